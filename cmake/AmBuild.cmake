@@ -1,0 +1,87 @@
+# Helpers shared by every folder of the project.
+
+set(AM_WARNING_FLAGS -Wall -Wextra)
+if(AM_WERROR)
+  list(APPEND AM_WARNING_FLAGS -Werror)
+endif()
+
+# Sanitizer builds apply to every target, third-party test frameworks included.
+macro(am_apply_sanitizers)
+  if(AM_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(AM_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+  elseif(NOT AM_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "AM_SANITIZE must be empty, 'address' or 'thread'")
+  endif()
+  if(AM_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "AM_FUZZ needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endmacro()
+
+# am_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One static library from every .cpp/.c file directly inside the calling folder.
+# Headers live beside the sources and are included by their path from the
+# repository root ("AudioModulesFrame/AM_Object.h").
+function(am_library target)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${AM_WARNING_FLAGS})
+  if(ARG_PUBLIC_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS})
+  endif()
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# am_tests(<target> LIBS ...)
+# One GoogleTest executable from every *.cpp directly inside the calling test
+# folder. Its main (tests/support) gives each test process a temporary HOME.
+function(am_tests target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${AM_WARNING_FLAGS})
+  target_link_libraries(${target} PRIVATE am_test_support ${ARG_LIBS} GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    AM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "AM_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# am_fuzz_target(<name> SOURCES ... LIBS ...)
+# A libFuzzer target, built only with -DAM_FUZZ=ON. Run by hand:
+#   scripts/fuzz <name> [seconds]
+function(am_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT AM_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# am_benchmark(<name> SOURCES ... LIBS ...)
+function(am_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_compile_options(bench_${name} PRIVATE ${AM_WARNING_FLAGS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

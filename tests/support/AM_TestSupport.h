@@ -1,0 +1,27 @@
+#pragma once
+// Shared helpers of the test executables.
+//
+// Every test process runs with HOME (and the XDG folders) pointing into a
+// fresh temporary folder that the test main creates and removes again, so no
+// test ever reads or writes the real home folder of whoever runs it.
+
+#include <string>
+
+namespace AM_Test {
+
+/// The temporary home folder of this test process (the value of HOME).
+const std::string& tempHome();
+
+/// A new, empty, uniquely named folder inside the temporary home.
+std::string makeTempDir(const std::string& prefix = "dir");
+
+/// Path of a file below tests/data.
+std::string dataPath(const std::string& relative);
+
+/// Whole contents of a file, or an empty string when it cannot be read.
+std::string readFile(const std::string& path);
+
+/// Writes a file (creating nothing but the file); true on success.
+bool writeFile(const std::string& path, const std::string& contents);
+
+} // namespace AM_Test
