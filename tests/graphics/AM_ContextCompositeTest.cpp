@@ -177,6 +177,36 @@ TEST(ContextComposite, DoubleSizeSamplesBilinearly)
     }
 }
 
+// Attached surface memory may have a stride wider than the width: rows must
+// be walked by the stride, and the padding never read as pixels.
+TEST(ContextComposite, SourceRowsAreWalkedByStride)
+{
+    TestContext compact;
+    makeSource(compact);
+    const PixelBGRA junk{77, 77, 77, 77};
+    std::vector<PixelBGRA> memory = {A, B, junk, C, D, junk};
+    TestContext padded;
+    padded.attach(memory.data(), 2, 3, 2);
+    const Rect destinations[] = {{0, 0, 2, 2}, {0, 0, 4, 4}, {0, 0, 3, 3}};
+    for (const Rect& destination : destinations) {
+        for (const int mode : {AM_BLEND_NORMAL, AM_BLEND_MULTIPLY}) {
+            SCOPED_TRACE(std::to_string(destination.width) + ", mode " + std::to_string(mode));
+            TestContext fromCompact;
+            TestContext fromPadded;
+            ASSERT_TRUE(fromCompact.setSize(4, 4));
+            ASSERT_TRUE(fromPadded.setSize(4, 4));
+            fill(fromCompact, GREY);
+            fill(fromPadded, GREY);
+            compact.compositeInto(fromCompact, destination, mode);
+            padded.compositeInto(fromPadded, destination, mode);
+            for (int i = 0; i < 16; ++i) {
+                EXPECT_EQ(show(fromPadded.getPixels()[i]), show(fromCompact.getPixels()[i])) << i;
+            }
+        }
+    }
+    padded.detach();
+}
+
 TEST(ContextComposite, ClipOriginAndScalePlaceTheDestination)
 {
     struct Case {
