@@ -79,10 +79,10 @@ bool AM_GuiObject::queryWritable() const
 void AM_GuiObject::setOfferedAndNotWritten(bool offered, bool notWritten, bool withSiblings)
 {
     walkForward(this, withSiblings, [offered, notWritten](AM_Tree* node) {
-        uint32_t word = node->flags & ~(FLAG_OFFERED | FLAG_NOT_WRITTEN);
+        uint32_t word = node->getFlags() & ~(FLAG_OFFERED | FLAG_NOT_WRITTEN);
         word |= offered ? FLAG_OFFERED : 0u;
         word |= notWritten ? FLAG_NOT_WRITTEN : 0u;
-        node->flags = word;
+        node->setFlags(word);
         return false;
     });
 }
@@ -95,11 +95,6 @@ bool AM_GuiObject::isOffered() const
 bool AM_GuiObject::isWritable() const
 {
     return (flags & FLAG_NOT_WRITTEN) == 0;
-}
-
-uint32_t AM_GuiObject::getFlags() const
-{
-    return flags;
 }
 
 AM_ViewManBase* AM_GuiObject::getViewMan() const

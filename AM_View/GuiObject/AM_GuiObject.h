@@ -91,9 +91,6 @@ public:
     /// [main] True while flag bit 0x200000 is clear: the object is written to the GUI script.
     virtual bool isWritable() const;
 
-    /// [main] The flags word.
-    virtual uint32_t getFlags() const;
-
     /// [main] The view manager this object belongs to, or null.
     virtual AM_ViewManBase* getViewMan() const;
 
