@@ -69,6 +69,9 @@ struct FormatSlot
     /// What a pointer argument points to (scan targets are checked against it).
     enum class Target : std::uint8_t { Unknown, Char, Int32, Float, Double, Other };
 
+    enum class Kind : std::uint8_t { Int, Double, Pointer };
+
+    // Left uninitialised by default: a table fills only the slots it uses.
     union {
         std::int32_t i;
         double d;
@@ -77,12 +80,10 @@ struct FormatSlot
     /// Pointer arguments: the size of the array behind it (0 when unknown).
     /// For readable texts the bound of characters read, for writable buffers
     /// the bytes that may be written, terminating zero included.
-    std::size_t capacity = 0;
-    Target target = Target::Unknown;
-    bool writable = false;
-    enum class Kind : std::uint8_t { Int, Double, Pointer } kind = Kind::Int;
-
-    FormatSlot() : d(0.0) {}
+    std::size_t capacity;
+    Target target;
+    bool writable;
+    Kind kind;
 };
 
 /// The argument table shared by the two passes.
@@ -150,7 +151,7 @@ constexpr FormatSlot::Target targetOf()
 inline FormatSlot pointerSlot(const void* pointer, std::size_t capacity, FormatSlot::Target target,
                               bool writable)
 {
-    FormatSlot slot;
+    FormatSlot slot{};
     slot.kind = FormatSlot::Kind::Pointer;
     slot.p = pointer;
     slot.capacity = capacity;
@@ -164,7 +165,8 @@ FormatSlot makeSlot(T&& argument)
 {
     using D = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<D, AM_TextBuffer>) {
-        return pointerSlot(argument.data, argument.data ? argument.capacity : 0,
+        // An empty buffer is no target at all.
+        return pointerSlot(argument.capacity ? argument.data : nullptr, argument.capacity,
                            FormatSlot::Target::Char, true);
     } else if constexpr (std::is_array_v<std::remove_reference_t<T>>) {
         using E = std::remove_extent_t<std::remove_reference_t<T>>;
@@ -180,12 +182,12 @@ FormatSlot makeSlot(T&& argument)
         using E = std::remove_pointer_t<D>;
         return pointerSlot(static_cast<const void*>(argument), 0, targetOf<E>(), !std::is_const_v<E>);
     } else if constexpr (std::is_floating_point_v<D>) {
-        FormatSlot slot;
+        FormatSlot slot{};
         slot.kind = FormatSlot::Kind::Double;
         slot.d = static_cast<double>(argument);
         return slot;
     } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
-        FormatSlot slot;
+        FormatSlot slot{};
         slot.kind = FormatSlot::Kind::Int;
         slot.i = static_cast<std::int32_t>(static_cast<std::int64_t>(argument));
         return slot;
