@@ -327,11 +327,6 @@ AM_String::AM_String(const char* initial)
         append(initial);
 }
 
-AM_String::~AM_String()
-{
-    trackedFree(text);
-}
-
 bool AM_String::append(const char* added)
 {
     if (!added)

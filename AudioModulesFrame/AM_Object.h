@@ -23,6 +23,8 @@
 //   thread that builds them (instance construction and the host's main
 //   thread). Messages are delivered synchronously on the caller's thread.
 
+#include "ObjectLibrary/AM_TrackedAlloc.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -194,7 +196,10 @@ public:
     explicit AM_String(const char* text);
     AM_String(const AM_String&) = delete;
     AM_String& operator=(const AM_String&) = delete;
-    virtual ~AM_String();
+    // Defined inline, so that the class's type information exists wherever
+    // the class is used: the formatted text engine reads %S strings without
+    // linking this library.
+    virtual ~AM_String() { trackedFree(text); }
 
     /// "AM_String:" followed by at most the first 32 characters of the text.
     /// Each string keeps its own name, refreshed when the text changes, so

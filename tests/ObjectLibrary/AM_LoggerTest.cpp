@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -253,15 +253,15 @@ TEST_F(Logger, ConcurrentMessagesAndAllocations)
     EXPECT_EQ(AM_LoggerTesting::messageCount(), kThreads * kMessages);
 
     std::istringstream lines(AM_Test::readFile(file));
-    const std::regex pattern("thread ([0-9]) message ([0-9]+) of many");
     std::vector<int> perThread(kThreads, 0);
     std::string line;
     int total = 0;
     while (std::getline(lines, line)) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, pattern)) << line;
-        const int t = std::stoi(match[1]);
-        EXPECT_EQ(std::stoi(match[2]), perThread[t]++) << "lines of one thread stay in order";
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "thread %d message %d", &t, &i), 2) << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(line, "thread " + std::to_string(t) + " message " + std::to_string(i) + " of many");
+        EXPECT_EQ(i, perThread[static_cast<std::size_t>(t)]++) << "lines of one thread stay in order";
         ++total;
     }
     EXPECT_EQ(total, kThreads * kMessages);
