@@ -32,6 +32,9 @@
 //   getNextPtr". Surplus arguments are ignored.
 // - Reading a %s argument given as char[N], std::string or std::string_view
 //   stops at its size even when no terminating zero comes.
+// - Printing checks pointer arguments too: %s needs a char pointer, %S an
+//   AM_String pointer, %v a pointer to (at least four) floats; void* passes.
+//   A mismatching pointer prints like a null one ("NULL", or nothing for %S).
 // Other decisions: "%.f" is malformed in both passes (writes 'f'); precisions
 // above 18 are written as 18; NaN and infinities print "NaN", "inf", "-inf";
 // note numbers below 0 use floor division (-1 gives "B-1", -12 "C-1").
@@ -67,7 +70,7 @@ public:
 struct FormatSlot
 {
     /// What a pointer argument points to (scan targets are checked against it).
-    enum class Target : std::uint8_t { Unknown, Char, Int32, Float, Double, Other };
+    enum class Target : std::uint8_t { Unknown, Char, Int32, Float, Double, StringObject, Other };
 
     enum class Kind : std::uint8_t { Int, Double, Pointer };
 
@@ -144,6 +147,8 @@ constexpr FormatSlot::Target targetOf()
         return FormatSlot::Target::Float;
     else if constexpr (std::is_same_v<U, double>)
         return FormatSlot::Target::Double;
+    else if constexpr (std::is_same_v<U, AM_String>)
+        return FormatSlot::Target::StringObject;
     else
         return FormatSlot::Target::Other;
 }

@@ -66,6 +66,11 @@ inline std::size_t singleText(char* out, float value)
     return fixedPointText(out, 2, value);
 }
 
+inline bool pointsTo(const FormatSlot& slot, FormatSlot::Target target)
+{
+    return slot.p && (slot.target == target || slot.target == FormatSlot::Target::Unknown);
+}
+
 /// Walks the format and hands output to the sink: literal(c) for ordinary
 /// format characters, stringChar(c) for characters of %s and %S texts and
 /// text(s, n) for every other conversion. Throws AM_FormatError when the
@@ -118,7 +123,7 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
         }
         case 's': {
             const FormatSlot& slot = table.nextPointer();
-            if (!slot.p) {
+            if (!pointsTo(slot, FormatSlot::Target::Char)) {
                 sink.text("NULL", 4);
                 break;
             }
@@ -130,7 +135,8 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
         }
         case 'S': {
             const FormatSlot& slot = table.nextPointer();
-            const auto* string = static_cast<const AM_String*>(slot.p);
+            const auto* string =
+                pointsTo(slot, FormatSlot::Target::StringObject) ? static_cast<const AM_String*>(slot.p) : nullptr;
             const char* text = string ? string->getText() : nullptr;
             if (text) {
                 const std::size_t length = strnlen(text, kMaxStringObjectText + 1);
@@ -143,7 +149,7 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
         }
         case 'v': {
             const FormatSlot& slot = table.nextPointer();
-            if (!slot.p) {
+            if (!pointsTo(slot, FormatSlot::Target::Float) || (slot.capacity > 0 && slot.capacity < 4)) {
                 sink.text("NULL", 4);
                 break;
             }

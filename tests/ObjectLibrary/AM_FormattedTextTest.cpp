@@ -35,6 +35,7 @@ TEST(PrintFormatted, Conversions)
     AM_String longest(longText.substr(1).c_str());
     const float quad[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     const char unterminated[4] = {'a', 'b', 'c', 'd'};
+    int number = 5;
     const TextCase cases[] = {
         {print("%d|%u|%x|%X|%c", -5, 4000000000u, 255, 255, 65), "-5|4000000000|ff|FF|A"},
         {print("%d %d", std::numeric_limits<std::int32_t>::min(), 0), "-2147483648 0"},
@@ -57,6 +58,9 @@ TEST(PrintFormatted, Conversions)
         {print("%s-%s", std::string("str"), std::string_view("view-cut", 4)), "str-view"},
         {print("%f %f %f", std::nan(""), INFINITY, -INFINITY), "NaN inf -inf"},
         {print("%d %f", 2.9, 3), "2 3.00"},
+        // Pointers of the wrong kind print as null (found by fuzzing: %v read
+        // 16 bytes from a 2-byte text).
+        {print("%s|%v|%S|", &number, "ab", "text"), "NULL|NULL||"},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(c.got, c.expected);
