@@ -20,8 +20,8 @@ void AM_Object::setHost(AM_ObjectHost* newHost)
     if (host)
         host->unregisterObject(this);
     host = newHost;
-    if (host)
-        host->registerObject(this);
+    if (host && !host->registerObject(this))
+        host = nullptr; // a host that cannot grow any more refused it
 }
 
 void AM_Object::broadcast(std::uint32_t mask, std::int32_t type, std::int32_t value, void* data)
@@ -122,8 +122,8 @@ void AM_Tree::setHost(AM_ObjectHost* newHost)
     if (host)
         host->unregisterObject(this);
     host = newHost;
-    if (host)
-        host->registerObject(this);
+    if (host && !host->registerObject(this))
+        host = nullptr;
     if (firstChild)
         firstChild->setHost(newHost);
     if (nextSibling)
