@@ -2,20 +2,29 @@
 
 #include "graphics/AM_DrawingThread.h"
 
+#include "ObjectLibrary/AM_TrackedAlloc.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
+// The pixel buffer lives in tracked memory under the drawing layer's tag.
+// Null when the memory cannot be had (trackedAlloc throws for that).
 PixelBGRA* allocatePixels(int64_t count)
 {
-    return static_cast<PixelBGRA*>(std::malloc(static_cast<size_t>(count) * sizeof(PixelBGRA)));
+    try {
+        return static_cast<PixelBGRA*>(
+            trackedAlloc(static_cast<uint64_t>(count) * sizeof(PixelBGRA), "AM_ViewGraphic", 605));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void releasePixels(PixelBGRA* block)
 {
-    std::free(block);
+    trackedFree(block);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ public:
     /// to (0, 0, width, height). A size that fits the old capacity keeps the
     /// buffer and its pixels (callers clear); a larger one gets a new buffer
     /// of transparent black. Returns false, changing nothing, for a side <= 0
-    /// or above AM_MAX_SURFACE_SIDE.
+    /// or above AM_MAX_SURFACE_SIDE, or when the memory cannot be had.
     virtual bool setSize(int32_t newWidth, int32_t newHeight);
 
     /// [main] Device-pixel offset added to every point after scaling.

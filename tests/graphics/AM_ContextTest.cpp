@@ -1,6 +1,7 @@
 #include "graphics/AM_Context.h"
 
 #include "graphics/AM_DrawingThread.h"
+#include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,20 @@ TEST(ContextSize, RefusedSizesChangeNothing)
         EXPECT_EQ(context.getHeight(), 4);
         expectRect(context.getClipRect(), 1, 1, 2, 2);
     }
+}
+
+TEST(ContextSize, FailedAllocationKeepsTheOldBuffer)
+{
+    TestContext context;
+    ASSERT_TRUE(context.setSize(4, 4));
+    PixelBGRA* buffer = context.getPixels();
+    setTrackedAllocFailureHook([](std::uint64_t) { return true; });
+    const bool grown = context.setSize(64, 64);
+    setTrackedAllocFailureHook(nullptr);
+    EXPECT_FALSE(grown);
+    EXPECT_EQ(context.getPixels(), buffer);
+    EXPECT_EQ(context.getWidth(), 4);
+    EXPECT_EQ(context.getHeight(), 4);
 }
 
 TEST(ContextSize, ShrinkKeepsTheBufferAndGrowthZeroesANewOne)
