@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -226,20 +228,46 @@ bool AM_ChildProcess::wait(int flags)
     return true;
 }
 
-std::string AM_ChildProcess::readOutput(std::size_t maxBytes) const
+std::string AM_ChildProcess::readOutput(std::size_t maxBytes, std::string* errorText) const
 {
-    std::string text;
-    if (stdoutFd < 0)
-        return text;
+    std::string output;
+    std::string errors;
+    struct Stream {
+        int fd;
+        std::string* text;
+    };
+    Stream streams[2] = {{stdoutFd, &output}, {stderrFd, &errors}};
     char chunk[4096];
-    while (text.size() < maxBytes) {
-        const std::size_t wanted = std::min(sizeof(chunk), maxBytes - text.size());
-        const ssize_t got = ::read(stdoutFd, chunk, wanted);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+    for (;;) {
+        pollfd polled[2];
+        int count = 0;
+        for (const Stream& stream : streams)
+            if (stream.fd >= 0)
+                polled[count++] = {stream.fd, POLLIN, 0};
+        if (count == 0)
             break;
-        text.append(chunk, static_cast<std::size_t>(got));
+        if (::poll(polled, static_cast<nfds_t>(count), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (polled[i].revents == 0)
+                continue;
+            Stream& stream = streams[0].fd == polled[i].fd ? streams[0] : streams[1];
+            const ssize_t got = ::read(stream.fd, chunk, sizeof(chunk));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                stream.fd = -1; // end of this stream (the descriptor stays open)
+                continue;
+            }
+            // Past maxBytes the child's output is still read, and dropped.
+            const std::size_t room = maxBytes - std::min(maxBytes, stream.text->size());
+            stream.text->append(chunk, std::min(room, static_cast<std::size_t>(got)));
+        }
     }
-    return text;
+    if (errorText)
+        *errorText = std::move(errors);
+    return output;
 }

@@ -40,9 +40,11 @@ public:
     /// WNOHANG wait finds it running, or when waiting failed (pipes closed).
     bool wait(int flags);
 
-    /// [main] Reads the child's standard output until it closes or `maxBytes`
-    /// were read. Used by onExit callbacks and by runProgramForOutput.
-    std::string readOutput(std::size_t maxBytes) const;
+    /// [main] Reads the child's standard output and error until the child has
+    /// closed both, keeping the first `maxBytes` of each (the error text only
+    /// when `errorText` is given); reading both means a child never blocks on
+    /// a full pipe. Returns the output. Call before wait(0).
+    std::string readOutput(std::size_t maxBytes, std::string* errorText = nullptr) const;
 
     /// Set before start: run without pipes as a new session, untracked.
     bool detached = false;

@@ -21,15 +21,6 @@ std::string makeScript(const std::string& dir, const std::string& name, const st
     return path;
 }
 
-std::string readAll(int fd)
-{
-    std::string text;
-    char chunk[256];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof(chunk))) > 0;)
-        text.append(chunk, static_cast<std::size_t>(got));
-    return text;
-}
-
 TEST(ChildProcess, RefusesProgramsThatCannotRun)
 {
     const std::string dir = AM_Test::makeTempDir("child");
@@ -72,8 +63,9 @@ TEST(ChildProcess, PipesCarryTheStandardStreams)
     EXPECT_FALSE(process.start());
 
     ASSERT_EQ(::write(process.stdinFd, "hello\n", 6), 6);
-    EXPECT_EQ(process.readOutput(1000), "got hello\n");
-    EXPECT_EQ(readAll(process.stderrFd), "oops\n");
+    std::string errors;
+    EXPECT_EQ(process.readOutput(1000, &errors), "got hello\n");
+    EXPECT_EQ(errors, "oops\n");
     EXPECT_TRUE(process.wait(0));
     EXPECT_TRUE(WIFEXITED(process.status));
     EXPECT_EQ(WEXITSTATUS(process.status), 3);
@@ -112,6 +104,25 @@ TEST(ChildProcess, DestructorWaitsForTheChild)
         process.stdinFd = -1;
     }
     EXPECT_EQ(AM_Test::readFile(marker), "done\n");
+}
+
+// A child that fills its error pipe before it writes its answer must not
+// block: the error stream is drained while the output is read, and output
+// beyond the limit is read and dropped.
+TEST(ChildProcess, ReadingOutputDrainsBothStreams)
+{
+    AM_ChildProcess process;
+    process.program = "/bin/sh";
+    process.arguments = {"sh", "-c", "i=0; while [ $i -lt 3000 ]; do echo 'noise noise noise noise' >&2; "
+                                     "i=$((i+1)); done; echo answer; head -c 100000 /dev/zero"};
+    ASSERT_TRUE(process.start());
+    ::close(process.stdinFd);
+    process.stdinFd = -1;
+    std::string errors;
+    EXPECT_EQ(process.readOutput(6, &errors), "answer");
+    EXPECT_EQ(errors.size(), 6u);
+    EXPECT_TRUE(process.wait(0));
+    EXPECT_EQ(WEXITSTATUS(process.status), 0);
 }
 
 TEST(ChildProcess, ExecFailureEndsWithStatusOne)
