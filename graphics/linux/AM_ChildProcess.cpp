@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <utility>
@@ -107,6 +108,28 @@ void closeInheritedDescriptors(int highestDescriptor)
 }
 
 } // namespace
+
+std::string AM_ChildProcess::findProgram(const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return name;
+    const char* searchPath = std::getenv("PATH");
+    const std::string folders = searchPath && *searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= folders.size()) {
+        std::size_t end = folders.find(':', begin);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty PATH element would mean the current folder: never searched.
+        if (end > begin) {
+            const std::string candidate = folders.substr(begin, end - begin) + "/" + name;
+            if (isExecutableFile(candidate))
+                return candidate;
+        }
+        begin = end + 1;
+    }
+    return std::string();
+}
 
 AM_ChildProcess::~AM_ChildProcess()
 {

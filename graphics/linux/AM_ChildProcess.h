@@ -46,6 +46,11 @@ public:
     /// a full pipe. Returns the output. Call before wait(0).
     std::string readOutput(std::size_t maxBytes, std::string* errorText = nullptr) const;
 
+    /// [any] The program file for `name`: `name` itself when it holds a '/',
+    /// else the first executable file of that name in the folders of PATH;
+    /// empty when there is none.
+    static std::string findProgram(const std::string& name);
+
     /// Set before start: run without pipes as a new session, untracked.
     bool detached = false;
     /// The running child's process id; 0 when none.

@@ -169,4 +169,20 @@ TEST(ChildProcess, ChildInheritsNoDescriptorsAndNoPreload)
     EXPECT_TRUE(process.wait(0));
 }
 
+TEST(ChildProcess, FindsProgramsInThePath)
+{
+    const std::string dir = AM_Test::makeTempDir("child");
+    const std::string tool = makeScript(dir, "am-test-tool", "#!/bin/sh\n");
+    makeScript(dir, "am-plain-tool", "#!/bin/sh\n", 0644);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", ("::/nonexistent:" + dir + ":/bin").c_str(), 1);
+
+    EXPECT_EQ(AM_ChildProcess::findProgram("am-test-tool"), tool);
+    EXPECT_EQ(AM_ChildProcess::findProgram("am-plain-tool"), "");
+    EXPECT_EQ(AM_ChildProcess::findProgram("am-missing-tool"), "");
+    EXPECT_EQ(AM_ChildProcess::findProgram("./relative"), "./relative");
+
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
 } // namespace
