@@ -1,5 +1,7 @@
 #include "archive/AM_FileUtilities.h"
 
+#include "ObjectLibrary/AM_Logger.h"
+
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -17,11 +18,6 @@ namespace fs = boost::filesystem;
 namespace {
 
 std::atomic<AM_FileUtilitiesTesting::RenameFunction> renameFunction{nullptr};
-
-void logLine(const std::string& line)
-{
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
 
 // Creates one folder with mode 0777 (the umask applies). True when it was
 // created, false when it already existed as a folder; raises otherwise.
@@ -60,11 +56,11 @@ bool copyPathRecursive(const fs::path& from, const fs::path& to)
     boost::system::error_code ignored;
     const fs::file_status source = fs::symlink_status(from, ignored);
     if (!fs::exists(source)) {
-        logLine("ERROR: cannot copy '" + from.string() + "': it does not exist.");
+        logMessage("ERROR: cannot copy '%s': it does not exist.", from.string());
         return false;
     }
     if (fs::exists(fs::symlink_status(to, ignored))) {
-        logLine("ERROR: cannot copy '" + from.string() + "' to '" + to.string() + "': the destination exists.");
+        logMessage("ERROR: cannot copy '%s' to '%s': the destination exists.", from.string(), to.string());
         return false;
     }
     if (fs::is_symlink(source)) {
@@ -78,7 +74,7 @@ bool copyPathRecursive(const fs::path& from, const fs::path& to)
     }
 
     if (!createFolder(to)) {
-        logLine("ERROR: cannot copy '" + from.string() + "' to '" + to.string() + "': the destination exists.");
+        logMessage("ERROR: cannot copy '%s' to '%s': the destination exists.", from.string(), to.string());
         return false;
     }
 
@@ -103,7 +99,7 @@ bool copyPathRecursive(const fs::path& from, const fs::path& to)
                 items.push_back({it->path(), destination, ItemKind::File});
             } else {
                 // Pipes, sockets and devices: reading a pipe would block forever.
-                logLine("NOTE: skipped special file '" + it->path().string() + "' while copying.");
+                logMessage("NOTE: skipped special file '%s' while copying.", it->path().string());
             }
         }
     }
@@ -123,17 +119,17 @@ bool movePath(const fs::path& from, const fs::path& to)
         return true;
     const int error = errno;
     if (error != EXDEV) {
-        logLine("ERROR: could not move '" + from.string() + "' to '" + to.string() + "': " + std::strerror(error));
+        logMessage("ERROR: could not move '%s' to '%s': %s", from.string(), to.string(), std::strerror(error));
         return false;
     }
     if (!copyPathRecursive(from, to)) {
-        logLine("ERROR: could not move '" + from.string() + "' to '" + to.string() + "' across file systems.");
+        logMessage("ERROR: could not move '%s' to '%s' across file systems.", from.string(), to.string());
         return false;
     }
     boost::system::error_code removeError;
     fs::remove_all(from, removeError);
     if (removeError)
-        logLine("NOTE: moved '" + from.string() + "' but could not remove it: " + removeError.message());
+        logMessage("NOTE: moved '%s' but could not remove it: %s", from.string(), removeError.message());
     return true;
 }
 

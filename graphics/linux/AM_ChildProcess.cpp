@@ -294,3 +294,21 @@ std::string AM_ChildProcess::readOutput(std::size_t maxBytes, std::string* error
         *errorText = std::move(errors);
     return output;
 }
+
+bool captureCommandOutput(const std::vector<std::string>& argv, std::string& output, std::size_t maxBytes)
+{
+    output.clear();
+    if (argv.empty() || argv[0].empty())
+        return false;
+    AM_ChildProcess process;
+    process.program = AM_ChildProcess::findProgram(argv[0]);
+    process.arguments = argv;
+    if (!process.start())
+        return false;
+    ::close(process.stdinFd);
+    process.stdinFd = -1;
+    output = process.readOutput(maxBytes);
+    if (!process.wait(0))
+        return false;
+    return WIFEXITED(process.status) && WEXITSTATUS(process.status) == 0;
+}

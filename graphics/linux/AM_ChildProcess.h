@@ -71,3 +71,11 @@ public:
 private:
     void closeDescriptors();
 };
+
+/// [any, not audio] Runs `argv` as an AM_ChildProcess (argv[0] looked up in
+/// PATH when it has no '/'; no shell), with empty standard input, and keeps at
+/// most `maxBytes` of its standard output (standard error is read and
+/// dropped). Blocks until the child ends. True when it ran and exited with
+/// status 0. The special folders run "xdg-user-dir" through it.
+bool captureCommandOutput(const std::vector<std::string>& argv, std::string& output,
+                          std::size_t maxBytes = 4095);

@@ -1,5 +1,6 @@
 #include "archive/AM_FileUtilities.h"
 
+#include "ObjectLibrary/AM_Logger.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,25 @@ std::set<std::string> describeTree(const fs::path& root)
     return items;
 }
 
+// Collects what the logger writes while it is alive.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        text().clear();
+        AM_LoggerTesting::setWriteObserver(&collect);
+    }
+    ~LogCapture() { AM_LoggerTesting::setWriteObserver(nullptr); }
+    static std::string& text()
+    {
+        static std::string written;
+        return written;
+    }
+
+private:
+    static void collect(const char* data, std::size_t length) { text().append(data, length); }
+};
+
 bool existsAsAnything(const fs::path& path)
 {
     return fs::exists(fs::symlink_status(path));
@@ -67,7 +87,9 @@ TEST_F(FileCopy, RefusesMissingSourceAndExistingDestination)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        LogCapture log;
         EXPECT_FALSE(copyPathRecursive(c.from, c.to));
+        EXPECT_NE(log.text().find("ERROR: cannot copy '" + c.from.string() + "'"), std::string::npos);
     }
     EXPECT_FALSE(existsAsAnything(dir / "new"));
     EXPECT_FALSE(existsAsAnything(dir / "nowhere"));
@@ -173,9 +195,12 @@ TEST_F(FileMove, FailuresAreReportedAndTouchNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AM_FileUtilitiesTesting::setRenameFunction(c.rename);
+        LogCapture log;
         bool moved = true;
         EXPECT_NO_THROW(moved = movePath(dir / "src", c.to));
         EXPECT_FALSE(moved);
+        EXPECT_NE(log.text().find("ERROR: could not move '" + (dir / "src").string()), std::string::npos)
+            << log.text();
         EXPECT_EQ(AM_Test::readFile((dir / "src/Bank/p.z2o").string()), "p");
     }
     EXPECT_FALSE(existsAsAnything(dir / "dst"));
