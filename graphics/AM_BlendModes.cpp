@@ -1,6 +1,38 @@
 #include "graphics/AM_BlendModes.h"
 
+#include "AudioModulesFrame/AM_SharedTables.h"
+
 #include <algorithm>
+
+// The indices are positions in the shared name table; keep them in step.
+static_assert(BlendModeNames.size() == AM_NUM_BLEND_MODES + 1);
+static_assert(std::string_view(BlendModeNames[AM_BLEND_SELECTED].text) == "selected");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_NORMAL].text) == "normal");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_MULTIPLY].text) == "multiply");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_SCREEN].text) == "screen");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_OVERLAY].text) == "overlay");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_DARKEN].text) == "darken");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_LIGHTEN].text) == "lighten");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_COLOURDODGE].text) == "colourdodge");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_COLOURBURN].text) == "colourburn");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_DIFFERENCE].text) == "difference");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_COLOUR].text) == "colour");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_ALPHA].text) == "alpha");
+static_assert(std::string_view(BlendModeNames[AM_BLEND_ERASE].text) == "erase");
+static_assert(std::string_view(BlendModeNames[AM_NUM_BLEND_MODES].text).empty());
+
+const char* blendModeName(int32_t mode)
+{
+    if (mode < 0 || mode >= AM_NUM_BLEND_MODES) {
+        return BlendModeNames[AM_NUM_BLEND_MODES].c_str();
+    }
+    return BlendModeNames[static_cast<size_t>(mode)].c_str();
+}
+
+int32_t findBlendMode(std::string_view name)
+{
+    return findNameIndex(BlendModeNames, name);
+}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <cstdint>
+#include <string_view>
 
 /// Blend-mode indices: positions in the shared blend-mode name table.
 enum AM_BlendMode : int32_t {
@@ -30,6 +31,14 @@ enum AM_BlendMode : int32_t {
 
 /// Number of blend modes; an index at or above it leaves the destination unchanged.
 inline constexpr int32_t AM_NUM_BLEND_MODES = 13;
+
+/// [any] The mode's name in the shared blend-mode name table ("normal",
+/// "erase", ...); the empty name for an index outside the table.
+const char* blendModeName(int32_t mode);
+
+/// [any] The index of a blend-mode name (exact, case-sensitive), or -1.
+/// Graphic controls read their "blendMode" property with it.
+int32_t findBlendMode(std::string_view name);
 
 /// [main] Source-over of a premultiplied source onto a premultiplied
 /// destination, per channel d = ((d * (255 - sa) + 127) >> 8) + s. Inline

@@ -138,4 +138,16 @@ TEST(BlendPixel, InvalidPremultipliedInputIsSafe)
     EXPECT_GT(changedByBurn, 0);
 }
 
+TEST(BlendModeNames, NamesAndIndexesMatch)
+{
+    EXPECT_STREQ(blendModeName(AM_BLEND_NORMAL), "normal");
+    EXPECT_STREQ(blendModeName(AM_BLEND_COLOURDODGE), "colourdodge");
+    EXPECT_STREQ(blendModeName(AM_NUM_BLEND_MODES), "");
+    EXPECT_STREQ(blendModeName(-1), "");
+    EXPECT_EQ(findBlendMode("erase"), AM_BLEND_ERASE);
+    EXPECT_EQ(findBlendMode("selected"), AM_BLEND_SELECTED);
+    EXPECT_EQ(findBlendMode("Erase"), -1);
+    EXPECT_EQ(findBlendMode("none"), -1);
+}
+
 } // namespace
