@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr Point MARKER{AM_RUN_MARKER, AM_RUN_MARKER};
-
 void expectPoint(const Point& actual, float x, float y, float tolerance = 0.0f)
 {
     EXPECT_NEAR(actual.x, x, tolerance);
