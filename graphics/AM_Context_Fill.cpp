@@ -281,61 +281,65 @@ void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* sha
             c = FillColour::from(AM_Colour::sampleGradient(source, t));
         }
         const float alpha255 = c.alpha255;
+        // The pixel of full coverage, the same for every interior span.
+        const PixelBGRA full = sourcePixel(c, alpha255);
         int32_t begin = 0;
         int32_t end = 0;
         if (mode == AM_BLEND_ALPHA) {
             // Keeps the destination under the polygon, scaled by coverage, and nothing else.
             filler.compose(
-                [&](int32_t j, float f) {
+                [&](int32_t from, int32_t to, float f) {
                     const float coverage = f * alpha255;
-                    PixelBGRA& px = row[j];
-                    if (j < clipLeft || coverage < 1.0f) {
-                        px = PixelBGRA{};
+                    if (coverage < 1.0f) {
+                        clearPixels(row + from, to - from);
                         return;
                     }
+                    const int32_t first = std::min(std::max(from, clipLeft), to);
+                    clearPixels(row + from, first - from);
                     const uint32_t v = static_cast<uint32_t>(coverage);
-                    px.blue = static_cast<uint8_t>((px.blue * v + 127u) >> 8);
-                    px.green = static_cast<uint8_t>((px.green * v + 127u) >> 8);
-                    px.red = static_cast<uint8_t>((px.red * v + 127u) >> 8);
-                    px.alpha = static_cast<uint8_t>((px.alpha * v + 127u) >> 8);
+                    for (int32_t j = first; j < to; ++j) {
+                        PixelBGRA& px = row[j];
+                        px.blue = static_cast<uint8_t>((px.blue * v + 127u) >> 8);
+                        px.green = static_cast<uint8_t>((px.green * v + 127u) >> 8);
+                        px.red = static_cast<uint8_t>((px.red * v + 127u) >> 8);
+                        px.alpha = static_cast<uint8_t>((px.alpha * v + 127u) >> 8);
+                    }
                 },
                 begin, end);
             clearPixels(row, begin);
             clearPixels(row + end, bufferWidth - end);
-        } else if (shader) {
-            const Point origin{originX, originY};
-            filler.compose(
-                [&](int32_t j, float f) {
-                    const float coverage = f * alpha255;
-                    if (j < clipLeft || coverage < 1.0f) {
-                        return;
-                    }
-                    shaderColour.setRGBAf(c.red, c.green, c.blue, c.alpha255 / 255.0f);
-                    shader->shade({static_cast<float>(j) - origin.x + 0.5f, static_cast<float>(r) - origin.y + 0.5f},
-                                  shaderColour);
-                    FillColour shaded = FillColour::from(shaderColour.getRGBAf());
-                    blendPixel(row[j], sourcePixel(shaded, coverage), mode);
-                },
-                begin, end);
-        } else if (mode == AM_BLEND_NORMAL) {
-            filler.compose(
-                [&](int32_t j, float f) {
-                    const float coverage = f * alpha255;
-                    if (j >= clipLeft && coverage >= 1.0f) {
-                        blendNormal(row[j], sourcePixel(c, coverage));
-                    }
-                },
-                begin, end);
-        } else {
-            filler.compose(
-                [&](int32_t j, float f) {
-                    const float coverage = f * alpha255;
-                    if (j >= clipLeft && coverage >= 1.0f) {
-                        blendPixel(row[j], sourcePixel(c, coverage), mode);
-                    }
-                },
-                begin, end);
+            return;
         }
+        filler.compose(
+            [&](int32_t from, int32_t to, float f) {
+                const float coverage = f * alpha255;
+                if (coverage < 1.0f) {
+                    return;
+                }
+                from = std::max(from, clipLeft);
+                if (shader) {
+                    for (int32_t j = from; j < to; ++j) {
+                        shaderColour.setRGBAf(c.red, c.green, c.blue, c.alpha255 / 255.0f);
+                        shader->shade({static_cast<float>(j) - originX + 0.5f, static_cast<float>(r) - originY + 0.5f},
+                                      shaderColour);
+                        const FillColour shaded = FillColour::from(shaderColour.getRGBAf());
+                        blendPixel(row[j], sourcePixel(shaded, coverage), mode);
+                    }
+                } else if (mode == AM_BLEND_NORMAL) {
+                    const PixelBGRA pixel = coverage == alpha255 ? full : sourcePixel(c, coverage);
+                    if (to - from == 1) {
+                        blendNormal(row[from], pixel);
+                    } else {
+                        AM_ScanlineFiller::blendNormalSpan(row + from, to - from, pixel);
+                    }
+                } else {
+                    const PixelBGRA pixel = sourcePixel(c, coverage);
+                    for (int32_t j = from; j < to; ++j) {
+                        blendPixel(row[j], pixel, mode);
+                    }
+                }
+            },
+            begin, end);
     });
 }
 
@@ -376,16 +380,21 @@ void AM_Context::fillPolygonByColumns(const Point* points, int32_t count)
         int32_t begin = 0;
         int32_t end = 0;
         filler.compose(
-            [&](int32_t j, float f) {
+            [&](int32_t from, int32_t to, float f) {
                 const float coverage = f * alpha255;
-                if (j < clipTop || coverage < 1.0f) {
+                if (coverage < 1.0f) {
                     return;
                 }
-                PixelBGRA& px = buffer[static_cast<int64_t>(j) * bufferStride + column];
-                if (mode == AM_BLEND_NORMAL) {
-                    blendNormal(px, sourcePixel(c, coverage));
-                } else {
-                    blendPixel(px, sourcePixel(c, coverage), mode);
+                const PixelBGRA pixel = sourcePixel(c, coverage);
+                PixelBGRA* px = buffer + static_cast<int64_t>(std::max(from, clipTop)) * bufferStride + column;
+                for (int32_t j = std::max(from, clipTop); j < to; ++j, px += bufferStride) {
+                    if (mode != AM_BLEND_NORMAL) {
+                        blendPixel(*px, pixel, mode);
+                    } else if (pixel.alpha == 255) {
+                        *px = pixel;
+                    } else {
+                        blendNormal(*px, pixel);
+                    }
                 }
             },
             begin, end);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -67,6 +68,44 @@ int32_t AM_ScanlineFiller::runEnd(const Point* points, int32_t count, int32_t st
         }
     }
     return i;
+}
+
+void AM_ScanlineFiller::blendNormalSpanScalar(PixelBGRA* pixels, int32_t count, PixelBGRA source)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        blendNormal(pixels[i], source);
+    }
+}
+
+void AM_ScanlineFiller::blendNormalSpan(PixelBGRA* pixels, int32_t count, PixelBGRA source)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // d = ((d * (255 - sa) + 127) >> 8) + s per byte: the products stay
+    // below 2^16, the sums wrap like the uint8_t arithmetic of blendNormal.
+    uint32_t packed;
+    std::memcpy(&packed, &source, sizeof packed);
+    const __m128i src = _mm_set1_epi32(static_cast<int32_t>(packed));
+    const __m128i inverse = _mm_set1_epi16(static_cast<int16_t>(255 - source.alpha));
+    const __m128i rounding = _mm_set1_epi16(127);
+    const __m128i zero = _mm_setzero_si128();
+    if (source.alpha == 255) {
+        // An opaque source replaces the destination outright.
+        for (; i + 4 <= count; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), src);
+        }
+    }
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        __m128i lo = _mm_unpacklo_epi8(d, zero);
+        __m128i hi = _mm_unpackhi_epi8(d, zero);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse), rounding), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse), rounding), 8);
+        const __m128i blended = _mm_add_epi8(_mm_packus_epi16(lo, hi), src);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), blended);
+    }
+#endif
+    blendNormalSpanScalar(pixels + i, count - i, source);
 }
 
 bool AM_ScanlineFiller::build(const Point* points, int32_t pointCount, const Mapping& mapping, int32_t firstLine,

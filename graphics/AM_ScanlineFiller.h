@@ -25,11 +25,16 @@
 // - One process-wide instance (AM_ScanlineFiller::shared), used on the
 //   editor thread only; the fillers are not reentrant.
 
+#include "graphics/AM_BlendModes.h"
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class AM_ScanlineFiller {
 public:
@@ -76,9 +81,10 @@ public:
     /// in which case the caller must compose the line.
     bool accumulate(int32_t line);
 
-    /// [main] Runs the coverage along the composed span: sink(j, coverage)
-    /// with coverage 0..1 for each j in [begin, end), resetting the arrays.
-    /// Pixels before begin have no coverage, pixels from end on neither.
+    /// [main] Runs the coverage along the line and resets the arrays:
+    /// sink(from, to, coverage) for consecutive spans of pixels [from, to)
+    /// of one coverage 0..1 that together make up [begin, end). Pixels
+    /// before begin have no coverage, pixels from end on neither.
     template <class Sink>
     void compose(Sink&& sink, int32_t& begin, int32_t& end);
 
@@ -103,6 +109,13 @@ public:
                                float line, float* nextX);
     static uint32_t crossings4Scalar(const float* y0, const float* y1, const float* x0, const float* x1,
                                      const float* dxdy, float line, float* nextX);
+
+    /// [main] blendNormal of one source pixel onto count pixels of a row
+    /// (16-bit SSE lanes, four pixels at a time); identical bytes to
+    /// blendNormal per pixel, which blendNormalSpanScalar runs. The fillers
+    /// compose spans of constant coverage with it.
+    static void blendNormalSpan(PixelBGRA* pixels, int32_t count, PixelBGRA source);
+    static void blendNormalSpanScalar(PixelBGRA* pixels, int32_t count, PixelBGRA source);
 
 private:
     struct RawEdge {
@@ -151,16 +164,43 @@ void AM_ScanlineFiller::compose(Sink&& sink, int32_t& begin, int32_t& end)
     if (begin > end) {
         begin = end;
     }
-    float sum = startSum;
-    for (int32_t j = begin; j < end; ++j) {
-        float coverage = std::fabs(area[j] + sum);
-        sum += cover[j];
-        area[j] = 0.0f;
-        cover[j] = 0.0f;
+    auto limited = [](float coverage) {
         if (!(coverage <= 1.0f)) {
             coverage = coverage > 1.0f ? 1.0f : 0.0f;
         }
-        sink(j, coverage);
+        return coverage;
+    };
+    float sum = startSum;
+    int32_t j = begin;
+    while (j < end) {
+        if (area[j] == 0.0f && cover[j] == 0.0f) {
+            // Between edges the coverage stays the running sum: one span,
+            // and nothing to reset.
+            int32_t spanEnd = j + 1;
+#if defined(__SSE2__)
+            const __m128 zero = _mm_setzero_ps();
+            while (spanEnd + 4 <= end) {
+                const __m128 both = _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(area + spanEnd), zero),
+                                               _mm_cmpeq_ps(_mm_loadu_ps(cover + spanEnd), zero));
+                if (_mm_movemask_ps(both) != 0xF) {
+                    break;
+                }
+                spanEnd += 4;
+            }
+#endif
+            while (spanEnd < end && area[spanEnd] == 0.0f && cover[spanEnd] == 0.0f) {
+                ++spanEnd;
+            }
+            sink(j, spanEnd, limited(std::fabs(sum)));
+            j = spanEnd;
+            continue;
+        }
+        const float coverage = std::fabs(area[j] + sum);
+        sum += cover[j];
+        area[j] = 0.0f;
+        cover[j] = 0.0f;
+        sink(j, j + 1, limited(coverage));
+        ++j;
     }
     startSum = 0.0f;
     leftLimit = LINE_CAPACITY;

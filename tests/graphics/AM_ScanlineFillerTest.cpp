@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,34 @@ TEST(ScanlineFiller, VectorCrossingsMatchTheScalarReference)
         const uint32_t scalarMask = AM_ScanlineFiller::crossings4Scalar(y0, y1, x0, x1, slope, at, scalarX);
         ASSERT_EQ(vectorMask, scalarMask) << "round " << round;
         ASSERT_EQ(std::memcmp(vectorX, scalarX, sizeof vectorX), 0) << "round " << round;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScanlineFiller, VectorSpanBlendMatchesBlendNormal)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 500; ++round) {
+        // Premultiplied pixels: no colour channel above alpha.
+        auto premultiplied = [&]() {
+            const int a = byte(random);
+            return PixelBGRA{static_cast<uint8_t>(byte(random) * a / 255), static_cast<uint8_t>(byte(random) * a / 255),
+                             static_cast<uint8_t>(byte(random) * a / 255), static_cast<uint8_t>(a)};
+        };
+        const int32_t count = round % 37;
+        std::vector<PixelBGRA> vector(static_cast<size_t>(count));
+        for (PixelBGRA& p : vector) {
+            p = premultiplied();
+        }
+        std::vector<PixelBGRA> scalar = vector;
+        const PixelBGRA source = premultiplied();
+        AM_ScanlineFiller::blendNormalSpan(vector.data(), count, source);
+        AM_ScanlineFiller::blendNormalSpanScalar(scalar.data(), count, source);
+        ASSERT_EQ(vector, scalar) << "round " << round;
     }
 }
 
