@@ -3,8 +3,56 @@
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+
+void* countedAllocation(std::size_t size)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size > 0 ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+bool countTrackedAllocation(std::uint64_t)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocation(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    std::free(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    std::free(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    std::free(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    std::free(pointer);
+}
 
 namespace AM_EngineTest {
 
@@ -243,6 +291,24 @@ BuiltTree::~BuiltTree()
 {
     trackedFree(voiceBlock);
     trackedFree(globalBlock);
+}
+
+AllocationGuard::AllocationGuard()
+{
+    gAllocations.store(0);
+    setTrackedAllocFailureHook(&countTrackedAllocation);
+    gCountAllocations.store(true);
+}
+
+AllocationGuard::~AllocationGuard()
+{
+    gCountAllocations.store(false);
+    setTrackedAllocFailureHook(nullptr);
+}
+
+int AllocationGuard::allocations() const
+{
+    return gAllocations.load();
 }
 
 CircuitChainEntry entryFor(AM_AudioObject* circuit)

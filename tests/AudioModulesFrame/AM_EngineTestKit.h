@@ -190,6 +190,17 @@ struct BuiltTree {
     AM_GateEventChain* lastGate = nullptr;
 };
 
+// Counts every allocation (global operator new and the tracked allocator)
+// made while it lives; the audio-thread paths must make none.
+class AllocationGuard {
+public:
+    AllocationGuard();
+    ~AllocationGuard();
+    AllocationGuard(const AllocationGuard&) = delete;
+    AllocationGuard& operator=(const AllocationGuard&) = delete;
+    int allocations() const;
+};
+
 // A call entry for a circuit as the audio manager builds one for its main circuit.
 CircuitChainEntry entryFor(AM_AudioObject* circuit);
 

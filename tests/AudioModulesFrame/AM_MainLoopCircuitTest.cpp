@@ -98,6 +98,26 @@ TEST_F(MainLoop, HarnessNumbersLaysOutLinksAndRenders)
     EXPECT_EQ(source->runs, 4);
 }
 
+TEST_F(MainLoop, RenderingAllocatesNothing)
+{
+    owner.setParameterValue(owner.indexOf(main.get(), "#VCA1"), false, 0.0f); // queued before
+    AllocationGuard guard;
+    main->processMidiEvent(AM_MidiEvent::kPitchWheel, 0, 3, 0.0f, 0.25f);
+    refreshActiveList();
+    for (int selector : {1, 0}) {
+        main->setRoutineSelector(selector);
+        CircuitChainEntry call = entryFor(main.get());
+        for (int block = 0; block < 4; ++block) {
+            int first = 0;
+            int count = 4;
+            call.routine(&first, &count, &call, &engine.data);
+            engine.data.advance(64);
+        }
+    }
+    EXPECT_EQ(guard.allocations(), 0);
+    EXPECT_EQ(main->getEntry(1)->fading, 1); // the crossfade path ran too
+}
+
 TEST_F(MainLoop, RoutineBRunsOnlyTheCollectedEntries)
 {
     runSubBlock(); // nothing collected yet: the list is empty
