@@ -58,4 +58,17 @@ bool writeFile(const std::string& path, const std::string& contents)
     return bool(out);
 }
 
+std::string makeUserDirStandIn(const std::string& desktopOutput, const std::string& downloadOutput)
+{
+    const std::string path = makeTempDir("user-dir-command") + "/xdg-user-dir";
+    const std::string script = "#!/bin/sh\n"
+                               "case \"$1\" in\n"
+                               "DESKTOP) printf '%s' '" + desktopOutput + "' ;;\n"
+                               "DOWNLOAD) printf '%s' '" + downloadOutput + "' ;;\n"
+                               "esac\n";
+    if (!writeFile(path, script) || ::chmod(path.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
 } // namespace AM_Test

@@ -24,4 +24,10 @@ std::string readFile(const std::string& path);
 /// Writes a file (creating nothing but the file); true on success.
 bool writeFile(const std::string& path, const std::string& contents);
 
+/// Writes an executable stand-in for the user-dir command (xdg-user-dir) into
+/// a new temporary folder and returns its path: called with DESKTOP it prints
+/// `desktopOutput`, with DOWNLOAD `downloadOutput`, exactly as given (include
+/// the line feed the real command prints). Texts must not contain a quote.
+std::string makeUserDirStandIn(const std::string& desktopOutput, const std::string& downloadOutput);
+
 } // namespace AM_Test
