@@ -47,7 +47,7 @@ public:
     AM_MidiEvent(int32_t eventType, int32_t eventChannel, float first, float second, int32_t sampleOffset) noexcept
         : type(eventType), channel(eventChannel), value1(first), value2(second), offset(sampleOffset) {}
 
-    // [any] 24; measured by writing the record into a temporary stream.
+    // [any, not audio: allocates] 24; measured by writing the record into a temporary stream.
     int getSerializedSize() const override;
     // [any] Writes the six words with raw 4-byte writes.
     bool serialize(std::ostream& out) const override;
