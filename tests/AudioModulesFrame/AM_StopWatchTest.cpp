@@ -1,11 +1,14 @@
 #include "AudioModulesFrame/AM_StopWatch.h"
 
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_SharedTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -203,22 +206,24 @@ TEST(Transport, SyncAnchorStepsBackOntoTheGrid)
     EXPECT_DOUBLE_EQ(transport.lastGridStep, 2.5);
 }
 
-TEST(Transport, DivisionRatesFollowTheNameTableByIndex)
+TEST(Transport, DivisionRatesMatchTheDivisionNamesByIndex)
 {
-    // SyncDivisions: 7 "1/32 dot" .. 11 "1/2 dot", 12 "1/16 trip" .. 16 "1/1 trip".
-    struct Case {
-        int index;
-        double cyclesPerBeat;
-    };
-    const Case cases[] = {{0, 16.0}, {4, 1.0}, {6, 0.25}, {7, 16.0 / 3.0}, {11, 1.0 / 3.0},
-                          {12, 6.0}, {16, 0.375}, {17, 0.125}, {23, 1.0 / 32.0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_DOUBLE_EQ(AM_syncDivisionRate(c.index), c.cyclesPerBeat);
+    // Derived from the SyncDivisions names: "n/d" lasts 4n/d beats, "dot" 3/2
+    // and "trip" 2/3 of that (so 7 "1/32 dot" is 16/3, 12 "1/16 trip" is 6).
+    for (std::size_t i = 0; i < SyncDivisions.size(); ++i) {
+        const std::string_view name = SyncDivisions[i].view();
+        SCOPED_TRACE(std::string(name));
+        const std::size_t slash = name.find('/');
+        ASSERT_NE(slash, std::string_view::npos);
+        const double numerator = std::stod(std::string(name.substr(0, slash)));
+        const double denominator = std::stod(std::string(name.substr(slash + 1)));
+        double beats = 4.0 * numerator / denominator;
+        if (name.ends_with(" dot"))
+            beats *= 1.5;
+        else if (name.ends_with(" trip"))
+            beats *= 2.0 / 3.0;
+        EXPECT_NEAR(AM_syncDivisionRate(static_cast<int>(i)), 1.0 / beats, 1e-12);
     }
-    // A dotted note lasts 3/2 of the plain one, a triplet 2/3.
-    EXPECT_DOUBLE_EQ(AM_syncDivisionRate(7), AM_syncDivisionRate(1) / 1.5);  // 1/32 dot vs 1/32
-    EXPECT_DOUBLE_EQ(AM_syncDivisionRate(12), AM_syncDivisionRate(2) * 1.5); // 1/16 trip vs 1/16
     EXPECT_EQ(AM_syncDivisionRate(-3), AM_syncDivisionRate(0));
     EXPECT_EQ(AM_syncDivisionRate(99), AM_syncDivisionRate(23));
 }
