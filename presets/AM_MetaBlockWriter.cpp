@@ -11,9 +11,11 @@ constexpr std::string_view kOpening = "/*@Meta\n\n";
 constexpr std::string_view kClosing = "*/";
 constexpr std::size_t kHeaderLength = 7;
 
-// A "*/" would end the block early for every reader.
+// A "*/" would end the block early for every reader, and a zero byte ends
+// the whole patch text for the patch reader.
 std::string withoutBlockEnd(std::string text)
 {
+    std::erase(text, '\0');
     for (std::size_t at = text.find("*/"); at != std::string::npos; at = text.find("*/", at + 2))
         text.insert(at + 1, 1, ' ');
     return text;

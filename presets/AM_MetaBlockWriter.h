@@ -13,7 +13,8 @@
 //   kept as it was, so the parameter lines and the binary section of a
 //   preset survive untouched.
 // - The block ends at its first "*/" for the meta parser and the patch reader
-//   alike, so a "*/" inside a text is written as "* /".
+//   alike, so a "*/" inside a text is written as "* /"; zero bytes, which end
+//   a patch text for its reader, are left out.
 // - No state; any thread.
 
 #include <optional>
