@@ -23,11 +23,12 @@ std::string withoutBlockEnd(std::string text)
 
 void appendEntry(std::string& block, std::string_view key, const std::string& text, bool escape)
 {
-    if (text.empty())
+    const std::string stored = withoutBlockEnd(escape ? escapeText(text.data(), text.size()) : text);
+    if (stored.empty())
         return;
     block += key;
     block += ":\n'";
-    block += withoutBlockEnd(escape ? escapeText(text.data(), text.size()) : text);
+    block += stored;
     block += "'\n\n";
 }
 
@@ -54,18 +55,10 @@ std::string joinTags(const std::vector<AM_Parser::MetaDelegate::Tag>& tags, std:
 
 } // namespace
 
-bool AM_PresetMeta::empty() const
-{
-    return bank.empty() && author.empty() && description.empty() && usage.empty() && categories.empty()
-        && features.empty() && character.empty();
-}
-
 namespace AM_MetaBlockWriter {
 
 std::string buildMetaBlock(const AM_PresetMeta& meta)
 {
-    if (meta.empty())
-        return {};
     std::string block(kOpening);
     appendEntry(block, "Bank", meta.bank, true);
     appendEntry(block, "Author", meta.author, true);
@@ -74,6 +67,8 @@ std::string buildMetaBlock(const AM_PresetMeta& meta)
     appendEntry(block, "Categories", meta.categories, false);
     appendEntry(block, "Features", meta.features, false);
     appendEntry(block, "Character", meta.character, false);
+    if (block.size() == kOpening.size())
+        return {};
     block += "*/\n\n";
     return block;
 }

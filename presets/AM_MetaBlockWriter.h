@@ -30,19 +30,17 @@ struct AM_PresetMeta {
     std::string categories;
     std::string features;
     std::string character;
-
-    bool empty() const;
 };
 
 namespace AM_MetaBlockWriter {
 
 /// [any] The complete block for `meta`, "*/\n\n" included; empty when all
-/// seven texts are empty.
+/// seven texts are empty (zero bytes not counted).
 std::string buildMetaBlock(const AM_PresetMeta& meta);
 
 /// [any] `text` with its leading meta block (a "/*@Meta" or "/*@meta" header
 /// at byte 0 up to the first "*/") replaced by the block of `meta`, or with
-/// the block put in front when the text has none. With all texts empty the
+/// the block put in front when the text has none. With no text to write the
 /// block and the blank line the writer put behind it go. No result when the
 /// text starts a block that never ends (a truncated file): rewriting it would
 /// lose the patch. Called by the preset list when it changes a preset's meta

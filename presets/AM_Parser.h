@@ -33,7 +33,9 @@
 namespace AM_Parser {
 
 /// Callback interface of parseMetaBlock. The virtual operations keep this
-/// order (destructor first); every view is valid only during the call.
+/// order (destructor first); every view is valid only during the call. The
+/// callbacks run on the thread that called parseMetaBlock; a delegate may
+/// throw to stop the walk.
 class Delegate {
 public:
     virtual ~Delegate() = default;
@@ -186,8 +188,8 @@ using FileTypeScanner = std::function<TypeScanResult(const boost::filesystem::pa
 void registerFileTypeScanner(std::string_view extension, FileTypeScanner scanner);
 
 /// [main, worker] Runs the scanner registered for the path's lower-cased
-/// extension. A folder gives 1, a missing path or an extension without
-/// scanner 0. Built-in scanners:
+/// extension. A folder gives 1; a missing path, a special file (FIFO,
+/// device) or an extension without scanner 0. Built-in scanners:
 /// - ".z2o": 3 (text: the "#AM=" product), 5 for a module preset (moduleType:
 ///   its "#cm" name), 0 without "#AM=" line;
 /// - ".aupreset", ".fxp", ".vstpreset", ".tfx": 4, or 0 when an embedded

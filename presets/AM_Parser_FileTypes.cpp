@@ -200,10 +200,9 @@ TypeScanResult scanOtherPresetFile(const fs::path& path, std::string_view produc
     return result;
 }
 
-TypeScanResult scanTuningFile(const fs::path& path, std::string_view)
+TypeScanResult scanTuningFile(const fs::path&, std::string_view)
 {
-    boost::system::error_code error;
-    return fs::is_regular_file(path, error) ? TypeScanResult{kScanTuningFile, {}, {}} : TypeScanResult{};
+    return TypeScanResult{kScanTuningFile, {}, {}};
 }
 
 TypeScanResult scanFavourites(const fs::path& path, std::string_view productName)
@@ -322,7 +321,8 @@ TypeScanResult scanFileTypes(const fs::path& path, std::string_view productName)
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::directory_file)
         return TypeScanResult{kScanFolder, {}, {}};
-    if (!fs::exists(status))
+    // Only regular files are opened: reading a FIFO would block the caller.
+    if (status.type() != fs::regular_file)
         return {};
     FileTypeScanner scanner;
     {

@@ -82,7 +82,8 @@ boost::filesystem::path makeUniqueName(const boost::filesystem::path& folder, st
 
 namespace AM_STD {
 
-/// Makes a candidate name from a number (for example "Presets 2.zip").
+/// Makes a candidate name from a number (for example "Presets 2.zip"); callers
+/// that think of it as (stem, counter, extension) bind stem and extension.
 using NameFormatter = std::function<std::string(std::int32_t number)>;
 
 /// [main, worker] `wantedName` in `directory` when nothing exists there, else
@@ -118,8 +119,10 @@ struct ModulePresetListEntry {
 /// Called by the preset manager when it makes a module's list.
 void registerModulePresetListEntry(std::string_view longName, std::string_view shortName, std::int32_t listKind);
 
-/// [any] The entry registered for a module folder name, if any. Sound-set
-/// verification asks it for the short name of a "Modules/<folder>" entry.
+/// [any] The entry registered for a module folder name, if any (a copy, in
+/// place of an iterator that the map's end would stand for "none": no
+/// iterator into the guarded map leaves its lock). Sound-set verification
+/// asks it for the short name of a "Modules/<folder>" entry.
 std::optional<ModulePresetListEntry> findModulePresetListEntry(std::string_view folderName);
 
 namespace AM_PresetFileHelpersTesting {

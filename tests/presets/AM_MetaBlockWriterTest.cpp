@@ -33,6 +33,12 @@ TEST(MetaBlockWriter, BuildsTheBlockThePatchWriterWrites)
               "Character:\n'Soft'\n\n"
               "*/\n\n");
     EXPECT_EQ(AM_MetaBlockWriter::buildMetaBlock(AM_PresetMeta{}), "");
+    // Fuzz find: a text of zero bytes only was written as an empty entry.
+    AM_PresetMeta zeros;
+    zeros.bank = std::string(40, '\0');
+    EXPECT_EQ(AM_MetaBlockWriter::buildMetaBlock(zeros), "");
+    zeros.author = "A";
+    EXPECT_EQ(AM_MetaBlockWriter::buildMetaBlock(zeros), "/*@Meta\n\nAuthor:\n'A'\n\n*/\n\n");
 }
 
 TEST(MetaBlockWriter, RewriteRoundTripKeepsThePatchBody)

@@ -6,6 +6,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -381,6 +383,7 @@ TEST(ParserFileTypes, RegisteredScannersRunByLowerCasedExtension)
     const std::string dir = AM_Test::makeTempDir("scanners");
     ASSERT_TRUE(AM_Test::writeFile(dir + "/song.MID", "MThd"));
     ASSERT_TRUE(AM_Test::writeFile(dir + "/bad.wtf", "x"));
+    ASSERT_EQ(::mkfifo((dir + "/pipe.mid").c_str(), 0600), 0);
     std::string seenProduct;
     AM_Parser::registerFileTypeScanner("mid", [&](const fs::path&, std::string_view product) {
         seenProduct = std::string(product);
@@ -391,6 +394,9 @@ TEST(ParserFileTypes, RegisteredScannersRunByLowerCasedExtension)
     });
     EXPECT_EQ(AM_Parser::scanFileTypes(dir + "/song.MID", kProduct).type, 7);
     EXPECT_EQ(seenProduct, kProduct);
+    seenProduct.clear();
+    EXPECT_EQ(AM_Parser::scanFileTypes(dir + "/pipe.mid", kProduct).type, 0); // never opened: it would block
+    EXPECT_EQ(seenProduct, "");
     EXPECT_EQ(AM_Parser::scanFileTypes(dir + "/bad.wtf", kProduct).type, 0);
     AM_Parser::registerFileTypeScanner(".mid", nullptr);
     AM_Parser::registerFileTypeScanner(".wtf", nullptr);

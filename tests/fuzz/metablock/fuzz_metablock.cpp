@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!rewritten)
         return 0;
     const AM_PresetMeta read = AM_MetaBlockWriter::readPresetMeta(*rewritten);
-    if (read.bank.empty() != meta.bank.empty())
+    std::string storedBank = meta.bank;
+    std::erase(storedBank, '\0'); // the writer leaves zero bytes out
+    if (read.bank.empty() != storedBank.empty())
         std::abort();
     const bool hadBlock = size >= 7 && (view.substr(0, 7) == "/*@Meta" || view.substr(0, 7) == "/*@meta");
     const std::string_view body = hadBlock ? view.substr(view.find("*/", 7) + 2) : view;
