@@ -34,6 +34,12 @@ constexpr int BUMP_TRIANGLES[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2}
 
 constexpr float LIGHT_XY = -0.70710677f;
 
+// Strongest smear of a blur layer. Each pass starts from 0 on every line and
+// truncates, so a coefficient near 0 fades the picture away rather than
+// blurring it (1 - 1 = 0 erased everything; at 0.99 a 32-pixel square keeps
+// alpha 1 at most); at coefficient 0.1 the square keeps every pixel visible.
+constexpr float BLUR_LAYER_MAX_AMOUNT = 0.9f;
+
 // Coverage byte of a light strength: floor(min(1, v) * 255), 0 for v <= 0
 // or NaN (a negative strength lays nothing over the pixel).
 inline uint32_t coverage(float v)
@@ -164,7 +170,7 @@ float blurLayerAmount(float blur)
     if (!(amount > 0.0f)) {
         return 0.0f;
     }
-    return amount < 0.99f ? amount : 0.99f;
+    return amount < BLUR_LAYER_MAX_AMOUNT ? amount : BLUR_LAYER_MAX_AMOUNT;
 }
 
 void drawBlurLayer(AM_Context& ctx, float blur)

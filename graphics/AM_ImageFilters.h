@@ -62,8 +62,9 @@ float bumpLightDot(const std::array<float, 9>& heights);
 void applyBump(AM_Context& target, float highLight, float shade);
 
 /// [any] The smear amount of a blur layer: Blur (0..100) x 0.01, held at
-/// most at 0.99, so Blur 100 keeps a coefficient of 0.01 instead of 0,
-/// which made every pixel transparent.
+/// most at 0.9 (coefficient 0.1): Blur 100 used coefficient 0, which made
+/// every pixel transparent, and the steps just below it faded the picture
+/// to nothing as well.
 float blurLayerAmount(float blur);
 
 /// [main] The blur layer's draw: smears ctx by the same amount in all four
