@@ -130,10 +130,9 @@ bool usable(const Surface& s)
 // Gaussian kernel of 2h + 1 taps, h <= GAUSS_MAX_HALF.
 constexpr int32_t GAUSS_MAX_HALF = 15;
 
-// Convolves `count` pixels spaced `step` apart (source) into `out`; outside
-// the line counts as 0. Alpha is held at 255 and colour at the new alpha.
-void gaussLine(const PixelBGRA* source, int64_t step, int32_t count, const float* taps, int32_t half,
-               PixelBGRA* out)
+// Convolves a row of `count` pixels into `out`; outside the row counts as 0.
+// Alpha is held at 255 and colour at the new alpha.
+void gaussLine(const PixelBGRA* source, int32_t count, const float* taps, int32_t half, PixelBGRA* out)
 {
     const __m128 limit = _mm_set1_ps(255.0f);
     for (int32_t x = 0; x < count; ++x) {
@@ -141,7 +140,7 @@ void gaussLine(const PixelBGRA* source, int64_t step, int32_t count, const float
         const int32_t first = std::max(-half, -x);
         const int32_t last = std::min(half, count - 1 - x);
         for (int32_t i = first; i <= last; ++i) {
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(taps[i + half]), toLanes(source[(x + i) * step])));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(taps[i + half]), toLanes(source[x + i])));
         }
         const __m128 alpha = _mm_min_ps(_mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3)), limit);
         out[x] = fromLanes(_mm_min_ps(sum, alpha));
@@ -494,15 +493,36 @@ void AM_Context::gaussianBlur(float radius)
         taps[i] /= sum;
     }
 
-    std::vector<PixelBGRA> line(static_cast<size_t>(std::max(s.width, s.height)));
+    std::vector<PixelBGRA> line(static_cast<size_t>(s.width));
     for (int32_t y = 0; y < s.height; ++y) {
-        gaussLine(s.row(y), 1, s.width, taps, half, line.data());
+        gaussLine(s.row(y), s.width, taps, half, line.data());
         std::copy_n(line.data(), s.width, s.row(y));
     }
-    for (int32_t column = 0; column < s.width; ++column) {
-        gaussLine(s.pixels + column, s.stride, s.height, taps, half, line.data());
-        for (int32_t y = 0; y < s.height; ++y) {
-            s.row(y)[column] = line[static_cast<size_t>(y)];
+    // Columns, computed a row at a time from a copy of the rows' result so
+    // the reads stream through memory; the same sums as column by column.
+    std::vector<PixelBGRA> rows(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
+    for (int32_t y = 0; y < s.height; ++y) {
+        std::copy_n(s.row(y), s.width, rows.data() + static_cast<int64_t>(y) * s.width);
+    }
+    std::vector<ColumnState> sums(static_cast<size_t>(s.width));
+    const __m128 limit = _mm_set1_ps(255.0f);
+    for (int32_t y = 0; y < s.height; ++y) {
+        std::fill(sums.begin(), sums.end(), ColumnState{_mm_setzero_ps()});
+        const int32_t first = std::max(-half, -y);
+        const int32_t last = std::min(half, s.height - 1 - y);
+        for (int32_t i = first; i <= last; ++i) {
+            const __m128 tap = _mm_set1_ps(taps[i + half]);
+            const PixelBGRA* source = rows.data() + static_cast<int64_t>(y + i) * s.width;
+            for (int32_t x = 0; x < s.width; ++x) {
+                __m128& sum = sums[static_cast<size_t>(x)].lanes;
+                sum = _mm_add_ps(sum, _mm_mul_ps(tap, toLanes(source[x])));
+            }
+        }
+        PixelBGRA* out = s.row(y);
+        for (int32_t x = 0; x < s.width; ++x) {
+            const __m128 sum = sums[static_cast<size_t>(x)].lanes;
+            const __m128 alpha = _mm_min_ps(_mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3)), limit);
+            out[x] = fromLanes(_mm_min_ps(sum, alpha));
         }
     }
 }

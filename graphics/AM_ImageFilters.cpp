@@ -145,10 +145,20 @@ void applyBump(AM_Context& target, float highLight, float shade)
         return static_cast<float>(pixels[y * stride + x].alpha) / 255.0f;
     };
     for (int32_t y = 0; y < h; ++y) {
+        const bool innerRow = y > 0 && y < h - 1;
         for (int32_t x = 0; x < w; ++x) {
             std::array<float, 9> heights;
-            for (int k = 0; k < 9; ++k) {
-                heights[static_cast<size_t>(k)] = heightAt(x + k % 3 - 1, y + k / 3 - 1);
+            if (innerRow && x > 0 && x < w - 1) {
+                // Away from the border no read needs a bounds check.
+                const PixelBGRA* centre = pixels + y * stride + x;
+                for (int k = 0; k < 9; ++k) {
+                    heights[static_cast<size_t>(k)] =
+                        static_cast<float>(centre[(k / 3 - 1) * stride + (k % 3 - 1)].alpha) / 255.0f;
+                }
+            } else {
+                for (int k = 0; k < 9; ++k) {
+                    heights[static_cast<size_t>(k)] = heightAt(x + k % 3 - 1, y + k / 3 - 1);
+                }
             }
             const float d = bumpLightDot(heights);
             PixelBGRA& p = pixels[y * stride + x];

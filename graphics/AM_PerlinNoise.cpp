@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 using AM_PixelKernels::saturateByte;
 
@@ -149,12 +150,15 @@ void applyTexture(AM_Context& target, const AM_PerlinSettings& settings, const A
         return fractalValue(settings, static_cast<double>(x) * inverse * settings.zoomX,
                             static_cast<double>(y) * inverse * settings.zoomY);
     };
-    // Range pass; the range starts at minimum 1, maximum 0.
+    // Range pass; the range starts at minimum 1, maximum 0. The values are
+    // kept for the output pass instead of being worked out a second time.
+    std::vector<double> values(static_cast<size_t>(w) * static_cast<size_t>(h));
     double minimum = 1.0;
     double maximum = 0.0;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
             const double v = valueAt(x, y);
+            values[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = v;
             minimum = std::min(minimum, v);
             maximum = std::max(maximum, v);
         }
@@ -164,7 +168,8 @@ void applyTexture(AM_Context& target, const AM_PerlinSettings& settings, const A
     for (int32_t y = 0; y < h; ++y) {
         PixelBGRA* row = pixels + y * stride;
         for (int32_t x = 0; x < w; ++x) {
-            double n = (valueAt(x, y) - minimum) * spread;
+            double n = (values[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] - minimum) *
+                       spread;
             n = std::isnan(n) ? 0.0 : std::clamp(n, 0.0, 1.0);
             PixelBGRA& p = row[x];
             const uint32_t a = p.alpha;
