@@ -588,6 +588,8 @@ void AM_Context::addNoise(float amount)
     if (!usable(s)) {
         return;
     }
+    // The seeded generator's row rule (e = f + d after each row) applies
+    // here too, so a buffer of n rows continues exactly like n one-row calls.
     for (int32_t y = 0; y < s.height; ++y) {
         AM_SurfaceNoise::State state = AM_SurfaceNoise::getState();
         uint32_t f = 0;
