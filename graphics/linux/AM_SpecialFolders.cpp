@@ -7,14 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -151,59 +146,4 @@ std::string getUserDirCommand()
 {
     std::lock_guard<std::mutex> lock(gCommandMutex);
     return gUserDirCommand;
-}
-
-bool captureCommandOutput(const std::vector<std::string>& argv, std::string& output, std::size_t maxBytes)
-{
-    output.clear();
-    if (argv.empty() || argv[0].empty())
-        return false;
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return false;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawnError = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawnError != 0) {
-        ::close(pipeFds[0]);
-        return false;
-    }
-
-    char buffer[1024];
-    for (;;) {
-        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        const std::size_t room = maxBytes - output.size();
-        output.append(buffer, static_cast<std::size_t>(got) < room ? static_cast<std::size_t>(got) : room);
-        if (output.size() >= maxBytes)
-            break;
-    }
-    ::close(pipeFds[0]);
-
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited < 0)
-        return errno == ECHILD; // reaped elsewhere (SIGCHLD ignored): take the output as it is
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

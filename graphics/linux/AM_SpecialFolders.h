@@ -19,6 +19,8 @@
 //   where the failure is an error). Safe on any thread except audio (they
 //   may run a child process and touch the disk).
 
+#include "graphics/linux/AM_ChildProcess.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstddef>
@@ -77,10 +79,3 @@ bool getHomeFolder(std::string& home);
 void setUserDirCommand(const std::string& program);
 /// The program currently set. [any]
 std::string getUserDirCommand();
-
-/// Runs `argv` (argv[0] looked up in PATH when it has no slash) without a
-/// shell, stdin and stderr on /dev/null, and keeps at most `maxBytes` of its
-/// standard output. True when the program ran and exited with status 0.
-/// Blocks until the child ends. [any, not audio]
-bool captureCommandOutput(const std::vector<std::string>& argv, std::string& output,
-                          std::size_t maxBytes = 4095);

@@ -184,20 +184,4 @@ TEST_F(SpecialFolders, HomeFromPasswordDatabaseWhenHomeIsUnset)
     EXPECT_EQ(vst->string(), std::string(entry->pw_dir) + "/.vst");
 }
 
-TEST(CaptureCommandOutput, RunsWithoutShellAndBoundsOutput)
-{
-    // Arguments reach the program as they are: no shell expands them.
-    std::string out;
-    ASSERT_TRUE(captureCommandOutput({"printf", "%s|%s", "$(echo hi)", "a b;c"}, out));
-    EXPECT_EQ(out, "$(echo hi)|a b;c");
-
-    ASSERT_TRUE(captureCommandOutput({"printf", "0123456789"}, out, 4));
-    EXPECT_EQ(out, "0123");
-
-    EXPECT_FALSE(captureCommandOutput({"false"}, out));
-    EXPECT_FALSE(captureCommandOutput({"/no/such/program"}, out));
-    EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(captureCommandOutput({}, out));
-}
-
 } // namespace
