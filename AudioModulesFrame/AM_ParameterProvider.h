@@ -6,20 +6,15 @@
 //
 // These are the operations the assignment map reads; the audio manager's
 // parameter services add the rest of the interface (values, counts of the
-// remapped numbering, module count) behind them.
+// remapped numbering, module count) behind them. Module records are the
+// entries of the module directory (AM_AudioObject.h): short name (or a
+// zero-separated list of alternatives), long name and the module's index in
+// `id`.
 
 #include <cstdint>
 
 struct ParamDef;
-
-/// The names of one module as the catalogue keeps them.
-struct AM_ModuleNames
-{
-    /// Short name (the first of its alternatives when it has several).
-    char shortName[32] = {};
-    /// Long name shown to the user.
-    char longName[32] = {};
-};
+struct AM_ModuleDirectoryEntry;
 
 class AM_IParameterProvider
 {
@@ -34,10 +29,10 @@ public:
     /// Number of parameters (catalogue numbering for `mapped` 0). [owner's thread]
     virtual std::int32_t getNumParameters(std::int32_t mapped) = 0;
 
-    /// The names of module `moduleIndex`; false when there is no such module. [owner's thread]
-    virtual bool getModuleInfo(std::int32_t moduleIndex, AM_ModuleNames& names) = 0;
+    /// The directory entry of module `moduleIndex`, or null. [owner's thread]
+    virtual const AM_ModuleDirectoryEntry* getModuleInfo(std::int32_t moduleIndex) = 0;
 
-    /// The index of the module with that short name (alternative names match
-    /// too), or -1 when there is none. [owner's thread]
-    virtual std::int32_t findModule(const char* shortName) = 0;
+    /// The directory entry of the module with that short name (alternative
+    /// names match too), or null. [owner's thread]
+    virtual const AM_ModuleDirectoryEntry* findModule(const char* shortName) = 0;
 };

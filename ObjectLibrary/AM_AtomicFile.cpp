@@ -108,7 +108,8 @@ ReadLock::ReadLock(const boost::filesystem::path& path)
     const std::string target = path.string();
     if (target.empty())
         return;
-    descriptor = openLockFile(target);
+    // Without a lock file no writer ever replaced this file: nothing to wait for.
+    descriptor = ::open((target + ".lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor >= 0 && !lockRetrying(descriptor, LOCK_SH)) {
         ::close(descriptor);
         descriptor = -1;

@@ -8,9 +8,9 @@
 //   renames it over the file, then releases the lock. A crash or a full disk
 //   before the rename leaves the previous file as it was; two processes (or
 //   threads) saving at once are serialised, and the last writer wins.
-// - Readers take a shared lock on the same lock file while they read, so a
-//   reader never meets a writer half-way; since the file is only ever
-//   replaced whole, an open file is also never seen truncated.
+// - Readers take a shared lock on the same lock file (when one exists) while
+//   they read, so a reader never meets a writer half-way; since the file is
+//   only ever replaced whole, an open file is also never seen truncated.
 // - The temporary and lock files are opened without following symbolic links.
 // - No state of its own besides the test hook; any thread except audio (the
 //   calls block on the lock and do file I/O).
@@ -30,8 +30,9 @@ enum class Stage { Lock, OpenTemporary, Write, Sync, Rename };
 bool replaceFile(const boost::filesystem::path& path, std::string_view contents);
 
 /// A shared lock on the lock file of `path` for as long as the object lives.
-/// Taking it never fails the caller: without a lock file (a folder that is
-/// not writable) the read goes ahead unlocked. [any, not audio]
+/// Taking it never fails the caller and creates nothing: without a lock file
+/// (never written, or a folder that is not writable) the read goes ahead
+/// unlocked. [any, not audio]
 class ReadLock
 {
 public:

@@ -1,5 +1,6 @@
 #include "ObjectLibrary/AM_MIDIAssign.h"
 
+#include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
@@ -25,6 +26,28 @@ std::atomic<std::uint32_t> gGeneration{0};
 
 // The outcome of reading one line, so that the loader can say why it skipped one.
 enum class LineResult { Assignment, NotAssignment, BadChannel, UnknownParameter };
+
+// Skipped lines logged one by one per load; a crafted file must not use up
+// the logger's budget of the whole process.
+constexpr std::int32_t kLoggedLinesPerLoad = 8;
+
+class SkipLog
+{
+public:
+    void skipped(std::int32_t lineNumber, const char* reason)
+    {
+        if (++count <= kLoggedLinesPerLoad)
+            logMessage("MIDI assign file: line %d skipped, %s", lineNumber, reason);
+    }
+    ~SkipLog()
+    {
+        if (count > kLoggedLinesPerLoad)
+            logMessage("MIDI assign file: %d more lines skipped", count - kLoggedLinesPerLoad);
+    }
+
+private:
+    std::int32_t count = 0;
+};
 
 // A strict reader of the fields of one line. Blanks and tabs before a field
 // are skipped (as the file's writer separates fields by ", "); texts are read
@@ -112,11 +135,11 @@ std::int32_t indexOfName(const std::span<const FixedString32, N>& names, const c
     return 0;
 }
 
-// The first of a parameter's short names (the whole field unless it holds a
-// zero-separated list of alternatives).
-std::string_view firstShortName(const ParamDef& def)
+// The first name of a field that may hold a zero-separated list of alternatives.
+template <std::size_t N>
+std::string_view firstName(const char (&field)[N])
 {
-    return std::string_view(def.shortName, strnlen(def.shortName, sizeof def.shortName));
+    return std::string_view(field, strnlen(field, N));
 }
 
 bool shortNameMatches(const ParamDef& def, std::string_view wanted)
@@ -153,10 +176,11 @@ std::int32_t resolveParameter(const char* parameterText, AM_IParameterProvider* 
 
     if (!provider)
         return -2;
-    const std::int32_t moduleIndex = provider->findModule(moduleName);
+    const AM_ModuleDirectoryEntry* module = provider->findModule(moduleName);
     const std::int32_t parameterCount = provider->getNumParameters(0);
-    if (moduleIndex < 0 || parameterCount <= 0)
+    if (!module || module->id < 0 || parameterCount <= 0)
         return -2;
+    const std::int32_t moduleIndex = module->id;
     for (std::int32_t i = 0; i < parameterCount; ++i) {
         const ParamDef* def = provider->getParameterInfo(i, 0);
         if (def && def->moduleId == moduleIndex && shortNameMatches(*def, parameterName))
@@ -329,6 +353,7 @@ void AM_MIDIAssign::loadText(std::string_view text, AM_MIDIAssign& map, AM_IPara
     TextLineReader reader(copy.c_str(), false);
     char line[kMaxLineLength + 1];
     std::int32_t lineNumber = 0;
+    SkipLog skipLog;
     while (reader.readLine(line, kMaxLineLength) > 0) {
         ++lineNumber;
         if (line[0] == 'P') {
@@ -336,7 +361,7 @@ void AM_MIDIAssign::loadText(std::string_view text, AM_MIDIAssign& map, AM_IPara
                 pageIndex = std::min(pageIndex + 1, kMaxPages);
                 map.pageCount = pageIndex;
             } else {
-                logMessage("MIDI assign file: line %d skipped, not a page record", lineNumber);
+                skipLog.skipped(lineNumber, "not a page record");
             }
             continue;
         }
@@ -348,13 +373,13 @@ void AM_MIDIAssign::loadText(std::string_view text, AM_MIDIAssign& map, AM_IPara
             break;
         case LineResult::NotAssignment:
             if (!isCommentOrBlank(line))
-                logMessage("MIDI assign file: line %d skipped, not an assignment", lineNumber);
+                skipLog.skipped(lineNumber, "not an assignment");
             break;
         case LineResult::BadChannel:
-            logMessage("MIDI assign file: line %d skipped, channel out of range", lineNumber);
+            skipLog.skipped(lineNumber, "channel out of range");
             break;
         case LineResult::UnknownParameter:
-            logMessage("MIDI assign file: line %d dropped, unknown module or parameter", lineNumber);
+            skipLog.skipped(lineNumber, "unknown module or parameter");
             break;
         }
     }
@@ -400,11 +425,11 @@ int AM_MIDIAssign::formatAssignment(AM_TextBuffer out, const MidiAssignment& rec
     const char* pageOnly = record.pageOnly ? "Yes" : "No";
     if (record.parameter >= 0 && provider) {
         const ParamDef* def = provider->getParameterInfo(record.parameter, 0);
-        AM_ModuleNames module;
-        if (def && provider->getModuleInfo(def->moduleId, module)) {
+        const AM_ModuleDirectoryEntry* module = def ? provider->getModuleInfo(def->moduleId) : nullptr;
+        if (module) {
             return printFormatted(out, "%d:%d=%s:%s, %s, %d, %s, %s //%s:%s\n", record.channel, record.controller,
-                                  module.shortName, firstShortName(*def), mode, record.page, type, pageOnly,
-                                  module.longName, def->longNameView());
+                                  firstName(module->shortName), firstName(def->shortName), mode, record.page, type,
+                                  pageOnly, firstName(module->longName), def->longNameView());
         }
     }
     return printFormatted(out, "%d:%d=none, %s, %d, %s, %s //no parameter\n", record.channel, record.controller,

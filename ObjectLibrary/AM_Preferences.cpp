@@ -407,14 +407,13 @@ bool getValue(AM_PreferencesView* store, const char* group, const char* name, st
     return true;
 }
 
-void setChoices(PreferenceEntry* entry, const std::vector<std::string>& choices)
+void setChoices(PreferenceEntry* entry, std::span<const FixedString32> choices)
 {
     if (!entry)
         return;
-    std::vector<std::string> copies;
-    copies.reserve(choices.size());
-    for (const std::string& choice : choices)
-        copies.push_back(choice.substr(0, utf8CutLength(choice, PreferenceEntry::kTextSize - 1)));
+    std::vector<FixedString32> copies(choices.size());
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        copyUtf8Cut(copies[i].text, choices[i].view());
     std::lock_guard<std::mutex> lock(gStoreMutex);
     entry->choices = std::move(copies);
     entry->choiceCount = static_cast<std::int32_t>(entry->choices.size());

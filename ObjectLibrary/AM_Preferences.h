@@ -31,9 +31,11 @@
 //   waits for the load and then saves.
 
 #include "AudioModulesFrame/AM_Object.h"
+#include "ObjectLibrary/AM_FixedString.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +102,7 @@ struct PreferenceEntry
     std::int32_t choiceCount = 0; ///< texts in `choices`
     std::string displayName;      ///< label of the preferences menu; empty until set
     std::vector<AM_View_IPreferenceListener*> listeners; ///< not owned, in the order added
-    std::vector<std::string> choices; ///< the values offered, each at most 31 bytes
+    std::vector<FixedString32> choices; ///< the values offered; owned copies
 };
 
 /// The preferences store of one product, shared by all its editors.
@@ -219,9 +221,9 @@ PreferenceEntry* findEntry(AM_PreferencesView* store, const char* group, const c
 bool getValue(AM_PreferencesView* store, const char* group, const char* name, std::int32_t id,
               std::string& out);
 
-/// Attaches a copy of the choice texts (each cut to 31 bytes) to the entry,
-/// replacing an earlier list; value kind becomes 2. [main]
-void setChoices(PreferenceEntry* entry, const std::vector<std::string>& choices);
+/// Attaches a copy of the choice texts (each terminated within its 32 bytes)
+/// to the entry, replacing an earlier list; value kind becomes 2. [main]
+void setChoices(PreferenceEntry* entry, std::span<const FixedString32> choices);
 
 /// Sets the label the preferences menu shows for the entry. [main]
 void setDisplayName(PreferenceEntry* entry, const char* label);

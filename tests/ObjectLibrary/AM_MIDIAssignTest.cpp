@@ -1,8 +1,10 @@
 #include "ObjectLibrary/AM_MIDIAssign.h"
 
+#include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
 #include "ObjectLibrary/AM_AtomicFile.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,26 +29,25 @@ public:
         parameters[0].alternativeNames = 1;
         add("Wave", "Waveform", 0);
         add("Att", "Attack", 1);
+        addModule("Osc", "Oscillator");
+        addModule("Env", "Envelope");
     }
     const ParamDef* getParameterInfo(std::int32_t index, std::int32_t) override
     {
         return index >= 0 && index < static_cast<std::int32_t>(parameters.size()) ? &parameters[index] : nullptr;
     }
     std::int32_t getNumParameters(std::int32_t) override { return static_cast<std::int32_t>(parameters.size()); }
-    bool getModuleInfo(std::int32_t moduleIndex, AM_ModuleNames& names) override
+    const AM_ModuleDirectoryEntry* getModuleInfo(std::int32_t moduleIndex) override
     {
-        static const char* const modules[][2] = {{"Osc", "Oscillator"}, {"Env", "Envelope"}};
-        if (moduleIndex < 0 || moduleIndex > 1)
-            return false;
-        std::strcpy(names.shortName, modules[moduleIndex][0]);
-        std::strcpy(names.longName, modules[moduleIndex][1]);
-        return true;
+        return moduleIndex >= 0 && moduleIndex < static_cast<std::int32_t>(modules.size()) ? &modules[moduleIndex]
+                                                                                          : nullptr;
     }
-    std::int32_t findModule(const char* shortName) override
+    const AM_ModuleDirectoryEntry* findModule(const char* shortName) override
     {
-        if (std::strcmp(shortName, "Osc") == 0)
-            return 0;
-        return std::strcmp(shortName, "Env") == 0 ? 1 : -1;
+        for (const AM_ModuleDirectoryEntry& module : modules)
+            if (std::strcmp(module.shortName, shortName) == 0)
+                return &module;
+        return nullptr;
     }
 
 private:
@@ -58,7 +59,16 @@ private:
         def.moduleId = module;
         parameters.push_back(def);
     }
+    void addModule(const char* shortName, const char* longName)
+    {
+        AM_ModuleDirectoryEntry module{};
+        std::strcpy(module.shortName, shortName);
+        std::strcpy(module.longName, longName);
+        module.id = static_cast<std::int32_t>(modules.size());
+        modules.push_back(module);
+    }
     std::vector<ParamDef> parameters;
+    std::vector<AM_ModuleDirectoryEntry> modules;
 };
 
 constexpr char kHeader[] = "// Global MidiCC Map\n\n\n";
@@ -241,6 +251,29 @@ TEST(MIDIAssign, CraftedFileIsReadWithinBounds)
     EXPECT_EQ(map.assignmentAt(0).controller, 0);
     EXPECT_EQ(map.assignmentAt(0).page, static_cast<std::uint8_t>(-5));
     EXPECT_EQ(map.assignmentAt(1).controller, 3);
+}
+
+std::string gLogged;
+void recordLog(const char* text, std::size_t length)
+{
+    gLogged.append(text, length);
+}
+
+TEST(MIDIAssign, BadLinesAreLoggedWithoutFloodingTheLog)
+{
+    FakeProvider provider;
+    std::string text = std::string(kHeader) + "1:75=Lfo:Rate, normal, 0, Continuous7bit, No\n";
+    for (int i = 0; i < 20; ++i)
+        text += "garbage\n";
+    gLogged.clear();
+    AM_LoggerTesting::setWriteObserver(recordLog);
+    AM_MIDIAssign map;
+    AM_MIDIAssign::loadText(text, map, &provider);
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    EXPECT_NE(gLogged.find("line 4 skipped, unknown module or parameter"), std::string::npos);
+    EXPECT_NE(gLogged.find("line 11 skipped, not an assignment"), std::string::npos);
+    EXPECT_EQ(gLogged.find("line 12 "), std::string::npos);
+    EXPECT_NE(gLogged.find("13 more lines skipped"), std::string::npos);
 }
 
 TEST(MIDIAssign, SavesCountGenerationsAndFailuresKeepTheFile)

@@ -407,11 +407,15 @@ TEST(Preferences, ChoicesAndLabels)
     PreferenceEntry* entry = AM_Preferences::findEntry(&store, "View", "Size", 0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->valueKind, -1);
-    AM_Preferences::setChoices(entry, {"90%", "100%", std::string(40, 'x')});
+    FixedString32 full;
+    std::memset(full.text, 'x', sizeof full.text); // no terminator
+    const FixedString32 choices[] = {makeFixedString32("90%"), makeFixedString32("100%"), full};
+    AM_Preferences::setChoices(entry, choices);
     AM_Preferences::setDisplayName(entry, "Editor Size");
     EXPECT_EQ(entry->valueKind, 2);
     EXPECT_EQ(entry->choiceCount, 3);
-    EXPECT_EQ(entry->choices[2], std::string(31, 'x'));
+    EXPECT_EQ(entry->choices[1].view(), "100%");
+    EXPECT_STREQ(entry->choices[2].c_str(), std::string(31, 'x').c_str());
     EXPECT_EQ(entry->displayName, "Editor Size");
     EXPECT_STREQ(store.getName(), "Preferences");
 }
