@@ -330,41 +330,47 @@ TEST(Preferences, FailedSaveLeavesThePreviousFile)
     }
 }
 
+// Whether the file holds exactly one writer's 60 entries.
+bool holdsOneWholeStore(const PluginIdentity& identity)
+{
+    RecordingStorage storage;
+    if (!AM_Preferences::load(&identity, &storage) || storage.calls.size() != 61)
+        return false;
+    const bool fromParent = storage.calls[1].find("|parent|") != std::string::npos;
+    for (std::size_t i = 1; i < storage.calls.size(); ++i)
+        if (storage.calls[i].find(fromParent ? "|parent|" : "|child|") == std::string::npos)
+            return false;
+    return true;
+}
+
 TEST(Preferences, TwoProcessesSavingAtOnceLeaveAWholeFile)
 {
     const Product product("TwoProcesses");
-    // Each process writes many entries, so a mixed or cut file would show.
-    const auto fill = [&](AM_PreferencesView& store, const char* value) {
+    // Each process saves many entries and reads the file back after every
+    // save, so a mixed, cut or emptied file would show.
+    const auto saveAndCheck = [&](const char* value) {
+        AM_PreferencesView store("TwoProcesses");
         for (int i = 0; i < 60; ++i)
             AM_Preferences::set(&store, "Bulk", ("entry " + std::to_string(i)).c_str(), value, 0, kPreferenceSaved,
                                 &product.identity, false, false);
+        int failures = 0;
+        for (int round = 0; round < 100; ++round) {
+            if (!AM_Preferences::saveStore(&store, &product.identity))
+                ++failures;
+            if (!holdsOneWholeStore(product.identity))
+                ++failures;
+        }
+        return failures;
     };
-    AM_PreferencesView parentStore("TwoProcesses");
-    fill(parentStore, "parent");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        AM_PreferencesView childStore("TwoProcesses");
-        fill(childStore, "child");
-        bool ok = true;
-        for (int round = 0; round < 100; ++round)
-            ok = AM_Preferences::saveStore(&childStore, &product.identity) && ok;
-        ::_exit(ok ? 0 : 1);
-    }
-    bool ok = true;
-    for (int round = 0; round < 100; ++round)
-        ok = AM_Preferences::saveStore(&parentStore, &product.identity) && ok;
+    if (child == 0)
+        ::_exit(saveAndCheck("child") == 0 ? 0 : 1);
+    EXPECT_EQ(saveAndCheck("parent"), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(ok);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    RecordingStorage storage;
-    ASSERT_TRUE(AM_Preferences::load(&product.identity, &storage));
-    ASSERT_EQ(storage.calls.size(), 61u);
-    const bool fromParent = storage.calls[1].find("|parent|") != std::string::npos;
-    for (std::size_t i = 1; i < storage.calls.size(); ++i)
-        EXPECT_NE(storage.calls[i].find(fromParent ? "|parent|" : "|child|"), std::string::npos) << i;
+    EXPECT_TRUE(holdsOneWholeStore(product.identity));
 }
 
 TEST(Preferences, SetOnOneThreadIsNotLostToALoadOnAnother)
@@ -389,14 +395,20 @@ TEST(Preferences, SetOnOneThreadIsNotLostToALoadOnAnother)
         while (!done.load())
             AM_Preferences::load(&product.identity, &storage);
     });
-    const char* values[] = {"OFF", "SMOOTH"};
-    for (int i = 0; i < 200; ++i)
-        AM_Preferences::set(&store, "AudioPrefs", "SmoothMidiCtrls", values[i % 2], 0, kPreferenceAudio,
-                            &product.identity, true, false);
+    // Every set saves, whatever the other threads are loading: once set
+    // returns, the file holds its value.
+    int skippedSaves = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string value = std::to_string(i);
+        AM_Preferences::set(&store, "View", "Counter", value.c_str(), 0, kPreferenceSaved, &product.identity, true,
+                            false);
+        if (AM_Test::readFile(product.file).find("View:Counter:" + value + "'") == std::string::npos)
+            ++skippedSaves;
+    }
     done = true;
     audioSide.join();
     editorLoads.join();
-    EXPECT_NE(AM_Test::readFile(product.file).find("AudioPrefs:SmoothMidiCtrls:SMOOTH"), std::string::npos);
+    EXPECT_EQ(skippedSaves, 0);
 }
 
 TEST(Preferences, ChoicesAndLabels)
