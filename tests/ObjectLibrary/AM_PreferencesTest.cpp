@@ -380,20 +380,29 @@ TEST(Preferences, SetOnOneThreadIsNotLostToALoadOnAnother)
     AM_Preferences::set(&store, "AudioPrefs", "SmoothMidiCtrls", "LIGHT", 0, kPreferenceAudio, &product.identity,
                         true, false);
     std::atomic<bool> done{false};
-    std::thread audioSide([&] {
-        // Instance creation reading the audio preferences, again and again.
+    std::atomic<int> setsMade{0};
+    // One load per set on each thread, so that loads and sets overlap
+    // without the loaders hogging the file mutex.
+    const auto loadAlongside = [&](AM_IPreferencesStorage& storage) {
+        int seen = -1;
         while (!done.load()) {
-            AudioPreferenceList list;
-            fillDefaultAudioPreferences(list, true, true);
-            AudioPreferenceExtractor extractor(list);
-            AM_Preferences::load(&product.identity, &extractor);
+            AM_Preferences::load(&product.identity, &storage);
+            while (!done.load() && setsMade.load() == seen)
+                std::this_thread::yield();
+            seen = setsMade.load();
         }
+    };
+    std::thread audioSide([&] {
+        // Instance creation reading the audio preferences.
+        AudioPreferenceList list;
+        fillDefaultAudioPreferences(list, true, true);
+        AudioPreferenceExtractor extractor(list);
+        loadAlongside(extractor);
     });
     std::thread editorLoads([&] {
         AM_PreferencesView other("Threads");
         StoreStorage storage(other, product.identity);
-        while (!done.load())
-            AM_Preferences::load(&product.identity, &storage);
+        loadAlongside(storage);
     });
     // Every set saves, whatever the other threads are loading: once set
     // returns, the file holds its value.
@@ -404,6 +413,7 @@ TEST(Preferences, SetOnOneThreadIsNotLostToALoadOnAnother)
                             false);
         if (AM_Test::readFile(product.file).find("View:Counter:" + value + "'") == std::string::npos)
             ++skippedSaves;
+        ++setsMade;
     }
     done = true;
     audioSide.join();
