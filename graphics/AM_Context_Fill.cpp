@@ -317,6 +317,9 @@ void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* sha
                     return;
                 }
                 from = std::max(from, clipLeft);
+                if (from >= to) {
+                    return;
+                }
                 if (shader) {
                     for (int32_t j = from; j < to; ++j) {
                         shaderColour.setRGBAf(c.red, c.green, c.blue, c.alpha255 / 255.0f);
@@ -385,9 +388,13 @@ void AM_Context::fillPolygonByColumns(const Point* points, int32_t count)
                 if (coverage < 1.0f) {
                     return;
                 }
+                from = std::max(from, clipTop);
+                if (from >= to) {
+                    return;
+                }
                 const PixelBGRA pixel = sourcePixel(c, coverage);
-                PixelBGRA* px = buffer + static_cast<int64_t>(std::max(from, clipTop)) * bufferStride + column;
-                for (int32_t j = std::max(from, clipTop); j < to; ++j, px += bufferStride) {
+                PixelBGRA* px = buffer + static_cast<int64_t>(from) * bufferStride + column;
+                for (int32_t j = from; j < to; ++j, px += bufferStride) {
                     if (mode != AM_BLEND_NORMAL) {
                         blendPixel(*px, pixel, mode);
                     } else if (pixel.alpha == 255) {
