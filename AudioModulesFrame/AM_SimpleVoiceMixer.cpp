@@ -267,24 +267,32 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         float* left = engine->channel(output) + 16 * s;
         float* right = engine->channel(output + 1) + 16 * s;
         const bool ramping = voice->attackRamp < 1.0f;
+        float level = voice->level;
+        float leftGain = voice->leftGain;
+        float rightGain = voice->rightGain;
+        float ramp = voice->attackRamp;
         for (int k = 0; k < values; ++k) {
             const float target = (controlValue(*engine, data->modSource, firstValue + k) * depth + 1.0f) * vca[k];
             // The level moves linearly to each control value over its 4 samples.
-            const float delta = (target - voice->level) * 0.25f;
+            const float delta = (target - level) * 0.25f;
             for (int n = 4 * k; n < 4 * k + 4; ++n) {
-                if (ramping)
-                    voice->attackRamp = std::min(1.0f, voice->attackRamp + 1.0f / 64.0f);
-                voice->level += delta;
-                voice->leftGain += stepLeft;
-                voice->rightGain += stepRight;
-                float x = in[n] * voice->level;
-                if (ramping)
-                    x *= voice->attackRamp;
-                left[n] += voice->leftGain * x;
-                right[n] += voice->rightGain * x;
+                level += delta;
+                leftGain += stepLeft;
+                rightGain += stepRight;
+                float x = in[n] * level;
+                if (ramping) {
+                    ramp = std::min(1.0f, ramp + 1.0f / 64.0f);
+                    x *= ramp;
+                }
+                left[n] += leftGain * x;
+                right[n] += rightGain * x;
                 in[n] = 0.0f;
             }
         }
+        voice->level = level;
+        voice->leftGain = leftGain;
+        voice->rightGain = rightGain;
+        voice->attackRamp = ramp;
     }
     voice->resetRequest = 0;
 }
