@@ -275,7 +275,7 @@ void AM_VoiceCircuit::handleMessage(AM_Object* sender, int32_t type, int32_t val
         // The patch's values, not the configuration in force: message 89
         // arrives while the patch is being read.
         int voices = params->voices;
-        const int highest = voiceCountTable ? 7 : 2;
+        const int highest = static_cast<int>(getParameterInfo(ownParameterBase() + kVoices)->maximum);
         while (voices < highest &&
                polyphonyFor(voiceCountTable, maxVoices, voices) <
                    stackSizeFor(polyphonyFor(voiceCountTable, maxVoices, voices), maxVoices, params->voiceStack))

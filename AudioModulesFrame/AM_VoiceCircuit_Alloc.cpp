@@ -155,10 +155,17 @@ void AM_VoiceCircuit::startNote(float key, float velocity, int channel, int fram
                 continue;
             }
             takeSerial(voice);
-            voice.state = voice.gate != 0 ? VoiceState::StealPending : VoiceState::Free;
-            voice.gate = 1;
             if (mode != kLegato && mode != kDuo)
                 voice.legatoContinue = 0;
+            if (voice.gate == 0) {
+                // Already silent: free at once. Giving it gate 1 would make a
+                // note that reuses it wait for a fade-out of nothing.
+                voice.state = VoiceState::Free;
+                voice.pendingFrame = kNoPendingEvent;
+                continue;
+            }
+            voice.state = VoiceState::StealPending;
+            voice.gate = 1;
             voice.pendingFrame = frame;
         }
     }

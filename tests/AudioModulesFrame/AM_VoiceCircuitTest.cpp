@@ -310,6 +310,28 @@ TEST_F(VoiceCircuit, MonoWithLastPriorityReturnsToTheHeldKey)
     EXPECT_EQ(voiceOf(64), -1);
 }
 
+TEST_F(VoiceCircuit, MonoNoteAfterTheSoundEndedStartsFreshEvenWithContinuousEnvelopes)
+{
+    // Guards the voice taken by a mono note-on after its sound ended while the
+    // key was held: it is freed silent, so the note reusing it (ContinuousEnv
+    // picks the newest free voice) starts its envelopes anew (kind 1), not as a
+    // continuation (kind 3) of a sound that is over.
+    set("Mode", 1.0f);
+    set("ContEn", 1.0f);
+    envelope->lengthFrames = 4;
+    render();
+    note(60, 100);
+    render(3);
+    const int v = voiceOf(60);
+    ASSERT_GE(v, 0);
+    ASSERT_EQ(voice(v).gate, 0);
+    recorder->gatesSeen.clear();
+    note(62, 100);
+    EXPECT_EQ(voice(v).entry().key1, 62);
+    render();
+    EXPECT_EQ(recorder->gatesSeen, std::vector<int>{v * 10 + 1});
+}
+
 TEST_F(VoiceCircuit, LegatoContinuesTheVoiceAndGlidesOnlyBetweenOverlappingNotes)
 {
     set("Mode", 2.0f);
@@ -337,6 +359,48 @@ TEST_F(VoiceCircuit, LegatoContinuesTheVoiceAndGlidesOnlyBetweenOverlappingNotes
     ASSERT_GE(fresh, 0);
     EXPECT_EQ(voice(fresh).glideProgress[0], 1.0f);
     EXPECT_FLOAT_EQ(engine.row(outputRow(3))[0], (voice(fresh).pitch1 - 64.0f) / 64.0f);
+}
+
+TEST_F(VoiceCircuit, DuoPlaysTheLowestAndHighestPressedKeysOnOneVoice)
+{
+    set("Mode", 3.0f);
+    render();
+    note(67, 100);
+    render();
+    note(60, 100);
+    render();
+    const int v = voiceOf(60);
+    ASSERT_GE(v, 0);
+    EXPECT_EQ(countState(VoiceState::Playing), 1);
+    EXPECT_EQ(voice(v).duoKey1, 60);
+    EXPECT_EQ(voice(v).duoKey2, 67);
+    EXPECT_FLOAT_EQ(engine.row(outputRow(3))[15], (voice(v).pitch1 - 64.0f) / 64.0f);
+    EXPECT_FLOAT_EQ(engine.row(outputRow(4))[15], (voice(v).pitch2 - 64.0f) / 64.0f);
+    EXPECT_NEAR(voice(v).pitch2 - voice(v).pitch1, 7.0f, 0.05f);
+}
+
+TEST_F(VoiceCircuit, VoiceStackPlaysANoteOnAGroupWithSpreadAndDetune)
+{
+    set("Voicing", 2.0f);
+    set("Vc2", 0.5f);
+    set("Drft", 0.0f);
+    render();
+    ASSERT_EQ(circuit->getStackSize(), 2);
+    note(64, 100);
+    EXPECT_EQ(voice(0).state, VoiceState::Starting);
+    EXPECT_EQ(voice(1).state, VoiceState::Starting);
+    EXPECT_EQ(voice(1).entry().stackIndex, 1);
+    render();
+    EXPECT_FLOAT_EQ(voice(0).stackSpread, 1.0f);
+    EXPECT_FLOAT_EQ(voice(1).stackSpread, -1.0f);
+    EXPECT_EQ(voice(0).alternate, voice(1).alternate);  // one sign per stack
+    EXPECT_FLOAT_EQ(voice(1).lastValues[outputRow(3)], 0.5f / 64.0f);  // Voice2 detunes stack voice 1
+    note(64, 0);
+    EXPECT_EQ(voice(0).state, VoiceState::ReleasePending);
+    EXPECT_EQ(voice(1).state, VoiceState::ReleasePending);
+    note(67, 100);  // the next group
+    EXPECT_EQ(voice(2).state, VoiceState::Starting);
+    EXPECT_EQ(voice(3).state, VoiceState::Starting);
 }
 
 TEST_F(VoiceCircuit, VoicesZeroStealsTheVoiceOfTheNearestKey)
@@ -561,6 +625,35 @@ TEST_F(VoiceCircuit, PitchWheelDownBendsKeyFollowByTheDownRange)
     EXPECT_FLOAT_EQ(engine.row(outputRow(3))[15], -36.0f / 64.0f);
 }
 
+TEST_F(VoiceCircuit, ControllerLanesSmoothTowardsTheirTargets)
+{
+    note(60, 100);
+    render();
+    const float* modWheel = engine.row(1);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        engine.data.midiControlSmoothing = mode;
+        circuit->handleMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0, 1.0f, 0.0f);
+        render(200);
+        ASSERT_FLOAT_EQ(voice(0).lanes[0], 0.0f);
+        circuit->handleMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0, 1.0f, 0.9f);
+        render();
+        const float up = voice(0).lanes[0];
+        EXPECT_GT(up, 0.0f);
+        EXPECT_LE(up, 0.9f);
+        EXPECT_LE(modWheel[0], modWheel[15]);
+        if (mode == 0) {
+            EXPECT_FLOAT_EQ(up, 0.9f);  // no smoothing: there within one span
+        }
+        // Reversed before arriving: the lane turns at once. (The slope kept
+        // from the rise once ran on upwards to the limit in smooth mode.)
+        circuit->handleMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0, 1.0f, 0.0f);
+        render();
+        EXPECT_LT(voice(0).lanes[0], up);
+        EXPECT_GE(modWheel[0], modWheel[15]);
+    }
+}
+
 TEST_F(VoiceCircuit, KeyPitchQuantisesTransposesAndTunes)
 {
     set("Drft", 0.0f);
@@ -585,6 +678,15 @@ TEST_F(VoiceCircuit, KeyPitchQuantisesTransposesAndTunes)
 
     set("Drft", 1.0f);
     EXPECT_FLOAT_EQ(circuit->pitchOfKey(60, 3), 60.03f);
+
+    // Diatonic steps: moved by keys, then quantised to C major.
+    set("MTunS", 0.0f);
+    set("QtzKeys", 0xab5);
+    note(60, 100);
+    render();
+    EXPECT_FLOAT_EQ(circuit->getScaleInterval(2, 0, 0), 2.0f);  // D
+    EXPECT_FLOAT_EQ(circuit->getScaleInterval(1, 0, 0), 0.0f);  // C# falls back to C
+    EXPECT_FLOAT_EQ(circuit->getScaleInterval(6, 0, 0), 5.0f);  // F# falls back to F
 }
 
 TEST_F(VoiceCircuit, KeyZeroAndOutsideInputAreIgnored)
