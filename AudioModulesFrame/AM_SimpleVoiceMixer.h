@@ -66,14 +66,18 @@ public:
     // [main] 9 parameters, one channel, no outputs, gate-chain member.
     AM_SimpleVoiceMixer(AM_AudioOwner* owner, const char* name);
 
+    // [main] 92 and 52 bytes.
     int getVoiceDataSize() override { return static_cast<int>(sizeof(MixerVoiceData)); }
     int getDataSize() override { return static_cast<int>(sizeof(MixerData)); }
+    // [any] The 9 rows "Pan" ... "AttS" (built on first use).
     const ParamDef* getParameterInfo(int index) override;
     // [any] AttackSmooth: "off", "on".
     int getParameterOptions(int index, const FixedString32** names) override;
+    // [any] The fields of MixerData; none above 8.
     void* getParameterValuePointer(int index) override;
     // [main, audio] Gate, VCA and ModSrc store the value rounded half away from zero.
     void parameterChanged(int index, const void* value) override;
+    // [main] mixVoice.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice starts from silence at its next call.
     void reset() override;
@@ -83,18 +87,22 @@ public:
     // [audio] Kind 1: the voice starts from silence; kind 2: 28-frame fade-out.
     void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;
 
-    // [main] Configuration by the module builder.
+    // [main] Configuration by the module builder: the slave reads its input
+    // channel + offset and follows the master.
     virtual void linkToMaster(int offset, AM_SimpleVoiceMixer* masterMixer);
+    // [any] No master set; the master's global data (none without one).
     virtual bool isMaster() { return master == nullptr; }
     virtual void* getMasterGlobalData() { return master != nullptr ? master->getGlobalData() : nullptr; }
     // [audio] AttS of the master's data when linked, else the own.
     virtual int getAttackSmoothing();
+    // [main] Mix mode: without a pan source the pan depth is the position.
     virtual void setMixMode(bool on) { mixMode = on ? 1 : 0; }
 
     // [audio] The process routine for one voice (the entry's voice data):
     // at most one sub-block; frames beyond it are not mixed.
     static void mixVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
 
+    // [audio; tests] The global block and a voice's block (none outside the voices).
     MixerData* getMixerData() const { return reinterpret_cast<MixerData*>(globalData); }
     MixerVoiceData* getMixerVoice(int voice) const;
 

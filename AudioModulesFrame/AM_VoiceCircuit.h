@@ -276,30 +276,42 @@ public:
     // --- events [audio] ------------------------------------------------------
     // One event of the AM_MidiEvent vocabulary. Keys outside 0..127 and
     // channels outside 0..15 are dropped here; the tag is passed on.
+    // Reached from the MIDI event chain and from forwardMidiEvent.
     virtual void handleMidiEvent(int type, int channel, int time, int tag, float value1, float value2);
+    // Same as handleMidiEvent, for modules that pass events on to the circuit.
     virtual void forwardMidiEvent(int type, int channel, int time, int tag, float value1, float value2);
     // Gate event of the gate chain: kinds 1 and 3 set gate bit `gate`, others clear it.
     virtual void handleGateEvent(int gate, int kind);
     // Broadcasts 82 (on) or 83 (off) when the circuit's gate changes.
     virtual void setCircuitGate(bool on);
+    // The 32 gate bits (bit i: gate index i is on).
     uint32_t* getGateBits() { return &gateBits; }
+    // The chains' reactions: handleMidiEvent (tag 0) and handleGateEvent.
     void processMidiEvent(int type, int channel, int offset, float value1, float value2) override;
     void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;
 
-    // --- voice counts and queries [audio; main for tests] -----------------------
+    // --- voice counts and queries [audio] -------------------------------------
+    // Voices allowed by the Voices setting in force (table or a fraction of 8).
     virtual int getPolyphony();
+    // Voices per note: min(max(2, polyphony), 8, Voice Stack).
     virtual int getStackSize();
+    // Note slots scanned by the allocator, and the number the limit allows.
     virtual NoteSlots getNoteSlots();
     virtual NoteSlots getAllowedNoteSlots();
+    // Mono, legato and duo; poly, unison and poly2 (the arpeggiator is neither).
     virtual bool isMonophonicMode();
     virtual bool isPolyphonicMode();
     // Tuned pitch of the voice's key 1 (which 0) or key 2 moved by `steps`
     // keys before quantising, minus the unmoved pitch (semitones).
     virtual float getScaleInterval(int steps, int voice, int which);
+    // Lowest and highest key of the channel's held history entries / of its
+    // pressed counts (128 and 0 when none, answering false).
     virtual bool getHeldKeyRange(int channel, int* low, int* high);
     virtual bool getPressedKeyRange(int channel, int* low, int* high);
 
     // --- note bookkeeping [audio] ----------------------------------------------
+    // History entry and pressed counts of a note-on / note-off; releasing an
+    // entry, moving held entries towards the head, and the KeyPressed bits.
     virtual void registerNoteOn(float key, float velocity, int channel);
     virtual void registerNoteOff(float key, int channel);
     virtual void releaseHistoryEntry(NoteHistoryEntry* entry);
@@ -307,19 +319,31 @@ public:
     virtual void updateKeyPressedBits();
 
     // --- allocation [audio] ------------------------------------------------------
+    // A note-on or note-off of the poly and mono play modes (time in samples).
     virtual void playNote(float key, float velocity, int channel, int time, int tag);
+    // Per-state counts, oldest and newest note slots, and the Doubled entry.
     virtual void scanVoices();
+    // The voice a new note takes: free, stealing, released ... playing, starting.
     virtual VoiceRecord* pickVoiceForNote(int key);
+    // Oldest voice of the most doubled playing key nearest to `key`, -1 when none.
     virtual int findCrowdedKeyVoice(int key);
+    // Steals note slots while more sound than the Voices setting allows.
     virtual void enforceVoiceLimit(int key);
+    // The voice a monophonic note continues (legato) or reuses (ContinuousEnv).
     virtual VoiceRecord* findLegatoVoice(int channel);
+    // The channel's lowest or highest held note by Note Priority; none for "last".
     virtual NoteHistoryEntry* findPriorityNote(int channel, int* count);
+    // After a monophonic release: replays the held note by Note Priority.
     virtual bool returnToHeldNote(float key, int channel, int time);
+    // Releases a sounding voice whose key no channel holds any more.
     virtual void checkVoiceRelease(int voice);
 
     // --- views [audio] -------------------------------------------------------------
+    // While in use: asks the attached views whether they watch this voice's
+    // run (any answer true), and tells them the run is over.
     virtual bool queryAttachedViews(void* data, int position, EngineData* engine);
     virtual void notifyAttachedViews(CircuitChainEntry* entry, EngineData* engine);
+    // [main] A flag and a counter of the circuit that nothing reads.
     virtual void setHostFlag(bool on) { hostFlag = on; }
     virtual void clearHostCounter() { hostCounter = 0; }
 
@@ -329,8 +353,10 @@ public:
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     // [main] Refuses (and reports) a member with more than 2 channels.
     bool add(AM_AudioObject* child) override;
+    // [main] The voice block with room for 16 voices; the base data and the parameter block.
     int getVoiceDataSize() override;
     int getDataSize() override;
+    // [any] Base parameters first, then the 34 own ones (see the source's table).
     const ParamDef* getParameterInfo(int index) override;
     int getParameterOptions(int index, const FixedString32** names) override;
     void* getParameterValuePointer(int index) override;
@@ -338,10 +364,14 @@ public:
     // are queued for the audio thread; InternalVel, Internal ModWheel and
     // Internal PitchWheel send events to the owner's event input.
     void parameterChanged(int index, const void* value) override;
+    // [main] voiceProcessRoutine.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice Free, history and arpeggiator list cleared, message 31.
     void reset() override;
+    // [main] "Gate", "Velocity", "Pressure", "KeyFollow", "KeyFollow2",
+    // "Alternate", "Random", "StackVoice"; others "<name> <i>".
     void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    // [main] Voices, parameter defaults, identity tuning table, arpeggiator list.
     void initData(EngineData* engine) override;
 
     // --- processing [audio] ----------------------------------------------------------
@@ -368,13 +398,17 @@ public:
     // [any] Semitones of a PitchBend Up/Down choice: 0..24, then 36 and 48.
     static int bendSemitones(int choice);
 
-    // --- state access (tests, modules, views) -----------------------------------------
+    // --- state access [audio; tests] ------------------------------------------------------
+    // The parameter block, the voice block and its records (none before layout).
     VoiceCircuitParams* getParams() const;
     VoiceCircuitData* getVoiceCircuitData() const;
     VoiceRecord* getVoice(int index) const;
     const NoteHistory& getNoteHistory() const { return history; }
     int getMaxVoices() const { return maxVoices; }
+    // The effective play mode (PlayMode).
     int getPlayMode() const;
+    // Per-channel state: deferred note-offs, pressed counts, controllers,
+    // legato voice and the start of the next glide.
     int getDeferredNoteOffs(int channel, int key) const;
     int getPressedCount(int channel, int key) const;
     float getController(int channel, int lane) const;

@@ -549,6 +549,41 @@ TEST_F(VoiceCircuit, Poly2ReusesTheMostRecentlyReleasedVoice)
     EXPECT_EQ(voiceOf(64), 1);  // free voices 2..7 exist
 }
 
+TEST_F(VoiceCircuit, ArpeggiatorModeQueuesNotesInsteadOfPlayingThem)
+{
+    static constexpr FixedString32 names[] = {makeFixedString32("poly"), makeFixedString32("arpeggiator")};
+    main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    modeNames = names;
+    modeNameCount = 2;
+    build();
+    set("Mode", 1.0f);
+    render();
+    ASSERT_EQ(circuit->getPlayMode(), AM_VoiceCircuit::kArpeggiator);
+    const ArpNoteList& list = circuit->getArpNoteList();
+    EXPECT_EQ(list.modeFlag, 1);
+    EXPECT_EQ(list.capacity, 8);
+    note(60, 100, 16);
+    EXPECT_EQ(list.noteOnCounts[60], 1);
+    EXPECT_EQ(countState(VoiceState::Free), 8);
+    auto find = [&](int velocity) {
+        for (const ArpNoteList::Node& node : list.queue) {
+            if (node.key == 60 && (velocity != 0) == (node.velocity != 0))
+                return &node;
+        }
+        return static_cast<const ArpNoteList::Node*>(nullptr);
+    };
+    const ArpNoteList::Node* on = find(100);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->velocity, 100);
+    EXPECT_EQ(on->time, 16);
+    note(60, 0, 32);
+    EXPECT_EQ(list.noteOnCounts[60], 0);
+    const ArpNoteList::Node* off = find(0);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->time, 16 + 128);  // a note lasts at least 128 ticks
+    EXPECT_EQ(list.busy, 0);
+}
+
 TEST_F(VoiceCircuit, GlideFollowsTimeAndRange)
 {
     struct Case {
