@@ -37,4 +37,21 @@ public:
 
     // [main] The generator of randomize (two 16-bit multiply-with-carry lanes).
     virtual AM_InstanceRandom& getInstanceRandom() = 0;
+
+    // [any] The audio manager's event input: the event is delivered through the
+    // event chains in a following block. False when it was not queued (full
+    // queue, a type that is not queued, or no audio manager behind the owner).
+    virtual bool queueEvent(int /*type*/, int /*channel*/, int /*time*/, int /*tag*/, float /*value1*/,
+                            float /*value2*/)
+    {
+        return false;
+    }
+    // [main, audio] Index of the modulation source of that name (alias names
+    // tried too); 0 when there is none.
+    virtual int findModulationSource(const char* /*name*/) { return 0; }
+    // [audio, main] True while the audio manager performs its engine reset.
+    virtual bool isPerformingReset() const { return false; }
+    // [main] The catalogue definition of the first parameter with this short
+    // name; none when there is none.
+    virtual const ParamDef* findParameterByShortName(const char* /*shortName*/) { return nullptr; }
 };
