@@ -155,6 +155,30 @@ int TestOwner::findParameterIndex(int moduleId, int indexInModule)
     return -1;
 }
 
+const AM_ModuleDirectoryEntry* TestOwner::getModuleInfo(int moduleId)
+{
+    if (moduleId < 0 || moduleId >= static_cast<int>(directory.size()))
+        return nullptr;
+    return &directory[static_cast<std::size_t>(moduleId)];
+}
+
+bool TestOwner::findPreferenceValue(const char* name, int32_t& value)
+{
+    for (const auto& [key, stored] : preferences) {
+        if (key == name) {
+            value = stored;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TestOwner::fillDirectory(AM_ObjectHost& host, int objectCount)
+{
+    directory.assign(static_cast<std::size_t>(objectCount), AM_ModuleDirectoryEntry{});
+    host.broadcast(nullptr, 0, 10, 0, directory.data());
+}
+
 int TestOwner::indexOf(const AM_AudioObject* module, const char* shortName) const
 {
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
