@@ -97,8 +97,10 @@ void AM_ParaMan::textCommand(const char* command, const char* argument)
         clearCatalogueFlags(index, AM_ParamFlagLocked);
 }
 
-AM_AudioObject* AM_ParaMan::moduleById(int moduleId) const noexcept
+AM_AudioObject* AM_ParaMan::moduleById(int moduleId) noexcept
 {
+    if (moduleId == getId() && moduleId >= 0)
+        return this;  // the manager's own parameters, with or without a module table
     if (engine == nullptr || engine->moduleList == nullptr || moduleId < 0 || moduleId >= engine->moduleListCount)
         return nullptr;
     return engine->moduleList[moduleId];

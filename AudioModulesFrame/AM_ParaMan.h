@@ -411,7 +411,7 @@ private:
     void buildSourceLists(SourceFacts& facts);
     void fillCatalogueEntry(int index, AM_AudioObject* root, const SourceFacts& facts, BuildCursor& cursor);
     void buildPublicList();
-    AM_AudioObject* moduleById(int moduleId) const noexcept;
+    AM_AudioObject* moduleById(int moduleId) noexcept;
     AM_AudioObject* treeRoot();
     const ParamDef* scratchRecord(const ParamDef& source, int ownIndex);
     const ParamDef* metaRecord(int ownIndex);

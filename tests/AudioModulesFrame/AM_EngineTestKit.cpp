@@ -37,6 +37,32 @@ void* operator new[](std::size_t size)
 {
     return countedAllocation(size);
 }
+// The nothrow forms too (std::stable_sort's buffer): every block of the
+// replaced operators must come from the same malloc that delete frees into.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free(pointer);
+}
 void operator delete(void* pointer) noexcept
 {
     std::free(pointer);
