@@ -329,35 +329,6 @@ int32_t AM_ParaMan::getModuleCount()
     return owner != nullptr ? owner->getModuleCount() : 0;
 }
 
-bool AM_ParaMan::hasModule(int32_t module)
-{
-    return moduleById(module) != nullptr;
-}
-
-int32_t AM_ParaMan::getModuleParameterCount(int32_t module)
-{
-    AM_AudioObject* object = moduleById(module);
-    return object != nullptr ? object->getNumParameters(false) : 0;
-}
-
-int32_t AM_ParaMan::getModuleParameterBase(int32_t module)
-{
-    AM_AudioObject* object = moduleById(module);
-    return object != nullptr ? object->getParameterBase() : 0;
-}
-
-int32_t AM_ParaMan::getModuleId(int32_t module)
-{
-    AM_AudioObject* object = moduleById(module);
-    return object != nullptr ? object->getId() : 0;
-}
-
-bool AM_ParaMan::isModuleActive(int32_t module)
-{
-    AM_AudioObject* object = moduleById(module);
-    return object != nullptr && object->isActiveFor(-1);
-}
-
 const char* AM_ParaMan::getModulatorName(int32_t index)
 {
     return index >= 0 && index < sourceCount && sourceNames != nullptr ? sourceNames[index].c_str() : nullptr;

@@ -367,6 +367,8 @@ public:
     int getAxisCount() const noexcept { return axisCount; }
     int getSlotsPerAxis() const noexcept { return slotsPerAxis; }
     int getMatrixSlotCount() const noexcept { return matrixSlots; }
+    // [any] Catalogue index of the first meta parameter (one past the last XY axis).
+    int getAxisBase() const noexcept { return axisBase; }
     int metaBase() const noexcept { return axisCount; }
     int usageBase() const noexcept { return axisCount + 3 * axisCount * slotsPerAxis; }
     int matrixBase() const noexcept { return usageBase() + 2; }
@@ -381,14 +383,11 @@ public:
     int matrixIndex(int slot, int field) const noexcept { return getParameterBase() + matrixBase() + 5 * slot + field; }
 
     // --- services of the script keyword commands ------------------------------------------------
-    // [main] Module count, existence and facts of module index m (the module
-    // id), and catalogue facts, as the parameter keyword commands ask them.
+    // [main] What the parameter keyword commands and object accessors ask:
+    // the module count, a module's object by index (its id), catalogue facts,
+    // immediate sets, flag clearing and the modulator names.
     int32_t getModuleCount();
-    bool hasModule(int32_t module);
-    int32_t getModuleParameterCount(int32_t module);
-    int32_t getModuleParameterBase(int32_t module);
-    int32_t getModuleId(int32_t module);
-    bool isModuleActive(int32_t module);
+    AM_AudioObject* getModule(int32_t module) { return moduleById(module); }
     int32_t getCatalogueSize() { return catalogueCount; }
     float getParameter(int32_t index) { return getParameter(index, false); }
     void setParameterValue(int32_t index, float value) { setParameterValue(index, true, value, kOwnArgument); }
@@ -456,7 +455,6 @@ private:
     ModulationSource* subList = nullptr;
     FixedString32* subListNames = nullptr;
     int subListCount = 0;
-    int storeBytes = 0;
 
     // Hand-over of smoother requests to the audio thread.
     AM_LockFreeQueue<int32_t, kRequestQueueCapacity> smootherRequests;
@@ -517,8 +515,8 @@ private:
     int32_t* meterList = nullptr;
     float* meterLastValues = nullptr;
     int meterCount = 0;
-    uint32_t pollInterval = 0;
-    uint32_t elapsedFrames = 0;
+    std::atomic<uint32_t> pollInterval{0};
+    uint32_t elapsedFrames = 0;        // [audio]
     std::atomic<AM_ParameterChangeListener*> changeListener{nullptr};
     int lastModuleFound = 0;
     int lastParameterFound = 0;

@@ -133,8 +133,7 @@ int AM_ParaMan::getVoiceDataSize()
         const int sources = owner != nullptr ? owner->getModulationSourceCount() : 1;
         sourceCount = sources < 1 ? 1 : sources;  // entry 0 ("none") always exists
     }
-    storeBytes = computeLayout().total;
-    return storeBytes;
+    return computeLayout().total;
 }
 
 void AM_ParaMan::layoutStore(uint8_t* block, const StoreLayout& layout)
@@ -421,7 +420,7 @@ void AM_ParaMan::collectMeterParameters()
         if (catalogue[k].kind() == AM_ParamTypeMeter)
             meterList[n++] = k;
     }
-    if (pollInterval == 0)
-        pollInterval = kDefaultPollInterval;
+    if (pollInterval.load(std::memory_order_relaxed) == 0)
+        pollInterval.store(kDefaultPollInterval, std::memory_order_relaxed);
     elapsedFrames = 0;
 }

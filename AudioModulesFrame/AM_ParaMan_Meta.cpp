@@ -418,6 +418,7 @@ void AM_ParaMan::startSmoother(int number, float value) noexcept
 
 void AM_ParaMan::smoothingTick() noexcept
 {
+    store->changedCount = 0;
     const bool landAll = cancelRequested.exchange(false, std::memory_order_acq_rel);
     const bool skipPass = stateApplied.exchange(false, std::memory_order_acq_rel);
     auto requestedOf = [this](int number) {
@@ -448,7 +449,6 @@ void AM_ParaMan::smoothingTick() noexcept
     if (skipPass)
         return;
 
-    store->changedCount = 0;
     auto changed = [this](int k) {
         if (store->changedPosition[k] == -1 && store->changedCount < store->count) {
             store->changedPosition[k] = store->changedCount;

@@ -305,8 +305,9 @@ void AM_ParaMan::pollMeters(uint32_t frames)
 {
     if (store == nullptr)
         return;
+    const uint32_t interval = pollInterval.load(std::memory_order_relaxed);
     elapsedFrames += frames;
-    if (elapsedFrames < pollInterval)
+    if (elapsedFrames < interval)
         return;
     AM_ParameterChangeListener* listener = changeListener.load(std::memory_order_acquire);
     for (int i = 0; i < meterCount; ++i) {
@@ -319,12 +320,12 @@ void AM_ParaMan::pollMeters(uint32_t frames)
         }
     }
     // An interval of 0 compares on every call (the subtraction would never end).
-    elapsedFrames = pollInterval == 0 ? 0 : elapsedFrames % pollInterval;
+    elapsedFrames = interval == 0 ? 0 : elapsedFrames % interval;
 }
 
 void AM_ParaMan::setMeterPollInterval(uint32_t frames)
 {
-    pollInterval = frames;
+    pollInterval.store(frames, std::memory_order_relaxed);
 }
 
 void AM_ParaMan::setCpuLoad(float value)

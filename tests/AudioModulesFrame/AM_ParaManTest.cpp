@@ -928,6 +928,12 @@ TEST_F(ParaMan, FindsModulesAndParametersByName)
     EXPECT_EQ(pm.findParameterIndex(synthId, "Sub_Src"), rig.at(rig.synth, kSubSrc));  // loose pass
     EXPECT_EQ(pm.findParameterIndex(synthId, "Env"), -1);
     EXPECT_EQ(pm.findParameterIndex(999, "Cut"), -1);
+
+    // What the script keyword commands ask, by module index and source number.
+    EXPECT_EQ(pm.getModule(synthId), rig.synth);
+    EXPECT_EQ(pm.getModule(999), nullptr);
+    EXPECT_STREQ(pm.getModulatorName(3), "Env 1");
+    EXPECT_EQ(pm.getModulatorName(4), nullptr);
 }
 
 TEST_F(ParaMan, CustomPublicListKeepsUncoveredPlaces)
