@@ -1013,7 +1013,7 @@ TEST_F(ParaMan, SettersAndProcessRoutineOnTwoThreads)
                 ++afterDone;
         }
     });
-    // Every hundred sets the setter waits for another tick, so the two sides interleave.
+    // Every ten sets the setter waits for another tick, so the two sides interleave.
     auto waitForTick = [&ticks] {
         const int seen = ticks.load(std::memory_order_acquire);
         while (ticks.load(std::memory_order_acquire) == seen)
@@ -1021,7 +1021,7 @@ TEST_F(ParaMan, SettersAndProcessRoutineOnTwoThreads)
     };
     constexpr int kSets = 3000;
     for (int i = 0; i < kSets; ++i) {
-        if (i % 100 == 0)
+        if (i % 10 == 0)
             waitForTick();
         const float fraction = static_cast<float>(i % 100) / 100.0f;
         pm.setParameter(cut, (i % 7) == 0, fraction, 0.0f);
@@ -1044,7 +1044,7 @@ TEST_F(ParaMan, SettersAndProcessRoutineOnTwoThreads)
     done.store(true, std::memory_order_release);
     audio.join();
 
-    EXPECT_GE(ticks.load(), kSets / 100 + 60);
+    EXPECT_GE(ticks.load(), kSets / 10 + 60);
     EXPECT_EQ(rig.synth->real(kCut), 0.625f);
     EXPECT_FLOAT_EQ(rig.synth->real(kPhase), static_cast<float>((kSets - 1) % 100) * 3.6f);
     EXPECT_FLOAT_EQ(rig.synth->real(kLevel), static_cast<float>((kSets - 1) % 100) / 100.0f);  // no offset left
