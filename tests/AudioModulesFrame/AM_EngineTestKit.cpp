@@ -37,6 +37,32 @@ void* operator new[](std::size_t size)
 {
     return countedAllocation(size);
 }
+// The nothrow forms too (std::stable_sort's buffer): every block of the
+// replaced operators must come from the same malloc that delete frees into.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free(pointer);
+}
 void operator delete(void* pointer) noexcept
 {
     std::free(pointer);
@@ -158,6 +184,30 @@ int TestOwner::findParameterIndex(int moduleId, int indexInModule)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+const AM_ModuleDirectoryEntry* TestOwner::getModuleInfo(int moduleId)
+{
+    if (moduleId < 0 || moduleId >= static_cast<int>(directory.size()))
+        return nullptr;
+    return &directory[static_cast<std::size_t>(moduleId)];
+}
+
+bool TestOwner::findPreferenceValue(const char* name, int32_t& value)
+{
+    for (const auto& [key, stored] : preferences) {
+        if (key == name) {
+            value = stored;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TestOwner::fillDirectory(AM_ObjectHost& host, int objectCount)
+{
+    directory.assign(static_cast<std::size_t>(objectCount), AM_ModuleDirectoryEntry{});
+    host.broadcast(nullptr, 0, 10, 0, directory.data());
 }
 
 int TestOwner::indexOf(const AM_AudioObject* module, const char* shortName) const

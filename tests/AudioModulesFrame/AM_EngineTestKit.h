@@ -75,6 +75,28 @@ public:
     AM_InstanceRandom& getInstanceRandom() override { return random; }
     const PluginIdentity* getProductInfo() const override { return nullptr; }
 
+    // Services of the parameter manager: a module directory the test fills
+    // (or fillDirectory takes from a numbered tree), meters, preferences, and
+    // a record of the MIDI learn and matrix calls.
+    int getModulationSourceCount() override { return sourceCount; }
+    int getModuleCount() override { return static_cast<int>(directory.size()); }
+    const AM_ModuleDirectoryEntry* getModuleInfo(int moduleId) override;
+    const char* getHostName() override { return hostName.c_str(); }
+    const char* getPluginApiName() override { return apiName.c_str(); }
+    bool findPreferenceValue(const char* name, int32_t& value) override;
+    AM_AudioManMeters* getMeterFields() override { return &meters; }
+    void catalogueBuilt() override { ++catalogueBuiltCalls; }
+    void matrixChanged() override { ++matrixChanges; }
+    void startMidiLearn(int parameter) override { midiLearnCalls.push_back("start " + std::to_string(parameter)); }
+    void addMidiLearnParameter(int parameter) override { midiLearnCalls.push_back("add " + std::to_string(parameter)); }
+    void forgetMidiAssignments(int parameter) override
+    {
+        midiLearnCalls.push_back("forget " + std::to_string(parameter));
+    }
+    void forgetAllMidiAssignments() override { midiLearnCalls.push_back("forget all"); }
+    // Directory entries of every object of a numbered tree (message 10).
+    void fillDirectory(AM_ObjectHost& host, int objectCount);
+
     // The catalogue index of a module's parameter by short name, -1 when none.
     int indexOf(const AM_AudioObject* module, const char* shortName) const;
 
@@ -104,6 +126,15 @@ public:
     std::vector<Parameter> catalogue;
     std::vector<std::pair<int, int>> notifications;
     std::vector<RoutingCall> routingCalls;
+    int sourceCount = 1;
+    std::vector<AM_ModuleDirectoryEntry> directory;
+    std::string hostName = "TestHost";
+    std::string apiName = "CLAP";
+    std::vector<std::pair<std::string, int32_t>> preferences;
+    AM_AudioManMeters meters;
+    int catalogueBuiltCalls = 0;
+    int matrixChanges = 0;
+    std::vector<std::string> midiLearnCalls;
 };
 
 // A module with chosen data sizes, channel count, flags and parameters.
