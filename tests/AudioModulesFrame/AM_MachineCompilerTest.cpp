@@ -83,6 +83,7 @@ TEST(MachineCompiler, RealResults)
         {"float x = sqrt(-4) + sqrt(16);", "x", 4.0f},
         {"float x = paramTest(3.5, 1, 2.0, 3, 4, 5.0);", "x", 3.5f},
         {"float x = abs(-2) + pow(2, 3) + pow2(2) + log2(8);", "x", 17.0f},
+        {"float x = sin(0) + cos(0) + tanh(0) + ln(1) + log10(100) + atan(0) + tan(0);", "x", 3.0f},
         {"float x; int c; if (c < 1) x = 1; else x = 2;", "x", 1.0f},
         {"float x; int c = 3; if (c < 1) x = 1; else x = 2;", "x", 2.0f},
         // `else` after an intervening statement is accepted (it tests the
@@ -125,6 +126,7 @@ TEST(MachineCompiler, IntegerResults)
         {"float z = 0; float nan = z / z; int k = nan;", "k", INT32_MIN},
         {"int k = 10000000000.0;", "k", INT32_MIN},
         {"int k = 2147483647 + 1;", "k", INT32_MIN},
+        {"float r = rand(2, 4); int ok = (r >= 2) * (r < 4);", "ok", 1},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.script);
@@ -210,9 +212,20 @@ TEST(MachineCompiler, HostileScriptsEndWithAnErrorCode)
     manyParameters += ") { return p0; }";
     std::string nestedParentheses = "float x = " + repeat("(", 200) + "1" + repeat(")", 200) + ";";
     std::string nestedIfs = "float x; " + repeat("if (1) ", 200) + "x = 1;";
+    // Many live registers and parameters per call fill the save stacks
+    // before the call depth limit is reached.
+    std::string frameHog = "float f(float p0";
+    std::string arguments = "p0";
+    for (int i = 1; i < 15; ++i) {
+        frameHog += ", float p" + std::to_string(i);
+        arguments += ", p" + std::to_string(i);
+    }
+    frameHog += ") { return " + repeat("(p0) + ", 55) + "f(" + arguments + "); } float y = f(" +
+                repeat("1, ", 14) + "1);";
     const std::pair<std::string, int32_t> cases[] = {
         {"float f(float a) { return f(a); } float y = f(1);", AM_ScriptErrorCallDepth},
         {"float f(float a) { float b = a; return f(a) + f(b); } float y = f(1);", AM_ScriptErrorCallDepth},
+        {frameHog, AM_ScriptErrorFrameFull},
         {"int n; for (n = 0; 1; n++) { }", AM_ScriptErrorStepCap},
         {"float f(float a) { int i; for (i = 0; 1; i++) { } return a; } float y = f(1);", AM_ScriptErrorStepCap},
         {"float " + longName + ";", AM_ScriptErrorNameTooLong},
