@@ -23,9 +23,10 @@
 // - Bounds: every limit of the machine and the tables is checked and answered
 //   with an error code (below): code store, registers, tokens, names (31
 //   characters for variables and path segments, 63 for functions, 127 for a
-//   path or number), 15 parameters, 8 path segments, array elements, and the
-//   nesting of nested compilations (kMaxNesting), which bounds the native
-//   stack.
+//   path or number), 15 parameters, 8 path segments, array elements, the
+//   accessors made (kMaxPaths, since a path statement of one operand makes
+//   no code), and the nesting of nested compilations (kMaxNesting), which
+//   bounds the native stack.
 // - Failure: a block that fails to compile is not run; its code and the
 //   functions it defined are discarded, a line is logged, and compileAndRun
 //   still answers the position after the block's "?>" so that the patch reader
@@ -121,6 +122,7 @@ public:
     static constexpr int kMaxTextLength = 127;   // a path or a number
     static constexpr int kMaxArrayDigits = 8;
     static constexpr int kForHeaderWindow = 65;  // the increment clause's ')' must be among these
+    static constexpr int kMaxPaths = kCodeSize;  // accessors made for one machine, failed blocks included
 
     // [main] A compiler (and machine) over the keyword manager (not owned), with
     // one open scope of depth 1 and block depth 0.
@@ -248,6 +250,7 @@ private:
     int32_t statementFirst = 0;
     int32_t argumentCount = 0;
     int32_t nesting = 0;
+    int32_t pathCount = 0;
     bool inFunction = false;
     bool inLoop = false;
     int32_t functionResultType = 0;

@@ -35,7 +35,7 @@ bool AM_MachineCompiler::compileList(Mode mode, Result* results, int32_t resultC
             if (mode == ModeTop)
                 return true; // pending tokens of a statement without ';' are dropped
             position = lexeme.start;
-            if (mode == ModeBody && blocksOpened == 0 && statementEmpty())
+            if (mode == ModeBody && clause == Clause::Body && blocksOpened == 0 && statementEmpty())
                 return true;
             return fail(AM_ScriptErrorEndInNested);
 
@@ -92,6 +92,8 @@ bool AM_MachineCompiler::compileList(Mode mode, Result* results, int32_t resultC
                 if (expressionMode || !statementEmpty())
                     return fail(AM_ScriptErrorCloseBraceInExpression);
                 if (blocksOpened == 0) {
+                    if (mode == ModeBody && clause != Clause::Body)
+                        return fail(AM_ScriptErrorCloseBraceInExpression);
                     if (mode == ModeBody) {
                         // The '}' of the enclosing block ends a body that did not open one.
                         position = lexeme.start;
@@ -349,7 +351,7 @@ bool AM_MachineCompiler::handleName(Mode mode, const char* name, Clause clause, 
 const PScriptFunction* AM_MachineCompiler::lookupFunction(const char* name)
 {
     if (keywords)
-        return keywords->findFunction(name);
+        return keywords->findFunctionFor(name, this);
     for (int i = 0; i < PScriptBuiltinCount; ++i)
         if (std::strcmp(PScriptBuiltinTable[i].name, name) == 0)
             return &PScriptBuiltinTable[i];
@@ -517,6 +519,7 @@ bool AM_MachineCompiler::compileFunctionDefinition(int32_t type, const char* nam
         return false;
     auto symbol = std::unique_ptr<AM_Symbol>(new AM_Symbol);
     symbol->entry = branch + 1;
+    symbol->machine = this;
     std::strncpy(symbol->name, name, AM_Symbol::kMaxNameLength);
     symbol->signature[0] = type == 0 ? 'F' : type == 1 ? 'I' : 'C';
     symbol->signatureLength = 1;
@@ -868,6 +871,8 @@ bool AM_MachineCompiler::compilePath(const char* firstSegment)
     if (isDigit(at(position)))
         return fail(AM_ScriptErrorNumberInPath);
 
+    if (++pathCount > kMaxPaths)
+        return fail(AM_ScriptErrorCodeStoreFull);
     const int32_t saved = position;
     skipSpacesOnly();
     if (at(position) == '(') {

@@ -677,7 +677,11 @@ PScriptHandler AM_PScript::jsrHandler()
 
 // --- machine --------------------------------------------------------------------
 
-AM_PScript::AM_PScript(KeyWordMan* keywords) : keywords(keywords) {}
+AM_PScript::AM_PScript(KeyWordMan* keywords) : keywords(keywords)
+{
+    if (keywords)
+        keywords->attachMachine();
+}
 
 AM_PScript::~AM_PScript()
 {
@@ -694,7 +698,7 @@ AM_PScript::~AM_PScript()
         scope = parent;
     }
     if (keywords)
-        keywords->clear();
+        keywords->detachMachine();
 }
 
 void AM_PScript::freeChain(PScriptVariable* head)

@@ -239,9 +239,9 @@ public:
     explicit AM_PScript(KeyWordMan* keywords);
     AM_PScript(const AM_PScript&) = delete;
     AM_PScript& operator=(const AM_PScript&) = delete;
-    // [main] Frees the variable records, arrays and scopes, then clears the
-    // keyword manager (its function symbols refer to this machine's code and
-    // variables).
+    // [main] Frees the variable records, arrays and scopes and detaches from
+    // the keyword manager, which the last machine clears (its function symbols
+    // and accessors belong to the machines' code).
     virtual ~AM_PScript();
 
     // --- variable table -------------------------------------------------

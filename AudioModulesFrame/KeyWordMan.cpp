@@ -26,6 +26,11 @@ void KeyWordMan::deleteChains()
 
 const PScriptFunction* KeyWordMan::findFunction(const char* name)
 {
+    return findFunctionFor(name, nullptr);
+}
+
+const PScriptFunction* KeyWordMan::findFunctionFor(const char* name, const AM_PScript* machine)
+{
     if (!name)
         return nullptr;
     for (int i = 0; i < PScriptBuiltinCount; ++i)
@@ -33,6 +38,8 @@ const PScriptFunction* KeyWordMan::findFunction(const char* name)
             return &PScriptBuiltinTable[i];
     for (AM_Symbol* symbol = functions; symbol; symbol = symbol->next) {
         if (std::strncmp(symbol->name, name, AM_Symbol::kMaxNameLength) != 0)
+            continue;
+        if (machine && symbol->machine && symbol->machine != machine)
             continue;
         descriptor = {};
         std::memcpy(descriptor.name, symbol->name, strnlen(symbol->name, sizeof descriptor.name - 1));
@@ -77,6 +84,12 @@ void KeyWordMan::registerFunction(AM_Symbol* symbol)
 void KeyWordMan::clear()
 {
     deleteChains();
+}
+
+void KeyWordMan::detachMachine()
+{
+    if (machines > 0 && --machines == 0)
+        clear();
 }
 
 bool KeyWordMan::callMethod(const char*, void*, void*, void*)

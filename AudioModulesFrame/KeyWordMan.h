@@ -9,6 +9,10 @@
 //   handed out (one chain through their next links) and every function symbol
 //   registered with it (a chain through AM_Symbol::next). clear() deletes both
 //   chains iteratively, so chain length never turns into native stack depth.
+// - Lifetime: compiled code refers to the manager's accessors and symbols, so
+//   they live until the last machine attached to the manager is gone; every
+//   symbol records its machine, and compilers never call another machine's
+//   functions.
 // - Paths: the path operations split their text at '.' into at most
 //   kSegments segments of at most kSegmentLength characters; longer segments
 //   or more segments make the path unusable (no accessor, the text commands
@@ -44,6 +48,9 @@ public:
     char signature[24] = {};           // 'F', 'I' or 'C' (string), then 'F' or 'I' per parameter
     PScriptVariable* parameters[kMaxParameters] = {};
     AM_Symbol* next = nullptr;
+    // The machine whose code and variables the symbol refers to (none for
+    // the "main" symbol of the parameter keyword manager).
+    const AM_PScript* machine = nullptr;
 };
 
 // One level of block nesting of a script.
@@ -87,6 +94,9 @@ public:
     // (most recent first), or null. A script function's descriptor is this
     // manager's one descriptor, valid until the next findFunction.
     virtual const PScriptFunction* findFunction(const char* name);
+    // [main] The same, passing over the script functions of other machines:
+    // a compiler only calls into its own code.
+    const PScriptFunction* findFunctionFor(const char* name, const AM_PScript* machine);
     // [main] An accessor for an object path, or null; registered and owned here.
     virtual AMM_ObjectProperty* makeProperty(const char* path);
     // [main] A method object for an object path, or null; registered and owned here.
@@ -96,8 +106,17 @@ public:
     // [main] Takes ownership of a function symbol; it is found first from now on.
     virtual void registerFunction(AM_Symbol* symbol);
     // [main] Deletes every accessor, method object and function symbol and
-    // forgets the context. The patch reader calls it after a scripted patch.
+    // forgets the context. The patch reader calls it after a scripted patch;
+    // it must not run while a machine that compiled through this manager
+    // exists (their code refers to these objects).
     virtual void clear();
+
+    // [main] Machines register while they exist; the last one to go clears
+    // the manager, so a patch read nested in another keeps the outer read's
+    // objects alive.
+    void attachMachine() { ++machines; }
+    void detachMachine();
+    int32_t getMachineCount() const { return machines; }
 
     // Text commands of the concrete manager. [main]
     virtual int32_t getPatchTextPosition() = 0;
@@ -137,4 +156,5 @@ protected:
     void* context = nullptr;
     AM_Symbol* functions = nullptr;
     PScriptFunction descriptor = {};
+    int32_t machines = 0;
 };

@@ -242,6 +242,8 @@ TEST(MachineCompiler, HostileScriptsEndWithAnErrorCode)
         {nestedIfs, AM_ScriptErrorNestingTooDeep},
         {"float x; " + repeat("x = x + 1; ", 12000), AM_ScriptErrorCodeStoreFull},
         {"float x = " + repeat("1 + ", 130) + "1;", AM_ScriptErrorTooManyTokens},
+        {"int a[2]; float b[120] = {" + repeat("a[0], ", 119) + "a[0]};", AM_ScriptErrorIntRegisters},
+        {repeat("Probe.value; ", 40000), AM_ScriptErrorCodeStoreFull}, // accessors without code
     };
     for (const auto& [script, error] : cases) {
         SCOPED_TRACE(script.substr(0, 80));
@@ -382,4 +384,21 @@ TEST(MachineCompiler, MethodCalls)
         SCOPED_TRACE(c.script);
         EXPECT_EQ(s.run(c.script), c.error);
     }
+}
+
+TEST(MachineCompiler, NestedReadsOnOneManagerKeepTheirOwnFunctions)
+{
+    ProbeKeyWords keywords;
+    std::unique_ptr<AM_MachineCompiler> outer(new AM_MachineCompiler(&keywords));
+    ASSERT_EQ(runScript(*outer, "float f(float a) { return a + 1; } float x = f(1);"), 0);
+    {
+        std::unique_ptr<AM_MachineCompiler> inner(new AM_MachineCompiler(&keywords));
+        ASSERT_EQ(runScript(*inner, "float f(float a) { return a * 10; } float y = f(1); Probe.value = 3;"), 0);
+        EXPECT_FLOAT_EQ(floatVariable(*inner, "y"), 10.0f);
+    }
+    // The inner read's end leaves the outer read's functions and accessors.
+    ASSERT_EQ(runScript(*outer, "x = f(x) + Probe.value;"), 0);
+    EXPECT_FLOAT_EQ(floatVariable(*outer, "x"), 6.0f);
+    outer.reset();
+    EXPECT_EQ(keywords.getFunctionList(), nullptr);
 }
