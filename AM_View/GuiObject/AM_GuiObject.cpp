@@ -1,0 +1,120 @@
+#include "AM_View/GuiObject/AM_GuiObject.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t NAME_CAPACITY = 31;
+
+// Pre-order walk over a node, its subtree and its following siblings with
+// their subtrees, without recursion: colour lists and gradient chains come
+// from GUI scripts and can be long. visit returns true to stop the walk.
+template <typename Visit>
+AM_Tree* walkForward(AM_Tree* start, bool withSiblings, Visit visit)
+{
+    AM_Tree* node = start;
+    int32_t depth = 0;
+    while (node) {
+        if (visit(node)) {
+            return node;
+        }
+        if (node->getFirstChild()) {
+            node = node->getFirstChild();
+            ++depth;
+            continue;
+        }
+        // Climb until a node has a next sibling still inside the walk.
+        while (node) {
+            if (depth == 0 && !withSiblings) {
+                return nullptr;
+            }
+            if (node->getNextSibling()) {
+                node = node->getNextSibling();
+                break;
+            }
+            if (depth == 0) {
+                return nullptr;
+            }
+            node = node->getParent();
+            --depth;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AM_GuiObject::AM_GuiObject(AM_ViewManBase* owner)
+    : viewMan(owner)
+{
+    flags = FLAG_OFFERED | FLAG_GUI_OBJECT;
+    id = owner ? owner->nextObjectId() : 0;
+}
+
+AM_GuiObject::~AM_GuiObject() = default;
+
+const char* AM_GuiObject::getName() const
+{
+    return name;
+}
+
+void AM_GuiObject::setName(const char* text)
+{
+    std::memset(name, 0, sizeof(name));
+    if (text) {
+        std::strncpy(name, text, NAME_CAPACITY);
+    }
+}
+
+void AM_GuiObject::setName(const std::string& text)
+{
+    setName(text.c_str());
+}
+
+bool AM_GuiObject::queryWritable() const
+{
+    return isWritable();
+}
+
+void AM_GuiObject::setOfferedAndNotWritten(bool offered, bool notWritten, bool withSiblings)
+{
+    walkForward(this, withSiblings, [offered, notWritten](AM_Tree* node) {
+        uint32_t word = node->getFlags() & ~(FLAG_OFFERED | FLAG_NOT_WRITTEN);
+        word |= offered ? FLAG_OFFERED : 0u;
+        word |= notWritten ? FLAG_NOT_WRITTEN : 0u;
+        node->setFlags(word);
+        return false;
+    });
+}
+
+bool AM_GuiObject::isOffered() const
+{
+    return (flags & FLAG_OFFERED) != 0;
+}
+
+bool AM_GuiObject::isWritable() const
+{
+    return (flags & FLAG_NOT_WRITTEN) == 0;
+}
+
+AM_ViewManBase* AM_GuiObject::getViewMan() const
+{
+    return viewMan;
+}
+
+int32_t AM_GuiObject::getPropertyNames(PropertyEntry*)
+{
+    return 0;
+}
+
+AM_GuiObject* AM_GuiObject::findChildByName(AM_GuiObject* start, const char* wanted)
+{
+    if (!start || !wanted) {
+        return nullptr;
+    }
+    AM_Tree* found = walkForward(start, true, [wanted](AM_Tree* node) {
+        auto* object = dynamic_cast<AM_GuiObject*>(node);
+        return object && std::strcmp(object->name, wanted) == 0;
+    });
+    return static_cast<AM_GuiObject*>(found);
+}

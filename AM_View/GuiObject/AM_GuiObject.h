@@ -1,0 +1,113 @@
+#pragma once
+// Common base of every editor object: controls, colours, graphics, fonts.
+//
+// An AM_GuiObject is an AM_Tree node with a fixed 32-byte name, a link to the
+// view manager of its editor and a per-editor object number, plus the
+// property table through which the inspector and the GUI-script writers see
+// its settings. Design notes:
+// - Ownership is the tree's: a node owns its first child and its next
+//   sibling; a node destroyed alone must be unlinked first.
+// - flags carries class bits (0x400 for every GUI object, then 0x800 controls,
+//   0x1000 graphics, 0x2000 colours, ...) that double as broadcast masks, and
+//   the editor bits 0x100000 (offered in the editor) and 0x200000 (not written
+//   to the GUI script).
+// - Used on the editor (host main) thread only; nothing here locks.
+
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AudioModulesFrame/AM_Object.h"
+
+#include <cstdint>
+#include <string>
+
+/// One row of an object's property table.
+struct PropertyEntry {
+    enum Kind : int32_t { FLOAT = 0, INTEGER = 1, TEXT = 2, BOOLEAN = 3 };
+
+    int32_t kind = FLOAT;
+    char name[32] = {};
+    /// INTEGER rows only: choice names indexed by value, ended by an empty
+    /// name; null for a plain integer.
+    const char (*choices)[32] = nullptr;
+    /// The member holding the value: float*, int32_t*, char* or bool* by kind.
+    void* value = nullptr;
+    float min = 0.0f;
+    float max = 0.0f;
+    /// BOOLEAN rows: true exactly when 1.0; INTEGER rows: truncated.
+    float defaultValue = 0.0f;
+    /// Editing step; FLOAT rows also choose the written precision by it.
+    float step = 0.0f;
+};
+
+/// The property table as the inspector, the GUI-script code and cloning see it.
+class iView_PropertyInterface {
+public:
+    /// [main] Fills out with the object's rows and returns their number; the
+    /// caller supplies room for 100 rows.
+    virtual int32_t getPropertyNames(PropertyEntry* out) = 0;
+
+protected:
+    ~iView_PropertyInterface() = default;
+};
+
+class AM_GuiObject : public AM_Tree, public iView_PropertyInterface {
+public:
+    static constexpr uint32_t FLAG_GUI_OBJECT = 0x400;
+    static constexpr uint32_t FLAG_CONTROL = 0x800;
+    static constexpr uint32_t FLAG_GRAPHIC = 0x1000;
+    static constexpr uint32_t FLAG_COLOUR = 0x2000;
+    static constexpr uint32_t FLAG_SURFACE = 0x4000;
+    static constexpr uint32_t FLAG_FILTER = 0x8000;
+    static constexpr uint32_t FLAG_LIGHTING = 0x10000;
+    static constexpr uint32_t FLAG_OFFERED = 0x100000;
+    static constexpr uint32_t FLAG_NOT_WRITTEN = 0x200000;
+
+    /// [main] A GUI object of the editor of viewMan (may be null: then its id
+    /// is 0). Flags 0x100400, empty name, no tree links.
+    explicit AM_GuiObject(AM_ViewManBase* viewMan);
+    ~AM_GuiObject() override;
+
+    AM_GuiObject(const AM_GuiObject&) = delete;
+    AM_GuiObject& operator=(const AM_GuiObject&) = delete;
+
+    /// [main] The object's name, at most 31 characters.
+    const char* getName() const override;
+
+    /// [main] Copies at most 31 characters of text (null empties the name).
+    virtual void setName(const char* text);
+    virtual void setName(const std::string& text);
+
+    /// [main] isWritable(); asked by the GUI-script writer.
+    virtual bool queryWritable() const;
+
+    /// [main] Sets the "offered" and "not written" bits on this object, on
+    /// all its children (recursively) and, with withSiblings, on its
+    /// following siblings and their subtrees. The view manager marks the
+    /// objects of a script read as not edited this way.
+    virtual void setOfferedAndNotWritten(bool offered, bool notWritten, bool withSiblings);
+
+    /// [main] Flag bit 0x100000: the editor offers this object in its menus.
+    virtual bool isOffered() const;
+
+    /// [main] True while flag bit 0x200000 is clear: the object is written to the GUI script.
+    virtual bool isWritable() const;
+
+    /// [main] The view manager this object belongs to, or null.
+    virtual AM_ViewManBase* getViewMan() const;
+
+    /// [main] No rows in the base; subclasses fill theirs and append the base's.
+    int32_t getPropertyNames(PropertyEntry* out) override;
+
+    /// [main] The object number the view manager gave at construction (0 without one).
+    int32_t getId() const { return id; }
+
+    /// [main] Depth-first search from start: start itself, its subtree, then
+    /// its following siblings and their subtrees; the first object whose name
+    /// equals name exactly, or null. The view manager finds colours and
+    /// named controls with it.
+    static AM_GuiObject* findChildByName(AM_GuiObject* start, const char* name);
+
+protected:
+    char name[32] = {};
+    AM_ViewManBase* viewMan = nullptr;
+    int32_t id = 0;
+};

@@ -1,0 +1,270 @@
+#pragma once
+// The drawing context: a premultiplied 32-bit pixel buffer and the small
+// drawing state every control, shape, light and filter draws with.
+//
+// Design notes:
+// - Pixels are PixelBGRA (cairo's premultiplied ARGB32 layout); pixel (x, y)
+//   is word y * stride + x. The base owns a buffer made by setSize; the cairo
+//   back end instead attaches its surface memory (attachPixels) and detaches
+//   it before the surface goes, so the base never frees foreign memory.
+// - Callers draw in unscaled editor units; a point p lands on the device
+//   pixel p * scale + origin. The clip rectangle is in unscaled units and is
+//   compared with device positions after multiplying by scale. The pixel
+//   centre of (x, y) is (x + 0.5, y + 0.5).
+// - Sizes and coordinates are outside input: setSize refuses sizes <= 0 or
+//   above AM_MAX_SURFACE_SIDE, every float-to-int conversion is clamped, and
+//   no operation reads or writes outside the buffer whatever clip, origin or
+//   scale say.
+// - Thread ownership: the editor thread only (AM_DrawingThread); the
+//   renderer's scratch state is process-wide, so contexts are not reentrant.
+// - State: no pixels until setSize (or attachPixels); every software drawing
+//   operation returns without effect while pixels is null.
+
+#include "graphics/AM_BlendModes.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_GraphicsTypes.h"
+
+#include <cstdint>
+
+/// Largest width or height of a context buffer: the cairo image surface limit.
+inline constexpr int32_t AM_MAX_SURFACE_SIDE = 32767;
+
+class AM_Context {
+public:
+    /// [main] An empty context: scale 1, origin 0, blend mode normal, opaque
+    /// black as source, clip (0, 0, 0, 0), no pixels.
+    AM_Context();
+    virtual ~AM_Context();
+
+    AM_Context(const AM_Context&) = delete;
+    AM_Context& operator=(const AM_Context&) = delete;
+
+    /// [main] True when the context can draw; the back end answers true.
+    virtual bool canDraw() = 0;
+
+    /// [main] Back end: starts drawing into an off-screen group; nothing in the base.
+    virtual void beginLayer() {}
+
+    /// [main] Back end: ends the group and paints it over the surface; nothing in the base.
+    virtual void endLayer() {}
+
+    /// [main] Resizes the buffer to width x height pixels and resets the clip
+    /// to (0, 0, width, height). A size that fits the old capacity keeps the
+    /// buffer and its pixels (callers clear); a larger one gets a new buffer
+    /// of transparent black. Returns false, changing nothing, for a side <= 0
+    /// or above AM_MAX_SURFACE_SIDE, or when the memory cannot be had.
+    virtual bool setSize(int32_t newWidth, int32_t newHeight);
+
+    /// [main] Device-pixel offset added to every point after scaling.
+    virtual void setOrigin(float x, float y);
+
+    /// [main] Does nothing (also in the back end).
+    virtual void reservedSetup() {}
+
+    /// [main] GUI scale: unscaled units x scale = device pixels.
+    virtual void setScale(float newScale);
+    virtual float getScale() const;
+
+    /// [main] Blend mode (AM_BlendMode) of fills and compositing; 0 is ignored.
+    virtual void setBlendMode(int32_t mode);
+    virtual int32_t getBlendMode() const;
+
+    /// [main] Makes colour the fill source (kept by pointer, so a gradient
+    /// stays the source; the caller keeps it alive while it is). The plain
+    /// colour takes its RGBA. Null selects opaque black.
+    virtual void setColour(const AM_Colour* colour);
+
+    /// [main] Makes the gradient's colour at position the (plain) source;
+    /// null selects opaque black.
+    virtual void setGradientColour(const AM_Colour* gradient, float position);
+
+    /// [main] Plain source from a packed 0xRRGGBBAA value.
+    virtual void setColourRGBA32(AM_Rgba32 packed);
+
+    /// [main] Plain source from straight channels 0..1.
+    virtual void setColourRGBA(float red, float green, float blue, float alpha);
+
+    /// [main] The colour tintColour mixes in; null for none. Not owned.
+    virtual void setTintColour(const AM_Colour* colour);
+
+    /// [main] colour with the tint colour mixed in (AM_Colour::tintWith
+    /// arithmetic), in a colour the context owns; valid until the next call.
+    virtual const AM_Colour* tintColour(const AM_Colour* colour);
+
+    /// [main] Stores two values no operation reads.
+    virtual void setReservedPair(float first, float second);
+
+    /// [main] Stores a flag no operation reads.
+    virtual void setReservedFlag(bool flag);
+
+    /// [main] Replaces the clip rectangle (unscaled units).
+    virtual void setClipRect(const Rect& rect);
+
+    /// [main] Intersects the clip with rect; a rectangle that only touches
+    /// the clip leaves a zero-width or zero-height clip at that edge, a
+    /// disjoint one a clip of size 0 at the old position.
+    virtual void intersectClipRect(const Rect& rect);
+
+    /// [main] The clip rectangle.
+    virtual Rect getClipRect() const;
+
+    /// [main] Saves the clip; seven levels are kept. Pushes beyond seven are
+    /// counted but not saved, and their pops keep the clip as it is then.
+    virtual void pushClip();
+
+    /// [main] Restores the clip saved by the matching push; a pop with
+    /// nothing saved sets the clip to (0, 0, 0, 0).
+    virtual void popClip();
+
+    /// [main] Stores a mode no operation reads.
+    virtual void setReservedMode(int32_t mode);
+
+    /// [main] Draws this context into target at destination (target device
+    /// pixels, relative to its origin); mode 0 means the target's blend
+    /// mode. The back end paints its surface through cairo instead.
+    virtual void paintInto(AM_Context& target, const Rect& destination, int32_t mode);
+
+    /// [main] Software compositing of this context into target: a straight
+    /// source-over copy when the destination has the source's size and the
+    /// mode is normal, nearest-neighbour sampling at that size in other
+    /// modes, bilinear sampling at any other size. Clipped to the target's
+    /// clip and buffer; mode 0 means the target's blend mode.
+    virtual void compositeInto(AM_Context& target, const Rect& destination, int32_t mode);
+
+    /// [main] The pixel buffer (null before setSize) and its geometry.
+    virtual PixelBGRA* getPixels() const;
+    virtual int32_t getWidth() const;
+    virtual int32_t getStride() const;
+    virtual int32_t getHeight() const;
+
+    /// [main] The geometry the software renderer limits its rows and columns by.
+    virtual int32_t getBufferWidth() const;
+    virtual int32_t getBufferStride() const;
+    virtual int32_t getBufferHeight() const;
+
+    /// [main] Stores an origin no operation reads.
+    virtual void setReservedOrigin(float x, float y);
+
+    // Whole-surface filters (AM_Context_Filters.cpp). Each rewrites the
+    // width x height pixels row by row (rows stride pixels apart), ignores
+    // clip, scale and origin, and does nothing without pixels. The image
+    // filters, the adjustment layers and the lighting code call them on
+    // off-screen contexts, on the editor thread.
+
+    /// [main] All stride x height pixels become transparent black.
+    virtual void clear();
+
+    /// [main] Scales every byte by v = (int)(factor * 255): below 1 clears,
+    /// 255 and above keeps, else byte * v >> 8 (so 0.5 makes 255 into 126).
+    virtual void fade(float factor);
+
+    /// [main] Multiplies this buffer by the mask's alpha (or its inverse)
+    /// at an opacity over the overlap of the two buffers.
+    virtual void applyMask(const AM_Context& mask, bool inverted, float opacity);
+
+    /// [main] Over the overlap, every pixel becomes premultiplied white with
+    /// the source pixel's alpha.
+    virtual void copyMask(const AM_Context& source);
+
+    /// [main] Does nothing (also in the back end).
+    virtual void reservedFilter() {}
+
+    /// [main] Visible pixels become grey: the length of (b, g, r), held at 255.
+    virtual void convertToGrey();
+
+    /// [main] Visible pixels take their blue byte as alpha (after convertToGrey).
+    virtual void greyToAlpha();
+
+    /// [main] One-pole blur forward and backward along rows and/or columns:
+    /// coefficient 1 - amount; direction * 3 picks both (0), columns (1) or
+    /// rows (2).
+    virtual void blurExponential(float amount, float direction);
+
+    /// [main] One-pole smears whose coefficient runs linearly from 1 - start
+    /// to 1 - end along each line: rows rightwards, rows leftwards, columns
+    /// downwards, columns upwards, each only when one of its amounts is > 0.
+    virtual void smearGraded(float leftStart, float rightStart, float topStart, float bottomStart, float leftEnd,
+                             float rightEnd, float topEnd, float bottomEnd);
+
+    /// [main] One-pole smears with coefficient 1 - amount: rows rightwards
+    /// (left), leftwards (right), columns downwards (down), upwards (up).
+    virtual void smear(float left, float right, float down, float up);
+
+    /// [main] Contrast about the middle grey and a brightness offset, on
+    /// unpremultiplied colour; alpha is kept.
+    virtual void adjustBrightnessContrast(float brightness, float contrast);
+
+    /// [main] Gamma curve on unpremultiplied colour through a 256-entry table.
+    virtual void applyGamma(float gamma);
+
+    /// [main] Separable gaussian blur, radius 1 to 15 (3 to 31 taps).
+    virtual void gaussianBlur(float radius);
+
+    /// [main] Recursive high-pass along rows and columns on the colour bytes.
+    virtual void highPass(float amount);
+
+    /// [main] Noise scaled by alpha whose pattern depends only on the seed.
+    virtual void addSeededNoise(float amount, float seed);
+
+    /// [main] Noise from the process-wide noise state, which every call advances.
+    virtual void addNoise(float amount);
+
+    /// [main] Replaces hue and saturation, keeping each pixel's value.
+    virtual void colourise(float hueDegrees, float saturation);
+
+    /// [main] Turns the hue by hueShift degrees and adds the saturation and
+    /// value shifts (clamped to 0..1).
+    virtual void adjustHSV(float hueShift, float saturationShift, float valueShift);
+
+    /// [main] The current fill source (a plain colour or a gradient), never null.
+    const AM_Colour* getSource() const { return source; }
+
+    /// [main] The colour the colour setters write.
+    const AM_Colour& getPlainColour() const { return plainColour; }
+
+    float getOriginX() const { return originX; }
+    float getOriginY() const { return originY; }
+
+    /// [main] Number of clips saved by pushClip (at most seven).
+    int32_t getClipDepth() const { return clipDepth; }
+
+protected:
+    /// [main] Back end: points the context at surface memory it does not
+    /// own (stride in pixels); the base never frees it.
+    void attachPixels(PixelBGRA* memory, int32_t newWidth, int32_t newStride, int32_t newHeight);
+
+    /// [main] Back end: forgets attached memory before the surface is destroyed.
+    void detachPixels();
+
+    static constexpr int32_t CLIP_SLOTS = 8;
+
+    float originX = 0.0f;
+    float originY = 0.0f;
+    float reservedOriginX = 0.0f;
+    float reservedOriginY = 0.0f;
+    const AM_Colour* source = nullptr;
+    const AM_Colour* tint = nullptr;
+    AM_Colour plainColour;
+    AM_Colour tintedColour;
+    int32_t reservedMode = 0;
+    int32_t blendMode = AM_BLEND_NORMAL;
+    PixelBGRA* pixels = nullptr;
+    int32_t width = 0;
+    int32_t stride = 0;
+    int32_t height = 0;
+    /// True when pixels came from setSize and is freed by the context.
+    bool ownsPixels = false;
+    int32_t clipDepth = 0;
+    /// Pushes beyond the last slot, not saved.
+    int32_t clipOverflow = 0;
+    /// Slot 0 is never written: a pop with nothing saved reads (0, 0, 0, 0).
+    Rect clipSlots[CLIP_SLOTS] = {};
+    Rect clip = {};
+    float scale = 1.0f;
+    float reservedPairA = 0.0f;
+    float reservedPairB = 0.0f;
+    bool reservedFlag = false;
+
+private:
+    void freeOwnedPixels();
+};

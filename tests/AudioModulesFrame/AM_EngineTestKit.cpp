@@ -1,0 +1,326 @@
+#include "AM_EngineTestKit.h"
+
+#include "ObjectLibrary/AM_TrackedAlloc.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+
+void* countedAllocation(std::size_t size)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size > 0 ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+bool countTrackedAllocation(std::uint64_t)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocation(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    std::free(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    std::free(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    std::free(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    std::free(pointer);
+}
+
+namespace AM_EngineTest {
+
+TestEngine::TestEngine()
+    : channelStore(kChannels * EngineData::kSamplesPerBuffer, 0.0f),
+      scratchStore(kScratch * EngineData::kSamplesPerBuffer, 0.0f),
+      busStore(kRows * EngineData::kControlValuesPerRow, 0.0f), busValues(kRows, 0.0f), busActive(kRows, 0)
+{
+    data.channelBuffers = channelStore.data();
+    data.channelBufferCount = kChannels;
+    data.scratchBuffers = scratchStore.data();
+    data.scratchBufferCount = kScratch;
+    data.controlBus = busStore.data();
+    data.controlBusValues = busValues.data();
+    data.controlBusActive = busActive.data();
+    data.signalSlotCount = kRows;
+    setSampleRate(48000.0f);
+}
+
+void TestEngine::setSampleRate(float rate)
+{
+    data.sampleRate = rate;
+    data.inverseSampleRate = 1.0f / rate;
+    data.sampleRateDouble = rate;
+    data.secondsPerSample = 1.0 / rate;
+    data.sampleRateInt = static_cast<int32_t>(rate);
+}
+
+void TestEngine::fillChannel(int index, float value)
+{
+    std::fill_n(channel(index), EngineData::kSamplesPerBuffer, value);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestOwner::buildCatalogue(AM_AudioObject* root)
+{
+    catalogue.clear();
+    const int count = root->getNumParameters(true);
+    for (int i = 0; i < count; ++i) {
+        Parameter parameter;
+        if (!root->copyParameterInfo(i, &parameter.def))
+            continue;
+        parameter.value = root->findParameterValuePointer(i);
+        parameter.module = AM_AudioObject::findById(root, parameter.def.moduleId);
+        parameter.indexInModule = parameter.def.indexInModule;
+        parameter.def.index = static_cast<int32_t>(catalogue.size());
+        if (parameter.module != nullptr)
+            parameter.module->setParameterBase(parameter.def.index - parameter.indexInModule);
+        if (parameter.value != nullptr) {
+            if (parameter.def.kind() == AM_ParamTypeInteger)
+                *static_cast<int32_t*>(parameter.value) = static_cast<int32_t>(parameter.def.defaultValue);
+            else
+                *static_cast<float*>(parameter.value) = parameter.def.defaultValue;
+        }
+        catalogue.push_back(parameter);
+    }
+}
+
+void TestOwner::setParameterValue(int index, bool, float value)
+{
+    if (index < 0 || index >= static_cast<int>(catalogue.size()))
+        return;
+    Parameter& parameter = catalogue[static_cast<std::size_t>(index)];
+    if (parameter.value == nullptr)
+        return;
+    if (parameter.def.kind() == AM_ParamTypeInteger)
+        *static_cast<int32_t*>(parameter.value) = static_cast<int32_t>(std::lround(value));
+    else
+        *static_cast<float*>(parameter.value) = value;
+    if (parameter.module != nullptr)
+        parameter.module->parameterChanged(parameter.indexInModule, parameter.value);
+}
+
+float TestOwner::getParameterValue(int index, bool)
+{
+    if (index < 0 || index >= static_cast<int>(catalogue.size()))
+        return 0.0f;
+    const Parameter& parameter = catalogue[static_cast<std::size_t>(index)];
+    if (parameter.value == nullptr)
+        return 0.0f;
+    if (parameter.def.kind() == AM_ParamTypeInteger)
+        return static_cast<float>(*static_cast<const int32_t*>(parameter.value));
+    return *static_cast<const float*>(parameter.value);
+}
+
+const ParamDef* TestOwner::getParameterDef(int index, bool)
+{
+    if (index < 0 || index >= static_cast<int>(catalogue.size()))
+        return nullptr;
+    return &catalogue[static_cast<std::size_t>(index)].def;
+}
+
+int TestOwner::findParameterIndex(int moduleId, int indexInModule)
+{
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (catalogue[i].def.moduleId == moduleId && catalogue[i].indexInModule == indexInModule)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TestOwner::indexOf(const AM_AudioObject* module, const char* shortName) const
+{
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (catalogue[i].module == module && catalogue[i].def.shortNameView() == shortName)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+
+const ParamDef* FakeModule::getParameterInfo(int index)
+{
+    return index >= 0 && index < static_cast<int>(defs.size()) ? &defs[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void* FakeModule::getParameterValuePointer(int index)
+{
+    if (index < 0 || index >= static_cast<int>(defs.size()))
+        return nullptr;
+    const auto at = static_cast<std::size_t>(index);
+    if (defs[at].kind() == AM_ParamTypeInteger)
+        return &intValues[at];
+    return &realValues[at];
+}
+
+void FakeModule::addParameter(const char* shortName, int32_t type, float minimum, float maximum, float defaultValue,
+                              uint32_t flags)
+{
+    ParamDef def{};
+    makeParamDef(def, shortName, shortName, type, "", minimum, maximum, defaultValue);
+    def.flags |= flags;
+    defs.push_back(def);
+    realValues.push_back(defaultValue);
+    intValues.push_back(static_cast<int32_t>(defaultValue));
+    setParameterCount(static_cast<int>(defs.size()));
+}
+
+void FakeModule::processMidiEvent(int type, int channel, int offset, float value1, float value2)
+{
+    midiSeen.push_back(std::to_string(type) + ":" + std::to_string(channel) + ":" + std::to_string(offset) + ":" +
+                       std::to_string(static_cast<int>(value1)) + ":" + std::to_string(static_cast<int>(value2)));
+}
+
+void FakeModule::processGateEvent(int* voice, int* kind, float*, float*, EngineData*)
+{
+    gatesSeen.push_back((voice != nullptr ? *voice : -1) * 10 + (kind != nullptr ? *kind : -1));
+}
+
+int FakeModule::getLinkedModules(AM_AudioObject* const** list)
+{
+    if (list != nullptr)
+        *list = linked.empty() ? nullptr : linked.data();
+    return static_cast<int>(linked.size());
+}
+
+void ConstantSource::process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    ++runs;
+    float* out = engine->channel(entry->outputChannel) + *startChunk * 16;
+    std::fill_n(out, *chunkCount * 16, level);
+}
+
+void Vca::process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    ++runs;
+    const float* in = engine->channel(entry->inputChannel) + *startChunk * 16;
+    float* out = engine->channel(entry->outputChannel) + *startChunk * 16;
+    for (int i = 0; i < *chunkCount * 16; ++i)
+        out[i] = in[i] * gain;
+}
+
+void ModSource::process(int* startChunk, int* chunkCount, CircuitChainEntry*, EngineData* engine)
+{
+    for (int output = 0; output < getModBufferCount(); ++output) {
+        float* row = engine->controlRow(getFirstModBuffer() + output);
+        for (int p = *startChunk * 4; p < (*startChunk + *chunkCount) * 4; ++p)
+            row[p] = base + static_cast<float>(output * 100 + p);
+    }
+}
+
+bool RecordingView::queryIsolatedRun(int, int lastControlPosition, EngineData*, void* data)
+{
+    ++queries;
+    lastPosition = lastControlPosition;
+    lastData = data;
+    return answer;
+}
+
+void RecordingView::isolatedRunDone(AM_AudioObject*, EngineData*)
+{
+    ++notifications;
+}
+
+// ---------------------------------------------------------------------------
+
+BuiltTree::BuiltTree(AM_AudioObject* root, TestEngine& engine, AM_MidiEventChain* midiHead,
+                     AM_GateEventChain* gateHead)
+{
+    root->setHost(&host);
+    int32_t counter = 0;
+    host.broadcast(nullptr, 0, 14, 0, &counter);
+    objects.assign(static_cast<std::size_t>(counter), nullptr);
+    host.broadcast(nullptr, 0, 15, 0, objects.data());
+    int32_t containers = 0;
+    host.broadcast(nullptr, 0, 26, 0, &containers);
+    circuitIds.assign(static_cast<std::size_t>(std::max(containers, 1)), -1);
+    host.broadcast(nullptr, 0, 27, 0, circuitIds.data());
+    int32_t outputIds = 1;
+    host.broadcast(nullptr, 0, 11, 0, &outputIds);
+    int32_t buffers = 0;
+    host.broadcast(nullptr, 0, 12, 0, &buffers);
+    outputInfos.assign(static_cast<std::size_t>(outputIds), AM_ModOutputInfo{});
+    host.broadcast(nullptr, 0, 13, 0, outputInfos.data());
+    engine.data.voiceCircuitCount = containers;
+    engine.data.moduleList = objects.data();
+    engine.data.moduleListCount = counter;
+
+    globalBytes = AM_AudioObject::layoutGlobalData(root);
+    voiceBytes = AM_AudioObject::layoutVoiceData(root);
+    globalBlock = static_cast<uint8_t*>(trackedAlloc(static_cast<uint64_t>(globalBytes + 16), __FILE__, __LINE__));
+    voiceBlock = static_cast<uint8_t*>(trackedAlloc(static_cast<uint64_t>(voiceBytes + 16), __FILE__, __LINE__));
+    std::memset(globalBlock, 0, static_cast<std::size_t>(globalBytes + 16));
+    std::memset(voiceBlock, 0, static_cast<std::size_t>(voiceBytes + 16));
+    uint8_t* voiceCursor = voiceBlock;
+    uint8_t* globalCursor = globalBlock;
+    root->assignData(voiceCursor, globalCursor, &engine.data);
+    lastMidi = root->linkMidiChain(midiHead);
+    lastGate = root->linkGateChain(gateHead);
+    root->prepareSubtree();
+}
+
+BuiltTree::~BuiltTree()
+{
+    trackedFree(voiceBlock);
+    trackedFree(globalBlock);
+}
+
+AllocationGuard::AllocationGuard()
+{
+    gAllocations.store(0);
+    setTrackedAllocFailureHook(&countTrackedAllocation);
+    gCountAllocations.store(true);
+}
+
+AllocationGuard::~AllocationGuard()
+{
+    gCountAllocations.store(false);
+    setTrackedAllocFailureHook(nullptr);
+}
+
+int AllocationGuard::allocations() const
+{
+    return gAllocations.load();
+}
+
+CircuitChainEntry entryFor(AM_AudioObject* circuit)
+{
+    CircuitChainEntry entry;
+    entry.member = circuit;
+    entry.voiceData = circuit->getChannelData(0);
+    entry.globalData = circuit->getGlobalData();
+    entry.routine = circuit->getProcessRoutine(nullptr);
+    entry.channelCount = 2;
+    entry.flags = 3;
+    return entry;
+}
+
+} // namespace AM_EngineTest
