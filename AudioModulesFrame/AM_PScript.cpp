@@ -1,6 +1,7 @@
 #include "AudioModulesFrame/AM_PScript.h"
 
 #include "AudioModulesFrame/AMM_ObjectAccessor.h"
+#include "AudioModulesFrame/AM_Random.h"
 #include "AudioModulesFrame/KeyWordMan.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
@@ -79,18 +80,6 @@ float flipSign(float value)
 float clearSign(float value)
 {
     return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & 0x7fffffffu);
-}
-
-// The process-wide generator of the script function "rand", the voice circuit
-// and the modulation mapper: a += 0x3336A4C3, b = (b XOR 0x0008C52F) + a, and
-// the low 23 bits of b as the mantissa of a real in [1, 2), minus 1.
-uint32_t randomA = 0;
-uint32_t randomB = 0;
-float sharedRandom()
-{
-    randomA += 0x3336A4C3u;
-    randomB = (randomB ^ 0x0008C52Fu) + randomA;
-    return std::bit_cast<float>(0x3f800000u | (randomB & 0x007fffffu)) - 1.0f;
 }
 
 } // namespace
@@ -493,7 +482,7 @@ struct PScriptHandlers {
     static float minFn(float x, float y) { return x < y ? x : y; }
     static float powFn(float x, float y) { return std::pow(x, y); }
     static float pow2Fn(float x) { return std::pow(2.0f, x); }
-    static float randFn(float x, float y) { return x + (y - x) * sharedRandom(); }
+    static float randFn(float x, float y) { return x + (y - x) * AM_sharedRandom(); }
     static float sinFn(float x) { return std::sin(x); }
     static float sqrtFn(float x) { return x > 0.0f ? std::sqrt(x) : 0.0f; }
     static float tanFn(float x) { return std::tan(x); }

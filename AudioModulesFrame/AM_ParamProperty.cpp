@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/AM_ParamProperty.h"
 
+#include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ScriptParamHost.h"
 
@@ -29,13 +30,13 @@ int32_t AM_selectModule(AM_ScriptParamHost* host, const int32_t* modules, int32_
     if (moduleCount == 1 && modules[0] == -1) {
         if (indexA < 0 || indexA >= host->getModuleCount())
             return -1;
-        return host->hasModule(indexA) ? indexA : -1;
+        return host->getModule(indexA) ? indexA : -1;
     }
     const int32_t member = indexA > 1 ? indexA - 1 : 0;
     if (member >= moduleCount || member >= AM_AnyParamProperty::kMaxModules)
         return -1;
     const int32_t module = modules[member];
-    return host->hasModule(module) ? module : -1;
+    return host->getModule(module) ? module : -1;
 }
 
 // --- shared reads of the parameter kinds ------------------------------------------
@@ -146,10 +147,11 @@ int32_t AM_AnyParamProperty::resolveIndex()
     const int32_t module = AM_selectModule(host, modules, moduleCount, indexValues[0]);
     if (module < 0)
         return -1;
+    AM_AudioObject* object = host->getModule(module);
     const int32_t own = indexValues[1];
-    if (own < 0 || own >= host->getModuleParameterCount(module))
+    if (!object || own < 0 || own >= object->getNumParameters(false))
         return -1;
-    return host->getModuleParameterBase(module) + own;
+    return object->getParameterBase() + own;
 }
 
 void AM_AnyParamProperty::setFloat(float value)
@@ -174,15 +176,16 @@ int32_t AM_AnyModuleProperty::resolveTarget()
 int32_t AM_AnyModuleProperty::getInt()
 {
     const int32_t module = resolveTarget();
-    if (module < 0)
+    AM_AudioObject* object = module >= 0 ? host->getModule(module) : nullptr;
+    if (!object)
         return 0;
     switch (kind) {
     case AM_ModuleActive:
-        return host->isModuleActive(module) ? 1 : 0;
+        return object->isActiveFor(-1) ? 1 : 0;
     case AM_ModuleId:
-        return host->getModuleId(module);
+        return object->getId();
     case AM_ModuleNumParameters:
-        return host->getModuleParameterCount(module);
+        return object->getNumParameters(false);
     default:
         return 0;
     }

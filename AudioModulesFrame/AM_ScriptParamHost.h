@@ -5,7 +5,8 @@
 //
 // Design notes:
 // - Modules are named by their index in the parameter manager's module list
-//   (0 .. getModuleCount() - 1), the numbering findModuleIndex answers in.
+//   (0 .. getModuleCount() - 1), the numbering findModuleIndex answers in;
+//   getModule gives the module's audio object.
 // - Parameters are named by catalogue index. The catalogue records are the
 //   manager's ParamDef copies; the accessors read index, type, minimum,
 //   maximum, flags, module id and the source rule field from them.
@@ -18,7 +19,7 @@
 
 #include <cstdint>
 
-class AMM_MethodObject;
+class AM_AudioObject;
 
 class AM_ScriptParamHost {
 public:
@@ -30,15 +31,11 @@ public:
     // [main] The module index for a name ("Current", "Selected", exact or
     // loose long-name match), or -1.
     virtual int32_t findModuleIndex(const char* name) = 0;
-    // [main] Whether a module of that index exists.
-    virtual bool hasModule(int32_t module) = 0;
-    // [main] The module's own parameter count, its first catalogue index, its
-    // object id and whether it is active (isActiveFor(-1)); 0 or false when
-    // there is no such module.
-    virtual int32_t getModuleParameterCount(int32_t module) = 0;
-    virtual int32_t getModuleParameterBase(int32_t module) = 0;
-    virtual int32_t getModuleId(int32_t module) = 0;
-    virtual bool isModuleActive(int32_t module) = 0;
+    // [main] The audio object of a module index, or null. The accessors read
+    // its own parameter count, parameter base, id and activity
+    // (isActiveFor(-1)), and the keyword commands call its keyword hooks
+    // (makeMethodObject answers an AMM_MethodObject or null).
+    virtual AM_AudioObject* getModule(int32_t module) = 0;
 
     // --- catalogue and values -------------------------------------------------
     // [main] Number of catalogue entries.
@@ -57,22 +54,10 @@ public:
     virtual void clearParameterFlags(int32_t index, uint32_t bits) = 0;
 
     // --- patch reader and modulators ------------------------------------------
+    // [main] The patch reader's text position.
     virtual int32_t getPatchTextPosition() = 0;
     virtual void setPatchTextPosition(int32_t position) = 0;
     // [main] Number of modulation sources with a name, and name i (32 bytes).
     virtual int32_t getModulatorCount() = 0;
     virtual const char* getModulatorName(int32_t index) = 0;
-
-    // --- keyword hooks of the modules (data parameters and methods) ----------------
-    // [main] The module's method object for the path segments after the module
-    // name, or null; ownership passes to the caller.
-    virtual AMM_MethodObject* makeMethodObject(int32_t module, const char* const* segments, int32_t count) = 0;
-    // [main] Read, write and call a data parameter (own index) by path; false
-    // when the module refuses.
-    virtual bool readByPath(int32_t module, int32_t ownIndex, const char* const* segments, int32_t count,
-                            float* value) = 0;
-    virtual bool writeByPath(int32_t module, int32_t ownIndex, const char* const* segments, int32_t count,
-                             float value) = 0;
-    virtual bool callByPath(int32_t module, int32_t ownIndex, const char* const* segments, int32_t count,
-                            void* first, void* second, void* third) = 0;
 };

@@ -1,6 +1,7 @@
 #include "AudioModulesFrame/ParamKeyWords.h"
 
 #include "AudioModulesFrame/AMM_ObjectAccessor.h"
+#include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamProperty.h"
 #include "AudioModulesFrame/AM_ScriptParamHost.h"
 #include "ObjectLibrary/AM_FormattedText.h"
@@ -305,7 +306,11 @@ AMM_MethodObject* ParamKeyWords::makeMethod(const char* path)
     ModulePart part;
     if (!resolveModulePart(part, false))
         return nullptr;
-    AMM_MethodObject* method = host->makeMethodObject(part.modules[0], segmentList() + 1, count - 1);
+    AM_AudioObject* first = host->getModule(part.modules[0]);
+    if (!first)
+        return nullptr;
+    // The module hook answers a method object of this subsystem, or none.
+    auto* method = static_cast<AMM_MethodObject*>(first->makeMethodObject(segmentList() + 1, count - 1));
     if (!method)
         return nullptr;
     method->moduleCount = part.count;
@@ -359,8 +364,9 @@ bool ParamKeyWords::getValue(const char* path, float* value)
             *value = static_cast<float>(module);
             return true;
         }
+        AM_AudioObject* object = host->getModule(module);
         if (equals(second, "NumParameters")) {
-            *value = static_cast<float>(host->getModuleParameterCount(module));
+            *value = object ? static_cast<float>(object->getNumParameters(false)) : 0.0f;
             return true;
         }
         bool zeroIndex = false;
@@ -372,10 +378,10 @@ bool ParamKeyWords::getValue(const char* path, float* value)
             std::printf("Couldn't find ParameterID\n");
         } else {
             const int32_t type = record->kind();
-            const int32_t own = index - host->getModuleParameterBase(module);
+            const int32_t own = object ? index - object->getParameterBase() : 0;
             if (count <= 2) {
                 if (type == AM_ParamTypeData) {
-                    if (host->readByPath(module, own, segmentList(), count, value))
+                    if (object && object->readByPath(own, segmentList(), count, value))
                         return true;
                 } else {
                     *value = (type == AM_ParamTypeMeter || type > AM_ParamTypeParamIndex) ? 0.0f
@@ -393,7 +399,7 @@ bool ParamKeyWords::getValue(const char* path, float* value)
                     return true;
                 }
                 if (type == AM_ParamTypeData) {
-                    if (host->readByPath(module, own, segmentList(), count, value))
+                    if (object && object->readByPath(own, segmentList(), count, value))
                         return true;
                 } else if (equals(property, "min")) {
                     *value = record->minimum;
@@ -463,8 +469,9 @@ bool ParamKeyWords::setValue(const char* path, float value)
         std::printf("ERROR: Can't write numerical value to  %s.%s\n", first, second);
         return false;
     }
-    if (type == AM_ParamTypeData &&
-        host->writeByPath(module, index - host->getModuleParameterBase(module), segmentList(), count, value)) {
+    AM_AudioObject* object = host->getModule(module);
+    if (type == AM_ParamTypeData && object &&
+        object->writeByPath(index - object->getParameterBase(), segmentList(), count, value)) {
         host->clearParameterFlags(index, kPendingMark);
         return true;
     }
@@ -490,9 +497,14 @@ bool ParamKeyWords::callMethod(const char* path, void* first, void* second, void
         std::printf("ERROR: Can't find method for %s in Module %s\n", parameterName, moduleName);
         return false;
     }
-    if (record->kind() == AM_ParamTypeData &&
-        host->callByPath(module, index - host->getModuleParameterBase(module), segmentList(), count, third, first,
-                         second)) {
+    // The module hook takes no further arguments; they are for modules that
+    // interpret them through their own paths.
+    (void)first;
+    (void)second;
+    (void)third;
+    AM_AudioObject* object = host->getModule(module);
+    if (record->kind() == AM_ParamTypeData && object &&
+        object->callByPath(index - object->getParameterBase(), segmentList(), count)) {
         host->clearParameterFlags(index, kPendingMark);
         return true;
     }

@@ -194,7 +194,7 @@ TEST_F(ParamPropertyTest, AnyModuleSelectsByModuleIndex)
     select(module, 6);
     EXPECT_EQ(module->resolveTarget(), -1);
     EXPECT_EQ(module->getInt(), 0);
-    host.modules[2].active = false;
+    host.modules[2]->active = false;
     AMM_ObjectProperty* active = make("OSC@.active");
     select(active, 2);
     EXPECT_EQ(active->getInt(), 0);

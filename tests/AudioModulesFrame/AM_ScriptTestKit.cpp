@@ -5,57 +5,80 @@
 
 namespace AM_ScriptTest {
 
+FakeModule::FakeModule(FakeParamHost& owner, const std::string& name, int32_t moduleId, int32_t base)
+    : AM_AudioObject(nullptr, (name + ": " + name).c_str()), host(owner), moduleName(name)
+{
+    id = moduleId;
+    setParameterBase(base);
+}
+
+void* FakeModule::makeMethodObject(const char* const* segments, int count)
+{
+    if (count < 1 || std::strcmp(segments[0], "sum") != 0)
+        return nullptr;
+    auto* method = new ProbeMethod;
+    std::memcpy(method->signature, "FFI", 3);
+    method->signatureLength = 3;
+    return method;
+}
+
+bool FakeModule::readByPath(int, const char* const*, int, float* value)
+{
+    ++host.hookCalls;
+    if (host.dataHooksAccept)
+        *value = host.dataValue;
+    return host.dataHooksAccept;
+}
+
+bool FakeModule::writeByPath(int, const char* const*, int, float value)
+{
+    ++host.hookCalls;
+    if (host.dataHooksAccept)
+        host.dataValue = value;
+    return host.dataHooksAccept;
+}
+
+bool FakeModule::callByPath(int, const char* const*, int)
+{
+    ++host.hookCalls;
+    return host.dataHooksAccept;
+}
+
 int32_t FakeParamHost::addModule(const std::string& name, int32_t id)
 {
-    FakeModule module;
-    module.name = name;
-    module.id = id;
-    module.base = static_cast<int32_t>(catalogue.size());
-    modules.push_back(module);
+    modules.push_back(std::make_unique<FakeModule>(*this, name, id, static_cast<int32_t>(catalogue.size())));
     return static_cast<int32_t>(modules.size()) - 1;
 }
 
 int32_t FakeParamHost::addParameter(const std::string& longName, int32_t type, float minimum, float maximum,
                                     float value, uint32_t flags)
 {
+    FakeModule& module = *modules.back();
     ParamDef def;
     makeParamDef(def, longName.substr(0, 8).c_str(), longName.c_str(), type, "", minimum, maximum, value);
     def.flags = flags;
     def.index = static_cast<int32_t>(catalogue.size());
-    def.moduleId = modules.back().id;
-    def.indexInModule = modules.back().count;
+    def.moduleId = module.getId();
+    def.indexInModule = module.getNumParameters(false);
     catalogue.push_back(def);
     values.push_back(value);
-    ++modules.back().count;
+    module.addOwnParameter();
     return def.index;
 }
 
 int32_t FakeParamHost::findModuleIndex(const char* name)
 {
     for (std::size_t m = 0; m < modules.size(); ++m)
-        if (modules[m].name == name)
+        if (modules[m]->moduleName == name)
             return static_cast<int32_t>(m);
     return -1;
 }
 
-int32_t FakeParamHost::getModuleParameterCount(int32_t module)
+AM_AudioObject* FakeParamHost::getModule(int32_t module)
 {
-    return hasModule(module) ? modules[static_cast<std::size_t>(module)].count : 0;
-}
-
-int32_t FakeParamHost::getModuleParameterBase(int32_t module)
-{
-    return hasModule(module) ? modules[static_cast<std::size_t>(module)].base : 0;
-}
-
-int32_t FakeParamHost::getModuleId(int32_t module)
-{
-    return hasModule(module) ? modules[static_cast<std::size_t>(module)].id : 0;
-}
-
-bool FakeParamHost::isModuleActive(int32_t module)
-{
-    return hasModule(module) && modules[static_cast<std::size_t>(module)].active;
+    if (module < 0 || module >= getModuleCount())
+        return nullptr;
+    return modules[static_cast<std::size_t>(module)].get();
 }
 
 const ParamDef* FakeParamHost::getCatalogueEntry(int32_t index)
@@ -67,10 +90,11 @@ const ParamDef* FakeParamHost::getCatalogueEntry(int32_t index)
 
 int32_t FakeParamHost::findParameterIndex(int32_t module, const char* name)
 {
-    if (!hasModule(module))
+    AM_AudioObject* m = getModule(module);
+    if (!m)
         return -1;
-    const FakeModule& m = modules[static_cast<std::size_t>(module)];
-    for (int32_t i = m.base; i < m.base + m.count; ++i)
+    const int32_t base = m->getParameterBase();
+    for (int32_t i = base; i < base + m->getNumParameters(false); ++i)
         if (catalogue[static_cast<std::size_t>(i)].longNameView() == name)
             return i;
     return -1;
@@ -99,33 +123,6 @@ const char* FakeParamHost::getModulatorName(int32_t index)
     if (index < 0 || index >= getModulatorCount())
         return nullptr;
     return modulators[static_cast<std::size_t>(index)].c_str();
-}
-
-AMM_MethodObject* FakeParamHost::makeMethodObject(int32_t, const char* const*, int32_t)
-{
-    return nullptr;
-}
-
-bool FakeParamHost::readByPath(int32_t, int32_t, const char* const*, int32_t, float* value)
-{
-    ++hookCalls;
-    if (dataHooksAccept)
-        *value = dataValue;
-    return dataHooksAccept;
-}
-
-bool FakeParamHost::writeByPath(int32_t, int32_t, const char* const*, int32_t, float value)
-{
-    ++hookCalls;
-    if (dataHooksAccept)
-        dataValue = value;
-    return dataHooksAccept;
-}
-
-bool FakeParamHost::callByPath(int32_t, int32_t, const char* const*, int32_t, void*, void*, void*)
-{
-    ++hookCalls;
-    return dataHooksAccept;
 }
 
 float* ProbeProperty::target()

@@ -8,22 +8,38 @@
 // - runScript / variable readers over an AM_MachineCompiler.
 
 #include "AudioModulesFrame/AMM_ObjectAccessor.h"
+#include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_MachineCompiler.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ScriptParamHost.h"
 #include "AudioModulesFrame/KeyWordMan.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace AM_ScriptTest {
 
-struct FakeModule {
-    std::string name;
-    int32_t id = 0;
+// A module of the fake parameter manager: an audio object with a parameter
+// range, an id and a switchable activity. Its data parameters (type 4) answer
+// the keyword hooks as the host's hook settings say; "sum" paths give a
+// method object adding its arguments.
+class FakeParamHost;
+class FakeModule : public AM_AudioObject {
+public:
+    FakeModule(FakeParamHost& host, const std::string& name, int32_t moduleId, int32_t base);
+    int getVoiceDataSize() override { return 0; }
+    int getDataSize() override { return 0; }
+    bool isActiveFor(int) override { return active; }
+    void* makeMethodObject(const char* const* segments, int count) override;
+    bool writeByPath(int index, const char* const* segments, int count, float value) override;
+    bool readByPath(int index, const char* const* segments, int count, float* value) override;
+    bool callByPath(int index, const char* const* segments, int count) override;
+    void addOwnParameter() { setParameterCount(getParameterCount() + 1); }
+
+    FakeParamHost& host;
+    std::string moduleName;
     bool active = true;
-    int32_t base = 0;   // first catalogue index
-    int32_t count = 0;  // own parameters
 };
 
 struct Write {
@@ -41,11 +57,7 @@ public:
 
     int32_t getModuleCount() override { return static_cast<int32_t>(modules.size()); }
     int32_t findModuleIndex(const char* name) override;
-    bool hasModule(int32_t module) override { return module >= 0 && module < getModuleCount(); }
-    int32_t getModuleParameterCount(int32_t module) override;
-    int32_t getModuleParameterBase(int32_t module) override;
-    int32_t getModuleId(int32_t module) override;
-    bool isModuleActive(int32_t module) override;
+    AM_AudioObject* getModule(int32_t module) override;
     int32_t getCatalogueSize() override { return static_cast<int32_t>(catalogue.size()); }
     const ParamDef* getCatalogueEntry(int32_t index) override;
     int32_t findParameterIndex(int32_t module, const char* name) override;
@@ -56,21 +68,13 @@ public:
     void setPatchTextPosition(int32_t position) override { patchPosition = position; }
     int32_t getModulatorCount() override { return static_cast<int32_t>(modulators.size()); }
     const char* getModulatorName(int32_t index) override;
-    AMM_MethodObject* makeMethodObject(int32_t module, const char* const* segments, int32_t count) override;
-    bool readByPath(int32_t module, int32_t ownIndex, const char* const* segments, int32_t count,
-                    float* value) override;
-    bool writeByPath(int32_t module, int32_t ownIndex, const char* const* segments, int32_t count,
-                     float value) override;
-    bool callByPath(int32_t module, int32_t ownIndex, const char* const* segments, int32_t count, void* first,
-                    void* second, void* third) override;
-
-    std::vector<FakeModule> modules;
+    std::vector<std::unique_ptr<FakeModule>> modules;
     std::vector<ParamDef> catalogue;
     std::vector<float> values;
     std::vector<Write> writes;
     std::vector<std::string> modulators;
     int32_t patchPosition = 0;
-    // Data parameters (type 4) answer their hooks with these.
+    // The modules' data parameters (type 4) answer their hooks with these.
     bool dataHooksAccept = false;
     float dataValue = 0.0f;
     int32_t hookCalls = 0;

@@ -226,5 +226,16 @@ TEST_F(ParamKeyWordsTest, PatchTextPositionIsForwarded)
     keywords.setPatchTextPosition(42);
     EXPECT_EQ(host.patchPosition, 42);
     EXPECT_EQ(keywords.getPatchTextPosition(), 42);
-    EXPECT_EQ(keywords.makeMethod("OSC1.Pitch.go"), nullptr); // no module provides methods
+}
+
+TEST_F(ParamKeyWordsTest, MethodsComeFromTheFirstModuleOfTheFamily)
+{
+    EXPECT_EQ(keywords.makeMethod("OSC1.Pitch.go"), nullptr);
+    EXPECT_EQ(keywords.makeMethod("Nothing.sum"), nullptr);
+    AMM_MethodObject* family = keywords.makeMethod("OSC@.sum");
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(family->moduleCount, 3);
+    EXPECT_EQ(family->modules[2], 3);
+    ASSERT_EQ(run("float x = Filter.sum(1.5, 2);"), 0);
+    EXPECT_FLOAT_EQ(floatVariable(*compiler, "x"), 3.5f);
 }

@@ -4,7 +4,7 @@
 // parameter manager, as the patch reader does for one patch. The first line
 // is also given to the keyword manager's path commands.
 
-#include "AM_ScriptTestKit.h"
+#include "tests/AudioModulesFrame/AM_ScriptTestKit.h"
 #include "AudioModulesFrame/AM_MachineCompiler.h"
 #include "AudioModulesFrame/ParamKeyWords.h"
 
