@@ -7,10 +7,12 @@
 // - real and integer variables and arrays ("float", "int", "const", arrays
 //   with "[size]" and "= { ... }" initialisers), functions with real or
 //   integer parameters and a `return`, 17 built-ins, object paths;
-// - operators * / + - with the left operand deciding the type, comparisons,
-//   << >> "mod"-less arithmetic, = *= /= += -=, prefix - ! ++ --, postfix
-//   ++ --; the characters & | ^ ~ % are skipped (a line is logged once per
-//   block when one is met), so "x = a & b;" is "x = b;";
+// - operators * / + - << >> < <= > >= == != = *= /= += -=, prefix - ! ++ --
+//   and postfix ++ --; the left operand decides the type of every operation
+//   ("1 + 2.5" is the integer 3); the characters & | ^ ~ % are skipped (a line
+//   is logged once per block when one is met), so "x = a & b;" is "x = b;",
+//   and an operand that follows an operand replaces it;
+// - names must be declared before use (an undeclared name is an error);
 // - if/else, for, break, blocks; `else` tests the condition register of the
 //   last `if`; a body without braces ends at the first ';' of its own level,
 //   so the statement after a nested brace-less if/else/for belongs to it.
@@ -137,12 +139,14 @@ public:
     // code, currentLine() the line after the block.
     int32_t compileAndRun(const char* text, int32_t line, int32_t length);
 
+    // [main] The error code of the last compileAndRun (0: compiled and ran).
     int32_t lastError() const { return errorCode; }
+    // [main] The source line reached by the last compileAndRun.
     int32_t currentLine() const { return line; }
     // [main] Line where the last error was found.
     int32_t errorLine() const { return failLine; }
 
-    // Token table entry (public for the compiler's own helpers).
+    // Token table entry (public for the compiler's helper functions).
     struct Token {
         uint8_t kind;          // 0..9 operands, 14/15 registers, 25 empty
         uint8_t indexRegister;

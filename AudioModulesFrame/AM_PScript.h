@@ -264,7 +264,7 @@ public:
     // 0, or the AM_ScriptRunError that ended the run. Variables keep their values.
     int32_t runCode(int32_t first, int32_t endIndex);
 
-    // --- state for tests, methods and diagnostics -------------------------
+    // --- state for tests, methods and diagnostics [main] ------------------
     int32_t getStepCount() const { return stepCounter; }
     int32_t getCodeLength() const { return codeLength; }
     int32_t getBlockDepth() const { return blockDepth; }
