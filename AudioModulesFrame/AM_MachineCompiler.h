@@ -34,6 +34,10 @@
 //   still answers the position after the block's "?>" so that the patch reader
 //   never reads the rest of a failed script as patch lines. A run that ends
 //   with a machine error is logged as well.
+// - Use: the patch reader creates one compiler with new (about a megabyte,
+//   in tracked memory; never on the stack) at the first "<?" of a patch,
+//   hands it the text after every "<?", goes on reading after the characters
+//   compileAndRun consumed at currentLine(), and deletes it after the patch.
 // - Threads: patch reader's thread [main]; the compiler keeps all of its
 //   state in the instance (nothing process-wide).
 
