@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/KeyWordMan.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TextUtils.h"
@@ -49,6 +50,7 @@ AM_ParaMan::AM_ParaMan(AM_AudioOwner* audioOwner, int axes, int slots, int matri
 
 AM_ParaMan::~AM_ParaMan()
 {
+    delete keyWordManager;
     trackedFree(stateBuffer);
     for (char*& text : metaTexts) {
         trackedFree(text);
@@ -125,6 +127,11 @@ AM_AudioObject* AM_ParaMan::treeRoot()
 // Catalogue records
 
 const ParamDef* AM_ParaMan::getCatalogueEntry(int index) const noexcept
+{
+    return index >= 0 && index < catalogueCount ? &catalogue[index] : nullptr;
+}
+
+ParamDef* AM_ParaMan::editCatalogueEntry(int index) noexcept
 {
     return index >= 0 && index < catalogueCount ? &catalogue[index] : nullptr;
 }
@@ -323,6 +330,14 @@ void AM_ParaMan::ensureMetaCapacity(int author, int description, int usage, int 
 
 // ---------------------------------------------------------------------------
 // Services of the script keyword commands
+
+void AM_ParaMan::setKeyWordManager(KeyWordMan* manager)
+{
+    if (manager == keyWordManager)
+        return;
+    delete keyWordManager;
+    keyWordManager = manager;
+}
 
 int32_t AM_ParaMan::getModuleCount()
 {

@@ -38,6 +38,7 @@
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_ScriptParamHost.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
 #include <array>
@@ -46,6 +47,7 @@
 
 class AM_AudioOwner;
 class AM_ParameterChangeListener;
+class KeyWordMan;
 class CustomParamTable;
 struct AM_AudioManMeters;
 
@@ -129,7 +131,7 @@ inline constexpr std::array<FixedString32, 9> ChannelLayoutNames = {
 inline constexpr std::array<FixedString32, 3> SurroundOptionNames = {
     makeFixedString32("all channels"), makeFixedString32("no lfe"), makeFixedString32("dry c + lfe")};
 
-class AM_ParaMan : public AM_ParameterInterface {
+class AM_ParaMan : public AM_ParameterInterface, public AM_ScriptParamHost {
 public:
     static constexpr int kMaxAxes = 8;
     static constexpr int kMaxMetaSlots = ParameterStore::kTouchedCapacity;
@@ -199,6 +201,13 @@ public:
     int getCatalogueCount() const noexcept { return catalogueCount; }
     // [any] Catalogue record k, or none outside the catalogue.
     const ParamDef* getCatalogueEntry(int index) const noexcept;
+    const ParamDef* getCatalogueEntry(int32_t index) override
+    {
+        return static_cast<const AM_ParaMan&>(*this).getCatalogueEntry(index);
+    }
+    // [main, while the catalogue is built] Record k for the audio manager's
+    // catalogue adjustments, or none outside the catalogue.
+    ParamDef* editCatalogueEntry(int index) noexcept;
     // [any] Choice names of catalogue parameter k: modulation sources for
     // source selectors (only when the list holds maximum + 1 names), the
     // owning module's list for other integers, the core lists for PCore.
@@ -219,10 +228,10 @@ public:
     virtual void applyCustomParameterList(const CustomParamTable& list);
     // [main] Module index by name ("Current", "Selected", exact, then loose
     // long-name match), -1 when none.
-    virtual int findModuleIndex(const char* name);
+    int findModuleIndex(const char* name) override;
     // [main] Catalogue index of a module's parameter by long name (exact, then
     // loose, from the last one found), -1 when none.
-    virtual int findParameterIndex(int module, const char* name);
+    int findParameterIndex(int module, const char* name) override;
     // [any] The store (none before buildCatalogue).
     ParameterStore* getStore() const noexcept { return store; }
     // [any] The modulation sources (g entries) and the sub-list.
@@ -335,8 +344,8 @@ public:
                                     int character, int bank);
     char* getMetaText(MetaText which) const noexcept { return metaTexts[which]; }
     int getMetaCapacity(MetaText which) const noexcept { return metaCapacities[which]; }
-    virtual int getPatchTextPosition() { return patchTextPosition; }
-    virtual void setPatchTextPosition(int position) { patchTextPosition = position; }
+    int getPatchTextPosition() override { return patchTextPosition; }
+    void setPatchTextPosition(int position) override { patchTextPosition = position; }
     virtual void setOptionLinesEnabled(bool on) { optionLinesEnabled = on; }
     bool areOptionLinesEnabled() const noexcept { return optionLinesEnabled; }
     void setPatchReading(bool on) noexcept { patchReading = on; }
@@ -386,14 +395,20 @@ public:
     // [main] What the parameter keyword commands and object accessors ask:
     // the module count, a module's object by index (its id), catalogue facts,
     // immediate sets, flag clearing and the modulator names.
-    int32_t getModuleCount();
-    AM_AudioObject* getModule(int32_t module) { return moduleById(module); }
-    int32_t getCatalogueSize() { return catalogueCount; }
-    float getParameter(int32_t index) { return getParameter(index, false); }
-    void setParameterValue(int32_t index, float value) { setParameterValue(index, true, value, kOwnArgument); }
-    void clearParameterFlags(int32_t index, uint32_t bits) { clearCatalogueFlags(index, bits); }
-    int32_t getModulatorCount() { return sourceCount; }
-    const char* getModulatorName(int32_t index);
+    int32_t getModuleCount() override;
+    AM_AudioObject* getModule(int32_t module) override { return moduleById(module); }
+    int32_t getCatalogueSize() override { return catalogueCount; }
+    float getParameter(int32_t index) override { return getParameter(index, false); }
+    void setParameterValue(int32_t index, float value) override { setParameterValue(index, true, value, kOwnArgument); }
+    void clearParameterFlags(int32_t index, uint32_t bits) override { clearCatalogueFlags(index, bits); }
+    int32_t getModulatorCount() override { return sourceCount; }
+    const char* getModulatorName(int32_t index) override;
+
+    // [main] The keyword manager of the patch scripts (the audio manager's
+    // createCoreObjects makes it); owned from then on and deleted with the
+    // manager. A second one replaces (and deletes) the first.
+    void setKeyWordManager(KeyWordMan* manager);
+    KeyWordMan* getKeyWordManager() const noexcept { return keyWordManager; }
 
     // [main] Converts an 8-bit text (code page 1 Mac Roman, 2 Windows-1252,
     // other values: bytes as they are) to UTF-8 in place, cut at the end of the
@@ -520,4 +535,5 @@ private:
     std::atomic<AM_ParameterChangeListener*> changeListener{nullptr};
     int lastModuleFound = 0;
     int lastParameterFound = 0;
+    KeyWordMan* keyWordManager = nullptr;
 };
