@@ -1,6 +1,11 @@
 #include "AudioModulesFrame/AM_ModMapper.h"
 
 #include "AM_EngineTestKit.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
 
@@ -519,6 +524,200 @@ TEST_F(ModMapper, HeldTableLockNeverStallsTheAudioPath)
     run();
     EXPECT_EQ(mapper->getRebuildCount(), rebuilds + 1);
     EXPECT_EQ(frontTable(0)[0], 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// In the product configuration: "MMap1: MMap1" a member of the voice circuit
+// beside an envelope and the two voice mixers; buffers numbered from 1.
+
+struct MapperInVoiceCircuit : testing::Test {
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    std::unique_ptr<AM_MainLoopCircuit> main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    AM_VoiceCircuit* circuit = nullptr;
+    AM_ModMapper* mapper = nullptr;
+    std::unique_ptr<BuiltTree> built;
+    int32_t subList[1] = {0};
+
+    void SetUp() override
+    {
+        circuit = new AM_VoiceCircuit(&owner);
+        circuit->useFullParameterSet();
+        circuit->setVoiceCountTable(true);
+        ASSERT_TRUE(main->add(circuit));
+        auto* envelope = new ConstantVca(&owner, "Env: Envelope", 1.0f);
+        auto* mix1 = new AM_SimpleVoiceMixer(&owner, "VCA1: VoiceMix1");
+        auto* mix2 = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
+        mix1->setMixMode(true);
+        mix2->setMixMode(true);
+        mix2->linkToMaster(1, mix1);
+        mapper = new AM_ModMapper(&owner, "MMap1: MMap1");
+        for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{envelope, mix1, mix2, mapper})
+            ASSERT_TRUE(circuit->add(member));
+        mapper->setAlwaysActive(true);
+        mapper->allocateTables();
+        built = std::make_unique<BuiltTree>(main.get(), engine, nullptr, nullptr, 1);
+        owner.buildCatalogue(main.get());
+        engine.data.gateChainHead = circuit;
+        subList[0] = envelope->getFirstModBuffer();
+        engine.data.subListMap = subList;
+        engine.data.modSourceCount = 1;
+        const int row = mapper->getFirstModBuffer();
+        engine.data.controlBusActiveMask[row < 24 ? 0 : 1] |= 1u << (row < 24 ? row - 1 : row - 24);
+        main->resetSubtree();
+        CircuitChainEntry call = entryFor(main.get());
+        main->collectActiveEntries(&call, nullptr);
+    }
+
+    void set(const char* shortName, float value)
+    {
+        const int index = owner.indexOf(mapper, shortName);
+        ASSERT_GE(index, 0) << shortName;
+        owner.setParameterValue(index, false, value);
+    }
+    void note(float key, float velocity) { circuit->handleMidiEvent(AM_MidiEvent::kNote, 0, 0, 0, key, velocity); }
+    void render(int subBlocks = 1)
+    {
+        for (int i = 0; i < subBlocks; ++i) {
+            int first = 0;
+            int count = 4;
+            CircuitChainEntry call = entryFor(main.get());
+            call.routine(&first, &count, &call, &engine.data);
+            engine.data.totalChunks += count;
+        }
+    }
+    // The voice playing key on channel 0, -1 when none.
+    int voiceOf(int key)
+    {
+        for (int v = 0; v < circuit->getMaxVoices(); ++v) {
+            const VoiceRecord& record = *circuit->getVoice(v);
+            if (record.state == VoiceState::Playing && record.entry().key1 == key)
+                return v;
+        }
+        return -1;
+    }
+    // What the mapper wrote for a voice in its last run (the circuit keeps each
+    // voice's last value of every buffer).
+    float lastOutput(int voice) { return circuit->getVoice(voice)->lastValues[mapper->getFirstModBuffer()]; }
+};
+
+// Note starts reach the mapper through the gate chain and each voice's run
+// writes its own step: Increment gives the notes steps 0, 1, 2 of a
+// three-step map, Key the step of the note's key; the banks follow the map.
+TEST_F(MapperInVoiceCircuit, VoicesPlayTheirOwnSteps)
+{
+    ASSERT_NE(mapper->getMapperData()->frontBank, nullptr);  // reset made the bank visible
+    std::vector<float> steps(AM_ModMapper::kMaxSteps, 0.0f);
+    for (int i = 0; i < 12; ++i)
+        steps[static_cast<std::size_t>(i)] = -1.0f + static_cast<float>(i) / 8.0f;
+    std::copy(steps.begin(), steps.end(), mapper->getMapperData()->steps);
+    mapper->parameterChanged(AM_ModMapper::kParamSteps, mapper->getMapperData()->steps);
+    set("Num", 1);  // n = 3
+    mapper->reset();
+    const float clamped[3] = {-1.0f, -0.875f, -0.75f};
+
+    const int keys[3] = {60, 64, 67};
+    for (int key : keys) {
+        note(static_cast<float>(key), 100.0f);
+        render();
+    }
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(keys[n]);
+        const int v = voiceOf(keys[n]);
+        ASSERT_GE(v, 0);
+        EXPECT_EQ(mapper->getMapperVoiceData(v)->step % 3, n);
+        EXPECT_FLOAT_EQ(lastOutput(v), clamped[n]);
+        EXPECT_EQ(mapper->getMapperVoiceData(v)->key,
+                  static_cast<int>(circuit->getVoice(v)->pitch1 + 0.5f));
+    }
+    EXPECT_EQ(mapper->getRunningStep(), 2.0f);
+    const float* staircase = mapper->getFrontBank();
+    EXPECT_EQ(staircase[0], clamped[0]);
+    EXPECT_EQ(staircase[1000], clamped[1]);
+    EXPECT_EQ(staircase[2047], clamped[2]);
+
+    set("Mode", AM_ModMapper::kKey);
+    set("Num", 10);  // n = 12
+    note(61.0f, 100.0f);
+    render();
+    const int v = voiceOf(61);
+    ASSERT_GE(v, 0);
+    const int key = mapper->getMapperVoiceData(v)->key;
+    EXPECT_EQ(key % 12, 1);
+    EXPECT_FLOAT_EQ(lastOutput(v), steps[1]);
+}
+
+// ---------------------------------------------------------------------------
+// Edits through the parameter manager: the Steps data parameter and Num.
+
+struct MapperWithParameterManager : testing::Test {
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    AM_ParaMan* pcore = nullptr;
+    AM_ModMapper* mapper = nullptr;
+    std::unique_ptr<BuiltTree> tree;
+
+    void SetUp() override
+    {
+        pcore = new AM_ParaMan(&owner, 1, 1, 1);
+        auto* voices = new FakeModule(&owner, "Voc: Voices");
+        voices->setVoices(2);
+        voices->addFlags(AM_AudioFlagContainer);
+        mapper = new AM_ModMapper(&owner, "MMap1: MMap1");
+        ASSERT_TRUE(voices->add(mapper));
+        mapper->setAlwaysActive(true);
+        mapper->allocateTables();
+        pcore->appendSibling(voices);
+        tree = std::make_unique<BuiltTree>(pcore, engine, nullptr, nullptr, 1);
+        owner.fillDirectory(tree->host, static_cast<int>(tree->objects.size()));
+        pcore->buildCatalogue(&engine.data);
+        mapper->reset();
+    }
+    void TearDown() override
+    {
+        delete pcore;  // and its following siblings
+        tree.reset();
+    }
+    int index(int own) const { return mapper->getParameterBase() + own; }
+    void run()
+    {
+        CircuitChainEntry entry;
+        entry.member = mapper;
+        entry.routine = mapper->getProcessRoutine(&engine.data);
+        entry.globalData = mapper->getGlobalData();
+        entry.voiceData = mapper->getMapperVoiceData(0);
+        int first = 0;
+        int count = 4;
+        entry.routine(&first, &count, &entry, &engine.data);
+    }
+};
+
+TEST_F(MapperWithParameterManager, StepEditsAndNumReachTheTables)
+{
+    const ParamDef* steps = pcore->getCatalogueEntry(index(AM_ModMapper::kParamSteps));
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->shortNameView(), "Stps");
+    EXPECT_EQ(pcore->getDataAddress(index(AM_ModMapper::kParamSteps)), mapper->getMapperData()->steps);
+    EXPECT_EQ(pcore->getParameter(index(AM_ModMapper::kParamNum), false), 17.0f);
+    EXPECT_EQ(pcore->getParameter(index(AM_ModMapper::kParamMode), false), 3.0f);
+
+    float edited[AM_ModMapper::kMaxSteps];
+    std::fill(std::begin(edited), std::end(edited), 0.5f);
+    edited[0] = 1.7f;
+    edited[1] = -0.25f;
+    const int version = mapper->getMapVersion();
+    ASSERT_TRUE(pcore->setDataParameter(index(AM_ModMapper::kParamSteps), edited, sizeof(edited)));
+    EXPECT_EQ(mapper->getMapperData()->steps[0], 1.0f);
+    EXPECT_EQ(mapper->getMapVersion(), version + 1);
+    EXPECT_FALSE(pcore->setDataParameter(index(AM_ModMapper::kParamSteps), edited, sizeof(edited) + 4));
+
+    pcore->setParameter(index(AM_ModMapper::kParamNum), true, 0.0f, 0.0f);  // n = 2
+    EXPECT_EQ(mapper->getMapperData()->num, 0);
+    EXPECT_EQ(mapper->getMapVersion(), version + 2);
+    run();
+    EXPECT_EQ(mapper->getBuiltVersion(), mapper->getMapVersion());
+    EXPECT_EQ(mapper->getFrontBank()[0], 1.0f);
+    EXPECT_EQ(mapper->getFrontBank()[2047], -0.25f);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "AudioModulesFrame/AM_StandAloneParams.h"
 
 #include "AM_EngineTestKit.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,51 @@ TEST(StandAloneParams, OffersTheInterfaceNumberAndList)
     EXPECT_EQ(params->getAudioManData(), nullptr);
     params->setAudioManData(&standAloneData);
     EXPECT_EQ(params->getAudioManData(), &standAloneData);
+}
+
+// As the audio manager places it: a child of the parameter manager, so its
+// two parameters join the catalogue; neither enters the binary state.
+TEST(StandAloneParams, JoinsTheCatalogueUnsaved)
+{
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    auto* pcore = new AM_ParaMan(&owner, 1, 1, 1);
+    auto* params = new AM_StandAloneParams(&owner);
+    ASSERT_TRUE(pcore->add(params));
+    auto* module = new FakeModule(&owner, "Mod: Module", 16, 16);
+    module->addParameter("Gain", AM_ParamTypeReal, 0.0f, 1.0f, 0.5f);
+    pcore->appendSibling(module);
+    auto tree = std::make_unique<BuiltTree>(pcore, engine, nullptr, nullptr, 1);
+    {
+        owner.fillDirectory(tree->host, static_cast<int>(tree->objects.size()));
+        pcore->buildCatalogue(&engine.data);
+
+        const int interfaceIndex = params->getParameterBase() + AM_StandAloneParams::kParamInterface;
+        const int listIndex = params->getParameterBase() + AM_StandAloneParams::kParamInterfaceList;
+        ASSERT_NE(pcore->getCatalogueEntry(listIndex), nullptr);
+        EXPECT_EQ(pcore->getCatalogueEntry(interfaceIndex)->shortNameView(), "IF");
+        EXPECT_EQ(pcore->getCatalogueEntry(listIndex)->shortNameView(), "IFList");
+        EXPECT_EQ(pcore->getCatalogueEntry(listIndex)->moduleId, params->getId());
+
+        const char names[] = "Built-in Audio,USB Interface";
+        ASSERT_TRUE(pcore->setDataParameter(listIndex, names, 0));
+        EXPECT_STREQ(params->getStandAloneData()->interfaceList, names);
+        EXPECT_EQ(pcore->getDataAddress(listIndex), params->getStandAloneData()->interfaceList);
+
+        int size = 0;
+        const uint8_t* state = pcore->getBinaryState(&size);
+        const std::vector<uint8_t> before(state, state + size);
+        pcore->setParameter(interfaceIndex, true, 3.0f, 0.0f);
+        EXPECT_EQ(params->getStandAloneData()->interfaceNumber, 3);
+        state = pcore->getBinaryState(&size);
+        EXPECT_EQ(std::vector<uint8_t>(state, state + size), before);
+
+        pcore->setParameter(module->getParameterBase(), true, 0.25f, 0.0f);  // a saved one does change it
+        state = pcore->getBinaryState(&size);
+        EXPECT_NE(std::vector<uint8_t>(state, state + size), before);
+    }
+    delete pcore;  // its child and its following sibling with it, before their data
+    tree.reset();
 }
 
 } // namespace
