@@ -184,20 +184,26 @@ void AM_ModMapper::parameterChanged(int index, const void*)
             if (std::isnan(value))
                 value = 0.0f;
             value = std::clamp(value, -1.0f, 1.0f);
-            data->steps[i] = value;
+            if (!(data->steps[i] == value))
+                data->steps[i] = value;
             if (value != stepCopy[static_cast<std::size_t>(i)])
                 changed = true;
             stepCopy[static_cast<std::size_t>(i)] = value;
             rebuildSteps[static_cast<std::size_t>(i)] = value;
         }
         if (changed)
-            mapVersion.fetch_add(1, std::memory_order_release);
+            stepsVersion.fetch_add(1, std::memory_order_release);
+        prepareBackBank();
     } else if (index == kParamNum) {
         const int num = data->num;
-        if (num != lastNum) {
-            lastNum = num;
-            mapVersion.fetch_add(1, std::memory_order_release);
-        }
+        if (num == lastNum)
+            return;
+        lastNum = num;
+        // This may be the audio thread (a learned controller): never wait here;
+        // when the lock is taken the audio thread builds the tables itself.
+        std::unique_lock<std::mutex> hold(tableLock, std::try_to_lock);
+        if (hold.owns_lock())
+            prepareBackBank();
     }
 }
 
@@ -220,6 +226,8 @@ void AM_ModMapper::randomizeSteps()
         rebuildSteps[static_cast<std::size_t>(i)] = step;
         stepCopy[static_cast<std::size_t>(i)] = 2.0f;
     }
+    // The input changed without a new version: a prepared back bank is stale.
+    backStepsVersion = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -340,31 +348,56 @@ bool AM_ModMapper::buildBank(const float* steps, int count, AM_FFT& transform, A
     return true;
 }
 
-void AM_ModMapper::rebuildTables(int count)
+bool AM_ModMapper::buildBackBank(int count)
+{
+    return backBank != nullptr &&
+           buildBank(rebuildSteps.data(), count, fft, spectrum.data(), filtered.data(), backBank);
+}
+
+void AM_ModMapper::prepareBackBank()
+{
+    ModMapperData* data = getMapperData();
+    if (data == nullptr || backBank == nullptr)
+        return;
+    const int count = stepCountFor(data->num);
+    const int version = stepsVersion.load(std::memory_order_relaxed);
+    if (backStepsVersion == version && backStepCount == count)
+        return;
+    if (!buildBackBank(count))
+        return;
+    backStepsVersion = version;
+    backStepCount = count;
+    ++preparedBuilds;
+}
+
+void AM_ModMapper::updateFrontBank(int count)
 {
     ModMapperData* data = getMapperData();
     if (data == nullptr || data->frontBank == nullptr || backBank == nullptr)
         return;
-    if (getMapVersion() == builtVersion)
+    if (stepsVersion.load(std::memory_order_acquire) == frontStepsVersion && count == frontStepCount)
         return;
-    // The editor's writer holds the lock only while it copies the steps; when
-    // it does, the old tables stay and the next call tries again.
+    // An edit holds the lock while it refreshes the input and builds; the old
+    // tables stay meanwhile and the next call tries again.
     std::unique_lock<std::mutex> hold(tableLock, std::try_to_lock);
     if (!hold.owns_lock()) {
-        ++deferredRebuilds;
+        ++deferredUpdates;
         return;
     }
-    const int version = getMapVersion();
-    builtVersion = version;
-    if (!buildBank(rebuildSteps.data(), count, fft, spectrum.data(), filtered.data(), backBank))
-        return;
-    ++rebuildCount;
-    // Num edits raise the version without the lock; a change during the build
-    // leaves the front bank for the next call.
-    if (getMapVersion() != version)
-        return;
+    // The version only rises under the lock: it holds still from here on.
+    const int version = stepsVersion.load(std::memory_order_relaxed);
+    frontStepsVersion = version;
+    frontStepCount = count;
+    if (backStepsVersion != version || backStepCount != count) {
+        if (!buildBackBank(count))
+            return;
+        backStepsVersion = version;
+        backStepCount = count;
+        ++audioBuilds;
+    }
     std::memcpy(data->frontBank, backBank, static_cast<std::size_t>(kBankFloats) * sizeof(float));
     copyGuardPoints(data->frontBank);
+    ++frontUpdates;
 }
 
 // ---------------------------------------------------------------------------
@@ -390,11 +423,7 @@ void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry
         return;
 
     const int n = stepCountFor(data->num);
-    if (n != stepCount) {
-        stepCount = n;
-        mapVersion.fetch_add(1, std::memory_order_release);
-    }
-    rebuildTables(n);
+    updateFrontBank(n);
 
     if (chunkCount <= 0)
         return;

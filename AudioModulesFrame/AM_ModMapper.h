@@ -10,24 +10,27 @@
 // is the staircase, table k (1..9) keeps its harmonics 1 .. 2^(10-k).
 //
 // Design note:
-// - States of the tables: built version == map version (front bank current)
-//   -> an edit of the steps or of n raises the map version -> the next process
-//   call that gets the table lock rebuilds the back bank from the rebuild
-//   input and copies it into the front bank -> current again.
-// - Threads: note starts (processGateEvent) and the process routine run on the
-//   audio thread. Parameter changes come from the parameter manager, on the
-//   main thread for the Steps data parameter. The lock guards only the rebuild
-//   input (a snapshot of the clamped steps): parameterChanged(Steps) and
-//   randomizeSteps take it [main]; the audio thread only try-locks it and,
-//   when it is taken, keeps the old tables and tries again at its next call,
-//   so an edit never makes the audio thread wait.
-// - The front bank is only written by the audio thread (in the rebuild), so
-//   the modules that read it on the audio thread see whole tables.
-// - The Increment counter is an atomic shared by all voices; note starts and
-//   reset are its only writers.
-// - The rebuild runs one forward transform of table 0 (every table filters
-//   the same spectrum) and nine inverse transforms, on memory allocated by
+// - Tables: the front bank (read by the waveform consumers and written only
+//   by the audio thread, so consumers on the audio thread see whole tables)
+//   and the back bank (where tables are built, under the table lock). The
+//   front bank is current when it was made from the steps of the current
+//   steps version and from the current n.
+// - Building: an edit of the steps (parameterChanged, main thread) takes the
+//   table lock, refreshes the rebuild input (the clamped steps), raises the
+//   steps version and builds the back bank there, off the audio thread; a Num
+//   edit does the same when the lock is free. The first process call that
+//   finds the front bank stale try-locks the lock: with a back bank prepared
+//   for the current steps version and n it only copies it into the front bank;
+//   otherwise (n changed without an edit, or the steps were randomised) it
+//   builds the back bank itself first.
+// - The audio thread never waits: when the lock is taken (an edit in
+//   progress) it keeps the old tables and tries again at its next call.
+// - A build is one forward transform of table 0 (every table filters the same
+//   spectrum) and nine inverse transforms, on memory allocated by
 //   allocateTables; the process routine allocates nothing.
+// - Note starts and process calls run on the audio thread. The Increment
+//   counter is an atomic shared by all voices; note starts and reset are its
+//   only writers.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_FFT.h"
@@ -94,10 +97,12 @@ public:
     // [any] Mode, MSrc, the first step, the running step, Num; none before the
     // data is assigned (except the running step).
     void* getParameterValuePointer(int index) override;
-    // [main] Steps: clamps every step into -1..1 (NaN to 0), raises the map
-    // version when one differs from the last seen and refreshes the rebuild
-    // input (under the table lock). Num: raises the map version when Num
-    // changed. The steps are read from the mapper's own data, not from value.
+    // [main] Steps: clamps every step into -1..1 (NaN to 0); when one differs
+    // from the last seen, refreshes the rebuild input, raises the steps
+    // version and prepares the back bank (under the table lock). Num: when it
+    // changed, prepares the back bank if the lock is free (it may come from the
+    // audio thread, which must not wait). The steps are read from the mapper's
+    // own data, not from value.
     void parameterChanged(int index, const void* value) override;
     // [main] Steps: randomizeSteps(), true; others false.
     bool triggerParameter(int index, float value) override;
@@ -116,13 +121,13 @@ public:
 
     // [main] Allocates both table banks (zeroed); a second call keeps them.
     virtual void allocateTables();
-    // [main] One draw of the shared random generator per step: step = 2r - 1.
-    // The last-seen copy becomes 2.0 so that the next parameterChanged(Steps)
-    // counts the map as changed.
+    // [main] One draw of the shared random generator per step: step = 2r - 1,
+    // also the rebuild input. The last-seen copy becomes 2.0 so that the next
+    // parameterChanged(Steps) counts the map as changed.
     virtual void randomizeSteps();
 
-    // [audio] The process routine: rebuild when due and the lock is free, then
-    // the output of the entry's voice for the span.
+    // [audio] The process routine: brings the front bank up to date when it is
+    // stale and the lock is free, then the output of the entry's voice for the span.
     static void mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
 
     // [any] n for a Num value (clamped into 0..17).
@@ -140,21 +145,33 @@ public:
     ModMapperData* getMapperData() const { return reinterpret_cast<ModMapperData*>(globalData); }
     // [audio] Voice v's block (none outside the voices or before assignData).
     ModMapperVoiceData* getMapperVoiceData(int voice) const;
-    // [any] The lock of the rebuild input; the audio thread only try-locks it.
+    // [any] The lock of the rebuild input and the back bank; the audio thread only try-locks it.
     std::mutex& getTableLock() { return tableLock; }
-    int getMapVersion() const { return mapVersion.load(std::memory_order_acquire); }
-    // [audio] The map version the banks were last built from.
-    int getBuiltVersion() const { return builtVersion; }
-    // [audio] Rebuilds done, and rebuilds put off because the lock was taken.
-    int getRebuildCount() const { return rebuildCount; }
-    int getDeferredRebuildCount() const { return deferredRebuilds; }
+    // [any] Rises with every edit that changes a step.
+    int getStepsVersion() const { return stepsVersion.load(std::memory_order_acquire); }
+    // [audio] What the front bank was made from: steps version and n (0 before the first build).
+    int getFrontStepsVersion() const { return frontStepsVersion; }
+    int getFrontStepCount() const { return frontStepCount; }
+    // [audio] Front bank updates; of their builds, those the audio thread had
+    // to do itself; updates put off because the lock was taken.
+    int getFrontUpdateCount() const { return frontUpdates; }
+    int getAudioBuildCount() const { return audioBuilds; }
+    int getDeferredUpdateCount() const { return deferredUpdates; }
+    // [main] Back banks built by edits, off the audio thread.
+    int getPreparedBuildCount() const { return preparedBuilds; }
     int getSharedStepCounter() const { return sharedStepCounter.load(std::memory_order_relaxed); }
     int getDisplayVoice() const { return displayVoice; }
     float getRunningStep() const { return runningStep; }
     float getSmoothingCoefficient() const { return smoothingCoefficient; }
 
 private:
-    void rebuildTables(int count);
+    // Builds the back bank from the rebuild input for n steps (lock held).
+    bool buildBackBank(int count);
+    // [main] Builds the back bank for the current steps version and Num unless
+    // it already holds them (lock held).
+    void prepareBackBank();
+    // [audio] Brings the front bank up to date for n steps (try-lock).
+    void updateFrontBank(int count);
     void renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine);
 
     float* frontBank = nullptr;
@@ -168,15 +185,19 @@ private:
     int64_t playStartStamp = 0;
     uint8_t wasPlaying = 0;
     int displayVoice = 0;
-    std::atomic<int32_t> mapVersion{0};
-    int builtVersion = 0;
-    int stepCount = 0;
+    std::atomic<int32_t> stepsVersion{0};        // raised under tableLock
+    int backStepsVersion = -1;                   // what the back bank holds (tableLock)
+    int backStepCount = 0;
+    int frontStepsVersion = 0;                   // what the front bank holds (audio thread)
+    int frontStepCount = 0;
     float smoothingCoefficient = 0.0f;
     int lastNum = 0;
-    int rebuildCount = 0;
-    int deferredRebuilds = 0;
+    int frontUpdates = 0;
+    int audioBuilds = 0;
+    int deferredUpdates = 0;
+    int preparedBuilds = 0;
 
-    // Transform and spectra of the rebuild (the audio thread's, under the lock).
+    // Transform and spectra of a build (under tableLock).
     AM_FFT fft{kTablePoints};
     std::array<AM_FFT::Complex, kTablePoints / 2 + 1> spectrum{};
     std::array<AM_FFT::Complex, kTablePoints / 2 + 1> filtered{};

@@ -265,41 +265,76 @@ TEST_F(ModMapper, EditedStepsAreClampedAndNaNBecomesZero)
     EXPECT_EQ(data().steps[3], 0.25f);
 }
 
-// The banks are rebuilt by the first process call after a change of the
-// steps or of n, once; calls and edits that change nothing rebuild nothing.
-TEST_F(ModMapper, RebuildsOncePerChange)
+// An edit of the steps or of Num builds the back bank on the editor's thread,
+// once; the first process call after it only copies it into the front bank.
+// Calls and edits that change nothing build and copy nothing; an n that
+// changed without an edit is built by the audio thread itself.
+TEST_F(ModMapper, TablesFollowEachChangeOnce)
 {
+    struct Counts {
+        int prepared;
+        int updates;
+        int audioBuilds;
+    };
+    const auto expectCounts = [&](Counts expected) {
+        EXPECT_EQ(mapper->getPreparedBuildCount(), expected.prepared);
+        EXPECT_EQ(mapper->getFrontUpdateCount(), expected.updates);
+        EXPECT_EQ(mapper->getAudioBuildCount(), expected.audioBuilds);
+    };
     setSteps(rampSteps());
+    expectCounts({1, 0, 0});
     run();
-    const int afterFirst = mapper->getRebuildCount();
-    EXPECT_EQ(afterFirst, 1);
-    EXPECT_EQ(mapper->getBuiltVersion(), mapper->getMapVersion());
+    expectCounts({1, 1, 0});
+    EXPECT_EQ(mapper->getFrontStepsVersion(), mapper->getStepsVersion());
+    EXPECT_EQ(mapper->getFrontStepCount(), 128);
     run();
-    EXPECT_EQ(mapper->getRebuildCount(), 1);
-
     setSteps(rampSteps());  // the same values
     run();
-    EXPECT_EQ(mapper->getRebuildCount(), 1);
+    expectCounts({1, 1, 0});
 
     std::vector<float> edited = rampSteps();
     edited[5] = -0.5f;
     setSteps(edited);
-    EXPECT_NE(mapper->getBuiltVersion(), mapper->getMapVersion());
+    EXPECT_NE(mapper->getFrontStepsVersion(), mapper->getStepsVersion());
     run(2);
     run(3);
-    EXPECT_EQ(mapper->getRebuildCount(), 2);
+    expectCounts({2, 2, 0});
+    EXPECT_EQ(frontTable(0)[5 * 16], -0.5f);
 
     setNum(3);
     setNum(3);
     run();
     run();
-    EXPECT_EQ(mapper->getRebuildCount(), 3);
+    expectCounts({3, 3, 0});
+    EXPECT_EQ(mapper->getFrontStepCount(), 5);
 
     // Randomising marks the map as changed for the next edit.
     mapper->randomizeSteps();
     mapper->parameterChanged(AM_ModMapper::kParamSteps, data().steps);
     run();
-    EXPECT_EQ(mapper->getRebuildCount(), 4);
+    expectCounts({4, 4, 0});
+
+    data().num = 0;  // written without a change notification
+    run();
+    run();
+    expectCounts({4, 5, 1});
+    EXPECT_EQ(mapper->getFrontStepCount(), 2);
+}
+
+// Regression: the tables were built from the step storage itself, which the
+// parameter manager may be rewriting while the build reads it. They are built
+// from the steps of the last change notification (a snapshot taken under the
+// table lock), so a write in progress never reaches them.
+TEST_F(ModMapper, TablesAreBuiltFromTheLastNotifiedSteps)
+{
+    setSteps(rampSteps());
+    run();
+    data().steps[0] = 0.9f;  // a write not yet announced by parameterChanged
+    data().num = 0;          // n changes: the audio thread builds
+    run();
+    EXPECT_EQ(mapper->getAudioBuildCount(), 1);
+    EXPECT_EQ(frontTable(0)[0], 0.0f);
+    EXPECT_EQ(frontTable(0)[1024], 1.0f / 128.0f);
 }
 
 // A two-step map of -1 and 1: table 0 is the square, tables 1..9 smoothed
@@ -422,7 +457,7 @@ TEST_F(ModMapper, ClearActivityBitLeavesTheOutputAlone)
     run();
     EXPECT_EQ(out()[0], 7.0f);
     EXPECT_EQ(out()[15], 7.0f);
-    EXPECT_EQ(mapper->getRebuildCount(), 2);  // the tables follow the map all the same
+    EXPECT_EQ(mapper->getFrontUpdateCount(), 2);  // the tables follow the map all the same
 }
 
 TEST_F(ModMapper, SpansWriteOnlyTheirControlValues)
@@ -449,18 +484,19 @@ TEST_F(ModMapper, RandomStepsComeFromTheSharedGenerator)
         ASSERT_EQ(data().steps[i], expected[static_cast<std::size_t>(i)]) << i;
 
     // The same values count as a change once, so the tables follow them.
-    const int version = mapper->getMapVersion();
+    const int version = mapper->getStepsVersion();
     mapper->parameterChanged(AM_ModMapper::kParamSteps, data().steps);
-    EXPECT_EQ(mapper->getMapVersion(), version + 1);
+    EXPECT_EQ(mapper->getStepsVersion(), version + 1);
     mapper->parameterChanged(AM_ModMapper::kParamSteps, data().steps);
-    EXPECT_EQ(mapper->getMapVersion(), version + 1);
+    EXPECT_EQ(mapper->getStepsVersion(), version + 1);
     setNum(17);
     run();
     for (int point = 0; point < AM_ModMapper::kTablePoints; point += 16)
         ASSERT_EQ(frontTable(0)[point], data().steps[point / 16]) << point;
 }
 
-TEST_F(ModMapper, ProcessingAndRebuildingAllocateNothing)
+// Every n written straight into the data makes the audio thread build.
+TEST_F(ModMapper, ProcessingAndBuildingAllocateNothing)
 {
     setSteps(rampSteps());
     setMode(AM_ModMapper::kMapSmooth);
@@ -471,7 +507,8 @@ TEST_F(ModMapper, ProcessingAndRebuildingAllocateNothing)
         run(num % kVoices);
     }
     EXPECT_EQ(guard.allocations(), 0);
-    EXPECT_EQ(mapper->getRebuildCount(), 18);
+    EXPECT_EQ(mapper->getAudioBuildCount(), 18);
+    EXPECT_EQ(mapper->getFrontUpdateCount(), 18);
 }
 
 // While another thread holds the table lock (an editor write in progress),
@@ -486,7 +523,7 @@ TEST_F(ModMapper, HeldTableLockNeverStallsTheAudioPath)
     run();
     ASSERT_EQ(frontTable(0)[0], -1.0f);
     setSteps(std::vector<float>(AM_ModMapper::kMaxSteps, 1.0f));
-    const int rebuilds = mapper->getRebuildCount();
+    const int updates = mapper->getFrontUpdateCount();
 
     std::mutex handOver;
     std::condition_variable signal;
@@ -516,13 +553,14 @@ TEST_F(ModMapper, HeldTableLockNeverStallsTheAudioPath)
     editor.join();
 
     EXPECT_FALSE(gaveUp);
-    EXPECT_EQ(mapper->getRebuildCount(), rebuilds);
-    EXPECT_EQ(mapper->getDeferredRebuildCount(), 8);
+    EXPECT_EQ(mapper->getFrontUpdateCount(), updates);
+    EXPECT_EQ(mapper->getDeferredUpdateCount(), 8);
     EXPECT_EQ(frontTable(0)[0], -1.0f);
     EXPECT_GT(out()[15], 0.9f);  // the output follows the new steps meanwhile
 
     run();
-    EXPECT_EQ(mapper->getRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(mapper->getFrontUpdateCount(), updates + 1);
+    EXPECT_EQ(mapper->getAudioBuildCount(), 0);
     EXPECT_EQ(frontTable(0)[0], 1.0f);
 }
 
@@ -705,17 +743,20 @@ TEST_F(MapperWithParameterManager, StepEditsAndNumReachTheTables)
     std::fill(std::begin(edited), std::end(edited), 0.5f);
     edited[0] = 1.7f;
     edited[1] = -0.25f;
-    const int version = mapper->getMapVersion();
+    const int version = mapper->getStepsVersion();
+    const int prepared = mapper->getPreparedBuildCount();
     ASSERT_TRUE(pcore->setDataParameter(index(AM_ModMapper::kParamSteps), edited, sizeof(edited)));
     EXPECT_EQ(mapper->getMapperData()->steps[0], 1.0f);
-    EXPECT_EQ(mapper->getMapVersion(), version + 1);
+    EXPECT_EQ(mapper->getStepsVersion(), version + 1);
     EXPECT_FALSE(pcore->setDataParameter(index(AM_ModMapper::kParamSteps), edited, sizeof(edited) + 4));
 
     pcore->setParameter(index(AM_ModMapper::kParamNum), true, 0.0f, 0.0f);  // n = 2
     EXPECT_EQ(mapper->getMapperData()->num, 0);
-    EXPECT_EQ(mapper->getMapVersion(), version + 2);
+    EXPECT_EQ(mapper->getPreparedBuildCount(), prepared + 2);
     run();
-    EXPECT_EQ(mapper->getBuiltVersion(), mapper->getMapVersion());
+    EXPECT_EQ(mapper->getFrontStepsVersion(), mapper->getStepsVersion());
+    EXPECT_EQ(mapper->getFrontStepCount(), 2);
+    EXPECT_EQ(mapper->getAudioBuildCount(), 0);  // both edits were built off the audio thread
     EXPECT_EQ(mapper->getFrontBank()[0], 1.0f);
     EXPECT_EQ(mapper->getFrontBank()[2047], -0.25f);
 }
