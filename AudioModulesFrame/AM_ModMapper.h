@@ -132,9 +132,9 @@ public:
 
     // [any] n for a Num value (clamped into 0..17).
     static int stepCountFor(int num) noexcept;
-    // [audio] Builds the ten tables of a map of `count` steps into `bank`
-    // (kBankFloats reals) with the given transform; false when the transform
-    // is unusable (the bank is then untouched after table 0).
+    // [any, the transform's only caller] Builds the ten tables of a map of
+    // `count` steps into `bank` (kBankFloats reals), allocating nothing; false
+    // when the transform is not one of kTablePoints (only table 0 is written).
     static bool buildBank(const float* steps, int count, AM_FFT& fft, AM_FFT::Complex* spectrum,
                           AM_FFT::Complex* filtered, float* bank) noexcept;
 
