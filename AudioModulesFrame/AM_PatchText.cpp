@@ -176,10 +176,10 @@ std::uint64_t maxSectionLength(std::uint64_t byteCount) noexcept
 }
 
 std::uint64_t appendBinarySection(char* buffer, std::uint64_t capacity, std::uint64_t textLength,
-                                  const std::uint8_t* data, std::uint64_t byteCount)
+                                  std::uint64_t sectionStart, const std::uint8_t* data, std::uint64_t byteCount)
 {
-    const std::uint64_t start = alignedEnd(textLength) - 1;
-    if (byteCount == 0 || !buffer || capacity < start + 2 + maxSectionLength(byteCount))
+    const std::uint64_t start = sectionStart;
+    if (byteCount == 0 || !buffer || start < textLength || capacity < start + 2 + maxSectionLength(byteCount))
         return 0;
     std::memset(buffer + textLength, '\n', start - textLength);
     const std::string marker = sectionMarkerLine(byteCount);

@@ -109,12 +109,14 @@ std::string sectionMarkerLine(std::uint64_t byteCount);
 std::uint64_t maxSectionLength(std::uint64_t byteCount) noexcept;
 
 /// [any] Writes the binary section of byteCount bytes behind a text of
-/// textLength characters at buffer: "\n" up to offset R - 1, the marker line,
-/// the encoded bytes and "\n", then two zero bytes (the text's terminator and
-/// the one more the reported size counts). Returns the text's new length
-/// (without the zeros), or 0 when byteCount is 0 or capacity is below
-/// alignedEnd(textLength) + maxSectionLength(byteCount) + 1.
+/// textLength characters at buffer: "\n" up to offset sectionStart (R - 1 of
+/// the rounded layout; the text length itself when the text is not rounded),
+/// the marker line, the encoded bytes and "\n", then two zero bytes (the
+/// text's terminator and the one more the reported size counts). Returns the
+/// text's new length (without the zeros), or 0 when byteCount is 0,
+/// sectionStart lies before the text's end, or capacity is below sectionStart
+/// + maxSectionLength(byteCount) + 2.
 std::uint64_t appendBinarySection(char* buffer, std::uint64_t capacity, std::uint64_t textLength,
-                                  const std::uint8_t* data, std::uint64_t byteCount);
+                                  std::uint64_t sectionStart, const std::uint8_t* data, std::uint64_t byteCount);
 
 } // namespace AM_PatchText

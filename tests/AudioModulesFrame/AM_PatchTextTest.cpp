@@ -117,7 +117,7 @@ TEST(PatchText, BinarySectionStartsAtTheRoundedEnd)
         EXPECT_TRUE(r > length && r <= length + 4);
         std::vector<char> buffer(r + 1 + PT::maxSectionLength(data.size()), 'x');
         std::fill(buffer.begin(), buffer.begin() + length, 'T');
-        const std::uint64_t end = PT::appendBinarySection(buffer.data(), buffer.size(), length, data.data(), 5);
+        const std::uint64_t end = PT::appendBinarySection(buffer.data(), buffer.size(), length, r - 1, data.data(), 5);
         const std::string text(buffer.data(), end);
         const std::string expected =
             std::string(length, 'T') + std::string(r - 1 - length, '\n') + PT::sectionMarkerLine(5) + encoded + "\n";
@@ -125,7 +125,8 @@ TEST(PatchText, BinarySectionStartsAtTheRoundedEnd)
         EXPECT_EQ(buffer[end], '\0');
         EXPECT_EQ(buffer[end + 1], '\0');
 
-        EXPECT_EQ(PT::appendBinarySection(buffer.data(), buffer.size() - 1, length, data.data(), 5), 0u);
+        EXPECT_EQ(PT::appendBinarySection(buffer.data(), buffer.size() - 1, length, r - 1, data.data(), 5), 0u);
+        EXPECT_EQ(PT::appendBinarySection(buffer.data(), buffer.size(), length, length - 1, data.data(), 5), 0u);
     }
 }
 
