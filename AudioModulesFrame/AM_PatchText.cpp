@@ -3,6 +3,7 @@
 #include "AudioModulesFrame/AM_BinarySection.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_TextUtils.h"
+#include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <cmath>
 #include <cstring>
@@ -196,3 +197,19 @@ std::uint64_t appendBinarySection(char* buffer, std::uint64_t capacity, std::uin
 }
 
 } // namespace AM_PatchText
+
+AM_PatchTextBuffer::AM_PatchTextBuffer(char* memory, std::uint64_t capacity, std::uint64_t length,
+                                       std::uint64_t size)
+    : block(memory), textLength(length), reportedSize(size)
+{
+    // The reported size never claims bytes the block does not hold.
+    if (reportedSize > capacity)
+        reportedSize = capacity;
+    if (textLength >= reportedSize)
+        textLength = reportedSize > 0 ? reportedSize - 1 : 0;
+}
+
+void AM_PatchTextBuffer::Release::operator()(char* pointer) const noexcept
+{
+    trackedFree(pointer);
+}

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -120,3 +121,32 @@ std::uint64_t appendBinarySection(char* buffer, std::uint64_t capacity, std::uin
                                   std::uint64_t sectionStart, const std::uint8_t* data, std::uint64_t byteCount);
 
 } // namespace AM_PatchText
+
+/// A finished patch text in tracked memory, owned by whoever asked for it: one
+/// buffer per request, so that state requests of several host threads never
+/// share one. Holds the zero-terminated text and the bytes the reported size
+/// counts beyond it (zeros).
+class AM_PatchTextBuffer {
+public:
+    AM_PatchTextBuffer() = default;
+    /// [main] Takes a block of capacity bytes from trackedAlloc (the patch writer).
+    AM_PatchTextBuffer(char* block, std::uint64_t capacity, std::uint64_t textLength, std::uint64_t reportedSize);
+
+    /// [any] The zero-terminated text; null for an empty buffer.
+    const char* data() const noexcept { return block.get(); }
+    /// [any] Characters of the text, without its terminating zero.
+    std::uint64_t length() const noexcept { return textLength; }
+    /// [any] The size hosts store: the text, its zero and the zero bytes after
+    /// it (at least one), all within the buffer.
+    std::uint64_t size() const noexcept { return reportedSize; }
+    std::string_view view() const noexcept { return {block.get(), static_cast<std::size_t>(textLength)}; }
+    bool empty() const noexcept { return !block; }
+
+private:
+    struct Release {
+        void operator()(char* pointer) const noexcept;
+    };
+    std::unique_ptr<char, Release> block;
+    std::uint64_t textLength = 0;
+    std::uint64_t reportedSize = 0;
+};
