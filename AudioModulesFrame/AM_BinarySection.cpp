@@ -99,6 +99,7 @@ std::array<std::uint32_t, kReferenceLongCount> chooseReferenceLongs(const std::u
     struct Candidate {
         std::uint32_t value;
         std::uint64_t count;
+        std::size_t first; // word number of the first occurrence
     };
     std::vector<Candidate> candidates;
     std::unordered_map<std::uint32_t, std::size_t> positions;
@@ -109,12 +110,14 @@ std::array<std::uint32_t, kReferenceLongCount> chooseReferenceLongs(const std::u
             continue;
         const auto [it, inserted] = positions.try_emplace(value, candidates.size());
         if (inserted)
-            candidates.push_back({value, 1});
+            candidates.push_back({value, 1, w});
         else
             ++candidates[it->second].count;
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.count > b.count; });
+    // A total order (no temporary buffer as a stable sort would need).
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.count != b.count ? a.count > b.count : a.first < b.first;
+    });
     std::array<std::uint32_t, kReferenceLongCount> longs{};
     for (std::size_t i = 0; i < candidates.size() && i < longs.size(); ++i)
         longs[i] = candidates[i].value;
@@ -133,7 +136,7 @@ std::array<std::uint8_t, kReferenceByteCount> chooseReferenceBytes(const std::ui
     std::array<int, 256> order{};
     for (int v = 0; v < 256; ++v)
         order[v] = v;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return runs[a] > runs[b]; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return runs[a] != runs[b] ? runs[a] > runs[b] : a < b; });
     std::array<std::uint8_t, kReferenceByteCount> bytes{};
     for (int i = 0; i < kReferenceByteCount; ++i)
         bytes[i] = static_cast<std::uint8_t>(order[i]);
