@@ -145,6 +145,77 @@ public:
     /// [main] Stores an origin no operation reads.
     virtual void setReservedOrigin(float x, float y);
 
+    // Whole-surface filters (AM_Context_Filters.cpp). Each rewrites the
+    // width x height pixels row by row (rows stride pixels apart), ignores
+    // clip, scale and origin, and does nothing without pixels. The image
+    // filters, the adjustment layers and the lighting code call them on
+    // off-screen contexts, on the editor thread.
+
+    /// [main] All stride x height pixels become transparent black.
+    virtual void clear();
+
+    /// [main] Scales every byte by v = (int)(factor * 255): below 1 clears,
+    /// 255 and above keeps, else byte * v >> 8 (so 0.5 makes 255 into 126).
+    virtual void fade(float factor);
+
+    /// [main] Multiplies this buffer by the mask's alpha (or its inverse)
+    /// at an opacity over the overlap of the two buffers.
+    virtual void applyMask(const AM_Context& mask, bool inverted, float opacity);
+
+    /// [main] Over the overlap, every pixel becomes premultiplied white with
+    /// the source pixel's alpha.
+    virtual void copyMask(const AM_Context& source);
+
+    /// [main] Does nothing (also in the back end).
+    virtual void reservedFilter() {}
+
+    /// [main] Visible pixels become grey: the length of (b, g, r), held at 255.
+    virtual void convertToGrey();
+
+    /// [main] Visible pixels take their blue byte as alpha (after convertToGrey).
+    virtual void greyToAlpha();
+
+    /// [main] One-pole blur forward and backward along rows and/or columns:
+    /// coefficient 1 - amount; direction * 3 picks both (0), columns (1) or
+    /// rows (2).
+    virtual void blurExponential(float amount, float direction);
+
+    /// [main] One-pole smears whose coefficient runs linearly from 1 - start
+    /// to 1 - end along each line: rows rightwards, rows leftwards, columns
+    /// downwards, columns upwards, each only when one of its amounts is > 0.
+    virtual void smearGraded(float leftStart, float rightStart, float topStart, float bottomStart, float leftEnd,
+                             float rightEnd, float topEnd, float bottomEnd);
+
+    /// [main] One-pole smears with coefficient 1 - amount: rows rightwards
+    /// (left), leftwards (right), columns downwards (down), upwards (up).
+    virtual void smear(float left, float right, float down, float up);
+
+    /// [main] Contrast about the middle grey and a brightness offset, on
+    /// unpremultiplied colour; alpha is kept.
+    virtual void adjustBrightnessContrast(float brightness, float contrast);
+
+    /// [main] Gamma curve on unpremultiplied colour through a 256-entry table.
+    virtual void applyGamma(float gamma);
+
+    /// [main] Separable gaussian blur, radius 1 to 15 (3 to 31 taps).
+    virtual void gaussianBlur(float radius);
+
+    /// [main] Recursive high-pass along rows and columns on the colour bytes.
+    virtual void highPass(float amount);
+
+    /// [main] Noise scaled by alpha whose pattern depends only on the seed.
+    virtual void addSeededNoise(float amount, float seed);
+
+    /// [main] Noise from the process-wide noise state, which every call advances.
+    virtual void addNoise(float amount);
+
+    /// [main] Replaces hue and saturation, keeping each pixel's value.
+    virtual void colourise(float hueDegrees, float saturation);
+
+    /// [main] Turns the hue by hueShift degrees and adds the saturation and
+    /// value shifts (clamped to 0..1).
+    virtual void adjustHSV(float hueShift, float saturationShift, float valueShift);
+
     /// [main] The current fill source (a plain colour or a gradient), never null.
     const AM_Colour* getSource() const { return source; }
 

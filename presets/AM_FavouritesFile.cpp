@@ -1,0 +1,56 @@
+// Header and mark scan of favourites files.
+
+#include "presets/AM_FavouritesFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace AM_Presets {
+
+std::int32_t favouriteMarkOfKey(const std::string& key)
+{
+    if (key == "Junk")
+        return 0;
+    if (key.size() > 10 && key.compare(0, 9, "Favourite") == 0) {
+        // strtol rules: leading white space and a sign allowed, trailing text ignored.
+        const char* start = key.c_str() + 10;
+        char* end = nullptr;
+        errno = 0;
+        const long number = std::strtol(start, &end, 10);
+        if (end != start && errno == 0 && number >= 1 && number <= 99)
+            return static_cast<std::int32_t>(number);
+    }
+    return -1;
+}
+
+FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path)
+{
+    FavouritesFileInfo info;
+    try {
+        std::ifstream stream(path.string(), std::ios::binary);
+        const nlohmann::json document = nlohmann::json::parse(stream);
+        if (!document.is_object())
+            throw std::runtime_error("not a JSON object");
+        info.manufacturer = document.at("manufacturer").get<std::string>();
+        info.mainProduct = document.at("main_product").get<std::string>();
+        info.subProduct = document.at("sub_product").get<std::string>();
+        const auto marks = document.find("tag-category-fav");
+        if (marks != document.end()) {
+            if (marks->is_object()) {
+                for (const auto& member : marks->items())
+                    info.marks.push_back(favouriteMarkOfKey(member.key()));
+            } else if (marks->is_array()) {
+                info.marks.assign(marks->size(), -1);
+            }
+        }
+    } catch (const std::exception& exception) {
+        info.error = "Error scanning favourites file " + path.string() + " - " + exception.what();
+    }
+    return info;
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,39 @@
+#pragma once
+// Favourites files (".tarvo-fav"): JSON documents that name the product they
+// belong to and list, per favourite or junk mark, the presets carrying it.
+// This unit reads their header and mark list; the database side writes and
+// imports them.
+//
+// Favourites files are outside input (users share them): a malformed file is
+// reported in the result's error text, never thrown. No state; any thread.
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace AM_Presets {
+
+/// What scanFavouritesFile found.
+struct FavouritesFileInfo {
+    std::string manufacturer;
+    std::string mainProduct;
+    std::string subProduct;
+    std::vector<std::int32_t> marks;  // per member of "tag-category-fav": 0 junk, 1..99 favourites, -1 other
+    std::optional<std::string> error; // "Error scanning favourites file <path> - <reason>"
+};
+
+/// [main] Reads the three product texts and the marks of a favourites file.
+/// A missing, unreadable or malformed file (no JSON object, a product text
+/// missing or not a string) sets `error`; texts read before stay. A file
+/// without "tag-category-fav" (written when no favourites exist) has no marks
+/// and no error. Called by the favourites folders and the file-type scanner.
+FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path);
+
+/// [any] The mark number of a "tag-category-fav" key: "Junk" 0, "Favourite N"
+/// with N from 1 to 99 that N, anything else -1.
+std::int32_t favouriteMarkOfKey(const std::string& key);
+
+} // namespace AM_Presets
