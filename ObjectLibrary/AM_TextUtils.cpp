@@ -8,7 +8,6 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <regex>
 
 int32_t TextLineReader::readLine(char* out, int32_t maxLen) noexcept
 {
@@ -273,26 +272,4 @@ void stripFileExtension(char* path, const char* extensions) noexcept
             return;
         }
     }
-}
-
-std::vector<std::string> splitByRegex(std::string_view text, const char* pattern)
-{
-    const std::regex expression(pattern, std::regex::ECMAScript);
-    const auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::vector<std::string> pieces;
-    // The token iterator would give one empty piece for an empty text.
-    if (text.empty())
-        return pieces;
-    // Submatch -1 walks the text between the matches.
-    using Iterator = std::regex_token_iterator<std::string_view::const_iterator>;
-    for (Iterator it(text.begin(), text.end(), expression, -1), end; it != end; ++it) {
-        auto first = it->first;
-        auto last = it->second;
-        while (first != last && isBlank(*first))
-            ++first;
-        while (first != last && isBlank(*(last - 1)))
-            --last;
-        pieces.emplace_back(first, last);
-    }
-    return pieces;
 }

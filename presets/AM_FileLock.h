@@ -14,7 +14,9 @@
 
 class AM_FileLock {
 public:
+    /// [main] Opens nothing yet; the database Impl makes it with its file path + ".lock".
     explicit AM_FileLock(std::string path) : path_(std::move(path)) {}
+    /// [main] Releases a held lock: unlock, close, delete the file.
     virtual ~AM_FileLock();
     AM_FileLock(const AM_FileLock&) = delete;
     AM_FileLock& operator=(const AM_FileLock&) = delete;
@@ -27,7 +29,9 @@ public:
     /// database's scan start.
     bool tryLock();
 
+    /// [main] Whether this object holds the lock.
     bool isHeld() const noexcept { return descriptor_ != -1; }
+    /// [any] The lock file's path.
     const std::string& path() const noexcept { return path_; }
 
 private:

@@ -77,6 +77,10 @@ Database::Impl::~Impl()
         stopScan = true;
         scanThread.join();
         stopScan = false;
+    } else if (scanThread.joinable()) {
+        // Destroyed on its own scan thread (a caller's fault): a joinable
+        // std::thread would terminate the host.
+        scanThread.detach();
     }
     // The remaining members go in reverse order of declaration: the slots
     // (last first), the delegate list, the lock (its file deleted when held),

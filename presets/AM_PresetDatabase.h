@@ -90,26 +90,26 @@ public:
                                  std::optional<std::int64_t> presetID = std::nullopt);
 
     // Members, in the order they are built (and destroyed in reverse).
-    AM_Sqlite::Database connection;
-    std::vector<SearchPath> searchPaths;
-    AM_Tags::Description tags;
-    AM_FileLock lock;
-    std::atomic<std::int32_t> state{0};
-    std::int32_t announcedState = 5;
-    bool notifying = false;
-    std::int64_t nextPresetID = 0;
-    std::vector<DatabaseUpdatesDelegate*> delegates;
-    AM_Sqlite::StatementSlot insertPresetStatement;
-    AM_Sqlite::StatementSlot presetRowStatement;
-    AM_Sqlite::StatementSlot presetMetaDataStatement;
-    AM_Sqlite::StatementSlot presetTagsStatement;
-    std::thread scanThread;
-    std::atomic<float> scanProgress{0.0f};
-    std::atomic<bool> scanning{false};
-    std::atomic<bool> stopScan{false};
-    std::array<std::uint8_t, 6> fsEventFlags{};
-    std::mutex mutex;
-    Database& owner;
+    AM_Sqlite::Database connection;                   // the one shared connection (serialised mode)
+    std::vector<SearchPath> searchPaths;              // preset folders to scan, registered by the preset manager
+    AM_Tags::Description tags;                        // loaded by the scan start after tagsDB is attached
+    AM_FileLock lock;                                 // "<file>.lock"; taken by the scan start
+    std::atomic<std::int32_t> state{0};               // database state (see the design note)
+    std::int32_t announcedState = 5;                  // last state told to the delegates
+    bool notifying = false;                           // set while the delegates are being told
+    std::int64_t nextPresetID = 0;                    // next presetID to hand out
+    std::vector<DatabaseUpdatesDelegate*> delegates;  // registration order; not owned
+    AM_Sqlite::StatementSlot insertPresetStatement;   // DatabaseSql::insertPreset
+    AM_Sqlite::StatementSlot presetRowStatement;      // DatabaseSql::presetRow
+    AM_Sqlite::StatementSlot presetMetaDataStatement; // DatabaseSql::presetMetaData
+    AM_Sqlite::StatementSlot presetTagsStatement;     // DatabaseSql::presetTags
+    std::thread scanThread;                           // the running or last scan
+    std::atomic<float> scanProgress{0.0f};            // 0 to 1, read by the preset views
+    std::atomic<bool> scanning{false};                // this process's scan thread runs
+    std::atomic<bool> stopScan{false};                // stop request to the scan thread
+    std::array<std::uint8_t, 6> fsEventFlags{};       // pending file-system changes
+    std::mutex mutex;                                 // held by the scan and the folder-cache work
+    Database& owner;                                  // the facade, passed to every delegate call
 };
 
 /// The SQL texts of the four statement slots (program constants).

@@ -111,7 +111,8 @@ private:
     std::shared_ptr<sqlite3> handle_;
 };
 
-/// A prepared statement; finalised when destroyed.
+/// A prepared statement; finalised when destroyed. [any] All its operations
+/// run on the one thread that uses the statement.
 class Statement {
 public:
     /// [any] Prepares the first statement of `sql` on `connection`; the rest
@@ -122,6 +123,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    /// The raw statement, for column counts and the like.
     sqlite3_stmt* get() const noexcept { return statement_; }
 
     /// [any] Binders at a 1-based position; a result other than SQLITE_OK throws.
@@ -137,6 +139,7 @@ public:
     /// [any] sqlite3_reset and sqlite3_clear_bindings.
     void reset();
 
+    /// Column readers of the current row (0-based); NULL reads as 0.
     bool columnIsNull(int column) const;
     std::int64_t columnInt64(int column) const;
     /// The column's bytes (NULL gives the empty text).
@@ -180,9 +183,12 @@ public:
     /// [any] Finalises the statement; the slot becomes empty.
     void release() noexcept { statement_.reset(); }
 
+    /// Whether a statement is prepared (a use that threw leaves it behind).
     bool holdsStatement() const noexcept { return statement_ != nullptr; }
+    /// The next bind position (from 1) or read column (from 0).
     std::int32_t position() const noexcept { return position_; }
     const char* sql() const noexcept { return sql_; }
+    /// The prepared statement, null when none; for reads beyond the helpers.
     Statement* statement() noexcept { return statement_.get(); }
 
 private:

@@ -324,6 +324,8 @@ MappingReport readNksMapping(const AM_Sqlite::Database& connection, std::string_
         if (line.empty() || line.front() == '/')
             continue;
         const std::vector<std::string> fields = splitByRegex(line, "[,]");
+        if (fields.empty())
+            continue;
         const std::string& keyword = fields.front();
         if (keyword == "Synth" || keyword == "FX") {
             kind = keyword == "Synth" ? 0 : 1;
