@@ -23,8 +23,10 @@
 #include "graphics/AM_BlendModes.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_GraphicsTypes.h"
+#include "graphics/AM_PathShader.h"
 
 #include <cstdint>
+#include <vector>
 
 /// Largest width or height of a context buffer: the cairo image surface limit.
 inline constexpr int32_t AM_MAX_SURFACE_SIDE = 32767;
@@ -91,6 +93,103 @@ public:
     /// arithmetic), in a colour the context owns; valid until the next call.
     virtual const AM_Colour* tintColour(const AM_Colour* colour);
 
+    // ---- Polygon filling, strokes and shape outlines (AM_Context_Fill.cpp,
+    // AM_Context_Stroke.cpp). Points are unscaled units unless a call says
+    // otherwise; no call writes to the caller's points or needs room beyond
+    // count; runs inside one array are separated by the run marker. ----
+
+    /// [main] fillPolygon with colour as the source for this call only.
+    virtual void fillPolygonWith(const Point* points, int32_t count, const AM_Colour* colour);
+
+    /// [main] strokePolyline with colour as the source for this call only.
+    virtual void strokePolylineWith(const Point* points, int32_t count, bool closed, const AM_Colour* colour,
+                                    float width);
+
+    /// [main] Strokes the polyline (closed: back to its first point) with
+    /// flat ends and mitred or clipped-mitre joins, as one filled outline in
+    /// the current source; a closed one is a ring with an empty inside.
+    /// Nothing is drawn for width <= 0 or when every point lies within 0.3 of
+    /// the first. Polylines beyond STROKE_MAX_POINTS are stroked in pieces of
+    /// that length. Shapes, graphs and the line and rectangle calls use it.
+    virtual void strokePolyline(const Point* points, int32_t count, bool closed, float width);
+
+    /// [main] Fills one closed contour given in device pixels (plus the
+    /// origin; no scale, no clip, no blend mode) with the source's own
+    /// colour, in tiles of 256 x 256 pixels.
+    virtual void fillPolygonTiled(const Point* points, int32_t count);
+
+    /// [main] Exact-area anti-aliased fill (non-zero winding) of the
+    /// polygon's runs in the source (a gradient runs vertically over the
+    /// polygon's extent), composed by the blend mode; blend mode 11 (alpha)
+    /// keeps only what lies under the polygon. shader, when given, colours
+    /// each painted pixel. Tall shapes with many edges go to
+    /// fillPolygonByColumns. Every shape and stroke ends here.
+    virtual void fillPolygon(const Point* points, int32_t count, PathShader* shader);
+
+    /// [main] The same fill scanning columns, for tall polygons with many
+    /// nearly vertical edges; plain colours only (the source at position 0).
+    virtual void fillPolygonByColumns(const Point* points, int32_t count);
+
+    /// [main] A straight stroke from a to b with flat ends.
+    virtual void drawLine(Point a, Point b, float width);
+
+    /// [main] The rectangle's outline, half of the width inside and half
+    /// outside; a rectangle narrower than width is filled grown by width / 2.
+    virtual void strokeRect(const Rect& rect, float width);
+
+    /// [main] Fills the rectangle; nothing unless width > 0.1 and height >= 0.01.
+    virtual void fillRect(const Rect& rect);
+
+    /// [main] Back end: strokes a circular arc (degrees, 0 up, clockwise); the
+    /// software context draws nothing.
+    virtual void strokeArc(Point centre, bool swapped, float radius, float angleA, float angleB, float width);
+
+    /// [main] Fills the ring between the radii from startDegrees to
+    /// endDegrees (0 up, clockwise on screen), two points per degree; a full
+    /// turn with inner radius below 0.01 is a disc.
+    virtual void fillRingSegment(Point centre, float innerRadius, float outerRadius, float startDegrees,
+                                 float endDegrees);
+
+    /// [main] Strokes a circle of 4 to 256 points (four per unit of radius).
+    virtual void strokeCircle(Point centre, float radius, float width);
+
+    /// [main] Fills a circle of 4 to 256 points (four per unit of radius).
+    virtual void fillCircle(Point centre, float radius);
+
+    /// [main] Strokes each marker-separated run of points on its own; empty runs are skipped.
+    virtual void strokePolylineRuns(const std::vector<Point>& points, float width, bool closed);
+
+    /// [main] Fills each marker-separated run of points on its own.
+    virtual void fillPolygonRuns(const std::vector<Point>& points);
+
+    /// [main] Strokes the sampled Bezier segments (32 points each; a segment
+    /// that does not continue the previous one starts a new polyline).
+    virtual void strokeBezierPath(const std::vector<BezierSegment>& segments, float width, bool closed);
+
+    /// [main] Fills the sampled Bezier segments, each connected chain as one polygon.
+    virtual void fillBezierPath(const std::vector<BezierSegment>& segments);
+
+    /// Points of the shape operations' working polygon.
+    static constexpr int32_t SCRATCH_POINTS = 12292;
+    /// Longest polyline strokePolyline draws in one outline.
+    static constexpr int32_t STROKE_MAX_POINTS = 16384;
+
+protected:
+    /// Working polygon of lines, circles and ring segments.
+    Point scratchPoints[SCRATCH_POINTS] = {};
+    /// The colour a PathShader changes per pixel; built from a null colour,
+    /// so it takes no automatic name and counts no colour.
+    AM_Colour shaderColour{static_cast<const AM_Colour*>(nullptr), nullptr};
+    /// Samples of the Bezier path operations, reused between calls.
+    std::vector<Point> bezierPoints;
+
+private:
+    int32_t buildCirclePolygon(Point centre, float radius);
+    void strokeSimplified(Point* work, int32_t count, bool forceOpen, float width);
+
+public:
+    // ---- end of polygon filling, strokes and shape outlines ----
+
     /// [main] Stores two values no operation reads.
     virtual void setReservedPair(float first, float second);
 
@@ -144,6 +243,77 @@ public:
 
     /// [main] Stores an origin no operation reads.
     virtual void setReservedOrigin(float x, float y);
+
+    // Whole-surface filters (AM_Context_Filters.cpp). Each rewrites the
+    // width x height pixels row by row (rows stride pixels apart), ignores
+    // clip, scale and origin, and does nothing without pixels. The image
+    // filters, the adjustment layers and the lighting code call them on
+    // off-screen contexts, on the editor thread.
+
+    /// [main] All stride x height pixels become transparent black.
+    virtual void clear();
+
+    /// [main] Scales every byte by v = (int)(factor * 255): below 1 clears,
+    /// 255 and above keeps, else byte * v >> 8 (so 0.5 makes 255 into 126).
+    virtual void fade(float factor);
+
+    /// [main] Multiplies this buffer by the mask's alpha (or its inverse)
+    /// at an opacity over the overlap of the two buffers.
+    virtual void applyMask(const AM_Context& mask, bool inverted, float opacity);
+
+    /// [main] Over the overlap, every pixel becomes premultiplied white with
+    /// the source pixel's alpha.
+    virtual void copyMask(const AM_Context& source);
+
+    /// [main] Does nothing (also in the back end).
+    virtual void reservedFilter() {}
+
+    /// [main] Visible pixels become grey: the length of (b, g, r), held at 255.
+    virtual void convertToGrey();
+
+    /// [main] Visible pixels take their blue byte as alpha (after convertToGrey).
+    virtual void greyToAlpha();
+
+    /// [main] One-pole blur forward and backward along rows and/or columns:
+    /// coefficient 1 - amount; direction * 3 picks both (0), columns (1) or
+    /// rows (2).
+    virtual void blurExponential(float amount, float direction);
+
+    /// [main] One-pole smears whose coefficient runs linearly from 1 - start
+    /// to 1 - end along each line: rows rightwards, rows leftwards, columns
+    /// downwards, columns upwards, each only when one of its amounts is > 0.
+    virtual void smearGraded(float leftStart, float rightStart, float topStart, float bottomStart, float leftEnd,
+                             float rightEnd, float topEnd, float bottomEnd);
+
+    /// [main] One-pole smears with coefficient 1 - amount: rows rightwards
+    /// (left), leftwards (right), columns downwards (down), upwards (up).
+    virtual void smear(float left, float right, float down, float up);
+
+    /// [main] Contrast about the middle grey and a brightness offset, on
+    /// unpremultiplied colour; alpha is kept.
+    virtual void adjustBrightnessContrast(float brightness, float contrast);
+
+    /// [main] Gamma curve on unpremultiplied colour through a 256-entry table.
+    virtual void applyGamma(float gamma);
+
+    /// [main] Separable gaussian blur, radius 1 to 15 (3 to 31 taps).
+    virtual void gaussianBlur(float radius);
+
+    /// [main] Recursive high-pass along rows and columns on the colour bytes.
+    virtual void highPass(float amount);
+
+    /// [main] Noise scaled by alpha whose pattern depends only on the seed.
+    virtual void addSeededNoise(float amount, float seed);
+
+    /// [main] Noise from the process-wide noise state, which every call advances.
+    virtual void addNoise(float amount);
+
+    /// [main] Replaces hue and saturation, keeping each pixel's value.
+    virtual void colourise(float hueDegrees, float saturation);
+
+    /// [main] Turns the hue by hueShift degrees and adds the saturation and
+    /// value shifts (clamped to 0..1).
+    virtual void adjustHSV(float hueShift, float saturationShift, float valueShift);
 
     /// [main] The current fill source (a plain colour or a gradient), never null.
     const AM_Colour* getSource() const { return source; }

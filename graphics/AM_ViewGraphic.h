@@ -9,9 +9,14 @@
 // - Pixels are premultiplied BGRA bytes; integer blends divide by 256 with a
 //   +127 rounding term, not by 255.
 // - Colours are straight RGBA floats; a colour with children is a gradient.
+// - Every shape ends in an exact-area polygon fill (AM_ScanlineFiller);
+//   strokes are filled outlines. The fillers read the caller's points and
+//   never write them.
 
 #include "graphics/AM_BlendModes.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_DrawingThread.h"
 #include "graphics/AM_GraphicsTypes.h"
+#include "graphics/AM_PathShader.h"
+#include "graphics/AM_PolylineGeometry.h"
