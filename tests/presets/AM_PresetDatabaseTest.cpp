@@ -5,6 +5,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -57,8 +58,10 @@ TEST(PresetDatabase, UnusableFilesThrowTheirClass)
     } catch (const AM_Sqlite::exceptions::notadb& exception) {
         EXPECT_STREQ(exception.what(), "file is not a database");
     }
-    // The file is left as it was, and the preset manager's fallback works.
+    // The file is left as it was, nothing is made beside it, and the preset
+    // manager's fallback works.
     EXPECT_EQ(AM_Test::readFile(dir + "/garbage.db"), "this is not an SQLite database, just text\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_NO_THROW(AM_Presets::Database(":memory:"));
     EXPECT_THROW(AM_Presets::Database(dir + "/missing/x.db"), AM_Sqlite::exceptions::cantopen);
 }

@@ -26,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view view(text.data(), text.size());
 
     // A scratch file, so that the tag model can load it attached; no syncing.
-    static const std::string path = "/tmp/fuzz_tagsfile_" + std::to_string(::getpid()) + ".db";
+    // It goes with the process.
+    struct ScratchFile {
+        std::string path = "/tmp/fuzz_tagsfile_" + std::to_string(::getpid()) + ".db";
+        ~ScratchFile() { std::remove(path.c_str()); }
+    };
+    static const ScratchFile scratch;
+    const std::string& path = scratch.path;
     std::remove(path.c_str());
     AM_Sqlite::Database tags(path);
     tags.exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
