@@ -1,0 +1,2 @@
+// The engine test kit, built into this test executable.
+#include "AudioModulesFrame/AM_EngineTestKit.cpp"
