@@ -276,6 +276,9 @@ void AM_Lfo::reset()
         voice->random[0] = drawBipolar();
         voice->random[1] = drawBipolar();
         voice->gateState = 0;
+        // A zeroed record would read as a symmetry of 0 held until the first
+        // cycle ends; after a reset no symmetry is held.
+        voice->symmetryLatch = -1.0f;
     }
 }
 
@@ -312,6 +315,11 @@ void AM_Lfo::initData(EngineData*)
 double AM_Lfo::cycleIncrement(int sync, float rateExponent, double secondsPerSample, double tempo,
                               double scale) noexcept
 {
+    // Beyond +-64 octaves the fast exponential leaves its range; the clamp below
+    // holds the result anyway. A NaN (a broken modulation row) counts as 0.
+    if (!(rateExponent >= -kMaxRateOctaves && rateExponent <= kMaxRateOctaves))
+        rateExponent = rateExponent > kMaxRateOctaves ? kMaxRateOctaves
+                                                      : (rateExponent < -kMaxRateOctaves ? -kMaxRateOctaves : 0.0f);
     const double base = sync >= 0 ? AM_syncDivisionRate(sync) * 4.0 * secondsPerSample * tempo / 60.0
                                   : secondsRate(sync) * 4.0 * secondsPerSample;
     const double increment = base * scale * static_cast<double>(fastExp2(rateExponent));

@@ -91,6 +91,7 @@ public:
     static constexpr int kBasicParameterCount = 7;
     static constexpr int kExtendedParameterCount = 13;
     static constexpr double kMaxIncrement = 0.1;   // cycles per control step (per call in the block-rate routine)
+    static constexpr float kMaxRateOctaves = 64.0f; // rate exponents are held within +-64
     static constexpr int64_t kNoGateRise = -1;
     // Gate-on within this many chunks after the gate output rose counts as
     // coinciding with the rise (sync mode: gate state on; single mode: re-broadcast).
@@ -120,7 +121,8 @@ public:
     void* getParameterValuePointer(int index) override;
     // [main, audio] processFourOutputs in the four-output layout, otherwise by process mode.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
-    // [audio, main] Every voice: phase 0, bar count 0, two fresh random values, gate off.
+    // [audio, main] Every voice: phase 0, bar count 0, two fresh random values, gate
+    // off, no symmetry held.
     void reset() override;
     // [main] Source names "<id> Tri/Sqr/Rnd/Sine" (four outputs) or the label;
     // kind 0xa0003, the first source of the extended set 0x8a0003.
