@@ -1,15 +1,37 @@
 #pragma once
-// AM_AudioOwner: what audio objects and circuits ask of the audio manager that
-// owns them. The audio manager implements it; every audio object keeps its
-// owner and reaches parameters, the engine record and the randomize generator
-// through it. It extends the framework base's owner (the plug-in identity).
+// AM_AudioOwner: what audio objects, circuits and the parameter manager ask
+// of the audio manager that owns them. The audio manager implements it; every
+// audio object keeps its owner and reaches parameters, the engine record and
+// the randomize generator through it. It extends the framework base's owner
+// (the plug-in identity).
 
 #include "AudioModulesFrame/AM_FramePeers.h"
+
+#include <cstdint>
 
 class AM_CircuitObject;
 struct EngineData;
 struct ParamDef;
 struct AM_InstanceRandom;
+struct AM_ModuleDirectoryEntry;
+
+// Audio manager fields that the parameter manager hands out as the storage of
+// its display parameters (MidiLed, ChanMet, inVU, inPeak, outVU, outPeak) and
+// reads for the Levels data. The audio thread writes the levels; readers on
+// other threads load them whole (std::atomic_ref).
+struct AM_AudioManMeters {
+    static constexpr int kLevelChannels = 16;
+
+    float inputLevel = 0.0f;
+    float inputPeak = 0.0f;
+    float outputLevel = 0.0f;
+    float outputPeak = 0.0f;
+    float midiActivity = 0.0f;
+    float channelMeter = 0.0f;
+    float channelLevels[2][kLevelChannels] = {};  // two level values per channel (0..1)
+    int32_t levelRequestCounter = 0;              // set to 2000 by each Levels request
+    uint8_t keepChannelLayout = 0;                // set: buildCatalogue leaves the channel layout alone
+};
 
 class AM_AudioOwner : public AM_AudioManOwner {
 public:
@@ -37,4 +59,56 @@ public:
 
     // [main] The generator of randomize (two 16-bit multiply-with-carry lanes).
     virtual AM_InstanceRandom& getInstanceRandom() = 0;
+
+    // [any] The audio manager's event input: the event is delivered through the
+    // event chains in a following block. False when it was not queued (full
+    // queue, a type that is not queued, or no audio manager behind the owner).
+    virtual bool queueEvent(int /*type*/, int /*channel*/, int /*time*/, int /*tag*/, float /*value1*/,
+                            float /*value2*/)
+    {
+        return false;
+    }
+    // [main, audio] Index of the modulation source of that name (alias names
+    // tried too); 0 when there is none.
+    virtual int findModulationSource(const char* /*name*/) { return 0; }
+    // [audio, main] True while the audio manager performs its engine reset.
+    virtual bool isPerformingReset() const { return false; }
+    // [main] The catalogue definition of the first parameter with this short
+    // name; none when there is none.
+    virtual const ParamDef* findParameterByShortName(const char* /*shortName*/) { return nullptr; }
+
+    // --- services of the parameter manager ------------------------------------
+    // [main] Number of modulation sources of the instance (entry 0 is "none").
+    virtual int getModulationSourceCount() = 0;
+    // [any] Number of module directory entries (module ids 0 .. count - 1).
+    virtual int getModuleCount() = 0;
+    // [any] The directory entry of a module id; none when the id is negative or
+    // not below the count.
+    virtual const AM_ModuleDirectoryEntry* getModuleInfo(int moduleId) = 0;
+    // [main] The host application's name ("Live" defaults the channel layout to 2).
+    virtual const char* getHostName() = 0;
+    // [main] The plug-in interface's name (the one choice of the API parameter).
+    virtual const char* getPluginApiName() = 0;
+    // [main] The integer value of a preference ("Control A Default", "Control B
+    // Default"); false when there is no such preference.
+    virtual bool findPreferenceValue(const char* name, int32_t& value) = 0;
+    // [any] The meter and level fields; none before the audio manager has them.
+    virtual AM_AudioManMeters* getMeterFields() = 0;
+    // [main] The parameter catalogue is complete; nothing by default.
+    virtual void catalogueBuilt() {}
+    // [main] A modulation-matrix slot's target changed.
+    virtual void matrixChanged() = 0;
+
+    // [main] MIDI learn of the editor's learn commands: learning starts for one
+    // catalogue parameter (a negative one ends it); a parameter joins the learn
+    // list (at most 8); every assignment of a parameter, or all assignments,
+    // are forgotten (under the assignment table's own lock).
+    virtual void startMidiLearn(int parameter) = 0;
+    virtual void addMidiLearnParameter(int parameter) = 0;
+    virtual void forgetMidiAssignments(int parameter) = 0;
+    virtual void forgetAllMidiAssignments() = 0;
+
+    // [main] Entry of the audio manager's option table (3: the patch writer
+    // also dumps each patch text as a C array into the support folder); 0 by default.
+    virtual int getOption(int /*index*/) { return 0; }
 };

@@ -15,6 +15,7 @@
 
 #include "AudioModulesFrame/AM_StopWatch.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -127,9 +128,15 @@ struct EngineData : TransportState {
 
     // [audio] The 64-bit mask of modulation sources in use, aligned like an
     // object's output mask (sources 1..23 in bits 0..22, 24..46 in bits 32..54).
+    // The words are loaded whole: the parameter manager rewrites them on the
+    // main thread while modules test them here.
     uint64_t usedSourceMask() const noexcept
     {
-        return static_cast<uint64_t>(std::bit_cast<uint32_t>(sourceUsage[0])) |
-               (static_cast<uint64_t>(std::bit_cast<uint32_t>(sourceUsage[1])) << 32);
+        return static_cast<uint64_t>(std::bit_cast<uint32_t>(loadUsageWord(0))) |
+               (static_cast<uint64_t>(std::bit_cast<uint32_t>(loadUsageWord(1))) << 32);
+    }
+    float loadUsageWord(int word) const noexcept
+    {
+        return std::atomic_ref<float>(const_cast<float&>(sourceUsage[word])).load(std::memory_order_relaxed);
     }
 };

@@ -37,6 +37,32 @@ void* operator new[](std::size_t size)
 {
     return countedAllocation(size);
 }
+// The nothrow forms too (std::stable_sort's buffer): every block of the
+// replaced operators must come from the same malloc that delete frees into.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free(pointer);
+}
 void operator delete(void* pointer) noexcept
 {
     std::free(pointer);
@@ -102,8 +128,13 @@ void TestOwner::buildCatalogue(AM_AudioObject* root)
         parameter.def.index = static_cast<int32_t>(catalogue.size());
         if (parameter.module != nullptr)
             parameter.module->setParameterBase(parameter.def.index - parameter.indexInModule);
-        if (parameter.value != nullptr) {
-            if (parameter.def.kind() == AM_ParamTypeInteger)
+        // As the parameter manager does: types 0, 1, 2 and 5 start at their
+        // defaults; meters and data blocks keep what their module wrote.
+        const int32_t kind = parameter.def.kind();
+        const bool takesDefault = kind == AM_ParamTypeInteger || kind == AM_ParamTypeReal ||
+                                  kind == AM_ParamTypeRealFixed || kind == AM_ParamTypeParamIndex;
+        if (parameter.value != nullptr && takesDefault) {
+            if (kind == AM_ParamTypeInteger)
                 *static_cast<int32_t*>(parameter.value) = static_cast<int32_t>(parameter.def.defaultValue);
             else
                 *static_cast<float*>(parameter.value) = parameter.def.defaultValue;
@@ -155,6 +186,30 @@ int TestOwner::findParameterIndex(int moduleId, int indexInModule)
     return -1;
 }
 
+const AM_ModuleDirectoryEntry* TestOwner::getModuleInfo(int moduleId)
+{
+    if (moduleId < 0 || moduleId >= static_cast<int>(directory.size()))
+        return nullptr;
+    return &directory[static_cast<std::size_t>(moduleId)];
+}
+
+bool TestOwner::findPreferenceValue(const char* name, int32_t& value)
+{
+    for (const auto& [key, stored] : preferences) {
+        if (key == name) {
+            value = stored;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TestOwner::fillDirectory(AM_ObjectHost& host, int objectCount)
+{
+    directory.assign(static_cast<std::size_t>(objectCount), AM_ModuleDirectoryEntry{});
+    host.broadcast(nullptr, 0, 10, 0, directory.data());
+}
+
 int TestOwner::indexOf(const AM_AudioObject* module, const char* shortName) const
 {
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
@@ -162,6 +217,24 @@ int TestOwner::indexOf(const AM_AudioObject* module, const char* shortName) cons
             return static_cast<int>(i);
     }
     return -1;
+}
+
+int TestOwner::findModulationSource(const char* name)
+{
+    for (const auto& [sourceName, index] : modulationSources) {
+        if (name != nullptr && sourceName == name)
+            return index;
+    }
+    return 0;
+}
+
+const ParamDef* TestOwner::findParameterByShortName(const char* shortName)
+{
+    for (const Parameter& parameter : catalogue) {
+        if (shortName != nullptr && parameter.def.shortNameView() == shortName)
+            return &parameter.def;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -236,6 +309,48 @@ void ModSource::process(int* startChunk, int* chunkCount, CircuitChainEntry*, En
     }
 }
 
+void TestTone::process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    ++runs;
+    auto* phase = static_cast<float*>(entry->voiceData);
+    const float frequency = 440.0f * std::exp2((static_cast<float>(engine->currentKey) - 69.0f) / 12.0f);
+    const float increment = frequency * engine->inverseSampleRate;
+    float* left = engine->channel(entry->outputChannel) + *startChunk * 16;
+    float* right = engine->channel(entry->outputChannel + 1) + *startChunk * 16;
+    for (int i = 0; i < *chunkCount * 16; ++i) {
+        float value = amplitude;
+        if (sine && phase != nullptr) {
+            value = amplitude * std::sin(6.2831853f * *phase);
+            *phase += increment;
+            *phase -= std::floor(*phase);
+        }
+        left[i] = value;
+        right[i] = value;
+    }
+}
+
+void ConstantVca::process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    auto* framesLeft = static_cast<int32_t*>(entry->voiceData);
+    const int row = getFirstModBuffer();
+    std::fill_n(engine->controlRow(row) + *startChunk * 4, *chunkCount * 4, level);
+    bool active = lengthFrames < 0;
+    if (!active && framesLeft != nullptr) {
+        active = *framesLeft > 0;
+        *framesLeft = std::max(0, *framesLeft - *chunkCount);
+    }
+    engine->controlBusActive[row] = active ? 1 : 0;
+}
+
+void ConstantVca::processGateEvent(int* voice, int* kind, float*, float*, EngineData*)
+{
+    if (voice == nullptr || kind == nullptr || (*kind != 1 && *kind != 3) || getVoiceData() == nullptr)
+        return;
+    auto* framesLeft = reinterpret_cast<int32_t*>(static_cast<uint8_t*>(getVoiceData()) +
+                                                  static_cast<std::ptrdiff_t>(*voice) * getReplicationStride());
+    *framesLeft = lengthFrames;
+}
+
 bool RecordingView::queryIsolatedRun(int, int lastControlPosition, EngineData*, void* data)
 {
     ++queries;
@@ -252,7 +367,7 @@ void RecordingView::isolatedRunDone(AM_AudioObject*, EngineData*)
 // ---------------------------------------------------------------------------
 
 BuiltTree::BuiltTree(AM_AudioObject* root, TestEngine& engine, AM_MidiEventChain* midiHead,
-                     AM_GateEventChain* gateHead)
+                     AM_GateEventChain* gateHead, int firstBuffer)
 {
     root->setHost(&host);
     int32_t counter = 0;
@@ -265,7 +380,7 @@ BuiltTree::BuiltTree(AM_AudioObject* root, TestEngine& engine, AM_MidiEventChain
     host.broadcast(nullptr, 0, 27, 0, circuitIds.data());
     int32_t outputIds = 1;
     host.broadcast(nullptr, 0, 11, 0, &outputIds);
-    int32_t buffers = 0;
+    int32_t buffers = firstBuffer;
     host.broadcast(nullptr, 0, 12, 0, &buffers);
     outputInfos.assign(static_cast<std::size_t>(outputIds), AM_ModOutputInfo{});
     host.broadcast(nullptr, 0, 13, 0, outputInfos.data());

@@ -75,14 +75,66 @@ public:
     AM_InstanceRandom& getInstanceRandom() override { return random; }
     const PluginIdentity* getProductInfo() const override { return nullptr; }
 
+    // Services of the parameter manager: a module directory the test fills
+    // (or fillDirectory takes from a numbered tree), meters, preferences, and
+    // a record of the MIDI learn and matrix calls.
+    int getModulationSourceCount() override { return sourceCount; }
+    int getModuleCount() override { return static_cast<int>(directory.size()); }
+    const AM_ModuleDirectoryEntry* getModuleInfo(int moduleId) override;
+    const char* getHostName() override { return hostName.c_str(); }
+    const char* getPluginApiName() override { return apiName.c_str(); }
+    bool findPreferenceValue(const char* name, int32_t& value) override;
+    AM_AudioManMeters* getMeterFields() override { return &meters; }
+    void catalogueBuilt() override { ++catalogueBuiltCalls; }
+    void matrixChanged() override { ++matrixChanges; }
+    void startMidiLearn(int parameter) override { midiLearnCalls.push_back("start " + std::to_string(parameter)); }
+    void addMidiLearnParameter(int parameter) override { midiLearnCalls.push_back("add " + std::to_string(parameter)); }
+    void forgetMidiAssignments(int parameter) override
+    {
+        midiLearnCalls.push_back("forget " + std::to_string(parameter));
+    }
+    void forgetAllMidiAssignments() override { midiLearnCalls.push_back("forget all"); }
+    // Directory entries of every object of a numbered tree (message 10).
+    void fillDirectory(AM_ObjectHost& host, int objectCount);
+
     // The catalogue index of a module's parameter by short name, -1 when none.
     int indexOf(const AM_AudioObject* module, const char* shortName) const;
+
+    // Event input, source lookup and reset flag of the audio manager.
+    struct QueuedEvent {
+        int type;
+        int channel;
+        int time;
+        int tag;
+        float value1;
+        float value2;
+    };
+    bool queueEvent(int type, int channel, int time, int tag, float value1, float value2) override
+    {
+        queuedEvents.push_back({type, channel, time, tag, value1, value2});
+        return true;
+    }
+    int findModulationSource(const char* name) override;
+    bool isPerformingReset() const override { return performingReset; }
+    const ParamDef* findParameterByShortName(const char* shortName) override;
+    std::vector<QueuedEvent> queuedEvents;
+    std::vector<std::pair<std::string, int>> modulationSources;  // name -> index
+    bool performingReset = false;
 
     EngineData* engine = nullptr;
     AM_InstanceRandom random;
     std::vector<Parameter> catalogue;
     std::vector<std::pair<int, int>> notifications;
     std::vector<RoutingCall> routingCalls;
+    int sourceCount = 1;
+    std::vector<AM_ModuleDirectoryEntry> directory;
+    std::string hostName = "TestHost";
+    std::string apiName = "CLAP";
+    std::vector<std::pair<std::string, int32_t>> preferences;
+    AM_AudioManMeters meters;
+    int catalogueBuiltCalls = 0;
+    int matrixChanges = 0;
+    std::vector<std::string> midiLearnCalls;
 };
 
 // A module with chosen data sizes, channel count, flags and parameters.
@@ -155,6 +207,39 @@ public:
     float base;
 };
 
+// A per-voice tone in two channels (its output channel and the next):
+// `amplitude` times a sine at the pitch of the engine's current key, or a
+// constant `amplitude` when `sine` is off. The phase lives in the voice data.
+class TestTone : public FakeModule {
+public:
+    TestTone(AM_AudioOwner* owner, const char* name, float amplitudeValue, bool sineTone)
+        : FakeModule(owner, name, 16, 16), amplitude(amplitudeValue), sine(sineTone)
+    {
+        setCounts(2, 0, 0);
+    }
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override;
+    float amplitude;
+    bool sine;
+    int runs = 0;
+};
+
+// A constant VCA source: one modulation output holding `level`, active (its
+// activity flag 1) for `lengthFrames` frames after a note starts on the voice
+// (gate event kind 1 or 3), then inactive; -1 keeps it active for ever.
+class ConstantVca : public FakeModule {
+public:
+    ConstantVca(AM_AudioOwner* owner, const char* name, float levelValue, int frames = -1)
+        : FakeModule(owner, name, 16, 16), level(levelValue), lengthFrames(frames)
+    {
+        setCounts(0, 1, 1);
+        addFlags(AM_AudioFlagGateChain);
+    }
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override;
+    void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;
+    float level;
+    int lengthFrames;
+};
+
 // A view that records its queries and notifications.
 class RecordingView : public AM_AttachedView {
 public:
@@ -172,8 +257,10 @@ public:
 // 0) and output infos (13); then lays out, allocates and assigns the data,
 // links the MIDI and gate chains after `chainHead` and prepares the subtree.
 struct BuiltTree {
+    // firstBuffer: the number of the first modulation buffer (1 keeps buffer 0
+    // as the "none" source, as the audio manager numbers them).
     explicit BuiltTree(AM_AudioObject* root, TestEngine& engine, AM_MidiEventChain* midiHead = nullptr,
-                       AM_GateEventChain* gateHead = nullptr);
+                       AM_GateEventChain* gateHead = nullptr, int firstBuffer = 0);
     ~BuiltTree();
     BuiltTree(const BuiltTree&) = delete;
     BuiltTree& operator=(const BuiltTree&) = delete;

@@ -1,0 +1,298 @@
+#include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
+             float defaultValue, uint32_t flags)
+{
+    ParamDef def{};
+    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
+    def.flags |= flags;
+    return def;
+}
+
+const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters>& parameterTable()
+{
+    // Built once, on first use (a thread-safe local static).
+    static const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters> table = {
+        row("Pan", "Pan", 1, -100, 100, 0, 0xf),
+        row("Vol", "Volume", 1, 0, 100, 30, 0xf),
+        row("Gate", "Gate", 0, 0, 0, 0, 0x10110),
+        row("VCA", "VCA", 0, 0, 0, 0, 0x500010),
+        row("ModSrc", "Modulation", 0, 0, 0, 0, 0x10),
+        row("ModDpt", "ModDepth", 1, -100, 100, 0, 0xf),
+        row("PanSrc", "PanModulation", 0, 0, 0, 0, 0x10),
+        row("PanDpt", "PanModDepth", 1, -100, 100, 0, 0xf),
+        row("AttS", "AttackSmooth", 0, 0, 1, 1, 0),
+    };
+    return table;
+}
+
+constexpr FixedString32 kOffOn[2] = {makeFixedString32("off"), makeFixedString32("on")};
+
+float controlValue(const EngineData& engine, int buffer, int position)
+{
+    if (engine.controlBus == nullptr || buffer < 0 || buffer >= engine.signalSlotCount)
+        return 0.0f;
+    return engine.controlRow(buffer)[position];
+}
+
+} // namespace
+
+AM_SimpleVoiceMixer::AM_SimpleVoiceMixer(AM_AudioOwner* mixerOwner, const char* name)
+    : AM_AudioObject(mixerOwner, name)
+{
+    setParameterCount(kParameters);
+    setChannelCount(1);
+    setModOutputCount(0);
+    addFlags(AM_AudioFlagGateChain | AM_AudioFlagMultiEntry);
+}
+
+const ParamDef* AM_SimpleVoiceMixer::getParameterInfo(int index)
+{
+    if (index < 0 || index >= kParameters)
+        return nullptr;
+    return &parameterTable()[static_cast<std::size_t>(index)];
+}
+
+int AM_SimpleVoiceMixer::getParameterOptions(int index, const FixedString32** names)
+{
+    if (index == kAttackSmooth) {
+        if (names != nullptr)
+            *names = kOffOn;
+        return 2;
+    }
+    if (names != nullptr)
+        *names = nullptr;
+    return 0;
+}
+
+void* AM_SimpleVoiceMixer::getParameterValuePointer(int index)
+{
+    MixerData* data = getMixerData();
+    if (data == nullptr)
+        return nullptr;
+    switch (index) {
+    case kPan: return &data->pan;
+    case kVolume: return &data->volume;
+    case kGate: return &data->gate;
+    case kVca: return &data->vca;
+    case kModSource: return &data->modSource;
+    case kModDepth: return &data->modDepth;
+    case kPanSource: return &data->panSource;
+    case kPanDepth: return &data->panDepth;
+    case kAttackSmooth: return &data->attackSmooth;
+    default: return nullptr;
+    }
+}
+
+void AM_SimpleVoiceMixer::parameterChanged(int index, const void* value)
+{
+    // The owner has written the integer, rounded half away from zero, to the
+    // field's own storage; a value handed from elsewhere is copied in.
+    if ((index != kGate && index != kVca && index != kModSource) || value == nullptr)
+        return;
+    auto* field = static_cast<int32_t*>(getParameterValuePointer(index));
+    if (field != nullptr && field != value)
+        *field = *static_cast<const int32_t*>(value);
+}
+
+AM_ProcessRoutine AM_SimpleVoiceMixer::getProcessRoutine(EngineData*)
+{
+    return &AM_SimpleVoiceMixer::mixVoice;
+}
+
+MixerVoiceData* AM_SimpleVoiceMixer::getMixerVoice(int voice) const
+{
+    if (voiceData == nullptr || voice < 0 || voice >= std::max(1, replicationCount))
+        return nullptr;
+    return reinterpret_cast<MixerVoiceData*>(voiceData + static_cast<std::ptrdiff_t>(voice) * replicationStride);
+}
+
+void AM_SimpleVoiceMixer::reset()
+{
+    for (int voice = 0; voice < std::max(1, replicationCount); ++voice) {
+        if (MixerVoiceData* block = getMixerVoice(voice)) {
+            block->resetRequest = 1;
+            block->fadeCounter = 0;
+        }
+    }
+}
+
+void AM_SimpleVoiceMixer::initData(EngineData*)
+{
+    if (MixerVoiceData* block = getMixerVoice(0)) {
+        std::memset(static_cast<void*>(block), 0, sizeof(MixerVoiceData));
+        block->resetRequest = 1;
+    }
+    MixerData* data = getMixerData();
+    if (data == nullptr)
+        return;
+    // Defaults until the parameter manager writes its values.
+    data->pan = 0.0f;
+    data->volume = parameterTable()[kVolume].defaultValue;
+    data->gate = data->vca = data->modSource = data->panSource = 0;
+    data->modDepth = data->panDepth = 0.0f;
+    data->attackSmooth = static_cast<int32_t>(parameterTable()[kAttackSmooth].defaultValue);
+    data->outputChannel = getOutputChannel();
+    data->channelCount = getChannelCount();
+    data->linkOffset = linkOffset;
+    data->mixMode = mixMode;
+}
+
+void AM_SimpleVoiceMixer::processGateEvent(int* voice, int* kind, float*, float*, EngineData*)
+{
+    if (voice == nullptr || kind == nullptr)
+        return;
+    MixerVoiceData* block = getMixerVoice(*voice);
+    if (block == nullptr)
+        return;
+    if (*kind == 1) {
+        block->resetRequest = 1;
+        block->fadeCounter = 0;
+    } else if (*kind == 2) {
+        block->fadeCounter = kFadeFrames;
+        block->fadeLevel = 1.0f;
+    }
+}
+
+void AM_SimpleVoiceMixer::linkToMaster(int offset, AM_SimpleVoiceMixer* masterMixer)
+{
+    linkOffset = offset;
+    master = masterMixer;
+}
+
+int AM_SimpleVoiceMixer::getAttackSmoothing()
+{
+    const auto* data = static_cast<const MixerData*>(master != nullptr ? master->getGlobalData() : getGlobalData());
+    return data != nullptr ? data->attackSmooth : 1;
+}
+
+void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr ||
+        entry->voiceData == nullptr || entry->globalData == nullptr || engine == nullptr)
+        return;
+    const int s = *startChunk;
+    // A call covers at most one sub-block: 4 frames, the 16 faded values of a
+    // voice block. Frames beyond it are not mixed.
+    const int c = std::min(*chunkCount, kMaxFrames - s);
+    if (s < 0 || s >= kMaxFrames || c <= 0)
+        return;
+    auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->member);
+    const auto* data = static_cast<const MixerData*>(entry->globalData);
+    auto* voice = static_cast<MixerVoiceData*>(entry->voiceData);
+    const int values = 4 * c;
+    const int firstValue = 4 * s;
+
+    const float p = data->mixMode != 0 && data->panSource == 0
+                        ? data->panDepth
+                        : data->pan + data->panDepth * controlValue(*engine, data->panSource, firstValue);
+    const float u = std::clamp(p, -100.0f, 100.0f) * 0.005f + 0.5f;
+    const float volume = data->volume * 0.01f;
+    const float depth = data->modDepth * 0.01f;
+    int vcaBuffer = data->vca;
+    if (engine->subListMap != nullptr && data->vca >= 0 &&
+        (engine->modSourceCount <= 0 || data->vca < engine->modSourceCount))
+        vcaBuffer = engine->subListMap[data->vca];
+
+    float jump = 0.0f;
+    if (voice->resetRequest != 0) {
+        entry->flags &= ~CircuitChainEntry::kVoiceEnded;
+        voice->leftGain = voice->rightGain = voice->level = 0.0f;
+        voice->fadeCounter = 0;
+        jump = 1.0f - static_cast<float>(mixer->getAttackSmoothing());
+        voice->attackRamp = 0.0f;
+    }
+    bool prior = true;
+    if (data->linkOffset != 0) {
+        prior = (entry->flags & CircuitChainEntry::kVoiceEnded) != 0;
+        entry->flags &= ~CircuitChainEntry::kVoiceEnded;
+    }
+    const float targetLeft = std::sqrt(1.0f - u) * volume;
+    const float targetRight = std::sqrt(u) * volume;
+
+    float raw[MixerVoiceData::kFadedValues];
+    for (int k = 0; k < values; ++k)
+        raw[k] = controlValue(*engine, vcaBuffer, firstValue + k);
+    const float* vca = raw;
+    if (voice->fadeCounter != 0) {
+        // Held at -1 after the end so that the counter never wraps.
+        voice->fadeCounter = std::max(voice->fadeCounter - c, -1);
+        if (voice->fadeCounter <= 0)
+            entry->flags |= CircuitChainEntry::kVoiceEnded;
+        // Quadratic fade-out: the square of a linear ramp from 1 to 0 over 28 frames.
+        float f = voice->fadeLevel;
+        const float end = std::max(0.0f, f - static_cast<float>(c) / static_cast<float>(kFadeFrames));
+        const float step = (end - f) / static_cast<float>(values);
+        for (int k = 0; k < values; ++k) {
+            f += step;
+            voice->fadeLevel = f;
+            voice->fadedVca[k] = raw[k] * f * f;
+        }
+        vca = voice->fadedVca;
+    }
+    const bool vcaActive = engine->controlBusActive != nullptr && vcaBuffer >= 0 &&
+                           vcaBuffer < engine->signalSlotCount && engine->controlBusActive[vcaBuffer] != 0;
+    if (prior && !vcaActive)
+        entry->flags |= CircuitChainEntry::kVoiceEnded;
+
+    const int input = entry->inputChannel + data->linkOffset;
+    const int output = data->outputChannel;
+    const bool channelsValid = engine->channelBuffers != nullptr && input >= 0 &&
+                               input < engine->channelBufferCount && output >= 0 &&
+                               output + 1 < engine->channelBufferCount;
+    float stepLeft = 0.0f;
+    float stepRight = 0.0f;
+    if (jump == 1.0f) {
+        voice->leftGain = targetLeft;
+        voice->rightGain = targetRight;
+        voice->level = (controlValue(*engine, data->modSource, firstValue) * depth + 1.0f) * vca[0];
+        voice->attackRamp = 1.0f;
+    } else {
+        stepLeft = (targetLeft - voice->leftGain) / static_cast<float>(16 * c);
+        stepRight = (targetRight - voice->rightGain) / static_cast<float>(16 * c);
+    }
+    if (channelsValid) {
+        float* in = engine->channel(input) + 16 * s;
+        float* left = engine->channel(output) + 16 * s;
+        float* right = engine->channel(output + 1) + 16 * s;
+        const bool ramping = voice->attackRamp < 1.0f;
+        float level = voice->level;
+        float leftGain = voice->leftGain;
+        float rightGain = voice->rightGain;
+        float ramp = voice->attackRamp;
+        for (int k = 0; k < values; ++k) {
+            const float target = (controlValue(*engine, data->modSource, firstValue + k) * depth + 1.0f) * vca[k];
+            // The level moves linearly to each control value over its 4 samples.
+            const float delta = (target - level) * 0.25f;
+            for (int n = 4 * k; n < 4 * k + 4; ++n) {
+                level += delta;
+                leftGain += stepLeft;
+                rightGain += stepRight;
+                float x = in[n] * level;
+                if (ramping) {
+                    ramp = std::min(1.0f, ramp + 1.0f / 64.0f);
+                    x *= ramp;
+                }
+                left[n] += leftGain * x;
+                right[n] += rightGain * x;
+                in[n] = 0.0f;
+            }
+        }
+        voice->level = level;
+        voice->leftGain = leftGain;
+        voice->rightGain = rightGain;
+        voice->attackRamp = ramp;
+    }
+    voice->resetRequest = 0;
+}

@@ -1,0 +1,534 @@
+#pragma once
+// AM_VoiceCircuit: the polyphonic circuit, "VCC: VoiceCircuit". Its members
+// (envelopes, LFO, oscillators, filters, voice mixers) run once per voice.
+// It keeps the history of held notes and the per-channel state, assigns notes
+// to voices (stealing, note priority, play modes, voice stacks), computes each
+// voice's pitch (transpose, scale quantising, tuning table, drift) and writes
+// every voice's modulation sources before it runs the member chain for it.
+//
+// Design note:
+// - Voice states (VoiceState): a note-on makes a voice Starting at its pending
+//   frame; the render routine moves it at that frame Starting -> Playing,
+//   ReleasePending -> Released, Released/Stealing -> Free, StealPending ->
+//   Stealing. A note-off makes a Starting voice carry a deferred release (at
+//   least 4 frames) and a sounding one ReleasePending. Stealing makes a voice
+//   StealPending (sounding) or Free (silent); when the members report the end
+//   of its sound (the voice-ended bit) the voice falls silent.
+// - Time: a frame is 16 samples (4 control values); a sub-block has at most 4
+//   frames. A voice's pending frame counts from the start of the current
+//   sub-block and falls by the sub-block's frame count after it.
+// - Note slots: slot u is the group of getStackSize() voices from voice
+//   u * getStackSize(); allocation scans look at each group's first voice.
+// - Threads: events (handleMidiEvent, handleGateEvent) and process run on the
+//   audio thread [audio]. parameterChanged comes from wherever the parameter
+//   manager applies changes: a change of Voices, Voice Stack, Mode or Note
+//   Priority resets every voice, so it is queued (lock-free) and applied by
+//   the audio thread at its next entry, never while a block renders. The
+//   voice-count queries read the configuration in force on the audio thread.
+//   Other parameter values are read where used; aligned 32-bit values written
+//   by another thread are read without a lock (benign on x86-64).
+// - The audio path allocates nothing and prints nothing; buffers without an
+//   activity status are counted (getUnreportedBufferCount) instead of printed.
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_LockFreeQueue.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class AM_VoiceCircuit;
+
+// Voice states; the numbers are the scan buckets of the allocator.
+enum class VoiceState : int32_t {
+    Starting = 0,       // a note was given to the voice; it starts at its pending frame
+    Playing = 1,
+    Doubled = 2,        // never entered: the bucket of doubled or pedal-only voices
+    ReleasePending = 3,
+    Released = 4,
+    StealPending = 5,
+    Stealing = 6,       // fading out for a new note
+    Free = 7,
+};
+
+// One held or released note of the history ring (velocity 0 = released).
+struct NoteHistoryEntry {
+    int32_t channel;
+    float key;
+    float velocity;
+};
+
+struct NoteHistory {
+    static constexpr int kSize = 256;
+    NoteHistoryEntry entries[kSize];
+    int32_t head;       // newest entry
+};
+
+// The note a voice was given (only entry 0 is used).
+struct NoteEntry {
+    int32_t channel;
+    int32_t stackIndex;
+    int32_t key1;
+    int32_t key2;
+    float key1Real;
+    float key2Real;
+    int32_t velocity;
+};
+
+struct VoiceRecord {
+    static constexpr int kTrackedBuffers = 128;  // modulation buffers whose last values a voice keeps
+    static constexpr int kNoFade = 1024;         // fade frames at or above: no fade runs
+
+    int32_t index;
+    uint32_t serial;             // age: smaller is older
+    VoiceState state;
+    VoiceState previousState;
+    int32_t gate;                // 0 silent, 1 sounding, 2 fading out
+    int32_t pendingFrame;        // see AM_VoiceCircuit::hasPendingEvent
+    int32_t noContinue;
+    int32_t keyDown;
+    int32_t framesSinceRelease;
+    int32_t startStamp;
+    uint8_t legatoContinue;
+    uint8_t wasFadingAtStart;
+    uint8_t freshStart;
+    int32_t spareInt;
+    int32_t channel;             // the channel the voice plays on
+    int32_t stackIndex;
+    int32_t key1;
+    int32_t key2;
+    int32_t duoKey1;
+    int32_t duoKey2;
+    float pitch1;                // semitones (voice pitch scale), the glide targets
+    float pitch2;
+    float velocity;              // 0..1
+    NoteEntry entries[16];
+    int32_t currentEntry;
+    int32_t fadeFrames;          // frames left; kNoFade and above: none
+    float alternate;             // +-1
+    float random;                // -1..1
+    float stackSpread;           // -1..1
+    float spareReal;
+    float glideProgress[2];
+    float glideStart[2];
+    float fadeGain;
+    float fadeStep;              // per control value
+    float pressure;
+    float lanes[4];              // mod wheel, pitch wheel, breath, expression
+    float lastValues[kTrackedBuffers];
+    uint8_t deferredRelease;
+    int32_t deferredReleaseDelay;
+
+    NoteEntry& entry() { return entries[0]; }
+    const NoteEntry& entry() const { return entries[0]; }
+};
+
+// The arpeggiator play mode's note list: a note set of 128 nodes and a timed
+// queue of 64 nodes, each a doubly linked list over its own pool.
+class ArpNoteList {
+public:
+    static constexpr int kNoteNodes = 128;
+    static constexpr int kQueueNodes = 64;
+    static constexpr int kMaxCapacity = 24;
+
+    struct Node {
+        int32_t key;       // -1 empty
+        int32_t velocity;
+        int32_t time;
+        int32_t voice;     // -1 none
+        int16_t next;
+        int16_t previous;
+    };
+
+    ArpNoteList();
+    // [audio, main] Empties both pools, clears the busy state, relinks them.
+    void reset();
+    // [audio] Empties the nodes after `node` of the note set, last first.
+    void freeChain(int node);
+    // [audio] A note event of the arpeggiator play mode at time t (list time).
+    void noteOn(int key, int velocity, int eventTime);
+    void noteOff(int key, int eventTime);
+
+    int capacity = kMaxCapacity;
+    int modeFlag = 0;
+    Node notes[kNoteNodes];
+    Node queue[kQueueNodes];
+    int noteHead = 0;
+    int noteTail = 0;
+    int queueHead = 0;
+    int queueTail = 0;
+    int busy = 0;
+    int timeOffset = 0;
+    int lastNoteTime = 0;
+    int pedal = 2;                      // 1 held, 2 released
+    int16_t noteOnCounts[128] = {};     // note-ons of each key
+    int16_t playerCounts[128] = {};     // kept by the module that plays the arpeggio
+
+private:
+    int findFreeQueueNode();
+    void moveToHead(int node);
+};
+
+// The circuit's parameter block in its global data (after the circuit header).
+struct VoiceCircuitParams {
+    int32_t voices;
+    int32_t voiceStack;
+    int32_t playMode;            // effective play mode (AM_VoiceCircuit::PlayMode)
+    int32_t mode;
+    int32_t glideMode;
+    float glide;
+    float glide2;
+    float glideRange;
+    int32_t pitchBendUp;
+    int32_t pitchBendDown;
+    int32_t drift;
+    int32_t tuningMode;
+    char tuning[32];
+    float tuningTable[128];
+    int32_t transpose;
+    float fineTuneCents;
+    float voiceDetune[8];
+    int32_t firstOutput;         // control-bus row of the circuit's first modulation output
+    ArpNoteList* arpNotes;
+    int32_t voiceCount;
+    int32_t replicationStride;   // bytes between two voices of a member's data
+    int32_t continuousEnv;
+    int32_t notePriority;
+    const float* glideSpread;
+    int32_t glideSpreadCount;
+    int32_t multiCore;
+    int32_t internalNote;
+    int32_t internalVel;
+    int32_t modWheelLane;        // control-bus row of the mod wheel lane (3 more follow)
+    uint8_t keyPressed[16];
+    int32_t quantizeKeys;
+};
+
+// The circuit's own voice data: per-key state and the voice records.
+struct VoiceCircuitData {
+    static constexpr int kVoiceCapacity = 16;
+
+    float polyPressure[128];
+    float lastPolyPressure;
+    VoiceRecord* voices;
+    float alternateSign;
+    int32_t gateBroadcast;
+    int32_t sustainState;
+    uint8_t pressedCounts[128];  // over all channels
+    int32_t soundingVoices;
+    VoiceRecord records[kVoiceCapacity];
+};
+
+// Quotient and remainder of a note-slot count.
+struct NoteSlots {
+    int count;
+    int remainder;
+};
+
+class AM_VoiceCircuit : public AM_CircuitObject {
+public:
+    static constexpr int kChannels = 16;
+    static constexpr int kKeys = 128;
+    static constexpr int kMaxVoices = 8;
+    static constexpr int kMemberChannels = 2;
+    static constexpr int kFullParameters = 34;
+    static constexpr int kReducedParameters = 15;
+    static constexpr int kFullOutputs = 8;
+    static constexpr int kNoPendingEvent = 0x7fffffff;
+    // Event frames are clamped to this, far below every "no event" value.
+    static constexpr int kLatestEventFrame = 1023;
+    static constexpr int kUnapplied = -1000;
+
+    enum PlayMode : int32_t { kPoly = 0, kMono = 1, kLegato = 2, kArpeggiator = 3, kDuo = 4, kUnison = 5, kPoly2 = 6 };
+    enum VoiceEvent : int32_t { kReleaseFade = 0, kNoteStart = 1, kStealFade = 2, kNoteContinued = 3 };
+    // Own parameter indexes.
+    enum Param : int {
+        kVoices = 0, kVoiceStack = 1, kMode = 2, kGlideMode = 3, kGlide = 4, kGlide2 = 5, kGlideRange = 6,
+        kPitchBendUp = 7, kPitchBendDown = 8, kDrift = 9, kTuningMode = 10, kTuning = 11, kTuningTable = 12,
+        kTranspose = 13, kFineTune = 14, kVoice1 = 15, kNotePriority = 23, kMultiCore = 24, kContinuousEnv = 25,
+        kInternalNote = 26, kInternalVel = 27, kKeyPressed = 28, kInternalModWheel = 29, kModWheelMeter = 30,
+        kInternalPitchWheel = 31, kPitchWheelMeter = 32, kQuantizeKeys = 33,
+    };
+    enum Priority : int32_t { kLast = 0, kLowest = 1, kHighest = 2 };
+
+    // [main] 8 voices, 2 channels per member, 34 own parameters, mode 3 plays
+    // duo; 9 modulation outputs until a configuration operation sets them.
+    explicit AM_VoiceCircuit(AM_AudioOwner* owner, const char* name = "VCC: VoiceCircuit");
+    ~AM_VoiceCircuit() override;
+
+    // --- configuration [main], right after construction ---------------------
+    // 34 own parameters, 8 outputs and buffers (the product's set).
+    virtual void useFullParameterSet();
+    // Sets the constant-output flag; with `full` also 15 parameters, 5 outputs.
+    virtual void useReducedParameterSet(bool full);
+    // 15 parameters, 4 outputs, the three-mode Mode parameter.
+    virtual void useMinimalParameterSet();
+    // The ContinuousEnv default (1 reports default 1) and, once laid out, its value.
+    virtual void setContinuousEnvelopes(int value);
+    // Voices chooses from {2, 3, 4, 5, 6, 8, 12, 16} instead of a fraction of 8.
+    virtual void setVoiceCountTable(bool on);
+    // The Mode choices by name ("poly", "mono", "legato", "arpeggiator", "duo",
+    // "unison", "poly2"); the caller keeps the names alive.
+    virtual void setPlayModeNames(const FixedString32* names, int count);
+    // Voice i's glide times are scaled by 1 + 0.9 * table[i mod count]; read at reset.
+    virtual void setGlideSpreadTable(const float* table, int count);
+
+    // --- events [audio] ------------------------------------------------------
+    // One event of the AM_MidiEvent vocabulary. Keys outside 0..127 and
+    // channels outside 0..15 are dropped here; the tag is passed on.
+    // Reached from the MIDI event chain and from forwardMidiEvent.
+    virtual void handleMidiEvent(int type, int channel, int time, int tag, float value1, float value2);
+    // Same as handleMidiEvent, for modules that pass events on to the circuit.
+    virtual void forwardMidiEvent(int type, int channel, int time, int tag, float value1, float value2);
+    // Gate event of the gate chain: kinds 1 and 3 set gate bit `gate`, others clear it.
+    virtual void handleGateEvent(int gate, int kind);
+    // Broadcasts 82 (on) or 83 (off) when the circuit's gate changes.
+    virtual void setCircuitGate(bool on);
+    // The 32 gate bits (bit i: gate index i is on).
+    uint32_t* getGateBits() { return &gateBits; }
+    // The chains' reactions: handleMidiEvent (tag 0) and handleGateEvent.
+    void processMidiEvent(int type, int channel, int offset, float value1, float value2) override;
+    void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;
+
+    // --- voice counts and queries [audio] -------------------------------------
+    // Voices allowed by the Voices setting in force (table or a fraction of 8).
+    virtual int getPolyphony();
+    // Voices per note: min(max(2, polyphony), 8, Voice Stack).
+    virtual int getStackSize();
+    // Note slots scanned by the allocator, and the number the limit allows.
+    virtual NoteSlots getNoteSlots();
+    virtual NoteSlots getAllowedNoteSlots();
+    // Mono, legato and duo; poly, unison and poly2 (the arpeggiator is neither).
+    virtual bool isMonophonicMode();
+    virtual bool isPolyphonicMode();
+    // Tuned pitch of the voice's key 1 (which 0) or key 2 moved by `steps`
+    // keys before quantising, minus the unmoved pitch (semitones).
+    virtual float getScaleInterval(int steps, int voice, int which);
+    // Lowest and highest key of the channel's held history entries / of its
+    // pressed counts (128 and 0 when none, answering false).
+    virtual bool getHeldKeyRange(int channel, int* low, int* high);
+    virtual bool getPressedKeyRange(int channel, int* low, int* high);
+
+    // --- note bookkeeping [audio] ----------------------------------------------
+    // History entry and pressed counts of a note-on / note-off; releasing an
+    // entry, moving held entries towards the head, and the KeyPressed bits.
+    virtual void registerNoteOn(float key, float velocity, int channel);
+    virtual void registerNoteOff(float key, int channel);
+    virtual void releaseHistoryEntry(NoteHistoryEntry* entry);
+    virtual void compactNoteHistory();
+    virtual void updateKeyPressedBits();
+
+    // --- allocation [audio] ------------------------------------------------------
+    // A note-on or note-off of the poly and mono play modes (time in samples).
+    virtual void playNote(float key, float velocity, int channel, int time, int tag);
+    // Per-state counts, oldest and newest note slots, and the Doubled entry.
+    virtual void scanVoices();
+    // The voice a new note takes: free, stealing, released ... playing, starting.
+    virtual VoiceRecord* pickVoiceForNote(int key);
+    // Oldest voice of the most doubled playing key nearest to `key`, -1 when none.
+    virtual int findCrowdedKeyVoice(int key);
+    // Steals note slots while more sound than the Voices setting allows.
+    virtual void enforceVoiceLimit(int key);
+    // The voice a monophonic note continues (legato) or reuses (ContinuousEnv).
+    virtual VoiceRecord* findLegatoVoice(int channel);
+    // The channel's lowest or highest held note by Note Priority; none for "last".
+    virtual NoteHistoryEntry* findPriorityNote(int channel, int* count);
+    // After a monophonic release: replays the held note by Note Priority.
+    virtual bool returnToHeldNote(float key, int channel, int time);
+    // Releases a sounding voice whose key no channel holds any more.
+    virtual void checkVoiceRelease(int voice);
+
+    // --- views [audio] -------------------------------------------------------------
+    // While in use: asks the attached views whether they watch this voice's
+    // run (any answer true), and tells them the run is over.
+    virtual bool queryAttachedViews(void* data, int position, EngineData* engine);
+    virtual void notifyAttachedViews(CircuitChainEntry* entry, EngineData* engine);
+    // [main] A flag and a counter of the circuit that nothing reads.
+    virtual void setHostFlag(bool on) { hostFlag = on; }
+    virtual void clearHostCounter() { hostCounter = 0; }
+
+    // --- base operations ---------------------------------------------------------------
+    // [main] Message 82/83 from another object set/clear the external gate;
+    // 89 converts older patches.
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
+    // [main] Refuses (and reports) a member with more than 2 channels.
+    bool add(AM_AudioObject* child) override;
+    // [main] The voice block with room for 16 voices; the base data and the parameter block.
+    int getVoiceDataSize() override;
+    int getDataSize() override;
+    // [any] Base parameters first, then the 34 own ones (see the source's table).
+    const ParamDef* getParameterInfo(int index) override;
+    int getParameterOptions(int index, const FixedString32** names) override;
+    void* getParameterValuePointer(int index) override;
+    // [main, audio] Own parameters: Voices, Voice Stack, Mode and Note Priority
+    // are queued for the audio thread; InternalVel, Internal ModWheel and
+    // Internal PitchWheel send events to the owner's event input.
+    void parameterChanged(int index, const void* value) override;
+    // [main] voiceProcessRoutine.
+    AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [audio, main] Every voice Free, history and arpeggiator list cleared, message 31.
+    void reset() override;
+    // [main] "Gate", "Velocity", "Pressure", "KeyFollow", "KeyFollow2",
+    // "Alternate", "Random", "StackVoice"; others "<name> <i>".
+    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    // [main] Voices, parameter defaults, identity tuning table, arpeggiator list.
+    void initData(EngineData* engine) override;
+
+    // --- processing [audio] ----------------------------------------------------------
+    // The per-sub-block work: pending notes, fades and state changes per
+    // voice, then renderVoice for the spans of each voice.
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override;
+    // The routine getProcessRoutine hands out: process() of the entry's circuit.
+    static void voiceProcessRoutine(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // Renders the voice whose index is in the entry for `frames` frames from
+    // frame `position`: modulation sources, matrix, the member chain.
+    void renderVoice(int position, int frames, CircuitChainEntry* entry, EngineData* engine, bool silent,
+                     bool focus);
+    // Applies queued Voices / Voice Stack / Mode / Note Priority changes; every
+    // audio-thread entry calls it first.
+    void applyPendingConfiguration();
+
+    // [any] Whether a pending frame denotes an event. The routines store
+    // kNoPendingEvent for "none"; the tests of that value are all this one:
+    // frames above 0xffff are "none". Real pending frames (an event frame of at
+    // most kLatestEventFrame plus a 28-frame fade, a remaining fade or a
+    // deferred-release delay) stay far below, so the three thresholds the
+    // routines were written with (0x7ffffff1, 0xffffff, 0xffff) agree.
+    static constexpr bool hasPendingEvent(int frame) { return frame <= 0xffff; }
+    // [any] Semitones of a PitchBend Up/Down choice: 0..24, then 36 and 48.
+    static int bendSemitones(int choice);
+
+    // --- state access [audio; tests] ------------------------------------------------------
+    // The parameter block, the voice block and its records (none before layout).
+    VoiceCircuitParams* getParams() const;
+    VoiceCircuitData* getVoiceCircuitData() const;
+    VoiceRecord* getVoice(int index) const;
+    const NoteHistory& getNoteHistory() const { return history; }
+    int getMaxVoices() const { return maxVoices; }
+    // The effective play mode (PlayMode).
+    int getPlayMode() const;
+    // Per-channel state: deferred note-offs, pressed counts, controllers,
+    // legato voice and the start of the next glide.
+    int getDeferredNoteOffs(int channel, int key) const;
+    int getPressedCount(int channel, int key) const;
+    float getController(int channel, int lane) const;
+    int getLegatoVoice(int channel) const;
+    float getLastPitch(int channel, int which) const;
+    ArpNoteList& getArpNoteList() { return arpNotes; }
+    bool hasExternalGate() const { return externalGate; }
+    // [any] Buffers numbered 47 or more met by the renderer (no activity status).
+    int getUnreportedBufferCount() const { return unreportedBuffers.load(std::memory_order_relaxed); }
+    // [any] Configuration changes that found the queue full.
+    int getDroppedConfigurationChanges() const { return droppedConfigurations.load(std::memory_order_relaxed); }
+
+    // [any] The pitch of a key for a voice (transpose, quantising, tuning,
+    // drift, +12), `steps` added after the transpose.
+    float pitchOfKey(int key, int voice, int steps = 0) const;
+
+private:
+    struct ChannelState {
+        uint8_t sustain;
+        int16_t deferred[kKeys];
+        int16_t pressed[kKeys];
+        float controllers[4];       // mod wheel 0..1, pitch wheel -1..1, breath, expression
+        float laneSlopes[4];
+        float polyPressure[kKeys];
+        int32_t lastVoice;
+        float lastPitch[2];
+        int32_t legatoVoice;
+    };
+    struct ScanStats {
+        int count[8];
+        int oldest[8];              // voice index, -1 none; oldest[Doubled] is the Doubled entry
+        int newest[8];
+    };
+    struct ConfigChange {
+        int32_t slot = 0;           // 0 Voices, 1 Voice Stack, 2 Mode, 3 Note Priority
+        int32_t value = 0;
+    };
+
+    // Configuration in force (audio thread) or requested.
+    int configValue(int slot) const;
+    void applyVoiceConfiguration();
+    void setEffectivePlayMode(int modeValue);
+    static int polyphonyFor(bool table, int maxVoices, int voicesValue);
+    static int stackSizeFor(int polyphony, int maxVoices, int stack);
+    int ownParameterBase() const { return getCircuitParameterCount(); }
+    // Row j of the static parameter table (0..37).
+    static const ParamDef& tableRow(int j);
+
+    // Events.
+    void handleNote(int channel, int time, int tag, float value1, float value2);
+    void handleAllNotesOff(int channel, int time, int tag);
+    void handleSustain(int channel, int time, int tag, float value2);
+    void replayDeferred(int channel, int time, int tag);
+    void handleArpNote(int key, int velocity, int time);
+    void noteOff(int channel, int time, int tag, int key) { handleMidiEvent(0, channel, time, tag, float(key), 0.0f); }
+
+    // Allocation helpers.
+    void releaseNote(float key, int channel, int frame, int time);
+    void startNote(float key, float velocity, int channel, int frame);
+    VoiceRecord* slotVoice(int slot);
+    bool slotMatchesKey(const VoiceRecord& voice, int channel, float key) const;
+    void takeSerial(VoiceRecord& voice) { voice.serial = ++serialCounter; }
+    void putVoiceEvent(VoiceRecord& voice, int kind, float value, float value2, EngineData* engine);
+    static void advanceState(VoiceRecord& voice);
+
+    // Rendering helpers.
+    void processVoices(int startChunk, int frameCount, CircuitChainEntry* entry, EngineData* engine);
+    void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
+                         EngineData* engine, bool focus, int& newFocus);
+    void startVoiceNote(VoiceRecord& voice, int eventFrame, int frameCount, int position, EngineData* engine,
+                        int& newFocus);
+    void renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine);
+    void renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine, bool silent);
+    void runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
+                        bool focus);
+
+    // Configuration.
+    int maxVoices = kMaxVoices;
+    int ownParameterCount = kFullParameters;
+    bool modeThreeIsDuo = true;
+    bool constantOutput = false;
+    bool reducedSet = false;
+    bool voiceCountTable = false;
+    const FixedString32* playModeNames = nullptr;
+    int playModeNameCount = 0;
+    const float* glideSpreadTable = nullptr;
+    int glideSpreadCount = 0;
+    int continuousEnvDefault = 0;
+    ParamDef modeDefinition{};      // row 2 with the maximum that the name table gives
+    uint32_t gateBits = 0;
+    bool externalGate = false;
+    bool hostFlag = false;
+    int hostCounter = 0;
+
+    // Per-channel state, history, bookkeeping.
+    ChannelState channelState[kChannels]{};
+    NoteHistory history{};
+    uint32_t serialCounter = 0;
+    ScanStats scan{};
+    ArpNoteList arpNotes;
+
+    // Values of rows 29..32 (they live in the circuit, not in the block).
+    float internalModWheel = 0.0f;
+    float modWheelMeter = 0.0f;
+    float internalPitchWheel = 0.0f;
+    float pitchWheelMeter = 0.0f;
+
+    // Configuration hand-over.
+    AM_LockFreeQueue<ConfigChange, 64> configQueue;
+    std::atomic<bool> configResync{false};
+    std::atomic<int> droppedConfigurations{0};
+    int requested[4] = {kUnapplied, kUnapplied, kUnapplied, kUnapplied};
+    int applied[4] = {kUnapplied, kUnapplied, kUnapplied, kUnapplied};
+    bool requestPending = false;
+    int playModeFallback = kPoly;
+
+    // Render state of the current process call.
+    EngineData* renderEngine = nullptr;
+    int renderingVoice = 0;
+    int entryDepth = 0;             // nesting of audio-thread entries (events, process)
+    uint8_t inUseByPosition[AM_CircuitHeader::kListSize] = {};
+    std::atomic<int> unreportedBuffers{0};
+};

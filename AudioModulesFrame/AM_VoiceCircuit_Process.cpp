@@ -1,0 +1,655 @@
+// AM_VoiceCircuit: the process routine and the per-voice render step.
+
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
+
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_Random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kFramesPerSubBlock = 4;
+constexpr int kValuesPerFrame = 4;
+constexpr float kSettled = 6.103888e-05f;
+// Buffers 1..46 have an activity bit in the two mask words.
+constexpr int kLastMaskedBuffer = 46;
+constexpr int kStealFadeFrames = 28;
+constexpr float kStealFadeStep = 1.0f / 112.0f;
+constexpr int kReleaseFadeFrames = 111;
+constexpr float kReleaseFadeStep = 1.0f / 448.0f;
+
+bool activityBit(const EngineData& engine, int buffer)
+{
+    if (buffer >= 1 && buffer <= 23)
+        return (engine.controlBusActiveMask[0] & (1u << (buffer - 1))) != 0;
+    if (buffer >= 24 && buffer <= kLastMaskedBuffer)
+        return (engine.controlBusActiveMask[1] & (1u << (buffer - 24))) != 0;
+    return false;
+}
+
+float* rowOrNull(EngineData* engine, int row)
+{
+    if (engine->controlBus == nullptr || row < 0 || row >= engine->signalSlotCount)
+        return nullptr;
+    return engine->controlRow(row);
+}
+
+void setCurrentValue(EngineData* engine, int row, float value)
+{
+    if (engine->controlBusValues != nullptr && row >= 0 && row < engine->signalSlotCount)
+        engine->controlBusValues[row] = value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Process routine
+
+void AM_VoiceCircuit::voiceProcessRoutine(int* startChunk, int* chunkCount, CircuitChainEntry* entry,
+                                          EngineData* engine)
+{
+    if (entry != nullptr && entry->member != nullptr)
+        static_cast<AM_VoiceCircuit*>(entry->member)->process(startChunk, chunkCount, entry, engine);
+}
+
+void AM_VoiceCircuit::process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (entry == nullptr || startChunk == nullptr || chunkCount == nullptr || engine == nullptr)
+        return;
+    applyPendingChanges(engine);
+    if (entryDepth == 0)
+        applyPendingConfiguration();
+    ++entryDepth;
+    processVoices(*startChunk, *chunkCount, entry, engine);
+    --entryDepth;
+}
+
+void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    VoiceCircuitData* data = getVoiceCircuitData();
+    AM_CircuitHeader* header = getHeader();
+    if (data == nullptr || header == nullptr || getParams() == nullptr)
+        return;
+    // A call covers at most one sub-block of 4 frames.
+    startChunk = std::clamp(startChunk, 0, kFramesPerSubBlock);
+    frameCount = std::clamp(frameCount, 0, kFramesPerSubBlock - startChunk);
+    if (auto* block = static_cast<AM_CircuitVoiceBlock*>(entry->voiceData)) {
+        block->chunkCount = frameCount;
+        block->startChunk = startChunk;
+    }
+    renderEngine = engine;
+    const int n = maxVoices;
+    const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, n - 1);
+
+    // In-use marks of the active list, by order position.
+    std::fill(std::begin(inUseByPosition), std::end(inUseByPosition), uint8_t{0});
+    for (int i = 0; i < AM_CircuitHeader::kListSize && header->activeList[i] != AM_CircuitHeader::kListEnd; ++i) {
+        if (header->activeList[i] < AM_CircuitHeader::kListSize)
+            inUseByPosition[header->activeList[i]] = header->inUseList[i];
+    }
+
+    // Sounding voices, the focus voice, then silent voices with a note due,
+    // the one due latest last.
+    int order[VoiceCircuitData::kVoiceCapacity + 1];
+    int count = 0;
+    for (int v = 0; v < n; ++v) {
+        if (v != focus && (data->records[v].gate == 1 || data->records[v].gate == 2))
+            order[count++] = v;
+    }
+    order[count++] = focus;
+    int latest = -1;
+    const int dueStart = count;
+    for (int v = 0; v < n; ++v) {
+        const VoiceRecord& voice = data->records[v];
+        if (v == focus || voice.gate != 0 || !hasPendingEvent(voice.pendingFrame) ||
+            std::max(0, voice.pendingFrame) >= frameCount || voice.entry().velocity <= 0)
+            continue;
+        if (latest < 0 || std::max(0, voice.pendingFrame) >= std::max(0, data->records[latest].pendingFrame))
+            latest = v;
+        order[count++] = v;
+    }
+    if (latest >= 0) {
+        std::remove(order + dueStart, order + count, latest);
+        order[count - 1] = latest;
+    }
+
+    int newFocus = focus;
+    for (int k = 0; k < count; ++k) {
+        const int v = order[k];
+        VoiceRecord& voice = data->records[v];
+        const bool isFocus = v == focus;
+        entry->voiceIndex = static_cast<uint8_t>(v);
+        renderingVoice = v;
+        if (voice.state == VoiceState::Stealing && voice.gate == 0) {
+            takeSerial(voice);
+            voice.state = VoiceState::Free;
+        } else if (voice.state == VoiceState::StealPending) {
+            voice.gate = 2;
+            voice.fadeStep = kStealFadeStep;
+            voice.fadeFrames = kStealFadeFrames;
+            putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
+            voice.pendingFrame = kNoPendingEvent;
+            voice.keyDown = 0;
+            takeSerial(voice);
+            voice.state = VoiceState::Stealing;
+        }
+        int remaining = frameCount;
+        int position = startChunk;
+        if (hasPendingEvent(voice.pendingFrame) && std::max(0, voice.pendingFrame) < remaining) {
+            renderSpanEvent(voice, remaining, position, frameCount, entry, engine, isFocus, newFocus);
+        } else if (voice.gate == 0) {
+            if (isFocus)
+                renderVoice(position, remaining, entry, engine, true, true);
+        } else {
+            checkVoiceRelease(v);
+            renderVoice(position, remaining, entry, engine, voice.state == VoiceState::Free, isFocus);
+        }
+        // A negative frame counts as 0; holding it at -1 keeps it from wrapping.
+        if (hasPendingEvent(voice.pendingFrame))
+            voice.pendingFrame = std::max(-1, voice.pendingFrame - frameCount);
+    }
+
+    for (int v = 0; v < n; ++v) {
+        VoiceRecord& voice = data->records[v];
+        if (voice.keyDown == 0)
+            voice.framesSinceRelease = std::min(voice.framesSinceRelease + frameCount, 0x3fffffff);
+        else
+            voice.framesSinceRelease = 0;
+    }
+    engine->displayVoice = newFocus;
+    int sounding = 0;
+    for (ChannelState& state : channelState)
+        state.legatoVoice = -1;
+    for (int v = 0; v < n; ++v) {
+        if (data->records[v].gate > 0)
+            ++sounding;
+    }
+    if (sounding != data->soundingVoices) {
+        data->soundingVoices = sounding;
+        if (sounding == 0)
+            broadcast(0, 30, 0, nullptr);
+    }
+}
+
+void AM_VoiceCircuit::advanceState(VoiceRecord& voice)
+{
+    switch (voice.state) {
+    case VoiceState::Starting:
+        voice.state = VoiceState::Playing;
+        voice.channel = voice.entry().channel;
+        voice.stackIndex = voice.entry().stackIndex;
+        break;
+    case VoiceState::ReleasePending:
+        voice.state = VoiceState::Released;
+        break;
+    case VoiceState::Released:
+    case VoiceState::Stealing:
+        voice.state = VoiceState::Free;
+        break;
+    case VoiceState::StealPending:
+        voice.state = VoiceState::Stealing;
+        break;
+    default:
+        break;
+    }
+    if (voice.state == VoiceState::Free) {
+        voice.gate = 0;
+        voice.entry().velocity = 0;
+    }
+}
+
+void AM_VoiceCircuit::putVoiceEvent(VoiceRecord& voice, int kind, float value, float value2, EngineData* engine)
+{
+    EngineData* target = engine != nullptr ? engine : (renderEngine != nullptr ? renderEngine : ownerEngineData());
+    if (target == nullptr || target->gateChainHead == nullptr)
+        return;
+    int index = voice.index;
+    int eventKind = kind;
+    float first = value;
+    float second = value2;
+    target->gateChainHead->putGateEvent(&index, &eventKind, &first, &second, target);
+}
+
+void AM_VoiceCircuit::renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount,
+                                      CircuitChainEntry* entry, EngineData* engine, bool focus, int& newFocus)
+{
+    const int eventFrame = std::max(0, voice.pendingFrame);
+    if (eventFrame > 0) {
+        if (voice.gate == 1)
+            renderVoice(position, eventFrame, entry, engine, false, focus);
+        else if (focus)
+            renderVoice(position, eventFrame, entry, engine, true, true);
+        remaining -= eventFrame;
+        position += eventFrame;
+    }
+    takeSerial(voice);
+    advanceState(voice);
+    if (voice.entry().velocity < 1) {
+        if (voice.gate == 1) {
+            // The Gate output fades; the gate stays 1 and the members finish the sound.
+            voice.fadeStep = kReleaseFadeStep;
+            voice.fadeFrames = kReleaseFadeFrames;
+            putVoiceEvent(voice, kReleaseFade, voice.velocity, voice.pitch1, engine);
+            voice.keyDown = 0;
+            voice.framesSinceRelease = 1;
+        }
+        voice.pendingFrame = kNoPendingEvent;
+    } else {
+        startVoiceNote(voice, eventFrame, frameCount, position, engine, newFocus);
+    }
+    renderVoice(position, remaining, entry, engine, voice.state == VoiceState::Free, focus);
+    voice.legatoContinue = 0;
+}
+
+void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int frameCount, int position,
+                                     EngineData* engine, int& newFocus)
+{
+    VoiceCircuitData* data = getVoiceCircuitData();
+    VoiceCircuitParams* params = getParams();
+    NoteEntry& note = voice.entry();
+    const int channel = std::clamp(static_cast<int>(note.channel), 0, kChannels - 1);
+    ChannelState& state = channelState[channel];
+    const float pitch1 = pitchOfKey(note.key1, voice.index);
+    const float pitch2 = pitchOfKey(note.key2, voice.index);
+    const float velocity = static_cast<float>(note.velocity) / 127.0f;
+    const bool sounds = (voice.gate == 1 && params->continuousEnv == 0) || (voice.gate == 2 && voice.fadeFrames > 2);
+    if (sounds && voice.legatoContinue == 0) {
+        // Retrigger: the note waits until the voice has faded out.
+        voice.startStamp = static_cast<int32_t>(engine->totalChunks + position);
+        if (voice.gate == 2) {
+            voice.pendingFrame = eventFrame + std::max(0, voice.fadeFrames);
+        } else {
+            voice.gate = 2;
+            voice.fadeStep = kStealFadeStep;
+            voice.fadeFrames = kStealFadeFrames;
+            putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
+            voice.keyDown = 0;
+            voice.pendingFrame = eventFrame + kStealFadeFrames;
+        }
+        return;
+    }
+    voice.startStamp = 0;
+    voice.channel = channel;
+    const int startKind =
+        params->continuousEnv == 1 && voice.gate == 1 && voice.noContinue == 0 ? kNoteContinued : kNoteStart;
+    voice.noContinue = 0;
+    voice.key1 = note.key1;
+    voice.key2 = note.key2;
+    voice.pitch1 = pitch1;
+    voice.pitch2 = pitch2;
+    const int firstOwnBuffer = params->firstOutput;
+    const int afterOutputs = firstOwnBuffer + getModOutputCount();
+    if (voice.legatoContinue == 0) {
+        voice.velocity = velocity;
+        // The slope entries numbered by the voice; the lanes use those of the channel.
+        std::fill(std::begin(channelState[voice.index].laneSlopes), std::end(channelState[voice.index].laneSlopes),
+                  0.0f);
+        std::copy(std::begin(state.controllers), std::end(state.controllers), std::begin(voice.lanes));
+        if (startKind == kNoteStart) {
+            const int end = std::min(engine->signalSlotCount, VoiceRecord::kTrackedBuffers);
+            for (int b = std::max(0, afterOutputs); b < end; ++b)
+                voice.lastValues[b] = 0.0f;
+            voice.freshStart = 1;
+        }
+    }
+    const int pressureKey = std::clamp(configValue(3) == kHighest ? voice.key2 : voice.key1, 0, kKeys - 1);
+    voice.pressure = state.polyPressure[pressureKey];
+    voice.fadeGain = 1.0f;
+    voice.fadeStep = 0.0f;
+    voice.fadeFrames = VoiceRecord::kNoFade;
+    voice.gate = 1;
+    if (voice.stackIndex == 0 || isMonophonicMode())
+        data->alternateSign = -data->alternateSign;
+    voice.alternate = data->alternateSign;
+    voice.random = 2.0f * AM_sharedRandom() - 1.0f;
+    const int stack = configValue(1);
+    voice.stackSpread =
+        stack > 1 ? 1.0f - 2.0f * static_cast<float>(voice.stackIndex) / static_cast<float>(stack - 1) : 1.0f;
+    const float targets[2] = {pitch1, pitch2};
+    if (getPlayMode() == kLegato && voice.legatoContinue == 0) {
+        for (int g = 0; g < 2; ++g) {
+            voice.glideStart[g] = targets[g];
+            voice.glideProgress[g] = 1.0f;
+            state.lastPitch[g] = targets[g];
+        }
+    } else {
+        const float keep = 1.0f - params->glideRange / 100.0f;
+        for (int g = 0; g < 2; ++g) {
+            voice.glideStart[g] = (targets[g] - state.lastPitch[g]) * keep + state.lastPitch[g];
+            voice.glideProgress[g] = 0.0f;
+        }
+    }
+    if (voice.legatoContinue == 0 && engine->gateChainHead != nullptr) {
+        voice.duoKey1 = static_cast<int32_t>(voice.glideStart[0]);
+        voice.duoKey2 = static_cast<int32_t>(voice.glideStart[1]);
+        putVoiceEvent(voice, startKind, voice.velocity, voice.pitch1, engine);
+    }
+    voice.keyDown = 1;
+    voice.framesSinceRelease = 0;
+    state.lastVoice = voice.index;
+    voice.pendingFrame = kNoPendingEvent;
+    if (voice.stackIndex == 0 || isPolyphonicMode())
+        newFocus = voice.index;
+    if (voice.deferredRelease != 0) {
+        // Released before it started: it plays on until its delay after this sub-block.
+        voice.deferredRelease = 0;
+        voice.state = VoiceState::ReleasePending;
+        voice.serial = 0;
+        note.velocity = 0;
+        voice.pendingFrame = frameCount + voice.deferredReleaseDelay;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Render step
+
+void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* entry, EngineData* engine, bool silent,
+                                  bool focus)
+{
+    VoiceCircuitData* data = getVoiceCircuitData();
+    VoiceCircuitParams* params = getParams();
+    if (data == nullptr || params == nullptr || entry == nullptr || engine == nullptr)
+        return;
+    const int voiceIndex = std::clamp(static_cast<int>(entry->voiceIndex), 0, maxVoices - 1);
+    VoiceRecord& voice = data->records[voiceIndex];
+    const int trackedEnd = std::min(engine->signalSlotCount, VoiceRecord::kTrackedBuffers);
+    const int afterOutputs = params->firstOutput + getModOutputCount();
+    const bool hasSpan = frames > 0 && position >= 0 && position + frames <= kFramesPerSubBlock;
+    if (!hasSpan) {
+        for (int b = std::max(0, afterOutputs); b < trackedEnd; ++b)
+            setCurrentValue(engine, b, voice.lastValues[b]);
+        return;
+    }
+    const int first = position * kValuesPerFrame;
+    const int values = frames * kValuesPerFrame;
+    const int last = first + values - 1;
+
+    if (getPlayMode() == kDuo && !silent) {
+        int low = 0;
+        int high = 0;
+        if (getPressedKeyRange(voice.channel, &low, &high)) {
+            ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+            const int keys[2] = {low, high};
+            int32_t* duoKeys[2] = {&voice.duoKey1, &voice.duoKey2};
+            float* pitches[2] = {&voice.pitch1, &voice.pitch2};
+            for (int g = 0; g < 2; ++g) {
+                const bool changed = *duoKeys[g] != keys[g];
+                *duoKeys[g] = keys[g];
+                *pitches[g] = pitchOfKey(keys[g], voiceIndex);
+                if (changed) {
+                    voice.glideStart[g] =
+                        (*pitches[g] - state.lastPitch[g]) * (1.0f - params->glideRange / 100.0f) + state.lastPitch[g];
+                    voice.glideProgress[g] = 0.0f;
+                }
+            }
+        }
+    }
+    renderLanes(voice, first, values, engine);
+    renderOutputs(voice, first, values, frames, engine, silent);
+
+    for (int b = std::max(0, afterOutputs); b < engine->signalSlotCount; ++b) {
+        if (b >= trackedEnd)
+            break;
+        setCurrentValue(engine, b, voice.lastValues[b]);
+        if (b > kLastMaskedBuffer) {
+            // No activity status: counted (the audio thread prints nothing), not filled.
+            unreportedBuffers.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        if (activityBit(*engine, b)) {
+            if (float* row = rowOrNull(engine, b))
+                std::fill(row + first, row + first + values, voice.lastValues[b]);
+        }
+    }
+    engine->currentKey = voice.entry().key1;
+    engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
+
+    const bool viewsWanted = isInUse() && queryAttachedViews(entry->globalData, last, engine);
+    AM_CircuitHeader* header = getHeader();
+    const int container = header != nullptr ? header->containerIndex : -1;
+    applyMatrix(container, position, frames, engine);
+    runMemberChain(voice, position, frames, engine, silent, focus);
+    restoreMatrix(container, engine);
+    if (viewsWanted && entry->globalData == getGlobalData())
+        notifyAttachedViews(entry, engine);
+
+    if (engine->controlBusActive != nullptr && params->firstOutput >= 0 &&
+        params->firstOutput < engine->signalSlotCount) {
+        int32_t& gateActive = engine->controlBusActive[params->firstOutput];
+        gateActive = 1;
+        if (voice.fadeFrames < VoiceRecord::kNoFade) {
+            voice.fadeFrames -= frames;
+            if (voice.fadeFrames <= 0) {
+                voice.fadeFrames = 0;
+                voice.fadeStep = 0.0f;
+                voice.fadeGain = 0.0f;
+                gateActive = 0;
+                if (voice.gate == 2)
+                    voice.gate = 0;
+            }
+        }
+    }
+    for (int b = 0; b < trackedEnd; ++b) {
+        if (const float* row = rowOrNull(engine, b))
+            voice.lastValues[b] = row[last];
+    }
+    voice.freshStart = 0;
+    voice.previousState = voice.state;
+}
+
+void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine)
+{
+    const VoiceCircuitParams* params = getParams();
+    ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+    const float frameTime = engine->inverseSampleRate;
+    for (int lane = 0; lane < 4; ++lane) {
+        const int rowIndex = params->modWheelLane + lane;
+        float* row = rowOrNull(engine, rowIndex);
+        const float target = state.controllers[lane];
+        const float lowest = lane == 1 ? -1.0f : 0.0f;
+        float value = voice.lanes[lane];
+        float slope = 0.0f;
+        const float difference = target - value;
+        if (!(std::fabs(difference) >= kSettled)) {
+            value = target;
+            if (row != nullptr)
+                std::fill(row + first, row + first + values, target);
+        } else {
+            const float straight = difference / static_cast<float>(values);
+            if (engine->midiControlSmoothing == 1) {
+                slope = 0.3f * straight;
+            } else if (engine->midiControlSmoothing == 2) {
+                // Adaptive smoothing: fast for small moves, slower as the jump grows.
+                const float shaped = (1.05f - std::fabs(difference)) * 0.5f;
+                const float denominator = shaped * shaped;
+                const float fresh = denominator > 1e-12f ? frameTime * 12.0f * difference / denominator : straight;
+                const float previous = state.laneSlopes[lane];
+                // The slope kept from the last step only counts while it still
+                // points at the target; else a reversed wheel would run away to a limit.
+                slope = std::fabs(previous) > std::fabs(fresh) && (previous > 0.0f) == (difference > 0.0f) ? previous
+                                                                                                          : fresh;
+                if (std::fabs(slope * static_cast<float>(values)) > std::fabs(difference))
+                    slope = straight;
+            } else {
+                slope = straight;
+            }
+            for (int i = 0; i < values; ++i) {
+                value += slope;
+                if (value > 1.0f) {
+                    value = 1.0f;
+                    slope = 0.0f;
+                } else if (value < lowest) {
+                    value = lowest;
+                    slope = 0.0f;
+                }
+                if (row != nullptr)
+                    row[first + i] = value;
+            }
+            if (std::fabs(target - value) < kSettled) {
+                value = target;
+                slope = 0.0f;
+            }
+        }
+        state.laneSlopes[lane] = slope;
+        voice.lanes[lane] = value;
+        setCurrentValue(engine, rowIndex, value);
+    }
+}
+
+void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine,
+                                    bool silent)
+{
+    const VoiceCircuitParams* params = getParams();
+    ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+    const int outputs = getModOutputCount();
+    const int base = params->firstOutput;
+    auto write = [&](int output, auto valueAt) {
+        if (output >= outputs)
+            return;
+        float* row = rowOrNull(engine, base + output);
+        float value = 0.0f;
+        for (int i = 0; i < values; ++i) {
+            value = valueAt(i);
+            if (row != nullptr)
+                row[first + i] = value;
+        }
+        if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
+            voice.lastValues[base + output] = value;
+        setCurrentValue(engine, base + output, value);
+    };
+
+    write(0, [&](int) {
+        const float value = voice.fadeGain * voice.fadeGain;
+        voice.fadeGain = std::max(0.0f, voice.fadeGain - voice.fadeStep);
+        return value;
+    });
+    write(1, [&](int) { return voice.velocity; });
+    {
+        static constexpr float kPressureStepLimit[3] = {0.01f, 0.0015f, 0.0004f};
+        const float limit = kPressureStepLimit[std::clamp(static_cast<int>(engine->midiControlSmoothing), 0, 2)];
+        const float target = state.polyPressure[std::clamp(static_cast<int>(voice.entry().key1), 0, kKeys - 1)];
+        const float step = std::clamp((target - voice.pressure) / static_cast<float>(values), -limit, limit);
+        write(2, [&](int) {
+            voice.pressure += step;
+            return voice.pressure;
+        });
+    }
+
+    // Glide: progress per span and the glided positions of both pitches.
+    float from[2];
+    float to[2];
+    const float targets[2] = {voice.pitch1, voice.pitch2};
+    for (int g = 0; g < 2; ++g) {
+        const float start = voice.glideStart[g];
+        const float span = targets[g] - start;
+        float before = std::min(voice.glideProgress[g], 1.0f);
+        float after = before;
+        if (!silent && voice.glideProgress[g] < 1.0f) {
+            float timeSeconds = g == 0 ? params->glide : std::max(0.0f, params->glide + params->glide2);
+            timeSeconds *= 0.01f;
+            if (params->glideSpread != nullptr && params->glideSpreadCount > 0)
+                timeSeconds *= 1.0f + 0.9f * params->glideSpread[voice.index % params->glideSpreadCount];
+            if (!(timeSeconds > 0.0f)) {
+                // No glide time: the pitch jumps, it does not ramp over the span.
+                before = after = 1.0f;
+                state.lastPitch[g] = targets[g];
+            } else {
+                // Progress per span: frameTime * 4 * frames / time^3. The
+                // increment was written as "frameTime * k * k / time^3" with k
+                // both the glide index and the span's frame count; a full
+                // sub-block (k = 4) gives 4 * 4, and scaling one factor by the
+                // frames keeps the glide independent of how spans split a
+                // sub-block. A full glide so lasts 4 * time^3 seconds.
+                float increment =
+                    engine->inverseSampleRate * 4.0f * static_cast<float>(frames) / (timeSeconds * timeSeconds * timeSeconds);
+                if (params->glideMode == 1) {
+                    const float octaves = std::fabs(span) / 12.0f;
+                    increment = octaves > 1e-6f ? increment / octaves : 1.0f;
+                }
+                after = std::min(1.0f, before + increment);
+                if (state.lastVoice == voice.index)
+                    state.lastPitch[g] = start + after * span;
+            }
+            voice.glideProgress[g] = after;
+        }
+        from[g] = start + before * span;
+        to[g] = start + after * span;
+    }
+
+    const int stackIndex = std::clamp(static_cast<int>(voice.stackIndex), 0, 7);
+    const float detune = outputs > 5 ? params->voiceDetune[stackIndex] : 0.0f;
+    const float* bendRow = rowOrNull(engine, params->modWheelLane + 1);
+    const float range = static_cast<float>(
+        bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
+    const float fine = params->fineTuneCents / 100.0f / 64.0f;
+    auto keyFollow = [&](int g) {
+        return [&, g](int i) {
+            const float t = static_cast<float>(i + 1) / static_cast<float>(values);
+            const float glided = from[g] + (to[g] - from[g]) * t;
+            const float bend = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
+            return (glided + detune - 64.0f) / 64.0f + bend * range / 64.0f + fine;
+        };
+    };
+    write(3, keyFollow(0));
+    if (constantOutput)
+        write(4, [](int) { return 1.0f; });
+    else
+        write(4, keyFollow(1));
+    write(5, [&](int) { return voice.alternate; });
+    write(6, [&](int) { return voice.random; });
+    write(7, [&](int) { return voice.stackSpread; });
+}
+
+void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
+                                     bool focus)
+{
+    AM_CircuitHeader* header = getHeader();
+    const VoiceCircuitParams* params = getParams();
+    if (header == nullptr || header->entries == nullptr || params == nullptr)
+        return;
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(voice.index) * params->replicationStride;
+    int32_t carried = 0;
+    bool ran = false;
+    for (int p = 0; p < header->orderCount; ++p) {
+        const int index = header->order[p];
+        if (index < 0 || index >= header->entryCount)
+            break;
+        CircuitChainEntry& member = header->entries[index];
+        if (member.member == nullptr || (silent && !member.member->hasModOutputs()))
+            continue;
+        CircuitChainEntry work = member;
+        if (member.voiceData != nullptr)
+            work.voiceData = static_cast<uint8_t*>(member.voiceData) + offset;
+        work.voiceIndex = static_cast<uint8_t>(voice.index);
+        work.flags = (member.flags & ~CircuitChainEntry::kVoiceEnded) | carried;
+        int start = position;
+        int count = frames;
+        if (!silent && p < AM_CircuitHeader::kListSize && inUseByPosition[p] != 0) {
+            renderIsolatedModule(this, &start, &count, &work, engine);
+        } else if (member.fading != 0) {
+            runChainEntry(&start, &count, &work, engine);
+            takeModOutputValues(member.member, position, frames, engine);
+        } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
+            member.routine(&start, &count, &work, engine);
+            takeModOutputValues(member.member, position, frames, engine);
+        } else {
+            continue;
+        }
+        ran = true;
+        carried = work.flags & CircuitChainEntry::kVoiceEnded;
+        if (focus) {
+            member.flags = work.flags;
+            member.fading = work.fading;
+            member.dryLevel = work.dryLevel;
+            member.bypassed = work.bypassed;
+        }
+    }
+    if (ran && carried != 0) {
+        // The members report the end of the voice's sound.
+        voice.gate = 0;
+        takeSerial(voice);
+        advanceState(voice);
+    }
+}

@@ -1,0 +1,263 @@
+#include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+
+#include "AM_EngineTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace AM_EngineTest;
+
+// A master mixer and a slave linked with offset 1, both reading channel 2 (the
+// slave channel 3) and writing the pair 0/1. The VCA source is row 5 (sub-list
+// entry 0), a modulation source row 6; row 0 is the empty "none" source.
+struct MixerRig : testing::Test {
+    static constexpr int kVcaRow = 5;
+    static constexpr int kSourceRow = 6;
+
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    std::unique_ptr<AM_CircuitObject> root = std::make_unique<AM_CircuitObject>(&owner, "crc: Circuit", 8);
+    AM_SimpleVoiceMixer* master = new AM_SimpleVoiceMixer(&owner, "VCA1: VoiceMix1");
+    AM_SimpleVoiceMixer* slave = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
+    std::unique_ptr<BuiltTree> built;
+    int32_t subList[1] = {kVcaRow};
+
+    void SetUp() override
+    {
+        slave->linkToMaster(1, master);
+        for (AM_SimpleVoiceMixer* mixer : {master, slave}) {
+            mixer->setChannels(2, 0);
+            ASSERT_TRUE(root->add(mixer));
+        }
+        built = std::make_unique<BuiltTree>(root.get(), engine, nullptr, nullptr, 1);
+        owner.buildCatalogue(root.get());
+        engine.data.subListMap = subList;
+        engine.data.modSourceCount = 1;
+        setVca(1.0f, true);
+        engine.fillChannel(2, 1.0f);
+        engine.fillChannel(3, 1.0f);
+    }
+
+    void set(AM_SimpleVoiceMixer* mixer, const char* code, float value)
+    {
+        owner.setParameterValue(owner.indexOf(mixer, code), false, value);
+    }
+    void setVca(float value, bool active)
+    {
+        std::fill_n(engine.row(kVcaRow), 16, value);
+        engine.busActive[kVcaRow] = active ? 1 : 0;
+    }
+    CircuitChainEntry entryOf(AM_SimpleVoiceMixer* mixer, int32_t flags = CircuitChainEntry::kEnabled)
+    {
+        CircuitChainEntry entry;
+        entry.member = mixer;
+        entry.voiceData = mixer->getVoiceData();
+        entry.globalData = mixer->getGlobalData();
+        entry.inputChannel = 2;
+        entry.flags = flags;
+        return entry;
+    }
+    // One call; the output pair is cleared and the inputs refilled first.
+    CircuitChainEntry mix(AM_SimpleVoiceMixer* mixer, int first = 0, int count = 4,
+                          int32_t flags = CircuitChainEntry::kEnabled)
+    {
+        engine.fillChannel(0, 0.0f);
+        engine.fillChannel(1, 0.0f);
+        engine.fillChannel(2, 1.0f);
+        engine.fillChannel(3, 1.0f);
+        CircuitChainEntry entry = entryOf(mixer, flags);
+        AM_SimpleVoiceMixer::mixVoice(&first, &count, &entry, &engine.data);
+        return entry;
+    }
+    void gateEvent(AM_SimpleVoiceMixer* mixer, int kind)
+    {
+        int voice = 0;
+        float value = 1.0f;
+        float pitch = 60.0f;
+        mixer->putGateEvent(&voice, &kind, &value, &pitch, &engine.data);
+    }
+};
+
+using SimpleVoiceMixer = MixerRig;
+
+TEST_F(SimpleVoiceMixer, DefinitionAndLayout)
+{
+    EXPECT_EQ(master->getDataSize(), 52);
+    EXPECT_EQ(master->getVoiceDataSize(), 92);
+    EXPECT_EQ(master->getParameterCount(), 9);
+    EXPECT_EQ(master->getParameterValuePointer(9), nullptr);
+    const FixedString32* names = nullptr;
+    ASSERT_EQ(master->getParameterOptions(AM_SimpleVoiceMixer::kAttackSmooth, &names), 2);
+    EXPECT_EQ(names[0].view(), "off");
+    EXPECT_EQ(names[1].view(), "on");
+    EXPECT_EQ(master->getParameterOptions(0, &names), 0);
+    EXPECT_STREQ(master->getParameterInfo(AM_SimpleVoiceMixer::kVca)->shortName, "VCA");
+    EXPECT_EQ(master->getParameterInfo(AM_SimpleVoiceMixer::kVca)->flags, 0x500010u);
+    EXPECT_TRUE(master->isMaster());
+    EXPECT_FALSE(slave->isMaster());
+    EXPECT_EQ(slave->getMasterGlobalData(), master->getGlobalData());
+    EXPECT_EQ(slave->getMixerData()->linkOffset, 1);
+
+    // Integer fields are rounded half away from zero on their way in.
+    set(master, "Gate", -2.5f);
+    EXPECT_EQ(master->getMixerData()->gate, -3);
+    set(master, "Gate", 2.5f);
+    EXPECT_EQ(master->getMixerData()->gate, 3);
+}
+
+TEST_F(SimpleVoiceMixer, EqualPowerPan)
+{
+    struct Case {
+        const char* name;
+        bool mixMode;
+        float pan;
+        int panSource;
+        float panDepth;
+        float source;
+        float left;
+        float right;
+    };
+    const float half = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"centre", false, 0, 0, 0, 0, half, half},
+        {"hard left", false, -100, 0, 0, 0, 1.0f, 0.0f},
+        {"mix mode takes the depth as position", true, 0, 0, 100, 0, 0.0f, 1.0f},
+        {"mix mode with a source", true, 0, kSourceRow, 50, 1.0f, 0.5f, std::sqrt(0.75f)},
+        {"clamped beyond +100", false, 80, kSourceRow, 100, 1.0f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        master->setMixMode(c.mixMode);
+        master->initData(&engine.data);
+        set(master, "Vol", 100.0f);
+        set(master, "AttS", 0.0f);
+        set(master, "Pan", c.pan);
+        set(master, "PanSrc", static_cast<float>(c.panSource));
+        set(master, "PanDpt", c.panDepth);
+        std::fill_n(engine.row(kSourceRow), 16, c.source);
+        mix(master);
+        EXPECT_NEAR(engine.channel(0)[0], c.left, 1e-6f);
+        EXPECT_NEAR(engine.channel(1)[0], c.right, 1e-6f);
+        EXPECT_NEAR(engine.channel(0)[63], c.left, 1e-6f);
+        EXPECT_EQ(engine.channel(2)[10], 0.0f);  // the input is consumed
+    }
+}
+
+TEST_F(SimpleVoiceMixer, AttackSmoothingRampsTheFirst64Samples)
+{
+    set(master, "Vol", 100.0f);
+    gateEvent(master, 1);
+    mix(master);
+    const float half = std::sqrt(0.5f);
+    for (int n = 0; n < 64; ++n) {
+        const float ramp = static_cast<float>(n + 1) / 64.0f;
+        const float gain = half * ramp;                              // gains rise over the call
+        const float level = std::min(1.0f, 0.25f * static_cast<float>(n + 1));  // level over 4 samples
+        EXPECT_NEAR(engine.channel(0)[n], gain * level * ramp, 1e-6f) << n;
+    }
+    mix(master);
+    EXPECT_NEAR(engine.channel(0)[0], half, 1e-6f);
+
+    set(master, "AttS", 0.0f);
+    gateEvent(master, 1);
+    mix(master);
+    EXPECT_NEAR(engine.channel(0)[0], half, 1e-6f);  // full gains and level at once
+}
+
+TEST_F(SimpleVoiceMixer, SlaveTakesAttackSmoothingFromItsMaster)
+{
+    set(slave, "AttS", 0.0f);
+    set(slave, "Vol", 100.0f);
+    EXPECT_EQ(slave->getAttackSmoothing(), 1);
+    mix(slave);
+    const float first = std::sqrt(0.5f) / 64.0f * 0.25f / 64.0f;
+    EXPECT_NEAR(engine.channel(0)[0], first, 1e-7f);
+    set(master, "AttS", 0.0f);
+    EXPECT_EQ(slave->getAttackSmoothing(), 0);
+}
+
+TEST_F(SimpleVoiceMixer, StealFadeEndsTheVoiceInTheSeventhCall)
+{
+    mix(master);  // past the reset request
+    gateEvent(master, 2);
+    const MixerVoiceData* block = master->getMixerVoice(0);
+    for (int call = 1; call <= 7; ++call) {
+        SCOPED_TRACE(call);
+        const CircuitChainEntry entry = mix(master);
+        EXPECT_EQ((entry.flags & CircuitChainEntry::kVoiceEnded) != 0, call == 7);
+        // The square of a linear ramp from 1 to 0 over 28 frames.
+        const float f = 1.0f - static_cast<float>(call) / 7.0f;
+        EXPECT_NEAR(block->fadedVca[15], f * f, 1e-5f);
+        const float f0 = 1.0f - (static_cast<float>(call - 1) * 16.0f + 1.0f) / 112.0f;
+        EXPECT_NEAR(block->fadedVca[0], f0 * f0, 1e-5f);
+    }
+    EXPECT_NEAR(engine.channel(0)[63], 0.0f, 1e-6f);
+}
+
+TEST_F(SimpleVoiceMixer, VoiceEndedBitFollowsTheVcaAndTheLink)
+{
+    struct Case {
+        const char* name;
+        bool slaveMixer;
+        bool incoming;
+        bool vcaActive;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"master, VCA active", false, false, true, false},
+        {"master, VCA inactive: every call", false, false, false, true},
+        {"master keeps an incoming bit", false, true, true, true},
+        {"slave, VCA inactive, bit not set before", true, false, false, false},
+        {"slave, VCA inactive, bit set before", true, true, false, true},
+        {"slave clears an incoming bit while the VCA runs", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AM_SimpleVoiceMixer* mixer = c.slaveMixer ? slave : master;
+        setVca(1.0f, true);
+        mix(mixer);
+        setVca(1.0f, c.vcaActive);
+        const int32_t flags = CircuitChainEntry::kEnabled | (c.incoming ? CircuitChainEntry::kVoiceEnded : 0);
+        const CircuitChainEntry entry = mix(mixer, 0, 4, flags);
+        EXPECT_EQ((entry.flags & CircuitChainEntry::kVoiceEnded) != 0, c.ended);
+    }
+}
+
+TEST_F(SimpleVoiceMixer, ContinuedNoteLeavesTheVoiceBlock)
+{
+    mix(master);
+    mix(master);
+    MixerVoiceData before;
+    std::memcpy(&before, master->getMixerVoice(0), sizeof(before));
+    gateEvent(master, 3);
+    EXPECT_EQ(std::memcmp(&before, master->getMixerVoice(0), sizeof(before)), 0);
+    gateEvent(master, 1);
+    EXPECT_EQ(master->getMixerVoice(0)->resetRequest, 1);
+}
+
+TEST_F(SimpleVoiceMixer, CallsBeyondOneSubBlockAreCut)
+{
+    // More than 4 frames would run past the 16 faded values and into the
+    // next channel buffer: the call stops at the sub-block's end.
+    struct Case {
+        int first;
+        int count;
+        int consumedFrom;
+    };
+    for (const Case c : {Case{0, 6, 0}, Case{2, 4, 32}, Case{3, 100, 48}}) {
+        SCOPED_TRACE(c.count);
+        gateEvent(master, 2);
+        mix(master, c.first, c.count);
+        for (int n = 0; n < 64; ++n) {
+            EXPECT_EQ(engine.channel(2)[n], n < c.consumedFrom ? 1.0f : 0.0f) << n;
+            EXPECT_EQ(engine.channel(3)[n], 1.0f) << n;
+        }
+    }
+}
+
+} // namespace

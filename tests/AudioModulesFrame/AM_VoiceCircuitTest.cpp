@@ -1,0 +1,851 @@
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
+
+#include "AM_EngineTestKit.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace AM_EngineTest;
+
+// The product configuration: "main: Main Output" holding "VCC: VoiceCircuit"
+// (full parameter set, voice-count table) with a tone, a constant VCA source,
+// a recorder of gate events and two linked mixers writing channels 0 and 1.
+// Buffers are numbered from 1, so the mod wheel lane is the main circuit's first.
+struct VoiceRig : testing::Test {
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    std::unique_ptr<AM_MainLoopCircuit> main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    AM_VoiceCircuit* circuit = nullptr;
+    TestTone* tone = nullptr;
+    ConstantVca* envelope = nullptr;
+    FakeModule* recorder = nullptr;
+    AM_SimpleVoiceMixer* mix1 = nullptr;
+    AM_SimpleVoiceMixer* mix2 = nullptr;
+    std::unique_ptr<BuiltTree> built;
+    int32_t subList[1] = {0};
+    const FixedString32* modeNames = nullptr;
+    int modeNameCount = 0;
+    int envelopeFrames = -1;
+
+    void SetUp() override { build(); }
+
+    void build()
+    {
+        circuit = new AM_VoiceCircuit(&owner);
+        circuit->useFullParameterSet();
+        circuit->setVoiceCountTable(true);
+        if (modeNames != nullptr)
+            circuit->setPlayModeNames(modeNames, modeNameCount);
+        ASSERT_TRUE(main->add(circuit));
+        tone = new TestTone(&owner, "Tone: Tone", 1.0f, false);
+        tone->setChannels(2, 2);
+        envelope = new ConstantVca(&owner, "Env: Envelope", 1.0f, envelopeFrames);
+        recorder = new FakeModule(&owner, "Rec: Recorder");
+        recorder->addFlags(AM_AudioFlagGateChain);
+        mix1 = new AM_SimpleVoiceMixer(&owner, "VCA1: VoiceMix1");
+        mix2 = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
+        mix1->setMixMode(true);
+        mix2->setMixMode(true);
+        mix2->linkToMaster(1, mix1);
+        mix1->setChannels(2, 0);
+        mix2->setChannels(2, 0);
+        for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{tone, envelope, recorder, mix1, mix2})
+            ASSERT_TRUE(circuit->add(member));
+        owner.modulationSources = {{"ModWheel", 1}};
+        built = std::make_unique<BuiltTree>(main.get(), engine, nullptr, nullptr, 1);
+        owner.buildCatalogue(main.get());
+        engine.data.gateChainHead = circuit;
+        subList[0] = envelope->getFirstModBuffer();
+        engine.data.subListMap = subList;
+        engine.data.modSourceCount = 1;
+        CircuitChainEntry call = entryFor(main.get());
+        main->collectActiveEntries(&call, nullptr);
+        render(1);
+        recorder->gatesSeen.clear();
+    }
+
+    void set(const char* shortName, float value)
+    {
+        const int index = owner.indexOf(circuit, shortName);
+        ASSERT_GE(index, 0) << shortName;
+        owner.setParameterValue(index, false, value);
+    }
+    void note(float key, float velocity, int time = 0, int channel = 0)
+    {
+        circuit->handleMidiEvent(AM_MidiEvent::kNote, channel, time, 0, key, velocity);
+    }
+    // Renders whole sub-blocks through the main circuit, output channels cleared first.
+    void render(int subBlocks = 1, int first = 0, int count = 4)
+    {
+        for (int i = 0; i < subBlocks; ++i) {
+            engine.fillChannel(0, 0.0f);
+            engine.fillChannel(1, 0.0f);
+            CircuitChainEntry call = entryFor(main.get());
+            call.routine(&first, &count, &call, &engine.data);
+            engine.data.totalChunks += count;
+        }
+    }
+    VoiceRecord& voice(int index) { return *circuit->getVoice(index); }
+    // The voice playing (Starting or Playing) key on channel 0, -1 when none.
+    int voiceOf(int key)
+    {
+        for (int v = 0; v < circuit->getMaxVoices(); ++v) {
+            const VoiceRecord& record = voice(v);
+            if ((record.state == VoiceState::Starting || record.state == VoiceState::Playing) &&
+                record.entry().key1 == key && record.entry().velocity > 0)
+                return v;
+        }
+        return -1;
+    }
+    int countState(VoiceState state)
+    {
+        int count = 0;
+        for (int v = 0; v < circuit->getMaxVoices(); ++v)
+            count += voice(v).state == state ? 1 : 0;
+        return count;
+    }
+    int outputRow(int output) { return circuit->getFirstModBuffer() + output; }
+    float keyFollow(int position) { return engine.row(outputRow(3))[position]; }
+};
+
+using VoiceCircuit = VoiceRig;
+
+TEST_F(VoiceCircuit, ProductConfigurationHasEightVoicesAndTheParameterTable)
+{
+    EXPECT_EQ(circuit->getMaxVoices(), 8);
+    EXPECT_EQ(circuit->getParameterCount(), 34);
+    EXPECT_EQ(circuit->getModOutputCount(), 8);
+    EXPECT_EQ(circuit->getPolyphony(), 8);  // Voices default 5 -> 8 voices
+    const ParamDef* voices = circuit->getParameterInfo(AM_VoiceCircuit::kVoices);
+    EXPECT_EQ(voices->maximum, 5.0f);
+    EXPECT_EQ(voices->defaultValue, 5.0f);
+
+    struct Case {
+        int parameter;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {AM_VoiceCircuit::kVoices, {"2", "3", "4", "5", "6", "8"}},
+        {AM_VoiceCircuit::kMode, {"poly", "mono", "legato", "duo"}},
+        {AM_VoiceCircuit::kGlideMode, {"time", "rate"}},
+        {AM_VoiceCircuit::kNotePriority, {"last", "lowest", "highest"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        const FixedString32* names = nullptr;
+        ASSERT_EQ(circuit->getParameterOptions(c.parameter, &names), static_cast<int>(c.names.size()));
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(names[i].view(), c.names[i]);
+    }
+    const FixedString32* bend = nullptr;
+    ASSERT_EQ(circuit->getParameterOptions(AM_VoiceCircuit::kPitchBendUp, &bend), 27);
+    EXPECT_EQ(bend[25].view(), "36");
+    EXPECT_EQ(AM_VoiceCircuit::bendSemitones(24), 24);
+    EXPECT_EQ(AM_VoiceCircuit::bendSemitones(25), 36);
+    EXPECT_EQ(AM_VoiceCircuit::bendSemitones(26), 48);
+    EXPECT_EQ(circuit->getParameterValuePointer(34), nullptr);
+    EXPECT_EQ(circuit->getParameterOptions(AM_VoiceCircuit::kGlide, &bend), 0);
+
+    const char* const outputs[] = {"Gate", "Velocity", "Pressure", "KeyFollow", "KeyFollow2", "Alternate",
+                                   "Random", "StackVoice"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_STREQ(built->outputInfos[static_cast<std::size_t>(circuit->getFirstModOutputId() + i)].name,
+                     outputs[i]);
+}
+
+TEST_F(VoiceCircuit, QuantizeKeysAndDiatonicRowsCarryTheLateOrderKey)
+{
+    // 0x2008 is set in the fourth 32-bit field after the flags: module id,
+    // index in module, public index, then the order key of the public list
+    // (above 999, so the parameter keeps its place at the end).
+    const ParamDef* quantize = circuit->getParameterInfo(AM_VoiceCircuit::kQuantizeKeys);
+    EXPECT_EQ(quantize->order, 0x2008);
+    EXPECT_EQ(quantize->sourceRule, 0);
+    EXPECT_EQ(quantize->publicIndex, 0);
+    EXPECT_EQ(circuit->getParameterInfo(AM_VoiceCircuit::kTranspose)->order, 0);
+}
+
+TEST_F(VoiceCircuit, ModeThreePlaysDuoAndChangesApplyOnTheAudioThread)
+{
+    note(60, 100);
+    render();
+    ASSERT_EQ(voice(0).gate, 1);
+    set("Mode", 3.0f);
+    // Queued: nothing changes until the audio thread's next entry.
+    EXPECT_EQ(circuit->getPlayMode(), AM_VoiceCircuit::kPoly);
+    EXPECT_EQ(voice(0).state, VoiceState::Playing);
+    render();
+    EXPECT_EQ(circuit->getPlayMode(), AM_VoiceCircuit::kDuo);
+    EXPECT_EQ(voice(0).state, VoiceState::Free);  // the new configuration reset the voices
+    EXPECT_EQ(circuit->getPressedCount(0, 60), 1);
+    EXPECT_EQ(circuit->getNoteHistory().entries[circuit->getNoteHistory().head].velocity, 0.0f);
+}
+
+TEST_F(VoiceCircuit, NoteLivesUntilItsSoundEnds)
+{
+    envelope->lengthFrames = 12;
+    note(64, 127);
+    EXPECT_EQ(voice(0).state, VoiceState::Starting);
+    render();
+    EXPECT_EQ(voice(0).state, VoiceState::Playing);
+    EXPECT_EQ(voice(0).gate, 1);
+    EXPECT_EQ(recorder->gatesSeen, std::vector<int>{1});
+    render();
+    // Tone 1.0 in both mixer inputs, VCA 1, Volume 30, centre: sqrt(0.5) * 0.3 per mixer.
+    EXPECT_NEAR(engine.channel(0)[10], 2.0f * std::sqrt(0.5f) * 0.3f, 1e-5f);
+    EXPECT_NEAR(engine.channel(1)[63], 2.0f * std::sqrt(0.5f) * 0.3f, 1e-5f);
+    EXPECT_FLOAT_EQ(engine.row(outputRow(1))[0], 1.0f);  // Velocity
+    EXPECT_FLOAT_EQ(engine.row(outputRow(0))[15], 1.0f); // Gate
+    note(64, 0);
+    render();
+    EXPECT_EQ(voice(0).state, VoiceState::Released);
+    EXPECT_EQ(voice(0).gate, 1);
+    EXPECT_EQ(recorder->gatesSeen.back(), 0);
+    EXPECT_LT(engine.row(outputRow(0))[15], 1.0f);  // the Gate output fades
+    render();
+    EXPECT_EQ(voice(0).state, VoiceState::Free);    // the envelope ended: the mixers end the voice
+    EXPECT_EQ(voice(0).gate, 0);
+    EXPECT_EQ(circuit->getVoiceCircuitData()->soundingVoices, 0);
+    render();
+    EXPECT_EQ(engine.channel(0)[0], 0.0f);
+}
+
+TEST_F(VoiceCircuit, SustainPedalDefersNoteOffsUntilReleased)
+{
+    circuit->handleMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0, 64.0f, 127.0f);
+    note(60, 100);
+    note(64, 100);
+    render();
+    note(60, 0);
+    note(64, 0);
+    render();
+    EXPECT_EQ(circuit->getDeferredNoteOffs(0, 60), 1);
+    EXPECT_EQ(circuit->getDeferredNoteOffs(0, 64), 1);
+    EXPECT_EQ(countState(VoiceState::Playing), 2);
+    circuit->handleMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0, 64.0f, 0.0f);
+    EXPECT_EQ(circuit->getDeferredNoteOffs(0, 60), 0);
+    EXPECT_EQ(countState(VoiceState::ReleasePending), 2);
+    EXPECT_EQ(circuit->getPressedCount(0, 60), 0);
+}
+
+TEST_F(VoiceCircuit, SameKeyTwiceInPolyPlaysTwoVoicesReleasedOldestFirst)
+{
+    note(60, 100);
+    render();
+    note(60, 90);
+    render();
+    ASSERT_EQ(countState(VoiceState::Playing), 2);
+    ASSERT_EQ(voice(0).entry().key1, 60);
+    ASSERT_EQ(voice(1).entry().key1, 60);
+    note(60, 0);
+    EXPECT_EQ(voice(0).state, VoiceState::ReleasePending);
+    EXPECT_EQ(voice(1).state, VoiceState::Playing);
+    note(60, 0);
+    EXPECT_EQ(voice(1).state, VoiceState::ReleasePending);
+}
+
+TEST_F(VoiceCircuit, NoteOffHeldByAnotherPressChangesNoVoice)
+{
+    set("Mode", 1.0f);  // mono: the second press takes over the one voice
+    note(60, 100);
+    render();
+    note(60, 100);
+    render();
+    const int sounding = voiceOf(60);
+    ASSERT_GE(sounding, 0);
+    note(60, 0);  // pressed count 1 is not below the one voice playing it
+    EXPECT_EQ(voice(sounding).state, VoiceState::Playing);
+    note(60, 0);
+    EXPECT_EQ(voice(sounding).state, VoiceState::ReleasePending);
+}
+
+TEST_F(VoiceCircuit, MonoWithLowestPriorityIgnoresHigherKeysAndReturnsToThem)
+{
+    set("Mode", 1.0f);
+    set("Prior", 1.0f);
+    render();
+    note(60, 100);
+    render();
+    const int first = voiceOf(60);
+    ASSERT_GE(first, 0);
+    note(64, 80);
+    render();
+    EXPECT_EQ(voiceOf(64), -1);  // a lower key is held: ignored
+    EXPECT_EQ(voice(first).state, VoiceState::Playing);
+    note(60, 0);
+    render();
+    const int returned = voiceOf(64);
+    ASSERT_GE(returned, 0);
+    EXPECT_FLOAT_EQ(voice(returned).velocity, 80.0f / 127.0f);
+    EXPECT_NE(voice(first).state, VoiceState::Playing);
+}
+
+TEST_F(VoiceCircuit, MonoWithLastPriorityReturnsToTheHeldKey)
+{
+    set("Mode", 1.0f);
+    render();
+    note(60, 100);
+    render();
+    note(64, 90);
+    render();
+    ASSERT_GE(voiceOf(64), 0);
+    EXPECT_EQ(voiceOf(60), -1);
+    note(64, 0);
+    render();
+    const int back = voiceOf(60);
+    ASSERT_GE(back, 0);
+    EXPECT_FLOAT_EQ(voice(back).velocity, 100.0f / 127.0f);
+    EXPECT_EQ(voiceOf(64), -1);
+}
+
+TEST_F(VoiceCircuit, MonoNoteAfterTheSoundEndedStartsFreshEvenWithContinuousEnvelopes)
+{
+    // Guards the voice taken by a mono note-on after its sound ended while the
+    // key was held: it is freed silent, so the note reusing it (ContinuousEnv
+    // picks the newest free voice) starts its envelopes anew (kind 1), not as a
+    // continuation (kind 3) of a sound that is over.
+    set("Mode", 1.0f);
+    set("ContEn", 1.0f);
+    envelope->lengthFrames = 4;
+    render();
+    note(60, 100);
+    render(3);
+    const int v = voiceOf(60);
+    ASSERT_GE(v, 0);
+    ASSERT_EQ(voice(v).gate, 0);
+    recorder->gatesSeen.clear();
+    note(62, 100);
+    EXPECT_EQ(voice(v).entry().key1, 62);
+    render();
+    EXPECT_EQ(recorder->gatesSeen, std::vector<int>{v * 10 + 1});
+}
+
+TEST_F(VoiceCircuit, LegatoContinuesTheVoiceAndGlidesOnlyBetweenOverlappingNotes)
+{
+    set("Mode", 2.0f);
+    set("Porta", 50.0f);
+    render();
+    note(60, 100);
+    render(8);
+    const int v = voiceOf(60);
+    ASSERT_GE(v, 0);
+    recorder->gatesSeen.clear();
+    note(67, 100);  // overlapping: same voice, no new start event, glides
+    render();
+    EXPECT_EQ(voiceOf(67), v);
+    EXPECT_TRUE(recorder->gatesSeen.empty());
+    EXPECT_GT(voice(v).glideProgress[0], 0.0f);
+    EXPECT_LT(voice(v).glideProgress[0], 1.0f);
+    EXPECT_LT(keyFollow(15), (67.0f - 64.0f) / 64.0f);
+
+    note(60, 0);
+    note(67, 0);
+    render(40);
+    note(72, 100);  // after all keys were released: no glide
+    render();
+    const int fresh = voiceOf(72);
+    ASSERT_GE(fresh, 0);
+    EXPECT_EQ(voice(fresh).glideProgress[0], 1.0f);
+    EXPECT_FLOAT_EQ(engine.row(outputRow(3))[0], (voice(fresh).pitch1 - 64.0f) / 64.0f);
+}
+
+TEST_F(VoiceCircuit, DuoPlaysTheLowestAndHighestPressedKeysOnOneVoice)
+{
+    set("Mode", 3.0f);
+    render();
+    note(67, 100);
+    render();
+    note(60, 100);
+    render();
+    const int v = voiceOf(60);
+    ASSERT_GE(v, 0);
+    EXPECT_EQ(countState(VoiceState::Playing), 1);
+    EXPECT_EQ(voice(v).duoKey1, 60);
+    EXPECT_EQ(voice(v).duoKey2, 67);
+    EXPECT_FLOAT_EQ(engine.row(outputRow(3))[15], (voice(v).pitch1 - 64.0f) / 64.0f);
+    EXPECT_FLOAT_EQ(engine.row(outputRow(4))[15], (voice(v).pitch2 - 64.0f) / 64.0f);
+    EXPECT_NEAR(voice(v).pitch2 - voice(v).pitch1, 7.0f, 0.05f);
+}
+
+TEST_F(VoiceCircuit, VoiceStackPlaysANoteOnAGroupWithSpreadAndDetune)
+{
+    set("Voicing", 2.0f);
+    set("Vc2", 0.5f);
+    set("Drft", 0.0f);
+    render();
+    ASSERT_EQ(circuit->getStackSize(), 2);
+    note(64, 100);
+    EXPECT_EQ(voice(0).state, VoiceState::Starting);
+    EXPECT_EQ(voice(1).state, VoiceState::Starting);
+    EXPECT_EQ(voice(1).entry().stackIndex, 1);
+    render();
+    EXPECT_FLOAT_EQ(voice(0).stackSpread, 1.0f);
+    EXPECT_FLOAT_EQ(voice(1).stackSpread, -1.0f);
+    EXPECT_EQ(voice(0).alternate, voice(1).alternate);  // one sign per stack
+    EXPECT_FLOAT_EQ(voice(1).lastValues[outputRow(3)], 0.5f / 64.0f);  // Voice2 detunes stack voice 1
+    note(64, 0);
+    EXPECT_EQ(voice(0).state, VoiceState::ReleasePending);
+    EXPECT_EQ(voice(1).state, VoiceState::ReleasePending);
+    note(67, 100);  // the next group
+    EXPECT_EQ(voice(2).state, VoiceState::Starting);
+    EXPECT_EQ(voice(3).state, VoiceState::Starting);
+}
+
+TEST_F(VoiceCircuit, VoicesZeroStealsTheVoiceOfTheNearestKey)
+{
+    set("Voices", 0.0f);  // two voices from the table
+    render();
+    ASSERT_EQ(circuit->getPolyphony(), 2);
+    note(60, 100);
+    note(72, 100);
+    render();
+    note(70, 100);
+    const int started = voiceOf(70);
+    ASSERT_GE(started, 0);
+    EXPECT_EQ(voice(started).state, VoiceState::Starting);
+    const int far = voiceOf(60);
+    EXPECT_GE(far, 0);
+    EXPECT_EQ(voiceOf(72), -1);  // 72 is nearer to 70 than 60
+    EXPECT_EQ(countState(VoiceState::StealPending), 1);
+}
+
+TEST_F(VoiceCircuit, ReleasedVoiceIsStolenBeforePlayingOnesAtTheLimit)
+{
+    set("Voices", 0.0f);
+    render();
+    note(60, 100);
+    note(72, 100);
+    render();
+    note(60, 0);
+    render();
+    const int released = 0;
+    ASSERT_EQ(voice(released).state, VoiceState::Released);
+    note(70, 100);
+    EXPECT_EQ(voice(released).state, VoiceState::StealPending);
+    EXPECT_GE(voiceOf(72), 0);
+    EXPECT_GE(voiceOf(70), 0);
+}
+
+TEST_F(VoiceCircuit, RetriggerOfASoundingVoiceWaitsForItsFadeOrContinues)
+{
+    struct Case {
+        int continuousEnv;
+        int startKind;
+        int startDelaySubBlocks;
+    };
+    for (const Case c : {Case{0, 1, 7}, Case{1, 3, 0}}) {
+        SCOPED_TRACE(c.continuousEnv);
+        main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+        build();
+        set("ContEn", static_cast<float>(c.continuousEnv));
+        for (int key = 60; key < 68; ++key)
+            note(static_cast<float>(key), 100);
+        render();
+        note(60, 0);
+        render();
+        ASSERT_EQ(voice(0).state, VoiceState::Released);
+        ASSERT_EQ(voice(0).gate, 1);
+        recorder->gatesSeen.clear();
+        note(70, 100);  // takes the released, still sounding voice 0
+        render();
+        if (c.startDelaySubBlocks == 0) {
+            EXPECT_EQ(recorder->gatesSeen, std::vector<int>{c.startKind});
+            EXPECT_EQ(voice(0).key1, 70);
+            continue;
+        }
+        EXPECT_EQ(recorder->gatesSeen, std::vector<int>{2});  // the 28-frame fade-out first
+        render(c.startDelaySubBlocks - 1);
+        EXPECT_EQ(voice(0).key1, 60);
+        render();
+        EXPECT_EQ(voice(0).key1, 70);  // 28 frames after the note
+        EXPECT_EQ(recorder->gatesSeen.back(), c.startKind);
+    }
+}
+
+TEST_F(VoiceCircuit, NoteReleasedBeforeItStartedPlaysAtLeastFourFrames)
+{
+    struct Case {
+        int onTime;
+        int subBlocksSounding;  // after the one it starts in
+    };
+    for (const Case c : {Case{0, 1}, Case{48, 1}}) {
+        SCOPED_TRACE(c.onTime);
+        note(60, 100, c.onTime);
+        note(60, 0, c.onTime);
+        EXPECT_EQ(voice(0).deferredRelease, 1);
+        EXPECT_EQ(voice(0).deferredReleaseDelay, 4);
+        render();
+        EXPECT_EQ(voice(0).state, VoiceState::ReleasePending);
+        EXPECT_EQ(voice(0).gate, 1);
+        EXPECT_EQ(voice(0).pendingFrame, 4);  // due 4 frames after this sub-block
+        render(c.subBlocksSounding);
+        EXPECT_EQ(voice(0).state, VoiceState::ReleasePending);
+        render();
+        EXPECT_EQ(voice(0).state, VoiceState::Released);
+        circuit->reset();
+    }
+}
+
+TEST_F(VoiceCircuit, OnlyFramesUpTo0xffffArePendingEvents)
+{
+    // The routines were written with three "no event" thresholds (0x7ffffff1,
+    // 0xffffff, 0xffff); real pending frames stay small, so one test serves all.
+    struct Case {
+        int frame;
+        bool pending;
+    };
+    for (const Case c : {Case{-1, true}, Case{0, true}, Case{31, true}, Case{0xffff, true}, Case{0x10000, false},
+                         Case{0xffffff, false}, Case{0x7ffffff1, false}, Case{AM_VoiceCircuit::kNoPendingEvent, false}}) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(AM_VoiceCircuit::hasPendingEvent(c.frame), c.pending);
+    }
+    render(3);
+    EXPECT_EQ(voice(5).pendingFrame, AM_VoiceCircuit::kNoPendingEvent);  // "none" never counts down
+
+    // A forgotten key (no channel holds it) is released only without a pending event.
+    note(60, 100);
+    render();
+    circuit->registerNoteOff(60.0f, 0);
+    voice(0).pendingFrame = 0xffff;
+    circuit->checkVoiceRelease(0);
+    EXPECT_EQ(voice(0).state, VoiceState::Playing);
+    voice(0).pendingFrame = AM_VoiceCircuit::kNoPendingEvent;
+    circuit->checkVoiceRelease(0);
+    EXPECT_EQ(voice(0).state, VoiceState::ReleasePending);
+    EXPECT_EQ(voice(0).pendingFrame, 0);
+}
+
+TEST_F(VoiceCircuit, Poly2ReusesTheMostRecentlyReleasedVoice)
+{
+    static constexpr FixedString32 names[] = {makeFixedString32("poly"), makeFixedString32("mono"),
+                                              makeFixedString32("legato"), makeFixedString32("poly2")};
+    main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    modeNames = names;
+    modeNameCount = 4;
+    build();
+    EXPECT_EQ(circuit->getParameterInfo(AM_VoiceCircuit::kMode)->maximum, 3.0f);
+    set("Mode", 3.0f);
+    render();
+    ASSERT_EQ(circuit->getPlayMode(), AM_VoiceCircuit::kPoly2);
+    note(60, 100);
+    note(62, 100);
+    render();
+    note(62, 0);
+    render();
+    ASSERT_EQ(voice(1).state, VoiceState::Released);
+    note(64, 100);
+    EXPECT_EQ(voiceOf(64), 1);  // free voices 2..7 exist
+}
+
+TEST_F(VoiceCircuit, ArpeggiatorModeQueuesNotesInsteadOfPlayingThem)
+{
+    static constexpr FixedString32 names[] = {makeFixedString32("poly"), makeFixedString32("arpeggiator")};
+    main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    modeNames = names;
+    modeNameCount = 2;
+    build();
+    set("Mode", 1.0f);
+    render();
+    ASSERT_EQ(circuit->getPlayMode(), AM_VoiceCircuit::kArpeggiator);
+    const ArpNoteList& list = circuit->getArpNoteList();
+    EXPECT_EQ(list.modeFlag, 1);
+    EXPECT_EQ(list.capacity, 8);
+    note(60, 100, 16);
+    EXPECT_EQ(list.noteOnCounts[60], 1);
+    EXPECT_EQ(countState(VoiceState::Free), 8);
+    auto find = [&](int velocity) {
+        for (const ArpNoteList::Node& node : list.queue) {
+            if (node.key == 60 && (velocity != 0) == (node.velocity != 0))
+                return &node;
+        }
+        return static_cast<const ArpNoteList::Node*>(nullptr);
+    };
+    const ArpNoteList::Node* on = find(100);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->velocity, 100);
+    EXPECT_EQ(on->time, 16);
+    note(60, 0, 32);
+    EXPECT_EQ(list.noteOnCounts[60], 0);
+    const ArpNoteList::Node* off = find(0);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->time, 16 + 128);  // a note lasts at least 128 ticks
+    EXPECT_EQ(list.busy, 0);
+}
+
+TEST_F(VoiceCircuit, GlideFollowsTimeAndRange)
+{
+    struct Case {
+        const char* name;
+        float glide;
+        float range;
+        bool glides;
+    };
+    const Case cases[] = {
+        {"Glide 0 jumps at once", 0.0f, 100.0f, false},
+        {"GlideRange 0 never glides", 100.0f, 0.0f, false},
+        {"GlideRange 100 glides from the last pitch", 50.0f, 100.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+        build();
+        set("Porta", c.glide);
+        set("PRange", c.range);
+        ASSERT_FLOAT_EQ(circuit->getLastPitch(0, 0), 60.0f);
+        note(72, 100);  // pitch 72: transpose -12, then +12
+        render();
+        const float target = (72.0f - 64.0f) / 64.0f;
+        const float* follow = engine.row(outputRow(3));
+        if (!c.glides) {
+            for (int i = 0; i < 16; ++i)
+                EXPECT_FLOAT_EQ(follow[i], target) << i;
+            continue;
+        }
+        EXPECT_GT(follow[0], (60.0f - 64.0f) / 64.0f);
+        EXPECT_LT(follow[15], target);
+        EXPECT_LT(follow[0], follow[15]);
+        EXPECT_GT(circuit->getLastPitch(0, 0), 60.0f);
+        EXPECT_LT(circuit->getLastPitch(0, 0), 72.0f);
+    }
+}
+
+TEST_F(VoiceCircuit, GlideProgressGrowsWithTheSpanNotWithItsSplit)
+{
+    // Settled reading of "frameTime x k x k / time^3": one k is the full
+    // sub-block's 4, the other the span's frames.
+    set("Porta", 50.0f);
+    note(72, 100);
+    render(1, 0, 1);
+    render(1, 1, 3);
+    const float perSubBlock = engine.data.inverseSampleRate * 16.0f / (0.5f * 0.5f * 0.5f);
+    EXPECT_NEAR(voice(0).glideProgress[0], perSubBlock, 1e-6f);
+    render(1);
+    EXPECT_NEAR(voice(0).glideProgress[0], 2.0f * perSubBlock, 1e-6f);
+
+    // Rate mode divides by the interval in octaves (here one).
+    set("PortaM", 1.0f);
+    note(72, 0);
+    render(4);
+    circuit->reset();
+    const float last = circuit->getLastPitch(0, 0);
+    note(last + 12.0f, 100);  // one octave above where the last glide stopped
+    render();
+    const int v = voiceOf(static_cast<int>(std::floor(last + 12.5f)));
+    ASSERT_GE(v, 0);
+    const float octaves = std::fabs(voice(v).pitch1 - last) / 12.0f;
+    EXPECT_NEAR(voice(v).glideProgress[0], perSubBlock / octaves, 1e-5f);
+}
+
+TEST_F(VoiceCircuit, PitchWheelDownBendsKeyFollowByTheDownRange)
+{
+    circuit->handleMidiEvent(AM_MidiEvent::kPitchWheel, 0, 0, 0, 0.0f, -1.0f);
+    EXPECT_FLOAT_EQ(circuit->getParameterValue(AM_VoiceCircuit::kPitchWheelMeter), -100.0f);
+    note(64, 100);
+    render();
+    EXPECT_FLOAT_EQ(engine.row(outputRow(3))[15], -2.0f / 64.0f);
+    set("PBD", 25.0f);  // 36 semitones
+    render();
+    EXPECT_FLOAT_EQ(engine.row(outputRow(3))[15], -36.0f / 64.0f);
+}
+
+TEST_F(VoiceCircuit, ControllerLanesSmoothTowardsTheirTargets)
+{
+    note(60, 100);
+    render();
+    const float* modWheel = engine.row(1);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        engine.data.midiControlSmoothing = mode;
+        circuit->handleMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0, 1.0f, 0.0f);
+        render(200);
+        ASSERT_FLOAT_EQ(voice(0).lanes[0], 0.0f);
+        circuit->handleMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0, 1.0f, 0.9f);
+        render();
+        const float up = voice(0).lanes[0];
+        EXPECT_GT(up, 0.0f);
+        EXPECT_LE(up, 0.9f);
+        EXPECT_LE(modWheel[0], modWheel[15]);
+        if (mode == 0) {
+            EXPECT_FLOAT_EQ(up, 0.9f);  // no smoothing: there within one span
+        }
+        // Reversed before arriving: the lane turns at once. (The slope kept
+        // from the rise once ran on upwards to the limit in smooth mode.)
+        circuit->handleMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0, 1.0f, 0.0f);
+        render();
+        EXPECT_LT(voice(0).lanes[0], up);
+        EXPECT_GE(modWheel[0], modWheel[15]);
+    }
+}
+
+TEST_F(VoiceCircuit, KeyPitchQuantisesTransposesAndTunes)
+{
+    set("Drft", 0.0f);
+    set("QtzKeys", 1.0f);  // only C
+    struct Case {
+        int key;
+        float pitch;
+    };
+    for (const Case c : {Case{60, 60.0f}, Case{61, 60.0f}, Case{71, 60.0f}, Case{72, 72.0f}, Case{59, 48.0f}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_FLOAT_EQ(circuit->pitchOfKey(c.key, 0), c.pitch);
+    }
+    set("QtzKeys", 0.0f);  // all keys pass
+    EXPECT_FLOAT_EQ(circuit->pitchOfKey(61, 0), 61.0f);
+
+    std::vector<float> plain;
+    for (int key = 12; key < 128; ++key)
+        plain.push_back(circuit->pitchOfKey(key, 3));
+    set("MTunS", 1.0f);  // identity table
+    for (int key = 12; key < 128; ++key)
+        EXPECT_FLOAT_EQ(circuit->pitchOfKey(key, 3), plain[static_cast<std::size_t>(key - 12)]) << key;
+
+    set("Drft", 1.0f);
+    EXPECT_FLOAT_EQ(circuit->pitchOfKey(60, 3), 60.03f);
+
+    // Diatonic steps: moved by keys, then quantised to C major.
+    set("MTunS", 0.0f);
+    set("QtzKeys", 0xab5);
+    note(60, 100);
+    render();
+    EXPECT_FLOAT_EQ(circuit->getScaleInterval(2, 0, 0), 2.0f);  // D
+    EXPECT_FLOAT_EQ(circuit->getScaleInterval(1, 0, 0), 0.0f);  // C# falls back to C
+    EXPECT_FLOAT_EQ(circuit->getScaleInterval(6, 0, 0), 5.0f);  // F# falls back to F
+}
+
+TEST_F(VoiceCircuit, KeyZeroAndOutsideInputAreIgnored)
+{
+    const int head = circuit->getNoteHistory().head;
+    struct Case {
+        float key;
+        int channel;
+    };
+    const Case cases[] = {{0.0f, 0},  {0.4f, 0},        {128.0f, 0},   {-1.0f, 0}, {200.7f, 0},
+                          {1e30f, 0}, {std::nanf(""), 0}, {60.0f, 16}, {60.0f, -1}, {60.0f, 1 << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.channel);
+        note(c.key, 100, 0, c.channel);
+        note(c.key, 0, 0, c.channel);
+        circuit->handleMidiEvent(AM_MidiEvent::kSustain, c.channel, 0, 0, 0.0f, 127.0f);
+        circuit->handleMidiEvent(AM_MidiEvent::kAllNotesOff, c.channel, 0, 0, 0.0f, 0.0f);
+        circuit->handleMidiEvent(AM_MidiEvent::kSustain, c.channel, 0, 0, 0.0f, 0.0f);
+    }
+    circuit->handleMidiEvent(AM_MidiEvent::kPolyPressure, 0, 0, 0, 1e9f, 0.5f);  // clamped to key 127
+    render();
+    EXPECT_EQ(circuit->getNoteHistory().head, head);
+    EXPECT_EQ(countState(VoiceState::Free), 8);
+    EXPECT_EQ(circuit->getPressedCount(0, 0), 0);
+    EXPECT_EQ(circuit->getVoiceCircuitData()->polyPressure[127], 0.5f);
+}
+
+TEST_F(VoiceCircuit, InternalParametersBecomeEvents)
+{
+    owner.queuedEvents.clear();
+    set("RNote", 67.0f);
+    EXPECT_TRUE(owner.queuedEvents.empty());  // InternalNote alone sends nothing
+    set("RVel", 90.0f);
+    set("rMW", 50.0f);
+    set("rPW", -25.0f);
+    ASSERT_EQ(owner.queuedEvents.size(), 3u);
+    EXPECT_EQ(owner.queuedEvents[0].type, AM_MidiEvent::kNote);
+    EXPECT_EQ(owner.queuedEvents[0].value1, 67.0f);
+    EXPECT_EQ(owner.queuedEvents[0].value2, 90.0f);
+    EXPECT_EQ(owner.queuedEvents[1].type, AM_MidiEvent::kModWheel);
+    EXPECT_FLOAT_EQ(owner.queuedEvents[1].value2, 0.5f);
+    EXPECT_EQ(owner.queuedEvents[2].type, AM_MidiEvent::kPitchWheel);
+    EXPECT_FLOAT_EQ(owner.queuedEvents[2].value2, -0.25f);
+}
+
+TEST_F(VoiceCircuit, OlderPatchesGetTheirFineTuneDoubled)
+{
+    set("FTun", 10.0f);
+    circuit->handleMessage(nullptr, 89, 2405, nullptr);
+    EXPECT_FLOAT_EQ(circuit->getParameterValue(AM_VoiceCircuit::kFineTune), 20.0f);
+    circuit->handleMessage(nullptr, 89, 2406, nullptr);
+    EXPECT_FLOAT_EQ(circuit->getParameterValue(AM_VoiceCircuit::kFineTune), 20.0f);
+    EXPECT_EQ(circuit->getParameterValue(AM_VoiceCircuit::kVoices), 5.0f);
+}
+
+TEST_F(VoiceCircuit, CircuitGateFollowsTheFirstAndLastKey)
+{
+    struct Listener : FakeModule {
+        using FakeModule::FakeModule;
+        void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
+        {
+            if (type == 82 || type == 83 || type == 30)
+                messages.push_back(type);
+            FakeModule::handleMessage(sender, type, value, data);
+        }
+        std::vector<int> messages;
+    };
+    Listener listener(&owner, "Lsn: Listener");
+    listener.setHost(&built->host);
+    note(60, 100);
+    note(62, 100);
+    render();
+    note(60, 0);
+    render();
+    EXPECT_EQ(listener.messages, std::vector<int>{82});
+    note(62, 0);
+    render();
+    EXPECT_EQ(listener.messages, (std::vector<int>{82, 83}));
+    listener.setHost(nullptr);
+}
+
+TEST_F(VoiceCircuit, RenderingAllocatesNothing)
+{
+    for (int key = 60; key < 68; ++key)
+        note(static_cast<float>(key), 100);
+    render();
+    recorder->gatesSeen.reserve(4096);
+    AllocationGuard guard;
+    for (int block = 0; block < 20; ++block) {
+        note(static_cast<float>(70 + block % 8), 100, 16);
+        note(static_cast<float>(60 + block % 8), 0, 32);
+        circuit->handleMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0, 1.0f, block % 2 == 0 ? 1.0f : 0.0f);
+        render();
+    }
+    EXPECT_EQ(guard.allocations(), 0);
+}
+
+TEST_F(VoiceCircuit, ConfigurationChangesFromAnotherThreadAreAppliedBetweenBlocks)
+{
+    // The main thread changes Mode while the audio thread plays and renders;
+    // the change resets voices only on the audio thread (checked by TSan).
+    std::atomic<bool> done{false};
+    const int modeIndex = owner.indexOf(circuit, "Mode");
+    std::thread audio([&] {
+        int key = 60;
+        while (!done.load(std::memory_order_acquire)) {
+            note(static_cast<float>(key), 100);
+            render();
+            note(static_cast<float>(key), 0);
+            render();
+            key = key == 72 ? 60 : key + 1;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        owner.setParameterValue(modeIndex, false, static_cast<float>(i % 3));
+        std::this_thread::yield();
+    }
+    owner.setParameterValue(modeIndex, false, 1.0f);
+    done.store(true, std::memory_order_release);
+    audio.join();
+    render();
+    EXPECT_EQ(circuit->getPlayMode(), AM_VoiceCircuit::kMono);
+    EXPECT_EQ(circuit->getDroppedConfigurationChanges(), 0);
+}
+
+} // namespace

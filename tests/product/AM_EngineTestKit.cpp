@@ -1,2 +1,0 @@
-// The engine test kit, built into this test executable.
-#include "AudioModulesFrame/AM_EngineTestKit.cpp"
