@@ -4,10 +4,14 @@
 #include "product/AM_Lfo.h"
 
 #include "AM_LfoTestRig.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -360,6 +364,132 @@ TEST(LfoGateOutput, OneOutputRoutinesSendOnAtTheWrapAndOffAtHalfCycle)
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(rig.lfo->getLastGateRise(), 12 * 4);
     }
+}
+
+// The LFO as a member of the voice circuit, as the product builds it: gate events
+// and message 82 come from the circuit, the circuit runs the LFO once per voice.
+struct LfoInVoiceCircuit : testing::Test {
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    std::unique_ptr<AM_MainLoopCircuit> main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    AM_VoiceCircuit* circuit = nullptr;
+    AM_Lfo* lfo = nullptr;
+    std::unique_ptr<BuiltTree> built;
+    GateRecorder gates;
+
+    void SetUp() override
+    {
+        // The voice circuit's own rows come first; the LFO's four need a larger bus
+        // than the kit's 16 rows (the LFO writes nothing outside the bus).
+        constexpr int kRows = 32;
+        engine.busStore.assign(kRows * EngineData::kControlValuesPerRow, 0.0f);
+        engine.busValues.assign(kRows, 0.0f);
+        engine.busActive.assign(kRows, 0);
+        engine.data.controlBus = engine.busStore.data();
+        engine.data.controlBusValues = engine.busValues.data();
+        engine.data.controlBusActive = engine.busActive.data();
+        engine.data.signalSlotCount = kRows;
+        circuit = new AM_VoiceCircuit(&owner);
+        circuit->useFullParameterSet();
+        circuit->setVoiceCountTable(true);
+        ASSERT_TRUE(main->add(circuit));
+        lfo = new AM_Lfo(&owner, "LFO1: LFO1");
+        lfo->setProcessMode(1);
+        lfo->setAlwaysActive(true);
+        lfo->setFadeCurve(1);
+        lfo->setFadeTimeScale(2.5f);
+        auto* tone = new TestTone(&owner, "Tone: Tone", 1.0f, false);
+        tone->setChannels(2, 2);
+        auto* envelope = new ConstantVca(&owner, "Env: Envelope", 1.0f);
+        for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{lfo, tone, envelope})
+            ASSERT_TRUE(circuit->add(member));
+        built = std::make_unique<BuiltTree>(main.get(), engine, nullptr, nullptr, 1);
+        owner.buildCatalogue(main.get());
+        set("DMD1", 0.0f);
+        engine.data.gateChainHead = circuit;
+        CircuitChainEntry call = entryFor(main.get());
+        main->collectActiveEntries(&call, nullptr);
+        main->resetSubtree();
+        gates.setHost(&built->host);
+    }
+    void TearDown() override { gates.setHost(nullptr); }
+
+    void set(const char* shortName, float value)
+    {
+        const int index = owner.indexOf(lfo, shortName);
+        ASSERT_GE(index, 0) << shortName;
+        owner.setParameterValue(index, false, value);
+    }
+    void note(float key, float velocity) { circuit->handleMidiEvent(AM_MidiEvent::kNote, 0, 0, 0, key, velocity); }
+    void render(int subBlocks = 1)
+    {
+        for (int i = 0; i < subBlocks; ++i) {
+            int first = 0;
+            int count = 4;
+            CircuitChainEntry call = entryFor(main.get());
+            call.routine(&first, &count, &call, &engine.data);
+            engine.data.totalChunks += count;
+        }
+    }
+    int playingVoice(int key)
+    {
+        for (int v = 0; v < circuit->getMaxVoices(); ++v) {
+            const VoiceRecord& record = *circuit->getVoice(v);
+            if ((record.state == VoiceState::Starting || record.state == VoiceState::Playing) &&
+                record.entry().key1 == key)
+                return v;
+        }
+        return -1;
+    }
+};
+
+TEST_F(LfoInVoiceCircuit, EachNoteRestartsItsVoicesLfo)
+{
+    set("Sync", 4);
+    note(60, 100);
+    render(10);
+    const int first = playingVoice(60);
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(lfo->voiceRecord(first)->phase, 10.0 * 16.0 / 6000.0, 1e-12);
+    EXPECT_EQ(gates.taken(), (Messages{{80, first}}));
+
+    note(62, 100);
+    render(2);
+    const int second = playingVoice(62);
+    ASSERT_GE(second, 0);
+    ASSERT_NE(second, first);
+    EXPECT_NEAR(lfo->voiceRecord(second)->phase, 2.0 * 16.0 / 6000.0, 1e-12);
+    EXPECT_NEAR(lfo->voiceRecord(first)->phase, 12.0 * 16.0 / 6000.0, 1e-12);
+    EXPECT_EQ(gates.taken(), (Messages{{80, second}}));
+    // The circuit hands the LFO rows to the voice's modulation consumers.
+    EXPECT_EQ(engine.row(lfo->getFirstModBuffer())[15], lfo->voiceRecord(second)->outputs[0]);
+}
+
+TEST_F(LfoInVoiceCircuit, SingleModeRunsOneLfoForAllVoices)
+{
+    set("Trig", 2);
+    set("Sync", 4);
+    note(60, 100); // the first key: message 82, then the gate-on restarts the shared LFO
+    render(3);
+    EXPECT_FALSE(lfo->isRestartArmed());
+    EXPECT_EQ(lfo->getPendingRestartVoice(), -1);
+    note(64, 100); // a second key while the first is held: no restart
+    note(67, 100);
+    render(5);
+    ASSERT_GE(playingVoice(67), 0);
+    // Three voices played, the shared record advanced once per sub-block.
+    EXPECT_NEAR(lfo->voiceRecord(0)->phase, 8.0 * 16.0 / 6000.0, 1e-12);
+    // The gate-on's forced broadcast, then the restarted shared LFO's own rise;
+    // the later keys came 12 chunks after that rise and only joined.
+    EXPECT_EQ(gates.taken(), (Messages{{80, -1}, {80, -1}}));
+
+    note(60, 0);
+    note(64, 0);
+    note(67, 0);
+    render(2);
+    note(72, 100); // after a pause: armed again, restarted
+    render(1);
+    EXPECT_NEAR(lfo->voiceRecord(0)->phase, 16.0 / 6000.0, 1e-12);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace AM_LfoTest {
@@ -23,6 +24,10 @@ struct GateMessage {
     int voice;  // -1: all voices
     bool operator==(const GateMessage&) const = default;
 };
+inline void PrintTo(const GateMessage& message, std::ostream* out)
+{
+    *out << "{" << message.type << ", " << message.voice << "}";
+}
 
 // Records the gate messages broadcast through the tree's host; fixed room, so
 // it allocates nothing while the audio paths are watched.
