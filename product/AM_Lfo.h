@@ -19,8 +19,15 @@
 //   gate (every gate-on restarts at phase 0), single (one LFO in voice 0's
 //   record serves all voices; it restarts at the first gate-on after message
 //   82), random (restart at a random phase). Basic set: the value counts bars.
-// - Fade-in: the level rises by a fixed amount per control step, so the fade
-//   time does not depend on how the host splits its blocks (see fadeStep).
+// - Fade-in (extended set): after a restart the level waits delayTimeScale x
+//   Delay, then rises by a fixed amount per control step (the amount of a full
+//   64-sample sub-block), so neither the wait nor the fade time depends on how
+//   the host splits its blocks (LevelRamp in AM_Lfo_Process.cpp).
+// - Gate output: processFourOutputs sets it from the cycle's part (on in the
+//   first Symmetry percent); the one-output routines send 80 at the wrap and 81
+//   at half cycle. A gate-on event that follows a rise of the output within a
+//   few chunks counts as coinciding with it (kSyncRiseWindowChunks,
+//   kSingleRiseWindowChunks).
 // - Threads: construction, setters and parameter queries [main]; routines,
 //   gate events and messages 80 to 83 [audio]. Nothing is locked, nothing is
 //   allocated on the audio thread. The parameter tables are process-wide and
@@ -93,8 +100,9 @@ public:
     static constexpr double kMaxIncrement = 0.1;   // cycles per control step (per call in the block-rate routine)
     static constexpr float kMaxRateOctaves = 64.0f; // rate exponents are held within +-64
     static constexpr int64_t kNoGateRise = -1;
-    // Gate-on within this many chunks after the gate output rose counts as
-    // coinciding with the rise (sync mode: gate state on; single mode: re-broadcast).
+    // A gate-on less than this many chunks after the gate output rose counts as
+    // coinciding with the rise: sync mode reports the gate on (up to 59 chunks
+    // back), single mode re-broadcasts gate on (up to 7 chunks back).
     static constexpr int64_t kSyncRiseWindowChunks = 60;
     static constexpr int64_t kSingleRiseWindowChunks = 8;
     // Control steps of a full 64-sample sub-block: the call size at which the
@@ -158,9 +166,9 @@ public:
     static void processFourStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
     static void processBlockRate(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
 
-    // [any] Cycles per control step for a Sync index and a rate exponent (octaves):
-    // the beat or seconds rate times fastExp2(rateExponent), times `scale`
-    // steps, clamped to [0, kMaxIncrement].
+    // [any] Cycles per control step for a Sync index and a rate exponent (octaves,
+    // held within +-kMaxRateOctaves, NaN as 0): the beat or seconds rate times
+    // fastExp2(rateExponent), times `scale` steps, clamped to [0, kMaxIncrement].
     static double cycleIncrement(int sync, float rateExponent, double secondsPerSample, double tempo,
                                  double scale = 1.0) noexcept;
     // [any] The one-output shapes 0..5 of processFourStep for `count` groups of four
@@ -191,8 +199,8 @@ private:
     bool beginCall(int start, int count, CircuitChainEntry* entry, EngineData* engine, bool blockRate,
                    CallSetup& call);
     // [audio] Single mode: the rows of the call that another voice computed.
-    static void copySharedRows(const AM_LfoVoiceRecord& shared, int rows, const CallSetup& call, EngineData* engine);
-    static void keepSharedRows(AM_LfoVoiceRecord& shared, int rows, const CallSetup& call, EngineData* engine);
+    static void copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call);
+    static void keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call);
     // [audio] Gate messages of processPerStep and processFourStep.
     void oneOutputGates(const CallSetup& call, double startPosition, double endPosition, double lastPosition,
                         EngineData* engine);

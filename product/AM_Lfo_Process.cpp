@@ -242,7 +242,7 @@ bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineDat
         if (voice == nullptr)
             return false;
         if (call.now < sharedComputedUntil && call.voiceIndex != pendingRestartVoice) {
-            copySharedRows(*voice, call.rowCount, call, engine);
+            copySharedRows(*voice, call);
             return false;
         }
         if (call.voiceIndex == pendingRestartVoice) {
@@ -318,16 +318,16 @@ bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineDat
     return true;
 }
 
-void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, int rows, const CallSetup& call, EngineData*)
+void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call)
 {
-    for (int k = 0; k < rows; ++k)
+    for (int k = 0; k < call.rowCount; ++k)
         std::memcpy(call.rows[k] + call.firstElement(), &shared.sharedRows[k][call.firstElement()],
                     sizeof(float) * static_cast<std::size_t>(call.steps()));
 }
 
-void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, int rows, const CallSetup& call, EngineData*)
+void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call)
 {
-    for (int k = 0; k < rows; ++k)
+    for (int k = 0; k < call.rowCount; ++k)
         std::memcpy(&shared.sharedRows[k][call.firstElement()], call.rows[k] + call.firstElement(),
                     sizeof(float) * static_cast<std::size_t>(call.steps()));
 }
@@ -529,7 +529,7 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
         lfo->setGateOutput(gate == 1, call.voiceIndex, false);
     lfo->meterValue = v.outputs[0];
     if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, AM_LfoVoiceRecord::kRows, call, engine);
+        keepSharedRows(v, call);
         lfo->sharedComputedUntil = call.now + call.count;
     }
 }
@@ -562,7 +562,7 @@ void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry*
     lfo->oneOutputGates(call, startPosition, u, lastPosition, engine);
     lfo->meterValue = written;
     if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, 1, call, engine);
+        keepSharedRows(v, call);
         lfo->sharedComputedUntil = call.now + call.count;
     }
 }
@@ -605,7 +605,7 @@ void AM_Lfo::processFourStep(int* startChunk, int* chunkCount, CircuitChainEntry
     lfo->oneOutputGates(call, startPosition, wrapOnce(phase + call.offset), lastPosition, engine);
     lfo->meterValue = written;
     if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, 1, call, engine);
+        keepSharedRows(v, call);
         lfo->sharedComputedUntil = call.now + call.count;
     }
 }
@@ -658,7 +658,7 @@ void AM_Lfo::processBlockRate(int* startChunk, int* chunkCount, CircuitChainEntr
         lfo->lastGateRise = engine->totalChunks;
     }
     if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, 1, call, engine);
+        keepSharedRows(v, call);
         lfo->sharedComputedUntil = call.now + call.count;
     }
 }
