@@ -11,6 +11,8 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
+#include <algorithm>
+
 namespace {
 
 // Set while the calling thread runs a block of some instance: its posts must
@@ -36,6 +38,38 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* objectHost, std::int32_t channelBuffers,
         setHost(ownHost);
         ownHost->setName(kAudioHostName);
     }
+}
+
+void AM_AudioMan::buildAnalysisPlans()
+{
+    fftImpulse = static_cast<float*>(AM_TRACKED_ALLOC(kAnalysisBufferFloats * sizeof(float)));
+    fftScratch = static_cast<float*>(AM_TRACKED_ALLOC(kAnalysisBufferFloats * sizeof(float)));
+    fftImpulse[0] = 1.0f;
+    std::fill(fftImpulse + 1, fftImpulse + kAnalysisBufferFloats, 0.0f);
+    analysisPlans[kPlanSecond2048] = std::make_unique<AM_FFT>(2048);
+    for (int plan = kPlan256; plan <= kPlan16384; ++plan)
+        analysisPlans[plan] = std::make_unique<AM_FFT>(256 << plan);
+    analysisReady.store(true, std::memory_order_release);
+}
+
+AM_FFT* AM_AudioMan::getAnalysisPlan(int plan)
+{
+    if (plan < 0 || plan >= kAnalysisPlanCount)
+        return nullptr;
+    std::call_once(analysisOnce, [this] { buildAnalysisPlans(); });
+    return analysisPlans[plan].get();
+}
+
+float* AM_AudioMan::getFFTImpulse()
+{
+    std::call_once(analysisOnce, [this] { buildAnalysisPlans(); });
+    return fftImpulse;
+}
+
+float* AM_AudioMan::getFFTScratch()
+{
+    std::call_once(analysisOnce, [this] { buildAnalysisPlans(); });
+    return fftScratch;
 }
 
 AM_AudioMan::~AM_AudioMan()
@@ -64,6 +98,8 @@ AM_AudioMan::~AM_AudioMan()
         delete ownHost;
         ownHost = nullptr;
     }
+    trackedFree(fftImpulse);
+    trackedFree(fftScratch);
 }
 
 void AM_AudioMan::releaseEngineData()

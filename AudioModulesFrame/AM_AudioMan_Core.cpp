@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
+#include "AudioModulesFrame/AM_StandAloneParams.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/ParamKeyWords.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -85,6 +86,11 @@ void AM_AudioMan::createCoreObjects()
 
     interCom = new AM_InterComObject(this, this);
     paraMan->add(interCom);
+    if (standAloneData != nullptr) {
+        auto* standAlone = new AM_StandAloneParams(this, "StdAlne: StandAloneParams");
+        standAlone->setAudioManData(standAloneData);
+        paraMan->add(standAlone);
+    }
 
     buildModules();
 

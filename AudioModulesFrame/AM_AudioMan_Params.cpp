@@ -166,9 +166,9 @@ void AM_AudioMan::setParameterMaximum(const char* module, const char* name, floa
 
 void AM_AudioMan::loadDefaultPatch()
 {
-    std::int32_t length = 0;
-    if (const char* text = getPatch(&length, false, nullptr))
-        loadPatchFromMemory(text, length, true);
+    const AM_PatchTextBuffer text = getPatch(false, nullptr);
+    if (!text.empty())
+        loadPatchFromMemory(text.data(), static_cast<std::int32_t>(text.length()), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -204,7 +204,7 @@ bool AM_AudioMan::setOption(std::int32_t type, std::int32_t value)
     return true;
 }
 
-std::int32_t AM_AudioMan::getOption(std::int32_t type) const
+int AM_AudioMan::getOption(int type)
 {
     return type >= 0 && type < kOptionCount ? options[type] : 0;
 }
@@ -339,12 +339,9 @@ bool AM_AudioMan::setParameterData(std::int32_t index, const void* data, std::in
 // ---------------------------------------------------------------------------
 // Patch text
 
-const char* AM_AudioMan::getPatch(std::int32_t* length, bool /*flag*/, const char* /*name*/)
+AM_PatchTextBuffer AM_AudioMan::getPatch(bool flag, const char* name)
 {
-    // The parameter manager has no patch writer yet: there is no text to give.
-    if (length != nullptr)
-        *length = 0;
-    return nullptr;
+    return paraMan != nullptr ? paraMan->writeBinarySection(flag, name) : AM_PatchTextBuffer();
 }
 
 std::int32_t AM_AudioMan::storeStateSnapshot(const char* name)
@@ -352,11 +349,11 @@ std::int32_t AM_AudioMan::storeStateSnapshot(const char* name)
     trackedFree(snapshot);
     snapshot = nullptr;
     snapshotLength = 0;
-    std::int32_t length = 0;
-    const char* text = getPatch(&length, true, name);
-    if (text != nullptr && length > 0) {
+    const AM_PatchTextBuffer text = getPatch(true, name);
+    const auto length = static_cast<std::int32_t>(text.length());
+    if (!text.empty() && length > 0) {
         snapshot = static_cast<char*>(AM_TRACKED_ALLOC(static_cast<std::uint64_t>(length) + 1));
-        std::memcpy(snapshot, text, static_cast<std::size_t>(length));
+        std::memcpy(snapshot, text.data(), static_cast<std::size_t>(length));
         snapshot[length] = '\0';
         snapshotLength = length;
     }

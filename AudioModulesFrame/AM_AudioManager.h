@@ -36,10 +36,12 @@
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
+#include "AudioModulesFrame/AM_FFT.h"
 #include "AudioModulesFrame/AM_InterComObject.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
+#include "AudioModulesFrame/AM_PatchText.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_Random.h"
 #include "ObjectLibrary/AM_FixedString.h"
@@ -48,6 +50,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 class AM_MainLoopCircuit;
@@ -139,6 +143,22 @@ public:
     bool hasLatencyChanged() const { return latencyChanged; }
     AM_InstanceRandom& getInstanceRandom() override { return instanceRandom; }
     AM_AudioManMeters* getMeterFields() override { return &meters; }
+
+    // --- analysis FFT plans (AM_AudioMan.cpp) --------------------------------------------
+    // Real FFT pairs of 256 to 16384 points and a second pair of 2048 points,
+    // with two work buffers of 2048 floats (the impulse: 1 then zeros). They
+    // are made on first use, all together, so that short-lived instances
+    // (preset discovery) stay cheap; they live until the instance is deleted.
+    enum AnalysisPlan : int { kPlan256, kPlan512, kPlan1024, kPlan2048, kPlan4096, kPlan8192, kPlan16384,
+                              kPlanSecond2048, kAnalysisPlanCount };
+    static constexpr int kAnalysisBufferFloats = 2048;
+    /// [main, not audio] The pair, made on first use; null for an unknown plan.
+    AM_FFT* getAnalysisPlan(int plan);
+    /// [main, not audio] The two work buffers, made with the plans.
+    float* getFFTImpulse();
+    float* getFFTScratch();
+    /// [any] Whether the plans have been made.
+    bool hasAnalysisPlans() const noexcept { return analysisReady.load(std::memory_order_acquire); }
 
     // --- core objects and main circuit (AM_AudioMan_Core.cpp) --------------------------
     /// [main] Adds `object` as the main circuit's last child (making the main
@@ -249,7 +269,7 @@ public:
     /// smoothing of EngineData. False for a type outside the table.
     virtual bool setOption(std::int32_t type, std::int32_t value);
     /// [any] Option `type`, 0 outside the table.
-    virtual std::int32_t getOption(std::int32_t type) const;
+    int getOption(int type) override;
 
     // Values by index ([main, audio]; `mapped` selects the index space).
     void setParameterValue(std::int32_t index, bool mapped, float value) override;
@@ -271,9 +291,10 @@ public:
     virtual std::int32_t getCatalogueIndex(std::int32_t mappedIndex);
 
     // Patch text [main].
-    /// The patch text for `flag` (keep the project value) and a header name,
-    /// and its length; null while the patch writer is missing.
-    virtual const char* getPatch(std::int32_t* length, bool flag, const char* name);
+    /// The patch text the parameter manager writes for `flag` (keep the
+    /// project value) and a header name (null: none), in a buffer the caller
+    /// owns; empty without a parameter manager.
+    virtual AM_PatchTextBuffer getPatch(bool flag, const char* name);
     /// Captures the current patch text (flag true); answers its length.
     virtual std::int32_t storeStateSnapshot(const char* name);
     /// The captured text (still owned here) and its length, or null and 0.
@@ -446,4 +467,11 @@ private:
     void* standAloneData = nullptr;
     std::atomic<bool> shuttingDown{false};
     std::atomic<bool> blockInProgress{false};
+
+    void buildAnalysisPlans();
+    std::once_flag analysisOnce;
+    std::atomic<bool> analysisReady{false};
+    std::unique_ptr<AM_FFT> analysisPlans[kAnalysisPlanCount];
+    float* fftImpulse = nullptr;
+    float* fftScratch = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
+#include "AudioModulesFrame/AM_StandAloneParams.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 #include "ObjectLibrary/AM_AudioPreferences.h"
@@ -910,17 +911,70 @@ TEST(AudioMan, TransportStepWithSwing)
     EXPECT_EQ(engine->barCrossed, 1);
 }
 
-TEST(AudioMan, PatchTextWithoutAWriter)
+TEST(AudioMan, PatchTextAndSnapshots)
 {
     auto product = makeProduct();
+    const AM_PatchTextBuffer text = product->getPatch(false, nullptr);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.view().find("#cm=Sel\n"), std::string_view::npos);
+
     int32_t length = -1;
-    EXPECT_EQ(product->getPatch(&length, false, nullptr), nullptr);
-    EXPECT_EQ(length, 0);
-    EXPECT_EQ(product->storeStateSnapshot("snap"), 0);
     EXPECT_EQ(product->takeStateSnapshot(&length), nullptr);
     EXPECT_EQ(length, 0);
+    const int32_t stored = product->storeStateSnapshot("snapshot");
+    ASSERT_GT(stored, 0);
+    const char* snapshot = product->takeStateSnapshot(&length);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(length, stored);
+    EXPECT_EQ(std::strlen(snapshot), static_cast<std::size_t>(stored));
+    EXPECT_EQ(product->takeStateSnapshot(&length), snapshot);
+}
+
+// The patch reader is not part of the parameter manager yet: a text is not
+// applied, and the output fade still starts again.
+TEST(AudioMan, PatchReadingIsRefusedWithoutAReader)
+{
+    auto product = makeProduct();
     EXPECT_FALSE(product->loadPatchFromMemory("#AM=Drumkrake\n", 14, false));
     EXPECT_EQ(product->fadeStateValue(), 1);
+}
+
+TEST(AudioMan, StandAloneParametersOnlyWithStandAloneData)
+{
+    int data = 7;
+    AM_AudioMan instance(nullptr, 2, 0);
+    instance.setStandAloneData(&data);
+    instance.createCoreObjects();
+    auto* standAlone = dynamic_cast<AM_StandAloneParams*>(instance.findModule("StdAlne"));
+    ASSERT_NE(standAlone, nullptr);
+    EXPECT_EQ(standAlone->getAudioManData(), &data);
+    EXPECT_EQ(standAlone->getAudioParent(), instance.getParaMan());
+}
+
+// The analysis plans are made on first use only.
+TEST(AudioMan, AnalysisPlansOnFirstUse)
+{
+    auto product = makeProduct();
+    EXPECT_FALSE(product->hasAnalysisPlans());
+    const int sizes[] = {256, 512, 1024, 2048, 4096, 8192, 16384, 2048};
+    for (int plan = 0; plan < AM_AudioMan::kAnalysisPlanCount; ++plan) {
+        ASSERT_NE(product->getAnalysisPlan(plan), nullptr);
+        EXPECT_EQ(product->getAnalysisPlan(plan)->getSize(), sizes[plan]);
+    }
+    EXPECT_TRUE(product->hasAnalysisPlans());
+    EXPECT_NE(product->getAnalysisPlan(AM_AudioMan::kPlan2048), product->getAnalysisPlan(AM_AudioMan::kPlanSecond2048));
+    EXPECT_EQ(product->getAnalysisPlan(AM_AudioMan::kAnalysisPlanCount), nullptr);
+
+    // The impulse has a flat spectrum.
+    const float* impulse = product->getFFTImpulse();
+    EXPECT_EQ(impulse[0], 1.0f);
+    EXPECT_EQ(impulse[2047], 0.0f);
+    std::vector<AM_FFT::Complex> bins(1025);
+    ASSERT_TRUE(product->getAnalysisPlan(AM_AudioMan::kPlanSecond2048)->forward(impulse, bins.data()));
+    EXPECT_FLOAT_EQ(bins[0].real, 1.0f);
+    EXPECT_FLOAT_EQ(bins[512].real, 1.0f);
+    EXPECT_NEAR(bins[300].imag, 0.0f, 1e-6f);
+    EXPECT_NE(product->getFFTScratch(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
