@@ -450,7 +450,10 @@ std::pair<double, double> AM_AudioMan::advanceTransport(std::uint32_t frames)
         if (t.syncFlag != 0) {
             double anchor = t.syncAnchor;
             if (anchor > t.songPosition) {
-                while (anchor > t.songPosition)
+                // Whole grid steps back until the anchor is no longer ahead,
+                // in one step rather than a loop of unbounded length.
+                anchor -= std::ceil((anchor - t.songPosition) * grid) / grid;
+                if (anchor > t.songPosition)
                     anchor -= 1.0 / grid;
                 t.syncAnchor = anchor;
                 t.lastGridStep = t.songPosition;

@@ -58,6 +58,9 @@ namespace AM_InterComSlots {
 
 InterComSlot* join(std::int32_t pluginId)
 {
+    // Id 0 marks a never-claimed slot: it can name no plug-in.
+    if (pluginId == 0)
+        return nullptr;
     SlotTable& slots = table();
     std::lock_guard<std::mutex> lock(sharedMutex);
     for (InterComSlot& slot : slots.slots) {
@@ -86,6 +89,8 @@ void leave(InterComSlot* slot)
 
 InterComSlot* find(std::int32_t pluginId)
 {
+    if (pluginId == 0)
+        return nullptr;
     for (InterComSlot& slot : table().slots) {
         if (slot.key.load(std::memory_order_acquire) == pluginId)
             return &slot;

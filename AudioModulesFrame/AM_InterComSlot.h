@@ -54,15 +54,15 @@ namespace AM_InterComSlots {
 inline constexpr int kSlotCount = 32;
 
 /// Joins the slot of `pluginId` (use count + 1) or claims the first
-/// never-claimed one (use count 1); null when all 32 hold other ids. Takes
-/// the shared mutex. [main]
+/// never-claimed one (use count 1); null when all 32 hold other ids, and for
+/// id 0. Takes the shared mutex. [main]
 InterComSlot* join(std::int32_t pluginId);
 
 /// Leaves a slot: use count - 1, and at 0 the slot is reset (its key stays).
 /// Nothing for null. Takes the shared mutex. [main]
 void leave(InterComSlot* slot);
 
-/// The slot whose key equals `pluginId`, or null. Lock-free. [any]
+/// The slot whose key equals `pluginId`, or null (always for 0). Lock-free. [any]
 InterComSlot* find(std::int32_t pluginId);
 
 /// Slot `index` (0 .. 31), for inspection by tests. [any]

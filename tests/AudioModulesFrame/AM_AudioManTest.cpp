@@ -532,6 +532,21 @@ TEST(AudioMan, IdentificationTextsAreBounded)
     instance.setPluginFormat(longText.c_str());
     EXPECT_EQ(std::string(instance.getHostName()), longText.substr(0, 127));
     EXPECT_EQ(std::string(instance.getPluginFormat()), longText.substr(0, 127));
+
+    // A format text with "AU" in it reaches the parameter manager as "AU".
+    AM_AudioMan audioUnit(nullptr, 2, 0);
+    audioUnit.setPluginFormat("xAUx");
+    audioUnit.createCoreObjects();
+    EXPECT_STREQ(audioUnit.getParaMan()->getApiName(), "AU");
+}
+
+// Id 0 stands for a never-claimed slot and gets none.
+TEST(AudioMan, PluginIdZeroGetsNoSlot)
+{
+    AM_AudioMan instance(nullptr, 2, 0);
+    instance.setPluginId(0);
+    EXPECT_EQ(instance.getInterComSlot(), nullptr);
+    EXPECT_EQ(AM_InterComSlots::find(0), nullptr);
 }
 
 // Under "Bitwig Studio" no modulation source is marked as permanently used.
@@ -902,6 +917,15 @@ TEST(AudioMan, TransportStepWithSwing)
     EXPECT_DOUBLE_EQ(engine->gridPhase, 0.5);
     EXPECT_DOUBLE_EQ(engine->swungPhase, 0.375);
     EXPECT_EQ(engine->swingGate, 0.0f);
+
+    // An anchor ahead of the position goes back by whole grid steps (2 quarters each).
+    engine->syncFlag = 1;
+    engine->syncAnchor = 9.0;
+    engine->songPosition = 1.5;
+    product->advanceTransport(0);
+    EXPECT_DOUBLE_EQ(engine->syncAnchor, 1.0);
+    EXPECT_DOUBLE_EQ(engine->lastGridStep, 1.5);
+    engine->syncFlag = 0;
 
     engine->hostPlaying = 1;
     engine->barStart = 0.0f;
