@@ -168,7 +168,7 @@ void AM_AudioMan::loadDefaultPatch()
 {
     const AM_PatchTextBuffer text = getPatch(false, nullptr);
     if (!text.empty())
-        loadPatchFromMemory(text.data(), static_cast<std::int32_t>(text.length()), true);
+        loadPatchFromMemory(text.data(), static_cast<std::int32_t>(text.length()), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -374,13 +374,13 @@ const char* AM_AudioMan::takeStateSnapshot(std::int32_t* length)
     return snapshot;
 }
 
-bool AM_AudioMan::readPatchText(const char* /*text*/, std::int32_t /*length*/, bool /*flag*/)
+bool AM_AudioMan::readPatchText(const char* /*text*/, std::int32_t /*length*/, std::int32_t /*mode*/)
 {
     // The parameter manager has no patch reader yet: no text is applied.
     return false;
 }
 
-bool AM_AudioMan::loadPatchFromMemory(const char* text, std::int32_t length, bool flag)
+bool AM_AudioMan::loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode)
 {
     if (text == nullptr || length < 0)
         return false;
@@ -389,7 +389,7 @@ bool AM_AudioMan::loadPatchFromMemory(const char* text, std::int32_t length, boo
     copy[length] = '\0';
     fadeGain.store(0.0f, std::memory_order_relaxed);
     fadeState.store(0, std::memory_order_release);
-    const bool read = readPatchText(copy, length, flag);
+    const bool read = readPatchText(copy, length, mode);
     fadeState.store(1, std::memory_order_release);
     trackedFree(copy);
     return read;

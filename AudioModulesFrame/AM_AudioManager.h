@@ -125,12 +125,14 @@ public:
     virtual void notify();
     /// [main] 0 realtime, 1 offline; a change is broadcast as message 110.
     virtual void setRenderMode(std::int32_t mode);
+    /// [any] The render mode; -1 until set.
     virtual std::int32_t getRenderMode() const { return renderMode; }
     /// [main, audio: tryPostMessage inside] Hands (target, message, argument)
     /// to "iCom"; nothing before it exists. The audio thread's posts are
     /// skipped while the editor drains the ring.
     virtual void postMessage(const char* target, const char* message, const char* argument);
 
+    /// [any] The core objects and their state; null before createCoreObjects.
     EngineData* getEngineData() override { return engineData; }
     AM_ParaMan* getParaMan() const { return paraMan; }
     AM_MainLoopCircuit* getMainCircuit() const { return mainCircuit; }
@@ -179,6 +181,7 @@ public:
     /// [main, state 0] Stores the id, joins or claims its shared slot and
     /// copies the port layout of its product row into the identity.
     virtual void setPluginId(std::int32_t id);
+    /// [any] The four-character plug-in id; 0 until set.
     virtual std::int32_t getPluginId() const { return pluginId; }
     /// [any] The identity record (the product writes its names into it).
     virtual PluginIdentity* getPluginIdentity() { return &identity; }
@@ -197,12 +200,16 @@ public:
     /// the notification mask 24, "Bitwig Studio" stops the permanent marking
     /// of modulation sources (whole texts, case-sensitive).
     virtual void setHostName(const char* text);
+    /// [any] The host name ("unknown" until set).
     const char* getHostName() override { return hostName; }
     /// [main, state 0] "CLAP", "VST3", "VST2", "PresetDiscovery"; at most 127 characters kept.
     virtual void setPluginFormat(const char* text);
+    /// [any] The format text ("unknown" until set); the parameter manager's API name.
     virtual const char* getPluginFormat() const { return pluginFormat; }
     const char* getPluginApiName() override { return pluginFormat; }
+    /// [any] Which timer events report to the adapter (1; 24 for two hosts).
     std::int32_t getNotificationMask() const { return notificationMask; }
+    /// [main] Read by the parameter manager's buildCatalogue.
     bool marksPermanentSources() override { return markPermanentSources; }
     /// [main] The object of that name for "iCom" (findModule).
     AM_AudioObject* findMessageTarget(const char* name) override;
@@ -224,6 +231,7 @@ public:
     // --- MIDI learn and the assignment map (AM_AudioMan_MidiAssign.cpp) ------------------
     /// [main] The learn list becomes `parameter` (a negative one ends learning).
     virtual void startMidiLearn(int parameter) override;
+    /// [main] Ends learning.
     virtual void cancelMidiLearn() { startMidiLearn(-1); }
     /// [main] Appends to the learn list (at most 8; negative ignored).
     void addMidiLearnParameter(int parameter) override;
@@ -232,11 +240,13 @@ public:
     virtual void unlearnParameter(int parameter);
     /// [main] Empties the shared map, then midiAssignMapChanged.
     virtual void clearMidiAssignments();
+    /// [main] The parameter manager's learn commands: unlearnParameter, clearMidiAssignments.
     void forgetMidiAssignments(int parameter) override { unlearnParameter(parameter); }
     void forgetAllMidiAssignments() override { clearMidiAssignments(); }
     /// [main, audio after a learn] Saves the shared map to its file and
     /// announces the save count ("MIDI_ASSIGN_MAP_CHANGED", then message 191).
     virtual void midiAssignMapChanged();
+    /// [main] The learn list and its length.
     int getLearnCount() const { return learnCount; }
     const int* getLearnParameters() const { return learnParameters; }
 
@@ -262,6 +272,7 @@ public:
     /// [main] The bare manager reads its own current patch back (flag 1); the
     /// product loads its built-in default patch.
     virtual void loadDefaultPatch();
+    /// [main] The parameter manager's hook inside buildCatalogue: adjustParameters.
     void catalogueBuilt() override { adjustParameters(); }
 
     /// [main, audio] Option `type` (0..11) takes `value`: 1 re-applies the
@@ -301,7 +312,9 @@ public:
     virtual const char* takeStateSnapshot(std::int32_t* length);
     /// Silences the output, hands a copy of the text to the patch reader and
     /// starts the fade-in; false when the text was not read.
-    virtual bool loadPatchFromMemory(const char* text, std::int32_t length, bool flag);
+    /// `mode`: 0 a preset or the product's default patch, 1 the instance's own
+    /// text read back, 2 a module preset, 3 a host's state.
+    virtual bool loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode);
 
     // Processing state.
     /// [main; audio at the block end] Brings the processing state back to its
@@ -310,40 +323,59 @@ public:
     /// [audio] One transport step of n frames with swing; answers the new
     /// position and the increment.
     virtual std::pair<double, double> advanceTransport(std::uint32_t frames);
+    /// [audio] The call entry the multi-output block routine fills for the main circuit.
     CircuitChainEntry* getMultiOutContext() { return &multiOutContext; }
+    /// [main] Whether resetProcessing ran since the timer tick took the flag.
     bool wasProcessingReset() const { return processingWasReset; }
+    /// [any] Calls of resetProcessing in the current block (or since the last one).
     std::int32_t getResetCounter() const { return resetCounter; }
+    /// [audio, main] True while the block end runs a reset (the voice circuit asks).
     bool isResetting() const { return resetting.load(std::memory_order_acquire); }
     bool isPerformingReset() const override { return isResetting(); }
 
-    // Services and look-ups [main unless noted].
+    // Services and look-ups [main unless noted]; names compare exactly, and a
+    // record or entry with alternative names matches any of them.
+    /// [any] No bypass parameter of its own.
     bool hasBypassParameter() override { return false; }
     /// Stores (and from then on owns) an object in the first free of 16
     /// places; false, and the caller keeps it, when all are used.
     virtual bool registerNamedObject(AM_Object* object);
+    /// The first registered object of that name (up to the first free place), or null.
     virtual AM_Object* findNamedObject(const char* name);
     /// [any] The catalogue record of an index, or null.
     const ParamDef* getParameterRecord(std::int32_t index, bool mapped) override;
     const ParamDef* getParameterDef(int index, bool mapped) override { return getParameterRecord(index, mapped); }
+    /// The record of module number `module` with that short name, or null.
     virtual const ParamDef* findParameterInModule(std::int32_t module, const char* name);
+    /// The record of the named module's parameter, or null.
     virtual const ParamDef* findParameter(const char* module, const char* name);
+    /// The first record of any module with that short name, or null.
     virtual const ParamDef* findParameterByName(const char* name);
     const ParamDef* findParameterByShortName(const char* name) override { return findParameterByName(name); }
+    /// The catalogue index of a module's own parameter, or -1.
     int findParameterIndex(int module, int indexInModule) override;
+    /// The catalogue index of the named module's parameter, or -1.
     virtual std::int32_t getParameterIndex(const char* module, const char* name);
+    /// The module number of the first table entry with that (first) name, or -1.
     virtual std::int32_t findModuleIndex(const char* name);
     /// [main] The parameter manager that stores values and reads patches.
     virtual void setParameterInterface(AM_ParaMan* target) { patchTarget = target; }
+    /// [any] Parameters of an index space; catalogue parameters; modules.
     std::int32_t getParameterCount(bool mapped) override;
     std::int32_t getNumParameters() override;
     std::int32_t getNumModules() override { return moduleCount; }
+    /// The full name of module number `module`, or null.
     virtual const char* getModuleName(std::int32_t module);
+    /// [any] The module table entry, or null outside the table; by name as findModuleIndex.
     const AM_ModuleDirectoryEntry* getModuleEntry(std::int32_t module) override;
     const AM_ModuleDirectoryEntry* findModuleEntry(const char* name) override;
+    /// The module whose table entry carries the name (its long name, or its
+    /// first name or alternatives); before the table exists, by full name.
     virtual AM_AudioObject* findModule(const char* name);
+    /// findModule with the long name of a module number's entry.
     virtual AM_AudioObject* findModuleByIndex(std::int32_t module);
 
-    // Owner services of the parameter manager.
+    // Owner services of the parameter manager [any].
     int getModulationSourceCount() override { return modSourceCount; }
     int getModuleCount() override { return moduleCount; }
     const AM_ModuleDirectoryEntry* getModuleInfo(int module) override { return getModuleEntry(module); }
@@ -428,7 +460,7 @@ private:
     ParamDef* editRecord(const char* module, const char* name);
     void fillEngineHead();
     void readSharedPreferences();
-    bool readPatchText(const char* text, std::int32_t length, bool flag);
+    bool readPatchText(const char* text, std::int32_t length, std::int32_t mode);
     static bool namesMatch(const char* field, std::size_t size, bool alternatives, const char* name);
     void releaseEngineData();
 

@@ -293,6 +293,14 @@ TEST(AudioMan, BareInstanceCoreObjects)
     EXPECT_NE(bare.getStopWatch(), nullptr);
     EXPECT_EQ(bare.getStopWatch()->getHost(), nullptr);
     EXPECT_NE(bare.getParaMan()->getKeyWordManager(), nullptr);
+    EXPECT_EQ(bare.getParaMan()->getAxisCount(), 0);
+    EXPECT_EQ(bare.getParaMan()->getMatrixSlotCount(), 0);
+
+    AM_AudioMan meta(nullptr, 2, 0);
+    meta.setMetaControlLayout(2, 3);
+    meta.createCoreObjects();
+    EXPECT_EQ(meta.getParaMan()->getAxisCount(), 2);
+    EXPECT_EQ(meta.getParaMan()->getSlotsPerAxis(), 3);
 }
 
 TEST(AudioMan, EngineDataFollowsItsLayout)
@@ -300,11 +308,12 @@ TEST(AudioMan, EngineDataFollowsItsLayout)
     struct Case {
         const char* name;
         bool product;
+        int matrixSlots;
     };
-    for (const Case& c : {Case{"bare", false}, Case{"product", true}}) {
+    for (const Case& c : {Case{"bare", false, 0}, Case{"product", true, 0}, Case{"matrix", false, 3}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<AM_AudioMan> instance = c.product ? std::unique_ptr<AM_AudioMan>(new StubProduct())
-                                                          : std::make_unique<AM_AudioMan>(nullptr, 2, 0);
+                                                          : std::make_unique<AM_AudioMan>(nullptr, 2, c.matrixSlots);
         instance->createCoreObjects();
         EngineData* engine = instance->getEngineData();
         ASSERT_NE(engine, nullptr);
@@ -315,9 +324,12 @@ TEST(AudioMan, EngineDataFollowsItsLayout)
         const int64_t circuits = engine->voiceCircuitCount;
         const int64_t global = AM_AudioObject::layoutGlobalData(instance->getMainCircuit());
         const int64_t voice = AM_AudioObject::layoutVoiceData(instance->getMainCircuit());
-        // The fixed formula, plus 4 bytes per signal slot for the current values.
-        const int64_t expected =
-            1344 + 68 * slots + 4 * slots + 2816 * ports + 256 * buffers + 12 * circuits + global + voice + 256;
+        // The fixed formula, plus 4 bytes per signal slot for the current values;
+        // a matrix slot takes its slot and assignment records.
+        const int64_t matrix = engine->matrixSlotCount;
+        const int64_t matrixBytes = (sizeof(AM_MatrixSlotRecord) + sizeof(AM_MatrixAssignment) + 15) / 16 * 16;
+        const int64_t expected = 1344 + 68 * slots + 4 * slots + 2816 * ports + 256 * buffers +
+                                 matrixBytes * matrix + 12 * circuits + 8 * matrix * circuits + global + voice + 256;
         EXPECT_EQ(instance->getEngineDataSize(), expected);
         EXPECT_EQ(buffers, c.product ? 10 : 2);
         EXPECT_EQ(circuits, c.product ? 2 : 1);
@@ -334,6 +346,16 @@ TEST(AudioMan, EngineDataFollowsItsLayout)
         EXPECT_GE(engine->cpuLevel, 1);
         EXPECT_EQ(engine->outputChannels[0], nullptr);
         EXPECT_EQ(engine->circuitIds[0], instance->getMainCircuit()->getId());
+        EXPECT_EQ(matrix, c.matrixSlots);
+        EXPECT_EQ(instance->getParaMan()->getMatrixSlotCount(), c.matrixSlots);
+        EXPECT_EQ(instance->getParameterIndex("PCore", "MMT1") >= 0, c.matrixSlots > 0);
+        if (c.matrixSlots > 0) {
+            EXPECT_EQ(engine->matrixSlots[c.matrixSlots - 1].targetParameter, -1);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(engine->matrixAssignments) % alignof(AM_MatrixAssignment), 0u);
+        }
+        // Every area lies inside the block.
+        const auto* end = static_cast<const uint8_t*>(static_cast<const void*>(engine)) + instance->getEngineDataSize() - 16;
+        EXPECT_LE(reinterpret_cast<const uint8_t*>(engine->controlBusValues + slots), end);
     }
 }
 
@@ -959,7 +981,7 @@ TEST(AudioMan, PatchTextAndSnapshots)
 TEST(AudioMan, PatchReadingIsRefusedWithoutAReader)
 {
     auto product = makeProduct();
-    EXPECT_FALSE(product->loadPatchFromMemory("#AM=Drumkrake\n", 14, false));
+    EXPECT_FALSE(product->loadPatchFromMemory("#AM=Drumkrake\n", 14, 0));
     EXPECT_EQ(product->fadeStateValue(), 1);
 }
 
