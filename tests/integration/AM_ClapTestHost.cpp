@@ -58,12 +58,23 @@ struct NullOutput {
 
 class ClapFormat;
 
+// True while this thread is inside an audio-thread call of the host (process,
+// or params flush of an active instance).
+thread_local bool tInAudioCall = false;
+
+struct AudioCall {
+    AudioCall() { tInAudioCall = true; }
+    ~AudioCall() { tInAudioCall = false; }
+};
+
 // The host record of one instance, with the host extensions.
 struct HostSide {
     Host host{};
     std::thread::id mainThread = std::this_thread::get_id();
     std::atomic<bool> callbackRequested{false};
     std::atomic<int> restartRequests{0};
+    std::vector<Id> timers;
+    Id nextTimer = 1;
     std::vector<std::string> logLines;
     std::mutex logMutex;
 
@@ -86,8 +97,8 @@ struct HostSide {
     static const void* extension(const Host*, const char* id)
     {
         static const HostThreadCheck threadCheck = {
-            [](const Host* h) { return std::this_thread::get_id() == of(h)->mainThread; },
-            [](const Host* h) { return std::this_thread::get_id() != of(h)->mainThread; },
+            [](const Host* h) { return !tInAudioCall && std::this_thread::get_id() == of(h)->mainThread; },
+            [](const Host*) { return tInAudioCall; },
         };
         static const HostLog log = {[](const Host* h, int32_t, const char* message) {
             std::lock_guard<std::mutex> lock(of(h)->logMutex);
@@ -107,8 +118,27 @@ struct HostSide {
             std::strcpy(info->name, "Drums");
             return true;
         }};
+        static const HostTimerSupport timerSupport = {
+            [](const Host* h, uint32_t, Id* timer) {
+                if (!timer)
+                    return false;
+                *timer = of(h)->nextTimer++;
+                of(h)->timers.push_back(*timer);
+                return true;
+            },
+            [](const Host* h, Id timer) {
+                auto& timers = of(h)->timers;
+                const auto it = std::find(timers.begin(), timers.end(), timer);
+                if (it == timers.end())
+                    return false;
+                timers.erase(it);
+                return true;
+            },
+        };
         if (!id)
             return nullptr;
+        if (!std::strcmp(id, kExtTimerSupport))
+            return &timerSupport;
         if (!std::strcmp(id, kExtThreadCheck))
             return &threadCheck;
         if (!std::strcmp(id, kExtLog))
@@ -136,6 +166,11 @@ public:
 
     bool ok() const { return plugin_ != nullptr; }
 
+    void setOffline(bool offline) override
+    {
+        if (render_)
+            render_->set(plugin_, offline ? kRenderOffline : kRenderRealtime);
+    }
     bool activate(double sampleRate, uint32_t maxFrames) override
     {
         if (active_)
@@ -145,6 +180,17 @@ public:
         return active_;
     }
     uint32_t latency() override { return latency_ ? latency_->get(plugin_) : 0; }
+
+    void idle() override
+    {
+        if (host_.callbackRequested.exchange(false))
+            plugin_->onMainThread(plugin_);
+        if (timerSupport_) {
+            const std::vector<Id> timers = host_.timers;
+            for (Id timer : timers)
+                timerSupport_->onTimer(plugin_, timer);
+        }
+    }
 
     std::vector<ParamInfo> params() override
     {
@@ -169,7 +215,12 @@ public:
         EventList list;
         list.events.push_back(paramEvent(id, value, 0));
         NullOutput out;
-        params_->flush(plugin_, &list.in, &out.out);
+        if (active_) {
+            AudioCall audio;
+            params_->flush(plugin_, &list.in, &out.out);
+        } else {
+            params_->flush(plugin_, &list.in, &out.out);
+        }
         return true;
     }
     bool valueToText(uint32_t id, double value, std::string& text) override
@@ -233,6 +284,7 @@ public:
     {
         if (!active_)
             return false;
+        AudioCall audio;
         if (!processing_) {
             processing_ = plugin_->startProcessing(plugin_);
             if (!processing_)
@@ -289,6 +341,8 @@ private:
     const PluginParams* params_ = nullptr;
     const PluginState* state_ = nullptr;
     const PluginLatency* latency_ = nullptr;
+    const PluginRender* render_ = nullptr;
+    const PluginTimerSupport* timerSupport_ = nullptr;
     bool active_ = false;
     bool processing_ = false;
     double sampleRate_ = 44100.0;
@@ -364,14 +418,18 @@ ClapInstance::ClapInstance(std::shared_ptr<ClapFormat> format, const PluginFacto
     params_ = static_cast<const PluginParams*>(plugin_->getExtension(plugin_, kExtParams));
     state_ = static_cast<const PluginState*>(plugin_->getExtension(plugin_, kExtState));
     latency_ = static_cast<const PluginLatency*>(plugin_->getExtension(plugin_, kExtLatency));
+    render_ = static_cast<const PluginRender*>(plugin_->getExtension(plugin_, kExtRender));
+    timerSupport_ = static_cast<const PluginTimerSupport*>(plugin_->getExtension(plugin_, kExtTimerSupport));
 }
 
 ClapInstance::~ClapInstance()
 {
     if (!plugin_)
         return;
-    if (processing_)
+    if (processing_) {
+        AudioCall audio;
         plugin_->stopProcessing(plugin_);
+    }
     if (active_)
         plugin_->deactivate(plugin_);
     if (host_.callbackRequested.exchange(false))

@@ -97,6 +97,21 @@ protected:
     std::shared_ptr<Format> format_;
 };
 
+TEST_P(PluginHost, OfflineRenderingMatchesRealTime)
+{
+    Render realtime, offline;
+    auto first = make();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(renderNote(*first, 4800, {512}, realtime));
+    auto second = format_->create(0);
+    ASSERT_TRUE(second);
+    second->setOffline(true);
+    ASSERT_TRUE(second->activate(48000.0, 4096));
+    second->idle();
+    ASSERT_TRUE(renderNote(*second, 4800, {4096}, offline));
+    EXPECT_EQ(realtime.left, offline.left);
+}
+
 TEST_P(PluginHost, EnumeratesTheProbe)
 {
     const auto plugins = format_->plugins();
@@ -137,18 +152,23 @@ TEST_P(PluginHost, RendersANoteAfterTheLatencyAtEveryRateAndBlockSize)
 
 TEST_P(PluginHost, ParametersSetThroughParamsAndThroughEventsReadBack)
 {
-    auto instance = make();
+    // Before activation (main thread), then while active (audio thread), then in a block.
+    auto instance = format_->create(0);
     ASSERT_TRUE(instance);
     double value = -1.0;
+    ASSERT_TRUE(instance->setParam(tuneId(), tuneValue()));
+    ASSERT_TRUE(instance->paramValue(tuneId(), value));
+    EXPECT_NEAR(value, tuneValue(), 1e-6);
+    ASSERT_TRUE(instance->activate(48000.0, 64));
     ASSERT_TRUE(instance->setParam(gainId(), gainValue()));
     ASSERT_TRUE(instance->paramValue(gainId(), value));
     EXPECT_NEAR(value, gainValue(), 1e-6);
 
     float left[64], right[64];
-    instance->queueParam(tuneId(), tuneValue(), 10);
+    instance->queueParam(gainId(), 0.75, 10);
     ASSERT_TRUE(instance->process(64, left, right));
-    ASSERT_TRUE(instance->paramValue(tuneId(), value));
-    EXPECT_NEAR(value, tuneValue(), 1e-6);
+    ASSERT_TRUE(instance->paramValue(gainId(), value));
+    EXPECT_NEAR(value, 0.75, 1e-6);
 }
 
 TEST_P(PluginHost, ZeroFrameBlocksApplyParameterChangesAndRenderNothing)

@@ -15,7 +15,10 @@
 //   outside processing the way the format does (CLAP flush, VST3 edit
 //   controller plus processor queue, VST2 setParameter).
 // - The calls are made on the calling thread; the tests call process from the
-//   thread they render on and everything else from the test's thread.
+//   thread they render on and everything else from the test's thread. The
+//   CLAP host's thread check names a thread the audio thread while it is
+//   inside process or an active instance's params flush, the main thread
+//   otherwise.
 
 #include <cstdint>
 #include <memory>
@@ -48,8 +51,15 @@ class Instance {
 public:
     virtual ~Instance() = default;
 
+    // Before activate: render offline (CLAP render mode, VST3 offline process
+    // mode, VST2 offline process level) instead of in real time.
+    virtual void setOffline(bool offline) = 0;
     // Prepares for processing at the rate with blocks of at most maxFrames.
     virtual bool activate(double sampleRate, uint32_t maxFrames) = 0;
+    // The host's main-thread turn: answers pending main-thread callback
+    // requests and fires registered timers once (CLAP); VST3 and VST2 hosts
+    // without an editor have nothing to call.
+    virtual void idle() = 0;
     // Latency the plug-in reports, in samples (valid after activate).
     virtual uint32_t latency() = 0;
 

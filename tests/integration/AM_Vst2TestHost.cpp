@@ -35,6 +35,7 @@ struct HostState {
     double sampleRate = 44100.0;
     int32_t blockSize = 512;
     int automations = 0;
+    bool offline = false;
 };
 
 intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* ptr, float)
@@ -60,7 +61,7 @@ intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* 
     case audioMasterGetVendorString:
         return ptr ? (copyText(static_cast<char*>(ptr), kVstMaxVendorStrLen, "tarvo"), 1) : 0;
     case audioMasterGetCurrentProcessLevel:
-        return kVstProcessLevelRealtime;
+        return state && state->offline ? kVstProcessLevelOffline : kVstProcessLevelRealtime;
     case audioMasterCanDo: {
         const char* what = static_cast<const char*>(ptr);
         if (what && (!std::strcmp(what, "sendVstEvents") || !std::strcmp(what, "sendVstMidiEvent")
@@ -106,6 +107,8 @@ public:
         dispatch(effClose);
     }
 
+    void setOffline(bool offline) override { state_.offline = offline; }
+    void idle() override {}
     bool activate(double sampleRate, uint32_t maxFrames) override
     {
         state_.sampleRate = sampleRate;

@@ -315,9 +315,11 @@ public:
 
     bool ok() const { return component_ && processor_ && controller_; }
 
+    void setOffline(bool offline) override { processMode_ = offline ? kOffline : kRealtime; }
+    void idle() override {}
     bool activate(double sampleRate, uint32_t maxFrames) override
     {
-        ProcessSetup setup{kRealtime, kSample32, int32(maxFrames), sampleRate};
+        ProcessSetup setup{processMode_, kSample32, int32(maxFrames), sampleRate};
         SpeakerArrangement inputs[2] = {kArrangementStereo, kArrangementStereo};
         SpeakerArrangement outputs[1] = {kArrangementStereo};
         const int32 inputBuses = component_->getBusCount(kAudio, kInput);
@@ -454,7 +456,7 @@ public:
         ParameterChanges outChanges;
         EventList outEvents;
         ProcessData data{};
-        data.processMode = kRealtime;
+        data.processMode = processMode_;
         data.symbolicSampleSize = kSample32;
         data.numSamples = int32(frames);
         data.numInputs = int32(inputs_.size());
@@ -501,6 +503,7 @@ private:
     IConnectionPoint* componentConnection_ = nullptr;
     IConnectionPoint* controllerConnection_ = nullptr;
     bool split_ = false;
+    int32 processMode_ = kRealtime;
     bool active_ = false;
     bool processing_ = false;
     double sampleRate_ = 44100.0;
