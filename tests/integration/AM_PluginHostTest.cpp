@@ -23,18 +23,22 @@ namespace {
 struct ModuleCase {
     Kind kind;
     const char* file;       // below the probe's build folder
+    size_t index;           // of the plug-in in the module
+    size_t pluginCount;     // plug-ins the module lists
     const char* expectedId; // as the host reports it
+    const char* expectedName;
 };
 
 const ModuleCase kModules[] = {
-    {Kind::Clap, "Probe.clap", "com.tarvo.test.Probe"},
-    {Kind::Vst3, "Probe.vst3", "5B12F846935F71BA68C526D505ECE40A"},
-    {Kind::Vst2, "Probe.so", "TaPr"},
+    {Kind::Clap, "Probe.clap", 0, 1, "com.tarvo.test.Probe", "Probe"},
+    {Kind::Vst3, "Probe.vst3", 0, 2, "5B12F846935F71BA68C526D505ECE40A", "Probe"},
+    {Kind::Vst3, "Probe.vst3", 1, 2, "AC608F8159ED15EEBE7216C1BA639B69", "Probe Split"},
+    {Kind::Vst2, "Probe.so", 0, 1, "TaPr", "Probe"},
 };
 
 void PrintTo(const ModuleCase& module, std::ostream* os)
 {
-    *os << AM_TestHost::kindName(module.kind) << " " << module.file;
+    *os << AM_TestHost::kindName(module.kind) << " " << module.expectedName;
 }
 
 constexpr uint32_t kGainId = 101;
@@ -81,7 +85,7 @@ protected:
 
     std::unique_ptr<Instance> make(double sampleRate = 48000.0, uint32_t maxFrames = 4096)
     {
-        auto instance = format_->create(0);
+        auto instance = format_->create(GetParam().index);
         if (instance && !instance->activate(sampleRate, maxFrames))
             return nullptr;
         return instance;
@@ -103,7 +107,7 @@ TEST_P(PluginHost, OfflineRenderingMatchesRealTime)
     auto first = make();
     ASSERT_TRUE(first);
     ASSERT_TRUE(renderNote(*first, 4800, {512}, realtime));
-    auto second = format_->create(0);
+    auto second = format_->create(GetParam().index);
     ASSERT_TRUE(second);
     second->setOffline(true);
     ASSERT_TRUE(second->activate(48000.0, 4096));
@@ -115,11 +119,12 @@ TEST_P(PluginHost, OfflineRenderingMatchesRealTime)
 TEST_P(PluginHost, EnumeratesTheProbe)
 {
     const auto plugins = format_->plugins();
-    ASSERT_EQ(plugins.size(), 1u);
-    EXPECT_EQ(plugins[0].id, GetParam().expectedId);
-    EXPECT_EQ(plugins[0].name, "Probe");
-    EXPECT_EQ(plugins[0].vendor, "tarvo");
-    EXPECT_EQ(format_->create(1), nullptr);
+    ASSERT_EQ(plugins.size(), GetParam().pluginCount);
+    const auto& plugin = plugins[GetParam().index];
+    EXPECT_EQ(plugin.id, GetParam().expectedId);
+    EXPECT_EQ(plugin.name, GetParam().expectedName);
+    EXPECT_EQ(plugin.vendor, "tarvo");
+    EXPECT_EQ(format_->create(GetParam().pluginCount), nullptr);
 }
 
 TEST_P(PluginHost, RendersANoteAfterTheLatencyAtEveryRateAndBlockSize)
@@ -153,7 +158,7 @@ TEST_P(PluginHost, RendersANoteAfterTheLatencyAtEveryRateAndBlockSize)
 TEST_P(PluginHost, ParametersSetThroughParamsAndThroughEventsReadBack)
 {
     // Before activation (main thread), then while active (audio thread), then in a block.
-    auto instance = format_->create(0);
+    auto instance = format_->create(GetParam().index);
     ASSERT_TRUE(instance);
     double value = -1.0;
     ASSERT_TRUE(instance->setParam(tuneId(), tuneValue()));
@@ -168,6 +173,13 @@ TEST_P(PluginHost, ParametersSetThroughParamsAndThroughEventsReadBack)
     instance->queueParam(gainId(), 0.75, 10);
     ASSERT_TRUE(instance->process(64, left, right));
     ASSERT_TRUE(instance->paramValue(gainId(), value));
+    EXPECT_NEAR(value, 0.75, 1e-6);
+    // The processor itself took it: its state carries the value into a fresh instance.
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    auto fresh = make();
+    ASSERT_TRUE(fresh && fresh->loadState(state));
+    ASSERT_TRUE(fresh->paramValue(gainId(), value));
     EXPECT_NEAR(value, 0.75, 1e-6);
 }
 
@@ -211,6 +223,9 @@ TEST_P(PluginHost, SavedStateGivesAFreshInstanceTheSameValuesAndSound)
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->setParam(gainId(), gainValue()));
     ASSERT_TRUE(first->setParam(tuneId(), tuneValue()));
+    // A split VST3 processor takes edits with its next block, as in any host.
+    float left[64], right[64];
+    ASSERT_TRUE(first->process(64, left, right));
     std::string state;
     ASSERT_TRUE(first->saveState(state));
 
@@ -301,7 +316,8 @@ TEST(PluginHostErrors, MissingModulesAndEntriesAreReported)
 
 INSTANTIATE_TEST_SUITE_P(Formats, PluginHost, ::testing::ValuesIn(kModules),
                          [](const ::testing::TestParamInfo<ModuleCase>& info) {
-                             return std::string(AM_TestHost::kindName(info.param.kind));
+                             return std::string(AM_TestHost::kindName(info.param.kind))
+                                    + (info.param.index > 0 ? "Split" : "");
                          });
 
 } // namespace

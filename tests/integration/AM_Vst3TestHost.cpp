@@ -423,11 +423,13 @@ public:
         event.noteOff = {0, int16(key), 0.0f, -1, 0.0f};
         events_.events.push_back(event);
     }
+    // As hosts play automation: the processor gets the point, the controller the value.
     void queueParam(uint32_t id, double value, uint32_t offset) override
     {
+        const ParamValue normalized = controller_->plainParamToNormalized(id, value);
         int32 index = 0;
-        changes_.addParameterData(id, index)->addPoint(int32(offset), controller_->plainParamToNormalized(id, value),
-                                                       index);
+        changes_.addParameterData(id, index)->addPoint(int32(offset), normalized, index);
+        controller_->setParamNormalized(id, normalized);
     }
 
     bool process(uint32_t frames, float* left, float* right) override

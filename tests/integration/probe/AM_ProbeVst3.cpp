@@ -1,6 +1,7 @@
-// VST3 side of the test-only probe plug-in: a factory with one single-component
-// class whose edit controller is a tear-off of the component (its own
-// setState/getState, the component's reference count).
+// VST3 side of the test-only probe plug-in: a factory with a single-component
+// class whose edit controller is a tear-off of the component, and a split
+// plug-in whose processor and controller are separate classes that meet
+// through their connection points and a host-made message.
 
 #include "AM_VST3/AM_Vst3Controller.h"
 #include "AM_VST3/AM_Vst3Exports.h"
@@ -32,16 +33,9 @@ ParamValue toNormalized(uint32_t index, double plain)
     return std::clamp((plain - spec.minValue) / (spec.maxValue - spec.minValue), 0.0, 1.0);
 }
 
-class ProbeComponent;
-
-class ProbeController final : public IEditController {
+// The edit controller's parameter side; `store` holds the values it shows.
+class ProbeControllerBase : public IEditController {
 public:
-    explicit ProbeController(ProbeComponent& owner) : owner_(owner) {}
-
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override;
-    uint32 release() override;
-
     tresult initialize(FUnknown*) override { return kResultOk; }
     tresult terminate() override
     {
@@ -49,7 +43,13 @@ public:
         return kResultOk;
     }
 
-    tresult setComponentState(IBStream* state) override;
+    tresult setComponentState(IBStream* state) override
+    {
+        std::string text;
+        if (!readAll(state, text, 1 << 20) || !store().loadState(text))
+            return kResultFalse;
+        return kResultOk;
+    }
     // The controller keeps nothing of its own: its state is empty.
     tresult setState(IBStream*) override { return kResultOk; }
     tresult getState(IBStream*) override { return kResultOk; }
@@ -76,7 +76,8 @@ public:
         const int index = AM_Probe::paramIndexOfId(id);
         if (index < 0 || !string)
             return kInvalidArgument;
-        copyUtf8ToUtf16(string, 128, AM_Probe::valueToText(uint32_t(index), toPlain(uint32_t(index), normalized)).c_str());
+        copyUtf8ToUtf16(string, 128,
+                        AM_Probe::valueToText(uint32_t(index), toPlain(uint32_t(index), normalized)).c_str());
         return kResultOk;
     }
     tresult getParamValueByString(ParamID id, TChar* string, ParamValue& normalized) override
@@ -98,8 +99,19 @@ public:
         const int index = AM_Probe::paramIndexOfId(id);
         return index < 0 ? plain : toNormalized(uint32_t(index), plain);
     }
-    ParamValue getParamNormalized(ParamID id) override;
-    tresult setParamNormalized(ParamID id, ParamValue value) override;
+    ParamValue getParamNormalized(ParamID id) override
+    {
+        const int index = AM_Probe::paramIndexOfId(id);
+        return index < 0 ? 0.0 : toNormalized(uint32_t(index), store().param(uint32_t(index)));
+    }
+    tresult setParamNormalized(ParamID id, ParamValue value) override
+    {
+        const int index = AM_Probe::paramIndexOfId(id);
+        if (index < 0)
+            return kInvalidArgument;
+        store().setParam(uint32_t(index), toPlain(uint32_t(index), value));
+        return kResultOk;
+    }
     tresult setComponentHandler(IComponentHandler* handler) override
     {
         if (handler)
@@ -111,34 +123,18 @@ public:
     }
     IPlugView* createView(FIDString) override { return nullptr; }
 
+protected:
+    virtual AM_Probe::Synth& store() = 0;
+
 private:
-    ProbeComponent& owner_;
     IComponentHandler* handler_ = nullptr;
 };
 
-class ProbeComponent final : public IComponent, public IAudioProcessor, public IProcessContextRequirements {
+// The processor side shared by both classes: buses, set-up, state and the block call.
+class ProbeProcessorBase : public IComponent, public IAudioProcessor, public IProcessContextRequirements {
 public:
     AM_Probe::Synth synth;
 
-    tresult queryInterface(const TUID iid, void** obj) override
-    {
-        if (!obj)
-            return kInvalidArgument;
-        void* found = nullptr;
-        if (uidEquals(iid, FUnknown::iid) || uidEquals(iid, IPluginBase::iid) || uidEquals(iid, IComponent::iid))
-            found = static_cast<IComponent*>(this);
-        else if (uidEquals(iid, IAudioProcessor::iid))
-            found = static_cast<IAudioProcessor*>(this);
-        else if (uidEquals(iid, IProcessContextRequirements::iid))
-            found = static_cast<IProcessContextRequirements*>(this);
-        else if (uidEquals(iid, IEditController::iid))
-            found = static_cast<IEditController*>(&controller_);
-        *obj = found;
-        if (!found)
-            return kNoInterface;
-        addRef();
-        return kResultOk;
-    }
     uint32 addRef() override { return ++refCount_; }
     uint32 release() override
     {
@@ -149,13 +145,8 @@ public:
     }
 
     tresult initialize(FUnknown*) override { return kResultOk; }
-    tresult terminate() override
-    {
-        controller_.terminate();
-        return kResultOk;
-    }
+    tresult terminate() override { return kResultOk; }
 
-    tresult getControllerClassId(TUID) override { return kResultFalse; }
     tresult setIoMode(IoMode) override { return kResultOk; }
     int32 getBusCount(MediaType type, BusDirection dir) override
     {
@@ -228,6 +219,21 @@ public:
 
     uint32 getProcessContextRequirements() override { return kNeedTempo | kNeedTransportState; }
 
+protected:
+    virtual ~ProbeProcessorBase() = default;
+
+    // The interfaces of the processor base, for the leaves' queryInterface.
+    void* findBaseInterface(const TUID iid)
+    {
+        if (uidEquals(iid, FUnknown::iid) || uidEquals(iid, IPluginBase::iid) || uidEquals(iid, IComponent::iid))
+            return static_cast<IComponent*>(this);
+        if (uidEquals(iid, IAudioProcessor::iid))
+            return static_cast<IAudioProcessor*>(this);
+        if (uidEquals(iid, IProcessContextRequirements::iid))
+            return static_cast<IProcessContextRequirements*>(this);
+        return nullptr;
+    }
+
 private:
     // One parameter point or note event of the block, in sample order.
     struct Item {
@@ -239,11 +245,10 @@ private:
 
     std::atomic<uint32> refCount_{1};
     double sampleRate_ = 44100.0;
-    ProbeController controller_{*this};
     Item items_[512];
 };
 
-tresult ProbeComponent::process(ProcessData& data)
+tresult ProbeProcessorBase::process(ProcessData& data)
 {
     int32 count = 0;
     auto add = [&](const Item& item) {
@@ -273,7 +278,8 @@ tresult ProbeComponent::process(ProcessData& data)
             if (events->getEvent(e, event) != kResultOk)
                 continue;
             if (event.type == kNoteOnEvent)
-                add({event.sampleOffset, event.noteOn.velocity > 0.0f ? 1 : 2, event.noteOn.pitch, event.noteOn.velocity});
+                add({event.sampleOffset, event.noteOn.velocity > 0.0f ? 1 : 2, event.noteOn.pitch,
+                     event.noteOn.velocity});
             else if (event.type == kNoteOffEvent)
                 add({event.sampleOffset, 2, event.noteOff.pitch, 0.0});
         }
@@ -309,7 +315,53 @@ tresult ProbeComponent::process(ProcessData& data)
     return kResultOk;
 }
 
-tresult ProbeController::queryInterface(const TUID iid, void** obj)
+// ---------------------------------------------------------------- single component
+
+class ProbeComponent;
+
+// The controller as a tear-off of the component: its own setState/getState,
+// the component's reference count.
+class ProbeTearOffController final : public ProbeControllerBase {
+public:
+    explicit ProbeTearOffController(ProbeComponent& owner) : owner_(owner) {}
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override;
+    uint32 release() override;
+
+protected:
+    AM_Probe::Synth& store() override;
+
+private:
+    ProbeComponent& owner_;
+};
+
+class ProbeComponent final : public ProbeProcessorBase {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        void* found = findBaseInterface(iid);
+        if (!found && uidEquals(iid, IEditController::iid))
+            found = static_cast<IEditController*>(&controller_);
+        *obj = found;
+        if (!found)
+            return kNoInterface;
+        addRef();
+        return kResultOk;
+    }
+    tresult terminate() override
+    {
+        controller_.terminate();
+        return kResultOk;
+    }
+    tresult getControllerClassId(TUID) override { return kResultFalse; }
+
+private:
+    ProbeTearOffController controller_{*this};
+};
+
+tresult ProbeTearOffController::queryInterface(const TUID iid, void** obj)
 {
     if (obj && (uidEquals(iid, IEditController::iid) || uidEquals(iid, IPluginBase::iid))) {
         *obj = static_cast<IEditController*>(this);
@@ -319,40 +371,175 @@ tresult ProbeController::queryInterface(const TUID iid, void** obj)
     return owner_.queryInterface(iid, obj);
 }
 
-uint32 ProbeController::addRef()
+uint32 ProbeTearOffController::addRef()
 {
     return owner_.addRef();
 }
 
-uint32 ProbeController::release()
+uint32 ProbeTearOffController::release()
 {
     return owner_.release();
 }
 
-tresult ProbeController::setComponentState(IBStream* state)
+AM_Probe::Synth& ProbeTearOffController::store()
 {
-    std::string text;
-    if (!readAll(state, text, 1 << 20) || !owner_.synth.loadState(text))
-        return kResultFalse;
-    return kResultOk;
+    return owner_.synth;
 }
 
-ParamValue ProbeController::getParamNormalized(ParamID id)
+// ---------------------------------------------------------------- split classes
+
+// Counts references of the split classes.
+class RefCounted {
+protected:
+    uint32 addRefCount() { return ++refCount_; }
+    uint32 releaseCount() { return --refCount_; }
+
+private:
+    std::atomic<uint32> refCount_{1};
+};
+
+template <class T>
+T* queryAs(FUnknown* object)
 {
-    const int index = AM_Probe::paramIndexOfId(id);
-    return index < 0 ? 0.0 : toNormalized(uint32_t(index), owner_.synth.param(uint32_t(index)));
+    void* out = nullptr;
+    if (!object || object->queryInterface(T::iid.bytes, &out) != kResultOk)
+        return nullptr;
+    return static_cast<T*>(out);
 }
 
-tresult ProbeController::setParamNormalized(ParamID id, ParamValue value)
-{
-    const int index = AM_Probe::paramIndexOfId(id);
-    if (index < 0)
-        return kInvalidArgument;
-    owner_.synth.setParam(uint32_t(index), toPlain(uint32_t(index), value));
-    return kResultOk;
-}
+// The processor of "Probe Split": on connection it tells the controller its
+// latency through a message made by the host.
+class ProbeSplitProcessor final : public ProbeProcessorBase, public IConnectionPoint {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        void* found = findBaseInterface(iid);
+        if (!found && uidEquals(iid, IConnectionPoint::iid))
+            found = static_cast<IConnectionPoint*>(this);
+        *obj = found;
+        if (!found)
+            return kNoInterface;
+        addRef();
+        return kResultOk;
+    }
+    uint32 addRef() override { return ProbeProcessorBase::addRef(); }
+    uint32 release() override { return ProbeProcessorBase::release(); }
+
+    tresult initialize(FUnknown* context) override
+    {
+        host_ = queryAs<IHostApplication>(context);
+        return kResultOk;
+    }
+    tresult terminate() override
+    {
+        if (host_)
+            host_->release();
+        host_ = nullptr;
+        return kResultOk;
+    }
+    tresult getControllerClassId(TUID classId) override
+    {
+        std::memcpy(classId, AM_Probe::kVst3SplitControllerUid.bytes, 16);
+        return kResultOk;
+    }
+
+    tresult connect(IConnectionPoint* other) override
+    {
+        if (!other || peer_)
+            return kResultFalse;
+        peer_ = other;
+        void* object = nullptr;
+        if (host_ && host_->createInstance(const_cast<char*>(IMessage::iid.bytes), const_cast<char*>(IMessage::iid.bytes),
+                                           &object) == kResultOk && object) {
+            auto* message = static_cast<IMessage*>(object);
+            message->setMessageID(AM_Probe::kHelloMessage);
+            message->getAttributes()->setInt("latency", AM_Probe::kLatencySamples);
+            peer_->notify(message);
+            message->release();
+        }
+        return kResultOk;
+    }
+    tresult disconnect(IConnectionPoint* other) override
+    {
+        if (other != peer_)
+            return kResultFalse;
+        peer_ = nullptr;
+        return kResultOk;
+    }
+    tresult notify(IMessage*) override { return kResultOk; }
+
+private:
+    IHostApplication* host_ = nullptr;
+    IConnectionPoint* peer_ = nullptr;
+};
+
+class ProbeSplitController final : public ProbeControllerBase, public IConnectionPoint, private RefCounted {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (!obj)
+            return kInvalidArgument;
+        void* found = nullptr;
+        if (uidEquals(iid, FUnknown::iid) || uidEquals(iid, IPluginBase::iid) || uidEquals(iid, IEditController::iid))
+            found = static_cast<IEditController*>(this);
+        else if (uidEquals(iid, IConnectionPoint::iid))
+            found = static_cast<IConnectionPoint*>(this);
+        *obj = found;
+        if (!found)
+            return kNoInterface;
+        addRef();
+        return kResultOk;
+    }
+    uint32 addRef() override { return addRefCount(); }
+    uint32 release() override
+    {
+        const uint32 left = releaseCount();
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    tresult connect(IConnectionPoint* other) override { return other ? kResultOk : kResultFalse; }
+    tresult disconnect(IConnectionPoint*) override { return kResultOk; }
+    tresult notify(IMessage* message) override
+    {
+        if (!message || !message->getMessageID() || std::strcmp(message->getMessageID(), AM_Probe::kHelloMessage) != 0)
+            return kResultFalse;
+        int64 latency = 0;
+        return message->getAttributes() && message->getAttributes()->getInt("latency", latency) == kResultOk
+                       && latency == AM_Probe::kLatencySamples
+                   ? kResultOk
+                   : kResultFalse;
+    }
+
+protected:
+    AM_Probe::Synth& store() override { return values_; }
+
+private:
+    AM_Probe::Synth values_; // parameter store only; never renders
+};
 
 // ---------------------------------------------------------------- factory
+
+// The factory's classes: what each is, and how to make one.
+struct ClassEntry {
+    const Uid* uid;
+    const char* category;
+    const char* name;
+    FUnknown* (*create)();
+};
+
+const ClassEntry kClasses[] = {
+    {&AM_Probe::kVst3ClassUid, kAudioEffectClass, AM_Probe::kName,
+     [] { return static_cast<FUnknown*>(static_cast<IComponent*>(new (std::nothrow) ProbeComponent)); }},
+    {&AM_Probe::kVst3SplitProcessorUid, kAudioEffectClass, AM_Probe::kSplitName,
+     [] { return static_cast<FUnknown*>(static_cast<IComponent*>(new (std::nothrow) ProbeSplitProcessor)); }},
+    {&AM_Probe::kVst3SplitControllerUid, kComponentControllerClass, AM_Probe::kSplitName,
+     [] { return static_cast<FUnknown*>(static_cast<IEditController*>(new (std::nothrow) ProbeSplitController)); }},
+};
+constexpr int32 kClassCount = int32(std::size(kClasses));
 
 class ProbeFactory final : public IPluginFactory3 {
 public:
@@ -382,16 +569,16 @@ public:
         info->flags = kFactoryUnicode;
         return kResultOk;
     }
-    int32 countClasses() override { return 1; }
+    int32 countClasses() override { return kClassCount; }
     tresult getClassInfo(int32 index, PClassInfo* info) override
     {
-        if (index != 0 || !info)
+        if (index < 0 || index >= kClassCount || !info)
             return kInvalidArgument;
         std::memset(info, 0, sizeof(*info));
-        std::memcpy(info->cid, AM_Probe::kVst3ClassUid.bytes, 16);
+        std::memcpy(info->cid, kClasses[index].uid->bytes, 16);
         info->cardinality = kManyInstances;
-        copyUtf8(info->category, sizeof(info->category), kAudioEffectClass);
-        copyUtf8(info->name, sizeof(info->name), AM_Probe::kName);
+        copyUtf8(info->category, sizeof(info->category), kClasses[index].category);
+        copyUtf8(info->name, sizeof(info->name), kClasses[index].name);
         return kResultOk;
     }
     tresult createInstance(FIDString cid, FIDString iid, void** obj) override
@@ -399,24 +586,27 @@ public:
         if (!obj)
             return kInvalidArgument;
         *obj = nullptr;
-        if (!uidEquals(cid, AM_Probe::kVst3ClassUid))
-            return kNoInterface;
-        auto* component = new (std::nothrow) ProbeComponent;
-        if (!component)
-            return kOutOfMemory;
-        const tresult result = component->queryInterface(iid, obj);
-        component->release();
-        return result;
+        for (const ClassEntry& entry : kClasses) {
+            if (!uidEquals(cid, *entry.uid))
+                continue;
+            FUnknown* object = entry.create();
+            if (!object)
+                return kOutOfMemory;
+            const tresult result = object->queryInterface(iid, obj);
+            object->release();
+            return result;
+        }
+        return kNoInterface;
     }
     tresult getClassInfo2(int32 index, PClassInfo2* info) override
     {
-        if (index != 0 || !info)
+        if (index < 0 || index >= kClassCount || !info)
             return kInvalidArgument;
         std::memset(info, 0, sizeof(*info));
-        std::memcpy(info->cid, AM_Probe::kVst3ClassUid.bytes, 16);
+        std::memcpy(info->cid, kClasses[index].uid->bytes, 16);
         info->cardinality = kManyInstances;
-        copyUtf8(info->category, sizeof(info->category), kAudioEffectClass);
-        copyUtf8(info->name, sizeof(info->name), AM_Probe::kName);
+        copyUtf8(info->category, sizeof(info->category), kClasses[index].category);
+        copyUtf8(info->name, sizeof(info->name), kClasses[index].name);
         copyUtf8(info->subCategories, sizeof(info->subCategories), "Instrument|Synth");
         copyUtf8(info->vendor, sizeof(info->vendor), AM_Probe::kVendor);
         copyUtf8(info->version, sizeof(info->version), AM_Probe::kVersion);
@@ -425,13 +615,13 @@ public:
     }
     tresult getClassInfoUnicode(int32 index, PClassInfoW* info) override
     {
-        if (index != 0 || !info)
+        if (index < 0 || index >= kClassCount || !info)
             return kInvalidArgument;
         std::memset(info, 0, sizeof(*info));
-        std::memcpy(info->cid, AM_Probe::kVst3ClassUid.bytes, 16);
+        std::memcpy(info->cid, kClasses[index].uid->bytes, 16);
         info->cardinality = kManyInstances;
-        copyUtf8(info->category, sizeof(info->category), kAudioEffectClass);
-        copyUtf8ToUtf16(info->name, 64, AM_Probe::kName);
+        copyUtf8(info->category, sizeof(info->category), kClasses[index].category);
+        copyUtf8ToUtf16(info->name, 64, kClasses[index].name);
         copyUtf8(info->subCategories, sizeof(info->subCategories), "Instrument|Synth");
         copyUtf8ToUtf16(info->vendor, 64, AM_Probe::kVendor);
         copyUtf8ToUtf16(info->version, 64, AM_Probe::kVersion);
