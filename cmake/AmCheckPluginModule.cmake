@@ -1,5 +1,6 @@
 # cmake -DMODULE=<file> -DSYMBOLS=a,b -DVERSION_NODE=<node> -DALLOWED_LIBS=p,q -P AmCheckPluginModule.cmake
-# Checks a built plug-in module's exports and shared-library dependencies.
+# Checks a built plug-in module's exports, its freedom from text relocations
+# and its shared-library dependencies.
 # Fails with every difference listed.
 
 foreach(var MODULE SYMBOLS VERSION_NODE ALLOWED_LIBS)
@@ -57,6 +58,13 @@ foreach(symbol IN LISTS expected)
     list(APPEND problems "missing export: ${symbol}@@${VERSION_NODE}")
   endif()
 endforeach()
+
+# Text relocations mean position-dependent code got linked in (a non-PIC
+# archive): hosts on hardened systems refuse to load such a module.
+execute_process(COMMAND readelf -d -W ${MODULE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(dynamic MATCHES "TEXTREL")
+  list(APPEND problems "text relocations (DT_TEXTREL): position-dependent code linked in")
+endif()
 
 execute_process(COMMAND ldd ${MODULE} OUTPUT_VARIABLE deps RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

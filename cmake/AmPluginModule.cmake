@@ -9,15 +9,19 @@ set(AM_PLUGIN_EXPORTED_SYMBOLS
   clap_entry clap_plugin_entry preset_discovery_init preset_discovery_terminate
   GetPluginFactory ModuleEntry ModuleExit VSTPluginMain)
 
-# am_plugin_module(<target> OUTPUT_NAME <file name without .so> SOURCES ... LIBS ...)
+# am_plugin_module(<target> OUTPUT_NAME <file name without .so> SOURCES ... LIBS ...
+#                  [SHARED_CXX_RUNTIME])
 # The module links the given static libraries whole-program-hidden:
 # --exclude-libs,ALL makes the archives' own default-visibility symbols local,
 # the version script exports the entry points only, and --no-undefined turns a
 # missing dependency into a link error instead of a failed dlopen in a host.
 # The C++ runtime is linked statically (its archive is position-independent on
-# Debian), so hosts built against another libstdc++ load the module too.
+# Debian), so hosts built against another libstdc++ load the module too; the
+# Debian Boost archives need this, as they reach libstdc++'s data directly.
+# SHARED_CXX_RUNTIME links libstdc++ and libgcc shared instead (for a module
+# that also links shared C++ libraries, so that one runtime serves both).
 function(am_plugin_module target)
-  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED_CXX_RUNTIME" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${target} MODULE ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${AM_WARNING_FLAGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
@@ -27,7 +31,7 @@ function(am_plugin_module target)
     -Wl,--no-undefined
     -Wl,-z,relro -Wl,-z,now
     -Wl,--as-needed)
-  if(AM_SANITIZE STREQUAL "")
+  if(AM_SANITIZE STREQUAL "" AND NOT ARG_SHARED_CXX_RUNTIME)
     # Sanitizer runtimes must stay shared: they are one per process.
     list(APPEND link_flags -static-libstdc++ -static-libgcc)
   endif()
@@ -43,8 +47,9 @@ endfunction()
 # am_plugin_module_check(<target> ALLOWED_LIBS <soname prefix> ... [LABELS ...] [WILL_FAIL])
 # A CTest test that reads the built module with readelf and ldd: its defined
 # global dynamic symbols must be exactly AM_PLUGIN_EXPORTED_SYMBOLS, each
-# with @@TARVOPLUGINABI_1.0, and every library ldd lists must start with one
-# of the allowed prefixes (the C library and loader are always allowed).
+# with @@TARVOPLUGINABI_1.0, it must have no text relocations, and every
+# library ldd lists must start with one of the allowed prefixes (the C library
+# and loader are always allowed).
 function(am_plugin_module_check target)
   cmake_parse_arguments(ARG "WILL_FAIL" "" "ALLOWED_LIBS;LABELS" ${ARGN})
   set(allowed linux-vdso.so ld-linux-x86-64.so libc.so libm.so ${ARG_ALLOWED_LIBS})
