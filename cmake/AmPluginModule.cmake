@@ -44,14 +44,16 @@ function(am_plugin_module target)
   endif()
 endfunction()
 
-# am_plugin_module_check(<target> ALLOWED_LIBS <soname prefix> ... [LABELS ...] [WILL_FAIL])
+# am_plugin_module_check(<target> ALLOWED_LIBS <soname prefix> ... [LABELS ...]
+#                        [EXPECT_PROBLEM <regex>])
 # A CTest test that reads the built module with readelf and ldd: its defined
 # global dynamic symbols must be exactly AM_PLUGIN_EXPORTED_SYMBOLS, each
 # with @@TARVOPLUGINABI_1.0, it must have no text relocations, and every
 # library ldd lists must start with one of the allowed prefixes (the C library
-# and loader are always allowed).
+# and loader are always allowed). EXPECT_PROBLEM turns the test around for a
+# fixture: it passes when the check reports a problem matching the regex.
 function(am_plugin_module_check target)
-  cmake_parse_arguments(ARG "WILL_FAIL" "" "ALLOWED_LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXPECT_PROBLEM" "ALLOWED_LIBS;LABELS" ${ARGN})
   set(allowed linux-vdso.so ld-linux-x86-64.so libc.so libm.so ${ARG_ALLOWED_LIBS})
   if(AM_SANITIZE STREQUAL "address")
     list(APPEND allowed libasan.so libubsan.so libstdc++.so libgcc_s.so)
@@ -70,7 +72,7 @@ function(am_plugin_module_check target)
   if(ARG_LABELS)
     set_tests_properties(${target}.exports PROPERTIES LABELS "${ARG_LABELS}")
   endif()
-  if(ARG_WILL_FAIL)
-    set_tests_properties(${target}.exports PROPERTIES WILL_FAIL TRUE)
+  if(ARG_EXPECT_PROBLEM)
+    set_tests_properties(${target}.exports PROPERTIES PASS_REGULAR_EXPRESSION "${ARG_EXPECT_PROBLEM}")
   endif()
 endfunction()

@@ -1,6 +1,6 @@
 // Fixture of the export check: a module linked without the version script,
 // which defines the entry names unversioned and leaks one more symbol. The
-// check must reject it (the test is registered as expected to fail).
+// check must reject it and name the leaked symbol.
 
 extern "C" {
 __attribute__((visibility("default"))) int clap_entry = 0;
