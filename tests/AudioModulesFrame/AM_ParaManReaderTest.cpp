@@ -1,0 +1,667 @@
+#include "AudioModulesFrame/AM_ParaMan.h"
+
+#include "AM_EngineTestKit.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
+#include "AudioModulesFrame/ParamKeyWords.h"
+#include "AudioModulesFrame/PatchConverter.h"
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace AM_EngineTest;
+
+class ReaderOwner : public TestOwner {
+public:
+    using TestOwner::TestOwner;
+    const PluginIdentity* getProductInfo() const override { return &identity; }
+    PatchConverter* findPatchConverter(const char* name) override
+    {
+        auto found = converters.find(name);
+        return found != converters.end() ? found->second : nullptr;
+    }
+    int setOption(int index, int value) override
+    {
+        options.emplace_back(index, value);
+        return index;
+    }
+    std::string generateFeatureTags() override
+    {
+        ++tagRequests;
+        return featureTags;
+    }
+
+    PluginIdentity identity;
+    std::map<std::string, PatchConverter*> converters;
+    std::vector<std::pair<int, int>> options;
+    std::string featureTags;
+    int tagRequests = 0;
+};
+
+// A module with named parameters of every kind the reader sets, choice
+// lists, data parameters with bytes, named modulation outputs, and a record of
+// the patch-applied messages (89) it receives.
+class ReaderModule : public FakeModule {
+public:
+    ReaderModule(AM_AudioOwner* owner, const char* name) : FakeModule(owner, name, 16, 0) {}
+
+    int add(const char* shortName, int32_t type, float minimum, float maximum, float defaultValue, uint32_t flags = 0)
+    {
+        addParameter(shortName, type == AM_ParamTypeInteger ? type : AM_ParamTypeReal, minimum, maximum, defaultValue);
+        ParamDef& def = defs.back();
+        makeParamDef(def, shortName, shortName, type, "", minimum, maximum, defaultValue);
+        def.flags |= flags;
+        return static_cast<int>(defs.size()) - 1;
+    }
+    int addData(const char* shortName, int32_t type, int capacity, uint32_t flags = 0)
+    {
+        const int index = add(shortName, type, 0.0f, static_cast<float>(capacity), 0.0f, flags);
+        bytes[index].assign(static_cast<std::size_t>(capacity), 0);
+        return index;
+    }
+    void setOutputs(std::vector<std::pair<std::string, uint32_t>> outputList)
+    {
+        outputs = std::move(outputList);
+        setCounts(0, static_cast<int>(outputs.size()), 0);
+    }
+    void* getParameterValuePointer(int index) override
+    {
+        auto found = bytes.find(index);
+        if (found != bytes.end())
+            return found->second.data();
+        if (defs[static_cast<std::size_t>(index)].kind() == AM_ParamTypeParamIndex)
+            return &intValues[static_cast<std::size_t>(index)];
+        return FakeModule::getParameterValuePointer(index);
+    }
+    int getParameterOptions(int index, const FixedString32** names) override
+    {
+        auto found = choices.find(index);
+        if (found == choices.end())
+            return 0;
+        if (names != nullptr)
+            *names = found->second.data();
+        return static_cast<int>(found->second.size());
+    }
+    void getModOutputInfo(int index, AM_ModOutputInfo* info) override
+    {
+        FakeModule::getModOutputInfo(index, info);
+        const auto& output = outputs[static_cast<std::size_t>(index)];
+        std::memset(info->name, 0, sizeof info->name);
+        std::memcpy(info->name, output.first.data(), output.first.size());
+        info->kind = output.second;
+    }
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
+    {
+        if (type == 89)
+            applied.emplace_back(value, data != nullptr ? *static_cast<int32_t*>(data) : -1);
+        FakeModule::handleMessage(sender, type, value, data);
+    }
+    void parameterChanged(int index, const void* value) override
+    {
+        if (onChange)
+            onChange(index, value);
+    }
+
+    std::map<int, std::vector<uint8_t>> bytes;
+    std::map<int, std::vector<FixedString32>> choices;
+    std::vector<std::pair<std::string, uint32_t>> outputs;
+    std::vector<std::pair<int, int>> applied;  // message 89: value, mode
+    std::function<void(int, const void*)> onChange;
+};
+
+// Own parameters of the oscillator.
+enum OscParameter : int {
+    kWave, kTune, kSteps, kTable, kRaw, kSrc, kSub, kExt, kLockd, kInst, kHide, kTgt, kLabel, kAlt
+};
+
+// "PCore: Core" (one XY pad with one slot per axis, one matrix slot), a
+// module with five named modulation outputs (two on the sub-list), an
+// oscillator with a parameter of every kind, and two envelopes.
+struct ReaderRig {
+    TestEngine engine;
+    ReaderOwner owner{&engine.data};
+    std::vector<AM_MatrixSlotRecord> matrix = std::vector<AM_MatrixSlotRecord>(1);
+    AM_ParaMan* pcore = nullptr;
+    ReaderModule* mods = nullptr;
+    ReaderModule* osc = nullptr;
+    ReaderModule* env1 = nullptr;
+    ReaderModule* env2 = nullptr;
+    ReaderModule* nest = nullptr;
+    std::unique_ptr<BuiltTree> tree;
+
+    ReaderRig()
+    {
+        AM_copyBounded(owner.identity.pluginName, static_cast<int>(sizeof owner.identity.pluginName), "Drumkrake");
+        owner.sourceCount = 6;
+        engine.data.matrixSlots = matrix.data();
+        engine.data.matrixSlotCount = 1;
+        pcore = new AM_ParaMan(&owner, 2, 1, 1);
+
+        mods = new ReaderModule(&owner, "Mods: Modulators");
+        mods->setOutputs({{"LFO1", AM_ParamFlagChoicesAreSubList},
+                          {"ATouch", 0},
+                          {"Env 1", AM_ParamFlagChoicesAreSubList},
+                          {"Control A", 0},
+                          {"Voice", 0}});
+
+        osc = new ReaderModule(&owner, "Osc1: Osc 1");
+        osc->add("Wave", AM_ParamTypeInteger, 0, 3, 1, AM_ParamFlagChoiceNamesInPatch);
+        osc->choices[kWave] = {makeFixedString32("Sine"), makeFixedString32("Saw"), makeFixedString32("Square"),
+                               makeFixedString32("Noise")};
+        osc->add("Tune", AM_ParamTypeReal, -24, 24, 0);
+        osc->add("Steps", AM_ParamTypeInteger, -10, 10, 0);
+        osc->addData("Table", AM_ParamTypeData, 8);
+        osc->addData("Raw", AM_ParamTypeData, 8, AM_ParamFlagEditorOnly3);
+        osc->add("Src", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector);
+        osc->add("Sub", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector | AM_ParamFlagChoicesAreSubList);
+        osc->add("Ext", AM_ParamTypeInteger, 0, 10, 0, AM_ParamFlagSourceSelector);
+        osc->add("Lockd", AM_ParamTypeReal, 0, 1, 0);
+        osc->add("Inst", AM_ParamTypeReal, 0, 1, 0, AM_ParamFlagInstanceSetting);
+        osc->add("Hide", AM_ParamTypeInteger, 0, 5, 0, AM_ParamFlagNotSaved);
+        osc->add("Tgt", AM_ParamTypeParamIndex, -1, 0, -1);
+        osc->addData("Label", 1540, 16);
+        osc->add("Alt", AM_ParamTypeInteger, 0, 5, 0);
+        std::memcpy(osc->defs.back().shortName, "Alt\0Old\0", 9);
+        osc->defs.back().alternativeNames = 1;
+
+        env1 = new ReaderModule(&owner, "Env1: Env 1");
+        env1->add("Att", AM_ParamTypeReal, 0, 10, 1);
+        env1->add("Dec", AM_ParamTypeReal, 0, 10, 2);
+        env2 = new ReaderModule(&owner, "Env2: Env 2");
+        env2->add("Att", AM_ParamTypeReal, 0, 10, 1);
+        env2->add("Dec", AM_ParamTypeReal, 0, 10, 2);
+        nest = new ReaderModule(&owner, "Nest: Nest");
+        nest->add("N", AM_ParamTypeInteger, 0, 100, 0, AM_ParamFlagNotifyChange);
+
+        pcore->appendSibling(mods);
+        pcore->appendSibling(osc);
+        pcore->appendSibling(env1);
+        pcore->appendSibling(env2);
+        pcore->appendSibling(nest);
+        tree = std::make_unique<BuiltTree>(pcore, engine);
+        owner.fillDirectory(tree->host, static_cast<int>(tree->objects.size()));
+        pcore->buildCatalogue(&engine.data);
+    }
+    ~ReaderRig()
+    {
+        delete pcore;  // and its following siblings
+        tree.reset();
+    }
+    ReaderRig(const ReaderRig&) = delete;
+    ReaderRig& operator=(const ReaderRig&) = delete;
+
+    int at(const AM_AudioObject* module, int own) const { return module->getParameterBase() + own; }
+    float value(const AM_AudioObject* module, int own) { return pcore->getParameter(at(module, own), false); }
+    void set(const AM_AudioObject* module, int own, float v) { pcore->setParameterValue(at(module, own), true, v, 44100.0f); }
+    AM_PatchReadResult read(const std::string& text, int mode = AM_PatchReadPreset)
+    {
+        return pcore->readPatch(text.data(), static_cast<int>(text.size()), mode);
+    }
+    std::string meta(AM_ParaMan::MetaText which) const { return pcore->getMetaText(which); }
+    bool locked(const AM_AudioObject* module, int own) const
+    {
+        return (pcore->getCatalogueEntry(at(module, own))->flags & AM_ParamFlagLocked) != 0;
+    }
+};
+
+struct ParaManReader : testing::Test {
+    ReaderRig rig;
+    AM_ParaMan& pm = *rig.pcore;
+};
+
+// ---------------------------------------------------------------------------
+// Parameter lines
+
+TEST_F(ParaManReader, ReadsValuesByType)
+{
+    struct Case {
+        const char* lines;
+        int own;
+        float expected;
+    };
+    const int attIndex = rig.at(rig.env1, 0);
+    const Case cases[] = {
+        {"Wave='Square'", kWave, 2.0f},
+        {"Wave='Triangle'", kWave, 0.0f},  // a name not in the list reads as 0
+        {"Wave=3", kWave, 3.0f},
+        {"Tune = 3.50", kTune, 3.5f},
+        {"Steps=-4", kSteps, -4.0f},
+        {"Steps=99", kSteps, 10.0f},  // clamped to the maximum
+        {"Old=2", kAlt, 2.0f},        // a name of the parameter's alternatives list
+        {"Tgt=Env1:Att", kTgt, static_cast<float>(attIndex)},
+        {"Tgt=none:assigned", kTgt, -1.0f},
+        {"Tgt=Env1:Nope", kTgt, 7.0f},  // no such target: unchanged
+        {"Steps=1\nTune=2\nSteps=3", kSteps, 3.0f},  // a repeated key is found again
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lines);
+        rig.set(rig.osc, kTgt, 7.0f);
+        rig.read(std::string("#defaults=no\n#cm=Osc1\n") + test.lines + "\n");
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, test.own), test.expected);
+    }
+    rig.owner.notifications.clear();
+    const AM_PatchReadResult result = rig.read("#defaults=no\n#cm=Osc1\nTune=-5\nSteps=3\n");
+    EXPECT_EQ(result.valuesSet, 1);  // Steps already was 3
+    ASSERT_EQ(rig.owner.notifications.size(), 1u);
+    EXPECT_EQ(rig.owner.notifications[0], std::make_pair(1, rig.at(rig.osc, kTune)));
+}
+
+TEST_F(ParaManReader, DefaultsLogic)
+{
+    struct Case {
+        const char* text;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"#cm=Osc1\nTune=1\n", true},
+        {"#defaults=no\n#cm=Osc1\nTune=1\n", false},
+        {"#cm=Osc1\n#defaults=no\nTune=1\n", false},
+        {"#defaults=yes\nTune=1\n", true},
+        {"#defaults=no\n#defaults=yes\n#cm=Osc1\nTune=1\n", true},
+        {"#AM=Drumkrake\n", false},  // no module line: undecided, nothing reset
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        rig.set(rig.osc, kSteps, 5.0f);
+        rig.set(rig.env1, 0, 5.0f);
+        rig.set(rig.osc, kHide, 3.0f);
+        rig.set(rig.osc, kInst, 0.5f);
+        rig.read(test.text);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), test.reset ? 0.0f : 5.0f);
+        EXPECT_FLOAT_EQ(rig.value(rig.env1, 0), test.reset ? 1.0f : 5.0f);
+        // Never reset: not saved (0x100) and instance settings (0x8000).
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kHide), 3.0f);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kInst), 0.5f);
+    }
+}
+
+TEST_F(ParaManReader, ResetClearsAbsentMetaTextsAndTextParameters)
+{
+    std::memcpy(rig.osc->bytes[kLabel].data(), "old label", 10);
+    rig.read("/*@Meta\nAuthor:\n'Ann'\n*/\n#cm=Osc1\nTune=1\n");
+    rig.read("/*@Meta\nBank:\n'Kit'\n*/\n#cm=Osc1\nTune=1\n");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), "");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kBank), "Kit");
+    EXPECT_STREQ(reinterpret_cast<const char*>(rig.osc->bytes[kLabel].data()), "");
+}
+
+TEST_F(ParaManReader, ModulePresetGoesIntoTheSelectedModuleOnly)
+{
+    rig.set(rig.env2, 0, 4.0f);
+    rig.set(rig.osc, kSteps, 5.0f);
+    // Message 91 reads the text into module `value` with mode 2; "Env" is the
+    // module's name without its digit.
+    std::string text = "#cm=Env\nAtt=7\nDec=3\n";
+    pm.handleMessage(nullptr, 91, rig.env1->getId(), text.data());
+    EXPECT_FLOAT_EQ(rig.value(rig.env1, 0), 7.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.env1, 1), 3.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.env2, 0), 4.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 5.0f);
+    EXPECT_EQ(pm.getSelectedModule(), 0);
+
+    // A module the selected one does not hold: its lines are skipped and the
+    // rest of the text is still read.
+    pm.setSelectedModule(rig.env1->getId());
+    const AM_PatchReadResult result =
+        rig.read("#cm=Osc1\nTune=9\n#cm=Env\nAtt=6\n", AM_PatchReadModulePreset);
+    pm.setSelectedModule(0);
+    EXPECT_NE(result.problems & AM_PatchProblemModule, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.env1, 0), 6.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Modulator reference table and selectors
+
+TEST_F(ParaManReader, ModulatorMapRemapsSavedPositions)
+{
+    // Instance list: 0 none, 1 LFO1, 2 ATouch, 3 "Env 1", 4 "Control A", 5 Voice;
+    // sub-list: 0 LFO1, 1 "Env 1".
+    const std::string table = "#nm=9\n#ms=none\n#ms=Voice\n#ms=Pressure\n#ms=Mystery\n#ms=LFO1\n#ms=Env1\n"
+                              "#ms=BreathCtrl\n#ms=ADSR1\n#ms=KeyFollow2\n#nv=2\n#mv=Env1\n#mv=LFO1\n#cm=Osc1\n";
+    struct Case {
+        const char* line;
+        int own;
+        float expected;
+    };
+    const Case cases[] = {
+        {"Src=1", kSrc, 5},  // another order than the instance's list
+        {"Src=2", kSrc, 2},  // "Pressure" swapped to "ATouch"
+        {"Src=3", kSrc, 0},  // a name the instance does not know
+        {"Src=4", kSrc, 1},
+        {"Src=5", kSrc, 3},  // blanks removed: "Env1" is "Env 1"
+        {"Src=6", kSrc, 4},  // "BreathCtrl" swapped to "Control A"
+        {"Src=7", kSrc, 3},  // "ADSR1" swapped to "Env1"
+        {"Src=8", kSrc, 0},  // "KeyFollow2" read as "KeyFollow": not there
+        {"Src=-3", kSrc, 0}, // a negative position never indexes the map
+        {"Sub=0", kSub, 1},
+        {"Sub=1", kSub, 0},
+        {"Sub=2", kSub, 0},  // beyond the saved sub-list
+        {"Sub=-1", kSub, 0},
+        {"Ext=12", kExt, 9}, // beyond the saved list: same distance from the end (12 - 9 + 6)
+        {"Ext=15", kExt, 0}, // and beyond the maximum (10): 0
+        {"Ext=9", kExt, 9},  // the saved count itself is not beyond it
+        {"Ext=-2", kExt, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.line);
+        rig.set(rig.osc, test.own, 1.0f);
+        rig.read("#defaults=no\n" + table + test.line + "\n");
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, test.own), test.expected);
+    }
+}
+
+TEST_F(ParaManReader, SourceCountsAreChecked)
+{
+    // Bad counts are refused and logged; the lines after them are read.
+    AM_PatchReadResult result = rig.read("#nm=-5\n#nv=99999999\n#defaults=no\n#cm=Osc1\nTune=2\n");
+    EXPECT_NE(result.problems & AM_PatchProblemSourceCount, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 2.0f);
+    // A second "#nm" replaces the first map.
+    result = rig.read("#nm=2\n#ms=none\n#ms=Voice\n#nm=2\n#ms=none\n#ms=ATouch\n#ms=Voice\n#cm=Osc1\nSrc=1\n");
+    EXPECT_EQ(result.problems, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSrc), 2.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Locks, instance settings, options
+
+TEST_F(ParaManReader, LocksAndInstanceSettingsByMode)
+{
+    struct Case {
+        int mode;
+        float lockd;
+        float inst;
+        bool tuneLocked;
+    };
+    const std::string text = "#cm=Osc1\nLockd=0.75\nInst=0.5\nTune=2\n#lock=Osc1:Tune\n";
+    const Case cases[] = {
+        {AM_PatchReadPreset, 0.25f, 0.0f, false},
+        {AM_PatchReadReapply, 0.75f, 0.5f, true},
+        {AM_PatchReadHostState, 0.25f, 0.5f, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.mode);
+        pm.clearCatalogueFlags(rig.at(rig.osc, kTune), AM_ParamFlagLocked);
+        pm.clearCatalogueFlags(rig.at(rig.osc, kLockd), AM_ParamFlagLocked);
+        rig.set(rig.osc, kLockd, 0.25f);
+        rig.set(rig.osc, kInst, 0.0f);
+        pm.setCatalogueFlags(rig.at(rig.osc, kLockd), AM_ParamFlagLocked);
+        rig.read(text, test.mode);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kLockd), test.lockd);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kInst), test.inst);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 2.0f);
+        EXPECT_EQ(rig.locked(rig.osc, kTune), test.tuneLocked);
+    }
+}
+
+TEST_F(ParaManReader, BadLockLineDoesNotEndTheReading)
+{
+    rig.set(rig.env1, 0, 5.0f);
+    const AM_PatchReadResult result =
+        rig.read("#cm=Osc1\n#lock=Osc1:Gone\n#lock=Tune\nTune=5\n#cm=Env1\nAtt=6\n", AM_PatchReadReapply);
+    EXPECT_NE(result.problems & AM_PatchProblemLock, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 5.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.env1, 0), 6.0f);
+}
+
+TEST_F(ParaManReader, OptionLinesOnlyWhenEnabled)
+{
+    const std::string text = "!EDITOR=YES\n!PRINT_BINARY_STATE=YES\n!PRINT_PUBLIC_PARAMS=YES\n"
+                             "!DEBUG_SOME_MIDI_NOTE_CASES=YES\n!SMOOTH_MIDI_CTRLS=LIGHT\n!SMOOTH_MIDI_CTRLS=fast\n"
+                             "!EDITOR=yes\n";
+    EXPECT_FALSE(pm.areOptionLinesEnabled());  // off from construction
+    rig.read(text);
+    EXPECT_TRUE(rig.owner.options.empty());
+
+    pm.setOptionLinesEnabled(true);
+    rig.read(text);
+    const std::vector<std::pair<int, int>> expected = {{0, 1}, {3, 1}, {2, 1}, {5, 1}, {4, 1}};
+    EXPECT_EQ(rig.owner.options, expected);
+}
+
+// ---------------------------------------------------------------------------
+// Converters
+
+class RecordingConverter : public PatchConverter {
+public:
+    uint32_t enterModule(const char* name) override
+    {
+        calls.push_back(std::string("enter ") + name);
+        return translate ? kTranslateKeys : 0;
+    }
+    const char* translateKey(const char* key) override
+    {
+        calls.push_back(std::string("key ") + key);
+        auto found = keys.find(key);
+        return found != keys.end() ? found->second.c_str() : nullptr;
+    }
+    void finish() override { calls.emplace_back("finish"); }
+    bool accepts() override
+    {
+        calls.emplace_back("accepts");
+        return resetUnmentioned;
+    }
+    void begin() override { calls.emplace_back("begin"); }
+    void setVersion(int32_t version) override { calls.push_back("version " + std::to_string(version)); }
+
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> keys{{"T", "Tune"}};
+    bool translate = true;
+    bool resetUnmentioned = true;
+};
+
+TEST_F(ParaManReader, ConverterTranslatesAForeignText)
+{
+    RecordingConverter converter;
+    rig.owner.converters["Other"] = &converter;
+    rig.set(rig.osc, kSteps, 5.0f);
+    rig.read("#AM=Other\n#Vers=1A\n#cm=Osc1\nT=2\n#cm=Env1\nT=3\n");
+    const std::vector<std::string> expected = {"begin",    "accepts",      "version 26", "enter Osc1",
+                                               "key T",    "enter Env1",   "key T",      "finish"};
+    EXPECT_EQ(converter.calls, expected);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 2.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 0.0f);  // accepts: unmentioned ones reset
+
+    // A converter that keeps unmentioned parameters, and a module without translation.
+    converter.calls.clear();
+    converter.resetUnmentioned = false;
+    converter.translate = false;
+    rig.set(rig.osc, kSteps, 5.0f);
+    rig.read("#AM=Other\n#cm=Osc1\nT=4\nTune=6\n");
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 6.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 5.0f);
+    EXPECT_EQ(converter.calls, (std::vector<std::string>{"begin", "accepts", "enter Osc1", "finish"}));
+}
+
+// ---------------------------------------------------------------------------
+// Binary blocks (raw layout: the blocks follow the text's zero at offset R)
+
+std::vector<uint8_t> block(const char* magic, int32_t size, std::vector<uint8_t> payload, bool bigEndian = false)
+{
+    std::vector<uint8_t> bytes(magic, magic + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(size) >> (8 * (bigEndian ? 3 - i : i))));
+    bytes.insert(bytes.end(), 8, 0);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+std::string rawPatch(const std::string& text, const std::vector<std::vector<uint8_t>>& blocks)
+{
+    std::string patch = text;
+    patch.resize((text.size() + 1 + 3) & ~std::size_t{3}, '\0');
+    for (const auto& bytes : blocks)
+        patch.append(bytes.begin(), bytes.end());
+    return patch;
+}
+
+TEST_F(ParaManReader, BinaryBlocks)
+{
+    const std::vector<std::vector<uint8_t>> blocks = {
+        block("cbMA", 8, {1, 2, 3, 4, 5, 6, 7, 8}),
+        block("AMbc", 8, {1, 2, 3, 4, 5, 6, 7, 8}, true),  // written big-endian
+        block("cbMA", 0, {}),
+        block("cbMA", 20, {9, 9}),                          // its payload runs beyond the data
+    };
+    struct Case {
+        const char* lines;
+        int own;
+        std::vector<uint8_t> expected;
+        bool problem;
+    };
+    const std::vector<uint8_t> untouched = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    const Case cases[] = {
+        {"Table=0", kTable, {1, 2, 3, 4, 5, 6, 7, 8}, false},
+        {"Table=1", kTable, {4, 3, 2, 1, 8, 7, 6, 5}, false},  // payload words byte-swapped
+        {"Raw=1", kRaw, {1, 2, 3, 4, 5, 6, 7, 8}, false},      // flagged 0x08000000: payload kept
+        {"Table=2", kTable, untouched, false},                 // size 0 sets nothing
+        {"Table=3", kTable, untouched, true},
+        {"Table=9", kTable, untouched, true},
+        {"Table=-1", kTable, untouched, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lines);
+        rig.osc->bytes[kTable] = untouched;
+        rig.osc->bytes[kRaw] = untouched;
+        const AM_PatchReadResult result = rig.read(rawPatch(std::string("#defaults=no\n#cm=Osc1\n") + test.lines + "\n", blocks));
+        EXPECT_EQ(rig.osc->bytes[test.own], test.expected);
+        EXPECT_EQ((result.problems & AM_PatchProblemBlock) != 0, test.problem);
+    }
+    // Without binary data a block line sets nothing.
+    const AM_PatchReadResult none = rig.read("#defaults=no\n#cm=Osc1\nTable=0\n");
+    EXPECT_NE(none.problems & AM_PatchProblemBlock, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Meta texts
+
+TEST_F(ParaManReader, MetaTexts)
+{
+    rig.read("/*@Meta\n\nBank:\n'Kit \\'A\\''\n\nAuthor:\n'Ann'\n\nDescription:\n'two\\nlines\\r\\nand Features:\\'x\\''\n\n"
+             "Usage:\n'tab\\there'\n\nCategories:\n'Drums: Kick'\n\nFeatures:\n'Warm, It\\'s'\n\nCharacter:\n'Dark'\n\n*/\n\n"
+             "#AM=Drumkrake\n");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kBank), "Kit 'A'");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), "Ann");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kDescription), "two\nlines\r\nand Features:'x'");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kUsage), "tab\there");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kCategories), "Drums: Kick");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kFeatures), "Warm, It's");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kCharacter), "Dark");
+
+    // A description longer than its buffer grows the buffer.
+    const std::string longText(2000, 'd');
+    rig.read("/*@Meta\nDescription:\n'" + longText + "'\n*/\n");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kDescription), longText);
+}
+
+TEST_F(ParaManReader, EightBitMetaTextsAreConvertedAndShortened)
+{
+    // A text that does not begin with the meta marker is taken as
+    // Windows-1252 unless it is valid UTF-8; author and bank are shortened to
+    // 127 bytes at a character boundary.
+    const std::string e1252(130, '\xe9');
+    rig.read("header\n/*@Meta\nAuthor:\n'" + e1252 + "'\nUsage:\n'caf\xc3\xa9'\nBank:\n'" + e1252 + "'\n*/\n");
+    std::string expected;
+    for (int i = 0; i < 63; ++i)
+        expected += "\xc3\xa9";
+    EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), expected);
+    EXPECT_EQ(rig.meta(AM_ParaMan::kBank), expected);
+    EXPECT_EQ(rig.meta(AM_ParaMan::kUsage), "caf\xc3\xa9");
+    // Broken UTF-8 in a text that announces UTF-8 is repaired.
+    rig.read("/*@Meta\nAuthor:\n'A\xff'\n*/\n");
+    EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), "A\xef\xbf\xbd");
+}
+
+TEST_F(ParaManReader, MissingMetaEndIsReported)
+{
+    const AM_PatchReadResult result = rig.read("/*@Meta\nAuthor:\n'Ann'\n#defaults=no\n#cm=Osc1\nTune=3\n");
+    EXPECT_NE(result.problems & AM_PatchProblemMetaEnd, 0u);
+    EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), "Ann");
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 3.0f);
+}
+
+TEST_F(ParaManReader, FeatureTagsOnLoad)
+{
+    struct Case {
+        int choice;
+        const char* features;
+        const char* expected;
+    };
+    const Case cases[] = {{0, "", ""}, {1, "Given", "Auto"}, {2, "Given", "Given"}, {2, "", "Auto"}};
+    rig.owner.featureTags = "Auto";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.choice);
+        rig.owner.preferences = {{"Auto Tag Features", test.choice}};
+        const std::string features = *test.features ? std::string("Features:\n'") + test.features + "'\n" : "";
+        rig.read("/*@Meta\nAuthor:\n'A'\n" + features + "*/\n#cm=Osc1\n");
+        EXPECT_EQ(rig.meta(AM_ParaMan::kFeatures), test.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scripts, revision, nesting
+
+TEST_F(ParaManReader, ScriptsRunAndFailedScriptsAreNotReadAsLines)
+{
+    AM_PatchReadResult result = rig.read("#defaults=no\n<? Osc1.Tune = 5; ?>\n#cm=Osc1\nSteps=2\n");
+    EXPECT_EQ(result.problems, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 5.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 2.0f);
+    // After a read with scripts the keyword manager is cleared.
+    EXPECT_EQ(pm.getKeyWords()->findFunction("main"), nullptr);
+
+    // "Tune=9;" does not compile (Tune is no script name); read as a patch
+    // line it would set Tune.
+    result = rig.read("#defaults=no\n#cm=Osc1\n<? Tune=9; ?>\nSteps=3\n");
+    EXPECT_NE(result.problems & AM_PatchProblemScript, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 5.0f);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 3.0f);
+}
+
+TEST_F(ParaManReader, RevisionAndPatchAppliedMessages)
+{
+    const AM_PatchReadResult result = rig.read("#Vers=2\n#cm=PCore\nRev=12200\n");
+    EXPECT_EQ(result.problems, 0u);
+    EXPECT_EQ(pm.getRevision(), 12200);
+    EXPECT_FLOAT_EQ(pm.getParameter(pm.coreIndex(AM_ParaMan::kOutDated), false), 1.0f);
+    const std::vector<std::pair<int, int>> applied = {{0, -1}, {12200, AM_PatchReadPreset}};
+    EXPECT_EQ(rig.osc->applied, applied);
+
+    rig.osc->applied.clear();
+    rig.read("#cm=Osc1\n", AM_PatchReadReapply);
+    EXPECT_FLOAT_EQ(pm.getParameter(pm.coreIndex(AM_ParaMan::kOutDated), false), 0.0f);
+    EXPECT_EQ(rig.osc->applied.back(), std::make_pair(AM_ParaMan::kRevision, int(AM_PatchReadReapply)));
+    EXPECT_EQ(pm.getPatchVersion(), 2);  // the version of the first text (the second had none)
+}
+
+TEST_F(ParaManReader, DeepNestingIsBoundedAndRestoresTheManager)
+{
+    // Every change of N reads a module preset that sets N one higher, from
+    // inside the read that made the change.
+    std::vector<std::string> texts;
+    int deepest = 0;
+    rig.nest->onChange = [&](int, const void* value) {
+        const int n = *static_cast<const int32_t*>(value);
+        deepest = std::max(deepest, n);
+        texts.push_back("#cm=Nest\nN=" + std::to_string(n + 1) + "\n");
+        pm.handleMessage(nullptr, 91, rig.nest->getId(), texts.back().data());
+    };
+    texts.reserve(64);
+    rig.read("#defaults=no\n#cm=Nest\nN=1\n");
+    EXPECT_EQ(deepest, AM_ParaMan::kMaxPatchReadDepth);
+    EXPECT_EQ(pm.getPatchLoadDepth(), -1);
+    EXPECT_FALSE(pm.isPatchReading());
+    EXPECT_EQ(pm.getSelectedModule(), 0);
+}
+
+} // namespace
