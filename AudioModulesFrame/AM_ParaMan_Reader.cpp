@@ -5,10 +5,7 @@
 #include "AudioModulesFrame/AM_ParaManReader.h"
 
 #include "AudioModulesFrame/AM_AudioOwner.h"
-#if __has_include("AudioModulesFrame/AM_BinarySection.h")
 #include "AudioModulesFrame/AM_BinarySection.h"
-#define AM_READER_HAS_SECTION 1
-#endif
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/PatchConverter.h"
@@ -245,16 +242,9 @@ void AM_ParaMan::decodeBinarySection(PatchRead& read)
                 const int64_t count = sectionByteCount(text + at + 4, text + end);
                 if (count >= 1 && count <= kMaxBinarySectionBytes) {
                     std::vector<uint8_t> bytes(static_cast<std::size_t>(count) + 16, 0);
-#ifdef AM_READER_HAS_SECTION
                     const AM_BinarySection::DecodeResult decoded = AM_BinarySection::decode(
                         text + at + 4, static_cast<std::size_t>(end - at - 4), static_cast<uint64_t>(count),
                         bytes.data(), bytes.size());
-#else
-                    struct {
-                        bool valid = false;
-                        uint64_t bytesDecoded = 0;
-                    } decoded;
-#endif
                     if (decoded.valid) {
                         read.binary = std::move(bytes);
                         read.binaryBytes = static_cast<std::size_t>(decoded.bytesDecoded);
