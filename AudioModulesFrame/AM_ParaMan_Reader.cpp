@@ -208,8 +208,9 @@ void AM_ParaMan::readMetaBlock(PatchRead& read)
 
 void AM_ParaMan::checkProduct(PatchRead& read)
 {
+    // Searched after the meta block: a description may mention "#AM=".
     const std::string_view text(read.text, static_cast<std::size_t>(read.textEnd));
-    const std::size_t at = text.find("#AM=");
+    const std::size_t at = text.find("#AM=", static_cast<std::size_t>(read.linesStart));
     if (at == std::string_view::npos)
         return;
     std::size_t end = at + 4;
@@ -229,14 +230,15 @@ void AM_ParaMan::checkProduct(PatchRead& read)
 
 void AM_ParaMan::decodeBinarySection(PatchRead& read)
 {
-    // Every "$$$$" with a count of 1 .. 1000000 is tried; a later valid
-    // section replaces an earlier one. Each decodes into a buffer of its own,
-    // so a refused section never spoils one taken before.
+    // Every "$$$$" after the meta block (whose texts may hold "$$$$") with a
+    // count of 1 .. 1000000 is tried; a later valid section replaces an
+    // earlier one. Each decodes into a buffer of its own, so a refused section
+    // never spoils one taken before.
     const char* text = read.text;
     const int end = read.textEnd;
     if (end > 50) {
         const int steps = end - 50;
-        int at = 0;
+        int at = read.linesStart;
         for (int step = 0; step < steps && at < end; ++step) {
             if (end - at >= 4 && std::memcmp(text + at, "$$$$", 4) == 0) {
                 const int64_t count = sectionByteCount(text + at + 4, text + end);

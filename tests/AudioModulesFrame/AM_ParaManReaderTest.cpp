@@ -1,7 +1,9 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 
 #include "AM_EngineTestKit.h"
+#include "AudioModulesFrame/AM_BinarySection.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
+#include "AudioModulesFrame/AM_PatchText.h"
 #include "AudioModulesFrame/ParamKeyWords.h"
 #include "AudioModulesFrame/PatchConverter.h"
 #include "support/AM_TestSupport.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -211,7 +214,69 @@ struct ReaderRig {
     {
         return (pcore->getCatalogueEntry(at(module, own))->flags & AM_ParamFlagLocked) != 0;
     }
+    void setMeta(AM_ParaMan::MetaText which, const std::string& text)
+    {
+        char* buffer = pcore->getMetaText(which);
+        std::memset(buffer, 0, static_cast<std::size_t>(pcore->getMetaCapacity(which)));
+        std::memcpy(buffer, text.data(), text.size());
+    }
+    // A state with every kind of value, meta texts with every escape, locks,
+    // assignments and a binary block.
+    void setFixtureState()
+    {
+        set(osc, kWave, 2);
+        set(osc, kTune, 3.25f);
+        set(osc, kSteps, -7);
+        set(osc, kSrc, 4);
+        set(osc, kSub, 1);
+        set(osc, kExt, 8);
+        set(osc, kLockd, 0.75f);
+        set(osc, kInst, 0.5f);
+        set(osc, kTgt, static_cast<float>(at(env1, 1)));
+        set(osc, kAlt, 3);
+        set(env1, 0, 7.5f);
+        set(env1, 1, 0.25f);
+        set(env2, 0, 2.5f);
+        pcore->setParameterValue(pcore->metaIndex(0, 0, AM_ParaMan::kMetaTarget), true,
+                                 static_cast<float>(at(osc, kTune)), 44100.0f);
+        pcore->setParameterValue(pcore->metaIndex(0, 0, AM_ParaMan::kMetaUp), true, 12.0f, 44100.0f);
+        pcore->setParameterValue(pcore->metaIndex(0, 0, AM_ParaMan::kMetaDown), true, -8.0f, 44100.0f);
+        pcore->setParameterValue(pcore->getParameterBase(), true, 30.0f, 44100.0f);  // X_1
+        pcore->setParameterValue(pcore->matrixIndex(0, AM_ParaMan::kMatrixSource), true, 3.0f, 44100.0f);
+        pcore->setParameterValue(pcore->matrixIndex(0, AM_ParaMan::kMatrixTarget), true,
+                                 static_cast<float>(at(env1, 0)), 44100.0f);
+        pcore->setParameterValue(pcore->matrixIndex(0, AM_ParaMan::kMatrixDepth), true, 40.0f, 44100.0f);
+        pcore->setParameterValue(pcore->coreIndex(AM_ParaMan::kGScale), true, 2.0f, 44100.0f);
+        pcore->setParameterValue(pcore->coreIndex(AM_ParaMan::kCtrlA), true, 5.0f, 44100.0f);
+        pcore->setParameterValue(pcore->coreIndex(AM_ParaMan::kSBase), true, 7.0f, 44100.0f);
+        osc->bytes[kTable] = {1, 2, 3, 4, 5, 6, 7, 8};
+        osc->bytes[kRaw] = {9, 8, 7, 6, 5, 4, 3, 2};
+        setMeta(AM_ParaMan::kBank, "Kit 'A' \\ 1");
+        setMeta(AM_ParaMan::kAuthor, "Ann \xc3\x9c" "ber");
+        setMeta(AM_ParaMan::kDescription, "two\nlines\r\nand */ Features:'x' $$$$ <? #AM=Foo \"q\"");
+        setMeta(AM_ParaMan::kUsage, "tab\there\rold");
+        setMeta(AM_ParaMan::kCategories, "Drums: Kick, It's");
+        setMeta(AM_ParaMan::kFeatures, "Warm\\Cold, \\n");
+        setMeta(AM_ParaMan::kCharacter, "Dark 'n' bright\\");
+        pcore->setCatalogueFlags(at(osc, kLockd), AM_ParamFlagLocked);
+        pcore->setCatalogueFlags(at(osc, kTune), AM_ParamFlagLocked);
+    }
 };
+
+// Every value a patch text carries (numeric parameters that are saved).
+std::map<int, float> savedValues(AM_ParaMan& pm)
+{
+    std::map<int, float> values;
+    for (int k = 0; k < pm.getCatalogueCount(); ++k) {
+        const ParamDef* def = pm.getCatalogueEntry(k);
+        const int kind = def->kind();
+        const bool numeric = kind == AM_ParamTypeInteger || kind == AM_ParamTypeReal ||
+                             kind == AM_ParamTypeRealFixed || kind == AM_ParamTypeParamIndex;
+        if (numeric && (def->flags & (AM_ParamFlagNotSaved | AM_ParamFlagNotSavedNotLearnable)) == 0)
+            values[k] = pm.getParameter(k, false);
+    }
+    return values;
+}
 
 struct ParaManReader : testing::Test {
     ReaderRig rig;
@@ -606,6 +671,81 @@ TEST_F(ParaManReader, FeatureTagsOnLoad)
         rig.read("/*@Meta\nAuthor:\n'A'\n" + features + "*/\n#cm=Osc1\n");
         EXPECT_EQ(rig.meta(AM_ParaMan::kFeatures), test.expected);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Write, then read
+
+TEST_F(ParaManReader, WriteThenReadRestoresTheInstance)
+{
+    for (const int patchFormat : {1, 2}) {
+        SCOPED_TRACE(patchFormat);
+        rig.setFixtureState();
+        pm.setParameterValue(pm.coreIndex(AM_ParaMan::kPForm), true, static_cast<float>(patchFormat), 44100.0f);
+        const std::map<int, float> values = savedValues(pm);
+        const auto table = rig.osc->bytes[kTable];
+        const auto raw = rig.osc->bytes[kRaw];
+        std::string metas[AM_ParaMan::kMetaTextCount];
+        for (int m = 0; m < AM_ParaMan::kMetaTextCount; ++m)
+            metas[m] = rig.meta(AM_ParaMan::MetaText(m));
+        const AM_PatchTextBuffer text = pm.writeBinarySection(true, nullptr);
+
+        // Everything the text carries is changed, unlocked or cleared.
+        for (const auto& [k, value] : values) {
+            const ParamDef* def = pm.getCatalogueEntry(k);
+            pm.setParameterValue(k, true, value == def->minimum ? def->maximum : def->minimum, 44100.0f);
+            pm.clearCatalogueFlags(k, AM_ParamFlagLocked);
+        }
+        std::fill(rig.osc->bytes[kTable].begin(), rig.osc->bytes[kTable].end(), 0);
+        std::fill(rig.osc->bytes[kRaw].begin(), rig.osc->bytes[kRaw].end(), 0);
+        for (int m = 0; m < AM_ParaMan::kMetaTextCount; ++m)
+            rig.setMeta(AM_ParaMan::MetaText(m), "");
+
+        const AM_PatchReadResult result =
+            pm.readPatch(text.data(), static_cast<int>(text.size()), AM_PatchReadReapply);
+        EXPECT_EQ(result.problems, 0u);
+        EXPECT_TRUE(result.binarySection);
+        for (const auto& [k, value] : values) {
+            SCOPED_TRACE(pm.getCatalogueEntry(k)->shortNameView());
+            EXPECT_FLOAT_EQ(pm.getParameter(k, false), value);
+        }
+        EXPECT_EQ(rig.osc->bytes[kTable], table);
+        EXPECT_EQ(rig.osc->bytes[kRaw], raw);
+        for (int m = 0; m < AM_ParaMan::kMetaTextCount; ++m)
+            EXPECT_EQ(rig.meta(AM_ParaMan::MetaText(m)), metas[m]);
+        EXPECT_TRUE(rig.locked(rig.osc, kTune));
+        EXPECT_TRUE(rig.locked(rig.osc, kLockd));
+        EXPECT_FALSE(rig.locked(rig.osc, kSteps));
+        EXPECT_EQ(pm.getMetaSlot(0, 0)->target, rig.at(rig.osc, kTune));
+    }
+}
+
+TEST_F(ParaManReader, ModulePresetWrittenFromOneModuleLoadsIntoAnother)
+{
+    rig.set(rig.env1, 0, 6.5f);
+    rig.set(rig.env1, 1, 0.75f);
+    rig.set(rig.osc, kSteps, 5.0f);
+    pm.setSelectedModule(rig.env1->getId());
+    std::string text(pm.writeBinarySection(true, nullptr).view());
+    pm.setSelectedModule(0);
+    ASSERT_NE(text.find("#cm=Env\n"), std::string::npos);
+
+    pm.handleMessage(nullptr, 91, rig.env2->getId(), text.data());
+    EXPECT_FLOAT_EQ(rig.value(rig.env2, 0), 6.5f);
+    EXPECT_FLOAT_EQ(rig.value(rig.env2, 1), 0.75f);
+    EXPECT_FLOAT_EQ(rig.value(rig.env1, 0), 6.5f);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 5.0f);
+}
+
+TEST_F(ParaManReader, BigEndianBlockInACompressedSection)
+{
+    const std::vector<uint8_t> bytes = block("AMbc", 8, {1, 2, 3, 4, 5, 6, 7, 8}, true);
+    const std::string text = "#defaults=no\n#cm=Osc1\nTable=0\n" + AM_PatchText::sectionMarkerLine(bytes.size()) +
+                             AM_BinarySection::encode(bytes.data(), bytes.size()) + "\n";
+    const AM_PatchReadResult result = rig.read(text);
+    EXPECT_TRUE(result.binarySection);
+    EXPECT_EQ(result.problems, 0u);
+    EXPECT_EQ(rig.osc->bytes[kTable], (std::vector<uint8_t>{4, 3, 2, 1, 8, 7, 6, 5}));
 }
 
 // ---------------------------------------------------------------------------
