@@ -804,4 +804,144 @@ TEST_F(ParaManReader, DeepNestingIsBoundedAndRestoresTheManager)
     EXPECT_EQ(pm.getSelectedModule(), 0);
 }
 
+// ---------------------------------------------------------------------------
+// Malformed patches (tests/data/AudioModulesFrame/malformed)
+
+std::string corpusPath(const std::string& name)
+{
+    return AM_Test::dataPath("AudioModulesFrame/malformed/" + name);
+}
+
+std::string section(const std::vector<uint8_t>& bytes)
+{
+    return AM_PatchText::sectionMarkerLine(bytes.size()) + AM_BinarySection::encode(bytes.data(), bytes.size()) + "\n";
+}
+
+// The corpus files with binary sections, made from the writer's output and
+// the encoder; AM_REWRITE_PATCH_CORPUS=1 writes them anew.
+void rewriteSectionCorpus()
+{
+    ReaderRig rig;
+    rig.setFixtureState();
+    const std::string full(rig.pcore->writeBinarySection(true, nullptr).view());
+    const std::size_t body = full.find('!', full.find("$$$$"));
+    ASSERT_NE(body, std::string::npos);
+    std::string corrupted = full;
+    corrupted[body + 1] = corrupted[body + 1] == 'q' ? 'r' : 'q';
+    const std::string head = "#AM=Drumkrake\n#cm=Osc1\nSteps=3\nTable=0\nRaw=1\n";
+    const std::vector<uint8_t> first = block("cbMA", 8, {1, 2, 3, 4, 5, 6, 7, 8});
+    std::vector<uint8_t> empty = block("cbMA", 0, {});
+    const std::vector<uint8_t> raw = block("cbMA", 8, {8, 7, 6, 5, 4, 3, 2, 1});
+    empty.insert(empty.end(), raw.begin(), raw.end());
+    std::string secondBad = section(first);
+    const std::string second = section(raw);
+    secondBad += second.substr(0, second.size() - 3) + "999\n";
+    const std::map<std::string, std::string> files = {
+        {"truncated_section.z2o", full.substr(0, body + 4)},
+        {"bad_checksum.z2o", corrupted},
+        {"size0_block.z2o", head + section(empty)},
+        {"huge_block.z2o", head + section(block("cbMA", 0x7fffff00, {1, 2, 3, 4}))},
+        {"second_section_bad.z2o", head + secondBad},
+    };
+    for (const auto& [name, text] : files)
+        ASSERT_TRUE(AM_Test::writeFile(corpusPath(name), text)) << name;
+}
+
+TEST(PatchReaderCorpus, MalformedPatchesHaveTheirDocumentedResult)
+{
+    if (std::getenv("AM_REWRITE_PATCH_CORPUS") != nullptr)
+        rewriteSectionCorpus();
+    const std::vector<uint8_t> untouched(8, 0);
+    struct Case {
+        const char* file;
+        int mode;
+        uint32_t problems;
+        float steps;  // Steps after the read (5 before it): the lines around the fault were read
+        std::function<void(ReaderRig&)> check;
+    };
+    const Case cases[] = {
+        {"bad_counts.z2o", AM_PatchReadPreset, AM_PatchProblemSourceCount, 3,
+         // no map was taken: a position above 0 lands beyond the list and becomes 0
+         [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kSrc), 0.0f); }},
+        {"second_map.z2o", AM_PatchReadPreset, 0, 3,
+         [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kSrc), 1.0f); }},
+        {"negative_selectors.z2o", AM_PatchReadPreset, 0, 3,
+         [](ReaderRig& rig) {
+             EXPECT_FLOAT_EQ(rig.value(rig.osc, kSrc), 0.0f);
+             EXPECT_FLOAT_EQ(rig.value(rig.osc, kSub), 0.0f);
+             EXPECT_FLOAT_EQ(rig.value(rig.osc, kExt), 0.0f);
+         }},
+        {"section_count_zero.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3, {}},
+        {"section_count_negative.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3, {}},
+        {"section_count_too_big.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3, {}},
+        {"truncated_section.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, -7,
+         [&](ReaderRig& rig) { EXPECT_EQ(rig.osc->bytes[kTable], untouched); }},
+        {"bad_checksum.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, -7,
+         [&](ReaderRig& rig) { EXPECT_EQ(rig.osc->bytes[kTable], untouched); }},
+        {"size0_block.z2o", AM_PatchReadPreset, 0, 3,
+         [&](ReaderRig& rig) {
+             EXPECT_EQ(rig.osc->bytes[kTable], untouched);
+             EXPECT_EQ(rig.osc->bytes[kRaw], (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
+         }},
+        {"huge_block.z2o", AM_PatchReadPreset, AM_PatchProblemBlock, 3, {}},
+        {"second_section_bad.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3,
+         [](ReaderRig& rig) {
+             // The valid first section is kept; it holds one block only.
+             EXPECT_EQ(rig.osc->bytes[kTable], (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+         }},
+        {"raw_blocks_truncated.z2o", AM_PatchReadPreset, AM_PatchProblemBlock, 3,
+         [&](ReaderRig& rig) {
+             EXPECT_EQ(rig.osc->bytes[kTable], (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}));
+             EXPECT_EQ(rig.osc->bytes[kRaw], untouched);
+         }},
+        {"missing_meta_end.z2o", AM_PatchReadPreset, AM_PatchProblemMetaEnd, 3,
+         [](ReaderRig& rig) {
+             EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), "Ann");
+             EXPECT_EQ(rig.meta(AM_ParaMan::kDescription), "no end");
+         }},
+        {"bad_lock.z2o", AM_PatchReadReapply, AM_PatchProblemLock, 3,
+         [](ReaderRig& rig) { EXPECT_TRUE(rig.locked(rig.osc, kSteps)); }},
+        {"failing_script.z2o", AM_PatchReadPreset, AM_PatchProblemScript, 3,
+         [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f); }},
+        {"unterminated_script.z2o", AM_PatchReadPreset, AM_PatchProblemScript, 3,
+         [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f); }},
+        {"unclosed_comment.z2o", AM_PatchReadPreset, 0, 3,
+         [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f); }},
+        {"long_lines.z2o", AM_PatchReadPreset, 0, 3,
+         [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 24.0f); }},  // 246 nines: the maximum
+        {"unknown_keys.z2o", AM_PatchReadPreset, 0, 3,
+         [](ReaderRig& rig) {
+             EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f);
+             EXPECT_TRUE(rig.owner.options.empty());
+         }},
+        {"deep_nesting.z2o", AM_PatchReadPreset, 0, 5,
+         [](ReaderRig& rig) {
+             EXPECT_FLOAT_EQ(rig.value(rig.nest, 0), static_cast<float>(AM_ParaMan::kMaxPatchReadDepth));
+             EXPECT_EQ(rig.pcore->getPatchLoadDepth(), -1);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file);
+        const std::string text = AM_Test::readFile(corpusPath(test.file));
+        ASSERT_FALSE(text.empty());
+        ReaderRig rig;
+        rig.set(rig.osc, kSteps, 5.0f);
+        // Every change of the nesting module's N reads a module preset that
+        // sets N one higher, from inside the read that made the change.
+        std::vector<std::string> nested;
+        nested.reserve(AM_ParaMan::kMaxPatchReadDepth + 1);
+        if (std::string(test.file) == "deep_nesting.z2o")
+            rig.nest->onChange = [&](int, const void* value) {
+                const int n = *static_cast<const int32_t*>(value);
+                nested.push_back("#cm=Nest\nN=" + std::to_string(n + 1) + "\n");
+                rig.pcore->handleMessage(nullptr, 91, rig.nest->getId(), nested.back().data());
+            };
+        const AM_PatchReadResult result = rig.pcore->readPatch(text.data(), static_cast<int>(text.size()), test.mode);
+        EXPECT_EQ(result.problems, test.problems);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), test.steps);
+        if (test.check)
+            test.check(rig);
+    }
+}
+
 } // namespace
