@@ -33,6 +33,14 @@
 //   outside the catalogue (or the public list) answers 0 or none.
 // - The catalogue, source lists, meter lists, text buffers and the state
 //   buffer are owned (tracked memory) and change only on the main thread.
+// - Patch reader (readPatch): start (message 89, smoothers cancelled) -> meta
+//   block -> product check -> binary section -> lines and scripts -> end steps
+//   (unmentioned parameters reset, converter finished, message 89 with the
+//   revision). Everything one read needs (maps, decoded section, script
+//   machine) belongs to that read, so a read nested in another (message 91
+//   from a module or a script) never frees what the outer one still uses;
+//   nesting is bounded by kMaxPatchReadDepth. A fault in the text is logged,
+//   reported in the result and skipped; the rest of the text is still read.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_LockFreeQueue.h"

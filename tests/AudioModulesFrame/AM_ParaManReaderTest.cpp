@@ -500,6 +500,27 @@ TEST_F(ParaManReader, ScriptsRunAndFailedScriptsAreNotReadAsLines)
     EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 3.0f);
 }
 
+TEST_F(ParaManReader, ScriptsMayMoveTheTextPositionForwardOnly)
+{
+    // The script's write of Nest.N moves the reader's text position.
+    const std::string text = "#defaults=no\n#cm=Osc1\n<? Nest.N = 1; ?>\nSteps=4\nSKIP\nTune=6\n";
+    int moveTo = 0;
+    rig.nest->onChange = [&](int, const void*) { pm.setPatchTextPosition(moveTo); };
+
+    moveTo = static_cast<int>(text.find("SKIP"));
+    AM_PatchReadResult result = rig.read(text);
+    EXPECT_EQ(result.problems, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 0.0f);  // skipped
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 6.0f);
+
+    // Backwards (into or before its own block) would read the script again.
+    moveTo = 0;
+    rig.set(rig.nest, 0, 0.0f);
+    result = rig.read(text);
+    EXPECT_EQ(result.problems, static_cast<uint32_t>(AM_PatchProblemScriptPosition));
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 4.0f);
+}
+
 TEST_F(ParaManReader, RevisionAndPatchAppliedMessages)
 {
     const AM_PatchReadResult result = rig.read("#Vers=2\n#cm=PCore\nRev=12200\n");
