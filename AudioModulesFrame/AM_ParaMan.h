@@ -359,7 +359,8 @@ public:
     // AM_PatchReadMode). text holds length bytes (a zero byte before length
     // ends the lines; the bytes after it may carry raw binary data). Called by
     // the audio manager for host restores and preset loads and by message 91.
-    // Never throws; what could not be used is logged and reported.
+    // Never throws; what could not be used is logged and reported. Holds the
+    // writer's lock: state requests of other threads wait for the read.
     virtual AM_PatchReadResult readPatch(const char* text, int length, int mode);
 
     // --- smoothing control -----------------------------------------------------------------
@@ -574,8 +575,11 @@ private:
     std::atomic<int> patchLoadDepth{-1};
 
     // Patch writer: its lock, the data parameters the last text numbered (block
-    // k belongs to writerBlocks[k]) and their byte count.
-    std::mutex writerMutex;
+    // k belongs to writerBlocks[k]) and their byte count. The patch reader
+    // holds the lock too, so that a state request of another thread never sees
+    // meta buffers being replaced; recursive, since a read may nest reads and
+    // a module may ask for the text while a read runs.
+    std::recursive_mutex writerMutex;
     std::vector<int> writerBlocks;
     int64_t binaryTotal = 0;
 

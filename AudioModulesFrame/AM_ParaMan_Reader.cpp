@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -85,6 +86,7 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
         logMessage("AM_ParaMan::readPatch: unknown mode %d read as a preset load\n", mode);
         mode = AM_PatchReadPreset;
     }
+    const std::lock_guard<std::recursive_mutex> writers(writerMutex);
     const int depthBefore = std::max(patchLoadDepth.load(std::memory_order_relaxed), -1);
     if (depthBefore + 1 >= kMaxPatchReadDepth) {
         logMessage("AM_ParaMan::readPatch: patch reads nested %d deep, the inner one is refused\n", depthBefore + 2);

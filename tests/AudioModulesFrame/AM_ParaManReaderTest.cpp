@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -449,6 +451,34 @@ TEST_F(ParaManReader, WriteThenReadRestoresTheInstance)
         EXPECT_TRUE(rig.locked(rig.osc, kLockd));
         EXPECT_FALSE(rig.locked(rig.osc, kSteps));
         EXPECT_EQ(pm.getMetaSlot(0, 0)->target, rig.at(rig.osc, kTune));
+    }
+}
+
+TEST_F(ParaManReader, StateRequestsOfAnotherThreadSeeWholeReads)
+{
+    // Each read replaces the description buffer (it grows); a state request
+    // running meanwhile on another thread must see one whole text, never a
+    // freed or half-written buffer.
+    const std::string shortText(600, 'a');
+    std::atomic<bool> done{false};
+    std::vector<std::string> seen;
+    std::thread host([&] {
+        while (!done.load()) {
+            const AM_PatchTextBuffer text = pm.writeBinarySection(true, nullptr);
+            const std::size_t at = text.view().find("Description:\n'");
+            if (at != std::string_view::npos)
+                seen.emplace_back(text.view().substr(at + 14, text.view().find('\'', at + 14) - at - 14));
+        }
+    });
+    for (int round = 1; round <= 40; ++round) {
+        const std::string description = round % 2 == 0 ? shortText : std::string(600 + 50 * round, 'b');
+        rig.read("/*@Meta\nDescription:\n'" + description + "'\n*/\n#cm=Osc1\n");
+    }
+    done.store(true);
+    host.join();
+    for (const std::string& text : seen) {
+        const bool whole = text == shortText || (text.find_first_not_of('b') == std::string::npos && text.size() >= 650);
+        EXPECT_TRUE(whole) << text.substr(0, 40);
     }
 }
 

@@ -3,8 +3,11 @@
 //   bits 0-1  mode (preset, reapply, module preset into Env1, host state)
 //   bit 2     option lines enabled
 //   bit 3     the instance holds the fixture state first (locks, meta texts, blocks)
-//   bit 4     every change of the nesting module reads the same text again as a
-//             module preset, from inside the read (nested reads)
+//   bit 4     a change of the nesting module reads the same text again as a
+//             module preset, from inside the read (nested reads); at most
+//             kNestedReads of them per input, since a text that changes the
+//             module on several lines would otherwise fan out exponentially
+//             over the nesting depth (a harness limit, not one of the reader)
 // The rest is the text, in a buffer of exactly its length (no terminating
 // zero), so any read beyond the given length is caught.
 
@@ -14,6 +17,12 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace {
+
+constexpr int kNestedReads = 40;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -31,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 0x8) != 0)
         rig.setFixtureState();
     rig.pcore->setOptionLinesEnabled((flags & 0x4) != 0);
+    int nestedReads = 0;
     if ((flags & 0x10) != 0) {
         rig.nest->onChange = [&](int, const void*) {
-            rig.pcore->handleMessage(nullptr, 91, rig.nest->getId(), const_cast<char*>(nestedText.c_str()));
+            if (++nestedReads <= kNestedReads)
+                rig.pcore->handleMessage(nullptr, 91, rig.nest->getId(), const_cast<char*>(nestedText.c_str()));
         };
     }
     const int mode = flags & 0x3;
