@@ -34,12 +34,15 @@ constexpr AM_ParaMan::MetaText kBufferOfKey[AM_PatchMeta::kKeyCount] = {
 
 // A meta value as UTF-8. Texts that do not announce UTF-8 (older products
 // wrote 8-bit text) are taken as Windows-1252 unless they already are valid
-// UTF-8; invalid sequences in announced UTF-8 become U+FFFD.
-std::string metaTextAsUtf8(std::string text, bool countsAsUtf8)
+// UTF-8 (converted tells which); invalid sequences in announced UTF-8 become
+// U+FFFD.
+std::string metaTextAsUtf8(std::string text, bool countsAsUtf8, bool& converted)
 {
+    converted = false;
     if (utf8::is_valid(text.begin(), text.end()))
         return text;
     if (!countsAsUtf8) {
+        converted = true;
         return convertCodePageToUtf8(text.size(), reinterpret_cast<const unsigned char*>(text.data()),
                                      kCodePageWindows1252);
     }
@@ -170,16 +173,19 @@ void AM_ParaMan::readMetaBlock(PatchRead& read)
         read.metaFound[key] = value.found;
         if (!value.found)
             continue;
+        bool converted = false;
         try {
             std::string unescaped = AM_PatchMeta::unescape(value.raw(text));
-            values[key] = metaTextAsUtf8(std::move(unescaped), block.countsAsUtf8);
+            values[key] = metaTextAsUtf8(std::move(unescaped), block.countsAsUtf8, converted);
         } catch (const std::exception& error) {
             logMessage("AM_ParaMan::readPatch: meta text %s dropped: %s\n", AM_PatchMeta::keyText(AM_PatchMeta::Key(key)),
                        error.what());
             values[key].clear();
             read.result.problems |= AM_PatchProblemMetaText;
         }
-        if (!block.countsAsUtf8) {
+        // 8-bit texts of older products are held to the sizes of their time;
+        // UTF-8 texts (a header before the meta block included) keep their length.
+        if (converted) {
             const bool shortText = key == AM_PatchMeta::kAuthor || key == AM_PatchMeta::kBank;
             const bool longText = key == AM_PatchMeta::kDescription || key == AM_PatchMeta::kUsage;
             if (shortText || longText)

@@ -454,6 +454,24 @@ TEST_F(ParaManReader, WriteThenReadRestoresTheInstance)
     }
 }
 
+TEST_F(ParaManReader, TextWithACallersHeaderKeepsLongUtf8MetaTexts)
+{
+    // With a header the text does not begin with the meta marker; its UTF-8
+    // texts are still whole (only 8-bit texts are held to the old sizes).
+    std::string description;
+    for (int i = 0; i < 400; ++i)
+        description += "\xc3\xa9";
+    pm.ensureMetaCapacity(256, 1024, 512, 512, 512, 512, 128);
+    rig.setMeta(AM_ParaMan::kDescription, description);
+    rig.setMeta(AM_ParaMan::kAuthor, std::string(200, 'a'));
+    const AM_PatchTextBuffer text = pm.writeBinarySection(true, "host header");
+    rig.setMeta(AM_ParaMan::kDescription, "");
+    rig.setMeta(AM_ParaMan::kAuthor, "");
+    pm.readPatch(text.data(), static_cast<int>(text.size()), AM_PatchReadReapply);
+    EXPECT_EQ(rig.meta(AM_ParaMan::kDescription), description);
+    EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), std::string(200, 'a'));
+}
+
 TEST_F(ParaManReader, StateRequestsOfAnotherThreadSeeWholeReads)
 {
     // Each read replaces the description buffer (it grows); a state request

@@ -10,6 +10,7 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/PatchConverter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -213,11 +214,13 @@ struct ReaderRig {
     {
         return (pcore->getCatalogueEntry(at(module, own))->flags & AM_ParamFlagLocked) != 0;
     }
+    // Stores a meta text, cut to its buffer (grow it first with ensureMetaCapacity).
     void setMeta(AM_ParaMan::MetaText which, const std::string& text)
     {
         char* buffer = pcore->getMetaText(which);
-        std::memset(buffer, 0, static_cast<std::size_t>(pcore->getMetaCapacity(which)));
-        std::memcpy(buffer, text.data(), text.size());
+        const auto capacity = static_cast<std::size_t>(pcore->getMetaCapacity(which));
+        std::memset(buffer, 0, capacity);
+        std::memcpy(buffer, text.data(), std::min(text.size(), capacity - 1));
     }
     // A state with every kind of value, meta texts with every escape, locks,
     // assignments and a binary block.
