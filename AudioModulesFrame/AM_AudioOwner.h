@@ -112,6 +112,9 @@ public:
     virtual AM_AudioManMeters* getMeterFields() = 0;
     // [main] The parameter catalogue is complete; nothing by default.
     virtual void catalogueBuilt() {}
+    // [main] Whether buildCatalogue marks the sources of always-active modules
+    // as permanently used (not for one host); true by default.
+    virtual bool marksPermanentSources() { return true; }
     // [main] A modulation-matrix slot's target changed.
     virtual void matrixChanged() = 0;
 

@@ -141,6 +141,11 @@ const ParamDef* AM_ParaMan::getCatalogueEntry(int index) const noexcept
     return index >= 0 && index < catalogueCount ? &catalogue[index] : nullptr;
 }
 
+ParamDef* AM_ParaMan::editCatalogueEntry(int index) noexcept
+{
+    return index >= 0 && index < catalogueCount ? &catalogue[index] : nullptr;
+}
+
 uint32_t AM_ParaMan::entryFlags(int index) const noexcept
 {
     return std::atomic_ref<uint32_t>(catalogue[index].flags).load(std::memory_order_relaxed);

@@ -260,6 +260,9 @@ public:
     // [any] Catalogue record k, or none outside the catalogue.
     const ParamDef* getCatalogueEntry(int index) const noexcept;
     const ParamDef* getCatalogueEntry(int32_t index) override { return std::as_const(*this).getCatalogueEntry(index); }
+    // [main, while the catalogue is built] Record k for the audio manager's
+    // catalogue adjustments, or none outside the catalogue.
+    ParamDef* editCatalogueEntry(int index) noexcept;
     // [any] Choice names of catalogue parameter k: modulation sources for
     // source selectors (only when the list holds maximum + 1 names), the
     // owning module's list for other integers, the core lists for PCore.
