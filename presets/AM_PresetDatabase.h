@@ -327,6 +327,10 @@ private:
     SchemaResult prepareSchema(bool verbose);
     void attachTagsDatabase(const boost::filesystem::path& tagDescription, const boost::filesystem::path& nksMapping);
     bool moveCorruptFileAside();
+    // What ATTACH is given for the tags database: its path, or in memory a
+    // URI that names the default VFS (an attached file otherwise takes the
+    // memdb VFS of the main database). Empty when none is attached.
+    std::string tagsAttachName() const;
     bool becomeScanner(std::int32_t origin, bool schemaCreated, bool verbose, bool force, bool holdOff);
 
     // Fills main.favDump from main.presets and main.tagMap inside the

@@ -105,7 +105,8 @@ bool Database::Impl::startScanThread(std::int32_t databaseOrigin, bool verbose, 
         scanThread.join();
     ScanArguments arguments{searchPaths, databaseOrigin, verbose, holdOff, type};
     // Set before the thread exists, so that no poll in between reads the
-    // scan column as another process's scan.
+    // scan column as another process's scan, nor the last scan's progress.
+    scanProgress = 0.0f;
     scanning = true;
     try {
         scanThread = std::thread([this, arguments = std::move(arguments)] {

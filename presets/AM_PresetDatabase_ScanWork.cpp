@@ -87,15 +87,15 @@ std::string presetName(const ScanRecord& record)
 // The scan thread's own connection on the database file.
 class ScanConnection {
 public:
-    ScanConnection(const std::string& name, bool inMemory, const StopSignal& stop, const fs::path& tagsDatabase)
+    ScanConnection(const std::string& name, bool inMemory, const StopSignal& stop, const std::string& tagsAttachName)
         : database_(name.c_str(), inMemory ? AM_Sqlite::kOpenUri : 0), stop_(stop)
     {
         database_.exec("PRAGMA foreign_keys=OFF");
         database_.exec("PRAGMA synchronous=3");
         sqlite3_busy_handler(database_.handle(), &ScanConnection::waitWhileBusy, this);
-        if (!tagsDatabase.empty()) {
+        if (!tagsAttachName.empty()) {
             AM_Sqlite::Statement attach(database_, "ATTACH DATABASE ? AS tagsDB;");
-            attach.bindText(1, tagsDatabase.string());
+            attach.bindText(1, tagsAttachName);
             attach.stepDone();
         }
     }
@@ -316,6 +316,7 @@ double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::s
 void Database::Impl::runScan(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type)
 {
     ScanArguments arguments{searchPaths, databaseOrigin, verbose, holdOff, type};
+    scanProgress = 0.0f;
     scanning = true;
     runScanWith(arguments);
 }
@@ -324,7 +325,6 @@ void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
 {
     const ScanClock& scanClock = clock();
     const auto started = scanClock.now();
-    scanProgress = 0.0f;
     std::unique_ptr<ScanConnection> scan;
     bool libraryComplete = false;
     const auto stopCheck = [this] {
@@ -344,7 +344,7 @@ void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
     };
 
     try {
-        scan = std::make_unique<ScanConnection>(connectionName, inMemory, stopScan, tagsDatabaseFile);
+        scan = std::make_unique<ScanConnection>(connectionName, inMemory, stopScan, tagsAttachName());
         const AM_Sqlite::Database& database = scan->database();
         libraryComplete = libraryHoldsCompletedScan(database);
         const std::uint64_t generation = folderCacheGeneration_.load();

@@ -200,8 +200,31 @@ void Database::Impl::attachTagsDatabase(const fs::path& tagDescription, const fs
         tagsDatabaseFile = beside;
     }
     AM_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
-    attach.bindText(1, tagsDatabaseFile.string());
+    attach.bindText(1, tagsAttachName());
     attach.stepDone();
+}
+
+std::string Database::Impl::tagsAttachName() const
+{
+    const std::string path = tagsDatabaseFile.string();
+    if (!inMemory || path.empty())
+        return path;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 15];
+        }
+    }
+    const sqlite3_vfs* defaultVfs = sqlite3_vfs_find(nullptr);
+    return uri + "?vfs=" + (defaultVfs ? defaultVfs->zName : "unix");
 }
 
 bool Database::Impl::moveCorruptFileAside()
