@@ -50,6 +50,19 @@ LibrarySnapshot snapshot(const AM_Sqlite::Database& db)
     return result;
 }
 
+void PrintTo(const LibrarySnapshot& snapshot, std::ostream* out)
+{
+    const auto print = [out](const char* name, const std::vector<std::string>& lines) {
+        *out << "\n  " << name << ":";
+        for (const std::string& line : lines)
+            *out << " [" << line << "]";
+    };
+    print("presets", snapshot.presets);
+    print("tagMap", snapshot.tagMap);
+    print("dirCache", snapshot.dirCache);
+    print("globals", snapshot.globals);
+}
+
 Library::Library()
 {
     const fs::path dir = AM_Test::makeTempDir("library");

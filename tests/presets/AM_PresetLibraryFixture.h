@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct LibrarySnapshot {
     bool operator==(const LibrarySnapshot&) const = default;
 };
 LibrarySnapshot snapshot(const AM_Sqlite::Database& db);
+/// Readable failure output.
+void PrintTo(const LibrarySnapshot& snapshot, std::ostream* out);
 
 /// A folder tree in a temporary folder, with its search path "Local".
 class Library {
