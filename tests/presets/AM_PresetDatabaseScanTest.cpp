@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -258,6 +260,11 @@ struct StopCase {
     bool inHoldOff;       // else the stop is raised before the walk
 };
 
+void PrintTo(const StopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StoppedScans : public testing::TestWithParam<StopCase> {};
 
 TEST_P(StoppedScans, WriteNothingButTheStoppedColumn)
@@ -340,6 +347,22 @@ struct WriteStep {
     AM_SqliteTesting::Operation operation;
 };
 
+void PrintTo(const WriteStep& step, std::ostream* out)
+{
+    *out << step.prefix;
+}
+
+// "INSERT INTO main.tagMap" becomes "INSERTINTOmaintagMap".
+std::string stepName(const testing::TestParamInfo<WriteStep>& info)
+{
+    std::string name;
+    for (const char* c = info.param.prefix; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    }
+    return name;
+}
+
 class FailedWriteSteps : public testing::TestWithParam<WriteStep> {};
 
 TEST_P(FailedWriteSteps, LeaveLibraryAndMarksAsTheyWere)
@@ -396,7 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteStep{"SELECT path, name, format, tagID FROM main.favDump", Op::step},
                     WriteStep{"DELETE FROM main.favDump", Op::exec}, WriteStep{"DELETE FROM main.dirCache", Op::exec},
                     WriteStep{"INSERT INTO main.dirCache", Op::step},
-                    WriteStep{"UPDATE main.globals SET scan=0", Op::exec}, WriteStep{"COMMIT", Op::exec}));
+                    WriteStep{"UPDATE main.globals SET scan=0", Op::exec}, WriteStep{"COMMIT", Op::exec}),
+    stepName);
 
 TEST(PresetScan, TheMainThreadQueriesAndWritesWhileTheScanRuns)
 {

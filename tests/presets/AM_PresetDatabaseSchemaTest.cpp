@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
+#include <ostream>
 
 namespace {
 
@@ -90,6 +90,11 @@ struct OldFileCase {
     bool oldTagTablesGo;
 };
 
+void PrintTo(const OldFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class OldPresetFiles : public testing::TestWithParam<OldFileCase> {};
 
 TEST_P(OldPresetFiles, AreRebuiltAndKeepTheirMarks)
@@ -142,6 +147,11 @@ struct RestartCase {
     bool scans;
     std::int32_t announced; // -1: nothing announced by the scan start
 };
+
+void PrintTo(const RestartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CurrentPresetFiles : public testing::TestWithParam<RestartCase> {};
 
