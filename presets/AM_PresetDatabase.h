@@ -189,12 +189,12 @@ public:
     /// a stop request ended. Returns the state; announcing is the caller's.
     std::int32_t pollScanState();
 
-    /// [any] The scan column: 1, 2 or 3 as stored, 0 for anything else. A
+    /// [main] The scan column: 1, 2 or 3 as stored, 0 for anything else. A
     /// broken globals table logs "sqlite exception: %s" and reads as 3 (a
     /// scan is due), never as a scan that runs for good.
     std::int64_t getScanState() const;
 
-    /// [any] Writes 0 to 3 into the scan column; other values do nothing.
+    /// [main] Writes 0 to 3 into the scan column; other values do nothing.
     /// A failing statement throws.
     void setScanState(std::int32_t value) const;
 
@@ -207,7 +207,8 @@ public:
     /// False when that failed (logged); the marks in main.tagMap are untouched.
     bool dumpFavourites(bool verbose);
 
-    /// [any] Adds 1 to main.globals.dbcc; ten attempts 10 ms apart, then quietly gives up.
+    /// [main] Adds 1 to main.globals.dbcc; ten attempts 10 ms apart, then
+    /// quietly gives up. (The scan counts its change inside its own transaction.)
     void incrementChangeCounter() const;
 
     /// [main] Raises the stop request, waits for the scan thread to end and
@@ -221,7 +222,7 @@ public:
 
     // --- Rows (AM_PresetDatabase_Rows.cpp) -----------------------------------
 
-    /// [main, worker] Inserts one main.presets row and returns its presetID,
+    /// [main] Inserts one main.presets row and returns its presetID,
     /// or -1 when SQLite rejected it (for example an id in use). Without
     /// `presetID` the id is MAX(presetID) + 1. A failing bind throws. Called
     /// for single preset files added outside a full scan.
@@ -338,6 +339,7 @@ private:
     static void writeFavouritesDump(const AM_Sqlite::Database& on);
 
     // Scan thread.
+    std::int32_t resumeScan(bool dumpMarks);
     bool startScanThread(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type);
     void runScanWith(const ScanArguments& arguments) noexcept;
     // Publishes a scan's tree unless a folder-cache rebuild published one

@@ -164,6 +164,24 @@ bool Database::Impl::rescan(bool verbose, bool holdOff, ScanType type)
     return true;
 }
 
+std::int32_t Database::Impl::resumeScan(bool dumpMarks)
+{
+    const std::int32_t previous = state;
+    try {
+        setScanState(ScanColumn::scanning);
+        if (dumpMarks)
+            dumpFavourites(false);
+        // Set before the thread starts, which moves it on by itself.
+        state = ScanState::scanning;
+        if (startScanThread(2, false, false, ScanType::full))
+            return ScanState::scanning;
+    } catch (const std::exception& exception) {
+        logMessage("sqlite exception: %s", exception.what());
+    }
+    state = previous;
+    return previous;
+}
+
 std::int32_t Database::Impl::pollScanState()
 {
     if (scanning)
@@ -182,33 +200,17 @@ std::int32_t Database::Impl::pollScanState()
             logMessage("sqlite exception: %s", exception.what());
         }
         const std::int64_t column = getScanState();
-        if (ScanColumn::isDue(column)) {
-            try {
-                setScanState(ScanColumn::scanning);
-                dumpFavourites(false);
-                state = ScanState::scanning;
-                startScanThread(2, false, false, ScanType::full);
-            } catch (const std::exception& exception) {
-                logMessage("sqlite exception: %s", exception.what());
-            }
-            return state;
-        }
+        if (ScanColumn::isDue(column))
+            return resumeScan(true);
         state = ScanState::ready;
-        return state;
+        return ScanState::ready;
     }
 
     const std::int64_t column = getScanState();
     if (holdsScanLock() && column == ScanColumn::stopped && lastScanResult == ScanResult::stopped) {
         // A stop request (the last view closed) ended this process's scan;
         // the views are back, so the scan is taken up again.
-        try {
-            setScanState(ScanColumn::scanning);
-            state = ScanState::scanning;
-            startScanThread(2, false, false, ScanType::full);
-        } catch (const std::exception& exception) {
-            logMessage("sqlite exception: %s", exception.what());
-        }
-        return state;
+        return resumeScan(false);
     }
     if (column == ScanColumn::done)
         state = ScanState::ready;

@@ -84,21 +84,10 @@ bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMap
         return false;
     }
     state = ScanState::opening;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            return startScanning(tagDescription, nksMapping, verbose, force, holdOff);
-        } catch (const AM_Sqlite::exceptions::corrupt& exception) {
-            logMessage("preset database is damaged: %s", exception.what());
-            if (attempt == 0 && moveCorruptFileAside())
-                continue;
-        } catch (const AM_Sqlite::exceptions::notadb& exception) {
-            logMessage("preset database is damaged: %s", exception.what());
-            if (attempt == 0 && moveCorruptFileAside())
-                continue;
-        } catch (const std::exception& exception) {
-            logMessage("preset database could not start: %s", exception.what());
-        }
-        break;
+    try {
+        return startScanning(tagDescription, nksMapping, verbose, force, holdOff);
+    } catch (const std::exception& exception) {
+        logMessage("preset database could not start: %s", exception.what());
     }
     lastScanResult = ScanResult::failed;
     state = ScanState::rebuilding;
@@ -108,7 +97,20 @@ bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMap
 bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::path& nksMapping, bool verbose,
                                    bool force, bool holdOff)
 {
-    const SchemaResult schema = prepareSchema(verbose);
+    SchemaResult schema;
+    try {
+        schema = prepareSchema(verbose);
+    } catch (const AM_Sqlite::sqlite_exception& exception) {
+        // A damaged file is moved aside once and the start goes on with a new one.
+        const bool damaged = dynamic_cast<const AM_Sqlite::exceptions::corrupt*>(&exception) ||
+                             dynamic_cast<const AM_Sqlite::exceptions::notadb*>(&exception);
+        if (!damaged)
+            throw;
+        logMessage("preset database is damaged: %s", exception.what());
+        if (!moveCorruptFileAside())
+            throw;
+        schema = prepareSchema(verbose);
+    }
     if (!schema.created) {
         const std::shared_ptr<const FolderCacheNode> cache = folderCache();
         if (!cache || cache->children.empty())
