@@ -114,6 +114,15 @@ void Library::waitForScan(AM_Presets::Database& database)
         database.impl().scanThread.join();
 }
 
+int failMatchingSql(AM_SqliteTesting::Operation operation, const char* sql, void* context)
+{
+    auto* fault = static_cast<SqlFault*>(context);
+    if (operation != fault->operation || std::string_view(sql).substr(0, fault->prefix.size()) != fault->prefix)
+        return 0;
+    ++fault->hits;
+    return fault->result;
+}
+
 void CallRecorder::record(const std::string& call)
 {
     log_.push_back(name_ + " " + call);

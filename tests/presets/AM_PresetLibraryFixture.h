@@ -142,6 +142,17 @@ private:
     mutable bool released_ = false;
 };
 
+/// Makes every call of `operation` whose SQL begins with `prefix` fail with
+/// `result` (SQLITE_BUSY by default: another process holds the database).
+struct SqlFault {
+    std::string prefix;
+    AM_SqliteTesting::Operation operation = AM_SqliteTesting::Operation::step;
+    int result = 5;
+    int hits = 0;
+};
+/// The fault hook of a SqlFault (its context).
+int failMatchingSql(AM_SqliteTesting::Operation operation, const char* sql, void* context);
+
 /// Installs a fault hook for the lifetime of the object.
 class FaultHookGuard {
 public:
