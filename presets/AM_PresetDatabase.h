@@ -52,6 +52,9 @@
 //   delegate that throws cannot leave it set. The Impl is a timer client of
 //   each view manager a delegate came with, counted per view manager: it
 //   stays on that timer list until the last delegate of that editor goes.
+//   Without an editor nothing ticks it: the preset manager (or an adapter's
+//   main-thread timer) calls onTimerTick while ticksFromTimerList() is false,
+//   so host-driven preset navigation still sees a finished scan as ready.
 // - Between scans every change of rows or marks runs in one write scope
 //   (BEGIN IMMEDIATE, or a savepoint inside an open transaction) together
 //   with its change-counter bump; a failure rolls it back, is logged once and
@@ -388,6 +391,10 @@ public:
 
     /// [main] Number of registered delegates.
     std::size_t delegateCount() const noexcept;
+
+    /// [main] Whether some view manager's timer list ticks the Impl; while
+    /// false the preset manager calls onTimerTick from its own main-thread timer.
+    bool ticksFromTimerList() const noexcept { return !timerLists_.empty(); }
 
     // --- Timer and file-system events (AM_PresetDatabase_Live.cpp) ----------
 

@@ -141,8 +141,10 @@ TEST_F(DatabaseDelegates, TimerRegistrationsAreCountedPerViewManager)
     impl.removeDelegate(&b);
     EXPECT_THAT(editor.clients, IsEmpty());
     EXPECT_THAT(other.clients, ElementsAre(&impl));
+    EXPECT_TRUE(impl.ticksFromTimerList());
     impl.removeDelegate(&c);
     EXPECT_THAT(other.clients, IsEmpty());
+    EXPECT_FALSE(impl.ticksFromTimerList()); // the preset manager ticks now
 }
 
 TEST(DatabaseDelegatesDestruction, LeavesNoTimerClientBehind)
