@@ -105,7 +105,7 @@ public:
 
     int refreshCountdownValue() const { return refreshCountdown.load(); }
     void armRefreshCountdown() { refreshCountdown.store(99); }
-    int fadeStateValue() const { return fadeState.load(); }
+    int fadeStateValue() const { return getFadeState(); }
 
     AM_VoiceCircuit* voices = nullptr;
     NamedChoices* choices = nullptr;
