@@ -252,15 +252,14 @@ void AM_AudioMan::carryEvents(AM_MidiEvent* cursor, std::int32_t rendered)
     }
 }
 
-void AM_AudioMan::applyParameterEvents()
+void AM_AudioMan::applyChangesAndCarry()
 {
     const float sampleRate = engineData != nullptr ? engineData->sampleRate : 0.0f;
     for (AM_MidiEvent* event = readBegin; event < readEnd; ++event) {
         if (event->type != AM_MidiEvent::kParameterChange)
-            continue;
-        if (paraMan != nullptr)
+            pushEvent(event->type, event->channel, event->value1, event->value2, event->offset);
+        else if (paraMan != nullptr)
             paraMan->setParameter(event->channel, false, event->value1, sampleRate);
-        event->type = AM_MidiEvent::kDroppedNote;
     }
 }
 
@@ -364,8 +363,7 @@ void AM_AudioMan::processBlock()
     if (rebuildRequested.load(std::memory_order_acquire) || takeMatrixChanged())
         rebuildRouting();
     if (engine.frameCount == 0) {
-        applyParameterEvents();
-        carryEvents(readBegin, 0);
+        applyChangesAndCarry();
         leaveBlock();
         return;
     }

@@ -200,8 +200,7 @@ void AM_AudioMan::processBlockMultiOut()
         return;
     }
     if (engine.frameCount == 0) {
-        applyParameterEvents();
-        carryEvents(readBegin, 0);
+        applyChangesAndCarry();
         return;
     }
     if (isPatchLoadInProgress()) {

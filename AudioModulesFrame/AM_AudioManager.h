@@ -658,7 +658,7 @@ private:
     void processBaseLatencyPath();
     void runLatencyPath(LatencyPlan& plan);
     void renderSilentBlock(bool deliverReleases);
-    void applyParameterEvents();
+    void applyChangesAndCarry();
     CircuitChainEntry makeMainContext(int channelCount);
     void refreshActiveList(CircuitChainEntry& context, std::int32_t frames);
     void startStopWatch();
