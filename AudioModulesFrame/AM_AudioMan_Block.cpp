@@ -360,7 +360,9 @@ void AM_AudioMan::processBlock()
         leaveBlock();
         return;
     }
-    if (rebuildRequested.load(std::memory_order_acquire) || takeMatrixChanged())
+    // A changed matrix target and an explicit request lead to one rebuild.
+    const bool matrixTargetChanged = takeMatrixChanged();
+    if (rebuildRequested.load(std::memory_order_acquire) || matrixTargetChanged)
         rebuildRouting();
     if (engine.frameCount == 0) {
         applyChangesAndCarry();
