@@ -113,6 +113,13 @@ bool AM_AudioMan::deferFromAudioThread(DeferredKind kind, std::int32_t a, std::i
 {
     if (!isAudioThreadCaller())
         return false;
+    // Notifications only tell the host to look again: they give way to the
+    // work that must not be lost (learns, program changes, the emergency)
+    // once the queue is three quarters full.
+    if (deferredPending.load(std::memory_order_acquire) >= static_cast<int>(kDeferredCapacity * 3 / 4)) {
+        droppedNotifications.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
     DeferredWork work;
     work.kind = kind;
     work.a = a;

@@ -462,8 +462,10 @@ public:
     void runDeferredWork();
     /// [any] Whether recorded audio-thread work waits for the main thread.
     bool hasDeferredWork() const { return deferredPending.load(std::memory_order_acquire) > 0; }
-    /// [any] Recorded work lost because its queue was full.
+    /// [any] Recorded work lost because its queue was full, and host
+    /// notifications left out to keep room for the other work.
     int getDroppedDeferredWork() const { return droppedDeferred.load(std::memory_order_relaxed); }
+    int getDroppedNotifications() const { return droppedNotifications.load(std::memory_order_relaxed); }
     /// [main] Hook of the tick with the milliseconds since the previous one; nothing here.
     virtual void timerElapsed(float /*milliseconds*/) {}
     /// [any] True while the calling thread runs the block routine or the
@@ -695,6 +697,7 @@ private:
     AM_LockFreeQueue<DeferredWork, kDeferredCapacity> deferred;
     std::atomic<int> deferredPending{0};
     std::atomic<int> droppedDeferred{0};
+    std::atomic<int> droppedNotifications{0};
     std::mutex deferredDrain;
 
     // Controller road: the audio thread's learn memory and relative-step
