@@ -88,7 +88,7 @@ std::int32_t idOf(const std::string& name)
 } // namespace
 
 Instance::Instance(const char* pluginName, std::int32_t matrixSlots, bool voices)
-    : AM_AudioMan(nullptr, 10, matrixSlots), name(pluginName), matrix(matrixSlots), makeVoices(voices)
+    : AM_AudioMan(nullptr, 10, matrixSlots), name(pluginName), makeVoices(voices)
 {
     setPluginId(idOf(name));
     PluginIdentity* identity = getPluginIdentity();

@@ -112,7 +112,6 @@ public:
 
 private:
     std::string name;
-    std::int32_t matrix = 0;
     bool makeVoices = false;
 };
 
