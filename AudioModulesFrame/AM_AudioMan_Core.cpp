@@ -11,7 +11,6 @@
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
 #include "AudioModulesFrame/AM_StandAloneParams.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
-#include "AudioModulesFrame/ParamKeyWords.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
@@ -77,10 +76,9 @@ void AM_AudioMan::createCoreObjects()
     }
 
     // The parameter manager derives its catalogue from the meta and matrix
-    // counts and takes platform, format and controller names itself.
-    auto* manager = new AM_ParaMan(this, metaControlCount, metaTargetsPerControl, matrixSlotCount);
-    manager->setKeyWordManager(new ParamKeyWords(manager));
-    paraMan = manager;
+    // counts and makes its keyword manager; it takes platform, format and
+    // controller names itself.
+    paraMan = new AM_ParaMan(this, metaControlCount, metaTargetsPerControl, matrixSlotCount);
     createMainLoopCircuit(paraMan);
     patchTarget = paraMan;
 

@@ -168,16 +168,16 @@ void AM_AudioMan::loadDefaultPatch()
 {
     const AM_PatchTextBuffer text = getPatch(false, nullptr);
     if (!text.empty())
-        loadPatchFromMemory(text.data(), static_cast<std::int32_t>(text.length()), 1);
+        loadPatchFromMemory(text.data(), static_cast<std::int32_t>(text.length()), AM_PatchReadReapply);
 }
 
 // ---------------------------------------------------------------------------
 // Options
 
-bool AM_AudioMan::setOption(std::int32_t type, std::int32_t value)
+int AM_AudioMan::setOption(int type, int value)
 {
     if (type < 0 || type >= kOptionCount)
-        return false;
+        return -1;
     std::atomic_ref<std::int32_t>(options[type]).store(value, std::memory_order_relaxed);
     if (type == 1) {
         setLatency(internalLatency);
@@ -201,7 +201,7 @@ bool AM_AudioMan::setOption(std::int32_t type, std::int32_t value)
     } else if (type == 4 && engineData != nullptr) {
         engineData->midiControlSmoothing = value;
     }
-    return true;
+    return type;
 }
 
 int AM_AudioMan::getOption(int type)
@@ -375,21 +375,17 @@ const char* AM_AudioMan::takeStateSnapshot(std::int32_t* length)
     return snapshot;
 }
 
-bool AM_AudioMan::readPatchText(const char* /*text*/, std::int32_t /*length*/, std::int32_t /*mode*/)
-{
-    // The parameter manager has no patch reader yet: no text is applied.
-    return false;
-}
 
 bool AM_AudioMan::loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode)
 {
-    if (text == nullptr || length < 0)
+    if (text == nullptr || length < 0 || (patchTarget == nullptr && paraMan == nullptr))
         return false;
     auto* copy = static_cast<char*>(AM_TRACKED_ALLOC(static_cast<std::uint64_t>(length) + 1));
     std::memcpy(copy, text, static_cast<std::size_t>(length));
     copy[length] = '\0';
     beginPatchLoad();
-    const bool read = readPatchText(copy, length, mode);
+    AM_ParaMan* target = patchTarget != nullptr ? patchTarget : paraMan;
+    const bool read = target != nullptr && (target->readPatch(copy, length, mode).problems & AM_PatchProblemNoText) == 0;
     endPatchLoad();
     trackedFree(copy);
     return read;

@@ -296,8 +296,9 @@ public:
 
     /// [main, audio] Option `type` (0..11) takes `value`: 1 re-applies the
     /// latency, 2 prints the mapped parameters, 4 sets the controller
-    /// smoothing of EngineData. False for a type outside the table.
-    virtual bool setOption(std::int32_t type, std::int32_t value);
+    /// smoothing of EngineData. Answers the type, or -1 (nothing stored) for a
+    /// type outside the table.
+    int setOption(int type, int value) override;
     /// [any] Option `type`, 0 outside the table.
     int getOption(int type) override;
 
@@ -329,8 +330,9 @@ public:
     virtual std::int32_t storeStateSnapshot(const char* name);
     /// The captured text (still owned here) and its length, or null and 0.
     virtual const char* takeStateSnapshot(std::int32_t* length);
-    /// Silences the output, hands a copy of the text to the patch reader and
-    /// starts the fade-in; false when the text was not read.
+    /// Silences the output, hands a copy of the text to the patch reader of
+    /// the patch target and starts the fade-in; false when nothing was read
+    /// (no text or no catalogue). Faults inside a text are logged by the reader.
     /// `mode`: 0 a preset or the product's default patch, 1 the instance's own
     /// text read back, 2 a module preset, 3 a host's state.
     virtual bool loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode);
@@ -718,7 +720,6 @@ private:
     ParamDef* editRecord(const char* module, const char* name);
     void fillEngineHead();
     void readSharedPreferences();
-    bool readPatchText(const char* text, std::int32_t length, std::int32_t mode);
     static bool namesMatch(const char* field, std::size_t size, bool alternatives, const char* name);
     void releaseEngineData();
 

@@ -8,6 +8,8 @@
 namespace {
 
 constinit std::mutex ringMutex;
+// Drains in progress on this thread (DrainLock), which holds ringMutex.
+thread_local int drainDepth = 0;
 
 // Class-group names; a name's position is its broadcast mask bit.
 constexpr const char* kClassGroups[16] = {
@@ -119,10 +121,24 @@ void AM_InterComObject::writeSlot(const char* targets, const char* message, cons
         pending.store(pending.load(std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
 }
 
+AM_InterComObject::DrainLock::DrainLock() : lock(ringMutex)
+{
+    ++drainDepth;
+}
+
+AM_InterComObject::DrainLock::~DrainLock()
+{
+    --drainDepth;
+}
+
 bool AM_InterComObject::postMessage(const char* targets, const char* message, const char* argument)
 {
     if (targets == nullptr || message == nullptr || argument == nullptr)
         return false;
+    if (drainDepth > 0) {
+        writeSlot(targets, message, argument);
+        return true;
+    }
     std::lock_guard<std::mutex> lock(ringMutex);
     writeSlot(targets, message, argument);
     return true;
@@ -132,6 +148,10 @@ bool AM_InterComObject::tryPostMessage(const char* targets, const char* message,
 {
     if (targets == nullptr || message == nullptr || argument == nullptr)
         return false;
+    if (drainDepth > 0) {
+        writeSlot(targets, message, argument);
+        return true;
+    }
     std::unique_lock<std::mutex> lock(ringMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return false;

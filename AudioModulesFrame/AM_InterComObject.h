@@ -7,8 +7,8 @@
 // Design note:
 // - Engine to editor: postMessage writes the text into a ring of 64 slots of
 //   512 bytes (at most 63 unread; a full ring drops the oldest). The editor
-//   drains it while holding mutex() by reading the parameter "iMSGt" once per
-//   pending message ("MSGqd" counts them).
+//   drains it under a DrainLock (mutex() held) by reading the parameter
+//   "iMSGt" once per pending message ("MSGqd" counts them).
 // - Editor to engine: setting the text parameter "iMSG" parses the text and
 //   dispatches it at once: class-group names ("AudioMan", "ViewMan", ...) as
 //   one broadcast of message 8 with their mask bits, other names through the
@@ -85,6 +85,20 @@ public:
     bool tryPostMessage(const char* targets, const char* message, const char* argument);
     /// [main, holding mutex()] The oldest pending text, or null.
     const char* popMessage();
+
+    /// [main] The editor's drain: holds mutex() while it lives. Posts made on
+    /// the same thread meanwhile (by handlers of drained messages) go into
+    /// the ring at once instead of waiting for the mutex they already hold.
+    class DrainLock {
+    public:
+        DrainLock();
+        ~DrainLock();
+        DrainLock(const DrainLock&) = delete;
+        DrainLock& operator=(const DrainLock&) = delete;
+
+    private:
+        std::lock_guard<std::mutex> lock;
+    };
     /// [any] Messages waiting to be read.
     float getPendingCount() const;
 

@@ -6,7 +6,7 @@
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_EngineData.h"
-#include "AudioModulesFrame/KeyWordMan.h"
+#include "AudioModulesFrame/ParamKeyWords.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TextUtils.h"
@@ -46,11 +46,12 @@ AM_ParaMan::AM_ParaMan(AM_AudioOwner* audioOwner, int axes, int slots, int matri
     if (api != nullptr && std::strstr(api, "AU") != nullptr)
         api = "AU";
     assignFixedString32(apiName, api != nullptr ? api : "");
+    keyWords = new ParamKeyWords(this);
 }
 
 AM_ParaMan::~AM_ParaMan()
 {
-    delete keyWordManager;
+    delete keyWords;
     trackedFree(stateBuffer);
     for (char*& text : metaTexts) {
         trackedFree(text);
@@ -72,6 +73,15 @@ void AM_ParaMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
 {
     if (type == 98)
         setPatchVersion(value, true);
+    if (type == 91 && data != nullptr) {
+        // A module preset into module `value`, read while that module is the selected one.
+        const char* text = static_cast<const char*>(data);
+        const std::size_t length = std::strlen(text);
+        const int32_t saved = selectedModule;
+        selectedModule = value;
+        readPatch(text, length < 0x7fffffff ? static_cast<int>(length) : 0x7fffffff, AM_PatchReadModulePreset);
+        selectedModule = saved;
+    }
     AM_ParameterInterface::handleMessage(sender, type, value, data);
 }
 
@@ -219,7 +229,7 @@ bool AM_ParaMan::looseNameMatch(const char* directoryName, const char* text) con
     }
 }
 
-int AM_ParaMan::findModuleIndex(const char* name)
+int32_t AM_ParaMan::findModuleIndex(const char* name)
 {
     if (name == nullptr || owner == nullptr)
         return -1;
@@ -259,7 +269,7 @@ int AM_ParaMan::findModuleIndex(const char* name)
     return -1;
 }
 
-int AM_ParaMan::findParameterIndex(int module, const char* name)
+int32_t AM_ParaMan::findParameterIndex(int32_t module, const char* name)
 {
     AM_AudioObject* object = moduleById(module);
     if (object == nullptr || name == nullptr)
@@ -331,12 +341,12 @@ void AM_ParaMan::ensureMetaCapacity(int author, int description, int usage, int 
 // ---------------------------------------------------------------------------
 // Services of the script keyword commands
 
-void AM_ParaMan::setKeyWordManager(KeyWordMan* manager)
+void AM_ParaMan::setKeyWords(ParamKeyWords* keywords)
 {
-    if (manager == keyWordManager)
+    if (keywords == keyWords)
         return;
-    delete keyWordManager;
-    keyWordManager = manager;
+    delete keyWords;
+    keyWords = keywords;
 }
 
 int32_t AM_ParaMan::getModuleCount()

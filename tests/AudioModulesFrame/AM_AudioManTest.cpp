@@ -106,6 +106,7 @@ public:
     int refreshCountdownValue() const { return refreshCountdown.load(); }
     void armRefreshCountdown() { refreshCountdown.store(99); }
     int fadeStateValue() const { return getFadeState(); }
+    float fadeGainValue() const { return getFadeGain(); }
 
     AM_VoiceCircuit* voices = nullptr;
     NamedChoices* choices = nullptr;
@@ -292,7 +293,7 @@ TEST(AudioMan, BareInstanceCoreObjects)
     EXPECT_EQ(bare.getEngineData()->matrixSlotCount, 0);
     EXPECT_NE(bare.getStopWatch(), nullptr);
     EXPECT_EQ(bare.getStopWatch()->getHost(), nullptr);
-    EXPECT_NE(bare.getParaMan()->getKeyWordManager(), nullptr);
+    EXPECT_NE(bare.getParaMan()->getKeyWords(), nullptr);
     EXPECT_EQ(bare.getParaMan()->getAxisCount(), 0);
     EXPECT_EQ(bare.getParaMan()->getMatrixSlotCount(), 0);
 
@@ -853,15 +854,15 @@ TEST(AudioMan, DataParameters)
 TEST(AudioMan, OptionTable)
 {
     auto product = makeProduct();
-    EXPECT_TRUE(product->setOption(11, 5));
+    EXPECT_EQ(product->setOption(11, 5), 11);
     EXPECT_EQ(product->getOption(11), 5);
-    EXPECT_FALSE(product->setOption(12, 1));
-    EXPECT_FALSE(product->setOption(-1, 1));
+    EXPECT_EQ(product->setOption(12, 1), -1);
+    EXPECT_EQ(product->setOption(-1, 1), -1);
     EXPECT_EQ(product->getOption(12), 0);
     EXPECT_EQ(product->getOption(-1), 0);
 
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(product->setOption(2, 1));
+    EXPECT_EQ(product->setOption(2, 1), 2);
     const std::string report = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(product->getOption(2), 1);
     int lines = 0;
@@ -976,13 +977,23 @@ TEST(AudioMan, PatchTextAndSnapshots)
     EXPECT_EQ(product->takeStateSnapshot(&length), snapshot);
 }
 
-// The patch reader is not part of the parameter manager yet: a text is not
-// applied, and the output fade still starts again.
-TEST(AudioMan, PatchReadingIsRefusedWithoutAReader)
+// A text read back restores the values; the output stays silent until the
+// block end fades it in again.
+TEST(AudioMan, PatchTextReadBack)
 {
     auto product = makeProduct();
-    EXPECT_FALSE(product->loadPatchFromMemory("#AM=Drumkrake\n", 14, 0));
+    const int gain = product->getParameterIndex("Sel", "Gain");
+    product->setParameterValue(gain, false, 7.0f);
+    const AM_PatchTextBuffer text = product->getPatch(false, nullptr);
+    product->setParameterValue(gain, false, 1.0f);
+    ASSERT_TRUE(product->loadPatchFromMemory(text.data(), static_cast<int32_t>(text.length()), AM_PatchReadPreset));
+    EXPECT_EQ(product->getParameterValue(gain, false), 7.0f);
     EXPECT_EQ(product->fadeStateValue(), 1);
+    EXPECT_EQ(product->fadeGainValue(), 0.0f);
+
+    EXPECT_FALSE(product->loadPatchFromMemory(nullptr, 4, AM_PatchReadPreset));
+    AM_AudioMan unbuilt(nullptr, 2, 0);
+    EXPECT_FALSE(unbuilt.loadPatchFromMemory(text.data(), static_cast<int32_t>(text.length()), AM_PatchReadPreset));
 }
 
 TEST(AudioMan, StandAloneParametersOnlyWithStandAloneData)

@@ -43,7 +43,7 @@ public:
 
 std::vector<std::string> drain(AM_InterComObject& ring)
 {
-    std::lock_guard<std::mutex> lock(AM_InterComObject::mutex());
+    AM_InterComObject::DrainLock lock;
     std::vector<std::string> texts;
     while (const char* text = ring.popMessage())
         texts.emplace_back(text);
@@ -137,6 +137,22 @@ TEST(InterComObject, AudioThreadPostSkipsWhileTheDrainHoldsTheMutex)
         EXPECT_FALSE(rig.ring->tryPostMessage("ViewMan", "COM_LATENCY_EMERGENCY", "reset"));
     }
     EXPECT_TRUE(rig.ring->tryPostMessage("ViewMan", "COM_LATENCY_EMERGENCY", "reset"));
+    EXPECT_EQ(rig.ring->getPendingCount(), 1.0f);
+}
+
+// A handler of a drained message that posts again must not wait for the
+// mutex its own drain holds.
+TEST(InterComObject, PostInsideTheDrainGoesIntoTheRing)
+{
+    Ring rig;
+    rig.ring->postMessage("ViewMan", "first", "");
+    {
+        AM_InterComObject::DrainLock drain;
+        ASSERT_NE(rig.ring->popMessage(), nullptr);
+        EXPECT_TRUE(rig.ring->postMessage("Preferences", "MIDI_ASSIGN_MAP_CHANGED", "3"));
+        EXPECT_STREQ(rig.ring->popMessage(), "\\@Preferences\\#MIDI_ASSIGN_MAP_CHANGED\\+3");
+    }
+    EXPECT_TRUE(rig.ring->postMessage("ViewMan", "after", ""));
     EXPECT_EQ(rig.ring->getPendingCount(), 1.0f);
 }
 
