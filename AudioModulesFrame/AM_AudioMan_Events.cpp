@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -338,7 +339,10 @@ void AM_AudioMan::scanAssignments(std::int32_t channel, std::int32_t controller,
             next = std::clamp(next, minimum, maximum);
         }
         next = std::isnan(next) ? minimum : std::clamp(next, minimum, maximum);
-        if ((record->flags & AM_ParamFlagSourceSelector) != 0)
+        // The flag word is loaded whole: the patch reader marks records while we read.
+        const std::uint32_t flags =
+            std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(record->flags)).load(std::memory_order_relaxed);
+        if ((flags & AM_ParamFlagSourceSelector) != 0)
             next = menuValue(*record, next);
         if (next != old) {
             setParameterValue(target, false, next);

@@ -57,6 +57,7 @@ void EventRecorder::processMidiEvent(int type, int channel, int offset, float va
     if (type == 0 && value1 >= 0.0f && value1 < 128.0f) {
         auto& tally = value2 > 0.0f ? noteOns : noteOffs;
         ++tally[static_cast<std::size_t>(value1)];
+        held[static_cast<std::size_t>(value1)] = value2 > 0.0f;
     }
 }
 

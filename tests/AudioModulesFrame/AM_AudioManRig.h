@@ -57,6 +57,7 @@ public:
     int count = 0;
     std::array<int, 128> noteOns{};
     std::array<int, 128> noteOffs{};
+    std::array<bool, 128> held{};  // the last note event of the key was a note-on
 };
 
 // Offers modulation sources of the given names.

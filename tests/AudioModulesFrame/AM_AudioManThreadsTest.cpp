@@ -42,7 +42,6 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
     const std::string patchText(patch.data(), patch.length());
 
     constexpr int kRounds = 1500;
-    std::array<int, 128> offsSent{};
     std::array<int, 128> onsSent{};
     std::atomic<bool> audioDone{false};
     int allocations = -1;
@@ -65,7 +64,6 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
                 rig.receiveMidiMessage(learn, 2);
                 rig.receiveMidiMessage(off, static_cast<std::int32_t>(frames) - 1);
                 ++onsSent[key];
-                ++offsSent[key];
                 rig.render(frames);
             }
             allocations = AudioThreadWatch::allocations();
@@ -96,11 +94,18 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
     rig.setBypassed(false);
     rig.onTimer();
     rig.renderBlocks({256, 256, 256, 256});
+    // Every note that started was released (bypassed blocks start no note but
+    // pass the releases on; a note re-triggered within 128 samples plays once).
+    int released = 0;
     for (int key = 0; key < 128; ++key) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(rig.recorder->noteOffs[static_cast<std::size_t>(key)], offsSent[static_cast<std::size_t>(key)]);
-        EXPECT_LE(rig.recorder->noteOns[static_cast<std::size_t>(key)], onsSent[static_cast<std::size_t>(key)]);
+        const auto at = static_cast<std::size_t>(key);
+        EXPECT_FALSE(rig.recorder->held[at]);
+        EXPECT_LE(rig.recorder->noteOns[at], onsSent[at]);
+        EXPECT_GE(rig.recorder->noteOffs[at], rig.recorder->noteOns[at]);
+        released += rig.recorder->noteOffs[at];
     }
+    EXPECT_GT(released, 0);
     EXPECT_EQ(rig.getDroppedEvents(), 0);
     EXPECT_EQ(rig.getDroppedDeferredWork(), 0);
     rig.beginShutdown();
