@@ -187,8 +187,8 @@ void AM_AudioMan::processBlockMultichannel()
 
 // ---------------------------------------------------------------------------
 // Several output ports: the circuit's channel buffers are distributed over
-// the ports' channels through their own FIFOs; no gain ramp, no sanitising,
-// no post-load chunk rule and no periodic refresh.
+// the ports' channels through their own FIFOs; no gain ramp, no sanitising
+// and no post-load chunk rule.
 
 void AM_AudioMan::processBlockMultiOut()
 {
@@ -231,7 +231,9 @@ void AM_AudioMan::processBlockMultiOut()
     plan.gainRamp = false;
     plan.sanitize = false;
     plan.muteChunkRule = false;
-    plan.refresh = false;
+    // The main circuit runs only the modules of its active list, so this path
+    // refreshes the list too.
+    plan.refresh = true;
     plan.ownTransport = true;
     plan.resetOnMismatch = true;
     plan.meterInputChannels = 2;

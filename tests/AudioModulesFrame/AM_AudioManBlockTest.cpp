@@ -153,6 +153,34 @@ TEST_F(BlockRoutine, MonoOutputSumsBothChannelsAtHalfGain)
         ASSERT_FLOAT_EQ(rig->output[0][static_cast<std::size_t>(t)], 0.25f) << t;
 }
 
+TEST_F(BlockRoutine, LayoutVariantsKeepTheFifoBookkeeping)
+{
+    struct Case {
+        const char* what;
+        int channelsPerPort;
+        int outputPorts;
+    };
+    const Case cases[] = {
+        {"three channels per port", 3, 1},
+        {"two output ports", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig = std::make_unique<Instance>("BlockRig");
+        rig->setChannelsPerPort(c.channelsPerPort);
+        rig->setOutputPorts(c.outputPorts);
+        rig->createCoreObjects();
+        rig->prepare();
+        rig->setOption(1, 1);
+        rig->renderBlocks({100, 5, 64, 17, 256, 3});
+        for (int t = 0; t < rig->position; ++t) {
+            ASSERT_EQ(rig->output[0][static_cast<std::size_t>(t)], static_cast<float>(t + 1)) << t;
+            ASSERT_EQ(rig->output[1][static_cast<std::size_t>(t)], -static_cast<float>(t + 1)) << t;
+        }
+        rig->beginShutdown();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Direct path
 
