@@ -388,6 +388,9 @@ void AM_AudioMan::processBlock()
             processBaseLatencyPath();
     }
     finishBlock();
+    // The module graph's latency follows the modules' activity, which this
+    // thread switches: it is read here and only handed to the timer tick.
+    graphLatency.store(mainCircuit->getLatency(), std::memory_order_relaxed);
     leaveBlock();
 }
 

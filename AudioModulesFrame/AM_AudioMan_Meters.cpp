@@ -89,7 +89,9 @@ void AM_AudioMan::timerSteps()
     timerElapsed(static_cast<float>(static_cast<double>(now - timerReference) * 0.000001));
     timerReference = now;
     if (mainCircuit != nullptr) {
-        const std::int32_t latency = mainCircuit->getLatency();
+        // Before the first rendered block no audio thread touches the modules.
+        const std::int32_t measured = graphLatency.load(std::memory_order_relaxed);
+        const std::int32_t latency = measured >= 0 ? measured : mainCircuit->getLatency();
         if (latency != circuitLatency)
             setLatency(latency);
         circuitLatency = latency;

@@ -695,6 +695,7 @@ private:
     std::atomic<int> patchLoads{0};
     bool offlineTickRecorded = false;
     std::atomic<bool> emergencyPending{false};
+    std::atomic<std::int32_t> graphLatency{-1};  // the module graph's latency at the last block end
 
     AM_LockFreeQueue<DeferredWork, kDeferredCapacity> deferred;
     std::atomic<int> deferredPending{0};

@@ -517,7 +517,17 @@ TEST_F(BlockRoutine, TimerReportsLatencyAsTheHostAskedForIt)
     host.calls.clear();
     rig->setCircuitLatency(32);
     rig->onTimer();
-    EXPECT_EQ(rig->getInternalLatency(), 32);
+    EXPECT_EQ(rig->getInternalLatency(), 32) << "before the first block: measured on the tick";
+    rig->setCircuitLatency(48);
     rig->onTimer();
-    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{3, 32}}));
+    EXPECT_EQ(rig->getInternalLatency(), 48);
+    rig->render(64);
+    rig->setCircuitLatency(7);
+    rig->onTimer();
+    EXPECT_EQ(rig->getInternalLatency(), 48) << "once blocks run, the block end measures it";
+    rig->render(64);
+    rig->onTimer();
+    EXPECT_EQ(rig->getInternalLatency(), 7);
+    rig->onTimer();
+    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{3, 32}, {3, 48}, {3, 7}}));
 }
