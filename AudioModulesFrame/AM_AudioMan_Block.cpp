@@ -348,6 +348,7 @@ void AM_AudioMan::processBlock()
         processBlockMultiOut();
         if (!isBypassed())
             finishBlock();
+        graphLatency.store(mainCircuit->getLatency(), std::memory_order_relaxed);
         leaveBlock();
         return;
     }
