@@ -1,0 +1,516 @@
+#include "AudioModulesFrame/AM_ModMapper.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_Random.h"
+#include "ObjectLibrary/AM_TrackedAlloc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kStepCounts[AM_ModMapper::kStepCountChoices] = {2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                              11, 12, 16, 24, 32, 48, 64, 96, 128};
+
+constexpr FixedString32 kModeNames[4] = {makeFixedString32("Key"), makeFixedString32("Map Smooth"),
+                                         makeFixedString32("Map Quantise"), makeFixedString32("Increment")};
+
+constexpr FixedString32 kNumNames[AM_ModMapper::kStepCountChoices] = {
+    makeFixedString32("2"),  makeFixedString32("3"),  makeFixedString32("4"),  makeFixedString32("5"),
+    makeFixedString32("6"),  makeFixedString32("7"),  makeFixedString32("8"),  makeFixedString32("9"),
+    makeFixedString32("10"), makeFixedString32("11"), makeFixedString32("12"), makeFixedString32("16"),
+    makeFixedString32("24"), makeFixedString32("32"), makeFixedString32("48"), makeFixedString32("64"),
+    makeFixedString32("96"), makeFixedString32("128")};
+
+constexpr int kParameterCount = 5;
+
+ParamDef makeDefinition(const char* shortName, const char* longName, int32_t type, float maximum, float defaultValue,
+                        uint32_t flags)
+{
+    ParamDef def{};
+    makeParamDef(def, shortName, longName, type, "", 0.0f, maximum, defaultValue);
+    def.flags |= flags;
+    return def;
+}
+
+const ParamDef* parameterTable()
+{
+    // Built on first use (a guarded static), never written afterwards.
+    static const ParamDef table[kParameterCount] = {
+        makeDefinition("Mode", "Mode", 0, 3.0f, 3.0f, 0),
+        makeDefinition("MSrc", "MSrc", 0, 0.0f, 0.0f, AM_ParamFlagSourceSelector),
+        makeDefinition("Stps", "Steps", 0x904, 512.0f, 1.0f, AM_ParamFlagNotifyChange),
+        makeDefinition("Run", "Running", AM_ParamTypeMeter, 127.0f, 0.0f, 0),
+        makeDefinition("Num", "Number", 0, 17.0f, 17.0f, AM_ParamFlagNotifyChange),
+    };
+    return table;
+}
+
+// Whether a modulation source is marked bipolar in the engine's source masks:
+// bit s of the first word for s <= 22, bit s - 23 of the second up to 54.
+bool isBipolarSource(const EngineData& engine, int source)
+{
+    if (source >= 0 && source <= 22)
+        return (engine.bipolarSourceMask[0] & (1u << source)) != 0;
+    if (source >= 23 && source <= 54)
+        return (engine.bipolarSourceMask[1] & (1u << (source - 23))) != 0;
+    return false;
+}
+
+// A map position held where truncating it to an int is defined and gives
+// the same index as the unbounded value would (NaN goes to the low end).
+float boundedPosition(float position, int count)
+{
+    if (!(position > -1.0f))
+        return -1.0f;
+    const float top = static_cast<float>(count);
+    return position < top ? position : top;
+}
+
+float peakMagnitude(const float* points, int count)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+        peak = std::max(peak, std::fabs(points[i]));
+    return peak;
+}
+
+void copyGuardPoints(float* table)
+{
+    std::copy_n(table, AM_ModMapper::kGuardPoints, table + AM_ModMapper::kTablePoints);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+AM_ModMapper::AM_ModMapper(AM_AudioOwner* mapperOwner, const char* name) : AM_AudioObject(mapperOwner, name)
+{
+    setParameterCount(kParameterCount);
+    setChannelCount(0);
+    setModOutputCount(1);
+    setModBufferCount(1);
+    addFlags(AM_AudioFlagGateChain | AM_AudioFlagMaskActivity);
+}
+
+AM_ModMapper::~AM_ModMapper()
+{
+    trackedFree(frontBank);
+    trackedFree(backBank);
+}
+
+void AM_ModMapper::allocateTables()
+{
+    if (frontBank != nullptr)
+        return;
+    frontBank = static_cast<float*>(trackedAlloc(kBankBytes, __FILE__, __LINE__));
+    backBank = static_cast<float*>(trackedAlloc(kBankBytes, __FILE__, __LINE__));
+    std::memset(frontBank, 0, kBankBytes);
+    std::memset(backBank, 0, kBankBytes);
+}
+
+int AM_ModMapper::stepCountFor(int num) noexcept
+{
+    return kStepCounts[std::clamp(num, 0, kStepCountChoices - 1)];
+}
+
+ModMapperVoiceData* AM_ModMapper::getMapperVoiceData(int voice) const
+{
+    if (voiceData == nullptr || voice < 0 || voice >= std::max(replicationCount, 1))
+        return nullptr;
+    return reinterpret_cast<ModMapperVoiceData*>(voiceData + static_cast<std::ptrdiff_t>(voice) * replicationStride);
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+const ParamDef* AM_ModMapper::getParameterInfo(int index)
+{
+    return index >= 0 && index < kParameterCount ? &parameterTable()[index] : nullptr;
+}
+
+int AM_ModMapper::getParameterOptions(int index, const FixedString32** names)
+{
+    const FixedString32* list = nullptr;
+    int count = 0;
+    if (index == kParamMode) {
+        list = kModeNames;
+        count = 4;
+    } else if (index == kParamNum) {
+        list = kNumNames;
+        count = kStepCountChoices;
+    }
+    if (names != nullptr)
+        *names = list;
+    return count;
+}
+
+void* AM_ModMapper::getParameterValuePointer(int index)
+{
+    if (index == kParamRunning)
+        return &runningStep;
+    ModMapperData* data = getMapperData();
+    if (data == nullptr)
+        return nullptr;
+    switch (index) {
+    case kParamMode:
+        return &data->mode;
+    case kParamSource:
+        return &data->modSource;
+    case kParamSteps:
+        return &data->steps[0];
+    case kParamNum:
+        return &data->num;
+    default:
+        return nullptr;
+    }
+}
+
+void AM_ModMapper::parameterChanged(int index, const void*)
+{
+    ModMapperData* data = getMapperData();
+    if (data == nullptr)
+        return;
+    if (index == kParamSteps) {
+        std::lock_guard<std::mutex> hold(tableLock);
+        bool changed = false;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            float value = data->steps[i];
+            // A NaN step (a damaged preset) would reach the output and every table.
+            if (std::isnan(value))
+                value = 0.0f;
+            value = std::clamp(value, -1.0f, 1.0f);
+            if (!(data->steps[i] == value))
+                data->steps[i] = value;
+            if (value != stepCopy[static_cast<std::size_t>(i)])
+                changed = true;
+            stepCopy[static_cast<std::size_t>(i)] = value;
+            rebuildSteps[static_cast<std::size_t>(i)] = value;
+        }
+        if (changed)
+            stepsVersion.fetch_add(1, std::memory_order_release);
+        prepareBackBank();
+    } else if (index == kParamNum) {
+        const int num = data->num;
+        if (num == lastNum)
+            return;
+        lastNum = num;
+        // This may be the audio thread (a learned controller): never wait here;
+        // when the lock is taken the audio thread builds the tables itself.
+        std::unique_lock<std::mutex> hold(tableLock, std::try_to_lock);
+        if (hold.owns_lock())
+            prepareBackBank();
+    }
+}
+
+bool AM_ModMapper::triggerParameter(int index, float)
+{
+    if (index != kParamSteps)
+        return false;
+    randomizeSteps();
+    return true;
+}
+
+void AM_ModMapper::randomizeSteps()
+{
+    ModMapperData* data = getMapperData();
+    std::lock_guard<std::mutex> hold(tableLock);
+    for (int i = 0; i < kMaxSteps; ++i) {
+        const float step = 2.0f * AM_sharedRandom() - 1.0f;
+        if (data != nullptr)
+            data->steps[i] = step;
+        rebuildSteps[static_cast<std::size_t>(i)] = step;
+        stepCopy[static_cast<std::size_t>(i)] = 2.0f;
+    }
+    // The input changed without a new version: a prepared back bank is stale.
+    backStepsVersion = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+AM_ProcessRoutine AM_ModMapper::getProcessRoutine(EngineData*)
+{
+    return &AM_ModMapper::mapVoice;
+}
+
+void AM_ModMapper::reset()
+{
+    ModMapperData* data = getMapperData();
+    if (data == nullptr)
+        return;
+    data->frontBank = frontBank;
+    sharedStepCounter.store(stepCountFor(data->num) - 1, std::memory_order_relaxed);
+}
+
+void AM_ModMapper::getModOutputInfo(int index, AM_ModOutputInfo* info)
+{
+    AM_AudioObject::getModOutputInfo(index, info);
+    if (info != nullptr)
+        info->kind = kOutputKind;
+}
+
+void AM_ModMapper::initData(EngineData* engine)
+{
+    ModMapperData* data = getMapperData();
+    if (data != nullptr) {
+        const int buffer = getFirstModBuffer();
+        data->ownBuffer = buffer;
+        data->activityWord = nullptr;
+        data->activityBit = 0;
+        // Buffers 1..23 have bit b - 1 of the first mask word, 24..46 bit b - 24
+        // of the second; any other buffer has no activity bit.
+        if (engine != nullptr && buffer >= 1 && buffer <= 23) {
+            data->activityWord = &engine->controlBusActiveMask[0];
+            data->activityBit = 1u << (buffer - 1);
+        } else if (engine != nullptr && buffer >= 24 && buffer <= kMaxModOutputId) {
+            data->activityWord = &engine->controlBusActiveMask[1];
+            data->activityBit = 1u << (buffer - 24);
+        }
+    }
+    randomizeSteps();
+}
+
+void AM_ModMapper::processGateEvent(int* voice, int* kind, float*, float* pitch, EngineData* engine)
+{
+    if (voice == nullptr || kind == nullptr || *kind != 1)
+        return;
+    ModMapperVoiceData* block = getMapperVoiceData(*voice);
+    if (block == nullptr)
+        return;
+    // Bounded before the conversion; only key AND 127 is ever used.
+    const float pitchValue = pitch != nullptr && std::isfinite(*pitch) ? std::clamp(*pitch, -1.0e6f, 1.0e6f) : 0.0f;
+    block->key = static_cast<int32_t>(pitchValue + 0.5f);
+
+    const bool playing = engine != nullptr && engine->hostPlaying > 0;
+    const bool started = playing && wasPlaying == 0;
+    wasPlaying = playing ? 1 : 0;
+    block->restart = 1;
+
+    const int64_t stamp = engine != nullptr ? engine->totalChunks : 0;
+    int32_t step;
+    if (started && playStartStamp != stamp) {
+        playStartStamp = stamp;
+        step = 0;
+        sharedStepCounter.store(0, std::memory_order_relaxed);
+    } else {
+        step = sharedStepCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    block->step = step;
+    displayVoice = *voice;
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+bool AM_ModMapper::buildBank(const float* steps, int count, AM_FFT& transform, AM_FFT::Complex* spectrum,
+                             AM_FFT::Complex* filtered, float* bank) noexcept
+{
+    count = std::clamp(count, 1, kMaxSteps);
+    float* staircase = bank;
+    for (int i = 0; i < kTablePoints; ++i)
+        staircase[i] = steps[i * count / kTablePoints];
+    copyGuardPoints(staircase);
+    const float peak0 = peakMagnitude(staircase, kTablePoints);
+
+    // Every band-limited table filters the same spectrum: one forward transform.
+    if (transform.getSize() != kTablePoints || !transform.forward(staircase, spectrum))
+        return false;
+    const int bins = kTablePoints / 2 + 1;
+    for (int b = 0; b < bins; ++b) {
+        spectrum[b].real *= 1.0f / 1024.0f;
+        spectrum[b].imag *= 1.0f / 1024.0f;
+    }
+    for (int k = 1; k < kTableCount; ++k) {
+        // Keep harmonics 1 .. 2^(10-k) and the bin at half the sampling rate;
+        // the mean goes.
+        std::copy_n(spectrum, bins, filtered);
+        filtered[0] = {0.0f, 0.0f};
+        for (int b = (1 << (10 - k)) + 1; b < kTablePoints / 2; ++b)
+            filtered[b] = {0.0f, 0.0f};
+        float* table = bank + k * kTableStride;
+        transform.inverse(filtered, table);
+        for (int i = 0; i < kTablePoints; ++i)
+            table[i] *= 0.5f;
+        // Peak renormalisation: each table as loud as the staircase.
+        const float peak = peakMagnitude(table, kTablePoints);
+        if (peak != 0.0f) {
+            const float gain = peak0 / peak;
+            for (int i = 0; i < kTablePoints; ++i)
+                table[i] *= gain;
+        }
+        copyGuardPoints(table);
+    }
+    return true;
+}
+
+bool AM_ModMapper::buildBackBank(int count)
+{
+    return backBank != nullptr &&
+           buildBank(rebuildSteps.data(), count, fft, spectrum.data(), filtered.data(), backBank);
+}
+
+void AM_ModMapper::prepareBackBank()
+{
+    ModMapperData* data = getMapperData();
+    if (data == nullptr || backBank == nullptr)
+        return;
+    const int count = stepCountFor(data->num);
+    const int version = stepsVersion.load(std::memory_order_relaxed);
+    if (backStepsVersion == version && backStepCount == count)
+        return;
+    if (!buildBackBank(count))
+        return;
+    backStepsVersion = version;
+    backStepCount = count;
+    ++preparedBuilds;
+}
+
+void AM_ModMapper::updateFrontBank(int count)
+{
+    ModMapperData* data = getMapperData();
+    if (data == nullptr || data->frontBank == nullptr || backBank == nullptr)
+        return;
+    if (stepsVersion.load(std::memory_order_acquire) == frontStepsVersion && count == frontStepCount)
+        return;
+    // An edit holds the lock while it refreshes the input and builds; the old
+    // tables stay meanwhile and the next call tries again.
+    std::unique_lock<std::mutex> hold(tableLock, std::try_to_lock);
+    if (!hold.owns_lock()) {
+        ++deferredUpdates;
+        return;
+    }
+    // The version only rises under the lock: it holds still from here on.
+    const int version = stepsVersion.load(std::memory_order_relaxed);
+    frontStepsVersion = version;
+    frontStepCount = count;
+    if (backStepsVersion != version || backStepCount != count) {
+        if (!buildBackBank(count))
+            return;
+        backStepsVersion = version;
+        backStepCount = count;
+        ++audioBuilds;
+    }
+    std::memcpy(data->frontBank, backBank, static_cast<std::size_t>(kBankFloats) * sizeof(float));
+    copyGuardPoints(data->frontBank);
+    ++frontUpdates;
+}
+
+// ---------------------------------------------------------------------------
+// Processing
+
+void AM_ModMapper::mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr)
+        return;
+    auto* mapper = static_cast<AM_ModMapper*>(entry->member);
+    if (mapper == nullptr)
+        return;
+    const int start = std::clamp(*startChunk, 0, 4);
+    const int count = std::clamp(*chunkCount, 0, 4 - start);
+    mapper->renderVoice(start, count, entry, engine);
+}
+
+void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    auto* data = static_cast<ModMapperData*>(entry->globalData);
+    auto* voice = static_cast<ModMapperVoiceData*>(entry->voiceData);
+    if (data == nullptr || voice == nullptr)
+        return;
+
+    const int n = stepCountFor(data->num);
+    updateFrontBank(n);
+
+    if (chunkCount <= 0)
+        return;
+    if (data->activityWord != nullptr && (*data->activityWord & data->activityBit) == 0)
+        return;
+    if (engine->controlBus == nullptr || data->ownBuffer < 0 || data->ownBuffer >= engine->signalSlotCount)
+        return;
+
+    // The display voice shows its step; another voice takes over when the
+    // display voice has not been rendered for more than 16 frames.
+    const int64_t stamp = engine->totalChunks;
+    bool shows = false;
+    if (static_cast<int>(entry->voiceIndex) == displayVoice) {
+        shows = true;
+    } else if (static_cast<uint32_t>(displayStamp - stamp + 16) >= 33u) {
+        displayVoice = entry->voiceIndex;
+        shows = true;
+    }
+    if (shows)
+        displayStamp = stamp;
+
+    if (smoothingCoefficient == 0.0f)
+        smoothingCoefficient = static_cast<float>(2.0 * std::sin(6283.1854820251465 * engine->secondsPerSample));
+    const float g = smoothingCoefficient;
+
+    const int first = startChunk * 4;
+    const int values = chunkCount * 4;
+    float* out = engine->controlRow(data->ownBuffer) + first;
+    const float* steps = data->steps;
+    int i = 0;
+    switch (data->mode) {
+    case kKey:
+        i = (voice->key & 127) % n;
+        std::fill_n(out, values, steps[i]);
+        break;
+    case kMapSmooth:
+    case kMapQuantise: {
+        const int source = data->modSource;
+        const float* in = source >= 0 && source < engine->signalSlotCount ? engine->controlRow(source) + first : nullptr;
+        const float half = static_cast<float>(n) * 0.5f;
+        const bool bipolar = isBipolarSource(*engine, source);
+        for (int k = 0; k < values; ++k) {
+            const float x = in != nullptr ? in[k] : 0.0f;
+            const float position = boundedPosition(bipolar ? x * half + half : x * static_cast<float>(n), n);
+            const int j = static_cast<int>(position);
+            if (data->mode == kMapQuantise) {
+                i = std::clamp(j, 0, n - 1);
+                out[k] = steps[i];
+                continue;
+            }
+            float fraction = 0.0f;
+            if (j < 0) {
+                i = 0;
+            } else if (j >= n) {
+                i = n - 1;
+            } else {
+                i = j;
+                fraction = position - static_cast<float>(j);
+            }
+            const int next = i + 1 < n ? i + 1 : i;
+            out[k] = steps[i] + (steps[next] - steps[i]) * fraction;
+        }
+        break;
+    }
+    case kIncrement:
+    default:
+        i = ((voice->step % n) + n) % n;
+        std::fill_n(out, values, steps[i]);
+        break;
+    }
+    if (shows)
+        runningStep = static_cast<float>(i);
+
+    // Two-pole state-variable low-pass (Chamberlin form, damping 1).
+    float low = voice->low;
+    float band = voice->band;
+    if (voice->restart != 0) {
+        low = out[0];
+        band = 0.0f;
+    }
+    for (int k = 0; k < values; ++k) {
+        low += g * band;
+        const float high = out[k] - low - band;
+        band += g * high;
+        out[k] = low;
+    }
+    voice->low = low;
+    voice->band = band;
+    voice->restart = 0;
+}

@@ -1,0 +1,209 @@
+#include "product/AM_HalfBandResampler.h"
+
+#include <emmintrin.h>
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// The steep 12th-order pair of the shared table: sections 1 to 6 of both branches.
+constexpr int kFirstCoefficient = 8;
+static_assert(HalfBandCoefficients[kFirstCoefficient + 0].lane[0] == 0.0366815031f &&
+              HalfBandCoefficients[kFirstCoefficient + 0].lane[2] == 0.136547625f &&
+              HalfBandCoefficients[kFirstCoefficient + 1].lane[0] == 0.274631768f &&
+              HalfBandCoefficients[kFirstCoefficient + 1].lane[2] == 0.423138618f &&
+              HalfBandCoefficients[kFirstCoefficient + 2].lane[0] == 0.561098993f &&
+              HalfBandCoefficients[kFirstCoefficient + 2].lane[2] == 0.677540064f &&
+              HalfBandCoefficients[kFirstCoefficient + 3].lane[0] == 0.769741833f &&
+              HalfBandCoefficients[kFirstCoefficient + 3].lane[2] == 0.839889646f &&
+              HalfBandCoefficients[kFirstCoefficient + 4].lane[0] == 0.89226079f &&
+              HalfBandCoefficients[kFirstCoefficient + 4].lane[2] == 0.931541979f &&
+              HalfBandCoefficients[kFirstCoefficient + 5].lane[0] == 0.962094545f &&
+              HalfBandCoefficients[kFirstCoefficient + 5].lane[2] == 0.987816393f,
+              "the decimator's allpass coefficients");
+
+// ---------------------------------------------------------------------------
+// Vector stage
+
+struct VectorStage {
+    __m128 c[HalfBandResampler::kSections];
+    __m128 y[HalfBandResampler::kSections];
+    __m128 x1;
+
+    explicit VectorStage(const HalfBandState& state) noexcept
+    {
+        for (int k = 0; k < HalfBandResampler::kSections; ++k) {
+            c[k] = _mm_load_ps(HalfBandCoefficients[kFirstCoefficient + k].lane);
+            y[k] = _mm_load_ps(state.sectionOutput[k].lane);
+        }
+        x1 = _mm_load_ps(state.previousInput.lane);
+    }
+
+    // One vector (two frames) through both branches; lanes 0 and 1 of the
+    // result are the undivided decimated left and right sample.
+    __m128 run(__m128 x) noexcept
+    {
+        const __m128 lastOdd = _mm_shuffle_ps(y[5], y[5], _MM_SHUFFLE(3, 2, 3, 2));
+        __m128 in = x;
+        __m128 previous = x1;
+        x1 = x;
+        for (int k = 0; k < HalfBandResampler::kSections; ++k) {
+            const __m128 old = y[k];
+            y[k] = _mm_add_ps(_mm_mul_ps(c[k], _mm_sub_ps(in, old)), previous);
+            previous = old;
+            in = y[k];
+        }
+        return _mm_add_ps(in, lastOdd);
+    }
+
+    static __m128 flush(__m128 v) noexcept
+    {
+        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+        return _mm_and_ps(v, _mm_cmpge_ps(magnitude, _mm_set1_ps(HalfBandResampler::kStateFloor)));
+    }
+
+    void store(HalfBandState& state) const noexcept
+    {
+        for (int k = 0; k < HalfBandResampler::kSections; ++k)
+            _mm_store_ps(state.sectionOutput[k].lane, flush(y[k]));
+        _mm_store_ps(state.previousInput.lane, flush(x1));
+    }
+};
+
+// One stage over `count` vectors, writing `scale` * lanes 0 and 1 of each
+// result to left[i] and right[i].
+void stageToOutputs(float* left, float* right, const float* buffer, int count, HalfBandState& state,
+                    float scale) noexcept
+{
+    VectorStage stage(state);
+    const __m128 gain = _mm_set1_ps(scale);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float* in = buffer + 4 * i;
+        const __m128 a = stage.run(_mm_load_ps(in));
+        const __m128 b = stage.run(_mm_load_ps(in + 4));
+        const __m128 c = stage.run(_mm_load_ps(in + 8));
+        const __m128 d = stage.run(_mm_load_ps(in + 12));
+        const __m128 ab = _mm_movelh_ps(a, b);  // La Ra Lb Rb
+        const __m128 cd = _mm_movelh_ps(c, d);
+        _mm_storeu_ps(left + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
+        _mm_storeu_ps(right + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
+    }
+    for (; i < count; ++i) {
+        const __m128 out = _mm_mul_ps(stage.run(_mm_load_ps(buffer + 4 * i)), gain);
+        left[i] = _mm_cvtss_f32(out);
+        right[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    stage.store(state);
+}
+
+// One stage over 2 * pairs vectors; the results of vectors 2j and 2j + 1 are
+// packed, unscaled, into vector j (two frames at half the rate).
+void stageToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
+{
+    VectorStage stage(state);
+    for (int j = 0; j < pairs; ++j) {
+        const __m128 a = stage.run(_mm_load_ps(buffer + 8 * j));
+        const __m128 b = stage.run(_mm_load_ps(buffer + 8 * j + 4));
+        _mm_store_ps(buffer + 4 * j, _mm_movelh_ps(a, b));
+    }
+    stage.store(state);
+}
+
+// ---------------------------------------------------------------------------
+// Scalar reference: the same operations lane by lane.
+
+float flushScalar(float v) noexcept
+{
+    return std::fabs(v) >= HalfBandResampler::kStateFloor ? v : 0.0f;
+}
+
+void runScalar(const float* in, HalfBandState& state, float* out) noexcept
+{
+    const float lastOdd[2] = {state.sectionOutput[5].lane[2], state.sectionOutput[5].lane[3]};
+    for (int lane = 0; lane < 4; ++lane) {
+        float x = in[lane];
+        float previous = state.previousInput.lane[lane];
+        state.previousInput.lane[lane] = x;
+        for (int k = 0; k < HalfBandResampler::kSections; ++k) {
+            const float c = HalfBandCoefficients[kFirstCoefficient + k].lane[lane];
+            const float old = state.sectionOutput[k].lane[lane];
+            const float y = c * (x - old) + previous;
+            state.sectionOutput[k].lane[lane] = y;
+            previous = old;
+            x = y;
+        }
+        out[lane] = x + lastOdd[lane & 1];
+    }
+}
+
+void flushStateScalar(HalfBandState& state) noexcept
+{
+    for (int lane = 0; lane < 4; ++lane) {
+        state.previousInput.lane[lane] = flushScalar(state.previousInput.lane[lane]);
+        for (auto& section : state.sectionOutput)
+            section.lane[lane] = flushScalar(section.lane[lane]);
+    }
+}
+
+} // namespace
+
+void HalfBandResampler::downsample2x(float* left, float* right, float* buffer, int count,
+                                     HalfBandState& state) noexcept
+{
+    if (count <= 0)
+        return;
+    assert((reinterpret_cast<std::uintptr_t>(buffer) & 15u) == 0 && "the oversampled buffer is 16-byte aligned");
+    stageToOutputs(left, right, buffer, count, state, 0.5f);
+}
+
+void HalfBandResampler::downsample4x(float* left, float* right, float* buffer, int count, HalfBandState& finalStage,
+                                     HalfBandState& firstStage) noexcept
+{
+    if (count <= 0)
+        return;
+    assert((reinterpret_cast<std::uintptr_t>(buffer) & 15u) == 0 && "the oversampled buffer is 16-byte aligned");
+    stageToPacked(buffer, count, firstStage);
+    stageToOutputs(left, right, buffer, count, finalStage, 0.25f);
+}
+
+void HalfBandResampler::downsample2xScalar(float* left, float* right, float* buffer, int count,
+                                           HalfBandState& state) noexcept
+{
+    for (int i = 0; i < count; ++i) {
+        float out[4];
+        runScalar(buffer + 4 * i, state, out);
+        left[i] = 0.5f * out[0];
+        right[i] = 0.5f * out[1];
+    }
+    if (count > 0)
+        flushStateScalar(state);
+}
+
+void HalfBandResampler::downsample4xScalar(float* left, float* right, float* buffer, int count,
+                                           HalfBandState& finalStage, HalfBandState& firstStage) noexcept
+{
+    if (count <= 0)
+        return;
+    for (int j = 0; j < count; ++j) {
+        float a[4];
+        float b[4];
+        runScalar(buffer + 8 * j, firstStage, a);
+        runScalar(buffer + 8 * j + 4, firstStage, b);
+        float* packed = buffer + 4 * j;
+        packed[0] = a[0];
+        packed[1] = a[1];
+        packed[2] = b[0];
+        packed[3] = b[1];
+    }
+    flushStateScalar(firstStage);
+    for (int i = 0; i < count; ++i) {
+        float out[4];
+        runScalar(buffer + 4 * i, finalStage, out);
+        left[i] = 0.25f * out[0];
+        right[i] = 0.25f * out[1];
+    }
+    flushStateScalar(finalStage);
+}

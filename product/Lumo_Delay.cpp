@@ -1,0 +1,336 @@
+#include "product/Lumo_Delay.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_EngineData.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+static_assert(sizeof(Lumo_DelayVoice) <= Lumo_Delay::kVoiceDataBytes, "the voice record fits its reported size");
+static_assert(Lumo_Delay::kParameterCount * sizeof(float) < Lumo_Delay::kGlobalDataBytes,
+              "11 values and a spare float");
+static_assert((Lumo_Delay::kLineFrames & (Lumo_Delay::kLineFrames - 1)) == 0, "the line length is a power of two");
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.28318531f;
+
+// The interpolator is the two-stage sibling of the decimator: the first two
+// vectors of the shared half-band table.
+static_assert(HalfBandCoefficients[0].lane[0] == 0.12073212f && HalfBandCoefficients[0].lane[2] == 0.39036217f &&
+                  HalfBandCoefficients[1].lane[0] == 0.66320205f && HalfBandCoefficients[1].lane[2] == 0.89078683f,
+              "the interpolator's allpass coefficients");
+
+float flushTiny(float value) noexcept
+{
+    return std::fabs(value) >= Lumo_Delay::kStateFloor ? value : 0.0f;
+}
+
+__m128 flushTiny(__m128 value) noexcept
+{
+    const __m128 magnitude = _mm_and_ps(value, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    return _mm_and_ps(value, _mm_cmpge_ps(magnitude, _mm_set1_ps(Lumo_Delay::kStateFloor)));
+}
+
+// Clamps a tap target to [1, kMaxTapPosition]; a NaN (a tempo of 0 or less
+// from a misbehaving host) ends at the longest position.
+float limitTap(float position) noexcept
+{
+    position = position < Lumo_Delay::kMaxTapPosition ? position : Lumo_Delay::kMaxTapPosition;
+    return position > 1.0f ? position : 1.0f;
+}
+
+// Upsampling to the line rate: each input frame (L, R, L, R) through two
+// first-order allpass stages per branch; lanes 0-1 become line frame 2k,
+// lanes 2-3 line frame 2k + 1.
+void interpolate(Lumo_DelayVoice& voice, const float* left, const float* right, int frames) noexcept
+{
+    const __m128 c1 = _mm_load_ps(HalfBandCoefficients[0].lane);
+    const __m128 c2 = _mm_load_ps(HalfBandCoefficients[1].lane);
+    __m128 m0 = _mm_load_ps(voice.interpolator[0].lane);
+    __m128 m1 = _mm_load_ps(voice.interpolator[1].lane);
+    __m128 m2 = _mm_load_ps(voice.interpolator[2].lane);
+    float* work = voice.work[0].lane;
+    for (int k = 0; k < frames; ++k) {
+        const __m128 pair = _mm_unpacklo_ps(_mm_load_ss(left + k), _mm_load_ss(right + k));
+        const __m128 x = _mm_movelh_ps(pair, pair);
+        const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, m1), c1), m0);
+        m0 = x;
+        const __m128 z = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, m2), c2), m1);
+        m2 = z;
+        m1 = r;
+        _mm_store_ps(work + 4 * k, z);
+    }
+    _mm_store_ps(voice.interpolator[0].lane, flushTiny(m0));
+    _mm_store_ps(voice.interpolator[1].lane, flushTiny(m1));
+    _mm_store_ps(voice.interpolator[2].lane, flushTiny(m2));
+}
+
+// Linear interpolation between the samples P + 1 and P + 2 line frames back.
+inline float readTap(const float* data, uint32_t writeIndex, uint32_t mask, float position) noexcept
+{
+    const int32_t whole = static_cast<int32_t>(position);
+    const float fraction = position - static_cast<float>(whole);
+    const uint32_t back = writeIndex - static_cast<uint32_t>(whole);
+    const float s0 = data[(back - 1u) & mask];
+    const float s1 = data[(back - 2u) & mask];
+    return s0 + (s1 - s0) * fraction;
+}
+
+// The line loop over the work buffer: glide, three taps, mix, filtered write.
+void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+{
+    Lumo_DelayLine& line = voice.line;
+    float* data = line.data;
+    const auto mask = static_cast<uint32_t>(line.mask);
+    uint32_t w = static_cast<uint32_t>(line.writeIndex) & mask;
+
+    const float frames = static_cast<float>(lineFrames);
+    float left = voice.position[Lumo_Delay::kLeftTap];
+    float center = voice.position[Lumo_Delay::kCenterTap];
+    float right = voice.position[Lumo_Delay::kRightTap];
+    const float leftStep = (s.target[Lumo_Delay::kLeftTap] - left) / frames;
+    const float centerStep = (s.target[Lumo_Delay::kCenterTap] - center) / frames;
+    const float rightStep = (s.target[Lumo_Delay::kRightTap] - right) / frames;
+
+    const float centerMix = Lumo_Delay::kMixLevel * s.centerLevel;
+    const float g = s.lowPassCoefficient;
+    const float a = s.highPassGain;
+    const float d = s.highPassFeedback;
+    float lowPass = voice.filter[1];
+    float highPassIn = voice.filter[2];
+    float highPassOut = voice.filter[3];
+
+    float* work = voice.work[0].lane;
+    for (int i = 0; i < lineFrames; ++i) {
+        left += leftStep;
+        center += centerStep;
+        right += rightStep;
+        const float tapLeft = readTap(data, w, mask, left);
+        const float tapCenter = readTap(data, w, mask, center);
+        const float tapRight = readTap(data, w, mask, right);
+
+        float* frame = work + 2 * i;
+        const float xLeft = frame[0];
+        const float xRight = frame[1];
+        frame[0] = s.dryLevel * xLeft + s.sideLevel * tapLeft + centerMix * tapCenter;
+        frame[1] = s.dryLevel * xRight + s.sideLevel * tapRight + centerMix * tapCenter;
+
+        // One-pole low-pass, then a bilinear one-pole high-pass, into the line.
+        const float u = Lumo_Delay::kMixLevel * (xLeft + xRight) + s.feedback * tapCenter;
+        lowPass = u + g * (lowPass - u);
+        const float y = flushTiny(a * (lowPass - highPassIn) + d * highPassOut);
+        highPassIn = lowPass;
+        highPassOut = y;
+        data[w] = y;
+        w = (w + 1u) & mask;
+    }
+    line.writeIndex = static_cast<int32_t>(w);
+    voice.position[Lumo_Delay::kLeftTap] = left;
+    voice.position[Lumo_Delay::kCenterTap] = center;
+    voice.position[Lumo_Delay::kRightTap] = right;
+    voice.filter[1] = flushTiny(lowPass);
+    voice.filter[2] = flushTiny(highPassIn);
+    voice.filter[3] = flushTiny(highPassOut);
+}
+
+// A record without line memory passes the interpolated input at the dry level.
+void runDry(Lumo_DelayVoice& voice, float dryLevel, int lineFrames) noexcept
+{
+    const __m128 gain = _mm_set1_ps(dryLevel);
+    float* work = voice.work[0].lane;
+    for (int v = 0; v < lineFrames / 2; ++v)
+        _mm_store_ps(work + 4 * v, _mm_mul_ps(_mm_load_ps(work + 4 * v), gain));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+Lumo_Delay::Lumo_Delay(AM_AudioOwner* owner, const char* name) : AM_AudioObject(owner, name)
+{
+    setParameterCount(kParameterCount);
+    setChannelCount(2);
+    setModOutputCount(0);
+    setModBufferCount(0);
+    addFlags(AM_AudioFlagActiveSwitch | AM_AudioFlagMultiEntry);
+}
+
+const ParamDef* Lumo_Delay::parameterTable() noexcept
+{
+    static const std::array<ParamDef, kParameterCount> table = [] {
+        struct Row {
+            const char* shortName;
+            const char* longName;
+            float minimum;
+            float maximum;
+            float defaultValue;
+        };
+        constexpr Row rows[kParameterCount] = {
+            {"LDel", "Left Delay", 1.0f, 16.0f, 2.0f},   {"CDel", "Center Delay", 1.0f, 16.0f, 4.0f},
+            {"RDel", "Right Delay", 1.0f, 16.0f, 4.0f},  {"SVol", "Side Vol", 0.0f, 100.0f, 20.0f},
+            {"CVol", "Center Vol", 0.0f, 100.0f, 0.0f},  {"FeedB", "Feedback", 0.0f, 100.0f, 25.0f},
+            {"HP", "HP", 0.0f, 100.0f, 0.0f},            {"LP", "LP", 0.0f, 100.0f, 100.0f},
+            {"Dry", "Dry", 0.0f, 100.0f, 100.0f},        {"Wow", "Wow", 0.0f, 100.0f, 50.0f},
+            {"Difus", "Diffuse", 0.0f, 100.0f, 0.0f},
+        };
+        std::array<ParamDef, kParameterCount> defs{};
+        for (int i = 0; i < kParameterCount; ++i) {
+            const Row& row = rows[i];
+            makeParamDef(defs[static_cast<std::size_t>(i)], row.shortName, row.longName, AM_ParamTypeReal, "",
+                         row.minimum, row.maximum, row.defaultValue);
+            defs[static_cast<std::size_t>(i)].flags |= kParameterFlags;
+        }
+        // The revision orders the catalogue: Diffuse came with a later patch format.
+        defs[kDiffuse].order = kDiffuseRevision;
+        return defs;
+    }();
+    return table.data();
+}
+
+const ParamDef* Lumo_Delay::getParameterInfo(int index)
+{
+    if (index < 0 || index >= kParameterCount)
+        return nullptr;
+    return parameterTable() + index;
+}
+
+void* Lumo_Delay::getParameterValuePointer(int index)
+{
+    if (index < 0 || index >= kParameterCount || globalData == nullptr)
+        return nullptr;
+    return reinterpret_cast<float*>(globalData) + index;
+}
+
+AM_ProcessRoutine Lumo_Delay::getProcessRoutine(EngineData*)
+{
+    return &Lumo_Delay::processDelay;
+}
+
+void Lumo_Delay::reset()
+{
+    for (int copy = 0; copy < getChannelCopies(); ++copy) {
+        auto* record = static_cast<uint8_t*>(getChannelData(copy));
+        if (record == nullptr)
+            return;
+        for (int voice = 0; voice < getReplicationCount(); ++voice)
+            reinterpret_cast<Lumo_DelayVoice*>(record + voice * getReplicationStride())->resetFlag = 1;
+    }
+}
+
+void Lumo_Delay::initData(EngineData*)
+{
+    auto* first = static_cast<Lumo_DelayVoice*>(getChannelData(0));
+    if (first == nullptr)
+        return;
+    // Further channel copies own no line memory and play the dry signal only.
+    for (int copy = 0; copy < getChannelCopies(); ++copy) {
+        auto* record = static_cast<Lumo_DelayVoice*>(getChannelData(copy));
+        record->lineMemory = nullptr;
+        record->line = Lumo_DelayLine{};
+        record->wowPhase = 0.0f;
+    }
+    auto* memory = static_cast<float*>(allocateSharedData(kLineFrames * static_cast<int>(sizeof(float))));
+    first->lineMemory = memory;
+    first->line = Lumo_DelayLine{memory, kLineFrames - 1, kLineFrames, kLineFrames - 1, 0};
+    reset();
+}
+
+Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float sampleRate, float inverseSampleRate,
+                                                     double tempoBpm, float wowPhase, int lineFrames) noexcept
+{
+    CallSettings s{};
+    s.sideLevel = values[kSideVolume] * 0.01f;
+    s.centerLevel = values[kCenterVolume] * 0.01f;
+    s.feedback = values[kFeedback] * 0.01f;
+    const float highPass = values[kHighPass] * 0.01f;
+    const float lowPass = values[kLowPass] * 0.01f;
+    s.dryLevel = values[kDry] * 0.01f;
+    const float wow = values[kWow] * 0.005f;
+
+    // Line frames (twice the sample rate) per sixteenth note.
+    const float t = static_cast<float>((static_cast<double>(sampleRate) * 60.0) / (2.0 * tempoBpm));
+    s.framesPerSixteenth = t;
+
+    // The wow oscillator steps once per call, before the targets.
+    float phase = wowPhase + (0.7f + 0.2f * wow) * static_cast<float>(lineFrames) * inverseSampleRate;
+    if (!(phase < 1.0f))
+        phase -= 1.0f;
+    s.wowPhase = phase;
+
+    s.target[kLeftTap] = limitTap(values[kLeftDelay] * t + 150.0f * wow * std::sin(kTwoPi * phase));
+    s.target[kCenterTap] = limitTap(values[kCenterDelay] * t + 115.0f * wow * std::sin(kTwoPi * (phase + 0.33f)));
+    s.target[kRightTap] = limitTap(values[kRightDelay] * t + 150.0f * wow * std::sin(kTwoPi * (phase + 0.66f)));
+
+    // One-pole low-pass: p = b - sqrt(b^2 - 1), b = 2 - cos w; faded out above 75.
+    s.lowPassHz = 110.0f * fastExp2((70.0f * lowPass + 80.0f - 69.0f) / 12.0f);
+    const float w = std::min(kPi, kTwoPi * s.lowPassHz * inverseSampleRate);
+    const float b = 2.0f - std::cos(w);
+    const float p = b - std::sqrt(b * b - 1.0f);
+    s.lowPassCoefficient = lowPass <= 0.75f ? p : 4.0f * (1.0f - lowPass) * p;
+
+    // One-pole high-pass by the bilinear transform, cut-off held in [10, 8000] Hz.
+    const float shape = 1.0f - highPass;
+    float cutoff = 110.0f * fastExp2((110.0f * (1.0f - shape * shape) - 69.0f) / 12.0f);
+    cutoff = std::max(10.0f, std::min(8000.0f, cutoff));
+    s.highPassHz = cutoff;
+    const float omega = kTwoPi * cutoff;
+    const float twoRate = 2.0f * sampleRate;
+    s.highPassGain = twoRate / (twoRate + omega);
+    s.highPassFeedback = (twoRate - omega) / (twoRate + omega);
+    return s;
+}
+
+void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr ||
+        entry->voiceData == nullptr || entry->globalData == nullptr || engine->channelBuffers == nullptr)
+        return;
+    const int first = *startChunk;
+    const int count = std::min(*chunkCount, 4 - first);
+    if (first < 0 || count <= 0)
+        return;
+    const int input = entry->inputChannel;
+    const int output = entry->outputChannel;
+    if (input + 1 >= engine->channelBufferCount || output + 1 >= engine->channelBufferCount)
+        return;
+
+    auto& voice = *static_cast<Lumo_DelayVoice*>(entry->voiceData);
+    const auto* values = static_cast<const float*>(entry->globalData);
+    const int frames = 16 * count;
+    const int lineFrames = 2 * frames;
+    const int offset = 16 * first;
+
+    if (voice.resetFlag != 0) {
+        std::memset(voice.interpolator, 0, sizeof(voice.interpolator));
+        voice.decimator.clear();
+    }
+    // The whole input is read here, before the output is written.
+    interpolate(voice, engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
+
+    const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate, engine->tempo,
+                                           voice.wowPhase, lineFrames);
+    voice.wowPhase = s.wowPhase;
+
+    if (voice.resetFlag != 0) {
+        voice.resetFlag = 0;
+        if (voice.line.data != nullptr)
+            std::memset(voice.line.data, 0, static_cast<std::size_t>(voice.line.size) * sizeof(float));
+        std::memset(voice.filter, 0, sizeof(voice.filter));
+        for (int tap = 0; tap < 3; ++tap)
+            voice.position[tap] = s.target[tap];
+    }
+
+    if (voice.line.data != nullptr)
+        runLine(voice, s, lineFrames);
+    else
+        runDry(voice, s.dryLevel, lineFrames);
+
+    HalfBandResampler::downsample2x(engine->channel(output) + offset, engine->channel(output + 1) + offset,
+                                    voice.work[0].lane, frames, voice.decimator);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// Lumo_Delay: the instrument's master delay, "Delay1: Delay" in the main
+// circuit, run once per sub-block on the instrument's stereo output.
+//
+// Design note:
+// - Signal path: input pair -> two-branch allpass interpolator to twice the
+//   sample rate -> one mono line (262,144 line frames) fed by the sum of both
+//   channels and the centre tap's feedback through a one-pole low-pass and a
+//   one-pole high-pass -> left, centre and right taps, set in sixteenth notes
+//   of the host tempo and slowly modulated by a "Wow" oscillator -> mix with
+//   the dry signal -> 2:1 half-band decimator back to the sample rate.
+// - Data: parameters live in the 12-float global record (11 values, one
+//   spare); the running state in the voice record (Lumo_DelayVoice). The line
+//   memory is one module block that initData obtains for the first voice
+//   record; a record without it (a further channel copy) passes the dry
+//   signal only.
+// - States: initData and reset() set the reset flag; the next process call
+//   clears the interpolator, decimator, line and filters and puts the taps at
+//   their targets (the wow phase carries on). Later calls glide each tap
+//   linearly to its new target over the call.
+// - Denormals: the value written into the line is flushed to zero below
+//   kStateFloor every line frame, and the filter and interpolator memories at
+//   the end of every call, so a fading tail never runs on subnormal numbers
+//   when the host leaves flush-to-zero off.
+// - Threads: constructor, table and initData [main]; processDelay and reset()
+//   [audio] (reset() may also come from [main] while processing is stopped).
+//   No locks, no allocation in processDelay.
+
+#include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_SharedTables.h"
+#include "product/AM_HalfBandResampler.h"
+
+#include <cstdint>
+
+// One delay line over a power-of-two block of floats.
+struct Lumo_DelayLine {
+    float* data = nullptr;
+    int32_t lastIndex = 0;   // size - 1
+    int32_t size = 0;
+    int32_t mask = 0;        // size - 1; every index is reduced with it
+    int32_t writeIndex = 0;  // next frame to write; the newest sample is at writeIndex - 1
+};
+
+// The delay's voice record (at most Lumo_Delay::kVoiceDataBytes).
+struct alignas(16) Lumo_DelayVoice {
+    static constexpr int kWorkVectors = 128;
+
+    // Two line frames per vector: left, right, left, right.
+    AM_Float4 work[kWorkVectors];
+    // Interpolator memories: stage-1 previous input, stage-1 previous output, stage-2 previous output.
+    AM_Float4 interpolator[3];
+    HalfBandState decimator;
+    float* lineMemory;
+    Lumo_DelayLine line;
+    int32_t resetFlag;
+    float position[3];       // left, centre, right tap, in line frames
+    float wowPhase;          // [0, 1)
+    float filter[4];         // spare, low-pass output, high-pass previous input, high-pass previous output
+};
+
+class Lumo_Delay : public AM_AudioObject {
+public:
+    enum Parameter : int {
+        kLeftDelay = 0,
+        kCenterDelay,
+        kRightDelay,
+        kSideVolume,
+        kCenterVolume,
+        kFeedback,
+        kHighPass,
+        kLowPass,
+        kDry,
+        kWow,
+        kDiffuse,
+        kParameterCount
+    };
+    enum Tap : int { kLeftTap = 0, kCenterTap = 1, kRightTap = 2 };
+
+    static constexpr int kVoiceDataBytes = 3328;
+    static constexpr int kGlobalDataBytes = 48;
+    static constexpr int kLineFrames = 262144;
+    static constexpr float kMaxTapPosition = 262143.0f;
+    static constexpr uint32_t kParameterFlags = 0xf;   // fine steps, smoothed, automatable, learnable
+    static constexpr int32_t kDiffuseRevision = 1700;
+    static constexpr float kStateFloor = 1.0e-20f;
+    static constexpr float kMixLevel = 0.7071f;        // the float nearest 0.7071, not 1/sqrt(2)
+
+    // Everything a call derives from the parameters, the rate and the tempo.
+    struct CallSettings {
+        float sideLevel;
+        float centerLevel;
+        float feedback;
+        float dryLevel;
+        float framesPerSixteenth;   // line frames
+        float wowPhase;             // advanced by this call
+        float target[3];            // tap positions, line frames, in [1, kMaxTapPosition]
+        float lowPassHz;
+        float lowPassCoefficient;   // g of lp = u + g (lp - u); 0 = open
+        float highPassHz;           // limited to [10, 8000]
+        float highPassGain;         // a = 2fs / (2fs + wH)
+        float highPassFeedback;     // d = (2fs - wH) / (2fs + wH)
+    };
+
+    // [main] "Delay1: Delay" unless named otherwise: 11 parameters, two channels,
+    // flags 0x1000010 (its own "Active" switch, one entry per channel pair).
+    explicit Lumo_Delay(AM_AudioOwner* owner, const char* name = "Delay1: Delay");
+
+    int getVoiceDataSize() override { return kVoiceDataBytes; }
+    int getDataSize() override { return kGlobalDataBytes; }
+    // [any] Row i of the static table (built once, thread-safe); null outside 0..10.
+    const ParamDef* getParameterInfo(int index) override;
+    // [any] Float i of the global record; null outside 0..10 or before assignData.
+    void* getParameterValuePointer(int index) override;
+    // [main] The circuit's routine: processDelay.
+    AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [audio, main] Marks every voice record for a clean start at the next call.
+    void reset() override;
+    // [main] Obtains the line memory for the first voice record and marks it for reset.
+    void initData(EngineData* engine) override;
+
+    // [audio] The process routine: 16 * count frames from frame 16 * first of
+    // the entry's input pair into its output pair (the same pair is allowed).
+    static void processDelay(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+
+    // [any] The values one call of lineFrames line frames derives from the
+    // 11 parameter values, the engine rate and the tempo; wowPhase is the phase
+    // before the call.
+    static CallSettings computeSettings(const float* values, float sampleRate, float inverseSampleRate,
+                                        double tempoBpm, float wowPhase, int lineFrames) noexcept;
+
+    // [any] The static parameter table (11 rows).
+    static const ParamDef* parameterTable() noexcept;
+};

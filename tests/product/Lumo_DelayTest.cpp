@@ -1,0 +1,517 @@
+#include "product/Lumo_Delay.h"
+
+#include "AudioModulesFrame/AM_EngineTestKit.h"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace AM_EngineTest;
+
+constexpr int kInputLeft = 0;
+constexpr int kOutputLeft = 2;
+
+// One delay, numbered and laid out as the audio manager does, with its
+// parameters at their defaults in the test owner's catalogue. Renders from
+// channel pair 0/1 into pair 2/3 (or in place).
+struct DelayRig {
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    Lumo_Delay delay{&owner};
+    std::unique_ptr<BuiltTree> built;
+
+    explicit DelayRig(int channelCopies = 1)
+    {
+        delay.setChannelCopies(channelCopies);
+        built = std::make_unique<BuiltTree>(&delay, engine);
+        owner.buildCatalogue(&delay);
+        engine.data.tempo = 120.0;
+    }
+
+    void set(Lumo_Delay::Parameter parameter, float value) { owner.setParameterValue(parameter, false, value); }
+    Lumo_DelayVoice& voice(int copy = 0) { return *static_cast<Lumo_DelayVoice*>(delay.getChannelData(copy)); }
+
+    CircuitChainEntry entry(int input, int output, int copy = 0)
+    {
+        CircuitChainEntry call;
+        call.member = &delay;
+        call.routine = delay.getProcessRoutine(&engine.data);
+        call.voiceData = delay.getChannelData(copy);
+        call.globalData = delay.getGlobalData();
+        call.inputChannel = static_cast<uint8_t>(input);
+        call.outputChannel = static_cast<uint8_t>(output);
+        call.channelCount = 2;
+        return call;
+    }
+
+    // One 64-frame sub-block of left/right input (64 values each); appends the output.
+    void render(const float* left, const float* right, std::vector<float>& outLeft, std::vector<float>& outRight,
+                bool inPlace = false, int copy = 0)
+    {
+        std::copy_n(left, 64, engine.channel(kInputLeft));
+        std::copy_n(right, 64, engine.channel(kInputLeft + 1));
+        const int output = inPlace ? kInputLeft : kOutputLeft;
+        CircuitChainEntry call = entry(kInputLeft, output, copy);
+        int first = 0;
+        int count = 4;
+        call.routine(&first, &count, &call, &engine.data);
+        outLeft.insert(outLeft.end(), engine.channel(output), engine.channel(output) + 64);
+        outRight.insert(outRight.end(), engine.channel(output + 1), engine.channel(output + 1) + 64);
+    }
+
+    // A whole stream (a multiple of 64 frames per channel).
+    void renderStream(const std::vector<float>& left, const std::vector<float>& right, std::vector<float>& outLeft,
+                      std::vector<float>& outRight, bool inPlace = false)
+    {
+        for (std::size_t at = 0; at + 64 <= left.size(); at += 64)
+            render(left.data() + at, right.data() + at, outLeft, outRight, inPlace);
+    }
+};
+
+std::vector<float> noise(int frames, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> out(static_cast<std::size_t>(frames));
+    for (float& sample : out)
+        sample = value(generator);
+    return out;
+}
+
+std::size_t peakIndex(const std::vector<float>& signal)
+{
+    return static_cast<std::size_t>(
+        std::max_element(signal.begin(), signal.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+        signal.begin());
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(LumoDelay, ModuleContractAndParameterTable)
+{
+    struct Row {
+        const char* shortName;
+        const char* longName;
+        float minimum, maximum, defaultValue;
+    };
+    const Row rows[] = {{"LDel", "Left Delay", 1, 16, 2}, {"CDel", "Center Delay", 1, 16, 4},
+                        {"RDel", "Right Delay", 1, 16, 4}, {"SVol", "Side Vol", 0, 100, 20},
+                        {"CVol", "Center Vol", 0, 100, 0},  {"FeedB", "Feedback", 0, 100, 25},
+                        {"HP", "HP", 0, 100, 0},            {"LP", "LP", 0, 100, 100},
+                        {"Dry", "Dry", 0, 100, 100},        {"Wow", "Wow", 0, 100, 50},
+                        {"Difus", "Diffuse", 0, 100, 0}};
+    DelayRig rig;
+    Lumo_Delay& delay = rig.delay;
+    EXPECT_STREQ(delay.getShortName(), "Delay1");
+    EXPECT_EQ(delay.getParameterCount(), 11);
+    EXPECT_EQ(delay.getVoiceDataSize(), 3328);
+    EXPECT_EQ(delay.getDataSize(), 48);
+    EXPECT_EQ(delay.getChannelCount(), 2);
+    EXPECT_EQ(delay.getModOutputCount(), 0);
+    EXPECT_EQ(delay.getFlags() & 0x1000010u, 0x1000010u);
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        const ParamDef* def = delay.getParameterInfo(i);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->shortNameView(), rows[i].shortName);
+        EXPECT_EQ(def->longNameView(), rows[i].longName);
+        EXPECT_EQ(def->unitView(), "");
+        EXPECT_EQ(def->type, AM_ParamTypeReal);
+        EXPECT_EQ(def->minimum, rows[i].minimum);
+        EXPECT_EQ(def->maximum, rows[i].maximum);
+        EXPECT_EQ(def->defaultValue, rows[i].defaultValue);
+        EXPECT_EQ(def->flags, 0xfu);
+        EXPECT_EQ(def->order, i == Lumo_Delay::kDiffuse ? 1700 : 0);
+        EXPECT_EQ(delay.getParameterValuePointer(i), static_cast<float*>(delay.getGlobalData()) + i);
+        EXPECT_EQ(*static_cast<float*>(delay.getParameterValuePointer(i)), rows[i].defaultValue);
+    }
+    // Regression: the index was used unchecked, handing out addresses past the record.
+    for (int index : {-1, 11, 12, 1000}) {
+        EXPECT_EQ(delay.getParameterInfo(index), nullptr);
+        EXPECT_EQ(delay.getParameterValuePointer(index), nullptr);
+    }
+    const FixedString32* names = nullptr;
+    EXPECT_EQ(delay.getParameterOptions(3, &names), 0);
+}
+
+// Tap targets in line frames (twice the sample rate): a sixteenth is
+// fs * 60 / (2 * tempo); targets stay within [1, 262143].
+TEST(LumoDelay, TapTargetsFollowTheTempo)
+{
+    struct Case {
+        float sampleRate;
+        double tempo;
+        float sixteenths;
+        float expectedTarget;
+    };
+    const Case cases[] = {
+        {48000.0f, 120.0, 1.0f, 12000.0f},   {48000.0f, 120.0, 16.0f, 192000.0f},
+        {44100.0f, 120.0, 3.0f, 33075.0f},   {48000.0f, 88.0, 16.0f, 261818.1875f},
+        {48000.0f, 87.8, 16.0f, 262143.0f},  {44100.0f, 80.7, 16.0f, 262143.0f},
+        {48000.0f, 0.0, 4.0f, 262143.0f},    {48000.0f, -120.0, 4.0f, 1.0f},
+        {48000.0f, std::nan(""), 4.0f, 262143.0f}, {48000.0f, 1.0e9, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, " << c.tempo << " BPM, " << c.sixteenths);
+        float values[11] = {c.sixteenths, c.sixteenths, c.sixteenths, 20, 0, 25, 0, 100, 100, 0, 0};
+        const Lumo_Delay::CallSettings s =
+            Lumo_Delay::computeSettings(values, c.sampleRate, 1.0f / c.sampleRate, c.tempo, 0.0f, 128);
+        for (float target : s.target)
+            EXPECT_FLOAT_EQ(target, c.expectedTarget);
+    }
+
+    // Wow 0 leaves the taps on the grid while the phase still steps 0.7 * N / fs.
+    float values[11] = {1, 2, 3, 20, 0, 25, 0, 100, 100, 0, 0};
+    const Lumo_Delay::CallSettings still =
+        Lumo_Delay::computeSettings(values, 48000.0f, 1.0f / 48000.0f, 120.0, 0.5f, 128);
+    EXPECT_EQ(still.target[0], 12000.0f);
+    EXPECT_EQ(still.target[1], 24000.0f);
+    EXPECT_EQ(still.target[2], 36000.0f);
+    EXPECT_FLOAT_EQ(still.wowPhase, 0.5f + 0.7f * 128.0f / 48000.0f);
+    // Wow 100 swings the side taps by up to 75 and the centre tap by up to 57.5 line frames.
+    values[Lumo_Delay::kWow] = 100.0f;
+    float phase = 0.0f;
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    for (int call = 0; call < 600; ++call) {
+        const Lumo_Delay::CallSettings s =
+            Lumo_Delay::computeSettings(values, 48000.0f, 1.0f / 48000.0f, 120.0, phase, 128);
+        phase = s.wowPhase;
+        ASSERT_GE(phase, 0.0f);
+        ASSERT_LT(phase, 1.0f);
+        lowest = std::min(lowest, s.target[0] - 12000.0f);
+        highest = std::max(highest, s.target[0] - 12000.0f);
+    }
+    EXPECT_NEAR(lowest, -75.0f, 0.5f);
+    EXPECT_NEAR(highest, 75.0f, 0.5f);
+}
+
+// An impulse through the side taps only: left at 1 sixteenth, right at 2, so
+// the right echo is the left one exactly 6000 output samples (12,000 line
+// frames) later, and the left one sits at 12,001 line frames plus the
+// resamplers' few samples of group delay.
+TEST(LumoDelay, EchoesArriveOneSixteenthApart)
+{
+    DelayRig rig;
+    rig.set(Lumo_Delay::kLeftDelay, 1.0f);
+    rig.set(Lumo_Delay::kRightDelay, 2.0f);
+    rig.set(Lumo_Delay::kSideVolume, 100.0f);
+    rig.set(Lumo_Delay::kFeedback, 0.0f);
+    rig.set(Lumo_Delay::kDry, 0.0f);
+    rig.set(Lumo_Delay::kWow, 0.0f);
+    std::vector<float> left(64 * 300, 0.0f);
+    left[0] = 1.0f;
+    const std::vector<float> right(left.size(), 0.0f);
+    std::vector<float> outLeft, outRight;
+    rig.renderStream(left, right, outLeft, outRight);
+
+    const std::size_t leftPeak = peakIndex(outLeft);
+    EXPECT_GE(leftPeak, 6000u);
+    EXPECT_LE(leftPeak, 6012u);
+    EXPECT_EQ(peakIndex(outRight), leftPeak + 6000);
+    for (std::size_t i = leftPeak - 40; i < leftPeak + 200; ++i)
+        ASSERT_EQ(outRight[i + 6000], outLeft[i]) << i;
+    // Nothing before the echo: the dry level is 0 and the line was empty.
+    for (std::size_t i = 0; i + 20 < leftPeak; ++i)
+        ASSERT_EQ(outLeft[i], 0.0f) << i;
+}
+
+// With the defaults the centre tap (4 sixteenths, Center Vol 0) is silent but
+// feeds the line: a burst's left echo (2 sixteenths) repeats every 4
+// sixteenths at a quarter of the level, and nothing sounds at the centre
+// tap's own time.
+TEST(LumoDelay, RepeatsComeFromTheCentreTap)
+{
+    DelayRig rig;
+    rig.set(Lumo_Delay::kDry, 0.0f);
+    rig.set(Lumo_Delay::kWow, 0.0f);
+    std::vector<float> burst(64 * 1000, 0.0f);
+    for (int i = 0; i < 480; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / 480.0);
+        burst[static_cast<std::size_t>(i)] =
+            static_cast<float>(window * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 48000.0));
+    }
+    std::vector<float> outLeft, outRight;
+    rig.renderStream(burst, burst, outLeft, outRight);
+    auto levelAt = [&](std::size_t at) {
+        double sum = 0.0;
+        for (std::size_t i = at - 100; i < at + 600; ++i)
+            sum += static_cast<double>(outLeft[i]) * outLeft[i];
+        return std::sqrt(sum);
+    };
+    const double first = levelAt(12000);
+    EXPECT_GT(first, 1.0);
+    EXPECT_LT(levelAt(24000), 1e-4 * first);
+    EXPECT_NEAR(levelAt(36000) / first, 0.25, 0.005);
+    EXPECT_NEAR(levelAt(60000) / first, 0.0625, 0.002);
+}
+
+// Cut-offs and coefficients of the two one-pole filters: the figures where
+// they are known, else the exact power of two (the fast one is within 0.02 %).
+TEST(LumoDelay, FilterCoefficients)
+{
+    struct Case {
+        float lowPass;
+        float highPass;
+        double lowHz;   // 0: from the exact formula
+        double highHz;  // 0: from the exact formula
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 207.65, 10.0}, {75.0f, 13.0f, 4308.7, 10.0}, {90.0f, 13.5f, 0.0, 0.0},
+        {100.0f, 50.0f, 11839.8, 0.0}, {50.0f, 100.0f, 0.0, 1174.7},
+    };
+    const double fs = 48000.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "LP " << c.lowPass << ", HP " << c.highPass);
+        float values[11] = {2, 4, 4, 20, 0, 25, c.highPass, c.lowPass, 100, 50, 0};
+        const Lumo_Delay::CallSettings s =
+            Lumo_Delay::computeSettings(values, 48000.0f, 1.0f / 48000.0f, 120.0, 0.0f, 128);
+        const double lp = c.lowPass / 100.0;
+        const double hp = c.highPass / 100.0;
+        const double lowHz = c.lowHz != 0.0 ? c.lowHz : 110.0 * std::exp2((70.0 * lp + 11.0) / 12.0);
+        EXPECT_NEAR(s.lowPassHz, lowHz, lowHz * 2e-4);
+        const double w = std::min(std::numbers::pi, 2.0 * std::numbers::pi * s.lowPassHz / fs);
+        const double b = 2.0 - std::cos(w);
+        const double p = b - std::sqrt(b * b - 1.0);
+        EXPECT_NEAR(s.lowPassCoefficient, lp <= 0.75 ? p : 4.0 * (1.0 - lp) * p, 2e-5);
+
+        const double highHz = c.highHz != 0.0
+                                  ? c.highHz
+                                  : 110.0 * std::exp2((110.0 * (1.0 - (1.0 - hp) * (1.0 - hp)) - 69.0) / 12.0);
+        EXPECT_NEAR(s.highPassHz, highHz, highHz * 2e-4);
+        const double omega = 2.0 * std::numbers::pi * s.highPassHz;
+        EXPECT_NEAR(s.highPassGain, 2.0 * fs / (2.0 * fs + omega), 1e-6);
+        EXPECT_NEAR(s.highPassFeedback, (2.0 * fs - omega) / (2.0 * fs + omega), 1e-6);
+    }
+    // LP 100 opens the low-pass completely.
+    float values[11] = {2, 4, 4, 20, 0, 25, 0, 100, 100, 50, 0};
+    EXPECT_EQ(Lumo_Delay::computeSettings(values, 48000.0f, 1.0f / 48000.0f, 120.0, 0.0f, 128).lowPassCoefficient,
+              0.0f);
+}
+
+// After reset() the next call starts from empty line, filters and resampler
+// states with the taps on their targets: the rig then renders exactly what a
+// fresh delay renders, and the first call is the dry signal alone.
+TEST(LumoDelay, ResetStartsOverExceptForTheWowPhase)
+{
+    const std::vector<float> left = noise(64 * 400, 1);
+    const std::vector<float> right = noise(64 * 400, 2);
+    DelayRig played;
+    played.set(Lumo_Delay::kWow, 0.0f);
+    played.set(Lumo_Delay::kCenterVolume, 40.0f);
+    played.set(Lumo_Delay::kLowPass, 60.0f);
+    played.set(Lumo_Delay::kHighPass, 40.0f);
+    std::vector<float> ignoredLeft, ignoredRight;
+    played.renderStream(left, right, ignoredLeft, ignoredRight);
+    const float phaseBefore = played.voice().wowPhase;
+    played.delay.reset();
+
+    DelayRig fresh;
+    fresh.set(Lumo_Delay::kWow, 0.0f);
+    fresh.set(Lumo_Delay::kCenterVolume, 40.0f);
+    fresh.set(Lumo_Delay::kLowPass, 60.0f);
+    fresh.set(Lumo_Delay::kHighPass, 40.0f);
+    fresh.voice().wowPhase = phaseBefore;
+    DelayRig dryOnly;
+    dryOnly.set(Lumo_Delay::kSideVolume, 0.0f);
+    dryOnly.set(Lumo_Delay::kFeedback, 0.0f);
+
+    std::vector<float> playedLeft, playedRight, freshLeft, freshRight, dryLeft, dryRight;
+    played.renderStream(left, right, playedLeft, playedRight);
+    fresh.renderStream(left, right, freshLeft, freshRight);
+    dryOnly.render(left.data(), right.data(), dryLeft, dryRight);
+    EXPECT_EQ(playedLeft, freshLeft);
+    EXPECT_EQ(playedRight, freshRight);
+    EXPECT_TRUE(std::equal(dryLeft.begin(), dryLeft.end(), playedLeft.begin()));
+    EXPECT_TRUE(std::equal(dryRight.begin(), dryRight.end(), playedRight.begin()));
+    EXPECT_EQ(played.voice().resetFlag, 0);
+    EXPECT_EQ(played.voice().wowPhase, fresh.voice().wowPhase);
+}
+
+// A changed delay time moves the tap linearly over the next call.
+TEST(LumoDelay, TapsGlideToANewTimeWithinOneCall)
+{
+    DelayRig rig;
+    rig.set(Lumo_Delay::kWow, 0.0f);
+    const std::vector<float> silence(64, 0.0f);
+    std::vector<float> outLeft, outRight;
+    rig.render(silence.data(), silence.data(), outLeft, outRight);
+    EXPECT_EQ(rig.voice().position[Lumo_Delay::kLeftTap], 24000.0f);
+    rig.set(Lumo_Delay::kLeftDelay, 3.0f);
+    rig.render(silence.data(), silence.data(), outLeft, outRight);
+    EXPECT_NEAR(rig.voice().position[Lumo_Delay::kLeftTap], 36000.0f, 0.05f);
+    EXPECT_EQ(rig.voice().position[Lumo_Delay::kCenterTap], 48000.0f);
+}
+
+// Settings that must not change a single output sample.
+struct Variant {
+    const char* name;
+    float diffuse;
+    bool inPlace;
+};
+void PrintTo(const Variant& variant, std::ostream* out)
+{
+    *out << variant.name;
+}
+
+class LumoDelayVariants : public testing::TestWithParam<Variant> {};
+
+TEST_P(LumoDelayVariants, RenderTheSameOutput)
+{
+    const std::vector<float> left = noise(64 * 200, 3);
+    const std::vector<float> right = noise(64 * 200, 4);
+    DelayRig reference;
+    DelayRig variant;
+    variant.set(Lumo_Delay::kDiffuse, GetParam().diffuse);
+    std::vector<float> referenceLeft, referenceRight, variantLeft, variantRight;
+    reference.renderStream(left, right, referenceLeft, referenceRight);
+    variant.renderStream(left, right, variantLeft, variantRight, GetParam().inPlace);
+    EXPECT_EQ(variantLeft, referenceLeft);
+    EXPECT_EQ(variantRight, referenceRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delay, LumoDelayVariants,
+                         testing::Values(Variant{"diffuseFull", 100.0f, false}, Variant{"diffuseHalf", 50.0f, false},
+                                         Variant{"inPlace", 0.0f, true}),
+                         [](const testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+// The call covers chunks first .. first + count - 1 only; a count past the
+// sub-block is cut, and a channel pair past the engine's buffers is refused.
+TEST(LumoDelay, RendersOnlyTheChunksOfTheCall)
+{
+    DelayRig rig;
+    rig.engine.fillChannel(kInputLeft, 0.5f);
+    rig.engine.fillChannel(kInputLeft + 1, 0.5f);
+    rig.engine.fillChannel(kOutputLeft, 9.0f);
+    rig.engine.fillChannel(kOutputLeft + 1, 9.0f);
+    CircuitChainEntry call = rig.entry(kInputLeft, kOutputLeft);
+    int first = 2;
+    int count = 4;
+    call.routine(&first, &count, &call, &rig.engine.data);
+    for (int i = 0; i < 64; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 32) {
+            EXPECT_EQ(rig.engine.channel(kOutputLeft)[i], 9.0f);
+        } else {
+            EXPECT_NE(rig.engine.channel(kOutputLeft)[i], 9.0f);
+            EXPECT_LT(std::fabs(rig.engine.channel(kOutputLeft + 1)[i]), 1.0f);
+        }
+    }
+    rig.engine.fillChannel(kOutputLeft, 9.0f);
+    CircuitChainEntry outside = rig.entry(kInputLeft, TestEngine::kChannels - 1);
+    first = 0;
+    outside.routine(&first, &count, &outside, &rig.engine.data);
+    EXPECT_EQ(rig.engine.channel(TestEngine::kChannels - 1)[0], 0.0f);
+    first = 4;
+    call.routine(&first, &count, &call, &rig.engine.data);
+    EXPECT_EQ(rig.engine.channel(kOutputLeft)[0], 9.0f);
+}
+
+// A second channel copy (one entry per channel pair in a multichannel
+// circuit) owns no line memory and plays the dry signal only.
+TEST(LumoDelay, ChannelCopyWithoutLineMemoryPlaysDry)
+{
+    DelayRig rig(2);
+    ASSERT_NE(rig.voice(0).line.data, nullptr);
+    ASSERT_EQ(rig.voice(1).line.data, nullptr);
+    DelayRig dryOnly;
+    dryOnly.set(Lumo_Delay::kSideVolume, 0.0f);
+    rig.set(Lumo_Delay::kDry, 70.0f);
+    dryOnly.set(Lumo_Delay::kDry, 70.0f);
+    const std::vector<float> left = noise(64 * 50, 8);
+    const std::vector<float> right = noise(64 * 50, 9);
+    std::vector<float> copyLeft, copyRight, dryLeft, dryRight;
+    for (std::size_t at = 0; at < left.size(); at += 64) {
+        rig.render(left.data() + at, right.data() + at, copyLeft, copyRight, false, 1);
+        dryOnly.render(left.data() + at, right.data() + at, dryLeft, dryRight);
+    }
+    ASSERT_EQ(copyLeft.size(), dryLeft.size());
+    for (std::size_t i = 0; i < copyLeft.size(); ++i) {
+        ASSERT_NEAR(copyLeft[i], dryLeft[i], 1e-6f) << i;
+        ASSERT_NEAR(copyRight[i], dryRight[i], 1e-6f) << i;
+    }
+}
+
+// Runs with flush-to-zero and denormals-are-zero off, as under a host that
+// leaves them off, and restores the previous mode.
+class DenormalsOn {
+public:
+    DenormalsOn() : saved(_mm_getcsr()) { _mm_setcsr(saved & ~(_MM_FLUSH_ZERO_ON | 0x0040u)); }
+    ~DenormalsOn() { _mm_setcsr(saved); }
+
+private:
+    unsigned saved;
+};
+
+int countSubnormals(const float* values, std::size_t count)
+{
+    return static_cast<int>(std::count_if(values, values + count, [](float v) { return std::fpclassify(v) == FP_SUBNORMAL; }));
+}
+
+struct Patch {
+    const char* name;
+    float feedback;
+    float lowPass;
+    float highPass;
+    float wow;
+};
+void PrintTo(const Patch& patch, std::ostream* out)
+{
+    *out << patch.name;
+}
+
+class LumoDelaySilence : public testing::TestWithParam<Patch> {};
+
+// Regression: with flush-to-zero off, the high-pass memory and the repeats in
+// the line decayed into subnormal numbers that round back to themselves, so a
+// silent delay kept running on slow subnormal arithmetic for ever.
+TEST_P(LumoDelaySilence, LeavesNoSubnormalStateAndAllocatesNothing)
+{
+    const Patch& patch = GetParam();
+    DenormalsOn denormals;
+    DelayRig rig;
+    rig.set(Lumo_Delay::kFeedback, patch.feedback);
+    rig.set(Lumo_Delay::kLowPass, patch.lowPass);
+    rig.set(Lumo_Delay::kHighPass, patch.highPass);
+    rig.set(Lumo_Delay::kWow, patch.wow);
+    rig.set(Lumo_Delay::kCenterVolume, 30.0f);
+    const std::vector<float> left = noise(64 * 40, 5);
+    const std::vector<float> right = noise(64 * 40, 6);
+    std::vector<float> outLeft, outRight;
+    rig.renderStream(left, right, outLeft, outRight);
+
+    const std::vector<float> silence(64, 0.0f);
+    int subnormalOutputs = 0;
+    AllocationGuard guard;
+    for (int call = 0; call < 48000 * 60 / 64; ++call) {  // a minute of audio
+        outLeft.clear();
+        outRight.clear();
+        rig.render(silence.data(), silence.data(), outLeft, outRight);
+        subnormalOutputs += countSubnormals(outLeft.data(), 64) + countSubnormals(outRight.data(), 64);
+    }
+    EXPECT_EQ(guard.allocations(), 0);
+    EXPECT_EQ(subnormalOutputs, 0);
+    const Lumo_DelayVoice& voice = rig.voice();
+    EXPECT_EQ(countSubnormals(voice.line.data, Lumo_Delay::kLineFrames), 0);
+    EXPECT_EQ(countSubnormals(voice.filter, 4), 0);
+    EXPECT_EQ(countSubnormals(voice.interpolator[0].lane, 12), 0);
+    EXPECT_EQ(countSubnormals(voice.decimator.previousInput.lane, 28), 0);
+    EXPECT_EQ(outLeft.back(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delay, LumoDelaySilence,
+                         testing::Values(Patch{"defaults", 25.0f, 100.0f, 0.0f, 50.0f},
+                                         Patch{"darkTail", 40.0f, 0.0f, 0.0f, 0.0f},
+                                         Patch{"thinTail", 40.0f, 80.0f, 100.0f, 100.0f}),
+                         [](const testing::TestParamInfo<Patch>& info) { return std::string(info.param.name); });
+
+} // namespace
