@@ -32,6 +32,7 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
+#include "product/AM_HalfBandResampler.h"
 
 #include <atomic>
 #include <cstddef>
@@ -198,8 +199,8 @@ struct alignas(16) OscVoiceState {
     // Oversampled output: interleaved pairs (output 1, output 2), up to 256 frames.
     alignas(16) float oversampled[kOversampledFloats];
     // Decimators: the final 2:1 stage (both modes), then the first stage (4x only).
-    alignas(16) float finalStage[32];
-    alignas(16) float firstStage[32];
+    HalfBandState finalStage;
+    HalfBandState firstStage;
 
     // Oscillator lanes.
     AM_Float4 phase;                 // cycles, in [0, 1)
