@@ -8,8 +8,10 @@
 #include "AudioModulesFrame/AM_FramePeers.h"
 
 #include <cstdint>
+#include <string>
 
 class AM_CircuitObject;
+class PatchConverter;
 struct EngineData;
 struct ParamDef;
 struct AM_InstanceRandom;
@@ -77,6 +79,20 @@ public:
     // name; none when there is none.
     virtual const ParamDef* findParameterByShortName(const char* /*shortName*/) { return nullptr; }
 
+    // --- services of the patch reader --------------------------------------------
+    // [main] The converter registered for another product's name (the "#AM"
+    // value of a foreign patch text), or none; the audio manager owns it.
+    virtual PatchConverter* findPatchConverter(const char* /*productName*/) { return nullptr; }
+    // [main] Stores value in entry index of the option table (0 editor, 2 print
+    // the public parameters, 3 dump each patch text, 4 MIDI controller
+    // smoothing, 5 MIDI note debugging); answers the index.
+    virtual int setOption(int index, int /*value*/) { return index; }
+    // [main] Feature tags derived from the current sound, empty when there are
+    // none; the reader calls it after a patch load when the preference "Auto
+    // Tag Features" (read with findPreferenceValue: 1 "on load", 2 "if
+    // empty") asks for it.
+    virtual std::string generateFeatureTags() { return {}; }
+
     // --- services of the parameter manager ------------------------------------
     // [main] Number of modulation sources of the instance (entry 0 is "none").
     virtual int getModulationSourceCount() = 0;
@@ -96,6 +112,9 @@ public:
     virtual AM_AudioManMeters* getMeterFields() = 0;
     // [main] The parameter catalogue is complete; nothing by default.
     virtual void catalogueBuilt() {}
+    // [main] Whether buildCatalogue marks the sources of always-active modules
+    // as permanently used (not for one host); true by default.
+    virtual bool marksPermanentSources() { return true; }
     // [main] A modulation-matrix slot's target changed.
     virtual void matrixChanged() = 0;
 

@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/ParamKeyWords.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TextUtils.h"
@@ -45,10 +46,12 @@ AM_ParaMan::AM_ParaMan(AM_AudioOwner* audioOwner, int axes, int slots, int matri
     if (api != nullptr && std::strstr(api, "AU") != nullptr)
         api = "AU";
     assignFixedString32(apiName, api != nullptr ? api : "");
+    keyWords = new ParamKeyWords(this);
 }
 
 AM_ParaMan::~AM_ParaMan()
 {
+    delete keyWords;
     trackedFree(stateBuffer);
     for (char*& text : metaTexts) {
         trackedFree(text);
@@ -70,6 +73,15 @@ void AM_ParaMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
 {
     if (type == 98)
         setPatchVersion(value, true);
+    if (type == 91 && data != nullptr) {
+        // A module preset into module `value`, read while that module is the selected one.
+        const char* text = static_cast<const char*>(data);
+        const std::size_t length = std::strlen(text);
+        const int32_t saved = selectedModule;
+        selectedModule = value;
+        readPatch(text, length < 0x7fffffff ? static_cast<int>(length) : 0x7fffffff, AM_PatchReadModulePreset);
+        selectedModule = saved;
+    }
     AM_ParameterInterface::handleMessage(sender, type, value, data);
 }
 
@@ -125,6 +137,11 @@ AM_AudioObject* AM_ParaMan::treeRoot()
 // Catalogue records
 
 const ParamDef* AM_ParaMan::getCatalogueEntry(int index) const noexcept
+{
+    return index >= 0 && index < catalogueCount ? &catalogue[index] : nullptr;
+}
+
+ParamDef* AM_ParaMan::editCatalogueEntry(int index) noexcept
 {
     return index >= 0 && index < catalogueCount ? &catalogue[index] : nullptr;
 }
@@ -212,7 +229,7 @@ bool AM_ParaMan::looseNameMatch(const char* directoryName, const char* text) con
     }
 }
 
-int AM_ParaMan::findModuleIndex(const char* name)
+int32_t AM_ParaMan::findModuleIndex(const char* name)
 {
     if (name == nullptr || owner == nullptr)
         return -1;
@@ -252,7 +269,7 @@ int AM_ParaMan::findModuleIndex(const char* name)
     return -1;
 }
 
-int AM_ParaMan::findParameterIndex(int module, const char* name)
+int32_t AM_ParaMan::findParameterIndex(int32_t module, const char* name)
 {
     AM_AudioObject* object = moduleById(module);
     if (object == nullptr || name == nullptr)
@@ -323,6 +340,14 @@ void AM_ParaMan::ensureMetaCapacity(int author, int description, int usage, int 
 
 // ---------------------------------------------------------------------------
 // Services of the script keyword commands
+
+void AM_ParaMan::setKeyWords(ParamKeyWords* keywords)
+{
+    if (keywords == keyWords)
+        return;
+    delete keyWords;
+    keyWords = keywords;
+}
 
 int32_t AM_ParaMan::getModuleCount()
 {

@@ -33,12 +33,21 @@
 //   outside the catalogue (or the public list) answers 0 or none.
 // - The catalogue, source lists, meter lists, text buffers and the state
 //   buffer are owned (tracked memory) and change only on the main thread.
+// - Patch reader (readPatch): start (message 89, smoothers cancelled) -> meta
+//   block -> product check -> binary section -> lines and scripts -> end steps
+//   (unmentioned parameters reset, converter finished, message 89 with the
+//   revision). Everything one read needs (maps, decoded section, script
+//   machine) belongs to that read, so a read nested in another (message 91
+//   from a module or a script) never frees what the outer one still uses;
+//   nesting is bounded by kMaxPatchReadDepth. A fault in the text is logged,
+//   reported in the result and skipped; the rest of the text is still read.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PatchText.h"
+#include "AudioModulesFrame/AM_ScriptParamHost.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
 #include <array>
@@ -47,11 +56,15 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class AM_AudioOwner;
 class AM_ParameterChangeListener;
 class CustomParamTable;
+class ParamKeyWords;
+class PatchConverter;
+class AM_PatchLineReader;
 struct AM_AudioManMeters;
 
 // The base of the parameter manager: an audio object with its name.
@@ -134,7 +147,47 @@ inline constexpr std::array<FixedString32, 9> ChannelLayoutNames = {
 inline constexpr std::array<FixedString32, 3> SurroundOptionNames = {
     makeFixedString32("all channels"), makeFixedString32("no lfe"), makeFixedString32("dry c + lfe")};
 
-class AM_ParaMan : public AM_ParameterInterface {
+// Modes of readPatch.
+enum AM_PatchReadMode : int {
+    // A preset load: meta texts read; locked parameters and instance settings
+    // (0x8000) keep their values; "#lock" lines ignored.
+    AM_PatchReadPreset = 0,
+    // The instance re-applies the text it has just written of itself: as a
+    // preset load, but locked parameters and instance settings are set too and
+    // "#lock" lines apply.
+    AM_PatchReadReapply = 1,
+    // A module preset into the selected module (message 91): no meta texts,
+    // unmentioned parameters are never reset, parameters with 0x100 are read too.
+    AM_PatchReadModulePreset = 2,
+    // A host restores the plug-in state: as a preset load, but instance
+    // settings (GUI scale, channel layout, controllers A and B) are read too.
+    AM_PatchReadHostState = 3
+};
+
+// What a patch read met that it could not use (bits of AM_PatchReadResult::problems).
+// Each is logged where it happens; the rest of the text is still read.
+enum AM_PatchReadProblem : uint32_t {
+    AM_PatchProblemNoText = 0x1,          // no text, no catalogue yet, or nesting too deep: nothing read
+    AM_PatchProblemMetaEnd = 0x2,         // meta values without a "*/" after them
+    AM_PatchProblemMetaText = 0x4,        // a meta text could not be converted to UTF-8 (left empty)
+    AM_PatchProblemBinarySection = 0x8,   // a "$$$$" section refused (count, checksum, decoding)
+    AM_PatchProblemSourceCount = 0x10,    // a "#nm" or "#nv" count outside 0 .. kMaxSavedSources
+    AM_PatchProblemLock = 0x20,           // a "#lock" line naming no parameter
+    AM_PatchProblemModule = 0x40,         // a "#cm" naming no module (module presets); its lines skipped
+    AM_PatchProblemBlock = 0x80,          // a binary block missing, malformed or refused by its parameter
+    AM_PatchProblemScript = 0x100,        // a script block failed to compile or to run
+    AM_PatchProblemScriptPosition = 0x200,// a script moved the text position backwards (ignored)
+    AM_PatchProblemNesting = 0x400,       // refused: reads nested deeper than kMaxPatchReadDepth
+    AM_PatchProblemException = 0x800      // an exception (out of memory) ended the read early
+};
+
+struct AM_PatchReadResult {
+    uint32_t problems = 0;     // AM_PatchReadProblem bits
+    int valuesSet = 0;         // parameters the text's lines changed (data blocks included)
+    bool binarySection = false;// a valid "$$$$" section was decoded
+};
+
+class AM_ParaMan : public AM_ParameterInterface, public AM_ScriptParamHost {
 public:
     static constexpr int kMaxAxes = 8;
     static constexpr int kMaxMetaSlots = ParameterStore::kTouchedCapacity;
@@ -171,7 +224,9 @@ public:
     ~AM_ParaMan() override;
 
     // --- audio object ---------------------------------------------------------------
-    // [main] 98 sets the patch version; every message then goes to the base.
+    // [main] 98 sets the patch version; 91 reads the text given as data into
+    // the module whose id is the value (a module preset); every message then
+    // goes to the base.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     // [main] Counts the catalogue on the first call and answers the store's size.
     int getVoiceDataSize() override;
@@ -204,6 +259,10 @@ public:
     int getCatalogueCount() const noexcept { return catalogueCount; }
     // [any] Catalogue record k, or none outside the catalogue.
     const ParamDef* getCatalogueEntry(int index) const noexcept;
+    const ParamDef* getCatalogueEntry(int32_t index) override { return std::as_const(*this).getCatalogueEntry(index); }
+    // [main, while the catalogue is built] Record k for the audio manager's
+    // catalogue adjustments, or none outside the catalogue.
+    ParamDef* editCatalogueEntry(int index) noexcept;
     // [any] Choice names of catalogue parameter k: modulation sources for
     // source selectors (only when the list holds maximum + 1 names), the
     // owning module's list for other integers, the core lists for PCore.
@@ -224,10 +283,10 @@ public:
     virtual void applyCustomParameterList(const CustomParamTable& list);
     // [main] Module index by name ("Current", "Selected", exact, then loose
     // long-name match), -1 when none.
-    virtual int findModuleIndex(const char* name);
+    int32_t findModuleIndex(const char* name) override;
     // [main] Catalogue index of a module's parameter by long name (exact, then
     // loose, from the last one found), -1 when none.
-    virtual int findParameterIndex(int module, const char* name);
+    int32_t findParameterIndex(int32_t module, const char* name) override;
     // [any] The store (none before buildCatalogue).
     ParameterStore* getStore() const noexcept { return store; }
     // [any] The modulation sources (g entries) and the sub-list.
@@ -293,6 +352,20 @@ public:
     // [main] Byte count of the binary blocks the last text listed.
     int64_t getBinaryTotal() const noexcept { return binaryTotal; }
 
+    // --- patch text reader (AM_ParaMan_Reader.cpp, AM_ParaMan_ReaderLines.cpp) ----------------------
+    static constexpr int kMaxSavedSources = 4096;   // "#nm"/"#nv" counts taken
+    static constexpr int kMaxPatchReadDepth = 16;   // nested reads (message 91 from inside a read)
+    static constexpr int kMaxBinarySectionBytes = 1000000;
+    // [main] Reads a patch text into the instance: meta texts, product and
+    // version, the binary section, parameter, module, lock and option lines and
+    // script blocks; then resets what the text did not mention (see
+    // AM_PatchReadMode). text holds length bytes (a zero byte before length
+    // ends the lines; the bytes after it may carry raw binary data). Called by
+    // the audio manager for host restores and preset loads and by message 91.
+    // Never throws; what could not be used is logged and reported. Holds the
+    // writer's lock: state requests of other threads wait for the read.
+    virtual AM_PatchReadResult readPatch(const char* text, int length, int mode);
+
     // --- smoothing control -----------------------------------------------------------------
     // [main] Every smoother lands on its requested value at the next tick.
     void cancelSmoothing() noexcept;
@@ -357,8 +430,13 @@ public:
                                     int character, int bank);
     char* getMetaText(MetaText which) const noexcept { return metaTexts[which]; }
     int getMetaCapacity(MetaText which) const noexcept { return metaCapacities[which]; }
-    virtual int getPatchTextPosition() { return patchTextPosition; }
-    virtual void setPatchTextPosition(int position) { patchTextPosition = position; }
+    int32_t getPatchTextPosition() override { return patchTextPosition; }
+    void setPatchTextPosition(int32_t position) override { patchTextPosition = position; }
+    // [main] Option lines ("!EDITOR=YES", "!PRINT_BINARY_STATE=YES", ...) set
+    // entries of the audio manager's option table and may make it print or
+    // write files; they are honoured only while enabled. Off by default: only
+    // the product enables them, around reading a text of its own (never a
+    // preset file or a host state).
     virtual void setOptionLinesEnabled(bool on) { optionLinesEnabled = on; }
     bool areOptionLinesEnabled() const noexcept { return optionLinesEnabled; }
     void setPatchReading(bool on) noexcept { patchReading = on; }
@@ -408,14 +486,20 @@ public:
     // [main] What the parameter keyword commands and object accessors ask:
     // the module count, a module's object by index (its id), catalogue facts,
     // immediate sets, flag clearing and the modulator names.
-    int32_t getModuleCount();
-    AM_AudioObject* getModule(int32_t module) { return moduleById(module); }
-    int32_t getCatalogueSize() { return catalogueCount; }
-    float getParameter(int32_t index) { return getParameter(index, false); }
-    void setParameterValue(int32_t index, float value) { setParameterValue(index, true, value, kOwnArgument); }
-    void clearParameterFlags(int32_t index, uint32_t bits) { clearCatalogueFlags(index, bits); }
-    int32_t getModulatorCount() { return sourceCount; }
-    const char* getModulatorName(int32_t index);
+    int32_t getModuleCount() override;
+    AM_AudioObject* getModule(int32_t module) override { return moduleById(module); }
+    int32_t getCatalogueSize() override { return catalogueCount; }
+    float getParameter(int32_t index) override { return getParameter(index, false); }
+    void setParameterValue(int32_t index, float value) override { setParameterValue(index, true, value, kOwnArgument); }
+    void clearParameterFlags(int32_t index, uint32_t bits) override { clearCatalogueFlags(index, bits); }
+    int32_t getModulatorCount() override { return sourceCount; }
+    const char* getModulatorName(int32_t index) override;
+    // [main] The keyword manager that scripts of patch texts resolve their
+    // paths through: made by the constructor, owned by the manager.
+    // setKeyWords replaces it (the audio manager's createCoreObjects may hand
+    // in its own) and deletes the old one; it must not run during a patch read.
+    ParamKeyWords* getKeyWords() const noexcept { return keyWords; }
+    void setKeyWords(ParamKeyWords* keywords);
 
     // [main] Converts an 8-bit text (code page 1 Mac Roman, 2 Windows-1252,
     // other values: bytes as they are) to UTF-8 in place, cut at the end of the
@@ -494,8 +578,11 @@ private:
     std::atomic<int> patchLoadDepth{-1};
 
     // Patch writer: its lock, the data parameters the last text numbered (block
-    // k belongs to writerBlocks[k]) and their byte count.
-    std::mutex writerMutex;
+    // k belongs to writerBlocks[k]) and their byte count. The patch reader
+    // holds the lock too, so that a state request of another thread never sees
+    // meta buffers being replaced; recursive, since a read may nest reads and
+    // a module may ask for the text while a read runs.
+    std::recursive_mutex writerMutex;
     std::vector<int> writerBlocks;
     int64_t binaryTotal = 0;
 
@@ -555,4 +642,25 @@ private:
     std::atomic<AM_ParameterChangeListener*> changeListener{nullptr};
     int lastModuleFound = 0;
     int lastParameterFound = 0;
+    ParamKeyWords* keyWords = nullptr;
+
+    // Patch reader (one PatchRead per call of readPatch).
+    struct PatchRead;
+    void readMetaBlock(PatchRead& read);
+    void checkProduct(PatchRead& read);
+    void decodeBinarySection(PatchRead& read);
+    void readLines(PatchRead& read);
+    void runScript(PatchRead& read, AM_PatchLineReader& lines);
+    void readLine(PatchRead& read, std::string_view key, std::string_view value);
+    void readSourceName(PatchRead& read, bool subList, std::string_view name);
+    void readModuleLine(PatchRead& read, std::string_view name);
+    bool readParameterLine(PatchRead& read, std::string_view key, std::string_view value);
+    bool readOptionLine(std::string_view key, std::string_view value);
+    void applyBinaryBlock(PatchRead& read, int index, std::string_view value);
+    void finishRead(PatchRead& read);
+    void markAllPending(bool on) noexcept;
+    PatchConverter* converterFor(std::string_view productName);
+    std::string_view productName() const noexcept;
+    int findModuleByShortName(std::string_view name);
+    int findParameterByName(std::string_view moduleName, std::string_view shortName);
 };

@@ -378,7 +378,8 @@ void AM_ParaMan::buildCatalogue(EngineData* data)
             setParameterValue(layoutIndex, true, 2.0f, kOwnArgument);
     }
 
-    for (int id = 0; id < engine->moduleListCount && engine->moduleList != nullptr; ++id) {
+    const bool markSources = owner == nullptr || owner->marksPermanentSources();
+    for (int id = 0; markSources && id < engine->moduleListCount && engine->moduleList != nullptr; ++id) {
         AM_AudioObject* module = engine->moduleList[id];
         if (module == nullptr || (module->getFlags() & AM_AudioFlagAlwaysActive) == 0 || !module->hasModOutputs())
             continue;

@@ -52,7 +52,7 @@ void appendPiece(AM_ParaMan*, const char* text, void* user)
 
 void AM_ParaMan::createSetting(ParamReportProc report, void* user)
 {
-    std::lock_guard<std::mutex> guard(writerMutex);
+    std::lock_guard<std::recursive_mutex> guard(writerMutex);
     createSettingLocked(report, user);
 }
 
@@ -245,7 +245,7 @@ void AM_ParaMan::writeValueLine(int index, const ParamDef& def, uint32_t flags,
 
 AM_PatchTextBuffer AM_ParaMan::writeBinarySection(bool keepProject, const char* header)
 {
-    std::lock_guard<std::mutex> guard(writerMutex);
+    std::lock_guard<std::recursive_mutex> guard(writerMutex);
     const int32_t savedProject = patchProject;
     if (!keepProject)
         patchProject = 0;

@@ -32,7 +32,7 @@ std::string escapeQuotes(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        if (c == '\'')
+        if (c == '\'' || c == '\\')
             out += '\\';
         out += c;
     }

@@ -18,8 +18,9 @@
 //
 // Design note: these texts are stored in users' preset files and hosts'
 // projects and must stay byte-exact. The one deliberate change: a single quote
-// inside the categories, features or character text is written as "\'" (the
-// reader's escape), since a bare quote would end the value on reading.
+// or a backslash inside the categories, features or character text is written
+// as "\'" or "\\" (the reader's escapes), since a bare quote would end the
+// value on reading and a bare backslash would escape the character after it.
 // All functions are pure and may run on any thread (they allocate: not audio).
 
 #include <cstddef>
@@ -56,11 +57,11 @@ bool hasMetaText(const MetaTexts& texts) noexcept;
 /// each non-empty text its key line ("Bank:\n'" ...), the text and "'\n\n",
 /// then the closing. Bank, author, description and usage are escaped with
 /// escapeText; categories, features and character are written as stored except
-/// for their single quotes. Called by the patch writer.
+/// for their single quotes and backslashes. Called by the patch writer.
 void writeMetaBlock(const MetaTexts& texts, const std::function<void(std::string_view)>& report);
 
 /// [any] A categories, features or character text as the meta block holds it:
-/// as stored, with every single quote written as "\'".
+/// as stored, with every single quote written as "\'" and every backslash as "\\".
 std::string escapeQuotes(std::string_view text);
 
 /// [any] "#AM=<product>\n", "#Vers=<version in upper-case hex>\n".

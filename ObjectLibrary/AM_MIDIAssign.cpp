@@ -176,13 +176,13 @@ std::int32_t resolveParameter(const char* parameterText, AM_IParameterProvider* 
 
     if (!provider)
         return -2;
-    const AM_ModuleDirectoryEntry* module = provider->findModule(moduleName);
-    const std::int32_t parameterCount = provider->getNumParameters(0);
+    const AM_ModuleDirectoryEntry* module = provider->findModuleEntry(moduleName);
+    const std::int32_t parameterCount = provider->getNumParameters();
     if (!module || module->id < 0 || parameterCount <= 0)
         return -2;
     const std::int32_t moduleIndex = module->id;
     for (std::int32_t i = 0; i < parameterCount; ++i) {
-        const ParamDef* def = provider->getParameterInfo(i, 0);
+        const ParamDef* def = provider->getParameterRecord(i, false);
         if (def && def->moduleId == moduleIndex && shortNameMatches(*def, parameterName))
             return i;
     }
@@ -424,8 +424,8 @@ int AM_MIDIAssign::formatAssignment(AM_TextBuffer out, const MidiAssignment& rec
     const std::string_view type = nameOrNumber(MidiControllerModeNames, record.type, typeSpare);
     const char* pageOnly = record.pageOnly ? "Yes" : "No";
     if (record.parameter >= 0 && provider) {
-        const ParamDef* def = provider->getParameterInfo(record.parameter, 0);
-        const AM_ModuleDirectoryEntry* module = def ? provider->getModuleInfo(def->moduleId) : nullptr;
+        const ParamDef* def = provider->getParameterRecord(record.parameter, false);
+        const AM_ModuleDirectoryEntry* module = def ? provider->getModuleEntry(def->moduleId) : nullptr;
         if (module) {
             return printFormatted(out, "%d:%d=%s:%s, %s, %d, %s, %s //%s:%s\n", record.channel, record.controller,
                                   firstName(module->shortName), firstName(def->shortName), mode, record.page, type,
@@ -481,6 +481,21 @@ bool AM_MIDIAssign::remove(std::int32_t index)
     --count;
     assignments[count] = MidiAssignment{};
     return true;
+}
+
+std::int32_t AM_MIDIAssign::removeParameter(std::int32_t parameter)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (assignments[i].parameter != parameter)
+            assignments[kept++] = assignments[i];
+    }
+    const std::int32_t removed = count - kept;
+    for (std::int32_t i = kept; i < count; ++i)
+        assignments[i] = MidiAssignment{};
+    count = kept;
+    return removed;
 }
 
 void AM_MIDIAssign::clear()

@@ -144,6 +144,9 @@ public:
     /// Removes record `index` (later ones move down, the freed last record
     /// is cleared); false outside 0..count-1. [any, not audio]
     bool remove(std::int32_t index);
+    /// Removes every assignment of `parameter` (later ones move down, the
+    /// freed records are cleared); answers how many went. [any, not audio]
+    std::int32_t removeParameter(std::int32_t parameter);
     /// Removes every assignment (pages stay). [any, not audio]
     void clear();
     /// A copy of the counted assignments. [any, not audio]

@@ -29,13 +29,14 @@ TEST(PatchText, MetaBlockWritesEachNonEmptyTextInItsForm)
     texts.character = "Punchy \"hard\" \\n";
     EXPECT_TRUE(PT::hasMetaText(texts));
     // Author, usage and features are empty: no key, no quotes. The free texts
-    // take escapeText; the lists only get their single quotes escaped, which
-    // the reader unescapes (a bare quote would end the value).
+    // take escapeText; the lists only get their single quotes and backslashes
+    // escaped, which the reader unescapes (a bare quote would end the value, a
+    // bare backslash would escape the character after it).
     EXPECT_EQ(metaBlock(texts), "/*@Meta\n\n"
                                 "Bank:\n'Factory'\n\n"
                                 "Description:\n'Tab\\there, line\\nbreak, \\\"quoted\\\" it\\'s \\\\ done'\n\n"
                                 "Categories:\n'Drums|Kick\\'s'\n\n"
-                                "Character:\n'Punchy \"hard\" \\n'\n\n"
+                                "Character:\n'Punchy \"hard\" \\\\n'\n\n"
                                 "*/\n\n");
     EXPECT_FALSE(PT::hasMetaText(PT::MetaTexts{}));
 }

@@ -32,17 +32,22 @@ public:
         addModule("Osc", "Oscillator");
         addModule("Env", "Envelope");
     }
-    const ParamDef* getParameterInfo(std::int32_t index, std::int32_t) override
+    const ParamDef* getParameterRecord(std::int32_t index, bool) override
     {
         return index >= 0 && index < static_cast<std::int32_t>(parameters.size()) ? &parameters[index] : nullptr;
     }
-    std::int32_t getNumParameters(std::int32_t) override { return static_cast<std::int32_t>(parameters.size()); }
-    const AM_ModuleDirectoryEntry* getModuleInfo(std::int32_t moduleIndex) override
+    std::int32_t getNumParameters() override { return static_cast<std::int32_t>(parameters.size()); }
+    const AM_ModuleDirectoryEntry* getModuleEntry(std::int32_t moduleIndex) override
     {
         return moduleIndex >= 0 && moduleIndex < static_cast<std::int32_t>(modules.size()) ? &modules[moduleIndex]
                                                                                           : nullptr;
     }
-    const AM_ModuleDirectoryEntry* findModule(const char* shortName) override
+        std::int32_t getParameterCount(bool) override { return getNumParameters(); }
+    std::int32_t getNumModules() override { return static_cast<std::int32_t>(modules.size()); }
+    bool hasBypassParameter() override { return false; }
+    float getParameterValue(std::int32_t, bool) override { return 0.0f; }
+    void setParameterValue(std::int32_t, bool, float) override {}
+    const AM_ModuleDirectoryEntry* findModuleEntry(const char* shortName) override
     {
         for (const AM_ModuleDirectoryEntry& module : modules)
             if (std::strcmp(module.shortName, shortName) == 0)

@@ -40,16 +40,21 @@ public:
             modules.push_back(module);
         }
     }
-    const ParamDef* getParameterInfo(std::int32_t index, std::int32_t) override
+    const ParamDef* getParameterRecord(std::int32_t index, bool) override
     {
         return index >= 0 && index < 3 ? &parameters[index] : nullptr;
     }
-    std::int32_t getNumParameters(std::int32_t) override { return 3; }
-    const AM_ModuleDirectoryEntry* getModuleInfo(std::int32_t index) override
+    std::int32_t getNumParameters() override { return 3; }
+    const AM_ModuleDirectoryEntry* getModuleEntry(std::int32_t index) override
     {
         return index >= 0 && index < 2 ? &modules[index] : nullptr;
     }
-    const AM_ModuleDirectoryEntry* findModule(const char* shortName) override
+        std::int32_t getParameterCount(bool) override { return getNumParameters(); }
+    std::int32_t getNumModules() override { return static_cast<std::int32_t>(modules.size()); }
+    bool hasBypassParameter() override { return false; }
+    float getParameterValue(std::int32_t, bool) override { return 0.0f; }
+    void setParameterValue(std::int32_t, bool, float) override {}
+    const AM_ModuleDirectoryEntry* findModuleEntry(const char* shortName) override
     {
         for (const AM_ModuleDirectoryEntry& module : modules)
             if (std::strcmp(module.shortName, shortName) == 0)

@@ -1,0 +1,510 @@
+#pragma once
+// AM_AudioMan: the engine of one plug-in instance. It owns the object host of
+// its objects, the parameter manager "PCore", the main circuit "main: Main
+// Output" with every module, the message object "iCom", the stop watch, the
+// EngineData block, the double-buffered event queue and the analysis FFT
+// plans, and it carries the instance's identity, latency and notification
+// state. The product's audio manager derives from it (buildModules,
+// adjustParameters, loadDefaultPatch); the view manager keeps a bare one.
+//
+// Design note:
+// - States (initState): 0 constructed (identity, names, event queue) -> 1
+//   while createCoreObjects runs -> 2 ready (every core object, the module
+//   graph, EngineData). The owner sets plug-in id, format, host name,
+//   stand-alone data and meta layout in state 0; notifyHost works from 2.
+// - Owners' order: construct -> setPluginId (product constructor) ->
+//   setPluginFormat / setHostName -> createCoreObjects -> listener, render
+//   mode, setHostCallback -> timing head of EngineData + resetProcessing ->
+//   blocks [audio] -> (last instance of its id) midiAssignMapChanged ->
+//   beginShutdown -> delete.
+// - Threads: construction, createCoreObjects, the timer tick, beginShutdown
+//   and destruction run on the thread the host creates and releases the
+//   instance on [main]; hosts may use different threads for different
+//   instances, so the process-wide tables (plug-in slots, shared audio
+//   preferences) change only under AM_sharedInstanceMutex(), which the audio
+//   thread never takes. Blocks run on the host's audio thread [audio].
+// - Tear-down: the block routine brackets itself with enterBlock/leaveBlock
+//   (an atomic flag); beginShutdown marks the instance as shutting down and
+//   waits until no block is in progress; a block that starts afterwards
+//   renders nothing. The audio thread never waits.
+// - Index spaces of the parameter services: catalogue indexes (every
+//   parameter of the parameter manager) and mapped indexes (the automatable
+//   parameters hosts see, in their public order); every value operation takes
+//   a `mapped` flag.
+
+#include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_AudioOwner.h"
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
+#include "AudioModulesFrame/AM_FFT.h"
+#include "AudioModulesFrame/AM_InterComObject.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/AM_ParameterProvider.h"
+#include "AudioModulesFrame/AM_PatchText.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "AudioModulesFrame/AM_Random.h"
+#include "ObjectLibrary/AM_FixedString.h"
+#include "ObjectLibrary/AM_MIDIAssign.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class AM_MainLoopCircuit;
+class AM_ParaMan;
+class AM_StopWatch;
+class AM_PreferencesAudio;
+class AudioPrefEnum;
+struct InterComSlot;
+
+class AM_AudioMan : public AM_Object,
+                    public AM_MidiEventChain,
+                    public AM_GateEventChain,
+                    public AM_IParameterProvider,
+                    public AM_AudioOwner,
+                    public AM_InterComOwner
+{
+public:
+    using HostCallback = void (*)(std::int32_t code, std::int32_t value, void* context);
+
+    static constexpr int kEventQueueSize = 3072;
+    static constexpr int kOptionCount = 12;
+    static constexpr int kNamedObjects = 16;
+    static constexpr int kHostChannels = 16;
+    static constexpr int kLearnCapacity = 8;
+    static constexpr int kBaseLatencySamples = 16;
+    static constexpr int kEngineHeadBytes = 1344;
+    static constexpr int kEngineSlackBytes = 256;
+    static constexpr int kTextSize = 128;
+    static constexpr int kPreferenceNameLimit = 95;
+    static constexpr int kPreferenceValueLimit = 135;
+    static constexpr int kPreferenceReplyLimit = 127;
+    static constexpr int kMultiOutFifoFloats = 512;
+
+    enum InitState : std::int32_t { kConstructed = 0, kBuilding = 1, kReady = 2 };
+
+    // --- life cycle (AM_AudioMan.cpp) --------------------------------------------------
+    /// [main] An instance registered with `host`, or, without one, with its
+    /// own host "AudioHost" (256 entries); `channelBufferCount` 64-sample
+    /// channel buffers (10 for the product, 2 for the view manager) and
+    /// `matrixSlotCount` modulation-matrix slots (0 for every owner).
+    AM_AudioMan(AM_ObjectHost* host, std::int32_t channelBufferCount, std::int32_t matrixSlotCount);
+    /// [main] Tear-down in any state from 0 on (see the source for the order).
+    ~AM_AudioMan() override;
+
+    /// [any] "AudioMan".
+    const char* getName() const override;
+    /// [main] Marks the instance as shutting down and waits until no block is
+    /// in progress; called by every adapter right before it deletes the instance.
+    virtual void beginShutdown();
+    /// [any] Whether beginShutdown (or the destructor) has begun.
+    bool isShuttingDown() const noexcept { return shuttingDown.load(std::memory_order_acquire); }
+    /// [audio] Called first by the block routine: false when tear-down has
+    /// begun (the block must then render nothing and skip leaveBlock); true
+    /// marks a block as in progress and starts a new reset count.
+    bool enterBlock() noexcept;
+    /// [audio] Called last by the block routine after a true enterBlock: ends
+    /// the block's reset count and releases a waiting beginShutdown.
+    void leaveBlock() noexcept;
+    /// [any] Whether a block is in progress.
+    bool isBlockInProgress() const noexcept { return blockInProgress.load(std::memory_order_acquire); }
+
+    /// [main] The adapter's notification callback (code, value, context).
+    virtual void setHostCallback(HostCallback callback, void* context);
+    /// [main, audio] Calls the callback with (code, value, context) once the
+    /// core objects are complete; nothing before or without a callback.
+    void notifyHost(int code, int value) override;
+    /// [main] Latency of the engine itself; the reported latency adds 16
+    /// samples while the base-latency buffer (option 1) is on.
+    virtual void setLatency(std::int32_t samples);
+    /// [main] Reports a changed latency to the adapter (code 3).
+    virtual void notify();
+    /// [main] 0 realtime, 1 offline; a change is broadcast as message 110.
+    virtual void setRenderMode(std::int32_t mode);
+    /// [any] The render mode; -1 until set.
+    virtual std::int32_t getRenderMode() const { return renderMode; }
+    /// [main, audio: tryPostMessage inside] Hands (target, message, argument)
+    /// to "iCom"; nothing before it exists. The audio thread's posts are
+    /// skipped while the editor drains the ring.
+    virtual void postMessage(const char* target, const char* message, const char* argument);
+
+    /// [any] The core objects and their state; null before createCoreObjects.
+    EngineData* getEngineData() override { return engineData; }
+    AM_ParaMan* getParaMan() const { return paraMan; }
+    AM_MainLoopCircuit* getMainCircuit() const { return mainCircuit; }
+    AM_InterComObject* getInterCom() const { return interCom; }
+    AM_StopWatch* getStopWatch() const { return stopWatch; }
+    AM_ObjectHost* getOwnHost() const { return ownHost; }
+    std::int32_t getInitState() const noexcept { return initState.load(std::memory_order_acquire); }
+    std::int32_t getEngineDataSize() const { return engineDataSize; }
+    std::int32_t getInternalLatency() const { return internalLatency; }
+    bool hasLatencyChanged() const { return latencyChanged; }
+    AM_InstanceRandom& getInstanceRandom() override { return instanceRandom; }
+    AM_AudioManMeters* getMeterFields() override { return &meters; }
+
+    // --- analysis FFT plans (AM_AudioMan.cpp) --------------------------------------------
+    // Real FFT pairs of 256 to 16384 points and a second pair of 2048 points,
+    // with two work buffers of 2048 floats (the impulse: 1 then zeros). They
+    // are made on first use, all together, so that short-lived instances
+    // (preset discovery) stay cheap; they live until the instance is deleted.
+    enum AnalysisPlan : int { kPlan256, kPlan512, kPlan1024, kPlan2048, kPlan4096, kPlan8192, kPlan16384,
+                              kPlanSecond2048, kAnalysisPlanCount };
+    static constexpr int kAnalysisBufferFloats = 2048;
+    /// [main, not audio] The pair, made on first use; null for an unknown plan.
+    AM_FFT* getAnalysisPlan(int plan);
+    /// [main, not audio] The two work buffers, made with the plans.
+    float* getFFTImpulse();
+    float* getFFTScratch();
+    /// [any] Whether the plans have been made.
+    bool hasAnalysisPlans() const noexcept { return analysisReady.load(std::memory_order_acquire); }
+
+    // --- core objects and main circuit (AM_AudioMan_Core.cpp) --------------------------
+    /// [main] Adds `object` as the main circuit's last child (making the main
+    /// circuit first) and gives it the instance's host.
+    virtual void createMainLoopCircuit(AM_AudioObject* object);
+    /// [main] Builds every core object, the module graph and EngineData, once,
+    /// after plug-in id, format and host name are set.
+    virtual void createCoreObjects();
+    /// [main, state 0] Stand-alone data for "StdAlne" (no owner sets it).
+    virtual void setStandAloneData(void* data) { standAloneData = data; }
+    /// [main, state 0] XY meta controls and targets per control of "PCore".
+    virtual void setMetaControlLayout(std::int32_t controls, std::int32_t targetsPerControl);
+    /// [main] Product hook: builds the module graph through
+    /// createMainLoopCircuit; nothing here.
+    virtual void buildModules() {}
+
+    // --- identity, slots, variants (AM_AudioMan_Identity.cpp) ----------------------------
+    /// [main, state 0] Stores the id, joins or claims its shared slot and
+    /// copies the port layout of its product row into the identity.
+    virtual void setPluginId(std::int32_t id);
+    /// [any] The four-character plug-in id; 0 until set.
+    virtual std::int32_t getPluginId() const { return pluginId; }
+    /// [any] The identity record (the product writes its names into it).
+    virtual PluginIdentity* getPluginIdentity() { return &identity; }
+    const PluginIdentity* getProductInfo() const override { return &identity; }
+    /// [any] The shared slot of the plug-in id, or null (more than 32 ids).
+    virtual InterComSlot* getInterComSlot() const { return slot; }
+    /// [any] Live instances sharing the plug-in id; 0 without a slot.
+    virtual std::int32_t getInstanceCount() const;
+    /// [any] The product row of an id, or null.
+    static const PluginVariant* findPluginVariant(std::int32_t id);
+
+    // --- message handler and host quirks (AM_AudioMan_Messages.cpp) ----------------------
+    /// [caller's thread] Messages 0, 1, 8 (text commands), 25, 33, 82, 191.
+    void handleMessage(AM_Object* sender, std::int32_t type, std::int32_t value, void* data) override;
+    /// [main, state 0] Keeps at most 127 characters; "Cuba" and "Nuen" make
+    /// the notification mask 24, "Bitwig Studio" stops the permanent marking
+    /// of modulation sources (whole texts, case-sensitive).
+    virtual void setHostName(const char* text);
+    /// [any] The host name ("unknown" until set).
+    const char* getHostName() override { return hostName; }
+    /// [main, state 0] "CLAP", "VST3", "VST2", "PresetDiscovery"; at most 127 characters kept.
+    virtual void setPluginFormat(const char* text);
+    /// [any] The format text ("unknown" until set); the parameter manager's API name.
+    virtual const char* getPluginFormat() const { return pluginFormat; }
+    const char* getPluginApiName() override { return pluginFormat; }
+    /// [any] Which timer events report to the adapter (1; 24 for two hosts).
+    std::int32_t getNotificationMask() const { return notificationMask; }
+    /// [main] Read by the parameter manager's buildCatalogue.
+    bool marksPermanentSources() override { return markPermanentSources; }
+    /// [main] The object of that name for "iCom" (findModule).
+    AM_AudioObject* findMessageTarget(const char* name) override;
+    /// [main] The editor's MIDI assignment messages to "Preferences".
+    void applyPreferencesMessage(const char* message, const char* argument) override;
+
+    // --- audio preference values (AM_AudioMan_Prefs.cpp) --------------------------------
+    /// [main] The preference `name` takes its value `valueText`; a preference
+    /// with an option type also sets that option. Unknown names or values
+    /// change nothing.
+    virtual void setAudioPreference(const char* name, const char* valueText);
+    /// [any] The current value of a preference, or null.
+    virtual const AudioPrefEnum* findAudioPreference(const char* name) const;
+    /// [main] The shared preferences of the plug-in name, or null.
+    AM_PreferencesAudio* getSharedPreferences() const;
+    /// [main] The integer of a preference value ("Control A Default").
+    bool findPreferenceValue(const char* name, std::int32_t& value) override;
+
+    // --- MIDI learn and the assignment map (AM_AudioMan_MidiAssign.cpp) ------------------
+    /// [main] The learn list becomes `parameter` (a negative one ends learning).
+    virtual void startMidiLearn(int parameter) override;
+    /// [main] Ends learning.
+    virtual void cancelMidiLearn() { startMidiLearn(-1); }
+    /// [main] Appends to the learn list (at most 8; negative ignored).
+    void addMidiLearnParameter(int parameter) override;
+    /// [main] Removes every assignment of `parameter` from the shared map, then
+    /// midiAssignMapChanged.
+    virtual void unlearnParameter(int parameter);
+    /// [main] Empties the shared map, then midiAssignMapChanged.
+    virtual void clearMidiAssignments();
+    /// [main] The parameter manager's learn commands: unlearnParameter, clearMidiAssignments.
+    void forgetMidiAssignments(int parameter) override { unlearnParameter(parameter); }
+    void forgetAllMidiAssignments() override { clearMidiAssignments(); }
+    /// [main, audio after a learn] Saves the shared map to its file and
+    /// announces the save count ("MIDI_ASSIGN_MAP_CHANGED", then message 191).
+    virtual void midiAssignMapChanged();
+    /// [main] The learn list and its length.
+    int getLearnCount() const { return learnCount; }
+    const int* getLearnParameters() const { return learnParameters; }
+
+    // --- parameter services (AM_AudioMan_Params.cpp) ------------------------------------
+    // Catalogue adjustments: used by the product's adjustParameters while the
+    // catalogue is built [main]; a record that is not found changes nothing.
+    virtual void setParameterNotAutomatableHidden(const char* module, const char* name);
+    virtual void setParameterNotAutomatable(const char* module, const char* name);
+    virtual void setParameterNotLearnable(const char* module, const char* name);
+    virtual void setParameterHidden(const char* module, const char* name, bool keepLearnable);
+    virtual void setModuleNotAutomatable(const char* module);
+    virtual void setParameterRevision(const char* module, const char* name, std::int32_t revision);
+    virtual void setParameterRange(const char* module, const char* name, float minimum, float maximum,
+                                   float defaultValue);
+    virtual void makeAutomatable(const char* module, const char* name, std::int32_t revision);
+    virtual void setParameterDefaultSource(const char* module, const char* name, const char* source);
+    virtual void addToParameterMaximum(const char* module, const char* name, std::int32_t amount);
+    virtual void setModuleParameterDefault(AM_AudioObject* module, const char* name, float value);
+    virtual void setParameterDefault(const char* module, const char* name, float value);
+    virtual void setParameterMaximum(const char* module, const char* name, float value);
+    /// [main] Product hook, once while the catalogue is built; nothing here.
+    virtual void adjustParameters() {}
+    /// [main] The bare manager reads its own current patch back (flag 1); the
+    /// product loads its built-in default patch.
+    virtual void loadDefaultPatch();
+    /// [main] The parameter manager's hook inside buildCatalogue: adjustParameters.
+    void catalogueBuilt() override { adjustParameters(); }
+
+    /// [main, audio] Option `type` (0..11) takes `value`: 1 re-applies the
+    /// latency, 2 prints the mapped parameters, 4 sets the controller
+    /// smoothing of EngineData. Answers the type, or -1 (nothing stored) for a
+    /// type outside the table.
+    int setOption(int type, int value) override;
+    /// [any] Option `type`, 0 outside the table.
+    int getOption(int type) override;
+
+    // Values by index ([main, audio]; `mapped` selects the index space).
+    void setParameterValue(std::int32_t index, bool mapped, float value) override;
+    virtual void setParameterNormalized(std::int32_t index, bool mapped, float position);
+    float getParameterValue(std::int32_t index, bool mapped) override;
+    /// [main] Name of the current value, or "n/a".
+    virtual const char* getParameterValueName(std::int32_t index, bool mapped);
+    /// [main] A data parameter's bytes (type 4 only), else null.
+    virtual void* getParameterData(std::int32_t index);
+    /// [main] Stores a data or text parameter (length 0: a zero-ended text).
+    virtual bool setParameterData(std::int32_t index, const void* data, std::int32_t length);
+    /// [main] Named values of a parameter; 0 without names.
+    virtual std::int32_t getParameterValueNames(std::int32_t index, const FixedString32** names, bool mapped);
+    /// [main] min + i for the first named value i equal to `name`, else 0.
+    virtual float findParameterValueByName(std::int32_t index, const char* name, bool mapped);
+    /// [any] Position of a catalogue parameter in the mapped list; -1 without one.
+    virtual std::int32_t getMappedIndex(std::int32_t catalogueIndex);
+    /// [any] Catalogue index of a mapped index; -1 outside the list.
+    virtual std::int32_t getCatalogueIndex(std::int32_t mappedIndex);
+
+    // Patch text [main].
+    /// The patch text the parameter manager writes for `flag` (keep the
+    /// project value) and a header name (null: none), in a buffer the caller
+    /// owns; empty without a parameter manager.
+    virtual AM_PatchTextBuffer getPatch(bool flag, const char* name);
+    /// Captures the current patch text (flag true); answers its length.
+    virtual std::int32_t storeStateSnapshot(const char* name);
+    /// The captured text (still owned here) and its length, or null and 0.
+    virtual const char* takeStateSnapshot(std::int32_t* length);
+    /// Silences the output, hands a copy of the text to the patch reader of
+    /// the patch target and starts the fade-in; false when nothing was read
+    /// (no text or no catalogue). Faults inside a text are logged by the reader.
+    /// `mode`: 0 a preset or the product's default patch, 1 the instance's own
+    /// text read back, 2 a module preset, 3 a host's state.
+    virtual bool loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode);
+
+    // Processing state.
+    /// [main; audio at the block end] Brings the processing state back to its
+    /// start: once per block, always between blocks.
+    virtual void resetProcessing();
+    /// [audio] One transport step of n frames with swing; answers the new
+    /// position and the increment.
+    virtual std::pair<double, double> advanceTransport(std::uint32_t frames);
+    /// [audio] The call entry the multi-output block routine fills for the main circuit.
+    CircuitChainEntry* getMultiOutContext() { return &multiOutContext; }
+    /// [main] Whether resetProcessing ran since the timer tick took the flag.
+    bool wasProcessingReset() const { return processingWasReset; }
+    /// [any] Calls of resetProcessing in the current block (or since the last one).
+    std::int32_t getResetCounter() const { return resetCounter; }
+    /// [audio, main] True while the block end runs a reset (the voice circuit asks).
+    bool isResetting() const { return resetting.load(std::memory_order_acquire); }
+    bool isPerformingReset() const override { return isResetting(); }
+
+    // Services and look-ups [main unless noted]; names compare exactly, and a
+    // record or entry with alternative names matches any of them.
+    /// [any] No bypass parameter of its own.
+    bool hasBypassParameter() override { return false; }
+    /// Stores (and from then on owns) an object in the first free of 16
+    /// places; false, and the caller keeps it, when all are used.
+    virtual bool registerNamedObject(AM_Object* object);
+    /// The first registered object of that name (up to the first free place), or null.
+    virtual AM_Object* findNamedObject(const char* name);
+    /// [any] The catalogue record of an index, or null.
+    const ParamDef* getParameterRecord(std::int32_t index, bool mapped) override;
+    const ParamDef* getParameterDef(int index, bool mapped) override { return getParameterRecord(index, mapped); }
+    /// The record of module number `module` with that short name, or null.
+    virtual const ParamDef* findParameterInModule(std::int32_t module, const char* name);
+    /// The record of the named module's parameter, or null.
+    virtual const ParamDef* findParameter(const char* module, const char* name);
+    /// The first record of any module with that short name, or null.
+    virtual const ParamDef* findParameterByName(const char* name);
+    const ParamDef* findParameterByShortName(const char* name) override { return findParameterByName(name); }
+    /// The catalogue index of a module's own parameter, or -1.
+    int findParameterIndex(int module, int indexInModule) override;
+    /// The catalogue index of the named module's parameter, or -1.
+    virtual std::int32_t getParameterIndex(const char* module, const char* name);
+    /// The module number of the first table entry with that (first) name, or -1.
+    virtual std::int32_t findModuleIndex(const char* name);
+    /// [main] The parameter manager that stores values and reads patches.
+    virtual void setParameterInterface(AM_ParaMan* target) { patchTarget = target; }
+    /// [any] Parameters of an index space; catalogue parameters; modules.
+    std::int32_t getParameterCount(bool mapped) override;
+    std::int32_t getNumParameters() override;
+    std::int32_t getNumModules() override { return moduleCount; }
+    /// The full name of module number `module`, or null.
+    virtual const char* getModuleName(std::int32_t module);
+    /// [any] The module table entry, or null outside the table; by name as findModuleIndex.
+    const AM_ModuleDirectoryEntry* getModuleEntry(std::int32_t module) override;
+    const AM_ModuleDirectoryEntry* findModuleEntry(const char* name) override;
+    /// The module whose table entry carries the name (its long name, or its
+    /// first name or alternatives); before the table exists, by full name.
+    virtual AM_AudioObject* findModule(const char* name);
+    /// findModule with the long name of a module number's entry.
+    virtual AM_AudioObject* findModuleByIndex(std::int32_t module);
+
+    // Owner services of the parameter manager [any].
+    int getModulationSourceCount() override { return modSourceCount; }
+    int getModuleCount() override { return moduleCount; }
+    const AM_ModuleDirectoryEntry* getModuleInfo(int module) override { return getModuleEntry(module); }
+    void matrixChanged() override { matrixTargetsChanged.store(true, std::memory_order_release); }
+    /// [any] Whether a matrix target changed since the flag was last taken.
+    bool takeMatrixChanged() { return matrixTargetsChanged.exchange(false, std::memory_order_acq_rel); }
+
+protected:
+    /// [main] Hook at the end of the catalogue step, after the process
+    /// routines are ready; nothing here.
+    virtual void moduleGraphReady() {}
+    /// [main] Start-up state of the instance, last step of the catalogue:
+    /// loads the default patch here.
+    virtual void loadStartupState();
+    /// [main] Called after a preference changed; nothing here.
+    virtual void audioPreferenceChanged(const AudioPrefEnum* /*value*/) {}
+
+    // State of the block routine, the event input and the timer (their code
+    // lives with those routines).
+    struct MultiOutState {
+        std::int32_t portTable[kHostChannels] = {2};
+        std::int32_t channelMap[kHostChannels] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        std::int32_t carry = 0;
+        std::int32_t delay = kBaseLatencySamples;
+        float gainMemory = -1.0f;
+        float fifo[kMultiOutFifoFloats] = {};
+    };
+
+    std::int32_t tickCountdown = 0;
+    bool processingWasReset = false;
+    std::atomic<bool> transportChanged{false};
+    std::int64_t timerReference = 0;
+    HostCallback hostCallback = nullptr;
+    void* hostCallbackContext = nullptr;
+    bool latencyChanged = false;
+    std::int32_t internalLatency = 0;
+    std::int32_t notificationMask = 1;
+    std::int32_t currentPage = -1;
+    std::atomic<std::int32_t> lastParameter{-1};
+    int learnParameters[kLearnCapacity] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t learnCount = 0;
+    double lastLearnTime = -1.0;
+    MidiAssignment lastLearned{};
+    float* latencyBuffer = nullptr;
+    std::int32_t outputCarry = 0;
+    std::int32_t inputDelayCount = kBaseLatencySamples;
+    bool rebuildRequested = false;
+    std::int32_t renderMode = -1;
+    std::int32_t resetCounter = 0;
+    float outputGain = 0.0f;
+    std::int32_t bankSelect = 0;
+    std::int32_t options[kOptionCount] = {};
+
+    // Double-buffered event queue: producers fill writeBuffer under eventLock
+    // (writeCursor may run past writeEnd: the event is then dropped); the
+    // block routine swaps the arrays under the same lock.
+    AM_MidiEvent eventBuffers[2][kEventQueueSize];
+    AM_MidiEvent* readBuffer = eventBuffers[0];
+    AM_MidiEvent* writeBuffer = eventBuffers[1];
+    AM_MidiEvent* readBegin = eventBuffers[0];
+    AM_MidiEvent* readEnd = eventBuffers[0];
+    std::atomic<AM_MidiEvent*> writeCursor{eventBuffers[1]};
+    AM_MidiEvent* writeEnd = eventBuffers[1] + kEventQueueSize;
+    std::atomic<std::uint64_t> eventLock{0};
+
+    MultiOutState multiOut;
+    CircuitChainEntry multiOutContext{};
+    float inputRms[kHostChannels] = {};
+    float outputRms[kHostChannels] = {};
+    std::int32_t circuitLatency = 0;
+    std::atomic<bool> bypassed{false};
+    std::atomic<bool> resetting{false};
+    bool firstBlock = true;
+    std::atomic<std::int32_t> refreshCountdown{0};
+    std::atomic<float> fadeGain{1.0f};
+    std::atomic<std::int32_t> fadeState{0};
+    bool declickCaptured = false;
+    float declickTail[kHostChannels] = {};
+    float lastOutputSample[kHostChannels] = {};
+
+private:
+    ParamDef* editRecord(const char* module, const char* name);
+    void fillEngineHead();
+    void readSharedPreferences();
+    static bool namesMatch(const char* field, std::size_t size, bool alternatives, const char* name);
+    void releaseEngineData();
+
+    AM_MainLoopCircuit* mainCircuit = nullptr;
+    AM_ModuleDirectoryEntry* moduleTable = nullptr;
+    AM_ParaMan* paraMan = nullptr;
+    AM_ParaMan* patchTarget = nullptr;
+    EngineData* engineData = nullptr;
+    void* engineDataAllocation = nullptr;
+    std::atomic<std::int32_t> initState{kConstructed};
+    std::int32_t moduleCount = 0;
+    std::int32_t channelBufferCount = 0;
+    std::int32_t matrixSlotCount = 0;
+    std::int32_t voiceCircuitCount = 0;
+    std::int32_t metaControlCount = 0;
+    std::int32_t metaTargetsPerControl = 0;
+    std::int32_t signalSlotCount = 0;
+    std::int32_t modSourceCount = 0;
+    std::int32_t engineDataSize = 0;
+    AM_ObjectHost* ownHost = nullptr;
+    AM_Object* namedObjects[kNamedObjects] = {};
+    PluginIdentity identity{};
+    std::int32_t pluginId = 0;
+    InterComSlot* slot = nullptr;
+    char hostName[kTextSize] = "unknown";
+    char pluginFormat[kTextSize] = "unknown";
+    bool markPermanentSources = true;
+    AM_InterComObject* interCom = nullptr;
+    AM_StopWatch* stopWatch = nullptr;
+    AM_InstanceRandom instanceRandom{};
+    AM_AudioManMeters meters{};
+    std::atomic<bool> matrixTargetsChanged{false};
+    char* snapshot = nullptr;
+    std::int32_t snapshotLength = 0;
+    std::int32_t snapshotFresh = 0;
+    void* standAloneData = nullptr;
+    std::atomic<bool> shuttingDown{false};
+    std::atomic<bool> blockInProgress{false};
+
+    void buildAnalysisPlans();
+    std::once_flag analysisOnce;
+    std::atomic<bool> analysisReady{false};
+    std::unique_ptr<AM_FFT> analysisPlans[kAnalysisPlanCount];
+    float* fftImpulse = nullptr;
+    float* fftScratch = nullptr;
+};

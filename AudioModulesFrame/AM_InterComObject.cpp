@@ -1,0 +1,256 @@
+#include "AudioModulesFrame/AM_InterComObject.h"
+
+#include "ObjectLibrary/AM_TrackedAlloc.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constinit std::mutex ringMutex;
+// Drains in progress on this thread (DrainLock), which holds ringMutex.
+thread_local int drainDepth = 0;
+
+// Class-group names; a name's position is its broadcast mask bit.
+constexpr const char* kClassGroups[16] = {
+    "AudioMan",   "AudioObject", "AudioCircuit", "AudioMetaProcess", "AudioModulator", "AudioMixer",
+    "AudioEffect", "AudioProxy", "ViewMan",      "ViewObject",       "ViewControl",    "ViewGraphic",
+    "ViewColour",  "ViewSurface", "ViewFilter",  "ViewSceneObject",
+};
+
+const ParamDef* parameterTable()
+{
+    static const auto rows = [] {
+        struct Rows {
+            ParamDef def[3];
+        } made{};
+        makeParamDef(made.def[0], "iMSG", "intercom MSG", 1540, "", 0.0f, 1.0f, 1.0f);
+        made.def[0].flags = 0x8001180;
+        makeParamDef(made.def[1], "iMSGt", "MSG transmit", 1540, "", 0.0f, 1.0f, 1.0f);
+        made.def[1].flags = 0x8000180;
+        makeParamDef(made.def[2], "MSGqd", "messages queued", AM_ParamTypeMeter, "", 0.0f, 100.0f, 0.0f);
+        return made;
+    }();
+    return rows.def;
+}
+
+// Appends text to a field of `size` bytes at `length`, cutting what does not fit.
+void appendBounded(char* field, int size, int& length, const char* text)
+{
+    for (; text != nullptr && *text != '\0' && length < size - 1; ++text)
+        field[length++] = *text;
+    field[length] = '\0';
+}
+
+} // namespace
+
+AM_InterComObject::AM_InterComObject(AM_AudioOwner* owner, AM_InterComOwner* messageReceiver)
+    : AM_AudioObject(owner, "iCom"), receiver(messageReceiver)
+{
+    setParameterCount(3);
+    setChannelCount(0);
+    addFlags(kClassBits);
+    buffer = static_cast<char*>(AM_TRACKED_ALLOC(kBufferBytes));
+    std::memset(buffer, 0, kBufferBytes);
+    for (int i = 0; i < 3; ++i)
+        definitions[i] = parameterTable()[i];
+    definitions[0].maximum = static_cast<float>(kSlotSize - 1);
+    definitions[1].maximum = static_cast<float>(kSlotSize - 1);
+    definitions[2].maximum = static_cast<float>(kSlotCount);
+}
+
+AM_InterComObject::~AM_InterComObject()
+{
+    trackedFree(buffer);
+}
+
+std::mutex& AM_InterComObject::mutex()
+{
+    return ringMutex;
+}
+
+const ParamDef* AM_InterComObject::getParameterInfo(int index)
+{
+    return index >= 0 && index < 3 ? &definitions[index] : nullptr;
+}
+
+void* AM_InterComObject::getParameterValuePointer(int index)
+{
+    return index == 2 ? &pendingCount : nullptr;
+}
+
+void* AM_InterComObject::getParameterData(int index)
+{
+    return index == 1 ? const_cast<char*>(popMessage()) : nullptr;
+}
+
+void AM_InterComObject::setParameterData(int index, const void* data, int size)
+{
+    if (index != 0 || data == nullptr || size <= 0)
+        return;
+    char text[kSlotSize];
+    const int length = static_cast<int>(strnlen(static_cast<const char*>(data), static_cast<std::size_t>(size)));
+    const int kept = length < kSlotSize - 1 ? length : kSlotSize - 1;
+    std::memcpy(text, data, static_cast<std::size_t>(kept));
+    text[kept] = '\0';
+    dispatch(text);
+}
+
+float AM_InterComObject::getPendingCount() const
+{
+    return std::atomic_ref<float>(const_cast<float&>(pendingCount)).load(std::memory_order_relaxed);
+}
+
+void AM_InterComObject::writeSlot(const char* targets, const char* message, const char* argument)
+{
+    std::atomic_ref<float> pending(pendingCount);
+    writePosition = (writePosition + 1) % kSlotCount;
+    const float full = static_cast<float>(kSlotCount - 1);
+    if (pending.load(std::memory_order_relaxed) >= full)
+        readPosition = (readPosition + 1) % kSlotCount;
+    char* slot = buffer + writePosition * kSlotSize;
+    int length = 0;
+    slot[0] = '\0';
+    appendBounded(slot, kSlotSize, length, "\\@");
+    appendBounded(slot, kSlotSize, length, targets);
+    appendBounded(slot, kSlotSize, length, "\\#");
+    appendBounded(slot, kSlotSize, length, message);
+    appendBounded(slot, kSlotSize, length, "\\+");
+    appendBounded(slot, kSlotSize, length, argument);
+    if (pending.load(std::memory_order_relaxed) < full)
+        pending.store(pending.load(std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
+}
+
+AM_InterComObject::DrainLock::DrainLock() : lock(ringMutex)
+{
+    ++drainDepth;
+}
+
+AM_InterComObject::DrainLock::~DrainLock()
+{
+    --drainDepth;
+}
+
+bool AM_InterComObject::postMessage(const char* targets, const char* message, const char* argument)
+{
+    if (targets == nullptr || message == nullptr || argument == nullptr)
+        return false;
+    if (drainDepth > 0) {
+        writeSlot(targets, message, argument);
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(ringMutex);
+    writeSlot(targets, message, argument);
+    return true;
+}
+
+bool AM_InterComObject::tryPostMessage(const char* targets, const char* message, const char* argument)
+{
+    if (targets == nullptr || message == nullptr || argument == nullptr)
+        return false;
+    if (drainDepth > 0) {
+        writeSlot(targets, message, argument);
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(ringMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    writeSlot(targets, message, argument);
+    return true;
+}
+
+const char* AM_InterComObject::popMessage()
+{
+    std::atomic_ref<float> pending(pendingCount);
+    const float count = pending.load(std::memory_order_relaxed);
+    if (count <= 0.5f)
+        return nullptr;
+    readPosition = (readPosition + 1) % kSlotCount;
+    pending.store(count - 1.0f > 0.0f ? count - 1.0f : 0.0f, std::memory_order_relaxed);
+    return buffer + readPosition * kSlotSize;
+}
+
+void AM_InterComObject::parse(const char* text, int limit, Parsed& out)
+{
+    out = Parsed{};
+    enum Field { kArgument, kTarget, kMessage } field = kArgument;
+    bool listMode = false;
+    int length = 0;
+    char* current = out.argument;
+    int capacity = kSlotSize;
+    auto startTarget = [&] {
+        if (out.targetCount < kMaxTargets) {
+            current = out.targets[out.targetCount++];
+            capacity = kNameSize;
+        } else {
+            current = nullptr;  // further targets are read and dropped
+        }
+        length = 0;
+    };
+    for (int i = 0; text != nullptr && i < limit && text[i] != '\0'; ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < limit && (text[i + 1] == '@' || text[i + 1] == '#' || text[i + 1] == '+')) {
+            const char marker = text[++i];
+            if (marker == '@') {
+                field = kTarget;
+                listMode = true;
+                startTarget();
+            } else {
+                listMode = false;
+                field = marker == '#' ? kMessage : kArgument;
+                current = field == kMessage ? out.message : out.argument;
+                capacity = field == kMessage ? kNameSize : kSlotSize;
+                length = static_cast<int>(std::strlen(current));
+            }
+            continue;
+        }
+        if (c == ',' && listMode && field == kTarget) {
+            startTarget();
+            continue;
+        }
+        if (current != nullptr && length < capacity - 1) {
+            current[length++] = c;
+            current[length] = '\0';
+        }
+    }
+}
+
+uint32_t AM_InterComObject::classGroupMask(const char* name)
+{
+    if (name == nullptr)
+        return 0;
+    for (uint32_t bit = 0; bit < 16; ++bit) {
+        if (std::strcmp(name, kClassGroups[bit]) == 0)
+            return uint32_t{1} << bit;
+    }
+    return 0;
+}
+
+void AM_InterComObject::dispatch(const char* text)
+{
+    Parsed parsed;
+    parse(text, kSlotSize, parsed);
+    currentMessage = parsed.message;
+    currentArgument = parsed.argument;
+    uint32_t mask = 0;
+    bool handled[kMaxTargets] = {};
+    for (int t = 0; t < parsed.targetCount; ++t) {
+        if (const uint32_t bit = classGroupMask(parsed.targets[t])) {
+            mask |= bit;
+            handled[t] = true;
+        }
+    }
+    if (mask != 0)
+        broadcast(mask, 8, 0, nullptr);
+    for (int t = 0; t < parsed.targetCount; ++t) {
+        if (handled[t])
+            continue;
+        AM_AudioObject* target = receiver != nullptr ? receiver->findMessageTarget(parsed.targets[t]) : nullptr;
+        if (target != nullptr)
+            target->textCommand(parsed.message, parsed.argument);
+        else if (receiver != nullptr && std::strcmp(parsed.targets[t], "Preferences") == 0)
+            receiver->applyPreferencesMessage(parsed.message, parsed.argument);
+    }
+    currentMessage = nullptr;
+    currentArgument = nullptr;
+}

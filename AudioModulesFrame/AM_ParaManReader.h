@@ -1,0 +1,82 @@
+#pragma once
+// The state of one patch read (AM_ParaMan::readPatch), shared by the reader's
+// source files AM_ParaMan_Reader.cpp and AM_ParaMan_ReaderLines.cpp. Not a
+// public header.
+
+#include "AudioModulesFrame/AM_MachineCompiler.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/AM_PatchMeta.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+struct AM_ParaMan::PatchRead {
+    // Whether parameters the text does not mention are reset at the end.
+    enum Defaults : int { kUndecided = 0, kReset = 1, kKeep = 2 };
+
+    // Saved positions of one list of the modulator reference table ("#nm" and
+    // its "#ms" lines, or "#nv" and its "#mv" lines) mapped to this
+    // instance's positions.
+    struct SourceMap {
+        bool present = false;
+        std::vector<int32_t> entries;  // one per saved position
+        int fill = 0;                  // entries given by name lines so far
+        int saved() const noexcept { return static_cast<int>(entries.size()); }
+    };
+
+    const char* text = nullptr;
+    int length = 0;     // bytes given, raw binary data included
+    int textEnd = 0;    // the first zero byte (or length): the end of the lines
+    int mode = AM_PatchReadPreset;
+    bool moduleSelected = false;
+    int defaults = kUndecided;
+    uint32_t skipMask = 0;
+    int lastMatched = -1;
+
+    SourceMap sources;
+    SourceMap subList;
+
+    PatchConverter* converter = nullptr;
+    bool translateKeys = false;
+
+    int version = 0;   // "#Vers", 0 none
+    int revision = 0;  // the Revision parameter's value, 0 none
+
+    int linesStart = 0;
+    bool metaRead = false;
+    bool metaFound[AM_PatchMeta::kKeyCount] = {};
+
+    // The decoded binary section (owned by this read, so that nested reads
+    // never share it), or the raw bytes after the text.
+    std::vector<uint8_t> binary;
+    const uint8_t* binaryData = nullptr;
+    std::size_t binaryBytes = 0;
+
+    std::unique_ptr<AM_MachineCompiler> machine;
+    AM_PatchReadResult result;
+};
+
+namespace AM_PatchReaderNames {
+
+// [any] Whether a name field of `size` bytes holds name: the field's text, or
+// with `list` any name of its zero-separated list (ended by an empty name).
+inline bool fieldHolds(const char* field, std::size_t size, bool list, std::string_view name) noexcept
+{
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t length = strnlen(field + at, size - at);
+        if (length == 0)
+            return false;
+        if (std::string_view(field + at, length) == name)
+            return true;
+        if (!list)
+            return false;
+        at += length + 1;
+    }
+    return false;
+}
+
+} // namespace AM_PatchReaderNames
