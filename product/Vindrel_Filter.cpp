@@ -104,3 +104,11 @@ void* Vindrel_Filter::getParameterValuePointer(int index)
     default: return nullptr;
     }
 }
+
+bool Vindrel_Filter::triggerParameter(int index, float)
+{
+    if (index != kLabel)
+        return false;
+    printFormatted(label, "Filter %d", instance + 1);
+    return true;
+}

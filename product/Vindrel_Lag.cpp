@@ -70,3 +70,11 @@ void* Vindrel_Lag::getParameterValuePointer(int index)
     default: return nullptr;
     }
 }
+
+bool Vindrel_Lag::triggerParameter(int index, float)
+{
+    if (index != kLabel)
+        return false;
+    printFormatted(label, "Lag %d", instance + 1);
+    return true;
+}

@@ -43,6 +43,9 @@ public:
     // row; none for other rows, an instance the block has no slot for, or
     // before the block exists.
     void* getParameterValuePointer(int index) override;
+    // [main] The patch reader's reset of a parameter a patch leaves out: the
+    // label goes back to its formatted text (true); other rows are not handled.
+    bool triggerParameter(int index, float value) override;
 
     Vindrel_Osc* getOscillator() const { return oscillator; }
     int getInstance() const { return instance; }

@@ -181,3 +181,11 @@ void* Vindrel_ModOsc::getParameterValuePointer(int index)
     default: return nullptr;
     }
 }
+
+bool Vindrel_ModOsc::triggerParameter(int index, float)
+{
+    if (index != kLabel)
+        return false;
+    printFormatted(label, "OSC %d", oscillatorIndex + 1);
+    return true;
+}

@@ -80,3 +80,11 @@ void* Vindrel_Multiple::getParameterValuePointer(int index)
     default: return nullptr;
     }
 }
+
+bool Vindrel_Multiple::triggerParameter(int index, float)
+{
+    if (index != kLabel)
+        return false;
+    printFormatted(label, "Multiple %d", instance + 1);
+    return true;
+}

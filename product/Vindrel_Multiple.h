@@ -37,6 +37,9 @@ public:
     // [any] Element `instance` of the parameter's array in the oscillator's
     // block, the label text for the label row; none otherwise.
     void* getParameterValuePointer(int index) override;
+    // [main] The patch reader's reset of a parameter a patch leaves out: the
+    // label goes back to its formatted text (true); other rows are not handled.
+    bool triggerParameter(int index, float value) override;
 
     Vindrel_Osc* getOscillator() const { return oscillator; }
     int getInstance() const { return instance; }
