@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(Revisions, VindrelModOscConversion,
                                          ConversionCase{0, 3, 0, 80.0f},
                                          ConversionCase{2402, 2, 0, 80.0f},   // PM coarse
                                          ConversionCase{2402, 5, 0, 80.0f},   // rel fine
-                                         ConversionCase{2402, 3, 1, 80.0f})); // rendered at 4x
+                                         ConversionCase{2402, 3, 1, 80.0f}),  // rendered at 4x
+                         [](const testing::TestParamInfo<ConversionCase>& info) {
+                             return "Revision" + std::to_string(info.param.revision) + "Resolution" +
+                                    std::to_string(info.param.pmResolution) + "Quality" +
+                                    std::to_string(info.param.quality);
+                         });
 
 TEST(VindrelModOsc, ValueNamesReportTheNamedChoices)
 {

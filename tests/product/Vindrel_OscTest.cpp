@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -202,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TuningCase{96000.0f, 0, 8, 45.26f},                          // t = 1 of 88.2..96
                     TuningCase{100000.0f, 0, 7, 37.54f + (37.48f - 37.54f) * (11800.0f / 7800.0f)},
                     TuningCase{44100.0f, 1, 8, 45.21995f},                       // 4x oversampling
-                    TuningCase{96000.0f, 1, 21, 125.78f}));
+                    TuningCase{96000.0f, 1, 21, 125.78f}),
+    [](const testing::TestParamInfo<TuningCase>& info) {
+        return "Rate" + std::to_string(static_cast<int>(info.param.rate)) + "Quality" +
+               std::to_string(info.param.quality) + "Point" + std::to_string(info.param.point);
+    });
 
 TEST(VindrelOscTuningSpline, DeviationIsExtendedLinearlyBeyondTheMeasuredPoints)
 {
@@ -340,6 +345,33 @@ TEST(VindrelOscTuningState, InstancesKeepTheirOwnTuningAndCalibration)
     EXPECT_EQ(fast.osc->getCalibrationPoint(10).y, 60.0f);
     EXPECT_EQ(later.osc->getCalibrationPoint(10).y, 60.0f);
     EXPECT_EQ(slow.osc->getCalibrationPoint(11).y, 66.0f);
+}
+
+TEST(VindrelOscTuningState, InstancesOnTwoAudioThreadsShareNoState)
+{
+    // Each instance renders (records, resets, retunes) on its own thread
+    // while the main thread applies FiltPr captures to the first; the thread
+    // sanitizer build reports any state the instances or threads share.
+    OscRig first(44100.0f);
+    OscRig second(96000.0f);
+    auto render = [](OscRig* rig, float note) {
+        for (int i = 0; i < 200; ++i) {
+            rig->osc->recordFilterState(note, note + 1.0f, 0.1f);
+            rig->engine.data.sampleRate = (i % 2 == 0) ? 44100.0f : 48000.0f;
+            rig->osc->reset();
+            Vindrel_Osc::cosineTable();
+        }
+    };
+    std::thread a(render, &first, 60.0f);
+    std::thread b(render, &second, 66.0f);
+    for (int i = 0; i < 200; ++i)
+        first.set(first.osc, "FiltPr", static_cast<float>(i % 2));
+    a.join();
+    b.join();
+    first.set(first.osc, "FiltPr", 1.0f);
+    EXPECT_EQ(first.osc->getCalibrationPoint(10).y, 61.0f);
+    EXPECT_EQ(first.osc->getCalibrationPoint(11).y, 66.0f);
+    EXPECT_EQ(second.osc->getCalibrationPoint(11).y, 66.0f);
 }
 
 TEST(VindrelOscTuningState, CaptureNeedsANoteOnTheGrid)
