@@ -2,50 +2,874 @@
 
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_Random.h"
+#include "product/Vindrel_OscKernels.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 
-// Until the oscillator, filter and sequencer stages are in place both
-// variants render the voice silent; they keep the routine contract (outputs
-// stored, not added; CV rows written; the reset flag cleared at the end).
+// The voice render routine: one call renders one voice for a run of 16-sample
+// chunks of a sub-block. Four oscillator lanes, four multiples, two inverters
+// and rectifiers, four lags, a quantiser, a sample-and-hold and four ladder
+// filters run per oversampled sample (two or four times the rate) over the
+// voice's source bus; the sequencer lanes step per chunk; two outputs are DC
+// blocked and decimated by the half-band resampler; two CV outputs ramp over
+// the call's control entries. Parameters reach the sample loop as linear
+// ramps over the call. Nothing is allocated and no lock is taken.
 
 namespace {
 
-// The voice's span of both output channels and of both CV rows is written
-// silent, and the note state counts as started.
-void renderSilentVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine)
+using Kernels = Vindrel_OscKernels;
+
+// Source bus entries (the order of the source list).
+enum Bus : int {
+    kBusNone = 0, kBusCurrent = 1, kBusPink = 2, kBusWhite = 3, kBusRawWave = 4, kBusOsc = 8, kBusFilter1 = 12,
+    kBusMultiple = 16, kBusInverter1 = 20, kBusInverter2 = 21, kBusRectifier1 = 22, kBusRectifier2 = 23,
+    kBusLag = 24, kBusSeq = 28, kBusAdsr = 32, kBusModWheel = 36, kBusPressure = 40, kBusBandpass = 44,
+    kBusLp12 = 48, kBusLfo1Tri = 52, kBusLfo2Tri = 53, kBusQuantiser = 54, kBusSampleHold = 55, kBusLfo1Sqr = 56,
+    kBusLfo2Sqr = 57, kBusLfo1Rnd = 58, kBusLfo2Rnd = 59, kBusFilter3 = 60, kBusFilter3Bp = 64, kBusMap1 = 66,
+    kBusMap2 = 67, kBusRamp1 = 68, kBusRandom = 72, kBusAlternate = 73, kBusStack = 74, kBusZero = 75,
+    kBusOutputs = 76,
+};
+constexpr int kSources = Vindrel_Osc::kSourceCount;
+static_assert(OscVoiceState::kBusEntries >= kBusOutputs + 4, "the DC blocker writes bus entries 76 to 79");
+
+// The sources this product offers; a selector naming another is set to "none".
+constexpr std::array<bool, kSources> kAvailable = [] {
+    std::array<bool, kSources> available{};
+    constexpr int list[] = {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24, 25, 28, 29, 30, 31, 32, 33,
+                            36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 52, 54, 55, 56, 58, 66, 70, 72, 73, 74};
+    for (int source : list)
+        available[static_cast<std::size_t>(source)] = true;
+    return available;
+}();
+
+// Phase-distortion waves r0..r12 ("Saw" .. "Res III"); r11 is not read.
+constexpr float kPdWaves[8][13] = {
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.96f},
+    {0.75f, 0.75f, 0.0f, 0.0f, 1.0f, 2.0f, -1.5f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.97f},
+    {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 32.0f, 0.995f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f, -1.0f, 32.0f, 0.995f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 2.0f, 32.0f, 0.995f},
+};
+
+// Phase-modulation resolutions: phase factor, linear frequency (Hz), relative frequency.
+constexpr float kPmPhaseFactor[8] = {0.03f, 0.3f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kPmLinearHz[8] = {0.0f, 0.0f, 0.0f, 100.0f, 1000.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kPmRelative[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 5.0f, 10.0f};
+// Frequency-modulation resolutions in octaves per unit (1/600, 1/120, 1/12).
+constexpr float kFmOctaves[3] = {0.00166666659f, 0.00833333377f, 0.0833333358f};
+// Fractal windows (a, b, c) by type: off, "Saw", "Tri", "Max".
+constexpr float kFractalWindows[4][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, -1.0f},
+                                         {0.0f, 1.0f, 2.0f}};
+constexpr float kHighpassHz[3] = {20.0f, 35.0f, 50.0f};
+// Mip levels of a wave set: the number of these a lane's increment exceeds.
+constexpr float kMipThresholds[9] = {0.000366210938f, 0.000732421875f, 0.00146484375f, 0.0029296875f, 0.005859375f,
+                                     0.01171875f,     0.0234375f,      0.046875f,      0.09375f};
+constexpr int kWaveSetLevelFloats = Vindrel_Osc::kCosinePoints;
+
+// Voss-McCartney pink noise: the row a white value replaces, 2 + trailing zeros of k + 1.
+constexpr std::array<uint8_t, 256> kPinkRows = [] {
+    std::array<uint8_t, 256> rows{};
+    for (int k = 0; k < 256; ++k)
+        rows[static_cast<std::size_t>(k)] = static_cast<uint8_t>(2 + std::countr_zero(static_cast<unsigned>(k + 1)));
+    return rows;
+}();
+
+constexpr float kZeroRow[EngineData::kControlValuesPerRow] = {};
+
+// Word offsets inside the 82 selector words.
+constexpr int selectorWord(std::size_t fieldOffset, int lane)
 {
-    if (entry == nullptr || engine == nullptr || entry->voiceData == nullptr || entry->globalData == nullptr)
+    return static_cast<int>((fieldOffset - offsetof(Vindrel_OscParams, pmSource)) / sizeof(int32_t)) + lane;
+}
+constexpr int kExcludedSelectorList[6] = {
+    selectorWord(offsetof(Vindrel_OscParams, filterFmSource1), 2), selectorWord(offsetof(Vindrel_OscParams, filterFmSource1), 3),
+    selectorWord(offsetof(Vindrel_OscParams, filterFmSource2), 2), selectorWord(offsetof(Vindrel_OscParams, filterFmSource2), 3),
+    selectorWord(offsetof(Vindrel_OscParams, resonanceSource), 2), selectorWord(offsetof(Vindrel_OscParams, resonanceSource), 3),
+};
+// The filter lanes 3 and 4 read FMSrc1, FMSrc2 and ResSrc as control rows: not counted as uses.
+constexpr std::array<bool, Vindrel_OscParams::kSelectorWords> kExcludedSelectors = [] {
+    std::array<bool, Vindrel_OscParams::kSelectorWords> excluded{};
+    for (int word : kExcludedSelectorList)
+        excluded[static_cast<std::size_t>(word)] = true;
+    return excluded;
+}();
+
+// Control-bus rows that exist; any other row reads as zeros.
+struct ControlRows {
+    const EngineData* engine;
+    const float* row(int index) const noexcept
+    {
+        if (engine->controlBus == nullptr || index < 0 || index >= engine->signalSlotCount)
+            return kZeroRow;
+        return engine->controlRow(index);
+    }
+};
+
+inline __m128 load(const AM_Float4& v) noexcept
+{
+    return _mm_load_ps(v.lane);
+}
+
+inline void store(AM_Float4& target, __m128 v) noexcept
+{
+    _mm_store_ps(target.lane, v);
+}
+
+inline __m128 gather(const float* bus, const int32_t* index) noexcept
+{
+    return _mm_setr_ps(bus[index[0]], bus[index[1]], bus[index[2]], bus[index[3]]);
+}
+
+inline float lane0(__m128 v) noexcept
+{
+    return _mm_cvtss_f32(v);
+}
+
+float flushScalar(float x) noexcept
+{
+    return std::fabs(x) >= Kernels::kStateFloor ? x : 0.0f;
+}
+
+float fracScalar(double x) noexcept
+{
+    return static_cast<float>(x - std::floor(x));
+}
+
+// Catmull-Rom value of the calibration's corrected notes at cutoff note x (6 < x <= 168).
+float calibratedNote(const Vindrel_Osc& osc, float note) noexcept
+{
+    const float x = std::min(note, 168.0f);
+    const int i = std::clamp(static_cast<int>(x / 6.0f), 0, Vindrel_Osc::kTuningPoints - 1);
+    const float t = x / 6.0f - static_cast<float>(i);
+    // The neighbours are clamped to the 30 points: at x = 168 the point after
+    // the next would lie one past the table.
+    auto at = [&](int j) { return osc.getCalibrationPoint(std::clamp(j, 0, Vindrel_Osc::kTuningPoints - 1)).y; };
+    const float c = at(i - 1);
+    const float b = at(i);
+    const float d = at(i + 1);
+    const float e = at(i + 2);
+    const float k1 = (d - c) * 0.5f;
+    const float k3 = (e - b) * 0.5f + 2.0f * (b - d) + k1;
+    const float k2 = (b - d + k1) + k3;
+    return ((k3 * t - k2) * t + k1) * t + b;
+}
+
+// Snapshot blend position of the sequencer.
+struct Morph {
+    int a;
+    int b;
+    float blend;
+};
+
+Morph morphAt(double position) noexcept
+{
+    if (!(std::fabs(position) < 1.0e6))
+        position = 0.0;
+    const int whole = static_cast<int>(position);
+    return {whole & 7, (whole + 1) & 7, static_cast<float>(position - whole)};
+}
+
+struct SequencerLane {
+    int bus;        // "Seq4" .. "Seq16"
+    int start;      // first step
+    int length;     // steps
+    double speed;   // 1 / multiplier
+};
+
+// Silence for a call that cannot render (no known sample rate).
+void writeSilence(int first, int count, const CircuitChainEntry& entry, EngineData& engine,
+                  const Vindrel_OscParams& params)
+{
+    const int channel = entry.outputChannel;
+    if (engine.channelBuffers != nullptr && channel + 1 < engine.channelBufferCount) {
+        std::fill_n(engine.channel(channel) + 16 * first, 16 * count, 0.0f);
+        std::fill_n(engine.channel(channel + 1) + 16 * first, 16 * count, 0.0f);
+    }
+    const int row = params.outputRow;
+    if (engine.controlBus != nullptr && row >= 0 && row + 1 < engine.signalSlotCount) {
+        std::fill_n(engine.controlRow(row) + 4 * first, 4 * count, 0.0f);
+        std::fill_n(engine.controlRow(row + 1) + 4 * first, 4 * count, 0.0f);
+    }
+}
+
+// The ramped values of a call, in this order: the oscillator's running values
+// (Kernels::Running), the multiple gains, the filter values.
+enum Ramp : int {
+    kRampG12 = Kernels::kRunningCount, kRampG34, kRampInputGain, kRampCutoff, kRampResonance, kRampFm1, kRampFm2,
+    kRampCount
+};
+
+AM_Float4* rampState(OscVoiceState& st, int which) noexcept
+{
+    switch (which) {
+    case Kernels::kPmDepth: return &st.pmDepth;
+    case Kernels::kFmDepth: return &st.fmDepth;
+    case Kernels::kPdDepth: return &st.pdModDepth;
+    case Kernels::kPdAmount: return &st.pdAmount;
+    case Kernels::kFractalDepth: return &st.fractalModDepth;
+    case Kernels::kFractalAmount: return &st.fractalAmount;
+    case Kernels::kVolumeDepth: return &st.volumeModDepth;
+    case Kernels::kVolume: return &st.volume;
+    case kRampG12: return &st.gain12Running;
+    case kRampG34: return &st.gain34Running;
+    case kRampInputGain: return &st.filterInputGain;
+    case kRampCutoff: return &st.filterCutoffNote;
+    case kRampResonance: return &st.filterResonance;
+    case kRampFm1: return &st.filterFmDepth1;
+    default: return &st.filterFmDepth2;
+    }
+}
+
+template <bool kDirect>
+void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr ||
+        entry->voiceData == nullptr || entry->globalData == nullptr || entry->member == nullptr)
         return;
-    startChunk = std::clamp(startChunk, 0, 4);
-    chunkCount = std::clamp(chunkCount, 0, 4 - startChunk);
-    auto* state = static_cast<OscVoiceState*>(entry->voiceData);
-    auto* params = static_cast<Vindrel_OscParams*>(entry->globalData);
+    const int first = std::clamp(*startChunk, 0, 4);
+    const int n = std::clamp(*chunkCount, 0, 4 - first);
+    if (n == 0)
+        return;
+    OscVoiceState& st = *static_cast<OscVoiceState*>(entry->voiceData);
+    Vindrel_OscParams& p = *static_cast<Vindrel_OscParams*>(entry->globalData);
+    Vindrel_Osc& osc = *static_cast<Vindrel_Osc*>(entry->member);
+    const float fs = engine->sampleRate;
+    if (!(fs >= 1.0f)) {
+        writeSilence(first, n, *entry, *engine, p);
+        return;
+    }
+    const ControlRows rows{engine};
+    const int voice = entry->voiceIndex;
+    float* bus = st.sourceBus;
+
+    // 1. Call setup.
+    if (p.directMode == 0 && (std::fabs(p.tunedRate - fs) > 1.0f || p.quality != p.tunedQuality))
+        osc.Vindrel_Osc::setSampleRate(fs);
+    const int os = p.quality != 0 ? 4 : 2;
+    const float osF = static_cast<float>(os);
+    const double period = engine->secondsPerSample > 0.0 ? engine->secondsPerSample : 1.0 / fs;
+    const float inverseRate = engine->inverseSampleRate > 0.0f ? engine->inverseSampleRate : 1.0f / fs;
+    const double bpm = engine->tempo;
+    const float quantiserSteps = p.quantiserSteps >= 1.0f ? p.quantiserSteps : 1.0f;
+    st.quantiserReciprocal = 1.0f / quantiserSteps;
+    const float dcCoefficient = static_cast<float>(1.0 - 126.0 * period / os);
+    const bool reset = st.resetFlag != 0;
+
+    // 2. Voice reset.
+    if (reset) {
+        std::fill(bus + kBusPink, bus + kSources, 0.0f);
+        auto* bytes = reinterpret_cast<unsigned char*>(&st);
+        std::memset(bytes + offsetof(OscVoiceState, pdAmount), 0,
+                    offsetof(OscVoiceState, lagInput) - offsetof(OscVoiceState, pdAmount));
+        const float* shared = osc.getSharedStartPhases();
+        for (int k = 0; k < 4; ++k) {
+            switch (p.phaseReset[k]) {
+            case 0: {
+                const float draw = AM_sharedRandom();
+                st.phase.lane[k] = draw >= 1.0f ? 0.0f : draw;
+                break;
+            }
+            case 1: st.phase.lane[k] = 0.0f; break;
+            case 2: st.phase.lane[k] = shared[k]; break;
+            default: break;
+            }
+        }
+        st.directConstants = {{69.0f, 0.0833333358f, 1382.30078f * inverseRate / osF, 0.79f}};
+        st.sampleHoldPrevious = 0.0f;
+        st.finalStage.clear();
+        st.firstStage.clear();
+        const float highpassHz = kHighpassHz[std::clamp(p.filterHighpass, 0, 2)];
+        st.highpassCoefficient = 1.0f / (std::tan(highpassHz * 3.14159274f / (osF * fs)) + 1.0f);
+        st.tuning = &p.filterTuning[0][0];
+    }
+    bus[kBusNone] = 0.0f;
+    bus[kBusCurrent] = 1.0f;
+    bus[kBusZero] = 0.0f;
+
+    // 3. Selectors: unavailable sources become "none"; count the uses of each source.
+    int32_t* selectors =
+        reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(&p) + offsetof(Vindrel_OscParams, pmSource));
+    int uses[kSources] = {};
+    for (int w = 0; w < Vindrel_OscParams::kSelectorWords; ++w) {
+        const int32_t value = selectors[w];
+        const bool valid = value >= 0 && value < kSources && kAvailable[static_cast<std::size_t>(value)];
+        if (!valid)
+            selectors[w] = 0;
+        if (!kExcludedSelectors[static_cast<std::size_t>(w)])
+            ++uses[valid ? value : 0];
+    }
+
+    // 4. Once-per-call control values.
+    const int firstEntry = 4 * first;
+    const int lastEntry = firstEntry + 4 * n - 1;
+    bus[kBusRandom] = rows.row(p.randomSource)[lastEntry];
+    bus[kBusAlternate] = rows.row(p.alternateSource)[lastEntry];
+    bus[kBusStack] = rows.row(p.stackSource)[lastEntry];
+    const float velocity = rows.row(p.velocitySource)[firstEntry + 3];
+
+    // 5. White and pink noise at the base rate.
+    {
+        uint32_t& word = osc.whiteNoiseWord();
+        float sum = st.pinkNoise[0];
+        float previous = st.pinkNoise[1];
+        uint32_t counter = static_cast<uint32_t>(st.pinkCounter);
+        for (int i = 0; i < 16 * n; ++i) {
+            word = word * 1645983751u - 483207709u;
+            const float white = std::bit_cast<float>((word & 0x007fffffu) | 0x40000000u) - 3.0f;
+            const int row = kPinkRows[counter & 255u];
+            sum = sum - previous + white - st.pinkNoise[row];
+            st.pinkNoise[row] = white;
+            ++counter;
+            st.pinkBuffer[i] = 0.125f * sum;
+            sum = 0.99f * sum;
+            previous = white;
+            st.whiteBuffer[i] = white;
+        }
+        st.pinkNoise[0] = sum;
+        st.pinkNoise[1] = previous;
+        st.pinkCounter = static_cast<int32_t>(counter);
+    }
+
+    // 6. Sequencer lanes and clocks.
+    SequencerLane lanes[4];
+    int laneCount = 0;
+    {
+        int laneStart = 0;
+        for (int kind = 0; kind < 4; ++kind) {
+            if (kind < 3 && uses[kBusSeq + kind] == 0)
+                continue;
+            const int end = 4 * (kind + 1);
+            const int multiplier = std::clamp(p.laneMultiply[kind], 1, 16);
+            lanes[laneCount++] = {kBusSeq + kind, laneStart, end - laneStart, 1.0 / multiplier};
+            laneStart = end;
+        }
+    }
+    const double divide = p.sequencerDivide;
+    double clock = 0.0;
+    switch (p.sequencerTime) {
+    case 1: clock = divide * 4.0 * period * bpm / 60.0; break;
+    case 2: clock = divide * 4.0 * period * 4.0; break;
+    default: clock = divide * 4.0 * period * 16.0 * bpm / 60.0; break;
+    }
+    double morphDepth = 0.0;
+    double morphIncrement = 0.0;
+    if (p.snapshotModSource != 0) {
+        morphDepth = p.snapshotModDepth;
+        st.morphPhase = 0.0;
+    } else {
+        morphIncrement = period * 16.0 * bpm * p.snapshotModDepth / 480.0;
+    }
+    if (reset) {
+        if (p.sequencerGate == 2 || p.sequencerGate == 1)
+            st.morphPhase = 0.0;
+        for (int j = 0; j < laneCount; ++j) {
+            if (p.sequencerGate == 2) {
+                st.lanePosition[j] = 0.0;
+            } else if (p.sequencerGate == 1) {
+                // The lane stands where it would be had it run from song position 0.
+                const double beatsPerChunk = period * 16.0 * bpm / 60.0 * lanes[j].length;
+                const double x = lanes[j].speed * clock * engine->songPosition / beatsPerChunk;
+                st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * lanes[j].length : 0.0;
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            st.lastStep[j] = -1;
+            st.lastStepValue[j] = 0.0f;
+        }
+    }
+
+    // 7. Oscillator control, once per call.
+    const float* keyRow = rows.row(p.keySource);
+    const float* keyRow2 = rows.row(p.keySource + 1);
+    const float key[4] = {keyRow[firstEntry], keyRow2[firstEntry], keyRow[firstEntry], keyRow2[firstEntry]};
+    const float vibrato = rows.row(p.vibratoSource)[firstEntry];
+    alignas(16) Kernels::OscillatorSetup setup;
+    AM_Float4 targets[kRampCount];
+    alignas(16) int32_t ringSelector[4];
+    alignas(16) int32_t ringOrOneSelector[4];
+    alignas(16) float lagRise[4];
+    alignas(16) float lagFall[4];
+    float firstNote = 0.0f;
+    const float* cosine = Vindrel_Osc::cosineTable();
+    for (int k = 0; k < 4; ++k) {
+        const float* waveSet = p.tapMap[k] == 1 ? p.tapMap1 : p.tapMap[k] == 2 ? p.tapMap2 : nullptr;
+        if (waveSet != nullptr) {
+            int level = 0;
+            for (float threshold : kMipThresholds)
+                level += st.baseIncrement.lane[k] > threshold ? 1 : 0;
+            setup.table[k] = waveSet + level * kWaveSetLevelFloats;
+        } else {
+            setup.table[k] = cosine;
+        }
+
+        const float note = 64.0f * key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
+        if (k == 0)
+            firstNote = note;
+        const float tune = p.tune[k];
+        float f = 0.0f;
+        switch (p.tuneMode[k]) {
+        case 1: f = 110.0f * fastExp2((note - 69.0f) / 12.0f) * std::max(1.0f, tune + 1.0f); break;
+        case 2: f = 110.0f * fastExp2((note - 69.0f) / 12.0f) / std::max(1.0f, tune + 1.0f); break;
+        case 3: f = std::max(0.0f, tune); break;
+        case 4: f = static_cast<float>(std::max(0.0, tune * bpm / 480.0)); break;
+        default: f = 110.0f * fastExp2((note + tune - 69.0f) / 12.0f); break;
+        }
+        const float fine = p.fine[k];
+        switch (p.fineType[k]) {
+        case 1: f = f + 0.1f * fine; break;
+        case 2: f = static_cast<float>(f + fine * bpm / 480.0); break;
+        case 3:
+            if (fine >= 0.0f)
+                f = f * fine;
+            else if (fine <= -1.0f)
+                f = f / -fine;
+            break;
+        default: f = f * fastExp2(fine * 0.02f / 12.0f); break;
+        }
+        const float increment = std::min(0.5f * fs, std::max(0.0f, f)) / fs;
+        st.baseIncrement.lane[k] = increment;
+        setup.increment.lane[k] = increment / osF;
+        setup.phaseOffset.lane[k] = p.phase[k] * 0.01f;
+        st.phaseOffset.lane[k] = setup.phaseOffset.lane[k];
+
+        if (p.pmResolution[k] < 0 || p.pmResolution[k] > 7)
+            p.pmResolution[k] = 0;
+        if (p.fmResolution[k] < 0 || p.fmResolution[k] > 2)
+            p.fmResolution[k] = 0;
+        const int pmResolution = p.pmResolution[k];
+        setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
+        setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * inverseRate * 4.0f / osF;
+        setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
+        st.pmPhaseFactor.lane[k] = setup.phaseFactor.lane[k];
+        st.pmLinearFactor.lane[k] = setup.linearFactor.lane[k];
+        st.pmRelativeFactor.lane[k] = setup.relativeFactor.lane[k];
+        const float fmFactor = kFmOctaves[p.fmResolution[k]];
+        st.fmResolutionFactor.lane[k] = fmFactor;
+
+        const int fractalType = p.fractalType[k] >= 0 && p.fractalType[k] <= 3 ? p.fractalType[k] : 0;
+        for (int j = 0; j < 3; ++j) {
+            setup.window[j].lane[k] = kFractalWindows[fractalType][j];
+            st.fractalWindow[j].lane[k] = setup.window[j].lane[k];
+        }
+
+        ringSelector[k] = p.inRM[k];
+        ringOrOneSelector[k] = p.inRM[k] != 0 ? p.inRM[k] : kBusCurrent;
+        st.ringSelector.lane[k] = ringSelector[k];
+        st.ringOrOneSelector.lane[k] = ringOrOneSelector[k];
+
+        const int wave1 = std::clamp(p.pdWave1[k], 0, 7);
+        const int wave2 = p.pdWave2[k] >= 1 && p.pdWave2[k] <= 8 ? p.pdWave2[k] - 1 : wave1;
+        for (int j = 0; j < 13; ++j) {
+            setup.shape[j].lane[k] = kPdWaves[wave1][j];
+            setup.shapeDelta[j].lane[k] = kPdWaves[wave2][j] - kPdWaves[wave1][j];
+            st.pdShape[j].lane[k] = setup.shape[j].lane[k];
+            st.pdShapeDelta[j].lane[k] = setup.shapeDelta[j].lane[k];
+        }
+        st.halfCycles.lane[k] = 2.0f;
+
+        const bool ring = p.inRM[k] != 0;
+        targets[Kernels::kVolume].lane[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
+        targets[Kernels::kPdAmount].lane[k] = p.pdValue[k] * 0.01f;
+        targets[Kernels::kFractalAmount].lane[k] = p.fractalType[k] != 0 ? p.fractalValue[k] : 0.0f;
+        targets[kRampG12].lane[k] = ring ? 1.0f - p.gain12[k] * 0.01f : p.gain12[k] * 0.01f;
+        targets[kRampG34].lane[k] = ring ? 1.0f - p.gain34[k] * 0.01f : p.gain34[k] * 0.01f;
+        targets[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
+        targets[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
+        targets[Kernels::kPdDepth].lane[k] = p.pdDepth[k] * 0.01f;
+        targets[Kernels::kFractalDepth].lane[k] = p.fractalDepth[k];
+        targets[Kernels::kVolumeDepth].lane[k] = p.volumeModDepth[k] * 0.01f;
+
+        // Lag lanes 1, 2 follow lag module 1; lanes 3, 4 lag module 2.
+        auto lagCoefficient = [&](float timeSetting) {
+            const double t = std::exp2(static_cast<double>(timeSetting)) - 1.0;
+            return t > 0.0 ? static_cast<float>(std::exp(-4.6051701859880909 / (t * 0.01 * fs * os))) : 0.0f;
+        };
+        lagRise[k] = lagCoefficient(p.lagTimes[k / 2][0]);
+        lagFall[k] = lagCoefficient(p.lagTimes[k / 2][1]);
+        st.lagRise.lane[k] = lagRise[k];
+        st.lagFall.lane[k] = lagFall[k];
+    }
+
+    // 8. Filter control, once per call.
+    float firstCutoff = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        float cutoff = (key[k] + 1.0f) * p.keyFollow[k] * 0.64f + p.cutoff[k];
+        if (k >= 2) {
+            cutoff += p.filterFmDepth1[k] * rows.row(p.filterFmSource1[k])[0];
+            cutoff += p.filterFmDepth2[k] * rows.row(p.filterFmSource2[k])[0];
+        }
+        if (kDirect && cutoff > 6.0f)
+            cutoff = calibratedNote(osc, cutoff);
+        if (k == 0)
+            firstCutoff = cutoff;
+        targets[kRampCutoff].lane[k] = cutoff;
+        targets[kRampResonance].lane[k] = p.resonance[k] * 0.02f;
+        targets[kRampFm1].lane[k] = k < 2 ? p.filterFmDepth1[k] : 0.0f;
+        targets[kRampFm2].lane[k] = k < 2 ? p.filterFmDepth2[k] : 0.0f;
+        const float halfGain = p.filterInputGain[k] * 0.5f;
+        targets[kRampInputGain].lane[k] = halfGain < -120.0f ? 0.0f : fastExp2(halfGain * 0.165624991f);
+    }
+
+    // 9. Ramps over the call, from the end of the previous call (the target after a reset).
+    const int oversampledFrames = 16 * n * os;
+    const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(oversampledFrames));
+    __m128 value[kRampCount];
+    __m128 step[kRampCount];
+    for (int r = 0; r < kRampCount; ++r) {
+        AM_Float4* previous = rampState(st, r);
+        if (reset)
+            *previous = targets[r];
+        value[r] = load(*previous);
+        step[r] = _mm_mul_ps(_mm_sub_ps(load(targets[r]), value[r]), rampScale);
+    }
+
+    // Per-call selector lists of the sample loop.
+    alignas(16) int32_t lagSelector[4] = {p.lagInputs[0][0], p.lagInputs[0][1], p.lagInputs[1][0], p.lagInputs[1][1]};
+    alignas(16) int32_t fractalSelector[4];
+    for (int k = 0; k < 4; ++k)
+        fractalSelector[k] = p.fractalType[k] != 0 ? p.fractalSource[k] : kBusNone;
+    const int32_t* volumeSelector = p.volumeSource;
+    const int32_t* fmSelector = p.fmSource;
+    const int32_t* pdSelector = p.pdSource;
+    const int32_t* pmSelector = p.pmSource;
+    alignas(16) int32_t fm1Selector[4] = {p.filterFmSource1[0], p.filterFmSource1[1], kBusZero, kBusZero};
+    alignas(16) int32_t fm2Selector[4] = {p.filterFmSource2[0], p.filterFmSource2[1], kBusZero, kBusZero};
+    alignas(16) int32_t resonanceSelector[4] = {p.resonanceSource[0], p.resonanceSource[1], kBusZero, kBusZero};
+    const __m128 resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
+    const int sampleHoldTrigger = p.sampleHoldTrigger;
+    const int sampleHoldSource = p.sampleHoldSource;
+    const int quantiserSource = p.quantiserSource;
+    const float quantiserReciprocal = st.quantiserReciprocal;
+    const int inverter1 = p.inverterSource1;
+    const int inverter2 = p.inverterSource2;
+    const int rectifier1 = p.rectifierSource1;
+    const int rectifier2 = p.rectifierSource2;
+    const int out1 = p.outSource1;
+    const int out1b = p.outSource1B;
+    const int out2 = p.outSource2;
+    const int out2b = p.outSource2B;
+    const int filterLink = p.filterLink;
+    const float* controlRowsOfSample[8] = {
+        rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
+        rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
+        rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
+    constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
+                                       kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
+    const float* smoothedRows[15] = {
+        rows.row(p.envelopeRow),   rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2), rows.row(p.envelopeRow + 3),
+        rows.row(p.modWheelRow),   rows.row(p.pitchWheelRow),   nullptr /* velocity */,      rows.row(p.keySource),
+        rows.row(p.pressureRow),   rows.row(p.breathRow),       rows.row(p.gateRow),         rows.row(p.xpressRow),
+        rows.row(p.ramp1Source),   rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
+    const float (*segments)[4] = reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
+    const Vindrel_SequencerStore& sequencer = osc.getSequencerStore();
+
+    __m128 phase = load(st.phase);
+    __m128 pmPrevious = load(st.pmSourceValue);
+    __m128 ladder[10] = {load(st.ladderU), load(st.ladderV), load(st.ladderW), load(st.ladderX),
+                         load(st.ladderState[0]), load(st.ladderState[1]), load(st.ladderState[2]),
+                         load(st.ladderState[3]), load(st.highpassState[0]), load(st.highpassState[1])};
+    __m128 dcInput = load(st.dcPreviousInput);
+    __m128 dcOutput = load(st.dcPreviousOutput);
+    const __m128 rise = _mm_load_ps(lagRise);
+    const __m128 fall = _mm_load_ps(lagFall);
+    const __m128 highpass = _mm_set1_ps(st.highpassCoefficient);
+    const __m128 dcR = _mm_set1_ps(dcCoefficient);
+    const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+    const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    const __m128 linkSign = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int32_t>(0x80000000u), 0, 0, 0));
+    float sampleHoldPrevious = st.sampleHoldPrevious;
+    float lastCutoff = firstCutoff;
+    float lastCoefficient = 0.0f;
+    __m128 cutoffNow = _mm_setzero_ps();
+    __m128 filterIn = _mm_setzero_ps();
+    __m128 fm1Now = _mm_setzero_ps();
+    __m128 fm2Now = _mm_setzero_ps();
+    __m128 resonanceNow = _mm_setzero_ps();
+    __m128 pdNow = _mm_setzero_ps();
+    __m128 fractalNow = _mm_setzero_ps();
+    __m128 fmNow = _mm_setzero_ps();
+    __m128 volumeNow = _mm_setzero_ps();
+    float* oversampled = st.oversampled;
+    int frame = 0;
+
+    // 10. Chunks.
+    for (int u = 0; u < n; ++u) {
+        // 10.1 Snapshot morph.
+        st.morphPhase += morphIncrement;
+        if (st.morphPhase > 8.0)
+            st.morphPhase -= 8.0;
+        if (st.morphPhase < 0.0)
+            st.morphPhase += 8.0;
+        const Morph morph =
+            morphAt(bus[p.snapshotModSource] * morphDepth + p.snapshotMorph + 32.0 + st.morphPhase);
+
+        // 10.2 Sequencer lanes and their gates.
+        for (int j = 0; j < laneCount; ++j) {
+            const SequencerLane& lane = lanes[j];
+            double position = st.lanePosition[j] + lane.speed * clock;
+            if (position >= lane.length) {
+                position -= lane.length;
+                if (position >= lane.length)
+                    position = std::fmod(position, static_cast<double>(lane.length));
+            }
+            if (!(position >= 0.0 && position < lane.length))
+                position = 0.0;
+            st.lanePosition[j] = position;
+            const int stepIndex =
+                std::clamp(static_cast<int>(std::floor(position + lane.start)), lane.start, lane.start + lane.length - 1);
+            const float sa = sequencer.snapshots[morph.a][stepIndex];
+            const float sb = sequencer.snapshots[morph.b][stepIndex];
+            const float stepValue = 0.01f * (sa + (sb - sa) * morph.blend);
+            if (stepIndex != st.lastStep[j]) {
+                const bool open = st.laneGate[j] != 0;
+                if (open && stepValue <= 0.0f && !reset) {
+                    osc.Vindrel_Osc::setLaneGate(false, voice, j);
+                    st.laneGate[j] = 0;
+                } else if (!open && stepValue > 0.0f) {
+                    osc.Vindrel_Osc::setLaneGate(true, voice, j);
+                    st.laneGate[j] = 1;
+                }
+            }
+            st.lastStep[j] = stepIndex;
+            st.lastStepValue[j] = stepValue;
+            bus[lane.bus] = stepValue;
+        }
+
+        // 10.3 The 16 smoothed control sources: targets from the chunk's last entry.
+        const int chunkEntry = firstEntry + 4 * u + 3;
+        AM_Float4 smoothTarget[4];
+        for (int s = 0; s < 15; ++s)
+            smoothTarget[s / 4].lane[s % 4] = smoothedRows[s] != nullptr ? smoothedRows[s][chunkEntry] : velocity;
+        smoothTarget[3].lane[3] = 0.0f;  // "n/a"
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        __m128 smoothStep[4];
+        for (int v = 0; v < 4; ++v) {
+            float* at = bus + kSmoothBus[v];
+            if (reset && u == 0) {
+                _mm_storeu_ps(at, load(smoothTarget[v]));
+                smoothStep[v] = _mm_setzero_ps();
+            } else {
+                const __m128 start = Kernels::flush4(_mm_loadu_ps(at));
+                _mm_storeu_ps(at, start);
+                smoothStep[v] = _mm_mul_ps(_mm_sub_ps(load(smoothTarget[v]), start), _mm_set1_ps(0.015625f));
+            }
+        }
+
+        for (int b = 0; b < 16; ++b) {
+            const int baseSample = 16 * u + b;
+            bus[kBusPink] = st.pinkBuffer[baseSample];
+            bus[kBusWhite] = st.whiteBuffer[baseSample];
+            if ((b & 3) == 0) {
+                const int entryIndex = firstEntry + baseSample / 4;
+                for (int c = 0; c < 8; ++c)
+                    bus[kControlRowBus[c]] = controlRowsOfSample[c][entryIndex];
+            }
+            const __m128 white = _mm_set1_ps(bus[kBusWhite]);
+
+            for (int o = 0; o < os; ++o) {
+                // Smoothed control sources.
+                for (int v = 0; v < 4; ++v) {
+                    float* at = bus + kSmoothBus[v];
+                    _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                }
+                // Lags.
+                _mm_storeu_ps(bus + kBusLag,
+                              Kernels::lag4(_mm_loadu_ps(bus + kBusLag), gather(bus, lagSelector), rise, fall));
+                for (int r = 0; r < kRampCount; ++r)
+                    value[r] = _mm_add_ps(value[r], step[r]);
+
+                // Oscillators.
+                fractalNow = gather(bus, fractalSelector);
+                volumeNow = gather(bus, volumeSelector);
+                fmNow = gather(bus, fmSelector);
+                pdNow = gather(bus, pdSelector);
+                const __m128 pmNow = gather(bus, pmSelector);
+                __m128 raw;
+                __m128 output;
+                Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw,
+                                     output);
+                pmPrevious = pmNow;
+                _mm_storeu_ps(bus + kBusRawWave, raw);
+                _mm_storeu_ps(bus + kBusOsc, output);
+
+                // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers.
+                const float trigger = bus[sampleHoldTrigger];
+                if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
+                    bus[kBusSampleHold] = bus[sampleHoldSource];
+                sampleHoldPrevious = trigger;
+                bus[kBusQuantiser] =
+                    Kernels::floorExact(bus[quantiserSource] * quantiserSteps + 0.5f) * quantiserReciprocal;
+                bus[kBusInverter1] = -bus[inverter1];
+                bus[kBusInverter2] = -bus[inverter2];
+                bus[kBusRectifier1] = std::fabs(bus[rectifier1]);
+                bus[kBusRectifier2] = std::fabs(bus[rectifier2]);
+
+                // Multiples.
+                _mm_storeu_ps(bus + kBusMultiple,
+                              Kernels::multiple4(gather(bus, p.in1A), gather(bus, p.in1B), gather(bus, ringSelector),
+                                                 gather(bus, ringOrOneSelector), gather(bus, p.in2A),
+                                                 gather(bus, p.in2B), value[kRampG12], value[kRampG34]));
+
+                // Filter modulation, cutoff and link.
+                fm1Now = gather(bus, fm1Selector);
+                fm2Now = gather(bus, fm2Selector);
+                resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+                __m128 cutoff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fm1Now, value[kRampFm1]), value[kRampCutoff]),
+                                           _mm_mul_ps(fm2Now, value[kRampFm2]));
+                lastCutoff = lane0(cutoff);
+                if (filterLink == 1) {
+                    cutoff = _mm_add_ps(cutoff, _mm_and_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)),
+                                                           linkMask1));
+                } else if (filterLink == 2) {
+                    const __m128 half = _mm_mul_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(1, 1, 1, 1)),
+                                                   _mm_set1_ps(0.5f));
+                    const __m128 spread = _mm_xor_ps(_mm_and_ps(half, linkMask2), linkSign);
+                    cutoff = _mm_add_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), spread);
+                }
+                cutoffNow = cutoff;
+                filterIn = _mm_add_ps(gather(bus, p.filterInput), gather(bus, p.filterInputB));
+                const __m128 resonance =
+                    _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+                const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
+                                         : Kernels::tunedCoefficient4(segments, cutoff);
+                lastCoefficient = lane0(g);
+
+                // Ladders.
+                __m128 taps[6];
+                Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+                _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
+                _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
+                _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
+                _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
+                _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+
+                // Outputs through the DC blocker into the oversampled buffer.
+                bus[kBusOutputs] = bus[out1] + bus[out1b];
+                bus[kBusOutputs + 1] = bus[out2] + bus[out2b];
+                // Flushing the blocker's input and output keeps a fading tail out of subnormal numbers.
+                dcOutput = Kernels::flush4(
+                    Kernels::dcBlock4(Kernels::flush4(_mm_loadu_ps(bus + kBusOutputs)), dcInput, dcOutput, dcR));
+                const __m128 blocked = dcOutput;
+                _mm_storeu_ps(bus + kBusOutputs, blocked);
+                _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * frame), blocked);
+                ++frame;
+            }
+        }
+        // The phases are reduced at every chunk boundary, so a sub-block split
+        // into calls anywhere renders the same samples as in one call.
+        phase = Kernels::frac4(phase);
+    }
+
+    // 11. Decimation into the voice's two channels.
+    alignas(16) float scratchLeft[EngineData::kSamplesPerBuffer];
+    alignas(16) float scratchRight[EngineData::kSamplesPerBuffer];
     const int channel = entry->outputChannel;
-    if (engine->channelBuffers != nullptr && channel + 1 < engine->channelBufferCount) {
-        std::fill_n(engine->channel(channel) + 16 * startChunk, 16 * chunkCount, 0.0f);
-        std::fill_n(engine->channel(channel + 1) + 16 * startChunk, 16 * chunkCount, 0.0f);
+    const bool haveChannels = engine->channelBuffers != nullptr && channel + 1 < engine->channelBufferCount;
+    float* left = haveChannels ? engine->channel(channel) + 16 * first : scratchLeft;
+    float* right = haveChannels ? engine->channel(channel + 1) + 16 * first : scratchRight;
+    if (os == 2)
+        HalfBandResampler::downsample2x(left, right, oversampled, 16 * n, st.finalStage);
+    else
+        HalfBandResampler::downsample4x(left, right, oversampled, 16 * n, st.finalStage, st.firstStage);
+
+    // 12. CV outputs: ramps from the last values to the sources after the last sample.
+    {
+        const float target1 = flushScalar(bus[p.cvSource1]);
+        const float target2 = flushScalar(bus[p.cvSource2]);
+        const float start1 = reset ? target1 : st.cvLast[0];
+        const float start2 = reset ? target2 : st.cvLast[1];
+        const int row = p.outputRow;
+        if (engine->controlBus != nullptr && row >= 0 && row + 1 < engine->signalSlotCount) {
+            float* cv1 = engine->controlRow(row) + firstEntry;
+            float* cv2 = engine->controlRow(row + 1) + firstEntry;
+            const float entries = static_cast<float>(4 * n);
+            for (int j = 1; j <= 4 * n; ++j) {
+                cv1[j - 1] = start1 + static_cast<float>(j) * (target1 - start1) / entries;
+                cv2[j - 1] = start2 + static_cast<float>(j) * (target2 - start2) / entries;
+            }
+        }
+        st.cvLast[0] = target1;
+        st.cvLast[1] = target2;
     }
-    const int row = params->outputRow;
-    if (engine->controlBus != nullptr && row >= 0 && row + 1 < engine->signalSlotCount) {
-        std::fill_n(engine->controlRow(row) + 4 * startChunk, 4 * chunkCount, 0.0f);
-        std::fill_n(engine->controlRow(row + 1) + 4 * startChunk, 4 * chunkCount, 0.0f);
+
+    // 13. End of call.
+    for (int r = 0; r < kRampCount; ++r)
+        *rampState(st, r) = targets[r];
+    store(st.phase, phase);
+    store(st.pmSourceValue, pmPrevious);
+    store(st.pdSourceValue, pdNow);
+    store(st.fractalSourceValue, fractalNow);
+    store(st.fmSourceValue, fmNow);
+    store(st.volumeSourceValue, volumeNow);
+    store(st.filterInput, filterIn);
+    store(st.filterFmSource1, fm1Now);
+    store(st.filterFmSource2, fm2Now);
+    store(st.resonanceModulation, resonanceNow);
+    store(st.linkedCutoff, cutoffNow);
+    store(st.ladderU, ladder[0]);
+    store(st.ladderV, ladder[1]);
+    store(st.ladderW, ladder[2]);
+    store(st.ladderX, ladder[3]);
+    for (int j = 0; j < 4; ++j)
+        store(st.ladderState[j], ladder[4 + j]);
+    store(st.highpassState[0], ladder[8]);
+    store(st.highpassState[1], ladder[9]);
+    store(st.dcPreviousInput, dcInput);
+    store(st.dcPreviousOutput, dcOutput);
+    store(st.lagInput, gather(bus, lagSelector));
+    store(st.multipleInputs[0], gather(bus, p.in1A));
+    store(st.multipleInputs[1], gather(bus, p.in1B));
+    store(st.multipleInputs[2], gather(bus, ringSelector));
+    store(st.multipleInputs[3], gather(bus, ringOrOneSelector));
+    store(st.multipleInputs[4], gather(bus, p.in2A));
+    store(st.multipleInputs[5], gather(bus, p.in2B));
+    st.sampleHoldPrevious = sampleHoldPrevious;
+    float* startPhases = osc.getSharedStartPhases();
+    for (int k = 0; k < 4; ++k)
+        startPhases[k] = fracScalar(static_cast<double>(st.phase.lane[k] + st.phaseOffset.lane[k]));
+    osc.recordFilterState(firstNote, lastCutoff, lastCoefficient);
+
+    if (voice == engine->displayVoice) {
+        Vindrel_SequencerStore& meters = osc.getSequencerStore();
+        meters.displayMark = engine->totalChunks + first;
+        const Morph morph = morphAt(bus[p.snapshotModSource] * morphDepth + p.snapshotMorph + 32.0 + st.morphPhase);
+        for (int s = 0; s < Vindrel_SequencerStore::kSteps; ++s) {
+            const float sa = meters.snapshots[morph.a][s];
+            const float sb = meters.snapshots[morph.b][s];
+            const float display = 0.01f * (sa + (sb - sa) * morph.blend);
+            st.displaySteps[s] = display;
+            meters.stepMeters[s] = display;
+            meters.stepFlags[s] = 0.0f;
+        }
+        for (int j = 0; j < laneCount; ++j) {
+            const int at = std::clamp(static_cast<int>(std::floor(st.lanePosition[j])) + lanes[j].start, 0,
+                                      Vindrel_SequencerStore::kSteps - 1);
+            meters.stepFlags[at] = 1.0f;
+        }
+        meters.snapshotMeter = static_cast<float>(morph.a) + morph.blend;
     }
-    state->cvLast[0] = 0.0f;
-    state->cvLast[1] = 0.0f;
-    state->resetFlag = 0;
+    st.resetFlag = 0;
 }
 
 } // namespace
 
 void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
-    if (startChunk != nullptr && chunkCount != nullptr)
-        renderSilentVoice(*startChunk, *chunkCount, entry, engine);
+    renderVoice<false>(startChunk, chunkCount, entry, engine);
 }
 
 void Vindrel_Osc::renderVoiceDirect(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
-    if (startChunk != nullptr && chunkCount != nullptr)
-        renderSilentVoice(*startChunk, *chunkCount, entry, engine);
+    renderVoice<true>(startChunk, chunkCount, entry, engine);
 }
