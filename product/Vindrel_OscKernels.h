@@ -10,13 +10,12 @@
 //   order, lane by lane, so the two agree bit for bit (the x86-64 baseline
 //   has no fused multiply-add to contract them differently). The tests
 //   check one against the other.
-// - Estimates: the routine's sound is defined with the processor's 12-bit
-//   reciprocal and reciprocal-square-root estimates, whose bits differ
-//   between processor makers. These kernels use a portable stand-in: the
-//   correctly rounded IEEE value rounded to 12 significant bits. It stays
-//   inside the documented bound of the hardware estimate (relative error at
-//   most 1.5 * 2^-12; the stand-in's is at most 2^-12) and gives the same
-//   bits on every x86-64 processor, so stored references hold everywhere.
+// - Estimates: the routine's sound is defined with the processor's
+//   reciprocal and reciprocal-square-root estimates (RCPPS, RSQRTPS; relative
+//   error at most 1.5 * 2^-12), whose bits differ between processor makers.
+//   The scalar forms take the same packed instruction on a broadcast value,
+//   so on one machine the vector and scalar kernels agree bit for bit, and
+//   tests of stored values allow for the documented bound.
 // - Robustness: the saturator limits its argument to +-4096 (where it
 //   equals +-1 within the estimate's error) so overflowing or undefined
 //   arguments saturate instead of turning into NaN; floors are exact for
@@ -28,7 +27,6 @@
 
 #include <emmintrin.h>
 
-#include <bit>
 #include <cstdint>
 
 struct Vindrel_OscKernels {
@@ -45,13 +43,13 @@ struct Vindrel_OscKernels {
     // ---------------------------------------------------------------------------
     // Estimates and shapers.
 
-    // [any] Reciprocal estimate (12 significant bits, portable).
+    // [any] The processor's reciprocal estimate.
     static __m128 rcpEstimate4(__m128 x) noexcept;
     static float rcpEstimate(float x) noexcept;
     // [any] The estimate refined by one Newton step: e (2 - x e).
     static __m128 rcpRefined4(__m128 x) noexcept;
     static float rcpRefined(float x) noexcept;
-    // [any] Reciprocal-square-root estimate (12 significant bits, portable).
+    // [any] The processor's reciprocal-square-root estimate.
     static __m128 rsqrtEstimate4(__m128 x) noexcept;
     static float rsqrtEstimate(float x) noexcept;
     // [any] sinh3(x) = x (1 + x^2 (0.16489087 + 0.00985468 x^2)).
@@ -73,6 +71,20 @@ struct Vindrel_OscKernels {
     // Oscillator lanes: phase and frequency modulation, fractal window,
     // phase distortion and the wave-table read.
 
+    // Stages of the oscillator kernel that a call may leave out: with no
+    // source selected the stage's result is exactly the one without it (a
+    // source of 0 times a depth adds 0; 2^0 is exactly 1), so leaving it out
+    // changes no bit.
+    enum Feature : uint32_t {
+        kUsesPm = 1u << 0,            // a PM source: phase factor, linear and relative frequency
+        kUsesFm = 1u << 1,            // an FM source: the power of two of the increment
+        kUsesFractal = 1u << 2,       // a fractal source or amount: the power of two of the phase
+        kUsesPdSource = 1u << 3,      // a PD modulation source
+        kUsesVolumeSource = 1u << 4,  // a volume modulation source
+        kUsesSecondWave = 1u << 5,    // a second phase-distortion wave
+        kAllFeatures = 0x3fu
+    };
+
     // Per-call constants of the four oscillator lanes.
     struct OscillatorSetup {
         AM_Float4 increment;        // base increment / oversampling: cycles per oversampled sample
@@ -84,6 +96,7 @@ struct Vindrel_OscKernels {
         AM_Float4 shapeDelta[13];   // wave 2 minus wave 1 (the second half cycle)
         AM_Float4 window[3];        // fractal window a, b, c
         const float* table[4];      // each lane's 2052-point table
+        uint32_t features = kAllFeatures;
     };
 
     // The running values of one oversampled sample, in this order.
@@ -193,18 +206,6 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
-// Rounds the magnitude to 12 significant bits (11 stored mantissa bits).
-inline __m128 roundTo12Bits(__m128 x) noexcept
-{
-    const __m128i bits = _mm_add_epi32(_mm_castps_si128(x), _mm_set1_epi32(0x800));
-    return _mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(static_cast<int32_t>(0xfffff000u))));
-}
-
-inline float roundTo12Bits(float x) noexcept
-{
-    return std::bit_cast<float>((std::bit_cast<uint32_t>(x) + 0x800u) & 0xfffff000u);
-}
-
 inline __m128 clampFinite(__m128 x, float low, float high) noexcept
 {
     // maxps answers its second operand for a NaN lane: NaN becomes `low`.
@@ -221,12 +222,12 @@ inline float clampFinite(float x, float low, float high) noexcept
 
 inline __m128 Vindrel_OscKernels::rcpEstimate4(__m128 x) noexcept
 {
-    return Vindrel_OscKernelsDetail::roundTo12Bits(_mm_div_ps(_mm_set1_ps(1.0f), x));
+    return _mm_rcp_ps(x);
 }
 
 inline float Vindrel_OscKernels::rcpEstimate(float x) noexcept
 {
-    return Vindrel_OscKernelsDetail::roundTo12Bits(1.0f / x);
+    return _mm_cvtss_f32(_mm_rcp_ps(_mm_set1_ps(x)));
 }
 
 inline __m128 Vindrel_OscKernels::rcpRefined4(__m128 x) noexcept
@@ -243,12 +244,12 @@ inline float Vindrel_OscKernels::rcpRefined(float x) noexcept
 
 inline __m128 Vindrel_OscKernels::rsqrtEstimate4(__m128 x) noexcept
 {
-    return Vindrel_OscKernelsDetail::roundTo12Bits(_mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(x)));
+    return _mm_rsqrt_ps(x);
 }
 
 inline float Vindrel_OscKernels::rsqrtEstimate(float x) noexcept
 {
-    return Vindrel_OscKernelsDetail::roundTo12Bits(1.0f / _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))));
+    return _mm_cvtss_f32(_mm_rsqrt_ps(_mm_set1_ps(x)));
 }
 
 inline float Vindrel_OscKernels::sinh3(float x) noexcept
@@ -307,7 +308,7 @@ inline __m128 Vindrel_OscKernels::flush4(__m128 x) noexcept
     return _mm_and_ps(x, _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(kStateFloor)));
 }
 
-inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource,
+__attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource,
                                             __m128 fmSource, __m128 fractalSource, __m128 volumeSource,
                                             __m128 pdSource, const __m128* running, __m128& raw,
                                             __m128& output) noexcept
@@ -316,30 +317,54 @@ inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128
     const __m128 one = splat(1.0f);
     const __m128 zero = _mm_setzero_ps();
 
+    const uint32_t features = setup.features;
+
     // Phase and frequency modulation.
-    const __m128 pm = _mm_mul_ps(pmSource, running[kPmDepth]);
-    const __m128 fmExponent = clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]), -kExponentLimit, kExponentLimit);
-    const __m128 relative = _mm_add_ps(one, _mm_mul_ps(_mm_load_ps(setup.relativeFactor.lane), pm));
-    const __m128 increment =
-        _mm_mul_ps(_mm_mul_ps(relative, _mm_load_ps(setup.increment.lane)), fastExp2x4(fmExponent));
-    phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
-    const __m128 p = frac4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(pm, _mm_load_ps(setup.phaseFactor.lane)), phase),
-                                      _mm_load_ps(setup.phaseOffset.lane)));
+    __m128 increment = _mm_load_ps(setup.increment.lane);
+    __m128 readPhase;
+    if (features & kUsesPm) {
+        const __m128 pm = _mm_mul_ps(pmSource, running[kPmDepth]);
+        const __m128 relative = _mm_add_ps(one, _mm_mul_ps(_mm_load_ps(setup.relativeFactor.lane), pm));
+        increment = _mm_mul_ps(relative, increment);
+        if (features & kUsesFm)
+            increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
+                                                                     -kExponentLimit, kExponentLimit)));
+        phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
+        readPhase = _mm_add_ps(_mm_mul_ps(pm, _mm_load_ps(setup.phaseFactor.lane)), phase);
+    } else {
+        if (features & kUsesFm)
+            increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
+                                                                     -kExponentLimit, kExponentLimit)));
+        phase = _mm_add_ps(phase, increment);
+        readPhase = phase;
+    }
+    const __m128 p = frac4(_mm_add_ps(readPhase, _mm_load_ps(setup.phaseOffset.lane)));
 
     // Fractal: the phase runs 2^amount times as fast, in two half cycles.
-    const __m128 amount = _mm_min_ps(
-        _mm_max_ps(_mm_add_ps(_mm_mul_ps(fractalSource, running[kFractalDepth]), running[kFractalAmount]), zero),
-        splat(kFractalLimit));
-    __m128 q = _mm_mul_ps(splat(2.0f), frac4(_mm_mul_ps(p, fastExp2x4(amount))));
+    __m128 scaled = p;
+    if (features & kUsesFractal) {
+        const __m128 amount = _mm_min_ps(
+            _mm_max_ps(_mm_add_ps(_mm_mul_ps(fractalSource, running[kFractalDepth]), running[kFractalAmount]), zero),
+            splat(kFractalLimit));
+        scaled = _mm_mul_ps(p, fastExp2x4(amount));
+    }
+    __m128 q = _mm_mul_ps(splat(2.0f), frac4(scaled));
     const __m128 second = _mm_cmpge_ps(q, one);
     q = _mm_sub_ps(q, _mm_and_ps(second, one));
 
     // Phase distortion: the coefficients of wave 2 in the second half cycle.
     __m128 r[13];
-    for (int j = 0; j < 13; ++j)
-        r[j] = _mm_add_ps(_mm_load_ps(setup.shape[j].lane), _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane)));
-    const __m128 amountPd =
-        _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(pdSource, running[kPdDepth]), running[kPdAmount]), zero), one);
+    if (features & kUsesSecondWave) {
+        for (int j = 0; j < 13; ++j)
+            r[j] = _mm_add_ps(_mm_load_ps(setup.shape[j].lane), _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane)));
+    } else {
+        for (int j = 0; j < 13; ++j)
+            r[j] = _mm_load_ps(setup.shape[j].lane);
+    }
+    const __m128 pdTotal = (features & kUsesPdSource)
+                               ? _mm_add_ps(_mm_mul_ps(pdSource, running[kPdDepth]), running[kPdAmount])
+                               : running[kPdAmount];
+    const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdTotal, zero), one);
     const __m128 d = _mm_sub_ps(one, amountPd);
     const __m128 l = _mm_add_ps(_mm_sub_ps(one, r[12]), _mm_mul_ps(_mm_mul_ps(d, d), r[12]));
     const __m128 a0 = _mm_mul_ps(r[0], l);
@@ -373,12 +398,14 @@ inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128
     const __m128 w2 =
         _mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
     raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
-    const __m128 level =
-        _mm_max_ps(_mm_add_ps(_mm_mul_ps(volumeSource, running[kVolumeDepth]), running[kVolume]), zero);
+    const __m128 levelTotal = (features & kUsesVolumeSource)
+                                  ? _mm_add_ps(_mm_mul_ps(volumeSource, running[kVolumeDepth]), running[kVolume])
+                                  : running[kVolume];
+    const __m128 level = _mm_max_ps(levelTotal, zero);
     output = _mm_mul_ps(level, raw);
 }
 
-inline void Vindrel_OscKernels::ladder4(__m128* st, __m128 x, __m128 r, __m128 k, __m128 g, __m128 white,
+__attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* st, __m128 x, __m128 r, __m128 k, __m128 g, __m128 white,
                                         __m128 highpass, __m128* taps) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;

@@ -526,13 +526,17 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
     const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(oversampledFrames));
     __m128 value[kRampCount];
     __m128 step[kRampCount];
+    __m128 moving = _mm_setzero_ps();
     for (int r = 0; r < kRampCount; ++r) {
         AM_Float4* previous = rampState(st, r);
         if (reset)
             *previous = targets[r];
         value[r] = load(*previous);
         step[r] = _mm_mul_ps(_mm_sub_ps(load(targets[r]), value[r]), rampScale);
+        moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
     }
+    // Steady parameters (the usual case) skip the per-sample ramp steps.
+    const bool ramping = _mm_movemask_ps(moving) != 0;
 
     // Per-call selector lists of the sample loop.
     alignas(16) int32_t lagSelector[4] = {p.lagInputs[0][0], p.lagInputs[0][1], p.lagInputs[1][0], p.lagInputs[1][1]};
@@ -572,6 +576,45 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
         rows.row(p.pressureRow),   rows.row(p.breathRow),       rows.row(p.gateRow),         rows.row(p.xpressRow),
         rows.row(p.ramp1Source),   rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
     const float (*segments)[4] = reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
+
+    // Fetches and stages a call leaves out: a source "none" reads 0, so
+    // leaving out its fetch and the stage it feeds changes no bit; stateless
+    // stages whose outputs no selector reads are not run, and neither is the
+    // ladder while no selector reads a filter output (its state then waits).
+    auto anySelected = [](const int32_t* selector, int count) {
+        return std::any_of(selector, selector + count, [](int32_t source) { return source != kBusNone; });
+    };
+    auto anyNonZero = [](const AM_Float4& v) {
+        return v.lane[0] != 0.0f || v.lane[1] != 0.0f || v.lane[2] != 0.0f || v.lane[3] != 0.0f;
+    };
+    uint32_t features = 0;
+    if (anySelected(pmSelector, 4))
+        features |= Kernels::kUsesPm;
+    if (anySelected(fmSelector, 4))
+        features |= Kernels::kUsesFm;
+    if (anySelected(fractalSelector, 4) || anyNonZero(targets[Kernels::kFractalAmount]) ||
+        anyNonZero(st.fractalAmount))
+        features |= Kernels::kUsesFractal;
+    if (anySelected(pdSelector, 4))
+        features |= Kernels::kUsesPdSource;
+    if (anySelected(volumeSelector, 4))
+        features |= Kernels::kUsesVolumeSource;
+    for (const AM_Float4& delta : setup.shapeDelta)
+        features |= anyNonZero(delta) ? Kernels::kUsesSecondWave : 0u;
+    setup.features = features;
+    const bool lagInputs = anySelected(lagSelector, 4);
+    const bool fm1Inputs = anySelected(fm1Selector, 2);
+    const bool fm2Inputs = anySelected(fm2Selector, 2);
+    const bool filterHeard = uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
+                                 uses[kBusLp12] + uses[kBusLp12 + 2] > 0;
+    const bool multiplesHeard =
+        uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
+        (anySelected(p.in1A, 4) || anySelected(p.in1B, 4) || anySelected(p.in2A, 4) || anySelected(p.in2B, 4));
+    if (!multiplesHeard)
+        std::fill_n(bus + kBusMultiple, 4, 0.0f);
+    const bool ringInputs = anySelected(ringSelector, 4);
+    const bool quantiserHeard = uses[kBusQuantiser] > 0;
+    const bool invertersHeard = uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
     const Vindrel_SequencerStore& sequencer = osc.getSequencerStore();
 
     __m128 phase = load(st.phase);
@@ -654,6 +697,7 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
         smoothTarget[3].lane[3] = 0.0f;  // "n/a"
         constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
         __m128 smoothStep[4];
+        __m128 smoothing = _mm_setzero_ps();
         for (int v = 0; v < 4; ++v) {
             float* at = bus + kSmoothBus[v];
             if (reset && u == 0) {
@@ -664,7 +708,9 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
                 _mm_storeu_ps(at, start);
                 smoothStep[v] = _mm_mul_ps(_mm_sub_ps(load(smoothTarget[v]), start), _mm_set1_ps(0.015625f));
             }
+            smoothing = _mm_or_ps(smoothing, _mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps()));
         }
+        const bool smoothingMoves = _mm_movemask_ps(smoothing) != 0;
 
         for (int b = 0; b < 16; ++b) {
             const int baseSample = 16 * u + b;
@@ -679,22 +725,30 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
 
             for (int o = 0; o < os; ++o) {
                 // Smoothed control sources.
-                for (int v = 0; v < 4; ++v) {
-                    float* at = bus + kSmoothBus[v];
-                    _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                if (smoothingMoves) {
+                    for (int v = 0; v < 4; ++v) {
+                        float* at = bus + kSmoothBus[v];
+                        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                    }
                 }
                 // Lags.
-                _mm_storeu_ps(bus + kBusLag,
-                              Kernels::lag4(_mm_loadu_ps(bus + kBusLag), gather(bus, lagSelector), rise, fall));
-                for (int r = 0; r < kRampCount; ++r)
-                    value[r] = _mm_add_ps(value[r], step[r]);
+                const __m128 lagIn = lagInputs ? gather(bus, lagSelector) : _mm_setzero_ps();
+                _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+                if (ramping) {
+                    for (int r = 0; r < kRampCount; ++r)
+                        value[r] = _mm_add_ps(value[r], step[r]);
+                }
 
                 // Oscillators.
-                fractalNow = gather(bus, fractalSelector);
-                volumeNow = gather(bus, volumeSelector);
-                fmNow = gather(bus, fmSelector);
-                pdNow = gather(bus, pdSelector);
-                const __m128 pmNow = gather(bus, pmSelector);
+                if (features & Kernels::kUsesFractal)
+                    fractalNow = gather(bus, fractalSelector);
+                if (features & Kernels::kUsesVolumeSource)
+                    volumeNow = gather(bus, volumeSelector);
+                if (features & Kernels::kUsesFm)
+                    fmNow = gather(bus, fmSelector);
+                if (features & Kernels::kUsesPdSource)
+                    pdNow = gather(bus, pdSelector);
+                const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, pmSelector) : _mm_setzero_ps();
                 __m128 raw;
                 __m128 output;
                 Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw,
@@ -708,23 +762,32 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
                 if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
                     bus[kBusSampleHold] = bus[sampleHoldSource];
                 sampleHoldPrevious = trigger;
-                bus[kBusQuantiser] =
-                    Kernels::floorExact(bus[quantiserSource] * quantiserSteps + 0.5f) * quantiserReciprocal;
-                bus[kBusInverter1] = -bus[inverter1];
-                bus[kBusInverter2] = -bus[inverter2];
-                bus[kBusRectifier1] = std::fabs(bus[rectifier1]);
-                bus[kBusRectifier2] = std::fabs(bus[rectifier2]);
+                if (quantiserHeard) {
+                    bus[kBusQuantiser] =
+                        Kernels::floorExact(bus[quantiserSource] * quantiserSteps + 0.5f) * quantiserReciprocal;
+                }
+                if (invertersHeard) {
+                    bus[kBusInverter1] = -bus[inverter1];
+                    bus[kBusInverter2] = -bus[inverter2];
+                    bus[kBusRectifier1] = std::fabs(bus[rectifier1]);
+                    bus[kBusRectifier2] = std::fabs(bus[rectifier2]);
+                }
 
                 // Multiples.
-                _mm_storeu_ps(bus + kBusMultiple,
-                              Kernels::multiple4(gather(bus, p.in1A), gather(bus, p.in1B), gather(bus, ringSelector),
-                                                 gather(bus, ringOrOneSelector), gather(bus, p.in2A),
-                                                 gather(bus, p.in2B), value[kRampG12], value[kRampG34]));
+                if (multiplesHeard) {
+                    const __m128 ring = ringInputs ? gather(bus, ringSelector) : _mm_setzero_ps();
+                    const __m128 ringOrOne = ringInputs ? gather(bus, ringOrOneSelector) : _mm_set1_ps(1.0f);
+                    _mm_storeu_ps(bus + kBusMultiple,
+                                  Kernels::multiple4(gather(bus, p.in1A), gather(bus, p.in1B), ring, ringOrOne,
+                                                     gather(bus, p.in2A), gather(bus, p.in2B), value[kRampG12],
+                                                     value[kRampG34]));
+                }
 
                 // Filter modulation, cutoff and link.
-                fm1Now = gather(bus, fm1Selector);
-                fm2Now = gather(bus, fm2Selector);
-                resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+                if (fm1Inputs)
+                    fm1Now = gather(bus, fm1Selector);
+                if (fm2Inputs)
+                    fm2Now = gather(bus, fm2Selector);
                 __m128 cutoff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fm1Now, value[kRampFm1]), value[kRampCutoff]),
                                            _mm_mul_ps(fm2Now, value[kRampFm2]));
                 lastCutoff = lane0(cutoff);
@@ -738,21 +801,25 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
                     cutoff = _mm_add_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), spread);
                 }
                 cutoffNow = cutoff;
-                filterIn = _mm_add_ps(gather(bus, p.filterInput), gather(bus, p.filterInputB));
-                const __m128 resonance =
-                    _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
                 const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
                                          : Kernels::tunedCoefficient4(segments, cutoff);
                 lastCoefficient = lane0(g);
 
                 // Ladders.
-                __m128 taps[6];
-                Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
-                _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
-                _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
-                _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
-                _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
-                _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+                if (filterHeard) {
+                    filterIn = _mm_add_ps(gather(bus, p.filterInput), gather(bus, p.filterInputB));
+                    resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth),
+                                              _mm_set1_ps(0.02f));
+                    const __m128 resonance =
+                        _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+                    __m128 taps[6];
+                    Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+                    _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
+                    _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
+                    _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
+                    _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+                }
 
                 // Outputs through the DC blocker into the oversampled buffer.
                 bus[kBusOutputs] = bus[out1] + bus[out1b];

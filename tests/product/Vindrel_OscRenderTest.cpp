@@ -400,6 +400,7 @@ TEST(VindrelOscRender, MultiplesMixAndRingModulate)
         p.in2B[1] = c.in2B;
         p.gain12[1] = c.gain12;
         p.gain34[1] = c.gain34;
+        p.cvSource1 = 17;  // a stage runs while a selector reads it
         rig.render(0, 0, 4);
         EXPECT_NEAR(rig.bus(17), c.expected, 1e-6f);
         EXPECT_EQ(rig.bus(16), 0.0f);  // Multi1 has no inputs
@@ -444,6 +445,8 @@ TEST(VindrelOscRender, QuantiserInvertersAndRectifiers)
         p.inverterSource1 = 36;
         p.inverterSource2 = 37;
         p.rectifierSource1 = 37;
+        p.cvSource1 = 54;
+        p.cvSource2 = 20;
         rig.setRow(1, c.input);
         rig.setRow(2, -0.7f);
         rig.render(0, 0, 4);
