@@ -1026,13 +1026,15 @@ TEST_P(VindrelOscRandomPlay, NoNaNInfinityOrSubnormalReachesTheOutput)
         const TestOwner::Parameter& parameter = rig.owner.catalogue[i];
         const bool client = parameter.module == rig.osc || parameter.module->getParent() == rig.osc ||
                             std::string_view(parameter.module->getShortName()) == "Seq1";
-        if (client && parameter.value != nullptr && parameter.def.kind() != 1540 && parameter.def.type != 3)
+        const int32_t kind = parameter.def.kind();
+        if (client && parameter.value != nullptr && (kind == AM_ParamTypeInteger || kind == AM_ParamTypeReal))
             parameters.push_back(static_cast<int>(i));
     }
     ASSERT_GT(parameters.size(), 200u);
     Vindrel_OscParams& p = *rig.osc->getParams();
     const int rowLimit = CircuitRig::kRows;
     constexpr int kSubBlocksPerSecond = 48000 / 64;
+    float peak = 0.0f;
     for (int block = 0; block < 15 * kSubBlocksPerSecond; ++block) {
         if (block % 375 == 0) {
             for (int index : parameters) {
@@ -1062,19 +1064,18 @@ TEST_P(VindrelOscRandomPlay, NoNaNInfinityOrSubnormalReachesTheOutput)
         rig.engine.data.songPosition += 64.0 / 48000.0 * rig.engine.data.tempo / 60.0;
         for (int channel = 0; channel < 2; ++channel) {
             const float* out = rig.engine.channel(channel);
-            for (int i = 0; i < EngineData::kSamplesPerBuffer; ++i)
+            for (int i = 0; i < EngineData::kSamplesPerBuffer; ++i) {
                 ASSERT_TRUE(std::isfinite(out[i]) && !isSubnormal(out[i]))
                     << "block " << block << " channel " << channel << " value " << out[i];
+                peak = std::max(peak, std::fabs(out[i]));
+            }
         }
         for (int row = rig.osc->getFirstModBuffer(); row < rig.osc->getFirstModBuffer() + 2; ++row) {
             for (int j = 0; j < EngineData::kControlValuesPerRow; ++j)
                 ASSERT_TRUE(std::isfinite(rig.engine.row(row)[j]) && !isSubnormal(rig.engine.row(row)[j]));
         }
     }
-    int sounding = 0;
-    for (int v = 0; v < OscRig::kVoices; ++v)
-        sounding += rig.osc->getVoiceState(v)->resetFlag == 0 ? 1 : 0;
-    EXPECT_GT(sounding, 0);
+    EXPECT_GT(peak, 0.01f);  // the voices were heard
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VindrelOscRandomPlay, ::testing::Values(1u, 2u, 3u, 4u));
