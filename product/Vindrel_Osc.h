@@ -187,7 +187,9 @@ static_assert(sizeof(Vindrel_OscParams) == 2416);
 // The per-voice state of the render routine (the module's voice data). The
 // fields from pdAmount up to lagInput are cleared together at a voice reset.
 struct alignas(16) OscVoiceState {
-    static constexpr int kBusEntries = 78;
+    // 75 sources, entry 75 (zero), the two DC-blocked output sums 76, 77 and
+    // 78, 79: the DC blocker runs on entries 76 to 79 as one vector.
+    static constexpr int kBusEntries = 80;
     static constexpr int kOversampledFloats = 512;
     static constexpr int kShapeCoefficients = 13;
 
@@ -263,7 +265,7 @@ struct alignas(16) OscVoiceState {
     AM_Float4 lagRise;
     AM_Float4 lagFall;
 
-    // Signal sources, indexed by the source list (75 names) plus three internal entries.
+    // Signal sources, indexed by the source list (75 names) plus five internal entries.
     float sourceBus[kBusEntries];
     float cvLast[2];
     float quantiserReciprocal;
