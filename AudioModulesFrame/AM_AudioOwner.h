@@ -107,4 +107,8 @@ public:
     virtual void addMidiLearnParameter(int parameter) = 0;
     virtual void forgetMidiAssignments(int parameter) = 0;
     virtual void forgetAllMidiAssignments() = 0;
+
+    // [main] Entry of the audio manager's option table (3: the patch writer
+    // also dumps each patch text as a C array into the support folder); 0 by default.
+    virtual int getOption(int /*index*/) { return 0; }
 };

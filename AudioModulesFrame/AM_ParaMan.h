@@ -38,11 +38,16 @@
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_PatchText.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <vector>
 
 class AM_AudioOwner;
 class AM_ParameterChangeListener;
@@ -267,9 +272,26 @@ public:
     // the bytes written. Blocks that do not fit are left out and logged.
     virtual int getBinaryData(uint8_t* out, int capacity);
     // [main] The state buffer, grown to at least `bytes` (its old contents
-    // may be lost); the patch writer shares it for the patch text.
+    // may be lost).
     uint8_t* ensureStateCapacity(int bytes);
     int getStateCapacity() const noexcept { return stateCapacity; }
+
+    // --- patch text writer (AM_ParaMan_Writer.cpp) -------------------------------------------
+    // The report callback of createSetting: (manager, next piece of text, user pointer).
+    using ParamReportProc = void (*)(AM_ParaMan* manager, const char* text, void* user);
+    // [main] Hands the whole patch text without its binary section to report,
+    // piece by piece (meta block, header lines, modulator table, module
+    // sections). Data parameters with bytes get numbered value lines and the
+    // pending mark; the blocks are written by the next writeBinarySection.
+    // Calls of the writer never overlap (one lock per manager).
+    virtual void createSetting(ParamReportProc report, void* user);
+    // [main, or any host thread asking for the state] The finished patch text
+    // with the caller's header (none: no header) and the compressed binary
+    // section, in a buffer of its own. keepProject false writes the patch
+    // project value as 0. Broadcasts 88 (value 0, then 1) around the writing.
+    virtual AM_PatchTextBuffer writeBinarySection(bool keepProject, const char* header);
+    // [main] Byte count of the binary blocks the last text listed.
+    int64_t getBinaryTotal() const noexcept { return binaryTotal; }
 
     // --- smoothing control -----------------------------------------------------------------
     // [main] Every smoother lands on its requested value at the next tick.
@@ -434,6 +456,13 @@ private:
     bool metaTargetRefused(int target) const noexcept;
     uint32_t entryFlags(int index) const noexcept;
     bool looseNameMatch(const char* directoryName, const char* text) const noexcept;
+    void createSettingLocked(ParamReportProc report, void* user);
+    void writeValueLine(int index, const ParamDef& def, uint32_t flags,
+                        const std::function<void(std::string_view)>& put, bool commented);
+    bool isInsideSelectedModule(int moduleId);
+    void keepFirstAuthor(std::string_view author);
+    std::vector<uint8_t> collectBlocks(std::size_t byteCount);
+    void dumpBinaryState(const char* text, uint64_t size);
 
     // Shape (countedEntries: the tree's parameters, counted by getVoiceDataSize).
     int countedEntries = 0;
@@ -464,7 +493,13 @@ private:
     std::atomic<bool> loading{false};
     std::atomic<int> patchLoadDepth{-1};
 
-    // State buffer (shared with the patch writer) and patch reading state.
+    // Patch writer: its lock, the data parameters the last text numbered (block
+    // k belongs to writerBlocks[k]) and their byte count.
+    std::mutex writerMutex;
+    std::vector<int> writerBlocks;
+    int64_t binaryTotal = 0;
+
+    // State buffer and patch reading state.
     uint8_t* stateBuffer = nullptr;
     int stateCapacity = 0;
     bool patchReading = false;

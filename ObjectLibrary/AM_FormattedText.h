@@ -80,11 +80,13 @@ struct FormatSlot
         double d;
         const void* p;
     };
-    /// Pointer arguments: the size of the array behind it (0 when unknown).
+    /// Pointer arguments: the size of the array behind it, valid when
+    /// `bounded` is set (an empty std::string_view is bounded with 0).
     /// For readable texts the bound of characters read, for writable buffers
     /// the bytes that may be written, terminating zero included.
     std::size_t capacity;
     Target target;
+    bool bounded;
     bool writable;
     Kind kind;
 };
@@ -160,8 +162,18 @@ inline FormatSlot pointerSlot(const void* pointer, std::size_t capacity, FormatS
     slot.kind = FormatSlot::Kind::Pointer;
     slot.p = pointer;
     slot.capacity = capacity;
+    slot.bounded = capacity > 0;
     slot.target = target;
     slot.writable = writable;
+    return slot;
+}
+
+// Readable texts whose length is known: even an empty one is bounded, so its
+// (possibly unterminated) data is never read.
+inline FormatSlot boundedTextSlot(const char* text, std::size_t length)
+{
+    FormatSlot slot = pointerSlot(text, length, FormatSlot::Target::Char, false);
+    slot.bounded = true;
     return slot;
 }
 
@@ -178,9 +190,9 @@ FormatSlot makeSlot(T&& argument)
         constexpr bool isConst = std::is_const_v<E>;
         return pointerSlot(&argument[0], sizeof(argument) / sizeof(E), targetOf<E>(), !isConst);
     } else if constexpr (std::is_same_v<D, std::string>) {
-        return pointerSlot(argument.c_str(), argument.size(), FormatSlot::Target::Char, false);
+        return boundedTextSlot(argument.c_str(), argument.size());
     } else if constexpr (std::is_same_v<D, std::string_view>) {
-        return pointerSlot(argument.data(), argument.size(), FormatSlot::Target::Char, false);
+        return boundedTextSlot(argument.data() ? argument.data() : "", argument.size());
     } else if constexpr (std::is_null_pointer_v<D>) {
         return pointerSlot(nullptr, 0, FormatSlot::Target::Unknown, false);
     } else if constexpr (std::is_pointer_v<D>) {

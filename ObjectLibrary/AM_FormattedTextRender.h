@@ -128,7 +128,7 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
                 break;
             }
             const char* text = static_cast<const char*>(slot.p);
-            const std::size_t length = slot.capacity ? strnlen(text, slot.capacity) : std::strlen(text);
+            const std::size_t length = slot.bounded ? strnlen(text, slot.capacity) : std::strlen(text);
             for (std::size_t i = 0; i < length; ++i)
                 sink.stringChar(text[i]);
             break;
@@ -149,7 +149,7 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
         }
         case 'v': {
             const FormatSlot& slot = table.nextPointer();
-            if (!pointsTo(slot, FormatSlot::Target::Float) || (slot.capacity > 0 && slot.capacity < 4)) {
+            if (!pointsTo(slot, FormatSlot::Target::Float) || (slot.bounded && slot.capacity < 4)) {
                 sink.text("NULL", 4);
                 break;
             }

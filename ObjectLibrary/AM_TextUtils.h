@@ -61,6 +61,15 @@ std::vector<std::string> splitString(const std::string& text, char separator);
 // dropEmpty the strings that end up empty are left out.
 std::vector<std::string> copyStringList(const std::vector<std::string>& list, bool dropEmpty);
 
+// [any] The pieces of text between the matches of the ECMAScript regular
+// expression `pattern`, each trimmed of surrounding white space (blanks, tabs,
+// CR, LF, FF, VT). A piece before the first match or between two adjacent
+// matches stays as an empty text; an empty piece after the last match is
+// dropped; a text without a match is one piece; an empty text gives none.
+// Patterns are program constants ("[,]", "[\n\r]", "[/]"); a bad pattern
+// throws std::regex_error. Used by the tags database, the tag model and the search.
+std::vector<std::string> splitByRegex(std::string_view text, const char* pattern);
+
 // [any] Cuts ".ext" off path in place for the first entry of the comma-separated
 // extension list (no dots, case-sensitive) that path ends with.
 void stripFileExtension(char* path, const char* extensions) noexcept;

@@ -27,6 +27,17 @@ std::int32_t favouriteMarkOfKey(const std::string& key)
     return -1;
 }
 
+std::string favouriteName(std::int32_t mark)
+{
+    if (mark == -1)
+        return "None";
+    if (mark == 0)
+        return "Junk";
+    if (mark >= 1 && mark <= 98)
+        return "Favourite " + std::to_string(mark);
+    return "?";
+}
+
 FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path)
 {
     FavouritesFileInfo info;

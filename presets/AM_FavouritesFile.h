@@ -36,4 +36,9 @@ FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path);
 /// with N from 1 to 99 that N, anything else -1.
 std::int32_t favouriteMarkOfKey(const std::string& key);
 
+/// [any] The name of a mark: -1 "None", 0 "Junk", 1 to 98 "Favourite N", any
+/// other value "?". The tags-database build names the favourite tags with it
+/// and the favourites files name their members with it.
+std::string favouriteName(std::int32_t mark);
+
 } // namespace AM_Presets

@@ -48,7 +48,7 @@ class Walk {
 public:
     Walk(std::string_view text, Delegate& delegate) : text_(text), delegate_(delegate) {}
 
-    void run()
+    WalkEnd run()
     {
         const std::string_view head = text_.substr(0, kHeaderLength);
         hasHeader_ = text_.size() >= kHeaderLength && (head == "/*@meta" || head == "/*@Meta");
@@ -58,16 +58,17 @@ public:
         }
         walkStart_ = pos_;
         if (delegate_.requiresHeader() && !hasHeader_)
-            return;
+            return WalkEnd::skipped;
         while (pos_ < text_.size()) {
             if (atBlockEnd(pos_)) {
                 if (hasHeader_)
                     delegate_.endBlock();
-                return;
+                return WalkEnd::complete;
             }
             step();
         }
         delegate_.endBlock();
+        return state_ == State::key && name_.start == kNone ? WalkEnd::complete : WalkEnd::truncated;
     }
 
 private:
@@ -283,6 +284,11 @@ private:
 void parseMetaBlock(std::string_view text, Delegate& delegate)
 {
     Walk(text, delegate).run();
+}
+
+WalkEnd walkMetaBlock(std::string_view text, Delegate& delegate)
+{
+    return Walk(text, delegate).run();
 }
 
 void MetaDelegate::favourites(std::int32_t count)

@@ -94,6 +94,17 @@ public:
 /// sound-set verification [worker], the tags-database build [any].
 void parseMetaBlock(std::string_view text, Delegate& delegate);
 
+/// How a walk of walkMetaBlock ended.
+enum class WalkEnd {
+    complete,  // end of the text in the key state with no name pending, or a "*/"
+    truncated, // the text ended inside a key name, a list or a free text
+    skipped,   // requiresHeader without a header: nothing was walked
+};
+
+/// [any] The walk of parseMetaBlock, answering how it ended; the tags
+/// description reader refuses a truncated file with it.
+WalkEnd walkMetaBlock(std::string_view text, Delegate& delegate);
+
 /// A delegate that collects a preset's meta block: the four free texts
 /// (backslash escapes removed; empty when absent), the favourites number and
 /// the tags. Used by sound-set verification and the preset lists [any].

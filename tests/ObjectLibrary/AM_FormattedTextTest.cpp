@@ -165,6 +165,16 @@ TEST(PrintFormatted, StaysWithinTheDestination)
     EXPECT_EQ(formatText("<%s>%d", longText, 9), "<" + longText + ">9");
 }
 
+// An empty std::string_view used to count as a text of unknown length, so %s
+// read on from its data pointer to the next zero byte.
+TEST(PrintFormatted, EmptyStringViewPrintsNothing)
+{
+    const char unterminated[3] = {'x', 'y', 'z'};
+    EXPECT_EQ(formatText("<%s>", std::string_view(unterminated, 0)), "<>");
+    EXPECT_EQ(formatText("<%s>", std::string_view(unterminated, 2)), "<xy>");
+    EXPECT_EQ(formatText("<%s>", std::string_view()), "<>");
+}
+
 TEST(ScanFormatted, PartExamples)
 {
     int a = 99, b = 99;

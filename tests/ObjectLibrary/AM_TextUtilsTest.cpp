@@ -29,6 +29,36 @@ std::vector<ReadResult> readAll(const char* text, bool skip, int32_t maxLen, int
     return lines;
 }
 
+TEST(SplitByRegex, PiecesAreTrimmedAndInnerEmptyPiecesStay)
+{
+    struct Case {
+        const char* text;
+        const char* pattern;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"a, b ,c", "[,]", {"a", "b", "c"}},
+        {"a,,b", "[,]", {"a", "", "b"}},
+        {",a", "[,]", {"", "a"}},
+        {"a, ,b", "[,]", {"a", "", "b"}},
+        {"a,", "[,]", {"a"}},       // the empty piece after the last match goes
+        {"a, ", "[,]", {"a", ""}},  // a blank one stays, trimmed
+        {"abc", "[,]", {"abc"}},
+        {"", "[,]", {}},
+        {"one\r\ntwo\n\nthree", "[\n\r]", {"one", "", "two", "", "three"}},
+        {"Ana/ Analogue /", "[/]", {"Ana", "Analogue"}},
+        {"k=v=w", "[=]", {"k", "v", "w"}},
+        {"\tx\f", "[,]", {"x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(splitByRegex(c.text, c.pattern), c.pieces);
+    }
+    // Views without terminator split within their bounds.
+    const std::string backing = "a,b,c";
+    EXPECT_EQ(splitByRegex(std::string_view(backing).substr(0, 3), "[,]"), (std::vector<std::string>{"a", "b"}));
+}
+
 } // namespace
 
 TEST(TextLineReader, SkipsLeadingBlanksAndComments)

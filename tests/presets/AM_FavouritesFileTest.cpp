@@ -25,6 +25,24 @@ TEST(FavouritesFile, MarkNumbersOfKeys)
     }
 }
 
+TEST(FavouritesFile, MarkNames)
+{
+    struct Case {
+        std::int32_t mark;
+        const char* name;
+    };
+    const Case cases[] = {{-1, "None"}, {0, "Junk"}, {1, "Favourite 1"}, {98, "Favourite 98"},
+                          {99, "?"},    {-2, "?"},   {1000, "?"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        EXPECT_EQ(AM_Presets::favouriteName(c.mark), c.name);
+        // The name reads back as its mark.
+        if (c.mark >= 0 && c.name[0] != '?') {
+            EXPECT_EQ(AM_Presets::favouriteMarkOfKey(c.name), c.mark);
+        }
+    }
+}
+
 TEST(FavouritesFile, ScanReadsHeaderAndMarks)
 {
     const auto info = AM_Presets::scanFavouritesFile(AM_Test::dataPath("presets/favourites.tarvo-fav"));

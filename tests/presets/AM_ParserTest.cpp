@@ -219,6 +219,34 @@ TEST(ParserMetaBlock, TruncatedAndGarbageInputEndsCleanly)
     }
 }
 
+TEST(ParserMetaBlock, WalkEndTellsCompleteFromTruncatedTexts)
+{
+    struct Case {
+        const char* text;
+        AM_Parser::WalkEnd end;
+    };
+    const Case cases[] = {
+        {"Favourites: 3\nStyle:\n'\nHouse, Techno\n'\n// done\n", AM_Parser::WalkEnd::complete},
+        {"Favourites: 3", AM_Parser::WalkEnd::complete},
+        {"", AM_Parser::WalkEnd::complete},
+        {"Style:\n'\nHouse\n'\n*/ anything: '\n", AM_Parser::WalkEnd::complete},
+        {"Style:\n'\nHouse, Tech", AM_Parser::WalkEnd::truncated},
+        {"Style:\n", AM_Parser::WalkEnd::truncated},
+        {"Style:\n'\nHouse\n'\nFeat", AM_Parser::WalkEnd::truncated},
+        {"Author:\n'\nhalf a text", AM_Parser::WalkEnd::truncated},
+        {"plain words", AM_Parser::WalkEnd::truncated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AM_Parser::MetaDelegate headerless;
+        struct NoHeader : AM_Parser::MetaDelegate {
+            bool requiresHeader() override { return false; }
+        } delegate;
+        EXPECT_EQ(AM_Parser::walkMetaBlock(c.text, delegate), c.end);
+        EXPECT_EQ(AM_Parser::walkMetaBlock(c.text, headerless), AM_Parser::WalkEnd::skipped);
+    }
+}
+
 TEST(ParserMetaBlock, MetaDelegateCollectsTextsAndTags)
 {
     AM_Parser::MetaDelegate meta;

@@ -1,0 +1,298 @@
+// Connection, statements, slots, transactions and result-code exceptions of
+// the SQLite access layer.
+
+#include "presets/AM_Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace AM_Sqlite {
+
+namespace exceptions {
+
+namespace {
+
+template <class Exception>
+[[noreturn]] void throwAs(const char* message)
+{
+    throw Exception(message);
+}
+
+} // namespace
+
+void throwSqliteError(const std::int32_t& resultCode)
+{
+    const char* message = sqlite3_errstr(resultCode);
+    switch (resultCode) {
+    case SQLITE_ERROR: throwAs<error>(message);
+    case SQLITE_INTERNAL: throwAs<internal>(message);
+    case SQLITE_PERM: throwAs<perm>(message);
+    case SQLITE_ABORT: throwAs<abort>(message);
+    case SQLITE_BUSY: throwAs<busy>(message);
+    case SQLITE_LOCKED: throwAs<locked>(message);
+    case SQLITE_NOMEM: throwAs<nomem>(message);
+    case SQLITE_READONLY: throwAs<readonly>(message);
+    case SQLITE_INTERRUPT: throwAs<interrupt>(message);
+    case SQLITE_IOERR: throwAs<ioerr>(message);
+    case SQLITE_CORRUPT: throwAs<corrupt>(message);
+    case SQLITE_NOTFOUND: throwAs<notfound>(message);
+    case SQLITE_FULL: throwAs<full>(message);
+    case SQLITE_CANTOPEN: throwAs<cantopen>(message);
+    case SQLITE_PROTOCOL: throwAs<protocol>(message);
+    case SQLITE_EMPTY: throwAs<empty>(message);
+    case SQLITE_SCHEMA: throwAs<schema>(message);
+    case SQLITE_TOOBIG: throwAs<toobig>(message);
+    case SQLITE_CONSTRAINT: throwAs<constraint>(message);
+    case SQLITE_MISMATCH: throwAs<mismatch>(message);
+    case SQLITE_MISUSE: throwAs<misuse>(message);
+    case SQLITE_NOLFS: throwAs<nolfs>(message);
+    case SQLITE_AUTH: throwAs<auth>(message);
+    case SQLITE_FORMAT: throwAs<format>(message);
+    case SQLITE_RANGE: throwAs<range>(message);
+    case SQLITE_NOTADB: throwAs<notadb>(message);
+    default: throwAs<sqlite_exception>(message);
+    }
+}
+
+} // namespace exceptions
+
+namespace {
+
+void closeHandle(sqlite3* handle)
+{
+    sqlite3_close_v2(handle);
+}
+
+[[noreturn]] void fail(int resultCode)
+{
+    const std::int32_t code = resultCode;
+    exceptions::throwSqliteError(code);
+}
+
+} // namespace
+
+Database::Database(const char* path)
+{
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(path, &raw, kOpenFlags, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        fail(result);
+    }
+    // Should the control block not be allocated, shared_ptr's constructor
+    // closes the handle through the deleter before it throws.
+    handle_ = std::shared_ptr<sqlite3>(raw, closeHandle);
+}
+
+void Database::exec(const char* sql) const
+{
+    const int result = sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        fail(result);
+}
+
+std::int64_t Database::queryInt64(const char* sql) const
+{
+    Statement statement(*this, sql);
+    const int result = statement.step();
+    if (result != SQLITE_ROW)
+        fail(result);
+    return statement.columnInt64(0);
+}
+
+Statement::Statement(const Database& connection, const char* sql) : handle_(connection.handle_)
+{
+    const int result = sqlite3_prepare_v2(handle_.get(), sql, -1, &statement_, nullptr);
+    if (result != SQLITE_OK) {
+        handle_.reset();
+        fail(result);
+    }
+    if (!statement_) {
+        // Only white space or comments: nothing to run.
+        handle_.reset();
+        fail(SQLITE_MISUSE);
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(statement_);
+}
+
+void Statement::bindText(int position, std::string_view text)
+{
+    // A non-null pointer even for an empty view, so SQLite binds '' and not NULL.
+    const char* bytes = text.data() ? text.data() : "";
+    const int result = sqlite3_bind_text64(statement_, position, bytes, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (result != SQLITE_OK)
+        fail(result);
+}
+
+void Statement::bindInt64(int position, std::int64_t value)
+{
+    const int result = sqlite3_bind_int64(statement_, position, value);
+    if (result != SQLITE_OK)
+        fail(result);
+}
+
+void Statement::bindNull(int position)
+{
+    const int result = sqlite3_bind_null(statement_, position);
+    if (result != SQLITE_OK)
+        fail(result);
+}
+
+void Statement::bindOptionalText(int position, const std::optional<std::string>& text)
+{
+    if (text)
+        bindText(position, *text);
+    else
+        bindNull(position);
+}
+
+int Statement::step()
+{
+    return sqlite3_step(statement_);
+}
+
+void Statement::stepDone()
+{
+    const int result = step();
+    if (result != SQLITE_DONE)
+        fail(result);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+bool Statement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+std::int64_t Statement::columnInt64(int column) const
+{
+    if (columnIsNull(column))
+        return 0;
+    return sqlite3_column_int64(statement_, column);
+}
+
+std::string Statement::columnText(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    if (!text)
+        return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::optional<std::string> Statement::columnOptionalText(int column) const
+{
+    if (columnIsNull(column))
+        return std::nullopt;
+    return columnText(column);
+}
+
+void StatementSlot::prepare()
+{
+    if (statement_)
+        statement_->reset();
+    else
+        statement_ = std::make_unique<Statement>(*connection_, sql_);
+    position_ = 1;
+}
+
+StatementSlot& StatementSlot::bindText(std::string_view text)
+{
+    statement_->bindText(position_, text);
+    ++position_;
+    return *this;
+}
+
+StatementSlot& StatementSlot::bindInt64(std::int64_t value)
+{
+    statement_->bindInt64(position_, value);
+    ++position_;
+    return *this;
+}
+
+int StatementSlot::step()
+{
+    return statement_->step();
+}
+
+StatementSlot& StatementSlot::readText(std::string& text)
+{
+    text = statement_->columnText(position_);
+    ++position_;
+    return *this;
+}
+
+std::int64_t StatementSlot::readInt64()
+{
+    const std::int64_t value = statement_->columnInt64(position_);
+    ++position_;
+    return value;
+}
+
+Transaction::Transaction(const Database& connection) : connection_(connection)
+{
+    connection_.exec("BEGIN;");
+}
+
+Transaction::~Transaction()
+{
+    if (!open_)
+        return;
+    sqlite3_exec(connection_.handle(), "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    connection_.exec("COMMIT;");
+    open_ = false;
+}
+
+namespace {
+
+bool isPlainIdentifier(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool tableExists(const Database& connection, std::string_view name, std::string_view type)
+{
+    std::string sql = "SELECT count(*) FROM ";
+    std::string_view object = name;
+    const std::size_t dot = name.find('.');
+    if (dot != std::string_view::npos) {
+        // The schema cannot be bound: only plain identifiers reach the text.
+        const std::string_view schema = name.substr(0, dot);
+        if (!isPlainIdentifier(schema))
+            return false;
+        sql.append(schema).append(".");
+        object = name.substr(dot + 1);
+    }
+    sql += "sqlite_master WHERE type=? AND name=?;";
+    Statement statement(connection, sql);
+    statement.bindText(1, type);
+    statement.bindText(2, object);
+    if (statement.step() != SQLITE_ROW)
+        return false;
+    return statement.columnInt64(0) != 0;
+}
+
+} // namespace AM_Sqlite

@@ -1,0 +1,664 @@
+// AM_Lfo: the four process routines. Each call renders whole 16-sample chunks
+// of one sub-block at the control rate (one value per 4 samples), so a call of
+// n chunks writes 4n values into each output row.
+
+#include "product/AM_Lfo.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_EngineData.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kMessageGateOn = 80;
+constexpr int32_t kMessageGateOff = 81;
+constexpr int32_t kSingleMode = 2;
+constexpr int kStepsPerChunk = 4;
+constexpr int kMaxChunks = 4;
+constexpr double kTwoPi = 6.2831854820251465; // 2 pi in single precision
+constexpr float kTwoPiFloat = 6.2831854820251465f;
+constexpr double kSmoothingOmega = 251.32741928100586; // 2 pi 40 Hz: about 20 Hz at the control rate
+
+// Four-lane constants of the parabolic sine and the position steps.
+struct alignas(16) FourStepConstants {
+    float sineCurve[4];
+    float four[4];
+    float eight[4];
+    float sixteen[4];
+};
+constexpr FourStepConstants kFourStep{
+    {0.225f, 0.225f, 0.225f, 0.225f}, {4.0f, 4.0f, 4.0f, 4.0f}, {8.0f, 8.0f, 8.0f, 8.0f},
+    {16.0f, 16.0f, 16.0f, 16.0f}};
+
+float lastRowValue(const EngineData* engine, int32_t row, int start, int count)
+{
+    if (row < 0 || row >= engine->signalSlotCount)
+        return 0.0f;
+    return engine->controlRow(row)[kStepsPerChunk * (start + count) - 1];
+}
+
+double wrapOnce(double position)
+{
+    return position > 1.0 ? position - 1.0 : position;
+}
+
+float polar(float value, bool positive)
+{
+    return positive ? (value + 1.0f) * 0.5f : value;
+}
+
+// The parabolic sine of processFourStep at u (one cycle over [0, 1)).
+float parabolicSine(float u)
+{
+    const float y = 0.5f - u;
+    float z = (8.0f - 16.0f * std::fabs(y)) * y;
+    z = (std::fabs(z) * z - z) * 0.225f + z;
+    return z;
+}
+
+float fourStepShape(float u, int waveform)
+{
+    switch (waveform) {
+    case 0: return parabolicSine(u);
+    case 1: return 1.0f - 4.0f * std::fabs(u - 0.5f);
+    case 2: return u * 2.0f - 1.0f;
+    case 3: return 1.0f - u * 2.0f;
+    case 4: return u <= 0.5f ? 1.0f : -1.0f;
+    default: return u < 0.5f ? -1.0f : 1.0f;
+    }
+}
+
+__m128 absLanes(__m128 x)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+}
+
+// x - floor(x) on four lanes with SSE2 only: truncate, step down where that rounded up.
+__m128 wrapLanes(__m128 x)
+{
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 above = _mm_and_ps(_mm_cmpgt_ps(truncated, x), _mm_set1_ps(1.0f));
+    return _mm_sub_ps(x, _mm_sub_ps(truncated, above));
+}
+
+__m128 fourStepShapeLanes(__m128 u, int waveform)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    switch (waveform) {
+    case 0: {
+        const __m128 y = _mm_sub_ps(half, u);
+        __m128 z = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(kFourStep.eight), _mm_mul_ps(_mm_load_ps(kFourStep.sixteen), absLanes(y))), y);
+        z = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(absLanes(z), z), z), _mm_load_ps(kFourStep.sineCurve)), z);
+        return z;
+    }
+    case 1: return _mm_sub_ps(one, _mm_mul_ps(_mm_load_ps(kFourStep.four), absLanes(_mm_sub_ps(u, half))));
+    case 2: return _mm_sub_ps(_mm_mul_ps(u, two), one);
+    case 3: return _mm_sub_ps(one, _mm_mul_ps(u, two));
+    case 4: {
+        const __m128 high = _mm_cmple_ps(u, half);
+        return _mm_or_ps(_mm_and_ps(high, one), _mm_andnot_ps(high, _mm_set1_ps(-1.0f)));
+    }
+    default: {
+        const __m128 low = _mm_cmplt_ps(u, half);
+        return _mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-1.0f)), _mm_andnot_ps(low, one));
+    }
+    }
+}
+
+} // namespace
+
+// Per-call facts that the routines share.
+struct AM_Lfo::CallSetup {
+    AM_LfoVoiceRecord* voice = nullptr;      // this voice's record, voice 0's in single mode
+    const AM_LfoGlobalRecord* global = nullptr;
+    int start = 0;
+    int count = 0;
+    int voiceIndex = 0;
+    int32_t restartMode = 0;
+    bool extended = false;
+    bool first = false;          // the voice had just restarted (age 0) or was resynced
+    bool force = false;          // the gate-on test ignores the restart mode
+    bool resynced = false;
+    int64_t now = 0;             // absolute chunk of the call's start
+    double increment = 0.0;      // cycles per control step (per call in the block-rate routine)
+    double offset = 0.0;         // Phse as a fraction of a cycle
+    uint32_t ageBefore = 0;      // chunks since the restart, before this call
+    int delayChunks = 0;
+    float depthLevel = 1.0f;     // the depth modulation's level
+    float* rows[AM_LfoVoiceRecord::kRows] = {};
+    int rowCount = 1;
+
+    int steps() const { return kStepsPerChunk * count; }
+    int firstElement() const { return kStepsPerChunk * start; }
+};
+
+// The level of the call's values: the fade-in shaped by the fade curve, times
+// the depth modulation. The fade rises by a fixed amount per control step, the
+// amount that a full 64-sample sub-block (16 steps) adds per step, so a split
+// of the block changes neither the fade time nor the values.
+class AM_Lfo::LevelRamp {
+public:
+    LevelRamp(const CallSetup& call, const EngineData* engine, bool linearAllowed, bool perCall)
+        : active(call.extended), curve(call.global->fadeCurve), depth(call.depthLevel),
+          delayChunks(call.delayChunks), ageBefore(call.ageBefore), count(call.count)
+    {
+        if (!active)
+            return;
+        const AM_LfoGlobalRecord& g = *call.global;
+        const float a = g.delay * g.fadeTimeScale * 0.01f;
+        const float fadeSeconds = (linearAllowed && g.fadeTimeLinear != 0)
+                                      ? 4.0f * a + engine->inverseSampleRate
+                                      : 4.0f * a * a * a + engine->inverseSampleRate;
+        const float steps = perCall ? static_cast<float>(kStepsPerChunk * call.count)
+                                    : static_cast<float>(kReferenceStepsPerCall);
+        increment = steps / (fadeSeconds * engine->sampleRate);
+    }
+
+    // The level of control step `step` of the call (the fade moves first).
+    float atStep(AM_LfoVoiceRecord& voice, int step) const
+    {
+        if (!active)
+            return 1.0f;
+        const uint32_t age = ageBefore + static_cast<uint32_t>(step / kStepsPerChunk) + 1;
+        advance(voice, age);
+        return shaped(voice.fadeLevel) * depth;
+    }
+
+    // The one level of a block-rate call.
+    float forCall(AM_LfoVoiceRecord& voice) const
+    {
+        if (!active)
+            return 1.0f;
+        advance(voice, ageBefore + static_cast<uint32_t>(count));
+        return shaped(voice.fadeLevel) * depth;
+    }
+
+private:
+    void advance(AM_LfoVoiceRecord& voice, uint32_t age) const
+    {
+        if (!(voice.fadeLevel < 1.0f))
+            return;
+        if (static_cast<int64_t>(age) < delayChunks) {
+            voice.fadeLevel = 0.0f;
+            return;
+        }
+        voice.fadeLevel = std::min(1.0f, voice.fadeLevel + increment);
+    }
+
+    float shaped(float fade) const
+    {
+        if (curve == 0)
+            return fade;
+        if (curve == 1)
+            return fade * fade;
+        return 1.0f;
+    }
+
+    bool active;
+    int32_t curve;
+    float depth;
+    int delayChunks;
+    uint32_t ageBefore;
+    int count;
+    float increment = 0.0f;
+};
+
+bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineData* engine, bool blockRate,
+                       CallSetup& call)
+{
+    if (entry == nullptr || engine == nullptr || entry->voiceData == nullptr || entry->globalData == nullptr ||
+        engine->controlBus == nullptr)
+        return false;
+    if (start < 0 || count < 1 || start + count > kMaxChunks)
+        return false;
+    const auto* g = static_cast<const AM_LfoGlobalRecord*>(entry->globalData);
+    call.rowCount = fourOutputs ? AM_LfoVoiceRecord::kRows : 1;
+    if (g->outputRow < 0 || g->outputRow + call.rowCount > engine->signalSlotCount)
+        return false;
+    for (int k = 0; k < call.rowCount; ++k)
+        call.rows[k] = engine->controlRow(g->outputRow + k);
+
+    call.global = g;
+    call.start = start;
+    call.count = count;
+    call.voiceIndex = entry->voiceIndex;
+    call.restartMode = freeGateRestart ? 0 : g->restartMode;
+    call.extended = g->extended != 0;
+    call.now = start + engine->totalChunks;
+
+    // 1. Single mode: voice 0's record is the one LFO of all voices.
+    auto* voice = static_cast<AM_LfoVoiceRecord*>(entry->voiceData);
+    bool sharedRestarted = false;
+    if (call.extended && call.restartMode == kSingleMode) {
+        voice = voiceRecord(0);
+        if (voice == nullptr)
+            return false;
+        if (call.now < sharedComputedUntil && call.voiceIndex != pendingRestartVoice) {
+            copySharedRows(*voice, call);
+            return false;
+        }
+        if (call.voiceIndex == pendingRestartVoice) {
+            voice->phase = 0.0;
+            voice->previousValue = 0.0f;
+            voice->smoothBand = 0.0f;
+            voice->smoothLow = 0.0f;
+            voice->random[0] = drawBipolar();
+            voice->random[1] = drawBipolar();
+            voice->randomHalf = 0;
+            voice->fadeLevel = 0.0f;
+            voice->age = 0;
+            if (fourOutputs) {
+                voice->random[2] = drawBipolar();
+                voice->gateState = 0;
+            }
+            pendingRestartVoice = -1;
+            sharedRestarted = true;
+        }
+    }
+    call.voice = voice;
+
+    // 2. Bar restart of the basic set: the restart value counts bars.
+    if (call.restartMode != 0 && !call.extended && engine->barCrossed != 0) {
+        if (++voice->barCount >= call.restartMode) {
+            voice->barCount = 0;
+            voice->phase = 0.0;
+        }
+    }
+
+    // 3. Rate with frequency modulation.
+    const float exponent = lastRowValue(engine, g->freqModSource, start, count) * g->freqModDepth + g->rate;
+    const double scale = blockRate ? static_cast<double>(kStepsPerChunk * count) : 1.0;
+    call.increment = cycleIncrement(g->sync, exponent, engine->secondsPerSample, engine->tempo, scale);
+
+    call.ageBefore = voice->age;
+    call.first = voice->age == 0;
+    call.force = (call.restartMode == kSingleMode && voice->age == 0) || sharedRestarted;
+
+    // 4. Sync resync: the phase that the song position implies.
+    if (voice->syncPending != 0) {
+        voice->syncPending = 0;
+        const double beatsPerStep = scale * 4.0 * engine->secondsPerSample * engine->tempo / 60.0;
+        double cycles = beatsPerStep > 0.0 ? engine->songPosition * call.increment / beatsPerStep : 0.0;
+        if (!std::isfinite(cycles))
+            cycles = 0.0;
+        double phase = cycles - std::floor(cycles);
+        if (fourOutputs)
+            phase = static_cast<double>(static_cast<float>(phase));
+        voice->phase = phase;
+        call.resynced = true;
+        call.first = true;
+        if (phase < 16.0 * call.increment)
+            call.force = true;
+    }
+
+    // 5. Age, 6. the wait before the fade-in, in chunks.
+    voice->age += static_cast<uint32_t>(count);
+    const float delayChunks = g->delayTimeScale * engine->sampleRate * g->delay * 0.01f * 0.0625f;
+    if (!(delayChunks > 0.0f))
+        call.delayChunks = 0;
+    else if (delayChunks >= static_cast<float>(INT_MAX))
+        call.delayChunks = INT_MAX;
+    else
+        call.delayChunks = static_cast<int>(delayChunks);
+
+    call.offset = static_cast<double>(0.01f * g->phaseOffset);
+    if (call.extended) {
+        const float depth = g->depthModDepth * 0.01f;
+        const float modulation = lastRowValue(engine, g->depthModSource, start, count);
+        call.depthLevel = 1.0f - depth + modulation * depth;
+    }
+    return true;
+}
+
+void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call)
+{
+    for (int k = 0; k < call.rowCount; ++k)
+        std::memcpy(call.rows[k] + call.firstElement(), &shared.sharedRows[k][call.firstElement()],
+                    sizeof(float) * static_cast<std::size_t>(call.steps()));
+}
+
+void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call)
+{
+    for (int k = 0; k < call.rowCount; ++k)
+        std::memcpy(&shared.sharedRows[k][call.firstElement()], call.rows[k] + call.firstElement(),
+                    sizeof(float) * static_cast<std::size_t>(call.steps()));
+}
+
+void AM_Lfo::oneOutputGates(const CallSetup& call, double startPosition, double endPosition, double lastPosition,
+                            EngineData* engine)
+{
+    const int32_t target = (call.extended && call.restartMode != kSingleMode) ? call.voiceIndex : -1;
+    const bool restarted = (call.restartMode == 1 && call.first) || call.force;
+    if (startPosition > endPosition || (restarted && endPosition <= 0.5)) {
+        broadcast(0, kMessageGateOn, target, nullptr);
+        lastGateRise = engine->totalChunks;
+    }
+    if (lastPosition < 0.5 && call.voice->previousPosition >= 0.5)
+        broadcast(0, kMessageGateOff, target, nullptr);
+}
+
+void AM_Lfo::stepRandomHalf(AM_LfoVoiceRecord& voice, bool secondHalf)
+{
+    const int32_t half = secondHalf ? 1 : 0;
+    if (half != voice.randomHalf) {
+        voice.random[0] = voice.random[1];
+        voice.random[1] = drawBipolar();
+        voice.randomHalf = half;
+    }
+}
+
+double AM_Lfo::perStepShape(AM_LfoVoiceRecord& voice, int waveform, double u)
+{
+    switch (waveform) {
+    case 0: return std::sin(kTwoPi * u);
+    case 1: return 1.0 - 4.0 * std::fabs(u - 0.5);
+    case 2: return 2.0 * u - 1.0;
+    case 3: return 1.0 - 2.0 * u;
+    case 4: return u <= 0.5 ? 1.0 : -1.0;
+    case 5: return u <= 0.5 ? -1.0 : 1.0;
+    case 6:
+    case 7: {
+        const bool secondHalf = u > 0.5;
+        stepRandomHalf(voice, secondHalf);
+        if (waveform == 6)
+            return voice.random[0];
+        const double halfStart = secondHalf ? 0.5 : 0.0;
+        return voice.random[0] + (voice.random[1] - voice.random[0]) * 2.0 * (u - halfStart);
+    }
+    default: return 0.0; // outside the parameter's range
+    }
+}
+
+float AM_Lfo::blockRateShape(AM_LfoVoiceRecord& voice, int waveform, float u)
+{
+    switch (waveform) {
+    case 0: return std::sin(kTwoPiFloat * u);
+    case 1: return 1.0f - 4.0f * std::fabs(u - 0.5f);
+    case 2: return 2.0f * u - 1.0f;
+    case 3: return 1.0f - 2.0f * u;
+    case 4: return u <= 0.5f ? 1.0f : -1.0f;
+    case 5: return u <= 0.5f ? -1.0f : 1.0f;
+    case 6:
+    case 7: {
+        const bool secondHalf = u > 0.5f;
+        stepRandomHalf(voice, secondHalf);
+        if (waveform == 6)
+            return voice.random[0];
+        const float halfStart = secondHalf ? 0.5f : 0.0f;
+        return voice.random[0] + (voice.random[1] - voice.random[0]) * 2.0f * (u - halfStart);
+    }
+    default: return 0.0f;
+    }
+}
+
+void AM_Lfo::fourStepValuesScalar(float start, float increment, int groups, int waveform, bool positive,
+                                  float* values) noexcept
+{
+    float positions[4];
+    for (int lane = 0; lane < 4; ++lane)
+        positions[lane] = start + increment * static_cast<float>(lane + 1);
+    const float groupStep = 4.0f * increment;
+    for (int group = 0; group < groups; ++group) {
+        for (int lane = 0; lane < 4; ++lane) {
+            const float u = positions[lane] - std::floor(positions[lane]);
+            float value = fourStepShape(u, waveform);
+            if (positive)
+                value = value * 0.5f + 0.5f;
+            values[4 * group + lane] = value;
+            positions[lane] = u + groupStep;
+        }
+    }
+}
+
+void AM_Lfo::fourStepValues(float start, float increment, int groups, int waveform, bool positive,
+                            float* values) noexcept
+{
+    const __m128 inc = _mm_set1_ps(increment);
+    __m128 positions = _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(inc, _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f)));
+    const __m128 groupStep = _mm_mul_ps(_mm_load_ps(kFourStep.four), inc);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (int group = 0; group < groups; ++group) {
+        const __m128 u = wrapLanes(positions);
+        __m128 value = fourStepShapeLanes(u, waveform);
+        if (positive)
+            value = _mm_add_ps(_mm_mul_ps(value, half), half);
+        _mm_storeu_ps(values + 4 * group, value);
+        positions = _mm_add_ps(u, groupStep);
+    }
+}
+
+void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
+        return;
+    auto* lfo = static_cast<AM_Lfo*>(entry->member);
+    CallSetup call;
+    if (!lfo->beginCall(*startChunk, *chunkCount, entry, engine, false, call))
+        return;
+    AM_LfoVoiceRecord& v = *call.voice;
+    const AM_LfoGlobalRecord& g = *call.global;
+    const LevelRamp level(call, engine, false, false);
+
+    // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
+    float symmetry = v.symmetryLatch >= 0.0f ? v.symmetryLatch : g.symmetry * 0.01f;
+    const double pairSplit = 1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f));
+    double split = v.swingSplit > 0.0 ? v.swingSplit : pairSplit;
+    double latchedSplit = v.swingSplit;
+    const float squareFirst = lfo->squareStartsHigh ? 1.0f : -1.0f;
+    const bool positive = g.polarity == 1;
+    int gate = -1;
+    double phase = v.phase;
+    const double d = call.increment;
+    const int first = call.firstElement();
+
+    for (int i = 0; i < call.steps(); ++i) {
+        phase += d;
+        double x = phase + call.offset;
+        if (x > 2.0) {
+            v.swingSplit = -1.0;
+            latchedSplit = -1.0;
+            split = pairSplit;
+        }
+        if (phase > 2.0) {
+            phase -= 2.0;
+            v.random[2] = lfo->drawBipolar();
+            v.random[3] = lfo->drawBipolar();
+            x = call.offset + phase;
+        }
+        const double p = x > 2.0 ? x - 2.0 : x;
+        double c;
+        if (split > p) {
+            c = p / split;
+        } else {
+            c = (p - split) / (2.0 - split);
+            if (latchedSplit <= 0.0) {
+                v.swingSplit = split;
+                latchedSplit = split;
+            }
+        }
+        if (v.previousPosition >= c) {
+            // A new cycle: the random values move on and the symmetry is read again.
+            v.random[0] = v.random[1];
+            v.random[1] = v.random[2];
+            v.random[2] = v.random[3];
+            v.symmetryLatch = -1.0f;
+            symmetry = g.symmetry * 0.01f;
+        }
+        v.previousPosition = c;
+
+        const float y = static_cast<float>(c - 0.5);
+        float z = (8.0f - 16.0f * std::fabs(y)) * y;
+        z = (std::fabs(z) * z - z) * 0.225f + z;
+        const float sine = -z;
+
+        const double s = symmetry;
+        float triangle;
+        float square;
+        float randomValue;
+        if (c < s) {
+            triangle = static_cast<float>(2.0 * c / s - 1.0);
+            square = squareFirst;
+            randomValue = v.random[0] + (v.random[1] - v.random[0]) * static_cast<float>(c / s);
+            gate = 1;
+        } else {
+            triangle = static_cast<float>(1.0 - 2.0 * (c - s) / static_cast<double>(1.0f - symmetry));
+            square = -squareFirst;
+            randomValue = v.random[1];
+            gate = 0;
+            if (v.symmetryLatch < 0.0f)
+                v.symmetryLatch = symmetry; // held until the next cycle starts
+        }
+        v.outputs[0] = polar(triangle, positive);
+        v.outputs[1] = polar(square, positive);
+        v.outputs[2] = polar(randomValue, positive);
+        v.outputs[3] = polar(sine, positive);
+        const float gain = level.atStep(v, i);
+        for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
+            call.rows[k][first + i] = v.outputs[k] * gain;
+    }
+    v.phase = phase;
+    if (gate != -1)
+        lfo->setGateOutput(gate == 1, call.voiceIndex, false);
+    lfo->meterValue = v.outputs[0];
+    if (call.extended && call.restartMode == kSingleMode) {
+        keepSharedRows(v, call);
+        lfo->sharedComputedUntil = call.now + call.count;
+    }
+}
+
+void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
+        return;
+    auto* lfo = static_cast<AM_Lfo*>(entry->member);
+    CallSetup call;
+    if (!lfo->beginCall(*startChunk, *chunkCount, entry, engine, false, call))
+        return;
+    AM_LfoVoiceRecord& v = *call.voice;
+    const AM_LfoGlobalRecord& g = *call.global;
+    const LevelRamp level(call, engine, true, false);
+    const bool positive = g.polarity == 1;
+    const double lastPosition = v.previousPosition;
+    const double startPosition = wrapOnce(call.offset + v.phase);
+    float* row = call.rows[0] + call.firstElement();
+    float written = 0.0f;
+    double u = startPosition;
+    for (int i = 0; i < call.steps(); ++i) {
+        v.phase = wrapOnce(v.phase + call.increment);
+        u = wrapOnce(call.offset + v.phase);
+        v.previousPosition = u;
+        const float value = polar(static_cast<float>(lfo->perStepShape(v, g.waveform, u)), positive);
+        written = value * level.atStep(v, i);
+        row[i] = written;
+    }
+    lfo->oneOutputGates(call, startPosition, u, lastPosition, engine);
+    lfo->meterValue = written;
+    if (call.extended && call.restartMode == kSingleMode) {
+        keepSharedRows(v, call);
+        lfo->sharedComputedUntil = call.now + call.count;
+    }
+}
+
+void AM_Lfo::processFourStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
+        return;
+    auto* lfo = static_cast<AM_Lfo*>(entry->member);
+    const auto* global = static_cast<const AM_LfoGlobalRecord*>(entry->globalData);
+    if (global != nullptr && (global->waveform < 0 || global->waveform > 5)) {
+        // The random shapes draw per step: the per-step routine renders them.
+        processPerStep(startChunk, chunkCount, entry, engine);
+        return;
+    }
+    CallSetup call;
+    if (!lfo->beginCall(*startChunk, *chunkCount, entry, engine, false, call))
+        return;
+    AM_LfoVoiceRecord& v = *call.voice;
+    const AM_LfoGlobalRecord& g = *call.global;
+    const LevelRamp level(call, engine, true, false);
+    const double lastPosition = v.previousPosition;
+    const double oldPhase = v.phase;
+    const double startPosition = wrapOnce(call.offset + oldPhase);
+    double phase = oldPhase + static_cast<double>(call.steps()) * call.increment;
+    phase -= std::floor(phase);
+    v.phase = phase;
+    double position = phase + call.offset;
+    v.previousPosition = position - std::floor(position);
+
+    float values[kStepsPerChunk * kMaxChunks];
+    fourStepValues(static_cast<float>(oldPhase + call.offset), static_cast<float>(call.increment), call.count,
+                   g.waveform, g.polarity == 1, values);
+    float* row = call.rows[0] + call.firstElement();
+    float written = 0.0f;
+    for (int i = 0; i < call.steps(); ++i) {
+        written = values[i] * level.atStep(v, i);
+        row[i] = written;
+    }
+    lfo->oneOutputGates(call, startPosition, wrapOnce(phase + call.offset), lastPosition, engine);
+    lfo->meterValue = written;
+    if (call.extended && call.restartMode == kSingleMode) {
+        keepSharedRows(v, call);
+        lfo->sharedComputedUntil = call.now + call.count;
+    }
+}
+
+void AM_Lfo::processBlockRate(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr ||
+        engine == nullptr)
+        return;
+    auto* lfo = static_cast<AM_Lfo*>(entry->member);
+    if (lfo->smoothingCoefficient == 0.0f)
+        lfo->smoothingCoefficient = static_cast<float>(2.0 * std::sin(engine->secondsPerSample * kSmoothingOmega));
+    CallSetup call;
+    if (!lfo->beginCall(*startChunk, *chunkCount, entry, engine, true, call))
+        return;
+    AM_LfoVoiceRecord& v = *call.voice;
+    const AM_LfoGlobalRecord& g = *call.global;
+    const LevelRamp level(call, engine, false, true);
+
+    const float startPhase = static_cast<float>(v.phase);
+    float phase = static_cast<float>(static_cast<double>(startPhase) + call.increment);
+    if (phase > 1.0f)
+        phase -= 1.0f;
+    const float offset = 0.01f * g.phaseOffset;
+    float u = phase + offset;
+    if (u > 1.0f)
+        u -= 1.0f;
+    float value = polar(lfo->blockRateShape(v, g.waveform, u), g.polarity == 1);
+    value *= level.forCall(v);
+
+    // A linear ramp from the previous value, then a two-state smoother.
+    const float rampStart = call.resynced ? value : v.previousValue;
+    const float rampStep = (value - rampStart) / static_cast<float>(call.steps());
+    const float c = lfo->smoothingCoefficient;
+    float* row = call.rows[0] + call.firstElement();
+    float y = rampStart;
+    for (int i = 0; i < call.steps(); ++i) {
+        y += rampStep;
+        v.smoothLow += c * v.smoothBand;
+        v.smoothBand += c * (y - v.smoothLow - v.smoothBand);
+        row[i] = v.smoothLow;
+    }
+    v.previousValue = y;
+    lfo->meterValue = v.smoothLow;
+    v.phase = phase;
+
+    if (static_cast<double>(startPhase + offset) > static_cast<double>(phase) + call.offset) {
+        const int32_t target = (call.extended && call.restartMode != kSingleMode) ? call.voiceIndex : -1;
+        lfo->broadcast(0, kMessageGateOn, target, nullptr);
+        lfo->lastGateRise = engine->totalChunks;
+    }
+    if (call.extended && call.restartMode == kSingleMode) {
+        keepSharedRows(v, call);
+        lfo->sharedComputedUntil = call.now + call.count;
+    }
+}

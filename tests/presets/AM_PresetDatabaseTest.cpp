@@ -1,0 +1,129 @@
+#include "presets/AM_PresetDatabase.h"
+
+#include "support/AM_TestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+// The main.presets table as the scan start creates it.
+constexpr char kPresetsTable[] =
+    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
+    "path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);";
+
+std::string pragmaText(const AM_Sqlite::Database& db, const char* sql)
+{
+    AM_Sqlite::Statement statement(db, sql);
+    return statement.step() == 100 ? statement.columnText(0) : std::string("<no row>");
+}
+
+TEST(PresetDatabase, AFileGetsWalSynchronousExtraAndNoForeignKeys)
+{
+    const std::string path = AM_Test::makeTempDir("pdb") + "/Presets.db";
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open == 0 ? "new file" : "file already in WAL mode");
+        AM_Presets::Database database(path);
+        const AM_Sqlite::Database& db = database.impl().connection;
+        EXPECT_EQ(pragmaText(db, "PRAGMA journal_mode;"), "wal");
+        EXPECT_EQ(db.queryInt64("PRAGMA synchronous;"), 3);
+        EXPECT_EQ(db.queryInt64("PRAGMA foreign_keys;"), 0);
+        EXPECT_EQ(database.impl().lock.path(), path + ".lock");
+        EXPECT_EQ(database.impl().state, 0);
+        EXPECT_EQ(database.impl().announcedState, 5);
+    }
+    // Construction takes no lock and creates no lock file.
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+}
+
+TEST(PresetDatabase, InMemoryDatabaseKeepsItsMemoryJournal)
+{
+    AM_Presets::Database database(":memory:");
+    EXPECT_EQ(pragmaText(database.impl().connection, "PRAGMA journal_mode;"), "memory");
+    EXPECT_EQ(database.impl().lock.path(), ":memory:.lock");
+}
+
+TEST(PresetDatabase, UnusableFilesThrowTheirClass)
+{
+    const std::string dir = AM_Test::makeTempDir("pdbbad");
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/garbage.db", "this is not an SQLite database, just text\n"));
+    try {
+        AM_Presets::Database database(dir + "/garbage.db");
+        FAIL() << "a text file opened as database";
+    } catch (const AM_Sqlite::exceptions::notadb& exception) {
+        EXPECT_STREQ(exception.what(), "file is not a database");
+    }
+    // The file is left as it was, nothing is made beside it, and the preset
+    // manager's fallback works.
+    EXPECT_EQ(AM_Test::readFile(dir + "/garbage.db"), "this is not an SQLite database, just text\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_NO_THROW(AM_Presets::Database(":memory:"));
+    EXPECT_THROW(AM_Presets::Database(dir + "/missing/x.db"), AM_Sqlite::exceptions::cantopen);
+}
+
+TEST(PresetDatabase, InsertedRowsGetMaxPlusOneOrTheirGivenId)
+{
+    AM_Presets::Database database(AM_Test::makeTempDir("rows") + "/Presets.db");
+    AM_Presets::Database::Impl& impl = database.impl();
+    impl.connection.exec(kPresetsTable);
+
+    EXPECT_EQ(impl.insertPresetRow("Kick 1", 1, "/Local/Kicks", 1700000000, "Ann", "deep", "live", "Bank A"), 1);
+    EXPECT_EQ(impl.insertPresetRow("Kick 2", 1, "/Local/Kicks", 1700000001, "", "", "", ""), 2);
+    EXPECT_EQ(impl.insertPresetRow("Snare", 3, "/Local", 1, "", "", "", "", 40), 40);
+    EXPECT_EQ(impl.nextPresetID, 3); // an explicit id leaves the counter alone
+    EXPECT_EQ(impl.insertPresetRow("Hat", 1, "/Local", 1, "", "", "", ""), 41);
+    // An id in use: rejected, the table unchanged, the slot usable again.
+    EXPECT_EQ(impl.insertPresetRow("Other", 1, "/Local", 1, "", "", "", "", 2), -1);
+    EXPECT_FALSE(impl.insertPresetStatement.holdsStatement());
+    EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 4);
+
+    AM_Sqlite::Statement row(impl.connection,
+                             "SELECT name, format, path, last, author, desc, use, bank FROM main.presets "
+                             "WHERE presetID=1;");
+    ASSERT_EQ(row.step(), 100);
+    EXPECT_EQ(row.columnText(0), "Kick 1");
+    EXPECT_EQ(row.columnInt64(1), 1);
+    EXPECT_EQ(row.columnText(2), "/Local/Kicks");
+    EXPECT_EQ(row.columnInt64(3), 1700000000);
+    EXPECT_EQ(row.columnText(4), "Ann");
+    EXPECT_EQ(row.columnText(5), "deep");
+    EXPECT_EQ(row.columnText(6), "live");
+    EXPECT_EQ(row.columnText(7), "Bank A");
+}
+
+TEST(PresetDatabase, WithoutPresetsTableTheInsertThrows)
+{
+    AM_Presets::Database database(":memory:");
+    EXPECT_THROW(database.impl().insertPresetRow("x", 1, "/", 0, "", "", "", ""), AM_Sqlite::exceptions::error);
+}
+
+TEST(FileLock, OneHolderAtATimeAndTheHolderDeletesTheFile)
+{
+    const std::string path = AM_Test::makeTempDir("lock") + "/Presets.db.lock";
+    {
+        AM_FileLock first(path);
+        AM_FileLock second(path);
+        EXPECT_TRUE(first.tryLock());
+        EXPECT_TRUE(first.isHeld());
+        // flock conflicts between two open file descriptions, even in one process.
+        EXPECT_FALSE(second.tryLock());
+        EXPECT_FALSE(second.isHeld());
+        EXPECT_EQ(fs::status(path).permissions() & 0777, 0644);
+    }
+    EXPECT_FALSE(fs::exists(path));
+
+    ASSERT_TRUE(AM_Test::writeFile(path, ""));
+    {
+        AM_FileLock watcher(path); // never locked: leaves the file alone
+    }
+    EXPECT_TRUE(fs::exists(path));
+    AM_FileLock unopenable(AM_Test::makeTempDir("lock") + "/missing/x.lock");
+    EXPECT_FALSE(unopenable.tryLock());
+}
+
+} // namespace
