@@ -166,6 +166,9 @@ private:
 
     // [audio] One call of the routine (see Vindrel_ADSR_Process.cpp).
     void render(int start, int count, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Single mode: keeps a computed call's values for the other voices
+    // of the sub-block.
+    void publishShared(const float* out, int start, int count, int64_t position);
     // [audio] Gate messages 80 (on) and 81 (off) of the trigger source.
     void triggerMessage(AM_Object* sender, bool on, int32_t voice, const void* data);
     // [audio] A gate-on's effect on the event voice's record.

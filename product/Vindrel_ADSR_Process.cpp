@@ -192,9 +192,12 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
         if (stage != settingsStage) {
             if (stage < kAttack || stage >= kIdle) {
                 // The release ended in the previous chunk; the record keeps its
-                // values of the call's start.
+                // values of the call's start. The other voices of a single-mode
+                // envelope still copy these values.
                 std::memset(out + kValuesPerChunk * chunk, 0,
                             sizeof(float) * static_cast<std::size_t>(values - kValuesPerChunk * chunk));
+                if (mode == kSingleMode)
+                    publishShared(out, start, count, position);
                 return;
             }
             settings = settingsFor(stage, *g);
@@ -236,8 +239,13 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
     record->output = latest;
     record->scale = scale;
     record->restartFlag = 0;
-    if (mode == kSingleMode) {
-        std::memcpy(&sharedOutput[kValuesPerChunk * start], out, sizeof(float) * static_cast<std::size_t>(values));
-        lastSliceEnd = position + count;
-    }
+    if (mode == kSingleMode)
+        publishShared(out, start, count, position);
+}
+
+void Vindrel_ADSR::publishShared(const float* out, int start, int count, int64_t position)
+{
+    std::memcpy(&sharedOutput[kValuesPerChunk * start], out,
+                sizeof(float) * static_cast<std::size_t>(kValuesPerChunk * count));
+    lastSliceEnd = position + count;
 }
