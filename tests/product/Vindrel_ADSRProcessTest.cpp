@@ -5,6 +5,10 @@
 #include "product/Vindrel_ADSR.h"
 
 #include "Vindrel_ADSRTestRig.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
 
@@ -376,6 +380,116 @@ TEST(ADSRModuleMode, TriggerEdgesStartAndReleaseTheStages)
         rig.block(3);
     EXPECT_EQ(rig.voice(3).stage, Vindrel_ADSR::kIdle);
     EXPECT_EQ(rig.rowActive(), 0);
+}
+
+// The envelope in a real voice circuit: notes arrive as MIDI events, gate
+// events and messages 82 and 83 come from the circuit, a voice mixer takes
+// the envelope's row as its VCA.
+struct ADSRInVoiceCircuit : testing::Test {
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    std::unique_ptr<AM_MainLoopCircuit> main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    AM_VoiceCircuit* circuit = nullptr;
+    Vindrel_ADSR* env = nullptr;
+    std::unique_ptr<BuiltTree> built;
+
+    void SetUp() override
+    {
+        // The voice circuit's own rows come first.
+        constexpr int kRows = 32;
+        engine.busStore.assign(kRows * EngineData::kControlValuesPerRow, 0.0f);
+        engine.busValues.assign(kRows, 0.0f);
+        engine.busActive.assign(kRows, 0);
+        engine.data.controlBus = engine.busStore.data();
+        engine.data.controlBusValues = engine.busValues.data();
+        engine.data.controlBusActive = engine.busActive.data();
+        engine.data.signalSlotCount = kRows;
+        circuit = new AM_VoiceCircuit(&owner);
+        circuit->useFullParameterSet();
+        circuit->setVoiceCountTable(true);
+        ASSERT_TRUE(main->add(circuit));
+        env = new Vindrel_ADSR(&owner, "ENV1: Env1", 1);
+        env->setAlwaysActive(true);
+        env->setTriggerList(singleNames().data(), 2);
+        auto* tone = new TestTone(&owner, "Tone: Tone", 1.0f, false);
+        tone->setChannels(2, 2);
+        mixer = new AM_SimpleVoiceMixer(&owner, "VCA1: VoiceMix1");
+        mixer->setMixMode(1);
+        for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{env, tone, mixer})
+            ASSERT_TRUE(circuit->add(member));
+        built = std::make_unique<BuiltTree>(main.get(), engine, nullptr, nullptr, 1);
+        owner.buildCatalogue(main.get());
+        owner.setParameterValue(owner.indexOf(mixer, "VCA"), false,
+                                static_cast<float>(env->ownGlobalRecord()->outputRow));
+        set("Rel", 5.0f);
+        engine.data.gateChainHead = circuit;
+        CircuitChainEntry call = entryFor(main.get());
+        main->collectActiveEntries(&call, nullptr);
+        main->resetSubtree();
+    }
+
+    void set(const char* shortName, float value) { owner.setParameterValue(owner.indexOf(env, shortName), false, value); }
+    void note(float key, float velocity) { circuit->handleMidiEvent(AM_MidiEvent::kNote, 0, 0, 0, key, velocity); }
+    void render(int subBlocks = 1)
+    {
+        for (int i = 0; i < subBlocks; ++i) {
+            int first = 0;
+            int count = 4;
+            CircuitChainEntry call = entryFor(main.get());
+            call.routine(&first, &count, &call, &engine.data);
+            engine.data.totalChunks += count;
+        }
+    }
+    int voiceOf(int key)
+    {
+        for (int v = 0; v < circuit->getMaxVoices(); ++v) {
+            const VoiceRecord& record = *circuit->getVoice(v);
+            if (record.state != VoiceState::Free && record.entry().key1 == key)
+                return v;
+        }
+        return -1;
+    }
+
+    AM_SimpleVoiceMixer* mixer = nullptr;
+};
+
+TEST_F(ADSRInVoiceCircuit, TheReleaseEndsTheVoice)
+{
+    note(60, 127);
+    render(4);
+    const int voice = voiceOf(60);
+    ASSERT_GE(voice, 0);
+    EXPECT_EQ(env->voiceRecord(voice)->stage, Vindrel_ADSR::kSustain);
+    EXPECT_NEAR(env->voiceRecord(voice)->output, 1.0f, 1e-5f);
+    note(60, 0);
+    render(1);
+    EXPECT_EQ(env->voiceRecord(voice)->stage, Vindrel_ADSR::kRelease);
+    EXPECT_GE(voiceOf(60), 0);
+    // Release 5: about 8 ms; then the idle envelope's row lets the voice go.
+    render(8);
+    EXPECT_EQ(env->voiceRecord(voice)->stage, Vindrel_ADSR::kIdle);
+    EXPECT_EQ(voiceOf(60), -1);
+}
+
+TEST_F(ADSRInVoiceCircuit, SingleModeFollowsTheFirstAndLastKey)
+{
+    set("Trig", 1.0f);
+    set("Atk", 30.0f);
+    note(60, 127);
+    render(2);
+    const Vindrel_ADSRVoiceRecord& shared = *env->voiceRecord(0);
+    EXPECT_EQ(shared.stage, Vindrel_ADSR::kAttack);
+    const float level = shared.level;
+    ASSERT_GT(level, 0.0f);
+    note(64, 127); // a second key: no restart
+    render(1);
+    EXPECT_GT(shared.level, level);
+    note(60, 0); // one of two keys up: no release
+    render(1);
+    EXPECT_EQ(shared.stage, Vindrel_ADSR::kAttack);
+    note(64, 0); // the last key up
+    render(1);
+    EXPECT_EQ(shared.stage, Vindrel_ADSR::kRelease);
 }
 
 } // namespace

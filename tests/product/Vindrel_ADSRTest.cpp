@@ -16,8 +16,6 @@ namespace {
 
 using namespace VindrelADSRTest;
 
-constexpr int kGateTrigger = 0;
-constexpr int kLoopTrigger = 1;
 constexpr int kLfoTrigger = 2;
 constexpr int kModSeq1Trigger = 3;
 constexpr int kModSeq2Trigger = 4;
