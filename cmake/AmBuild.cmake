@@ -55,11 +55,12 @@ function(am_library target)
   endif()
 endfunction()
 
-# am_tests(<target> LIBS ...)
+# am_tests(<target> LIBS ... [LABELS ...])
 # One GoogleTest executable from every *.cpp directly inside the calling test
 # folder. Its main (tests/support) gives each test process a temporary HOME.
+# LABELS become the CTest labels of every discovered test.
 function(am_tests target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -69,8 +70,11 @@ function(am_tests target)
   target_link_libraries(${target} PRIVATE am_test_support ${ARG_LIBS} GTest::gmock)
   target_compile_definitions(${target} PRIVATE
     AM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "AM_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+  set(properties ENVIRONMENT "AM_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # am_fuzz_target(<name> SOURCES ... LIBS ...)

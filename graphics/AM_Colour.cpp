@@ -1,4 +1,5 @@
 #include "graphics/AM_Colour.h"
+#include "graphics/AM_ColourMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,28 +239,7 @@ PixelBGRA AM_Colour::getPixel() const
 
 void AM_Colour::rgbToHsv()
 {
-    const float maximum = std::max({red, green, blue});
-    const float minimum = std::min({red, green, blue});
-    const float delta = maximum - minimum;
-    value = maximum;
-    saturation = maximum > 0.0f ? delta / maximum : 0.0f;
-    // Grey has no hue; 0 keeps it grey through hsvToRgb (saturation is 0).
-    if (!(delta > 0.0f)) {
-        hue = 0.0f;
-        return;
-    }
-    float sixths;
-    if (red >= maximum) {
-        sixths = (green - blue) / delta;
-    } else if (green >= maximum) {
-        sixths = 2.0f + (blue - red) / delta;
-    } else {
-        sixths = 4.0f + (red - green) / delta;
-    }
-    hue = sixths * 60.0f;
-    if (hue < 0.0f) {
-        hue += 360.0f;
-    }
+    AM_rgbToHsv(red, green, blue, hue, saturation, value);
 }
 
 void AM_Colour::hsvToRgb()

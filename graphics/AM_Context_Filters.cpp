@@ -10,6 +10,7 @@
 // with a state per column, so they stream through memory.
 
 #include "graphics/AM_Context.h"
+#include "graphics/AM_ColourMath.h"
 
 #include "graphics/AM_DrawingThread.h"
 #include "graphics/AM_PixelKernels.h"
@@ -181,32 +182,6 @@ inline void storePremultiplied(PixelBGRA& pixel, const Rgb& rgb)
     pixel.red = saturateByte(rgb.red * a);
     pixel.green = saturateByte(rgb.green * a);
     pixel.blue = saturateByte(rgb.blue * a);
-}
-
-// Same arithmetic as AM_Colour::rgbToHsv: a grey (max == min) gets hue 0.
-inline void rgbToHsv(float red, float green, float blue, float& hue, float& saturation, float& value)
-{
-    const float maximum = std::max({red, green, blue});
-    const float minimum = std::min({red, green, blue});
-    const float delta = maximum - minimum;
-    value = maximum;
-    saturation = maximum > 0.0f ? delta / maximum : 0.0f;
-    if (!(delta > 0.0f)) {
-        hue = 0.0f;
-        return;
-    }
-    float sixths;
-    if (red >= maximum) {
-        sixths = (green - blue) / delta;
-    } else if (green >= maximum) {
-        sixths = 2.0f + (blue - red) / delta;
-    } else {
-        sixths = 4.0f + (red - green) / delta;
-    }
-    hue = sixths * 60.0f;
-    if (hue < 0.0f) {
-        hue += 360.0f;
-    }
 }
 
 inline float clampUnit(float value)
@@ -650,7 +625,7 @@ void AM_Context::adjustHSV(float hueShift, float saturationShift, float valueShi
             float hue;
             float sat;
             float value;
-            rgbToHsv(static_cast<float>(p.red) / 255.0f / u, static_cast<float>(p.green) / 255.0f / u,
+            AM_rgbToHsv(static_cast<float>(p.red) / 255.0f / u, static_cast<float>(p.green) / 255.0f / u,
                      static_cast<float>(p.blue) / 255.0f / u, hue, sat, value);
             // A grey keeps hue 0 plus the shift; it stays grey while its
             // saturation stays 0.

@@ -1,0 +1,117 @@
+#pragma once
+// AM_TestHost: the in-repo plug-in hosts of the tests. Each loads a plug-in
+// module with dlopen (the test main has already pointed HOME at a temporary
+// folder), enumerates its plug-ins through the format's own entry point and
+// drives instances the way a host does. Only our own interface declarations
+// are used, so the hosts check the declarations as much as the plug-in.
+//
+// Design note:
+// - One Format per loaded module and plug-in format; instances keep their
+//   Format's module alive, so destroying them in any order is safe.
+// - Parameter values cross this interface as plain values in the range that
+//   ParamInfo gives (a VST2 effect only knows 0 to 1, which it reports).
+// - Notes and parameter events are queued with a sample offset and delivered
+//   with the next process call, in offset order; setParam applies a value
+//   outside processing the way the format does (CLAP flush, VST3 edit
+//   controller plus processor queue, VST2 setParameter).
+// - The calls are made on the calling thread; the tests call process from the
+//   thread they render on and everything else from the test's thread. The
+//   CLAP host's thread check names a thread the audio thread while it is
+//   inside process or an active instance's params flush, the main thread
+//   otherwise.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace AM_TestHost {
+
+enum class Kind { Clap, Vst3, Vst2 };
+
+const char* kindName(Kind kind);
+
+struct PluginInfo {
+    std::string id;   // CLAP id, VST3 class id as 32 hex digits, VST2 unique id as four characters
+    std::string name;
+    std::string vendor;
+};
+
+struct ParamInfo {
+    uint32_t id = 0;
+    std::string name;
+    double minValue = 0.0;
+    double maxValue = 1.0;
+    double defaultValue = 0.0;
+    bool stepped = false;
+    bool bypass = false;
+};
+
+class Instance {
+public:
+    virtual ~Instance() = default;
+
+    // Before activate: render offline (CLAP render mode, VST3 offline process
+    // mode, VST2 offline process level) instead of in real time.
+    virtual void setOffline(bool offline) = 0;
+    // Prepares for processing at the rate with blocks of at most maxFrames.
+    virtual bool activate(double sampleRate, uint32_t maxFrames) = 0;
+    // The host's main-thread turn: answers pending main-thread callback
+    // requests and fires registered timers once (CLAP); VST3 and VST2 hosts
+    // without an editor have nothing to call.
+    virtual void idle() = 0;
+    // Latency the plug-in reports, in samples (valid after activate).
+    virtual uint32_t latency() = 0;
+
+    virtual std::vector<ParamInfo> params() = 0;
+    virtual bool paramValue(uint32_t id, double& plainValue) = 0;
+    // Sets a value outside processing.
+    virtual bool setParam(uint32_t id, double plainValue) = 0;
+    virtual bool valueToText(uint32_t id, double plainValue, std::string& text) = 0;
+    virtual bool textToValue(uint32_t id, const std::string& text, double& plainValue) = 0;
+
+    virtual bool saveState(std::string& state) = 0;
+    virtual bool loadState(const std::string& state) = 0;
+
+    // Events of the next process call, at a sample offset inside it.
+    virtual void queueNoteOn(int key, double velocity, uint32_t offset) = 0;
+    virtual void queueNoteOff(int key, uint32_t offset) = 0;
+    virtual void queueParam(uint32_t id, double plainValue, uint32_t offset) = 0;
+
+    // One block into two channels; frames may be 0.
+    virtual bool process(uint32_t frames, float* left, float* right) = 0;
+};
+
+class Format {
+public:
+    virtual ~Format() = default;
+
+    // Opens a module: a .clap file, a .vst3 bundle (or its inner .so) or a VST2 .so.
+    static std::shared_ptr<Format> open(Kind kind, const std::string& path, std::string& error);
+
+    virtual std::vector<PluginInfo> plugins() = 0;
+    // A new instance of the plug-in at the index, or null.
+    virtual std::unique_ptr<Instance> create(size_t index) = 0;
+};
+
+// The loaded module file; dlclose on destruction.
+class Module {
+public:
+    static std::shared_ptr<Module> load(const std::string& path, std::string& error);
+    ~Module();
+
+    void* symbol(const char* name) const;
+    void* handle() const { return handle_; }
+    const std::string& path() const { return path_; }
+
+private:
+    Module(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    void* handle_;
+    std::string path_;
+};
+
+std::shared_ptr<Format> openClap(const std::string& path, std::string& error);
+std::shared_ptr<Format> openVst3(const std::string& path, std::string& error);
+std::shared_ptr<Format> openVst2(const std::string& path, std::string& error);
+
+} // namespace AM_TestHost
