@@ -8,6 +8,7 @@
 //   am_factory_presets --list      prints the catalogue: module, code, range, named values
 //   am_factory_presets --stats     renders every recipe at its key and prints
 //                                  level, length, pitch and brightness
+//   am_factory_presets --render FOLDER   writes those renders as WAVE files
 //
 // A setting that names an unknown parameter or value, or lies outside its
 // range, stops the tool with a message: the recipes must follow the catalogue.
@@ -230,81 +231,131 @@ void listCatalogue()
     shutDown(instance);
 }
 
-// Renders the recipe's note (held 1.5 s, 3 s in all) at 48 kHz through the
-// block routine and prints what tuning a sound needs.
-void printStats(const AM_FactoryRecipe& recipe)
+// The recipe's note (held 1.5 s, 3 s in all, velocity 110) rendered at 48 kHz
+// through the block routine, as a host plays it.
+struct Render {
+    static constexpr float kRate = 48000.0f;
+    static constexpr int kBlock = 128;
+    static constexpr int kLeadIn = kBlock * 8;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Render render(const AM_FactoryRecipe& recipe)
 {
-    constexpr float kRate = 48000.0f;
-    constexpr int kBlock = 128;
     auto instance = instanceFor(recipe);
     EngineData& engine = *instance->getEngineData();
-    engine.sampleRate = kRate;
-    engine.inverseSampleRate = 1.0f / kRate;
-    engine.sampleRateDouble = kRate;
-    engine.secondsPerSample = 1.0 / kRate;
-    engine.sampleRateInt = static_cast<int>(kRate);
+    engine.sampleRate = Render::kRate;
+    engine.inverseSampleRate = 1.0f / Render::kRate;
+    engine.sampleRateDouble = Render::kRate;
+    engine.secondsPerSample = 1.0 / Render::kRate;
+    engine.sampleRateInt = static_cast<int>(Render::kRate);
     instance->resetProcessing();
     const unsigned savedCsr = _mm_getcsr();
     _mm_setcsr(savedCsr | 0x8040u);
-    std::vector<float> left;
-    std::vector<float> right;
-    float hostLeft[kBlock];
-    float hostRight[kBlock];
-    const int total = static_cast<int>(3.0f * kRate);
-    for (int done = 0; done < total; done += kBlock) {
-        if (done == kBlock * 8)
+    Render result;
+    float hostLeft[Render::kBlock];
+    float hostRight[Render::kBlock];
+    const int total = static_cast<int>(3.0f * Render::kRate);
+    const int release = Render::kLeadIn + static_cast<int>(1.5f * Render::kRate) / Render::kBlock * Render::kBlock;
+    for (int done = 0; done < total; done += Render::kBlock) {
+        if (done == Render::kLeadIn)
             instance->addMidiEvent(AM_MidiEvent::kNote, 0, 0, static_cast<float>(recipe.key), 110.0f);
-        if (done == kBlock * 8 + static_cast<int>(1.5f * kRate) / kBlock * kBlock)
+        if (done == release)
             instance->addMidiEvent(AM_MidiEvent::kNote, 0, 0, static_cast<float>(recipe.key), 0.0f);
-        engine.frameCount = kBlock;
+        engine.frameCount = Render::kBlock;
         engine.inputChannels[0] = engine.inputChannels[1] = nullptr;
         engine.outputChannels[0] = hostLeft;
         engine.outputChannels[1] = hostRight;
         instance->processBlock();
-        left.insert(left.end(), hostLeft, hostLeft + kBlock);
-        right.insert(right.end(), hostRight, hostRight + kBlock);
+        result.left.insert(result.left.end(), hostLeft, hostLeft + Render::kBlock);
+        result.right.insert(result.right.end(), hostRight, hostRight + Render::kBlock);
     }
     _mm_setcsr(savedCsr);
     shutDown(instance);
+    return result;
+}
 
+// Level, length, pitch and brightness: what tuning a recipe needs.
+void printStats(const AM_FactoryRecipe& recipe)
+{
+    const Render sound = render(recipe);
+    const std::vector<float>& left = sound.left;
+    const std::vector<float>& right = sound.right;
     float peak = 0.0f;
     double energy = 0.0;
     double difference = 0.0;
-    int lastLoud = 0;
     bool finite = true;
     for (std::size_t i = 0; i < left.size(); ++i) {
         const float mono = 0.5f * (left[i] + right[i]);
         finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
-        peak = std::max(peak, std::fabs(mono));
+        peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
         energy += static_cast<double>(mono) * mono;
         if (i > 0) {
             const float previous = 0.5f * (left[i - 1] + right[i - 1]);
             difference += static_cast<double>(mono - previous) * (mono - previous);
         }
     }
+    int lastLoud = 0;
     for (std::size_t i = 0; i < left.size(); ++i) {
         if (std::fabs(0.5f * (left[i] + right[i])) > peak * 0.001f)
             lastLoud = static_cast<int>(i);
     }
     // Zero crossings in the 20..120 ms after the note start: twice the pitch of a tonal sound.
     int crossings = 0;
-    const std::size_t from = kBlock * 8 + static_cast<std::size_t>(0.02f * kRate);
-    const std::size_t to = from + static_cast<std::size_t>(0.1f * kRate);
+    const std::size_t from = Render::kLeadIn + static_cast<std::size_t>(0.02f * Render::kRate);
+    const std::size_t to = from + static_cast<std::size_t>(0.1f * Render::kRate);
     for (std::size_t i = from + 1; i < to && i < left.size(); ++i)
         crossings += (left[i - 1] < 0.0f) != (left[i] < 0.0f) ? 1 : 0;
     // Brightness: the rms of the first difference over the rms, as a frequency.
-    const double brightness = energy > 0.0 ? std::sqrt(difference / energy) * kRate / (2.0 * 3.14159265) : 0.0;
+    const double brightness =
+        energy > 0.0 ? std::sqrt(difference / energy) * Render::kRate / (2.0 * 3.14159265) : 0.0;
     std::printf("%-28s key %3d  peak %6.3f  rms %7.4f  length %5.2f s  zc-pitch %6.0f Hz  bright %6.0f Hz%s\n",
                 recipe.name, recipe.key, peak, std::sqrt(energy / static_cast<double>(left.size())),
-                (lastLoud - kBlock * 8) / kRate, crossings / 2.0 / 0.1, brightness, finite ? "" : "  NOT FINITE");
+                (lastLoud - Render::kLeadIn) / Render::kRate, crossings / 2.0 / 0.1, brightness,
+                finite ? "" : "  NOT FINITE");
+}
+
+void putWord(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xffu);
+}
+
+// The render as a 16-bit stereo WAVE file, for listening to a recipe.
+void writeWave(const AM_FactoryRecipe& recipe, const std::string& folder)
+{
+    const Render sound = render(recipe);
+    const auto frames = static_cast<std::uint32_t>(sound.left.size());
+    std::string out = "RIFF";
+    putWord(out, 36 + frames * 4, 4);
+    out += "WAVEfmt ";
+    putWord(out, 16, 4);
+    putWord(out, 1, 2);
+    putWord(out, 2, 2);
+    putWord(out, static_cast<std::uint32_t>(Render::kRate), 4);
+    putWord(out, static_cast<std::uint32_t>(Render::kRate) * 4, 4);
+    putWord(out, 4, 2);
+    putWord(out, 16, 2);
+    out += "data";
+    putWord(out, frames * 4, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        for (float x : {sound.left[i], sound.right[i]}) {
+            const float clipped = std::clamp(std::isfinite(x) ? x : 0.0f, -1.0f, 1.0f);
+            putWord(out, static_cast<std::uint32_t>(static_cast<std::int16_t>(std::lrint(clipped * 32767.0f))), 2);
+        }
+    }
+    writeFile(folder + "/" + recipe.name + ".wav", out);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 3 && std::strcmp(argv[1], "--stats") == 0)) {
-        std::fprintf(stderr, "usage: %s FOLDER | --list | --stats [NAME]\n", argv[0]);
+    const bool withName = argc == 3 && std::strcmp(argv[1], "--stats") == 0;
+    const bool withFolder = argc == 3 && std::strcmp(argv[1], "--render") == 0;
+    if (argc != 2 && !withName && !withFolder) {
+        std::fprintf(stderr, "usage: %s FOLDER | --list | --stats [NAME] | --render FOLDER\n", argv[0]);
         return 2;
     }
     try {
@@ -313,9 +364,12 @@ int main(int argc, char** argv)
             listCatalogue();
         } else if (argument == "--stats") {
             for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all()) {
-                if (argc == 2 || std::strcmp(argv[2], recipe.name) == 0)
+                if (!withName || std::strcmp(argv[2], recipe.name) == 0)
                     printStats(recipe);
             }
+        } else if (withFolder) {
+            for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all())
+                writeWave(recipe, argv[2]);
         } else {
             for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all()) {
                 writeFile(std::string(argument) + "/" + recipe.name + ".z2o", presetText(recipe));

@@ -25,7 +25,7 @@ constexpr const char* kBase = R"(
 VCC.Trsp=0 VCC.Mode=poly VCC.Porta=0
 ENV1.Atk=0 ENV1.Dec=30 ENV1.Sus=0 ENV1.Rel=30 ENV1.Vel=30 ENV1.Trig=Gate ENV1.FR=0
 ENV2.Atk=0 ENV2.Dec=20 ENV2.Sus=0 ENV2.Rel=20 ENV2.Vel=30 ENV2.Trig=Gate ENV2.FR=0
-LFO1.Sync=1s LFO1.Trig=gate LFO1.Rate=0 LFO1.DMS1=none LFO1.DMD1=100
+LFO1.Sync=1s LFO1.Trig=gate LFO1.Rate=0 LFO1.DMS1=none LFO1.DMD1=0
 PhsIV.OutSrc1=Osc1 PhsIV.OutSrc2=none PhsIV.Out1B=none PhsIV.Out2B=none
 PhsIV.CVSrc1=none PhsIV.CVSrc2=none PhsIV.FiltHP=2 PhsIV.VtoD=0
 Osc1.TMode=Semitone Osc1.Tune=0 Osc1.Fine=0 Osc1.Reset=gate Osc1.Vol=100 Osc1.PDWv1=Saw Osc1.PDWv2=Same
