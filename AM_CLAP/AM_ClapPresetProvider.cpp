@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -154,7 +155,14 @@ private:
     static bool initCall(const PresetDiscoveryProvider* provider) noexcept
     {
         Provider* p = self(provider);
-        return p != nullptr && p->init();
+        if (p == nullptr)
+            return false;
+        try {
+            return p->init();
+        } catch (const std::exception& exception) {
+            logMessage("preset discovery: init failed: %s", exception.what());
+            return false;
+        }
     }
 
     static void destroyCall(const PresetDiscoveryProvider* provider) noexcept { delete self(provider); }

@@ -186,16 +186,48 @@ std::unique_ptr<Drumkrake_AudioMan> instanceFor(const AM_FactoryRecipe& recipe)
     return instance;
 }
 
+// Every setting of the recipe must survive the patch text: a parameter that
+// the patch writer leaves out would be lost when the preset is loaded.
+void checkKept(const AM_FactoryRecipe& recipe, const std::string& text, Drumkrake_AudioMan& made)
+{
+    auto loaded = makeInstance();
+    if (!loaded->loadPatchFromMemory(text.c_str(), static_cast<std::int32_t>(text.size()), 0)) {
+        shutDown(loaded);
+        throw Failure{std::string(recipe.name) + ": the written patch does not load"};
+    }
+    std::string lost;
+    for (const Setting& setting : parseSettings(recipe.settings)) {
+        if (setting.module == "Seq1" && setting.parameter.starts_with("Steps"))
+            continue; // step values are plain real parameters, written like the others
+        const int index = made.getParameterIndex(setting.module.c_str(), setting.parameter.c_str());
+        if (std::fabs(loaded->getParameterValue(index, false) - made.getParameterValue(index, false)) > 1.0e-2f)
+            lost += " " + setting.module + "." + setting.parameter;
+    }
+    shutDown(loaded);
+    if (!lost.empty())
+        throw Failure{std::string(recipe.name) + ": not kept by the patch text:" + lost};
+}
+
 std::string presetText(const AM_FactoryRecipe& recipe)
 {
     auto instance = instanceFor(recipe);
     const AM_PatchTextBuffer patch = instance->getPatch(false, nullptr);
-    shutDown(instance);
-    if (patch.empty())
+    if (patch.empty()) {
+        shutDown(instance);
         throw Failure{std::string(recipe.name) + ": the instance wrote no patch"};
+    }
     const std::optional<std::string> text = AM_MetaBlockWriter::rewriteMetaBlock(patch.view(), metaOf(recipe));
-    if (!text)
+    if (!text) {
+        shutDown(instance);
         throw Failure{std::string(recipe.name) + ": the meta block could not be written"};
+    }
+    try {
+        checkKept(recipe, *text, *instance);
+    } catch (const Failure&) {
+        shutDown(instance);
+        throw;
+    }
+    shutDown(instance);
     return *text;
 }
 

@@ -25,7 +25,7 @@ constexpr const char* kBase = R"(
 VCC.Trsp=0 VCC.Mode=poly VCC.Porta=0
 ENV1.Atk=0 ENV1.Dec=30 ENV1.Sus=0 ENV1.Rel=30 ENV1.Vel=30 ENV1.Trig=Gate ENV1.FR=0
 ENV2.Atk=0 ENV2.Dec=20 ENV2.Sus=0 ENV2.Rel=20 ENV2.Vel=30 ENV2.Trig=Gate ENV2.FR=0
-LFO1.Sync=1s LFO1.Trig=gate LFO1.Rate=0 LFO1.DMS1=none LFO1.DMD1=0
+LFO1.Sync=1s LFO1.Trig=gate LFO1.Rate=0 LFO1.Polar=bipolar LFO1.DMS1=none LFO1.DMD1=0
 PhsIV.OutSrc1=Osc1 PhsIV.OutSrc2=none PhsIV.Out1B=none PhsIV.Out2B=none
 PhsIV.CVSrc1=none PhsIV.CVSrc2=none PhsIV.FiltHP=2 PhsIV.VtoD=0
 Osc1.TMode=Semitone Osc1.Tune=0 Osc1.Fine=0 Osc1.Reset=gate Osc1.Vol=100 Osc1.PDWv1=Saw Osc1.PDWv2=Same
@@ -34,7 +34,7 @@ Osc2.TMode=Semitone Osc2.Tune=0 Osc2.Fine=0 Osc2.Reset=gate Osc2.Vol=100 Osc2.PD
 Osc2.PDVal=0 Osc2.FMSrc=none Osc2.FMDpt=0 Osc2.FMRes='50 Semi' Osc2.PMSrc=none Osc2.VMSc=none
 Filt1.FMSrc=none Filt1.FBSrc=none Filt1.FMDpt=0 Filt1.Cutoff=150 Filt1.FMSrc1=none Filt1.FMDpt1=0
 Filt1.KeyFol=0 Filt1.Res=0
-VCA1.VCA=Env1 VCA2.VCA=Env2 VCA1.Vol=70 VCA2.Vol=70 VCA1.Pan=0 VCA2.Pan=0 VCA1.ModSrc=none VCA2.ModSrc=none
+VCA1.VCA=Env1 VCA2.VCA=Env2 VCA1.Vol=70 VCA2.Vol=70 VCA1.ModSrc=none VCA2.ModSrc=none
 Seq1.Time=1/16 Seq1.Div=2 Seq1.gate=gate
 Delay1.SVol=0 Delay1.CVol=0 Delay1.FeedB=25 Delay1.Dry=100
 )";
@@ -84,11 +84,12 @@ constexpr std::array kRecipes = {
            VCA1.Vol=60 VCA2.Vol=50)"},
     // --- claps ---------------------------------------------------------------------------------
     AM_FactoryRecipe{"Clap Electronic", 39,
-        "Band-passed noise chopped into a few fast bursts by the LFO, then a short noisy tail.", "",
+        "Band-passed noise chopped into a few fast bursts by the LFO, then a soft noisy tail.", "",
         "Clap:Electronic,Clap:808", "Filtered", "Dry,Synthetic",
-        R"(PhsIV.OutSrc1=BP1 PhsIV.OutSrc2=BP1 Filt1.FMSrc=White Filt1.FMDpt=10 Filt1.Cutoff=88 Filt1.Res=35
-           ENV1.Dec=15 ENV1.Rel=15 VCA1.ModSrc='LFO1 Sqr' VCA1.ModDpt=-100 LFO1.Sync=0.1s LFO1.Rate=3.2
-           ENV2.Atk=8 ENV2.Dec=27 ENV2.Rel=27 VCA1.Vol=80 VCA2.Vol=55)"},
+        R"(Multi1.In1A=White Multi1.InRM='LFO1 Sqr' LFO1.Polar=positive LFO1.Sync=0.1s LFO1.Rate=3.2
+           Filt1.FMSrc=Multiple1 Filt1.FMDpt=10 Filt1.Cutoff=88 Filt1.Res=20 PhsIV.OutSrc1=BP1 ENV1.Dec=15
+           ENV1.Rel=15 Lag1.Input=White Lag1.Attack=0.05 Lag1.Release=0.05 PhsIV.OutSrc2=Lag1A ENV2.Atk=14
+           ENV2.Dec=27 ENV2.Rel=27 VCA1.Vol=100 VCA2.Vol=55)"},
     AM_FactoryRecipe{"Clap Snap", 39,
         "A single dry finger snap: a burst of high band-passed noise over a tiny tone.", "",
         "Clap:Snap", "Filtered", "Dry,Short,Bright",
@@ -120,7 +121,7 @@ constexpr std::array kRecipes = {
         R"(VCC.Trsp=12 Osc1.PDWv1=Square Osc1.PDVal=100 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Tune=11.3
            Multi1.In1A=Osc1 Multi1.InRM=Osc2 Filt1.FMSrc=White Filt1.FBSrc=Multiple1 Filt1.Cutoff=100
            Filt1.Res=10 PhsIV.OutSrc1=Highpass1 PhsIV.OutSrc2=Highpass1 ENV1.Dec=49 ENV1.Rel=49 ENV2.Dec=24
-           VCA1.Vol=60 VCA2.Vol=40 VCA1.Pan=-30 VCA2.Pan=30)"},
+           VCA1.Vol=60 VCA2.Vol=40)"},
     AM_FactoryRecipe{"Cymbal Ride Bell", 51,
         "A ride with a clear bell tone: two ringing squares over a quiet wash of noise.", "",
         "Cymbal:Ride", "Additive,Long Release", "Bright,Long,Clean",
