@@ -4,8 +4,10 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <string_view>
 
 namespace AM_Presets {
@@ -31,6 +33,11 @@ const char* const presetTags = "SELECT tagID FROM main.tagMap WHERE presetID=? O
 
 namespace {
 
+constexpr char kInMemoryPath[] = ":memory:";
+// The main thread waits this long for a database another connection holds
+// (the scan's write phase, another process's); the scan thread waits longer.
+constexpr int kMainBusyTimeoutMs = 2000;
+
 // Reads the journal mode; true when it is WAL. A step without a row counts as not WAL.
 bool journalIsWal(const AM_Sqlite::Database& connection)
 {
@@ -50,6 +57,16 @@ bool journalIsWal(const AM_Sqlite::Database& connection)
     return false;
 }
 
+// An in-memory database that a second connection of this process can open:
+// a memdb name beginning with "/" is shared by every connection using it.
+std::string connectionNameFor(const std::string& filePath)
+{
+    if (filePath != kInMemoryPath)
+        return filePath;
+    static std::atomic<unsigned> counter{0};
+    return "file:/am-presets-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "?vfs=memdb";
+}
+
 } // namespace
 
 Database::Database(const std::string& filePath) : impl_(std::make_unique<Impl>(*this, filePath)) {}
@@ -57,33 +74,38 @@ Database::Database(const std::string& filePath) : impl_(std::make_unique<Impl>(*
 Database::~Database() = default;
 
 Database::Impl::Impl(Database& databaseOwner, const std::string& filePath)
-    : connection(filePath),
-      lock(filePath + ".lock"),
+    : inMemory(filePath == kInMemoryPath),
+      connectionName(connectionNameFor(filePath)),
+      connection(connectionName.c_str(), inMemory ? AM_Sqlite::kOpenUri : 0),
+      lock(inMemory ? std::string() : filePath + ".lock"),
       insertPresetStatement(connection, DatabaseSql::insertPreset),
       presetRowStatement(connection, DatabaseSql::presetRow),
       presetMetaDataStatement(connection, DatabaseSql::presetMetaData),
       presetTagsStatement(connection, DatabaseSql::presetTags),
       owner(databaseOwner)
 {
+    configureConnection();
+}
+
+void Database::Impl::configureConnection()
+{
     connection.exec("PRAGMA foreign_keys=OFF");
     connection.exec("PRAGMA synchronous=3");
     if (!journalIsWal(connection))
         connection.exec("PRAGMA journal_mode = WAL");
+    connection.setBusyTimeout(kMainBusyTimeoutMs);
 }
 
 Database::Impl::~Impl()
 {
-    if (scanThread.joinable() && scanThread.get_id() != std::this_thread::get_id()) {
-        stopScan = true;
-        scanThread.join();
-        stopScan = false;
-    } else if (scanThread.joinable()) {
+    if (scanThread.joinable() && scanThread.get_id() == std::this_thread::get_id()) {
         // Destroyed on its own scan thread (a caller's fault): a joinable
         // std::thread would terminate the host.
         scanThread.detach();
     }
+    stopScanAndWait();
     // The remaining members go in reverse order of declaration: the slots
-    // (last first), the delegate list, the lock (its file deleted when held),
+    // (last first), the delegate list, the lock (released, its file kept),
     // the tag model, the search paths and last the connection.
 }
 

@@ -1,10 +1,47 @@
-// Preset rows of the preset database.
+// Preset rows of the preset database: one row, and one preset file with its
+// tag mappings.
 
 #include "presets/AM_PresetDatabase.h"
 
+#include "presets/AM_PresetFileHelpers.h"
+#include "presets/AM_PresetParseDelegate.h"
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace AM_Presets {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// The database path of `folder` below `base`, or none when `folder` is not
+// `base` or below it (whole components compared, so "/a/bc" is not below
+// "/a/b"). An empty base keeps the folder's whole text.
+std::optional<std::string> databasePathBelow(const std::string& root, const fs::path& base, const fs::path& folder)
+{
+    if (base.empty())
+        return root + folder.string();
+    auto folderPart = folder.begin();
+    for (auto basePart = base.begin(); basePart != base.end(); ++basePart) {
+        // A trailing separator of base shows up as an empty or "." element.
+        if (basePart->empty() || *basePart == ".")
+            continue;
+        if (folderPart == folder.end() || *folderPart != *basePart)
+            return std::nullopt;
+        ++folderPart;
+    }
+    std::string path = root;
+    for (; folderPart != folder.end(); ++folderPart) {
+        if (folderPart->empty() || *folderPart == ".")
+            continue;
+        path += '/';
+        path += folderPart->string();
+    }
+    return path;
+}
+
+} // namespace
 
 std::int64_t Database::Impl::insertPresetRow(const std::string& name, std::int32_t format, const std::string& path,
                                              std::int64_t last, const std::string& author, const std::string& desc,
@@ -33,6 +70,53 @@ std::int64_t Database::Impl::insertPresetRow(const std::string& name, std::int32
     if (presetID)
         return *presetID;
     return nextPresetID++;
+}
+
+PresetInsertion Database::Impl::insertPresetFile(const fs::path& file, const std::string& root, const fs::path& base,
+                                                 std::int64_t presetID, bool reuseId)
+{
+    try {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+            return {};
+        if (file.filename() == "default.z2o")
+            return {};
+        const std::optional<std::string> dbPath = databasePathBelow(root, base, file.parent_path());
+        if (!dbPath)
+            return {};
+        const std::int32_t format = static_cast<std::int32_t>(isSupportedPresetFile(file.string()));
+        if (format == 0)
+            return {};
+
+        ScanRecord record;
+        record.format = format;
+        record.path = file.string();
+        record.dbPath = *dbPath;
+        record.last = status.st_mtime;
+        if (format == 1)
+            parsePresetFile(file, tagIndex, record);
+
+        // The row and its tag mappings go in together or not at all.
+        AM_Sqlite::Savepoint savepoint(connection, "insertPresetFile");
+        const std::optional<std::int64_t> givenId = reuseId ? std::optional<std::int64_t>(presetID) : std::nullopt;
+        const std::int64_t id = insertPresetRow(file.stem().string(), format, record.dbPath, record.last,
+                                                record.author, record.desc, record.use, record.bank, givenId);
+        if (id == -1)
+            return {};
+        if (!record.tagIDs.empty()) {
+            AM_Sqlite::Statement insertTag(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+            for (const std::int64_t tagID : record.tagIDs) {
+                insertTag.bindInt64(1, id);
+                insertTag.bindInt64(2, tagID);
+                insertTag.stepDone();
+                insertTag.reset();
+            }
+        }
+        savepoint.commit();
+        return {id, true};
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace AM_Presets

@@ -5,7 +5,44 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
+namespace AM_SqliteTesting {
+
+namespace {
+
+std::atomic<FaultHook> faultHook{nullptr};
+std::atomic<void*> faultContext{nullptr};
+
+} // namespace
+
+void setFaultHook(FaultHook hook, void* context)
+{
+    if (!hook) {
+        faultHook.store(nullptr);
+        faultContext.store(nullptr);
+        return;
+    }
+    faultContext.store(context);
+    faultHook.store(hook);
+}
+
+} // namespace AM_SqliteTesting
+
 namespace AM_Sqlite {
+
+namespace {
+
+// The injected result code for this call, 0 when none is injected.
+int injectedFault(AM_SqliteTesting::Operation operation, const char* sql)
+{
+    const AM_SqliteTesting::FaultHook hook = AM_SqliteTesting::faultHook.load();
+    if (!hook)
+        return 0;
+    return hook(operation, sql ? sql : "", AM_SqliteTesting::faultContext.load());
+}
+
+} // namespace
 
 namespace exceptions {
 
@@ -70,10 +107,12 @@ void closeHandle(sqlite3* handle)
 
 } // namespace
 
-Database::Database(const char* path)
+Database::Database(const char* path) : Database(path, 0) {}
+
+Database::Database(const char* path, int extraFlags)
 {
     sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(path, &raw, kOpenFlags, nullptr);
+    const int result = sqlite3_open_v2(path, &raw, kOpenFlags | extraFlags, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_close_v2(raw);
         fail(result);
@@ -85,6 +124,8 @@ Database::Database(const char* path)
 
 void Database::exec(const char* sql) const
 {
+    if (const int fault = injectedFault(AM_SqliteTesting::Operation::exec, sql))
+        fail(fault);
     const int result = sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr);
     if (result != SQLITE_OK)
         fail(result);
@@ -99,8 +140,24 @@ std::int64_t Database::queryInt64(const char* sql) const
     return statement.columnInt64(0);
 }
 
+void Database::setBusyTimeout(int milliseconds) const
+{
+    const int result = sqlite3_busy_timeout(handle_.get(), milliseconds);
+    if (result != SQLITE_OK)
+        fail(result);
+}
+
+bool Database::inAutocommit() const
+{
+    return sqlite3_get_autocommit(handle_.get()) != 0;
+}
+
 Statement::Statement(const Database& connection, const char* sql) : handle_(connection.handle_)
 {
+    if (const int fault = injectedFault(AM_SqliteTesting::Operation::prepare, sql)) {
+        handle_.reset();
+        fail(fault);
+    }
     const int result = sqlite3_prepare_v2(handle_.get(), sql, -1, &statement_, nullptr);
     if (result != SQLITE_OK) {
         handle_.reset();
@@ -151,6 +208,8 @@ void Statement::bindOptionalText(int position, const std::optional<std::string>&
 
 int Statement::step()
 {
+    if (const int fault = injectedFault(AM_SqliteTesting::Operation::step, sqlite3_sql(statement_)))
+        return fault;
     return sqlite3_step(statement_);
 }
 
@@ -237,9 +296,9 @@ std::int64_t StatementSlot::readInt64()
     return value;
 }
 
-Transaction::Transaction(const Database& connection) : connection_(connection)
+Transaction::Transaction(const Database& connection, Mode mode) : connection_(connection)
 {
-    connection_.exec("BEGIN;");
+    connection_.exec(mode == Mode::immediate ? "BEGIN IMMEDIATE;" : "BEGIN;");
 }
 
 Transaction::~Transaction()
@@ -252,6 +311,25 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     connection_.exec("COMMIT;");
+    open_ = false;
+}
+
+Savepoint::Savepoint(const Database& connection, const char* name) : connection_(connection), name_(name)
+{
+    connection_.exec("SAVEPOINT " + name_ + ";");
+}
+
+Savepoint::~Savepoint()
+{
+    if (!open_)
+        return;
+    const std::string sql = "ROLLBACK TO " + name_ + "; RELEASE " + name_ + ";";
+    sqlite3_exec(connection_.handle(), sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+void Savepoint::commit()
+{
+    connection_.exec("RELEASE " + name_ + ";");
     open_ = false;
 }
 

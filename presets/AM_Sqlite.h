@@ -18,7 +18,11 @@
 //   several threads may share one; a Statement or StatementSlot belongs to
 //   one thread at a time. The layer never calls sqlite3_config: the host
 //   process may use SQLite itself.
-// - No retry or busy handling here; callers decide.
+// - No retry or busy handling here; callers decide (setBusyTimeout and a
+//   busy handler of their own are the tools).
+// - Fault injection: a process-wide test hook (AM_SqliteTesting) can make
+//   any exec, prepare or step fail with a chosen result code without running
+//   it, so tests can fail each write step of a transaction.
 
 #include <cstdint>
 #include <memory>
@@ -84,6 +88,9 @@ AM_SQLITE_EXCEPTION(notadb)     // 26 SQLITE_NOTADB
 
 /// Flags of every connection: read-write, create, serialised, private cache.
 inline constexpr int kOpenFlags = 0x50006;
+/// SQLITE_OPEN_URI: lets a connection name a "file:" URI (the preset
+/// database's in-memory form uses the memdb VFS this way).
+inline constexpr int kOpenUri = 0x40;
 
 /// A connection; copies share the handle.
 class Database {
@@ -92,6 +99,8 @@ public:
     /// in-memory database. Throws the class of the open's result code.
     explicit Database(const char* path);
     explicit Database(const std::string& path) : Database(path.c_str()) {}
+    /// [any] The same with `extraFlags` (for example kOpenUri) added to kOpenFlags.
+    Database(const char* path, int extraFlags);
 
     /// [any] The raw handle, for sqlite3_db_filename and the like.
     sqlite3* handle() const noexcept { return handle_.get(); }
@@ -105,6 +114,13 @@ public:
     /// reads as 0). A step that gives no row throws (101: the base class,
     /// "no more rows available").
     std::int64_t queryInt64(const char* sql) const;
+
+    /// [any] sqlite3_busy_timeout: a locked database is retried for up to
+    /// `milliseconds` before a call fails with busy (0 turns it off).
+    void setBusyTimeout(int milliseconds) const;
+
+    /// [any] Whether no transaction is open on this connection (sqlite3_get_autocommit).
+    bool inAutocommit() const;
 
 private:
     friend class Statement;
@@ -201,8 +217,12 @@ private:
 /// A transaction that rolls back unless committed.
 class Transaction {
 public:
-    /// [any] Runs "BEGIN;" (throws on failure).
-    explicit Transaction(const Database& connection);
+    /// deferred takes the write lock at the first write; immediate at BEGIN,
+    /// so a busy database is met (and waited for) before anything is done.
+    enum class Mode { deferred, immediate };
+
+    /// [any] Runs "BEGIN;" or "BEGIN IMMEDIATE;" (throws on failure).
+    explicit Transaction(const Database& connection, Mode mode = Mode::deferred);
     /// Rolls back when commit was not reached; errors of the rollback are swallowed.
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -216,6 +236,26 @@ private:
     bool open_ = true;
 };
 
+/// A savepoint: nests inside an open transaction (or opens one), released on
+/// commit, rolled back to and released otherwise.
+class Savepoint {
+public:
+    /// [any] `name` must be a plain identifier (a program constant).
+    Savepoint(const Database& connection, const char* name);
+    /// Rolls back to the savepoint unless committed; errors are swallowed.
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    /// [any] "RELEASE <name>;" (throws on failure, the destructor then rolls back).
+    void commit();
+
+private:
+    const Database& connection_;
+    std::string name_;
+    bool open_ = true;
+};
+
 /// [any] Whether `name` ("schema.object" or "object") exists in the schema's
 /// sqlite_master with the given type ("table", "index"). The object name and
 /// the type are bound; a schema that is not a plain identifier gives false.
@@ -223,3 +263,21 @@ private:
 bool tableExists(const Database& connection, std::string_view name, std::string_view type);
 
 } // namespace AM_Sqlite
+
+namespace AM_SqliteTesting {
+
+/// The calls a fault hook sees.
+enum class Operation { exec, prepare, step };
+
+/// Asked before every exec, prepare and step of the layer with the SQL text
+/// (of the statement, for a step). 0 lets the call run; any other value is
+/// the result code the call fails with, without running it. Called on the
+/// thread of the call.
+using FaultHook = int (*)(Operation operation, const char* sql, void* context);
+
+/// [tests] Installs `hook` with its context (null removes it). Install and
+/// remove it while no other thread uses the layer, or accept that a call
+/// running meanwhile may see the old hook.
+void setFaultHook(FaultHook hook, void* context);
+
+} // namespace AM_SqliteTesting

@@ -3,6 +3,7 @@
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -41,11 +42,21 @@ TEST(PresetDatabase, AFileGetsWalSynchronousExtraAndNoForeignKeys)
     EXPECT_FALSE(fs::exists(path + ".lock"));
 }
 
-TEST(PresetDatabase, InMemoryDatabaseKeepsItsMemoryJournal)
+TEST(PresetDatabase, InMemoryDatabasesKeepTheirMemoryJournalAndAreShareableButPrivate)
 {
     AM_Presets::Database database(":memory:");
-    EXPECT_EQ(pragmaText(database.impl().connection, "PRAGMA journal_mode;"), "memory");
-    EXPECT_EQ(database.impl().lock.path(), ":memory:.lock");
+    AM_Presets::Database::Impl& impl = database.impl();
+    EXPECT_EQ(pragmaText(impl.connection, "PRAGMA journal_mode;"), "memory");
+    // No lock file: the database is private to this process, which may scan it.
+    EXPECT_TRUE(impl.lock.path().empty());
+    EXPECT_TRUE(impl.holdsScanLock());
+    // A second connection (the scan thread's) reaches the same database...
+    impl.connection.exec("CREATE TABLE t(x); INSERT INTO t VALUES(7);");
+    const AM_Sqlite::Database second(impl.connectionName.c_str(), AM_Sqlite::kOpenUri);
+    EXPECT_EQ(second.queryInt64("SELECT x FROM t;"), 7);
+    // ...and another in-memory database is another database.
+    AM_Presets::Database other(":memory:");
+    EXPECT_FALSE(AM_Sqlite::tableExists(other.impl().connection, "t", "table"));
 }
 
 TEST(PresetDatabase, UnusableFilesThrowTheirClass)
@@ -102,7 +113,18 @@ TEST(PresetDatabase, WithoutPresetsTableTheInsertThrows)
     EXPECT_THROW(database.impl().insertPresetRow("x", 1, "/", 0, "", "", "", ""), AM_Sqlite::exceptions::error);
 }
 
-TEST(FileLock, OneHolderAtATimeAndTheHolderDeletesTheFile)
+// The descriptor this process has open on `path`, or -1.
+int descriptorOf(const std::string& path)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        boost::system::error_code error;
+        if (fs::read_symlink(entry.path(), error) == fs::path(path))
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+TEST(FileLock, OneHolderAtATimeAndTheFileStays)
 {
     const std::string path = AM_Test::makeTempDir("lock") + "/Presets.db.lock";
     {
@@ -114,16 +136,36 @@ TEST(FileLock, OneHolderAtATimeAndTheHolderDeletesTheFile)
         EXPECT_FALSE(second.tryLock());
         EXPECT_FALSE(second.isHeld());
         EXPECT_EQ(fs::status(path).permissions() & 0777, 0644);
+        // A child started by the host does not inherit the lock.
+        const int descriptor = descriptorOf(path);
+        ASSERT_NE(descriptor, -1);
+        EXPECT_NE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0);
     }
-    EXPECT_FALSE(fs::exists(path));
-
-    ASSERT_TRUE(AM_Test::writeFile(path, ""));
-    {
-        AM_FileLock watcher(path); // never locked: leaves the file alone
-    }
+    // Deleting the file after the unlock would let two later processes lock
+    // two different files: it stays, and the next holder takes it.
     EXPECT_TRUE(fs::exists(path));
+    AM_FileLock next(path);
+    EXPECT_TRUE(next.tryLock());
+
     AM_FileLock unopenable(AM_Test::makeTempDir("lock") + "/missing/x.lock");
     EXPECT_FALSE(unopenable.tryLock());
+}
+
+TEST(FileLock, APlantedLinkOrAFolderIsRefused)
+{
+    const std::string dir = AM_Test::makeTempDir("lock");
+    // A link planted at the lock path is neither followed nor chmod-ed.
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/victim", "x"));
+    fs::permissions(dir + "/victim", fs::owner_read | fs::owner_write);
+    fs::create_symlink(dir + "/victim", dir + "/Presets.db.lock");
+    AM_FileLock planted(dir + "/Presets.db.lock");
+    EXPECT_FALSE(planted.tryLock());
+    EXPECT_EQ(fs::status(dir + "/victim").permissions() & 0777, 0600);
+
+    // A lock file that is not a regular file is refused.
+    fs::create_directory(dir + "/folder.lock");
+    AM_FileLock folder(dir + "/folder.lock");
+    EXPECT_FALSE(folder.tryLock());
 }
 
 } // namespace

@@ -1,0 +1,292 @@
+// Schema (version 8) and scan start of the preset database.
+
+#include "presets/AM_PresetDatabase.h"
+
+#include "ObjectLibrary/AM_Logger.h"
+#include "presets/AM_DatabaseUpdatesDelegate.h"
+#include "presets/AM_Tags.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <sqlite3.h>
+
+#include <ctime>
+
+namespace AM_Presets {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr std::int64_t kSchemaVersion = 8;
+
+constexpr char kGlobalsTable[] =
+    "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT NULL,lastUp INT,"
+    "count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);";
+constexpr char kGlobalsRow[] = "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, "
+                               "tagCreate) VALUES(8, ?, ?, ?, 1, 0, 1, 0);";
+constexpr char kPresetTables[] =
+    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
+    "path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
+    "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX idi ON presets(presetID);"
+    "CREATE INDEX idb ON presets(bank);"
+    "CREATE INDEX idx ON presets(name, format, path);"
+    "CREATE INDEX idp ON tagMap(presetID);"
+    "CREATE INDEX idt ON tagMap(tagID);";
+
+// The indexes a current file gets back when they were dropped (idb is not checked).
+struct IndexScript {
+    const char* name;
+    const char* create;
+};
+constexpr IndexScript kCheckedIndexes[] = {
+    {"idi", "CREATE UNIQUE INDEX idi ON presets(presetID);"},
+    {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
+    {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
+    {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
+};
+
+// The version of main.globals; a table without its row reads as version 0
+// (a broken file that is rebuilt like an old one).
+std::int64_t readVersion(const AM_Sqlite::Database& connection)
+{
+    AM_Sqlite::Statement query(connection, "SELECT version FROM main.globals;");
+    const int result = query.step();
+    if (result == SQLITE_ROW)
+        return query.columnInt64(0);
+    if (result == SQLITE_DONE)
+        return 0;
+    AM_Sqlite::exceptions::throwSqliteError(result);
+}
+
+// The product column holds the file name as SQLite reports it, bound (so a
+// quote in it needs no escaping); empty in memory, as for ":memory:" itself.
+void createGlobals(const AM_Sqlite::Database& connection, bool inMemory)
+{
+    connection.exec(kGlobalsTable);
+    const char* fileName = inMemory ? nullptr : sqlite3_db_filename(connection.handle(), "main");
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    AM_Sqlite::Statement row(connection, kGlobalsRow);
+    row.bindText(1, fileName ? fileName : "");
+    row.bindInt64(2, now);
+    row.bindInt64(3, now);
+    row.stepDone();
+}
+
+} // namespace
+
+bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMapping, bool verbose, bool force,
+                          bool holdOff)
+{
+    if (state != ScanState::none) {
+        for (DatabaseUpdatesDelegate* delegate : delegates)
+            delegate->handleSearchListChanged(&owner);
+        return false;
+    }
+    state = ScanState::opening;
+    try {
+        return startScanning(tagDescription, nksMapping, verbose, force, holdOff);
+    } catch (const std::exception& exception) {
+        logMessage("preset database could not start: %s", exception.what());
+    }
+    lastScanResult = ScanResult::failed;
+    state = ScanState::rebuilding;
+    return false;
+}
+
+bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::path& nksMapping, bool verbose,
+                                   bool force, bool holdOff)
+{
+    SchemaResult schema;
+    try {
+        schema = prepareSchema(verbose);
+    } catch (const AM_Sqlite::sqlite_exception& exception) {
+        // A damaged file is moved aside once and the start goes on with a new one.
+        const bool damaged = dynamic_cast<const AM_Sqlite::exceptions::corrupt*>(&exception) ||
+                             dynamic_cast<const AM_Sqlite::exceptions::notadb*>(&exception);
+        if (!damaged)
+            throw;
+        logMessage("preset database is damaged: %s", exception.what());
+        if (!moveCorruptFileAside())
+            throw;
+        schema = prepareSchema(verbose);
+    }
+    if (!schema.created) {
+        const std::shared_ptr<const FolderCacheNode> cache = folderCache();
+        if (!cache || cache->children.empty())
+            validateFolderCache(true);
+    }
+    attachTagsDatabase(tagDescription, nksMapping);
+    tags.clear();
+    tags.load(connection);
+    tagIndex.build(tags);
+
+    if (!holdsScanLock() && !lock.tryLock()) {
+        const std::int64_t column = getScanState();
+        state = column == ScanColumn::firstBuild || column == ScanColumn::stopped ? ScanState::rebuilding
+                                                                                   : ScanState::scanningElsewhere;
+        return false;
+    }
+    return becomeScanner(schema.origin, schema.created, verbose, force, holdOff);
+}
+
+Database::Impl::SchemaResult Database::Impl::prepareSchema(bool)
+{
+    SchemaResult result;
+    // One transaction: a second process waits for it and then finds the
+    // schema complete; a failure leaves the file as it was.
+    AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Mode::immediate);
+    bool oldFile = false;
+    bool rebuild = true;
+    if (AM_Sqlite::tableExists(connection, "main.globals", "table")) {
+        const std::int64_t version = readVersion(connection);
+        if (version >= kSchemaVersion) {
+            rebuild = false;
+            try {
+                const std::int64_t count = connection.queryInt64("SELECT count FROM main.globals;");
+                connection.exec("UPDATE main.globals SET lastUp=" + std::to_string(std::time(nullptr)) +
+                                ", count=" + std::to_string(count + 1) + ";");
+            } catch (const AM_Sqlite::sqlite_exception&) {
+            }
+            for (const IndexScript& index : kCheckedIndexes) {
+                try {
+                    if (!AM_Sqlite::tableExists(connection, index.name, "index"))
+                        connection.exec(index.create);
+                } catch (const AM_Sqlite::sqlite_exception&) {
+                }
+            }
+            result.origin = 2;
+        } else {
+            connection.exec("DROP TABLE IF EXISTS main.globals;");
+            if (version <= 2)
+                connection.exec("DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
+            oldFile = true;
+        }
+    }
+    if (rebuild) {
+        createGlobals(connection, inMemory);
+        if (oldFile) {
+            // The marks of the old tables are carried through main.favDump.
+            // Old tables of another shape have none to carry (SQLITE_ERROR);
+            // any other failure keeps the old file as it is.
+            try {
+                writeFavouritesDump(connection);
+            } catch (const AM_Sqlite::exceptions::error& exception) {
+                logMessage("sqlite exception: %s", exception.what());
+            }
+            result.origin = 1;
+        }
+        if (AM_Sqlite::tableExists(connection, "main.presets", "table"))
+            connection.exec("DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; "
+                            "DROP TABLE IF EXISTS main.presets;");
+        connection.exec(kPresetTables);
+        result.created = true;
+    }
+    transaction.commit();
+    return result;
+}
+
+void Database::Impl::attachTagsDatabase(const fs::path& tagDescription, const fs::path& nksMapping)
+{
+    const fs::path beside = AM_Tags::tagsDatabasePath(tagDescription);
+    try {
+        tagsDatabaseFile = AM_Tags::createDatabase(beside, tagDescription, nksMapping);
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        throw;
+    } catch (const std::exception& exception) {
+        // A faulty description keeps the tags database built before.
+        logMessage("tags database not built: %s", exception.what());
+        boost::system::error_code error;
+        if (!fs::is_regular_file(beside, error))
+            throw;
+        tagsDatabaseFile = beside;
+    }
+    AM_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
+    attach.bindText(1, tagsAttachName());
+    attach.stepDone();
+}
+
+std::string Database::Impl::tagsAttachName() const
+{
+    const std::string path = tagsDatabaseFile.string();
+    if (!inMemory || path.empty())
+        return path;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 15];
+        }
+    }
+    const sqlite3_vfs* defaultVfs = sqlite3_vfs_find(nullptr);
+    return uri + "?vfs=" + (defaultVfs ? defaultVfs->zName : "unix");
+}
+
+bool Database::Impl::moveCorruptFileAside()
+{
+    if (inMemory || (!lock.isHeld() && !lock.tryLock()))
+        return false;
+    const std::string file = connectionName;
+    std::string aside = file + ".corrupt";
+    boost::system::error_code error;
+    for (int number = 2; fs::exists(aside, error) && number < 100; ++number)
+        aside = file + ".corrupt" + std::to_string(number);
+    insertPresetStatement.release();
+    presetRowStatement.release();
+    presetMetaDataStatement.release();
+    presetTagsStatement.release();
+    try {
+        // Close the damaged file (this is its last handle), move it with its
+        // journal files, and start on a new one.
+        connection = AM_Sqlite::Database(":memory:");
+        fs::rename(file, aside);
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (fs::exists(file + suffix, error))
+                fs::rename(file + suffix, aside + suffix, error);
+        }
+        connection = AM_Sqlite::Database(file);
+        configureConnection();
+    } catch (const std::exception& exception) {
+        logMessage("preset database could not be moved aside: %s", exception.what());
+        return false;
+    }
+    logMessage("preset database moved aside to %s", aside);
+    tagsDatabaseFile.clear();
+    return true;
+}
+
+bool Database::Impl::becomeScanner(std::int32_t origin, bool schemaCreated, bool verbose, bool force, bool holdOff)
+{
+    connection.exec("UPDATE main.globals SET dbcc = 0;");
+    std::int32_t startState = ScanState::scanning;
+    if (!ScanColumn::isDue(getScanState())) {
+        const std::int64_t tagsCreation = connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;");
+        const std::int64_t scannedAgainst = connection.queryInt64("SELECT tagCreate FROM main.globals;");
+        if (tagsCreation != scannedAgainst) {
+            startState = ScanState::rebuilding;
+        } else if (!force && !schemaCreated) {
+            // Announced by the timer tick.
+            state = ScanState::ready;
+            return true;
+        }
+    }
+    if (schemaCreated) {
+        setScanState(ScanColumn::firstBuild);
+        announceState(ScanState::rebuilding);
+    } else {
+        setScanState(ScanColumn::scanning);
+        announceState(startState);
+        dumpFavourites(verbose);
+    }
+    startScanThread(origin, verbose, holdOff, ScanType::full);
+    return true;
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,54 @@
+#pragma once
+// Drumkrake_AudioMan: the instrument's audio manager, the product's subclass
+// of AM_AudioMan that every format adapter constructs per instance with the
+// plug-in id the host loaded it under. Under the id 'TaDk' it carries the
+// product's identity and builds the module graph; under any other id the
+// instance keeps the base's identity and core objects and has no synthesizer.
+//
+// Design note:
+// - The module graph, children in order (the base puts "PCore" first into
+//   the main circuit):
+//     main circuit: VCC, Seq1, Scope1, Delay1
+//     VCC (8 voices): LFO1, MMap1, PhsIV, VCA1, VCA2
+//     PhsIV: Osc1, Osc2, Multi1, Multi2, Filt1, Lag1
+//   The two envelopes ENV1 and ENV2 join VCC ahead of LFO1 with their class.
+// - All or nothing: the graph is made and wired while detached from the
+//   instance and handed to the main circuit only when every module exists. A
+//   failure (an exception of a module's construction) leaves the instance
+//   with its core objects and no module of the graph, and is logged; it never
+//   leaves buildModules.
+// - Threads: construction and buildModules run on the thread that creates
+//   the instance [main]; the tables of this unit are compile-time constants.
+
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "ObjectLibrary/AM_FixedString.h"
+
+#include <cstdint>
+
+class Drumkrake_AudioMan : public AM_AudioMan {
+public:
+    static constexpr int kVoices = 8;
+    static constexpr int kChannelBuffers = 10;
+    static constexpr int kTriggerSources = 5;
+    static constexpr std::int32_t kVersionNumber = 0x10002;
+
+    // [main] The base with its own host, 10 channel buffers and no matrix
+    // slots; the plug-in id joins its shared slot; under 'TaDk' the display
+    // name "Drumkrake 1.0.2", plug-in name "Drumkrake" and version 0x10002.
+    explicit Drumkrake_AudioMan(std::uint32_t pluginId);
+    ~Drumkrake_AudioMan() override;
+
+    // [main] Called once by createCoreObjects: the module graph of the design
+    // note under 'TaDk', nothing under another id.
+    void buildModules() override;
+
+    // [any] Whether the instance carries the synthesizer (plug-in id 'TaDk').
+    bool isProductInstance() const;
+    // [any] "1.0.2", the version text the adapters' factories report too.
+    static const char* versionText() noexcept;
+    // [any] The envelopes' trigger sources: "Gate", "Loop", "LFO1", "ModSeq1", "ModSeq2".
+    static const FixedString32* triggerSourceNames() noexcept;
+
+private:
+    void buildModuleGraph();
+};

@@ -1,0 +1,251 @@
+// Vindrel_ADSR: the process routine. Each call renders whole 16-sample chunks
+// of one voice at the control rate (one value per 4 samples), so a call of n
+// chunks writes 4n values into the module's row.
+
+#include "product/Vindrel_ADSR.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_SharedTables.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kAttackTarget = 115.0f;
+
+int32_t loadInt(const int32_t& word)
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load(std::memory_order_relaxed);
+}
+
+// 2^x by the shared fast exponential, the exponent held within its range (NaN as 0).
+float powerOfTwo(float exponent)
+{
+    if (!(exponent >= -Vindrel_ADSR::kMaxExponent && exponent <= Vindrel_ADSR::kMaxExponent))
+        exponent = exponent > Vindrel_ADSR::kMaxExponent
+                       ? Vindrel_ADSR::kMaxExponent
+                       : (exponent < -Vindrel_ADSR::kMaxExponent ? -Vindrel_ADSR::kMaxExponent : 0.0f);
+    return fastExp2(exponent);
+}
+
+// The settings of one stage: time value u, target C and the end points V, W.
+struct StageSettings {
+    float time = 0.0f;       // E = 2000 u^3
+    float target = 0.0f;
+    float lower = 0.0f;
+    float upper = 100.0f;
+    bool clampHigh = true;   // attack and sustain stay within 0..100; decay and release only above 0
+};
+
+StageSettings settingsFor(int32_t stage, const Vindrel_ADSRGlobalRecord& g)
+{
+    StageSettings s;
+    float u = 0.0f;
+    switch (stage) {
+    case Vindrel_ADSR::kAttack:
+        u = g.attack * 0.01f;
+        s.target = kAttackTarget;
+        break;
+    case Vindrel_ADSR::kDecay:
+        u = g.decay * 0.01f;
+        s.target = g.constantRate != 0 ? -1.0f - g.attract : g.sustain - 1.0f - g.attract;
+        s.lower = g.sustain;
+        s.clampHigh = false;
+        break;
+    case Vindrel_ADSR::kSustain:
+        if (g.fallRise > 0.0f) {
+            // Rise: slow for small amounts (a time value near 3 just above 0).
+            const float fr = g.fallRise;
+            u = (fr < 10.0f ? 300.0f - 2.1f * fr * fr : 100.0f - fr) * 0.01f;
+            s.target = g.fallRiseRange < 100.0f ? g.sustain + (100.0f - g.sustain) * g.fallRiseRange * 0.01f : 100.0f;
+            s.upper = s.target - 1.0f;
+        } else if (g.fallRise < 0.0f) {
+            const float fr = g.fallRise;
+            u = (fr > -10.0f ? 300.0f - 2.1f * fr * fr : 100.0f + fr) * 0.01f;
+            s.target = g.fallRiseRange < 100.0f ? g.sustain + (-1.0f - g.sustain) * g.fallRiseRange * 0.01f : -1.0f;
+            s.lower = s.target + 1.0f;
+        } else {
+            u = g.decay * 0.01f;
+            s.target = g.sustain;
+        }
+        break;
+    default: // release
+        u = g.release * 0.01f;
+        s.target = -1.0f - g.attract;
+        s.clampHigh = false;
+        break;
+    }
+    s.time = (u * u + u * u) * 1000.0f * u;
+    return s;
+}
+
+// The stage after one whose end condition held.
+int32_t nextStage(int32_t stage, int32_t mode, bool requireGate, const Vindrel_ADSRVoiceRecord& record,
+                  const Vindrel_ADSRGlobalRecord& g)
+{
+    if (mode == Vindrel_ADSR::kLoopMode) {
+        switch (stage) {
+        case Vindrel_ADSR::kAttack: return Vindrel_ADSR::kDecay;
+        case Vindrel_ADSR::kDecay: return g.fallRise == 0.0f ? Vindrel_ADSR::kRelease : Vindrel_ADSR::kSustain;
+        case Vindrel_ADSR::kSustain: return Vindrel_ADSR::kRelease;
+        default: return requireGate && record.gate == 0 ? Vindrel_ADSR::kIdle : Vindrel_ADSR::kAttack;
+        }
+    }
+    switch (stage) {
+    case Vindrel_ADSR::kAttack: return Vindrel_ADSR::kDecay;
+    case Vindrel_ADSR::kDecay:
+    case Vindrel_ADSR::kSustain: return Vindrel_ADSR::kSustain;
+    default: return Vindrel_ADSR::kIdle;
+    }
+}
+
+} // namespace
+
+void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
+        return;
+    static_cast<Vindrel_ADSR*>(entry->member)->render(*startChunk, *chunkCount, entry, engine);
+}
+
+void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, EngineData* engine)
+{
+    const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(entry->globalData);
+    const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
+    if (engine == nullptr || engine->controlBus == nullptr || g == nullptr || own == nullptr ||
+        entry->voiceData == nullptr)
+        return;
+    if (start < 0 || count < 1 || start + count > kMaxChunks)
+        return;
+    const int32_t row = own->outputRow;
+    if (row < 0 || row >= engine->signalSlotCount)
+        return;
+    float* out = engine->controlRow(row) + kValuesPerChunk * start;
+    const int values = kValuesPerChunk * count;
+    const int64_t position = engine->totalChunks + start;
+    const int32_t mode = loadInt(own->mode);
+    const bool triggered = mode == kModuleMode || mode == kPatternMode;
+
+    // 1. The record and the velocity.
+    auto* record = static_cast<Vindrel_ADSRVoiceRecord*>(entry->voiceData);
+    float velocity = record->velocity;
+    if (triggered) {
+        const bool effective = loadInt(record->trigger) != 0 && (record->gate != 0 || !requireGate);
+        if (effective != (record->lastTrigger != 0)) {
+            if (effective)
+                record->stage = kAttack; // from the present level
+            else if (record->stage != kIdle)
+                record->stage = kRelease;
+            record->lastTrigger = effective ? 1 : 0;
+        }
+        if (record->triggerVelocity != 0.0f)
+            velocity = record->triggerVelocity;
+    } else if (mode == kSingleMode) {
+        // Another voice computed this part of the sub-block: copy its values.
+        if (position < lastSliceEnd && lastSliceEnd <= engine->totalChunks + kMaxChunks) {
+            std::memcpy(out, &sharedOutput[kValuesPerChunk * start], sizeof(float) * static_cast<std::size_t>(values));
+            return;
+        }
+        record = voiceRecord(0);
+        if (record == nullptr)
+            return;
+    }
+
+    // 2. Row activity: an idle envelope ends the voice, unless a held key
+    // waits for its trigger source.
+    int32_t* active = engine->controlBusActive != nullptr ? &engine->controlBusActive[row] : nullptr;
+    if (active != nullptr)
+        *active = 1;
+    if (record->stage < kAttack || record->stage >= kIdle) {
+        if (active != nullptr && !(triggered && record->gate == 1))
+            *active = 0;
+        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(values));
+        return;
+    }
+
+    // 3. Per-call values.
+    const float rateDepth = g->rateModSource != 0 ? g->rateMod * 0.05f : 0.0f;
+    const float levelDepth = g->levelModSource != 0 ? g->levelMod * 0.01f : 0.0f;
+    float latest = record->output;
+    auto sourceValue = [&](int32_t source, int chunk) -> float {
+        if (source == own->outputRow)
+            return latest;
+        if (source <= 0 || source >= engine->signalSlotCount)
+            return 0.0f;
+        return engine->controlRow(source)[kValuesPerChunk * (start + chunk)];
+    };
+    const float velocityDepth = g->velocityDepth * 0.01f;
+    const float peak = velocity * velocityDepth + (1.0f - velocityDepth);
+    float scale = record->restartFlag != 0 ? (peak + levelDepth * (sourceValue(g->levelModSource, 0) - 1.0f)) * 0.01f
+                                           : record->scale;
+    float level = record->level;
+    const double sampleRate = static_cast<double>(engine->sampleRate);
+
+    // 4. Chunks.
+    StageSettings settings;
+    int32_t settingsStage = -1;
+    for (int chunk = 0; chunk < count; ++chunk) {
+        const int32_t stage = record->stage;
+        if (stage != settingsStage) {
+            if (stage < kAttack || stage >= kIdle) {
+                // The release ended in the previous chunk; the record keeps its
+                // values of the call's start. The other voices of a single-mode
+                // envelope still copy these values.
+                std::memset(out + kValuesPerChunk * chunk, 0,
+                            sizeof(float) * static_cast<std::size_t>(values - kValuesPerChunk * chunk));
+                if (mode == kSingleMode)
+                    publishShared(out, start, count, position);
+                return;
+            }
+            settings = settingsFor(stage, *g);
+            settingsStage = stage;
+        }
+        const float rateSource = sourceValue(g->rateModSource, chunk);
+        const float levelSource = sourceValue(g->levelModSource, chunk);
+        float time = settings.time * powerOfTwo(rateDepth * rateSource);
+        if (g->snappy != 0)
+            time *= 3.0f * powerOfTwo(-4.0f * latest);
+        const float coefficient =
+            time > 0.0f ? static_cast<float>(std::exp(-kLogResidual / (static_cast<double>(time) * 0.01 * sampleRate)))
+                        : 0.0f;
+        const float chunkTarget = (peak + levelDepth * (levelSource - 1.0f)) * 0.01f;
+        const float step = (chunkTarget - scale) * 0.25f;
+        float* values4 = out + kValuesPerChunk * chunk;
+        for (int j = 1; j <= kValuesPerChunk; ++j) {
+            level = settings.target + (level - settings.target) * coefficient;
+            if (level < 0.0f)
+                level = 0.0f;
+            if (settings.clampHigh && level > 100.0f)
+                level = 100.0f;
+            values4[j - 1] = (scale + static_cast<float>(j) * step) * level;
+        }
+        latest = values4[kValuesPerChunk - 1];
+        scale += 4.0f * step;
+
+        const bool ended = level <= settings.lower ||
+                           ((stage == kAttack || stage == kSustain) && level >= settings.upper);
+        if (ended) {
+            settings.lower = 0.0f;
+            settings.upper = 100.0f;
+            record->stage = nextStage(stage, mode, requireGate, *record, *g);
+        }
+    }
+
+    // 5. The record after the call.
+    record->level = level;
+    record->output = latest;
+    record->scale = scale;
+    record->restartFlag = 0;
+    if (mode == kSingleMode)
+        publishShared(out, start, count, position);
+}
+
+void Vindrel_ADSR::publishShared(const float* out, int start, int count, int64_t position)
+{
+    std::memcpy(&sharedOutput[kValuesPerChunk * start], out,
+                sizeof(float) * static_cast<std::size_t>(kValuesPerChunk * count));
+    lastSliceEnd = position + count;
+}

@@ -1,0 +1,114 @@
+#include "product/Vindrel_Filter.h"
+
+#include "ObjectLibrary/AM_FormattedText.h"
+#include "product/Vindrel_Osc.h"
+
+#include <array>
+
+namespace {
+
+ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
+             float defaultValue, uint32_t flags)
+{
+    ParamDef def{};
+    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
+    def.flags |= flags;
+    return def;
+}
+
+const std::array<ParamDef, Vindrel_Filter::kParameters>& parameterTable()
+{
+    static const std::array<ParamDef, Vindrel_Filter::kParameters> table = {
+        row("FMSrc", "Input", 0, 0, 0, 0, 0x4),
+        row("FBSrc", "InputB", 0, 0, 0, 0, 0x4),
+        row("FMDpt", "InputGain", 1, -48, 48, 0, 0xf),
+        row("Cutoff", "Cutoff", 1, 0, 150, 150, 0xf),
+        row("FMSrc1", "FreqModSrc1", 0, 0, 0, 0, 0x4),
+        row("FMDpt1", "FreqModDepth1", 1, -150, 150, 0, 0xf),
+        row("FMSrc2", "FreqModSrc2", 0, 0, 0, 0, 0x4),
+        row("FMDpt2", "FreqModDepth2", 1, -150, 150, 0, 0xf),
+        row("KeyFol", "KeyFollow", 1, 0, 100, 0, 0xf),
+        row("Res", "Resonance", 1, 0, 100, 0, 0xf),
+        row("ResSrc", "ResCVSrc", 0, 0, 0, 0, 0x4),
+        row("DCBlk", "DCBlock", 0, 0, 1, 0, 0x4),
+        row("Label", "Label", 1540, 0, 32, 0, 0x8000000),
+        row("ResDpt", "ResModDepth", 1, -100, 100, 0, 0xf),
+    };
+    return table;
+}
+
+} // namespace
+
+Vindrel_Filter::Vindrel_Filter(AM_AudioOwner* moduleOwner, const char* name, Vindrel_Osc* oscillatorModule,
+                               int instanceIndex)
+    : AM_AudioObject(moduleOwner, name), oscillator(oscillatorModule), instance(instanceIndex)
+{
+    setParameterCount(kParameters);
+    printFormatted(label, "Filter %d", instance + 1);
+}
+
+bool Vindrel_Filter::isSourceRow(int index) const
+{
+    if (index == kInput || index == kInputB || index == kResonanceSource)
+        return true;
+    return (index == kFmSource1 || index == kFmSource2) && rowSelectors == 0;
+}
+
+const ParamDef* Vindrel_Filter::getParameterInfo(int index)
+{
+    if (index < 0 || index >= kParameters)
+        return nullptr;
+    definition = parameterTable()[static_cast<std::size_t>(index)];
+    if (isSourceRow(index)) {
+        if (oscillator != nullptr)
+            oscillator->describeSourceSelector(definition, index);
+    } else if (index == kFmSource1 || index == kFmSource2) {
+        definition.index = index;
+        definition.maximum = 0.0f;
+        definition.flags = AM_ParamFlagPublic | AM_ParamFlagSourceSelector;
+    } else if (index == kCutoff && instance == 1) {
+        definition.minimum = -definition.maximum;
+        definition.defaultValue = 0.0f;
+    }
+    return &definition;
+}
+
+int Vindrel_Filter::getParameterOptions(int index, const FixedString32** names)
+{
+    if (isSourceRow(index) && oscillator != nullptr)
+        return oscillator->getSourceOptions(names);
+    return 0;
+}
+
+void* Vindrel_Filter::getParameterValuePointer(int index)
+{
+    if (index == kLabel)
+        return label;
+    Vindrel_OscParams* p = oscillator != nullptr ? oscillator->getParams() : nullptr;
+    if (p == nullptr || instance < 0 || instance >= kInstances)
+        return nullptr;
+    switch (index) {
+    case kInput: return &p->filterInput[instance];
+    case kInputB: return &p->filterInputB[instance];
+    case kInputGain: return &p->filterInputGain[instance];
+    case kCutoff: return &p->cutoff[instance];
+    case kFmSource1: return &p->filterFmSource1[instance];
+    case kFmDepth1: return &p->filterFmDepth1[instance];
+    case kFmSource2: return &p->filterFmSource2[instance];
+    case kFmDepth2: return &p->filterFmDepth2[instance];
+    case kKeyFollow: return &p->keyFollow[instance];
+    case kResonance: return &p->resonance[instance];
+    case kResonanceSource: return &p->resonanceSource[instance];
+    case kDcBlock: return &p->dcBlock[instance];
+    case kResonanceDepth: return &p->resonanceDepth[instance];
+    default: return nullptr;
+    }
+}
+
+bool Vindrel_Filter::triggerParameter(int index, float)
+{
+    if (index != kLabel)
+        return false;
+    printFormatted(label, "Filter %d", instance + 1);
+    return true;
+}

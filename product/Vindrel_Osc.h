@@ -1,0 +1,457 @@
+#pragma once
+// Vindrel_Osc: the voice oscillator module ("PhsIV: Drumkrake"), a per-voice
+// member of the voice circuit. It carries the instrument's voice engine: it
+// owns the parameter block Vindrel_OscParams, which holds its own 37 routing
+// parameters and the values of its parameter clients (the two oscillator
+// faces Vindrel_ModOsc, the filter, the multiples, the lag and the step
+// sequencer), hands the voice circuit the voice render routine, offers the
+// 75-entry signal source list to its clients and builds the sample-rate
+// dependent filter tuning spline.
+//
+// Design note:
+// - Tuning states: untuned (the sample rate is 0: renderVoiceDirect, the
+//   parameter block's directMode 1) -> tuned for (rate, quality) (the tuned
+//   routine; the spline of filterTuning built for max(rate, 36000 Hz) at two
+//   or four times the rate). Every change of the rate seen by
+//   getProcessRoutine or reset() rebuilds the spline; a reset that finds the
+//   module untuned at a known rate, or a rebuilt spline, asks the circuits
+//   (message 16) to fetch the routine again, so the routine always matches
+//   the rate.
+// - Instance isolation: the filter calibration, the last note, cutoff and
+//   coefficient that a FiltPr capture stores and the white-noise generator
+//   word are members of the instance, so one instance never changes another's
+//   sound. The cosine table is computed once per process and never written
+//   afterwards. The shared random generator keeps its one sequence.
+// - Threads: construction, tables, value pointers and parameterChanged run on
+//   the thread that builds the instance or applies parameters [main];
+//   getProcessRoutine, reset, setSampleRate, the gates and queryText where the
+//   circuits call them ([main] while building, [audio] when the rate changes or
+//   a note starts). The capture values and the calibration are read and
+//   written whole through atomic references, because FiltPr is applied on the
+//   main thread while the render routine records on the audio thread.
+
+#include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_SharedTables.h"
+#include "product/AM_HalfBandResampler.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// The parameter block of the voice oscillator module (its global data). One
+// value per lane ("[4]") where the clients have instances; lane i belongs to
+// the client with instance i. Discrete values are signed 32-bit integers,
+// continuous ones 32-bit floats. Written by the parameter manager through
+// the value pointers, read by the render routine on the audio thread.
+struct Vindrel_OscParams {
+    static constexpr int kLanes = 4;
+    static constexpr int kTuningSegments = 90;
+    static constexpr int kSelectorWords = 82;
+
+    // Oscillator values (Vindrel_ModOsc), first part.
+    int32_t tuneMode[kLanes];        // TMode
+    float tune[kLanes];              // Tune
+    int32_t fineType[kLanes];        // FineTy
+    float fine[kLanes];              // Fine
+    float phase[kLanes];             // Phase
+    int32_t phaseReset[kLanes];      // Reset
+    // Tap-map choice of each lane: the routing parameters Map1..Map4.
+    int32_t tapMap[kLanes];
+    // Oscillator values, second part.
+    float pmDepth[kLanes];           // PMDpt
+    int32_t pmResolution[kLanes];    // PMRes
+    float fmDepth[kLanes];           // FMDpt
+    int32_t fmResolution[kLanes];    // FMRes
+    float volume[kLanes];            // Vol
+    float volumeModDepth[kLanes];    // VMDpt
+    int32_t pdWave1[kLanes];         // PDWv1
+    int32_t pdWave2[kLanes];         // PDWv2
+    float pdValue[kLanes];           // PDVal
+    float pdDepth[kLanes];           // PDDpt
+    int32_t fractalType[kLanes];     // FType
+    float fractalValue[kLanes];      // FVal
+    float fractalDepth[kLanes];      // FDpt
+    // Lag times (Vindrel_Lag), instance-major: {Attack, Release} per instance.
+    float lagTimes[2][2];
+    // Multiple gains (Vindrel_Multiple).
+    float gain12[kLanes];
+    float gain34[kLanes];
+    // Filter values (Vindrel_Filter).
+    float filterInputGain[kLanes];   // FMDpt ("InputGain", dB)
+    float cutoff[kLanes];            // Cutoff
+    float filterFmDepth1[kLanes];    // FMDpt1
+    float filterFmDepth2[kLanes];    // FMDpt2
+    float keyFollow[kLanes];         // KeyFol
+    float resonance[kLanes];         // Res
+    float resonanceDepth[kLanes];    // ResDpt
+    // Filter tuning spline: segments of (k3, k2, k1, k0); setSampleRate fills
+    // the first 30, one per 6 semitones of cutoff note.
+    alignas(16) float filterTuning[kTuningSegments][4];
+
+    // --- the 82 source selectors that the render routine checks and counts ---
+    // Oscillator selectors.
+    int32_t pmSource[kLanes];        // PMSrc
+    int32_t fmSource[kLanes];        // FMSrc
+    int32_t pdSource[kLanes];        // PDSrc
+    int32_t volumeSource[kLanes];    // VMSc
+    int32_t fractalSource[kLanes];   // FSrc
+    // Lag inputs, instance-major: {Input, Input2} per instance.
+    int32_t lagInputs[2][2];
+    // Multiple selectors.
+    int32_t in1A[kLanes];
+    int32_t in1B[kLanes];
+    int32_t inRM[kLanes];
+    int32_t in2A[kLanes];
+    int32_t in2B[kLanes];
+    // Filter selectors.
+    int32_t filterInput[kLanes];     // FMSrc ("Input")
+    int32_t filterInputB[kLanes];    // FBSrc ("InputB")
+    int32_t filterFmSource1[kLanes]; // FMSrc1
+    int32_t filterFmSource2[kLanes]; // FMSrc2
+    int32_t resonanceSource[kLanes]; // ResSrc
+    int32_t dcBlock[kLanes];         // DCBlk (a switch counted with the selectors)
+    // Routing selectors.
+    int32_t outSource1;              // OutSrc1
+    int32_t outSource2;              // OutSrc2
+    int32_t outSource1B;             // Out1B
+    int32_t outSource2B;             // Out2B
+    int32_t cvSource1;               // CVSrc1
+    int32_t cvSource2;               // CVSrc2
+    int32_t inverterSource1;         // InvSrc1
+    int32_t inverterSource2;         // InvSrc2
+    int32_t rectifierSource1;        // RecSrc1
+    int32_t rectifierSource2;        // RecSrc2
+    int32_t snapshotModSource;       // SnMS (sequencer)
+    int32_t quantiserSource;         // Qtz1S
+    int32_t sampleHoldSource;        // SHSrc1
+    int32_t sampleHoldTrigger;       // SHTrg1
+
+    // Control rows and routing.
+    int32_t keySource;               // KeySrc: control-bus row of the key
+    int32_t vibratoSource;           // VtoS: first of the seven LFO rows
+    float vibratoDepth;              // VtoD
+    int32_t outputRow;               // the module's first CV output row (initData)
+    int32_t envelopeRow;             // 13
+    int32_t modWheelRow;             // 1
+    int32_t pitchWheelRow;           // 2
+    int32_t velocitySource;          // VSrc
+    int32_t randomSource;            // RandSrc
+    int32_t alternateSource;         // AltSrc
+    int32_t stackSource;             // StkSrc
+    int32_t pressureRow;             // VSrc + 1
+    int32_t breathRow;               // 3
+    int32_t xpressRow;               // 4
+    int32_t gateRow;                 // 5
+    int32_t modMap1Source;           // MM1Src
+    int32_t modMap2Source;           // MM2Src
+    int32_t ramp1Source;             // Rp1Src
+    int32_t ramp2Source;             // Rp2Src
+    int32_t quality;                 // Qly: 0 renders at 2x, 1 at 4x
+    int32_t filterHighpass;          // FiltHP: 20, 35, 50 Hz
+    int32_t filterPreShape;          // FiltPr: the calibration capture trigger
+    float tempFilterTune;            // FTTmp
+    int32_t filterLink;              // FiltLk: 0 Cutoff, 1 Offset, 2 Spread
+    int32_t filterSaturation;        // FiltSat
+    int32_t directMode;              // 1 while the direct routine is in use
+
+    // Sequencer settings (Vindrel_Sequencer).
+    int32_t sequencerTime;           // Time: 0 "1/16", 1 "1/1", 2 "1s"
+    float sequencerDivide;           // Div
+    int32_t sequencerGate;           // gate: 0 free, 1 sync, 2 gate
+    int32_t laneMultiply[4];         // Mul1..Mul4
+    float snapshotMorph;             // SnMo
+    float snapshotModDepth;          // SnMD
+
+    float quantiserSteps;            // Qtz1
+
+    // Wave sets of the tap-map choices 1 and 2 (copies made by reset()).
+    const float* tapMap1;
+    const float* tapMap2;
+
+    // Tuning state: the rate and quality filterTuning was built for.
+    float tunedRate;
+    int32_t tunedQuality;
+};
+static_assert(offsetof(Vindrel_OscParams, tapMap) == 96);
+static_assert(offsetof(Vindrel_OscParams, lagTimes) == 320);
+static_assert(offsetof(Vindrel_OscParams, gain12) == 336);
+static_assert(offsetof(Vindrel_OscParams, filterInputGain) == 368);
+static_assert(offsetof(Vindrel_OscParams, filterTuning) == 480);
+static_assert(offsetof(Vindrel_OscParams, pmSource) == 1920);
+static_assert(offsetof(Vindrel_OscParams, keySource) - offsetof(Vindrel_OscParams, pmSource) ==
+                  Vindrel_OscParams::kSelectorWords * 4,
+              "the selector range is 82 consecutive words");
+static_assert(offsetof(Vindrel_OscParams, tapMap1) == 2392);
+static_assert(sizeof(Vindrel_OscParams) == 2416);
+
+// The per-voice state of the render routine (the module's voice data). The
+// fields from pdAmount up to lagInput are cleared together at a voice reset.
+struct alignas(16) OscVoiceState {
+    // 75 sources, entry 75 (zero), the two DC-blocked output sums 76, 77 and
+    // 78, 79: the DC blocker runs on entries 76 to 79 as one vector.
+    static constexpr int kBusEntries = 80;
+    static constexpr int kOversampledFloats = 512;
+    static constexpr int kShapeCoefficients = 13;
+
+    // Pink noise: [0] running sum, [1] last white value, [2..10] the rows.
+    float pinkNoise[16];
+    // White and pink noise of the call at the base rate.
+    float whiteBuffer[64];
+    float pinkBuffer[64];
+    // Oversampled output: interleaved pairs (output 1, output 2), up to 256 frames.
+    alignas(16) float oversampled[kOversampledFloats];
+    // Decimators: the final 2:1 stage (both modes), then the first stage (4x only).
+    HalfBandState finalStage;
+    HalfBandState firstStage;
+
+    // Oscillator lanes.
+    AM_Float4 phase;                 // cycles, in [0, 1)
+    AM_Float4 baseIncrement;         // cycles per base-rate sample
+    AM_Float4 phaseOffset;
+    AM_Float4 pdAmount;              // running values from here on
+    AM_Float4 fractalAmount;
+    AM_Float4 volume;
+    AM_Float4 pmDepth;
+    AM_Float4 pmLinearFactor;
+    AM_Float4 pmRelativeFactor;
+    AM_Float4 fmDepth;
+    AM_Float4 pdModDepth;
+    AM_Float4 fractalModDepth;
+    AM_Float4 volumeModDepth;
+    // Phase-distortion shape: the first wave, the second wave minus the first.
+    AM_Float4 pdShape[kShapeCoefficients];
+    AM_Float4 pdShapeDelta[kShapeCoefficients];
+    AM_Float4 halfCycles;            // always 2.0
+    AM_Float4 fractalWindow[3];
+    // Source values fetched per sample.
+    AM_Float4 pdSourceValue;
+    AM_Float4 fractalSourceValue;
+    AM_Float4 pmSourceValue;
+    AM_Float4 pmPhaseFactor;
+    AM_Float4 fmSourceValue;
+    AM_Float4 fmResolutionFactor;
+    AM_Float4 volumeSourceValue;
+    // Filters: end-of-call running values, then the per-sample inputs.
+    AM_Float4 filterInputGain;
+    AM_Float4 filterCutoffNote;
+    AM_Float4 filterResonance;
+    AM_Float4 filterFmDepth1;
+    AM_Float4 filterFmDepth2;
+    AM_Float4 filterInput;
+    AM_Float4 filterFmSource1;
+    AM_Float4 filterFmSource2;
+    AM_Float4 resonanceModulation;
+    // Direct coefficient constants: 69, 1/12, 440 pi / (rate * oversampling), 0.79.
+    AM_Float4 directConstants;
+    AM_Float4 linkedCutoff;
+    // Four-stage ladder: stage outputs, integrators, feedback highpass states.
+    AM_Float4 ladderU;
+    AM_Float4 ladderV;
+    AM_Float4 ladderW;
+    AM_Float4 ladderX;
+    AM_Float4 ladderState[4];
+    AM_Float4 highpassState[2];
+    // DC blocker of the outputs.
+    AM_Float4 dcPreviousInput;
+    AM_Float4 dcPreviousOutput;
+    // Multiples.
+    AM_Float4 gain12Running;
+    AM_Float4 gain34Running;
+    AM_Int4 ringSelector;
+    AM_Int4 ringOrOneSelector;
+    AM_Float4 multipleInputs[6];     // 1A, 1B, RM, RM-or-1, 2A, 2B
+    // Lags.
+    AM_Float4 lagInput;
+    AM_Float4 lagRise;
+    AM_Float4 lagFall;
+
+    // Signal sources, indexed by the source list (75 names) plus five internal entries.
+    float sourceBus[kBusEntries];
+    float cvLast[2];
+    float quantiserReciprocal;
+    float sampleHoldPrevious;
+    int32_t pinkCounter;
+    float highpassCoefficient;
+    const float* tuning;             // the parameter block's filterTuning
+
+    // Sequencer lanes of this voice.
+    double lanePosition[4];          // steps
+    float displaySteps[16];
+    int32_t lastStep[4];             // -1: none
+    float lastStepValue[4];
+    uint8_t laneGate[4];
+    double morphPhase;               // 0..8 snapshots
+
+    int32_t resetFlag;               // the next call starts the note's state
+};
+static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
+
+// The sequencer's display data kept in the oscillator module: meters written
+// by the render routine of the display voice or by the sequencer's meter
+// routine, the step flags and the eight snapshots of 16 step values.
+struct Vindrel_SequencerStore {
+    static constexpr int kSteps = 16;
+    static constexpr int kSnapshots = 8;
+
+    float stepMeters[kSteps];              // SVM1..SVM16, -1..1
+    float stepFlags[kSteps];               // SRL1..SRL16, 1.0 where a lane stands
+    float snapshots[kSnapshots][kSteps];   // V1_1..V8_16, -100..100
+    int64_t displayMark;                   // chunk position of the last meter refresh
+    float snapshotMeter;                   // SnpM
+};
+
+class Vindrel_Osc : public AM_AudioObject {
+public:
+    static constexpr int kParameters = 37;
+    static constexpr int kSourceCount = 75;
+    static constexpr int kLanes = Vindrel_OscParams::kLanes;
+    static constexpr int kTuningPoints = 30;
+    static constexpr int kMaxTuningPoints = 150;
+    static constexpr int kTextBytes = 2048;
+    static constexpr int kCosinePoints = 2052;
+    static constexpr float kMinimumTunedRate = 36000.0f;
+    static constexpr uint32_t kModuleFlags = 0x4040010;
+
+    enum Param : int {
+        kKeySource = 0, kVibratoSource, kVibratoDepth, kVelocitySource, kQuantiser, kQuantiserSource,
+        kOutSource1, kOutSource2, kCvSource1, kCvSource2, kFilterLink, kFilterSaturation, kQuality,
+        kInverterSource1, kInverterSource2, kRectifierSource1, kRectifierSource2, kFilterHighpass,
+        kFilterPreShape, kTempFilterTune, kSampleHoldSource, kSampleHoldTrigger, kWireSequence,
+        kTapMap1, kTapMap2, kTapMap3, kTapMap4, kModMap1Source, kModMap2Source, kRamp1Source, kRamp2Source,
+        kOutSource1B, kOutSource2B, kRandomSource, kAlternateSource, kStackSource, kWireColorMap
+    };
+
+    // One point of a tuning or calibration table: x the nominal cutoff note,
+    // y the corrected note, z a coefficient (or a non-zero mark of a measured point).
+    struct TuningPoint {
+        float x;
+        float y;
+        float z;
+    };
+
+    // [main] 37 parameters, two channels, two modulation sources (CV1, CV2)
+    // with two control rows, gate-chain member; the calibration starts as the
+    // identity (x = y = 6 i).
+    Vindrel_Osc(AM_AudioOwner* owner, const char* name);
+    ~Vindrel_Osc() override;
+
+    int getVoiceDataSize() override { return static_cast<int>(sizeof(OscVoiceState)); }
+    int getDataSize() override { return static_cast<int>(sizeof(Vindrel_OscParams)); }
+    // [any] Row index of the static table; none outside 0..36.
+    const ParamDef* getParameterInfo(int index) override;
+    // [any] The source list (75) for the source rows, "Cosine"/"TapMap1" for
+    // Map1..Map4, "Cutoff"/"Offset"/"Spread" for FiltLk; 0 otherwise.
+    int getParameterOptions(int index, const FixedString32** names) override;
+    // [any] The parameter block field of the row, the WSeq and Cmap texts;
+    // none outside the table and, for block fields, before the data exists.
+    void* getParameterValuePointer(int index) override;
+    // [main] FiltPr: stores the last rendered cutoff and coefficient as the
+    // calibration of the grid point at the last rendered note.
+    void parameterChanged(int index, const void* value) override;
+    // [main, audio] renderVoiceDirect while the rate is unknown (below 1 Hz),
+    // else renderVoiceTuned with the spline built for max(rate, 36000).
+    AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [main, audio] Every voice starts a new note state; new shared start
+    // phases; the spline follows the owner's sample rate and, when it was
+    // rebuilt or the direct routine is still in use, the circuits fetch the
+    // routine again (message 16).
+    void reset() override;
+    // [main] "CV1", "CV2" with the kind word 3.
+    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    // [main] Writes the control rows into the block and marks voice 0 for reset
+    // (the framework copies voice 0 to the other voices afterwards).
+    void initData(EngineData* engine) override;
+    // [audio] "GateOn V:<voice>|M:<lane mask>": the last step value of that
+    // lane of that voice. False for other texts, a voice outside the circuit
+    // or a mask other than 1, 2, 4 or 8.
+    bool queryText(const char* text, float* value) override;
+    // [audio] Kind 1 (gate on): the voice's four lane gates go off, then the
+    // voice starts a new note state. Other kinds do nothing.
+    void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;
+
+    // [audio] Sets lane 0..3 of a voice on or off; a change broadcasts message
+    // 80 (on) or 81 (off) with the voice and a pointer to the lane mask 1 << lane.
+    virtual void setLaneGate(bool on, int voice, int lane);
+    // [main, audio] Rebuilds the spline for rate r and the current quality.
+    // False below 36000 Hz, without a block, or when (r, quality) is what the
+    // spline was built for; true otherwise (with no rebuild for a quality
+    // other than 0 and 1).
+    virtual bool setSampleRate(float rate);
+    // [main, audio] setSampleRate(max(rate, 36000)) for a known rate (1 Hz and
+    // above): the form the routine selection, reset and the render routine use.
+    bool updateTuning(float hostRate);
+
+    // [any] Catmull-Rom spline segments (k3, k2, k1, k0) through the
+    // coefficients of a table of points (ended by a point with x = 0 after the
+    // first, at most 150 and at most `count`): the deviation y - x is extended
+    // linearly beyond the measured points (z != 0), every point's coefficient
+    // is tan3(0.5 min(440 pi 2^((y - 69)/12) / R, 0.79)), R the oversampled
+    // rate. Answers the number of segments written (at most segmentCapacity).
+    static int buildFilterTuning(const TuningPoint* points, int count, float (*segments)[4], int segmentCapacity,
+                                 float oversampledRate) noexcept;
+    // [any] The tangent series of the coefficients: h (1 + h^2 (1/3 + 2/15 h^2)).
+    static float tan3(float h) noexcept;
+    // [any] The reference table of quality 0 or 1 and rate index 0..3 (44.1,
+    // 48, 88.2, 96 kHz); none for other arguments.
+    static const TuningPoint* referenceTable(int quality, int rateIndex) noexcept;
+
+    // --- source list --------------------------------------------------------------
+    // [any] The 75 signal sources the client selectors choose from.
+    int getNumSources() const { return kSourceCount; }
+    const FixedString32* getSourceNames() const;
+    // [any] For the clients' source-selector rows: the copy's index field
+    // becomes the row and its maximum the last source number (74).
+    void describeSourceSelector(ParamDef& definition, int row) const;
+    // [any] The source list and its length, for the clients' source rows.
+    int getSourceOptions(const FixedString32** names) const;
+
+    // --- data access -----------------------------------------------------------------
+    // [any] The parameter block (none before the data is assigned).
+    Vindrel_OscParams* getParams() const { return reinterpret_cast<Vindrel_OscParams*>(globalData); }
+    // [any] Voice v's state; none outside the voices or before the data exists.
+    OscVoiceState* getVoiceState(int voice) const;
+    int getVoiceStateCount() const { return voiceData != nullptr ? (replicationCount > 0 ? replicationCount : 1) : 0; }
+    Vindrel_SequencerStore& getSequencerStore() { return sequencer; }
+    float* getSharedStartPhases() { return sharedStartPhases; }
+    char* getWireSequence() { return wireSequence; }
+    char* getWireColorMap() { return wireColorMap; }
+    // [main] The wave set behind tap-map choice 1 or 2 (the module graph gives
+    // choice 1 the modulation mapper's table bank); reset() copies them into the block.
+    void setTapMap(int which, const float* waveSet);
+    const float* getTapMap(int which) const;
+
+    // --- calibration of the direct routine ----------------------------------------------
+    // [audio] The render routine records lane 1's note, cutoff note and coefficient.
+    void recordFilterState(float note, float cutoffNote, float coefficient) noexcept;
+    // [any] The recorded values.
+    float getLastNote() const noexcept;
+    float getLastCutoff() const noexcept;
+    float getLastCoefficient() const noexcept;
+    // [any] Calibration point i (0..29); the identity point beyond.
+    TuningPoint getCalibrationPoint(int index) const noexcept;
+    // [audio] The instance's white-noise generator word (0 when made).
+    uint32_t& whiteNoiseWord() noexcept { return noiseWord; }
+
+    // [any] -cos(2 pi i / 2048) for i = 0..2051 in single precision, built once per process.
+    static const float* cosineTable() noexcept;
+    // [any] Live instances in the process.
+    static int instanceCount() noexcept;
+
+    // [audio] The two variants of the voice render routine.
+    static void renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    static void renderVoiceDirect(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+
+private:
+    char wireSequence[kTextBytes] = {};
+    const float* tapMap1 = nullptr;
+    const float* tapMap2 = nullptr;
+    float sharedStartPhases[kLanes] = {};
+    Vindrel_SequencerStore sequencer{};
+    char wireColorMap[kTextBytes] = {};
+
+    TuningPoint calibration[kTuningPoints] = {};
+    float lastNote = 0.0f;
+    float lastCutoff = 0.0f;
+    float lastCoefficient = 0.0f;
+    uint32_t noiseWord = 0;
+};

@@ -1,0 +1,518 @@
+#pragma once
+// Vindrel_OscKernels: the four-lane DSP kernels of the voice render routine
+// (Vindrel_Osc::renderVoiceTuned / renderVoiceDirect) and their scalar
+// references.
+//
+// Design note:
+// - Lanes: one SSE2 vector carries the four lanes of a stage (oscillators
+//   1-4, multiples 1-4, lags 1-4, filters 1-4). Each vector kernel has a
+//   scalar reference that performs the same IEEE operations in the same
+//   order, lane by lane, so the two agree bit for bit (the x86-64 baseline
+//   has no fused multiply-add to contract them differently). The tests
+//   check one against the other.
+// - Estimates: the routine's sound is defined with the processor's
+//   reciprocal and reciprocal-square-root estimates (RCPPS, RSQRTPS; relative
+//   error at most 1.5 * 2^-12), whose bits differ between processor makers.
+//   The scalar forms take the same packed instruction on a broadcast value,
+//   so on one machine the vector and scalar kernels agree bit for bit, and
+//   tests of stored values allow for the documented bound.
+// - Robustness: the saturator limits its argument to +-4096 (where it
+//   equals +-1 within the estimate's error) so overflowing or undefined
+//   arguments saturate instead of turning into NaN; floors are exact for
+//   every finite value; table reads are clamped to the table.
+// - Threads: pure functions of their arguments ([any], audio-safe): no
+//   state, no allocation, no library calls on the vector paths.
+
+#include "AudioModulesFrame/AM_SharedTables.h"
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+struct Vindrel_OscKernels {
+    static constexpr float kSatLimit = 4096.0f;
+    static constexpr float kTablePoints = 2048.0f;
+    // Exponents handed to the fast power of two stay inside the range where
+    // it is a normal float and a running phase stays finite.
+    static constexpr float kExponentLimit = 60.0f;
+    // The fractal exponent stays below 23, so a scaled phase keeps a fraction.
+    static constexpr float kFractalLimit = 23.0f;
+    // Magnitudes below this are flushed to zero in the decaying states.
+    static constexpr float kStateFloor = 1.0e-20f;
+
+    // ---------------------------------------------------------------------------
+    // Estimates and shapers.
+
+    // [any] The processor's reciprocal estimate.
+    static __m128 rcpEstimate4(__m128 x) noexcept;
+    static float rcpEstimate(float x) noexcept;
+    // [any] The estimate refined by one Newton step: e (2 - x e).
+    static __m128 rcpRefined4(__m128 x) noexcept;
+    static float rcpRefined(float x) noexcept;
+    // [any] The processor's reciprocal-square-root estimate.
+    static __m128 rsqrtEstimate4(__m128 x) noexcept;
+    static float rsqrtEstimate(float x) noexcept;
+    // [any] sinh3(x) = x (1 + x^2 (0.16489087 + 0.00985468 x^2)).
+    static float sinh3(float x) noexcept;
+    // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), with the
+    // unrefined reciprocal-square-root estimate; |sat| <= 1 + 2^-12.
+    static __m128 sat4(__m128 x) noexcept;
+    static float sat(float x) noexcept;
+    // [any] The tangent series h (1 + h^2 (1/3 + 2/15 h^2)).
+    static __m128 tan34(__m128 h) noexcept;
+    // [any] floor(x), exact for every finite x; |x| >= 2^23 and NaN pass unchanged.
+    static __m128 floor4(__m128 x) noexcept;
+    static float floorExact(float x) noexcept;
+    // [any] x - floor(x).
+    static __m128 frac4(__m128 x) noexcept { return _mm_sub_ps(x, floor4(x)); }
+    static float frac(float x) noexcept { return x - floorExact(x); }
+
+    // ---------------------------------------------------------------------------
+    // Oscillator lanes: phase and frequency modulation, fractal window,
+    // phase distortion and the wave-table read.
+
+    // Stages of the oscillator kernel that a call may leave out: with no
+    // source selected the stage's result is exactly the one without it (a
+    // source of 0 times a depth adds 0; 2^0 is exactly 1), so leaving it out
+    // changes no bit.
+    enum Feature : uint32_t {
+        kUsesPm = 1u << 0,            // a PM source: phase factor, linear and relative frequency
+        kUsesFm = 1u << 1,            // an FM source: the power of two of the increment
+        kUsesFractal = 1u << 2,       // a fractal source or amount: the power of two of the phase
+        kUsesPdSource = 1u << 3,      // a PD modulation source
+        kUsesVolumeSource = 1u << 4,  // a volume modulation source
+        kUsesSecondWave = 1u << 5,    // a second phase-distortion wave
+        kAllFeatures = 0x3fu
+    };
+
+    // Per-call constants of the four oscillator lanes.
+    struct OscillatorSetup {
+        AM_Float4 increment;        // base increment / oversampling: cycles per oversampled sample
+        AM_Float4 phaseOffset;
+        AM_Float4 phaseFactor;      // PM phase factor
+        AM_Float4 linearFactor;     // PM linear-frequency factor, cycles per oversampled sample
+        AM_Float4 relativeFactor;   // PM relative-frequency factor
+        AM_Float4 shape[13];        // phase-distortion coefficients r0..r12 of wave 1
+        AM_Float4 shapeDelta[13];   // wave 2 minus wave 1 (the second half cycle)
+        AM_Float4 window[3];        // fractal window a, b, c
+        const float* table[4];      // each lane's 2052-point table
+        uint32_t features = kAllFeatures;
+    };
+
+    // The running values of one oversampled sample, in this order.
+    enum Running : int {
+        kPmDepth = 0, kFmDepth, kPdDepth, kPdAmount, kFractalDepth, kFractalAmount, kVolumeDepth, kVolume,
+        kRunningCount
+    };
+
+    // One oversampled sample of the four lanes (the scalar reference's form).
+    struct OscillatorSample {
+        AM_Float4 phase;            // in and out
+        AM_Float4 pmSource;         // the PM source fetched in the previous sample
+        AM_Float4 fmSource;
+        AM_Float4 fractalSource;
+        AM_Float4 volumeSource;
+        AM_Float4 pdSource;
+        AM_Float4 running[kRunningCount];
+        AM_Float4 raw;              // out: before the volume stage
+        AM_Float4 output;           // out: after the volume stage
+    };
+
+    // [audio] The vector kernel: advances the phase and answers the raw and
+    // the output wave of the four lanes.
+    static void oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource, __m128 fmSource,
+                            __m128 fractalSource, __m128 volumeSource, __m128 pdSource, const __m128* running,
+                            __m128& raw, __m128& output) noexcept;
+    // [any] The vector kernel on the record form, and its scalar reference.
+    static void oscillatorSample4(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
+    static void oscillatorSampleScalar(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
+
+    // ---------------------------------------------------------------------------
+    // Four-stage nonlinear ladder (trapezoidal one-pole stages with zero-delay
+    // feedback through a two-pole highpass).
+
+    // States in order: stage outputs U, V, W, X, integrators s1..s4, highpass s5, s6.
+    struct LadderState {
+        AM_Float4 v[10];
+    };
+    struct LadderInput {
+        AM_Float4 input;            // x
+        AM_Float4 resonance;        // r >= 0
+        AM_Float4 gain;             // k, the input gain (> 0)
+        AM_Float4 coefficient;      // g
+        float white;                // the white-noise source, exciting the ladder at 0.0001
+        float highpass;             // H
+    };
+    struct LadderTaps {
+        AM_Float4 lowpass, highpass, bandpass, lp6, lp12, lp18;
+    };
+
+    // [audio] One sample of the four ladders. state holds 10 vectors as in LadderState.
+    static void ladder4(__m128* state, __m128 input, __m128 resonance, __m128 gain, __m128 coefficient,
+                        __m128 white, __m128 highpass, __m128* taps) noexcept;
+    static void ladderSample4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+    static void ladderSampleScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+
+    // ---------------------------------------------------------------------------
+    // Filter coefficients.
+
+    // [audio] Catmull-Rom tuning spline (segments of k3, k2, k1, k0 per 6
+    // semitones): the cutoff note is clamped to 0..150.
+    static __m128 tunedCoefficient4(const float (*segments)[4], __m128 cutoffNote) noexcept;
+    static float tunedCoefficientScalar(const float (*segments)[4], float cutoffNote) noexcept;
+    // [audio] tan3(0.5 min(2^((c - c0) k) s, limit)) with constants (c0, k, s, limit).
+    static __m128 directCoefficient4(__m128 cutoffNote, const AM_Float4& constants) noexcept;
+    static float directCoefficientScalar(float cutoffNote, const AM_Float4& constants) noexcept;
+
+    // ---------------------------------------------------------------------------
+    // Small lane stages.
+
+    // [audio] One-pole lag: in + (out - in) * (rise while out < in, else fall);
+    // a step below kStateFloor lands on the input.
+    static __m128 lag4(__m128 out, __m128 in, __m128 rise, __m128 fall) noexcept;
+    static float lagScalar(float out, float in, float rise, float fall) noexcept;
+    // [audio] Mixer with ring modulation: clamp((a2 + b2)(1 + (g34 - 1) rm1) +
+    // (a1 + b1)(g12 + (1 - g12) rm), -10, 10).
+    static __m128 multiple4(__m128 a1, __m128 b1, __m128 rm, __m128 rm1, __m128 a2, __m128 b2, __m128 g12,
+                            __m128 g34) noexcept;
+    static float multipleScalar(float a1, float b1, float rm, float rm1, float a2, float b2, float g12,
+                                float g34) noexcept;
+    // [audio] DC blocker y = x - x_prev + R y_prev.
+    static __m128 dcBlock4(__m128 x, __m128& previousInput, __m128& previousOutput, __m128 coefficient) noexcept;
+    static float dcBlockScalar(float x, float& previousInput, float& previousOutput, float coefficient) noexcept;
+
+    // [audio] Lanes below kStateFloor in magnitude become 0.
+    static __m128 flush4(__m128 x) noexcept;
+};
+
+// ---------------------------------------------------------------------------
+// Inline vector definitions.
+
+namespace Vindrel_OscKernelsDetail {
+
+inline __m128 splat(float v) noexcept
+{
+    return _mm_set1_ps(v);
+}
+
+inline __m128 absMask() noexcept
+{
+    return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+}
+
+// mask ? a : b
+inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline __m128 clampFinite(__m128 x, float low, float high) noexcept
+{
+    // maxps answers its second operand for a NaN lane: NaN becomes `low`.
+    return _mm_min_ps(_mm_max_ps(x, splat(low)), splat(high));
+}
+
+inline float clampFinite(float x, float low, float high) noexcept
+{
+    const float raised = x > low ? x : low;   // NaN -> low, as maxps
+    return raised < high ? raised : high;
+}
+
+} // namespace Vindrel_OscKernelsDetail
+
+inline __m128 Vindrel_OscKernels::rcpEstimate4(__m128 x) noexcept
+{
+    return _mm_rcp_ps(x);
+}
+
+inline float Vindrel_OscKernels::rcpEstimate(float x) noexcept
+{
+    return _mm_cvtss_f32(_mm_rcp_ps(_mm_set1_ps(x)));
+}
+
+inline __m128 Vindrel_OscKernels::rcpRefined4(__m128 x) noexcept
+{
+    const __m128 e = rcpEstimate4(x);
+    return _mm_mul_ps(e, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(x, e)));
+}
+
+inline float Vindrel_OscKernels::rcpRefined(float x) noexcept
+{
+    const float e = rcpEstimate(x);
+    return e * (2.0f - x * e);
+}
+
+inline __m128 Vindrel_OscKernels::rsqrtEstimate4(__m128 x) noexcept
+{
+    return _mm_rsqrt_ps(x);
+}
+
+inline float Vindrel_OscKernels::rsqrtEstimate(float x) noexcept
+{
+    return _mm_cvtss_f32(_mm_rsqrt_ps(_mm_set1_ps(x)));
+}
+
+inline float Vindrel_OscKernels::sinh3(float x) noexcept
+{
+    const float x2 = x * x;
+    return x * (1.0f + x2 * (0.16489087f + 0.00985468f * x2));
+}
+
+inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    x = clampFinite(x, -kSatLimit, kSatLimit);
+    const __m128 x2 = _mm_mul_ps(x, x);
+    const __m128 c = _mm_add_ps(splat(0.16489087f), _mm_mul_ps(splat(0.00985468f), x2));
+    const __m128 y = _mm_mul_ps(x, _mm_add_ps(splat(1.0f), _mm_mul_ps(x2, c)));
+    return _mm_mul_ps(y, rsqrtEstimate4(_mm_add_ps(splat(1.0f), _mm_mul_ps(y, y))));
+}
+
+inline float Vindrel_OscKernels::sat(float x) noexcept
+{
+    x = Vindrel_OscKernelsDetail::clampFinite(x, -kSatLimit, kSatLimit);
+    const float y = sinh3(x);
+    return y * rsqrtEstimate(1.0f + y * y);
+}
+
+inline __m128 Vindrel_OscKernels::tan34(__m128 h) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 h2 = _mm_mul_ps(h, h);
+    return _mm_mul_ps(h, _mm_add_ps(splat(1.0f), _mm_mul_ps(h2, _mm_add_ps(splat(0.333333343f),
+                                                                          _mm_mul_ps(splat(0.13333334f), h2)))));
+}
+
+inline __m128 Vindrel_OscKernels::floor4(__m128 x) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 small = _mm_cmplt_ps(_mm_and_ps(x, absMask()), splat(8388608.0f));
+    __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    t = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), splat(1.0f)));
+    return select(small, t, x);
+}
+
+inline float Vindrel_OscKernels::floorExact(float x) noexcept
+{
+    if (!(__builtin_fabsf(x) < 8388608.0f))
+        return x;
+    float t = static_cast<float>(static_cast<int32_t>(x));
+    if (t > x)
+        t -= 1.0f;
+    return t;
+}
+
+inline __m128 Vindrel_OscKernels::flush4(__m128 x) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    return _mm_and_ps(x, _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(kStateFloor)));
+}
+
+__attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource,
+                                            __m128 fmSource, __m128 fractalSource, __m128 volumeSource,
+                                            __m128 pdSource, const __m128* running, __m128& raw,
+                                            __m128& output) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = splat(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+
+    const uint32_t features = setup.features;
+
+    // Phase and frequency modulation.
+    __m128 increment = _mm_load_ps(setup.increment.lane);
+    __m128 readPhase;
+    if (features & kUsesPm) {
+        const __m128 pm = _mm_mul_ps(pmSource, running[kPmDepth]);
+        const __m128 relative = _mm_add_ps(one, _mm_mul_ps(_mm_load_ps(setup.relativeFactor.lane), pm));
+        increment = _mm_mul_ps(relative, increment);
+        if (features & kUsesFm)
+            increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
+                                                                     -kExponentLimit, kExponentLimit)));
+        phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
+        readPhase = _mm_add_ps(_mm_mul_ps(pm, _mm_load_ps(setup.phaseFactor.lane)), phase);
+    } else {
+        if (features & kUsesFm)
+            increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
+                                                                     -kExponentLimit, kExponentLimit)));
+        phase = _mm_add_ps(phase, increment);
+        readPhase = phase;
+    }
+    const __m128 p = frac4(_mm_add_ps(readPhase, _mm_load_ps(setup.phaseOffset.lane)));
+
+    // Fractal: the phase runs 2^amount times as fast, in two half cycles.
+    __m128 scaled = p;
+    if (features & kUsesFractal) {
+        const __m128 amount = _mm_min_ps(
+            _mm_max_ps(_mm_add_ps(_mm_mul_ps(fractalSource, running[kFractalDepth]), running[kFractalAmount]), zero),
+            splat(kFractalLimit));
+        scaled = _mm_mul_ps(p, fastExp2x4(amount));
+    }
+    __m128 q = _mm_mul_ps(splat(2.0f), frac4(scaled));
+    const __m128 second = _mm_cmpge_ps(q, one);
+    q = _mm_sub_ps(q, _mm_and_ps(second, one));
+
+    // Phase distortion: the coefficients of wave 2 in the second half cycle.
+    __m128 r[13];
+    if (features & kUsesSecondWave) {
+        for (int j = 0; j < 13; ++j)
+            r[j] = _mm_add_ps(_mm_load_ps(setup.shape[j].lane), _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane)));
+    } else {
+        for (int j = 0; j < 13; ++j)
+            r[j] = _mm_load_ps(setup.shape[j].lane);
+    }
+    const __m128 pdTotal = (features & kUsesPdSource)
+                               ? _mm_add_ps(_mm_mul_ps(pdSource, running[kPdDepth]), running[kPdAmount])
+                               : running[kPdAmount];
+    const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdTotal, zero), one);
+    const __m128 d = _mm_sub_ps(one, amountPd);
+    const __m128 l = _mm_add_ps(_mm_sub_ps(one, r[12]), _mm_mul_ps(_mm_mul_ps(d, d), r[12]));
+    const __m128 a0 = _mm_mul_ps(r[0], l);
+    const __m128 a = _mm_add_ps(_mm_mul_ps(r[1], l), r[2]);
+    const __m128 b = _mm_add_ps(_mm_mul_ps(r[3], l), r[4]);
+    const __m128 dd = _mm_add_ps(_mm_mul_ps(r[6], l), r[7]);
+    const __m128 rising = _mm_mul_ps(_mm_mul_ps(r[5], q), rcpRefined4(l));
+    const __m128 falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), rcpRefined4(dd)), splat(0.5f));
+    __m128 w = select(_mm_cmplt_ps(q, b), falling, splat(-1.0f));
+    w = select(_mm_cmplt_ps(q, a), splat(0.5f), w);
+    w = select(_mm_cmplt_ps(q, a0), rising, w);
+
+    // Linear interpolation in each lane's table.
+    const __m128 index = _mm_min_ps(_mm_max_ps(_mm_mul_ps(splat(kTablePoints), frac4(w)), zero), splat(kTablePoints));
+    const __m128i whole = _mm_cvttps_epi32(index);
+    const __m128 fraction = _mm_sub_ps(index, _mm_cvtepi32_ps(whole));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), whole);
+    const __m128 t0 = _mm_setr_ps(setup.table[0][at[0]], setup.table[1][at[1]], setup.table[2][at[2]],
+                                  setup.table[3][at[3]]);
+    const __m128 t1 = _mm_setr_ps(setup.table[0][at[0] + 1], setup.table[1][at[1] + 1], setup.table[2][at[2] + 1],
+                                  setup.table[3][at[3] + 1]);
+    const __m128 v = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), fraction));
+
+    // Windows of the fractal and of the distorted half cycle.
+    const __m128 w1 = _mm_min_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(p, _mm_load_ps(setup.window[1].lane))), absMask()),
+                              _mm_load_ps(setup.window[2].lane)),
+                   _mm_load_ps(setup.window[0].lane)),
+        one);
+    const __m128 w2 =
+        _mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
+    raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
+    const __m128 levelTotal = (features & kUsesVolumeSource)
+                                  ? _mm_add_ps(_mm_mul_ps(volumeSource, running[kVolumeDepth]), running[kVolume])
+                                  : running[kVolume];
+    const __m128 level = _mm_max_ps(levelTotal, zero);
+    output = _mm_mul_ps(level, raw);
+}
+
+__attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* st, __m128 x, __m128 r, __m128 k, __m128 g, __m128 white,
+                                        __m128 highpass, __m128* taps) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = splat(1.0f);
+    const __m128 two = splat(2.0f);
+    const __m128 rr = _mm_div_ps(one, _mm_add_ps(g, one));
+    const __m128 gr = _mm_mul_ps(g, rr);
+    const __m128& H = highpass;
+    __m128& s1 = st[4];
+    __m128& s2 = st[5];
+    __m128& s3 = st[6];
+    __m128& s4 = st[7];
+    __m128& s5 = st[8];
+    __m128& s6 = st[9];
+
+    __m128 s = _mm_add_ps(_mm_mul_ps(splat(0.0001f), white), _mm_mul_ps(_mm_mul_ps(_mm_add_ps(one, r), k), x));
+    // Zero-delay feedback: estimate the output from the states, solve for the
+    // feedback highpass, then run the stages with the corrected input.
+    __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(s), g), s1);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s2);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s3);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s4);
+    estimate = _mm_mul_ps(estimate, rr);
+    const __m128 h = _mm_mul_ps(_mm_sub_ps(estimate, s5), H);
+    const __m128 gr2 = _mm_mul_ps(gr, gr);
+    const __m128 loop = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), r), _mm_mul_ps(gr2, gr2)), _mm_mul_ps(H, H));
+    const __m128 pFeedback = _mm_div_ps(_mm_mul_ps(_mm_add_ps(h, s6), H), _mm_sub_ps(one, loop));
+    s = _mm_sub_ps(s, _mm_mul_ps(_mm_mul_ps(splat(4.0f), r), sat4(pFeedback)));
+
+    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), g), sat4(_mm_mul_ps(s, splat(0.25f)))), s1), rr);
+    const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(3.0f), g), sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2), rr);
+    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(two, g), sat4(_mm_mul_ps(v, splat(0.5f)))), s3), rr);
+    const __m128 xo = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, sat4(w)), s4), rr);
+    s1 = _mm_sub_ps(_mm_mul_ps(two, u), s1);
+    s2 = _mm_sub_ps(_mm_mul_ps(two, v), s2);
+    s3 = _mm_sub_ps(_mm_mul_ps(two, w), s3);
+    s4 = _mm_sub_ps(_mm_mul_ps(two, xo), s4);
+    const __m128 h1 = _mm_mul_ps(_mm_sub_ps(xo, s5), H);
+    s5 = _mm_sub_ps(_mm_mul_ps(two, _mm_sub_ps(xo, h1)), s5);
+    const __m128 lp = _mm_sub_ps(h1, _mm_mul_ps(_mm_sub_ps(h1, s6), H));
+    s6 = _mm_sub_ps(_mm_mul_ps(two, lp), s6);
+    st[0] = u;
+    st[1] = v;
+    st[2] = w;
+    st[3] = xo;
+
+    // Output level k^(-1/4) undoes the input gain's loudness.
+    const __m128 e = rsqrtEstimate4(_mm_sqrt_ps(k));
+    taps[0] = _mm_mul_ps(xo, e);
+    taps[1] = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f))),
+                         sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
+    taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
+    taps[3] = _mm_mul_ps(u, e);
+    taps[4] = _mm_mul_ps(v, e);
+    taps[5] = _mm_mul_ps(w, e);
+}
+
+inline __m128 Vindrel_OscKernels::tunedCoefficient4(const float (*segments)[4], __m128 cutoffNote) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 y = _mm_mul_ps(_mm_min_ps(_mm_max_ps(cutoffNote, _mm_setzero_ps()), splat(150.0f)),
+                                splat(0.166666672f));
+    const __m128i whole = _mm_cvttps_epi32(y);
+    const __m128 t = _mm_sub_ps(y, _mm_cvtepi32_ps(whole));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), whole);
+    __m128 k3 = _mm_load_ps(segments[at[0]]);
+    __m128 k2 = _mm_load_ps(segments[at[1]]);
+    __m128 k1 = _mm_load_ps(segments[at[2]]);
+    __m128 k0 = _mm_load_ps(segments[at[3]]);
+    _MM_TRANSPOSE4_PS(k3, k2, k1, k0);
+    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(k3, t), k2), t), k1), t), k0);
+}
+
+inline __m128 Vindrel_OscKernels::directCoefficient4(__m128 cutoffNote, const AM_Float4& c) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 exponent =
+        clampFinite(_mm_mul_ps(_mm_sub_ps(cutoffNote, splat(c.lane[0])), splat(c.lane[1])), -kExponentLimit,
+                    kExponentLimit);
+    const __m128 h = _mm_mul_ps(splat(0.5f), _mm_min_ps(_mm_mul_ps(fastExp2x4(exponent), splat(c.lane[2])),
+                                                        splat(c.lane[3])));
+    return tan34(h);
+}
+
+inline __m128 Vindrel_OscKernels::lag4(__m128 out, __m128 in, __m128 rise, __m128 fall) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 coefficient = select(_mm_cmplt_ps(out, in), rise, fall);
+    return _mm_add_ps(in, flush4(_mm_mul_ps(_mm_sub_ps(out, in), coefficient)));
+}
+
+inline __m128 Vindrel_OscKernels::multiple4(__m128 a1, __m128 b1, __m128 rm, __m128 rm1, __m128 a2, __m128 b2,
+                                            __m128 g12, __m128 g34) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = splat(1.0f);
+    const __m128 mix34 = _mm_mul_ps(_mm_add_ps(a2, b2), _mm_add_ps(one, _mm_mul_ps(_mm_sub_ps(g34, one), rm1)));
+    const __m128 mix12 = _mm_mul_ps(_mm_add_ps(a1, b1), _mm_add_ps(g12, _mm_mul_ps(_mm_sub_ps(one, g12), rm)));
+    return _mm_min_ps(_mm_max_ps(_mm_add_ps(mix34, mix12), splat(-10.0f)), splat(10.0f));
+}
+
+inline __m128 Vindrel_OscKernels::dcBlock4(__m128 x, __m128& previousInput, __m128& previousOutput,
+                                           __m128 coefficient) noexcept
+{
+    const __m128 y = _mm_add_ps(_mm_sub_ps(x, previousInput), _mm_mul_ps(coefficient, previousOutput));
+    previousInput = x;
+    previousOutput = y;
+    return y;
+}

@@ -1,0 +1,1084 @@
+#include "product/Vindrel_Osc.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_Random.h"
+#include "product/Vindrel_OscKernels.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+// The voice render routine: one call renders one voice for a run of 16-sample
+// chunks of a sub-block.
+//
+// - Order of a call: setup and voice reset, selector check and use count,
+//   once-per-call control values, base-rate noise, sequencer clocks, the
+//   oscillator and filter controls (targets of linear ramps over the call),
+//   then per chunk the sequencer step and the smoothed control targets, and per
+//   oversampled sample (two or four per base sample) the source bus stages in
+//   a fixed order: lags, oscillators, sample-and-hold, quantiser, inverters and
+//   rectifiers, multiples, filter cutoff, ladders, DC-blocked outputs. The
+//   outputs are decimated by the half-band resampler, the CV outputs ramp over
+//   the call's control entries.
+// - Source bus: a selector reads the value its source has when the reading
+//   stage runs (this sample's value for earlier stages, the previous sample's
+//   for later ones). Four lanes of a stage are computed together, so a lane
+//   reading its own stage sees the previous sample.
+// - Work left out: a fetch whose selector is "none" reads 0, so it and the
+//   stage parts it feeds are skipped without changing a bit; stateless stages
+//   (quantiser, inverters, rectifiers, multiples) whose outputs no selector
+//   reads are not run; the ladder is not run while no selector reads a filter
+//   output (its state waits until one does).
+// - Splitting: phases are reduced at every chunk boundary; with steady
+//   parameters a sub-block renders the same samples whichever way it is split
+//   into calls (ramps and CV outputs follow the call by design).
+// - Threads: [audio] only, one voice at a time; selectors are validated into a
+//   local copy, so a concurrent edit of the parameter block never sends a fetch
+//   outside the bus. Nothing is allocated and no lock is taken.
+
+namespace {
+
+using Kernels = Vindrel_OscKernels;
+
+// Source bus entries (the order of the source list).
+enum Bus : int {
+    kBusNone = 0, kBusCurrent = 1, kBusPink = 2, kBusWhite = 3, kBusRawWave = 4, kBusOsc = 8, kBusFilter1 = 12,
+    kBusMultiple = 16, kBusInverter1 = 20, kBusInverter2 = 21, kBusRectifier1 = 22, kBusRectifier2 = 23,
+    kBusLag = 24, kBusSeq = 28, kBusAdsr = 32, kBusModWheel = 36, kBusPressure = 40, kBusBandpass = 44,
+    kBusLp12 = 48, kBusLfo1Tri = 52, kBusLfo2Tri = 53, kBusQuantiser = 54, kBusSampleHold = 55, kBusLfo1Sqr = 56,
+    kBusLfo2Sqr = 57, kBusLfo1Rnd = 58, kBusLfo2Rnd = 59, kBusFilter3 = 60, kBusFilter3Bp = 64, kBusMap1 = 66,
+    kBusMap2 = 67, kBusRamp1 = 68, kBusRandom = 72, kBusAlternate = 73, kBusStack = 74, kBusZero = 75,
+    kBusOutputs = 76,
+};
+constexpr int kSources = Vindrel_Osc::kSourceCount;
+static_assert(OscVoiceState::kBusEntries >= kBusOutputs + 4, "the DC blocker writes bus entries 76 to 79");
+
+// The sources this product offers; a selector naming another is set to "none".
+constexpr std::array<bool, kSources> kAvailable = [] {
+    std::array<bool, kSources> available{};
+    constexpr int list[] = {0,  1,  2,  3,  4,  5,  8,  9,  12, 13, 16, 17, 20, 22, 24, 25, 28, 29, 30, 31, 32, 33,
+                            36, 37, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 52, 54, 55, 56, 58, 66, 70, 72, 73, 74};
+    for (int source : list)
+        available[static_cast<std::size_t>(source)] = true;
+    return available;
+}();
+
+// Phase-distortion waves r0..r12 ("Saw" .. "Res III"); r11 is not read.
+constexpr float kPdWaves[8][13] = {
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.96f},
+    {0.75f, 0.75f, 0.0f, 0.0f, 1.0f, 2.0f, -1.5f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.97f},
+    {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 32.0f, 0.995f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f, -1.0f, 32.0f, 0.995f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 2.0f, 32.0f, 0.995f},
+};
+
+// Phase-modulation resolutions: phase factor, linear frequency (Hz), relative frequency.
+constexpr float kPmPhaseFactor[8] = {0.03f, 0.3f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kPmLinearHz[8] = {0.0f, 0.0f, 0.0f, 100.0f, 1000.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kPmRelative[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 5.0f, 10.0f};
+// Frequency-modulation resolutions in octaves per unit (1/600, 1/120, 1/12).
+constexpr float kFmOctaves[3] = {0.00166666659f, 0.00833333377f, 0.0833333358f};
+// Fractal windows (a, b, c) by type: off, "Saw", "Tri", "Max".
+constexpr float kFractalWindows[4][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, -1.0f},
+                                         {0.0f, 1.0f, 2.0f}};
+constexpr float kHighpassHz[3] = {20.0f, 35.0f, 50.0f};
+// Mip levels of a wave set: the number of these a lane's increment exceeds.
+constexpr float kMipThresholds[9] = {0.000366210938f, 0.000732421875f, 0.00146484375f, 0.0029296875f, 0.005859375f,
+                                     0.01171875f,     0.0234375f,      0.046875f,      0.09375f};
+constexpr int kWaveSetLevelFloats = Vindrel_Osc::kCosinePoints;
+
+// Voss-McCartney rows of the pink noise: the row a white value replaces, 2 + trailing zeros of k + 1.
+constexpr std::array<uint8_t, 256> kPinkRows = [] {
+    std::array<uint8_t, 256> rows{};
+    for (int k = 0; k < 256; ++k)
+        rows[static_cast<std::size_t>(k)] = static_cast<uint8_t>(2 + std::countr_zero(static_cast<unsigned>(k + 1)));
+    return rows;
+}();
+
+constexpr float kZeroRow[EngineData::kControlValuesPerRow] = {};
+
+// Word positions inside the 82 selector words.
+constexpr int word(std::size_t fieldOffset)
+{
+    return static_cast<int>((fieldOffset - offsetof(Vindrel_OscParams, pmSource)) / sizeof(int32_t));
+}
+constexpr int kWordPm = word(offsetof(Vindrel_OscParams, pmSource));
+constexpr int kWordFm = word(offsetof(Vindrel_OscParams, fmSource));
+constexpr int kWordPd = word(offsetof(Vindrel_OscParams, pdSource));
+constexpr int kWordVolume = word(offsetof(Vindrel_OscParams, volumeSource));
+constexpr int kWordFractal = word(offsetof(Vindrel_OscParams, fractalSource));
+constexpr int kWordLag = word(offsetof(Vindrel_OscParams, lagInputs));
+constexpr int kWordIn1A = word(offsetof(Vindrel_OscParams, in1A));
+constexpr int kWordIn1B = word(offsetof(Vindrel_OscParams, in1B));
+constexpr int kWordInRM = word(offsetof(Vindrel_OscParams, inRM));
+constexpr int kWordIn2A = word(offsetof(Vindrel_OscParams, in2A));
+constexpr int kWordIn2B = word(offsetof(Vindrel_OscParams, in2B));
+constexpr int kWordFilterInput = word(offsetof(Vindrel_OscParams, filterInput));
+constexpr int kWordFilterInputB = word(offsetof(Vindrel_OscParams, filterInputB));
+constexpr int kWordFilterFm1 = word(offsetof(Vindrel_OscParams, filterFmSource1));
+constexpr int kWordFilterFm2 = word(offsetof(Vindrel_OscParams, filterFmSource2));
+constexpr int kWordResonance = word(offsetof(Vindrel_OscParams, resonanceSource));
+constexpr int kWordOut1 = word(offsetof(Vindrel_OscParams, outSource1));
+constexpr int kWordOut2 = word(offsetof(Vindrel_OscParams, outSource2));
+constexpr int kWordOut1B = word(offsetof(Vindrel_OscParams, outSource1B));
+constexpr int kWordOut2B = word(offsetof(Vindrel_OscParams, outSource2B));
+constexpr int kWordCv1 = word(offsetof(Vindrel_OscParams, cvSource1));
+constexpr int kWordCv2 = word(offsetof(Vindrel_OscParams, cvSource2));
+constexpr int kWordInverter1 = word(offsetof(Vindrel_OscParams, inverterSource1));
+constexpr int kWordInverter2 = word(offsetof(Vindrel_OscParams, inverterSource2));
+constexpr int kWordRectifier1 = word(offsetof(Vindrel_OscParams, rectifierSource1));
+constexpr int kWordRectifier2 = word(offsetof(Vindrel_OscParams, rectifierSource2));
+constexpr int kWordSnapshot = word(offsetof(Vindrel_OscParams, snapshotModSource));
+constexpr int kWordQuantiser = word(offsetof(Vindrel_OscParams, quantiserSource));
+constexpr int kWordSampleHold = word(offsetof(Vindrel_OscParams, sampleHoldSource));
+constexpr int kWordTrigger = word(offsetof(Vindrel_OscParams, sampleHoldTrigger));
+constexpr int kSelectorWords = Vindrel_OscParams::kSelectorWords;
+static_assert(kWordTrigger == kSelectorWords - 1);
+
+// The filter lanes 3 and 4 read FMSrc1, FMSrc2 and ResSrc as control rows: not counted as uses.
+constexpr std::array<bool, kSelectorWords> kExcludedSelectors = [] {
+    std::array<bool, kSelectorWords> excluded{};
+    for (int base : {kWordFilterFm1, kWordFilterFm2, kWordResonance}) {
+        excluded[static_cast<std::size_t>(base + 2)] = true;
+        excluded[static_cast<std::size_t>(base + 3)] = true;
+    }
+    return excluded;
+}();
+
+// Control-bus rows that exist; any other row reads as zeros.
+struct ControlRows {
+    const EngineData* engine;
+    const float* row(int index) const noexcept
+    {
+        if (engine->controlBus == nullptr || index < 0 || index >= engine->signalSlotCount)
+            return kZeroRow;
+        return engine->controlRow(index);
+    }
+};
+
+inline __m128 load(const AM_Float4& v) noexcept
+{
+    return _mm_load_ps(v.lane);
+}
+
+inline void store(AM_Float4& target, __m128 v) noexcept
+{
+    _mm_store_ps(target.lane, v);
+}
+
+inline __m128 gather(const float* bus, const int32_t* index) noexcept
+{
+    return _mm_setr_ps(bus[index[0]], bus[index[1]], bus[index[2]], bus[index[3]]);
+}
+
+inline float lane0(__m128 v) noexcept
+{
+    return _mm_cvtss_f32(v);
+}
+
+float flushScalar(float x) noexcept
+{
+    return std::fabs(x) >= Kernels::kStateFloor ? x : 0.0f;
+}
+
+bool anySelected(const int32_t* selector, int count) noexcept
+{
+    return std::any_of(selector, selector + count, [](int32_t source) { return source != kBusNone; });
+}
+
+bool anyNonZero(const AM_Float4& v) noexcept
+{
+    return v.lane[0] != 0.0f || v.lane[1] != 0.0f || v.lane[2] != 0.0f || v.lane[3] != 0.0f;
+}
+
+// Catmull-Rom value of the calibration's corrected notes at cutoff note x (6 < x <= 168).
+float calibratedNote(const Vindrel_Osc& osc, float note) noexcept
+{
+    const float x = std::min(note, 168.0f);
+    const int i = std::clamp(static_cast<int>(x / 6.0f), 0, Vindrel_Osc::kTuningPoints - 1);
+    const float t = x / 6.0f - static_cast<float>(i);
+    // The neighbours are clamped to the 30 points: at x = 168 the point after
+    // the next would lie one past the table.
+    auto at = [&](int j) { return osc.getCalibrationPoint(std::clamp(j, 0, Vindrel_Osc::kTuningPoints - 1)).y; };
+    const float c = at(i - 1);
+    const float b = at(i);
+    const float d = at(i + 1);
+    const float e = at(i + 2);
+    const float k1 = (d - c) * 0.5f;
+    const float k3 = (e - b) * 0.5f + 2.0f * (b - d) + k1;
+    const float k2 = (b - d + k1) + k3;
+    return ((k3 * t - k2) * t + k1) * t + b;
+}
+
+// Snapshot blend position of the sequencer.
+struct Morph {
+    int a;
+    int b;
+    float blend;
+};
+
+Morph morphAt(double position) noexcept
+{
+    if (!(std::fabs(position) < 1.0e6))
+        position = 0.0;
+    const int whole = static_cast<int>(position);
+    return {whole & 7, (whole + 1) & 7, static_cast<float>(position - whole)};
+}
+
+struct SequencerLane {
+    int bus;        // "Seq4" .. "Seq16"
+    int start;      // first step
+    int length;     // steps
+    double speed;   // 1 / multiplier
+};
+
+// The ramped values of a call, in this order: the oscillator's running values
+// (Kernels::Running), the multiple gains, the filter values.
+enum Ramp : int {
+    kRampG12 = Kernels::kRunningCount, kRampG34, kRampInputGain, kRampCutoff, kRampResonance, kRampFm1, kRampFm2,
+    kRampCount
+};
+
+AM_Float4& rampState(OscVoiceState& st, int which) noexcept
+{
+    switch (which) {
+    case Kernels::kPmDepth: return st.pmDepth;
+    case Kernels::kFmDepth: return st.fmDepth;
+    case Kernels::kPdDepth: return st.pdModDepth;
+    case Kernels::kPdAmount: return st.pdAmount;
+    case Kernels::kFractalDepth: return st.fractalModDepth;
+    case Kernels::kFractalAmount: return st.fractalAmount;
+    case Kernels::kVolumeDepth: return st.volumeModDepth;
+    case Kernels::kVolume: return st.volume;
+    case kRampG12: return st.gain12Running;
+    case kRampG34: return st.gain34Running;
+    case kRampInputGain: return st.filterInputGain;
+    case kRampCutoff: return st.filterCutoffNote;
+    case kRampResonance: return st.filterResonance;
+    case kRampFm1: return st.filterFmDepth1;
+    default: return st.filterFmDepth2;
+    }
+}
+
+// Everything one call works with besides the sample loop's own locals.
+struct Call {
+    OscVoiceState& st;
+    Vindrel_OscParams& p;
+    Vindrel_Osc& osc;
+    EngineData& engine;
+    ControlRows rows;
+    int first = 0;              // first chunk
+    int n = 0;                  // chunks
+    int voice = 0;
+    int os = 2;                 // oversampling
+    float fs = 0.0f;
+    float inverseRate = 0.0f;
+    double period = 0.0;        // seconds per sample
+    double bpm = 0.0;
+    bool reset = false;
+    int firstEntry = 0;         // the call's first control entry
+    float quantiserSteps = 1.0f;
+
+    alignas(16) int32_t sel[kSelectorWords] = {};  // validated selectors
+    int uses[kSources] = {};
+    float key[4] = {};
+    float velocity = 0.0f;
+    float firstNote = 0.0f;
+    float firstCutoff = 0.0f;
+
+    SequencerLane lanes[4] = {};
+    int laneCount = 0;
+    double clock = 0.0;         // sequencer steps per chunk before the lane speed
+    double morphDepth = 0.0;
+    double morphIncrement = 0.0;
+
+    alignas(16) Kernels::OscillatorSetup setup{};
+    AM_Float4 targets[kRampCount] = {};
+    alignas(16) int32_t ringSelector[4] = {};
+    alignas(16) int32_t ringOrOneSelector[4] = {};
+    alignas(16) int32_t fractalSelector[4] = {};
+    alignas(16) int32_t lagSelector[4] = {};
+    alignas(16) float lagRise[4] = {};
+    alignas(16) float lagFall[4] = {};
+};
+
+// Silence for a call that cannot render (no known sample rate).
+void writeSilence(const Call& c, const CircuitChainEntry& entry)
+{
+    const int channel = entry.outputChannel;
+    if (c.engine.channelBuffers != nullptr && channel + 1 < c.engine.channelBufferCount) {
+        std::fill_n(c.engine.channel(channel) + 16 * c.first, 16 * c.n, 0.0f);
+        std::fill_n(c.engine.channel(channel + 1) + 16 * c.first, 16 * c.n, 0.0f);
+    }
+    const int row = c.p.outputRow;
+    if (c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
+        std::fill_n(c.engine.controlRow(row) + 4 * c.first, 4 * c.n, 0.0f);
+        std::fill_n(c.engine.controlRow(row + 1) + 4 * c.first, 4 * c.n, 0.0f);
+    }
+}
+
+// A new note: cleared sources and state, phases by their reset modes, decimators and filters at rest.
+void resetVoice(Call& c)
+{
+    OscVoiceState& st = c.st;
+    std::fill(st.sourceBus + kBusPink, st.sourceBus + kSources, 0.0f);
+    auto* bytes = reinterpret_cast<unsigned char*>(&st);
+    std::memset(bytes + offsetof(OscVoiceState, pdAmount), 0,
+                offsetof(OscVoiceState, lagInput) - offsetof(OscVoiceState, pdAmount));
+    const float* shared = c.osc.getSharedStartPhases();
+    for (int k = 0; k < 4; ++k) {
+        switch (c.p.phaseReset[k]) {
+        case 0: {
+            const float draw = AM_sharedRandom();
+            st.phase.lane[k] = draw >= 1.0f ? 0.0f : draw;
+            break;
+        }
+        case 1: st.phase.lane[k] = 0.0f; break;
+        case 2: st.phase.lane[k] = shared[k]; break;
+        default: break;
+        }
+    }
+    const float os = static_cast<float>(c.os);
+    st.directConstants = {{69.0f, 0.0833333358f, 1382.30078f * c.inverseRate / os, 0.79f}};
+    st.sampleHoldPrevious = 0.0f;
+    st.finalStage.clear();
+    st.firstStage.clear();
+    // Bilinear-transform one-pole highpass of the ladder's feedback path.
+    const float highpassHz = kHighpassHz[std::clamp(c.p.filterHighpass, 0, 2)];
+    st.highpassCoefficient = 1.0f / (std::tan(highpassHz * 3.14159274f / (os * c.fs)) + 1.0f);
+    st.tuning = &c.p.filterTuning[0][0];
+}
+
+// Selectors naming a source this product does not offer become "none" (in the
+// block too, so the editor shows it); the local copy is what the call uses.
+void checkSelectors(Call& c)
+{
+    const auto* words =
+        reinterpret_cast<const int32_t*>(reinterpret_cast<const unsigned char*>(&c.p) + offsetof(Vindrel_OscParams, pmSource));
+    auto* writable = const_cast<int32_t*>(words);
+    for (int w = 0; w < kSelectorWords; ++w) {
+        const int32_t value = words[w];
+        const bool valid = value >= 0 && value < kSources && kAvailable[static_cast<std::size_t>(value)];
+        c.sel[w] = valid ? value : kBusNone;
+        if (!valid)
+            writable[w] = kBusNone;
+        if (!kExcludedSelectors[static_cast<std::size_t>(w)])
+            ++c.uses[c.sel[w]];
+    }
+}
+
+void readCallControls(Call& c)
+{
+    const int lastEntry = c.firstEntry + 4 * c.n - 1;
+    float* bus = c.st.sourceBus;
+    bus[kBusRandom] = c.rows.row(c.p.randomSource)[lastEntry];
+    bus[kBusAlternate] = c.rows.row(c.p.alternateSource)[lastEntry];
+    bus[kBusStack] = c.rows.row(c.p.stackSource)[lastEntry];
+    c.velocity = c.rows.row(c.p.velocitySource)[c.firstEntry + 3];
+    const float* keyRow = c.rows.row(c.p.keySource);
+    const float* keyRow2 = c.rows.row(c.p.keySource + 1);
+    // Lanes 1 and 3 follow the key row, lanes 2 and 4 the row after it.
+    for (int k = 0; k < 4; ++k)
+        c.key[k] = (k & 1) == 0 ? keyRow[c.firstEntry] : keyRow2[c.firstEntry];
+}
+
+// White noise from a linear congruential generator, pink noise from it by
+// running sums of rows (Voss-McCartney), both at the base rate.
+void renderNoise(Call& c)
+{
+    OscVoiceState& st = c.st;
+    uint32_t& word = c.osc.whiteNoiseWord();
+    float sum = st.pinkNoise[0];
+    float previous = st.pinkNoise[1];
+    uint32_t counter = static_cast<uint32_t>(st.pinkCounter);
+    for (int i = 0; i < 16 * c.n; ++i) {
+        word = word * 1645983751u - 483207709u;
+        const float white = std::bit_cast<float>((word & 0x007fffffu) | 0x40000000u) - 3.0f;
+        const int row = kPinkRows[counter & 255u];
+        sum = sum - previous + white - st.pinkNoise[row];
+        st.pinkNoise[row] = white;
+        ++counter;
+        st.pinkBuffer[i] = 0.125f * sum;
+        sum = 0.99f * sum;
+        previous = white;
+        st.whiteBuffer[i] = white;
+    }
+    st.pinkNoise[0] = sum;
+    st.pinkNoise[1] = previous;
+    st.pinkCounter = static_cast<int32_t>(counter);
+}
+
+// Lanes by the sequencer outputs in use, clock, snapshot morph and the note-start positions.
+void prepareSequencer(Call& c)
+{
+    const Vindrel_OscParams& p = c.p;
+    OscVoiceState& st = c.st;
+    int laneStart = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        if (kind < 3 && c.uses[kBusSeq + kind] == 0)
+            continue;
+        const int end = 4 * (kind + 1);
+        const int multiplier = std::clamp(p.laneMultiply[kind], 1, 16);
+        c.lanes[c.laneCount++] = {kBusSeq + kind, laneStart, end - laneStart, 1.0 / multiplier};
+        laneStart = end;
+    }
+    const double divide = p.sequencerDivide;
+    switch (p.sequencerTime) {
+    case 1: c.clock = divide * 4.0 * c.period * c.bpm / 60.0; break;
+    case 2: c.clock = divide * 4.0 * c.period * 4.0; break;
+    default: c.clock = divide * 4.0 * c.period * 16.0 * c.bpm / 60.0; break;
+    }
+    if (c.sel[kWordSnapshot] != kBusNone) {
+        c.morphDepth = p.snapshotModDepth;
+        st.morphPhase = 0.0;
+    } else {
+        c.morphIncrement = c.period * 16.0 * c.bpm * p.snapshotModDepth / 480.0;
+    }
+    if (!c.reset)
+        return;
+    if (p.sequencerGate == 2 || p.sequencerGate == 1)
+        st.morphPhase = 0.0;
+    for (int j = 0; j < c.laneCount; ++j) {
+        if (p.sequencerGate == 2) {
+            st.lanePosition[j] = 0.0;
+        } else if (p.sequencerGate == 1) {
+            // The lane stands where it would be had it run from song position 0.
+            const double beatsPerChunk = c.period * 16.0 * c.bpm / 60.0 * c.lanes[j].length;
+            const double x = c.lanes[j].speed * c.clock * c.engine.songPosition / beatsPerChunk;
+            st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * c.lanes[j].length : 0.0;
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        st.lastStep[j] = -1;
+        st.lastStepValue[j] = 0.0f;
+    }
+}
+
+float laneFrequency(const Call& c, int k, float note) noexcept
+{
+    const Vindrel_OscParams& p = c.p;
+    const float tune = p.tune[k];
+    float f = 0.0f;
+    switch (p.tuneMode[k]) {
+    case 1: f = 110.0f * fastExp2((note - 69.0f) / 12.0f) * std::max(1.0f, tune + 1.0f); break;
+    case 2: f = 110.0f * fastExp2((note - 69.0f) / 12.0f) / std::max(1.0f, tune + 1.0f); break;
+    case 3: f = std::max(0.0f, tune); break;
+    case 4: f = static_cast<float>(std::max(0.0, tune * c.bpm / 480.0)); break;
+    default: f = 110.0f * fastExp2((note + tune - 69.0f) / 12.0f); break;
+    }
+    const float fine = p.fine[k];
+    switch (p.fineType[k]) {
+    case 1: return f + 0.1f * fine;
+    case 2: return static_cast<float>(f + fine * c.bpm / 480.0);
+    case 3:
+        if (fine >= 0.0f)
+            return f * fine;
+        return fine <= -1.0f ? f / -fine : f;
+    default: return f * fastExp2(fine * 0.02f / 12.0f);
+    }
+}
+
+// Oscillator, multiple and lag settings of the four lanes for this call.
+void prepareOscillators(Call& c)
+{
+    Vindrel_OscParams& p = c.p;
+    OscVoiceState& st = c.st;
+    Kernels::OscillatorSetup& setup = c.setup;
+    const float osF = static_cast<float>(c.os);
+    const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
+    const float* cosine = Vindrel_Osc::cosineTable();
+    for (int k = 0; k < 4; ++k) {
+        // The wave set's mip level follows the increment of the previous call.
+        const float* waveSet = p.tapMap[k] == 1 ? p.tapMap1 : p.tapMap[k] == 2 ? p.tapMap2 : nullptr;
+        if (waveSet != nullptr) {
+            int level = 0;
+            for (float threshold : kMipThresholds)
+                level += st.baseIncrement.lane[k] > threshold ? 1 : 0;
+            setup.table[k] = waveSet + level * kWaveSetLevelFloats;
+        } else {
+            setup.table[k] = cosine;
+        }
+
+        const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
+        if (k == 0)
+            c.firstNote = note;
+        const float increment = std::min(0.5f * c.fs, std::max(0.0f, laneFrequency(c, k, note))) / c.fs;
+        st.baseIncrement.lane[k] = increment;
+        setup.increment.lane[k] = increment / osF;
+        setup.phaseOffset.lane[k] = p.phase[k] * 0.01f;
+        st.phaseOffset.lane[k] = setup.phaseOffset.lane[k];
+
+        if (p.pmResolution[k] < 0 || p.pmResolution[k] > 7)
+            p.pmResolution[k] = 0;
+        if (p.fmResolution[k] < 0 || p.fmResolution[k] > 2)
+            p.fmResolution[k] = 0;
+        const int pmResolution = std::clamp(p.pmResolution[k], 0, 7);
+        setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
+        setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
+        setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
+        st.pmPhaseFactor.lane[k] = setup.phaseFactor.lane[k];
+        st.pmLinearFactor.lane[k] = setup.linearFactor.lane[k];
+        st.pmRelativeFactor.lane[k] = setup.relativeFactor.lane[k];
+        const float fmFactor = kFmOctaves[std::clamp(p.fmResolution[k], 0, 2)];
+        st.fmResolutionFactor.lane[k] = fmFactor;
+
+        const int fractalType = p.fractalType[k] >= 0 && p.fractalType[k] <= 3 ? p.fractalType[k] : 0;
+        for (int j = 0; j < 3; ++j) {
+            setup.window[j].lane[k] = kFractalWindows[fractalType][j];
+            st.fractalWindow[j].lane[k] = setup.window[j].lane[k];
+        }
+        c.fractalSelector[k] = p.fractalType[k] != 0 ? c.sel[kWordFractal + k] : kBusNone;
+
+        const int ringSource = c.sel[kWordInRM + k];
+        c.ringSelector[k] = ringSource;
+        c.ringOrOneSelector[k] = ringSource != kBusNone ? ringSource : kBusCurrent;
+        st.ringSelector.lane[k] = c.ringSelector[k];
+        st.ringOrOneSelector.lane[k] = c.ringOrOneSelector[k];
+
+        const int wave1 = std::clamp(p.pdWave1[k], 0, 7);
+        const int wave2 = p.pdWave2[k] >= 1 && p.pdWave2[k] <= 8 ? p.pdWave2[k] - 1 : wave1;
+        for (int j = 0; j < 13; ++j) {
+            setup.shape[j].lane[k] = kPdWaves[wave1][j];
+            setup.shapeDelta[j].lane[k] = kPdWaves[wave2][j] - kPdWaves[wave1][j];
+            st.pdShape[j].lane[k] = setup.shape[j].lane[k];
+            st.pdShapeDelta[j].lane[k] = setup.shapeDelta[j].lane[k];
+        }
+        st.halfCycles.lane[k] = 2.0f;
+
+        AM_Float4* t = c.targets;
+        const bool ring = ringSource != kBusNone;
+        t[Kernels::kVolume].lane[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
+        t[Kernels::kPdAmount].lane[k] = p.pdValue[k] * 0.01f;
+        t[Kernels::kFractalAmount].lane[k] = p.fractalType[k] != 0 ? p.fractalValue[k] : 0.0f;
+        t[kRampG12].lane[k] = ring ? 1.0f - p.gain12[k] * 0.01f : p.gain12[k] * 0.01f;
+        t[kRampG34].lane[k] = ring ? 1.0f - p.gain34[k] * 0.01f : p.gain34[k] * 0.01f;
+        t[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
+        t[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
+        t[Kernels::kPdDepth].lane[k] = p.pdDepth[k] * 0.01f;
+        t[Kernels::kFractalDepth].lane[k] = p.fractalDepth[k];
+        t[Kernels::kVolumeDepth].lane[k] = p.volumeModDepth[k] * 0.01f;
+
+        // One-pole lags: 99 % of a step after 2^time - 1 hundredths of a
+        // second. Lanes 1, 2 follow lag module 1, lanes 3, 4 lag module 2.
+        auto lagCoefficient = [&](float timeSetting) {
+            const double seconds = (std::exp2(static_cast<double>(timeSetting)) - 1.0) * 0.01;
+            return seconds > 0.0 ? static_cast<float>(std::exp(-4.6051701859880909 / (seconds * c.fs * c.os))) : 0.0f;
+        };
+        c.lagSelector[k] = c.sel[kWordLag + k];
+        c.lagRise[k] = lagCoefficient(p.lagTimes[k / 2][0]);
+        c.lagFall[k] = lagCoefficient(p.lagTimes[k / 2][1]);
+        st.lagRise.lane[k] = c.lagRise[k];
+        st.lagFall.lane[k] = c.lagFall[k];
+    }
+
+    uint32_t features = 0;
+    if (anySelected(c.sel + kWordPm, 4))
+        features |= Kernels::kUsesPm;
+    if (anySelected(c.sel + kWordFm, 4))
+        features |= Kernels::kUsesFm;
+    if (anySelected(c.fractalSelector, 4) || anyNonZero(c.targets[Kernels::kFractalAmount]) ||
+        anyNonZero(st.fractalAmount))
+        features |= Kernels::kUsesFractal;
+    if (anySelected(c.sel + kWordPd, 4))
+        features |= Kernels::kUsesPdSource;
+    if (anySelected(c.sel + kWordVolume, 4))
+        features |= Kernels::kUsesVolumeSource;
+    for (const AM_Float4& delta : setup.shapeDelta)
+        features |= anyNonZero(delta) ? Kernels::kUsesSecondWave : 0u;
+    setup.features = features;
+}
+
+// Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
+template <bool kDirect>
+void prepareFilters(Call& c)
+{
+    const Vindrel_OscParams& p = c.p;
+    AM_Float4* t = c.targets;
+    for (int k = 0; k < 4; ++k) {
+        float cutoff = (c.key[k] + 1.0f) * p.keyFollow[k] * 0.64f + p.cutoff[k];
+        if (k >= 2) {
+            // Lanes 3 and 4 take their frequency modulation from control rows, once per call.
+            cutoff += p.filterFmDepth1[k] * c.rows.row(p.filterFmSource1[k])[0];
+            cutoff += p.filterFmDepth2[k] * c.rows.row(p.filterFmSource2[k])[0];
+        }
+        if (kDirect && cutoff > 6.0f)
+            cutoff = calibratedNote(c.osc, cutoff);
+        if (k == 0)
+            c.firstCutoff = cutoff;
+        t[kRampCutoff].lane[k] = cutoff;
+        t[kRampResonance].lane[k] = p.resonance[k] * 0.02f;
+        t[kRampFm1].lane[k] = k < 2 ? p.filterFmDepth1[k] : 0.0f;
+        t[kRampFm2].lane[k] = k < 2 ? p.filterFmDepth2[k] : 0.0f;
+        const float halfGain = p.filterInputGain[k] * 0.5f;
+        t[kRampInputGain].lane[k] = halfGain < -120.0f ? 0.0f : fastExp2(halfGain * 0.165624991f);
+    }
+}
+
+// One chunk's sequencer step: the lanes move, a new step may open or close its lane gate.
+void stepSequencer(Call& c)
+{
+    OscVoiceState& st = c.st;
+    float* bus = st.sourceBus;
+    st.morphPhase += c.morphIncrement;
+    if (st.morphPhase > 8.0)
+        st.morphPhase -= 8.0;
+    if (st.morphPhase < 0.0)
+        st.morphPhase += 8.0;
+    const Morph morph = morphAt(bus[c.sel[kWordSnapshot]] * c.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+    const Vindrel_SequencerStore& sequencer = c.osc.getSequencerStore();
+    for (int j = 0; j < c.laneCount; ++j) {
+        const SequencerLane& lane = c.lanes[j];
+        double position = st.lanePosition[j] + lane.speed * c.clock;
+        if (position >= lane.length) {
+            position -= lane.length;
+            if (position >= lane.length)
+                position = std::fmod(position, static_cast<double>(lane.length));
+        }
+        if (!(position >= 0.0 && position < lane.length))
+            position = 0.0;
+        st.lanePosition[j] = position;
+        const int stepIndex =
+            std::clamp(static_cast<int>(std::floor(position + lane.start)), lane.start, lane.start + lane.length - 1);
+        const float sa = sequencer.snapshots[morph.a][stepIndex];
+        const float sb = sequencer.snapshots[morph.b][stepIndex];
+        const float stepValue = 0.01f * (sa + (sb - sa) * morph.blend);
+        if (stepIndex != st.lastStep[j]) {
+            // A note start keeps a gate that is open; otherwise a step of 0
+            // or below closes it and a positive step opens a closed one.
+            const bool open = st.laneGate[j] != 0;
+            if (open && stepValue <= 0.0f && !c.reset) {
+                c.osc.Vindrel_Osc::setLaneGate(false, c.voice, j);
+                st.laneGate[j] = 0;
+            } else if (!open && stepValue > 0.0f) {
+                c.osc.Vindrel_Osc::setLaneGate(true, c.voice, j);
+                st.laneGate[j] = 1;
+            }
+        }
+        st.lastStep[j] = stepIndex;
+        st.lastStepValue[j] = stepValue;
+        bus[lane.bus] = stepValue;
+    }
+}
+
+// The sequencer meters of the display voice, from its modulated morph position.
+void updateDisplay(Call& c)
+{
+    OscVoiceState& st = c.st;
+    Vindrel_SequencerStore& meters = c.osc.getSequencerStore();
+    meters.displayMark = c.engine.totalChunks + c.first;
+    const Morph morph =
+        morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+    for (int s = 0; s < Vindrel_SequencerStore::kSteps; ++s) {
+        const float sa = meters.snapshots[morph.a][s];
+        const float sb = meters.snapshots[morph.b][s];
+        const float display = 0.01f * (sa + (sb - sa) * morph.blend);
+        st.displaySteps[s] = display;
+        meters.stepMeters[s] = display;
+        meters.stepFlags[s] = 0.0f;
+    }
+    for (int j = 0; j < c.laneCount; ++j) {
+        const int at = std::clamp(static_cast<int>(std::floor(st.lanePosition[j])) + c.lanes[j].start, 0,
+                                  Vindrel_SequencerStore::kSteps - 1);
+        meters.stepFlags[at] = 1.0f;
+    }
+    meters.snapshotMeter = static_cast<float>(morph.a) + morph.blend;
+}
+
+// CV outputs: ramps over the call's control entries from the last values to
+// the sources after the last sample (the targets at once after a note start).
+void writeControlVoltages(Call& c)
+{
+    OscVoiceState& st = c.st;
+    const float target1 = flushScalar(st.sourceBus[c.sel[kWordCv1]]);
+    const float target2 = flushScalar(st.sourceBus[c.sel[kWordCv2]]);
+    const float start1 = c.reset ? target1 : st.cvLast[0];
+    const float start2 = c.reset ? target2 : st.cvLast[1];
+    const int row = c.p.outputRow;
+    if (c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
+        float* cv1 = c.engine.controlRow(row) + c.firstEntry;
+        float* cv2 = c.engine.controlRow(row + 1) + c.firstEntry;
+        const float entries = static_cast<float>(4 * c.n);
+        for (int j = 1; j <= 4 * c.n; ++j) {
+            cv1[j - 1] = start1 + static_cast<float>(j) * (target1 - start1) / entries;
+            cv2[j - 1] = start2 + static_cast<float>(j) * (target2 - start2) / entries;
+        }
+    }
+    st.cvLast[0] = target1;
+    st.cvLast[1] = target2;
+}
+
+// The oversampled samples of the call (chunk by chunk) into the voice's
+// oversampled buffer, with the running state kept in registers.
+template <bool kDirect>
+void renderSamples(Call& c)
+{
+    OscVoiceState& st = c.st;
+    const Vindrel_OscParams& p = c.p;
+    float* bus = st.sourceBus;
+    const int32_t* sel = c.sel;
+    const int* uses = c.uses;
+    const int os = c.os;
+    const Kernels::OscillatorSetup& setup = c.setup;
+    const uint32_t features = setup.features;
+
+    // Ramps from the end of the previous call (the targets after a note start);
+    // steady parameters skip the per-sample steps.
+    const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(16 * c.n * os));
+    __m128 value[kRampCount];
+    __m128 step[kRampCount];
+    __m128 moving = _mm_setzero_ps();
+    for (int r = 0; r < kRampCount; ++r) {
+        AM_Float4& previous = rampState(st, r);
+        if (c.reset)
+            previous = c.targets[r];
+        value[r] = load(previous);
+        step[r] = _mm_mul_ps(_mm_sub_ps(load(c.targets[r]), value[r]), rampScale);
+        moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
+    }
+    const bool ramping = _mm_movemask_ps(moving) != 0;
+
+    // Fetches and stages of this call.
+    const bool lagInputs = anySelected(c.lagSelector, 4);
+    alignas(16) const int32_t fm1Selector[4] = {sel[kWordFilterFm1], sel[kWordFilterFm1 + 1], kBusZero, kBusZero};
+    alignas(16) const int32_t fm2Selector[4] = {sel[kWordFilterFm2], sel[kWordFilterFm2 + 1], kBusZero, kBusZero};
+    alignas(16) const int32_t resonanceSelector[4] = {sel[kWordResonance], sel[kWordResonance + 1], kBusZero,
+                                                      kBusZero};
+    const bool fm1Inputs = anySelected(fm1Selector, 2);
+    const bool fm2Inputs = anySelected(fm2Selector, 2);
+    const bool filterHeard = uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
+                                 uses[kBusLp12] + uses[kBusLp12 + 2] > 0;
+    const bool multiplesHeard =
+        uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
+        (anySelected(sel + kWordIn1A, 4) || anySelected(sel + kWordIn1B, 4) || anySelected(sel + kWordIn2A, 4) ||
+         anySelected(sel + kWordIn2B, 4));
+    if (!multiplesHeard)
+        std::fill_n(bus + kBusMultiple, 4, 0.0f);
+    const bool ringInputs = anySelected(c.ringSelector, 4);
+    const bool quantiserHeard = uses[kBusQuantiser] > 0;
+    const bool invertersHeard =
+        uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
+    const __m128 resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
+    const float quantiserSteps = c.quantiserSteps;
+    const float quantiserReciprocal = st.quantiserReciprocal;
+    const int filterLink = p.filterLink;
+
+    // Control-rate sources (one value per 4 base samples) and the 16 smoothed
+    // control sources (targets per chunk).
+    const ControlRows& rows = c.rows;
+    const float* controlRows[8] = {
+        rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
+        rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
+        rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
+    constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
+                                       kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
+    const float* smoothedRows[15] = {
+        rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2), rows.row(p.envelopeRow + 3),
+        rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),   nullptr /* velocity */,      rows.row(p.keySource),
+        rows.row(p.pressureRow), rows.row(p.breathRow),       rows.row(p.gateRow),         rows.row(p.xpressRow),
+        rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
+    constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+    const float (*segments)[4] =
+        reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
+
+    __m128 phase = load(st.phase);
+    __m128 pmPrevious = load(st.pmSourceValue);
+    __m128 ladder[10] = {load(st.ladderU),        load(st.ladderV),        load(st.ladderW),
+                         load(st.ladderX),        load(st.ladderState[0]), load(st.ladderState[1]),
+                         load(st.ladderState[2]), load(st.ladderState[3]), load(st.highpassState[0]),
+                         load(st.highpassState[1])};
+    __m128 dcInput = load(st.dcPreviousInput);
+    __m128 dcOutput = load(st.dcPreviousOutput);
+    const __m128 rise = _mm_load_ps(c.lagRise);
+    const __m128 fall = _mm_load_ps(c.lagFall);
+    const __m128 highpass = _mm_set1_ps(st.highpassCoefficient);
+    const __m128 dcR = _mm_set1_ps(static_cast<float>(1.0 - 126.0 * c.period / os));
+    const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+    const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    const __m128 linkSign = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int32_t>(0x80000000u), 0, 0, 0));
+    float sampleHoldPrevious = st.sampleHoldPrevious;
+    float lastCutoff = c.firstCutoff;
+    float lastCoefficient = 0.0f;
+    __m128 cutoffNow = _mm_setzero_ps();
+    __m128 filterIn = _mm_setzero_ps();
+    __m128 fm1Now = _mm_setzero_ps();
+    __m128 fm2Now = _mm_setzero_ps();
+    __m128 resonanceNow = _mm_setzero_ps();
+    __m128 pdNow = _mm_setzero_ps();
+    __m128 fractalNow = _mm_setzero_ps();
+    __m128 fmNow = _mm_setzero_ps();
+    __m128 volumeNow = _mm_setzero_ps();
+    float* oversampled = st.oversampled;
+    int frame = 0;
+
+    for (int u = 0; u < c.n; ++u) {
+        stepSequencer(c);
+
+        // Smoothed sources move by (target - start) / 64 per oversampled
+        // sample: half the way per chunk at 2x, all of it at 4x.
+        const int chunkEntry = c.firstEntry + 4 * u + 3;
+        AM_Float4 smoothTarget[4];
+        for (int s = 0; s < 15; ++s)
+            smoothTarget[s / 4].lane[s % 4] = smoothedRows[s] != nullptr ? smoothedRows[s][chunkEntry] : c.velocity;
+        smoothTarget[3].lane[3] = 0.0f;  // "n/a"
+        __m128 smoothStep[4];
+        __m128 smoothing = _mm_setzero_ps();
+        for (int v = 0; v < 4; ++v) {
+            float* at = bus + kSmoothBus[v];
+            if (c.reset && u == 0) {
+                _mm_storeu_ps(at, load(smoothTarget[v]));
+                smoothStep[v] = _mm_setzero_ps();
+            } else {
+                const __m128 start = Kernels::flush4(_mm_loadu_ps(at));
+                _mm_storeu_ps(at, start);
+                smoothStep[v] = _mm_mul_ps(_mm_sub_ps(load(smoothTarget[v]), start), _mm_set1_ps(0.015625f));
+            }
+            smoothing = _mm_or_ps(smoothing, _mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps()));
+        }
+        const bool smoothingMoves = _mm_movemask_ps(smoothing) != 0;
+
+        for (int b = 0; b < 16; ++b) {
+            const int baseSample = 16 * u + b;
+            bus[kBusPink] = st.pinkBuffer[baseSample];
+            bus[kBusWhite] = st.whiteBuffer[baseSample];
+            if ((b & 3) == 0) {
+                const int entryIndex = c.firstEntry + baseSample / 4;
+                for (int r = 0; r < 8; ++r)
+                    bus[kControlRowBus[r]] = controlRows[r][entryIndex];
+            }
+            const __m128 white = _mm_set1_ps(bus[kBusWhite]);
+
+            for (int o = 0; o < os; ++o) {
+                if (smoothingMoves) {
+                    for (int v = 0; v < 4; ++v) {
+                        float* at = bus + kSmoothBus[v];
+                        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                    }
+                }
+                const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
+                _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+                if (ramping) {
+                    for (int r = 0; r < kRampCount; ++r)
+                        value[r] = _mm_add_ps(value[r], step[r]);
+                }
+
+                // Oscillators; the PM source is the one fetched in the previous sample.
+                if (features & Kernels::kUsesFractal)
+                    fractalNow = gather(bus, c.fractalSelector);
+                if (features & Kernels::kUsesVolumeSource)
+                    volumeNow = gather(bus, sel + kWordVolume);
+                if (features & Kernels::kUsesFm)
+                    fmNow = gather(bus, sel + kWordFm);
+                if (features & Kernels::kUsesPdSource)
+                    pdNow = gather(bus, sel + kWordPd);
+                const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
+                __m128 raw;
+                __m128 output;
+                Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw,
+                                     output);
+                pmPrevious = pmNow;
+                _mm_storeu_ps(bus + kBusRawWave, raw);
+                _mm_storeu_ps(bus + kBusOsc, output);
+
+                // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers.
+                const float trigger = bus[sel[kWordTrigger]];
+                if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
+                    bus[kBusSampleHold] = bus[sel[kWordSampleHold]];
+                sampleHoldPrevious = trigger;
+                if (quantiserHeard) {
+                    bus[kBusQuantiser] =
+                        Kernels::floorExact(bus[sel[kWordQuantiser]] * quantiserSteps + 0.5f) * quantiserReciprocal;
+                }
+                if (invertersHeard) {
+                    bus[kBusInverter1] = -bus[sel[kWordInverter1]];
+                    bus[kBusInverter2] = -bus[sel[kWordInverter2]];
+                    bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
+                    bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
+                }
+
+                if (multiplesHeard) {
+                    const __m128 ring = ringInputs ? gather(bus, c.ringSelector) : _mm_setzero_ps();
+                    const __m128 ringOrOne = ringInputs ? gather(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+                    _mm_storeu_ps(bus + kBusMultiple,
+                                  Kernels::multiple4(gather(bus, sel + kWordIn1A), gather(bus, sel + kWordIn1B), ring,
+                                                     ringOrOne, gather(bus, sel + kWordIn2A),
+                                                     gather(bus, sel + kWordIn2B), value[kRampG12], value[kRampG34]));
+                }
+
+                // Filter cutoff (lane 1 is recorded before the link) and link.
+                if (fm1Inputs)
+                    fm1Now = gather(bus, fm1Selector);
+                if (fm2Inputs)
+                    fm2Now = gather(bus, fm2Selector);
+                __m128 cutoff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fm1Now, value[kRampFm1]), value[kRampCutoff]),
+                                           _mm_mul_ps(fm2Now, value[kRampFm2]));
+                lastCutoff = lane0(cutoff);
+                if (filterLink == 1) {
+                    cutoff = _mm_add_ps(cutoff, _mm_and_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)),
+                                                           linkMask1));
+                } else if (filterLink == 2) {
+                    const __m128 half = _mm_mul_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(1, 1, 1, 1)),
+                                                   _mm_set1_ps(0.5f));
+                    const __m128 spread = _mm_xor_ps(_mm_and_ps(half, linkMask2), linkSign);
+                    cutoff = _mm_add_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), spread);
+                }
+                cutoffNow = cutoff;
+                const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
+                                         : Kernels::tunedCoefficient4(segments, cutoff);
+                lastCoefficient = lane0(g);
+
+                if (filterHeard) {
+                    filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+                    resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth),
+                                              _mm_set1_ps(0.02f));
+                    const __m128 resonance =
+                        _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+                    __m128 taps[6];
+                    Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+                    _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
+                    _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
+                    _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
+                    _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+                }
+
+                // Outputs through the DC blocker (entries 76 to 79 as one
+                // vector) into the oversampled buffer. Flushing the blocker's
+                // input and output keeps a fading tail out of subnormal numbers.
+                bus[kBusOutputs] = bus[sel[kWordOut1]] + bus[sel[kWordOut1B]];
+                bus[kBusOutputs + 1] = bus[sel[kWordOut2]] + bus[sel[kWordOut2B]];
+                dcOutput = Kernels::flush4(
+                    Kernels::dcBlock4(Kernels::flush4(_mm_loadu_ps(bus + kBusOutputs)), dcInput, dcOutput, dcR));
+                _mm_storeu_ps(bus + kBusOutputs, dcOutput);
+                _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * frame), dcOutput);
+                ++frame;
+            }
+        }
+        // The phases are reduced at every chunk boundary, so a sub-block split
+        // into calls anywhere renders the same samples as in one call.
+        phase = Kernels::frac4(phase);
+    }
+
+    // The running values end on their targets.
+    for (int r = 0; r < kRampCount; ++r)
+        rampState(st, r) = c.targets[r];
+    store(st.phase, phase);
+    store(st.pmSourceValue, pmPrevious);
+    store(st.pdSourceValue, pdNow);
+    store(st.fractalSourceValue, fractalNow);
+    store(st.fmSourceValue, fmNow);
+    store(st.volumeSourceValue, volumeNow);
+    store(st.filterInput, filterIn);
+    store(st.filterFmSource1, fm1Now);
+    store(st.filterFmSource2, fm2Now);
+    store(st.resonanceModulation, resonanceNow);
+    store(st.linkedCutoff, cutoffNow);
+    store(st.ladderU, ladder[0]);
+    store(st.ladderV, ladder[1]);
+    store(st.ladderW, ladder[2]);
+    store(st.ladderX, ladder[3]);
+    for (int j = 0; j < 4; ++j)
+        store(st.ladderState[j], ladder[4 + j]);
+    store(st.highpassState[0], ladder[8]);
+    store(st.highpassState[1], ladder[9]);
+    store(st.dcPreviousInput, dcInput);
+    store(st.dcPreviousOutput, dcOutput);
+    store(st.lagInput, lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps());
+    const int multipleWords[6] = {kWordIn1A, kWordIn1B, -1, -2, kWordIn2A, kWordIn2B};
+    for (int j = 0; j < 6; ++j) {
+        const int32_t* selector = multipleWords[j] == -1   ? c.ringSelector
+                                  : multipleWords[j] == -2 ? c.ringOrOneSelector
+                                                           : sel + multipleWords[j];
+        store(st.multipleInputs[j], gather(bus, selector));
+    }
+    st.sampleHoldPrevious = sampleHoldPrevious;
+    c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
+}
+
+template <bool kDirect>
+void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr ||
+        entry->voiceData == nullptr || entry->globalData == nullptr || entry->member == nullptr)
+        return;
+    Call c{*static_cast<OscVoiceState*>(entry->voiceData), *static_cast<Vindrel_OscParams*>(entry->globalData),
+           *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows{engine}};
+    c.first = std::clamp(*startChunk, 0, 4);
+    c.n = std::clamp(*chunkCount, 0, 4 - c.first);
+    if (c.n == 0)
+        return;
+    c.fs = engine->sampleRate;
+    if (!(c.fs >= 1.0f)) {
+        writeSilence(c, *entry);
+        return;
+    }
+    OscVoiceState& st = c.st;
+    Vindrel_OscParams& p = c.p;
+    c.voice = entry->voiceIndex;
+
+    if (p.directMode == 0 && (std::fabs(p.tunedRate - c.fs) > 1.0f || p.quality != p.tunedQuality))
+        c.osc.Vindrel_Osc::setSampleRate(c.fs);
+    c.os = p.quality != 0 ? 4 : 2;
+    c.period = engine->secondsPerSample > 0.0 ? engine->secondsPerSample : 1.0 / c.fs;
+    c.inverseRate = engine->inverseSampleRate > 0.0f ? engine->inverseSampleRate : 1.0f / c.fs;
+    c.bpm = engine->tempo;
+    c.quantiserSteps = p.quantiserSteps >= 1.0f ? p.quantiserSteps : 1.0f;
+    st.quantiserReciprocal = 1.0f / c.quantiserSteps;
+    c.reset = st.resetFlag != 0;
+    c.firstEntry = 4 * c.first;
+
+    if (c.reset)
+        resetVoice(c);
+    st.sourceBus[kBusNone] = 0.0f;
+    st.sourceBus[kBusCurrent] = 1.0f;
+    st.sourceBus[kBusZero] = 0.0f;
+    checkSelectors(c);
+    readCallControls(c);
+    renderNoise(c);
+    prepareSequencer(c);
+    prepareOscillators(c);
+    prepareFilters<kDirect>(c);
+    renderSamples<kDirect>(c);
+
+    // Decimation into the voice's two channels (stored, not added).
+    alignas(16) float scratchLeft[EngineData::kSamplesPerBuffer];
+    alignas(16) float scratchRight[EngineData::kSamplesPerBuffer];
+    const int channel = entry->outputChannel;
+    const bool haveChannels = engine->channelBuffers != nullptr && channel + 1 < engine->channelBufferCount;
+    float* left = haveChannels ? engine->channel(channel) + 16 * c.first : scratchLeft;
+    float* right = haveChannels ? engine->channel(channel + 1) + 16 * c.first : scratchRight;
+    if (c.os == 2)
+        HalfBandResampler::downsample2x(left, right, st.oversampled, 16 * c.n, st.finalStage);
+    else
+        HalfBandResampler::downsample4x(left, right, st.oversampled, 16 * c.n, st.finalStage, st.firstStage);
+
+    writeControlVoltages(c);
+    float* startPhases = c.osc.getSharedStartPhases();
+    for (int k = 0; k < 4; ++k) {
+        const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
+        startPhases[k] = static_cast<float>(shared - std::floor(shared));
+    }
+    if (c.voice == engine->displayVoice)
+        updateDisplay(c);
+    st.resetFlag = 0;
+}
+
+} // namespace
+
+void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    renderVoice<false>(startChunk, chunkCount, entry, engine);
+}
+
+void Vindrel_Osc::renderVoiceDirect(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    renderVoice<true>(startChunk, chunkCount, entry, engine);
+}

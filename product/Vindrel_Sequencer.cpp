@@ -1,0 +1,192 @@
+#include "product/Vindrel_Sequencer.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "ObjectLibrary/AM_FormattedText.h"
+#include "product/Vindrel_Osc.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
+             float defaultValue, uint32_t flags)
+{
+    ParamDef def{};
+    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
+    def.flags |= flags;
+    return def;
+}
+
+struct RowSources {
+    std::array<ParamDef, Vindrel_Sequencer::kFixedRows> fixed;
+    ParamDef meter;  // SVM / SRL rows
+    ParamDef step;   // V<snapshot>_<step> rows
+};
+
+const RowSources& rowSources()
+{
+    // Built once, on first use (a thread-safe local static).
+    static const RowSources sources = {
+        {
+            row("Time", "Time", 0, 0, 2, 0, 0x4),
+            row("Div", "Divide", 1, 1, 16, 1, 0x7),
+            row("gate", "Gate/Trigger", 0, 0, 2, 2, 0x4),
+            row("Mul1", "Multiply1", 0, 1, 16, 1, 0x4),
+            row("Mul2", "Multiply2", 0, 1, 16, 1, 0x4),
+            row("Mul3", "Multiply3", 0, 1, 16, 1, 0x4),
+            row("Mul4", "Multiply4", 0, 1, 16, 1, 0x4),
+            row("SnMo", "Snapshot Morph", 1, 0, 8, 0, 0x207),
+            row("SnMS", "Mod: Snapshot S", 0, 0, 0, 0, 0x4),
+            row("SnMD", "Mod: Snapshot D", 1, -8, 8, 0, 0x7),
+            row("SnpM", "Snapshot Meter", 3, 0, 8, 0, 0),
+        },
+        row("SVM", "Seq Value Meter", 3, 0, 1, 0, 0),
+        row("SV", "Seq Value", 1, -100, 100, 0, 0),
+    };
+    return sources;
+}
+
+constexpr FixedString32 kTimeNames[3] = {makeFixedString32("1/16"), makeFixedString32("1/1"),
+                                         makeFixedString32("1s")};
+constexpr FixedString32 kGateNames[3] = {makeFixedString32("free"), makeFixedString32("sync"),
+                                         makeFixedString32("gate")};
+
+// Replaces both names of a template copy by the row's formatted name.
+void nameRow(ParamDef& def, const char* name)
+{
+    std::memset(def.shortName, 0, sizeof(def.shortName));
+    AM_copyBounded(def.shortName, static_cast<int>(ParamDef::shortNameLimit) + 1, name);
+    AM_copyBounded(def.longName, static_cast<int>(sizeof(def.longName)), name);
+}
+
+} // namespace
+
+Vindrel_Sequencer::Vindrel_Sequencer(AM_AudioOwner* moduleOwner, const char* name, Vindrel_Osc* oscillatorModule,
+                                     int instanceIndex)
+    : AM_AudioObject(moduleOwner, name), oscillator(oscillatorModule), instance(instanceIndex)
+{
+    setParameterCount(kParameters);
+    setChannelCount(2);
+    setModOutputCount(0);
+    setModBufferCount(0);
+    addFlags(AM_AudioFlagViewViaParent);
+    printFormatted(label, "Sequencer %d", instance + 1);
+}
+
+const ParamDef* Vindrel_Sequencer::getParameterInfo(int index)
+{
+    if (index < 0 || index >= kParameters)
+        return nullptr;
+    const RowSources& sources = rowSources();
+    char name[16] = {};
+    if (index < kFixedRows) {
+        definition = sources.fixed[static_cast<std::size_t>(index)];
+    } else if (index < kFirstStepFlag) {
+        definition = sources.meter;
+        definition.minimum = -1.0f;
+        printFormatted(name, "SVM%d", index - kFirstStepMeter + 1);
+        nameRow(definition, name);
+    } else if (index < kFirstStepValue) {
+        definition = sources.meter;
+        printFormatted(name, "SRL%d", index - kFirstStepFlag + 1);
+        nameRow(definition, name);
+    } else {
+        definition = sources.step;
+        const int step = index - kFirstStepValue;
+        printFormatted(name, "V%d_%d", step / kSteps + 1, step % kSteps + 1);
+        nameRow(definition, name);
+    }
+    definition.index = index;
+    if (index == kSnapshotModSource && oscillator != nullptr)
+        oscillator->describeSourceSelector(definition, index);
+    return &definition;
+}
+
+int Vindrel_Sequencer::getParameterOptions(int index, const FixedString32** names)
+{
+    const FixedString32* list = nullptr;
+    int count = 0;
+    switch (index) {
+    case kTime: list = kTimeNames; count = 3; break;
+    case kGate: list = kGateNames; count = 3; break;
+    case kSnapshotModSource: return oscillator != nullptr ? oscillator->getSourceOptions(names) : 0;
+    default: return 0;
+    }
+    if (names != nullptr)
+        *names = list;
+    return count;
+}
+
+void* Vindrel_Sequencer::getParameterValuePointer(int index)
+{
+    if (oscillator == nullptr || index < 0 || index >= kParameters)
+        return nullptr;
+    Vindrel_SequencerStore& store = oscillator->getSequencerStore();
+    if (index >= kFirstStepValue) {
+        const int step = index - kFirstStepValue;
+        return &store.snapshots[step / kSteps][step % kSteps];
+    }
+    if (index >= kFirstStepFlag)
+        return &store.stepFlags[index - kFirstStepFlag];
+    if (index >= kFirstStepMeter)
+        return &store.stepMeters[index - kFirstStepMeter];
+    if (index == kSnapshotMeter)
+        return &store.snapshotMeter;
+    Vindrel_OscParams* p = oscillator->getParams();
+    if (p == nullptr)
+        return nullptr;
+    switch (index) {
+    case kTime: return &p->sequencerTime;
+    case kDivide: return &p->sequencerDivide;
+    case kGate: return &p->sequencerGate;
+    case kMultiply1:
+    case kMultiply2:
+    case kMultiply3:
+    case kMultiply4: return &p->laneMultiply[index - kMultiply1];
+    case kSnapshotMorph: return &p->snapshotMorph;
+    case kSnapshotModSource: return &p->snapshotModSource;
+    case kSnapshotModDepth: return &p->snapshotModDepth;
+    default: return nullptr;
+    }
+}
+
+AM_ProcessRoutine Vindrel_Sequencer::getProcessRoutine(EngineData*)
+{
+    return &Vindrel_Sequencer::processSequencerMeters;
+}
+
+void Vindrel_Sequencer::reset()
+{
+    if (Vindrel_SequencerRecord* record = getRecord())
+        record->oscillator = oscillator;
+}
+
+void Vindrel_Sequencer::processSequencerMeters(int* startChunk, int*, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || entry == nullptr || engine == nullptr || entry->globalData == nullptr)
+        return;
+    Vindrel_Osc* osc = static_cast<Vindrel_SequencerRecord*>(entry->globalData)->oscillator;
+    if (osc == nullptr)
+        return;
+    const Vindrel_OscParams* p = osc->getParams();
+    if (p == nullptr)
+        return;
+    Vindrel_SequencerStore& store = osc->getSequencerStore();
+    const int64_t position = engine->totalChunks > 8 ? engine->totalChunks + *startChunk - 8 : 0;
+    if (store.displayMark >= position)
+        return;
+    store.displayMark = position;
+    // Linear blend of snapshot a into the next one (snapshot 8 wraps to 1).
+    const float morph = p->snapshotMorph;
+    const int whole = static_cast<int>(morph);
+    const float fraction = morph - static_cast<float>(whole);
+    const int a = whole & 7;
+    const int b = (whole + 1) & 7;
+    for (int s = 0; s < kSteps; ++s) {
+        const float from = store.snapshots[a][s];
+        store.stepMeters[s] = (from + (store.snapshots[b][s] - from) * fraction) * 0.01f;
+    }
+    store.snapshotMeter = static_cast<float>(a) + fraction;
+}

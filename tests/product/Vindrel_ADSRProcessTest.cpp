@@ -1,0 +1,495 @@
+// Vindrel_ADSR's process routine: stage times, sustain shapes, velocity and
+// level scaling, rate sources, loop mode, the shared single-mode envelope and
+// the trigger edges of module mode.
+
+#include "product/Vindrel_ADSR.h"
+
+#include "Vindrel_ADSRTestRig.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace VindrelADSRTest;
+
+constexpr int kLoopTrigger = 1;
+constexpr int kLfoTrigger = 2;
+
+const std::array<FixedString32, 2>& singleNames()
+{
+    static const std::array<FixedString32, 2> names{makeFixedString32("Gate"), makeFixedString32("Single")};
+    return names;
+}
+
+RigConfig singleConfig()
+{
+    RigConfig config;
+    config.triggerNames = singleNames().data();
+    config.triggerCount = 2;
+    return config;
+}
+
+void fillRow(EnvelopeRig& rig, int row, float value)
+{
+    std::fill_n(rig.engine.row(row), 16, value);
+}
+
+// The stage times of the envelope's settings, counted in control values, at three rates.
+TEST(ADSRTiming, StageTimes)
+{
+    struct Case {
+        const char* name;
+        float attack, decay, sustain;
+        bool releaseFirst;   // gate off after the first sub-block
+        float threshold;     // the stage ends at the first value at (reaching) or below (falling) it
+        bool rising;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"attack 100", 100, 50, 100, false, 1.0f - 1e-6f, true, 8.85},
+        {"attack 50", 50, 50, 100, false, 1.0f - 1e-6f, true, 1.106},
+        {"decay to 0", 0, 50, 0, false, 0.0f, false, 2.51},
+        {"decay to 50", 0, 50, 50, false, 0.5f, false, 2.13},
+        {"release 20", 1, 50, 100, true, 0.0f, false, 0.160},
+    };
+    // The coefficient is stored as a float: near 1 its step of 6e-8 moves the
+    // slowest times by up to 0.3 percent.
+    constexpr double kTolerance = 0.004;
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate));
+            RigConfig config;
+            config.sampleRate = rate;
+            EnvelopeRig rig(config);
+            rig.set("Atk", c.attack);
+            rig.set("Dec", c.decay);
+            rig.set("Sus", c.sustain);
+            rig.gate(0);
+            if (c.releaseFirst) {
+                rig.block(0);
+                rig.gate(0, 0);
+            }
+            const long values = rig.valuesUntil(
+                0, [&](float v) { return c.rising ? v >= c.threshold : v <= c.threshold; },
+                static_cast<long>(20.0 * rate / 4.0));
+            ASSERT_GE(values, 0);
+            EXPECT_NEAR(rig.seconds(values), c.seconds, c.seconds * kTolerance);
+        }
+    }
+}
+
+TEST(ADSRTiming, DefaultsHoldOneUntilTheRelease)
+{
+    EnvelopeRig rig;
+    rig.gate(2);
+    // The decay ends after its first chunk (a step of 6e-6 below 1), the
+    // sustain then approaches 1.
+    for (int i = 0; i < 50; ++i) {
+        for (float v : rig.block(2))
+            ASSERT_NEAR(v, 1.0f, 1e-5f) << "block " << i;
+        ASSERT_EQ(rig.rowActive(), 1);
+    }
+    EXPECT_EQ(rig.voice(2).stage, Vindrel_ADSR::kSustain);
+    rig.gate(2, 0);
+    const long values = rig.valuesUntil(2, [](float v) { return v == 0.0f; }, 48000);
+    EXPECT_NEAR(rig.seconds(values), 0.160, 0.0007);
+    // The release ran out: idle, zeros, and the row no longer holds the voice.
+    rig.block(2);
+    for (float v : rig.block(2))
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(rig.voice(2).stage, Vindrel_ADSR::kIdle);
+    EXPECT_EQ(rig.rowActive(), 0);
+}
+
+TEST(ADSRTiming, ConstantRateDecayIsCutAtTheSustainLevel)
+{
+    auto decaySeconds = [](float sustain, bool constantRate) {
+        EnvelopeRig rig;
+        rig.set("Atk", 0.0f);
+        rig.set("Sus", sustain);
+        rig.set("CRate", constantRate ? 1.0f : 0.0f);
+        rig.gate(0);
+        const float end = sustain * 0.01f;
+        return rig.seconds(rig.valuesUntil(0, [&](float v) { return v <= end; }, 48000 * 5));
+    };
+    const double low = decaySeconds(0.0f, true);
+    const double high = decaySeconds(50.0f, true);
+    EXPECT_NEAR(low, 2.51, 0.01); // towards -1 either way
+    EXPECT_LT(high, 0.5);          // the same curve, cut at 50
+    EXPECT_LT(high, decaySeconds(50.0f, false));
+}
+
+TEST(ADSRShapes, FallRiseSustain)
+{
+    struct Case {
+        const char* name;
+        float fallRise, range, sustain;
+        int blocks;
+        float lowest, highest; // the level after the blocks
+    };
+    const Case cases[] = {
+        {"rise 100 jumps", 100, 100, 50, 1, 100, 100},
+        {"fall 100 drops", -100, 100, 50, 1, 0, 0},
+        // A time value near 3: in one second the level moves less than 1 of the 50 towards 100.
+        {"rise just above 0 is very slow", 0.5f, 100, 50, 750, 50.3f, 50.6f},
+        {"rise half way", 50, 50, 20, 3000, 59.0f, 60.0f},
+        {"fall half way", -50, 50, 60, 3000, 29.5f, 30.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvelopeRig rig;
+        rig.set("Atk", 0.0f);
+        rig.set("Dec", 0.0f);
+        rig.set("Sus", c.sustain);
+        rig.set("FR", c.fallRise);
+        rig.set("FRRng", c.range);
+        rig.gate(0);
+        ASSERT_EQ(rig.voice(0).stage, Vindrel_ADSR::kSustain);
+        std::vector<float> first;
+        for (int i = 0; i < c.blocks; ++i) {
+            std::vector<float> values = rig.block(0);
+            if (i == 0)
+                first = values;
+        }
+        EXPECT_GE(rig.voice(0).level, c.lowest);
+        EXPECT_LE(rig.voice(0).level, c.highest);
+        EXPECT_EQ(rig.voice(0).stage, Vindrel_ADSR::kSustain);
+        if (c.blocks == 1) {
+            EXPECT_FLOAT_EQ(first[0], c.highest * 0.01f); // from the first value on
+        }
+    }
+}
+
+TEST(ADSRScaling, VelocityAndLevelModulation)
+{
+    struct Case {
+        const char* name;
+        float velocityDepth, velocity;
+        float levelMod;      // with the level source row holding 0.5
+        float expected;
+    };
+    const Case cases[] = {
+        {"no velocity depth", 0, 0.5f, 0, 1.0f},
+        {"full depth halves", 100, 0.5f, 0, 0.5f},
+        {"half depth", 50, 0.5f, 0, 0.75f},
+        {"level mod down", 0, 1.0f, 100, 0.5f},
+        {"level mod up", 0, 1.0f, -100, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvelopeRig rig;
+        rig.set("Vel", c.velocityDepth);
+        rig.set("LMod", c.levelMod);
+        rig.set("LMSrc", static_cast<float>(EnvelopeRig::kModRow));
+        fillRow(rig, EnvelopeRig::kModRow, 0.5f);
+        rig.gate(0, 1, c.velocity);
+        for (float v : rig.block(0))
+            EXPECT_NEAR(v, c.expected, 1e-5f);
+    }
+}
+
+TEST(ADSRScaling, LegatoWithANewVelocityGlidesToTheSameOutput)
+{
+    EnvelopeRig rig;
+    rig.set("Atk", 100.0f);
+    rig.set("Vel", 100.0f);
+    rig.gate(0, 1, 0.5f);
+    float before = 0.0f;
+    for (int i = 0; i < 750; ++i)
+        before = rig.block(0)[15];
+    ASSERT_GT(before, 0.05f);
+    rig.gate(0, 3, 1.0f);
+    EXPECT_EQ(rig.voice(0).stage, Vindrel_ADSR::kAttack);
+    const std::vector<float> values = rig.block(0);
+    // The scale reaches the new velocity's within the first chunk, where the
+    // output meets its level before the re-gate (the attack moves on slowly).
+    EXPECT_NEAR(values[3], before, before * 1e-3f);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_GT(values[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i - 1)]);
+    EXPECT_FLOAT_EQ(rig.voice(0).scale, 0.01f);
+}
+
+TEST(ADSRModulation, RateSourcesChangeTheStageTime)
+{
+    auto levelAfter = [](auto configure) {
+        EnvelopeRig rig;
+        rig.set("Atk", 0.0f);
+        rig.set("Dec", 30.0f);
+        rig.set("Sus", 0.0f);
+        configure(rig);
+        rig.gate(0);
+        std::vector<float> first = rig.block(0);
+        for (int i = 0; i < 30; ++i)
+            rig.block(0);
+        return std::make_pair(first, rig.voice(0).level);
+    };
+    const auto plain = levelAfter([](EnvelopeRig&) {});
+    const auto snappy = levelAfter([](EnvelopeRig& rig) { rig.set("Snappy", 1.0f); });
+    const auto slowed = levelAfter([](EnvelopeRig& rig) {
+        rig.set("RMod", 100.0f);
+        rig.set("RMSrc", static_cast<float>(EnvelopeRig::kModRow));
+        fillRow(rig, EnvelopeRig::kModRow, 1.0f);
+    });
+    // Its own output as the rate source: the latest output, 1 in the first chunk.
+    const auto own = levelAfter([](EnvelopeRig& rig) {
+        rig.set("RMod", 100.0f);
+        rig.set("RMSrc", static_cast<float>(rig.env1->ownGlobalRecord()->outputRow));
+    });
+    EXPECT_LT(snappy.second, plain.second);   // faster from a high output
+    EXPECT_GT(slowed.second, plain.second);   // 2^(5 x 1): 32 times slower
+    EXPECT_EQ(own.first[0], slowed.first[0]); // the same rate while the output is 1
+    EXPECT_EQ(own.first[3], slowed.first[3]);
+    EXPECT_LT(own.second, slowed.second);     // then faster as the output falls
+    EXPECT_GT(own.second, plain.second);
+}
+
+TEST(ADSRLoop, CyclesWhileTheKeyIsHeld)
+{
+    for (int32_t gateRequired : {1, 0}) {
+        SCOPED_TRACE(gateRequired);
+        RigConfig config;
+        config.gateRequired = gateRequired;
+        EnvelopeRig rig(config);
+        rig.trigger(kLoopTrigger);
+        rig.set("Atk", 10.0f);
+        rig.set("Dec", 10.0f);
+        rig.set("Sus", 50.0f);
+        rig.set("Rel", 10.0f);
+        rig.gate(0);
+        std::vector<int32_t> stages;
+        for (int i = 0; i < 200; ++i) {
+            rig.block(0);
+            if (stages.empty() || stages.back() != rig.voice(0).stage)
+                stages.push_back(rig.voice(0).stage);
+        }
+        ASSERT_GE(stages.size(), 7u);
+        const int32_t cycle[3] = {Vindrel_ADSR::kAttack, Vindrel_ADSR::kDecay, Vindrel_ADSR::kRelease};
+        for (std::size_t i = 0; i < 7; ++i)
+            EXPECT_EQ(stages[i], cycle[i % 3]) << i;
+
+        rig.gate(0, 0);
+        EXPECT_EQ(rig.voice(0).stage, Vindrel_ADSR::kRelease);
+        for (int i = 0; i < 40; ++i)
+            rig.block(0);
+        if (gateRequired != 0) {
+            EXPECT_EQ(rig.voice(0).stage, Vindrel_ADSR::kIdle);
+            EXPECT_EQ(rig.rowActive(), 0);
+        } else {
+            EXPECT_NE(rig.voice(0).stage, Vindrel_ADSR::kIdle); // the loop goes on
+        }
+    }
+}
+
+TEST(ADSRSingle, OneEnvelopeForAllVoices)
+{
+    EnvelopeRig rig(singleConfig());
+    rig.trigger(1);
+    rig.set("Atk", 20.0f);
+    rig.keysMessage(82);
+    rig.gate(2);
+    rig.gate(5);
+    long released = -1;
+    long counted = 0;
+    for (int i = 0; i < 600 && released < 0; ++i) {
+        if (i == 100) {
+            rig.keysMessage(83);
+            rig.gate(2, 0);
+            counted = 0;
+        }
+        rig.run(2);
+        const std::vector<float> first(rig.row(), rig.row() + 16);
+        std::fill_n(rig.row(), 16, -1.0f);
+        rig.run(5);
+        const std::vector<float> second(rig.row(), rig.row() + 16);
+        ASSERT_EQ(first, second) << "block " << i;
+        rig.nextSubBlock();
+        for (float v : first) {
+            if (i >= 100 && v == 0.0f && released < 0)
+                released = counted;
+            ++counted;
+        }
+    }
+    // The shared envelope moves once per sub-block, at its own pace.
+    EXPECT_NEAR(rig.seconds(released), 0.160, 0.0007);
+    EXPECT_EQ(rig.voice(2).stage, Vindrel_ADSR::kIdle);
+}
+
+TEST(ADSRSingle, VoicesSplitDifferentlyGetTheSameValues)
+{
+    EnvelopeRig rig(singleConfig());
+    rig.trigger(1);
+    rig.set("Atk", 30.0f);
+    rig.keysMessage(82);
+    rig.gate(1);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        // An event splits voice 1's sub-block; voice 6 runs it whole.
+        rig.run(1, 0, 1);
+        rig.run(1, 1, 3);
+        const std::vector<float> split(rig.row(), rig.row() + 16);
+        std::fill_n(rig.row(), 16, -1.0f);
+        rig.run(6);
+        EXPECT_EQ(std::vector<float>(rig.row(), rig.row() + 16), split);
+        rig.nextSubBlock();
+    }
+    EXPECT_GT(rig.env1->getLastSliceEnd(), 0);
+}
+
+TEST(ADSRModuleMode, TriggerEdgesStartAndReleaseTheStages)
+{
+    EnvelopeRig rig;
+    rig.trigger(kLfoTrigger);
+    rig.set("Atk", 50.0f);
+    rig.gate(3);
+    // The key is held, the trigger source has not opened: idle, but the row keeps the voice.
+    for (float v : rig.block(3))
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(rig.rowActive(), 1);
+
+    rig.lfo->broadcast(0, 80, 3, nullptr);
+    for (int i = 0; i < 100; ++i)
+        rig.block(3);
+    EXPECT_EQ(rig.voice(3).stage, Vindrel_ADSR::kAttack);
+    rig.lfo->broadcast(0, 81, 3, nullptr);
+    float last = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        last = rig.block(3)[15];
+    EXPECT_EQ(rig.voice(3).stage, Vindrel_ADSR::kRelease);
+    ASSERT_GT(last, 0.0f);
+    // A new trigger attacks from the present level.
+    rig.lfo->broadcast(0, 80, 3, nullptr);
+    const std::vector<float> values = rig.block(3);
+    EXPECT_EQ(rig.voice(3).stage, Vindrel_ADSR::kAttack);
+    EXPECT_GT(values[0], last);
+    EXPECT_NEAR(values[0], last, 0.01f);
+
+    // The key goes up: gate required, so the trigger no longer counts.
+    rig.gate(3, 0);
+    rig.block(3);
+    EXPECT_EQ(rig.voice(3).stage, Vindrel_ADSR::kRelease);
+    for (int i = 0; i < 400; ++i)
+        rig.block(3);
+    EXPECT_EQ(rig.voice(3).stage, Vindrel_ADSR::kIdle);
+    EXPECT_EQ(rig.rowActive(), 0);
+}
+
+// The envelope in a real voice circuit: notes arrive as MIDI events, gate
+// events and messages 82 and 83 come from the circuit, a voice mixer takes
+// the envelope's row as its VCA.
+struct ADSRInVoiceCircuit : testing::Test {
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    std::unique_ptr<AM_MainLoopCircuit> main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    AM_VoiceCircuit* circuit = nullptr;
+    Vindrel_ADSR* env = nullptr;
+    std::unique_ptr<BuiltTree> built;
+
+    void SetUp() override
+    {
+        // The voice circuit's own rows come first.
+        constexpr int kRows = 32;
+        engine.busStore.assign(kRows * EngineData::kControlValuesPerRow, 0.0f);
+        engine.busValues.assign(kRows, 0.0f);
+        engine.busActive.assign(kRows, 0);
+        engine.data.controlBus = engine.busStore.data();
+        engine.data.controlBusValues = engine.busValues.data();
+        engine.data.controlBusActive = engine.busActive.data();
+        engine.data.signalSlotCount = kRows;
+        circuit = new AM_VoiceCircuit(&owner);
+        circuit->useFullParameterSet();
+        circuit->setVoiceCountTable(true);
+        ASSERT_TRUE(main->add(circuit));
+        env = new Vindrel_ADSR(&owner, "ENV1: Env1", 1);
+        env->setAlwaysActive(true);
+        env->setTriggerList(singleNames().data(), 2);
+        auto* tone = new TestTone(&owner, "Tone: Tone", 1.0f, false);
+        tone->setChannels(2, 2);
+        mixer = new AM_SimpleVoiceMixer(&owner, "VCA1: VoiceMix1");
+        mixer->setMixMode(1);
+        for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{env, tone, mixer})
+            ASSERT_TRUE(circuit->add(member));
+        built = std::make_unique<BuiltTree>(main.get(), engine, nullptr, nullptr, 1);
+        owner.buildCatalogue(main.get());
+        owner.setParameterValue(owner.indexOf(mixer, "VCA"), false,
+                                static_cast<float>(env->ownGlobalRecord()->outputRow));
+        set("Rel", 5.0f);
+        engine.data.gateChainHead = circuit;
+        CircuitChainEntry call = entryFor(main.get());
+        main->collectActiveEntries(&call, nullptr);
+        main->resetSubtree();
+    }
+
+    void set(const char* shortName, float value) { owner.setParameterValue(owner.indexOf(env, shortName), false, value); }
+    void note(float key, float velocity) { circuit->handleMidiEvent(AM_MidiEvent::kNote, 0, 0, 0, key, velocity); }
+    void render(int subBlocks = 1)
+    {
+        for (int i = 0; i < subBlocks; ++i) {
+            int first = 0;
+            int count = 4;
+            CircuitChainEntry call = entryFor(main.get());
+            call.routine(&first, &count, &call, &engine.data);
+            engine.data.totalChunks += count;
+        }
+    }
+    int voiceOf(int key)
+    {
+        for (int v = 0; v < circuit->getMaxVoices(); ++v) {
+            const VoiceRecord& record = *circuit->getVoice(v);
+            if (record.state != VoiceState::Free && record.entry().key1 == key)
+                return v;
+        }
+        return -1;
+    }
+
+    AM_SimpleVoiceMixer* mixer = nullptr;
+};
+
+TEST_F(ADSRInVoiceCircuit, TheReleaseEndsTheVoice)
+{
+    note(60, 127);
+    render(4);
+    const int voice = voiceOf(60);
+    ASSERT_GE(voice, 0);
+    EXPECT_EQ(env->voiceRecord(voice)->stage, Vindrel_ADSR::kSustain);
+    EXPECT_NEAR(env->voiceRecord(voice)->output, 1.0f, 1e-5f);
+    note(60, 0);
+    render(1);
+    EXPECT_EQ(env->voiceRecord(voice)->stage, Vindrel_ADSR::kRelease);
+    EXPECT_GE(voiceOf(60), 0);
+    // Release 5: about 8 ms; then the idle envelope's row lets the voice go.
+    render(8);
+    EXPECT_EQ(env->voiceRecord(voice)->stage, Vindrel_ADSR::kIdle);
+    EXPECT_EQ(voiceOf(60), -1);
+}
+
+TEST_F(ADSRInVoiceCircuit, SingleModeFollowsTheFirstAndLastKey)
+{
+    set("Trig", 1.0f);
+    set("Atk", 30.0f);
+    note(60, 127);
+    render(2);
+    const Vindrel_ADSRVoiceRecord& shared = *env->voiceRecord(0);
+    EXPECT_EQ(shared.stage, Vindrel_ADSR::kAttack);
+    const float level = shared.level;
+    ASSERT_GT(level, 0.0f);
+    note(64, 127); // a second key: no restart
+    render(1);
+    EXPECT_GT(shared.level, level);
+    note(60, 0); // one of two keys up: no release
+    render(1);
+    EXPECT_EQ(shared.stage, Vindrel_ADSR::kAttack);
+    note(64, 0); // the last key up
+    render(1);
+    EXPECT_EQ(shared.stage, Vindrel_ADSR::kRelease);
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+#include "product/Vindrel_OscKernels.h"
+
+#include "product/Vindrel_Osc.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace {
+
+using K = Vindrel_OscKernels;
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+void expectSameLanes(const AM_Float4& vector, const AM_Float4& scalar, const char* what)
+{
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(sameBits(vector.lane[k], scalar.lane[k]))
+            << what << " lane " << k << ": " << vector.lane[k] << " vs " << scalar.lane[k];
+}
+
+float lane(__m128 v, int k)
+{
+    alignas(16) float out[4];
+    _mm_store_ps(out, v);
+    return out[k];
+}
+
+// --- estimates ---------------------------------------------------------------------------
+
+TEST(VindrelOscKernelsEstimates, StayInsideTheDocumentedBound)
+{
+    // The processor estimates promise a relative error of at most 1.5 * 2^-12;
+    // every tolerance of the routine's stored values allows for it. One Newton
+    // step brings the reciprocal to full precision. The scalar forms agree
+    // with the vector forms bit for bit.
+    const double bound = 1.5 * std::ldexp(1.0, -12);
+    double worstRcp = 0.0;
+    double worstRsqrt = 0.0;
+    double worstRefined = 0.0;
+    for (double x = 1.0e-6; x < 1.0e6; x *= 1.000731) {
+        const float xf = static_cast<float>(x);
+        const double exactRcp = 1.0 / xf;
+        const double exactRsqrt = 1.0 / std::sqrt(static_cast<double>(xf));
+        worstRcp = std::max(worstRcp, std::fabs(K::rcpEstimate(xf) / exactRcp - 1.0));
+        worstRsqrt = std::max(worstRsqrt, std::fabs(K::rsqrtEstimate(xf) / exactRsqrt - 1.0));
+        worstRefined = std::max(worstRefined, std::fabs(K::rcpRefined(xf) / exactRcp - 1.0));
+        const __m128 v = _mm_setr_ps(1.0f, 2.0f, xf, xf);
+        ASSERT_TRUE(sameBits(lane(K::rcpEstimate4(v), 2), K::rcpEstimate(xf)));
+        ASSERT_TRUE(sameBits(lane(K::rsqrtEstimate4(v), 3), K::rsqrtEstimate(xf)));
+        ASSERT_TRUE(sameBits(lane(K::rcpRefined4(v), 2), K::rcpRefined(xf)));
+    }
+    EXPECT_LE(worstRcp, bound);
+    EXPECT_LE(worstRsqrt, bound);
+    EXPECT_GT(worstRcp, std::ldexp(1.0, -16));         // an estimate, not the exact value
+    EXPECT_LE(worstRefined, 4.0 * std::ldexp(1.0, -24));
+}
+
+TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
+{
+    for (float x = -50.0f; x <= 50.0f; x += 0.0625f) {
+        const float y = K::sat(x);
+        // At most the estimate's error above 1.
+        ASSERT_LE(std::fabs(y), 1.0f + 1.5f * std::ldexp(1.0f, -12)) << x;
+        ASSERT_TRUE(sameBits(K::sat(-x), -y)) << x;
+        ASSERT_TRUE(sameBits(lane(K::sat4(_mm_set1_ps(x)), 0), y)) << x;
+    }
+    const float bound = 1.5f * std::ldexp(1.0f, -12);
+    EXPECT_NEAR(K::sat(0.01f), 0.01f, 0.01f * bound);
+    EXPECT_NEAR(K::sat(20.0f), 1.0f, bound);
+    // Overflowing and undefined arguments saturate instead of becoming NaN.
+    EXPECT_NEAR(K::sat(std::numeric_limits<float>::infinity()), 1.0f, bound);
+    EXPECT_NEAR(K::sat(-1.0e30f), -1.0f, bound);
+    EXPECT_TRUE(std::isfinite(K::sat(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isfinite(lane(K::sat4(_mm_set1_ps(std::numeric_limits<float>::quiet_NaN())), 0)));
+}
+
+TEST(VindrelOscKernelsShapers, FloorIsExactForEveryFiniteValue)
+{
+    const float cases[][2] = {{-0.5f, -1.0f},          {2.75f, 2.0f},         {-3.0f, -3.0f},
+                              {8388607.5f, 8388607.0f}, {1.0e10f, 1.0e10f},    {-3.0e9f, -3.0e9f},
+                              {-1.0e-30f, -1.0f},       {0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_EQ(K::floorExact(c[0]), c[1]);
+        EXPECT_EQ(lane(K::floor4(_mm_set1_ps(c[0])), 0), c[1]);
+    }
+    EXPECT_EQ(K::frac(1.0e10f), 0.0f);
+}
+
+// --- vector kernels against their scalar references ------------------------------------------
+
+struct Random {
+    std::mt19937 engine{1234};
+    float uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(engine); }
+    int integer(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine); }
+    AM_Float4 vector(float low, float high)
+    {
+        return {{uniform(low, high), uniform(low, high), uniform(low, high), uniform(low, high)}};
+    }
+};
+
+// The phase-distortion waves of the render routine, r0..r12.
+constexpr float kWaves[8][13] = {
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.96f},
+    {0.75f, 0.75f, 0.0f, 0.0f, 1.0f, 2.0f, -1.5f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.97f},
+    {0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 32.0f, 0.995f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f, -1.0f, 32.0f, 0.995f},
+    {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 2.0f, 32.0f, 0.995f},
+};
+constexpr float kWindows[4][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, -1.0f}, {0.0f, 1.0f, 2.0f}};
+
+K::OscillatorSetup randomSetup(Random& random)
+{
+    K::OscillatorSetup setup{};
+    setup.increment = random.vector(0.0f, 0.01f);
+    setup.phaseOffset = random.vector(0.0f, 1.0f);
+    setup.phaseFactor = random.vector(0.0f, 3.0f);
+    setup.linearFactor = random.vector(0.0f, 0.01f);
+    setup.relativeFactor = random.vector(0.0f, 10.0f);
+    for (int k = 0; k < 4; ++k) {
+        const int wave1 = random.integer(0, 7);
+        const int wave2 = random.integer(0, 7);
+        const int window = random.integer(0, 3);
+        for (int j = 0; j < 13; ++j) {
+            setup.shape[j].lane[k] = kWaves[wave1][j];
+            setup.shapeDelta[j].lane[k] = kWaves[wave2][j] - kWaves[wave1][j];
+        }
+        for (int j = 0; j < 3; ++j)
+            setup.window[j].lane[k] = kWindows[window][j];
+        setup.table[k] = Vindrel_Osc::cosineTable();
+    }
+    return setup;
+}
+
+TEST(VindrelOscKernelsReference, OscillatorLanesMatchTheScalarReference)
+{
+    // The vector kernel leaves out the stages whose source is "none"; the
+    // scalar reference always runs them, so the two also show that leaving
+    // them out changes no bit.
+    Random random;
+    for (int round = 0; round < 200; ++round) {
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.features = round < 100 ? K::kAllFeatures : static_cast<uint32_t>(random.integer(0, K::kAllFeatures));
+        const bool on[6] = {(setup.features & K::kUsesPm) != 0,         (setup.features & K::kUsesFm) != 0,
+                            (setup.features & K::kUsesFractal) != 0,    (setup.features & K::kUsesPdSource) != 0,
+                            (setup.features & K::kUsesVolumeSource) != 0, (setup.features & K::kUsesSecondWave) != 0};
+        if (!on[5]) {
+            for (AM_Float4& delta : setup.shapeDelta)
+                delta = {};
+        }
+        K::OscillatorSample vector{};
+        vector.phase = random.vector(0.0f, 1.0f);
+        for (int sample = 0; sample < 64; ++sample) {
+            vector.pmSource = on[0] ? random.vector(-2.0f, 2.0f) : AM_Float4{};
+            vector.fmSource = on[1] ? random.vector(-12.0f, 12.0f) : AM_Float4{};
+            vector.fractalSource = on[2] ? random.vector(-1.0f, 1.0f) : AM_Float4{};
+            vector.pdSource = on[3] ? random.vector(-1.0f, 1.0f) : AM_Float4{};
+            vector.volumeSource = on[4] ? random.vector(-1.0f, 1.0f) : AM_Float4{};
+            for (AM_Float4& value : vector.running)
+                value = random.vector(-1.5f, 5.0f);
+            if (!on[2])
+                vector.running[K::kFractalAmount] = {};
+            K::OscillatorSample scalar = vector;
+            K::oscillatorSample4(setup, vector);
+            K::oscillatorSampleScalar(setup, scalar);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            expectSameLanes(vector.phase, scalar.phase, "phase");
+            expectSameLanes(vector.raw, scalar.raw, "raw");
+            expectSameLanes(vector.output, scalar.output, "output");
+            if (::testing::Test::HasFailure())
+                return;
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_TRUE(std::isfinite(vector.raw.lane[k]));
+                ASSERT_LE(std::fabs(vector.raw.lane[k]), 1.0f + 1e-5f);
+            }
+        }
+    }
+}
+
+TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
+{
+    // The states evolve over many samples, so any difference in an operation's
+    // order would grow and show.
+    Random random;
+    for (int round = 0; round < 20; ++round) {
+        K::LadderState vectorState{};
+        K::LadderState scalarState{};
+        const AM_Float4 gain = random.vector(0.1f, 16.0f);
+        for (int sample = 0; sample < 2000; ++sample) {
+            K::LadderInput in{};
+            in.input = random.vector(-(round + 1.0f), round + 1.0f);
+            in.resonance = random.vector(0.0f, round < 10 ? 2.0f : 40.0f);
+            in.gain = gain;
+            in.coefficient = random.vector(0.001f, 0.42f);
+            in.white = random.uniform(-1.0f, 1.0f);
+            in.highpass = 0.9967f;
+            K::LadderTaps vectorTaps{};
+            K::LadderTaps scalarTaps{};
+            K::ladderSample4(vectorState, in, vectorTaps);
+            K::ladderSampleScalar(scalarState, in, scalarTaps);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            for (int j = 0; j < 10; ++j)
+                expectSameLanes(vectorState.v[j], scalarState.v[j], "state");
+            expectSameLanes(vectorTaps.lowpass, scalarTaps.lowpass, "lowpass");
+            expectSameLanes(vectorTaps.highpass, scalarTaps.highpass, "highpass");
+            expectSameLanes(vectorTaps.bandpass, scalarTaps.bandpass, "bandpass");
+            expectSameLanes(vectorTaps.lp6, scalarTaps.lp6, "lp6");
+            expectSameLanes(vectorTaps.lp12, scalarTaps.lp12, "lp12");
+            expectSameLanes(vectorTaps.lp18, scalarTaps.lp18, "lp18");
+            if (::testing::Test::HasFailure())
+                return;
+            for (int k = 0; k < 4; ++k)
+                ASSERT_TRUE(std::isfinite(vectorTaps.lowpass.lane[k]) && std::isfinite(vectorTaps.highpass.lane[k]));
+        }
+    }
+}
+
+TEST(VindrelOscKernelsReference, LaneStagesAndCoefficientsMatchTheScalarReferences)
+{
+    Random random;
+    alignas(16) float segments[30][4];
+    for (auto& segment : segments)
+        for (float& k : segment)
+            k = random.uniform(-0.1f, 0.4f);
+    const AM_Float4 direct{{69.0f, 0.0833333358f, 1382.30078f / 96000.0f, 0.79f}};
+    AM_Float4 previousInput = random.vector(-1.0f, 1.0f);
+    AM_Float4 previousOutput = random.vector(-1.0f, 1.0f);
+    AM_Float4 scalarInput = previousInput;
+    AM_Float4 scalarOutput = previousOutput;
+    for (int sample = 0; sample < 5000; ++sample) {
+        const AM_Float4 a = random.vector(-12.0f, 12.0f);
+        const AM_Float4 b = random.vector(-12.0f, 12.0f);
+        const AM_Float4 c = random.vector(-2.0f, 2.0f);
+        const AM_Float4 d = random.vector(-2.0f, 2.0f);
+        const AM_Float4 gains = random.vector(0.0f, 1.0f);
+        const AM_Float4 cutoff = random.vector(-200.0f, 400.0f);
+        const __m128 va = _mm_load_ps(a.lane);
+        const __m128 vb = _mm_load_ps(b.lane);
+        const __m128 vc = _mm_load_ps(c.lane);
+        const __m128 vd = _mm_load_ps(d.lane);
+        const __m128 vg = _mm_load_ps(gains.lane);
+        const __m128 lagged = K::lag4(vc, vd, vg, _mm_mul_ps(vg, vg));
+        const __m128 mixed = K::multiple4(va, vb, vc, vd, vb, va, vg, vc);
+        const __m128 tuned = K::tunedCoefficient4(segments, _mm_load_ps(cutoff.lane));
+        const __m128 directG = K::directCoefficient4(_mm_load_ps(cutoff.lane), direct);
+        __m128 vin = _mm_load_ps(previousInput.lane);
+        __m128 vout = _mm_load_ps(previousOutput.lane);
+        const __m128 blocked = K::dcBlock4(va, vin, vout, _mm_set1_ps(0.9987f));
+        _mm_store_ps(previousInput.lane, vin);
+        _mm_store_ps(previousOutput.lane, vout);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(::testing::Message() << "sample " << sample << " lane " << k);
+            const float g = gains.lane[k];
+            ASSERT_TRUE(sameBits(lane(lagged, k), K::lagScalar(c.lane[k], d.lane[k], g, g * g)));
+            ASSERT_TRUE(sameBits(lane(mixed, k), K::multipleScalar(a.lane[k], b.lane[k], c.lane[k], d.lane[k],
+                                                                   b.lane[k], a.lane[k], g, c.lane[k])));
+            ASSERT_TRUE(sameBits(lane(tuned, k), K::tunedCoefficientScalar(segments, cutoff.lane[k])));
+            ASSERT_TRUE(sameBits(lane(directG, k), K::directCoefficientScalar(cutoff.lane[k], direct)));
+            const float y = K::dcBlockScalar(a.lane[k], scalarInput.lane[k], scalarOutput.lane[k], 0.9987f);
+            ASSERT_TRUE(sameBits(lane(blocked, k), y));
+        }
+    }
+}
+
+// --- golden values -------------------------------------------------------------------------
+
+TEST(VindrelOscKernelsGolden, PhaseDistortionFollowsItsBreakpoints)
+{
+    // One lane at a fixed read phase p: q = 2p in the first half cycle. With
+    // PD amount a, d = 1 - a, L = 1 - r12 + d^2 r12; the mapped phase is
+    // r5 q / L below r0 L, 0.5 up to r1 L + r2, (q - A) / (r6 L + r7) + 0.5
+    // up to r3 L + r4, then -1; the lane plays -cos(2 pi w).
+    struct Case {
+        int wave;
+        float amount;
+        float q;
+        double w;
+    };
+    const Case cases[] = {
+        // Saw at full amount: 0 .. 0.5 within the first 0.005, then slowly to 1.
+        {0, 1.0f, 0.0025f, 0.25},
+        {0, 1.0f, 0.005f, 0.5},
+        {0, 1.0f, 0.5f, 0.5 + 0.495 / 1.99},
+        {0, 1.0f, 0.99f, 0.5 + 0.985 / 1.99},
+        // At amount 0 every wave but the impulse plays q itself or its square form.
+        {0, 0.0f, 0.3f, 0.3},
+        {0, 0.0f, 0.8f, 0.8},
+        // Square: rises to 0.5 by q = 0.5 L, holds 0.5, then rises from 0.5 at A.
+        {1, 1.0f, 0.002f, 0.2},
+        {1, 1.0f, 0.3f, 0.5},
+        {1, 1.0f, 0.5025f, 0.5 + 0.0025 / 0.01},
+        {1, 1.0f, 0.7f, -1.0},
+        // Impulse at half amount: L = 1 - 0.96 + 0.25 * 0.96 = 0.28.
+        {2, 0.5f, 0.1f, 0.1 / 0.28},
+        {2, 0.5f, 0.27f, 0.27 / 0.28},
+        {2, 0.5f, 0.29f, -1.0},
+        // 2Pulse at full amount: L = 0.03, A0 = 0.0225, D = 1.955.
+        {3, 1.0f, 0.01f, 2.0 * 0.01 / 0.03},
+        {3, 1.0f, 0.6f, (0.6 - 0.0225) / 1.955 + 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "wave " << c.wave << " amount " << c.amount << " q " << c.q);
+        K::OscillatorSetup setup{};
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < 13; ++j)
+                setup.shape[j].lane[k] = kWaves[c.wave][j];
+            setup.window[2].lane[k] = 1.0f;
+            setup.table[k] = Vindrel_Osc::cosineTable();
+        }
+        K::OscillatorSample sample{};
+        for (int k = 0; k < 4; ++k) {
+            sample.phase.lane[k] = c.q * 0.5f;
+            sample.running[K::kPdAmount].lane[k] = c.amount;
+        }
+        K::oscillatorSample4(setup, sample);
+        const double expected = -std::cos(2.0 * M_PI * (c.w - std::floor(c.w)));
+        EXPECT_NEAR(sample.raw.lane[0], expected, 2e-5);
+    }
+}
+
+TEST(VindrelOscKernelsGolden, FractalWindowsShapeTheWave)
+{
+    // "Tri" (a, b, c) = (1, 2, -1) at fractal amount 1: the phase runs twice as
+    // fast (q = 4p mod 1 per half) and the wave is windowed by 1 - |1 - 2p|.
+    K::OscillatorSetup setup{};
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 13; ++j)
+            setup.shape[j].lane[k] = kWaves[0][j];
+        setup.window[0].lane[k] = 1.0f;
+        setup.window[1].lane[k] = 2.0f;
+        setup.window[2].lane[k] = -1.0f;
+        setup.table[k] = Vindrel_Osc::cosineTable();
+    }
+    for (float p : {0.05f, 0.2f, 0.4f, 0.6f, 0.9f}) {
+        SCOPED_TRACE(p);
+        K::OscillatorSample sample{};
+        for (int k = 0; k < 4; ++k) {
+            sample.phase.lane[k] = p;
+            sample.running[K::kFractalAmount].lane[k] = 1.0f;
+        }
+        K::oscillatorSample4(setup, sample);
+        const double q = std::fmod(4.0 * p, 1.0);
+        const double window = 1.0 - std::fabs(1.0 - 2.0 * p);
+        EXPECT_NEAR(sample.raw.lane[0], window * (1.0 - std::cos(2.0 * M_PI * q)) - 1.0, 2e-5);
+    }
+}
+
+} // namespace

@@ -1,0 +1,1083 @@
+#include "product/Vindrel_Osc.h"
+
+#include "Vindrel_TestRig.h"
+
+#include "AudioModulesFrame/AM_Circuit.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
+#include "product/Vindrel_OscKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace VindrelTest;
+
+// The oscillator module of OscRig rendered by hand: a control bus of 64 rows
+// with the routing rows moved to rows of their own, one voice at a time into
+// channels 0 and 1.
+struct RenderRig {
+    static constexpr int kRows = 64;
+    static constexpr int kCvRow = 30;        // CV1, CV2
+    static constexpr int kKeyRow = 40;       // Key1, Key2
+    static constexpr int kLfoRow = 44;       // the seven LFO rows
+    static constexpr int kVelocityRow = 52;  // velocity, pressure
+    static constexpr int kRandomRow = 55;
+    static constexpr int kAlternateRow = 56;
+    static constexpr int kStackRow = 57;
+    static constexpr int kMap1Row = 58;
+    static constexpr int kMap2Row = 59;
+    static constexpr int kRamp1Row = 60;
+    static constexpr int kRamp2Row = 61;
+
+    explicit RenderRig(float rate = 48000.0f) : rig(rate)
+    {
+        rig.engine.busStore.assign(kRows * EngineData::kControlValuesPerRow, 0.0f);
+        rig.engine.busValues.assign(kRows, 0.0f);
+        rig.engine.busActive.assign(kRows, 0);
+        rig.engine.data.controlBus = rig.engine.busStore.data();
+        rig.engine.data.controlBusValues = rig.engine.busValues.data();
+        rig.engine.data.controlBusActive = rig.engine.busActive.data();
+        rig.engine.data.signalSlotCount = kRows;
+        Vindrel_OscParams& p = params();
+        p.outputRow = kCvRow;
+        p.keySource = kKeyRow;
+        p.vibratoSource = kLfoRow;
+        p.velocitySource = kVelocityRow;
+        p.pressureRow = kVelocityRow + 1;
+        p.randomSource = kRandomRow;
+        p.alternateSource = kAlternateRow;
+        p.stackSource = kStackRow;
+        p.modMap1Source = kMap1Row;
+        p.modMap2Source = kMap2Row;
+        p.ramp1Source = kRamp1Row;
+        p.ramp2Source = kRamp2Row;
+        rig.osc->reset();
+        routine = rig.osc->getProcessRoutine(&rig.engine.data);
+        playNote(69.0f);
+    }
+
+    Vindrel_OscParams& params() { return rig.params(); }
+    OscVoiceState& state(int voice = 0) { return *rig.osc->getVoiceState(voice); }
+    float bus(int entry, int voice = 0) { return state(voice).sourceBus[entry]; }
+    float* row(int index) { return rig.engine.row(index); }
+    void setRow(int index, float value) { std::fill_n(row(index), EngineData::kControlValuesPerRow, value); }
+    // Key1 and Key2 rows hold (note - 64) / 64.
+    void playNote(float note, float note2 = -1.0f)
+    {
+        setRow(kKeyRow, (note - 64.0f) / 64.0f);
+        setRow(kKeyRow + 1, ((note2 < 0.0f ? note : note2) - 64.0f) / 64.0f);
+    }
+    void restart(int voice = 0) { state(voice).resetFlag = 1; }
+    void useDirectRoutine()
+    {
+        params().directMode = 1;
+        routine = &Vindrel_Osc::renderVoiceDirect;
+    }
+
+    // One call for chunks first .. first + count - 1 of the current sub-block.
+    void render(int voice, int first, int count)
+    {
+        CircuitChainEntry entry;
+        entry.member = rig.osc;
+        entry.voiceData = rig.osc->getVoiceState(voice);
+        entry.globalData = rig.osc->getParams();
+        entry.outputChannel = 0;
+        entry.voiceIndex = static_cast<uint8_t>(voice);
+        entry.channelCount = 2;
+        routine(&first, &count, &entry, &rig.engine.data);
+    }
+
+    // Renders sub-blocks split into calls of the given chunk counts (summing
+    // to 4), appending both output channels.
+    void renderBlocks(int blocks, std::vector<float>& left, std::vector<float>& right,
+                      std::initializer_list<int> pieces = {4}, int voice = 0)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            int first = 0;
+            for (int piece : pieces) {
+                render(voice, first, piece);
+                first += piece;
+            }
+            const float* l = rig.engine.channel(0);
+            const float* r = rig.engine.channel(1);
+            left.insert(left.end(), l, l + EngineData::kSamplesPerBuffer);
+            right.insert(right.end(), r, r + EngineData::kSamplesPerBuffer);
+            rig.engine.data.totalChunks += 4;
+        }
+    }
+    void renderChunks(int chunks, int voice = 0)
+    {
+        while (chunks > 0) {
+            const int count = std::min(chunks, 4);
+            render(voice, 0, count);
+            chunks -= count;
+        }
+    }
+
+    OscRig rig;
+    AM_ProcessRoutine routine = nullptr;
+};
+
+// Amplitude of the component at `hz` (correlation over the whole signal,
+// which holds a whole number of its periods).
+double amplitudeAt(const std::vector<float>& signal, std::size_t from, double hz, double rate)
+{
+    std::complex<double> sum = 0.0;
+    const std::size_t count = signal.size() - from;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<double>(signal[from + i]) * std::polar(1.0, -2.0 * M_PI * hz * static_cast<double>(i) / rate);
+    return 2.0 * std::abs(sum) / static_cast<double>(count);
+}
+
+bool isSubnormal(float x)
+{
+    return x != 0.0f && std::fabs(x) < std::numeric_limits<float>::min();
+}
+
+// Runs a test body with flush-to-zero and denormals-are-zero off, as a host
+// that does not set them would.
+struct PlainFloatingPoint {
+    PlainFloatingPoint() : saved(_mm_getcsr()) { _mm_setcsr(saved & ~0x8040u); }
+    ~PlainFloatingPoint() { _mm_setcsr(saved); }
+    unsigned saved;
+};
+
+// --- oscillator ------------------------------------------------------------------------------
+
+struct ToneCase {
+    int quality;
+    int oversampling;
+};
+
+class VindrelOscRenderTone : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(VindrelOscRenderTone, Note69PlaysA220HzNegativeCosine)
+{
+    // Lane 1 at its defaults (semitone mode, wave 0, PD 0, no fractal, phase
+    // reset "gate") runs at 110 Hz and reads the table twice per cycle.
+    RenderRig rig;
+    rig.params().quality = GetParam().quality;
+    std::vector<float> left;
+    std::vector<float> right;
+    const double increment = 110.0 / 48000.0;
+    for (int block = 1; block <= 375; ++block) {
+        rig.renderBlocks(1, left, right);
+        const float phase = rig.state().phase.lane[0];
+        ASSERT_NEAR(phase, std::fmod(block * 64 * increment, 1.0), 1e-3) << block;
+        // The raw wave of the call's last sample: -cos(2 pi * 2 phase).
+        ASSERT_NEAR(rig.bus(4), -std::cos(4.0 * M_PI * phase), 1e-5) << block;
+    }
+    // Output 1 is Osc1 at volume 50, DC blocked (20 Hz) and decimated.
+    const double at220 = amplitudeAt(left, 0, 220.0, 48000.0);
+    EXPECT_NEAR(at220, 0.5 * 0.9965, 0.003);
+    EXPECT_LT(amplitudeAt(left, 0, 110.0, 48000.0), 1e-3);
+    EXPECT_LT(amplitudeAt(left, 0, 440.0, 48000.0), 1e-3);
+    EXPECT_LT(amplitudeAt(left, 0, 660.0, 48000.0), 1e-3);
+    EXPECT_EQ(amplitudeAt(right, 0, 220.0, 48000.0), 0.0);
+    const bool firstStageUsed = std::any_of(std::begin(rig.state().firstStage.sectionOutput[0].lane),
+                                            std::end(rig.state().firstStage.sectionOutput[0].lane),
+                                            [](float v) { return v != 0.0f; });
+    EXPECT_EQ(firstStageUsed, GetParam().oversampling == 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, VindrelOscRenderTone,
+                         ::testing::Values(ToneCase{0, 2}, ToneCase{1, 4}, ToneCase{5, 4}));
+
+TEST(VindrelOscRender, TuningModesSetTheLaneFrequency)
+{
+    struct Case {
+        int mode;
+        float tune;
+        int fineType;
+        float fine;
+        double expectedHz;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0, 0.0f, 110.0},          {0, 12.0f, 0, 0.0f, 220.0},
+        {0, 0.0f, 0, 50.0f, 110.0 * std::exp2(1.0 / 12.0)},
+        {1, 2.0f, 0, 0.0f, 330.0},          {2, 1.0f, 0, 0.0f, 55.0},
+        {2, -3.0f, 0, 0.0f, 110.0},         {3, 17.0f, 0, 0.0f, 17.0},
+        {3, -5.0f, 0, 0.0f, 0.0},           {3, 30000.0f, 0, 0.0f, 24000.0},
+        {4, 24.0f, 0, 0.0f, 24.0 * 120.0 / 480.0},
+        {0, 0.0f, 1, 5.0f, 110.5},          {0, 0.0f, 2, 8.0f, 112.0},
+        {0, 0.0f, 3, 0.0f, 0.0},            {0, 0.0f, 3, -0.5f, 110.0},
+        {0, 0.0f, 3, -2.0f, 55.0},          {0, 0.0f, 3, 3.0f, 330.0},
+        {3, 20.0f, 1, -50.0f, 15.0},        {3, 1.0f, 1, -50.0f, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " tune " << c.tune << " fine type "
+                                          << c.fineType << " fine " << c.fine);
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        p.tuneMode[0] = c.mode;
+        p.tune[0] = c.tune;
+        p.fineType[0] = c.fineType;
+        p.fine[0] = c.fine;
+        rig.render(0, 0, 4);
+        EXPECT_NEAR(rig.state().baseIncrement.lane[0] * 48000.0, c.expectedHz, 3e-4 * c.expectedHz + 1e-6);
+    }
+    // Lanes 2 and 4 follow the row after the key row.
+    RenderRig rig;
+    rig.playNote(69.0f, 81.0f);
+    rig.render(0, 0, 4);
+    EXPECT_NEAR(rig.state().baseIncrement.lane[1] * 48000.0, 220.0, 0.05);
+    EXPECT_NEAR(rig.state().baseIncrement.lane[3] * 48000.0, 220.0, 0.05);
+    EXPECT_NEAR(rig.state().baseIncrement.lane[2] * 48000.0, 110.0, 0.03);
+}
+
+TEST(VindrelOscRender, PhaseResetModesStartTheNote)
+{
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    const float step = static_cast<float>(64 * 110.0 / 48000.0);
+    // Voice 0 plays one call from phase 0 ("gate") with a phase offset of 0.25.
+    p.phase[0] = 25.0f;
+    rig.render(0, 0, 4);
+    EXPECT_NEAR(rig.state(0).phase.lane[0], step, 1e-5);
+    const float caught = rig.rig.osc->getSharedStartPhases()[0];
+    EXPECT_NEAR(caught, step + 0.25f, 1e-5);
+
+    // "catch" starts at the shared phase the last rendered voice left.
+    p.phaseReset[0] = 2;
+    rig.render(1, 0, 4);
+    EXPECT_NEAR(rig.state(1).phase.lane[0], caught + step, 1e-5);
+    // A value outside the modes leaves the phase where it was.
+    p.phaseReset[0] = 3;
+    rig.state(2).phase.lane[0] = 0.125f;
+    rig.render(2, 0, 4);
+    EXPECT_NEAR(rig.state(2).phase.lane[0], 0.125f + step, 1e-5);
+    // "random" draws from the shared generator.
+    p.phaseReset[0] = 0;
+    rig.render(3, 0, 4);
+    rig.render(4, 0, 4);
+    const float a = rig.state(3).phase.lane[0];
+    const float b = rig.state(4).phase.lane[0];
+    EXPECT_NE(a, b);
+    for (float phase : {a, b}) {
+        EXPECT_GE(phase, 0.0f);
+        EXPECT_LT(phase, 1.0f);
+    }
+}
+
+// --- noise -------------------------------------------------------------------------------------
+
+// Mean power near a DFT bin of 1024-point blocks.
+double bandPower(const std::vector<float>& x, int bin)
+{
+    constexpr int kBlock = 1024;
+    double total = 0.0;
+    int blocks = 0;
+    for (std::size_t at = 0; at + kBlock <= x.size(); at += kBlock, ++blocks) {
+        for (int k = bin - 2; k <= bin + 2; ++k) {
+            std::complex<double> sum = 0.0;
+            for (int i = 0; i < kBlock; ++i)
+                sum += static_cast<double>(x[at + static_cast<std::size_t>(i)]) * std::polar(1.0, -2.0 * M_PI * k * i / kBlock);
+            total += std::norm(sum);
+        }
+    }
+    return total / blocks;
+}
+
+TEST(VindrelOscRender, NoiseSourcesAreWhiteAndPink)
+{
+    RenderRig rig;
+    rig.render(0, 0, 4);
+    // The first values of the generator from its word 0.
+    const float golden[4] = {-0.205695391f, 0.0443782806f, -0.375516176f, 0.492351532f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rig.state().whiteBuffer[i], golden[i]) << i;
+    // Pink from them: sum = sum - w_prev + w - row[r], row[r] = w; 0.125 sum; sum *= 0.99.
+    const float pinkGolden[8] = {-0.0257119238f, 0.0058044046f, -0.0210285224f, 0.0876652300f,
+                                 0.0993501395f,  0.1708281636f, 0.0437374562f,  -0.0296520405f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(rig.state().pinkBuffer[i], pinkGolden[i]) << i;
+    EXPECT_EQ(rig.bus(3), rig.state().whiteBuffer[63]);
+    EXPECT_EQ(rig.bus(2), rig.state().pinkBuffer[63]);
+
+    std::vector<float> white(rig.state().whiteBuffer, rig.state().whiteBuffer + 64);
+    std::vector<float> pink(rig.state().pinkBuffer, rig.state().pinkBuffer + 64);
+    for (int call = 0; call < 1600; ++call) {
+        rig.render(0, 0, 4);
+        white.insert(white.end(), rig.state().whiteBuffer, rig.state().whiteBuffer + 64);
+        pink.insert(pink.end(), rig.state().pinkBuffer, rig.state().pinkBuffer + 64);
+    }
+    double mean = 0.0;
+    double square = 0.0;
+    for (float w : white) {
+        ASSERT_GE(w, -1.0f);
+        ASSERT_LT(w, 1.0f);
+        mean += w;
+        square += static_cast<double>(w) * w;
+    }
+    mean /= static_cast<double>(white.size());
+    square /= static_cast<double>(white.size());
+    EXPECT_NEAR(mean, 0.0, 0.01);
+    EXPECT_NEAR(square, 1.0 / 3.0, 0.01);
+    // Two octaves apart (375 Hz and 1.5 kHz): white keeps its density; the
+    // pink source, a leaky running sum of the rows with the white term, falls
+    // by about 5.5 dB per octave there.
+    const double whiteDb = 10.0 * std::log10(bandPower(white, 8) / bandPower(white, 32));
+    const double pinkDb = 10.0 * std::log10(bandPower(pink, 8) / bandPower(pink, 32));
+    EXPECT_NEAR(whiteDb, 0.0, 1.0);
+    EXPECT_NEAR(pinkDb, 11.0, 1.5);
+}
+
+// --- lags, multiples and the small stages ---------------------------------------------------------
+
+TEST(VindrelOscRender, LagsReachTheirTargetsInTheirTimes)
+{
+    // t = 2^time - 1 tenths of ten milliseconds: 99 % of the way after t * 10 ms.
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    p.lagInputs[0][0] = 1;      // Lag1A <- "Current"
+    p.lagInputs[0][1] = 1;      // Lag1B <- "Current"
+    p.lagTimes[0][0] = 1.0f;    // attack 10 ms
+    p.lagTimes[0][1] = 2.0f;    // release 30 ms
+    rig.render(0, 0, 1);
+    EXPECT_GT(rig.bus(24), 0.0f);
+    EXPECT_LT(rig.bus(24), 0.2f);
+    rig.renderChunks(30 - 1);   // 480 samples at 48 kHz
+    EXPECT_NEAR(rig.bus(24), 0.99f, 2e-4f);
+    rig.renderChunks(60);
+    p.lagInputs[0][0] = 0;
+    const float held = rig.bus(24);
+    rig.renderChunks(90);       // 30 ms of release
+    EXPECT_NEAR(rig.bus(24), held * 0.01f, 2e-5f);
+    // With an attack time of 0, Lag1B follows its input at once.
+    p.lagTimes[0][0] = 0.0f;
+    rig.restart();
+    rig.render(0, 0, 1);
+    EXPECT_EQ(rig.bus(25), 1.0f);
+    EXPECT_EQ(rig.bus(26), 0.0f);  // lag module 2 lanes read "none"
+}
+
+TEST(VindrelOscRender, MultiplesMixAndRingModulate)
+{
+    struct Case {
+        float modWheel;
+        int in1A, in1B, inRM, in2A, in2B;
+        float gain12, gain34;
+        float expected;
+    };
+    // Control rows: mod wheel (36) as given, pitch wheel (37) 0.2, breath (41)
+    // 0.1, XPress (43) 0.05, gate (42) 0.5.
+    const Case cases[] = {
+        {0.3f, 36, 37, 0, 41, 43, 50.0f, 25.0f, 0.15f * 0.25f + 0.5f * 0.5f},
+        {0.3f, 36, 37, 0, 41, 43, 100.0f, 100.0f, 0.65f},
+        // Ring modulation by the gate: g12 = 1 - 0.4, g34 = 1 - 0.2.
+        {0.3f, 36, 37, 42, 41, 43, 40.0f, 20.0f, 0.15f * (1.0f - 0.2f * 0.5f) + 0.5f * (0.6f + 0.4f * 0.5f)},
+        {0.3f, 36, 0, 42, 0, 0, 100.0f, 100.0f, 0.3f * 0.5f},
+        // Clamped to +-10.
+        {6.0f, 36, 36, 0, 36, 36, 100.0f, 100.0f, 10.0f},
+        {-6.0f, 36, 36, 0, 36, 36, 100.0f, 100.0f, -10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.in1A << " " << c.in1B << " " << c.inRM << " " << c.in2A << " "
+                                          << c.in2B << " " << c.modWheel);
+        RenderRig rig;
+        rig.setRow(1, c.modWheel);
+        rig.setRow(2, 0.2f);
+        rig.setRow(3, 0.1f);
+        rig.setRow(4, 0.05f);
+        rig.setRow(5, 0.5f);
+        Vindrel_OscParams& p = rig.params();
+        p.in1A[1] = c.in1A;
+        p.in1B[1] = c.in1B;
+        p.inRM[1] = c.inRM;
+        p.in2A[1] = c.in2A;
+        p.in2B[1] = c.in2B;
+        p.gain12[1] = c.gain12;
+        p.gain34[1] = c.gain34;
+        p.cvSource1 = 17;  // a stage runs while a selector reads it
+        rig.render(0, 0, 4);
+        EXPECT_NEAR(rig.bus(17), c.expected, 1e-6f);
+        EXPECT_EQ(rig.bus(16), 0.0f);  // Multi1 has no inputs
+    }
+}
+
+TEST(VindrelOscRender, SampleAndHoldTriggersOnARiseThroughZero)
+{
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    p.sampleHoldTrigger = 56;  // LFO1 Sqr: LFO row + 1
+    p.sampleHoldSource = 52;   // LFO1 Tri: LFO row
+    const float trigger[16] = {-1, 1, 1, 0.5f, 0, 0, 0.7f, 0.2f, 0.3f, 0.9f, -0.1f, -0.2f, -0.5f, 0.4f, 0.6f, 0.1f};
+    for (int i = 0; i < 16; ++i) {
+        rig.row(RenderRig::kLfoRow + 1)[i] = trigger[i];
+        rig.row(RenderRig::kLfoRow)[i] = 0.01f * static_cast<float>(i + 1);
+    }
+    // Rises at entries 1, 6 (from exactly 0) and 13; none at 9 (0.3 -> 0.9).
+    const float expected[4] = {0.02f, 0.07f, 0.07f, 0.14f};
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        rig.render(0, chunk, 1);
+        EXPECT_FLOAT_EQ(rig.bus(55), expected[chunk]) << chunk;
+    }
+}
+
+TEST(VindrelOscRender, QuantiserInvertersAndRectifiers)
+{
+    struct Case {
+        float steps;
+        float input;
+        float quantised;
+    };
+    const Case cases[] = {{4.0f, 0.3f, 0.25f},  {4.0f, 0.38f, 0.5f}, {4.0f, -0.3f, -0.25f},
+                          {4.0f, 0.125f, 0.25f}, {1.0f, 0.6f, 1.0f},  {50.0f, 0.333f, 0.34f},
+                          {0.0f, 0.6f, 1.0f}};  // below the range: one step
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.steps << " " << c.input);
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        p.quantiserSteps = c.steps;
+        p.quantiserSource = 36;
+        p.inverterSource1 = 36;
+        p.inverterSource2 = 37;
+        p.rectifierSource1 = 37;
+        p.cvSource1 = 54;
+        p.cvSource2 = 20;
+        rig.setRow(1, c.input);
+        rig.setRow(2, -0.7f);
+        rig.render(0, 0, 4);
+        EXPECT_FLOAT_EQ(rig.bus(54), c.quantised);
+        EXPECT_EQ(rig.bus(20), -c.input);
+        EXPECT_EQ(rig.bus(21), 0.7f);
+        EXPECT_EQ(rig.bus(22), 0.7f);
+    }
+}
+
+TEST(VindrelOscRender, SmoothedControlSourcesCoverTheirDistancePerChunk)
+{
+    // One step of (target - start) / 64 per oversampled sample: half the way in
+    // a chunk at 2x, all of it at 4x.
+    for (const auto& [quality, expected] : {std::pair{0, 0.5f}, std::pair{1, 1.0f}}) {
+        SCOPED_TRACE(quality);
+        RenderRig rig;
+        rig.params().quality = quality;
+        rig.render(0, 0, 4);
+        EXPECT_EQ(rig.bus(36), 0.0f);
+        rig.setRow(1, 1.0f);
+        rig.setRow(RenderRig::kVelocityRow, 0.8f);
+        rig.render(0, 0, 1);
+        EXPECT_NEAR(rig.bus(36), expected, 1e-6f);
+        EXPECT_NEAR(rig.bus(38), 0.8f * expected, 1e-6f);
+        // A note start jumps to the targets.
+        rig.setRow(1, 0.25f);
+        rig.restart();
+        rig.render(0, 0, 1);
+        EXPECT_EQ(rig.bus(36), 0.25f);
+    }
+}
+
+TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
+{
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    p.outSource2 = 10;          // Osc3: not in this product
+    p.lagInputs[1][1] = 27;     // Lag2B
+    p.in1A[0] = 99;             // outside the list
+    p.filterInput[2] = -3;
+    p.cvSource1 = 54;           // Quantiser1: available
+    p.dcBlock[0] = 1;           // a switch, passes as a source number
+    p.pmResolution[1] = 8;
+    p.fmResolution[1] = 3;
+    rig.render(0, 0, 4);
+    EXPECT_EQ(p.outSource2, 0);
+    EXPECT_EQ(p.lagInputs[1][1], 0);
+    EXPECT_EQ(p.in1A[0], 0);
+    EXPECT_EQ(p.filterInput[2], 0);
+    EXPECT_EQ(p.cvSource1, 54);
+    EXPECT_EQ(p.dcBlock[0], 1);
+    EXPECT_EQ(p.pmResolution[1], 0);
+    EXPECT_EQ(p.fmResolution[1], 0);
+    EXPECT_EQ(p.outSource1, 8);
+}
+
+// --- filters --------------------------------------------------------------------------------------
+
+TEST(VindrelOscRender, LadderTapsHaveTheirOnePoleGainsAtTheCutoff)
+{
+    // Direct coefficient with the identity calibration: cutoff note 69 puts
+    // the stages at 220 Hz, the tone of note 69. With no resonance each
+    // trapezoidal stage passes 1/sqrt(2) there. Output 2 carries the filter's
+    // input through the same DC blocker and decimator as the reference.
+    struct Case {
+        int tap;
+        double gain;
+    };
+    const Case cases[] = {{12, 0.25}, {46, std::sqrt(0.5)}, {48, 0.5}, {50, std::sqrt(0.125)}, {44, 0.5}, {13, 0.25}};
+    // Note c sets the stages to 220 * 2^((c - 69) / 12) Hz (the played pitch of note c).
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tap);
+        RenderRig rig;
+        rig.useDirectRoutine();
+        Vindrel_OscParams& p = rig.params();
+        p.volume[0] = 10.0f;
+        p.cutoff[0] = 69.0f;
+        p.filterInput[0] = 8;
+        p.outSource1 = c.tap;
+        p.outSource2 = 8;
+        std::vector<float> left;
+        std::vector<float> right;
+        rig.renderBlocks(450, left, right);
+        const double tap = amplitudeAt(left, 4800, 220.0, 48000.0);
+        const double input = amplitudeAt(right, 4800, 220.0, 48000.0);
+        EXPECT_NEAR(input, 0.1 * 0.9965, 0.001);
+        EXPECT_NEAR(tap / input, c.gain, 0.012 * c.gain);
+        EXPECT_NEAR(rig.rig.osc->getLastCutoff(), 69.0f, 1e-3f);
+    }
+}
+
+TEST(VindrelOscRender, CoefficientLimitsOfTheTwoRoutines)
+{
+    auto coefficient = [](bool direct, float cutoff) {
+        RenderRig rig;
+        if (direct)
+            rig.useDirectRoutine();
+        rig.params().cutoff[0] = cutoff;
+        rig.render(0, 0, 4);
+        return rig.rig.osc->getLastCoefficient();
+    };
+    // The tuned spline holds its ends outside 0..150.
+    EXPECT_EQ(coefficient(false, -20.0f), coefficient(false, 0.0f));
+    EXPECT_EQ(coefficient(false, 170.0f), coefficient(false, 150.0f));
+    EXPECT_GT(coefficient(false, 150.0f), coefficient(false, 140.0f));
+    // The direct form keeps rising up to tan3(0.5 * 0.79); the calibration is
+    // read up to note 168 only.
+    EXPECT_GT(coefficient(true, 100.0f), coefficient(true, 90.0f));
+    EXPECT_GT(coefficient(true, 130.0f), coefficient(true, 125.0f));
+    EXPECT_EQ(coefficient(true, 200.0f), Vindrel_Osc::tan3(0.395f));
+    EXPECT_EQ(coefficient(true, 168.0f), Vindrel_Osc::tan3(0.395f));
+    const double expected = std::tan(M_PI * 220.0 * std::exp2((90.0 - 69.0) / 12.0) / 96000.0);
+    EXPECT_NEAR(coefficient(true, 90.0f), expected, 2e-4 * expected);
+}
+
+TEST(VindrelOscRender, DirectRoutinePlaysTheCalibratedCutoff)
+{
+    RenderRig rig;
+    rig.useDirectRoutine();
+    // A capture at note 60 stores cutoff 66 for the grid point x = 60.
+    rig.rig.osc->recordFilterState(60.0f, 66.0f, 0.01f);
+    rig.rig.set(rig.rig.osc, "FiltPr", 1.0f);
+    rig.params().cutoff[0] = 60.0f;
+    rig.render(0, 0, 4);
+    EXPECT_NEAR(rig.rig.osc->getLastCutoff(), 66.0f, 1e-4f);
+    rig.params().cutoff[0] = 63.0f;  // halfway to the next point (66): the spline through 54, 66, 66, 72
+    rig.render(0, 0, 4);
+    const float t = 0.5f;
+    const float c = 54.0f, b = 66.0f, d = 66.0f, e = 72.0f;
+    const float k1 = (d - c) * 0.5f;
+    const float k3 = (e - b) * 0.5f + 2.0f * (b - d) + k1;
+    const float k2 = (b - d + k1) + k3;
+    EXPECT_NEAR(rig.rig.osc->getLastCutoff(), ((k3 * t - k2) * t + k1) * t + b, 1e-3f);
+    // Notes at or below 6 are played as they are.
+    rig.params().cutoff[0] = 5.0f;
+    rig.render(0, 0, 4);
+    EXPECT_NEAR(rig.rig.osc->getLastCutoff(), 5.0f, 1e-4f);
+}
+
+TEST(VindrelOscRender, FilterLinkMovesTheSecondCutoff)
+{
+    struct Case {
+        int link;
+        float first;
+        float second;
+    };
+    const Case cases[] = {{0, 60.0f, 24.0f}, {1, 60.0f, 84.0f}, {2, 48.0f, 72.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        p.filterLink = c.link;
+        p.cutoff[0] = 60.0f;
+        p.cutoff[1] = 24.0f;
+        rig.render(0, 0, 4);
+        EXPECT_FLOAT_EQ(rig.state().linkedCutoff.lane[0], c.first);
+        EXPECT_FLOAT_EQ(rig.state().linkedCutoff.lane[1], c.second);
+        EXPECT_FLOAT_EQ(rig.rig.osc->getLastCutoff(), 60.0f);
+    }
+}
+
+TEST(VindrelOscRender, DcBlockerDecaysWithItsTwentyHertzCorner)
+{
+    RenderRig rig;
+    rig.params().outSource1 = 1;  // "Current": a constant 1
+    std::vector<float> left;
+    std::vector<float> right;
+    rig.renderBlocks(750, left, right);
+    // One time constant (1/126 s, 381 samples) divides the step response by e.
+    EXPECT_NEAR(left[581] / left[200], std::exp(-126.0 * 381.0 / 48000.0), 0.002);
+    EXPECT_GT(left[200], 0.0f);
+    // The tail ends in exact zeros, never in subnormal numbers.
+    EXPECT_EQ(left.back(), 0.0f);
+    EXPECT_EQ(rig.state().dcPreviousOutput.lane[0], 0.0f);
+}
+
+// --- sequencer ----------------------------------------------------------------------------------
+
+// 65536 Hz with "1s" at Divide 2048: exactly half a step per chunk.
+struct SequencerRig : RenderRig {
+    SequencerRig() : RenderRig(65536.0f)
+    {
+        Vindrel_OscParams& p = params();
+        p.sequencerTime = 2;
+        p.sequencerDivide = 2048.0f;
+        for (int s = 0; s < 16; ++s)
+            store().snapshots[0][s] = 6.0f * static_cast<float>(s + 1);
+    }
+    Vindrel_SequencerStore& store() { return rig.osc->getSequencerStore(); }
+};
+
+TEST(VindrelOscRender, SequencerLanesSplitWhereTheirOutputsAreUsed)
+{
+    struct Lane {
+        int bus;
+        int start;
+        int length;
+    };
+    struct Case {
+        std::vector<int> selected;
+        std::vector<Lane> lanes;
+    };
+    const Case cases[] = {
+        {{}, {{31, 0, 16}}},
+        {{28, 31}, {{28, 0, 4}, {31, 4, 12}}},
+        {{29}, {{29, 0, 8}, {31, 8, 8}}},
+        {{28, 29, 30}, {{28, 0, 4}, {29, 4, 4}, {30, 8, 4}, {31, 12, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lanes.size());
+        SequencerRig rig;
+        Vindrel_OscParams& p = rig.params();
+        int* routing[] = {&p.cvSource1, &p.cvSource2, &p.inverterSource1};
+        for (std::size_t i = 0; i < c.selected.size(); ++i)
+            *routing[i] = c.selected[i];
+        for (int chunk = 0; chunk < 40; ++chunk) {
+            rig.render(0, chunk % 4, 1);
+            const double position = 0.5 * (chunk + 1);
+            for (std::size_t j = 0; j < c.lanes.size(); ++j) {
+                const Lane& lane = c.lanes[j];
+                const int step = lane.start + static_cast<int>(std::fmod(position, lane.length));
+                ASSERT_FLOAT_EQ(rig.bus(lane.bus), 0.06f * static_cast<float>(step + 1)) << "chunk " << chunk;
+                ASSERT_EQ(rig.state().lastStep[j], step);
+            }
+        }
+        for (int bus = 28; bus < 31; ++bus) {
+            if (std::find(c.selected.begin(), c.selected.end(), bus) == c.selected.end()) {
+                EXPECT_EQ(rig.bus(bus), 0.0f) << bus;
+            }
+        }
+    }
+}
+
+TEST(VindrelOscRender, SequencerGatesFollowTheStepValues)
+{
+    SequencerRig rig;
+    const float steps[16] = {50, 30, 0, -20, 40, 40, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0};
+    std::copy(std::begin(steps), std::end(steps), rig.store().snapshots[0]);
+    rig.renderChunks(24);  // steps 0 .. 11
+    std::vector<int> types;
+    for (const MessageRecorder::Message& m : rig.rig.recorder->messages) {
+        if (m.type == 80 || m.type == 81) {
+            types.push_back(m.type);
+            EXPECT_EQ(m.value, 0);
+            EXPECT_EQ(m.mask, 1);
+        }
+    }
+    // A gate per run of positive steps; the note's first positive step opens one.
+    EXPECT_EQ(types, (std::vector<int>{80, 81, 80, 81, 80, 81}));
+    float value = -1.0f;
+    EXPECT_TRUE(rig.rig.osc->queryText("GateOn V:0|M:1", &value));
+    EXPECT_EQ(value, 0.0f);
+
+    // A note start that finds the gate open keeps it through a first step of 0.
+    rig.rig.recorder->messages.clear();
+    rig.rig.osc->setLaneGate(true, 0, 0);
+    rig.store().snapshots[0][0] = 0.0f;
+    rig.restart();
+    rig.render(0, 0, 1);
+    EXPECT_EQ(rig.rig.recorder->count(81), 0);
+    rig.renderChunks(6);  // steps 1, 2 (30, 0): the next step of 0 closes it
+    EXPECT_EQ(rig.rig.recorder->count(81), 1);
+}
+
+TEST(VindrelOscRender, SequencerSyncFollowsTheSongPosition)
+{
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    p.sequencerGate = 1;  // "sync"
+    p.sequencerTime = 0;  // 1/16: four steps per beat
+    rig.rig.engine.data.songPosition = 2.5;
+    rig.rig.engine.data.tempo = 120.0;
+    rig.render(0, 0, 1);
+    EXPECT_EQ(rig.state().lastStep[0], 10);
+    EXPECT_NEAR(rig.state().lanePosition[0], 10.0 + 4.0 * 16.0 * 2.0 / 48000.0, 1e-9);
+}
+
+TEST(VindrelOscRender, SnapshotMorphBlendsAndDrifts)
+{
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    Vindrel_SequencerStore& store = rig.rig.osc->getSequencerStore();
+    for (int s = 0; s < 16; ++s) {
+        store.snapshots[7][s] = 100.0f;
+        store.snapshots[0][s] = 20.0f;
+        store.snapshots[1][s] = -40.0f;
+    }
+    // 7.5: snapshot 8 and snapshot 1 half and half.
+    p.snapshotMorph = 7.5f;
+    rig.rig.engine.data.totalChunks = 100;
+    rig.render(0, 1, 2);
+    EXPECT_FLOAT_EQ(rig.bus(31), 0.6f);
+    EXPECT_FLOAT_EQ(store.stepMeters[5], 0.6f);
+    EXPECT_FLOAT_EQ(rig.state().displaySteps[5], 0.6f);
+    EXPECT_FLOAT_EQ(store.snapshotMeter, 7.5f);
+    EXPECT_EQ(store.displayMark, 101);
+    EXPECT_EQ(store.stepFlags[0], 1.0f);
+    EXPECT_EQ(std::count(std::begin(store.stepFlags), std::end(store.stepFlags), 1.0f), 1);
+    // Another voice does not touch the meters.
+    rig.render(1, 0, 4);
+    EXPECT_EQ(store.displayMark, 101);
+
+    // A morph source moves the position by source * depth: 0.5 * 2 from 0.
+    p.snapshotMorph = 0.0f;
+    p.snapshotModSource = 36;
+    p.snapshotModDepth = 2.0f;
+    rig.setRow(1, 0.5f);
+    rig.restart();
+    rig.render(0, 0, 4);
+    EXPECT_FLOAT_EQ(rig.bus(31), -0.4f);
+    // Without one, SnMD / 8 snapshots per beat: 2 snapshots in one second at 120 BPM.
+    p.snapshotModSource = 0;
+    p.snapshotModDepth = 8.0f;
+    rig.restart();
+    rig.renderChunks(3000);
+    EXPECT_NEAR(rig.state().morphPhase, 2.0, 1e-9);
+}
+
+// --- control-voltage outputs ---------------------------------------------------------------------
+
+TEST(VindrelOscRender, CvOutputsRampFromTheirLastValues)
+{
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    p.cvSource1 = 52;  // LFO1 Tri
+    p.cvSource2 = 72;  // Random (the call's last control value)
+    rig.setRow(RenderRig::kLfoRow, 0.4f);
+    rig.setRow(RenderRig::kRandomRow, -0.2f);
+    const float* cv1 = rig.row(RenderRig::kCvRow);
+    const float* cv2 = rig.row(RenderRig::kCvRow + 1);
+    // A note start jumps to the targets.
+    rig.render(0, 0, 4);
+    for (int j = 0; j < 16; ++j) {
+        EXPECT_EQ(cv1[j], 0.4f);
+        EXPECT_EQ(cv2[j], -0.2f);
+    }
+    // Later calls ramp and reach the targets at their last entry.
+    rig.setRow(RenderRig::kLfoRow, 0.8f);
+    rig.setRow(RenderRig::kRandomRow, 0.6f);
+    rig.render(0, 0, 4);
+    for (int j = 1; j <= 16; ++j) {
+        EXPECT_NEAR(cv1[j - 1], 0.4f + j * 0.4f / 16.0f, 1e-6f);
+        EXPECT_NEAR(cv2[j - 1], -0.2f + j * 0.8f / 16.0f, 1e-6f);
+    }
+    // A call over chunks 1 and 2 writes entries 4 to 11 only.
+    std::fill_n(rig.row(RenderRig::kCvRow), 16, 9.0f);
+    rig.setRow(RenderRig::kLfoRow, 0.0f);
+    rig.render(0, 1, 2);
+    for (int j = 0; j < 16; ++j) {
+        const float expected = j < 4 || j >= 12 ? 9.0f : 0.8f - static_cast<float>(j - 3) * 0.8f / 8.0f;
+        EXPECT_NEAR(cv1[j], expected, 1e-6f) << j;
+    }
+    EXPECT_EQ(rig.state().cvLast[0], 0.0f);
+}
+
+// --- whole routine --------------------------------------------------------------------------------
+
+// A voice with every stage in the signal path: Osc2 frequency-modulated by
+// Osc1, a multiple, a resonant filter, a lag and the sequencer.
+void patchBusyVoice(RenderRig& rig)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.volume[1] = 80.0f;
+    p.fmSource[1] = 8;
+    p.fmDepth[1] = 20.0f;
+    p.pdValue[1] = 60.0f;
+    p.pdWave1[1] = 3;
+    p.pdWave2[1] = 6;
+    p.fractalType[0] = 2;
+    p.fractalValue[0] = 1.5f;
+    p.in1A[0] = 8;
+    p.in1B[0] = 9;
+    p.filterInput[0] = 16;
+    p.cutoff[0] = 80.0f;
+    p.resonance[0] = 70.0f;
+    p.lagInputs[0][0] = 12;
+    p.lagTimes[0][0] = 1.0f;
+    p.lagTimes[0][1] = 1.0f;
+    p.outSource1 = 12;
+    p.outSource1B = 24;
+    p.outSource2 = 13;
+    p.outSource2B = 31;
+    rig.rig.osc->getSequencerStore().snapshots[0][3] = 50.0f;
+}
+
+TEST(VindrelOscRender, SplittingTheSubBlockKeepsTheSound)
+{
+    // With steady parameters the per-sample, per-chunk and per-control-entry
+    // stages do not depend on how a sub-block is split into calls: the same
+    // samples, bit for bit.
+    const std::initializer_list<int> splits[] = {{1, 1, 1, 1}, {1, 3}, {2, 2}, {3, 1}};
+    RenderRig whole;
+    patchBusyVoice(whole);
+    std::vector<float> wholeLeft;
+    std::vector<float> wholeRight;
+    whole.renderBlocks(300, wholeLeft, wholeRight);
+    for (const auto& split : splits) {
+        SCOPED_TRACE(split.size());
+        RenderRig pieces;
+        patchBusyVoice(pieces);
+        std::vector<float> left;
+        std::vector<float> right;
+        pieces.renderBlocks(300, left, right, split);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            worst = std::max(worst, static_cast<double>(std::fabs(left[i] - wholeLeft[i])));
+            worst = std::max(worst, static_cast<double>(std::fabs(right[i] - wholeRight[i])));
+        }
+        EXPECT_EQ(worst, 0.0);
+    }
+    double energy = 0.0;
+    for (float v : wholeLeft)
+        energy += static_cast<double>(v) * v;
+    EXPECT_GT(energy, 1.0);
+}
+
+TEST(VindrelOscRender, FadingStatesNeverTurnSubnormal)
+{
+    // Without flush-to-zero every decaying state must still end in exact zeros.
+    PlainFloatingPoint plain;
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    patchBusyVoice(rig);
+    p.lagInputs[0][1] = 36;
+    p.lagTimes[0][1] = 3.0f;
+    p.outSource2B = 25;
+    p.in2A[1] = 25;
+    p.inRM[1] = 24;
+    rig.setRow(1, 1.0f);
+    rig.setRow(13, 0.7f);
+    std::vector<float> left;
+    std::vector<float> right;
+    rig.renderBlocks(200, left, right);
+    // Everything falls silent: no oscillator, no row values.
+    p.volume[0] = 0.0f;
+    p.volume[1] = 0.0f;
+    rig.setRow(1, 0.0f);
+    rig.setRow(13, 0.0f);
+    p.outSource1 = 25;   // the lag of the mod wheel
+    p.outSource2 = 17;   // Multi2: ring product of two fading lags
+    p.outSource2B = 0;
+    p.outSource1B = 0;
+    rig.renderBlocks(6000, left, right);
+    // The float fields of the voice state (integers, pointers and doubles left out).
+    const std::pair<std::size_t, std::size_t> floats[] = {
+        {0, offsetof(OscVoiceState, ringSelector)},
+        {offsetof(OscVoiceState, multipleInputs), offsetof(OscVoiceState, pinkCounter)},
+        {offsetof(OscVoiceState, highpassCoefficient), offsetof(OscVoiceState, highpassCoefficient) + 4},
+        {offsetof(OscVoiceState, displaySteps), offsetof(OscVoiceState, lastStep)},
+        {offsetof(OscVoiceState, lastStepValue), offsetof(OscVoiceState, laneGate)},
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rig.state());
+    for (const auto& [from, to] : floats) {
+        for (std::size_t at = from; at < to; at += sizeof(float)) {
+            float word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            ASSERT_FALSE(isSubnormal(word)) << "byte " << at;
+        }
+    }
+    for (float v : left)
+        ASSERT_FALSE(isSubnormal(v));
+    for (float v : right)
+        ASSERT_FALSE(isSubnormal(v));
+    EXPECT_EQ(left.back(), 0.0f);
+}
+
+TEST(VindrelOscRender, AllocatesNothing)
+{
+    RenderRig rig;
+    patchBusyVoice(rig);
+    AllocationGuard guard;
+    for (int block = 0; block < 50; ++block) {
+        for (int voice = 0; voice < OscRig::kVoices; ++voice)
+            rig.render(voice, 0, 4);
+    }
+    EXPECT_EQ(guard.allocations(), 0);
+}
+
+// --- random play through the voice circuit --------------------------------------------------------
+
+// The product's voice arrangement in miniature: the voice circuit holds the
+// oscillator module with its clients, a constant VCA source and two linked
+// voice mixers into channels 0 and 1.
+struct CircuitRig {
+    static constexpr int kRows = 64;
+
+    CircuitRig()
+    {
+        engine.busStore.assign(kRows * EngineData::kControlValuesPerRow, 0.0f);
+        engine.busValues.assign(kRows, 0.0f);
+        engine.busActive.assign(kRows, 0);
+        engine.data.controlBus = engine.busStore.data();
+        engine.data.controlBusValues = engine.busValues.data();
+        engine.data.controlBusActive = engine.busActive.data();
+        engine.data.signalSlotCount = kRows;
+        circuit->useFullParameterSet();
+        circuit->setVoiceCountTable(true);
+        main->add(circuit);
+        osc->setChannels(2, 2);
+        circuit->add(osc);
+        osc->add(new Vindrel_ModOsc(&owner, "Osc1: Oscillator1", osc, 0));
+        osc->add(new Vindrel_ModOsc(&owner, "Osc2: Oscillator2", osc, 1));
+        osc->add(new Vindrel_Multiple(&owner, "Multi1: Multiple1", osc, 0));
+        osc->add(new Vindrel_Multiple(&owner, "Multi2: Multiple2", osc, 1));
+        osc->add(new Vindrel_Filter(&owner, "Filt1: Filter1", osc, 0));
+        osc->add(new Vindrel_Lag(&owner, "Lag1: Lag1", osc, 0));
+        auto* envelope = new ConstantVca(&owner, "Env: Envelope", 1.0f);
+        auto* mix1 = new AM_SimpleVoiceMixer(&owner, "VCA1: VoiceMix1");
+        auto* mix2 = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
+        mix1->setMixMode(true);
+        mix2->setMixMode(true);
+        mix2->linkToMaster(1, mix1);
+        mix1->setChannels(2, 0);
+        mix2->setChannels(2, 0);
+        circuit->add(envelope);
+        circuit->add(mix1);
+        circuit->add(mix2);
+        main->add(new Vindrel_Sequencer(&owner, "Seq1: Sequencer1", osc, 0));
+        owner.modulationSources = {{"ModWheel", 1}};
+        built = std::make_unique<BuiltTree>(main.get(), engine, nullptr, nullptr, 1);
+        owner.buildCatalogue(main.get());
+        engine.setSampleRate(48000.0f);
+        engine.data.gateChainHead = circuit;
+        subList[0] = envelope->getFirstModBuffer();
+        engine.data.subListMap = subList;
+        engine.data.modSourceCount = 1;
+        osc->reset();
+        CircuitChainEntry call = entryFor(main.get());
+        main->collectActiveEntries(&call, nullptr);
+        // The circuit's outputs: Gate, Velocity, Pressure, KeyFollow, KeyFollow2, Alternate, Random, StackVoice.
+        const int outputs = circuit->getFirstModBuffer();
+        Vindrel_OscParams& p = *osc->getParams();
+        p.keySource = outputs + 3;
+        p.velocitySource = outputs + 1;
+        p.pressureRow = outputs + 2;
+        p.alternateSource = outputs + 5;
+        p.randomSource = outputs + 6;
+        p.stackSource = outputs + 7;
+        firstFreeRow = std::max(outputs + 8, osc->getFirstModBuffer() + 2) + 1;
+    }
+
+    void renderSubBlock()
+    {
+        engine.fillChannel(0, 0.0f);
+        engine.fillChannel(1, 0.0f);
+        int first = 0;
+        int count = 4;
+        CircuitChainEntry call = entryFor(main.get());
+        call.routine(&first, &count, &call, &engine.data);
+        engine.data.totalChunks += count;
+    }
+
+    TestEngine engine;
+    TestOwner owner{&engine.data};
+    std::unique_ptr<AM_MainLoopCircuit> main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    AM_VoiceCircuit* circuit = new AM_VoiceCircuit(&owner);
+    Vindrel_Osc* osc = new Vindrel_Osc(&owner, "PhsIV: Drumkrake");
+    std::unique_ptr<BuiltTree> built;
+    int32_t subList[1] = {0};
+    int firstFreeRow = 0;
+};
+
+class VindrelOscRandomPlay : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(VindrelOscRandomPlay, NoNaNInfinityOrSubnormalReachesTheOutput)
+{
+    // Four seeds of 15 seconds each: a minute of audio with random notes and
+    // random values of every oscillator, client and sequencer parameter,
+    // without flush-to-zero.
+    PlainFloatingPoint plain;
+    CircuitRig rig;
+    std::mt19937 random(GetParam());
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    std::vector<int> parameters;
+    for (std::size_t i = 0; i < rig.owner.catalogue.size(); ++i) {
+        const TestOwner::Parameter& parameter = rig.owner.catalogue[i];
+        const bool client = parameter.module == rig.osc || parameter.module->getParent() == rig.osc ||
+                            std::string_view(parameter.module->getShortName()) == "Seq1";
+        const int32_t kind = parameter.def.kind();
+        if (client && parameter.value != nullptr && (kind == AM_ParamTypeInteger || kind == AM_ParamTypeReal))
+            parameters.push_back(static_cast<int>(i));
+    }
+    ASSERT_GT(parameters.size(), 200u);
+    Vindrel_OscParams& p = *rig.osc->getParams();
+    const int rowLimit = CircuitRig::kRows;
+    constexpr int kSubBlocksPerSecond = 48000 / 64;
+    float peak = 0.0f;
+    for (int block = 0; block < 15 * kSubBlocksPerSecond; ++block) {
+        if (block % 375 == 0) {
+            for (int index : parameters) {
+                const ParamDef& def = rig.owner.catalogue[static_cast<std::size_t>(index)].def;
+                const float maximum = (def.flags & AM_ParamFlagSourceSelector) != 0 || def.maximum <= def.minimum
+                                          ? static_cast<float>(rowLimit - 1)
+                                          : def.maximum;
+                const float minimum = def.maximum <= def.minimum ? 0.0f : def.minimum;
+                rig.owner.setParameterValue(index, false, uniform(minimum, maximum));
+            }
+            p.quality = random() % 2;
+            p.keySource = rig.circuit->getFirstModBuffer() + 3;
+            p.velocitySource = rig.circuit->getFirstModBuffer() + 1;
+            rig.engine.data.tempo = uniform(40.0f, 240.0f);
+        }
+        for (int row = rig.firstFreeRow; row < rowLimit; ++row) {
+            float* values = rig.engine.row(row);
+            for (int j = 0; j < EngineData::kControlValuesPerRow; ++j)
+                values[j] = uniform(-1.0f, 1.0f);
+        }
+        if (block % 7 == 0) {
+            const float key = static_cast<float>(24 + random() % 96);
+            rig.circuit->handleMidiEvent(AM_MidiEvent::kNote, 0, static_cast<int>(random() % 64), 0, key,
+                                         random() % 3 == 0 ? 0.0f : uniform(1.0f, 127.0f));
+        }
+        rig.renderSubBlock();
+        rig.engine.data.songPosition += 64.0 / 48000.0 * rig.engine.data.tempo / 60.0;
+        for (int channel = 0; channel < 2; ++channel) {
+            const float* out = rig.engine.channel(channel);
+            for (int i = 0; i < EngineData::kSamplesPerBuffer; ++i) {
+                ASSERT_TRUE(std::isfinite(out[i]) && !isSubnormal(out[i]))
+                    << "block " << block << " channel " << channel << " value " << out[i];
+                peak = std::max(peak, std::fabs(out[i]));
+            }
+        }
+        for (int row = rig.osc->getFirstModBuffer(); row < rig.osc->getFirstModBuffer() + 2; ++row) {
+            for (int j = 0; j < EngineData::kControlValuesPerRow; ++j)
+                ASSERT_TRUE(std::isfinite(rig.engine.row(row)[j]) && !isSubnormal(rig.engine.row(row)[j]));
+        }
+    }
+    EXPECT_GT(peak, 0.01f);  // the voices were heard
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, VindrelOscRandomPlay, ::testing::Values(1u, 2u, 3u, 4u));
+
+} // namespace
