@@ -1,8 +1,8 @@
 #pragma once
-// Test double of the editor for the preset lists, over a real audio manager:
-// a small instrument with one module "Sel: Selector" (parameters Gain and
-// Mode), the editor's calls recorded in order, scripted dialog answers and
-// an in-memory preference store.
+// Test double of the editor for the preset lists over a real audio manager
+// (the product's, or a small instrument with one module "Sel: Selector" with
+// the parameters Gain and Mode): the editor's calls recorded in order,
+// scripted dialog answers and an in-memory preference store.
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
@@ -70,7 +70,7 @@ inline void tearDown(std::unique_ptr<TestInstrument>& instrument)
 // The editor: every call is appended to `events` as one short text.
 class TestEditor : public AM_PresetListEditor {
 public:
-    explicit TestEditor(TestInstrument& engine) : audio(engine) {}
+    explicit TestEditor(AM_AudioMan& engine) : audio(engine) {}
 
     void addTimerClient(AM_TimerClient* client) override
     {
@@ -147,7 +147,7 @@ public:
         return found;
     }
 
-    TestInstrument& audio;
+    AM_AudioMan& audio;
     std::vector<std::string> events;
     std::vector<std::string> messageBoxes;
     std::vector<AM_TimerClient*> timerClients;
