@@ -36,8 +36,9 @@ class AM_PresetListEditor {
 public:
     virtual ~AM_PresetListEditor() = default;
 
-    // Timer clients of the idle pass.
+    /// Adds a client of the idle pass (once); a list registers itself when it is made.
     virtual void addTimerClient(AM_TimerClient* client) = 0;
+    /// Removes a client (deferred while the pass runs); a list leaves in its destructor.
     virtual void removeTimerClient(AM_TimerClient* client) = 0;
 
     /// Sends a message from the editor's root object to every object of the editor.
@@ -63,7 +64,8 @@ public:
     virtual void addStateUndoRecord(const char* text, void* source) = 0;
 
     /// The preset save format chosen in the editor (the "PForm" index: 0
-    /// native, 1 z2o, 2 z2o extended).
+    /// native, 1 z2o, 2 z2o extended); every one of them saves ".z2o" files
+    /// in this product, so the lists do not ask for it yet.
     virtual std::int32_t getSaveFormat() = 0;
 
     /// The engine's state data for a list (the whole patch text for

@@ -47,11 +47,12 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
       nameLengthLimit(nameLimit),
       database(std::move(presetDatabase))
 {
-    editor.addTimerClient(this);
     readSettings();
     if (const auto folder = listFolder())
         currentDirectory = *folder;
     refreshCurrentFolder(false);
+    // Last, so that a list whose construction failed is never left behind as a client.
+    editor.addTimerClient(this);
 }
 
 ModulePresetList::~ModulePresetList()

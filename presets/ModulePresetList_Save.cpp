@@ -93,10 +93,9 @@ bool ModulePresetList::savePatch(const std::string& name, bool overCurrentPreset
         reportSaveFailure("The name '" + name + "' can't be used.");
         return false;
     }
-    // Every save format of this product ("native", "z2o", "z2o extended")
-    // writes a ".z2o" file; the parameter manager's "PForm" decides the form
-    // of the patch text inside it.
-    editor.getSaveFormat();
+    // Every save format of this product ("native", "z2o", "z2o extended",
+    // the editor's getSaveFormat) is a ".z2o" file; the parameter manager's
+    // "PForm" decides the form of the patch text inside it.
     const std::optional<fs::path> folder = targetFolder ? targetFolder : listFolder();
     boost::system::error_code error;
     if (!folder || !fs::is_directory(*folder, error)) {
