@@ -161,6 +161,8 @@ void AM_AudioMan::setHostCallback(HostCallback callback, void* context)
 
 void AM_AudioMan::notifyHost(int code, int value)
 {
+    if (deferFromAudioThread(kDeferNotifyHost, code, value))
+        return;
     if (hostCallback != nullptr && getInitState() == kReady)
         hostCallback(code, value, hostCallbackContext);
 }
@@ -177,6 +179,8 @@ void AM_AudioMan::setLatency(std::int32_t samples)
 
 void AM_AudioMan::notify()
 {
+    if (deferFromAudioThread(kDeferNotify, 0, 0))
+        return;
     if (notificationMask != 0 && latencyChanged) {
         latencyChanged = false;
         notifyHost(3, identity.reportedLatency);
@@ -195,7 +199,7 @@ void AM_AudioMan::postMessage(const char* target, const char* message, const cha
 {
     if (interCom == nullptr)
         return;
-    if (insideBlock)
+    if (insideBlock || isAudioThreadCaller())
         interCom->tryPostMessage(target, message, argument);
     else
         interCom->postMessage(target, message, argument);

@@ -194,6 +194,7 @@ void AM_AudioMan::createCoreObjects()
     mainCircuit->resetSubtree();
     moduleGraphReady();
     loadStartupState();
+    connectMidiAssignments();
     paraMan->resetPatchFileName();
 
     for (int channel = 0; channel < EngineData::kHostChannels; ++channel) {

@@ -11,15 +11,17 @@
 
 void AM_AudioMan::startMidiLearn(int parameter)
 {
-    learnParameters[0] = parameter;
-    learnCount = parameter >= 0 ? 1 : 0;
+    learnParameters[0].store(parameter, std::memory_order_relaxed);
+    learnCount.store(parameter >= 0 ? 1 : 0, std::memory_order_release);
 }
 
 void AM_AudioMan::addMidiLearnParameter(int parameter)
 {
-    if (parameter < 0 || learnCount >= kLearnCapacity)
+    const std::int32_t count = learnCount.load(std::memory_order_acquire);
+    if (parameter < 0 || count >= kLearnCapacity)
         return;
-    learnParameters[learnCount++] = parameter;
+    learnParameters[count].store(parameter, std::memory_order_relaxed);
+    learnCount.store(count + 1, std::memory_order_release);
 }
 
 void AM_AudioMan::unlearnParameter(int parameter)
@@ -38,6 +40,7 @@ void AM_AudioMan::clearMidiAssignments()
 
 void AM_AudioMan::midiAssignMapChanged()
 {
+    publishMidiAssignments();
     if (std::strcmp(identity.pluginName, "AM_Plugin") == 0)
         return;
     if (AM_PreferencesAudio* shared = getSharedPreferences()) {

@@ -178,7 +178,7 @@ int AM_AudioMan::setOption(int type, int value)
 {
     if (type < 0 || type >= kOptionCount)
         return -1;
-    options[type] = value;
+    std::atomic_ref<std::int32_t>(options[type]).store(value, std::memory_order_relaxed);
     if (type == 1) {
         setLatency(internalLatency);
     } else if (type == 2) {
@@ -206,7 +206,8 @@ int AM_AudioMan::setOption(int type, int value)
 
 int AM_AudioMan::getOption(int type)
 {
-    return type >= 0 && type < kOptionCount ? options[type] : 0;
+    return type >= 0 && type < kOptionCount ? std::atomic_ref<std::int32_t>(options[type]).load(std::memory_order_relaxed)
+                                            : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,11 +383,10 @@ bool AM_AudioMan::loadPatchFromMemory(const char* text, std::int32_t length, std
     auto* copy = static_cast<char*>(AM_TRACKED_ALLOC(static_cast<std::uint64_t>(length) + 1));
     std::memcpy(copy, text, static_cast<std::size_t>(length));
     copy[length] = '\0';
-    fadeGain.store(0.0f, std::memory_order_relaxed);
-    fadeState.store(0, std::memory_order_release);
+    beginPatchLoad();
     AM_ParaMan* target = patchTarget != nullptr ? patchTarget : paraMan;
     const bool read = target != nullptr && (target->readPatch(copy, length, mode).problems & AM_PatchProblemNoText) == 0;
-    fadeState.store(1, std::memory_order_release);
+    endPatchLoad();
     trackedFree(copy);
     return read;
 }

@@ -27,6 +27,20 @@
 //   (an atomic flag); beginShutdown marks the instance as shutting down and
 //   waits until no block is in progress; a block that starts afterwards
 //   renders nothing. The audio thread never waits.
+// - Blocks [audio]: the event queue is filled under a spin lock (acquire /
+//   release) by any thread and swapped by the block routine; sub-blocks of at
+//   most 64 samples made of 16-sample chunks; with the base-latency buffer on
+//   (option 1) the host hears the engine 16 samples late at any block size.
+// - Deferred work: what the block routine and the controller road would do
+//   with locks, files, the editor or the host's main-thread callbacks (MIDI
+//   learn, map saves, program changes, notifications, the latency
+//   emergency) is recorded in a lock-free queue and carried out, in order, by
+//   the next timer tick on the main thread.
+// - Patch loads [main] mute the output and keep the block routine from
+//   rendering until the modules hold the whole patch; the block end fades
+//   back in after three silent blocks.
+// - The shared MIDI assignment map is read on the audio thread through a
+//   published copy (AM_MidiAssignTable), never under its mutex.
 // - Index spaces of the parameter services: catalogue indexes (every
 //   parameter of the parameter manager) and mapped indexes (the automatable
 //   parameters hosts see, in their public order); every value operation takes
@@ -38,7 +52,9 @@
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_FFT.h"
 #include "AudioModulesFrame/AM_InterComObject.h"
+#include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_MidiAssignTable.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
 #include "AudioModulesFrame/AM_PatchText.h"
@@ -247,8 +263,11 @@ public:
     /// announces the save count ("MIDI_ASSIGN_MAP_CHANGED", then message 191).
     virtual void midiAssignMapChanged();
     /// [main] The learn list and its length.
-    int getLearnCount() const { return learnCount; }
-    const int* getLearnParameters() const { return learnParameters; }
+    int getLearnCount() const { return learnCount.load(std::memory_order_acquire); }
+    int getLearnParameter(int slot) const
+    {
+        return slot >= 0 && slot < kLearnCapacity ? learnParameters[slot].load(std::memory_order_acquire) : -1;
+    }
 
     // --- parameter services (AM_AudioMan_Params.cpp) ------------------------------------
     // Catalogue adjustments: used by the product's adjustParameters while the
@@ -385,6 +404,127 @@ public:
     /// [any] Whether a matrix target changed since the flag was last taken.
     bool takeMatrixChanged() { return matrixTargetsChanged.exchange(false, std::memory_order_acq_rel); }
 
+    // --- block processing (AM_AudioMan_Block.cpp, AM_AudioMan_BlockVariants.cpp) -------
+    // Before each call the adapter writes frameCount, the host channel
+    // pointers and the transport into EngineData and queues the block's events.
+    /// [audio] Renders one host block: swaps and sorts the event queue, drops
+    /// rapid duplicate notes, then renders through the base-latency path (or a
+    /// variant) in sub-blocks of at most 64 samples, carries later events over
+    /// and ends with the post-load fade. A 0-frame call renders nothing: it
+    /// applies the queued parameter changes and carries every other event.
+    virtual void processBlock();
+    /// [audio] Variant without the 16-sample buffer (switch off, N a multiple of 16).
+    virtual void processBlockDirect();
+    /// [audio] The base-latency path over every channel of a port (3 and more channels).
+    virtual void processBlockMultichannel();
+    /// [audio] Variant for layouts with several output ports; swaps the queue itself.
+    virtual void processBlockMultiOut();
+    /// [audio] Post-load mute, fade-in and declick over the block's outputs;
+    /// the last stage of every rendered block.
+    void finishBlock();
+    /// [any] Asks the next block to rebuild the modulation routing tables.
+    void requestRebuild() { rebuildRequested.store(true, std::memory_order_release); }
+    /// [any] The VST3 adapter follows the host's bypass parameter with it:
+    /// bypassed blocks write silence and deliver no note-ons.
+    void setBypassed(bool on) { bypassed.store(on, std::memory_order_release); }
+    bool isBypassed() const { return bypassed.load(std::memory_order_acquire); }
+    /// [audio] The VST3 and VST2 adapters report a started or stopped transport.
+    void setTransportChanged() { transportChanged.store(true, std::memory_order_release); }
+    /// [any] Base-latency bookkeeping between blocks: samples waiting in the
+    /// output FIFO and in the input delay lines (they add up to 16).
+    std::int32_t getOutputCarry() const { return outputCarry; }
+    std::int32_t getInputDelayCount() const { return inputDelayCount; }
+    /// [any] The output gain reached at the end of the last block.
+    float getOutputGain() const { return outputGain; }
+    /// [any] Post-load fade: state 0..4 and gain 0..1.
+    std::int32_t getFadeState() const noexcept;
+    float getFadeGain() const noexcept;
+    /// [any] Whether a patch is being loaded into the modules.
+    bool isPatchLoadInProgress() const noexcept { return patchLoads.load(std::memory_order_acquire) > 0; }
+    /// [any] Routing of the direct and multichannel paths, rebuilt each block.
+    const std::int32_t* getInputMap() const { return inputMap; }
+    const std::int32_t* getOutputMap() const { return outputMap; }
+    /// [any] Events dropped because a queue was full (event queue, carry-over).
+    int getDroppedEvents() const { return droppedEvents.load(std::memory_order_relaxed); }
+
+    // --- level meters and timer notifications (AM_AudioMan_Meters.cpp) ------------------
+    /// [audio] One RMS follower per channel, side 0 the host inputs, 1 the
+    /// outputs; channels without a buffer read -1.
+    virtual void measureLevels(int side, int channels, std::uint32_t frames);
+    /// [any] The followers (16 each).
+    const float* getInputLevels() const { return inputRms; }
+    const float* getOutputLevels() const { return outputRms; }
+    /// [main] The periodic tick of the adapters' editor and idle callbacks:
+    /// carries out what the audio thread recorded (in order), reports a
+    /// changed latency as the host asked for it and picks up the module
+    /// graph's latency.
+    virtual void onTimer();
+    /// [main] Carries out the recorded audio-thread work alone; adapters that
+    /// get a main-thread callback (CLAP) call it when hasDeferredWork answers true.
+    void runDeferredWork();
+    /// [any] Whether recorded audio-thread work waits for the main thread.
+    bool hasDeferredWork() const { return deferredPending.load(std::memory_order_acquire) > 0; }
+    /// [any] Recorded work lost because its queue was full, and host
+    /// notifications left out to keep room for the other work.
+    int getDroppedDeferredWork() const { return droppedDeferred.load(std::memory_order_relaxed); }
+    int getDroppedNotifications() const { return droppedNotifications.load(std::memory_order_relaxed); }
+    /// [main] Hook of the tick with the milliseconds since the previous one; nothing here.
+    virtual void timerElapsed(float /*milliseconds*/) {}
+    /// [any] True while the calling thread runs the block routine or the
+    /// event input of some instance (work that must not block is deferred).
+    static bool isAudioThreadCaller() noexcept;
+
+    // --- event input and MIDI controllers (AM_AudioMan_Events.cpp) ----------------------
+    /// [audio] Decodes one channel message (note, pressure, controller,
+    /// program change, pitch bend) at a sample offset of the coming block;
+    /// answers the bytes used (3, 2, or 0 for no channel status byte).
+    virtual std::int32_t receiveMidiMessage(const std::uint8_t* bytes, std::int32_t offset);
+    /// [any] Queues one decoded event for the coming block (types 0..4, 6,
+    /// 7, 8, 16, 17; a parameter change, type 7, is applied by the block at
+    /// its offset). A negative offset counts as 0. False when not queued.
+    virtual bool addMidiEvent(std::int32_t type, std::int32_t channel, std::int32_t offset, float value1,
+                              float value2);
+    bool queueEvent(int type, int channel, int time, int /*tag*/, float value1, float value2) override
+    {
+        return addMidiEvent(type, channel, time, value1, value2);
+    }
+    /// [audio] One control change: events, MIDI learn, 14-bit pairing and the
+    /// assignment map (parameters change at once; the learn, the map edits and
+    /// the host notifications are carried out at the next timer tick).
+    virtual void handleController(std::int32_t channel, std::int32_t controller, std::int32_t value,
+                                  std::int32_t offset);
+    /// [any] The controller page in force (-1 none).
+    virtual std::int32_t getCurrentPage() const { return currentPage.load(std::memory_order_acquire); }
+    /// [main, audio] Shows another controller page: "PAGE" follows, the host
+    /// hears of both (from the audio thread at the next timer tick).
+    virtual void setCurrentPage(std::int32_t page);
+    /// [main] The first page record of the shared map with that number, copied, or false.
+    virtual bool findControllerPage(std::int32_t page, MidiAssignPage* record);
+    /// [main] Loads MIDI program `program` of bank `bank`; the MIDI program
+    /// banks (start-up state) override it; false here. Program changes from
+    /// the event input arrive here at the next timer tick.
+    virtual bool selectProgram(std::int32_t /*bank*/, std::int32_t /*program*/, char* /*nameBuffer*/)
+    {
+        return false;
+    }
+    /// [main] Copies the shared assignment map for the audio threads; after
+    /// every edit that does not go through midiAssignMapChanged (a file load).
+    void publishMidiAssignments();
+    /// [any] The last bank select (controller 0).
+    std::int32_t getBankSelect() const { return bankSelect.load(std::memory_order_relaxed); }
+
+    // --- modulation sources and matrix routing (AM_AudioMan_Routing.cpp) ---------------
+    /// [any] Index of the named modulation source (its alias tried too), or
+    /// -1 when neither is in the table.
+    virtual std::int32_t getModSourceIndex(const char* name);
+    /// [any] The number of modulation sources of the parameter manager.
+    virtual std::int32_t getNumModSources();
+    /// [main, audio] getModSourceIndex with "none" (0) for a missing name.
+    int findModulationSource(const char* name) override;
+    /// [audio at a block start, main while stopped] Rebuilds the matrix routing
+    /// tables of EngineData and clears the rebuild request.
+    virtual void rebuildRouting();
+
 protected:
     /// [main] Hook at the end of the catalogue step, after the process
     /// routines are ready; nothing here.
@@ -407,7 +547,7 @@ protected:
     };
 
     std::int32_t tickCountdown = 0;
-    bool processingWasReset = false;
+    std::atomic<bool> processingWasReset{false};
     std::atomic<bool> transportChanged{false};
     std::int64_t timerReference = 0;
     HostCallback hostCallback = nullptr;
@@ -415,20 +555,21 @@ protected:
     bool latencyChanged = false;
     std::int32_t internalLatency = 0;
     std::int32_t notificationMask = 1;
-    std::int32_t currentPage = -1;
+    std::atomic<std::int32_t> currentPage{-1};
     std::atomic<std::int32_t> lastParameter{-1};
-    int learnParameters[kLearnCapacity] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    std::int32_t learnCount = 0;
+    // The learn list: set on the main thread, taken by the controller road [audio].
+    std::atomic<int> learnParameters[kLearnCapacity] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::atomic<std::int32_t> learnCount{0};
     double lastLearnTime = -1.0;
     MidiAssignment lastLearned{};
     float* latencyBuffer = nullptr;
     std::int32_t outputCarry = 0;
     std::int32_t inputDelayCount = kBaseLatencySamples;
-    bool rebuildRequested = false;
+    std::atomic<bool> rebuildRequested{false};
     std::int32_t renderMode = -1;
     std::int32_t resetCounter = 0;
     float outputGain = 0.0f;
-    std::int32_t bankSelect = 0;
+    std::atomic<std::int32_t> bankSelect{0};
     std::int32_t options[kOptionCount] = {};
 
     // Double-buffered event queue: producers fill writeBuffer under eventLock
@@ -452,11 +593,129 @@ protected:
     std::atomic<bool> resetting{false};
     bool firstBlock = true;
     std::atomic<std::int32_t> refreshCountdown{0};
-    std::atomic<float> fadeGain{1.0f};
-    std::atomic<std::int32_t> fadeState{0};
+    // Post-load fade: state (high word) and gain (low word, float bits) in
+    // one atomic, so that a loader's mute is never overwritten by the block end.
+    std::atomic<std::uint64_t> fadeWord{(std::uint64_t{0} << 32) | 0x3f800000u};
     bool declickCaptured = false;
     float declickTail[kHostChannels] = {};
     float lastOutputSample[kHostChannels] = {};
+
+    // --- state of the block routine, the event input and the deferred work --------------
+    // (their code lives in the concern files named above)
+public:
+    // Work the audio thread records for the main thread, in order.
+    enum DeferredKind : std::int32_t {
+        kDeferNotifyHost,        // notifyHost(a, b)
+        kDeferCallHost,          // the host callback (a, b) without the readiness test
+        kDeferNotify,            // notify()
+        kDeferLearn,             // append `record` unless present, then save and announce
+        kDeferUpgrade14Bit,      // records equal to `record` become Continuous14bit
+        kDeferProgramChange,     // selectProgram(a, b), then notifyHost(2, 0)
+        kDeferLatencyEmergency,  // base latency back on, the editor is told
+        kDeferOfflineTick,       // the timer tick of the first offline block
+    };
+    struct DeferredWork {
+        std::int32_t kind = 0;
+        std::int32_t a = 0;
+        std::int32_t b = 0;
+        MidiAssignment record{};
+    };
+    static constexpr std::size_t kDeferredCapacity = 1024;
+    static constexpr int kMenuIdCapacity = 512;
+
+protected:
+    /// [main] Silences the output and keeps the block routine from rendering
+    /// until endPatchLoad (waits for a block in progress on another thread).
+    void beginPatchLoad();
+    /// [main] Lets the block routine render again and starts the fade-in.
+    void endPatchLoad();
+    /// [any] Records work for the main thread when called on an audio
+    /// thread; false (do it now) otherwise.
+    bool deferFromAudioThread(DeferredKind kind, std::int32_t a, std::int32_t b);
+    /// [audio] Records work; false and counted when the queue is full.
+    bool deferWork(const DeferredWork& work);
+
+private:
+    struct EventFields {
+        std::int32_t type;
+        std::int32_t channel;
+        float value1;
+        float value2;
+        std::int32_t offset;
+    };
+    struct LatencyPlan;
+    // Marks the calling thread as running audio work of an instance.
+    struct AudioCallScope {
+        AudioCallScope() noexcept;
+        ~AudioCallScope();
+        AudioCallScope(const AudioCallScope&) = delete;
+        AudioCallScope& operator=(const AudioCallScope&) = delete;
+    };
+
+    // Block routine helpers (AM_AudioMan_Block.cpp).
+    void swapEventQueue();
+    void sortEvents();
+    void suppressDuplicateNotes();
+    bool pushEvent(std::int32_t type, std::int32_t channel, float value1, float value2, std::int32_t offset);
+    void deliverEvents(AM_MidiEvent*& cursor, std::int32_t end, std::int32_t position);
+    void carryEvents(AM_MidiEvent* cursor, std::int32_t rendered);
+    void processBaseLatencyPath();
+    void runLatencyPath(LatencyPlan& plan);
+    void renderSilentBlock(bool deliverReleases);
+    void applyChangesAndCarry();
+    CircuitChainEntry makeMainContext(int channelCount);
+    void refreshActiveList(CircuitChainEntry& context, std::int32_t frames);
+    void startStopWatch();
+    void stopStopWatch(std::uint32_t frames);
+    void configureRouting();
+    void enterEmergency();
+
+    // Timer and deferred work (AM_AudioMan_Meters.cpp).
+    void timerSteps();
+    void carryOut(const DeferredWork& work);
+    void refreshModulationMenu();
+
+    // Event input helpers (AM_AudioMan_Events.cpp).
+    void learnController(std::int32_t channel, std::int32_t controller, const AM_MidiAssignTable* table);
+    void pairFourteenBit(std::int32_t channel, std::int32_t controller);
+    void scanAssignments(std::int32_t channel, std::int32_t controller, std::int32_t value,
+                         const AM_MidiAssignTable* table);
+    float menuValue(const ParamDef& record, float value) const;
+    void callHostDirect(std::int32_t code, std::int32_t value);
+    double engineSeconds() const;
+    void connectMidiAssignments();
+    void applyLearn(const MidiAssignment& record);
+    void applyUpgrade(const MidiAssignment& record);
+
+    std::int32_t inputMap[kHostChannels] = {};
+    std::int32_t auxInputMap[kHostChannels] = {};
+    std::int32_t outputMap[kHostChannels] = {};
+    EventFields sortScratch[2][kEventQueueSize] = {};
+    std::atomic<int> droppedEvents{0};
+    std::atomic<int> patchLoads{0};
+    bool offlineTickRecorded = false;
+    std::atomic<bool> emergencyPending{false};
+    std::atomic<std::int32_t> graphLatency{-1};  // the module graph's latency at the last block end
+
+    AM_LockFreeQueue<DeferredWork, kDeferredCapacity> deferred;
+    std::atomic<int> deferredPending{0};
+    std::atomic<int> droppedDeferred{0};
+    std::atomic<int> droppedNotifications{0};
+    std::mutex deferredDrain;
+
+    // Controller road: the audio thread's learn memory and relative-step
+    // remainders (per instance, reset when a new table is published), the
+    // catalogue indexes it reads, and the modulation-menu ids.
+    std::int32_t assignRemainders[AM_MIDIAssign::kTableSize] = {};
+    std::uint64_t remainderVersion = 0;
+    std::int32_t pageParameter = -1;
+    std::int32_t learnModeParameter = -1;
+    std::int32_t learnTypeParameter = -1;
+    std::int32_t controlAParameter = -1;
+    std::int32_t controlBParameter = -1;
+    std::int32_t menuIds[kMenuIdCapacity] = {};
+    std::atomic<std::int32_t> menuIdCount{-1};
+    AM_MidiAssignReader assignReader;
 
 private:
     ParamDef* editRecord(const char* module, const char* name);

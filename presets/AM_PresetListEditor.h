@@ -8,12 +8,13 @@
 //   its lists before the view manager goes).
 // - Every operation is called on the host's main thread.
 
+#include "AM_View/GuiObject/AM_TimerClient.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class AM_TimerClient;
 struct PluginIdentity;
 
 /// Kinds of message boxes (the helper program's "info", "Question",
@@ -32,14 +33,12 @@ enum AM_FileExistsChoice : std::int32_t {
     kFileExistsOverwrite = 2,
 };
 
-class AM_PresetListEditor {
+/// The editor is the view manager's timer list: a list adds itself when it
+/// is made and leaves in its destructor, and the preset database joins the
+/// same list through the editor when a list registers with it.
+class AM_PresetListEditor : public AM_TimerClientList {
 public:
     virtual ~AM_PresetListEditor() = default;
-
-    /// Adds a client of the idle pass (once); a list registers itself when it is made.
-    virtual void addTimerClient(AM_TimerClient* client) = 0;
-    /// Removes a client (deferred while the pass runs); a list leaves in its destructor.
-    virtual void removeTimerClient(AM_TimerClient* client) = 0;
 
     /// Sends a message from the editor's root object to every object of the editor.
     virtual void broadcast(std::int32_t type, std::int32_t value, void* data) = 0;

@@ -86,7 +86,7 @@ void ModulePresetList::setPendingPreset(const std::string& text, const std::stri
     pendingFlag.store(true, std::memory_order_release);
 }
 
-bool ModulePresetList::onTimer()
+bool ModulePresetList::onTimerTick()
 {
     if (pendingFlag.exchange(false, std::memory_order_acq_rel)) {
         std::string text;

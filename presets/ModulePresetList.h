@@ -36,7 +36,6 @@
 // flag of savePatch has no described effect and is left out; the target
 // PresetFileFolder is passed as its directory.
 
-#include "ObjectLibrary/AM_TimerClient.h"
 #include "presets/AM_PresetListEditor.h"
 #include "presets/PresetListItem.h"
 
@@ -117,7 +116,7 @@ public:
                      std::int32_t listKind, std::int64_t nameLengthLimit,
                      std::shared_ptr<AM_Presets::Database> database);
     /// [main] Leaves the editor's timer clients.
-    ~ModulePresetList() override;
+    virtual ~ModulePresetList();
     ModulePresetList(const ModulePresetList&) = delete;
     ModulePresetList& operator=(const ModulePresetList&) = delete;
 
@@ -132,7 +131,7 @@ public:
     void setPendingPreset(const std::string& text, const std::string& extension);
     /// [main] The editor's idle tick: takes up a pending preset (it becomes
     /// the current preset; the engine already holds its state). Stays registered.
-    bool onTimer() override;
+    bool onTimerTick() override;
 
     /// [main] Writes a "PCore" text parameter through the editor; false when
     /// the engine has no such parameter or refused the text.

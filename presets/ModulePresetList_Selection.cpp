@@ -53,7 +53,7 @@ void ModulePresetList::refreshCurrentFolder(bool notify)
             if (!fs::is_regular_file(fs::status(file, statusError)) || !acceptsFile(file) ||
                 !hasNoDotUnderscorePrefix(file))
                 continue;
-            entries.push_back(makePresetListEntry(-1, file.stem().string(), file.extension().string(),
+            entries.push_back(newPresetListEntry(-1, file.stem().string(), file.extension().string(),
                                                   currentDirectory.string(), currentFolderPath, -1));
         }
     }

@@ -31,17 +31,12 @@ const std::string& PresetListItem::displayKey() const
     return entry ? entry->name : none;
 }
 
-std::unique_ptr<PresetListEntry> makePresetListEntry(std::int64_t presetID, std::string name, std::string format,
-                                                     std::string directory, std::string treePath,
-                                                     std::int32_t tagID)
+std::unique_ptr<PresetListEntry> newPresetListEntry(std::int64_t presetID, std::string name, std::string format,
+                                                    std::string directory, std::string treePath, std::int32_t tagID)
 {
     auto entry = std::make_unique<PresetListEntry>();
-    entry->presetID = presetID;
-    entry->name = std::move(name);
-    entry->format = std::move(format);
-    entry->directory = std::move(directory);
-    entry->treePath = std::move(treePath);
-    entry->tagID = tagID;
+    AM_Presets::makePresetListEntry(*entry, presetID, std::move(name), std::move(format), std::move(directory),
+                                    std::move(treePath), tagID);
     return entry;
 }
 

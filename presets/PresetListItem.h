@@ -9,6 +9,8 @@
 //   other preset formats: "Soft (VST)"), else the entry's name.
 // - Values only; built and used on the thread that lists (the main thread).
 
+#include "presets/AM_PresetListEntry.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -20,15 +22,8 @@
 
 class PresetFolder;
 
-/// The data of one listed preset.
-struct PresetListEntry {
-    std::int64_t presetID = 0;  // database id as the lister passes it; -1 without a database
-    std::string name;           // the file name without its extension
-    std::string format;         // the extension with its dot (".z2o")
-    std::string directory;      // the file-system folder of the file
-    std::string treePath;       // the path under which the lister found the preset
-    std::int32_t tagID = -1;    // a tag id delivered with the row; -1 for none
-};
+/// The data of one listed preset (the database's list queries fill the same entries).
+using PresetListEntry = AM_Presets::PresetListEntry;
 
 /// One displayed preset.
 class PresetListItem {
@@ -50,10 +45,11 @@ public:
     PresetFolder* owner = nullptr;  // the folder whose list holds the item; not owned
 };
 
-/// [main] An entry with the six values in table order.
-std::unique_ptr<PresetListEntry> makePresetListEntry(std::int64_t presetID, std::string name, std::string format,
-                                                     std::string directory, std::string treePath,
-                                                     std::int32_t tagID);
+/// [main] A new entry holding the six values (AM_Presets::makePresetListEntry
+/// fills an existing one); the file-system listers call it.
+std::unique_ptr<PresetListEntry> newPresetListEntry(std::int64_t presetID, std::string name, std::string format,
+                                                    std::string directory, std::string treePath,
+                                                    std::int32_t tagID);
 
 /// [main] Sets the item's decorated name from its entry's format (compared
 /// case-sensitively): empty for ".z2o" and ".tun", else the name followed by

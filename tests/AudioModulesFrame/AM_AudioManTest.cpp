@@ -105,8 +105,8 @@ public:
 
     int refreshCountdownValue() const { return refreshCountdown.load(); }
     void armRefreshCountdown() { refreshCountdown.store(99); }
-    int fadeStateValue() const { return fadeState.load(); }
-    float fadeGainValue() const { return fadeGain.load(); }
+    int fadeStateValue() const { return getFadeState(); }
+    float fadeGainValue() const { return getFadeGain(); }
 
     AM_VoiceCircuit* voices = nullptr;
     NamedChoices* choices = nullptr;

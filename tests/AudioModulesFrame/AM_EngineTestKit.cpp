@@ -3,6 +3,8 @@
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -13,10 +15,17 @@ namespace {
 std::atomic<bool> gCountAllocations{false};
 std::atomic<int> gAllocations{0};
 
+// The audio-thread watch: allocations and mutex locks of watched threads.
+thread_local bool tWatched = false;
+std::atomic<int> gWatchedAllocations{0};
+std::atomic<int> gWatchedLocks{0};
+
 void* countedAllocation(std::size_t size)
 {
     if (gCountAllocations.load(std::memory_order_relaxed))
         gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (tWatched)
+        gWatchedAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size > 0 ? size : 1))
         return memory;
     throw std::bad_alloc();
@@ -27,7 +36,31 @@ bool countTrackedAllocation(std::uint64_t)
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
+
+bool countWatchedTrackedAllocation(std::uint64_t)
+{
+    if (tWatched)
+        gWatchedAllocations.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+using MutexLock = int (*)(pthread_mutex_t*);
+MutexLock nextMutexLock()
+{
+    static const auto next = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return next;
+}
 } // namespace
+
+// Every std::mutex::lock of the program passes here (the sanitizers'
+// interceptors or the C library come next), so that a watched thread's
+// locks are counted.
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    if (tWatched)
+        gWatchedLocks.fetch_add(1, std::memory_order_relaxed);
+    return nextMutexLock()(mutex);
+}
 
 void* operator new(std::size_t size)
 {
@@ -424,6 +457,34 @@ AllocationGuard::~AllocationGuard()
 int AllocationGuard::allocations() const
 {
     return gAllocations.load();
+}
+
+AudioThreadWatch::AudioThreadWatch()
+{
+    setTrackedAllocFailureHook(&countWatchedTrackedAllocation);
+    tWatched = true;
+}
+
+AudioThreadWatch::~AudioThreadWatch()
+{
+    tWatched = false;
+    setTrackedAllocFailureHook(nullptr);
+}
+
+void AudioThreadWatch::reset()
+{
+    gWatchedAllocations.store(0);
+    gWatchedLocks.store(0);
+}
+
+int AudioThreadWatch::allocations()
+{
+    return gWatchedAllocations.load();
+}
+
+int AudioThreadWatch::mutexLocks()
+{
+    return gWatchedLocks.load();
 }
 
 CircuitChainEntry entryFor(AM_AudioObject* circuit)

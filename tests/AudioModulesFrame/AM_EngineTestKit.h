@@ -288,6 +288,20 @@ public:
     int allocations() const;
 };
 
+// Marks the constructing thread (an audio thread of a test) while it lives:
+// every allocation (operator new, the tracked allocator) and every mutex lock
+// made on it is counted. One watch at a time; it must die on its thread.
+class AudioThreadWatch {
+public:
+    AudioThreadWatch();
+    ~AudioThreadWatch();
+    AudioThreadWatch(const AudioThreadWatch&) = delete;
+    AudioThreadWatch& operator=(const AudioThreadWatch&) = delete;
+    static void reset();
+    static int allocations();
+    static int mutexLocks();
+};
+
 // A call entry for a circuit as the audio manager builds one for its main circuit.
 CircuitChainEntry entryFor(AM_AudioObject* circuit);
 

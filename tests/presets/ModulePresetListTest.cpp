@@ -448,7 +448,7 @@ TEST_F(PresetListTest, PendingPresetIsTakenUpOnTheNextTick)
 
     list->setPendingPreset("/Bass", ".z2o");
     EXPECT_EQ(list->currentPresetName, "...");
-    EXPECT_TRUE(list->onTimer());
+    EXPECT_TRUE(list->onTimerTick());
     EXPECT_EQ(list->currentPresetName, "Bass");
     EXPECT_EQ(list->currentPresetPath, (presetFolder() / "Bass.z2o").string());
     EXPECT_EQ(list->findCurrentPresetIndex().second, 0);
@@ -457,11 +457,11 @@ TEST_F(PresetListTest, PendingPresetIsTakenUpOnTheNextTick)
     EXPECT_EQ(editor->events, std::vector<std::string>{"broadcast 70"});
 
     editor->events.clear();
-    EXPECT_TRUE(list->onTimer());
+    EXPECT_TRUE(list->onTimerTick());
     EXPECT_TRUE(editor->events.empty());
 
     list->setPendingPreset("...", ".z2o");
-    list->onTimer();
+    list->onTimerTick();
     EXPECT_EQ(list->currentPresetName, "...");
     EXPECT_EQ(list->currentPresetPath, "");
 
@@ -478,9 +478,9 @@ TEST_F(PresetListTest, PendingPresetFromAnotherThread)
             list->setPendingPreset("/Preset " + std::to_string(i), ".z2o");
     });
     for (int i = 0; i < 200; ++i)
-        list->onTimer();
+        list->onTimerTick();
     host.join();
-    list->onTimer();
+    list->onTimerTick();
     EXPECT_EQ(list->currentPresetName, "Preset 199");
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 PresetListItem itemOf(const std::string& name, const std::string& format, const std::string& directory = "/p")
 {
-    PresetListItem item(makePresetListEntry(-1, name, format, directory, "/Local", -1), nullptr);
+    PresetListItem item(newPresetListEntry(-1, name, format, directory, "/Local", -1), nullptr);
     makeDecoratedName(item);
     return item;
 }
@@ -56,9 +56,9 @@ TEST(PresetListItem, MovingTakesTheEntry)
 TEST(PresetListItem, BuildSortsByDisplayKeyAndEmptiesTheRange)
 {
     std::vector<std::unique_ptr<PresetListEntry>> entries;
-    entries.push_back(makePresetListEntry(1, "Softer", ".z2o", "/p", "/", -1));
-    entries.push_back(makePresetListEntry(2, "Soft", ".fxp", "/p", "/", -1));
-    entries.push_back(makePresetListEntry(3, "Soft", ".z2o", "/p", "/", -1));
+    entries.push_back(newPresetListEntry(1, "Softer", ".z2o", "/p", "/", -1));
+    entries.push_back(newPresetListEntry(2, "Soft", ".fxp", "/p", "/", -1));
+    entries.push_back(newPresetListEntry(3, "Soft", ".z2o", "/p", "/", -1));
     const auto items = buildPresetList(entries, nullptr, [](const std::string& a, const std::string& b) {
         return std::strcmp(a.c_str(), b.c_str());
     });
@@ -70,8 +70,8 @@ TEST(PresetListItem, BuildSortsByDisplayKeyAndEmptiesTheRange)
         EXPECT_EQ(entry, nullptr);
 
     std::vector<std::unique_ptr<PresetListEntry>> unsorted;
-    unsorted.push_back(makePresetListEntry(1, "b", ".z2o", "/p", "/", -1));
-    unsorted.push_back(makePresetListEntry(2, "a", ".z2o", "/p", "/", -1));
+    unsorted.push_back(newPresetListEntry(1, "b", ".z2o", "/p", "/", -1));
+    unsorted.push_back(newPresetListEntry(2, "a", ".z2o", "/p", "/", -1));
     const auto kept = buildPresetList(unsorted, nullptr, {});
     EXPECT_EQ(kept[0].entry->name, "b");
 }

@@ -1,0 +1,244 @@
+// The block routine's variants: the direct path without the 16-sample
+// buffer, the base-latency path over every channel of a port, and the
+// rendering of layouts with several output ports.
+
+#include "AudioModulesFrame/AM_AudioMan_BlockPlan.h"
+
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kChunk = 16;
+constexpr std::int32_t kSubBlock = 64;
+constexpr std::int32_t kFadeDone = 4;
+constexpr int kMultiOutFifoStride = 32;
+
+void sanitizeSamples(float* samples, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(samples[i]) & 0x7f800000u;
+        if (exponent == 0 || exponent == 0x7f800000u)
+            samples[i] = 0.0f;
+    }
+}
+
+} // namespace
+
+void AM_AudioMan::configureRouting()
+{
+    const EngineData& engine = *engineData;
+    int outputs = 0;
+    for (int k = 0; k < kHostChannels; ++k) {
+        inputMap[k] = engine.inputChannels[k] != nullptr ? k : -1;
+        auxInputMap[k] = engine.auxInputChannels[k] != nullptr ? k : -1;
+        outputMap[k] = engine.outputChannels[k] != nullptr ? k : -1;
+        if (engine.outputChannels[k] != nullptr)
+            ++outputs;
+    }
+    if (outputs == 2) {
+        for (int k = 2; k < kHostChannels; ++k) {
+            inputMap[k] = -1;
+            auxInputMap[k] = -1;
+            outputMap[k] = -1;
+        }
+    } else if (outputs == 1) {
+        // A single output: everything is fed from and to channel buffer 0.
+        for (int k = 1; k < kHostChannels; ++k) {
+            if (engine.inputChannels[k] != nullptr)
+                inputMap[k] = 0;
+            if (engine.outputChannels[k] != nullptr)
+                outputMap[k] = 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Direct path: no frames are delayed; host input frame i is rendered and
+// written back at frame i of the same block.
+
+void AM_AudioMan::processBlockDirect()
+{
+    EngineData& engine = *engineData;
+    const std::uint32_t frames = engine.frameCount / kChunk * kChunk;
+    engine.frameCount = frames;
+    const int portChannels = std::clamp(identity.channelsPerPort, 0, kHostChannels);
+    const int bufferCount = channelBufferCount;
+
+    startStopWatch();
+    measureLevels(0, portChannels, frames);
+    configureRouting();
+    CircuitChainEntry context = makeMainContext(2);
+    const auto blockFrames = static_cast<std::int32_t>(frames);
+    engine.chunksToRender = blockFrames / kChunk;
+    if (blockFrames > 0)
+        refreshActiveList(context, blockFrames);
+
+    const float target = mainCircuit->getOutputLevel() * 0.01f;
+    const float delta = blockFrames > 0 ? (target - outputGain) / static_cast<float>(blockFrames) : 0.0f;
+    float running = outputGain;
+    const bool muted = getFadeState() < kFadeDone;
+    AM_MidiEvent* cursor = readBegin;
+
+    for (std::int32_t position = 0; position < blockFrames;) {
+        const std::int32_t size = std::min(kSubBlock, blockFrames - position);
+        engine.advance(size);
+        int copied = 0;
+        int auxCopied = 0;
+        for (int b = 0; b < portChannels && b < bufferCount; ++b) {
+            const int k = inputMap[b];
+            float* buffer = engine.channel(b);
+            if (k >= 0 && engine.inputChannels[k] != nullptr) {
+                std::memcpy(buffer, engine.inputChannels[k] + position, static_cast<std::size_t>(size) * sizeof(float));
+                ++copied;
+                if (engine.auxInputChannels[k] != nullptr && portChannels + b < bufferCount) {
+                    std::memcpy(engine.channel(portChannels + b), engine.auxInputChannels[k] + position,
+                                static_cast<std::size_t>(size) * sizeof(float));
+                    ++auxCopied;
+                }
+            } else {
+                std::fill_n(buffer, size, 0.0f);
+            }
+        }
+        deliverEvents(cursor, position + size, position);
+        context.channelCount = static_cast<std::uint8_t>((copied + auxCopied + 1) / 2 * 2);
+        int first = 0;
+        int chunks = muted ? 1 : size / kChunk;
+        if (context.routine != nullptr)
+            context.routine(&first, &chunks, &context, &engine);
+
+        bool written = false;
+        for (int h = 0; h < portChannels; ++h) {
+            const int b = outputMap[h];
+            if (b < 0 || b >= bufferCount)
+                continue;
+            float* buffer = engine.channel(b);
+            sanitizeSamples(buffer, size);
+            if (float* out = engine.outputChannels[h]) {
+                for (int i = 0; i < size; ++i)
+                    out[position + i] = buffer[i] * (running + static_cast<float>(i + 1) * delta);
+                written = true;
+            }
+        }
+        if (written)
+            running += static_cast<float>(size) * delta;
+
+        engine.songPosition = engine.nextSongPosition;
+        engine.accumulatedIncrement += engine.positionIncrement;
+        engine.totalChunks += engine.subBlockChunks;
+        position += size;
+    }
+    outputGain = target;
+    carryEvents(cursor, blockFrames);
+    measureLevels(1, 2, frames);
+    if (paraMan != nullptr)
+        paraMan->pollMeters(frames);
+    stopStopWatch(frames);
+}
+
+// ---------------------------------------------------------------------------
+// The base-latency path over every channel of a port (three and more).
+
+void AM_AudioMan::processBlockMultichannel()
+{
+    EngineData& engine = *engineData;
+    configureRouting();
+    const int bufferCount = channelBufferCount;
+    const int portChannels = std::clamp(identity.channelsPerPort, 1, kHostChannels);
+    LatencyPlan plan;
+    float* const lines = latencyBuffer;
+    int filled = 0;
+    for (int b = 0; b < portChannels && b < bufferCount; ++b) {
+        LatencyPlan::InputLane& lane = plan.inputs[plan.inputCount++];
+        const int k = inputMap[b];
+        lane.host = k >= 0 ? engine.inputChannels[k] : nullptr;
+        lane.buffer = b;
+        lane.delay = lines + (portChannels + b) * 64;
+        const int auxKey = auxInputMap[b];
+        if (portChannels + b < bufferCount) {
+            lane.hostAux = auxKey >= 0 ? engine.auxInputChannels[auxKey] : nullptr;
+            lane.auxBuffer = portChannels + b;
+            lane.auxDelay = lines + (2 * portChannels + b) * 64;
+        }
+        if (lane.host != nullptr)
+            filled = b + 1;
+        if (lane.hostAux != nullptr)
+            filled = std::max(filled, portChannels + b + 1);
+    }
+    for (int h = 0; h < portChannels; ++h) {
+        const int b = outputMap[h];
+        if (b < 0 || b >= bufferCount)
+            continue;
+        plan.outputs[plan.outputCount++] = {b, engine.outputChannels[h], lines + h * 64};
+    }
+    plan.filledBuffers = std::min(std::max(filled, portChannels), bufferCount);
+    plan.contextChannels = std::max(2, (filled + 1) / 2 * 2);
+    plan.meterInputChannels = portChannels;
+    plan.meterOutputChannels = portChannels;
+    plan.carry = &outputCarry;
+    plan.delay = &inputDelayCount;
+    runLatencyPath(plan);
+}
+
+// ---------------------------------------------------------------------------
+// Several output ports: the circuit's channel buffers are distributed over
+// the ports' channels through their own FIFOs; no gain ramp, no sanitising
+// and no post-load chunk rule.
+
+void AM_AudioMan::processBlockMultiOut()
+{
+    EngineData& engine = *engineData;
+    swapEventQueue();
+    sortEvents();
+    if (isBypassed()) {
+        renderSilentBlock(true);
+        return;
+    }
+    if (engine.frameCount == 0) {
+        applyChangesAndCarry();
+        return;
+    }
+    if (isPatchLoadInProgress()) {
+        renderSilentBlock(false);
+        return;
+    }
+    const int bufferCount = channelBufferCount;
+    const int portChannels = std::clamp(identity.channelsPerPort, 1, kHostChannels);
+    LatencyPlan plan;
+    float* const lines = latencyBuffer;
+    const int lanes = std::min({2, portChannels, bufferCount});
+    const float* inLeft = engine.inputChannels[0];
+    const float* inRight = engine.inputChannels[1] != nullptr ? engine.inputChannels[1] : inLeft;
+    for (int lane = 0; lane < lanes; ++lane) {
+        LatencyPlan::InputLane& in = plan.inputs[plan.inputCount++];
+        in.host = lane == 0 ? inLeft : inRight;
+        in.buffer = lane;
+        in.delay = lines + (portChannels + lane) * 64;
+    }
+    const int outputs = std::min(kHostChannels, std::max(identity.outputPortCount, 0) * portChannels);
+    for (int k = 0; k < outputs; ++k) {
+        const int b = multiOut.channelMap[k];
+        if (b < 0 || b >= bufferCount)
+            continue;
+        plan.outputs[plan.outputCount++] = {b, engine.outputChannels[k], multiOut.fifo + k * kMultiOutFifoStride};
+    }
+    plan.filledBuffers = inLeft != nullptr ? lanes : 0;
+    plan.gainRamp = false;
+    plan.sanitize = false;
+    plan.muteChunkRule = false;
+    // The main circuit runs only the modules of its active list, so this path
+    // refreshes the list too.
+    plan.refresh = true;
+    plan.ownTransport = true;
+    plan.resetOnMismatch = true;
+    plan.meterInputChannels = 2;
+    plan.meterOutputChannels = 2;
+    plan.carry = &multiOut.carry;
+    plan.delay = &multiOut.delay;
+    runLatencyPath(plan);
+}

@@ -1,0 +1,196 @@
+// Level meters of the host channels, the timer tick with its latency
+// notifications, and the main thread's share of the audio thread's work
+// (recorded in a lock-free queue, carried out in order by the tick).
+
+#include "AudioModulesFrame/AM_AudioManager.h"
+
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_OptionListHook.h"
+#include "AudioModulesFrame/AM_StopWatch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Level meters
+
+void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
+{
+    float* const followers = side == 0 ? inputRms : outputRms;
+    float* const published = meters.channelLevels[side == 0 ? 0 : 1];
+    auto publish = [&] {
+        for (int c = 0; c < kHostChannels; ++c)
+            std::atomic_ref<float>(published[c]).store(followers[c], std::memory_order_relaxed);
+    };
+    if (engineData == nullptr)
+        return;
+    if (side == 0 && identity.inputPortCount == 0) {
+        std::fill_n(followers, kHostChannels, 0.0f);
+        publish();
+        return;
+    }
+    float* const* pointers = side == 0 ? engineData->inputChannels : engineData->outputChannels;
+    const int metered = std::clamp(channels, 0, kHostChannels);
+    for (int c = 0; c < metered; ++c) {
+        const float* samples = pointers[c];
+        // A channel that had no buffer starts again from silence.
+        const float previous = std::max(followers[c], 0.0f);
+        if (samples == nullptr) {
+            followers[c] = -1.0f;
+        } else if (frames >= 4) {
+            // Leaky RMS follower: sqrt(0.03 * mean square) + 0.93 * previous;
+            // a steady RMS v settles at sqrt(0.03) * v / 0.07.
+            const std::uint32_t summed = frames & ~3u;
+            float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (std::uint32_t i = 0; i < summed; i += 4) {
+                for (std::uint32_t lane = 0; lane < 4; ++lane)
+                    sums[lane] += samples[i + lane] * samples[i + lane];
+            }
+            const float squares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            followers[c] = std::sqrt(0.03f * squares / static_cast<float>(frames)) + 0.93f * previous;
+        } else {
+            followers[c] = 0.93f * previous;
+        }
+    }
+    for (int c = metered; c < kHostChannels; ++c)
+        followers[c] = -1.0f;
+    publish();
+}
+
+// ---------------------------------------------------------------------------
+// Timer tick
+
+void AM_AudioMan::onTimer()
+{
+    runDeferredWork();
+    timerSteps();
+    refreshModulationMenu();
+    if (AM_MidiAssignPublisher* publisher = assignReader.getPublisher())
+        publisher->reclaim();
+}
+
+void AM_AudioMan::timerSteps()
+{
+    if ((notificationMask & 0x1) != 0)
+        notify();
+    const std::int32_t before = tickCountdown--;
+    if (before <= 1) {
+        tickCountdown = 20;
+        if ((notificationMask & 0x2) != 0)
+            notify();
+    }
+    if (processingWasReset.exchange(false, std::memory_order_acq_rel) && (notificationMask & 0x8) != 0)
+        notify();
+    if (transportChanged.exchange(false, std::memory_order_acq_rel) && (notificationMask & 0x10) != 0)
+        notify();
+    const std::int64_t now = AM_StopWatch::monotonicNanoseconds();
+    timerElapsed(static_cast<float>(static_cast<double>(now - timerReference) * 0.000001));
+    timerReference = now;
+    if (mainCircuit != nullptr) {
+        // Before the first rendered block no audio thread touches the modules.
+        const std::int32_t measured = graphLatency.load(std::memory_order_relaxed);
+        const std::int32_t latency = measured >= 0 ? measured : mainCircuit->getLatency();
+        if (latency != circuitLatency)
+            setLatency(latency);
+        circuitLatency = latency;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Deferred work
+
+bool AM_AudioMan::deferWork(const DeferredWork& work)
+{
+    deferredPending.fetch_add(1, std::memory_order_acq_rel);
+    if (deferred.tryPush(work))
+        return true;
+    deferredPending.fetch_sub(1, std::memory_order_acq_rel);
+    droppedDeferred.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+bool AM_AudioMan::deferFromAudioThread(DeferredKind kind, std::int32_t a, std::int32_t b)
+{
+    if (!isAudioThreadCaller())
+        return false;
+    // Notifications only tell the host to look again: they give way to the
+    // work that must not be lost (learns, program changes, the emergency)
+    // once the queue is three quarters full.
+    if (deferredPending.load(std::memory_order_acquire) >= static_cast<int>(kDeferredCapacity * 3 / 4)) {
+        droppedNotifications.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    DeferredWork work;
+    work.kind = kind;
+    work.a = a;
+    work.b = b;
+    deferWork(work);
+    return true;
+}
+
+void AM_AudioMan::runDeferredWork()
+{
+    // One consumer at a time; a tick that finds another draining leaves the
+    // work to it.
+    std::unique_lock<std::mutex> drain(deferredDrain, std::try_to_lock);
+    if (!drain.owns_lock())
+        return;
+    DeferredWork work;
+    while (deferred.tryPop(work)) {
+        deferredPending.fetch_sub(1, std::memory_order_acq_rel);
+        carryOut(work);
+    }
+}
+
+void AM_AudioMan::carryOut(const DeferredWork& work)
+{
+    switch (work.kind) {
+    case kDeferNotifyHost:
+        notifyHost(work.a, work.b);
+        break;
+    case kDeferCallHost:
+        callHostDirect(work.a, work.b);
+        break;
+    case kDeferNotify:
+        notify();
+        break;
+    case kDeferLearn:
+        applyLearn(work.record);
+        break;
+    case kDeferUpgrade14Bit:
+        applyUpgrade(work.record);
+        break;
+    case kDeferProgramChange:
+        if (selectProgram(work.a, work.b, nullptr))
+            notifyHost(2, 0);
+        break;
+    case kDeferLatencyEmergency:
+        setAudioPreference("BaseLatencyBuffer16", "YES");
+        // Without shared preferences the option is switched on directly, so
+        // that the emergency is reported once.
+        if (getOption(1) == 0)
+            setOption(1, 1);
+        postMessage("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
+        emergencyPending.store(false, std::memory_order_release);
+        break;
+    case kDeferOfflineTick:
+        timerSteps();
+        break;
+    default:
+        break;
+    }
+}
+
+void AM_AudioMan::refreshModulationMenu()
+{
+    if (menuIdCount.load(std::memory_order_acquire) >= 0)
+        return;
+    const AM_OptionIds list = AM_findOptionList("ModulationMenu", identity.pluginName);
+    if (list.ids == nullptr || list.count <= 0)
+        return;
+    const std::int32_t count = std::min(list.count, static_cast<std::int32_t>(kMenuIdCapacity));
+    std::copy_n(list.ids, count, menuIds);
+    menuIdCount.store(count, std::memory_order_release);
+}

@@ -1,0 +1,533 @@
+// The block routine of the audio manager: the base-latency path and its
+// bookkeeping, the direct path, the latency emergency, events, bypass, the
+// post-load fade, level meters and the timer tick.
+
+#include "AM_AudioManRig.h"
+
+#include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
+#include "ObjectLibrary/AM_AudioPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using namespace AM_AudioManRig;
+
+namespace {
+
+struct BlockRoutine : testing::Test {
+    std::unique_ptr<Instance> rig;
+
+    void SetUp() override { rig = make(); }
+    void TearDown() override
+    {
+        if (rig != nullptr)
+            rig->beginShutdown();
+    }
+    static std::unique_ptr<Instance> make(const char* name = "BlockRig")
+    {
+        auto instance = std::make_unique<Instance>(name);
+        instance->setPluginFormat("CLAP");
+        instance->createCoreObjects();
+        instance->prepare();
+        return instance;
+    }
+    std::vector<int> chunkCalls(int from = 0) const
+    {
+        return {rig->source->chunkLog.begin() + from, rig->source->chunkLog.begin() + rig->source->calls};
+    }
+    EngineData& engine() { return *rig->getEngineData(); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Base-latency path
+
+TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
+{
+    struct Block {
+        std::uint32_t frames;
+        std::vector<int> chunks;  // chunk counts of the sub-blocks rendered
+        int carry;
+        int delay;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Block> blocks;
+    };
+    const Case cases[] = {
+        {"N = 100 twice", {{100, {4, 3}, 12, 4}, {100, {4, 2}, 8, 8}}},
+        {"N = 5 served from the FIFO", {{100, {4, 3}, 12, 4}, {5, {}, 7, 9}}},
+        {"N = 256", {{256, {4, 4, 4, 4}, 0, 16}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig = make();
+        rig->setOption(1, 1);
+        int calls = 0;
+        for (const Block& block : c.blocks) {
+            rig->render(block.frames);
+            EXPECT_EQ(chunkCalls(calls), block.chunks);
+            calls = rig->source->calls;
+            EXPECT_EQ(rig->getOutputCarry(), block.carry);
+            EXPECT_EQ(rig->getInputDelayCount(), block.delay);
+        }
+        // The host hears the rendered samples in order, without gaps.
+        for (int t = 0; t < rig->position; ++t)
+            ASSERT_EQ(rig->output[0][static_cast<std::size_t>(t)], static_cast<float>(t + 1)) << t;
+        rig->beginShutdown();
+    }
+}
+
+TEST_F(BlockRoutine, AnyBlockSizeDelaysTheInputBySixteenSamples)
+{
+    rig->setOption(1, 1);
+    rig->source->mode = StubSource::kPassThrough;
+    for (std::uint32_t frames : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 127u, 128u, 3u, 200u, 31u, 5u, 256u, 33u}) {
+        rig->render(frames);
+        EXPECT_EQ(rig->getOutputCarry() + rig->getInputDelayCount(), 16);
+    }
+    for (int t = 0; t < rig->position; ++t) {
+        const std::size_t at = static_cast<std::size_t>(t);
+        const float left = t < 16 ? 0.0f : rig->input[0][at - 16];
+        const float right = t < 16 ? 0.0f : rig->input[1][at - 16];
+        ASSERT_EQ(rig->output[0][at], left) << t;
+        ASSERT_EQ(rig->output[1][at], right) << t;
+    }
+}
+
+TEST_F(BlockRoutine, EventsSoundAtTheirOffsetsAndLaterOnesAreCarried)
+{
+    rig->setOption(1, 1);
+    // N = 256 from carry 0: each event in the sub-block of its offset.
+    for (int offset : {0, 70, 255})
+        rig->addMidiEvent(AM_MidiEvent::kNote, 0, offset, 60.0f, 100.0f);
+    rig->render(256);
+    auto seen = rig->recorder->events();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].offset, 0);
+    EXPECT_EQ(seen[1].offset, 6);
+    EXPECT_EQ(seen[1].totalChunks, 4);
+    EXPECT_EQ(seen[2].offset, 63);
+    EXPECT_EQ(seen[2].totalChunks, 12);
+
+    // An event at 70 in a block of 64 comes in the next block at 6.
+    rig->recorder->clear();
+    rig->addMidiEvent(AM_MidiEvent::kNote, 1, 70, 61.0f, 100.0f);
+    rig->render(64);
+    EXPECT_TRUE(rig->recorder->events().empty());
+    rig->render(64);
+    seen = rig->recorder->events();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].offset, 6);
+
+    // A block served from the FIFO alone carries its events unchanged.
+    rig->recorder->clear();
+    rig->render(100);
+    ASSERT_EQ(rig->getOutputCarry(), 12);
+    rig->addMidiEvent(AM_MidiEvent::kNote, 2, 3, 62.0f, 100.0f);
+    rig->render(5);
+    EXPECT_TRUE(rig->recorder->events().empty());
+    rig->render(100);
+    seen = rig->recorder->events();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].offset, 3);
+}
+
+TEST_F(BlockRoutine, MonoOutputSumsBothChannelsAtHalfGain)
+{
+    rig->setOption(1, 1);
+    rig->source->mode = StubSource::kConstant;
+    rig->source->constant = 0.25f;
+    rig->sameOutputBuffer = true;
+    rig->renderBlocks({256, 256});
+    EXPECT_FLOAT_EQ(rig->getOutputGain(), 0.5f);
+    for (int t = 256; t < 512; ++t)
+        ASSERT_FLOAT_EQ(rig->output[0][static_cast<std::size_t>(t)], 0.25f) << t;
+}
+
+TEST_F(BlockRoutine, LayoutVariantsKeepTheFifoBookkeeping)
+{
+    struct Case {
+        const char* what;
+        int channelsPerPort;
+        int outputPorts;
+    };
+    const Case cases[] = {
+        {"three channels per port", 3, 1},
+        {"two output ports", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig = std::make_unique<Instance>("BlockRig");
+        rig->setChannelsPerPort(c.channelsPerPort);
+        rig->setOutputPorts(c.outputPorts);
+        rig->createCoreObjects();
+        rig->prepare();
+        rig->setOption(1, 1);
+        rig->renderBlocks({100, 5, 64, 17, 256, 3});
+        for (int t = 0; t < rig->position; ++t) {
+            ASSERT_EQ(rig->output[0][static_cast<std::size_t>(t)], static_cast<float>(t + 1)) << t;
+            ASSERT_EQ(rig->output[1][static_cast<std::size_t>(t)], -static_cast<float>(t + 1)) << t;
+        }
+        rig->beginShutdown();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Direct path
+
+TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
+{
+    struct Case {
+        const char* what;
+        bool rightOutput;
+        bool sameBuffer;
+        std::uint32_t frames;
+        std::vector<int> chunks;
+        int leftSource;  // host input channel expected on output 0
+    };
+    const Case cases[] = {
+        {"stereo, N = 256", true, false, 256, {4, 4, 4, 4}, 0},
+        {"N = 48", true, false, 48, {3}, 0},
+        {"a single output pointer takes channel buffer 0", false, false, 64, {4}, 0},
+        {"a mono bus gets channel buffer 1, written last", true, true, 64, {4}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig = make();
+        rig->source->mode = StubSource::kPassThrough;
+        rig->withRightOutput = c.rightOutput;
+        rig->sameOutputBuffer = c.sameBuffer;
+        rig->render(c.frames);
+        EXPECT_EQ(chunkCalls(), c.chunks);
+        EXPECT_FLOAT_EQ(rig->getOutputGain(), 1.0f);
+        EXPECT_FALSE(rig->hasDeferredWork());
+        for (std::uint32_t t = 0; t < c.frames; ++t)
+            ASSERT_EQ(rig->output[0][t], rig->input[static_cast<std::size_t>(c.leftSource)][t]) << t;
+        rig->beginShutdown();
+    }
+
+    // Host input 0 missing: channel buffer 0 is silent, buffer 1 still gets input 1.
+    rig = make();
+    rig->source->mode = StubSource::kPassThrough;
+    rig->render(64);
+    engine().frameCount = 64;
+    engine().inputChannels[0] = nullptr;
+    rig->processBlock();
+    for (std::size_t t = 0; t < 64; ++t) {
+        ASSERT_EQ(rig->output[0][t], 0.0f);
+        ASSERT_EQ(rig->output[1][t], rig->input[1][t]);
+    }
+}
+
+TEST_F(BlockRoutine, DirectPathRampsTheVolumeOverTheBlock)
+{
+    rig->source->mode = StubSource::kConstant;
+    rig->getMainCircuit()->setFixedOutput(false);
+    const int output = rig->getParameterIndex("main", "CcOp");
+    ASSERT_GE(output, 0);
+    rig->getParaMan()->setParameterValue(output, true, 50.0f, 48000.0f);
+    ASSERT_FLOAT_EQ(rig->getMainCircuit()->getOutputLevel(), 50.0f);
+    rig->render(256);
+    const float step = -0.5f / 256.0f;
+    EXPECT_FLOAT_EQ(rig->output[0][0], 1.0f + step);
+    EXPECT_FLOAT_EQ(rig->output[0][127], 1.0f + 128.0f * step);
+    EXPECT_NEAR(rig->output[0][255], 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(rig->getOutputGain(), 0.5f);
+}
+
+TEST_F(BlockRoutine, IrregularBlocksWithTheBufferOffRaiseOneEmergency)
+{
+    ASSERT_EQ(rig->getOption(1), 0);
+    drainMessages(*rig);
+    rig->renderBlocks({100, 100, 100});
+    EXPECT_EQ(chunkCalls(0), (std::vector<int>{4, 3, 4, 2, 4, 2})) << "rendered through the latency path";
+    EXPECT_EQ(rig->getOption(1), 0) << "nothing changes on the audio thread";
+    EXPECT_TRUE(drainMessages(*rig).empty());
+
+    rig->onTimer();
+    EXPECT_EQ(rig->getOption(1), 1);
+    ASSERT_NE(rig->findAudioPreference("BaseLatencyBuffer16"), nullptr);
+    EXPECT_EQ(rig->findAudioPreference("BaseLatencyBuffer16")->getName(), "YES");
+    EXPECT_EQ(drainMessages(*rig), std::vector<std::string>{"\\@ViewMan\\#COM_LATENCY_EMERGENCY\\+reset"});
+    rig->renderBlocks({100, 100});
+    rig->onTimer();
+    EXPECT_TRUE(drainMessages(*rig).empty());
+
+    // Switched off again by the user: a new emergency, reported once.
+    rig->setAudioPreference("BaseLatencyBuffer16", "NO");
+    rig->renderBlocks({64, 100, 30});
+    rig->onTimer();
+    EXPECT_EQ(drainMessages(*rig).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+TEST_F(BlockRoutine, EventsAreSortedStablyAndDuplicateNotesDropped)
+{
+    // Equal offsets keep their queue order.
+    const int order[][2] = {{1, 20}, {2, 5}, {3, 20}, {4, 5}};
+    for (const auto& [key, offset] : order)
+        rig->addMidiEvent(AM_MidiEvent::kNote, 0, offset, static_cast<float>(key), 90.0f);
+    rig->render(64);
+    auto seen = rig->recorder->events();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ((std::vector<float>{seen[0].value1, seen[1].value1, seen[2].value1, seen[3].value1}),
+              (std::vector<float>{2, 4, 1, 3}));
+
+    // Re-triggered and released twice within 128 samples: the note plays once, 0 to 30.
+    rig->recorder->clear();
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 30, 60.0f, 0.0f);
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 0, 60.0f, 100.0f);
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 20, 60.0f, 100.0f);
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 10, 60.0f, 0.0f);
+    rig->addMidiEvent(AM_MidiEvent::kNote, 1, 15, 60.0f, 0.0f);  // other channel: kept
+    rig->render(64);
+    seen = rig->recorder->events();
+    ASSERT_EQ(seen.size(), 5u);
+    const std::vector<int> types = {seen[0].type, seen[1].type, seen[2].type, seen[3].type, seen[4].type};
+    EXPECT_EQ(types, (std::vector<int>{0, 18, 0, 18, 0}));
+    EXPECT_EQ(seen[4].offset, 30);
+    EXPECT_EQ(seen[4].value2, 0.0f);
+}
+
+TEST_F(BlockRoutine, QueueLimitsAndOffsets)
+{
+    rig->recorder->clear();
+    for (int i = 0; i < AM_AudioMan::kEventQueueSize + 1; ++i)
+        rig->addMidiEvent(AM_MidiEvent::kController, 0, 1, 7.0f, 0.5f);
+    EXPECT_EQ(rig->getDroppedEvents(), 1);
+    // A negative offset is taken as 0 instead of being carried for ever.
+    rig->render(64);
+    EXPECT_EQ(rig->recorder->count, AM_AudioMan::kEventQueueSize);
+    rig->recorder->clear();
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, -5, 60.0f, 100.0f);
+    rig->render(64);
+    ASSERT_EQ(rig->recorder->count, 1);
+    EXPECT_EQ(rig->recorder->seen[0].offset, 0);
+    EXPECT_FALSE(rig->addMidiEvent(5, 0, 0, 0.0f, 0.0f));
+    EXPECT_FALSE(rig->addMidiEvent(18, 0, 0, 0.0f, 0.0f));
+}
+
+TEST_F(BlockRoutine, ParameterChangesApplyInBlockOrder)
+{
+    const int gain = rig->getParameterIndex("Src", "Gain");
+    ASSERT_GE(gain, 0);
+    rig->addMidiEvent(AM_MidiEvent::kParameterChange, gain, 130, 5.0f, 0.0f);
+    EXPECT_FLOAT_EQ(rig->getParameterValue(gain, false), 1.0f) << "not at once on the calling thread";
+    rig->render(256);
+    EXPECT_EQ((std::vector<float>(rig->source->gainLog.begin(), rig->source->gainLog.begin() + 4)),
+              (std::vector<float>{1.0f, 1.0f, 5.0f, 5.0f}));
+
+    // A 0-frame block renders nothing and divides by nothing: it applies the
+    // parameter changes and carries the other events.
+    rig->recorder->clear();
+    const int calls = rig->source->calls;
+    const float gainBefore = rig->getOutputGain();
+    rig->addMidiEvent(AM_MidiEvent::kParameterChange, gain, 3, 7.0f, 0.0f);
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 3, 60.0f, 100.0f);
+    rig->render(0);
+    EXPECT_EQ(rig->source->calls, calls);
+    EXPECT_FLOAT_EQ(rig->getParameterValue(gain, false), 7.0f);
+    EXPECT_FLOAT_EQ(rig->getOutputGain(), gainBefore);
+    EXPECT_TRUE(rig->recorder->events().empty());
+    rig->render(64);
+    ASSERT_EQ(rig->recorder->count, 1);
+    EXPECT_EQ(rig->recorder->seen[0].offset, 3);
+}
+
+TEST_F(BlockRoutine, BypassWritesSilenceAndKeepsReleases)
+{
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 0, 61.0f, 100.0f);
+    rig->render(64);
+    rig->recorder->clear();
+    rig->setBypassed(true);
+    std::fill(rig->output[0].begin(), rig->output[0].end(), 7.0f);
+    std::fill(rig->output[1].begin(), rig->output[1].end(), 7.0f);
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 10, 61.0f, 0.0f);   // release of a held note
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 12, 62.0f, 100.0f); // a new note: not started
+    rig->addMidiEvent(AM_MidiEvent::kSustain, 0, 20, 64.0f, 0.0f);
+    const int calls = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(rig->source->calls, calls);
+    for (std::size_t t = 64; t < 128; ++t) {
+        ASSERT_EQ(rig->output[0][t], 0.0f);
+        ASSERT_EQ(rig->output[1][t], 0.0f);
+    }
+    EXPECT_EQ(rig->recorder->noteOffs[61], 1);
+    EXPECT_EQ(rig->recorder->noteOns[62], 0);
+    EXPECT_EQ(rig->recorder->count, 2);
+    rig->setBypassed(false);
+    rig->render(64);
+    EXPECT_GT(rig->source->calls, calls);
+}
+
+// ---------------------------------------------------------------------------
+// Post-load fade
+
+TEST_F(BlockRoutine, PatchLoadMutesThreeBlocksThenFadesInOverTheHeldSample)
+{
+    rig->setOption(1, 1);
+    rig->source->mode = StubSource::kConstant;
+    rig->render(256);
+    EXPECT_EQ(rig->output[0][255], 1.0f);
+    EXPECT_EQ(rig->getFadeState(), 4);
+    const int resets = rig->source->resets;
+
+    rig->loadPatchFromMemory("", 0, 0);
+    EXPECT_EQ(rig->getFadeState(), 1);
+    EXPECT_EQ(rig->getFadeGain(), 0.0f);
+    std::vector<float> tail;
+    for (int block = 0; block < 3; ++block) {
+        const int calls = rig->source->calls;
+        rig->render(256);
+        EXPECT_EQ(chunkCalls(calls), (std::vector<int>{1, 1, 1, 1})) << "one chunk per sub-block while muted";
+        EXPECT_EQ(rig->getFadeState(), 2 + block);
+        if (block == 0) {
+            EXPECT_EQ(rig->source->resets, resets + 1) << "the second silent block runs on a reset engine";
+        }
+    }
+    // The held last sample decays by 0.99 per sample under the silence.
+    float held = 1.0f;
+    for (int t = 256; t < 1024; ++t) {
+        held *= 0.99f;
+        ASSERT_FLOAT_EQ(rig->output[0][static_cast<std::size_t>(t)], held) << t;
+    }
+    // Then the fade: at most 0.0005 per sample, so at least 2000 samples from 0 to 1.
+    rig->renderBlocks({256, 256, 256, 256, 256, 256, 256, 256});
+    float level = 0.0f;
+    for (int block = 0; block < 8; ++block) {
+        const float step = std::min(0.0005f, (1.0f - level) / 256.0f);
+        for (int i = 0; i < 256; ++i) {
+            const auto t = static_cast<std::size_t>(1024 + block * 256 + i);
+            held *= 0.99f;
+            level += step;
+            ASSERT_NEAR(rig->output[0][t], level + held, 2e-5f) << t;
+            ASSERT_LE(rig->output[0][t] - rig->output[0][t - 1], 0.0005f + 2e-5f) << t;
+        }
+        level = level > 0.99999f ? 1.0f : level;
+    }
+    EXPECT_EQ(rig->getFadeGain(), 1.0f);
+}
+
+TEST_F(BlockRoutine, FirstBlockIsNeverMutedAndItsOfflineTickRunsOnTheMainThread)
+{
+    HostCalls host;
+    rig->setHostCallback(&HostCalls::record, &host);
+    rig->setLatency(3);
+    rig->setRenderMode(1);
+    rig->source->mode = StubSource::kConstant;
+    rig->render(64);
+    EXPECT_EQ(rig->output[0][0], 1.0f);
+    EXPECT_TRUE(host.calls.empty()) << "no host callback on the audio thread";
+    EXPECT_TRUE(rig->hasDeferredWork());
+    rig->runDeferredWork();
+    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{3, 3}}));
+    rig->render(64);
+    EXPECT_FALSE(rig->hasDeferredWork()) << "the tick is recorded once";
+}
+
+// ---------------------------------------------------------------------------
+// Meters and timer
+
+TEST_F(BlockRoutine, LevelFollowers)
+{
+    EngineData& data = engine();
+    std::vector<float> samples(4096, 1.0f);
+    data.outputChannels[0] = samples.data();
+    data.outputChannels[1] = nullptr;
+    rig->measureLevels(1, 2, 64);
+    const float one = std::sqrt(0.03f);
+    EXPECT_FLOAT_EQ(rig->getOutputLevels()[0], one);
+    EXPECT_EQ(rig->getOutputLevels()[1], -1.0f) << "no buffer";
+    EXPECT_EQ(rig->getOutputLevels()[2], -1.0f) << "beyond the metered channels";
+    EXPECT_FLOAT_EQ(rig->getMeterFields()->channelLevels[1][0], one);
+
+    std::fill(samples.begin(), samples.end(), 0.0f);
+    rig->measureLevels(1, 2, 64);
+    EXPECT_FLOAT_EQ(rig->getOutputLevels()[0], 0.93f * one) << "silence only decays";
+    rig->measureLevels(1, 2, 3);
+    EXPECT_FLOAT_EQ(rig->getOutputLevels()[0], 0.93f * 0.93f * one) << "fewer than 4 frames read nothing";
+    const float before = rig->getOutputLevels()[0];
+    samples = {1.0f, 1.0f, 1.0f, 1.0f, 9.0f, 9.0f};
+    data.outputChannels[0] = samples.data();
+    rig->measureLevels(1, 2, 6);
+    EXPECT_FLOAT_EQ(rig->getOutputLevels()[0], std::sqrt(0.03f * 4.0f / 6.0f) + 0.93f * before);
+
+    // A full-scale sine settles near 2.474 * 0.7071.
+    std::vector<float> sine(64);
+    for (int block = 0; block < 400; ++block) {
+        for (int i = 0; i < 64; ++i)
+            sine[static_cast<std::size_t>(i)] =
+                std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(block * 64 + i) / 32.0f);
+        data.outputChannels[0] = sine.data();
+        rig->measureLevels(1, 2, 64);
+    }
+    EXPECT_NEAR(rig->getOutputLevels()[0], 1.75f, 0.01f);
+
+    // Without input ports every input follower reads 0.
+    rig->setInputPorts(0);
+    rig->measureLevels(0, 2, 64);
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(rig->getInputLevels()[c], 0.0f);
+}
+
+TEST_F(BlockRoutine, TimerReportsLatencyAsTheHostAskedForIt)
+{
+    HostCalls host;
+    rig->setHostCallback(&HostCalls::record, &host);
+
+    // Bit 1: every 20th tick, starting with the first.
+    rig->setMask(2);
+    std::vector<int> ticks;
+    for (int tick = 1; tick <= 41; ++tick) {
+        rig->setLatency(tick);
+        const std::size_t before = host.calls.size();
+        rig->onTimer();
+        if (host.calls.size() > before)
+            ticks.push_back(tick);
+    }
+    EXPECT_EQ(ticks, (std::vector<int>{1, 21, 41}));
+
+    // Bits 3 and 4 (two hosts): after a processing reset or a transport change.
+    rig->setMask(24);
+    host.calls.clear();
+    rig->setLatency(100);
+    rig->onTimer();
+    EXPECT_TRUE(host.calls.empty());
+    rig->resetProcessing();
+    rig->onTimer();
+    EXPECT_EQ(host.calls.size(), 1u);
+    rig->setLatency(101);
+    rig->setTransportChanged();
+    rig->onTimer();
+    EXPECT_EQ(host.calls.size(), 2u);
+
+    // The module graph's latency is picked up and reported at the next tick.
+    rig->setMask(1);
+    host.calls.clear();
+    rig->setCircuitLatency(32);
+    rig->onTimer();
+    EXPECT_EQ(rig->getInternalLatency(), 32) << "before the first block: measured on the tick";
+    rig->setCircuitLatency(48);
+    rig->onTimer();
+    EXPECT_EQ(rig->getInternalLatency(), 48);
+    rig->render(64);
+    rig->setCircuitLatency(7);
+    rig->onTimer();
+    EXPECT_EQ(rig->getInternalLatency(), 48) << "once blocks run, the block end measures it";
+    rig->render(64);
+    rig->onTimer();
+    EXPECT_EQ(rig->getInternalLatency(), 7);
+    rig->onTimer();
+    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{3, 32}, {3, 48}, {3, 7}}));
+}
