@@ -3,10 +3,12 @@
 #include "presets/AM_PresetManagerImpl.h"
 
 #include "AudioModulesFrame/AM_CustomParams.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetDatabase.h"
 #include "presets/AM_PresetFileHelpers.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -30,9 +32,20 @@ AM_PresetManagerImpl& AM_PresetManagerImpl::instance()
 
 AM_PresetManagerImpl::~AM_PresetManagerImpl()
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    databases.clear();
-    databaseSource.reset();
+    std::map<std::string, std::shared_ptr<AM_Presets::Database>> closing;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        closing.swap(databases);
+        databaseSource.reset();
+    }
+    // Outside the lock: a delegate that is told may reach the manager.
+    for (auto& [key, database] : closing) {
+        try {
+            database->impl().notifyDelegatesClosing();
+        } catch (const std::exception& error) {
+            logMessage("preset manager: closing the database of %s: %s", key.c_str(), error.what());
+        }
+    }
 }
 
 std::unique_ptr<ModulePresetList> AM_PresetManagerImpl::getModulePresetList(AM_PresetListEditor& editor,
@@ -67,6 +80,21 @@ std::shared_ptr<AM_Presets::Database> AM_PresetManagerImpl::getDatabase(const Pl
     if (database)
         databases.emplace(key, database);
     return database;
+}
+
+void AM_PresetManagerImpl::tickDatabases()
+{
+    std::vector<std::shared_ptr<AM_Presets::Database>> unattended;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : databases) {
+            if (!entry.second->impl().ticksFromTimerList())
+                unattended.push_back(entry.second);
+        }
+    }
+    // Outside the lock: a tick tells the delegates, which may ask the manager again.
+    for (const auto& database : unattended)
+        database->impl().onTimerTick();
 }
 
 void AM_PresetManagerImpl::forgetDatabases()

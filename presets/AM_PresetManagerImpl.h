@@ -11,6 +11,9 @@
 //   when the source has none for a product, the lists run in their "no
 //   database" mode. One database per product is opened and shared by every
 //   list of that product (shared ownership: a list keeps its database alive).
+//   Registering the lists as delegates of their database is the lists'
+//   business; the manager's destructor tells the remaining delegates that
+//   the database closes.
 // - SQLite's process-wide configuration is never touched: sqlite3_config may
 //   only run before SQLite is initialised, and inside a host's process
 //   SQLite may already belong to the host.
@@ -47,7 +50,9 @@ public:
     static AM_PresetManagerImpl& instance();
 
     AM_PresetManagerImpl() = default;
-    /// Releases the databases (the lists that still hold one keep it alive).
+    /// Tells the delegates of every database it opened that the database
+    /// closes (each leaves it), then releases the databases; lists that
+    /// still hold one keep it alive.
     ~AM_PresetManagerImpl();
     AM_PresetManagerImpl(const AM_PresetManagerImpl&) = delete;
     AM_PresetManagerImpl& operator=(const AM_PresetManagerImpl&) = delete;
@@ -67,6 +72,12 @@ public:
 
     /// [main] The shared database of a product, opened on first use; null without one.
     std::shared_ptr<AM_Presets::Database> getDatabase(const PluginIdentity* identity);
+
+    /// [main] The poll of the databases that no editor's timer list ticks
+    /// (ticksFromTimerList false), so that host-driven preset navigation
+    /// without an editor still sees a finished scan; an adapter's main-thread
+    /// timer calls it.
+    void tickDatabases();
 
     /// [tests] Forgets the opened databases.
     void forgetDatabases();

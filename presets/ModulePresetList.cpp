@@ -74,6 +74,18 @@ void ModulePresetList::setCurrentPreset(const std::string& path, const std::stri
     currentPresetId.reset();
     if (select && item != nullptr && item->entry && item->entry->presetID > 0)
         currentPresetId = item->entry->presetID;
+    else if (!path.empty() && database && databaseState() == 6)
+        currentPresetId = findDatabaseId(path);
+}
+
+std::optional<std::int64_t> ModulePresetList::findDatabaseId(const std::string& path) const
+{
+    try {
+        return database->impl().getPresetIDForPath(path);
+    } catch (const std::exception& error) {
+        logMessage("preset list %s: looking up %s: %s", longName.c_str(), path.c_str(), error.what());
+        return std::nullopt;
+    }
 }
 
 void ModulePresetList::setPendingPreset(const std::string& text, const std::string& extension)

@@ -122,8 +122,9 @@ public:
 
     // --- current preset, pending preset, timer (ModulePresetList.cpp) -------------------
     /// [main] Makes the preset current: path, name, its extension and folder;
-    /// `item` (used only with `select`) gives its database id. Called by the
-    /// loads and saves and by the state undo record (select false).
+    /// `item` (used only with `select`) gives its database id, which a ready
+    /// database is otherwise asked for by path. Called by the loads and saves
+    /// and by the state undo record (select false).
     void setCurrentPreset(const std::string& path, const std::string& name, const PresetListItem* item,
                           bool select);
     /// [any] Stores a preset handed over by the host's state restore (a name,
@@ -285,6 +286,8 @@ public:
 
 private:
     void readSettings();
+    std::optional<std::int64_t> findDatabaseId(const std::string& path) const;
+    void registerSavedPreset(const boost::filesystem::path& path, bool replaced);
     void takeUpPendingPreset(const std::string& text, const std::string& extension);
     bool loadPath(const std::string& path, const PresetListItem* item);
     bool loadStep(int direction, std::int32_t& index);

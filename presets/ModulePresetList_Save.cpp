@@ -5,6 +5,7 @@
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/linux/AM_SpecialFolders.h"
+#include "presets/AM_PresetDatabase.h"
 #include "presets/AM_PresetFileHelpers.h"
 #include "presets/AM_PresetFileWriter.h"
 
@@ -107,7 +108,8 @@ bool ModulePresetList::savePatch(const std::string& name, bool overCurrentPreset
 
     const bool replacesCurrent = overCurrentPreset && currentPresetPath == path.string();
     const fs::file_status status = fs::symlink_status(path, error);
-    if (status.type() != fs::file_not_found && !replacesCurrent) {
+    const bool replaced = status.type() != fs::file_not_found;
+    if (replaced && !replacesCurrent) {
         const std::int32_t choice = editor.fileExistsChoice();
         if (choice == kFileExistsBackUp) {
             std::string reason;
@@ -136,6 +138,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool overCurrentPreset
         return false;
     }
 
+    registerSavedPreset(path, replaced);
     editor.addStateUndoRecord("preset", this);
     setCurrentPreset(path.string(), name, nullptr, true);
     if (listKind != kPresetListModulePresets) {
@@ -168,4 +171,23 @@ std::string ModulePresetList::buildSavePath(bool unique, const std::string& name
     if (unique && fs::symlink_status(path, error).type() != fs::file_not_found)
         return makeUniqueName(*folder, base, nameLengthLimit, extension);
     return path.string();
+}
+
+// A ready database learns of the saved file at once: a new file gets its row
+// (and the lists their broadcasts), a replaced one is read again under its id
+// with its marks kept, as a file-system event would have it. Without a ready
+// database the next scan finds the file.
+void ModulePresetList::registerSavedPreset(const fs::path& path, bool replaced)
+{
+    if (!database || databaseState() != 6)
+        return;
+    AM_Presets::Database::Impl& impl = database->impl();
+    try {
+        if (replaced && impl.getPresetIDForPath(path))
+            impl.pathModified(path, AM_FilesystemObserver::kFile);
+        else
+            impl.addPresetFileIfValid(path, 0, false);
+    } catch (const std::exception& failure) {
+        logMessage("preset list %s: registering %s: %s", longName.c_str(), path.string().c_str(), failure.what());
+    }
 }

@@ -1,5 +1,6 @@
 #include "presets/AM_PresetManagerImpl.h"
 
+#include "presets/AM_DatabaseUpdatesDelegate.h"
 #include "presets/AM_PresetDatabase.h"
 #include "presets/AM_PresetFileHelpers.h"
 
@@ -85,4 +86,33 @@ TEST_F(PresetManagerTest, ListsOfAProductShareOneDatabase)
 
     manager.forgetDatabases();
     EXPECT_EQ(first->database.use_count(), 2);
+}
+
+// A delegate that leaves its database when told that it closes, as the lists do.
+class ClosingRecorder : public AM_Presets::DatabaseUpdatesDelegate {
+public:
+    void handleDatabaseClosing(AM_Presets::Database* database) override
+    {
+        ++closings;
+        database->impl().removeDelegate(this);
+    }
+    int closings = 0;
+};
+
+// The manager's end tells the delegates of its databases before it lets them go.
+TEST_F(PresetManagerTest, EndOfTheManagerClosesItsDatabases)
+{
+    ClosingRecorder delegate;
+    std::shared_ptr<AM_Presets::Database> database;
+    {
+        AM_PresetManagerImpl manager;
+        manager.setDatabaseSource(std::make_shared<CountingSource>());
+        database = manager.getDatabase(editor->getPluginIdentity());
+        ASSERT_NE(database, nullptr);
+        database->impl().addDelegate(&delegate, nullptr);
+        manager.tickDatabases();
+        EXPECT_EQ(delegate.closings, 0);
+    }
+    EXPECT_EQ(delegate.closings, 1);
+    EXPECT_EQ(database->impl().delegateCount(), 0u);
 }

@@ -3,6 +3,7 @@
 #include "presets/AM_PresetDatabase.h"
 #include "presets/AM_PresetFileWriter.h"
 
+#include "AM_PresetLibraryFixture.h"
 #include "AM_PresetListTestKit.h"
 #include "support/AM_TestSupport.h"
 
@@ -365,6 +366,42 @@ TEST_F(PresetListTest, DatabaseStateGatesListingAndStepping)
 
     database->impl().state.store(6);
     EXPECT_EQ(list->loadNextPreset(), 0);
+    list.reset();
+}
+
+// A ready database learns of saved presets at once and gives the current
+// preset its id, whether the list made it current or the host did.
+TEST_F(PresetListTest, SavedPresetsJoinAReadyDatabase)
+{
+    makeList(); // makes the preset folder
+    AM_PresetTest::Library library;
+    library.searchPaths = {{"Local", presetFolder()}};
+    std::shared_ptr<AM_Presets::Database> database = library.open(":memory:");
+    AM_PresetTest::Library::scanAndWait(*database, library);
+    database->impl().state.store(6);
+    makeList(kPresetListAllFormats, "Presets", "Presets", 0, database);
+
+    savePreset("Alpha", 1.0f);
+    const fs::path alpha = presetFolder() / "Alpha.z2o";
+    const std::optional<std::int64_t> id = database->impl().getPresetIDForPath(alpha);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(list->currentPresetId, id);
+
+    editor->fileExistsAnswer = kFileExistsOverwrite;
+    savePreset("Alpha", 2.0f);
+    EXPECT_EQ(database->impl().getPresetIDForPath(alpha), id);
+    EXPECT_EQ(list->currentPresetId, id);
+
+    list->setCurrentPreset("", "...", nullptr, false);
+    EXPECT_FALSE(list->currentPresetId.has_value());
+    list->setCurrentPreset(alpha.string(), "Alpha", nullptr, false);
+    EXPECT_EQ(list->currentPresetId, id);
+
+    // Outside every search path, or while the database is not ready: no id, no row.
+    database->impl().state.store(3);
+    savePreset("Beta", 3.0f);
+    EXPECT_FALSE(list->currentPresetId.has_value());
+    EXPECT_FALSE(database->impl().getPresetIDForPath(presetFolder() / "Beta.z2o").has_value());
     list.reset();
 }
 
