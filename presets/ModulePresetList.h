@@ -105,6 +105,7 @@ public:
     struct RestoreSnapshot {
         std::string name;
         std::string path;
+        std::optional<std::int64_t> presetId; // the entry's database id, when it had one
         std::vector<std::uint8_t> state;
     };
 

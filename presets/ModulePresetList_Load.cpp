@@ -131,7 +131,8 @@ std::int32_t ModulePresetList::loadPreviousPreset()
 
 void ModulePresetList::takeRestoreSnapshot()
 {
-    restoreSnapshot = RestoreSnapshot{currentPresetName, currentPresetPath, editor.getStateInfo(longName.c_str())};
+    restoreSnapshot = RestoreSnapshot{currentPresetName, currentPresetPath, currentPresetId,
+                                      editor.getStateInfo(longName.c_str())};
 }
 
 bool ModulePresetList::restoreCurrentPreset()
@@ -144,6 +145,8 @@ bool ModulePresetList::restoreCurrentPreset()
                               static_cast<std::int32_t>(snapshot.state.size()), longName.c_str()))
         return false;
     setCurrentPreset(snapshot.path, snapshot.name, nullptr, false);
+    if (snapshot.presetId)
+        currentPresetId = snapshot.presetId;
     if (!snapshot.path.empty() && (listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt)) {
         writeCoreText(AM_PresetCoreText::PFile, fs::path(snapshot.path).filename().string());
         writeCoreText(AM_PresetCoreText::PFold, currentPresetFolder);
