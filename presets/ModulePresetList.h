@@ -18,7 +18,9 @@
 // - Database: a shared reference to the preset database, or none. Without
 //   one the list runs in its "no database" mode and lists its folder from
 //   disk. With one the list counts as ready only in state 6 and lists
-//   nothing while the state is not usable (2, 3 or 6).
+//   nothing while the state is not usable (2, 3 or 6); a ready database is
+//   told of every saved preset and gives the current preset its id. The
+//   list is not yet a delegate of its database.
 // - Load order of every preset load (item, file, restore): state undo
 //   record "preset" -> engine reads the text -> current preset and "PFile" /
 //   "PFold" -> "PRESET_CHANGED_VIA_GUI" to "AudioMan" -> message 70.
