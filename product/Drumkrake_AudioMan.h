@@ -9,9 +9,15 @@
 // - The module graph, children in order (the base puts "PCore" first into
 //   the main circuit):
 //     main circuit: VCC, Seq1, Scope1, Delay1
-//     VCC (8 voices): LFO1, MMap1, PhsIV, VCA1, VCA2
+//     VCC (8 voices): ENV1, ENV2, LFO1, MMap1, PhsIV, VCA1, VCA2
 //     PhsIV: Osc1, Osc2, Multi1, Multi2, Filt1, Lag1
-//   The two envelopes ENV1 and ENV2 join VCC ahead of LFO1 with their class.
+//   Both envelopes require the voice's key for trigger-source gates and get
+//   the trigger list below.
+// - Channel buffers: the oscillator module renders each voice into buffers 2
+//   and 3, which the two voice mixers consume (clearing them) and add, panned,
+//   into the output pair 0 and 1. So a voice rendered only for its control
+//   outputs (the voice circuit's silent display voice) is never heard, and the
+//   mixers never read the pair they write.
 // - All or nothing: the graph is made and wired while detached from the
 //   instance and handed to the main circuit only when every module exists. A
 //   failure (an exception of a module's construction) leaves the instance
@@ -30,6 +36,8 @@ public:
     static constexpr int kVoices = 8;
     static constexpr int kChannelBuffers = 10;
     static constexpr int kTriggerSources = 5;
+    static constexpr int kOutputBuffer = 0;  // the stereo output pair 0, 1
+    static constexpr int kVoiceBuffer = 2;   // a voice's two outputs, buffers 2, 3
     static constexpr std::int32_t kVersionNumber = 0x10002;
 
     // [main] The base with its own host, 10 channel buffers and no matrix

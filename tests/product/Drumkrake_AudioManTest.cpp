@@ -1,7 +1,10 @@
 #include "product/Drumkrake_AudioMan.h"
 
+#include "Drumkrake_TestPlayer.h"
+
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_ModMapper.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
@@ -9,6 +12,8 @@
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 #include "product/AM_Lfo.h"
+#include "product/Lumo_Delay.h"
+#include "product/Vindrel_ADSR.h"
 #include "product/Vindrel_Filter.h"
 #include "product/Vindrel_Lag.h"
 #include "product/Vindrel_ModOsc.h"
@@ -18,23 +23,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kForeignId = AM_fourCharCode("TaXx");
+using namespace DrumkrakeTest;
 
-std::unique_ptr<Drumkrake_AudioMan> makeInstance(std::uint32_t id = kDrumkrakePluginId)
-{
-    auto instance = std::make_unique<Drumkrake_AudioMan>(id);
-    instance->setPluginFormat("CLAP");
-    instance->setHostName("TestHost");
-    instance->createCoreObjects();
-    return instance;
-}
+constexpr std::uint32_t kForeignId = AM_fourCharCode("TaXx");
 
 std::vector<std::string> childIds(AM_AudioObject* parent)
 {
@@ -48,6 +50,26 @@ template <typename Module>
 Module* moduleOf(Drumkrake_AudioMan& instance, const char* id)
 {
     return dynamic_cast<Module*>(AM_AudioObject::findByShortName(instance.getMainCircuit(), id));
+}
+
+void setParameter(Drumkrake_AudioMan& instance, const char* module, const char* code, float value)
+{
+    const int index = instance.getParameterIndex(module, code);
+    ASSERT_GE(index, 0) << module << " " << code;
+    instance.setParameterValue(index, false, value);
+}
+
+bool isSubnormal(float x)
+{
+    return x != 0.0f && std::fabs(x) < std::numeric_limits<float>::min();
+}
+
+float peak(const std::vector<float>& signal, std::size_t from, std::size_t to)
+{
+    float result = 0.0f;
+    for (std::size_t i = from; i < std::min(to, signal.size()); ++i)
+        result = std::max(result, std::fabs(signal[i]));
+    return result;
 }
 
 TEST(DrumkrakeAudioMan, ProductIdentity)
@@ -84,30 +106,176 @@ TEST(DrumkrakeAudioMan, ModuleTreeInItsOrder)
     EXPECT_EQ(childIds(main), (std::vector<std::string>{"PCore", "VCC", "Seq1", "Scope1", "Delay1"}));
     auto* voices = moduleOf<AM_VoiceCircuit>(*instance, "VCC");
     ASSERT_NE(voices, nullptr);
-    EXPECT_EQ(childIds(voices), (std::vector<std::string>{"LFO1", "MMap1", "PhsIV", "VCA1", "VCA2"}));
+    EXPECT_EQ(childIds(voices),
+              (std::vector<std::string>{"ENV1", "ENV2", "LFO1", "MMap1", "PhsIV", "VCA1", "VCA2"}));
     auto* osc = moduleOf<Vindrel_Osc>(*instance, "PhsIV");
     ASSERT_NE(osc, nullptr);
     EXPECT_EQ(childIds(osc), (std::vector<std::string>{"Osc1", "Osc2", "Multi1", "Multi2", "Filt1", "Lag1"}));
 
-    // Every id once, with the module's stated parameter count.
-    const std::pair<const char*, int> counts[] = {
-        {"VCC", voices->getParameterCount()}, {"LFO1", 13}, {"MMap1", 5},   {"PhsIV", 37}, {"Osc1", 25},
-        {"Osc2", 25},  {"Multi1", 8}, {"Multi2", 8}, {"Filt1", 14},  {"Lag1", 4},    {"VCA1", 9},
-        {"VCA2", 9},   {"Seq1", 171}, {"Scope1", 10}, {"Delay1", 11}};
-    for (const auto& [id, count] : counts) {
-        SCOPED_TRACE(id);
-        AM_AudioObject* module = AM_AudioObject::findByShortName(main, id);
+    // The 17 modules in creation order behind the core objects: id, label,
+    // parent and the parameter count each states; each listed once.
+    struct Row {
+        const char* id;
+        const char* label;
+        const char* parent;
+        int parameters;
+    };
+    const Row rows[] = {
+        {"VCC", "VoiceCircuit", "main", voices->getParameterCount()},
+        {"ENV1", "Env1", "VCC", 18},        {"ENV2", "Env2", "VCC", 18},
+        {"LFO1", "LFO1", "VCC", 13},        {"MMap1", "MMap1", "VCC", 5},
+        {"PhsIV", "Drumkrake", "VCC", 37},  {"Osc1", "Oscillator1", "PhsIV", 25},
+        {"Osc2", "Oscillator2", "PhsIV", 25}, {"Multi1", "Multiple1", "PhsIV", 8},
+        {"Multi2", "Multiple2", "PhsIV", 8}, {"Filt1", "Filter1", "PhsIV", 14},
+        {"Lag1", "Lag1", "PhsIV", 4},       {"VCA1", "VoiceMix1", "VCC", 9},
+        {"VCA2", "VoiceMix2", "VCC", 9},    {"Seq1", "Sequencer1", "main", 171},
+        {"Scope1", "Scope1", "main", 10},   {"Delay1", "Delay", "main", 11},
+    };
+    constexpr int kCoreModules = 3;  // main, PCore, iCom
+    ASSERT_EQ(instance->getNumModules(), kCoreModules + 17);
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(row.id);
+        const AM_ModuleDirectoryEntry* entry = instance->getModuleEntry(kCoreModules + static_cast<int>(r));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->shortName, row.id);
+        EXPECT_STREQ(entry->longName, row.label);
+        AM_AudioObject* module = AM_AudioObject::findByShortName(main, row.id);
         ASSERT_NE(module, nullptr);
-        EXPECT_EQ(module->getParameterCount(), count);
+        ASSERT_NE(module->getAudioParent(), nullptr);
+        EXPECT_STREQ(module->getAudioParent()->getShortName(), row.parent);
+        EXPECT_EQ(module->getParameterCount(), row.parameters);
         int found = 0;
         for (int i = 0; i < instance->getEngineData()->moduleListCount; ++i) {
             AM_AudioObject* listed = instance->getEngineData()->moduleList[i];
-            found += listed != nullptr && std::string(listed->getShortName()) == id ? 1 : 0;
+            found += listed != nullptr && std::string(listed->getShortName()) == row.id ? 1 : 0;
         }
         EXPECT_EQ(found, 1);
     }
     EXPECT_EQ(voices->getParameterCount() - voices->getCircuitParameterCount(), 34);
     EXPECT_EQ(voices->getVoiceCount(), Drumkrake_AudioMan::kVoices);
+}
+
+TEST(DrumkrakeAudioMan, EnvelopesTakeTheProductTriggerSources)
+{
+    auto instance = makeInstance();
+    auto* osc = moduleOf<Vindrel_Osc>(*instance, "PhsIV");
+    auto* lfo = moduleOf<AM_Lfo>(*instance, "LFO1");
+    ASSERT_TRUE(osc && lfo);
+    const char* const names[] = {"Gate", "Loop", "LFO1", "ModSeq1", "ModSeq2"};
+    for (const char* id : {"ENV1", "ENV2"}) {
+        SCOPED_TRACE(id);
+        auto* envelope = moduleOf<Vindrel_ADSR>(*instance, id);
+        ASSERT_NE(envelope, nullptr);
+        EXPECT_TRUE(envelope->requiresGate());
+        EXPECT_NE(envelope->getFlags() & AM_AudioFlagAlwaysActive, 0u);
+        EXPECT_EQ(envelope->getTriggerCount(), Drumkrake_AudioMan::kTriggerSources);
+        AM_ModOutputInfo info{};
+        envelope->getModOutputInfo(0, &info);
+        EXPECT_STREQ(info.name, id[3] == '1' ? "Env1" : "Env2");
+        EXPECT_EQ(info.kind, 0x590000u);
+
+        // The catalogue offers the five names, and each selects its source in this graph.
+        const int trigger = instance->getParameterIndex(id, "Trig");
+        ASSERT_GE(trigger, 0);
+        EXPECT_EQ(instance->findParameter(id, "Trig")->maximum, 4.0f);
+        const FixedString32* offered = nullptr;
+        ASSERT_EQ(instance->getParameterValueNames(trigger, &offered, false), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(offered[i].view(), names[i]);
+        struct Choice {
+            int value;
+            int32_t mode;
+            AM_AudioObject* source;
+            int32_t mask;
+        };
+        const Choice choices[] = {{2, Vindrel_ADSR::kModuleMode, lfo, 0},
+                                  {3, Vindrel_ADSR::kPatternMode, osc, 1},
+                                  {4, Vindrel_ADSR::kPatternMode, osc, 2},
+                                  {1, Vindrel_ADSR::kLoopMode, nullptr, 2},
+                                  {0, Vindrel_ADSR::kGateMode, nullptr, 2}};
+        for (const Choice& choice : choices) {
+            SCOPED_TRACE(names[choice.value]);
+            instance->setParameterValue(trigger, false, static_cast<float>(choice.value));
+            EXPECT_EQ(envelope->getMode(), choice.mode);
+            EXPECT_EQ(envelope->getLinkedSource(), choice.source);
+            if (choice.mode == Vindrel_ADSR::kPatternMode) {
+                EXPECT_EQ(envelope->getPatternMask(), choice.mask);
+            }
+        }
+    }
+}
+
+TEST(DrumkrakeAudioMan, CatalogueHoldsEveryParameterOfEveryModuleOnce)
+{
+    auto instance = makeInstance();
+    int total = 0;
+    for (int module = 0; module < instance->getNumModules(); ++module) {
+        AM_AudioObject* object = instance->findModuleByIndex(module);
+        ASSERT_NE(object, nullptr) << module;
+        SCOPED_TRACE(object->getShortName());
+        const bool product = module >= 3;  // the graph's modules keep their values themselves
+        for (int k = 0; k < object->getParameterCount(); ++k) {
+            SCOPED_TRACE(k);
+            const int index = instance->findParameterIndex(module, k);
+            ASSERT_GE(index, 0);
+            const ParamDef* record = instance->getParameterRecord(index, false);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->moduleId, module);
+            EXPECT_EQ(record->indexInModule, k);
+            // A data parameter's bytes are the module's own.
+            void* own = object->getParameterValuePointer(k);
+            if (product && own != nullptr && record->kind() == AM_ParamTypeData) {
+                EXPECT_EQ(instance->getParameterData(index), own);
+            }
+        }
+        total += object->getParameterCount();
+    }
+    EXPECT_EQ(instance->getNumParameters(), total);
+}
+
+TEST(DrumkrakeAudioMan, ControlBusRowsAreTheOnesTheRenderRoutineReads)
+{
+    // The voice render routine reads fixed rows: the main circuit's four
+    // controllers at 1..4, the voice circuit's outputs from 5 with the gate
+    // first, ENV1 and ENV2 at 13 and 14, LFO1's four outputs at 15..18.
+    auto instance = makeInstance();
+    struct Row {
+        int row;
+        const char* module;
+        int output;
+        const char* name;
+    };
+    const Row rows[] = {
+        {1, "main", 0, "ModWhl"},  {2, "main", 1, "PitchW"},  {3, "main", 2, "CtrlA"},
+        {4, "main", 3, "CtrlB"},   {5, "VCC", 0, "Gate"},     {6, "VCC", 1, "Velocity"},
+        {12, "VCC", 7, "StackVoice"}, {13, "ENV1", 0, "Env1"}, {14, "ENV2", 0, "Env2"},
+        {15, "LFO1", 0, "LFO1 Tri"}, {16, "LFO1", 1, "LFO1 Sqr"}, {17, "LFO1", 2, "LFO1 Rnd"},
+        {18, "LFO1", 3, "LFO1 Sine"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        AM_AudioObject* module = AM_AudioObject::findByShortName(instance->getMainCircuit(), row.module);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->getFirstModBuffer() + row.output, row.row);
+        EXPECT_LT(row.output, module->getModBufferCount());
+        AM_ModOutputInfo info{};
+        module->getModOutputInfo(row.output, &info);
+        EXPECT_STREQ(info.name, row.name);
+    }
+    // The rows the oscillator module's initData writes for the routine, and
+    // the envelopes' and the LFO's own output rows, agree with the numbering.
+    const Vindrel_OscParams& p = *moduleOf<Vindrel_Osc>(*instance, "PhsIV")->getParams();
+    EXPECT_EQ(p.modWheelRow, 1);
+    EXPECT_EQ(p.pitchWheelRow, 2);
+    EXPECT_EQ(p.breathRow, 3);
+    EXPECT_EQ(p.xpressRow, 4);
+    EXPECT_EQ(p.gateRow, 5);
+    EXPECT_EQ(p.envelopeRow, 13);
+    EXPECT_EQ(p.outputRow, moduleOf<Vindrel_Osc>(*instance, "PhsIV")->getFirstModBuffer());
+    EXPECT_EQ(moduleOf<Vindrel_ADSR>(*instance, "ENV1")->ownGlobalRecord()->outputRow, 13);
+    EXPECT_EQ(moduleOf<Vindrel_ADSR>(*instance, "ENV2")->ownGlobalRecord()->outputRow, 14);
+    EXPECT_EQ(moduleOf<AM_Lfo>(*instance, "LFO1")->ownGlobalRecord()->outputRow, 15);
 }
 
 TEST(DrumkrakeAudioMan, ClientsKnowTheirOscillator)
@@ -238,16 +406,110 @@ TEST(DrumkrakeAudioMan, TunedRoutineOnceTheHostGivesARate)
     ASSERT_GE(entry, 0);
     EXPECT_EQ(voices->getEntry(entry)->routine, &Vindrel_Osc::renderVoiceDirect);
 
-    EngineData& engine = *instance->getEngineData();
-    engine.sampleRate = 32000.0f;
-    engine.inverseSampleRate = 1.0f / 32000.0f;
-    engine.sampleRateDouble = 32000.0;
-    engine.secondsPerSample = 1.0 / 32000.0;
-    engine.sampleRateInt = 32000;
-    instance->resetProcessing();
-    voices->applyPendingChanges(&engine);
+    activate(*instance, 32000.0f);
+    voices->applyPendingChanges(instance->getEngineData());
     EXPECT_EQ(voices->getEntry(entry)->routine, &Vindrel_Osc::renderVoiceTuned);
     EXPECT_EQ(osc->getParams()->tunedRate, 36000.0f);
+}
+
+TEST(DrumkrakeAudioMan, InstancesAtTwoRatesKeepTheirOwnTuning)
+{
+    // Two instances render in turn at 44.1 and 96 kHz; each keeps the spline
+    // of its own rate, the one an instance at that rate builds alone.
+    Player low(44100.0f);
+    Player high(96000.0f);
+    low.note(60.0f, 100.0f);
+    high.note(67.0f, 100.0f);
+    for (int b = 0; b < 20; ++b) {
+        low.render(EngineData::kSamplesPerBuffer);
+        high.render(EngineData::kSamplesPerBuffer);
+    }
+    const auto tuning = [](Player& player) { return moduleOf<Vindrel_Osc>(*player.instance, "PhsIV")->getParams(); };
+    EXPECT_EQ(tuning(low)->tunedRate, 44100.0f);
+    EXPECT_EQ(tuning(high)->tunedRate, 96000.0f);
+    for (Player* played : {&low, &high}) {
+        Player alone(played->engine().sampleRate);
+        SCOPED_TRACE(alone.engine().sampleRate);
+        EXPECT_EQ(std::memcmp(tuning(*played)->filterTuning, tuning(alone)->filterTuning,
+                              sizeof(Vindrel_OscParams::filterTuning)),
+                  0);
+    }
+    EXPECT_NE(std::memcmp(tuning(low)->filterTuning, tuning(high)->filterTuning, sizeof(Vindrel_OscParams::filterTuning)),
+              0);
+}
+
+TEST(DrumkrakeAudioMan, NoteSoundsThroughTheBlockRoutineAndEndsAfterItsRelease)
+{
+    PlainFloatingPoint plain;
+    Player player;
+    constexpr int kRate = 48000;
+    player.render(kRate / 10);
+    // An idle instance is silent: the voice circuit's display voice renders
+    // the oscillator for its control outputs only.
+    EXPECT_EQ(peak(player.left, 0, player.left.size()), 0.0f);
+    EXPECT_EQ(peak(player.right, 0, player.right.size()), 0.0f);
+
+    player.note(60.0f, 100.0f);
+    player.render(kRate / 2);
+    const int voice = player.playingVoice();
+    ASSERT_GE(voice, 0);
+    EXPECT_EQ(player.soundingVoices(), 1);
+    const std::size_t held = player.left.size();
+    EXPECT_GT(peak(player.left, held - kRate / 4, held), 0.01f);
+    EXPECT_GT(peak(player.right, held - kRate / 4, held), 0.01f);
+
+    // The envelopes' default release from full level takes about 160 ms; the
+    // mixers then end the voice.
+    player.note(60.0f, 0.0f);
+    player.render(kRate * 140 / 1000);
+    EXPECT_EQ(player.soundingVoices(), 1);
+    player.render(kRate * 60 / 1000);
+    EXPECT_EQ(player.soundingVoices(), 0);
+    EXPECT_EQ(player.voices->getVoice(voice)->state, VoiceState::Free);
+
+    // The delay's tail dies away without subnormal states.
+    player.render(3 * kRate);
+    for (const std::vector<float>* channel : {&player.left, &player.right}) {
+        int bad = 0;
+        for (float x : *channel)
+            bad += !std::isfinite(x) || isSubnormal(x) ? 1 : 0;
+        EXPECT_EQ(bad, 0);
+    }
+}
+
+TEST(DrumkrakeAudioMan, PatternGatesTakeTheVelocityOfTheStepThatOpensThem)
+{
+    // ENV1 follows the first sequencer lane ("ModSeq1"); every gate-on asks
+    // the oscillator module for the lane's step value as its velocity.
+    Player player;
+    Drumkrake_AudioMan& instance = *player.instance;
+    setParameter(instance, "ENV1", "Trig", 3.0f);
+    setParameter(instance, "Seq1", "Div", 16.0f);
+    auto* osc = moduleOf<Vindrel_Osc>(instance, "PhsIV");
+    auto* envelope = moduleOf<Vindrel_ADSR>(instance, "ENV1");
+    ASSERT_EQ(envelope->getLinkedSource(), osc);
+    const float steps[Vindrel_SequencerStore::kSteps] = {50, 0, 80, 0, -20, 30, 30, 0};
+    for (auto& snapshot : osc->getSequencerStore().snapshots)
+        std::copy(std::begin(steps), std::end(steps), snapshot);
+
+    player.note(60.0f, 127.0f);
+    player.render(EngineData::kSamplesPerBuffer);
+    const int voice = player.playingVoice();
+    ASSERT_GE(voice, 0);
+    std::vector<float> velocities;
+    int32_t trigger = 0;
+    for (int b = 0; b < 400 && osc->getVoiceState(voice)->lastStep[0] < 8; ++b) {
+        player.render(EngineData::kSamplesPerBuffer);
+        const Vindrel_ADSRVoiceRecord& record = *envelope->voiceRecord(voice);
+        if (record.trigger != 0 && trigger == 0)
+            velocities.push_back(record.triggerVelocity);
+        trigger = record.trigger;
+    }
+    // Gates open at steps 0, 2 and 5 (6 continues the gate of 5).
+    const std::size_t opening[] = {0, 2, 5};
+    ASSERT_EQ(velocities.size(), std::size(opening));
+    for (std::size_t i = 0; i < std::size(opening); ++i)
+        EXPECT_FLOAT_EQ(velocities[i], 0.01f * steps[opening[i]]) << i;
 }
 
 // Fault injection: the n-th tracked allocation from arming on fails.
