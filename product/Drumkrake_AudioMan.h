@@ -23,6 +23,11 @@
 //   failure (an exception of a module's construction) leaves the instance
 //   with its core objects and no module of the graph, and is logged; it never
 //   leaves buildModules.
+// - Start-up: the catalogue adjustments narrow what hosts may automate or
+//   MIDI-learn and fix four source selectors of PhsIV to their one source; a
+//   second-stage record that is missing ends that stage there. The embedded
+//   default patch is then read with its own length (no byte past the array)
+//   and a binary section of this product's own that holds the labels.
 // - Threads: construction and buildModules run on the thread that creates
 //   the instance [main]; the tables of this unit are compile-time constants.
 
@@ -30,6 +35,7 @@
 #include "ObjectLibrary/AM_FixedString.h"
 
 #include <cstdint>
+#include <string_view>
 
 class Drumkrake_AudioMan : public AM_AudioMan {
 public:
@@ -49,6 +55,14 @@ public:
     // [main] Called once by createCoreObjects: the module graph of the design
     // note under 'TaDk', nothing under another id.
     void buildModules() override;
+    // [main] Called once by the parameter manager inside buildCatalogue, after
+    // every module's definitions are in: the product's flag changes, then its
+    // ranges, defaults and one long name (catalogue copies only; the modules'
+    // tables stay as they are). Nothing under another id.
+    void adjustParameters() override;
+    // [main] Called once while the instance is opened: reads the embedded
+    // default patch (mode 0, a preset). Nothing under another id.
+    void loadDefaultPatch() override;
 
     // [any] Whether the instance carries the synthesizer (plug-in id 'TaDk').
     bool isProductInstance() const;
@@ -56,7 +70,10 @@ public:
     static const char* versionText() noexcept;
     // [any] The envelopes' trigger sources: "Gate", "Loop", "LFO1", "ModSeq1", "ModSeq2".
     static const FixedString32* triggerSourceNames() noexcept;
+    // [any] The embedded default patch text (zero-terminated just past the view).
+    static std::string_view defaultPatchText() noexcept;
 
 private:
     void buildModuleGraph();
+    void adjustRangesAndDefaults();
 };

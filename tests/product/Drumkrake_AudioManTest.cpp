@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_ModMapper.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
@@ -458,10 +459,10 @@ TEST(DrumkrakeAudioMan, NoteSoundsThroughTheBlockRoutineAndEndsAfterItsRelease)
     EXPECT_GT(peak(player.left, held - kRate / 4, held), 0.01f);
     EXPECT_GT(peak(player.right, held - kRate / 4, held), 0.01f);
 
-    // The envelopes' default release from full level takes about 160 ms; the
-    // mixers then end the voice.
+    // The default patch's ENV1 release (15) from full level takes about 70 ms;
+    // the mixers then end the voice.
     player.note(60.0f, 0.0f);
-    player.render(kRate * 140 / 1000);
+    player.render(kRate * 40 / 1000);
     EXPECT_EQ(player.soundingVoices(), 1);
     player.render(kRate * 60 / 1000);
     EXPECT_EQ(player.soundingVoices(), 0);
@@ -510,6 +511,228 @@ TEST(DrumkrakeAudioMan, PatternGatesTakeTheVelocityOfTheStepThatOpensThem)
     ASSERT_EQ(velocities.size(), std::size(opening));
     for (std::size_t i = 0; i < std::size(opening); ++i)
         EXPECT_FLOAT_EQ(velocities[i], 0.01f * steps[opening[i]]) << i;
+}
+
+// The module's own definition behind a catalogue record.
+const ParamDef* definitionOf(Drumkrake_AudioMan& instance, const ParamDef& record)
+{
+    AM_AudioObject* module = instance.findModuleByIndex(record.moduleId);
+    return module != nullptr ? module->getParameterInfo(record.indexInModule) : nullptr;
+}
+
+TEST(DrumkrakeAudioMan, CatalogueFlagAdjustments)
+{
+    // Each record's flags are its module's definition with the operation's
+    // bits cleared and set; a misspelt name would be skipped silently, so
+    // every named record must exist.
+    constexpr uint32_t kAutomatable = 1u << 2;
+    constexpr uint32_t kLearnable = 1u << 3;
+    struct Operation {
+        uint32_t clears;
+        uint32_t sets;
+        bool revisionZero;
+    };
+    constexpr Operation kNotAutomatable{kAutomatable | kLearnable, (1u << 8) | (1u << 24), false};
+    constexpr Operation kNotLearnable{kLearnable, 1u << 24, false};
+    constexpr Operation kHidden{kAutomatable | kLearnable, (1u << 24) | (1u << 28), false};
+    constexpr Operation kAutomatableRevision0{0, kAutomatable, true};
+    struct Row {
+        const char* module;
+        std::vector<const char*> names;
+        Operation operation;
+    };
+    const Row rows[] = {
+        {"VCC", {"Voicing", "Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}, kNotAutomatable},
+        {"VCC", {"ContEn", "MTunS"}, kNotLearnable},
+        {"VCC", {"QtzKeys"}, kHidden},
+        {"VCA1", {"Pan", "ModDpt"}, kNotAutomatable},
+        {"VCA2", {"Pan", "ModDpt", "AttS"}, kNotAutomatable},
+        {"VCA1", {"ModSrc"}, kNotLearnable},
+        {"VCA2", {"ModSrc"}, kNotLearnable},
+        {"ENV1", {"CRate", "FRRng"}, kNotAutomatable},
+        {"ENV1", {"Attr", "Lag"}, kNotLearnable},
+        {"ENV2", {"CRate", "FRRng"}, kNotAutomatable},
+        {"ENV2", {"Attr", "Lag"}, kNotLearnable},
+        {"Filt1", {"DCBlk"}, kNotAutomatable},
+        {"Delay1", {"Difus"}, kNotAutomatable},
+        {"PhsIV", {"FiltLk"}, kNotAutomatable},
+        {"PhsIV", {"FiltHP", "FiltPr", "FiltSat", "InvSrc2", "RecSrc2", "FTTmp"}, kNotLearnable},
+        {"Multi1", {"In1A", "In1B", "InRM", "In2A", "In2B"}, kAutomatableRevision0},
+        {"Multi2", {"In1A", "In1B", "InRM", "In2A", "In2B"}, kAutomatableRevision0},
+        {"PCore", {"SBase", "Swing"}, kNotLearnable},
+        {"Scope1", {"cs1", "cs2", "frq", "Inp", "Mod", "Mode", "pc", "scl"}, kNotLearnable},
+        {"LFO1", {"Swing"}, kHidden},
+    };
+    auto instance = makeInstance();
+    int named = 0;
+    for (const Row& row : rows) {
+        for (const char* name : row.names) {
+            SCOPED_TRACE(std::string(row.module) + " " + name);
+            ++named;
+            const ParamDef* record = instance->findParameter(row.module, name);
+            ASSERT_NE(record, nullptr);
+            const ParamDef* own = definitionOf(*instance, *record);
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(record->flags, (own->flags & ~row.operation.clears) | row.operation.sets);
+            if (row.operation.revisionZero) {
+                EXPECT_EQ(record->order, 0);
+            }
+        }
+    }
+    EXPECT_EQ(named, 57);
+    // Records no row names keep their module's flags.
+    for (const auto& [module, name] : {std::pair{"VCC", "Voices"}, {"ENV1", "Atk"}, {"VCA1", "AttS"}}) {
+        SCOPED_TRACE(std::string(module) + " " + name);
+        const ParamDef* record = instance->findParameter(module, name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->flags, definitionOf(*instance, *record)->flags);
+    }
+}
+
+TEST(DrumkrakeAudioMan, CatalogueRangesDefaultsAndLongName)
+{
+    auto instance = makeInstance();
+    const auto record = [&](const char* module, const char* name) {
+        const ParamDef* found = instance->findParameter(module, name);
+        EXPECT_NE(found, nullptr) << module << " " << name;
+        return found;
+    };
+    EXPECT_EQ(record("VCC", "Voices")->defaultValue, 2.0f);
+    EXPECT_EQ(record("VCC", "MuCore")->maximum, 0.0f);
+
+    // Fixed to their source: minimum, maximum and default are its index.
+    for (const auto& [selector, source] : {std::pair{"StkSrc", "StackVoice"}, {"AltSrc", "Alternate"},
+                                           {"RandSrc", "Random"}, {"MM1Src", "MMap1"}}) {
+        SCOPED_TRACE(selector);
+        const int index = instance->getModSourceIndex(source);
+        ASSERT_GT(index, 0);
+        const ParamDef* def = record("PhsIV", selector);
+        EXPECT_EQ(def->minimum, static_cast<float>(index));
+        EXPECT_EQ(def->maximum, static_cast<float>(index));
+        EXPECT_EQ(def->defaultValue, static_cast<float>(index));
+    }
+    for (const char* mixer : {"VCA1", "VCA2"}) {
+        EXPECT_EQ(record(mixer, "PanDpt")->longNameView(), "Pan/Mod") << mixer;
+    }
+
+    // No source behind "CV2", the last one of this graph.
+    const int cv2 = instance->getModSourceIndex("CV2");
+    ASSERT_GT(cv2, 0);
+    for (const auto& [module, name] : {std::pair{"LFO1", "DMS1"}, {"LFO1", "FMS1"}, {"MMap1", "MSrc"},
+                                       {"ENV1", "RMSrc"}, {"ENV2", "RMSrc"}, {"ENV1", "LMSrc"}, {"ENV2", "LMSrc"}}) {
+        EXPECT_EQ(record(module, name)->maximum, static_cast<float>(cv2)) << module << " " << name;
+    }
+    EXPECT_EQ(record("LFO1", "DMD1")->defaultValue, 0.0f);
+
+    // Only the catalogue's copy changes.
+    EXPECT_EQ(definitionOf(*instance, *record("VCA1", "PanDpt"))->longNameView(), "PanModDepth");
+}
+
+// An instance whose catalogue look-up misses PhsIV "AltSrc".
+class MissingSelectorInstance : public Drumkrake_AudioMan {
+public:
+    MissingSelectorInstance() : Drumkrake_AudioMan(kDrumkrakePluginId) {}
+    const ParamDef* findParameter(const char* module, const char* name) override
+    {
+        if (std::strcmp(module, "PhsIV") == 0 && std::strcmp(name, "AltSrc") == 0)
+            return nullptr;
+        return Drumkrake_AudioMan::findParameter(module, name);
+    }
+};
+
+TEST(DrumkrakeAudioMan, SecondStageEndsAtTheFirstMissingRecord)
+{
+    MissingSelectorInstance instance;
+    instance.setPluginFormat("CLAP");
+    instance.createCoreObjects();
+    // The steps before the missing record hold, none after it.
+    EXPECT_EQ(instance.findParameter("VCC", "Voices")->defaultValue, 2.0f);
+    EXPECT_EQ(instance.findParameter("PhsIV", "StkSrc")->maximum,
+              static_cast<float>(instance.getModSourceIndex("StackVoice")));
+    const ParamDef* random = instance.findParameter("PhsIV", "RandSrc");
+    EXPECT_EQ(random->minimum, 0.0f);
+    EXPECT_NE(random->maximum, static_cast<float>(instance.getModSourceIndex("Random")));
+    EXPECT_EQ(instance.findParameter("VCA1", "PanDpt")->longNameView(), "PanModDepth");
+    EXPECT_NE(instance.findParameter("LFO1", "DMS1")->maximum, static_cast<float>(instance.getModSourceIndex("CV2")));
+    // The first stage is complete.
+    EXPECT_EQ(instance.findParameter("LFO1", "Swing")->flags & (1u << 28), 1u << 28);
+}
+
+TEST(DrumkrakeAudioMan, NewInstanceStartsWithTheDefaultPatch)
+{
+    // Values of the embedded patch that differ from the catalogue defaults.
+    struct Row {
+        const char* module;
+        const char* name;
+        float value;
+    };
+    const Row rows[] = {
+        {"VCC", "Voices", 4.0f},  {"ENV1", "Rel", 15.0f},   {"ENV2", "Sus", 50.0f}, {"LFO1", "Sync", -2.0f},
+        {"LFO1", "Rate", 2.5f},   {"Osc1", "PDVal", 100.0f}, {"Scope1", "frq", -4.0f}, {"Delay1", "LDel", 3.0f},
+        {"Delay1", "CVol", 10.0f}, {"Delay1", "FeedB", 35.0f}, {"Delay1", "HP", 25.0f}, {"Delay1", "LP", 75.0f},
+    };
+    auto instance = makeInstance();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.module) + " " + row.name);
+        const int index = instance->getParameterIndex(row.module, row.name);
+        ASSERT_GE(index, 0);
+        ASSERT_NE(instance->getParameterRecord(index, false)->defaultValue, row.value);
+        EXPECT_EQ(instance->getParameterValue(index, false), row.value);
+    }
+    // The patch's own binary section keeps the labels the modules made.
+    EXPECT_STREQ(moduleOf<Vindrel_ADSR>(*instance, "ENV1")->getLabel(), "ADSR 1");
+    EXPECT_STREQ(moduleOf<Vindrel_ADSR>(*instance, "ENV2")->getLabel(), "ADSR 2");
+    EXPECT_STREQ(moduleOf<Vindrel_Filter>(*instance, "Filt1")->getLabel(), "Filter 1");
+
+    // The text is read whole and cleanly: its binary section decodes and
+    // every block its lines name exists.
+    const std::string_view text = Drumkrake_AudioMan::defaultPatchText();
+    EXPECT_EQ(text.data()[text.size()], '\0');
+    EXPECT_EQ(std::strlen(text.data()), text.size());
+    EXPECT_TRUE(text.starts_with("#AM=Vindrel\n#Vers=10006\n"));
+    const std::string copy(text);
+    const AM_PatchReadResult read = instance->getParaMan()->readPatch(copy.data(), static_cast<int>(copy.size()), 0);
+    EXPECT_EQ(read.problems, 0u);
+    EXPECT_TRUE(read.binarySection);
+}
+
+// Records the patch loads of the start-up.
+class LoadRecordingInstance : public Drumkrake_AudioMan {
+public:
+    explicit LoadRecordingInstance(std::uint32_t id) : Drumkrake_AudioMan(id) {}
+    bool loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode) override
+    {
+        loads.push_back({text, length, mode});
+        return Drumkrake_AudioMan::loadPatchFromMemory(text, length, mode);
+    }
+    struct Load {
+        const char* text;
+        std::int32_t length;
+        std::int32_t mode;
+    };
+    std::vector<Load> loads;
+};
+
+TEST(DrumkrakeAudioMan, StartUpLoadsTheEmbeddedTextWithItsOwnLength)
+{
+    // The copy takes the text's own length (no byte past the embedded array;
+    // the sanitizer build checks the read) as a preset (mode 0).
+    LoadRecordingInstance product(kDrumkrakePluginId);
+    product.setPluginFormat("CLAP");
+    product.createCoreObjects();
+    ASSERT_EQ(product.loads.size(), 1u);
+    EXPECT_EQ(product.loads[0].text, Drumkrake_AudioMan::defaultPatchText().data());
+    EXPECT_EQ(product.loads[0].length, static_cast<std::int32_t>(Drumkrake_AudioMan::defaultPatchText().size()));
+    EXPECT_EQ(product.loads[0].mode, 0);
+
+    // Under another id: no patch, and the catalogue keeps its definitions.
+    LoadRecordingInstance foreign(kForeignId);
+    foreign.setPluginFormat("CLAP");
+    foreign.createCoreObjects();
+    EXPECT_TRUE(foreign.loads.empty());
+    const ParamDef* record = foreign.findParameter("PCore", "SBase");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->flags, definitionOf(foreign, *record)->flags);
 }
 
 // Fault injection: the n-th tracked allocation from arming on fails.
