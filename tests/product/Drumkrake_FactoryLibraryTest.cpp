@@ -17,9 +17,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,11 @@ std::vector<Preset> loadLibrary()
         preset.name = entry.path().stem().string();
         preset.text = AM_Test::readFile(entry.path().string());
         preset.walkEnd = AM_Parser::walkMetaBlock(preset.text, preset.meta);
-        std::smatch match;
-        if (std::regex_search(preset.meta.usage, match, std::regex("MIDI note ([0-9]+)")))
-            preset.key = std::stoi(match[1].str());
+        const std::string marker = "MIDI note ";
+        const std::size_t at = preset.meta.usage.find(marker);
+        if (at != std::string::npos && at + marker.size() < preset.meta.usage.size() &&
+            std::isdigit(static_cast<unsigned char>(preset.meta.usage[at + marker.size()])))
+            preset.key = std::atoi(preset.meta.usage.c_str() + at + marker.size());
         library.push_back(std::move(preset));
     }
     std::sort(library.begin(), library.end(), [](const Preset& a, const Preset& b) { return a.name < b.name; });
