@@ -55,6 +55,10 @@ constexpr char kInsertPresetSql[] =
 constexpr char kUpdatePresetSql[] =
     "UPDATE main.presets SET last=?, author=?, desc=?, use=?, bank=? WHERE presetID=?;";
 constexpr char kInsertTagSql[] = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
+// A tag read from a file: a kept row of a format other than ".z2o" still
+// holds the tags of the previous scan, so a mapping present is not doubled.
+constexpr char kInsertFileTagSql[] = "INSERT INTO main.tagMap(presetID,tagID) SELECT ?1, ?2 WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM main.tagMap WHERE presetID=?1 AND tagID=?2);";
 
 // Thrown inside the scan when the stop request is seen.
 struct ScanStopped {};
@@ -178,7 +182,7 @@ void insertPreset(AM_Sqlite::Statement& insert, std::int64_t id, const ScanRecor
 void insertTagMappings(const AM_Sqlite::Database& database, const std::vector<ScanRecord>& records,
                        const std::vector<std::int64_t>& ids)
 {
-    AM_Sqlite::Statement insert(database, kInsertTagSql);
+    AM_Sqlite::Statement insert(database, kInsertFileTagSql);
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (ids[i] < 0)
             continue;
