@@ -12,11 +12,36 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
 using namespace AM_AudioManRig;
 using AM_EngineTest::AudioThreadWatch;
+
+// The zeros the test below expects mean something only if the watch sees
+// what it looks for.
+TEST(AudioManThreads, TheWatchCountsLocksAndAllocationsOfItsThread)
+{
+    static int* volatile escaped = nullptr;
+    int allocations = -1;
+    int locks = -1;
+    std::thread audio([&] {
+        AudioThreadWatch::reset();
+        AudioThreadWatch watch;
+        std::mutex mutex;
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            escaped = new int(1);
+        }
+        allocations = AudioThreadWatch::allocations();
+        locks = AudioThreadWatch::mutexLocks();
+    });
+    audio.join();
+    delete escaped;
+    EXPECT_GE(allocations, 1);
+    EXPECT_GE(locks, 1);
+}
 
 TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
 {
