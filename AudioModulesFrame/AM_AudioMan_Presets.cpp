@@ -107,12 +107,25 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
         return fail("not a patch (no \"#AM=\" line)");
 
     // The reader applies what it can of a damaged text: keep the current
-    // patch to put back when the file turns out to be malformed.
+    // patch to put back when the file turns out to be malformed. The text
+    // brings back everything a read may touch (meta texts, modules that are
+    // off); its values have two decimals, so the binary state (exact values
+    // of the active modules, the preset names) goes back on top of it.
     const AM_PatchTextBuffer before = getPatch(true, nullptr);
+    int stateSize = 0;
+    const std::uint8_t* state = paraMan->getBinaryState(&stateSize);
+    const std::vector<std::uint8_t> stateBefore(state, state != nullptr ? state + stateSize : state);
     const AM_PatchReadResult read = readPatchText(text, static_cast<std::int32_t>(length), AM_PatchReadPreset);
     if ((read.problems & kFatalProblems) != 0) {
-        if ((read.problems & AM_PatchProblemNoText) == 0 && !before.empty())
-            readPatchText(before.data(), static_cast<std::int32_t>(before.length()), AM_PatchReadReapply);
+        if ((read.problems & AM_PatchProblemNoText) == 0) {
+            if (!before.empty())
+                readPatchText(before.data(), static_cast<std::int32_t>(before.length()), AM_PatchReadReapply);
+            if (!stateBefore.empty()) {
+                beginPatchLoad();
+                paraMan->setBinaryState(stateBefore.data(), static_cast<int>(stateBefore.size()));
+                endPatchLoad();
+            }
+        }
         return fail((read.problems & AM_PatchProblemBinarySection) != 0 ? "its binary section is malformed"
                                                                          : "the patch could not be read");
     }
