@@ -828,9 +828,9 @@ private:
     void setFolderParameter(const char* name, const boost::filesystem::path& folder);
     CustomParamTable* publicTable = nullptr;
     bool startupLoaded = false;
-    // Set while the program list is built: the preset loads of the build
-    // tell the host nothing.
-    std::int32_t programBuildDepth = 0;
+    // Set while the program list is built [main]: the preset loads of the
+    // build tell the host nothing.
+    std::atomic<std::int32_t> programBuildDepth{0};
 
     void buildAnalysisPlans();
     std::once_flag analysisOnce;
