@@ -62,6 +62,8 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     };
     if (paraMan == nullptr)
         return fail("the instance has no parameter manager yet");
+    if (isAudioThreadCaller())
+        return fail("presets are not loaded on an audio thread");
     const std::string extension = path.extension().string();
     const bool patchFile = extension == ".z2o";
     const bool fxpFile = extension == ".fxp";
