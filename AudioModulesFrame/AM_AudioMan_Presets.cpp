@@ -62,8 +62,11 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     };
     if (paraMan == nullptr)
         return fail("the instance has no parameter manager yet");
-    if (isAudioThreadCaller())
-        return fail("presets are not loaded on an audio thread");
+    if (isAudioThreadCaller()) {
+        // No log line either: the logger writes files.
+        result.reason = "presets are not loaded on an audio thread";
+        return result;
+    }
     const std::string extension = path.extension().string();
     const bool patchFile = extension == ".z2o";
     const bool fxpFile = extension == ".fxp";
