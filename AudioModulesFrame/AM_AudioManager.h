@@ -41,6 +41,13 @@
 //   back in after three silent blocks.
 // - The shared MIDI assignment map is read on the audio thread through a
 //   published copy (AM_MidiAssignTable), never under its mutex.
+// - Start-up (loadStartupState, the last step of createCoreObjects) stays
+//   cheap for short-lived instances: one file for the public table, one for
+//   the assignments, "default.z2o"; the MIDI program list, which loads every
+//   file of the "MIDI Programs" folder, is built by the first program change
+//   (or getMidiPrograms) of any instance of the plug-in id and then shared.
+// - Preset loads report failure (PresetLoadResult, a log line) and leave the
+//   patch as it was; a malformed file read halfway is undone.
 // - Index spaces of the parameter services: catalogue indexes (every
 //   parameter of the parameter manager) and mapped indexes (the automatable
 //   parameters hosts see, in their public order); every value operation takes

@@ -2,7 +2,6 @@
 
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
-#include "ObjectLibrary/AM_TrackedAlloc.h"
 
 namespace {
 
