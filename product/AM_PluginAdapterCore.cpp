@@ -423,15 +423,26 @@ void AM_PluginAdapterCore::processBlock(const AM_AdapterBlock& block) noexcept
         return;
     }
     DenormalGuard guard;
+    EngineData& engine = *audioMan->getEngineData();
     if (block.frames == 0) {
-        // Nothing to render: the parameter changes take effect now, the notes
-        // wait in the list for the next block (at its start).
-        applyParameterChanges();
-        for (int i = 0; i < eventCount; ++i)
-            events[i].offset = 0;
+        // Nothing is rendered. The block routine's 0-frame entry applies the
+        // parameter changes on this thread (inside its audio-thread scope, so
+        // that nothing they cause calls the host from here) and keeps every
+        // other event for the next block; it returns before any ramp, which
+        // would divide by the frame count. A layout the entry does not serve
+        // gets its parameter changes applied here.
+        if (audioMan->getPluginIdentity()->outputPortCount >= 2) {
+            applyParameterChanges();
+            for (int i = 0; i < eventCount; ++i)
+                events[i].offset = 0;
+            return;
+        }
+        std::fill(std::begin(engine.outputChannels), std::end(engine.outputChannels), nullptr);
+        engine.frameCount = 0;
+        deliverEvents();
+        audioMan->processBlock();
         return;
     }
-    EngineData& engine = *audioMan->getEngineData();
     writeTransport(block.transport);
     writeChannels(block);
     engine.frameCount = block.frames;

@@ -20,8 +20,8 @@
 //   which sets flush-to-zero and denormals-are-zero for the call and restores
 //   the caller's setting, writes frame count, channel pointers and transport,
 //   hands the events to the audio manager in the order added and renders. A
-//   0-frame block renders nothing: its parameter changes are applied at once
-//   and its other events wait for the next block.
+//   0-frame block renders nothing: its parameter changes take effect in that
+//   call and its other events wait for the next block.
 // - Held notes are tracked per channel and key, so that note-offs and chokes
 //   with a wildcard key or channel (-1) release exactly the held notes.
 // - Deferred main-thread work (host notifications, MIDI-learn saves, program

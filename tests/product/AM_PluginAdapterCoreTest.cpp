@@ -28,7 +28,6 @@ public:
     void processBlock() override
     {
         csrInside.store(_mm_getcsr());
-        blocks.fetch_add(1);
         Drumkrake_AudioMan::processBlock();
     }
     bool selectProgram(std::int32_t bank, std::int32_t program, char*) override
@@ -38,7 +37,6 @@ public:
         return true;
     }
     static inline std::atomic<unsigned> csrInside{0};
-    static inline std::atomic<int> blocks{0};
     static inline std::atomic<int> lastProgram{-1};
     static inline std::atomic<int> programThread{0};
     static inline std::thread::id mainThread;
@@ -156,13 +154,11 @@ TEST_F(AdapterCore, ZeroFrameBlockAppliesParametersAndKeepsNotes)
     ASSERT_LT(index, core->parameterCount());
     const float maximum = core->parameterRecord(index)->maximum;
 
-    const int blocksBefore = ObservedEngine::blocks.load();
     std::vector<float> left(64, 7.0f), right(64, 7.0f);
     ASSERT_TRUE(core->addParameterChange(index, maximum, 0));
     ASSERT_TRUE(core->addNoteOn(0, 40, 0.8, 0));
     render(*core, left, right, 0, 0);
-    EXPECT_EQ(ObservedEngine::blocks.load(), blocksBefore) << "a 0-frame block is not rendered";
-    EXPECT_EQ(left[0], 7.0f);
+    EXPECT_EQ(left[0], 7.0f) << "a 0-frame block renders nothing";
     double value = 0.0;
     ASSERT_TRUE(core->parameterValue(index, value));
     EXPECT_FLOAT_EQ(float(value), maximum);
