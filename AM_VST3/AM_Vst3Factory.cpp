@@ -1,7 +1,6 @@
 #include "AM_VST3/AM_Vst3Factory.h"
 
 #include "AM_VST3/AM_Vst3ClassIds.h"
-#include "AM_VST3/AM_Vst3Exports.h"
 #include "AM_VST3/AM_Vst3Plugin.h"
 #include "AM_VST3/AM_Vst3Strings.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
@@ -164,18 +163,3 @@ bool AM_Vst3Factory::moduleExit() noexcept
 }
 
 } // namespace AM_Vst3
-
-AM_Vst3::IPluginFactory* GetPluginFactory()
-{
-    return &AM_Vst3::AM_Vst3Factory::instance();
-}
-
-bool ModuleEntry(void* sharedLibraryHandle)
-{
-    return AM_Vst3::AM_Vst3Factory::moduleEntry(sharedLibraryHandle);
-}
-
-bool ModuleExit()
-{
-    return AM_Vst3::AM_Vst3Factory::moduleExit();
-}

@@ -17,6 +17,10 @@ namespace AM_Vst3 {
 namespace {
 
 constexpr std::int32_t kProgramSteps = 127;
+// The component state is the patch text, then a zero byte and this footer
+// with the host's bypass switch, which belongs to the VST3 state and not to
+// the patch. A text without the zero byte (a patch saved elsewhere) loads as is.
+constexpr char kBypassFooter[] = "vst3-bypass=";
 constexpr std::int32_t kEventChannels = 16;
 
 template <class T>
@@ -282,10 +286,20 @@ tresult AM_Vst3Plugin::setState(IBStream* state)
     std::string text;
     if (!readAll(state, text, kMaxStateBytes) || text.empty())
         return kResultFalse;
+    const std::size_t end = text.find('\0');
+    const std::size_t patchLength = end == std::string::npos ? text.size() : end;
+    bool bypass = false;
+    if (end != std::string::npos) {
+        const std::string footer = text.substr(end + 1);
+        if (footer.rfind(kBypassFooter, 0) == 0)
+            bypass = footer.size() > sizeof(kBypassFooter) - 1 && footer[sizeof(kBypassFooter) - 1] == '1';
+    }
     // The host's state replaces what waited for the next block.
     waiting.clear();
-    if (!adapterCore->loadState(text.data(), text.size()))
+    if (patchLength == 0 || !adapterCore->loadState(text.data(), patchLength))
         return kResultFalse;
+    bypassOn.store(bypass, std::memory_order_release);
+    adapterCore->setBypassed(bypass);
     tellHost();
     return kResultOk;
 }
@@ -295,10 +309,13 @@ tresult AM_Vst3Plugin::getState(IBStream* state)
     if (!adapterCore || !state)
         return kResultFalse;
     tellHost();
-    // The patch text as it is: it names its own version, and hosts keep the bytes whole.
+    // The patch text as it is (it names its own version), then the bypass footer.
     std::string text;
     if (!adapterCore->saveState(text))
         return kResultFalse;
+    text.push_back('\0');
+    text += kBypassFooter;
+    text.push_back(bypassOn.load(std::memory_order_acquire) ? '1' : '0');
     return writeAll(state, text.data(), text.size()) ? kResultOk : kResultFalse;
 }
 
@@ -598,7 +615,7 @@ tresult AM_Vst3Plugin::Controller::terminate()
 
 tresult AM_Vst3Plugin::Controller::setComponentState(IBStream*)
 {
-    // One object: the component's setState already holds the values shown here.
+    // One object: the component's setState already set the values shown here.
     plugin.tellHost();
     return plugin.adapterCore ? kResultOk : kResultFalse;
 }

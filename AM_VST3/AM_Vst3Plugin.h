@@ -30,8 +30,9 @@
 //   (parameter values or latency changed) is recorded and handed to the
 //   component handler on the host's main thread: at once when the work ran
 //   there, else at the host's next main-thread call into the plug-in.
-// - State: the component's state is the patch text, unwrapped (it carries
-//   the patch version); the controller's own state is empty.
+// - State: the component's state is the patch text (it carries the patch
+//   version), then a zero byte and a footer with the bypass switch, which is
+//   the host's and not the patch's; the controller's own state is empty.
 
 #include "AM_VST/common/AM_VstParameterValues.h"
 #include "AM_VST3/AM_Vst3Controller.h"

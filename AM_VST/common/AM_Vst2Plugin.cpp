@@ -1,7 +1,5 @@
 #include "AM_VST/common/AM_Vst2Plugin.h"
 
-#include "AM_VST/common/AM_Vst2Exports.h"
-#include "AM_VST/common/AM_Vst2Ids.h"
 #include "AM_VST/common/AM_Vst2Text.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -170,6 +168,23 @@ float AM_Vst2Plugin::getParameter(std::int32_t index) const noexcept
     return float(AM_Vst::plainToNormalized(*def, plain));
 }
 
+bool AM_Vst2Plugin::findCutName(std::int32_t index, const char* text, double& plainValue) const noexcept
+{
+    const ParamDef* def = adapterCore->parameterRecord(std::uint32_t(index));
+    const std::size_t length = text ? std::strlen(text) : 0;
+    if (!def || length == 0)
+        return false;
+    const FixedString32* names = nullptr;
+    const std::int32_t count = adapterCore->engine().getParameterValueNames(index, &names, true);
+    for (std::int32_t i = 0; names && i < count; ++i) {
+        if (std::strncmp(names[i].c_str(), text, length) == 0) {
+            plainValue = double(def->minimum) + i;
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- the block call
 
 void AM_Vst2Plugin::queueEvents(const VstEvents* events) noexcept
@@ -333,7 +348,7 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         if (!text)
             return 1; // the host asks whether texts are understood
         double plain = 0.0;
-        if (!adapterCore->textToParameter(std::uint32_t(index), text, plain))
+        if (!adapterCore->textToParameter(std::uint32_t(index), text, plain) && !findCutName(index, text, plain))
             return 0;
         setParameter(index, float(AM_Vst::plainToNormalized(*def, plain)));
         return 1;
@@ -453,15 +468,3 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
 }
 
 } // namespace AM_Vst2
-
-AM_Vst2::AEffect* VSTPluginMain(AM_Vst2::HostCallback hostCallback)
-{
-    using namespace AM_Vst2;
-    if (!hostCallback || hostCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
-    // A host that loads a shell entry names it while this call runs; 0 means the effect itself.
-    const auto asked = std::int32_t(hostCallback(nullptr, audioMasterCurrentId, 0, 0, nullptr, 0.0f));
-    const std::int32_t pluginId = asked != 0 ? asked : kDrumkrakeUniqueId;
-    AM_Vst2Plugin* plugin = AM_Vst2Plugin::create(hostCallback, pluginId);
-    return plugin ? plugin->effect() : nullptr;
-}

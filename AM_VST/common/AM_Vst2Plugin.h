@@ -18,7 +18,7 @@
 //   value waits for the next block (AM_VstParameterValues), otherwise it is
 //   applied at once. Names, labels and display texts are cut to the 8 bytes
 //   the interface gives them (kVstMaxParamStrLen); effString2Parameter reads
-//   the whole text.
+//   the whole text, and takes a cut named value back by its beginning.
 // - Blocks [audio]: effProcessEvents keeps the block's MIDI in a fixed
 //   array; processReplacing hands the waiting parameter values, then the
 //   MIDI in sample order, and the host's time info to the core (which sets
@@ -82,6 +82,9 @@ private:
     void setParameter(std::int32_t index, float value) noexcept;
     float getParameter(std::int32_t index) const noexcept;
     void queueEvents(const VstEvents* events) noexcept;
+    // [main] A named value of which `text` is the beginning: the display
+    // texts are cut to 8 bytes, and a host hands them back as they were shown.
+    bool findCutName(std::int32_t index, const char* text, double& plainValue) const noexcept;
     intptr_t callHost(std::int32_t opcode, std::int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.0f) noexcept;
     bool askHostText(std::int32_t opcode, std::string& text, bool withRecord) noexcept;
