@@ -676,6 +676,15 @@ bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length) noexc
 {
     if (text == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX - 1))
         return false;
+    // The patch reader takes any text and resets what the text does not
+    // mention: a state that is not a patch text (a damaged or foreign chunk)
+    // would silently reset the instance, so it is refused here.
+    std::string_view head(text, std::min<std::size_t>(length, 64));
+    if (head.substr(0, 3) == "\xEF\xBB\xBF")
+        head.remove_prefix(3);
+    head = trimmed(head);
+    if (head.substr(0, 4) != "#AM=")
+        return false;
     try {
         // The reader wants a zero-ended text of its own.
         std::string copy(text, length);

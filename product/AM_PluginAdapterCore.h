@@ -189,8 +189,9 @@ public:
     // --- state [main] -------------------------------------------------------------------------
     // The patch text of the current state (it carries the patch version); false when empty.
     bool saveState(std::string& text) noexcept;
-    // Loads a patch text saved by saveState (host-state mode); false when
-    // nothing was read. The caller's bytes need no terminating zero.
+    // Loads a patch text saved by saveState (host-state mode); false, with
+    // the instance unchanged, for a text that does not start as a patch text
+    // ("#AM=") or when nothing was read. The bytes need no terminating zero.
     bool loadState(const char* text, std::size_t length) noexcept;
     // A preset file by path; false when no preset loader is present or the load failed.
     bool loadPresetFile(const char* path) noexcept;

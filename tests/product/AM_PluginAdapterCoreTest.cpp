@@ -256,6 +256,14 @@ TEST_F(AdapterCore, StateRestoresParametersInAFreshInstance)
         EXPECT_FLOAT_EQ(float(a), float(b)) << i;
     }
     EXPECT_FALSE(second->loadState(nullptr, 0));
+    // A damaged or foreign state is refused and leaves the values alone (the
+    // patch reader would reset every parameter the text does not mention).
+    for (const std::string& bad : {std::string("garbage\n"), std::string("\n\nCcOp=5\n"), std::string(4, '\0')}) {
+        EXPECT_FALSE(second->loadState(bad.data(), bad.size()));
+        double value = 0.0;
+        ASSERT_TRUE(second->parameterValue(index, value));
+        EXPECT_FLOAT_EQ(float(value), maximum);
+    }
 }
 
 TEST_F(AdapterCore, ProgramChangeRunsOnTheWorkerWithoutAnEditorOffline)
