@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace AM_Vst3 {
@@ -65,6 +66,8 @@ tresult AM_Vst3Plugin::queryInterface(const TUID iid, void** obj)
         found = static_cast<IAudioProcessor*>(this);
     else if (uidEquals(iid, IProcessContextRequirements::iid))
         found = static_cast<IProcessContextRequirements*>(this);
+    else if (uidEquals(iid, IMidiMapping::iid))
+        found = static_cast<IMidiMapping*>(this);
     else if (uidEquals(iid, IEditController::iid))
         found = static_cast<IEditController*>(&controller);
     else if (uidEquals(iid, IEditController2::iid))
@@ -103,10 +106,13 @@ tresult AM_Vst3Plugin::initialize(FUnknown* context)
     }
     adapterCore = AM_PluginAdapterCore::create(pluginId, AM_PluginAdapterCore::Format::Vst3, hostName.c_str(),
                                                &AM_Vst3Plugin::onHostCallback, this);
-    if (!adapterCore || !waiting.resize(adapterCore->parameterCount())) {
+    controllerValues.reset(new (std::nothrow) std::atomic<float>[kMidiInputs]);
+    if (!adapterCore || !controllerValues || !waiting.resize(adapterCore->parameterCount())) {
         adapterCore.reset();
         return kResultFalse;
     }
+    for (std::int32_t i = 0; i < kMidiInputs; ++i)
+        controllerValues[i].store(i % kMidiControllers == kPitchBend ? 0.5f : 0.0f, std::memory_order_relaxed);
     return kResultOk;
 }
 
@@ -224,8 +230,18 @@ uint32 AM_Vst3Plugin::getLatencySamples()
 
 uint32 AM_Vst3Plugin::getTailSamples()
 {
-    // Envelopes and the delay ring on after the last note; the engine keeps rendering.
-    return kInfiniteTail;
+    // Finite: a host that renders offline until the tail ends must come to an end.
+    return uint32(std::lround(kTailSeconds * setup.sampleRate));
+}
+
+tresult AM_Vst3Plugin::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                                   ParamID& id)
+{
+    if (busIndex != 0 || channel < 0 || channel >= kMidiChannels || midiControllerNumber < 0
+        || midiControllerNumber >= kMidiControllers)
+        return kResultFalse;
+    id = kMidiControllerBase + ParamID(channel * kMidiControllers + midiControllerNumber);
+    return kResultTrue;
 }
 
 uint32 AM_Vst3Plugin::getProcessContextRequirements()
@@ -259,9 +275,9 @@ tresult AM_Vst3Plugin::setActive(TBool state)
         if (!adapterCore->activate(setup.sampleRate, std::uint32_t(std::max(setup.maxSamplesPerBlock, 0))))
             return kResultFalse;
         adapterCore->startWorker();
-        active = true;
+        active.store(true, std::memory_order_release);
     } else if (!state && active) {
-        active = false;
+        active.store(false, std::memory_order_release);
         adapterCore->deactivate();
         adapterCore->stopWorker();
         // No block renders now: what waited and what the blocks recorded happens here.
@@ -351,6 +367,8 @@ void AM_Vst3Plugin::collectParameterChanges(IParameterChanges* changes, std::int
             item.kind = BlockItem::kBypass;
         else if (id == kProgramId)
             item.kind = BlockItem::kProgram;
+        else if (id >= kMidiControllerBase && id < kMidiControllerBase + ParamID(kMidiInputs))
+            item.kind = BlockItem::kController;
         else
             continue;
         const ParamDef* def = item.kind == BlockItem::kParameter ? adapterCore->parameterRecord(id) : nullptr;
@@ -427,6 +445,26 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
         adapterCore->addMidi(bytes, 2, offset);
         break;
     }
+    case BlockItem::kController: {
+        const std::int32_t input = std::int32_t(item.index - kMidiControllerBase);
+        const auto channel = std::uint8_t(input / kMidiControllers);
+        const std::int32_t controller = input % kMidiControllers;
+        controllerValues[input].store(float(item.value), std::memory_order_relaxed);
+        if (controller == kPitchBend) {
+            const auto bend = std::int32_t(std::lround(item.value * 16383.0));
+            const std::uint8_t bytes[3] = {std::uint8_t(0xE0 | channel), std::uint8_t(bend & 0x7F),
+                                           std::uint8_t(bend >> 7)};
+            adapterCore->addMidi(bytes, 3, offset);
+        } else if (controller == kAfterTouch) {
+            const std::uint8_t bytes[2] = {std::uint8_t(0xD0 | channel), std::uint8_t(std::lround(item.value * 127.0))};
+            adapterCore->addMidi(bytes, 2, offset);
+        } else {
+            const std::uint8_t bytes[3] = {std::uint8_t(0xB0 | channel), std::uint8_t(controller),
+                                           std::uint8_t(std::lround(item.value * 127.0))};
+            adapterCore->addMidi(bytes, 3, offset);
+        }
+        break;
+    }
     case BlockItem::kNoteOn:
         adapterCore->addNoteOn(item.channel, item.key, item.value, offset);
         break;
@@ -441,7 +479,7 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
 
 tresult AM_Vst3Plugin::process(ProcessData& data)
 {
-    if (!adapterCore || !active)
+    if (!adapterCore || !active.load(std::memory_order_acquire))
         return kNotInitialized;
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
@@ -557,16 +595,28 @@ const ParamDef* AM_Vst3Plugin::record(ParamID id) const noexcept
 
 std::int32_t AM_Vst3Plugin::listSize() const noexcept
 {
-    return adapterCore ? std::int32_t(adapterCore->parameterCount()) + 2 : 0;
+    return adapterCore ? std::int32_t(adapterCore->parameterCount()) + 2 + kMidiInputs : 0;
 }
 
 bool AM_Vst3Plugin::idAtListIndex(std::int32_t listIndex, ParamID& id) const noexcept
 {
-    const std::int32_t size = listSize();
-    if (listIndex < 0 || listIndex >= size)
+    const std::int32_t engine = adapterCore ? std::int32_t(adapterCore->parameterCount()) : 0;
+    if (listIndex < 0 || listIndex >= listSize())
         return false;
-    id = listIndex < size - 2 ? ParamID(listIndex) : listIndex == size - 2 ? kBypassId : kProgramId;
+    if (listIndex < engine)
+        id = ParamID(listIndex);
+    else if (listIndex == engine)
+        id = kBypassId;
+    else if (listIndex == engine + 1)
+        id = kProgramId;
+    else
+        id = kMidiControllerBase + ParamID(listIndex - engine - 2);
     return true;
+}
+
+bool AM_Vst3Plugin::isControllerInput(ParamID id) noexcept
+{
+    return id >= kMidiControllerBase && id < kMidiControllerBase + ParamID(kMidiInputs);
 }
 
 ParamValue AM_Vst3Plugin::currentNormalized(ParamID id) const noexcept
@@ -575,6 +625,8 @@ ParamValue AM_Vst3Plugin::currentNormalized(ParamID id) const noexcept
         return bypassOn.load(std::memory_order_acquire) ? 1.0 : 0.0;
     if (id == kProgramId)
         return double(program.load(std::memory_order_acquire)) / kProgramSteps;
+    if (isControllerInput(id))
+        return controllerValues[id - kMidiControllerBase].load(std::memory_order_relaxed);
     const ParamDef* def = record(id);
     double plain = 0.0;
     if (!def || !(waiting.peek(id, plain) || adapterCore->parameterValue(id, plain)))
@@ -657,6 +709,23 @@ tresult AM_Vst3Plugin::Controller::getParameterInfo(int32 paramIndex, ParameterI
         info.flags = kParamCanAutomate | kParamIsProgramChange | kParamIsList;
         return kResultOk;
     }
+    if (isControllerInput(id)) {
+        const std::int32_t input = std::int32_t(id - kMidiControllerBase);
+        const std::int32_t number = input % kMidiControllers;
+        const int channel = input / kMidiControllers + 1;
+        char title[64];
+        if (number == kPitchBend)
+            std::snprintf(title, sizeof(title), "MIDI Pitch Bend|%d", channel);
+        else if (number == kAfterTouch)
+            std::snprintf(title, sizeof(title), "MIDI Pressure|%d", channel);
+        else
+            std::snprintf(title, sizeof(title), "MIDI CC %d|%d", number, channel);
+        copyUtf8ToUtf16(info.title, 128, title);
+        copyUtf8ToUtf16(info.shortTitle, 128, title);
+        info.defaultNormalizedValue = number == kPitchBend ? 0.5 : 0.0;
+        info.flags = kParamIsHidden | kParamIsReadOnly;
+        return kResultOk;
+    }
     const ParamDef* def = plugin.record(id);
     if (!def)
         return kInvalidArgument;
@@ -680,6 +749,9 @@ tresult AM_Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue 
         text = valueNormalized > 0.5 ? "On" : "Off";
     } else if (id == kProgramId) {
         text = std::to_string(std::lround(std::clamp(valueNormalized, 0.0, 1.0) * kProgramSteps) + 1);
+    } else if (isControllerInput(id)) {
+        const bool bend = (id - kMidiControllerBase) % kMidiControllers == kPitchBend;
+        text = std::to_string(std::lround(std::clamp(valueNormalized, 0.0, 1.0) * (bend ? 16383.0 : 127.0)));
     } else {
         const ParamDef* def = plugin.record(id);
         if (!def || !plugin.adapterCore->parameterToText(id, AM_Vst::normalizedToPlain(*def, valueNormalized), text))
@@ -694,6 +766,15 @@ tresult AM_Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* stri
     if (!string)
         return kInvalidArgument;
     const std::string text = utf16ToUtf8(string, 128);
+    if (isControllerInput(id)) {
+        const double scale = (id - kMidiControllerBase) % kMidiControllers == kPitchBend ? 16383.0 : 127.0;
+        char* end = nullptr;
+        const long number = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != 0)
+            return kResultFalse;
+        valueNormalized = std::clamp(double(number), 0.0, scale) / scale;
+        return kResultOk;
+    }
     if (id == kBypassId || id == kProgramId) {
         if (id == kBypassId && (text == "On" || text == "Off")) {
             valueNormalized = text == "On" ? 1.0 : 0.0;
@@ -752,6 +833,11 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
         plugin.adapterCore->setBypassed(value > 0.5);
         return kResultOk;
     }
+    if (isControllerInput(id)) {
+        // Shown only: controller moves reach the engine through the block's queue.
+        plugin.controllerValues[id - kMidiControllerBase].store(float(value), std::memory_order_relaxed);
+        return kResultOk;
+    }
     if (id == kProgramId) {
         // The shown program only: a program change reaches the engine through the block's queue.
         plugin.program.store(std::int32_t(std::lround(value * kProgramSteps)), std::memory_order_release);
@@ -761,7 +847,7 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
     if (!def)
         return kInvalidArgument;
     const double plain = AM_Vst::normalizedToPlain(*def, value);
-    if (plugin.active)
+    if (plugin.active.load(std::memory_order_acquire))
         plugin.waiting.store(id, plain);
     else
         plugin.adapterCore->setParameterValue(id, plain);

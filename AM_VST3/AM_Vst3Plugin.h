@@ -14,10 +14,14 @@
 //   row has two channels per port; an auxiliary one when it has two input
 //   ports), one stereo output bus, and one event input bus of 16 channels
 //   that carries the notes.
-// - Parameters: ids 0..n-1 are the core's host indexes; three ids of their
+// - Parameters: ids 0..n-1 are the core's host indexes; ids of the adapter's
 //   own beyond them: the bypass switch (flagged as the host's bypass; the
 //   output is silent while it is on), the program change (a MIDI program
-//   change for the engine), and nothing else. Values cross as normalised
+//   change for the engine), and 16 x 130 hidden MIDI controller inputs
+//   (controllers 0..127, channel pressure, pitch bend per channel) that
+//   IMidiMapping hands the host, since VST3 events carry no controllers: the
+//   engine gets them back as MIDI messages for its controller handling and
+//   MIDI learn. Values cross as normalised
 //   values (AM_VstParameterValues). setParamNormalized while active waits
 //   for the next block; while inactive it is applied at once.
 // - Blocks [audio]: parameter points, program changes and note events of a
@@ -47,13 +51,24 @@ struct ParamDef;
 
 namespace AM_Vst3 {
 
-class AM_Vst3Plugin final : public IComponent, public IAudioProcessor, public IProcessContextRequirements {
+class AM_Vst3Plugin final : public IComponent,
+                            public IAudioProcessor,
+                            public IProcessContextRequirements,
+                            public IMidiMapping {
 public:
     // Parameter ids of the adapter's own parameters (persistent: hosts store them).
     static constexpr ParamID kBypassId = 0x7F000001;
     static constexpr ParamID kProgramId = 0x7F000002;
+    // MIDI controller inputs: kMidiControllerBase + channel * 130 + controller
+    // (0..127, kAfterTouch 128, kPitchBend 129).
+    static constexpr ParamID kMidiControllerBase = 0x7E000000;
+    static constexpr std::int32_t kMidiChannels = 16;
+    static constexpr std::int32_t kMidiControllers = kCountCtrlNumber;
+    static constexpr std::int32_t kMidiInputs = kMidiChannels * kMidiControllers;
     // Items of one block that the block call sorts (notes, points, programs).
     static constexpr int kMaxBlockItems = 2048;
+    // Tail the host is told about: envelopes and the delay ring on after the last note.
+    static constexpr double kTailSeconds = 2.0;
     // Largest state a host may hand back (bytes).
     static constexpr std::size_t kMaxStateBytes = 64u << 20;
 
@@ -94,6 +109,11 @@ public:
     // IProcessContextRequirements [main]
     uint32 getProcessContextRequirements() override;
 
+    // IMidiMapping [main]: every controller of every channel of the event bus
+    // has its hidden input parameter.
+    tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                        ParamID& id) override;
+
     // [any] The core, null before initialize; for the editor bridge and tests.
     AM_PluginAdapterCore* core() noexcept { return adapterCore.get(); }
 
@@ -129,7 +149,7 @@ private:
     };
 
     struct BlockItem {
-        enum Kind : std::uint8_t { kParameter, kBypass, kProgram, kNoteOn, kNoteOff, kMidi };
+        enum Kind : std::uint8_t { kParameter, kBypass, kProgram, kController, kNoteOn, kNoteOff, kMidi };
         std::int32_t offset;
         std::int32_t sequence; // keeps the host's order at equal offsets
         Kind kind;
@@ -147,6 +167,7 @@ private:
     std::int32_t listSize() const noexcept;
     bool idAtListIndex(std::int32_t listIndex, ParamID& id) const noexcept;
     ParamValue currentNormalized(ParamID id) const noexcept;
+    static bool isControllerInput(ParamID id) noexcept;
 
     // Block helpers [audio].
     void collectParameterChanges(IParameterChanges* changes, std::int32_t frames, std::int32_t& count) noexcept;
@@ -170,11 +191,12 @@ private:
     AM_Vst::AM_VstParameterValues waiting;
     std::atomic<bool> bypassOn{false};
     std::atomic<std::int32_t> program{0};
+    std::unique_ptr<std::atomic<float>[]> controllerValues; // last normalised value of each MIDI input
     std::atomic<std::int32_t> restartFlags{0};
 
     ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
     bool setupDone = false;
-    bool active = false;
+    std::atomic<bool> active{false}; // set [main], read by process [audio]
     bool outputActive = true;
     BlockItem items[kMaxBlockItems] = {};
     std::atomic<int> droppedItems{0};

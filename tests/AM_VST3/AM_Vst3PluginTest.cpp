@@ -1,7 +1,8 @@
 // The VST3 adapter in process, driven as a host drives it: a program change
 // arriving in a block takes effect with no editor and no host main-thread
 // call (on the core's worker), offline too, and the host hears of it on its
-// main thread only; values set on the controller while active wait for the
+// main thread only; MIDI controllers mapped to parameters reach the engine
+// as MIDI messages; values set on the controller while active wait for the
 // next block and read back at once; the state carries the bypass switch.
 
 #include "AM_VST3/AM_Vst3ClassIds.h"
@@ -25,10 +26,17 @@ namespace {
 using namespace AM_Vst3;
 
 // The product whose MIDI program n sets host parameter 0 to n (the product
-// has no program list of its own yet); it notes the thread that loads it.
+// has no program list of its own yet); it notes the thread that loads it and
+// the last MIDI message of a block.
 class ProgramEngine : public Drumkrake_AudioMan {
 public:
     using Drumkrake_AudioMan::Drumkrake_AudioMan;
+    std::int32_t receiveMidiMessage(const std::uint8_t* bytes, std::int32_t offset) override
+    {
+        lastMidi = (bytes[0] << 16) | (bytes[1] << 8) | ((bytes[0] & 0xE0) == 0xC0 ? 0 : bytes[2]);
+        return Drumkrake_AudioMan::receiveMidiMessage(bytes, offset);
+    }
+    static inline std::atomic<int> lastMidi{-1};
     bool selectProgram(std::int32_t, std::int32_t programNumber, char*) override
     {
         loaderThread = std::this_thread::get_id();
@@ -267,6 +275,47 @@ TEST_F(Vst3Plugin, StateCarriesTheBypassSwitchAndRefusesEmptyStreams)
     Stream empty;
     EXPECT_NE(component->setState(&empty), kResultOk);
     EXPECT_NE(component->setState(nullptr), kResultOk);
+}
+
+TEST_F(Vst3Plugin, MappedMidiControllersReachTheEngineAsMidiMessages)
+{
+    void* object = nullptr;
+    ASSERT_EQ(component->queryInterface(IMidiMapping::iid.bytes, &object), kResultOk);
+    auto* mapping = static_cast<IMidiMapping*>(object);
+    ASSERT_TRUE(start(kRealtime));
+    struct Case {
+        int16 channel;
+        CtrlNumber controller;
+        double value;
+        int expected; // status, first and second byte
+    };
+    const Case cases[] = {
+        {3, 7, 1.0, 0xB3077F},
+        {0, 1, 0.5, 0xB00140},
+        {15, kPitchBend, 0.5, 0xEF0040},
+        {2, kAfterTouch, 1.0, 0xD27F00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ParamID id = 0;
+        ASSERT_EQ(mapping->getMidiControllerAssignment(0, c.channel, c.controller, id), kResultTrue);
+        ParameterInfo info{};
+        bool listed = false;
+        for (int32 i = 0; i < controller->getParameterCount() && !listed; ++i)
+            listed = controller->getParameterInfo(i, info) == kResultOk && info.id == id;
+        EXPECT_TRUE(listed && (info.flags & kParamIsHidden));
+        Queue move;
+        move.id = id;
+        move.value = c.value;
+        ProgramEngine::lastMidi = -1;
+        ASSERT_EQ(block(64, {move}), kResultOk);
+        EXPECT_EQ(ProgramEngine::lastMidi.load(), c.expected);
+    }
+    ParamID id = 0;
+    EXPECT_EQ(mapping->getMidiControllerAssignment(1, 0, 7, id), kResultFalse);
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 16, 7, id), kResultFalse);
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 0, kCountCtrlNumber, id), kResultFalse);
+    mapping->release();
 }
 
 TEST(Vst3Factory, ListsTheInstrumentAndRefusesUnknownClasses)

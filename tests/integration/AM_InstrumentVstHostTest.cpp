@@ -101,7 +101,7 @@ std::vector<uint32_t> continuousIds()
     if (!instance)
         return ids;
     for (const ParamInfo& param : instance->params())
-        if (!param.stepped && !param.bypass && param.maxValue > param.minValue && param.id < 0x7F000000u)
+        if (!param.stepped && !param.bypass && param.maxValue > param.minValue && param.id < 0x7E000000u)
             ids.push_back(param.id);
     return ids;
 }
