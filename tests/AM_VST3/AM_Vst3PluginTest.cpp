@@ -41,9 +41,11 @@ public:
     {
         loaderThread = std::this_thread::get_id();
         setParameterValue(0, true, float(programNumber));
+        loaded.store(programNumber, std::memory_order_release);
         return true;
     }
     static inline std::thread::id loaderThread;
+    static inline std::atomic<int> loaded{-1};
 };
 
 Drumkrake_AudioMan* makeProgramEngine(std::uint32_t id)
@@ -218,11 +220,9 @@ TEST_F(Vst3Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
         change.id = AM_Vst3Plugin::kProgramId;
         change.value = program / 127.0;
         ASSERT_EQ(block(128, {change}), kResultOk);
-        // Nothing but blocks from here on: the worker loads the program.
-        for (int turn = 0; turn < 2000 && engineValue(0) != program; ++turn) {
-            ASSERT_EQ(block(128), kResultOk);
+        // No host call at all from here on: the worker loads the program.
+        for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
         EXPECT_EQ(engineValue(0), program);
         EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
         EXPECT_TRUE(handler.restarts.empty()) << "the host was called off its main thread";

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -32,9 +33,11 @@ public:
     {
         loaderThread = std::this_thread::get_id();
         setParameterValue(0, true, float(programNumber));
+        loaded.store(programNumber, std::memory_order_release);
         return true;
     }
     static inline std::thread::id loaderThread;
+    static inline std::atomic<int> loaded{-1};
 };
 
 Drumkrake_AudioMan* makeProgramEngine(std::uint32_t id)
@@ -144,10 +147,9 @@ TEST_F(Vst2Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
         change.midiData[0] = char(0xC0);
         change.midiData[1] = char(program);
         block(128, {change});
-        for (int turn = 0; turn < 2000 && engineValue(0) != program; ++turn) {
-            block(128);
+        // No host call at all from here on: the worker loads the program.
+        for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
         EXPECT_EQ(engineValue(0), program);
         EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
         EXPECT_EQ(log.count(audioMasterUpdateDisplay), before) << "the host was called off its main thread";
