@@ -234,16 +234,6 @@ uint32 AM_Vst3Plugin::getTailSamples()
     return uint32(std::lround(kTailSeconds * setup.sampleRate));
 }
 
-tresult AM_Vst3Plugin::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                                   ParamID& id)
-{
-    if (busIndex != 0 || channel < 0 || channel >= kMidiChannels || midiControllerNumber < 0
-        || midiControllerNumber >= kMidiControllers)
-        return kResultFalse;
-    id = kMidiControllerBase + ParamID(channel * kMidiControllers + midiControllerNumber);
-    return kResultTrue;
-}
-
 uint32 AM_Vst3Plugin::getProcessContextRequirements()
 {
     return kNeedTempo | kNeedTimeSignature | kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedTransportState;
@@ -261,7 +251,6 @@ tresult AM_Vst3Plugin::setupProcessing(ProcessSetup& newSetup)
     if (!adapterCore->activate(setup.sampleRate, std::uint32_t(setup.maxSamplesPerBlock)))
         return kResultFalse;
     adapterCore->deactivate();
-    setupDone = true;
     tellHost();
     return kResultOk;
 }
@@ -555,6 +544,18 @@ tresult AM_Vst3Plugin::process(ProcessData& data)
                     std::memset(output->channelBuffers32[c], 0, sizeof(float) * size_t(frames));
     }
     return kResultOk;
+}
+
+// ---------------------------------------------------------------- MIDI mapping
+
+tresult AM_Vst3Plugin::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                                   ParamID& id)
+{
+    if (busIndex != 0 || channel < 0 || channel >= kMidiChannels || midiControllerNumber < 0
+        || midiControllerNumber >= kMidiControllers)
+        return kResultFalse;
+    id = kMidiControllerBase + ParamID(channel * kMidiControllers + midiControllerNumber);
+    return kResultTrue;
 }
 
 // ---------------------------------------------------------------- host notifications

@@ -195,7 +195,6 @@ private:
     std::atomic<std::int32_t> restartFlags{0};
 
     ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
-    bool setupDone = false;
     std::atomic<bool> active{false}; // set [main], read by process [audio]
     bool outputActive = true;
     BlockItem items[kMaxBlockItems] = {};

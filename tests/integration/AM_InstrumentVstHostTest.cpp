@@ -6,6 +6,9 @@
 
 #include "integration/AM_TestHost.h"
 
+// Built only where the build has the instrument's module.
+#ifdef AM_DRUMKRAKE_DIR
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -407,3 +410,5 @@ INSTANTIATE_TEST_SUITE_P(Formats, InstrumentHost, ::testing::ValuesIn(kModules),
                          });
 
 } // namespace
+
+#endif // AM_DRUMKRAKE_DIR
