@@ -320,3 +320,47 @@ TEST_F(AdapterCore, TransportAndBypassReachTheEngine)
 }
 
 } // namespace
+
+namespace {
+
+// The threads a VST host gives an instance at once: its audio thread
+// rendering (with MIDI controllers and program changes that leave work for
+// the main thread), the core's worker carrying that work out, and the main
+// thread's timer tick and state saves. Run under ThreadSanitizer.
+TEST_F(AdapterCore, AudioThreadWorkerAndMainThreadShareAnInstance)
+{
+    auto core = make(Core::Format::Vst3);
+    ASSERT_TRUE(core);
+    ASSERT_TRUE(core->startWorker(1));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(256), right(256);
+        for (int block = 0; block < 400; ++block) {
+            core->addNoteOn(0, 36 + block % 12, 0.8, 0);
+            const std::uint8_t controller[3] = {0xB0, 1, std::uint8_t(block % 128)};
+            core->addMidi(controller, 3, 10);
+            if (block % 50 == 0) {
+                const std::uint8_t program[2] = {0xC0, std::uint8_t(block / 50)};
+                core->addMidi(program, 2, 20);
+            }
+            core->addNoteOff(0, -1, 200);
+            render(*core, left, right, 0, 256);
+        }
+        done = true;
+    });
+    std::string state;
+    int saves = 0;
+    while (!done) {
+        core->onTimer();
+        if (core->saveState(state))
+            ++saves;
+    }
+    audio.join();
+    core->stopWorker();
+    core->runDeferredWork();
+    EXPECT_GT(saves, 0);
+    EXPECT_EQ(ObservedEngine::lastProgram.load(), 7);
+    EXPECT_EQ(core->droppedEvents(), 0);
+}
+
+} // namespace
