@@ -5,6 +5,8 @@
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "product/Drumkrake_AudioMan.h"
 
+#include "AudioModulesFrame/AM_EngineTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
@@ -100,6 +102,31 @@ double energy(const std::vector<float>& samples, std::size_t from, std::size_t t
     for (std::size_t i = from; i < to && i < samples.size(); ++i)
         sum += double(samples[i]) * samples[i];
     return sum;
+}
+
+TEST_F(AdapterCore, BlocksAllocateAndLockNothing)
+{
+    auto core = make();
+    ASSERT_TRUE(core);
+    std::vector<float> left(4096), right(4096);
+    render(*core, left, right, 0, 512);
+    AM_AdapterTransport transport;
+    transport.hasTempo = transport.hasPosition = transport.playing = true;
+    AM_EngineTest::AudioThreadWatch::reset();
+    {
+        AM_EngineTest::AudioThreadWatch watch;
+        for (std::uint32_t frames : {1u, 64u, 0u, 333u, 4096u}) {
+            core->addNoteOn(0, 40, 0.7, 0);
+            const std::uint8_t controller[3] = {0xB0, 7, 90};
+            core->addMidi(controller, 3, 0);
+            core->addParameterChange(0, 50.0, 0);
+            core->addNoteOff(-1, -1, frames / 2);
+            transport.songPositionBeats += 0.5;
+            render(*core, left, right, 0, frames, &transport);
+        }
+    }
+    EXPECT_EQ(AM_EngineTest::AudioThreadWatch::allocations(), 0);
+    EXPECT_EQ(AM_EngineTest::AudioThreadWatch::mutexLocks(), 0);
 }
 
 TEST_F(AdapterCore, RefusesUnknownIdsAndBadRates)
