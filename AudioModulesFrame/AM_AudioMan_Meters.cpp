@@ -49,7 +49,9 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
                     sums[lane] += samples[i + lane] * samples[i + lane];
             }
             const float squares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-            followers[c] = std::sqrt(0.03f * squares / static_cast<float>(frames)) + 0.93f * previous;
+            // The mean over the samples summed: a block of N = 4k + r frames
+            // reads 4k of them, and dividing by N would read low.
+            followers[c] = std::sqrt(0.03f * squares / static_cast<float>(summed)) + 0.93f * previous;
         } else {
             followers[c] = 0.93f * previous;
         }

@@ -98,6 +98,14 @@ void Database::Impl::configureConnection()
 
 Database::Impl::~Impl()
 {
+    if (observer) {
+        observer->removeListener(this);
+        observer.reset();
+    }
+    // A view manager must not tick a destroyed Impl.
+    for (const TimerListCount& entry : timerLists_)
+        entry.timerList->removeTimerClient(this);
+    timerLists_.clear();
     if (scanThread.joinable() && scanThread.get_id() == std::this_thread::get_id()) {
         // Destroyed on its own scan thread (a caller's fault): a joinable
         // std::thread would terminate the host.

@@ -11,7 +11,12 @@
 //   connection set-up, destruction), _Rows.cpp (preset rows, single-file
 //   insertion), _Schema.cpp (schema and scan start), _Scan.cpp (states,
 //   rescan, the scan thread, the poll of the scan column), _ScanWork.cpp
-//   (the walk, the reading and the write phase), _FolderCache.cpp.
+//   (the walk, the reading and the write phase), _FolderCache.cpp,
+//   _Notify.cpp (delegates and broadcasts), _Live.cpp (timer tick and
+//   file-system events), _RowMaintenance.cpp (presets and folders between
+//   scans), _Marks.cpp (junk and favourite marks, meta-data reads, the old
+//   mark files), _Queries.cpp (list and scalar queries, meta-data and tag
+//   updates, search paths).
 // - Connections: the main thread uses `connection`; a scan thread opens a
 //   connection of its own on the same file, so a statement of the main
 //   thread never joins the scan's transaction. The file is in WAL mode (one
@@ -39,11 +44,30 @@
 //   `scanProgress`, `lastScanResult` (atomics) and the stop signal. The two
 //   folder trees are immutable once published and are swapped under
 //   `mutex`, which is only held for the swap or a copy of the pointer.
+// - Delegates (the module preset lists) are told the announced state when
+//   they register and at every change; every broadcast walks the list by
+//   index, so a delegate may remove itself (or another) while it is told:
+//   removed entries are cleared and compacted once the outermost broadcast
+//   ends. `notifying` is set by a scope guard during a state broadcast, so a
+//   delegate that throws cannot leave it set. The Impl is a timer client of
+//   each view manager a delegate came with, counted per view manager: it
+//   stays on that timer list until the last delegate of that editor goes.
+//   Without an editor nothing ticks it: the preset manager (or an adapter's
+//   main-thread timer) calls onTimerTick while ticksFromTimerList() is false,
+//   so host-driven preset navigation still sees a finished scan as ready.
+// - Between scans every change of rows or marks runs in one write scope
+//   (BEGIN IMMEDIATE, or a savepoint inside an open transaction) together
+//   with its change-counter bump; a failure rolls it back, is logged once and
+//   reported to the caller (false). Outside values are always bound.
 // - Destruction stops and joins a running scan, then releases the slots, the
 //   lock and the connection. The scan thread holds no shared reference to
 //   the facade, so the Impl is never destroyed on its own scan thread.
 
+#include "AM_View/GuiObject/AM_TimerClient.h"
 #include "presets/AM_FileLock.h"
+#include "presets/AM_FilesystemObserver.h"
+#include "presets/AM_PresetFileHelpers.h"
+#include "presets/AM_PresetListEntry.h"
 #include "presets/AM_PresetScanTypes.h"
 #include "presets/AM_Sqlite.h"
 #include "presets/AM_TagModel.h"
@@ -54,10 +78,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -88,6 +115,33 @@ public:
     /// [any] The implementation, through which the preset system reaches the database.
     Impl& impl() noexcept { return *impl_; }
     const Impl& impl() const noexcept { return *impl_; }
+
+    /// A three-way comparison of two preset names (negative: first before second).
+    using NameCompare = std::function<int(const std::string&, const std::string&)>;
+
+    // --- List and scalar queries (AM_PresetDatabase_Queries.cpp) -------------
+    // [main] The folders run these with SQL from the query builders. Values
+    // of a condition (meta-data values, search texts) are passed in `texts`
+    // and bound as parameters 1, 2, ...; they never go into the SQL text.
+    // Errors of prepare and bind throw the AM_Sqlite exception; a step that
+    // gives no row ends a list.
+
+    /// [main] The rows of `sql` (columns presetID, name, path, format, tagID)
+    /// as entries, sorted by name with `compare` when given (not stable).
+    PresetList queryPresetList(const std::string& sql, const NameCompare& compare = {}) const;
+    /// [main] The same with `texts` bound as text parameters 1, 2, ...
+    PresetList queryMetaDataList(const std::string& sql, const std::vector<std::string>& texts,
+                                 const NameCompare& compare = {}) const;
+    /// [main] Column 0 of the first row, truncated to 32 bits; 0 for no row or NULL.
+    std::int32_t queryInt(const std::string& sql) const;
+    /// [main] queryInt with `texts` bound as text parameters 1, 2, ...
+    std::int32_t queryMetaDataCount(const std::string& sql, const std::vector<std::string>& texts) const;
+    /// [main] Column 0 of every row as text (NULL empty); an empty list when
+    /// the text does not prepare (logged).
+    std::vector<std::string> queryStringList(const std::string& sql) const;
+
+    /// The comparison every folder passes: ASCII letters folded, as strcasecmp does.
+    static int compareNamesIgnoringCase(const std::string& first, const std::string& second);
 
 private:
     std::unique_ptr<Impl> impl_;
@@ -133,6 +187,27 @@ struct PresetInsertion {
     bool inserted = false;
 };
 
+/// One preset's meta data and tags, as the preset inspector shows them.
+struct MetaData {
+    std::int64_t reserved = 0;
+    std::string author;
+    std::string use;
+    std::string desc;
+    std::string bank;
+    /// Tag-group id to the preset's tag ids of that group, ascending; marks are left out.
+    std::map<std::int64_t, std::vector<std::int64_t>> tags;
+};
+
+/// What addTag did.
+enum class AddTagResult : std::int32_t {
+    added = 0,            // written, or the preset carried the tag already
+    categoryLimit = 1,    // refused: ten category tags already ("Preset exceeded maximum number of category tags.")
+    failed = 2,           // refused id (-1) or the write failed ("Tag could not be set.")
+};
+
+/// The most tags a preset carries in the sub-groups of "Categories".
+inline constexpr std::int32_t kMaxCategoryTags = 10;
+
 /// The indexes of Impl::fsEventFlags (pending file-system changes).
 enum FsEventFlag : std::size_t {
     kContentChanged = 0,
@@ -143,7 +218,7 @@ enum FsEventFlag : std::size_t {
     kChangesOpen = 5,
 };
 
-class Database::Impl {
+class Database::Impl : public AM_TimerClient, public AM_FilesystemObserver::Listener {
 public:
     /// [main] Opens `filePath` (flags 0x50006) and applies the connection
     /// settings; see Database::Database.
@@ -207,8 +282,11 @@ public:
     /// False when that failed (logged); the marks in main.tagMap are untouched.
     bool dumpFavourites(bool verbose);
 
-    /// [main] Adds 1 to main.globals.dbcc; ten attempts 10 ms apart, then
-    /// quietly gives up. (The scan counts its change inside its own transaction.)
+    /// [main] Adds 1 to main.globals.dbcc in one attempt (the connection's
+    /// busy timeout is the only wait; it never sleeps). A failed bump is
+    /// logged once and added to the next one that succeeds. Called by the
+    /// search lists and other writers outside the row operations, which bump
+    /// the counter inside their own write scope.
     void incrementChangeCounter() const;
 
     /// [main] Raises the stop request, waits for the scan thread to end and
@@ -224,8 +302,10 @@ public:
 
     /// [main] Inserts one main.presets row and returns its presetID,
     /// or -1 when SQLite rejected it (for example an id in use). Without
-    /// `presetID` the id is MAX(presetID) + 1. A failing bind throws. Called
-    /// for single preset files added outside a full scan.
+    /// `presetID` SQLite assigns the id inside the insert (one above the
+    /// highest in use), so two processes inserting at once never compete for
+    /// one id. A failing bind throws. Called for single preset files added
+    /// outside a full scan.
     std::int64_t insertPresetRow(const std::string& name, std::int32_t format, const std::string& path,
                                  std::int64_t last, const std::string& author, const std::string& desc,
                                  const std::string& use, const std::string& bank,
@@ -274,9 +354,208 @@ public:
     /// [any] The tree of the last walk, null until a walk published one.
     std::shared_ptr<const FolderCacheNode> scanFolderTree() const;
 
+    // --- Delegates (AM_PresetDatabase_Notify.cpp) ----------------------------
+
+    /// One call on a delegate, for broadcasts.
+    using DelegateCall = std::function<void(DatabaseUpdatesDelegate&)>;
+
+    /// [main] Registers a module preset list: tells it the announced state at
+    /// once, and makes the Impl a timer client of `timerList` (its editor's
+    /// view manager; null without an editor). Registrations are counted per
+    /// timer list. A delegate registered twice is told twice.
+    void addDelegate(DatabaseUpdatesDelegate* delegate, AM_TimerClientList* timerList);
+
+    /// [main] Unregisters the first registration of `delegate`; its timer list
+    /// loses the Impl when no other delegate of it remains. Removing the last
+    /// delegate stops a running scan and waits for it. An unknown delegate is
+    /// ignored. Safe during a broadcast (the walk goes on).
+    void removeDelegate(DatabaseUpdatesDelegate* delegate);
+
+    /// [main] Tells every delegate handleDatabaseClosing; the preset manager
+    /// calls it before it releases the database. Each receiver removes itself.
+    void notifyDelegatesClosing();
+
+    /// [main] Calls `call` on every registered delegate in registration order
+    /// (those added during the walk are not called). An exception of a
+    /// delegate ends the walk and is passed on.
+    void broadcast(const DelegateCall& call);
+
+    /// [main] A broadcast of a change that `requester` (a delegate) made:
+    /// only the requester is told while a state broadcast runs.
+    void broadcastFrom(DatabaseUpdatesDelegate& requester, const DelegateCall& call);
+
+    /// [main] handlePresetContentChanged and handlePresetListChanged to every
+    /// delegate; both are dropped while a state broadcast runs.
+    void broadcastContentChanged();
+    void broadcastListChanged();
+
+    /// [main] Number of registered delegates.
+    std::size_t delegateCount() const noexcept;
+
+    /// [main] Whether some view manager's timer list ticks the Impl; while
+    /// false the preset manager calls onTimerTick from its own main-thread timer.
+    bool ticksFromTimerList() const noexcept { return !timerLists_.empty(); }
+
+    // --- Timer and file-system events (AM_PresetDatabase_Live.cpp) ----------
+
+    /// [main] The poll: follows the scan state written by this process's scan
+    /// thread or another process, runs the rescan that blocked file-system
+    /// changes asked for, and announces a changed state. Called by the timer
+    /// list of each editor; without an editor the preset manager (or an
+    /// adapter's main-thread timer) calls it, so the preset lists still learn
+    /// of a finished scan. Always true. Errors are logged.
+    bool onTimerTick() override;
+
+    // File-system events of an observer (none ships with the system). Only
+    // the holder of the scan lock acts; while the database is not ready an
+    // event only records that a full rescan is due. Database errors end the
+    // event (logged); the flags set before stay.
+    void pathCreated(const boost::filesystem::path& path, std::int32_t kind) override;
+    void pathRemoved(const boost::filesystem::path& path, std::int32_t kind) override;
+    void pathModified(const boost::filesystem::path& path, std::int32_t kind) override;
+    void pathRenamed(const boost::filesystem::path& from, const boost::filesystem::path& to,
+                     std::int32_t kind) override;
+    void pathMoved(const boost::filesystem::path& from, const boost::filesystem::path& to,
+                   std::int32_t kind) override;
+    void beginChanges() override;
+    void endChanges(bool inconclusive) override;
+
+    // --- Preset rows between scans (AM_PresetDatabase_RowMaintenance.cpp) ---
+    // [main] The preset manager calls these right after its own file
+    // operations. Writes run in one write scope with the change counter; a
+    // failure is logged, rolled back and answered false.
+
+    /// [main] The preset of a file path (name compared without case, format
+    /// and folder exactly); none for a file outside every search path.
+    /// Prepare and bind errors throw.
+    std::optional<std::int64_t> getPresetIDForPath(const boost::filesystem::path& file) const;
+    /// [main] The preset with that name (without case), extension's format
+    /// and database path. Prepare and bind errors throw.
+    std::optional<std::int64_t> getPresetID(std::string_view name, std::string_view extension,
+                                            std::string_view databasePath) const;
+
+    /// [main] Reads and inserts the file `folder`/`name``extension` (no
+    /// change-counter bump, no delegates). Not inserted for a "._" name.
+    PresetInsertion addPresetFile(const boost::filesystem::path& folder, std::string_view name,
+                                  std::string_view extension);
+    /// [main] Reads and inserts `file`, under `presetID` when `reuseId`.
+    PresetInsertion addPreset(const boost::filesystem::path& file, std::int64_t presetID, bool reuseId);
+    /// [main] addPreset, then the change counter and the content and list
+    /// broadcasts. A "._" name does nothing at all.
+    PresetInsertion addPresetFileIfValid(const boost::filesystem::path& file, std::int64_t presetID,
+                                         bool reuseId);
+
+    /// [main] Deletes a preset's row and tag rows (its marks too unless
+    /// `keepMarks`) in one write scope: both or neither. True when the row went.
+    bool removePresets(std::int64_t presetID, bool keepMarks);
+    /// [main] The same; kept as the name the callers outside a transaction use.
+    bool removePreset(std::int64_t presetID, bool keepMarks) { return removePresets(presetID, keepMarks); }
+
+    /// [main] Deletes the presets, tag rows and folder-cache rows of a folder
+    /// and everything below it, then re-reads the folder trees (unless a batch
+    /// of file-system events is open). An empty path is refused (false).
+    bool removeFolder(const std::string& databasePath);
+    /// [main] Renames one preset.
+    bool renamePresets(std::int64_t presetID, const std::string& newName);
+    /// [main] Moves one preset to another database folder.
+    bool setPresetPath(std::int64_t presetID, const std::string& databasePath);
+    /// [main] Moves a folder with its sub-folders (rows whose path is `from`
+    /// or below it) to `to`, in one statement; with `rebuildFolderCache` the
+    /// folder cache is rebuilt from the disk afterwards. Empty paths are refused.
+    bool movePresetPaths(const std::string& from, const std::string& to, bool rebuildFolderCache);
+
+    // --- Marks and one preset's data (AM_PresetDatabase_Marks.cpp) ----------
+
+    /// [main] Gives the preset the mark at `index` of the "Favourites" group
+    /// (0 junk, 1.. favourites), replacing the one it had; -1 clears it. A
+    /// preset carries at most one mark. False for an index outside the group
+    /// or a failed write; true when nothing needed to change.
+    bool setPresetTagInRange(std::int64_t presetID, std::int32_t index);
+    /// [main] The preset's mark tag id; none without a mark (or on an error, logged).
+    std::optional<std::int32_t> getPresetTagInRange(std::int64_t presetID) const;
+    /// [main] Whether the preset carries `tagID` (false on an error).
+    bool hasTag(std::int64_t presetID, std::int64_t tagID) const;
+    /// [main] The preset's four texts and its tags by group (marks left out).
+    /// Prepare and bind errors throw. Uses two statement slots: main thread only.
+    std::unique_ptr<MetaData> getPresetMetaData(std::int64_t presetID);
+    /// [main, worker] Marks the presets that an old mark file ("Junk.db.txt",
+    /// "Favourites.db.txt") lists with the mark at `index`; nothing for a
+    /// file that is not a regular file. Statement and mapping errors throw.
+    void importLegacyFavouritesFile(const boost::filesystem::path& file, std::int32_t index, bool verbose);
+    /// [main, worker] Gives a preset the mark at `index` of `marks` (-1 none)
+    /// on any connection, leaving at most one mark; false when it had that
+    /// mark already. Runs inside the caller's write scope; errors throw.
+    static bool writeMark(const AM_Sqlite::Database& on, const AM_Tags::TagGroup& marks, std::int64_t presetID,
+                          std::int32_t index);
+    /// [main, worker] The marks an old mark file lists, written on `on`
+    /// inside the caller's write scope (the scan's write phase uses it); the
+    /// number of presets whose mark changed. A file that cannot be mapped
+    /// logs and marks nothing; statement errors throw.
+    static std::size_t importLegacyMarks(const AM_Sqlite::Database& on, const AM_Tags::Description& model,
+                                         const boost::filesystem::path& file, std::int32_t index);
+    /// [main] Empties main.favDump; a failure is swallowed.
+    void clearFavouritesDump(bool verbose);
+
+    // --- Single-preset reads and updates (AM_PresetDatabase_Queries.cpp) ----
+
+    /// [main] The database folder of a preset; empty when none (or on an error).
+    std::string getPresetPath(std::int64_t presetID) const;
+    /// [main] One meta-data column of a preset; empty for a type without a
+    /// column, no row or an error.
+    std::string getPresetColumn(AM_PresetMetaDataType type, std::int64_t presetID) const;
+    /// [main] The number of tags (10000 and above) the preset carries; 0 on an error.
+    std::int64_t countTags(std::int64_t presetID) const;
+    /// [main] The ids of the presets named exactly `name` with the format of
+    /// `fileNameOrPath`'s extension. Prepare and bind errors throw.
+    std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& fileNameOrPath) const;
+    /// [main] One preset's list entry with its first mark; none without a row.
+    std::unique_ptr<PresetListEntry> getPresetListEntry(std::int64_t presetID);
+
+    /// [main] Sets one meta-data column of a preset. False for a type without
+    /// a column (nothing written) or a failed write.
+    bool setPresetMetaData(std::int64_t presetID, AM_PresetMetaDataType type, const std::string& value);
+    /// [main] Renames an author or bank value on every preset that has it
+    /// exactly; other types do nothing (false).
+    bool renameMetaDataValue(AM_PresetMetaDataType type, const std::string& oldValue, const std::string& newValue);
+    /// [main] Gives the preset a tag, refusing the eleventh tag in the
+    /// sub-groups of "Categories".
+    AddTagResult addTag(std::int64_t presetID, std::int64_t tagID);
+    /// [main] Removes one tag or mark; true when the statement completed.
+    bool removeTag(std::int64_t presetID, std::int64_t tagID);
+    /// [main] Removes the preset's tags with ids from `lowest` to `highest`.
+    bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest);
+    /// [main] Removes the given marks or tags from every preset; without a
+    /// list every favourite mark (never the junk mark). One write scope.
+    bool removeTagEverywhere(const std::optional<std::vector<std::int32_t>>& tagIDs);
+
+    /// [main] Registers a preset folder under a database root unless a root
+    /// equal to it (as paths) is registered already. Not while a scan runs.
+    void addSearchPath(const std::string& databaseRoot, const boost::filesystem::path& folder);
+    /// [main] Hands every regular file below `folder` (links to files
+    /// followed, links to folders not entered) to addPresetFileIfValid. A
+    /// folder that cannot be walked throws its file-system error; files
+    /// handed over before stay added.
+    void addPresetFiles(const boost::filesystem::path& folder);
+
+    /// [main] The entries of a prepared list statement (columns presetID,
+    /// name, path, format, tagID), in row order.
+    PresetList readPresetListEntries(AM_Sqlite::Statement& statement) const;
+    /// [main] runs `sql` through readPresetListEntries and sorts.
+    PresetList runPresetListQuery(const std::string& sql, const NameCompare& compare) const;
+    /// [any] The file-system folder of a database path: the folder of the
+    /// first search path whose root holds it, with the rest appended; empty
+    /// when none does.
+    std::string toFileSystemPath(std::string_view databasePath) const;
+
     /// [tests, main] Replaces the scan's clock (null restores the real one);
     /// only while no scan runs.
     void setScanClock(std::shared_ptr<const ScanClock> clock);
+
+    /// One registration: the delegate and the timer list it came with.
+    struct DelegateEntry {
+        DatabaseUpdatesDelegate* delegate = nullptr; // null once removed during a broadcast
+        AM_TimerClientList* timerList = nullptr;
+    };
 
     // Members, in the order they are built (and destroyed in reverse).
     const bool inMemory;                              // opened on ":memory:"
@@ -291,7 +570,7 @@ public:
     std::int32_t announcedState = 5;                  // last state told to the delegates
     bool notifying = false;                           // set while the delegates are being told
     std::int64_t nextPresetID = 0;                    // next presetID of insertPresetRow; [main]
-    std::vector<DatabaseUpdatesDelegate*> delegates;  // registration order; not owned
+    std::vector<DelegateEntry> delegates;             // registration order; not owned
     AM_Sqlite::StatementSlot insertPresetStatement;   // DatabaseSql::insertPreset
     AM_Sqlite::StatementSlot presetRowStatement;      // DatabaseSql::presetRow
     AM_Sqlite::StatementSlot presetMetaDataStatement; // DatabaseSql::presetMetaData
@@ -301,7 +580,8 @@ public:
     std::atomic<bool> scanning{false};                // this process's scan runs
     StopSignal stopScan;                              // stop request to the scan thread
     std::atomic<ScanResult> lastScanResult{ScanResult::none};
-    std::array<std::uint8_t, 6> fsEventFlags{};       // pending file-system changes (FsEventFlag)
+    std::array<std::uint8_t, 6> fsEventFlags{};       // pending file-system changes (FsEventFlag); [main]
+    std::unique_ptr<AM_FilesystemObserver> observer;  // none ships with the system; [main]
     mutable std::mutex mutex;                         // guards the two tree pointers below
     Database& owner;                                  // the facade, passed to every delegate call
 
@@ -348,6 +628,39 @@ private:
     void publishFolderCache(std::shared_ptr<const FolderCacheNode> tree);
     const ScanClock& clock() const;
 
+    // Runs `body` in one write scope with the change-counter bump. `body`
+    // returns whether it wrote (false: nothing to do, no bump). Errors roll
+    // back, are logged with `name` and give false.
+    bool writeChange(const char* name, const std::function<bool()>& body);
+    // The "Favourites" group of the tag model, null when there is none.
+    const AM_Tags::TagGroup* markGroup() const noexcept;
+
+    // Announces `value` when it differs from the announced state, without
+    // writing `state` (the timer tick reads a state the scan thread writes).
+    void announceIfChanged(std::int32_t value);
+    // Re-reads both folder trees from main.dirCache (after rows of it went).
+    void reloadFolderTreesFromTable();
+    // Tells the observer, if any, to follow the current folders.
+    void updateObserver() noexcept;
+    // The change-counter bump inside a write scope (throws on failure).
+    void bumpChangeCounterIn() const;
+    // Timer-list registrations counted per list.
+    void retainTimerList(AM_TimerClientList* timerList);
+    void releaseTimerList(AM_TimerClientList* timerList);
+    void compactDelegates();
+    // The database paths of a file-system folder for the events: trailing "/" removed.
+    std::string eventDatabasePath(const boost::filesystem::path& folder) const;
+
+    struct TimerListCount {
+        AM_TimerClientList* timerList = nullptr;
+        std::int32_t registrations = 0;
+    };
+    std::vector<TimerListCount> timerLists_;                // [main]
+    std::int32_t broadcastDepth_ = 0;                       // [main] nested broadcasts running
+    bool delegatesRemovedDuringBroadcast_ = false;          // [main]
+    mutable std::int64_t pendingChangeCount_ = 0;           // [main] bumps that failed, added to the next
+    mutable bool changeCounterFailureLogged_ = false;       // [main]
+
     std::shared_ptr<const FolderCacheNode> folderCache_;    // guarded by `mutex`
     std::shared_ptr<const FolderCacheNode> scanFolderTree_; // guarded by `mutex`
     std::shared_ptr<const ScanClock> scanClock_;            // [main] set while no scan runs
@@ -361,5 +674,9 @@ extern const char* const presetRow;
 extern const char* const presetMetaData;
 extern const char* const presetTags;
 } // namespace DatabaseSql
+
+/// [main] Whether some folder of the scan folder tree (the snapshot last
+/// published) has `folder` as its file-system path, compared as paths.
+bool findFolderPathInScanTree(const Database::Impl& impl, const boost::filesystem::path& folder);
 
 } // namespace AM_Presets

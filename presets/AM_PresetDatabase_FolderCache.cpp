@@ -113,8 +113,29 @@ bool Database::Impl::recreateFolderCache()
         scanFolderTree_ = std::move(tree);
     }
     publishFolderCache(std::make_shared<const FolderCacheNode>(readFolderCache(connection, false)));
+    updateObserver();
     incrementChangeCounter();
     return true;
+}
+
+void Database::Impl::reloadFolderTreesFromTable()
+{
+    auto tree = std::make_shared<const FolderCacheNode>(readFolderCache(connection, false));
+    const std::lock_guard<std::mutex> guard(mutex);
+    ++folderCacheGeneration_;
+    scanFolderTree_ = tree;
+    folderCache_ = std::move(tree);
+}
+
+void Database::Impl::updateObserver() noexcept
+{
+    if (!observer)
+        return;
+    try {
+        observer->update();
+    } catch (const std::exception& exception) {
+        logMessage("file-system observer: %s", exception.what());
+    }
 }
 
 bool Database::Impl::publishScanFolderTreeIfCurrent(std::uint64_t generation,

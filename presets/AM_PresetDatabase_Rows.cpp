@@ -3,6 +3,7 @@
 
 #include "presets/AM_PresetDatabase.h"
 
+#include "presets/AM_PresetDatabasePaths.h"
 #include "presets/AM_PresetFileHelpers.h"
 #include "presets/AM_PresetParseDelegate.h"
 
@@ -13,48 +14,17 @@ namespace AM_Presets {
 
 namespace fs = boost::filesystem;
 
-namespace {
-
-// The database path of `folder` below `base`, or none when `folder` is not
-// `base` or below it (whole components compared, so "/a/bc" is not below
-// "/a/b"). An empty base keeps the folder's whole text.
-std::optional<std::string> databasePathBelow(const std::string& root, const fs::path& base, const fs::path& folder)
-{
-    if (base.empty())
-        return root + folder.string();
-    auto folderPart = folder.begin();
-    for (auto basePart = base.begin(); basePart != base.end(); ++basePart) {
-        // A trailing separator of base shows up as an empty or "." element.
-        if (basePart->empty() || *basePart == ".")
-            continue;
-        if (folderPart == folder.end() || *folderPart != *basePart)
-            return std::nullopt;
-        ++folderPart;
-    }
-    std::string path = root;
-    for (; folderPart != folder.end(); ++folderPart) {
-        if (folderPart->empty() || *folderPart == ".")
-            continue;
-        path += '/';
-        path += folderPart->string();
-    }
-    return path;
-}
-
-} // namespace
-
 std::int64_t Database::Impl::insertPresetRow(const std::string& name, std::int32_t format, const std::string& path,
                                              std::int64_t last, const std::string& author, const std::string& desc,
                                              const std::string& use, const std::string& bank,
                                              std::optional<std::int64_t> presetID)
 {
-    if (!presetID)
-        nextPresetID = connection.queryInt64("SELECT MAX(presetID) FROM main.presets;") + 1;
-    const std::int64_t id = presetID ? *presetID : nextPresetID;
-
     insertPresetStatement.prepare();
-    insertPresetStatement.bindInt64(id)
-        .bindText(name)
+    if (presetID)
+        insertPresetStatement.bindInt64(*presetID);
+    else
+        insertPresetStatement.bindNull();
+    insertPresetStatement.bindText(name)
         .bindInt64(format)
         .bindText(path)
         .bindInt64(last)
@@ -69,7 +39,11 @@ std::int64_t Database::Impl::insertPresetRow(const std::string& name, std::int32
         return -1;
     if (presetID)
         return *presetID;
-    return nextPresetID++;
+    // The main connection is the main thread's own, so the last row it
+    // inserted is this one.
+    const std::int64_t id = sqlite3_last_insert_rowid(connection.handle());
+    nextPresetID = id + 1;
+    return id;
 }
 
 PresetInsertion Database::Impl::insertPresetFile(const fs::path& file, const std::string& root, const fs::path& base,
@@ -81,9 +55,13 @@ PresetInsertion Database::Impl::insertPresetFile(const fs::path& file, const std
             return {};
         if (file.filename() == "default.z2o")
             return {};
-        const std::optional<std::string> dbPath = databasePathBelow(root, base, file.parent_path());
-        if (!dbPath)
+        // The folder below `base`, compared by whole components (so "/a/bc"
+        // is not below "/a/b"); an empty base keeps the folder's whole text.
+        const std::optional<std::string> below = pathBelow(base, file.parent_path());
+        if (!below)
             return {};
+        const std::optional<std::string> dbPath =
+            base.empty() ? root + *below : joinDatabasePath(root, *below);
         const std::int32_t format = static_cast<std::int32_t>(isSupportedPresetFile(file.string()));
         if (format == 0)
             return {};

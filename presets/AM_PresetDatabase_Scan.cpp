@@ -7,7 +7,6 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <string_view>
 #include <system_error>
 
@@ -16,7 +15,6 @@ namespace AM_Presets {
 namespace {
 
 constexpr char kScanThreadName[] = "tarvo preset scan";
-constexpr int kChangeCounterAttempts = 10;
 
 // Thread names hold 15 characters and the terminating zero.
 void nameScanThread()
@@ -51,15 +49,7 @@ void Database::Impl::setScanState(std::int32_t value) const
 void Database::Impl::announceState(std::int32_t value)
 {
     state = value;
-    notifying = true;
-    if (announcedState != value) {
-        if (value == ScanState::ready)
-            validateFolderCache(false);
-        announcedState = value;
-        for (DatabaseUpdatesDelegate* delegate : delegates)
-            delegate->handleDatabaseStateChanged(&owner, value, false);
-    }
-    notifying = false;
+    announceIfChanged(value);
 }
 
 void Database::Impl::writeFavouritesDump(const AM_Sqlite::Database& on)
@@ -89,14 +79,29 @@ bool Database::Impl::dumpFavourites(bool)
 
 void Database::Impl::incrementChangeCounter() const
 {
-    for (int attempt = 0; attempt < kChangeCounterAttempts; ++attempt) {
-        try {
+    try {
+        if (pendingChangeCount_ == 0) {
             connection.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
-            return;
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            AM_Sqlite::Statement bump(connection, "UPDATE main.globals SET dbcc = dbcc + ?;");
+            bump.bindInt64(1, pendingChangeCount_ + 1);
+            bump.stepDone();
         }
+        pendingChangeCount_ = 0;
+        changeCounterFailureLogged_ = false;
+    } catch (const std::exception& exception) {
+        // No retry loop here: the main thread must not sleep. The bump is
+        // carried to the next one that gets through.
+        ++pendingChangeCount_;
+        if (!changeCounterFailureLogged_)
+            logMessage("sqlite exception: %s", exception.what());
+        changeCounterFailureLogged_ = true;
     }
+}
+
+void Database::Impl::bumpChangeCounterIn() const
+{
+    connection.exec("UPDATE main.globals SET dbcc = dbcc + 1;");
 }
 
 bool Database::Impl::startScanThread(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type)

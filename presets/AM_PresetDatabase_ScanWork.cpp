@@ -13,7 +13,9 @@
 //     start;
 //  6. state 5; the write phase, one IMMEDIATE transaction: preset rows (ids
 //     kept by folder, name and format; new ids above all in use), tag
-//     mappings, carried marks, main.favDump emptied, main.dirCache, scan
+//     mappings (tags of formats other than ".z2o" kept), carried marks,
+//     main.favDump emptied, the old mark files of a new database file
+//     ("Junk.db.txt", "Favourites.db.txt"), main.dirCache, scan
 //     column 0, tagCreate and the change counter. Any failure rolls it all
 //     back;
 //  7. state 6, progress 1.
@@ -236,7 +238,10 @@ void restoreCarriedMarks(const AM_Sqlite::Database& database,
 void writeFullLibrary(const AM_Sqlite::Database& database, const std::vector<ScanRecord>& records)
 {
     ExistingRows existing = readExistingRows(database, false);
-    database.exec("DELETE FROM main.tagMap WHERE tagID >= 10000;");
+    // Only ".z2o" files carry their tags; the tags of the other formats live
+    // in the database alone and stay with their kept rows.
+    database.exec("DELETE FROM main.tagMap WHERE tagID >= 10000 AND presetID IN "
+                  "(SELECT presetID FROM main.presets WHERE format = 1);");
 
     std::vector<std::int64_t> ids(records.size(), -1);
     std::unordered_set<std::int64_t> kept;
@@ -402,6 +407,12 @@ void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
                 writeFullLibrary(database, records);
             else
                 writeNewPresets(database, records);
+            // The first build of a new file takes the marks of the old mark files.
+            if (arguments.databaseOrigin == 0 && !arguments.searchPaths.empty()) {
+                const fs::path& folder = arguments.searchPaths.front().folder;
+                importLegacyMarks(database, tags, folder / "Junk.db.txt", 0);
+                importLegacyMarks(database, tags, folder / "Favourites.db.txt", 1);
+            }
             // A rebuild of the folder cache that began after this walk wins.
             if (treeIsCurrent && generation == folderCacheGeneration_.load())
                 writeFolderCache(*tree, database, arguments.verbose);

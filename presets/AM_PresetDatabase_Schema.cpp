@@ -79,8 +79,7 @@ bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMap
                           bool holdOff)
 {
     if (state != ScanState::none) {
-        for (DatabaseUpdatesDelegate* delegate : delegates)
-            delegate->handleSearchListChanged(&owner);
+        broadcast([this](DatabaseUpdatesDelegate& delegate) { delegate.handleSearchListChanged(&owner); });
         return false;
     }
     state = ScanState::opening;

@@ -270,6 +270,13 @@ StatementSlot& StatementSlot::bindText(std::string_view text)
     return *this;
 }
 
+StatementSlot& StatementSlot::bindNull()
+{
+    statement_->bindNull(position_);
+    ++position_;
+    return *this;
+}
+
 StatementSlot& StatementSlot::bindInt64(std::int64_t value)
 {
     statement_->bindInt64(position_, value);
@@ -331,6 +338,22 @@ void Savepoint::commit()
 {
     connection_.exec("RELEASE " + name_ + ";");
     open_ = false;
+}
+
+WriteScope::WriteScope(const Database& connection, const char* name)
+{
+    if (connection.inAutocommit())
+        transaction_.emplace(connection, Transaction::Mode::immediate);
+    else
+        savepoint_.emplace(connection, name);
+}
+
+void WriteScope::commit()
+{
+    if (transaction_)
+        transaction_->commit();
+    else
+        savepoint_->commit();
 }
 
 namespace {

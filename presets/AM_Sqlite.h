@@ -185,6 +185,7 @@ public:
     /// leave the statement in the slot.
     StatementSlot& bindText(std::string_view text);
     StatementSlot& bindInt64(std::int64_t value);
+    StatementSlot& bindNull();
 
     /// [any] Starts reading: the position becomes column 0.
     void beginReading() noexcept { position_ = 0; }
@@ -254,6 +255,26 @@ private:
     const Database& connection_;
     std::string name_;
     bool open_ = true;
+};
+
+/// The scope of one change: BEGIN IMMEDIATE when the connection has no open
+/// transaction (the write lock is taken, and a busy database waited for,
+/// before anything is read), else a savepoint inside the open transaction.
+/// Rolls back unless committed.
+class WriteScope {
+public:
+    /// [any] `name` must be a plain identifier (a program constant).
+    WriteScope(const Database& connection, const char* name);
+    ~WriteScope() = default;
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+    /// [any] Commits or releases (throws on failure; destruction then rolls back).
+    void commit();
+
+private:
+    std::optional<Transaction> transaction_;
+    std::optional<Savepoint> savepoint_;
 };
 
 /// [any] Whether `name` ("schema.object" or "object") exists in the schema's

@@ -31,6 +31,7 @@ struct ModuleCase {
 };
 
 const ModuleCase kModules[] = {
+    {Kind::Clap, "Drumkrake.clap", "com.tarvo.Drumkrake"},
     {Kind::Vst3, "Drumkrake.vst3", "5E499122C2363C1291FA19C25E6C99A1"},
     {Kind::Vst2, "Drumkrake.so", "TaDk"},
 };
@@ -375,6 +376,8 @@ TEST_P(InstrumentHost, BypassSilencesTheOutputAndZeroFrameBlocksApplyChanges)
 {
     if (vst2())
         GTEST_SKIP() << "a VST2 host bypasses an instrument itself and sets parameters outside the block call";
+    if (GetParam().kind == Kind::Clap)
+        GTEST_SKIP() << "a CLAP host bypasses a plug-in itself (its 0-frame blocks: AM_InstrumentClapHostTest)";
     auto instance = make();
     ASSERT_TRUE(instance);
     const auto params = instance->params();

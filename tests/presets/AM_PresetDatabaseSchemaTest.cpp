@@ -41,7 +41,7 @@ TEST(PresetDatabaseStart, ANewFileGetsItsGlobalsRowIndexesAndAFirstBuild)
     auto database = library.open();
     AM_Presets::Database::Impl& impl = database->impl();
     AM_PresetTest::StateRecorder recorder;
-    impl.delegates.push_back(&recorder);
+    impl.delegates.push_back({&recorder, nullptr});
     auto gate = std::make_shared<AM_PresetTest::GateClock>();
     impl.setScanClock(gate);
 
@@ -170,7 +170,7 @@ TEST_P(CurrentPresetFiles, ScanOnlyWhenSomethingIsDue)
     auto database = library.open();
     AM_Presets::Database::Impl& impl = database->impl();
     AM_PresetTest::StateRecorder recorder;
-    impl.delegates.push_back(&recorder);
+    impl.delegates.push_back({&recorder, nullptr});
     EXPECT_TRUE(impl.scan(library.tagDescription, library.nksMapping, false, param.force, false));
     EXPECT_EQ(impl.scanThread.joinable(), param.scans);
     if (param.announced >= 0)

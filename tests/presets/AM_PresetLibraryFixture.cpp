@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace AM_PresetTest {
 
 std::string presetText(const std::string& metaEntries)
@@ -110,6 +112,59 @@ void Library::waitForScan(AM_Presets::Database& database)
 {
     if (database.impl().scanThread.joinable())
         database.impl().scanThread.join();
+}
+
+int failMatchingSql(AM_SqliteTesting::Operation operation, const char* sql, void* context)
+{
+    auto* fault = static_cast<SqlFault*>(context);
+    if (operation != fault->operation || std::string_view(sql).substr(0, fault->prefix.size()) != fault->prefix)
+        return 0;
+    ++fault->hits;
+    return fault->result;
+}
+
+void CallRecorder::record(const std::string& call)
+{
+    log_.push_back(name_ + " " + call);
+    if (call.rfind("state ", 0) == 0 && onState)
+        onState();
+}
+
+void CallRecorder::handleDatabaseClosing(AM_Presets::Database*)
+{
+    log_.push_back(name_ + " closing");
+    if (leaveOnClosing)
+        leaveOnClosing->removeDelegate(this);
+}
+
+void FakeTimerList::addTimerClient(AM_TimerClient* client)
+{
+    if (std::find(clients.begin(), clients.end(), client) == clients.end())
+        clients.push_back(client);
+}
+
+void FakeTimerList::removeTimerClient(AM_TimerClient* client)
+{
+    if (walking_) {
+        deferred_.push_back(client);
+        return;
+    }
+    clients.erase(std::remove(clients.begin(), clients.end(), client), clients.end());
+}
+
+void FakeTimerList::tick()
+{
+    walking_ = true;
+    std::vector<AM_TimerClient*> dropped;
+    for (AM_TimerClient* client : clients) {
+        if (!client->onTimerTick())
+            dropped.push_back(client);
+    }
+    walking_ = false;
+    dropped.insert(dropped.end(), deferred_.begin(), deferred_.end());
+    deferred_.clear();
+    for (AM_TimerClient* client : dropped)
+        removeTimerClient(client);
 }
 
 bool GateClock::sleepUnlessStopped(std::chrono::seconds duration, const AM_Presets::StopSignal& stop) const

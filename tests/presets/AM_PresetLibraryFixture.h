@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,44 @@ public:
     int searchListChanges = 0;
 };
 
+/// A delegate that writes every call it receives into a shared log as
+/// "<name> <call>" ("A state 6", "B content", "A folders", ...).
+class CallRecorder : public AM_Presets::DatabaseUpdatesDelegate {
+public:
+    CallRecorder(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    void handleDatabaseStateChanged(AM_Presets::Database*, std::int32_t state, bool) override
+    {
+        record("state " + std::to_string(state));
+    }
+    void handlePresetContentChanged(AM_Presets::Database*) override { record("content"); }
+    void handlePresetListChanged(AM_Presets::Database*) override { record("list"); }
+    void handlePresetFoldersChanged(AM_Presets::Database*, bool) override { record("folders"); }
+    void handleDatabaseClosing(AM_Presets::Database* database) override;
+    /// Called after the call was logged (may remove delegates, throw...).
+    std::function<void()> onState;
+    /// The database to leave on closing (as a module preset list does).
+    AM_Presets::Database::Impl* leaveOnClosing = nullptr;
+
+private:
+    void record(const std::string& call);
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+/// The timer list of a view manager: walks its clients on `tick`, with
+/// removals during the walk deferred to its end.
+class FakeTimerList : public AM_TimerClientList {
+public:
+    void addTimerClient(AM_TimerClient* client) override;
+    void removeTimerClient(AM_TimerClient* client) override;
+    void tick();
+    std::vector<AM_TimerClient*> clients;
+
+private:
+    bool walking_ = false;
+    std::vector<AM_TimerClient*> deferred_;
+};
+
 /// A scan clock whose hold-off sleep blocks until released (or stopped) and
 /// records what it was asked to sleep.
 class GateClock : public AM_Presets::ScanClock {
@@ -102,6 +141,17 @@ private:
     mutable bool reached_ = false;
     mutable bool released_ = false;
 };
+
+/// Makes every call of `operation` whose SQL begins with `prefix` fail with
+/// `result` (SQLITE_BUSY by default: another process holds the database).
+struct SqlFault {
+    std::string prefix;
+    AM_SqliteTesting::Operation operation = AM_SqliteTesting::Operation::step;
+    int result = 5;
+    int hits = 0;
+};
+/// The fault hook of a SqlFault (its context).
+int failMatchingSql(AM_SqliteTesting::Operation operation, const char* sql, void* context);
 
 /// Installs a fault hook for the lifetime of the object.
 class FaultHookGuard {

@@ -5,6 +5,8 @@
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "product/Drumkrake_AudioMan.h"
 
+#include "AudioModulesFrame/AM_EngineTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
@@ -100,6 +102,31 @@ double energy(const std::vector<float>& samples, std::size_t from, std::size_t t
     for (std::size_t i = from; i < to && i < samples.size(); ++i)
         sum += double(samples[i]) * samples[i];
     return sum;
+}
+
+TEST_F(AdapterCore, BlocksAllocateAndLockNothing)
+{
+    auto core = make();
+    ASSERT_TRUE(core);
+    std::vector<float> left(4096), right(4096);
+    render(*core, left, right, 0, 512);
+    AM_AdapterTransport transport;
+    transport.hasTempo = transport.hasPosition = transport.playing = true;
+    AM_EngineTest::AudioThreadWatch::reset();
+    {
+        AM_EngineTest::AudioThreadWatch watch;
+        for (std::uint32_t frames : {1u, 64u, 0u, 333u, 4096u}) {
+            core->addNoteOn(0, 40, 0.7, 0);
+            const std::uint8_t controller[3] = {0xB0, 7, 90};
+            core->addMidi(controller, 3, 0);
+            core->addParameterChange(0, 50.0, 0);
+            core->addNoteOff(-1, -1, frames / 2);
+            transport.songPositionBeats += 0.5;
+            render(*core, left, right, 0, frames, &transport);
+        }
+    }
+    EXPECT_EQ(AM_EngineTest::AudioThreadWatch::allocations(), 0);
+    EXPECT_EQ(AM_EngineTest::AudioThreadWatch::mutexLocks(), 0);
 }
 
 TEST_F(AdapterCore, RefusesUnknownIdsAndBadRates)
@@ -317,6 +344,50 @@ TEST_F(AdapterCore, TransportAndBypassReachTheEngine)
     render(*core, l2, r2, 0, 4800, &transport);
     EXPECT_EQ(energy(l2, 0, l2.size()) + energy(r2, 0, r2.size()), 0.0);
     EXPECT_TRUE(core->isBypassed());
+}
+
+} // namespace
+
+namespace {
+
+// The threads a VST host gives an instance at once: its audio thread
+// rendering (with MIDI controllers and program changes that leave work for
+// the main thread), the core's worker carrying that work out, and the main
+// thread's timer tick and state saves. Run under ThreadSanitizer.
+TEST_F(AdapterCore, AudioThreadWorkerAndMainThreadShareAnInstance)
+{
+    auto core = make(Core::Format::Vst3);
+    ASSERT_TRUE(core);
+    ASSERT_TRUE(core->startWorker(1));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(256), right(256);
+        for (int block = 0; block < 400; ++block) {
+            core->addNoteOn(0, 36 + block % 12, 0.8, 0);
+            const std::uint8_t controller[3] = {0xB0, 1, std::uint8_t(block % 128)};
+            core->addMidi(controller, 3, 10);
+            if (block % 50 == 0) {
+                const std::uint8_t program[2] = {0xC0, std::uint8_t(block / 50)};
+                core->addMidi(program, 2, 20);
+            }
+            core->addNoteOff(0, -1, 200);
+            render(*core, left, right, 0, 256);
+        }
+        done = true;
+    });
+    std::string state;
+    int saves = 0;
+    while (!done) {
+        core->onTimer();
+        if (core->saveState(state))
+            ++saves;
+    }
+    audio.join();
+    core->stopWorker();
+    core->runDeferredWork();
+    EXPECT_GT(saves, 0);
+    EXPECT_EQ(ObservedEngine::lastProgram.load(), 7);
+    EXPECT_EQ(core->droppedEvents(), 0);
 }
 
 } // namespace
