@@ -1,4 +1,4 @@
-// The instrument's module in the VST3 and VST2 test hosts, as hosts load it:
+// The instrument's module in the CLAP, VST3 and VST2 test hosts, as hosts load it:
 // enumeration, rendering at several rates and block sizes after the reported
 // latency, parameters through the format's parameter path and through block
 // events, text round trips, state restore into a fresh instance, two
