@@ -91,12 +91,19 @@ void AM_AudioMan::timerSteps()
     timerElapsed(static_cast<float>(static_cast<double>(now - timerReference) * 0.000001));
     timerReference = now;
     if (mainCircuit != nullptr) {
-        // Before the first rendered block no audio thread touches the modules.
-        const std::int32_t measured = graphLatency.load(std::memory_order_relaxed);
-        const std::int32_t latency = measured >= 0 ? measured : mainCircuit->getLatency();
-        if (latency != circuitLatency)
-            setLatency(latency);
-        circuitLatency = latency;
+        // Until a block has started no audio thread touches the modules, and
+        // the tick walks the tree itself. From then on only the block end
+        // measures it: a block switches the modules' activity while a tick
+        // may run (the deferred tick of an offline render's first block runs
+        // while that block renders).
+        std::int32_t latency = graphLatency.load(std::memory_order_relaxed);
+        if (latency < 0 && !blockStarted.load(std::memory_order_acquire))
+            latency = mainCircuit->getLatency();
+        if (latency >= 0) {
+            if (latency != circuitLatency)
+                setLatency(latency);
+            circuitLatency = latency;
+        }
     }
 }
 
