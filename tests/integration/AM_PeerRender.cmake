@@ -26,6 +26,18 @@ if(NOT EXISTS "${PLUGIN}")
   message(FATAL_ERROR "peer: the module ${PLUGIN} was not built")
 endif()
 
+# Ardour processes running at once disturb each other (the dummy backend's
+# ports clash; renders come out silent or hang), also across build trees on
+# one machine: a lock file in the temporary folder lets one run at a time.
+set(lock_dir "$ENV{TMPDIR}")
+if(lock_dir STREQUAL "")
+  set(lock_dir /tmp)
+endif()
+file(LOCK "${lock_dir}/am-ardour-host.lock" GUARD PROCESS TIMEOUT 900 RESULT_VARIABLE locked)
+if(NOT locked EQUAL 0)
+  message(FATAL_ERROR "peer: no turn at Ardour within 900 s (${locked})")
+endif()
+
 execute_process(
   COMMAND "${TOOL_DIR}/render" --format ${FORMAT} --plugin "${PLUGIN}" --seconds 6 --verbose
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
