@@ -140,6 +140,7 @@ bool AM_AudioMan::enterBlock() noexcept
     }
     insideBlock = true;
     resetCounter = 0;
+    blockStarted.store(true, std::memory_order_release);
     return true;
 }
 

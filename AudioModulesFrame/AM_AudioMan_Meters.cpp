@@ -49,7 +49,9 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
                     sums[lane] += samples[i + lane] * samples[i + lane];
             }
             const float squares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-            followers[c] = std::sqrt(0.03f * squares / static_cast<float>(frames)) + 0.93f * previous;
+            // The mean over the samples summed: a block of N = 4k + r frames
+            // reads 4k of them, and dividing by N would read low.
+            followers[c] = std::sqrt(0.03f * squares / static_cast<float>(summed)) + 0.93f * previous;
         } else {
             followers[c] = 0.93f * previous;
         }
@@ -89,12 +91,19 @@ void AM_AudioMan::timerSteps()
     timerElapsed(static_cast<float>(static_cast<double>(now - timerReference) * 0.000001));
     timerReference = now;
     if (mainCircuit != nullptr) {
-        // Before the first rendered block no audio thread touches the modules.
-        const std::int32_t measured = graphLatency.load(std::memory_order_relaxed);
-        const std::int32_t latency = measured >= 0 ? measured : mainCircuit->getLatency();
-        if (latency != circuitLatency)
-            setLatency(latency);
-        circuitLatency = latency;
+        // Until a block has started no audio thread touches the modules, and
+        // the tick walks the tree itself. From then on only the block end
+        // measures it: a block switches the modules' activity while a tick
+        // may run (the deferred tick of an offline render's first block runs
+        // while that block renders).
+        std::int32_t latency = graphLatency.load(std::memory_order_relaxed);
+        if (latency < 0 && !blockStarted.load(std::memory_order_acquire))
+            latency = mainCircuit->getLatency();
+        if (latency >= 0) {
+            if (latency != circuitLatency)
+                setLatency(latency);
+            circuitLatency = latency;
+        }
     }
 }
 

@@ -763,6 +763,7 @@ private:
     bool offlineTickRecorded = false;
     std::atomic<bool> emergencyPending{false};
     std::atomic<std::int32_t> graphLatency{-1};  // the module graph's latency at the last block end
+    std::atomic<bool> blockStarted{false};       // a block has entered the block routine
 
     AM_LockFreeQueue<DeferredWork, kDeferredCapacity> deferred;
     std::atomic<int> deferredPending{0};

@@ -6,6 +6,7 @@
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -498,8 +499,11 @@ bool AM_CircuitObject::isActiveFor(int objectId)
         return true;
     for (int k = 0; k < header->orderCount; ++k) {
         const CircuitChainEntry& entry = header->entries[header->order[k]];
+        // The voice circuit rewrites the flags on the audio thread while the
+        // patch writer asks here on the main thread: the word is loaded whole.
         if (entry.member != nullptr && entry.member->getId() == objectId)
-            return (entry.flags & CircuitChainEntry::kEnabled) != 0;
+            return (std::atomic_ref<int32_t>(const_cast<int32_t&>(entry.flags)).load(std::memory_order_relaxed) &
+                    CircuitChainEntry::kEnabled) != 0;
     }
     return false;
 }

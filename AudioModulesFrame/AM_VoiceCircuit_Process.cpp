@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_Random.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -640,7 +641,8 @@ void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frame
         ran = true;
         carried = work.flags & CircuitChainEntry::kVoiceEnded;
         if (focus) {
-            member.flags = work.flags;
+            // Stored whole: the main thread reads the flags (isActiveFor).
+            std::atomic_ref<int32_t>(member.flags).store(work.flags, std::memory_order_relaxed);
             member.fading = work.fading;
             member.dryLevel = work.dryLevel;
             member.bypassed = work.bypassed;

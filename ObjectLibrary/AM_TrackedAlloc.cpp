@@ -47,16 +47,18 @@ void clearTable()
     std::memset(&gTable, 0, sizeof gTable);
 }
 
+// The table is reset when the program ends or the plug-in module is
+// unloaded. A static object's destructor is tied to the module that holds it
+// (a plain atexit handler registered by a module that hosts dlclose would run
+// after the module is gone in sanitizer builds, whose atexit drops the tie).
 struct LoadTimeInit
 {
     LoadTimeInit()
     {
-        {
-            std::lock_guard<std::mutex> lock(gMutex);
-            clearTable();
-        }
-        std::atexit(trackedAllocReset);
+        std::lock_guard<std::mutex> lock(gMutex);
+        clearTable();
     }
+    ~LoadTimeInit() { trackedAllocReset(); }
 };
 LoadTimeInit gLoadTimeInit;
 

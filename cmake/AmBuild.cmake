@@ -30,14 +30,25 @@ macro(am_apply_sanitizers)
   endif()
 endmacro()
 
-# am_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# am_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [MODULE_SOURCES ...])
 # One static library from every .cpp/.c file directly inside the calling folder.
 # Headers live beside the sources and are included by their path from the
 # repository root ("AudioModulesFrame/AM_Object.h").
+# MODULE_SOURCES (file names in the folder) stay out of the library: they
+# define the plug-in module's exported entry points, which must be compiled
+# into the module itself (the module hides every symbol of a linked archive).
+# The module target reads them from the library's AM_MODULE_SOURCES property.
 function(am_library target)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;MODULE_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(module_sources "")
+  foreach(file IN LISTS ARG_MODULE_SOURCES)
+    list(APPEND module_sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  if(module_sources)
+    list(REMOVE_ITEM sources ${module_sources})
+  endif()
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     # A folder without sources yet is an interface library, so that the
@@ -47,6 +58,7 @@ function(am_library target)
     if(ARG_PUBLIC_DEPS OR ARG_PRIVATE_DEPS)
       target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
     endif()
+    set_property(TARGET ${target} PROPERTY AM_MODULE_SOURCES "${module_sources}")
     return()
   endif()
   add_library(${target} STATIC ${sources} ${headers})
@@ -58,6 +70,7 @@ function(am_library target)
   if(ARG_PRIVATE_DEPS)
     target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
+  set_property(TARGET ${target} PROPERTY AM_MODULE_SOURCES "${module_sources}")
 endfunction()
 
 # am_tests(<target> LIBS ... [LABELS ...])

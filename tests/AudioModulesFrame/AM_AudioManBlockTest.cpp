@@ -463,8 +463,10 @@ TEST_F(BlockRoutine, LevelFollowers)
     const float before = rig->getOutputLevels()[0];
     samples = {1.0f, 1.0f, 1.0f, 1.0f, 9.0f, 9.0f};
     data.outputChannels[0] = samples.data();
+    // Six frames: the four summed give the mean (the two left over are not
+    // read, so dividing by six read 18 % low).
     rig->measureLevels(1, 2, 6);
-    EXPECT_FLOAT_EQ(rig->getOutputLevels()[0], std::sqrt(0.03f * 4.0f / 6.0f) + 0.93f * before);
+    EXPECT_FLOAT_EQ(rig->getOutputLevels()[0], std::sqrt(0.03f * 4.0f / 4.0f) + 0.93f * before);
 
     // A full-scale sine settles near 2.474 * 0.7071.
     std::vector<float> sine(64);

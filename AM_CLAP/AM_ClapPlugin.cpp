@@ -1,0 +1,262 @@
+// The CLAP plug-in calls: life cycle, activation, the block call with its
+// events and transport, main-thread callbacks and host notifications.
+
+#include "AM_CLAP/AM_ClapPlugin.h"
+
+#include "AudioModulesFrame/AM_AudioManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace AM_Clap;
+
+AM_ClapPlugin::AM_ClapPlugin(const PluginDescriptor* descriptor, const Host* clapHost, std::uint32_t id)
+    : host(clapHost), pluginId(id)
+{
+    plugin.desc = descriptor;
+    plugin.pluginData = this;
+    plugin.init = &AM_ClapPlugin::init;
+    plugin.destroy = &AM_ClapPlugin::destroy;
+    plugin.activate = &AM_ClapPlugin::activate;
+    plugin.deactivate = &AM_ClapPlugin::deactivate;
+    plugin.startProcessing = &AM_ClapPlugin::startProcessing;
+    plugin.stopProcessing = &AM_ClapPlugin::stopProcessing;
+    plugin.reset = &AM_ClapPlugin::reset;
+    plugin.process = &AM_ClapPlugin::process;
+    plugin.getExtension = &AM_ClapPlugin::extension;
+    plugin.onMainThread = &AM_ClapPlugin::onMainThread;
+}
+
+AM_ClapPlugin::~AM_ClapPlugin()
+{
+    if (timerId != kInvalidId && hostTimers != nullptr && hostTimers->unregisterTimer != nullptr)
+        hostTimers->unregisterTimer(host, timerId);
+    adapterCore.reset();
+}
+
+AM_ClapPlugin* AM_ClapPlugin::of(const Plugin* record) noexcept
+{
+    return record != nullptr ? static_cast<AM_ClapPlugin*>(record->pluginData) : nullptr;
+}
+
+template <typename T>
+const T* AM_ClapPlugin::hostExtension(const char* id, const char* compatId) const
+{
+    if (host == nullptr || host->getExtension == nullptr)
+        return nullptr;
+    const void* found = host->getExtension(host, id);
+    if (found == nullptr && compatId != nullptr)
+        found = host->getExtension(host, compatId);
+    return static_cast<const T*>(found);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool AM_ClapPlugin::init(const Plugin* record)
+{
+    AM_ClapPlugin* self = of(record);
+    return self != nullptr && self->initialise();
+}
+
+bool AM_ClapPlugin::initialise()
+{
+    if (adapterCore)
+        return true;
+    const char* hostName = host != nullptr && host->name != nullptr ? host->name : "";
+    adapterCore = AM_PluginAdapterCore::create(pluginId, AM_PluginAdapterCore::Format::Clap, hostName,
+                                               &AM_ClapPlugin::hostNotification, this);
+    if (!adapterCore)
+        return false;
+    hostLog = hostExtension<HostLog>(kExtLog);
+    hostLatency = hostExtension<HostLatency>(kExtLatency);
+    hostParams = hostExtension<HostParams>(kExtParams);
+    hostState = hostExtension<HostState>(kExtState);
+    hostTimers = hostExtension<HostTimerSupport>(kExtTimerSupport);
+    hostTrackInfo = hostExtension<HostTrackInfo>(kExtTrackInfo, kExtTrackInfoCompat);
+    hostPresetLoad = hostExtension<HostPresetLoad>(kExtPresetLoad, kExtPresetLoadCompat);
+    if (hostTimers != nullptr && hostTimers->registerTimer != nullptr &&
+        !hostTimers->registerTimer(host, kTimerPeriodMs, &timerId))
+        timerId = kInvalidId;
+    trackInfoChanged();
+    return true;
+}
+
+void AM_ClapPlugin::destroy(const Plugin* record)
+{
+    delete of(record);
+}
+
+bool AM_ClapPlugin::activate(const Plugin* record, double sampleRate, std::uint32_t, std::uint32_t maxFrames)
+{
+    AM_ClapPlugin* self = of(record);
+    if (self == nullptr || !self->adapterCore || !self->adapterCore->activate(sampleRate, maxFrames))
+        return false;
+    // A latency change while active waited for this activation.
+    if (self->latencyPending && self->hostLatency != nullptr && self->hostLatency->changed != nullptr)
+        self->hostLatency->changed(self->host);
+    self->latencyPending = false;
+    return true;
+}
+
+void AM_ClapPlugin::deactivate(const Plugin* record)
+{
+    if (AM_ClapPlugin* self = of(record); self != nullptr && self->adapterCore)
+        self->adapterCore->deactivate();
+}
+
+bool AM_ClapPlugin::startProcessing(const Plugin* record)
+{
+    AM_ClapPlugin* self = of(record);
+    return self != nullptr && self->adapterCore && self->adapterCore->isActive();
+}
+
+void AM_ClapPlugin::stopProcessing(const Plugin*) {}
+
+void AM_ClapPlugin::reset(const Plugin* record)
+{
+    if (AM_ClapPlugin* self = of(record); self != nullptr && self->adapterCore)
+        self->adapterCore->resetProcessing();
+}
+
+// ---------------------------------------------------------------------------
+// The block call
+
+ProcessStatus AM_ClapPlugin::process(const Plugin* record, const Process* clapProcess)
+{
+    AM_ClapPlugin* self = of(record);
+    if (self == nullptr || !self->adapterCore || clapProcess == nullptr)
+        return kProcessError;
+    return self->render(*clapProcess);
+}
+
+void AM_ClapPlugin::addEvent(const EventHeader& event)
+{
+    if (event.spaceId != kCoreEventSpaceId)
+        return;
+    AM_PluginAdapterCore& core = *adapterCore;
+    switch (event.type) {
+    case kEventNoteOn:
+        if (event.size >= sizeof(EventNote)) {
+            const auto& note = reinterpret_cast<const EventNote&>(event);
+            core.addNoteOn(note.channel, note.key, note.velocity, event.time);
+        }
+        break;
+    case kEventNoteOff:
+    case kEventNoteChoke:
+        if (event.size >= sizeof(EventNote)) {
+            const auto& note = reinterpret_cast<const EventNote&>(event);
+            core.addNoteOff(note.channel, note.key, event.time);
+        }
+        break;
+    case kEventMidi:
+        if (event.size >= sizeof(EventMidi)) {
+            const auto& midi = reinterpret_cast<const EventMidi&>(event);
+            core.addMidi(midi.data, 3, event.time);
+        }
+        break;
+    case kEventParamValue:
+        if (event.size >= sizeof(EventParamValue)) {
+            const auto& change = reinterpret_cast<const EventParamValue&>(event);
+            core.addParameterChange(change.paramId, change.value, event.time);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+ProcessStatus AM_ClapPlugin::render(const Process& clapProcess)
+{
+    AM_PluginAdapterCore& core = *adapterCore;
+    const std::uint32_t frames = clapProcess.framesCount;
+    if (clapProcess.audioOutputsCount < 1 || clapProcess.audioOutputs == nullptr)
+        return kProcessError;
+    AudioBuffer& output = clapProcess.audioOutputs[0];
+    if (frames > 0 && (output.data32 == nullptr || output.channelCount < 1))
+        return kProcessError;
+
+    if (const InputEvents* in = clapProcess.inEvents; in != nullptr && in->size != nullptr && in->get != nullptr) {
+        const std::uint32_t count = in->size(in);
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (const EventHeader* event = in->get(in, i))
+                addEvent(*event);
+    }
+
+    AM_AdapterTransport transport;
+    if (const EventTransport* clapTransport = clapProcess.transport) {
+        transport.hasTempo = (clapTransport->flags & kTransportHasTempo) != 0;
+        transport.tempoBpm = clapTransport->tempo;
+        transport.hasTimeSignature = (clapTransport->flags & kTransportHasTimeSignature) != 0;
+        transport.numerator = clapTransport->timeSignatureNumerator;
+        transport.denominator = clapTransport->timeSignatureDenominator;
+        transport.hasPosition = (clapTransport->flags & kTransportHasBeatsTimeline) != 0;
+        transport.songPositionBeats = double(clapTransport->songPosBeats) / double(kBeatTimeFactor);
+        transport.barStartBeats = double(clapTransport->barStart) / double(kBeatTimeFactor);
+        transport.playing = (clapTransport->flags & kTransportIsPlaying) != 0;
+    }
+
+    AM_AdapterBlock block;
+    block.frames = frames;
+    block.outputs = output.data32;
+    block.outputCount = std::min<std::uint32_t>(output.channelCount, 2);
+    if (clapProcess.audioInputsCount > 0 && clapProcess.audioInputs != nullptr &&
+        clapProcess.audioInputs[0].data32 != nullptr) {
+        block.inputs = clapProcess.audioInputs[0].data32;
+        block.inputCount = clapProcess.audioInputs[0].channelCount;
+    }
+    block.transport = clapProcess.transport != nullptr ? &transport : nullptr;
+    core.processBlock(block);
+    output.constantMask = 0;
+
+    // Work the block recorded for the main thread: ask for a callback once.
+    if (core.hasDeferredWork() && !callbackRequested.exchange(true, std::memory_order_acq_rel) &&
+        host != nullptr && host->requestCallback != nullptr)
+        host->requestCallback(host);
+    return kProcessContinue;
+}
+
+// ---------------------------------------------------------------------------
+// Main thread
+
+void AM_ClapPlugin::onMainThread(const Plugin* record)
+{
+    AM_ClapPlugin* self = of(record);
+    if (self == nullptr || !self->adapterCore)
+        return;
+    self->callbackRequested.store(false, std::memory_order_release);
+    // With a host timer the tick runs there; without one this callback is
+    // the only main-thread turn and runs the whole tick.
+    if (self->timerId != kInvalidId)
+        self->adapterCore->runDeferredWork();
+    else
+        self->adapterCore->onTimer();
+}
+
+void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* context)
+{
+    auto* self = static_cast<AM_ClapPlugin*>(context);
+    if (self == nullptr || self->host == nullptr)
+        return;
+    switch (code) {
+    case 3:
+        // The latency may change only while inactive; an active instance
+        // asks for a restart and announces it when activated again.
+        if (self->adapterCore && self->adapterCore->isActive()) {
+            self->latencyPending = true;
+            if (self->host->requestRestart != nullptr)
+                self->host->requestRestart(self->host);
+        } else if (self->hostLatency != nullptr && self->hostLatency->changed != nullptr) {
+            self->hostLatency->changed(self->host);
+        }
+        break;
+    case 2:
+        if (self->hostParams != nullptr && self->hostParams->rescan != nullptr)
+            self->hostParams->rescan(self->host, kParamRescanValues | kParamRescanText);
+        if (self->hostState != nullptr && self->hostState->markDirty != nullptr)
+            self->hostState->markDirty(self->host);
+        break;
+    default:
+        break;
+    }
+}

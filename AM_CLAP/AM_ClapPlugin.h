@@ -1,0 +1,108 @@
+#pragma once
+// AM_ClapPlugin: the CLAP plug-in record of one instance, a thin layer over
+// the adapter core. It answers the plug-in calls and the extensions (audio
+// and note ports, params, state, latency, render, timer and posix-fd
+// support, note names, remote controls, track info, preset load) and turns
+// the host's events and transport into the core's.
+//
+// Design note:
+// - Life: the factory constructs it (no engine yet); init creates the core
+//   with the host's name (the engine's createCoreObjects runs there), asks
+//   for the host's extensions and registers a timer where the host offers
+//   timer support; destroy deletes it (core tear-down included).
+// - Threads: process, reset, start/stop processing and the flush of an
+//   active instance run on the host's audio thread; everything else on its
+//   main thread. The audio thread never calls a host function other than
+//   requestCallback, which the CLAP interface allows from any thread.
+// - Deferred work: when the engine recorded work for the main thread during
+//   a block, process asks for a main-thread callback; onMainThread carries it
+//   out (and the whole timer tick when the host has no timer support), so
+//   program changes, MIDI-learn saves and latency changes happen with no
+//   editor open and during offline renders.
+// - Host notifications (code 3 latency, 2 program loaded) arrive on the main
+//   thread: a latency change while active asks the host for a restart and is
+//   announced at the next activation; a program load asks the host to rescan
+//   parameter values and marks the state dirty.
+// - Parameter ids are the host index of the core (the public order, fixed
+//   per version; new parameters are appended), plain values.
+// - The editor (gui extension, X11 window, fd callbacks) joins later through
+//   extension() and the timer/fd callbacks, which already exist.
+
+#include "AM_CLAP/AM_ClapAbi.h"
+#include "AM_CLAP/AM_ClapExtensions.h"
+#include "product/AM_PluginAdapterCore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AM_ClapPlugin {
+public:
+    // [main] A plug-in record for the product row's id and the host; the
+    // engine is made in init.
+    AM_ClapPlugin(const AM_Clap::PluginDescriptor* descriptor, const AM_Clap::Host* host, std::uint32_t pluginId);
+    ~AM_ClapPlugin();
+    AM_ClapPlugin(const AM_ClapPlugin&) = delete;
+    AM_ClapPlugin& operator=(const AM_ClapPlugin&) = delete;
+
+    // [main] The record the host holds.
+    const AM_Clap::Plugin* record() const noexcept { return &plugin; }
+    // [any] The instance behind a record.
+    static AM_ClapPlugin* of(const AM_Clap::Plugin* plugin) noexcept;
+    // [any] The core; null before init.
+    AM_PluginAdapterCore* core() noexcept { return adapterCore.get(); }
+
+    // Timer period of the idle tick, in milliseconds.
+    static constexpr std::uint32_t kTimerPeriodMs = 30;
+    // Largest state a host may hand back (a patch text is some hundred kB at most).
+    static constexpr std::size_t kMaxStateBytes = 16u << 20;
+
+private:
+    // Plug-in calls.
+    static bool init(const AM_Clap::Plugin* plugin);
+    static void destroy(const AM_Clap::Plugin* plugin);
+    static bool activate(const AM_Clap::Plugin* plugin, double sampleRate, std::uint32_t minFrames,
+                         std::uint32_t maxFrames);
+    static void deactivate(const AM_Clap::Plugin* plugin);
+    static bool startProcessing(const AM_Clap::Plugin* plugin);
+    static void stopProcessing(const AM_Clap::Plugin* plugin);
+    static void reset(const AM_Clap::Plugin* plugin);
+    static AM_Clap::ProcessStatus process(const AM_Clap::Plugin* plugin, const AM_Clap::Process* process);
+    static const void* extension(const AM_Clap::Plugin* plugin, const char* id);
+    static void onMainThread(const AM_Clap::Plugin* plugin);
+
+    bool initialise();
+    AM_Clap::ProcessStatus render(const AM_Clap::Process& process);
+    void addEvent(const AM_Clap::EventHeader& event);
+    static void hostNotification(std::int32_t code, std::int32_t value, void* context);
+    template <typename T>
+    const T* hostExtension(const char* id, const char* compatId = nullptr) const;
+
+    // Extensions (AM_ClapPluginExtensions.cpp).
+    friend struct AM_ClapExtensionTable;
+    void trackInfoChanged();
+    bool loadPreset(std::uint32_t locationKind, const char* location, const char* loadKey);
+    void buildRemotePages();
+
+    AM_Clap::Plugin plugin{};
+    const AM_Clap::Host* host = nullptr;
+    std::uint32_t pluginId = 0;
+    std::unique_ptr<AM_PluginAdapterCore> adapterCore;
+
+    const AM_Clap::HostLog* hostLog = nullptr;
+    const AM_Clap::HostLatency* hostLatency = nullptr;
+    const AM_Clap::HostParams* hostParams = nullptr;
+    const AM_Clap::HostState* hostState = nullptr;
+    const AM_Clap::HostTimerSupport* hostTimers = nullptr;
+    const AM_Clap::HostTrackInfo* hostTrackInfo = nullptr;
+    const AM_Clap::HostPresetLoad* hostPresetLoad = nullptr;
+
+    AM_Clap::Id timerId = AM_Clap::kInvalidId;
+    bool latencyPending = false;
+    std::atomic<bool> callbackRequested{false};
+    std::string trackName;
+    // Remote-control pages: per module, its first eight host parameters.
+    std::vector<AM_Clap::RemoteControlsPage> remotePages;
+};

@@ -1,0 +1,470 @@
+#include "AM_VST/common/AM_Vst2Plugin.h"
+
+#include "AM_VST/common/AM_Vst2Text.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "product/AM_PluginAdapterCore.h"
+#include "product/Drumkrake_AudioMan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace AM_Vst2 {
+
+namespace {
+
+// Notices recorded for the main thread.
+constexpr std::int32_t kNoticeLatency = 1 << 0;
+constexpr std::int32_t kNoticeDisplay = 1 << 1;
+
+// Opcodes hosts may send from their audio thread: no host call is made from them.
+bool mayComeFromAudioThread(std::int32_t opcode)
+{
+    return opcode == effProcessEvents || opcode == effStartProcess || opcode == effStopProcess
+           || opcode == effSetProcessPrecision;
+}
+
+// Texts of a host's buffer up to its capacity (hosts pass larger buffers than they promise).
+constexpr std::size_t kHostTextBuffer = 256;
+
+} // namespace
+
+AM_Vst2Plugin::AM_Vst2Plugin(HostCallback hostCallback, std::int32_t pluginId) noexcept
+    : host(hostCallback), id(pluginId), mainThread(std::this_thread::get_id())
+{
+}
+
+AM_Vst2Plugin::~AM_Vst2Plugin() = default;
+
+AM_Vst2Plugin* AM_Vst2Plugin::of(AEffect* effect) noexcept
+{
+    return effect ? static_cast<AM_Vst2Plugin*>(effect->object) : nullptr;
+}
+
+AM_Vst2Plugin* AM_Vst2Plugin::create(HostCallback hostCallback, std::int32_t pluginId) noexcept
+{
+    const PluginVariant* row = AM_findPluginVariant(std::uint32_t(pluginId));
+    if (!hostCallback || !row)
+        return nullptr;
+    std::unique_ptr<AM_Vst2Plugin> plugin(new (std::nothrow) AM_Vst2Plugin(hostCallback, pluginId));
+    if (!plugin)
+        return nullptr;
+    AEffect& effect = plugin->record;
+    effect.magic = kEffectMagic;
+    effect.object = plugin.get();
+    // The host does not know the record yet: the question goes without it.
+    std::string hostName;
+    plugin->askHostText(audioMasterGetProductString, hostName, false);
+    plugin->adapterCore = AM_PluginAdapterCore::create(std::uint32_t(pluginId), AM_PluginAdapterCore::Format::Vst2,
+                                                       hostName.c_str(), &AM_Vst2Plugin::onHostCallback,
+                                                       plugin.get());
+    if (!plugin->adapterCore || !plugin->waiting.resize(plugin->adapterCore->parameterCount()))
+        return nullptr;
+    const PluginIdentity* identity = plugin->adapterCore->engine().getPluginIdentity();
+    effect.dispatcher = &AM_Vst2Plugin::dispatcherProc;
+    effect.process = &AM_Vst2Plugin::processProc;
+    effect.processReplacing = &AM_Vst2Plugin::processProc;
+    effect.setParameter = &AM_Vst2Plugin::setParameterProc;
+    effect.getParameter = &AM_Vst2Plugin::getParameterProc;
+    effect.numPrograms = 1;
+    effect.numParams = std::int32_t(plugin->adapterCore->parameterCount());
+    effect.numInputs = identity->inputPortCount * identity->channelsPerPort;
+    effect.numOutputs = identity->outputPortCount * identity->channelsPerPort;
+    effect.flags = effFlagsCanReplacing | effFlagsProgramChunks | (row->effectFlag == 0 ? effFlagsIsSynth : 0);
+    effect.initialDelay = std::int32_t(plugin->adapterCore->latency());
+    effect.ioRatio = 1.0f;
+    effect.uniqueId = pluginId;
+    effect.version = Drumkrake_AudioMan::kVersionNumber;
+    return plugin.release();
+}
+
+// ---------------------------------------------------------------- host calls
+
+intptr_t AM_Vst2Plugin::callHost(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr,
+                                 float opt) noexcept
+{
+    return host ? host(&record, opcode, index, value, ptr, opt) : 0;
+}
+
+bool AM_Vst2Plugin::askHostText(std::int32_t opcode, std::string& text, bool withRecord) noexcept
+{
+    char buffer[kHostTextBuffer] = {};
+    if (!host || host(withRecord ? &record : nullptr, opcode, 0, 0, buffer, 0.0f) == 0)
+        return false;
+    buffer[kVstMaxProductStrLen - 1] = 0;
+    text = buffer;
+    return !text.empty();
+}
+
+void AM_Vst2Plugin::readRenderMode() noexcept
+{
+    adapterCore->setRenderMode(callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline ? 1 : 0);
+}
+
+void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* context)
+{
+    auto* self = static_cast<AM_Vst2Plugin*>(context);
+    if (!self)
+        return;
+    // 2: a program or patch was loaded (values changed); 3: the latency changed.
+    if (code == 2)
+        self->pendingNotices.fetch_or(kNoticeDisplay, std::memory_order_acq_rel);
+    else if (code == 3)
+        self->pendingNotices.fetch_or(kNoticeLatency, std::memory_order_acq_rel);
+    else
+        return;
+    if (self->onMainThread())
+        self->tellHost();
+}
+
+void AM_Vst2Plugin::tellHost() noexcept
+{
+    if (!onMainThread() || pendingNotices.load(std::memory_order_acquire) == 0)
+        return;
+    const std::int32_t notices = pendingNotices.exchange(0, std::memory_order_acq_rel);
+    if (notices & kNoticeLatency) {
+        record.initialDelay = std::int32_t(adapterCore->latency());
+        callHost(audioMasterIOChanged);
+    }
+    if (notices & kNoticeDisplay)
+        callHost(audioMasterUpdateDisplay);
+}
+
+// ---------------------------------------------------------------- parameters
+
+void AM_Vst2Plugin::setParameterProc(AEffect* effect, std::int32_t index, float value)
+{
+    if (AM_Vst2Plugin* self = of(effect))
+        self->setParameter(index, value);
+}
+
+float AM_Vst2Plugin::getParameterProc(AEffect* effect, std::int32_t index)
+{
+    const AM_Vst2Plugin* self = of(effect);
+    return self ? self->getParameter(index) : 0.0f;
+}
+
+void AM_Vst2Plugin::setParameter(std::int32_t index, float value) noexcept
+{
+    const ParamDef* def = index >= 0 ? adapterCore->parameterRecord(std::uint32_t(index)) : nullptr;
+    if (!def || !std::isfinite(value))
+        return;
+    const double plain = AM_Vst::normalizedToPlain(*def, value);
+    if (resumed.load(std::memory_order_acquire))
+        waiting.store(std::uint32_t(index), plain);
+    else
+        adapterCore->setParameterValue(std::uint32_t(index), plain);
+}
+
+float AM_Vst2Plugin::getParameter(std::int32_t index) const noexcept
+{
+    const ParamDef* def = index >= 0 ? adapterCore->parameterRecord(std::uint32_t(index)) : nullptr;
+    double plain = 0.0;
+    if (!def || !(waiting.peek(std::uint32_t(index), plain) || adapterCore->parameterValue(std::uint32_t(index), plain)))
+        return 0.0f;
+    return float(AM_Vst::plainToNormalized(*def, plain));
+}
+
+bool AM_Vst2Plugin::findCutName(std::int32_t index, const char* text, double& plainValue) const noexcept
+{
+    const ParamDef* def = adapterCore->parameterRecord(std::uint32_t(index));
+    const std::size_t length = text ? std::strlen(text) : 0;
+    if (!def || length == 0)
+        return false;
+    const FixedString32* names = nullptr;
+    const std::int32_t count = adapterCore->engine().getParameterValueNames(index, &names, true);
+    for (std::int32_t i = 0; names && i < count; ++i) {
+        if (std::strncmp(names[i].c_str(), text, length) == 0) {
+            plainValue = double(def->minimum) + i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- the block call
+
+void AM_Vst2Plugin::queueEvents(const VstEvents* events) noexcept
+{
+    if (!events)
+        return;
+    for (std::int32_t i = 0; i < events->numEvents; ++i) {
+        const VstEvent* event = events->events[i];
+        if (!event || event->type != kVstMidiType)
+            continue;
+        if (midiCount >= kMaxBlockEvents) {
+            droppedMidi.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const auto* midiEvent = reinterpret_cast<const VstMidiEvent*>(event);
+        QueuedMidi& slot = midi[midiCount];
+        slot.offset = std::max(midiEvent->deltaFrames, 0);
+        slot.sequence = midiCount;
+        for (int b = 0; b < 3; ++b)
+            slot.bytes[b] = std::uint8_t(midiEvent->midiData[b]);
+        ++midiCount;
+    }
+}
+
+void AM_Vst2Plugin::processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames)
+{
+    if (AM_Vst2Plugin* self = of(effect))
+        self->process(inputs, outputs, frames);
+}
+
+void AM_Vst2Plugin::process(float** inputs, float** outputs, std::int32_t frames) noexcept
+{
+    std::int32_t count = std::max(frames, 0);
+    const std::int32_t outputCount = record.numOutputs;
+    if (!outputs || outputCount < 1 || !outputs[0] || (outputCount > 1 && !outputs[1]))
+        count = 0;
+    waiting.drain([this](std::uint32_t index, double value) { adapterCore->addParameterChange(index, value, 0); });
+    std::sort(midi, midi + midiCount, [](const QueuedMidi& a, const QueuedMidi& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.sequence < b.sequence;
+    });
+    const std::int32_t last = std::max(count - 1, 0);
+    for (std::int32_t i = 0; i < midiCount; ++i)
+        adapterCore->addMidi(midi[i].bytes, 3, std::uint32_t(std::min(midi[i].offset, last)));
+    midiCount = 0;
+
+    AM_AdapterTransport transport;
+    bool haveTransport = false;
+    const intptr_t wanted = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+    if (const auto* time = reinterpret_cast<const VstTimeInfo*>(callHost(audioMasterGetTime, 0, wanted))) {
+        haveTransport = true;
+        transport.hasTempo = (time->flags & kVstTempoValid) != 0;
+        transport.tempoBpm = time->tempo;
+        transport.hasTimeSignature = (time->flags & kVstTimeSigValid) != 0;
+        transport.numerator = time->timeSigNumerator;
+        transport.denominator = time->timeSigDenominator;
+        transport.hasPosition = (time->flags & kVstPpqPosValid) != 0;
+        transport.songPositionBeats = time->ppqPos;
+        transport.barStartBeats = (time->flags & kVstBarsValid) != 0 ? time->barStartPos : time->ppqPos;
+        transport.playing = (time->flags & kVstTransportPlaying) != 0;
+    }
+
+    float* channels[2] = {};
+    if (count > 0) {
+        channels[0] = outputs[0];
+        channels[1] = outputCount > 1 ? outputs[1] : outputs[0];
+    }
+    AM_AdapterBlock block;
+    block.frames = std::uint32_t(count);
+    block.outputs = channels;
+    block.outputCount = count > 0 ? 2 : 0;
+    const std::int32_t inputCount = std::clamp(record.numInputs, 0, 2);
+    const float* inputChannels[2] = {};
+    if (inputs && inputCount > 0) {
+        for (std::int32_t c = 0; c < inputCount; ++c)
+            inputChannels[c] = inputs[c];
+        block.inputs = inputChannels;
+        block.inputCount = std::uint32_t(inputCount);
+    }
+    block.transport = haveTransport ? &transport : nullptr;
+    adapterCore->processBlock(block);
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+intptr_t AM_Vst2Plugin::dispatcherProc(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value,
+                                       void* ptr, float opt)
+{
+    AM_Vst2Plugin* self = of(effect);
+    if (!self)
+        return 0;
+    if (opcode == effClose) {
+        delete self;
+        return 1;
+    }
+    return self->dispatch(opcode, index, value, ptr, opt);
+}
+
+intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (!mayComeFromAudioThread(opcode))
+        tellHost();
+    const std::uint32_t parameters = adapterCore->parameterCount();
+    const bool validParam = index >= 0 && std::uint32_t(index) < parameters;
+    const ParamDef* def = validParam ? adapterCore->parameterRecord(std::uint32_t(index)) : nullptr;
+    char* text = static_cast<char*>(ptr);
+    switch (opcode) {
+    case effOpen:
+        return 0;
+    case effSetSampleRate:
+        if (!(opt > 0.0f) || !std::isfinite(opt))
+            return 0;
+        sampleRate = opt;
+        adapterCore->activate(sampleRate, std::uint32_t(blockSize));
+        if (!resumed.load(std::memory_order_acquire))
+            adapterCore->deactivate();
+        return 0;
+    case effSetBlockSize:
+        if (value > 0 && value <= INT32_MAX)
+            blockSize = std::int32_t(value);
+        return 0;
+    case effMainsChanged:
+        if (value != 0 && !resumed.load(std::memory_order_acquire)) {
+            readRenderMode();
+            // Resume: the processing state back to its start at the current rate.
+            adapterCore->activate(sampleRate, std::uint32_t(blockSize));
+            adapterCore->startWorker();
+            resumed.store(true, std::memory_order_release);
+        } else if (value == 0 && resumed.load(std::memory_order_acquire)) {
+            resumed.store(false, std::memory_order_release);
+            adapterCore->deactivate();
+            adapterCore->stopWorker();
+            waiting.drain([this](std::uint32_t i, double v) { adapterCore->setParameterValue(i, v); });
+            adapterCore->runDeferredWork();
+            tellHost();
+        }
+        return 0;
+    case effGetParamName:
+        if (!def || !text)
+            return 0;
+        copyText(text, kVstMaxParamStrLen, std::string(def->shortNameView()).c_str());
+        return 1;
+    case effGetParamLabel:
+        if (!def || !text)
+            return 0;
+        copyText(text, kVstMaxParamStrLen, std::string(def->unitView()).c_str());
+        return 1;
+    case effGetParamDisplay: {
+        if (!def || !text)
+            return 0;
+        double plain = 0.0;
+        std::string display;
+        if (!(waiting.peek(std::uint32_t(index), plain) || adapterCore->parameterValue(std::uint32_t(index), plain))
+            || !adapterCore->parameterToText(std::uint32_t(index), plain, display))
+            display.clear();
+        copyText(text, kVstMaxParamStrLen, display.c_str());
+        return 1;
+    }
+    case effString2Parameter: {
+        if (!def)
+            return 0;
+        if (!text)
+            return 1; // the host asks whether texts are understood
+        double plain = 0.0;
+        if (!adapterCore->textToParameter(std::uint32_t(index), text, plain) && !findCutName(index, text, plain))
+            return 0;
+        setParameter(index, float(AM_Vst::plainToNormalized(*def, plain)));
+        return 1;
+    }
+    case effCanBeAutomated:
+        return def && def->kind() != AM_ParamTypeMeter && def->kind() != AM_ParamTypeData ? 1 : 0;
+    case effGetChunk: {
+        if (!ptr)
+            return 0;
+        if (!adapterCore->saveState(chunk))
+            return 0;
+        *static_cast<void**>(ptr) = chunk.data();
+        return intptr_t(chunk.size());
+    }
+    case effSetChunk:
+        if (!ptr || value <= 0)
+            return 0;
+        waiting.clear();
+        if (!adapterCore->loadState(static_cast<const char*>(ptr), std::size_t(value)))
+            return 0;
+        return 1;
+    case effProcessEvents:
+        queueEvents(static_cast<const VstEvents*>(ptr));
+        return 1;
+    case effGetProgram:
+        return 0;
+    case effSetProgram:
+        return 0;
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
+        if (!text || (opcode == effGetProgramNameIndexed && index != 0))
+            return 0;
+        copyText(text, kVstMaxProgNameLen, "Default");
+        return 1;
+    case effGetOutputProperties: {
+        auto* pin = static_cast<VstPinProperties*>(ptr);
+        if (!pin || index < 0 || index >= record.numOutputs)
+            return 0;
+        std::memset(pin, 0, sizeof(*pin));
+        copyText(pin->label, sizeof(pin->label), index % 2 == 0 ? "Output L" : "Output R");
+        copyText(pin->shortLabel, sizeof(pin->shortLabel), index % 2 == 0 ? "Out L" : "Out R");
+        pin->flags = kVstPinIsActive | (record.numOutputs >= 2 ? kVstPinIsStereo : 0);
+        return 1;
+    }
+    case effGetInputProperties: {
+        auto* pin = static_cast<VstPinProperties*>(ptr);
+        if (!pin || index < 0 || index >= record.numInputs)
+            return 0;
+        std::memset(pin, 0, sizeof(*pin));
+        copyText(pin->label, sizeof(pin->label), index % 2 == 0 ? "Input L" : "Input R");
+        copyText(pin->shortLabel, sizeof(pin->shortLabel), index % 2 == 0 ? "In L" : "In R");
+        pin->flags = kVstPinIsActive | (record.numInputs >= 2 ? kVstPinIsStereo : 0);
+        return 1;
+    }
+    case effGetPlugCategory:
+        return (record.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategEffect;
+    case effGetEffectName:
+    case effGetProductString: {
+        const PluginVariant* row = AM_findPluginVariant(std::uint32_t(id));
+        if (!text || !row)
+            return 0;
+        copyText(text, opcode == effGetEffectName ? kVstMaxEffectNameLen : kVstMaxProductStrLen, row->name);
+        return 1;
+    }
+    case effGetVendorString: {
+        const PluginVariant* row = AM_findPluginVariant(std::uint32_t(id));
+        if (!text || !row)
+            return 0;
+        copyText(text, kVstMaxVendorStrLen, row->vendor);
+        return 1;
+    }
+    case effGetVendorVersion:
+        return Drumkrake_AudioMan::kVersionNumber;
+    case effGetVstVersion:
+        return kVstVersion;
+    case effCanDo: {
+        if (!text)
+            return kCanDoUnknown;
+        for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"})
+            if (std::strcmp(text, yes) == 0)
+                return kCanDoYes;
+        for (const char* no : {"sendVstEvents", "sendVstMidiEvent", "offline", "bypass", "midiProgramNames"})
+            if (std::strcmp(text, no) == 0)
+                return kCanDoNo;
+        return kCanDoUnknown;
+    }
+    case effGetTailSize:
+        return 0;
+    case effShellGetNextPlugin: {
+        // The product table's rows in turn, then 0 (and the walk starts again).
+        if (!text)
+            return 0;
+        if (shellCursor < 0 || shellCursor >= kPluginVariantRows || AM_PluginDescription[shellCursor].pluginId == 0) {
+            shellCursor = 0;
+            return 0;
+        }
+        const PluginVariant& row = AM_PluginDescription[shellCursor++];
+        copyText(text, kVstMaxShellNameLen, row.name);
+        return intptr_t(std::int32_t(row.pluginId));
+    }
+    case effGetNumMidiInputChannels:
+        return 16;
+    case effGetNumMidiOutputChannels:
+        return 0;
+    case effSetProcessPrecision:
+        return value == 0 ? 1 : 0; // 32-bit samples only
+    case effEditIdle:
+        adapterCore->onTimer();
+        tellHost();
+        return 0;
+    case effStartProcess:
+    case effStopProcess:
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace AM_Vst2

@@ -1,0 +1,113 @@
+#pragma once
+// AM_Vst2Plugin: the instrument as a VST 2.4 effect over the shared adapter
+// core. VSTPluginMain makes one per instance and hands out its effect
+// record; effClose deletes it.
+//
+// Design note:
+// - Order: VSTPluginMain asks the host for its product string, then the core
+//   is created (format, host name when the host answered, core objects);
+//   parameter count, channel counts and the initial delay come from the core
+//   and the identity. effSetSampleRate writes the timing head (without
+//   rateScaleStep); effMainsChanged(1) resets processing and starts the
+//   core's worker; effMainsChanged(0) stops it.
+// - Shell: when the host asks, while VSTPluginMain runs, for a shell entry
+//   (audioMasterCurrentId), only an id of the product table is made;
+//   effShellGetNextPlugin lists the table's rows in turn.
+// - Parameters are the core's host indexes with normalised values.
+//   setParameter may come from any thread: while the effect is resumed the
+//   value waits for the next block (AM_VstParameterValues), otherwise it is
+//   applied at once. Names, labels and display texts are cut to the 8 bytes
+//   the interface gives them (kVstMaxParamStrLen); effString2Parameter reads
+//   the whole text, and takes a cut named value back by its beginning.
+// - Blocks [audio]: effProcessEvents keeps the block's MIDI in a fixed
+//   array; processReplacing hands the waiting parameter values, then the
+//   MIDI in sample order, and the host's time info to the core (which sets
+//   FTZ/DAZ around the call). 0-frame calls render nothing.
+// - Program chunks carry the state: the patch text, unwrapped. The buffer of
+//   effGetChunk stays valid until the next effGetChunk or effClose.
+// - Deferred work runs on the core's worker while resumed, so it happens with
+//   no editor and offline. Host notifications (latency, parameter display)
+//   are recorded and told on the main thread: at once when the work ran
+//   there, else at the host's next main-thread dispatcher call.
+
+#include "AM_VST/common/AM_Vst2Abi.h"
+#include "AM_VST/common/AM_VstParameterValues.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+class AM_PluginAdapterCore;
+
+namespace AM_Vst2 {
+
+class AM_Vst2Plugin {
+public:
+    // MIDI events kept for one block.
+    static constexpr int kMaxBlockEvents = 2048;
+
+    // [main] The effect of `pluginId` for a host, or null (unknown id, or the
+    // core could not be made).
+    static AM_Vst2Plugin* create(HostCallback host, std::int32_t pluginId) noexcept;
+    // [main] The plug-in behind an effect record.
+    static AM_Vst2Plugin* of(AEffect* effect) noexcept;
+
+    // [main] effClose deletes the plug-in through its dispatcher.
+    ~AM_Vst2Plugin();
+
+    AEffect* effect() noexcept { return &record; }
+    // [any] The core, for the editor bridge and tests.
+    AM_PluginAdapterCore* core() noexcept { return adapterCore.get(); }
+
+private:
+    struct QueuedMidi {
+        std::int32_t offset;
+        std::int32_t sequence;
+        std::uint8_t bytes[3];
+    };
+
+    AM_Vst2Plugin(HostCallback host, std::int32_t pluginId) noexcept;
+
+    static intptr_t dispatcherProc(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value,
+                                   void* ptr, float opt);
+    static void processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames);
+    static void setParameterProc(AEffect* effect, std::int32_t index, float value);
+    static float getParameterProc(AEffect* effect, std::int32_t index);
+    static void onHostCallback(std::int32_t code, std::int32_t value, void* context);
+
+    intptr_t dispatch(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt);
+    void process(float** inputs, float** outputs, std::int32_t frames) noexcept;
+    void setParameter(std::int32_t index, float value) noexcept;
+    float getParameter(std::int32_t index) const noexcept;
+    void queueEvents(const VstEvents* events) noexcept;
+    // [main] A named value of which `text` is the beginning: the display
+    // texts are cut to 8 bytes, and a host hands them back as they were shown.
+    bool findCutName(std::int32_t index, const char* text, double& plainValue) const noexcept;
+    intptr_t callHost(std::int32_t opcode, std::int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0.0f) noexcept;
+    bool askHostText(std::int32_t opcode, std::string& text, bool withRecord) noexcept;
+    void readRenderMode() noexcept;
+    void tellHost() noexcept;
+    bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
+
+    AEffect record{};
+    HostCallback host;
+    std::int32_t id;
+    std::unique_ptr<AM_PluginAdapterCore> adapterCore;
+    std::thread::id mainThread;
+    AM_Vst::AM_VstParameterValues waiting;
+    std::atomic<bool> resumed{false};
+    double sampleRate = 44100.0;
+    std::int32_t blockSize = 1024;
+    std::int32_t shellCursor = 0;
+    std::string chunk;
+    std::atomic<std::int32_t> pendingNotices{0};
+
+    QueuedMidi midi[kMaxBlockEvents] = {};
+    std::int32_t midiCount = 0;
+    std::atomic<int> droppedMidi{0};
+};
+
+} // namespace AM_Vst2

@@ -1,0 +1,891 @@
+#include "AM_VST3/AM_Vst3Plugin.h"
+
+#include "AM_VST3/AM_Vst3Strings.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "product/AM_PluginAdapterCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace AM_Vst3 {
+
+namespace {
+
+constexpr std::int32_t kProgramSteps = 127;
+// The component state is the patch text, then a zero byte and this footer
+// with the host's bypass switch, which belongs to the VST3 state and not to
+// the patch. A text without the zero byte (a patch saved elsewhere) loads as is.
+constexpr char kBypassFooter[] = "vst3-bypass=";
+constexpr std::int32_t kEventChannels = 16;
+
+template <class T>
+T* queryAs(FUnknown* object)
+{
+    void* out = nullptr;
+    if (!object || object->queryInterface(T::iid.bytes, &out) != kResultOk)
+        return nullptr;
+    return static_cast<T*>(out);
+}
+
+// The plug-in's row of the product table (its buses); null for an unknown id.
+const PluginVariant* variantOf(std::uint32_t pluginId)
+{
+    return AM_findPluginVariant(pluginId);
+}
+
+std::int32_t clampOffset(std::int32_t offset, std::int32_t frames)
+{
+    return std::clamp(offset, 0, std::max(frames - 1, 0));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+AM_Vst3Plugin::AM_Vst3Plugin(std::uint32_t id) noexcept : pluginId(id), mainThread(std::this_thread::get_id()) {}
+
+AM_Vst3Plugin::~AM_Vst3Plugin()
+{
+    terminate();
+}
+
+tresult AM_Vst3Plugin::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    void* found = nullptr;
+    if (uidEquals(iid, FUnknown::iid) || uidEquals(iid, IPluginBase::iid) || uidEquals(iid, IComponent::iid))
+        found = static_cast<IComponent*>(this);
+    else if (uidEquals(iid, IAudioProcessor::iid))
+        found = static_cast<IAudioProcessor*>(this);
+    else if (uidEquals(iid, IProcessContextRequirements::iid))
+        found = static_cast<IProcessContextRequirements*>(this);
+    else if (uidEquals(iid, IMidiMapping::iid))
+        found = static_cast<IMidiMapping*>(this);
+    else if (uidEquals(iid, IEditController::iid))
+        found = static_cast<IEditController*>(&controller);
+    else if (uidEquals(iid, IEditController2::iid))
+        found = static_cast<IEditController2*>(&controller);
+    *obj = found;
+    if (!found)
+        return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32 AM_Vst3Plugin::addRef()
+{
+    return refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32 AM_Vst3Plugin::release()
+{
+    const uint32 left = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+tresult AM_Vst3Plugin::initialize(FUnknown* context)
+{
+    if (adapterCore)
+        return kResultFalse;
+    mainThread = std::this_thread::get_id();
+    std::string hostName;
+    if (IHostApplication* host = queryAs<IHostApplication>(context)) {
+        String128 name{};
+        if (host->getName(name) == kResultOk)
+            hostName = utf16ToUtf8(name, 128);
+        hostApplication = host;
+    }
+    adapterCore = AM_PluginAdapterCore::create(pluginId, AM_PluginAdapterCore::Format::Vst3, hostName.c_str(),
+                                               &AM_Vst3Plugin::onHostCallback, this);
+    controllerValues.reset(new (std::nothrow) std::atomic<float>[kMidiInputs]);
+    if (!adapterCore || !controllerValues || !waiting.resize(adapterCore->parameterCount())) {
+        adapterCore.reset();
+        return kResultFalse;
+    }
+    for (std::int32_t i = 0; i < kMidiInputs; ++i)
+        controllerValues[i].store(i % kMidiControllers == kPitchBend ? 0.5f : 0.0f, std::memory_order_relaxed);
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::terminate()
+{
+    if (active)
+        setActive(0);
+    adapterCore.reset();
+    if (componentHandler) {
+        componentHandler->release();
+        componentHandler = nullptr;
+    }
+    if (hostApplication) {
+        hostApplication->release();
+        hostApplication = nullptr;
+    }
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- buses
+
+tresult AM_Vst3Plugin::getControllerClassId(TUID)
+{
+    return kResultFalse; // its own controller
+}
+
+tresult AM_Vst3Plugin::setIoMode(IoMode)
+{
+    return kResultOk;
+}
+
+int32 AM_Vst3Plugin::getBusCount(MediaType type, BusDirection dir)
+{
+    const PluginVariant* row = variantOf(pluginId);
+    if (type == kAudio)
+        return dir == kOutput ? 1 : (row && row->inputPortCount == 2 ? 2 : 1);
+    if (type == kEvent)
+        return dir == kInput ? 1 : 0;
+    return 0;
+}
+
+tresult AM_Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus)
+{
+    if (index < 0 || index >= getBusCount(type, dir))
+        return kInvalidArgument;
+    const PluginVariant* row = variantOf(pluginId);
+    const int32 channels = row && row->channelsPerPort == 1 ? 1 : 2;
+    std::memset(&bus, 0, sizeof(bus));
+    bus.mediaType = type;
+    bus.direction = dir;
+    if (type == kEvent) {
+        bus.channelCount = kEventChannels;
+        copyUtf8ToUtf16(bus.name, 128, "MIDI In");
+        bus.busType = kMain;
+        bus.flags = kBusDefaultActive;
+        return kResultOk;
+    }
+    bus.channelCount = channels;
+    bus.busType = index == 0 ? kMain : kAux;
+    // An instrument's audio input is there for the host's routing; it starts inactive.
+    bus.flags = dir == kOutput ? kBusDefaultActive : 0;
+    copyUtf8ToUtf16(bus.name, 128, dir == kOutput ? "Output" : index == 0 ? "Input" : "Sidechain");
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&)
+{
+    return kNotImplemented;
+}
+
+tresult AM_Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+{
+    if (index < 0 || index >= getBusCount(type, dir))
+        return kInvalidArgument;
+    if (type == kAudio && dir == kOutput)
+        outputActive = state != 0;
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                          int32 numOuts)
+{
+    const SpeakerArrangement wanted = getBusCount(kAudio, kOutput) > 0 && variantOf(pluginId)
+                                              && variantOf(pluginId)->channelsPerPort == 1
+                                          ? kArrangementMono
+                                          : kArrangementStereo;
+    if (numIns < 0 || numOuts != 1 || !outputs || outputs[0] != wanted || numIns > getBusCount(kAudio, kInput))
+        return kResultFalse;
+    for (int32 i = 0; i < numIns; ++i)
+        if (!inputs || inputs[i] != wanted)
+            return kResultFalse;
+    return kResultTrue;
+}
+
+tresult AM_Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
+{
+    if (index < 0 || index >= getBusCount(kAudio, dir))
+        return kInvalidArgument;
+    const PluginVariant* row = variantOf(pluginId);
+    arr = row && row->channelsPerPort == 1 ? kArrangementMono : kArrangementStereo;
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- processing set-up
+
+tresult AM_Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize)
+{
+    return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
+}
+
+uint32 AM_Vst3Plugin::getLatencySamples()
+{
+    return adapterCore ? adapterCore->latency() : 0;
+}
+
+uint32 AM_Vst3Plugin::getTailSamples()
+{
+    // Finite: a host that renders offline until the tail ends must come to an end.
+    return uint32(std::lround(kTailSeconds * setup.sampleRate));
+}
+
+uint32 AM_Vst3Plugin::getProcessContextRequirements()
+{
+    return kNeedTempo | kNeedTimeSignature | kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedTransportState;
+}
+
+tresult AM_Vst3Plugin::setupProcessing(ProcessSetup& newSetup)
+{
+    if (!adapterCore || active)
+        return kResultFalse;
+    if (newSetup.symbolicSampleSize != kSample32 || !(newSetup.sampleRate > 0.0)
+        || !std::isfinite(newSetup.sampleRate) || newSetup.maxSamplesPerBlock < 0)
+        return kResultFalse;
+    setup = newSetup;
+    adapterCore->setRenderMode(setup.processMode == kOffline ? 1 : 0);
+    if (!adapterCore->activate(setup.sampleRate, std::uint32_t(setup.maxSamplesPerBlock)))
+        return kResultFalse;
+    adapterCore->deactivate();
+    tellHost();
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::setActive(TBool state)
+{
+    if (!adapterCore)
+        return kResultFalse;
+    if (state && !active) {
+        // Values set while inactive were applied at once; nothing waits.
+        if (!adapterCore->activate(setup.sampleRate, std::uint32_t(std::max(setup.maxSamplesPerBlock, 0))))
+            return kResultFalse;
+        adapterCore->startWorker();
+        active.store(true, std::memory_order_release);
+    } else if (!state && active) {
+        active.store(false, std::memory_order_release);
+        adapterCore->deactivate();
+        adapterCore->stopWorker();
+        // No block renders now: what waited and what the blocks recorded happens here.
+        waiting.drain([this](std::uint32_t index, double value) { adapterCore->setParameterValue(index, value); });
+        adapterCore->runDeferredWork();
+    }
+    tellHost();
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::setProcessing(TBool)
+{
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- state
+
+tresult AM_Vst3Plugin::setState(IBStream* state)
+{
+    if (!adapterCore)
+        return kResultFalse;
+    std::string text;
+    if (!readAll(state, text, kMaxStateBytes) || text.empty())
+        return kResultFalse;
+    const std::size_t end = text.find('\0');
+    const std::size_t patchLength = end == std::string::npos ? text.size() : end;
+    bool bypass = false;
+    if (end != std::string::npos) {
+        const std::string footer = text.substr(end + 1);
+        if (footer.rfind(kBypassFooter, 0) == 0)
+            bypass = footer.size() > sizeof(kBypassFooter) - 1 && footer[sizeof(kBypassFooter) - 1] == '1';
+    }
+    // The host's state replaces what waited for the next block.
+    waiting.clear();
+    if (patchLength == 0 || !adapterCore->loadState(text.data(), patchLength))
+        return kResultFalse;
+    bypassOn.store(bypass, std::memory_order_release);
+    adapterCore->setBypassed(bypass);
+    tellHost();
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::getState(IBStream* state)
+{
+    if (!adapterCore || !state)
+        return kResultFalse;
+    tellHost();
+    // The patch text as it is (it names its own version), then the bypass footer.
+    std::string text;
+    if (!adapterCore->saveState(text))
+        return kResultFalse;
+    text.push_back('\0');
+    text += kBypassFooter;
+    text.push_back(bypassOn.load(std::memory_order_acquire) ? '1' : '0');
+    return writeAll(state, text.data(), text.size()) ? kResultOk : kResultFalse;
+}
+
+// ---------------------------------------------------------------- the block call
+
+void AM_Vst3Plugin::addItem(const BlockItem& item, std::int32_t& count) noexcept
+{
+    if (count >= kMaxBlockItems) {
+        droppedItems.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    items[count] = item;
+    items[count].sequence = count;
+    ++count;
+}
+
+void AM_Vst3Plugin::collectParameterChanges(IParameterChanges* changes, std::int32_t frames,
+                                            std::int32_t& count) noexcept
+{
+    if (!changes)
+        return;
+    const std::uint32_t parameters = adapterCore->parameterCount();
+    const int32 queues = changes->getParameterCount();
+    for (int32 q = 0; q < queues; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (!queue)
+            continue;
+        const ParamID id = queue->getParameterId();
+        BlockItem item{};
+        if (id < parameters)
+            item.kind = BlockItem::kParameter;
+        else if (id == kBypassId)
+            item.kind = BlockItem::kBypass;
+        else if (id == kProgramId)
+            item.kind = BlockItem::kProgram;
+        else if (id >= kMidiControllerBase && id < kMidiControllerBase + ParamID(kMidiInputs))
+            item.kind = BlockItem::kController;
+        else
+            continue;
+        const ParamDef* def = item.kind == BlockItem::kParameter ? adapterCore->parameterRecord(id) : nullptr;
+        if (item.kind == BlockItem::kParameter && !def)
+            continue;
+        const int32 points = queue->getPointCount();
+        for (int32 p = 0; p < points; ++p) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultOk || !std::isfinite(value))
+                continue;
+            item.offset = clampOffset(offset, frames);
+            item.index = id;
+            item.value = def ? AM_Vst::normalizedToPlain(*def, value) : std::clamp(value, 0.0, 1.0);
+            addItem(item, count);
+        }
+    }
+}
+
+void AM_Vst3Plugin::collectEvents(IEventList* events, std::int32_t frames, std::int32_t& count) noexcept
+{
+    if (!events)
+        return;
+    const int32 total = events->getEventCount();
+    for (int32 e = 0; e < total; ++e) {
+        Event event{};
+        if (events->getEvent(e, event) != kResultOk || event.busIndex != 0)
+            continue;
+        BlockItem item{};
+        item.offset = clampOffset(event.sampleOffset, frames);
+        switch (event.type) {
+        case kNoteOnEvent:
+            item.kind = BlockItem::kNoteOn;
+            item.channel = event.noteOn.channel;
+            item.key = event.noteOn.pitch;
+            item.value = event.noteOn.velocity;
+            break;
+        case kNoteOffEvent:
+            item.kind = BlockItem::kNoteOff;
+            item.channel = event.noteOff.channel;
+            item.key = event.noteOff.pitch;
+            break;
+        case kPolyPressureEvent:
+            item.kind = BlockItem::kMidi;
+            item.bytes[0] = std::uint8_t(0xA0 | (event.polyPressure.channel & 0x0F));
+            item.bytes[1] = std::uint8_t(std::clamp<int>(event.polyPressure.pitch, 0, 127));
+            item.bytes[2] = std::uint8_t(std::lround(std::clamp(event.polyPressure.pressure, 0.0f, 1.0f) * 127.0f));
+            break;
+        default:
+            continue;
+        }
+        if ((item.kind == BlockItem::kNoteOn || item.kind == BlockItem::kNoteOff)
+            && (item.channel < 0 || item.channel >= kEventChannels || item.key < 0 || item.key > 127))
+            continue;
+        addItem(item, count);
+    }
+}
+
+void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
+{
+    const auto offset = std::uint32_t(item.offset);
+    switch (item.kind) {
+    case BlockItem::kParameter:
+        adapterCore->addParameterChange(item.index, item.value, offset);
+        break;
+    case BlockItem::kBypass:
+        bypassOn.store(item.value > 0.5, std::memory_order_release);
+        adapterCore->setBypassed(item.value > 0.5);
+        break;
+    case BlockItem::kProgram: {
+        const auto number = std::int32_t(std::lround(item.value * kProgramSteps));
+        program.store(number, std::memory_order_release);
+        const std::uint8_t bytes[2] = {0xC0, std::uint8_t(number)};
+        adapterCore->addMidi(bytes, 2, offset);
+        break;
+    }
+    case BlockItem::kController: {
+        const std::int32_t input = std::int32_t(item.index - kMidiControllerBase);
+        const auto channel = std::uint8_t(input / kMidiControllers);
+        const std::int32_t controller = input % kMidiControllers;
+        controllerValues[input].store(float(item.value), std::memory_order_relaxed);
+        if (controller == kPitchBend) {
+            const auto bend = std::int32_t(std::lround(item.value * 16383.0));
+            const std::uint8_t bytes[3] = {std::uint8_t(0xE0 | channel), std::uint8_t(bend & 0x7F),
+                                           std::uint8_t(bend >> 7)};
+            adapterCore->addMidi(bytes, 3, offset);
+        } else if (controller == kAfterTouch) {
+            const std::uint8_t bytes[2] = {std::uint8_t(0xD0 | channel), std::uint8_t(std::lround(item.value * 127.0))};
+            adapterCore->addMidi(bytes, 2, offset);
+        } else {
+            const std::uint8_t bytes[3] = {std::uint8_t(0xB0 | channel), std::uint8_t(controller),
+                                           std::uint8_t(std::lround(item.value * 127.0))};
+            adapterCore->addMidi(bytes, 3, offset);
+        }
+        break;
+    }
+    case BlockItem::kNoteOn:
+        adapterCore->addNoteOn(item.channel, item.key, item.value, offset);
+        break;
+    case BlockItem::kNoteOff:
+        adapterCore->addNoteOff(item.channel, item.key, offset);
+        break;
+    case BlockItem::kMidi:
+        adapterCore->addMidi(item.bytes, 3, offset);
+        break;
+    }
+}
+
+tresult AM_Vst3Plugin::process(ProcessData& data)
+{
+    if (!adapterCore || !active.load(std::memory_order_acquire))
+        return kNotInitialized;
+    if (data.symbolicSampleSize != kSample32)
+        return kResultFalse;
+    std::int32_t frames = std::max(data.numSamples, 0);
+    AudioBusBuffers* output = data.numOutputs > 0 && data.outputs ? &data.outputs[0] : nullptr;
+    float* channels[2] = {};
+    if (output && output->numChannels > 0 && output->channelBuffers32) {
+        channels[0] = output->channelBuffers32[0];
+        channels[1] = output->numChannels > 1 ? output->channelBuffers32[1] : channels[0];
+    }
+    // A block without output buffers renders nothing; its changes still count.
+    if (!channels[0] || !channels[1])
+        frames = 0;
+
+    std::int32_t count = 0;
+    waiting.drain([&](std::uint32_t index, double value) {
+        BlockItem item{};
+        item.kind = BlockItem::kParameter;
+        item.index = index;
+        item.value = value;
+        addItem(item, count);
+    });
+    collectParameterChanges(data.inputParameterChanges, frames, count);
+    collectEvents(data.inputEvents, frames, count);
+    // Sample order; parameters ahead of notes at the same offset, else the host's order.
+    std::sort(items, items + count, [](const BlockItem& a, const BlockItem& b) {
+        if (a.offset != b.offset)
+            return a.offset < b.offset;
+        const bool aNote = a.kind >= BlockItem::kNoteOn;
+        const bool bNote = b.kind >= BlockItem::kNoteOn;
+        if (aNote != bNote)
+            return bNote;
+        return a.sequence < b.sequence;
+    });
+    for (std::int32_t i = 0; i < count; ++i)
+        applyItem(items[i]);
+
+    AM_AdapterTransport transport;
+    const ProcessContext* context = data.processContext;
+    if (context) {
+        transport.hasTempo = (context->state & kContextTempoValid) != 0;
+        transport.tempoBpm = context->tempo;
+        transport.hasTimeSignature = (context->state & kContextTimeSigValid) != 0;
+        transport.numerator = context->timeSigNumerator;
+        transport.denominator = context->timeSigDenominator;
+        transport.hasPosition = (context->state & kContextProjectTimeMusicValid) != 0;
+        transport.songPositionBeats = context->projectTimeMusic;
+        transport.barStartBeats =
+            (context->state & kContextBarPositionValid) != 0 ? context->barPositionMusic : context->projectTimeMusic;
+        transport.playing = (context->state & kContextPlaying) != 0;
+    }
+
+    const float* inputs[2] = {};
+    std::uint32_t inputCount = 0;
+    if (data.numInputs > 0 && data.inputs && data.inputs[0].channelBuffers32) {
+        inputCount = std::uint32_t(std::clamp(data.inputs[0].numChannels, 0, 2));
+        for (std::uint32_t c = 0; c < inputCount; ++c)
+            inputs[c] = data.inputs[0].channelBuffers32[c];
+    }
+    AM_AdapterBlock block;
+    block.frames = std::uint32_t(frames);
+    block.outputs = channels;
+    block.outputCount = frames > 0 ? 2 : 0;
+    block.inputs = inputCount > 0 ? inputs : nullptr;
+    block.inputCount = inputCount;
+    block.transport = context ? &transport : nullptr;
+    adapterCore->processBlock(block);
+    if (output && frames > 0) {
+        output->silenceFlags = 0;
+        if (output->numChannels > 2 && output->channelBuffers32)
+            for (int32 c = 2; c < output->numChannels; ++c)
+                if (output->channelBuffers32[c])
+                    std::memset(output->channelBuffers32[c], 0, sizeof(float) * size_t(frames));
+    }
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- MIDI mapping
+
+tresult AM_Vst3Plugin::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                                   ParamID& id)
+{
+    if (busIndex != 0 || channel < 0 || channel >= kMidiChannels || midiControllerNumber < 0
+        || midiControllerNumber >= kMidiControllers)
+        return kResultFalse;
+    id = kMidiControllerBase + ParamID(channel * kMidiControllers + midiControllerNumber);
+    return kResultTrue;
+}
+
+// ---------------------------------------------------------------- host notifications
+
+void AM_Vst3Plugin::onHostCallback(std::int32_t code, std::int32_t, void* context)
+{
+    auto* self = static_cast<AM_Vst3Plugin*>(context);
+    if (!self)
+        return;
+    // 2: a program or patch was loaded (values changed); 3: the latency changed.
+    int32 flags = 0;
+    if (code == 2)
+        flags = kParamValuesChanged;
+    else if (code == 3)
+        flags = kLatencyChanged;
+    if (flags == 0)
+        return;
+    self->restartFlags.fetch_or(flags, std::memory_order_acq_rel);
+    if (self->onMainThread())
+        self->tellHost();
+}
+
+void AM_Vst3Plugin::tellHost() noexcept
+{
+    if (!componentHandler || !onMainThread())
+        return;
+    const int32 flags = restartFlags.exchange(0, std::memory_order_acq_rel);
+    if (flags != 0)
+        componentHandler->restartComponent(flags);
+}
+
+// ---------------------------------------------------------------- parameters
+
+const ParamDef* AM_Vst3Plugin::record(ParamID id) const noexcept
+{
+    return adapterCore && id < adapterCore->parameterCount() ? adapterCore->parameterRecord(id) : nullptr;
+}
+
+std::int32_t AM_Vst3Plugin::listSize() const noexcept
+{
+    return adapterCore ? std::int32_t(adapterCore->parameterCount()) + 2 + kMidiInputs : 0;
+}
+
+bool AM_Vst3Plugin::idAtListIndex(std::int32_t listIndex, ParamID& id) const noexcept
+{
+    const std::int32_t engine = adapterCore ? std::int32_t(adapterCore->parameterCount()) : 0;
+    if (listIndex < 0 || listIndex >= listSize())
+        return false;
+    if (listIndex < engine)
+        id = ParamID(listIndex);
+    else if (listIndex == engine)
+        id = kBypassId;
+    else if (listIndex == engine + 1)
+        id = kProgramId;
+    else
+        id = kMidiControllerBase + ParamID(listIndex - engine - 2);
+    return true;
+}
+
+bool AM_Vst3Plugin::isControllerInput(ParamID id) noexcept
+{
+    return id >= kMidiControllerBase && id < kMidiControllerBase + ParamID(kMidiInputs);
+}
+
+ParamValue AM_Vst3Plugin::currentNormalized(ParamID id) const noexcept
+{
+    if (id == kBypassId)
+        return bypassOn.load(std::memory_order_acquire) ? 1.0 : 0.0;
+    if (id == kProgramId)
+        return double(program.load(std::memory_order_acquire)) / kProgramSteps;
+    if (isControllerInput(id))
+        return controllerValues[id - kMidiControllerBase].load(std::memory_order_relaxed);
+    const ParamDef* def = record(id);
+    double plain = 0.0;
+    if (!def || !(waiting.peek(id, plain) || adapterCore->parameterValue(id, plain)))
+        return 0.0;
+    return AM_Vst::plainToNormalized(*def, plain);
+}
+
+tresult AM_Vst3Plugin::Controller::queryInterface(const TUID iid, void** obj)
+{
+    if (obj && (uidEquals(iid, IPluginBase::iid) || uidEquals(iid, IEditController::iid))) {
+        *obj = static_cast<IEditController*>(this);
+        addRef();
+        return kResultOk;
+    }
+    return plugin.queryInterface(iid, obj);
+}
+
+uint32 AM_Vst3Plugin::Controller::addRef()
+{
+    return plugin.addRef();
+}
+
+uint32 AM_Vst3Plugin::Controller::release()
+{
+    return plugin.release();
+}
+
+tresult AM_Vst3Plugin::Controller::initialize(FUnknown*)
+{
+    // The component's initialize made everything; a host may call this one too.
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::Controller::terminate()
+{
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::Controller::setComponentState(IBStream*)
+{
+    // One object: the component's setState already set the values shown here.
+    plugin.tellHost();
+    return plugin.adapterCore ? kResultOk : kResultFalse;
+}
+
+tresult AM_Vst3Plugin::Controller::setState(IBStream*)
+{
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::Controller::getState(IBStream*)
+{
+    return kResultOk;
+}
+
+int32 AM_Vst3Plugin::Controller::getParameterCount()
+{
+    return plugin.listSize();
+}
+
+tresult AM_Vst3Plugin::Controller::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    ParamID id = 0;
+    if (!plugin.idAtListIndex(paramIndex, id))
+        return kInvalidArgument;
+    std::memset(&info, 0, sizeof(info));
+    info.id = id;
+    info.unitId = kRootUnitId;
+    if (id == kBypassId) {
+        copyUtf8ToUtf16(info.title, 128, "Bypass");
+        copyUtf8ToUtf16(info.shortTitle, 128, "Bypass");
+        info.stepCount = 1;
+        info.flags = kParamCanAutomate | kParamIsBypass;
+        return kResultOk;
+    }
+    if (id == kProgramId) {
+        copyUtf8ToUtf16(info.title, 128, "Program");
+        copyUtf8ToUtf16(info.shortTitle, 128, "Prg");
+        info.stepCount = kProgramSteps;
+        info.flags = kParamCanAutomate | kParamIsProgramChange | kParamIsList;
+        return kResultOk;
+    }
+    if (isControllerInput(id)) {
+        const std::int32_t input = std::int32_t(id - kMidiControllerBase);
+        const std::int32_t number = input % kMidiControllers;
+        const int channel = input / kMidiControllers + 1;
+        char title[64];
+        if (number == kPitchBend)
+            std::snprintf(title, sizeof(title), "MIDI Pitch Bend|%d", channel);
+        else if (number == kAfterTouch)
+            std::snprintf(title, sizeof(title), "MIDI Pressure|%d", channel);
+        else
+            std::snprintf(title, sizeof(title), "MIDI CC %d|%d", number, channel);
+        copyUtf8ToUtf16(info.title, 128, title);
+        copyUtf8ToUtf16(info.shortTitle, 128, title);
+        info.defaultNormalizedValue = number == kPitchBend ? 0.5 : 0.0;
+        info.flags = kParamIsHidden | kParamIsReadOnly;
+        return kResultOk;
+    }
+    const ParamDef* def = plugin.record(id);
+    if (!def)
+        return kInvalidArgument;
+    const std::string title(def->longNameView().empty() ? def->shortNameView() : def->longNameView());
+    copyUtf8ToUtf16(info.title, 128, title.c_str());
+    copyUtf8ToUtf16(info.shortTitle, 128, std::string(def->shortNameView()).c_str());
+    copyUtf8ToUtf16(info.units, 128, std::string(def->unitView()).c_str());
+    info.stepCount = AM_Vst::stepCount(*def);
+    info.defaultNormalizedValue = AM_Vst::plainToNormalized(*def, def->defaultValue);
+    const bool readOnly = def->kind() == AM_ParamTypeMeter || def->kind() == AM_ParamTypeData;
+    info.flags = readOnly ? (kParamIsReadOnly | kParamIsHidden) : kParamCanAutomate;
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+{
+    if (!string || !std::isfinite(valueNormalized))
+        return kInvalidArgument;
+    std::string text;
+    if (id == kBypassId) {
+        text = valueNormalized > 0.5 ? "On" : "Off";
+    } else if (id == kProgramId) {
+        text = std::to_string(std::lround(std::clamp(valueNormalized, 0.0, 1.0) * kProgramSteps) + 1);
+    } else if (isControllerInput(id)) {
+        const bool bend = (id - kMidiControllerBase) % kMidiControllers == kPitchBend;
+        text = std::to_string(std::lround(std::clamp(valueNormalized, 0.0, 1.0) * (bend ? 16383.0 : 127.0)));
+    } else {
+        const ParamDef* def = plugin.record(id);
+        if (!def || !plugin.adapterCore->parameterToText(id, AM_Vst::normalizedToPlain(*def, valueNormalized), text))
+            return kResultFalse;
+    }
+    copyUtf8ToUtf16(string, 128, text.c_str());
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+{
+    if (!string)
+        return kInvalidArgument;
+    const std::string text = utf16ToUtf8(string, 128);
+    if (isControllerInput(id)) {
+        const double scale = (id - kMidiControllerBase) % kMidiControllers == kPitchBend ? 16383.0 : 127.0;
+        char* end = nullptr;
+        const long number = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != 0)
+            return kResultFalse;
+        valueNormalized = std::clamp(double(number), 0.0, scale) / scale;
+        return kResultOk;
+    }
+    if (id == kBypassId || id == kProgramId) {
+        if (id == kBypassId && (text == "On" || text == "Off")) {
+            valueNormalized = text == "On" ? 1.0 : 0.0;
+            return kResultOk;
+        }
+        char* end = nullptr;
+        const long number = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != 0)
+            return kResultFalse;
+        valueNormalized = id == kBypassId ? (number != 0 ? 1.0 : 0.0)
+                                          : double(std::clamp<long>(number - 1, 0, kProgramSteps)) / kProgramSteps;
+        return kResultOk;
+    }
+    const ParamDef* def = plugin.record(id);
+    double plain = 0.0;
+    if (!def || !plugin.adapterCore->textToParameter(id, text, plain))
+        return kResultFalse;
+    valueNormalized = AM_Vst::plainToNormalized(*def, plain);
+    return kResultOk;
+}
+
+ParamValue AM_Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+    if (id == kBypassId)
+        return valueNormalized > 0.5 ? 1.0 : 0.0;
+    if (id == kProgramId)
+        return std::round(std::clamp(valueNormalized, 0.0, 1.0) * kProgramSteps);
+    const ParamDef* def = plugin.record(id);
+    return def ? AM_Vst::normalizedToPlain(*def, valueNormalized) : valueNormalized;
+}
+
+ParamValue AM_Vst3Plugin::Controller::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+    if (id == kBypassId)
+        return plainValue > 0.5 ? 1.0 : 0.0;
+    if (id == kProgramId)
+        return std::isfinite(plainValue) ? std::clamp(std::round(plainValue), 0.0, double(kProgramSteps)) / kProgramSteps
+                                         : 0.0;
+    const ParamDef* def = plugin.record(id);
+    return def ? AM_Vst::plainToNormalized(*def, plainValue) : plainValue;
+}
+
+ParamValue AM_Vst3Plugin::Controller::getParamNormalized(ParamID id)
+{
+    plugin.tellHost();
+    return plugin.currentNormalized(id);
+}
+
+tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue value)
+{
+    if (!plugin.adapterCore || !std::isfinite(value))
+        return kInvalidArgument;
+    value = std::clamp(value, 0.0, 1.0);
+    if (id == kBypassId) {
+        plugin.bypassOn.store(value > 0.5, std::memory_order_release);
+        plugin.adapterCore->setBypassed(value > 0.5);
+        return kResultOk;
+    }
+    if (isControllerInput(id)) {
+        // Shown only: controller moves reach the engine through the block's queue.
+        plugin.controllerValues[id - kMidiControllerBase].store(float(value), std::memory_order_relaxed);
+        return kResultOk;
+    }
+    if (id == kProgramId) {
+        // The shown program only: a program change reaches the engine through the block's queue.
+        plugin.program.store(std::int32_t(std::lround(value * kProgramSteps)), std::memory_order_release);
+        return kResultOk;
+    }
+    const ParamDef* def = plugin.record(id);
+    if (!def)
+        return kInvalidArgument;
+    const double plain = AM_Vst::normalizedToPlain(*def, value);
+    if (plugin.active.load(std::memory_order_acquire))
+        plugin.waiting.store(id, plain);
+    else
+        plugin.adapterCore->setParameterValue(id, plain);
+    return kResultOk;
+}
+
+tresult AM_Vst3Plugin::Controller::setComponentHandler(IComponentHandler* handler)
+{
+    if (handler == plugin.componentHandler)
+        return kResultOk;
+    if (handler)
+        handler->addRef();
+    if (plugin.componentHandler)
+        plugin.componentHandler->release();
+    plugin.componentHandler = handler;
+    plugin.tellHost();
+    return kResultOk;
+}
+
+IPlugView* AM_Vst3Plugin::Controller::createView(FIDString)
+{
+    return nullptr; // the editor view joins later
+}
+
+tresult AM_Vst3Plugin::Controller::setKnobMode(KnobMode)
+{
+    return kResultFalse;
+}
+
+tresult AM_Vst3Plugin::Controller::openHelp(TBool)
+{
+    return kResultFalse;
+}
+
+tresult AM_Vst3Plugin::Controller::openAboutBox(TBool)
+{
+    return kResultFalse;
+}
+
+} // namespace AM_Vst3

@@ -1,0 +1,204 @@
+#pragma once
+// AM_Vst3Plugin: the instrument as one VST3 component that is also its own
+// edit controller (the controller is a tear-off sharing the component's
+// reference count), over the shared adapter core.
+//
+// Design note:
+// - Order: the factory makes the object; initialize creates the core with
+//   the host application's name (VST3 order: host name, then format, then
+//   the core objects); setupProcessing writes the timing head (32-bit
+//   samples only); setActive(true) activates the core and starts its worker;
+//   setActive(false) stops the worker; terminate and the last release tear
+//   the core down under the core's instance mutex.
+// - Buses, from the product row: one main audio input bus (stereo when the
+//   row has two channels per port; an auxiliary one when it has two input
+//   ports), one stereo output bus, and one event input bus of 16 channels
+//   that carries the notes.
+// - Parameters: ids 0..n-1 are the core's host indexes; ids of the adapter's
+//   own beyond them: the bypass switch (flagged as the host's bypass; the
+//   output is silent while it is on), the program change (a MIDI program
+//   change for the engine), and 16 x 130 hidden MIDI controller inputs
+//   (controllers 0..127, channel pressure, pitch bend per channel) that
+//   IMidiMapping hands the host, since VST3 events carry no controllers: the
+//   engine gets them back as MIDI messages for its controller handling and
+//   MIDI learn. Values cross as normalised
+//   values (AM_VstParameterValues). setParamNormalized while active waits
+//   for the next block; while inactive it is applied at once.
+// - Blocks [audio]: parameter points, program changes and note events of a
+//   block go to the core in sample order (parameters first at equal
+//   offsets); a 0-frame call applies the parameter changes and renders
+//   nothing; the core sets FTZ/DAZ around the call.
+// - Deferred work (program changes, MIDI-learn saves, notifications) runs on
+//   the core's worker while the component is active, so it happens with no
+//   editor and when the host renders offline. What the host must hear
+//   (parameter values or latency changed) is recorded and handed to the
+//   component handler on the host's main thread: at once when the work ran
+//   there, else at the host's next main-thread call into the plug-in.
+// - State: the component's state is the patch text (it carries the patch
+//   version), then a zero byte and a footer with the bypass switch, which is
+//   the host's and not the patch's; the controller's own state is empty.
+
+#include "AM_VST/common/AM_VstParameterValues.h"
+#include "AM_VST3/AM_Vst3Controller.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class AM_PluginAdapterCore;
+struct ParamDef;
+
+namespace AM_Vst3 {
+
+class AM_Vst3Plugin final : public IComponent,
+                            public IAudioProcessor,
+                            public IProcessContextRequirements,
+                            public IMidiMapping {
+public:
+    // Parameter ids of the adapter's own parameters (persistent: hosts store them).
+    static constexpr ParamID kBypassId = 0x7F000001;
+    static constexpr ParamID kProgramId = 0x7F000002;
+    // MIDI controller inputs: kMidiControllerBase + channel * 130 + controller
+    // (0..127, kAfterTouch 128, kPitchBend 129).
+    static constexpr ParamID kMidiControllerBase = 0x7E000000;
+    static constexpr std::int32_t kMidiChannels = 16;
+    static constexpr std::int32_t kMidiControllers = kCountCtrlNumber;
+    static constexpr std::int32_t kMidiInputs = kMidiChannels * kMidiControllers;
+    // Items of one block that the block call sorts (notes, points, programs).
+    static constexpr int kMaxBlockItems = 2048;
+    // Tail the host is told about: envelopes and the delay ring on after the last note.
+    static constexpr double kTailSeconds = 2.0;
+    // Largest state a host may hand back (bytes).
+    static constexpr std::size_t kMaxStateBytes = 64u << 20;
+
+    // [main] A new component with one reference; the core comes with initialize.
+    explicit AM_Vst3Plugin(std::uint32_t pluginId) noexcept;
+
+    // FUnknown [any]
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override;
+    uint32 release() override;
+
+    // IPluginBase [main]
+    tresult initialize(FUnknown* context) override;
+    tresult terminate() override;
+
+    // IComponent [main]
+    tresult getControllerClassId(TUID classId) override;
+    tresult setIoMode(IoMode mode) override;
+    int32 getBusCount(MediaType type, BusDirection dir) override;
+    tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override;
+    tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override;
+    tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override;
+    tresult setActive(TBool state) override;
+    tresult setState(IBStream* state) override;
+    tresult getState(IBStream* state) override;
+
+    // IAudioProcessor [main, process on audio]
+    tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                               int32 numOuts) override;
+    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
+    tresult canProcessSampleSize(int32 symbolicSampleSize) override;
+    uint32 getLatencySamples() override;
+    tresult setupProcessing(ProcessSetup& setup) override;
+    tresult setProcessing(TBool state) override;
+    tresult process(ProcessData& data) override;
+    uint32 getTailSamples() override;
+
+    // IProcessContextRequirements [main]
+    uint32 getProcessContextRequirements() override;
+
+    // IMidiMapping [main]: every controller of every channel of the event bus
+    // has its hidden input parameter.
+    tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
+                                        ParamID& id) override;
+
+    // [any] The core, null before initialize; for the editor bridge and tests.
+    AM_PluginAdapterCore* core() noexcept { return adapterCore.get(); }
+
+private:
+    // The edit controller as a tear-off of the component.
+    class Controller final : public IEditController, public IEditController2 {
+    public:
+        explicit Controller(AM_Vst3Plugin& owner) noexcept : plugin(owner) {}
+        tresult queryInterface(const TUID iid, void** obj) override;
+        uint32 addRef() override;
+        uint32 release() override;
+        tresult initialize(FUnknown* context) override;
+        tresult terminate() override;
+        tresult setComponentState(IBStream* state) override;
+        tresult setState(IBStream* state) override;
+        tresult getState(IBStream* state) override;
+        int32 getParameterCount() override;
+        tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
+        tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) override;
+        tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
+        ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+        ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
+        ParamValue getParamNormalized(ParamID id) override;
+        tresult setParamNormalized(ParamID id, ParamValue value) override;
+        tresult setComponentHandler(IComponentHandler* handler) override;
+        IPlugView* createView(FIDString name) override;
+        tresult setKnobMode(KnobMode mode) override;
+        tresult openHelp(TBool onlyCheck) override;
+        tresult openAboutBox(TBool onlyCheck) override;
+
+    private:
+        AM_Vst3Plugin& plugin;
+    };
+
+    struct BlockItem {
+        enum Kind : std::uint8_t { kParameter, kBypass, kProgram, kController, kNoteOn, kNoteOff, kMidi };
+        std::int32_t offset;
+        std::int32_t sequence; // keeps the host's order at equal offsets
+        Kind kind;
+        std::uint8_t bytes[3];
+        std::int16_t channel;
+        std::int16_t key;
+        std::uint32_t index;
+        double value;
+    };
+
+    ~AM_Vst3Plugin();
+
+    // Parameter helpers [any].
+    const ParamDef* record(ParamID id) const noexcept;
+    std::int32_t listSize() const noexcept;
+    bool idAtListIndex(std::int32_t listIndex, ParamID& id) const noexcept;
+    ParamValue currentNormalized(ParamID id) const noexcept;
+    static bool isControllerInput(ParamID id) noexcept;
+
+    // Block helpers [audio].
+    void collectParameterChanges(IParameterChanges* changes, std::int32_t frames, std::int32_t& count) noexcept;
+    void collectEvents(IEventList* events, std::int32_t frames, std::int32_t& count) noexcept;
+    void addItem(const BlockItem& item, std::int32_t& count) noexcept;
+    void applyItem(const BlockItem& item) noexcept;
+
+    // Host notifications: recorded on any thread, told on the main thread.
+    static void onHostCallback(std::int32_t code, std::int32_t value, void* context);
+    void tellHost() noexcept;
+    bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
+
+    std::atomic<uint32> refCount{1};
+    Controller controller{*this};
+    std::uint32_t pluginId;
+    std::unique_ptr<AM_PluginAdapterCore> adapterCore;
+    IHostApplication* hostApplication = nullptr;
+    IComponentHandler* componentHandler = nullptr;
+    std::thread::id mainThread;
+
+    AM_Vst::AM_VstParameterValues waiting;
+    std::atomic<bool> bypassOn{false};
+    std::atomic<std::int32_t> program{0};
+    std::unique_ptr<std::atomic<float>[]> controllerValues; // last normalised value of each MIDI input
+    std::atomic<std::int32_t> restartFlags{0};
+
+    ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
+    std::atomic<bool> active{false}; // set [main], read by process [audio]
+    bool outputActive = true;
+    BlockItem items[kMaxBlockItems] = {};
+    std::atomic<int> droppedItems{0};
+};
+
+} // namespace AM_Vst3

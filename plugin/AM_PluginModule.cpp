@@ -1,0 +1,18 @@
+// The plug-in module's own translation unit. The entry points live with
+// their format adapters (AM_CLAP, AM_VST3, AM_VST/common), whose libraries
+// the module links whole; this unit checks at compile time that the exported
+// declarations have the signatures the hosts call them with.
+
+#include "AM_CLAP/AM_ClapExports.h"
+#include "AM_VST/common/AM_Vst2Exports.h"
+#include "AM_VST3/AM_Vst3Exports.h"
+
+#include <type_traits>
+
+static_assert(std::is_same_v<decltype(&preset_discovery_init), AM_Clap::PresetDiscoveryInitFn>);
+static_assert(std::is_same_v<decltype(&preset_discovery_terminate), AM_Clap::PresetDiscoveryTerminateFn>);
+static_assert(std::is_same_v<decltype(&GetPluginFactory), AM_Vst3::GetPluginFactoryFn>);
+static_assert(std::is_same_v<decltype(&VSTPluginMain), AM_Vst2::PluginMainFn>);
+static_assert(std::is_same_v<decltype(clap_entry), const AM_Clap::PluginEntry>);
+static_assert(std::is_same_v<decltype(&ModuleEntry), AM_Vst3::ModuleEntryFn>);
+static_assert(std::is_same_v<decltype(&ModuleExit), AM_Vst3::ModuleExitFn>);

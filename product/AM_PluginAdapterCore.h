@@ -1,0 +1,251 @@
+#pragma once
+// AM_PluginAdapterCore: what the CLAP, VST3 and VST2 adapters share. One core
+// per plug-in instance owns the product's audio manager and drives it in the
+// owners' calling order; the format adapters only translate their host's
+// calls, events and streams into the core's.
+//
+// Design note:
+// - It lives with the product because it constructs Drumkrake_AudioMan (a
+//   factory hook lets tests construct a subclass instead).
+// - Order: create() constructs the audio manager, sets format and host name
+//   (VST3: host name first), runs createCoreObjects, installs the core as
+//   the parameter-change listener and sets the host callback, all under one
+//   process-wide mutex (construction and destruction touch shared tables).
+//   activate() writes the timing head and calls resetProcessing. Blocks run
+//   on the audio thread. The destructor stops the worker, saves the shared
+//   MIDI assignment map when it is the last instance of its plug-in id, then
+//   beginShutdown and delete, under the same mutex.
+// - Blocks [audio]: the adapter adds the block's events (notes, MIDI bytes,
+//   parameter changes) with their sample offsets, then calls processBlock,
+//   which sets flush-to-zero and denormals-are-zero for the call and restores
+//   the caller's setting, writes frame count, channel pointers and transport,
+//   hands the events to the audio manager in the order added and renders. A
+//   0-frame block renders nothing: its parameter changes take effect in that
+//   call and its other events wait for the next block.
+// - Held notes are tracked per channel and key, so that note-offs and chokes
+//   with a wildcard key or channel (-1) release exactly the held notes.
+// - Deferred main-thread work (host notifications, MIDI-learn saves, program
+//   changes, latency changes) is recorded by the audio manager on the audio
+//   thread; it runs on onTimer / runDeferredWork from the host's main thread
+//   or on the core's own small worker thread (startWorker), never on the
+//   audio thread, and never on two threads at once (one mutex).
+// - Host callbacks (code, value) reach the adapter's callback on the thread
+//   that carries out the deferred work: main thread or worker.
+// - State is the patch text of the parameter manager, unwrapped.
+
+#include "AudioModulesFrame/AM_ParameterChangeListener.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class AM_AudioMan;
+class Drumkrake_AudioMan;
+struct ParamDef;
+
+// Host transport of one block; a field is used only when its flag is set.
+struct AM_AdapterTransport {
+    bool hasTempo = false;
+    double tempoBpm = 120.0;
+    bool hasTimeSignature = false;
+    int numerator = 4;
+    int denominator = 4;
+    bool hasPosition = false;
+    double songPositionBeats = 0.0;  // quarter notes from the song start
+    double barStartBeats = 0.0;      // quarter notes at the start of the current bar
+    bool playing = false;
+};
+
+// The host's buffers of one block. Output pointers may repeat (a mono host
+// gives the same pointer twice); a null right output stands for the left.
+struct AM_AdapterBlock {
+    std::uint32_t frames = 0;
+    float* const* outputs = nullptr;
+    std::uint32_t outputCount = 0;
+    const float* const* inputs = nullptr;
+    std::uint32_t inputCount = 0;
+    const float* const* auxInputs = nullptr;
+    std::uint32_t auxInputCount = 0;
+    const AM_AdapterTransport* transport = nullptr;  // null: the host has no transport
+};
+
+class AM_PluginAdapterCore final : public AM_ParameterChangeListener {
+public:
+    enum class Format { Clap, Vst3, Vst2 };
+    // Host callback: code and value of AM_AudioMan::notifyHost (3 latency, 2
+    // program loaded, 8 MIDI map saved, page codes); on the main thread or the worker.
+    using HostCallback = void (*)(std::int32_t code, std::int32_t value, void* context);
+    // Display-parameter reports of the parameter manager (meters) [audio].
+    using DisplayCallback = void (*)(int catalogueIndex, float value, void* context);
+    // Tests construct a subclass of the product through this hook; null restores the product.
+    using EngineFactory = Drumkrake_AudioMan* (*)(std::uint32_t pluginId);
+
+    static constexpr int kMaxBlockEvents = 2048;
+    static constexpr int kChannels = 16;
+    static constexpr int kKeys = 128;
+
+    // [main] Constructs and initialises an instance of the plug-in id in the
+    // calling order of the format; null when the id has no product row or
+    // construction failed. The callback may be null.
+    static std::unique_ptr<AM_PluginAdapterCore> create(std::uint32_t pluginId, Format format,
+                                                        const char* hostName, HostCallback callback,
+                                                        void* callbackContext) noexcept;
+    // [main] Serialised tear-down (see the design note).
+    ~AM_PluginAdapterCore() override;
+    AM_PluginAdapterCore(const AM_PluginAdapterCore&) = delete;
+    AM_PluginAdapterCore& operator=(const AM_PluginAdapterCore&) = delete;
+
+    // [main] The mutex that serialises construction and destruction of every instance.
+    static std::mutex& instanceMutex() noexcept;
+    // [main, tests] Replaces the engine factory (null: Drumkrake_AudioMan).
+    static void setEngineFactory(EngineFactory factory) noexcept;
+
+    // [any] The audio manager (for the editor bridge and format specifics).
+    AM_AudioMan& engine() noexcept;
+    Format format() const noexcept { return coreFormat; }
+    std::uint32_t pluginId() const noexcept { return id; }
+
+    // --- activation [main] --------------------------------------------------------------------
+    // Timing head of EngineData at the rate (rateScaleStep too unless the
+    // format is VST2), then resetProcessing; false for a rate that is not
+    // positive and finite. maxFrames is kept for the adapter's checks.
+    bool activate(double sampleRate, std::uint32_t maxFrames) noexcept;
+    // The processing state back to its start (VST2 resume, CLAP reset).
+    void resetProcessing() noexcept;
+    bool isActive() const noexcept { return active.load(std::memory_order_acquire); }
+    void deactivate() noexcept { active.store(false, std::memory_order_release); }
+    double sampleRate() const noexcept { return rate; }
+    std::uint32_t maxFrames() const noexcept { return maxBlockFrames; }
+    // [main] 0 realtime, 1 offline.
+    void setRenderMode(std::int32_t mode) noexcept;
+    // [any] Latency the adapters report, in samples.
+    std::uint32_t latency() const noexcept;
+
+    // --- block events [audio, before processBlock] -----------------------------------------------
+    // Offsets are sample positions inside the coming block; events at the same
+    // offset keep the order in which they were added. False when the block's
+    // event list is full (the event is dropped and counted).
+    // velocity 0..1; a velocity of 0 is a note-off.
+    bool addNoteOn(int channel, int key, double velocity, std::uint32_t offset) noexcept;
+    // channel or key -1: every held note that matches the other.
+    bool addNoteOff(int channel, int key, std::uint32_t offset) noexcept;
+    // One MIDI channel message of 1 to 3 bytes (note, controller, program, bend...).
+    bool addMidi(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t offset) noexcept;
+    // Parameter of the host's index space (mapped index), plain value.
+    bool addParameterChange(std::uint32_t hostIndex, double plainValue, std::uint32_t offset) noexcept;
+    // Every held note off (transport stop, panic).
+    bool addAllNotesOff(std::uint32_t offset) noexcept;
+
+    // [audio] Renders one block (see the design note); nothing after tear-down began.
+    void processBlock(const AM_AdapterBlock& block) noexcept;
+    // [audio or main while inactive] Applies the added parameter changes now
+    // without rendering (CLAP params flush); notes stay for the next block.
+    void applyParameterChanges() noexcept;
+    // [audio] Follows the host's bypass switch: silent output, no new notes.
+    void setBypassed(bool on) noexcept;
+    bool isBypassed() const noexcept;
+    // [any] Held notes (channel 0..15, key 0..127).
+    bool isNoteHeld(int channel, int key) const noexcept;
+    // [any] Events dropped because a block's list was full.
+    int droppedEvents() const noexcept { return dropped.load(std::memory_order_relaxed); }
+
+    // --- parameters in the host's index space [any unless noted] ---------------------------------
+    std::uint32_t parameterCount() const noexcept;
+    // The catalogue record, or null outside the list.
+    const ParamDef* parameterRecord(std::uint32_t hostIndex) const noexcept;
+    bool parameterValue(std::uint32_t hostIndex, double& plainValue) const noexcept;
+    // [main, or audio while no block renders] Sets a plain value at once, clamped to the range.
+    bool setParameterValue(std::uint32_t hostIndex, double plainValue) noexcept;
+    // Plain value to 0..1 over the parameter's range and back (VST3 and VST2
+    // hosts see normalised values); whole-number kinds land on whole numbers.
+    double toNormalized(std::uint32_t hostIndex, double plainValue) const noexcept;
+    double fromNormalized(std::uint32_t hostIndex, double normalizedValue) const noexcept;
+    // [main] Display text of a plain value (named values, or number and unit).
+    bool parameterToText(std::uint32_t hostIndex, double plainValue, std::string& text) const;
+    // [main] Plain value of a display text: a named value, or a number with an
+    // optional unit and k (thousand) or m (milli) prefix, clamped to the range.
+    bool textToParameter(std::uint32_t hostIndex, const std::string& text, double& plainValue) const;
+
+    // --- main-thread work ---------------------------------------------------------------------
+    // [main] The periodic tick: deferred work, notifications, latency.
+    void onTimer() noexcept;
+    // [main or worker] Carries out deferred work only.
+    void runDeferredWork() noexcept;
+    // [any] Whether deferred work waits.
+    bool hasDeferredWork() const noexcept;
+    // [main] Starts the worker that carries out deferred work every intervalMs
+    // (and at once after wakeWorker); false when it runs already or failed to start.
+    bool startWorker(std::uint32_t intervalMs = 10) noexcept;
+    // [main] Stops and joins the worker (the destructor does it too).
+    void stopWorker() noexcept;
+    // [any, not audio] Asks the worker for a turn now.
+    void wakeWorker() noexcept;
+    bool isWorkerRunning() const noexcept { return worker.joinable(); }
+
+    // --- state [main] -------------------------------------------------------------------------
+    // The patch text of the current state (it carries the patch version); false when empty.
+    bool saveState(std::string& text) noexcept;
+    // Loads a patch text saved by saveState (host-state mode); false, with
+    // the instance unchanged, for a text that does not start as a patch text
+    // ("#AM=") or when nothing was read. The bytes need no terminating zero.
+    bool loadState(const char* text, std::size_t length) noexcept;
+    // A preset file by path; false when no preset loader is present or the load failed.
+    bool loadPresetFile(const char* path) noexcept;
+
+    // AM_ParameterChangeListener [audio]: forwarded to the display callback.
+    void parameterValueChanged(int catalogueIndex, const float* storage, float value) override;
+    // [main] Receiver of display-parameter reports (null to stop).
+    void setDisplayCallback(DisplayCallback callback, void* context) noexcept;
+
+private:
+    AM_PluginAdapterCore(Drumkrake_AudioMan* audioMan, std::uint32_t pluginId, Format format);
+
+    struct BlockEvent {
+        enum Kind : std::uint8_t { kNote, kMidi, kParameter, kAllNotesOff };
+        Kind kind = kNote;
+        std::uint8_t bytes[3] = {};
+        std::int16_t channel = 0;
+        std::int16_t key = 0;
+        std::uint32_t offset = 0;
+        std::int32_t index = 0;  // catalogue index of a parameter change
+        float value = 0.0f;      // velocity 0..127 or plain value
+    };
+
+    bool push(const BlockEvent& event) noexcept;
+    bool pushNote(int channel, int key, float velocity127, std::uint32_t offset) noexcept;
+    void writeTransport(const AM_AdapterTransport* transport) noexcept;
+    void writeChannels(const AM_AdapterBlock& block) noexcept;
+    void deliverEvents() noexcept;
+    static void hostCallbackTrampoline(std::int32_t code, std::int32_t value, void* context);
+    void workerLoop(std::uint32_t intervalMs);
+
+    Drumkrake_AudioMan* audioMan = nullptr;
+    std::uint32_t id = 0;
+    Format coreFormat = Format::Clap;
+    HostCallback hostCallback = nullptr;
+    void* hostContext = nullptr;
+    std::atomic<DisplayCallback> displayCallback{nullptr};
+    std::atomic<void*> displayContext{nullptr};
+
+    double rate = 0.0;
+    std::uint32_t maxBlockFrames = 0;
+    std::atomic<bool> active{false};
+    bool wasPlaying = false;
+
+    BlockEvent events[kMaxBlockEvents];
+    int eventCount = 0;
+    std::atomic<int> dropped{0};
+    // Held notes: one bit per key, one 128-bit row per channel.
+    std::atomic<std::uint64_t> held[kChannels][2] = {};
+
+    std::mutex mainWork;  // onTimer, deferred work, state and preset loads
+    std::thread worker;
+    std::mutex workerMutex;
+    std::condition_variable workerWake;
+    bool workerStop = false;
+    bool workerKick = false;
+};

@@ -1,0 +1,249 @@
+// The VST2 adapter in process, driven as a host drives it: a MIDI program
+// change takes effect with no editor and no host main-thread call (on the
+// core's worker), offline too, and the host hears of it on its main thread;
+// texts stay inside the interface's 8-byte fields and cut named values come
+// back; the chunk stays valid until the next effGetChunk; the shell lists the
+// product table; values set while resumed wait for the next block.
+
+#include "AM_VST/common/AM_Vst2Ids.h"
+#include "AM_VST/common/AM_Vst2Plugin.h"
+#include "product/AM_PluginAdapterCore.h"
+#include "product/Drumkrake_AudioMan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace AM_Vst2;
+
+// The product whose MIDI program n sets host parameter 0 to n (it has no
+// program list of its own yet); it notes the thread that loads it.
+class ProgramEngine : public Drumkrake_AudioMan {
+public:
+    using Drumkrake_AudioMan::Drumkrake_AudioMan;
+    bool selectProgram(std::int32_t, std::int32_t programNumber, char*) override
+    {
+        loaderThread = std::this_thread::get_id();
+        setParameterValue(0, true, float(programNumber));
+        loaded.store(programNumber, std::memory_order_release);
+        return true;
+    }
+    static inline std::thread::id loaderThread;
+    static inline std::atomic<int> loaded{-1};
+};
+
+Drumkrake_AudioMan* makeProgramEngine(std::uint32_t id)
+{
+    return new ProgramEngine(id);
+}
+
+// What the host was asked, and on which thread.
+struct HostLog {
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, std::thread::id>> calls;
+    bool offline = false;
+    int count(int32_t opcode)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const auto& call : calls)
+            n += call.first == opcode;
+        return n;
+    }
+};
+HostLog* gLog = nullptr;
+
+intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
+{
+    if (gLog && opcode != audioMasterGetTime && opcode != audioMasterGetCurrentProcessLevel) {
+        std::lock_guard<std::mutex> lock(gLog->mutex);
+        gLog->calls.emplace_back(opcode, std::this_thread::get_id());
+    }
+    switch (opcode) {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetProductString:
+        std::strcpy(static_cast<char*>(ptr), "AM unit host");
+        return 1;
+    case audioMasterGetCurrentProcessLevel:
+        return gLog && gLog->offline ? kVstProcessLevelOffline : kVstProcessLevelRealtime;
+    default:
+        return 0;
+    }
+}
+
+class Vst2Plugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gLog = &log;
+        AM_PluginAdapterCore::setEngineFactory(&makeProgramEngine);
+        plugin = AM_Vst2Plugin::create(&host, kDrumkrakeUniqueId);
+        ASSERT_TRUE(plugin);
+        effect = plugin->effect();
+        dispatch(effOpen);
+    }
+    void TearDown() override
+    {
+        if (effect)
+            dispatch(effClose);
+        AM_PluginAdapterCore::setEngineFactory(nullptr);
+        gLog = nullptr;
+    }
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    void resume()
+    {
+        dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch(effSetBlockSize, 0, 256);
+        dispatch(effMainsChanged, 0, 1);
+    }
+    void block(int32_t frames, const std::vector<VstMidiEvent>& midi = {})
+    {
+        std::vector<unsigned char> storage(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
+        auto* events = reinterpret_cast<VstEvents*>(storage.data());
+        events->numEvents = int32_t(midi.size());
+        for (size_t i = 0; i < midi.size(); ++i)
+            events->events[i] = reinterpret_cast<VstEvent*>(const_cast<VstMidiEvent*>(&midi[i]));
+        dispatch(effProcessEvents, 0, 0, events);
+        std::vector<float> left(size_t(std::max(frames, 1))), right(left.size());
+        float* outputs[2] = {left.data(), right.data()};
+        effect->processReplacing(effect, nullptr, outputs, frames);
+    }
+    double engineValue(uint32_t index)
+    {
+        double value = -1.0;
+        plugin->core()->parameterValue(index, value);
+        return value;
+    }
+
+    HostLog log;
+    AM_Vst2Plugin* plugin = nullptr;
+    AEffect* effect = nullptr;
+};
+
+TEST_F(Vst2Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
+{
+    for (bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "realtime");
+        dispatch(effMainsChanged, 0, 0);
+        log.offline = offline;
+        resume();
+        const int before = log.count(audioMasterUpdateDisplay);
+        const int program = offline ? 9 : 5;
+        VstMidiEvent change{};
+        change.type = kVstMidiType;
+        change.byteSize = sizeof(VstMidiEvent);
+        change.midiData[0] = char(0xC0);
+        change.midiData[1] = char(program);
+        block(128, {change});
+        // No host call at all from here on: the worker loads the program.
+        for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(engineValue(0), program);
+        EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        EXPECT_EQ(log.count(audioMasterUpdateDisplay), before) << "the host was called off its main thread";
+        // The host's next main-thread call tells it, on that thread.
+        char name[kVstMaxParamStrLen] = {};
+        dispatch(effGetParamName, 0, 0, name);
+        ASSERT_EQ(log.count(audioMasterUpdateDisplay), before + 1);
+        std::lock_guard<std::mutex> lock(log.mutex);
+        for (const auto& call : log.calls)
+            EXPECT_EQ(call.second, std::this_thread::get_id()) << "opcode " << call.first;
+    }
+}
+
+TEST_F(Vst2Plugin, TextsStayInTheirFieldsAndCutNamesComeBack)
+{
+    int namedChecked = 0;
+    for (int32_t index = 0; index < effect->numParams; ++index) {
+        SCOPED_TRACE(index);
+        for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
+            char buffer[64];
+            std::memset(buffer, 'x', sizeof(buffer));
+            dispatch(opcode, index, 0, buffer);
+            EXPECT_LT(std::strlen(buffer), kVstMaxParamStrLen);
+            EXPECT_EQ(buffer[kVstMaxParamStrLen], 'x');
+        }
+        const FixedString32* names = nullptr;
+        const int32_t count = plugin->core()->engine().getParameterValueNames(index, &names, true);
+        for (int32_t i = 0; names && i < count; ++i) {
+            if (std::strlen(names[i].c_str()) < kVstMaxParamStrLen)
+                continue;
+            // A long name shown cut comes back as its own value.
+            std::string cut(names[i].c_str(), kVstMaxParamStrLen - 1);
+            bool earlier = false;
+            for (int32_t j = 0; j < i; ++j)
+                earlier = earlier || std::strncmp(names[j].c_str(), cut.c_str(), cut.size()) == 0;
+            if (earlier)
+                continue;
+            ASSERT_EQ(dispatch(effString2Parameter, index, 0, cut.data()), 1) << cut;
+            const ParamDef* def = plugin->core()->parameterRecord(uint32_t(index));
+            EXPECT_EQ(engineValue(uint32_t(index)), def->minimum + i) << cut;
+            ++namedChecked;
+        }
+    }
+    EXPECT_GT(namedChecked, 0);
+    std::string nonsense = "not a value";
+    EXPECT_EQ(dispatch(effString2Parameter, 0, 0, nonsense.data()), 0);
+    EXPECT_EQ(dispatch(effString2Parameter, effect->numParams, 0, nonsense.data()), 0);
+}
+
+TEST_F(Vst2Plugin, ChunkStaysValidUntilTheNextGetChunk)
+{
+    void* first = nullptr;
+    const intptr_t size = dispatch(effGetChunk, 0, 0, &first);
+    ASSERT_GT(size, 0);
+    const std::string copy(static_cast<const char*>(first), size_t(size));
+    // Other calls, parameter changes included, leave the handed-out bytes alone.
+    effect->setParameter(effect, 0, 0.125f);
+    char text[kVstMaxParamStrLen];
+    dispatch(effGetParamDisplay, 0, 0, text);
+    EXPECT_EQ(std::string(static_cast<const char*>(first), size_t(size)), copy);
+    // The host's own copy restores the values.
+    std::string bytes = copy;
+    ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(bytes.size()), bytes.data()), 1);
+    void* second = nullptr;
+    const intptr_t again = dispatch(effGetChunk, 0, 0, &second);
+    EXPECT_EQ(std::string(static_cast<const char*>(second), size_t(again)), copy);
+    EXPECT_EQ(dispatch(effSetChunk, 0, 0, bytes.data()), 0);
+}
+
+TEST_F(Vst2Plugin, ValuesSetWhileResumedWaitForTheNextBlock)
+{
+    effect->setParameter(effect, 0, 0.25f);
+    const double applied = engineValue(0);
+    resume();
+    effect->setParameter(effect, 0, 0.75f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.75f);
+    EXPECT_EQ(engineValue(0), applied);
+    block(0);
+    EXPECT_NE(engineValue(0), applied);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.75f);
+}
+
+TEST_F(Vst2Plugin, ShellListsTheProductTableAndAnUnknownIdMakesNothing)
+{
+    char name[kVstMaxShellNameLen] = {};
+    EXPECT_EQ(dispatch(effShellGetNextPlugin, 0, 0, name), kDrumkrakeUniqueId);
+    EXPECT_STREQ(name, "Drumkrake");
+    EXPECT_EQ(dispatch(effShellGetNextPlugin, 0, 0, name), 0);
+    EXPECT_EQ(AM_Vst2Plugin::create(&host, fourCharCode('N', 'o', 'n', 'e')), nullptr);
+    EXPECT_EQ(effect->uniqueId, kDrumkrakeUniqueId);
+    EXPECT_EQ(effect->numInputs, 0);
+    EXPECT_EQ(effect->numOutputs, 2);
+    EXPECT_EQ(effect->initialDelay, 16);
+    EXPECT_EQ(dispatch(effGetPlugCategory), kPlugCategSynth);
+}
+
+} // namespace

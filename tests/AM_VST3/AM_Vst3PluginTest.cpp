@@ -1,0 +1,337 @@
+// The VST3 adapter in process, driven as a host drives it: a program change
+// arriving in a block takes effect with no editor and no host main-thread
+// call (on the core's worker), offline too, and the host hears of it on its
+// main thread only; MIDI controllers mapped to parameters reach the engine
+// as MIDI messages; values set on the controller while active wait for the
+// next block and read back at once; the state carries the bypass switch.
+
+#include "AM_VST3/AM_Vst3ClassIds.h"
+#include "AM_VST3/AM_Vst3Factory.h"
+#include "AM_VST3/AM_Vst3Plugin.h"
+#include "AM_VST3/AM_Vst3Strings.h"
+#include "product/AM_PluginAdapterCore.h"
+#include "product/Drumkrake_AudioMan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace AM_Vst3;
+
+// The product whose MIDI program n sets host parameter 0 to n (the product
+// has no program list of its own yet); it notes the thread that loads it and
+// the last MIDI message of a block.
+class ProgramEngine : public Drumkrake_AudioMan {
+public:
+    using Drumkrake_AudioMan::Drumkrake_AudioMan;
+    std::int32_t receiveMidiMessage(const std::uint8_t* bytes, std::int32_t offset) override
+    {
+        lastMidi = (bytes[0] << 16) | (bytes[1] << 8) | ((bytes[0] & 0xE0) == 0xC0 ? 0 : bytes[2]);
+        return Drumkrake_AudioMan::receiveMidiMessage(bytes, offset);
+    }
+    static inline std::atomic<int> lastMidi{-1};
+    bool selectProgram(std::int32_t, std::int32_t programNumber, char*) override
+    {
+        loaderThread = std::this_thread::get_id();
+        setParameterValue(0, true, float(programNumber));
+        loaded.store(programNumber, std::memory_order_release);
+        return true;
+    }
+    static inline std::thread::id loaderThread;
+    static inline std::atomic<int> loaded{-1};
+};
+
+Drumkrake_AudioMan* makeProgramEngine(std::uint32_t id)
+{
+    return new ProgramEngine(id);
+}
+
+#define AM_HOST_OBJECT(Interface)                                                                                \
+    tresult queryInterface(const TUID iid, void** obj) override                                                  \
+    {                                                                                                            \
+        *obj = uidEquals(iid, Interface::iid) || uidEquals(iid, FUnknown::iid) ? this : nullptr;                 \
+        return *obj ? kResultOk : kNoInterface;                                                                  \
+    }                                                                                                            \
+    uint32 addRef() override { return 1; }                                                                       \
+    uint32 release() override { return 1; }
+
+struct Handler final : IComponentHandler {
+    AM_HOST_OBJECT(IComponentHandler)
+    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID, ParamValue) override { return kResultOk; }
+    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult restartComponent(int32 flags) override
+    {
+        restarts.push_back(flags);
+        threads.push_back(std::this_thread::get_id());
+        return kResultOk;
+    }
+    std::vector<int32> restarts;
+    std::vector<std::thread::id> threads;
+};
+
+struct Queue final : IParamValueQueue {
+    AM_HOST_OBJECT(IParamValueQueue)
+    ParamID id = 0;
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    ParamID getParameterId() override { return id; }
+    int32 getPointCount() override { return 1; }
+    tresult getPoint(int32 index, int32& at, ParamValue& v) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        at = offset;
+        v = value;
+        return kResultOk;
+    }
+    tresult addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+};
+
+struct Changes final : IParameterChanges {
+    AM_HOST_OBJECT(IParameterChanges)
+    std::vector<Queue> queues;
+    int32 getParameterCount() override { return int32(queues.size()); }
+    IParamValueQueue* getParameterData(int32 index) override { return &queues.at(size_t(index)); }
+    IParamValueQueue* addParameterData(const ParamID&, int32&) override { return nullptr; }
+};
+
+struct Stream final : IBStream {
+    AM_HOST_OBJECT(IBStream)
+    std::string data;
+    size_t pos = 0;
+    tresult read(void* buffer, int32 size, int32* done) override
+    {
+        const size_t n = std::min(size_t(std::max(size, 0)), data.size() - pos);
+        std::memcpy(buffer, data.data() + pos, n);
+        pos += n;
+        if (done)
+            *done = int32(n);
+        return kResultOk;
+    }
+    tresult write(void* buffer, int32 size, int32* done) override
+    {
+        data.append(static_cast<const char*>(buffer), size_t(size));
+        if (done)
+            *done = size;
+        return kResultOk;
+    }
+    tresult seek(int64 to, int32, int64* result) override
+    {
+        pos = size_t(to);
+        if (result)
+            *result = to;
+        return kResultOk;
+    }
+    tresult tell(int64* at) override
+    {
+        *at = int64(pos);
+        return kResultOk;
+    }
+};
+
+class Vst3Plugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AM_PluginAdapterCore::setEngineFactory(&makeProgramEngine);
+        void* object = nullptr;
+        ASSERT_EQ(AM_Vst3Factory::instance().createInstance(kDrumkrakeProcessorUid.bytes, IComponent::iid.bytes,
+                                                            &object),
+                  kResultOk);
+        component = static_cast<IComponent*>(object);
+        ASSERT_EQ(component->initialize(nullptr), kResultOk);
+        ASSERT_EQ(component->queryInterface(IAudioProcessor::iid.bytes, &object), kResultOk);
+        processor = static_cast<IAudioProcessor*>(object);
+        ASSERT_EQ(component->queryInterface(IEditController::iid.bytes, &object), kResultOk);
+        controller = static_cast<IEditController*>(object);
+        controller->setComponentHandler(&handler);
+    }
+    void TearDown() override
+    {
+        if (controller) {
+            controller->setComponentHandler(nullptr);
+            controller->release();
+        }
+        if (processor)
+            processor->release();
+        if (component) {
+            component->setActive(0);
+            component->terminate();
+            component->release();
+        }
+        AM_PluginAdapterCore::setEngineFactory(nullptr);
+    }
+
+    bool start(int32 mode)
+    {
+        ProcessSetup setup{mode, kSample32, 256, 48000.0};
+        return processor->setupProcessing(setup) == kResultOk && component->setActive(1) == kResultOk;
+    }
+    // One block of `frames` with the given parameter points.
+    tresult block(int32 frames, std::vector<Queue> points = {})
+    {
+        std::vector<float> left(size_t(std::max(frames, 1))), right(left.size());
+        float* channels[2] = {left.data(), right.data()};
+        AudioBusBuffers output{};
+        output.numChannels = 2;
+        output.channelBuffers32 = channels;
+        Changes changes;
+        changes.queues = std::move(points);
+        ProcessData data{};
+        data.processMode = kRealtime;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = frames;
+        data.numOutputs = 1;
+        data.outputs = &output;
+        data.inputParameterChanges = &changes;
+        return processor->process(data);
+    }
+    AM_PluginAdapterCore& core() { return *static_cast<AM_Vst3Plugin*>(component)->core(); }
+    double engineValue(uint32_t index)
+    {
+        double value = -1.0;
+        core().parameterValue(index, value);
+        return value;
+    }
+
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    Handler handler;
+};
+
+TEST_F(Vst3Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
+{
+    for (int32 mode : {kRealtime, kOffline}) {
+        SCOPED_TRACE(mode == kOffline ? "offline" : "realtime");
+        component->setActive(0);
+        handler.restarts.clear();
+        ASSERT_TRUE(start(mode));
+        const int program = mode == kOffline ? 9 : 5;
+        Queue change;
+        change.id = AM_Vst3Plugin::kProgramId;
+        change.value = program / 127.0;
+        ASSERT_EQ(block(128, {change}), kResultOk);
+        // No host call at all from here on: the worker loads the program.
+        for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(engineValue(0), program);
+        EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        EXPECT_TRUE(handler.restarts.empty()) << "the host was called off its main thread";
+        // The host's next main-thread call tells it, on that thread.
+        controller->getParamNormalized(0);
+        ASSERT_EQ(handler.restarts.size(), 1u);
+        EXPECT_EQ(handler.restarts[0], kParamValuesChanged);
+        EXPECT_EQ(handler.threads[0], std::this_thread::get_id());
+    }
+}
+
+TEST_F(Vst3Plugin, ControllerValuesWaitForTheNextBlockWhileActiveAndReadBackAtOnce)
+{
+    // Inactive: applied at once.
+    ASSERT_EQ(controller->setParamNormalized(0, 0.25), kResultOk);
+    EXPECT_NEAR(engineValue(0), controller->normalizedParamToPlain(0, 0.25), 1e-4);
+    ASSERT_TRUE(start(kRealtime));
+    const double before = engineValue(0);
+    ASSERT_EQ(controller->setParamNormalized(0, 0.75), kResultOk);
+    EXPECT_NEAR(controller->getParamNormalized(0), 0.75, 1e-6);
+    EXPECT_EQ(engineValue(0), before);
+    // A 0-frame block is enough.
+    ASSERT_EQ(block(0), kResultOk);
+    EXPECT_NEAR(engineValue(0), controller->normalizedParamToPlain(0, 0.75), 1e-4);
+    EXPECT_NEAR(controller->getParamNormalized(0), 0.75, 1e-6);
+}
+
+TEST_F(Vst3Plugin, StateCarriesTheBypassSwitchAndRefusesEmptyStreams)
+{
+    ASSERT_TRUE(start(kRealtime));
+    Queue bypass;
+    bypass.id = AM_Vst3Plugin::kBypassId;
+    bypass.value = 1.0;
+    ASSERT_EQ(block(64, {bypass}), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(AM_Vst3Plugin::kBypassId), 1.0);
+    Stream saved;
+    ASSERT_EQ(component->getState(&saved), kResultOk);
+    ASSERT_NE(saved.data.find('\0'), std::string::npos);
+    ASSERT_EQ(controller->setParamNormalized(AM_Vst3Plugin::kBypassId, 0.0), kResultOk);
+    saved.pos = 0;
+    ASSERT_EQ(component->setState(&saved), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(AM_Vst3Plugin::kBypassId), 1.0);
+    EXPECT_TRUE(core().isBypassed());
+
+    // A patch text saved elsewhere (no footer) loads with the bypass off.
+    Stream plain;
+    plain.data = saved.data.substr(0, saved.data.find('\0'));
+    ASSERT_EQ(component->setState(&plain), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(AM_Vst3Plugin::kBypassId), 0.0);
+    Stream empty;
+    EXPECT_NE(component->setState(&empty), kResultOk);
+    EXPECT_NE(component->setState(nullptr), kResultOk);
+}
+
+TEST_F(Vst3Plugin, MappedMidiControllersReachTheEngineAsMidiMessages)
+{
+    void* object = nullptr;
+    ASSERT_EQ(component->queryInterface(IMidiMapping::iid.bytes, &object), kResultOk);
+    auto* mapping = static_cast<IMidiMapping*>(object);
+    ASSERT_TRUE(start(kRealtime));
+    struct Case {
+        int16 channel;
+        CtrlNumber controller;
+        double value;
+        int expected; // status, first and second byte
+    };
+    const Case cases[] = {
+        {3, 7, 1.0, 0xB3077F},
+        {0, 1, 0.5, 0xB00140},
+        {15, kPitchBend, 0.5, 0xEF0040},
+        {2, kAfterTouch, 1.0, 0xD27F00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ParamID id = 0;
+        ASSERT_EQ(mapping->getMidiControllerAssignment(0, c.channel, c.controller, id), kResultTrue);
+        ParameterInfo info{};
+        bool listed = false;
+        for (int32 i = 0; i < controller->getParameterCount() && !listed; ++i)
+            listed = controller->getParameterInfo(i, info) == kResultOk && info.id == id;
+        EXPECT_TRUE(listed && (info.flags & kParamIsHidden));
+        Queue move;
+        move.id = id;
+        move.value = c.value;
+        ProgramEngine::lastMidi = -1;
+        ASSERT_EQ(block(64, {move}), kResultOk);
+        EXPECT_EQ(ProgramEngine::lastMidi.load(), c.expected);
+    }
+    ParamID id = 0;
+    EXPECT_EQ(mapping->getMidiControllerAssignment(1, 0, 7, id), kResultFalse);
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 16, 7, id), kResultFalse);
+    EXPECT_EQ(mapping->getMidiControllerAssignment(0, 0, kCountCtrlNumber, id), kResultFalse);
+    mapping->release();
+}
+
+TEST(Vst3Factory, ListsTheInstrumentAndRefusesUnknownClasses)
+{
+    AM_Vst3Factory& factory = AM_Vst3Factory::instance();
+    ASSERT_EQ(factory.countClasses(), 1);
+    PClassInfo2 info{};
+    ASSERT_EQ(factory.getClassInfo2(0, &info), kResultOk);
+    EXPECT_EQ(std::memcmp(info.cid, kDrumkrakeProcessorUid.bytes, 16), 0);
+    EXPECT_STREQ(info.name, "Drumkrake");
+    EXPECT_STREQ(info.subCategories, "Instrument|Drum");
+    EXPECT_STREQ(info.version, "1.0.2");
+    EXPECT_NE(factory.getClassInfo2(1, &info), kResultOk);
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory.createInstance(kDrumkrakeControllerUid.bytes, IComponent::iid.bytes, &object), kNoInterface);
+    EXPECT_EQ(object, nullptr);
+}
+
+} // namespace
