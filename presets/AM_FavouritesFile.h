@@ -2,7 +2,7 @@
 // Favourites files (".tarvo-fav"): JSON documents that name the product they
 // belong to and list, per favourite or junk mark, the presets carrying it.
 // This unit reads their header and mark list; the database side writes and
-// imports them.
+// imports them (AM_PresetDatabase_Favourites.cpp).
 //
 // Favourites files are outside input (users share them): a malformed file is
 // reported in the result's error text, never thrown. No state; any thread.
@@ -25,6 +25,18 @@ struct FavouritesFileInfo {
     std::optional<std::string> error; // "Error scanning favourites file <path> - <reason>"
 };
 
+/// What Database::Impl::importFavourites did.
+struct FavouritesImportResult {
+    std::vector<std::int32_t> marks;  // each processed mark the file had a member for
+    std::optional<std::string> error; // the rejection or read error; then `marks` is empty
+};
+
+/// What Database::Impl::exportFavourites did.
+struct FavouritesExportResult {
+    std::optional<std::string> error; // why nothing was written; the old file is intact
+    explicit operator bool() const noexcept { return !error; }
+};
+
 /// [main] Reads the three product texts and the marks of a favourites file.
 /// A missing, unreadable or malformed file (no JSON object, a product text
 /// missing or not a string) sets `error`; texts read before stay. A file
@@ -42,3 +54,13 @@ std::int32_t favouriteMarkOfKey(const std::string& key);
 std::string favouriteName(std::int32_t mark);
 
 } // namespace AM_Presets
+
+namespace AM_FavouritesFileTesting {
+
+/// Fault injection for the export: while the hook answers true, the write
+/// of the temporary file stops half-way and fails as on a full disk. Null
+/// removes it. [tests]
+using WriteFaultHook = bool (*)();
+void setWriteFaultHook(WriteFaultHook hook);
+
+} // namespace AM_FavouritesFileTesting
