@@ -170,7 +170,9 @@ std::vector<std::string> PresetFolder::getPromisedPaths(AM_Clipboard::Item& item
                     answers.erase(answers.begin());
                 const std::string question =
                     "At '" + targetDirectory + "' " + kind + " '" + dropName + "' already exists.";
-                const std::string answer = showQuestionDialog(question, "What to do?", answers, 2);
+                std::string answer = showQuestionDialog(question, "What to do?", answers, 2);
+                if (std::find(answers.begin(), answers.end(), answer) == answers.end())
+                    answer.clear(); // only an offered answer counts
                 if (answer == answerStop())
                     return {};
                 if (answer == answerKeepBoth()) {
