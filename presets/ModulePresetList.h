@@ -1,0 +1,306 @@
+#pragma once
+// ModulePresetList: the preset list of one module of the editor ("Presets"
+// for whole-instrument presets, a module's list for module presets,
+// "Tuning" for tuning files). It lists the presets of its current folder,
+// loads, steps through and saves presets, keeps the current preset and the
+// selection, mirrors the current preset into the "PCore" text parameters
+// and tells the editor about every change by broadcast messages.
+//
+// Design note:
+// - Owner and threads: the editor bridge owns its lists (made by
+//   AM_PresetManagerImpl::getModulePresetList). Everything runs on the
+//   host's main thread except setPendingPreset, which any thread may call:
+//   the pending preset is kept under `pendingMutex` and taken up by the
+//   list's own timer tick on the main thread.
+// - The editor is reached only through AM_PresetListEditor (timer client,
+//   broadcast, message boxes, parameters, messages, undo, save format, state
+//   data and patch text, preferences).
+// - Database: a shared reference to the preset database, or none. Without
+//   one the list runs in its "no database" mode and lists its folder from
+//   disk. With one the list counts as ready only in state 6 and lists
+//   nothing while the state is not usable (2, 3 or 6); a ready database is
+//   told of every saved preset and gives the current preset its id. The
+//   list is not yet a delegate of its database.
+// - Load order of every preset load (item, file, restore): state undo
+//   record "preset" -> engine reads the text -> current preset and "PFile" /
+//   "PFold" -> "PRESET_CHANGED_VIA_GUI" to "AudioMan" -> message 70.
+// - Saves go through AM_PresetFileWriter (temporary file, rename): a failed
+//   save keeps the old file and tells the user why. Names are checked before
+//   any path is built from them, so a save never leaves its folder.
+//
+// Names: where the editor's callers name one operation differently, this
+// class uses one name: getModulePresetList (the bridge's
+// addModulePresetList and createModulePresetList ask for it);
+// loadPresetFile takes a list of paths and loads the first the list accepts
+// (the one-path form is that list with one entry); the content kind, list
+// kind and kind are `listKind`; the list's name is `longName`; the identity
+// text compared with a drag source's is `shortModuleType`. The Parts' second
+// flag of savePatch has no described effect and is left out; the target
+// PresetFileFolder is passed as its directory.
+
+#include "presets/AM_PresetListEditor.h"
+#include "presets/PresetListItem.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace AM_Presets {
+class Database;
+}
+
+/// Which files a list shows.
+enum AM_PresetListKind : std::int32_t {
+    kPresetListAllFormats = 0,   // every preset format (0 and 1)
+    kPresetListAllFormatsAlt = 1,
+    kPresetListModulePresets = 2, // ".z2o" files only
+    kPresetListNone = 3,          // nothing
+    kPresetListTuningFiles = 4,   // ".tun" files
+};
+
+/// Messages the list broadcasts from the editor's root object.
+enum AM_PresetListMessage : std::int32_t {
+    kPresetMessageCurrentPresetChanged = 70, // value 0 or 1, no data
+    kPresetMessagePresetListChanged = 71,
+    kPresetMessageFoldersChanged = 72,       // folders or the display root changed
+    kPresetMessageSearchListsChanged = 114,  // data: short module name
+    kPresetMessageLeftSearchFolder = 115,
+    kPresetMessageFolderSelected = 116,      // data: short module name
+    kPresetMessagePresetSaved = 117,         // data: the list
+    kPresetMessageViewPreference = 118,      // data: long module name
+    kPresetMessageDatabaseReady = 120,
+    kPresetMessageDatabaseBusy = 121,
+    kPresetMessageDatabaseScanDue = 122,
+    kPresetMessageSelectionChanged = 126,    // data: the list
+    kPresetMessageLibraryChanged = 198,
+};
+
+/// The "PCore" text parameters the list writes.
+enum class AM_PresetCoreText { PFile, PFold, DFold, MetaA, MetaB, MetaCat, MetaF, MetaCha };
+
+/// One boolean view setting of the list, mirrored in a preference.
+struct AM_PresetListSetting {
+    AM_PresetListSetting(const char* groupName, const char* keyName, bool defaultOn)
+        : group(groupName), key(keyName), defaultValue(defaultOn), value(defaultOn) {}
+
+    const char* group;
+    const char* key;
+    bool defaultValue;
+    bool value;
+    std::function<void(bool)> listener; // told after every set, with the new value
+
+    /// The preference text of a value: "YES" or "NO".
+    static const char* optionText(bool on) { return on ? "YES" : "NO"; }
+};
+
+class ModulePresetList : public AM_TimerClient {
+public:
+    /// The identification and state kept by takeRestoreSnapshot.
+    struct RestoreSnapshot {
+        std::string name;
+        std::string path;
+        std::optional<std::int64_t> presetId; // the entry's database id, when it had one
+        std::vector<std::uint8_t> state;
+    };
+
+    /// [main] A list for a module (see the class note): registers itself as
+    /// the editor's timer client, reads its settings from the preferences and
+    /// lists its folder. `nameLengthLimit` is the longest preset name in
+    /// bytes including the terminator (0: no limit).
+    ModulePresetList(AM_PresetListEditor& editor, std::string longName, std::string shortName,
+                     std::int32_t listKind, std::int64_t nameLengthLimit,
+                     std::shared_ptr<AM_Presets::Database> database);
+    /// [main] Leaves the editor's timer clients.
+    virtual ~ModulePresetList();
+    ModulePresetList(const ModulePresetList&) = delete;
+    ModulePresetList& operator=(const ModulePresetList&) = delete;
+
+    // --- current preset, pending preset, timer (ModulePresetList.cpp) -------------------
+    /// [main] Makes the preset current: path, name, its extension and folder;
+    /// `item` (used only with `select`) gives its database id, which a ready
+    /// database is otherwise asked for by path. Called by the loads and saves
+    /// and by the state undo record (select false).
+    void setCurrentPreset(const std::string& path, const std::string& name, const PresetListItem* item,
+                          bool select);
+    /// [any] Stores a preset handed over by the host's state restore (a name,
+    /// perhaps after a separator, and its extension) for the next timer tick.
+    void setPendingPreset(const std::string& text, const std::string& extension);
+    /// [main] The editor's idle tick: takes up a pending preset (it becomes
+    /// the current preset; the engine already holds its state). Stays registered.
+    bool onTimerTick() override;
+
+    /// [main] Writes a "PCore" text parameter through the editor; false when
+    /// the engine has no such parameter or refused the text.
+    bool writeCoreText(AM_PresetCoreText which, std::string_view text);
+    /// [main] Writes a folder into "PFold"; an empty path writes the current
+    /// preset's folder.
+    bool setFolderParameter(const std::string& folder);
+    /// [main] Stores the display root path, writes it into "DFold" and
+    /// broadcasts message 72. The folder tree's setDisplayRootFolder calls it.
+    void setDisplayRootPath(const std::string& path);
+    /// [main] The display root path, empty for the root "/".
+    std::string getDisplayRootPath() const { return displayRootPath == "/" ? std::string() : displayRootPath; }
+    /// [main] Writes the current preset's author (its file's meta block) into "MetaA".
+    bool updateAuthorParameter();
+
+    /// [main] After a save the saved name is written into this parameter
+    /// (the preset saver's "MPreset"); -1 forgets it.
+    void setSavedNameParameter(std::int32_t index);
+    /// [main] The tuning parameter that loaded ".tun" files are handed to
+    /// (the bridge's getTuningFolder).
+    void setTuningParameter(std::int32_t index);
+
+    /// [main] True when the file or folder exists; otherwise, when asked,
+    /// tells the user ("File at ... could not be found. Will refresh now.")
+    /// and reloads the current folder.
+    bool checkPathExists(const std::string& path, bool showMessage);
+
+    // --- settings and view preferences (ModulePresetList.cpp) ----------------------------
+    /// [main] Sets a setting: stores its option text as a preference, then
+    /// calls its listener with the new value.
+    void setSetting(AM_PresetListSetting& setting, bool value);
+    /// [main] Flips the show-tags-in-preset-info setting (turns it on instead
+    /// while a usable database holds fewer than two tag groups) and
+    /// broadcasts message 118 with the long module name.
+    void toggleViewPreference();
+    /// [main] Turns the empty-folder setting off, reloads the current folder
+    /// and tells the views that the folders changed.
+    void setViewPreferenceValues();
+
+    // --- loading (ModulePresetList_Load.cpp) ----------------------------------------------
+    /// [main] Loads the first path the list accepts as the current preset;
+    /// false (after telling the user why) when none could be loaded.
+    bool loadPresetFile(const std::vector<std::string>& paths);
+    bool loadPresetFile(const std::string& path) { return loadPresetFile(std::vector<std::string>{path}); }
+    /// [main] Loads a displayed entry as the current preset.
+    bool loadPresetItem(const PresetListItem& item);
+    /// [main] Load the entry after (before) the current preset in the
+    /// displayed list, wrapping at its ends; answer its index, or -1 when
+    /// the list is not ready, holds nothing, or the load failed.
+    std::int32_t loadNextPreset();
+    std::int32_t loadPreviousPreset();
+    /// [main] Keeps the current preset's name and path and the engine's
+    /// current state, for restoreCurrentPreset (the browser takes it before
+    /// the user starts auditioning presets).
+    void takeRestoreSnapshot();
+    /// [main] Loads the state of the restore snapshot again and makes its
+    /// preset current; broadcasts 70 and 116. False without a snapshot.
+    bool restoreCurrentPreset();
+
+    // --- saving (ModulePresetList_Save.cpp) -----------------------------------------------
+    /// [main] Saves the current state as a ".z2o" preset named `name` into
+    /// the target folder, or into the list's folder. With
+    /// `overCurrentPreset` (the saver's quick save) an existing current
+    /// preset of that name is replaced without a question. An existing file
+    /// otherwise asks fileExistsChoice: 0 cancel, 1 back the old file up into
+    /// the Backups folder and save, 2 overwrite. An unusable name is refused
+    /// ("Saving preset failed", "The name '<name>' can't be used.").
+    bool savePatch(const std::string& name, bool overCurrentPreset,
+                   const std::optional<boost::filesystem::path>& targetFolder = std::nullopt);
+    /// [main] The proposed full path for the save dialog: the list's folder,
+    /// the name (falling back to the current preset name, then to "...")
+    /// with its unsafe characters blanked, made unique when `unique` is set
+    /// and the file exists. Empty when the list has no folder.
+    std::string buildSavePath(bool unique, const std::string& name) const;
+    /// [main] Whether `name` can name a preset file of this list.
+    bool isUsablePresetName(const std::string& name) const;
+
+    // --- listing and selection (ModulePresetList_Selection.cpp) ---------------------------
+    /// [main] Lists another folder of the file system (the folder tree's file
+    /// folders call it) and reloads the displayed entries.
+    void setCurrentDirectory(const boost::filesystem::path& directory);
+    /// [main] Reloads the displayed entries of the current folder (empty
+    /// while a database is not usable); with `notify` broadcasts 71.
+    void refreshCurrentFolder(bool notify);
+    /// [main] The current preset's entry and its index; null and -1 when it is not displayed.
+    std::pair<const PresetListItem*, std::int32_t> findCurrentPresetIndex() const;
+    /// [main] The displayed entry of that full path, or null.
+    const PresetListItem* findItemByPath(const std::string& path) const;
+    /// [main] Whether an entry of that path is displayed, and its index (-1 when not).
+    std::pair<bool, std::int32_t> locateItemByPath(const std::string& path) const;
+    /// [main] The displayed entries of the selected paths, in selection order.
+    std::vector<const PresetListItem*> getSelectedItems() const;
+    /// [main] Adds the entry's path to the selection unless it is there; broadcasts 126.
+    void rememberPresetPath(const PresetListItem& item);
+    /// [main] Takes the entry's path out of the selection; broadcasts 126.
+    void removeFromSelection(const PresetListItem& item);
+    /// [main] Selects every displayed entry.
+    void selectAllDisplayed();
+    /// [main] Empties the selection (the editor's init action).
+    void clearSelection() { selectedPaths.clear(); }
+
+    // --- state ---------------------------------------------------------------------------
+    /// [main] The database's scan state, -1 without a database.
+    std::int32_t databaseState() const;
+    /// [main] No database, or a database in state 6.
+    bool isReady() const;
+    /// [main] No database, or a database in state 2, 3 or 6.
+    bool isUsable() const;
+    /// [main] The folder the list saves into and starts listing (created
+    /// when missing); none for list kind 3 or when it cannot be made.
+    std::optional<boost::filesystem::path> listFolder() const;
+    /// [main] Whether a file name's extension is one this list shows.
+    bool acceptsFile(const boost::filesystem::path& path) const;
+
+    AM_PresetListEditor& editor;
+    const std::string longName;           // the list's name ("Presets", "Tuning", a module's long name)
+    const std::string shortName;          // the module's short name (messages 114 to 116)
+    const std::string shortModuleType;    // preset folder key of the short name
+    const std::int32_t listKind;
+    std::int64_t nameLengthLimit;         // bytes of a preset name including its terminator; 0 none
+    std::shared_ptr<AM_Presets::Database> database;
+
+    std::string currentPresetPath;
+    std::string currentPresetName = "...";
+    std::string currentPresetExtension;   // with its dot
+    std::string currentPresetFolder;
+    std::optional<std::int64_t> currentPresetId;
+
+    boost::filesystem::path currentDirectory;  // the folder whose presets are displayed
+    std::string currentFolderPath;             // tree path of the selected folder; empty without a tree
+    std::string displayRootPath;               // tree path of the browser's root; empty until set
+    std::vector<PresetListItem> displayedItems;
+    std::vector<std::string> selectedPaths;
+    std::optional<RestoreSnapshot> restoreSnapshot;
+
+    std::int32_t savedNameParameter = -1;      // parameter index, -1 none
+    std::int32_t tuningParameter = 0;          // index + 1, 0 none
+    bool tuningParameterSet = false;
+    bool taggerShown[2] = {false, false};
+    bool pendingRescan = false;
+    bool refreshNeeded = false;
+
+    struct Settings {
+        AM_PresetListSetting showJunk{"PresetBrowser", "ShowJunk", false};
+        AM_PresetListSetting showEmptyFolders{"PresetBrowser", "ShowEmptyFolders", false};
+        AM_PresetListSetting showFolderIcons{"PresetBrowser", "Show Folder Icons", true};
+        AM_PresetListSetting consolidateLibrary{"PresetBrowser", "Consolidate Library", false};
+        AM_PresetListSetting showTagsInPresetInfo{"PresetBrowser", "ShowTagInspector", false};
+        AM_PresetListSetting showPresetInfo{"PresetBrowser", "ShowPresetInspector", true};
+    } settings;
+
+private:
+    void readSettings();
+    std::optional<std::int64_t> findDatabaseId(const std::string& path) const;
+    void registerSavedPreset(const boost::filesystem::path& path, bool replaced);
+    void takeUpPendingPreset(const std::string& text, const std::string& extension);
+    bool loadPath(const std::string& path, const PresetListItem* item);
+    bool loadStep(int direction, std::int32_t& index);
+    void reportLoadFailure(const std::string& path, const std::string& reason);
+    void reportSaveFailure(const std::string& text);
+    void presetChanged();
+
+    std::mutex pendingMutex;               // guards the two pending texts
+    std::string pendingText;
+    std::string pendingExtension;
+    std::atomic<bool> pendingFlag{false};
+    bool listBuilt = false;
+};

@@ -1,0 +1,122 @@
+#include "presets/AM_PresetFileWriter.h"
+
+#include "support/AM_TestSupport.h"
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fs = boost::filesystem;
+using AM_PresetFileWriter::Stage;
+
+namespace {
+
+Stage gFailingStage = Stage::Write;
+
+bool failAtChosenStage(Stage stage)
+{
+    return stage == gFailingStage;
+}
+
+struct FaultHookGuard {
+    explicit FaultHookGuard(Stage stage)
+    {
+        gFailingStage = stage;
+        AM_PresetFileWriterTesting::setFaultHook(failAtChosenStage);
+    }
+    ~FaultHookGuard() { AM_PresetFileWriterTesting::setFaultHook(nullptr); }
+};
+
+std::vector<std::string> folderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(PresetFileWriter, WritesAndReplacesKeepingPermissions)
+{
+    const fs::path folder = AM_Test::makeTempDir("writer");
+    const fs::path target = folder / "Bass.z2o";
+    ASSERT_TRUE(AM_PresetFileWriter::writeFileSafely(target, "first"));
+    EXPECT_EQ(AM_Test::readFile(target.string()), "first");
+
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_TRUE(AM_PresetFileWriter::writeFileSafely(target, std::string("second\0binary", 13)));
+    EXPECT_EQ(AM_Test::readFile(target.string()), std::string("second\0binary", 13));
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"Bass.z2o"});
+}
+
+// A failure at any step, a write that stops half-way on a full disk
+// included, keeps the old preset byte for byte and leaves no temporary file.
+TEST(PresetFileWriter, FailedStepKeepsTheOldFile)
+{
+    const struct {
+        Stage stage;
+        const char* reasonPart;
+    } cases[] = {
+        {Stage::CreateTemporary, "creating the temporary file"},
+        {Stage::Write, "No space left"},
+        {Stage::Sync, "flushing"},
+        {Stage::Rename, "replacing the old file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reasonPart);
+        const fs::path folder = AM_Test::makeTempDir("faults");
+        const fs::path target = folder / "Keep.z2o";
+        ASSERT_TRUE(AM_Test::writeFile(target.string(), "old preset"));
+        const FaultHookGuard guard(c.stage);
+        const AM_PresetFileWriter::Result result =
+            AM_PresetFileWriter::writeFileSafely(target, std::string(4096, 'n'));
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find(c.reasonPart), std::string::npos) << result.error;
+        EXPECT_EQ(AM_Test::readFile(target.string()), "old preset");
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"Keep.z2o"});
+    }
+}
+
+TEST(PresetFileWriter, RefusesNamesLeavingTheFolderAndNonFiles)
+{
+    const fs::path base = AM_Test::makeTempDir("names");
+    const fs::path folder = base / "inner";
+    fs::create_directory(folder);
+    for (const char* name : {"../x.z2o", "/tmp/x.z2o", "a/b.z2o", "a\\b.z2o", "..", ".", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(AM_PresetFileWriter::writeFileInFolder(folder, name, "data"));
+    }
+    EXPECT_EQ(folderEntries(base), std::vector<std::string>{"inner"});
+    EXPECT_TRUE(folderEntries(folder).empty());
+
+    fs::create_directory(folder / "Sub.z2o");
+    const AM_PresetFileWriter::Result result = AM_PresetFileWriter::writeFileSafely(folder / "Sub.z2o", "data");
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(fs::is_directory(folder / "Sub.z2o"));
+}
+
+TEST(PresetFileWriter, ReadWholeFileChecksKindAndSize)
+{
+    const fs::path folder = AM_Test::makeTempDir("reads");
+    ASSERT_TRUE(AM_Test::writeFile((folder / "a.z2o").string(), "12345"));
+    std::string contents;
+    std::string error;
+    EXPECT_TRUE(AM_PresetFileWriter::readWholeFile(folder / "a.z2o", 5, contents, error));
+    EXPECT_EQ(contents, "12345");
+    EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder / "a.z2o", 4, contents, error));
+    EXPECT_EQ(error, "file too large");
+    EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder, 100, contents, error));
+    EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder / "missing.z2o", 100, contents, error));
+    EXPECT_FALSE(error.empty());
+}
