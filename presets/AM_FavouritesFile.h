@@ -54,13 +54,3 @@ std::int32_t favouriteMarkOfKey(const std::string& key);
 std::string favouriteName(std::int32_t mark);
 
 } // namespace AM_Presets
-
-namespace AM_FavouritesFileTesting {
-
-/// Fault injection for the export: while the hook answers true, the write
-/// of the temporary file stops half-way and fails as on a full disk. Null
-/// removes it. [tests]
-using WriteFaultHook = bool (*)();
-void setWriteFaultHook(WriteFaultHook hook);
-
-} // namespace AM_FavouritesFileTesting

@@ -2,77 +2,26 @@
 // marks to a ".tarvo-fav" JSON file and their import into this database.
 //
 // The export never truncates the file it replaces: the JSON text is built
-// whole, written to a temporary file in the same folder and renamed over the
-// old one, so a failure at any step leaves the old file as it was.
+// whole and written through the preset-file writer (a temporary file in the
+// same folder renamed over the old one), so a failure at any step leaves the
+// old file as it was.
 
 #include "presets/AM_PresetDatabase.h"
 
 #include "ObjectLibrary/AM_Logger.h"
+#include "presets/AM_PresetFileWriter.h"
 #include "presets/AM_PresetQueryBuilders.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace AM_Presets {
 
 namespace fs = boost::filesystem;
 
 namespace {
-
-AM_FavouritesFileTesting::WriteFaultHook writeFaultHook = nullptr;
-
-std::string systemErrorText(int error)
-{
-    return std::strerror(error);
-}
-
-// Writes `text` to a temporary file beside `file` and renames it over `file`.
-// Empty on success, else the reason; the temporary file never stays behind.
-std::string replaceFileContents(const fs::path& file, const std::string& text)
-{
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return systemErrorText(errno);
-    ::fchmod(descriptor, 0644);
-    std::size_t toWrite = text.size();
-    const bool fault = writeFaultHook && writeFaultHook();
-    if (fault)
-        toWrite /= 2;
-    std::size_t written = 0;
-    int error = 0;
-    while (written < toWrite) {
-        const ssize_t result = ::write(descriptor, text.data() + written, toWrite - written);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    if (fault && !error)
-        error = ENOSPC;
-    if (!error && ::fsync(descriptor) != 0)
-        error = errno;
-    if (::close(descriptor) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temporary.c_str(), file.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.c_str());
-        return systemErrorText(error);
-    }
-    return {};
-}
 
 nlohmann::json readDocument(const fs::path& file)
 {
@@ -114,9 +63,9 @@ FavouritesExportResult Database::Impl::exportFavourites(const fs::path& file, co
             for (const auto& entry : presets)
                 member.push_back({{"db_path", entry->treePath}, {"name", entry->name}, {"extension", entry->format}});
         }
-        const std::string error = replaceFileContents(file, document.dump(4));
-        if (!error.empty())
-            throw std::runtime_error(error);
+        const AM_PresetFileWriter::Result written = AM_PresetFileWriter::writeFileSafely(file, document.dump(4));
+        if (!written)
+            throw std::runtime_error(written.error);
     } catch (const std::exception& exception) {
         result.error = "Error writing favourites file " + file.string() + " - " + exception.what();
         logMessage("%s", result.error->c_str());
@@ -196,12 +145,3 @@ FavouritesImportResult Database::Impl::importFavourites(const fs::path& file, co
 }
 
 } // namespace AM_Presets
-
-namespace AM_FavouritesFileTesting {
-
-void setWriteFaultHook(WriteFaultHook hook)
-{
-    AM_Presets::writeFaultHook = hook;
-}
-
-} // namespace AM_FavouritesFileTesting

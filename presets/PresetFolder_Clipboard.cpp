@@ -15,6 +15,7 @@
 #include "archive/AM_FileArchiveWriter.h"
 #include "presets/AM_PresetDialogs.h"
 #include "presets/AM_PresetFileHelpers.h"
+#include "presets/ModulePresetList.h"
 #include "presets/PresetFileFolder.h"
 #include "presets/PresetFolderClipboard.h"
 
@@ -97,11 +98,14 @@ fs::path freePath(const fs::path& directory, const std::string& baseName, std::i
     return found;
 }
 
-// The longest name a preset of the folder's list may have, -1 for none.
+// The name-length limit of the folder's preset list model (the low 32 bits of
+// its maximum preset-name length), -1 for a folder outside a list's tree.
 std::int32_t presetNameLimitOf(PresetFolder& folder)
 {
-    (void)folder;
-    return -1;
+    const ModulePresetList* list = folder.getModulePresetList();
+    if (!list)
+        return -1;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(list->nameLengthLimit & 0xffffffff));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "AM_PresetLibraryFixture.h"
 
 #include "presets/AM_FavouritesFile.h"
+#include "presets/AM_PresetFileWriter.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -114,9 +115,12 @@ TEST_F(FavouritesFiles, FailedExportLeavesTheOldFile)
 {
     const std::string path = dir + "/keep.tarvo-fav";
     ASSERT_TRUE(AM_Test::writeFile(path, "old contents"));
-    AM_FavouritesFileTesting::setWriteFaultHook([] { return true; });
+    // Half of the text is written, then the disk is full.
+    AM_PresetFileWriterTesting::setFaultHook([](AM_PresetFileWriter::Stage stage) {
+        return stage == AM_PresetFileWriter::Stage::Write;
+    });
     const auto result = database->impl().exportFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
-    AM_FavouritesFileTesting::setWriteFaultHook(nullptr);
+    AM_PresetFileWriterTesting::setFaultHook(nullptr);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error->rfind("Error writing favourites file " + path + " - ", 0), 0u) << *result.error;
     EXPECT_EQ(AM_Test::readFile(path), "old contents");
