@@ -22,7 +22,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <locale>
 #include <set>
 
