@@ -55,6 +55,11 @@ constexpr char kInsertPresetSql[] =
 constexpr char kUpdatePresetSql[] =
     "UPDATE main.presets SET last=?, author=?, desc=?, use=?, bank=? WHERE presetID=?;";
 constexpr char kInsertTagSql[] = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
+// A tag read from a file for a kept row of a format other than ".z2o": the
+// row still holds the tags of the previous scan, so a mapping present is not doubled.
+// "+tagID" keeps the look-up on the preset's index: a tag's rows are many.
+constexpr char kInsertFileTagSql[] = "INSERT INTO main.tagMap(presetID,tagID) SELECT ?1, ?2 WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM main.tagMap WHERE presetID=?1 AND +tagID=?2);";
 
 // Thrown inside the scan when the stop request is seen.
 struct ScanStopped {};
@@ -175,18 +180,24 @@ void insertPreset(AM_Sqlite::Statement& insert, std::int64_t id, const ScanRecor
     insert.reset();
 }
 
+// `keptUpTo`: rows with ids up to it were kept by this write phase (0: none).
 void insertTagMappings(const AM_Sqlite::Database& database, const std::vector<ScanRecord>& records,
-                       const std::vector<std::int64_t>& ids)
+                       const std::vector<std::int64_t>& ids, std::int64_t keptUpTo)
 {
     AM_Sqlite::Statement insert(database, kInsertTagSql);
+    std::optional<AM_Sqlite::Statement> insertIfAbsent;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (ids[i] < 0)
             continue;
+        const bool keepsItsTags = ids[i] <= keptUpTo && records[i].format != 1;
+        if (keepsItsTags && !insertIfAbsent)
+            insertIfAbsent.emplace(database, kInsertFileTagSql);
+        AM_Sqlite::Statement& statement = keepsItsTags ? *insertIfAbsent : insert;
         for (const std::int64_t tagID : records[i].tagIDs) {
-            insert.bindInt64(1, ids[i]);
-            insert.bindInt64(2, tagID);
-            insert.stepDone();
-            insert.reset();
+            statement.bindInt64(1, ids[i]);
+            statement.bindInt64(2, tagID);
+            statement.stepDone();
+            statement.reset();
         }
     }
 }
@@ -283,7 +294,7 @@ void writeFullLibrary(const AM_Sqlite::Database& database, const std::vector<Sca
     // The marks of vanished presets go with them.
     database.exec("DELETE FROM main.tagMap WHERE presetID NOT IN (SELECT presetID FROM main.presets);");
     analyzeTagIndex(database);
-    insertTagMappings(database, records, ids);
+    insertTagMappings(database, records, ids, existing.maxId);
     restoreCarriedMarks(database, newIdByKey);
 }
 
@@ -308,7 +319,7 @@ void writeNewPresets(const AM_Sqlite::Database& database, const std::vector<Scan
         }
     }
     analyzeTagIndex(database);
-    insertTagMappings(database, records, ids);
+    insertTagMappings(database, records, ids, 0);
 }
 
 double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)

@@ -10,6 +10,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "product/AM_Lfo.h"
 #include "product/Lumo_Delay.h"
+#include "product/Vindrel_ADSR.h"
 #include "product/Vindrel_Filter.h"
 #include "product/Vindrel_Lag.h"
 #include "product/Vindrel_ModOsc.h"
@@ -91,6 +92,14 @@ void Drumkrake_AudioMan::buildModuleGraph()
     voices->useFullParameterSet();
     voices->setVoiceCountTable(true);
 
+    // Both envelopes need the voice's key for a trigger source's gates and
+    // offer the product's five trigger sources.
+    for (const char* name : {"ENV1: Env1", "ENV2: Env2"}) {
+        auto* envelope = attach(voices.get(), std::make_unique<Vindrel_ADSR>(this, name, 1));
+        envelope->setAlwaysActive(true);
+        envelope->setTriggerList(triggerSourceNames(), kTriggerSources);
+    }
+
     auto* lfo = attach(voices.get(), std::make_unique<AM_Lfo>(this, "LFO1: LFO1"));
     lfo->setProcessMode(1);
     lfo->setAlwaysActive(true);
@@ -102,6 +111,7 @@ void Drumkrake_AudioMan::buildModuleGraph()
     mapper->allocateTables();
 
     auto* osc = attach(voices.get(), std::make_unique<Vindrel_Osc>(this, "PhsIV: Drumkrake"));
+    osc->setChannels(kVoiceBuffer, kVoiceBuffer);
     osc->setTapMap(1, mapper->getFrontBank());
     attach(osc, std::make_unique<Vindrel_ModOsc>(this, "Osc1: Oscillator1", osc, 0));
     attach(osc, std::make_unique<Vindrel_ModOsc>(this, "Osc2: Oscillator2", osc, 1));
@@ -112,9 +122,11 @@ void Drumkrake_AudioMan::buildModuleGraph()
 
     auto firstMixer = std::make_unique<AM_SimpleVoiceMixer>(this, "VCA1: VoiceMix1");
     firstMixer->setMixMode(true);
+    firstMixer->setChannels(kVoiceBuffer, kOutputBuffer);
     auto* master = attach(voices.get(), std::move(firstMixer));
     auto secondMixer = std::make_unique<AM_SimpleVoiceMixer>(this, "VCA2: VoiceMix2");
     secondMixer->setMixMode(true);
+    secondMixer->setChannels(kVoiceBuffer, kOutputBuffer);
     secondMixer->linkToMaster(1, master);
     attach(voices.get(), std::move(secondMixer));
 

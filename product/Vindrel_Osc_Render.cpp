@@ -651,7 +651,13 @@ void stepSequencer(Call& c)
         const float sa = sequencer.snapshots[morph.a][stepIndex];
         const float sb = sequencer.snapshots[morph.b][stepIndex];
         const float stepValue = 0.01f * (sa + (sb - sa) * morph.blend);
-        if (stepIndex != st.lastStep[j]) {
+        const bool newStep = stepIndex != st.lastStep[j];
+        // The step is stored before its gate goes out: a gate-on's receiver
+        // asks for the lane's step value as its velocity ("GateOn V:|M:").
+        st.lastStep[j] = stepIndex;
+        st.lastStepValue[j] = stepValue;
+        bus[lane.bus] = stepValue;
+        if (newStep) {
             // A note start keeps a gate that is open; otherwise a step of 0
             // or below closes it and a positive step opens a closed one.
             const bool open = st.laneGate[j] != 0;
@@ -663,9 +669,6 @@ void stepSequencer(Call& c)
                 st.laneGate[j] = 1;
             }
         }
-        st.lastStep[j] = stepIndex;
-        st.lastStepValue[j] = stepValue;
-        bus[lane.bus] = stepValue;
     }
 }
 
@@ -1024,8 +1027,11 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
     Vindrel_OscParams& p = c.p;
     c.voice = entry->voiceIndex;
 
-    if (p.directMode == 0 && (std::fabs(p.tunedRate - c.fs) > 1.0f || p.quality != p.tunedQuality))
-        c.osc.Vindrel_Osc::setSampleRate(c.fs);
+    // Below 36 kHz the spline stays built for 36 kHz, the lowest rate it is
+    // tuned for; a quality change rebuilds it there too.
+    const float tuningRate = std::max(c.fs, Vindrel_Osc::kMinimumTunedRate);
+    if (p.directMode == 0 && (std::fabs(p.tunedRate - tuningRate) > 1.0f || p.quality != p.tunedQuality))
+        c.osc.Vindrel_Osc::updateTuning(c.fs);
     c.os = p.quality != 0 ? 4 : 2;
     c.period = engine->secondsPerSample > 0.0 ? engine->secondsPerSample : 1.0 / c.fs;
     c.inverseRate = engine->inverseSampleRate > 0.0f ? engine->inverseSampleRate : 1.0f / c.fs;

@@ -12,11 +12,36 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
 using namespace AM_AudioManRig;
 using AM_EngineTest::AudioThreadWatch;
+
+// The zeros the test below expects mean something only if the watch sees
+// what it looks for.
+TEST(AudioManThreads, TheWatchCountsLocksAndAllocationsOfItsThread)
+{
+    static int* volatile escaped = nullptr;
+    int allocations = -1;
+    int locks = -1;
+    std::thread audio([&] {
+        AudioThreadWatch::reset();
+        AudioThreadWatch watch;
+        std::mutex mutex;
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            escaped = new int(1);
+        }
+        allocations = AudioThreadWatch::allocations();
+        locks = AudioThreadWatch::mutexLocks();
+    });
+    audio.join();
+    delete escaped;
+    EXPECT_GE(allocations, 1);
+    EXPECT_GE(locks, 1);
+}
 
 TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
 {
@@ -41,7 +66,12 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
     const AM_PatchTextBuffer patch = rig.getPatch(false, nullptr);
     const std::string patchText(patch.data(), patch.length());
 
+    // The audio thread renders at least kRounds blocks and goes on until the
+    // main thread has been through its edits kMainSteps times, so that they
+    // overlap the blocks (a step writes files and is slow under the sanitizers).
     constexpr int kRounds = 1500;
+    constexpr int kMainSteps = 50;
+    std::atomic<int> mainSteps{0};
     std::array<int, 128> onsSent{};
     std::atomic<bool> audioDone{false};
     int allocations = -1;
@@ -52,18 +82,23 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
         {
             AudioThreadWatch watch;
             const std::uint32_t sizes[] = {64, 100, 5, 256, 48, 17, 128};
-            for (int round = 0; round < kRounds; ++round) {
+            for (int round = 0; round < kRounds || mainSteps.load() < kMainSteps; ++round) {
                 const std::uint32_t frames = sizes[round % 7];
                 const auto key = static_cast<std::uint8_t>(36 + round % 48);
                 const std::uint8_t on[] = {0x90, key, 100};
                 const std::uint8_t off[] = {0x80, key, 0};
                 const std::uint8_t knob[] = {0xB0, 21, static_cast<std::uint8_t>(round % 128)};
                 const std::uint8_t learn[] = {0xB1, 22, static_cast<std::uint8_t>(round % 128)};
-                rig.receiveMidiMessage(on, 0);
-                rig.receiveMidiMessage(knob, 1);
-                rig.receiveMidiMessage(learn, 2);
-                rig.receiveMidiMessage(off, static_cast<std::int32_t>(frames) - 1);
-                ++onsSent[key];
+                // Blocks during a patch load carry every event; a host's
+                // paced blocks bring few during one load, this loop hundreds,
+                // so it sends none while a load runs.
+                if (!rig.isPatchLoadInProgress()) {
+                    rig.receiveMidiMessage(on, 0);
+                    rig.receiveMidiMessage(knob, 1);
+                    rig.receiveMidiMessage(learn, 2);
+                    rig.receiveMidiMessage(off, static_cast<std::int32_t>(frames) - 1);
+                    ++onsSent[key];
+                }
                 rig.render(frames);
             }
             allocations = AudioThreadWatch::allocations();
@@ -85,8 +120,10 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
             assignUnit();
         }
         drainMessages(rig);
+        mainSteps.fetch_add(1);
     }
     audio.join();
+    EXPECT_GE(mainSteps.load(), kMainSteps);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0);
 

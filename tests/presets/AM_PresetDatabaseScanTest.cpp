@@ -180,6 +180,27 @@ TEST(PresetScan, AFullRescanKeepsIdsAndMarksOfUnchangedPresets)
     EXPECT_EQ(impl.getScanState(), 0);
 }
 
+TEST(PresetScan, FullRescansKeepTheTagsOfOtherFormatsWithoutDoublingThem)
+{
+    // A ".fxp" carries the patch text with its meta block; its tags are read
+    // at every scan, and the tags given in the database stay with its row.
+    Library library;
+    library.write("D.fxp", presetText("Character:\n'\nDark\n'\n"));
+    auto database = library.open();
+    Database::Impl& impl = database->impl();
+    ASSERT_TRUE(Library::scanAndWait(*database, library));
+    const AM_Sqlite::Database& db = impl.connection;
+    const std::int64_t dark = AM_PresetTest::tagId(db, "Dark");
+    const std::int64_t bright = AM_PresetTest::tagId(db, "Bright");
+    db.exec("INSERT INTO main.tagMap VALUES(" + id(presetIdOf(db, "D")) + ", " + id(bright) + ");");
+    for (int rescan = 0; rescan < 2; ++rescan) {
+        SCOPED_TRACE(rescan);
+        ASSERT_TRUE(impl.rescan(false, false, Database::ScanType::full));
+        Library::waitForScan(*database);
+        EXPECT_THAT(mappings(db), UnorderedElementsAre("D|" + id(dark), "D|" + id(bright)));
+    }
+}
+
 TEST(PresetScan, AnAddNewScanInsertsOnlyFilesWithoutARow)
 {
     Library library;

@@ -563,6 +563,35 @@ TEST(VindrelOscRender, CoefficientLimitsOfTheTwoRoutines)
     EXPECT_NEAR(coefficient(true, 90.0f), expected, 2e-4 * expected);
 }
 
+TEST(VindrelOscRender, QualityChangeBelowTheLowestTunedRateRebuildsTheSpline)
+{
+    // At 32 kHz the spline is built for 36 kHz; a "Qly" change must rebuild
+    // it there, for the new oversampling, not keep the old quality's spline.
+    RenderRig rig(32000.0f);
+    ASSERT_EQ(rig.routine, &Vindrel_Osc::renderVoiceTuned);
+    Vindrel_OscParams& p = rig.params();
+    ASSERT_EQ(p.tunedRate, 36000.0f);
+    ASSERT_EQ(p.tunedQuality, 0);
+    p.quality = 1;
+    rig.render(0, 0, 4);
+    EXPECT_EQ(p.tunedRate, 36000.0f);
+    EXPECT_EQ(p.tunedQuality, 1);
+
+    OscRig reference(36000.0f);
+    reference.params().quality = 1;
+    ASSERT_TRUE(reference.osc->setSampleRate(36000.0f));
+    EXPECT_EQ(std::memcmp(p.filterTuning, reference.params().filterTuning, sizeof(p.filterTuning)), 0);
+
+    // Back to 2x: rebuilt again, and equal to the spline the routine choice made.
+    float first[Vindrel_OscParams::kTuningSegments][4];
+    RenderRig fresh(32000.0f);
+    std::memcpy(first, fresh.params().filterTuning, sizeof(first));
+    p.quality = 0;
+    rig.render(0, 0, 4);
+    EXPECT_EQ(p.tunedQuality, 0);
+    EXPECT_EQ(std::memcmp(p.filterTuning, first, sizeof(first)), 0);
+}
+
 TEST(VindrelOscRender, DirectRoutinePlaysTheCalibratedCutoff)
 {
     RenderRig rig;

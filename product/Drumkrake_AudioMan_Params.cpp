@@ -1,0 +1,141 @@
+// The product's catalogue adjustments and its default patch load.
+
+#include "product/Drumkrake_AudioMan.h"
+
+#include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "ObjectLibrary/AM_FormattedText.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace {
+
+enum class Adjustment { NotAutomatable, NotLearnable, NotAutomatableHidden, AutomatableRevision0 };
+
+struct AdjustmentRow {
+    const char* module;
+    std::initializer_list<const char*> parameters;
+    Adjustment operation;
+};
+
+// The first stage, in its order: one operation per named parameter.
+const AdjustmentRow kFlagAdjustments[] = {
+    {"VCC", {"Voicing", "Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}, Adjustment::NotAutomatable},
+    {"VCC", {"ContEn", "MTunS"}, Adjustment::NotLearnable},
+    {"VCC", {"QtzKeys"}, Adjustment::NotAutomatableHidden},
+    {"VCA1", {"Pan"}, Adjustment::NotAutomatable},
+    {"VCA2", {"Pan"}, Adjustment::NotAutomatable},
+    {"VCA1", {"ModDpt"}, Adjustment::NotAutomatable},
+    {"VCA2", {"ModDpt"}, Adjustment::NotAutomatable},
+    {"VCA1", {"ModSrc"}, Adjustment::NotLearnable},
+    {"VCA2", {"ModSrc"}, Adjustment::NotLearnable},
+    {"VCA2", {"AttS"}, Adjustment::NotAutomatable},
+    {"ENV1", {"CRate", "FRRng"}, Adjustment::NotAutomatable},
+    {"ENV1", {"Attr", "Lag"}, Adjustment::NotLearnable},
+    {"ENV2", {"CRate", "FRRng"}, Adjustment::NotAutomatable},
+    {"ENV2", {"Attr", "Lag"}, Adjustment::NotLearnable},
+    {"Filt1", {"DCBlk"}, Adjustment::NotAutomatable},
+    {"Delay1", {"Difus"}, Adjustment::NotAutomatable},
+    {"PhsIV", {"FiltLk"}, Adjustment::NotAutomatable},
+    {"PhsIV", {"FiltHP", "FiltPr", "FiltSat", "InvSrc2", "RecSrc2", "FTTmp"}, Adjustment::NotLearnable},
+    {"Multi1", {"In1A", "In1B", "InRM", "In2A", "In2B"}, Adjustment::AutomatableRevision0},
+    {"Multi2", {"In1A", "In1B", "InRM", "In2A", "In2B"}, Adjustment::AutomatableRevision0},
+    {"PCore", {"SBase", "Swing"}, Adjustment::NotLearnable},
+    {"Scope1", {"cs1", "cs2", "frq", "Inp", "Mod", "Mode", "pc", "scl"}, Adjustment::NotLearnable},
+    {"LFO1", {"Swing"}, Adjustment::NotAutomatableHidden},
+};
+
+// The second stage's last step: the selectors then offer no source behind
+// "CV2" (their maximum becomes its index); LFO1's depth starts at 0.
+struct SourceLimitRow {
+    const char* module;
+    const char* parameter;
+    bool zeroDefault;  // the default becomes 0 instead
+};
+constexpr SourceLimitRow kSourceLimits[] = {
+    {"LFO1", "DMS1", false}, {"LFO1", "FMS1", false}, {"LFO1", "DMD1", true},   {"MMap1", "MSrc", false},
+    {"ENV1", "RMSrc", false}, {"ENV2", "RMSrc", false}, {"ENV1", "LMSrc", false}, {"ENV2", "LMSrc", false},
+};
+
+} // namespace
+
+void Drumkrake_AudioMan::adjustParameters()
+{
+    if (!isProductInstance())
+        return;
+    for (const AdjustmentRow& row : kFlagAdjustments) {
+        for (const char* parameter : row.parameters) {
+            switch (row.operation) {
+            case Adjustment::NotAutomatable: setParameterNotAutomatable(row.module, parameter); break;
+            case Adjustment::NotLearnable: setParameterNotLearnable(row.module, parameter); break;
+            case Adjustment::NotAutomatableHidden: setParameterNotAutomatableHidden(row.module, parameter); break;
+            case Adjustment::AutomatableRevision0: makeAutomatable(row.module, parameter, 0); break;
+            }
+        }
+    }
+    adjustRangesAndDefaults();
+}
+
+void Drumkrake_AudioMan::adjustRangesAndDefaults()
+{
+    AM_ParaMan* manager = getParaMan();
+    if (manager == nullptr)
+        return;
+    // Each step finds its record first; the first one missing ends the stage
+    // and leaves the steps before it applied.
+    auto record = [&](const char* module, const char* name) -> ParamDef* {
+        const ParamDef* found = findParameter(module, name);
+        return found != nullptr ? manager->editCatalogueEntry(found->index) : nullptr;
+    };
+
+    ParamDef* voices = record("VCC", "Voices");
+    if (voices == nullptr)
+        return;
+    voices->defaultValue = 2.0f;
+    ParamDef* multiCore = record("VCC", "MuCore");
+    if (multiCore == nullptr)
+        return;
+    multiCore->maximum = 0.0f;
+
+    // These four selectors are fixed to their one source.
+    constexpr const char* kFixedSources[][2] = {
+        {"StkSrc", "StackVoice"}, {"AltSrc", "Alternate"}, {"RandSrc", "Random"}, {"MM1Src", "MMap1"}};
+    for (const auto& [selector, source] : kFixedSources) {
+        ParamDef* def = record("PhsIV", selector);
+        if (def == nullptr)
+            return;
+        const auto index = static_cast<float>(getModSourceIndex(source));
+        def->minimum = index;
+        def->maximum = index;
+        def->defaultValue = index;
+    }
+
+    for (const char* mixer : {"VCA1", "VCA2"}) {
+        ParamDef* def = record(mixer, "PanDpt");
+        if (def == nullptr)
+            return;
+        AM_copyBounded(def->longName, sizeof def->longName, "Pan/Mod");
+    }
+
+    const auto lastSource = static_cast<float>(getModSourceIndex("CV2"));
+    for (const SourceLimitRow& row : kSourceLimits) {
+        ParamDef* def = record(row.module, row.parameter);
+        if (def == nullptr)
+            return;
+        if (row.zeroDefault)
+            def->defaultValue = 0.0f;
+        else
+            def->maximum = lastSource;
+    }
+}
+
+void Drumkrake_AudioMan::loadDefaultPatch()
+{
+    if (!isProductInstance())
+        return;
+    // The text's own length: the reader's copy gets its terminator from
+    // loadPatchFromMemory, so nothing past the embedded array is read.
+    const std::string_view text = defaultPatchText();
+    loadPatchFromMemory(text.data(), static_cast<std::int32_t>(text.size()), 0);
+}

@@ -1,0 +1,155 @@
+// The product's starting sound: the embedded default patch played by a whole
+// instance through the block routine, checked for sanity and against a
+// stored reference rendering.
+
+#include "product/Drumkrake_AudioMan.h"
+
+#include "Drumkrake_TestPlayer.h"
+
+#include "AudioModulesFrame/AM_Random.h"
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace DrumkrakeTest;
+
+constexpr int kRate = 48000;
+constexpr int kFrames = kRate;      // one second after the note-on
+constexpr int kPreRoll = 2048;      // past the start-up mute and fade-in
+constexpr int kReferenceStride = 8; // the reference keeps every 8th frame
+// Tolerance, as a share of the reference's peak. For one build the rendering
+// is plain IEEE single-precision SSE2 code (the x86-64 baseline has no FMA to
+// contract into, the engine has no run-time dispatch), so it gives the same
+// bits on every processor except in two kinds of approximation:
+// - the reciprocal estimate (rcpps, relative error at most 1.5 * 2^-12, its
+//   bits differ between processor makers), used by this patch's phase
+//   distortion only through one Newton step: error (1.5 * 2^-12)^2 plus three
+//   roundings, under 3.2e-7, so two processors differ by under 6.3e-7 in the
+//   warped phase w; the cosine table's slope (at most 2 pi per cycle) turns
+//   that into under 4e-6 of the oscillator's full scale;
+// - glibc's sin, cos, tan, exp and exp2 (delay wow and low-pass, the
+//   oscillator's high-pass, envelope and smoothing coefficients), whose
+//   variants are chosen per processor and are each within 1 ulp (2 ulp
+//   apart: 2.4e-7 relative); in the coefficients that use them this stays
+//   under 1e-6 of the output.
+// After the oscillator everything is linear with a gain of at most
+// 0.5 (Osc1 volume) * 2.75 (the 2:1 decimator's absolute impulse-response
+// sum) * 2 * 0.3 (both mixers) * 1.46 (delay: dry 1 plus wet 0.3 / (1 - 0.35
+// feedback)), so two processors' outputs differ by under 5e-6, 2.3e-5 of the
+// 0.21 peak. The tolerance, 1e-4 of the peak, is four times that bound and
+// far below what any change to the patch or the engine moves (a percent and
+// more). The raw reciprocal square root estimate (3.7e-4) sits only in the
+// ladder's saturation, which this patch does not hear: a reference that
+// routes the filter needs the bound derived again.
+// Measured: with glibc's FMA and AVX variants off
+// (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX) the rendering is
+// bit-identical; with the estimates replaced by exact reciprocals scaled to
+// either end of their error bound it moves by at most 5e-7 of the peak.
+constexpr float kRelativeTolerance = 1e-4f;
+constexpr const char* kReferenceFile = "product/default_patch_key60_velocity100.f32";
+
+// The reference rendering: little-endian float32 pairs (left, right) of the
+// frames 0, 8, 16, ... of the second after the note-on; 6000 pairs. It is
+// rewritten only for a deliberate change of the sound, with
+//   AM_UPDATE_GOLDEN=1 build/tests/product/product_tests --gtest_filter=DrumkrakeDefaultPatch.*
+// and the commit says why.
+std::vector<float> readReference()
+{
+    const std::string bytes = AM_Test::readFile(AM_Test::dataPath(kReferenceFile));
+    std::vector<float> values(bytes.size() / sizeof(float));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+    return values;
+}
+
+bool writeReference(const std::vector<float>& values)
+{
+    return AM_Test::writeFile(AM_Test::dataPath(kReferenceFile),
+                              std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float)));
+}
+
+// A fresh instance at 48 kHz plays key 60 with velocity 100 for one second.
+// The process-wide random sequence starts from zero, and flush-to-zero stays
+// off, so a subnormal anywhere in the output is the engine's own.
+struct DefaultSound {
+    DefaultSound()
+    {
+        PlainFloatingPoint plain;
+        AM_SharedRandom::instance().reset();
+        Player player(static_cast<float>(kRate));
+        player.render(kPreRoll, false);
+        player.note(60.0f, 100.0f);
+        player.render(kFrames);
+        left = std::move(player.left);
+        right = std::move(player.right);
+    }
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+TEST(DrumkrakeDefaultPatch, NoteIsAudibleAndFinite)
+{
+    const DefaultSound sound;
+    ASSERT_EQ(sound.left.size(), static_cast<std::size_t>(kFrames));
+    for (const std::vector<float>* channel : {&sound.left, &sound.right}) {
+        SCOPED_TRACE(channel == &sound.left ? "left" : "right");
+        int nonFinite = 0;
+        int subnormal = 0;
+        double energy = 0.0;
+        for (float x : *channel) {
+            nonFinite += std::isfinite(x) ? 0 : 1;
+            subnormal += x != 0.0f && std::fabs(x) < std::numeric_limits<float>::min() ? 1 : 0;
+            energy += static_cast<double>(x) * x;
+        }
+        EXPECT_EQ(nonFinite, 0);
+        EXPECT_EQ(subnormal, 0);
+        // Clearly audible through the whole second, not only at its start.
+        EXPECT_GT(std::sqrt(energy / kFrames), 0.01);
+        const auto lastQuarter = channel->end() - kFrames / 4;
+        EXPECT_GT(*std::max_element(lastQuarter, channel->end()), 0.05f);
+    }
+}
+
+TEST(DrumkrakeDefaultPatch, MatchesTheReferenceRendering)
+{
+    const DefaultSound sound;
+    std::vector<float> kept;
+    for (int i = 0; i < kFrames; i += kReferenceStride) {
+        kept.push_back(sound.left[static_cast<std::size_t>(i)]);
+        kept.push_back(sound.right[static_cast<std::size_t>(i)]);
+    }
+    if (const char* update = std::getenv("AM_UPDATE_GOLDEN"); update != nullptr && std::strcmp(update, "1") == 0) {
+        ASSERT_TRUE(writeReference(kept));
+    }
+    const std::vector<float> reference = readReference();
+    ASSERT_EQ(reference.size(), kept.size()) << "no reference " << kReferenceFile << " (AM_UPDATE_GOLDEN=1 writes it)";
+    float peak = 0.0f;
+    for (float x : reference)
+        peak = std::max(peak, std::fabs(x));
+    ASSERT_GT(peak, 0.05f);
+    const float tolerance = kRelativeTolerance * peak;
+    int outside = 0;
+    float worst = 0.0f;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const float deviation = std::fabs(kept[i] - reference[i]);
+        outside += deviation > tolerance ? 1 : 0;
+        if (deviation > worst) {
+            worst = deviation;
+            worstAt = i;
+        }
+    }
+    EXPECT_EQ(outside, 0) << "worst deviation " << worst << " at frame " << worstAt / 2 * kReferenceStride
+                          << (worstAt % 2 == 0 ? " left" : " right") << ", tolerance " << tolerance;
+}
+
+}  // namespace
