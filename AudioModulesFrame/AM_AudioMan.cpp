@@ -163,6 +163,10 @@ void AM_AudioMan::notifyHost(int code, int value)
 {
     if (deferFromAudioThread(kDeferNotifyHost, code, value))
         return;
+    // A program list build loads presets and then puts the patch back: the
+    // host is to see neither program nor parameter changes of it.
+    if (programBuildDepth > 0)
+        return;
     if (hostCallback != nullptr && getInitState() == kReady)
         hostCallback(code, value, hostCallbackContext);
 }

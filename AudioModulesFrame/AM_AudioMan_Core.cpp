@@ -223,7 +223,3 @@ void AM_AudioMan::fillEngineHead()
     engine.cpuLevel = cpuLevel;
 }
 
-void AM_AudioMan::loadStartupState()
-{
-    loadDefaultPatch();
-}

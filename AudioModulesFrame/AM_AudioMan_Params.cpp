@@ -378,17 +378,24 @@ const char* AM_AudioMan::takeStateSnapshot(std::int32_t* length)
 
 bool AM_AudioMan::loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode)
 {
-    if (text == nullptr || length < 0 || (patchTarget == nullptr && paraMan == nullptr))
-        return false;
+    return (readPatchText(text, length, mode).problems & AM_PatchProblemNoText) == 0;
+}
+
+AM_PatchReadResult AM_AudioMan::readPatchText(const char* text, std::int32_t length, std::int32_t mode)
+{
+    AM_PatchReadResult result;
+    result.problems = AM_PatchProblemNoText;
+    AM_ParaMan* target = patchTarget != nullptr ? patchTarget : paraMan;
+    if (text == nullptr || length < 0 || target == nullptr)
+        return result;
     auto* copy = static_cast<char*>(AM_TRACKED_ALLOC(static_cast<std::uint64_t>(length) + 1));
     std::memcpy(copy, text, static_cast<std::size_t>(length));
     copy[length] = '\0';
     beginPatchLoad();
-    AM_ParaMan* target = patchTarget != nullptr ? patchTarget : paraMan;
-    const bool read = target != nullptr && (target->readPatch(copy, length, mode).problems & AM_PatchProblemNoText) == 0;
+    result = target->readPatch(copy, length, mode);
     endPatchLoad();
     trackedFree(copy);
-    return read;
+    return result;
 }
 
 // ---------------------------------------------------------------------------

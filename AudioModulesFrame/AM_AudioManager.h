@@ -41,6 +41,13 @@
 //   back in after three silent blocks.
 // - The shared MIDI assignment map is read on the audio thread through a
 //   published copy (AM_MidiAssignTable), never under its mutex.
+// - Start-up (loadStartupState, the last step of createCoreObjects) stays
+//   cheap for short-lived instances: one file for the public table, one for
+//   the assignments, "default.z2o"; the MIDI program list, which loads every
+//   file of the "MIDI Programs" folder, is built by the first program change
+//   (or getMidiPrograms) of any instance of the plug-in id and then shared.
+// - Preset loads report failure (PresetLoadResult, a log line) and leave the
+//   patch as it was; a malformed file read halfway is undone.
 // - Index spaces of the parameter services: catalogue indexes (every
 //   parameter of the parameter manager) and mapped indexes (the automatable
 //   parameters hosts see, in their public order); every value operation takes
@@ -52,6 +59,7 @@
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_FFT.h"
 #include "AudioModulesFrame/AM_InterComObject.h"
+#include "AudioModulesFrame/AM_InterComSlot.h"
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_MidiAssignTable.h"
@@ -68,7 +76,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 class AM_MainLoopCircuit;
 class AM_ParaMan;
@@ -76,6 +86,7 @@ class AM_StopWatch;
 class AM_PreferencesAudio;
 class AudioPrefEnum;
 struct InterComSlot;
+struct AM_PatchReadResult;
 
 class AM_AudioMan : public AM_Object,
                     public AM_MidiEventChain,
@@ -500,18 +511,71 @@ public:
     virtual void setCurrentPage(std::int32_t page);
     /// [main] The first page record of the shared map with that number, copied, or false.
     virtual bool findControllerPage(std::int32_t page, MidiAssignPage* record);
-    /// [main] Loads MIDI program `program` of bank `bank`; the MIDI program
-    /// banks (start-up state) override it; false here. Program changes from
-    /// the event input arrive here at the next timer tick.
-    virtual bool selectProgram(std::int32_t /*bank*/, std::int32_t /*program*/, char* /*nameBuffer*/)
-    {
-        return false;
-    }
+    /// [main] Loads MIDI program `program` of bank `bank` from the program
+    /// list of the plug-in id (built on first use, see below) and, with a
+    /// name buffer of at least 64 bytes, writes the program's name into it.
+    /// False, with the patch unchanged, when the list has no such program.
+    /// Program changes from the event input arrive here at the next timer
+    /// tick; a call on an audio thread is deferred the same way (false).
+    virtual bool selectProgram(std::int32_t bank, std::int32_t program, char* nameBuffer);
     /// [main] Copies the shared assignment map for the audio threads; after
     /// every edit that does not go through midiAssignMapChanged (a file load).
     void publishMidiAssignments();
     /// [any] The last bank select (controller 0).
     std::int32_t getBankSelect() const { return bankSelect.load(std::memory_order_relaxed); }
+
+    // --- start-up state, public parameters, MIDI programs (AM_AudioMan_Startup.cpp) ---
+    /// [main] Builds a new MIDI program list of the plug-in id from the
+    /// "MIDI Programs" folder (bank 0 its files, banks 1, 2, ... its
+    /// subfolders in listing order), loading every accepted file into this
+    /// instance once, then restores the patch that was current. The new list
+    /// replaces the old one while program changes may read it (see
+    /// InterComSlot). Nothing without a shared slot.
+    virtual void rebuildMidiProgramList();
+    /// [main] Loads each ".z2o" or ".fxp" file of `paths` (folders and other
+    /// files skipped) and appends its program to `list`; a file that does not
+    /// load takes no program number.
+    virtual void addProgramFiles(const std::vector<std::string>& paths, std::int32_t bank, MidiProgramList& list);
+    /// [main] The program list of the plug-in id, built first when no
+    /// instance has built one yet (temporary instances never need it).
+    std::shared_ptr<const MidiProgramList> getMidiPrograms();
+    /// [main] The public parameter table this instance applied, or null.
+    const CustomParamTable* getPublicParameterTable() const { return publicTable; }
+    /// [main] Whether the start-up state has been loaded (the last step of createCoreObjects).
+    bool isStartupStateLoaded() const { return startupLoaded; }
+
+    // --- preset loading and the preset name parameters (AM_AudioMan_Presets.cpp) -------
+    /// Outcome of a preset load: whether the file was read into the instance,
+    /// and otherwise why not (also logged).
+    struct PresetLoadResult {
+        bool loaded = false;
+        std::string reason;
+    };
+    static constexpr std::uint64_t kMaxPresetFileBytes = 32u << 20;
+    static constexpr int kFxpHeaderBytes = 60;
+    /// [main] Loads the preset file at `path` into the instance by its
+    /// extension (case-sensitive): ".z2o" a patch text, ".fxp" a patch text
+    /// after a 60-byte header, ".nksf" and ".nksfx" the plug-in state of an
+    /// NKS file (through the installed AM_NksPresetReader). On success the
+    /// preset name parameters follow ("PFile" the file name without its
+    /// extension, "PFold" its folder). A missing, unreadable, empty, oversized
+    /// or malformed file, an unknown extension or an unsupported NKS file
+    /// fails with a logged reason and leaves the patch as it was.
+    virtual PresetLoadResult loadPresetFile(const boost::filesystem::path& path);
+    /// [main] loadPresetFile, answering whether the file was loaded. Called by
+    /// the preset manager and the MIDI program banks.
+    virtual bool loadPreset(const char* path);
+    /// [main] "PFile" takes the text (at most 255 characters) without a
+    /// known preset extension, cut to the parameter's capacity.
+    virtual void setPresetFileName(const char* text);
+    /// [main] The current preset's display name: "PFile" without a known
+    /// extension, "initialize" when that is empty or a dot name; cut to
+    /// capacity - 1 characters and ended by a zero. Nothing is written for a
+    /// capacity below 1 or a null buffer.
+    virtual void getPresetName(char* buffer, std::int32_t capacity);
+    /// [main] The "PFold" text, cut to capacity - 1 characters and ended by a
+    /// zero; nothing for a capacity below 1, a null buffer or no "PFold".
+    virtual void getPresetFolder(char* buffer, std::int32_t capacity);
 
     // --- modulation sources and matrix routing (AM_AudioMan_Routing.cpp) ---------------
     /// [any] Index of the named modulation source (its alias tried too), or
@@ -530,7 +594,10 @@ protected:
     /// routines are ready; nothing here.
     virtual void moduleGraphReady() {}
     /// [main] Start-up state of the instance, last step of the catalogue:
-    /// loads the default patch here.
+    /// the first instance of a plug-in id makes the shared public parameter
+    /// table and reads the MIDI assignment file; every instance applies the
+    /// shared preferences and the table, loads the default patch and the
+    /// user's "default.z2o". The MIDI program list is left to its first use.
     virtual void loadStartupState();
     /// [main] Called after a preference changed; nothing here.
     virtual void audioPreferenceChanged(const AudioPrefEnum* /*value*/) {}
@@ -759,6 +826,18 @@ private:
     void* standAloneData = nullptr;
     std::atomic<bool> shuttingDown{false};
     std::atomic<bool> blockInProgress{false};
+
+    // Start-up state and presets (AM_AudioMan_Startup.cpp, AM_AudioMan_Presets.cpp).
+    CustomParamTable* makePublicParameterTable();
+    void readPublicParameterFile(CustomParamTable& table);
+    void buildMidiProgramsLocked();
+    AM_PatchReadResult readPatchText(const char* text, std::int32_t length, std::int32_t mode);
+    void setFolderParameter(const char* name, const boost::filesystem::path& folder);
+    CustomParamTable* publicTable = nullptr;
+    bool startupLoaded = false;
+    // Set while the program list is built [main]: the preset loads of the
+    // build tell the host nothing.
+    std::atomic<std::int32_t> programBuildDepth{0};
 
     void buildAnalysisPlans();
     std::once_flag analysisOnce;

@@ -1,7 +1,7 @@
 #include "AudioModulesFrame/AM_InterComSlot.h"
 
+#include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
-#include "ObjectLibrary/AM_TrackedAlloc.h"
 
 namespace {
 
@@ -33,16 +33,33 @@ std::mutex& AM_sharedInstanceMutex()
     return sharedMutex;
 }
 
+std::shared_ptr<const MidiProgramList> InterComSlot::currentPrograms()
+{
+    std::lock_guard<std::mutex> lock(programsMutex);
+    return programs;
+}
+
+void InterComSlot::publishPrograms(std::shared_ptr<const MidiProgramList> list)
+{
+    std::shared_ptr<const MidiProgramList> old;
+    {
+        std::lock_guard<std::mutex> lock(programsMutex);
+        old = std::move(programs);
+        programs = std::move(list);
+    }
+    // `old` is released here, outside the mutex.
+}
+
 void InterComSlot::reset()
 {
-    if (programs != nullptr) {
-        for (MidiProgramEntry& entry : *programs) {
-            trackedFree(entry.patchData);
-            entry.patchData = nullptr;
-        }
-        delete programs;
-        programs = nullptr;
+    publishPrograms(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(programBuild);
+        programListing.clear();
     }
+    delete publicTable;
+    publicTable = nullptr;
+    sharedStatePrepared = false;
     bankNames.clear();
 }
 

@@ -376,6 +376,14 @@ public:
     void setLoading(bool on) noexcept { loading.store(on, std::memory_order_relaxed); }
     bool isLoading() const noexcept { return loading.load(std::memory_order_relaxed); }
     int getPatchLoadDepth() const noexcept { return patchLoadDepth.load(std::memory_order_relaxed); }
+    // [main] The default-loading flag: set by the audio manager while it
+    // loads the user's "default.z2o" at start-up.
+    void setDefaultLoading(bool on) noexcept { defaultLoading = on; }
+    bool isDefaultLoading() const noexcept { return defaultLoading; }
+    // [main] The start-up flag: set from construction until the audio
+    // manager's start-up loading has ended (endStartup).
+    void endStartup() noexcept { startingUp = false; }
+    bool isStartingUp() const noexcept { return startingUp; }
     void setPatchLoadDepth(int depth) noexcept { patchLoadDepth.store(depth, std::memory_order_relaxed); }
 
     // --- XY meta slots and matrix -------------------------------------------------------------
@@ -590,6 +598,8 @@ private:
     uint8_t* stateBuffer = nullptr;
     int stateCapacity = 0;
     bool patchReading = false;
+    bool defaultLoading = false;
+    bool startingUp = true;
     bool optionLinesEnabled = false;
     bool reportedProject = false;
     int currentModule = -1;

@@ -1,6 +1,11 @@
 # Helpers shared by every folder of the project.
 
 set(AM_WARNING_FLAGS -Wall -Wextra)
+# GCC 12 at -O3 reports -Wrestrict inside libstdc++'s inlined string
+# concatenation ("x" + std::string&&), a known false positive of that release.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND AM_WARNING_FLAGS -Wno-restrict)
+endif()
 if(AM_WERROR)
   list(APPEND AM_WARNING_FLAGS -Werror)
 endif()

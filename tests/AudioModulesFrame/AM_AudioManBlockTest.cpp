@@ -35,6 +35,9 @@ struct BlockRoutine : testing::Test {
         auto instance = std::make_unique<Instance>(name);
         instance->setPluginFormat("CLAP");
         instance->createCoreObjects();
+        // The start-up preferences switch the base-latency buffer on; the
+        // tests choose their path themselves.
+        instance->setOption(1, 0);
         instance->prepare();
         return instance;
     }

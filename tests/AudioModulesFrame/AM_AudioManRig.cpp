@@ -186,4 +186,32 @@ std::string makeSupportFolder(const char* component)
     return folder;
 }
 
+std::string presetsFolder(const char* name)
+{
+    const std::string folder = AM_Test::tempHome() + "/.tarvo/" + name + "/UserPresets/" + name;
+    boost::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string programsFolder(const char* name)
+{
+    const std::string folder = presetsFolder(name) + "/MIDI Programs";
+    boost::filesystem::create_directories(folder);
+    return folder;
+}
+
+void writePreset(Instance& instance, const std::string& path, float unit)
+{
+    const int knob = instance.knob("Unit");
+    const float kept = instance.getParameterValue(knob, false);
+    instance.setParameterValue(knob, false, unit);
+    const AM_PatchTextBuffer text = instance.getPatch(false, nullptr);
+    instance.setParameterValue(knob, false, kept);
+    std::string bytes(text.data(), text.length());
+    if (boost::filesystem::path(path).extension() == ".fxp")
+        bytes = "CcnK" + std::string(56, '\x01') + bytes;
+    boost::filesystem::create_directories(boost::filesystem::path(path).parent_path());
+    AM_Test::writeFile(path, bytes);
+}
+
 } // namespace AM_AudioManRig

@@ -131,4 +131,14 @@ std::vector<std::string> drainMessages(AM_AudioMan& instance);
 // The support folder of a component in the test's home, made.
 std::string makeSupportFolder(const char* component);
 
+// The user's presets folder and its "MIDI Programs" folder of a rig's plug-in
+// name in the test's home, made.
+std::string presetsFolder(const char* name);
+std::string programsFolder(const char* name);
+
+// Writes the instance's patch with knob "Unit" at `unit` (the knob keeps its
+// value) to `path`, making its folder; an ".fxp" path gets the text behind a
+// 60-byte header.
+void writePreset(Instance& instance, const std::string& path, float unit);
+
 } // namespace AM_AudioManRig

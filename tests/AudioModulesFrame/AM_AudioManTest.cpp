@@ -337,7 +337,8 @@ TEST(AudioMan, EngineDataFollowsItsLayout)
         EXPECT_EQ(engine->scratchBuffers, engine->channelBuffers + buffers * 64);
         EXPECT_EQ(engine->scratchBufferCount, ports);
         EXPECT_NE(engine->controlBusValues, nullptr);
-        EXPECT_EQ(engine->midiControlSmoothing, 2);
+        // 2 from the layout; a product then applies its preference "LIGHT" (1) at start-up.
+        EXPECT_EQ(engine->midiControlSmoothing, c.product ? 1 : 2);
         EXPECT_EQ(engine->tempo, 120.0);
         EXPECT_EQ(engine->barLength, 4.0f);
         EXPECT_EQ(engine->productVersion, c.product ? 65538 : 0);
