@@ -37,6 +37,17 @@ const PluginVariant* rowOf(int32 index)
     return AM_findPluginVariant(kClasses[index].pluginId);
 }
 
+// The fields every class-info generation shares: class id, cardinality and
+// category, the record cleared first.
+template <typename Info>
+void fillCommonClassInfo(Info* info, int32 index)
+{
+    std::memset(info, 0, sizeof(*info));
+    std::memcpy(info->cid, kClasses[index].uid->bytes, 16);
+    info->cardinality = kManyInstances;
+    copyUtf8(info->category, sizeof(info->category), kAudioEffectClass);
+}
+
 } // namespace
 
 AM_Vst3Factory& AM_Vst3Factory::instance() noexcept
@@ -80,10 +91,7 @@ tresult AM_Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
     const PluginVariant* row = rowOf(index);
     if (!row || !info)
         return kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, kClasses[index].uid->bytes, 16);
-    info->cardinality = kManyInstances;
-    copyUtf8(info->category, sizeof(info->category), kAudioEffectClass);
+    fillCommonClassInfo(info, index);
     copyUtf8(info->name, sizeof(info->name), row->name);
     return kResultOk;
 }
@@ -93,10 +101,7 @@ tresult AM_Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
     const PluginVariant* row = rowOf(index);
     if (!row || !info)
         return kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, kClasses[index].uid->bytes, 16);
-    info->cardinality = kManyInstances;
-    copyUtf8(info->category, sizeof(info->category), kAudioEffectClass);
+    fillCommonClassInfo(info, index);
     copyUtf8(info->name, sizeof(info->name), row->name);
     info->classFlags = kClassDistributable;
     copyUtf8(info->subCategories, sizeof(info->subCategories), kSubCategories);
@@ -111,10 +116,7 @@ tresult AM_Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
     const PluginVariant* row = rowOf(index);
     if (!row || !info)
         return kInvalidArgument;
-    std::memset(info, 0, sizeof(*info));
-    std::memcpy(info->cid, kClasses[index].uid->bytes, 16);
-    info->cardinality = kManyInstances;
-    copyUtf8(info->category, sizeof(info->category), kAudioEffectClass);
+    fillCommonClassInfo(info, index);
     copyUtf8ToUtf16(info->name, 64, row->name);
     info->classFlags = kClassDistributable;
     copyUtf8(info->subCategories, sizeof(info->subCategories), kSubCategories);

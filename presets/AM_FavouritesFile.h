@@ -2,7 +2,7 @@
 // Favourites files (".tarvo-fav"): JSON documents that name the product they
 // belong to and list, per favourite or junk mark, the presets carrying it.
 // This unit reads their header and mark list; the database side writes and
-// imports them.
+// imports them (AM_PresetDatabase_Favourites.cpp).
 //
 // Favourites files are outside input (users share them): a malformed file is
 // reported in the result's error text, never thrown. No state; any thread.
@@ -23,6 +23,18 @@ struct FavouritesFileInfo {
     std::string subProduct;
     std::vector<std::int32_t> marks;  // per member of "tag-category-fav": 0 junk, 1..99 favourites, -1 other
     std::optional<std::string> error; // "Error scanning favourites file <path> - <reason>"
+};
+
+/// What Database::Impl::importFavourites did.
+struct FavouritesImportResult {
+    std::vector<std::int32_t> marks;  // each processed mark the file had a member for
+    std::optional<std::string> error; // the rejection or read error; then `marks` is empty
+};
+
+/// What Database::Impl::exportFavourites did.
+struct FavouritesExportResult {
+    std::optional<std::string> error; // why nothing was written; the old file is intact
+    explicit operator bool() const noexcept { return !error; }
 };
 
 /// [main] Reads the three product texts and the marks of a favourites file.

@@ -16,7 +16,7 @@
 //   file-system events), _RowMaintenance.cpp (presets and folders between
 //   scans), _Marks.cpp (junk and favourite marks, meta-data reads, the old
 //   mark files), _Queries.cpp (list and scalar queries, meta-data and tag
-//   updates, search paths).
+//   updates, search paths), _Favourites.cpp (favourites files).
 // - Connections: the main thread uses `connection`; a scan thread opens a
 //   connection of its own on the same file, so a statement of the main
 //   thread never joins the scan's transaction. The file is in WAL mode (one
@@ -64,6 +64,7 @@
 //   the facade, so the Impl is never destroyed on its own scan thread.
 
 #include "AM_View/GuiObject/AM_TimerClient.h"
+#include "presets/AM_FavouritesFile.h"
 #include "presets/AM_FileLock.h"
 #include "presets/AM_FilesystemObserver.h"
 #include "presets/AM_PresetFileHelpers.h"
@@ -495,6 +496,29 @@ public:
                                          const boost::filesystem::path& file, std::int32_t index);
     /// [main] Empties main.favDump; a failure is swallowed.
     void clearFavouritesDump(bool verbose);
+
+    // --- Favourites files (AM_PresetDatabase_Favourites.cpp) -----------------
+    // [main] Called by the favourites folders and the module preset lists,
+    // which clear target marks first when asked to and notify the delegates
+    // afterwards. Marks are indexes into the "Favourites" group (0 junk).
+
+    /// [main] Writes the presets of `mark`, or of every favourite mark (1 to
+    /// the group's size - 1, never junk), to a favourites file at `file`: a
+    /// temporary file beside it renamed over it, so a failure (reported in
+    /// the result) leaves an old file as it was. Only reads the database.
+    FavouritesExportResult exportFavourites(const boost::filesystem::path& file, const std::string& manufacturer,
+                                            const std::string& mainProduct, const std::string& subProduct,
+                                            std::optional<std::int32_t> mark = std::nullopt) const;
+
+    /// [main] Gives the presets a favourites file lists the mark they carry
+    /// there (or `targetMark`), for `sourceMark` alone or every mark of the
+    /// group, junk included. A file of another product is refused without a
+    /// change; presets the database does not hold are skipped. Row by row,
+    /// without a transaction: an error part-way keeps the marks set before.
+    FavouritesImportResult importFavourites(const boost::filesystem::path& file, const std::string& manufacturer,
+                                            const std::string& mainProduct, const std::string& subProduct,
+                                            std::optional<std::int32_t> sourceMark = std::nullopt,
+                                            std::optional<std::int32_t> targetMark = std::nullopt);
 
     // --- Single-preset reads and updates (AM_PresetDatabase_Queries.cpp) ----
 

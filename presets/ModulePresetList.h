@@ -40,6 +40,7 @@
 
 #include "presets/AM_PresetListEditor.h"
 #include "presets/PresetListItem.h"
+#include "presets/PresetRootFolder.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -237,6 +238,15 @@ public:
     /// [main] Empties the selection (the editor's init action).
     void clearSelection() { selectedPaths.clear(); }
 
+    // --- folder tree (ModulePresetList_Folders.cpp) ---------------------------------------
+    /// [main] Calls `call` on every folder of the tree, the root first, in
+    /// pre-order: the database notifications reach the folders this way
+    /// (onDatabaseReady, onTagsChanged, onPresetListChanged, ...).
+    void notifyFolders(const std::function<void(PresetFolder&)>& call);
+    /// [main] Recomputes the folders the browser drew whose count or display
+    /// text is stale (shownInView and updatePending both set). Timer work.
+    void updateShownFolders();
+
     // --- state ---------------------------------------------------------------------------
     /// [main] The database's scan state, -1 without a database.
     std::int32_t databaseState() const;
@@ -286,6 +296,10 @@ public:
         AM_PresetListSetting showTagsInPresetInfo{"PresetBrowser", "ShowTagInspector", false};
         AM_PresetListSetting showPresetInfo{"PresetBrowser", "ShowPresetInspector", true};
     } settings;
+
+    /// The browser's folder tree; its root answers this list to every folder's
+    /// getModulePresetList. Built by the folder kinds; destroyed with the list.
+    const std::unique_ptr<PresetRootFolder> rootFolder = std::make_unique<PresetRootFolder>(this);
 
 private:
     void readSettings();

@@ -59,6 +59,18 @@ TEST(FavouritesFile, ScanReadsHeaderAndMarks)
     EXPECT_TRUE(empty.marks.empty());
 }
 
+// Marks come in the byte order of the keys, not in the order of the file.
+TEST(FavouritesFile, ScanVisitsKeysInByteOrder)
+{
+    const std::string dir = AM_Test::makeTempDir("favorder");
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/order.tarvo-fav",
+                                   R"({"manufacturer":"t","main_product":"m","sub_product":"s","tag-category-fav":)"
+                                   R"({"Favourite 2":[],"Junk":[],"Favourite 100":[],"Extra":[]}})"));
+    const auto info = AM_Presets::scanFavouritesFile(dir + "/order.tarvo-fav");
+    EXPECT_FALSE(info.error.has_value());
+    EXPECT_EQ(info.marks, (std::vector<std::int32_t>{-1, -1, 2, 0}));
+}
+
 TEST(FavouritesFile, MalformedFilesReportAnError)
 {
     const std::string dir = AM_Test::makeTempDir("fav");

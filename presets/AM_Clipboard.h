@@ -1,0 +1,60 @@
+#pragma once
+// The clipboard and drag-and-drop items that preset folders hand out and
+// receive: the part of the window system's clipboard that the preset code
+// uses (item, promiser, initiator, drop context).
+//
+// Items are values: copying one copies its user data and payload. They are
+// made and read on the host's main thread.
+
+#include "archive/AM_UserDataMixIn.h"
+
+#include <boost/any.hpp>
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace AM_Clipboard {
+
+class Item;
+
+/// The object that fulfils promised items: writes what an item stands for
+/// into a target directory when the receiver asks for real paths.
+class Promiser {
+public:
+    virtual ~Promiser() = default;
+    /// [main] Writes the item's files into `target` and answers their paths.
+    virtual std::vector<std::string> getPromisedPaths(Item& item, const std::string& target) = 0;
+};
+
+/// The object that started a drag (a browser view).
+class Initiator {
+public:
+    virtual ~Initiator() = default;
+};
+
+/// One clipboard or drag item.
+class Item : public AM_UserDataMixIn {
+public:
+    /// Payload alternatives: 0 paths, 1 plain values, 2 a text, 3 the promiser.
+    using Payload = std::variant<std::vector<std::string>, std::vector<boost::any>, std::string, Promiser*>;
+
+    std::int32_t type = 0;  // 1: file-system objects
+    std::int32_t kind = 0;  // 1 folder, 2 ZIP archive, 3 preset files
+    bool promised = false;  // the paths are produced on request by the promiser
+    Payload payload;
+};
+
+/// What the browser hands a folder when a drag hovers over it or drops.
+struct DropContext {
+    std::vector<Item> items;
+    Initiator* initiator = nullptr; // the drag's source view, null from outside
+    std::int32_t operation = 0;     // the operation chosen for the drop
+};
+
+/// User-data keys of items.
+inline const std::string kDropNameKey = "DropName";
+inline const std::string kPromisedPathKey = "PromisedPath";
+
+} // namespace AM_Clipboard
