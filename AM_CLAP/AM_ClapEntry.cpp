@@ -10,6 +10,8 @@
 #include "AM_CLAP/AM_ClapExports.h"
 #include "AM_CLAP/AM_ClapPlugin.h"
 #include "AM_CLAP/AM_ClapPluginIds.h"
+#include "AM_CLAP/AM_ClapPresetDiscovery.h"
+#include "AM_CLAP/AM_ClapPresetProvider.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "product/Drumkrake_AudioMan.h"
 
@@ -85,19 +87,30 @@ const Plugin* factoryCreate(const PluginFactory*, const Host* host, const char* 
 
 const PluginFactory kFactory = {factoryCount, factoryDescriptor, factoryCreate};
 
+// init and deinit are reference-counted (every init is undone by one deinit);
+// the count lives with the preset provider, which creates providers only
+// while it is above 0.
 bool entryInit(const char* pluginPath)
 {
-    return pluginPath != nullptr;
+    return AM_ClapPresetProvider::moduleInit(pluginPath);
 }
 
-void entryDeinit() {}
+void entryDeinit()
+{
+    AM_ClapPresetProvider::moduleDeinit();
+}
 
-// The preset-discovery factory is not offered yet: indexing hosts find no
-// provider and fall back to the plug-in's own preset handling.
+// The plug-in factory, and the preset-discovery factory under its 1.x id and
+// the draft id that hosts still ask for.
 const void* entryGetFactory(const char* factoryId)
 {
-    if (factoryId != nullptr && std::strcmp(factoryId, kPluginFactoryId) == 0)
+    if (factoryId == nullptr)
+        return nullptr;
+    if (std::strcmp(factoryId, kPluginFactoryId) == 0)
         return &kFactory;
+    if (std::strcmp(factoryId, kPresetDiscoveryFactoryId) == 0 ||
+        std::strcmp(factoryId, kPresetDiscoveryFactoryIdCompat) == 0)
+        return amPresetDiscoveryFactory();
     return nullptr;
 }
 
@@ -105,6 +118,8 @@ const void* entryGetFactory(const char* factoryId)
 
 AM_CLAP_EXPORT_ENTRY({AM_Clap::kVersion, entryInit, entryDeinit, entryGetFactory});
 
+// The preset-discovery exports are aliases of the entry's init and deinit:
+// they share its reference count, so a caller of either gets the same provider.
 bool preset_discovery_init(const char* pluginPath)
 {
     return entryInit(pluginPath);

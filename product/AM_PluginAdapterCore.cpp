@@ -698,10 +698,16 @@ bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length) noexc
 
 bool AM_PluginAdapterCore::loadPresetFile(const char* path) noexcept
 {
-    // The preset loader of the audio manager (by path) is not part of the
-    // engine yet; hosts are told the load failed.
-    (void)path;
-    return false;
+    // The audio manager's load by path: the file's patch text with the
+    // preset's name parameters, as MIDI program changes load presets too.
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    try {
+        std::lock_guard<std::mutex> lock(mainWork);
+        return audioMan->loadPreset(path);
+    } catch (...) {
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -193,7 +193,8 @@ public:
     // the instance unchanged, for a text that does not start as a patch text
     // ("#AM=") or when nothing was read. The bytes need no terminating zero.
     bool loadState(const char* text, std::size_t length) noexcept;
-    // A preset file by path; false when no preset loader is present or the load failed.
+    // [main] A preset file by path through the audio manager's loadPreset
+    // (CLAP preset-load); false when the file could not be loaded (logged there).
     bool loadPresetFile(const char* path) noexcept;
 
     // AM_ParameterChangeListener [audio]: forwarded to the display callback.

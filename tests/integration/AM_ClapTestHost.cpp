@@ -77,6 +77,9 @@ struct HostSide {
     Id nextTimer = 1;
     std::vector<std::string> logLines;
     std::mutex logMutex;
+    // What the plug-in told through the host's preset-load extension.
+    std::vector<std::string> presetsLoaded;
+    std::vector<std::string> presetErrors;
 
     static HostSide* of(const Host* host) { return static_cast<HostSide*>(host->hostData); }
 
@@ -118,6 +121,14 @@ struct HostSide {
             std::strcpy(info->name, "Drums");
             return true;
         }};
+        static const HostPresetLoad presetLoad = {
+            [](const Host* h, uint32_t, const char* location, const char*, int32_t, const char* message) {
+                of(h)->presetErrors.push_back(std::string(location ? location : "") + ": " + (message ? message : ""));
+            },
+            [](const Host* h, uint32_t, const char* location, const char*) {
+                of(h)->presetsLoaded.emplace_back(location ? location : "");
+            },
+        };
         static const HostTimerSupport timerSupport = {
             [](const Host* h, uint32_t, Id* timer) {
                 if (!timer)
@@ -155,6 +166,8 @@ struct HostSide {
             return &audioPorts;
         if (!std::strcmp(id, kExtTrackInfo) || !std::strcmp(id, kExtTrackInfoCompat))
             return &trackInfo;
+        if (!std::strcmp(id, kExtPresetLoad) || !std::strcmp(id, kExtPresetLoadCompat))
+            return &presetLoad;
         return nullptr;
     }
 };
@@ -280,6 +293,15 @@ public:
         pending_.events.push_back(paramEvent(id, value, offset));
     }
 
+    bool loadPreset(const std::string& file) override
+    {
+        if (!presetLoad_)
+            return false;
+        const size_t loaded = host_.presetsLoaded.size();
+        const bool answer = presetLoad_->fromLocation(plugin_, kPresetLocationFile, file.c_str(), nullptr);
+        return answer && host_.presetsLoaded.size() == loaded + 1 && host_.presetsLoaded.back() == file;
+    }
+
     bool process(uint32_t frames, float* left, float* right) override
     {
         if (!active_)
@@ -343,6 +365,7 @@ private:
     const PluginLatency* latency_ = nullptr;
     const PluginRender* render_ = nullptr;
     const PluginTimerSupport* timerSupport_ = nullptr;
+    const PluginPresetLoad* presetLoad_ = nullptr;
     bool active_ = false;
     bool processing_ = false;
     double sampleRate_ = 44100.0;
@@ -420,6 +443,9 @@ ClapInstance::ClapInstance(std::shared_ptr<ClapFormat> format, const PluginFacto
     latency_ = static_cast<const PluginLatency*>(plugin_->getExtension(plugin_, kExtLatency));
     render_ = static_cast<const PluginRender*>(plugin_->getExtension(plugin_, kExtRender));
     timerSupport_ = static_cast<const PluginTimerSupport*>(plugin_->getExtension(plugin_, kExtTimerSupport));
+    presetLoad_ = static_cast<const PluginPresetLoad*>(plugin_->getExtension(plugin_, kExtPresetLoad));
+    if (!presetLoad_)
+        presetLoad_ = static_cast<const PluginPresetLoad*>(plugin_->getExtension(plugin_, kExtPresetLoadCompat));
 }
 
 ClapInstance::~ClapInstance()

@@ -80,6 +80,11 @@ public:
 
     // One block into two channels; frames may be 0.
     virtual bool process(uint32_t frames, float* left, float* right) = 0;
+
+    // Loads a preset file the way the format's preset loading does (CLAP:
+    // the preset-load extension with a file location and no load key); true
+    // when the plug-in told the host it loaded it. Formats without one answer false.
+    virtual bool loadPreset(const std::string& /*file*/) { return false; }
 };
 
 class Format {

@@ -84,3 +84,30 @@ TEST_F(ProductPresetTest, ModulePresetTouchesItsModuleOnly)
     EXPECT_EQ(value("Delay1", "FeedB"), 70.0f);
     EXPECT_EQ(value("Filt1", "Cutoff"), 33.0f);
 }
+
+// Every factory preset gives the instrument the same state whether the preset
+// list loads it or the audio manager's load by path does (the road of the
+// CLAP preset-load extension and of MIDI program changes).
+TEST_F(ProductPresetTest, FactoryPresetsLoadAlikeThroughTheListAndByPath)
+{
+    const fs::path factory = fs::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory";
+    ModulePresetList presets(*editor, "Presets", "Presets", kPresetListAllFormats, 0, nullptr);
+    auto byPath = std::make_unique<Drumkrake_AudioMan>(kDrumkrakePluginId);
+    byPath->setPluginFormat("CLAP");
+    byPath->setHostName("Test Host");
+    byPath->createCoreObjects();
+    int loaded = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(factory)) {
+        if (entry.path().extension() != ".z2o")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ASSERT_TRUE(presets.loadPresetFile(entry.path().string()));
+        ASSERT_TRUE(byPath->loadPreset(entry.path().c_str()));
+        const std::string text(product->getPatch(false, nullptr).view());
+        EXPECT_NE(text.find("Author:\n'tarvo'"), std::string::npos); // the preset's own meta block
+        EXPECT_EQ(text, byPath->getPatch(false, nullptr).view());
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 24);
+    byPath->beginShutdown();
+}
