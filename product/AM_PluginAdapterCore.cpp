@@ -679,10 +679,19 @@ bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length) noexc
     // The patch reader takes any text and resets what the text does not
     // mention: a state that is not a patch text (a damaged or foreign chunk)
     // would silently reset the instance, so it is refused here.
-    std::string_view head(text, std::min<std::size_t>(length, 64));
+    // A patch with meta texts (author, description, ...) begins with its meta
+    // block, which the writer puts ahead of the "#AM=" header.
+    std::string_view head(text, length);
     if (head.substr(0, 3) == "\xEF\xBB\xBF")
         head.remove_prefix(3);
-    head = trimmed(head);
+    head = trimmed(head.substr(0, 4096));
+    if (head.substr(0, 2) == "/*") {
+        const std::string_view whole(text, length);
+        const std::size_t end = whole.find("*/");
+        if (end == std::string_view::npos)
+            return false;
+        head = trimmed(whole.substr(end + 2, 4096));
+    }
     if (head.substr(0, 4) != "#AM=")
         return false;
     try {

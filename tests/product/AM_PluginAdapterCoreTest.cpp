@@ -293,6 +293,33 @@ TEST_F(AdapterCore, StateRestoresParametersInAFreshInstance)
     }
 }
 
+TEST_F(AdapterCore, StateOfAPresetWithMetaTextsRestores)
+{
+    // A loaded factory preset carries an author and a description, so the
+    // saved state begins with its meta block ahead of the "#AM=" header.
+    auto first = make();
+    ASSERT_TRUE(first);
+    const std::string preset =
+        std::string(AM_TEST_DATA_DIR) + "/../../presets/factory/Kick 909 Punch.z2o";
+    ASSERT_TRUE(first->loadPresetFile(preset.c_str()));
+    std::string state;
+    ASSERT_TRUE(first->saveState(state));
+    ASSERT_EQ(state.rfind("/*", 0), 0u) << state.substr(0, 80);
+
+    auto second = make();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->loadState(state.data(), state.size()));
+    for (std::uint32_t i = 0; i < first->parameterCount(); ++i) {
+        double a = 0.0, b = 0.0;
+        ASSERT_TRUE(first->parameterValue(i, a));
+        ASSERT_TRUE(second->parameterValue(i, b));
+        EXPECT_FLOAT_EQ(float(a), float(b)) << i;
+    }
+    // A meta block with no end is not a patch.
+    const std::string open = "/*@Meta\nAuthor:\n'x'\n#AM=Drumkrake\n";
+    EXPECT_FALSE(second->loadState(open.data(), open.size()));
+}
+
 TEST_F(AdapterCore, ProgramChangeRunsOnTheWorkerWithoutAnEditorOffline)
 {
     auto core = make();
