@@ -159,3 +159,37 @@ std::size_t PluginInfoChunk::write(NKS_Packer& out)
     writeValues(out);
     return out.length() - start;
 }
+
+ControllerAssignmentChunk ControllerAssignmentChunk::fillFromMapping(
+    std::vector<AM_ControllerLayoutPage>::const_iterator first, std::vector<AM_ControllerLayoutPage>::const_iterator last)
+{
+    ControllerAssignmentChunk chunk;
+    for (auto page = first; page != last; ++page) {
+        std::vector<ParameterAssignmetChunk>& slots = chunk.pages.emplace_back(kControllersPerPage);
+        std::size_t slot = 0;
+        for (const AM_ControllerLayoutPageSection& section : page->sections) {
+            // The section's name goes on its first parameter that has a record.
+            bool sectionPending = true;
+            for (const AM_ControllerLayoutParameter& parameter : section.parameters) {
+                if (slot == kControllersPerPage)
+                    throw IndexOutOfBoundsException(
+                        formatString("Error: index %d out of bounds, only 8 params exist", static_cast<int>(slot)));
+                ParameterAssignmetChunk& entry = slots[slot];
+                if (parameter.parameter != nullptr) {
+                    entry.setIntValue(&ParameterAssignmetChunkProperty::id, parameter.parameter->publicIndex);
+                    entry.setStringValue(&ParameterAssignmetChunkProperty::name, parameter.name);
+                    if (sectionPending) {
+                        entry.setStringValue(&ParameterAssignmetChunkProperty::section, section.name);
+                        sectionPending = false;
+                    }
+                } else {
+                    entry.setStringValue(&ParameterAssignmetChunkProperty::name, "unset");
+                }
+                entry.setBoolValue(&ParameterAssignmetChunkProperty::autoname, false);
+                entry.setBoolValue(&ParameterAssignmetChunkProperty::vflag, false);
+                ++slot;
+            }
+        }
+    }
+    return chunk;
+}

@@ -3,6 +3,7 @@
 // pages (NICA) made of parameter-assignment entries, plug-in identification
 // (PLID). Each adds its array members and map header to MsgPackChunk.
 
+#include "nks/AM_ControllerLayout.h"
 #include "nks/NKS_MsgPackChunk.h"
 
 #include <string>
@@ -60,6 +61,15 @@ public:
     bool acceptsNestedMap(const std::string&) const override { return false; }
     /// [main] Reads "ni8": one page per inner array, its first eight maps.
     void readArray(const std::string& key, const msgpack::object& array) override;
+
+    /// [main] Pages of eight slots built from a controller layout: slot k of
+    /// page i holds the k-th parameter of layout page i (its host index,
+    /// name, the section name on each section's first parameter with a
+    /// record, autoname and vflag false); parameters without a record are
+    /// "unset". IndexOutOfBoundsException when a page holds more than eight.
+    /// Called by the NKS preset writer and the VST2 editor's NKS answer.
+    static ControllerAssignmentChunk fillFromMapping(std::vector<AM_ControllerLayoutPage>::const_iterator first,
+                                                     std::vector<AM_ControllerLayoutPage>::const_iterator last);
 
     std::vector<std::vector<ParameterAssignmetChunk>> pages;
 };
