@@ -1,11 +1,13 @@
 // The plug-in module's own translation unit. The entry points live with
 // their format adapters (AM_CLAP, AM_VST3, AM_VST/common), whose libraries
 // the module links whole; this unit checks at compile time that the exported
-// declarations have the signatures the hosts call them with.
+// declarations have the signatures the hosts call them with, and installs
+// the NKS preset reader when the module is loaded.
 
 #include "AM_CLAP/AM_ClapExports.h"
 #include "AM_VST/common/AM_Vst2Exports.h"
 #include "AM_VST3/AM_Vst3Exports.h"
+#include "nks/NKS_PresetReader.h"
 
 #include <type_traits>
 
@@ -16,3 +18,14 @@ static_assert(std::is_same_v<decltype(&VSTPluginMain), AM_Vst2::PluginMainFn>);
 static_assert(std::is_same_v<decltype(clap_entry), const AM_Clap::PluginEntry>);
 static_assert(std::is_same_v<decltype(&ModuleEntry), AM_Vst3::ModuleEntryFn>);
 static_assert(std::is_same_v<decltype(&ModuleExit), AM_Vst3::ModuleExitFn>);
+
+namespace {
+
+// ".nksf"/".nksfx" presets load through the audio manager once the reader is
+// installed; it stays installed until the module is unloaded.
+[[maybe_unused]] const bool nksReaderInstalled = [] {
+    NKS_PresetReader::installProcessReader();
+    return true;
+}();
+
+} // namespace
