@@ -20,16 +20,10 @@ void AM_AudioMan::connectMidiAssignments()
     refreshModulationMenu();
     // The map is made here, on the main thread, never by the first audio
     // thread that would reach it.
-    AM_PreferencesAudio* shared = getSharedPreferences();
-    if (shared == nullptr)
-        return;
-    AM_MIDIAssign& map = shared->getMidiAssignMap();
-    AM_MidiAssignPublisher& publisher = AM_MidiAssignPublisher::of(map);
-    assignReader.attach(&publisher);
-    publisher.publishIfEmpty(map);
+    publishMidiAssignments(false);
 }
 
-void AM_AudioMan::publishMidiAssignments()
+void AM_AudioMan::publishMidiAssignments(bool replace)
 {
     AM_PreferencesAudio* shared = getSharedPreferences();
     if (shared == nullptr)
@@ -37,7 +31,10 @@ void AM_AudioMan::publishMidiAssignments()
     AM_MIDIAssign& map = shared->getMidiAssignMap();
     AM_MidiAssignPublisher& publisher = AM_MidiAssignPublisher::of(map);
     assignReader.attach(&publisher);
-    publisher.publish(map);
+    if (replace)
+        publisher.publish(map);
+    else
+        publisher.publishIfEmpty(map);
 }
 
 void AM_AudioMan::applyLearn(const MidiAssignment& record)

@@ -520,7 +520,8 @@ public:
     virtual bool selectProgram(std::int32_t bank, std::int32_t program, char* nameBuffer);
     /// [main] Copies the shared assignment map for the audio threads; after
     /// every edit that does not go through midiAssignMapChanged (a file load).
-    void publishMidiAssignments();
+    /// With replace false a table another instance published first is kept.
+    void publishMidiAssignments(bool replace = true);
     /// [any] The last bank select (controller 0).
     std::int32_t getBankSelect() const { return bankSelect.load(std::memory_order_relaxed); }
 

@@ -208,6 +208,8 @@ private:
     // and float (processBlockRate); the random shapes step the voice's values.
     double perStepShape(AM_LfoVoiceRecord& voice, int waveform, double position);
     float blockRateShape(AM_LfoVoiceRecord& voice, int waveform, float position);
+    template <typename T>
+    T shapeAt(AM_LfoVoiceRecord& voice, int waveform, T position);
     void stepRandomHalf(AM_LfoVoiceRecord& voice, bool secondHalf);
 
     // [audio] A voice's restart at a gate-on (phase 0, fresh random values, fade from 0).

@@ -22,7 +22,6 @@ constexpr int32_t kSingleMode = 2;
 constexpr int kStepsPerChunk = 4;
 constexpr int kMaxChunks = 4;
 constexpr double kTwoPi = 6.2831854820251465; // 2 pi in single precision
-constexpr float kTwoPiFloat = 6.2831854820251465f;
 constexpr double kSmoothingOmega = 251.32741928100586; // 2 pi 40 Hz: about 20 Hz at the control rate
 
 // Four-lane constants of the parabolic sine and the position steps.
@@ -355,48 +354,39 @@ void AM_Lfo::stepRandomHalf(AM_LfoVoiceRecord& voice, bool secondHalf)
     }
 }
 
-double AM_Lfo::perStepShape(AM_LfoVoiceRecord& voice, int waveform, double u)
+// The eight waveforms at a position u in [0, 1) of the cycle, computed in
+// the precision of the caller's path (double per step, float per block).
+template <typename T>
+T AM_Lfo::shapeAt(AM_LfoVoiceRecord& voice, int waveform, T u)
 {
     switch (waveform) {
-    case 0: return std::sin(kTwoPi * u);
-    case 1: return 1.0 - 4.0 * std::fabs(u - 0.5);
-    case 2: return 2.0 * u - 1.0;
-    case 3: return 1.0 - 2.0 * u;
-    case 4: return u <= 0.5 ? 1.0 : -1.0;
-    case 5: return u <= 0.5 ? -1.0 : 1.0;
+    case 0: return std::sin(T(kTwoPi) * u);
+    case 1: return T(1) - T(4) * std::fabs(u - T(0.5));
+    case 2: return T(2) * u - T(1);
+    case 3: return T(1) - T(2) * u;
+    case 4: return u <= T(0.5) ? T(1) : T(-1);
+    case 5: return u <= T(0.5) ? T(-1) : T(1);
     case 6:
     case 7: {
-        const bool secondHalf = u > 0.5;
+        const bool secondHalf = u > T(0.5);
         stepRandomHalf(voice, secondHalf);
         if (waveform == 6)
             return voice.random[0];
-        const double halfStart = secondHalf ? 0.5 : 0.0;
-        return voice.random[0] + (voice.random[1] - voice.random[0]) * 2.0 * (u - halfStart);
+        const T halfStart = secondHalf ? T(0.5) : T(0);
+        return voice.random[0] + (voice.random[1] - voice.random[0]) * T(2) * (u - halfStart);
     }
-    default: return 0.0; // outside the parameter's range
+    default: return T(0); // outside the parameter's range
     }
+}
+
+double AM_Lfo::perStepShape(AM_LfoVoiceRecord& voice, int waveform, double u)
+{
+    return shapeAt<double>(voice, waveform, u);
 }
 
 float AM_Lfo::blockRateShape(AM_LfoVoiceRecord& voice, int waveform, float u)
 {
-    switch (waveform) {
-    case 0: return std::sin(kTwoPiFloat * u);
-    case 1: return 1.0f - 4.0f * std::fabs(u - 0.5f);
-    case 2: return 2.0f * u - 1.0f;
-    case 3: return 1.0f - 2.0f * u;
-    case 4: return u <= 0.5f ? 1.0f : -1.0f;
-    case 5: return u <= 0.5f ? -1.0f : 1.0f;
-    case 6:
-    case 7: {
-        const bool secondHalf = u > 0.5f;
-        stepRandomHalf(voice, secondHalf);
-        if (waveform == 6)
-            return voice.random[0];
-        const float halfStart = secondHalf ? 0.5f : 0.0f;
-        return voice.random[0] + (voice.random[1] - voice.random[0]) * 2.0f * (u - halfStart);
-    }
-    default: return 0.0f;
-    }
+    return shapeAt<float>(voice, waveform, u);
 }
 
 void AM_Lfo::fourStepValuesScalar(float start, float increment, int groups, int waveform, bool positive,
