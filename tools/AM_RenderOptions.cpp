@@ -64,9 +64,9 @@ const OptionSpec kOptions[] = {
      "16-bit PCM samples instead of 32-bit float; samples beyond full scale are clipped, and the count is "
      "reported"},
     {Id::Quiet, "--quiet", "", Kind::Flag, 0, 0, false, "", "", "off",
-     "no progress display and none of the module's own diagnostic lines (standard output and error are "
-     "redirected while it is loaded); the tool's warnings and errors and what the instrument reports to its "
-     "host still show"},
+     "no progress display and none of the module's own diagnostic lines (its standard output and error are set "
+     "aside while it is loaded, and shown only when the render fails); the tool's warnings and errors and what "
+     "the instrument reports to its host still show"},
     {Id::Help, "--help", "", Kind::Flag, 0, 0, false, "", "", "", "this text (also -h)"},
 };
 
