@@ -76,4 +76,7 @@ public:
 private:
     void buildModuleGraph();
     void adjustRangesAndDefaults();
+    // [main] adjustParameters: sets the automatable bit of a catalogue record
+    // and keeps its revision.
+    void setAutomatable(const char* module, const char* name);
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Adjustment { NotAutomatable, NotLearnable, NotAutomatableHidden, AutomatableRevision0 };
+enum class Adjustment { NotAutomatable, NotLearnable, NotAutomatableHidden, Automatable };
 
 struct AdjustmentRow {
     const char* module;
@@ -39,8 +39,8 @@ const AdjustmentRow kFlagAdjustments[] = {
     {"Delay1", {"Difus"}, Adjustment::NotAutomatable},
     {"PhsIV", {"FiltLk"}, Adjustment::NotAutomatable},
     {"PhsIV", {"FiltHP", "FiltPr", "FiltSat", "InvSrc2", "RecSrc2", "FTTmp"}, Adjustment::NotLearnable},
-    {"Multi1", {"In1A", "In1B", "InRM", "In2A", "In2B"}, Adjustment::AutomatableRevision0},
-    {"Multi2", {"In1A", "In1B", "InRM", "In2A", "In2B"}, Adjustment::AutomatableRevision0},
+    {"Multi1", {"In1A", "In1B", "InRM", "In2A", "In2B"}, Adjustment::Automatable},
+    {"Multi2", {"In1A", "In1B", "InRM", "In2A", "In2B"}, Adjustment::Automatable},
     {"PCore", {"SBase", "Swing"}, Adjustment::NotLearnable},
     {"Scope1", {"cs1", "cs2", "frq", "Inp", "Mod", "Mode", "pc", "scl"}, Adjustment::NotLearnable},
     {"LFO1", {"Swing"}, Adjustment::NotAutomatableHidden},
@@ -70,11 +70,24 @@ void Drumkrake_AudioMan::adjustParameters()
             case Adjustment::NotAutomatable: setParameterNotAutomatable(row.module, parameter); break;
             case Adjustment::NotLearnable: setParameterNotLearnable(row.module, parameter); break;
             case Adjustment::NotAutomatableHidden: setParameterNotAutomatableHidden(row.module, parameter); break;
-            case Adjustment::AutomatableRevision0: makeAutomatable(row.module, parameter, 0); break;
+            case Adjustment::Automatable: setAutomatable(row.module, parameter); break;
             }
         }
     }
     adjustRangesAndDefaults();
+}
+
+void Drumkrake_AudioMan::setAutomatable(const char* module, const char* name)
+{
+    // The mixer inputs' revision is 0 in their module's table already. The
+    // audio manager's makeAutomatable(module, name, 0) would set the same bit
+    // and the same revision, but it warns on every call that it "implicitly
+    // sets the revision" (ten lines for every instance): only the flag is set
+    // here, and the revision stays as the module defines it.
+    AM_ParaMan* manager = getParaMan();
+    const ParamDef* found = manager != nullptr ? findParameter(module, name) : nullptr;
+    if (ParamDef* record = found != nullptr ? manager->editCatalogueEntry(found->index) : nullptr)
+        record->flags |= AM_ParamFlagPublic;
 }
 
 void Drumkrake_AudioMan::adjustRangesAndDefaults()

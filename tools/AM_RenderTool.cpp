@@ -1,37 +1,34 @@
-// drumkrake-render: renders a drum pattern through the built instrument's
-// CLAP entry (dlopen of the .clap file, as a host loads it) into a WAV file.
+// drumkrake-render: renders notes through the built instrument's CLAP entry
+// (dlopen of the .clap file, as a host loads it) into a WAV file, offline.
+// `drumkrake-render --help` describes the options, the patterns and the exit
+// status (AM_RenderOptions.cpp holds the command line).
 //
-//   drumkrake-render [--plugin FILE.clap] [--preset FILE] [--pattern NAME | --notes LIST]
-//                    [--length SECONDS] [--rate HZ] [--block FRAMES] [--tempo BPM]
-//                    [--out FILE.wav] [--pcm16] [--quiet]
-//
-// Notes: "beat:key[:velocity]" items separated by commas, beats counted in
-// quarter notes from 0, velocity 1..127 (100 when left out); the list loops
-// every --loop beats (default: the bar after the last note). Patterns:
-// "basic" (default), "fours", "roll". The render is offline; the file holds
-// 32-bit float samples (or 16-bit PCM with --pcm16), with the reported
-// latency taken off its start. Prints the file's path and the real-time
-// factor; shows progress on stderr for renders longer than ten seconds.
-//
-// Exit status: 0 rendered, 1 failure (module, plug-in, file), 2 bad command
-// line, 3 the instrument rendered silence.
+// A render, step by step: plan the notes (before anything is loaded, so a
+// render that no note falls inside is refused at once), read the preset file,
+// open the WAV file, load the module and its instrument, load the preset,
+// activate, render block by block straight into the file, tear the module
+// down, finish the file, report. Under --quiet the module's standard output
+// and error are redirected to /dev/null from its load to its unload.
 
 #include "AM_CLAP/AM_ClapAbi.h"
 #include "AM_CLAP/AM_ClapExtensions.h"
+#include "tools/AM_RenderFiles.h"
+#include "tools/AM_RenderOptions.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,151 +39,173 @@
 namespace {
 
 using namespace AM_Clap;
+using AM_Render::NoteSpec;
+using AM_Render::Options;
 
-struct Options {
-    std::string plugin = AM_DEFAULT_CLAP_PATH;
-    std::string preset;
-    std::string pattern = "basic";
-    std::string notes;
-    double loopBeats = 0.0;
-    double lengthSeconds = 4.0;
-    double sampleRate = 48000.0;
-    uint32_t blockFrames = 512;
-    double tempo = 120.0;
-    std::string out = "drumkrake-render.wav";
-    bool pcm16 = false;
-    bool quiet = false;
+// The most note-ons a render plays (a short --loop over an hour at a fast
+// tempo could otherwise ask for billions).
+constexpr std::uint64_t kMaxNotes = 4'000'000;
+
+// ---------------------------------------------------------------- console
+
+// Where the tool's own lines go: standard output and error, or under --quiet
+// copies of them made before the module's output is redirected.
+struct Console {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
 };
+Console console;
 
-struct NoteSpec {
-    double beat;
-    int key;
-    int velocity;
-};
-
-void usage()
+[[gnu::format(printf, 1, 2)]] void fail(const char* format, ...)
 {
-    std::fprintf(stderr,
-                 "usage: drumkrake-render [--plugin FILE.clap] [--preset FILE] [--pattern basic|fours|roll]\n"
-                 "                        [--notes beat:key[:velocity],...] [--loop BEATS] [--length SECONDS]\n"
-                 "                        [--rate HZ] [--block FRAMES] [--tempo BPM] [--out FILE.wav] [--pcm16]\n"
-                 "                        [--quiet]\n");
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::fputs("drumkrake-render: ", console.err);
+    std::vfprintf(console.err, format, arguments);
+    std::fputc('\n', console.err);
+    va_end(arguments);
 }
 
-bool parseNumber(const char* text, double& value)
+[[gnu::format(printf, 1, 2)]] void warn(const char* format, ...)
 {
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(value);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::fputs("drumkrake-render: warning: ", console.err);
+    std::vfprintf(console.err, format, arguments);
+    std::fputc('\n', console.err);
+    va_end(arguments);
 }
 
-bool parseNotes(const std::string& text, std::vector<NoteSpec>& notes)
+// [main] Makes the console's copies of standard output and error, so that
+// the tool still speaks while the module's output is redirected.
+void keepConsole()
 {
-    std::stringstream items(text);
-    std::string item;
-    while (std::getline(items, item, ',')) {
-        if (item.empty())
-            continue;
-        NoteSpec note{0.0, 60, 100};
-        char extra = 0;
-        const int fields = std::sscanf(item.c_str(), "%lf:%d:%d%c", &note.beat, &note.key, &note.velocity, &extra);
-        if (fields < 2 || fields > 3 || note.beat < 0.0 || note.key < 0 || note.key > 127 || note.velocity < 1 ||
-            note.velocity > 127)
-            return false;
-        notes.push_back(note);
+    const int out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int err = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    std::FILE* outFile = out >= 0 ? ::fdopen(out, "w") : nullptr;
+    std::FILE* errFile = err >= 0 ? ::fdopen(err, "w") : nullptr;
+    if (outFile != nullptr)
+        console.out = outFile;
+    if (errFile != nullptr) {
+        std::setvbuf(errFile, nullptr, _IONBF, 0);
+        console.err = errFile;
     }
-    return !notes.empty();
 }
 
-// Built-in patterns over one bar of 4/4: every key plays the kit's voice at
-// its own pitch, so the patterns are keys and accents.
-bool patternNotes(const std::string& name, std::vector<NoteSpec>& notes)
-{
-    if (name == "basic") {
-        for (int step = 0; step < 16; ++step) {
-            const double beat = step * 0.25;
-            if (step % 4 == 0)
-                notes.push_back({beat, 36, 120});
-            if (step == 4 || step == 12)
-                notes.push_back({beat, 38, 110});
-            if (step % 2 == 0)
-                notes.push_back({beat, 42, step % 4 == 2 ? 90 : 60});
-        }
-        return true;
-    }
-    if (name == "fours") {
-        for (int beat = 0; beat < 4; ++beat)
-            notes.push_back({double(beat), 36, 120});
-        return true;
-    }
-    if (name == "roll") {
-        for (int step = 0; step < 32; ++step)
-            notes.push_back({step * 0.125, 48 - step / 4, 40 + step * 2});
-        return true;
-    }
-    return false;
-}
-
-int parseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const char*& out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        const char* text = nullptr;
-        double number = 0.0;
-        if (arg == "--help" || arg == "-h") {
-            usage();
-            std::exit(0);
-        } else if (arg == "--pcm16") {
-            options.pcm16 = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (!value(text)) {
-            std::fprintf(stderr, "drumkrake-render: %s needs a value\n", arg.c_str());
-            return 2;
-        } else if (arg == "--plugin") {
-            options.plugin = text;
-        } else if (arg == "--preset") {
-            options.preset = text;
-        } else if (arg == "--pattern") {
-            options.pattern = text;
-        } else if (arg == "--notes") {
-            options.notes = text;
-        } else if (arg == "--out") {
-            options.out = text;
-        } else if (!parseNumber(text, number)) {
-            std::fprintf(stderr, "drumkrake-render: %s: '%s' is not a number\n", arg.c_str(), text);
-            return 2;
-        } else if (arg == "--length" && number > 0.0 && number <= 3600.0) {
-            options.lengthSeconds = number;
-        } else if (arg == "--rate" && number >= 8000.0 && number <= 384000.0) {
-            options.sampleRate = number;
-        } else if (arg == "--block" && number >= 1.0 && number <= 65536.0) {
-            options.blockFrames = uint32_t(number);
-        } else if (arg == "--tempo" && number >= 20.0 && number <= 999.0) {
-            options.tempo = number;
-        } else if (arg == "--loop" && number > 0.0) {
-            options.loopBeats = number;
-        } else {
-            std::fprintf(stderr, "drumkrake-render: %s %s is out of range or unknown\n", arg.c_str(), text);
-            return 2;
+// [main] Points standard output and error (where the module's logger and
+// readers write their diagnostic lines) at an unnamed temporary file while it
+// lives, then restores them. A render that fails shows what was kept there.
+class ModuleOutputMute {
+public:
+    explicit ModuleOutputMute(bool active)
+    {
+        if (!active)
+            return;
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                              "/drumkrake-render-XXXXXX";
+        sink = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (sink < 0)
+            sink = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        else
+            ::unlink(pattern.c_str());
+        if (sink < 0)
+            return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd = 1; fd <= 2; ++fd) {
+            saved[fd - 1] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            if (saved[fd - 1] >= 0)
+                ::dup2(sink, fd);
         }
     }
-    return 0;
+    ~ModuleOutputMute()
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int fd = 1; fd <= 2; ++fd) {
+            if (saved[fd - 1] >= 0) {
+                ::dup2(saved[fd - 1], fd);
+                ::close(saved[fd - 1]);
+            }
+        }
+        if (sink >= 0) {
+            if (failed)
+                replay();
+            ::close(sink);
+        }
+    }
+    ModuleOutputMute(const ModuleOutputMute&) = delete;
+    ModuleOutputMute& operator=(const ModuleOutputMute&) = delete;
+
+    /// [main] The render failed: the kept lines are shown when output returns.
+    void renderFailed() { failed = true; }
+
+private:
+    // The first 64 KB of what the module wrote, after the tool's own lines.
+    void replay() const
+    {
+        std::fflush(stdout);
+        char buffer[4096];
+        off_t offset = 0;
+        for (ssize_t got; offset < 65536 && (got = ::pread(sink, buffer, sizeof buffer, offset)) > 0; offset += got)
+            std::fwrite(buffer, 1, size_t(got), console.err);
+    }
+
+    int sink = -1;
+    int saved[2] = {-1, -1};
+    bool failed = false;
+};
+
+// The temporary WAV file an interrupted render leaves behind can be
+// gigabytes: SIGINT, SIGTERM and SIGHUP remove it before the tool ends.
+char interruptedFile[4096];
+
+extern "C" void removeInterruptedFile(int signalNumber)
+{
+    if (interruptedFile[0] != '\0')
+        ::unlink(interruptedFile);  // async-signal-safe
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+// [main] From now on an interrupt removes `path` (empty: nothing).
+void removeOnInterrupt(const std::string& path)
+{
+    if (path.size() >= sizeof interruptedFile)
+        return;
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    std::memcpy(interruptedFile, path.c_str(), path.size() + 1);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = path.empty() ? SIG_DFL : removeInterruptedFile;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+std::string absolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char* cwd = getcwd(nullptr, 0);
+    std::string result = cwd != nullptr ? std::string(cwd) + "/" + path : path;
+    std::free(cwd);
+    return result;
 }
 
 // ---------------------------------------------------------------- host side
 
 struct RenderHost {
     Host host{};
-    bool callbackRequested = false;
+    std::atomic<bool> callbackRequested{false};
     bool timerRegistered = false;
     Id timerId = 1;
+    // What the instrument's preset-load said about a failed load.
+    std::string loadReport;
 
     RenderHost()
     {
@@ -199,33 +218,50 @@ struct RenderHost {
         host.getExtension = &RenderHost::extension;
         host.requestRestart = [](const Host*) {};
         host.requestProcess = [](const Host*) {};
-        host.requestCallback = [](const Host* h) { static_cast<RenderHost*>(h->hostData)->callbackRequested = true; };
+        host.requestCallback = [](const Host* h) { self(h)->callbackRequested = true; };
     }
+
+    static RenderHost* self(const Host* h) { return static_cast<RenderHost*>(h->hostData); }
 
     static const void* extension(const Host*, const char* id)
     {
         static const HostTimerSupport timers = {
             [](const Host* h, uint32_t, Id* timer) {
-                auto* self = static_cast<RenderHost*>(h->hostData);
-                if (timer == nullptr || self->timerRegistered)
+                if (timer == nullptr || self(h)->timerRegistered)
                     return false;
-                self->timerRegistered = true;
-                *timer = self->timerId;
+                self(h)->timerRegistered = true;
+                *timer = self(h)->timerId;
                 return true;
             },
             [](const Host* h, Id) {
-                static_cast<RenderHost*>(h->hostData)->timerRegistered = false;
+                self(h)->timerRegistered = false;
                 return true;
             },
         };
+        // What the instrument tells its host is shown even under --quiet:
+        // it is the instrument's report about this render (a preset's load
+        // report among it), not the module's diagnostic output.
         static const HostLog log = {[](const Host*, int32_t severity, const char* message) {
             if (severity >= kLogWarning && message != nullptr)
-                std::fprintf(stderr, "plug-in: %s\n", message);
+                std::fprintf(console.err, "plug-in: %s\n", message);
         }};
-        if (id != nullptr && std::strcmp(id, kExtTimerSupport) == 0)
+        static const HostPresetLoad presetLoad = {
+            [](const Host* h, uint32_t, const char*, const char*, int32_t osError, const char* message) {
+                std::string& report = self(h)->loadReport;
+                report = message != nullptr ? message : "";
+                if (osError != 0)
+                    report += std::string(report.empty() ? "" : ": ") + std::strerror(osError);
+            },
+            [](const Host*, uint32_t, const char*, const char*) {},
+        };
+        if (id == nullptr)
+            return nullptr;
+        if (std::strcmp(id, kExtTimerSupport) == 0)
             return &timers;
-        if (id != nullptr && std::strcmp(id, kExtLog) == 0)
+        if (std::strcmp(id, kExtLog) == 0)
             return &log;
+        if (std::strcmp(id, kExtPresetLoad) == 0 || std::strcmp(id, kExtPresetLoadCompat) == 0)
+            return &presetLoad;
         return nullptr;
     }
 };
@@ -241,339 +277,454 @@ struct EventBuffer {
             return uint32_t(static_cast<const EventBuffer*>(list->context)->events.size());
         };
         in.get = [](const InputEvents* list, uint32_t index) -> const EventHeader* {
-            const auto* self = static_cast<const EventBuffer*>(list->context);
-            return index < self->events.size() ? &self->events[index].header : nullptr;
+            const auto* buffer = static_cast<const EventBuffer*>(list->context);
+            return index < buffer->events.size() ? &buffer->events[index].header : nullptr;
         };
     }
 };
 
-bool readFile(const std::string& path, std::string& text)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
+// The loaded module and its one instrument, torn down in reverse order on
+// every path out of the render.
+struct ModuleSession {
+    void* module = nullptr;
+    const PluginEntry* entry = nullptr;
+    bool entryStarted = false;
+    const Plugin* plugin = nullptr;
+    bool active = false;
+    bool processing = false;
+    const PluginState* state = nullptr;
+    const PluginPresetLoad* presetLoad = nullptr;
+    const PluginRender* render = nullptr;
+    const PluginLatency* latency = nullptr;
+    const PluginTimerSupport* timers = nullptr;
 
-// ---------------------------------------------------------------- WAV
-
-void putU32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-void putU16(std::string& out, uint16_t value)
-{
-    out.push_back(char(value & 0xFF));
-    out.push_back(char(value >> 8));
-}
-
-// A stereo WAV: 32-bit IEEE float (fmt with its extension size and a fact
-// chunk, as non-PCM formats require) or 16-bit PCM. Written to a temporary
-// file first, then renamed over the target.
-bool writeWav(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
-              uint32_t sampleRate, bool pcm16)
-{
-    const uint32_t frames = uint32_t(left.size());
-    const uint16_t bytesPerSample = pcm16 ? 2 : 4;
-    const uint32_t dataBytes = frames * 2u * bytesPerSample;
-    std::string out;
-    out.reserve(64 + dataBytes);
-    out += "RIFF";
-    putU32(out, pcm16 ? 36 + dataBytes : 50 + dataBytes);
-    out += "WAVE";
-    out += "fmt ";
-    putU32(out, pcm16 ? 16 : 18);
-    putU16(out, pcm16 ? 1 : 3);
-    putU16(out, 2);
-    putU32(out, sampleRate);
-    putU32(out, sampleRate * 2u * bytesPerSample);
-    putU16(out, uint16_t(2 * bytesPerSample));
-    putU16(out, uint16_t(8 * bytesPerSample));
-    if (!pcm16) {
-        putU16(out, 0);
-        out += "fact";
-        putU32(out, 4);
-        putU32(out, frames);
-    }
-    out += "data";
-    putU32(out, dataBytes);
-    for (uint32_t n = 0; n < frames; ++n) {
-        for (float sample : {left[n], right[n]}) {
-            if (pcm16) {
-                const float clipped = std::clamp(sample, -1.0f, 1.0f);
-                putU16(out, uint16_t(int16_t(std::lrint(clipped * 32767.0f))));
-            } else {
-                uint32_t bits = 0;
-                std::memcpy(&bits, &sample, 4);
-                putU32(out, bits);
-            }
-        }
-    }
-    const std::string temporary = path + ".part";
+    ModuleSession() = default;
+    ModuleSession(const ModuleSession&) = delete;
+    ModuleSession& operator=(const ModuleSession&) = delete;
+    ~ModuleSession()
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file || !file.write(out.data(), std::streamsize(out.size())) || !file.flush()) {
-            std::remove(temporary.c_str());
-            return false;
+        if (processing)
+            plugin->stopProcessing(plugin);
+        if (active)
+            plugin->deactivate(plugin);
+        if (plugin != nullptr)
+            plugin->destroy(plugin);
+        if (entryStarted)
+            entry->deinit();
+        if (module != nullptr)
+            dlclose(module);
+    }
+
+    // [main] The host's main thread gets a turn between blocks: callbacks
+    // the instrument asked for, and its timer when `tick`.
+    void mainThreadTurn(RenderHost& host, bool tick) const
+    {
+        if (host.callbackRequested.exchange(false))
+            plugin->onMainThread(plugin);
+        if (tick && host.timerRegistered && timers != nullptr)
+            timers->onTimer(plugin, host.timerId);
+    }
+};
+
+// ---------------------------------------------------------------- steps
+
+struct TimedNote {
+    uint64_t frame;
+    bool on;
+    int key;
+    int velocity;
+};
+
+struct RenderPlan {
+    uint64_t frames = 0;  // of the file, after the instrument's latency
+    double framesPerBeat = 0.0;
+    std::vector<TimedNote> timeline;  // every note-on and note-off, in time order
+};
+
+double loopBeatsOf(const Options& options, const std::vector<NoteSpec>& notes)
+{
+    if (options.loopBeats > 0.0)
+        return options.loopBeats;
+    double last = 0.0;
+    for (const NoteSpec& note : notes)
+        last = std::max(last, note.beat);
+    return std::floor(last / 4.0) * 4.0 + 4.0;  // the bar after the last note
+}
+
+// Step 1: the render's length and its notes in frames. False (exit 2) for a
+// render too long for a WAV file, too many notes, or none inside it.
+bool planRender(const Options& options, const std::vector<NoteSpec>& notes, RenderPlan& plan)
+{
+    const double rate = options.sampleRate;
+    plan.frames = std::max<uint64_t>(1, uint64_t(std::llround(options.lengthSeconds * rate)));
+    if (plan.frames > AM_Render::maxWavFrames(options.pcm16)) {
+        const bool pcm16Fits = plan.frames <= AM_Render::maxWavFrames(true);
+        fail("--length %g at --rate %u makes %.2f GB of samples, and a WAV file holds at most 4 GB: shorten "
+             "--length%s",
+             options.lengthSeconds, options.sampleRate,
+             double(plan.frames) * (options.pcm16 ? 4.0 : 8.0) / double(1u << 30),
+             pcm16Fits ? ", lower --rate or add --pcm16" : " or lower --rate");
+        return false;
+    }
+    const double loop = loopBeatsOf(options, notes);
+    plan.framesPerBeat = rate * 60.0 / options.tempo;
+    const double loops = std::ceil(double(plan.frames) / (loop * plan.framesPerBeat));
+    if (loops * double(notes.size()) > double(kMaxNotes)) {
+        fail("the render would play about %.0f notes, more than the %llu the tool takes: shorten --length or "
+             "lengthen --loop", loops * double(notes.size()), static_cast<unsigned long long>(kMaxNotes));
+        return false;
+    }
+    const auto heldFrames = uint64_t(std::max(1.0, plan.framesPerBeat * 0.2));  // a fifth of a beat
+    size_t neverPlayed = 0;
+    for (size_t item = 0; item < notes.size(); ++item) {
+        for (double start = 0.0; start * plan.framesPerBeat < double(plan.frames); start += loop) {
+            const auto at = uint64_t(std::llround((start + notes[item].beat) * plan.framesPerBeat));
+            if (at >= plan.frames) {
+                neverPlayed += start == 0.0 ? 1 : 0;
+                break;
+            }
+            plan.timeline.push_back({at, true, notes[item].key, notes[item].velocity});
+            plan.timeline.push_back({at + heldFrames, false, notes[item].key, 0});
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    std::stable_sort(plan.timeline.begin(), plan.timeline.end(), [](const TimedNote& a, const TimedNote& b) {
+        return a.frame != b.frame ? a.frame < b.frame : (!a.on && b.on);
+    });
+    const double seconds = double(plan.frames) / rate;
+    if (plan.timeline.empty()) {
+        double first = notes.front().beat;
+        for (const NoteSpec& note : notes)
+            first = std::min(first, note.beat);
+        fail("no note falls inside the render: the first starts at beat %g (%.2f s at %g BPM), after the end of "
+             "its %.2f s; lengthen --length or move the notes",
+             first, first * 60.0 / options.tempo, options.tempo, seconds);
+        return false;
+    }
+    if (!options.notes.empty() && neverPlayed > 0)
+        warn("%zu of the %zu notes %s after the end of the %.2f s render and %s not played", neverPlayed,
+             notes.size(), neverPlayed == 1 ? "starts" : "start", seconds, neverPlayed == 1 ? "is" : "are");
+    return true;
+}
+
+// Step 2: the preset file's bytes, read safely before the module sees the
+// path (its own reader then opens a file known to be regular).
+bool readPreset(const Options& options, std::string& path, std::string& bytes)
+{
+    path = absolutePath(options.preset);
+    std::string problem;
+    if (!AM_Render::readPresetFile(path, bytes, problem)) {
+        fail("--preset %s: %s", path.c_str(), problem.c_str());
         return false;
     }
     return true;
 }
 
-std::string absolutePath(const std::string& path)
+// Step 3: the module, its factory's first instrument, its extensions.
+bool openModule(const std::string& file, RenderHost& host, ModuleSession& session)
 {
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char* cwd = getcwd(nullptr, 0);
-    std::string result = cwd != nullptr ? std::string(cwd) + "/" + path : path;
-    std::free(cwd);
-    return result;
-}
-
-// ---------------------------------------------------------------- render
-
-int render(const Options& options, const std::vector<NoteSpec>& notes)
-{
-    void* module = dlopen(options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        std::fprintf(stderr, "drumkrake-render: cannot load %s: %s\n", options.plugin.c_str(), dlerror());
-        return 1;
+    // A bare file name would send dlopen searching the library path.
+    const std::string path = absolutePath(file);
+    session.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (session.module == nullptr) {
+        fail("--plugin %s: cannot load the module: %s", path.c_str(), dlerror());
+        return false;
     }
-    const auto* entry = static_cast<const PluginEntry*>(dlsym(module, "clap_entry"));
-    if (entry == nullptr || !isCompatible(entry->clapVersion) || !entry->init(options.plugin.c_str())) {
-        std::fprintf(stderr, "drumkrake-render: %s has no usable clap_entry\n", options.plugin.c_str());
-        dlclose(module);
-        return 1;
+    session.entry = static_cast<const PluginEntry*>(dlsym(session.module, "clap_entry"));
+    if (session.entry == nullptr || !isCompatible(session.entry->clapVersion) || !session.entry->init(path.c_str())) {
+        fail("--plugin %s: the module has no usable clap_entry", path.c_str());
+        return false;
     }
-    int status = 1;
-    RenderHost host;
-    const auto* factory = static_cast<const PluginFactory*>(entry->getFactory(kPluginFactoryId));
+    session.entryStarted = true;
+    const auto* factory = static_cast<const PluginFactory*>(session.entry->getFactory(kPluginFactoryId));
     const PluginDescriptor* descriptor =
         factory != nullptr && factory->getPluginCount(factory) > 0 ? factory->getPluginDescriptor(factory, 0) : nullptr;
-    const Plugin* plugin = descriptor != nullptr ? factory->createPlugin(factory, &host.host, descriptor->id) : nullptr;
-    if (plugin == nullptr || !plugin->init(plugin)) {
-        std::fprintf(stderr, "drumkrake-render: the module offers no instrument that starts\n");
-        if (plugin != nullptr)
-            plugin->destroy(plugin);
-        entry->deinit();
-        dlclose(module);
+    session.plugin = descriptor != nullptr ? factory->createPlugin(factory, &host.host, descriptor->id) : nullptr;
+    if (session.plugin == nullptr || !session.plugin->init(session.plugin)) {
+        fail("--plugin %s: the module offers no instrument that starts", path.c_str());
+        return false;
+    }
+    const Plugin* plugin = session.plugin;
+    session.state = static_cast<const PluginState*>(plugin->getExtension(plugin, kExtState));
+    session.presetLoad = static_cast<const PluginPresetLoad*>(plugin->getExtension(plugin, kExtPresetLoad));
+    session.render = static_cast<const PluginRender*>(plugin->getExtension(plugin, kExtRender));
+    session.latency = static_cast<const PluginLatency*>(plugin->getExtension(plugin, kExtLatency));
+    session.timers = static_cast<const PluginTimerSupport*>(plugin->getExtension(plugin, kExtTimerSupport));
+    return true;
+}
+
+bool hasPresetExtension(const std::string& path)
+{
+    for (const char* extension : {".z2o", ".fxp", ".nksf", ".nksfx"}) {
+        const size_t length = std::strlen(extension);
+        if (path.size() > length && path.compare(path.size() - length, length, extension) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool loadStateText(const ModuleSession& session, const std::string& text)
+{
+    struct Reader {
+        const std::string* text;
+        size_t position;
+    } reader{&text, 0};
+    IStream stream{&reader, [](const IStream* s, void* buffer, uint64_t size) -> int64_t {
+                       auto* r = static_cast<Reader*>(s->context);
+                       const uint64_t n = std::min<uint64_t>(size, r->text->size() - r->position);
+                       std::memcpy(buffer, r->text->data() + r->position, n);
+                       r->position += n;
+                       return int64_t(n);
+                   }};
+    return session.state->load(session.plugin, &stream);
+}
+
+// Step 4: the preset, through preset-load for the preset file types and as a
+// patch text (the state a host would restore) for any other file.
+bool loadPreset(const ModuleSession& session, RenderHost& host, const std::string& path, const std::string& bytes)
+{
+    const bool byPresetLoad = session.presetLoad != nullptr && hasPresetExtension(path);
+    bool loaded = false;
+    if (byPresetLoad)
+        loaded = session.presetLoad->fromLocation(session.plugin, kPresetLocationFile, path.c_str(), nullptr);
+    else if (session.state != nullptr)
+        loaded = loadStateText(session, bytes);
+    for (const std::string& sign : AM_Render::patchTextWarnings(bytes))
+        warn("the preset %s %s%s", path.c_str(), sign.c_str(), loaded ? "; the instrument loaded what it holds" : "");
+    if (!loaded && byPresetLoad)
+        fail("the instrument did not load the preset %s%s%s", path.c_str(), host.loadReport.empty() ? "" : ": ",
+             host.loadReport.c_str());
+    else if (!loaded)
+        fail("the instrument did not take %s as a patch text (a name without the preset extensions .z2o, .fxp, "
+             ".nksf and .nksfx is loaded as the patch text of a saved state)",
+             path.c_str());
+    return loaded;
+}
+
+// Step 5: offline rendering at the command line's rate and block size.
+bool activate(ModuleSession& session, const Options& options, uint32_t& latency)
+{
+    if (session.render != nullptr)
+        session.render->set(session.plugin, kRenderOffline);
+    session.active = session.plugin->activate(session.plugin, options.sampleRate, 1, options.blockFrames);
+    session.processing = session.active && session.plugin->startProcessing(session.plugin);
+    if (!session.processing) {
+        fail("the instrument refused to render at %u Hz in blocks of %u frames", options.sampleRate,
+             options.blockFrames);
+        return false;
+    }
+    latency = session.latency != nullptr ? session.latency->get(session.plugin) : 0;
+    return true;
+}
+
+// Peak and problems of the rendered samples.
+struct Levels {
+    float peak = 0.0f;
+    uint64_t aboveFullScale = 0;
+    uint64_t notFinite = 0;
+
+    void measure(const float* samples, uint32_t count)
+    {
+        for (uint32_t n = 0; n < count; ++n) {
+            if (!std::isfinite(samples[n])) {
+                ++notFinite;
+                continue;
+            }
+            const float level = std::fabs(samples[n]);
+            peak = std::max(peak, level);
+            aboveFullScale += level > 1.0f ? 1 : 0;
+        }
+    }
+};
+
+// The timeline's events in [done, done + frames) into `events`, from `next` on.
+void collectEvents(const RenderPlan& plan, size_t& next, uint64_t done, uint32_t frames, EventBuffer& events)
+{
+    events.events.clear();
+    for (; next < plan.timeline.size() && plan.timeline[next].frame < done + frames; ++next) {
+        const TimedNote& timed = plan.timeline[next];
+        EventNote note{};
+        note.header = {sizeof(EventNote), uint32_t(timed.frame - done), kCoreEventSpaceId,
+                       uint16_t(timed.on ? kEventNoteOn : kEventNoteOff), 0};
+        note.noteId = -1;
+        note.portIndex = 0;
+        note.channel = 0;
+        note.key = int16_t(timed.key);
+        note.velocity = timed.velocity / 127.0;
+        events.events.push_back(note);
+    }
+}
+
+void setTransportPosition(EventTransport& transport, uint64_t done, const RenderPlan& plan, double sampleRate)
+{
+    const double beats = double(done) / plan.framesPerBeat;
+    transport.songPosBeats = BeatTime(beats * double(kBeatTimeFactor));
+    transport.songPosSeconds = SecTime(double(done) / sampleRate * double(kSecTimeFactor));
+    transport.barStart = BeatTime(std::floor(beats / 4.0) * 4.0 * double(kBeatTimeFactor));
+    transport.barNumber = int32_t(beats / 4.0);
+}
+
+void showProgress(uint64_t done, uint64_t total, int& shownPercent)
+{
+    const int percent = int(done * 100 / total);
+    if (percent / 10 != shownPercent / 10) {
+        shownPercent = percent;
+        std::fprintf(console.err, "\rrendering %3d%%", percent);
+        std::fflush(console.err);
+    }
+}
+
+// Step 6: block by block into the file. The first `latency` frames are the
+// instrument's delay, not its sound, and stay out of the file.
+bool renderBlocks(ModuleSession& session, RenderHost& host, const Options& options, const RenderPlan& plan,
+                  uint32_t latency, AM_Render::WavWriter& wav, Levels& levels)
+{
+    EventTransport transport{};
+    transport.header = {sizeof(EventTransport), 0, kCoreEventSpaceId, kEventTransport, 0};
+    transport.flags = kTransportHasTempo | kTransportHasBeatsTimeline | kTransportHasSecondsTimeline |
+                      kTransportHasTimeSignature | kTransportIsPlaying;
+    transport.tempo = options.tempo;
+    transport.timeSignatureNumerator = 4;
+    transport.timeSignatureDenominator = 4;
+
+    const uint64_t total = plan.frames + latency;
+    const uint32_t block = options.blockFrames;
+    std::vector<float> left(block), right(block);
+    EventBuffer events;
+    events.events.reserve(1024);
+    size_t next = 0;
+    const bool progress = !options.quiet && options.lengthSeconds > 10.0;
+    int shownPercent = -1;
+    const auto tickFrames = uint64_t(options.sampleRate * 0.03);  // the timer about every 30 ms of audio
+    uint64_t sinceTick = 0;
+    for (uint64_t done = 0; done < total;) {
+        const auto frames = uint32_t(std::min<uint64_t>(block, total - done));
+        collectEvents(plan, next, done, frames, events);
+        setTransportPosition(transport, done, plan, options.sampleRate);
+        float* channels[2] = {left.data(), right.data()};
+        AudioBuffer output{channels, nullptr, 2, 0, 0};
+        OutputEvents outEvents{nullptr, [](const OutputEvents*, const EventHeader*) { return true; }};
+        Process process{int64_t(done), frames, &transport, nullptr, &output, 0, 1, &events.in, &outEvents};
+        if (session.plugin->process(session.plugin, &process) == kProcessError) {
+            fail("the instrument reported an error at frame %llu", static_cast<unsigned long long>(done));
+            return false;
+        }
+        const uint32_t skip = uint32_t(std::min<uint64_t>(frames, done < latency ? latency - done : 0));
+        levels.measure(left.data() + skip, frames - skip);
+        levels.measure(right.data() + skip, frames - skip);
+        if (!wav.write(left.data() + skip, right.data() + skip, frames - skip)) {
+            fail("--out %s: cannot be written: %s", options.out.c_str(), std::strerror(errno));
+            return false;
+        }
+        done += frames;
+        sinceTick += frames;
+        session.mainThreadTurn(host, sinceTick >= tickFrames);
+        if (sinceTick >= tickFrames)
+            sinceTick = 0;
+        if (progress)
+            showProgress(done, total, shownPercent);
+    }
+    if (progress)
+        std::fprintf(console.err, "\n");
+    return true;
+}
+
+// Step 7: what the render gave. Exit status 0, 1 (NaN or infinite samples)
+// or 3 (silence although notes played).
+int report(const Options& options, const RenderPlan& plan, const Levels& levels, double elapsed)
+{
+    const double seconds = double(plan.frames) / options.sampleRate;
+    const double peakDb = levels.peak > 0.0f ? 20.0 * std::log10(levels.peak) : -INFINITY;
+    std::fprintf(console.out, "wrote %s\n", absolutePath(options.out).c_str());
+    std::fprintf(console.out, "%.2f s of audio at %u Hz in blocks of %u: rendered in %.3f s, %.1fx real time\n",
+                 seconds, options.sampleRate, options.blockFrames, elapsed, elapsed > 0.0 ? seconds / elapsed : 0.0);
+    std::fprintf(console.out, "peak %.3f (%.1f dBFS)\n", levels.peak, peakDb);
+    std::fflush(console.out);
+    const auto above = static_cast<unsigned long long>(levels.aboveFullScale);
+    if (above > 0 && options.pcm16)
+        warn("--pcm16 clipped %llu samples beyond full scale (the peak is %+.1f dBFS)", above, peakDb);
+    else if (above > 0)
+        warn("%llu samples lie above 0 dBFS (the peak is %+.1f dBFS): players and 16-bit files clip them", above,
+             peakDb);
+    if (levels.notFinite > 0) {
+        fail("the render holds %llu NaN or infinite samples", static_cast<unsigned long long>(levels.notFinite));
         return 1;
     }
-    const auto* state = static_cast<const PluginState*>(plugin->getExtension(plugin, kExtState));
-    const auto* presetLoad = static_cast<const PluginPresetLoad*>(plugin->getExtension(plugin, kExtPresetLoad));
-    const auto* renderExt = static_cast<const PluginRender*>(plugin->getExtension(plugin, kExtRender));
-    const auto* latencyExt = static_cast<const PluginLatency*>(plugin->getExtension(plugin, kExtLatency));
-    const auto* timers = static_cast<const PluginTimerSupport*>(plugin->getExtension(plugin, kExtTimerSupport));
+    if (levels.peak <= 1e-4f) {
+        const size_t played = plan.timeline.size() / 2;
+        fail("the instrument rendered silence although %zu note%s played", played, played == 1 ? "" : "s");
+        return 3;
+    }
+    return 0;
+}
 
-    auto mainThreadTurn = [&](bool tick) {
-        if (host.callbackRequested) {
-            host.callbackRequested = false;
-            plugin->onMainThread(plugin);
+int run(const Options& options, const std::vector<NoteSpec>& notes)
+{
+    RenderPlan plan;
+    if (!planRender(options, notes, plan))
+        return 2;
+    std::string presetPath, presetBytes;
+    if (!options.preset.empty() && !readPreset(options, presetPath, presetBytes))
+        return 1;
+    AM_Render::WavWriter wav;
+    std::string problem;
+    if (!wav.open(options.out, plan.frames, options.sampleRate, options.pcm16, problem)) {
+        fail("--out %s: %s", options.out.c_str(), problem.c_str());
+        return 1;
+    }
+    removeOnInterrupt(wav.temporaryPath());
+    Levels levels;
+    double elapsed = 0.0;
+    {
+        // Destroyed in reverse order: the module goes, then its output returns.
+        ModuleOutputMute mute(options.quiet);
+        RenderHost host;
+        ModuleSession session;
+        uint32_t latency = 0;
+        if (!openModule(options.plugin, host, session) ||
+            (!presetPath.empty() && !loadPreset(session, host, presetPath, presetBytes)) ||
+            !activate(session, options, latency)) {
+            mute.renderFailed();
+            return 1;
         }
-        if (tick && host.timerRegistered && timers != nullptr)
-            timers->onTimer(plugin, host.timerId);
-    };
-
-    do {
-        if (!options.preset.empty()) {
-            const std::string path = absolutePath(options.preset);
-            bool loaded = presetLoad != nullptr && presetLoad->fromLocation(plugin, kPresetLocationFile, path.c_str(),
-                                                                             nullptr);
-            // A preset file's body is the patch text the state holds.
-            std::string text;
-            if (!loaded && state != nullptr && readFile(path, text)) {
-                struct Reader {
-                    const std::string* text;
-                    size_t position;
-                } reader{&text, 0};
-                IStream stream{&reader, [](const IStream* s, void* buffer, uint64_t size) -> int64_t {
-                                   auto* r = static_cast<Reader*>(s->context);
-                                   const uint64_t n = std::min<uint64_t>(size, r->text->size() - r->position);
-                                   std::memcpy(buffer, r->text->data() + r->position, n);
-                                   r->position += n;
-                                   return int64_t(n);
-                               }};
-                loaded = state->load(plugin, &stream);
-            }
-            if (!loaded) {
-                std::fprintf(stderr, "drumkrake-render: the preset %s could not be loaded\n", path.c_str());
-                break;
-            }
-        }
-        if (renderExt != nullptr)
-            renderExt->set(plugin, kRenderOffline);
-        const uint32_t block = options.blockFrames;
-        if (!plugin->activate(plugin, options.sampleRate, 1, block) || !plugin->startProcessing(plugin)) {
-            std::fprintf(stderr, "drumkrake-render: the instrument refused %.0f Hz, %u frames\n", options.sampleRate,
-                         block);
-            plugin->deactivate(plugin);
-            break;
-        }
-        const uint32_t latency = latencyExt != nullptr ? latencyExt->get(plugin) : 0;
-        const auto wanted = uint64_t(std::llround(options.lengthSeconds * options.sampleRate));
-        const uint64_t total = wanted + latency;
-        std::vector<float> left(total, 0.0f), right(total, 0.0f);
-
-        double loop = options.loopBeats;
-        if (loop <= 0.0) {
-            double last = 0.0;
-            for (const NoteSpec& note : notes)
-                last = std::max(last, note.beat);
-            loop = std::floor(last / 4.0) * 4.0 + 4.0;
-        }
-        const double framesPerBeat = options.sampleRate * 60.0 / options.tempo;
-        const auto noteFrames = uint64_t(std::max(1.0, framesPerBeat * 0.2));  // each hit held a fifth of a beat
-
-        // Every note-on and note-off of the render, in time order.
-        struct Timed {
-            uint64_t frame;
-            bool on;
-            int key;
-            int velocity;
-        };
-        std::vector<Timed> timeline;
-        for (double start = 0.0; start * framesPerBeat < double(total); start += loop) {
-            for (const NoteSpec& note : notes) {
-                const auto at = uint64_t(std::llround((start + note.beat) * framesPerBeat));
-                if (at < total) {
-                    timeline.push_back({at, true, note.key, note.velocity});
-                    timeline.push_back({std::min(at + noteFrames, total - 1), false, note.key, 0});
-                }
-            }
-        }
-        std::stable_sort(timeline.begin(), timeline.end(), [](const Timed& a, const Timed& b) {
-            return a.frame != b.frame ? a.frame < b.frame : (!a.on && b.on);
-        });
-
-        EventTransport transport{};
-        transport.header = {sizeof(EventTransport), 0, kCoreEventSpaceId, kEventTransport, 0};
-        transport.flags = kTransportHasTempo | kTransportHasBeatsTimeline | kTransportHasSecondsTimeline |
-                          kTransportHasTimeSignature | kTransportIsPlaying;
-        transport.tempo = options.tempo;
-        transport.timeSignatureNumerator = 4;
-        transport.timeSignatureDenominator = 4;
-
-        EventBuffer events;
-        events.events.reserve(1024);
-        size_t next = 0;
-        const bool showProgress = !options.quiet && options.lengthSeconds > 10.0;
-        int shownPercent = -1;
         const auto started = std::chrono::steady_clock::now();
-        uint64_t done = 0;
-        uint64_t sinceTick = 0;
-        const auto tickFrames = uint64_t(options.sampleRate * 0.03);
-        bool failed = false;
-        while (done < total) {
-            const auto frames = uint32_t(std::min<uint64_t>(block, total - done));
-            events.events.clear();
-            for (; next < timeline.size() && timeline[next].frame < done + frames; ++next) {
-                const Timed& t = timeline[next];
-                EventNote note{};
-                note.header = {sizeof(EventNote), uint32_t(t.frame - done), kCoreEventSpaceId,
-                               uint16_t(t.on ? kEventNoteOn : kEventNoteOff), 0};
-                note.noteId = -1;
-                note.portIndex = 0;
-                note.channel = 0;
-                note.key = int16_t(t.key);
-                note.velocity = t.velocity / 127.0;
-                events.events.push_back(note);
-            }
-            const double beats = double(done) / framesPerBeat;
-            transport.songPosBeats = BeatTime(beats * double(kBeatTimeFactor));
-            transport.songPosSeconds = SecTime(double(done) / options.sampleRate * double(kSecTimeFactor));
-            transport.barStart = BeatTime(std::floor(beats / 4.0) * 4.0 * double(kBeatTimeFactor));
-            transport.barNumber = int32_t(beats / 4.0);
-            float* channels[2] = {left.data() + done, right.data() + done};
-            AudioBuffer output{channels, nullptr, 2, 0, 0};
-            OutputEvents outEvents{nullptr, [](const OutputEvents*, const EventHeader*) { return true; }};
-            Process process{int64_t(done), frames, &transport, nullptr, &output, 0, 1, &events.in, &outEvents};
-            if (plugin->process(plugin, &process) == kProcessError) {
-                std::fprintf(stderr, "drumkrake-render: the instrument reported an error at frame %llu\n",
-                             static_cast<unsigned long long>(done));
-                failed = true;
-                break;
-            }
-            done += frames;
-            sinceTick += frames;
-            // The host's main thread gets a turn between blocks: callbacks the
-            // plug-in asked for, and its timer about every 30 ms of audio.
-            mainThreadTurn(sinceTick >= tickFrames);
-            if (sinceTick >= tickFrames)
-                sinceTick = 0;
-            if (showProgress) {
-                const int percent = int(done * 100 / total);
-                if (percent / 10 != shownPercent / 10) {
-                    shownPercent = percent;
-                    std::fprintf(stderr, "\rrendering %3d%%", percent);
-                    std::fflush(stderr);
-                }
-            }
+        if (!renderBlocks(session, host, options, plan, latency, wav, levels)) {
+            mute.renderFailed();
+            return 1;
         }
-        if (showProgress)
-            std::fprintf(stderr, "\n");
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        plugin->stopProcessing(plugin);
-        plugin->deactivate(plugin);
-        mainThreadTurn(false);
-        if (failed)
-            break;
-
-        // The first `latency` frames are the instrument's delay, not its sound.
-        left.erase(left.begin(), left.begin() + latency);
-        right.erase(right.begin(), right.begin() + latency);
-        float peak = 0.0f;
-        bool finite = true;
-        for (size_t n = 0; n < left.size(); ++n) {
-            finite = finite && std::isfinite(left[n]) && std::isfinite(right[n]);
-            peak = std::max({peak, std::fabs(left[n]), std::fabs(right[n])});
-        }
-        if (!writeWav(options.out, left, right, uint32_t(options.sampleRate), options.pcm16)) {
-            std::fprintf(stderr, "drumkrake-render: cannot write %s\n", options.out.c_str());
-            break;
-        }
-        const double seconds = double(left.size()) / options.sampleRate;
-        std::printf("wrote %s\n", absolutePath(options.out).c_str());
-        std::printf("%.2f s of audio at %.0f Hz in blocks of %u: rendered in %.3f s, %.1fx real time\n", seconds,
-                    options.sampleRate, block, elapsed, elapsed > 0.0 ? seconds / elapsed : 0.0);
-        std::printf("peak %.3f (%.1f dBFS)\n", peak, peak > 0.0f ? 20.0 * std::log10(peak) : -INFINITY);
-        if (!finite) {
-            std::fprintf(stderr, "drumkrake-render: the render holds NaN or infinite samples\n");
-            break;
-        }
-        status = peak > 1e-4f ? 0 : 3;
-        if (status == 3)
-            std::fprintf(stderr, "drumkrake-render: the instrument rendered silence\n");
-    } while (false);
-
-    plugin->destroy(plugin);
-    entry->deinit();
-    dlclose(module);
-    return status;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        session.plugin->stopProcessing(session.plugin);
+        session.processing = false;
+        session.plugin->deactivate(session.plugin);
+        session.active = false;
+        session.mainThreadTurn(host, false);
+    }
+    const bool finished = wav.finish(problem);
+    removeOnInterrupt("");
+    if (!finished) {
+        fail("--out %s: %s", options.out.c_str(), problem.c_str());
+        return 1;
+    }
+    return report(options, plan, levels, elapsed);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (const int status = parseOptions(argc, argv, options); status != 0) {
-        usage();
-        return status;
-    }
-    std::vector<NoteSpec> notes;
-    if (!options.notes.empty() ? !parseNotes(options.notes, notes) : !patternNotes(options.pattern, notes)) {
-        std::fprintf(stderr, "drumkrake-render: no notes in '%s'\n",
-                     (!options.notes.empty() ? options.notes : options.pattern).c_str());
-        usage();
+    const AM_Render::CommandLine command = AM_Render::parseCommandLine(argc, argv, AM_DEFAULT_CLAP_PATH);
+    switch (command.outcome) {
+    case AM_Render::CommandLine::Outcome::Help:
+        std::fputs(AM_Render::helpText(AM_DEFAULT_CLAP_PATH).c_str(), stdout);
+        return 0;
+    case AM_Render::CommandLine::Outcome::Error:
+        std::fprintf(stderr, "drumkrake-render: %s\n(drumkrake-render --help lists the options)\n",
+                     command.error.c_str());
         return 2;
+    case AM_Render::CommandLine::Outcome::Render: break;
     }
-    return render(options, notes);
+    if (command.options.quiet)
+        keepConsole();
+    const int status = run(command.options, command.notes);
+    std::fflush(console.out);
+    return status;
 }

@@ -11,6 +11,7 @@
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 #include "product/AM_Lfo.h"
 #include "product/Lumo_Delay.h"
@@ -535,7 +536,7 @@ TEST(DrumkrakeAudioMan, CatalogueFlagAdjustments)
     constexpr Operation kNotAutomatable{kAutomatable | kLearnable, (1u << 8) | (1u << 24), false};
     constexpr Operation kNotLearnable{kLearnable, 1u << 24, false};
     constexpr Operation kHidden{kAutomatable | kLearnable, (1u << 24) | (1u << 28), false};
-    constexpr Operation kAutomatableRevision0{0, kAutomatable, true};
+    constexpr Operation kAutomatableRevision0{0, kAutomatable, true};  // the module's revision, 0, is kept
     struct Row {
         const char* module;
         std::vector<const char*> names;
@@ -563,7 +564,17 @@ TEST(DrumkrakeAudioMan, CatalogueFlagAdjustments)
         {"Scope1", {"cs1", "cs2", "frq", "Inp", "Mod", "Mode", "pc", "scl"}, kNotLearnable},
         {"LFO1", {"Swing"}, kHidden},
     };
+    // The catalogue is built without a line of log: making the mixer inputs
+    // automatable once logged ten "makeAutomatable implicitly sets the
+    // revision ... but it was 0 anyways" warnings for every instance.
+    static std::vector<std::string>* logged = nullptr;
+    std::vector<std::string> lines;
+    logged = &lines;
+    AM_LoggerTesting::setWriteObserver([](const char* text, std::size_t length) { logged->emplace_back(text, length); });
     auto instance = makeInstance();
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("makeAutomatable"), std::string::npos) << line;
     int named = 0;
     for (const Row& row : rows) {
         for (const char* name : row.names) {
