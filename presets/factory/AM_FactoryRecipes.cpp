@@ -74,17 +74,18 @@ constexpr std::array kRecipes = {
         "A saw kick driven hard into the filter and clipped, its tone opened by the pitch envelope: dirty and loud.",
         "The loudest kick of the library. Harder hits drive it further into distortion.",
         "Kick:Distorted,Kick:Electronic", "Pitch Sweep,Filtered", "Dirty,Hard,Processed",
-        R"(VCC.Trsp=-5 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16 ENV2.Rel=16
-           Filt1.FMSrc=Osc1 Filt1.FMDpt=36 Filt1.Cutoff=86 Filt1.Res=45 Filt1.FMSrc1=ADSR2 Filt1.FMDpt1=30
-           Filt1.FMSrc2=Velocity Filt1.FMDpt2=12 Multi1.In1A=Lowpass1 Multi1.In1B=Lowpass1 Multi1.In2A=Lowpass1
-           Multi1.In2B=Lowpass1 Multi1.InRM=Velocity Multi1.Gain34=0 Multi2.In1A=Multiple1 Multi2.In1B=Multiple1
-           Multi2.In2A=Multiple1 Multi2.In2B=Multiple1 PhsIV.OutSrc1=Multiple2 VCA1.Vol=6.1 VCA2.Vol=0)"},
+        R"(VCC.Trsp=-5 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16
+           ENV2.Rel=16 Filt1.FMSrc=Osc1 Filt1.FMDpt=36 Filt1.Cutoff=86 Filt1.Res=45 Filt1.FMSrc1=ADSR2
+           Filt1.FMDpt1=30 Filt1.FMSrc2=Velocity Filt1.FMDpt2=12 Multi1.In1A=Lowpass1 Multi1.In1B=Lowpass1
+           Multi1.In2A=Lowpass1 Multi1.In2B=Lowpass1 Multi1.InRM=Velocity Multi1.Gain34=0 Multi2.In1A=Multiple1
+           Multi2.In1B=Multiple1 Multi2.In2A=Multiple1 Multi2.In2B=Multiple1 PhsIV.OutSrc1=Multiple2 VCA1.Vol=6.1
+           VCA2.Vol=0)"},
     AM_FactoryRecipe{"Kick Sub Boom", 36,
         "A very low sine that sinks slowly: sub bass weight for trap and dubstep.",
         "Best on full-range speakers. Harder hits start higher and sink further.", "Kick:Sub,Kick:808",
         "Pitch Sweep,Long Release", "Deep,Long,Soft",
-        R"(VCC.Trsp=-12 VCC.Voices=0 ENV1.Dec=46 ENV1.Rel=46 Osc1.FMSrc=ADSR2 Osc1.FMDpt=12 ENV2.Dec=30 ENV2.Rel=30
-           VCA1.Vol=43.2 VCA2.Vol=0)"},
+        R"(VCC.Trsp=-12 VCC.Voices=0 ENV1.Dec=46 ENV1.Rel=46 Osc1.FMSrc=ADSR2 Osc1.FMDpt=12 ENV2.Dec=30
+           ENV2.Rel=30 VCA1.Vol=43.2 VCA2.Vol=0)"},
     // --- snares --------------------------------------------------------------------------------
     AM_FactoryRecipe{"Snare Electronic", 38,
         "A sine body with a small pitch drop under a bright, high-passed noise burst.", "",
@@ -95,14 +96,14 @@ constexpr std::array kRecipes = {
     AM_FactoryRecipe{"Snare 808 Snappy", 38,
         "Two detuned tones and a band of pink noise: the snappy snare of the classic drum machine.", "",
         "Snare:808,Snare:Electronic", "Layered,Filtered", "Analog,Punchy,Thin",
-        R"(VCC.Trsp=14 ENV1.Dec=19 ENV1.Rel=19 PhsIV.Out1B=Osc2 Osc2.Tune=7 Osc2.Vol=60
-           Multi1.In1A=Pink Multi1.InRM=Velocity PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Filt1.FMDpt=12 Filt1.Cutoff=100
+        R"(VCC.Trsp=14 ENV1.Dec=19 ENV1.Rel=19 PhsIV.Out1B=Osc2 Osc2.Tune=7 Osc2.Vol=60 Multi1.In1A=Pink
+           Multi1.InRM=Velocity PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Filt1.FMDpt=12 Filt1.Cutoff=100
            Filt1.Res=20 ENV2.Dec=24 ENV2.Rel=24 VCA1.Vol=35.8 VCA2.Vol=60.9)"},
     AM_FactoryRecipe{"Rimshot Tight", 37,
         "A very short, high tone with a woody click: a rimshot for tight grooves.", "",
         "Snare:Rimshot", "", "Short,Tight,Hard",
-        R"(VCC.Trsp=24 Osc1.Tune=7 ENV1.Dec=15 ENV1.Rel=15 Osc1.PDVal=35 PhsIV.Out1B=Osc2 Osc2.Tune=17
-           Osc2.Vol=70 Multi1.In1A=White Multi1.InRM=Velocity PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Filt1.Cutoff=110
+        R"(VCC.Trsp=24 Osc1.Tune=7 ENV1.Dec=15 ENV1.Rel=15 Osc1.PDVal=35 PhsIV.Out1B=Osc2 Osc2.Tune=17 Osc2.Vol=70
+           Multi1.In1A=White Multi1.InRM=Velocity PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Filt1.Cutoff=110
            Filt1.Res=40 ENV2.Dec=12 ENV2.Rel=12 VCA1.Vol=55.7 VCA2.Vol=55.7)"},
     // --- claps ---------------------------------------------------------------------------------
     AM_FactoryRecipe{"Clap Electronic", 39,
@@ -115,47 +116,48 @@ constexpr std::array kRecipes = {
     AM_FactoryRecipe{"Clap Snap", 39,
         "A single dry finger snap: a burst of high band-passed noise over a tiny tone.", "",
         "Clap:Snap", "Filtered", "Dry,Short,Bright",
-        R"(VCC.Trsp=24 ENV1.Dec=11 ENV1.Rel=11 PhsIV.OutSrc2=BP1 Filt1.FMSrc=White Filt1.FMDpt=16
-           Filt1.Cutoff=104 Filt1.Res=55 Filt1.FMSrc1=Velocity Filt1.FMDpt1=8 ENV2.Dec=20 ENV2.Rel=20 VCA1.Vol=17.1
-           VCA2.Vol=42.7)"},
+        R"(VCC.Trsp=24 ENV1.Dec=11 ENV1.Rel=11 PhsIV.OutSrc2=BP1 Filt1.FMSrc=White Filt1.FMDpt=16 Filt1.Cutoff=104
+           Filt1.Res=55 Filt1.FMSrc1=Velocity Filt1.FMDpt1=8 ENV2.Dec=20 ENV2.Rel=20 VCA1.Vol=17.1 VCA2.Vol=42.7)"},
     // --- hi-hats -------------------------------------------------------------------------------
     AM_FactoryRecipe{"Hi-Hat Closed", 42,
         "Two high square tones and thinned white noise through a low-pass that harder hits open: a short metallic "
         "tick.", "",
         "Hi-Hat:Closed,Hi-Hat:808", "Filtered,FM", "Bright,Short,Tight,Synthetic",
         R"(VCC.Trsp=24 Osc1.TMode=Overtone Osc1.Tune=16.3 Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Vol=30
-           Osc2.TMode=Overtone Osc2.Tune=23.7 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Vol=30
-           Lag1.Input=White Lag1.Attack=0.03 Lag1.Release=0.03 PhsIV.InvSrc1=Lag1A Multi1.In1A=White
-           Multi1.In1B=Inverter1 Multi1.In2A=Osc1 Multi1.In2B=Osc2 Filt1.FMSrc=Multiple1 Filt1.Cutoff=120 Filt1.Res=20
-           Filt1.FMSrc1=Velocity Filt1.FMDpt1=30 PhsIV.OutSrc1=Lowpass1 ENV1.Dec=20 ENV1.Rel=20 VCA1.Vol=95.5 VCA2.Vol=0)"},
+           Osc2.TMode=Overtone Osc2.Tune=23.7 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Vol=30 Lag1.Input=White
+           Lag1.Attack=0.03 Lag1.Release=0.03 PhsIV.InvSrc1=Lag1A Multi1.In1A=White Multi1.In1B=Inverter1
+           Multi1.In2A=Osc1 Multi1.In2B=Osc2 Filt1.FMSrc=Multiple1 Filt1.Cutoff=120 Filt1.Res=20
+           Filt1.FMSrc1=Velocity Filt1.FMDpt1=30 PhsIV.OutSrc1=Lowpass1 ENV1.Dec=20 ENV1.Rel=20 VCA1.Vol=95.5
+           VCA2.Vol=0)"},
     AM_FactoryRecipe{"Hi-Hat Open", 46,
         "The metallic hat left ringing: noise and two high squares with a long decay.",
         "A closed hat on the same channel does not choke it.", "Hi-Hat:Open,Hi-Hat:808",
         "Filtered,FM", "Bright,Long,Synthetic",
         R"(VCC.Trsp=24 Osc1.TMode=Overtone Osc1.Tune=16.3 Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Vol=35
-           Osc2.TMode=Overtone Osc2.Tune=23.7 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Vol=35
-           Lag1.Input=White Lag1.Attack=0.03 Lag1.Release=0.03 PhsIV.InvSrc1=Lag1A Multi1.In1A=White
-           Multi1.In1B=Inverter1 Multi1.In2A=Osc1 Multi1.In2B=Osc2 Filt1.FMSrc=Multiple1 Filt1.Cutoff=118 Filt1.Res=25
-           Filt1.FMSrc1=Velocity Filt1.FMDpt1=30 PhsIV.OutSrc1=Lowpass1 ENV1.Dec=31 ENV1.Rel=31 VCA1.Vol=76.8 VCA2.Vol=0)"},
+           Osc2.TMode=Overtone Osc2.Tune=23.7 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Vol=35 Lag1.Input=White
+           Lag1.Attack=0.03 Lag1.Release=0.03 PhsIV.InvSrc1=Lag1A Multi1.In1A=White Multi1.In1B=Inverter1
+           Multi1.In2A=Osc1 Multi1.In2B=Osc2 Filt1.FMSrc=Multiple1 Filt1.Cutoff=118 Filt1.Res=25
+           Filt1.FMSrc1=Velocity Filt1.FMDpt1=30 PhsIV.OutSrc1=Lowpass1 ENV1.Dec=31 ENV1.Rel=31 VCA1.Vol=76.8
+           VCA2.Vol=0)"},
     AM_FactoryRecipe{"Hi-Hat Pedal", 44,
         "A soft, breathy pedal hat: filtered noise with a slower attack and a short decay.", "",
         "Hi-Hat:Pedal", "Filtered", "Soft,Short,Dark",
-        R"(PhsIV.OutSrc1=BP1 Filt1.FMSrc=White Filt1.FMDpt=10 Filt1.Cutoff=104 Filt1.Res=25
-           Multi2.In1A=Highpass1 Multi2.InRM=Velocity PhsIV.OutSrc2=Multiple2 ENV1.Atk=12 ENV1.Dec=16 ENV1.Rel=16
-           ENV2.Atk=12 ENV2.Dec=15 ENV2.Rel=15 VCA1.Vol=81.1 VCA2.Vol=54.1)"},
+        R"(PhsIV.OutSrc1=BP1 Filt1.FMSrc=White Filt1.FMDpt=10 Filt1.Cutoff=104 Filt1.Res=25 Multi2.In1A=Highpass1
+           Multi2.InRM=Velocity PhsIV.OutSrc2=Multiple2 ENV1.Atk=12 ENV1.Dec=16 ENV1.Rel=16 ENV2.Atk=12
+           ENV2.Dec=15 ENV2.Rel=15 VCA1.Vol=81.1 VCA2.Vol=54.1)"},
     // --- cymbals -------------------------------------------------------------------------------
     AM_FactoryRecipe{"Cymbal Crash", 49,
         "A wide crash: dense metallic noise that fades over two seconds.", "",
         "Cymbal:Crash", "Filtered,Long Release", "Bright,Long,Wet",
         R"(VCC.Trsp=12 VCC.Voices=0 Osc1.PDWv1=Square Osc1.PDVal=100 Osc2.PDWv1=Square Osc2.PDVal=100
-           Osc2.Tune=11.3 Multi1.In1A=Osc1 Multi1.InRM=Osc2 Filt1.FMSrc=White Filt1.FBSrc=Multiple1 Filt1.Cutoff=100
-           Filt1.Res=10 Multi2.In1A=Highpass1 Multi2.InRM=Velocity PhsIV.OutSrc1=Highpass1 PhsIV.OutSrc2=Multiple2
-           ENV1.Dec=49 ENV1.Rel=49 ENV2.Dec=28 ENV2.Rel=28 VCA1.Vol=45.5 VCA2.Vol=60.7)"},
+           Osc2.Tune=11.3 Multi1.In1A=Osc1 Multi1.InRM=Osc2 Filt1.FMSrc=White Filt1.FBSrc=Multiple1
+           Filt1.Cutoff=100 Filt1.Res=10 Multi2.In1A=Highpass1 Multi2.InRM=Velocity PhsIV.OutSrc1=Highpass1
+           PhsIV.OutSrc2=Multiple2 ENV1.Dec=49 ENV1.Rel=49 ENV2.Dec=28 ENV2.Rel=28 VCA1.Vol=45.5 VCA2.Vol=60.7)"},
     AM_FactoryRecipe{"Cymbal Ride Bell", 51,
         "A ride with a clear bell tone: two ringing squares over a quiet wash of noise.", "",
         "Cymbal:Ride", "Additive,Long Release", "Bright,Long,Clean",
-        R"(VCC.Trsp=24 VCC.Voices=0 Osc1.PDWv1=Square Osc1.PDVal=40 Osc2.PDWv1=Square Osc2.PDVal=40
-           Osc2.Tune=8.4 Osc2.Vol=70 PhsIV.OutSrc1=Osc1 PhsIV.Out1B=Osc2 Multi1.In1A=White Multi1.InRM=Velocity
+        R"(VCC.Trsp=24 VCC.Voices=0 Osc1.PDWv1=Square Osc1.PDVal=40 Osc2.PDWv1=Square Osc2.PDVal=40 Osc2.Tune=8.4
+           Osc2.Vol=70 PhsIV.OutSrc1=Osc1 PhsIV.Out1B=Osc2 Multi1.In1A=White Multi1.InRM=Velocity
            Filt1.FMSrc=Multiple1 Filt1.Cutoff=112 PhsIV.OutSrc2=Highpass1 ENV1.Dec=42 ENV1.Rel=42 ENV2.Dec=45
            ENV2.Rel=45 VCA1.Vol=25.3 VCA2.Vol=43.5)"},
     AM_FactoryRecipe{"Cymbal Reverse", 55,
@@ -163,8 +165,8 @@ constexpr std::array kRecipes = {
         "The swell lasts one second however long the key is held: at 120 beats per minute, play it two beats "
         "before the downbeat.", "Cymbal:Reverse,FX:Riser", "Filtered",
         "Processed,Long,Bright",
-        R"(VCC.Voices=0 LFO1.Sync=10s LFO1.Rate=-1 LFO1.Polar=positive LFO1.Sym=95 LFO1.Phse=95
-           Multi1.In2A=White Multi1.InRM='LFO1 Tri' Multi1.Gain34=100 Multi2.In1A=Multiple1 Multi2.InRM='LFO1 Sqr'
+        R"(VCC.Voices=0 LFO1.Sync=10s LFO1.Rate=-1 LFO1.Polar=positive LFO1.Sym=95 LFO1.Phse=95 Multi1.In2A=White
+           Multi1.InRM='LFO1 Tri' Multi1.Gain34=100 Multi2.In1A=Multiple1 Multi2.InRM='LFO1 Sqr'
            Filt1.FMSrc=Multiple2 Filt1.Cutoff=100 Filt1.Res=15 Filt1.FMSrc1='LFO1 Tri' Filt1.FMDpt1=20
            PhsIV.OutSrc1=Highpass1 ENV1.Dec=70 ENV1.Rel=70 VCA1.Vol=100 VCA2.Vol=0 Filt1.FMDpt=12)"},
     // --- toms ----------------------------------------------------------------------------------
@@ -177,8 +179,8 @@ constexpr std::array kRecipes = {
     AM_FactoryRecipe{"Tom Mid", 47,
         "A mid tom with a longer body and a softer sweep.", "", "Tom:Electronic,Tom:808", "Pitch Sweep",
         "Smooth,Synthetic",
-        R"(VCC.Trsp=1 ENV1.Dec=31 ENV1.Rel=31 Osc1.FMSrc=ADSR2 Osc1.FMDpt=7 ENV2.Dec=24 ENV2.Rel=24
-           Osc1.PDVal=12 VCA1.Vol=47.3 VCA2.Vol=0)"},
+        R"(VCC.Trsp=1 ENV1.Dec=31 ENV1.Rel=31 Osc1.FMSrc=ADSR2 Osc1.FMDpt=7 ENV2.Dec=24 ENV2.Rel=24 Osc1.PDVal=12
+           VCA1.Vol=47.3 VCA2.Vol=0)"},
     AM_FactoryRecipe{"Tom Floor", 41,
         "A deep floor tom: a low sine that drops a fifth, with a dull skin noise.", "", "Tom:Floor",
         "Pitch Sweep", "Deep,Long",
@@ -204,9 +206,9 @@ constexpr std::array kRecipes = {
     AM_FactoryRecipe{"Conga Slap", 63,
         "A high conga: a ringing skin tone with a bright slap of noise at the start.", "",
         "Percussion:Conga", "Pitch Sweep,Layered", "Natural,Punchy",
-        R"(ENV1.Dec=26 ENV1.Rel=26 Osc1.FMSrc=ADSR2 Osc1.FMDpt=4 ENV2.Dec=11 ENV2.Rel=11
-           Multi1.In1A=White Multi1.InRM=Velocity PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Filt1.Cutoff=98 Filt1.Res=30
-           VCA1.Vol=51.6 VCA2.Vol=47.7)"},
+        R"(ENV1.Dec=26 ENV1.Rel=26 Osc1.FMSrc=ADSR2 Osc1.FMDpt=4 ENV2.Dec=11 ENV2.Rel=11 Multi1.In1A=White
+           Multi1.InRM=Velocity PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Filt1.Cutoff=98 Filt1.Res=30 VCA1.Vol=51.6
+           VCA2.Vol=47.7)"},
     AM_FactoryRecipe{"Shaker", 70,
         "A shaker: high band-passed noise with a soft attack and a quick fall.", "",
         "Percussion:Shaker", "Filtered", "Soft,Short,Bright",
@@ -221,22 +223,21 @@ constexpr std::array kRecipes = {
     AM_FactoryRecipe{"FX Laser Zap", 60,
         "A laser zap: a sine that falls four octaves in a blink.", "", "FX:Zap", "Pitch Sweep",
         "Synthetic,Short,Digital",
-        R"(Osc1.FMSrc=ADSR2 Osc1.FMDpt=50 ENV2.Dec=22 ENV2.Vel=0 ENV1.Dec=26 ENV1.Rel=26 VCA1.Vol=52.6
-           VCA2.Vol=0)"},
+        R"(Osc1.FMSrc=ADSR2 Osc1.FMDpt=50 ENV2.Dec=22 ENV2.Vel=0 ENV1.Dec=26 ENV1.Rel=26 VCA1.Vol=52.6 VCA2.Vol=0)"},
     AM_FactoryRecipe{"FX Noise Riser", 60,
         "White noise swelling up while a resonant filter sweeps from low to high.",
         "Hold the key: the rise lasts as long as you do.", "FX:Riser,FX:Noise", "Filtered,Long Release",
         "Processed,Long,Bright",
         R"(PhsIV.OutSrc1=BP1 Filt1.FMSrc=White Filt1.Cutoff=60 Filt1.Res=55 Filt1.FMSrc1=ADSR2 Filt1.FMDpt1=70
-           ENV1.Atk=40 ENV1.Sus=100 ENV1.Rel=30 ENV2.Atk=48 ENV2.Sus=100 ENV2.Rel=30 ENV2.Vel=0
-           VCA1.Vol=38.4 VCA2.Vol=0)"},
+           ENV1.Atk=40 ENV1.Sus=100 ENV1.Rel=30 ENV2.Atk=48 ENV2.Sus=100 ENV2.Rel=30 ENV2.Vel=0 VCA1.Vol=38.4
+           VCA2.Vol=0)"},
     AM_FactoryRecipe{"FX Impact Boom", 36,
         "A cinematic hit: a deep falling boom, a burst of dark noise and echoes behind them.", "",
         "FX:Impact", "Pitch Sweep,Layered", "Deep,Wet,Long",
         R"(VCC.Trsp=-10 VCC.Voices=0 Osc1.FMSrc=ADSR2 Osc1.FMDpt=20 ENV1.Dec=45 ENV1.Rel=45 ENV2.Dec=30
-           ENV2.Rel=30 ENV2.Vel=0 PhsIV.OutSrc2=Lowpass1 Filt1.FMSrc=Multiple1 Multi1.In1A=White Multi1.InRM=Velocity
-           Filt1.Cutoff=84 Filt1.FMSrc1=ADSR2 Filt1.FMDpt1=30 VCA1.Vol=41.9 VCA2.Vol=35.1 Delay1.SVol=30 Delay1.FeedB=45
-           Delay1.LP=55)"},
+           ENV2.Rel=30 ENV2.Vel=0 PhsIV.OutSrc2=Lowpass1 Filt1.FMSrc=Multiple1 Multi1.In1A=White
+           Multi1.InRM=Velocity Filt1.Cutoff=84 Filt1.FMSrc1=ADSR2 Filt1.FMDpt1=30 VCA1.Vol=41.9 VCA2.Vol=35.1
+           Delay1.SVol=30 Delay1.FeedB=45 Delay1.LP=55)"},
     AM_FactoryRecipe{"FX Glitch Bits", 60,
         "Random pitches stepping sixteen times a second: a computer glitching while the key is held.",
         "Hold the key.", "FX:Glitch", "Tempo-synced", "Digital,Dirty,Lo-Fi",
@@ -245,23 +246,26 @@ constexpr std::array kRecipes = {
     // --- patterns ------------------------------------------------------------------------------
     AM_FactoryRecipe{"Loop Four To The Floor", 48,
         "A held key plays a kick on every beat and sixteenth hats between them, at the host's tempo.",
-        "Hold the key for as long as the loop should run Velocity sets the level, the steps set the accents.", "Loop:Drum Loop,Loop:Groove",
+        "Hold the key for as long as the loop should run. Velocity sets the level, the steps set the accents.",
+        "Loop:Drum Loop,Loop:Groove",
         "Sequenced,Tempo-synced", "Punchy,Synthetic",
-        R"(VCC.Trsp=-15 PhsIV.CVSrc1=Seq8 ENV1.Trig=ModSeq1 ENV2.Trig=ModSeq2 ENV1.Dec=26 ENV1.Vel=60
-           ENV2.Dec=12 ENV2.Vel=80 Osc1.FMSrc=ADSR1 Osc1.FMDpt=10 Osc1.Vol=0 Osc1.VMSc=Velocity Osc1.VMDpt=100
+        R"(VCC.Trsp=-15 PhsIV.CVSrc1=Seq8 ENV1.Trig=ModSeq1 ENV2.Trig=ModSeq2 ENV1.Dec=26 ENV1.Vel=60 ENV2.Dec=12
+           ENV2.Vel=80 Osc1.FMSrc=ADSR1 Osc1.FMDpt=10 Osc1.Vol=0 Osc1.VMSc=Velocity Osc1.VMDpt=100
            PhsIV.OutSrc2=Highpass1 Filt1.FMSrc=Multiple1 Multi1.In1A=White Multi1.InRM=Velocity Filt1.Cutoff=114
            VCA1.Vol=51.7 VCA2.Vol=25.8 Seq1.Steps=100,0,0,0,0,0,0,0,50,0,100,0,50,0,100,0)"},
-    AM_FactoryRecipe{"Loop Conga Groove", 60,
+    AM_FactoryRecipe{"Loop Conga Groove", 62,
         "A sixteen-step conga line: each step sets its own accent and pitch.",
-        "Hold the key; it follows the host's tempo Velocity sets the level, the steps set the accents.", "Loop:Percussion Loop", "Sequenced,Tempo-synced",
+        "Hold the key; it follows the host's tempo. Velocity sets the level, the steps set the accents.",
+        "Loop:Percussion Loop", "Sequenced,Tempo-synced",
         "Natural,Loose",
-        R"(ENV1.Trig=ModSeq1 ENV1.Dec=22 ENV1.Vel=80 Osc1.FMSrc=Seq16 Osc1.FMDpt=7 Seq1.Div=1
+        R"(VCC.Trsp=-2 ENV1.Trig=ModSeq1 ENV1.Dec=22 ENV1.Vel=80 Osc1.FMSrc=Seq16 Osc1.FMDpt=7 Seq1.Div=1
            Osc1.Vol=0 Osc1.VMSc=Velocity Osc1.VMDpt=100 PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Multi1.In1A=White
            Multi1.InRM=Velocity Filt1.Cutoff=98 ENV2.Trig=ModSeq1 ENV2.Dec=10 VCA2.Vol=23
            Seq1.Steps=100,0,40,60,0,50,90,0,30,0,70,40,0,80,0,50 VCA1.Vol=53.7)"},
     AM_FactoryRecipe{"Loop Snare Roll", 38,
         "A snare roll that builds from soft to loud over one bar: a fill for the end of a phrase.",
-        "Hold the key for one bar at the host's tempo Velocity sets the level, the steps set the accents.", "Loop:Fill,Snare:Electronic",
+        "Hold the key for one bar at the host's tempo. Velocity sets the level, the steps set the accents.",
+        "Loop:Fill,Snare:Electronic",
         "Sequenced,Tempo-synced", "Bright,Tight",
         R"(VCC.Trsp=17 Seq1.Div=1 ENV1.Trig=ModSeq1 ENV2.Trig=ModSeq1 ENV1.Dec=18 ENV1.Vel=90 ENV2.Dec=22
            ENV2.Vel=90 Osc1.Vol=0 Osc1.VMSc=Velocity Osc1.VMDpt=100 PhsIV.OutSrc2=Highpass1 Filt1.FMSrc=Multiple1
@@ -269,12 +273,13 @@ constexpr std::array kRecipes = {
            Seq1.Steps=20,0,25,0,30,0,40,0,50,0,60,0,75,0,100,0)"},
     AM_FactoryRecipe{"Loop Electro Break", 52,
         "A broken electro beat: a low kick lane against a snappy noise lane, with echoes.",
-        "Hold the key; the echoes follow the host's tempo Velocity sets the level, the steps set the accents.", "Loop:Drum Loop,Loop:Groove",
+        "Hold the key; the echoes follow the host's tempo. Velocity sets the level, the steps set the accents.",
+        "Loop:Drum Loop,Loop:Groove",
         "Sequenced,Tempo-synced,Layered", "Dirty,Wet",
-        R"(VCC.Trsp=-19 PhsIV.CVSrc1=Seq8 Seq1.Mul2=2 ENV1.Trig=ModSeq1 ENV2.Trig=ModSeq2 ENV1.Dec=24
-           ENV1.Vel=50 ENV2.Dec=20 ENV2.Vel=50 Osc1.FMSrc=ADSR1 Osc1.FMDpt=14 Osc1.PDVal=30 Osc1.Vol=0
-           Osc1.VMSc=Velocity Osc1.VMDpt=100 PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Multi1.In1A=White
-           Multi1.InRM=Velocity Filt1.Cutoff=94 Filt1.Res=30 VCA1.Vol=51.9 VCA2.Vol=41.5 Delay1.SVol=20 Delay1.FeedB=30
+        R"(VCC.Trsp=-19 PhsIV.CVSrc1=Seq8 Seq1.Mul2=2 ENV1.Trig=ModSeq1 ENV2.Trig=ModSeq2 ENV1.Dec=24 ENV1.Vel=50
+           ENV2.Dec=20 ENV2.Vel=50 Osc1.FMSrc=ADSR1 Osc1.FMDpt=14 Osc1.PDVal=30 Osc1.Vol=0 Osc1.VMSc=Velocity
+           Osc1.VMDpt=100 PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Multi1.In1A=White Multi1.InRM=Velocity
+           Filt1.Cutoff=94 Filt1.Res=30 VCA1.Vol=51.9 VCA2.Vol=41.5 Delay1.SVol=20 Delay1.FeedB=30
            Seq1.Steps=100,0,0,0,0,70,0,0,0,0,100,0,0,0,0,0)"},
 };
 
