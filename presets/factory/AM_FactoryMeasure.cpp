@@ -22,6 +22,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kLeadInFrames = static_cast<int>(0.5f * kRate);
 constexpr int kQuietFrames = static_cast<int>(0.1f * kRate);
+constexpr int kSilentVoiceFrames = static_cast<int>(1.0f * kRate);  // a voice this long silent is not heard
 constexpr int kMaxHitFrames = static_cast<int>(12.0f * kRate);
 constexpr float kSilence = 1.0e-5f;  // -100 dBFS
 
@@ -128,11 +129,11 @@ public:
             block(std::min(frames, kBlockFrames));
     }
 
-    // Blocks until every voice has stopped and the output has been silent
-    // for kQuietFrames, or `limit` frames of out are reached.
+    // Blocks until the output has been silent for kQuietFrames with every
+    // voice stopped, or for kSilentVoiceFrames, or `limit` frames of out are reached.
     void renderUntilSilent(std::size_t limit)
     {
-        while (out.left.size() < limit && (quiet < kQuietFrames || soundingVoices() > 0))
+        while (out.left.size() < limit && quiet < kSilentVoiceFrames && (quiet < kQuietFrames || soundingVoices() > 0))
             block(kBlockFrames);
     }
 

@@ -13,8 +13,9 @@
 //   block's state moves them.
 // - A hit is a note at the sound's key held kShortNoteSeconds (a pad or a
 //   sequencer step), or kHeldNoteSeconds for a sound whose usage text asks
-//   for the key to be held. Each hit is rendered until every voice has
-//   stopped and the output has been silent for 100 ms (at most 12 s).
+//   for the key to be held. Each hit is rendered until the output has been
+//   silent for 100 ms with every voice stopped, or for a second (a voice
+//   still running then is not heard), at most 12 s.
 // - Levels are dBFS: the peak is the largest sample of either channel; the
 //   loudest 50 ms is the mean power of both channels over the loudest
 //   2400-frame window (a sine at 0 dBFS gives -3 dB).
