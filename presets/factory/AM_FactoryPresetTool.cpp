@@ -310,7 +310,7 @@ void printStats(const char* onlyName)
                     m.recipe->name, m.recipe->key, f.hard.peakDb, mark(f.hard.peakDb > M::kMaxPeakDb),
                     f.hard.loudestDb,
                     mark(drum && std::fabs(f.hard.loudestDb - median) > M::kMaxLoudnessSpreadDb), f.soft.loudestDb,
-                    f.spanDb, mark(drum && f.spanDb < M::kMinSpanDb), f.toneDb,
+                    f.spanDb, mark(f.spanDb < M::kMinSpanDb), f.toneDb,
                     mark(M::velocityShapesTone(kind) && f.toneDb < M::kMinToneDb), f.soft.centroidHz,
                     f.hard.centroidHz, f.patternPeakDb, mark(f.patternPeakDb > M::kMaxPeakDb),
                     held ? 0.0f : holdEffect, mark(!held && std::fabs(holdEffect) > M::kMaxHoldEffectDb),
@@ -378,11 +378,14 @@ void printHelp()
         "\n"
         "--stats columns, levels in dBFS at 48 kHz, each note at the preset's key:\n"
         "  peak  sample peak at velocity 127 (limit %.0f)\n"
-        "  loud  loudest 50 ms at velocity 127 (drums: within %.0f dB of the median)\n"
+        "  loud  loudest 50 ms at velocity 127 (drums and percussion: within %.0f dB of\n"
+        "        the median of the presets measured)\n"
         "  soft  loudest 50 ms at velocity 20\n"
-        "  span  loud - soft (drums and percussion: at least %.0f dB)\n"
-        "  tone  how much more power lies above the soft hit's spectral centroid at\n"
-        "        velocity 127 than at 20 (kicks, snares, hats: at least %.0f dB)\n"
+        "  span  loud - soft (at least %.0f dB)\n"
+        "  tone  the largest gain from velocity 20 to 127 of an octave band's share of\n"
+        "        the hit's power, among the bands at or above the soft hit's spectral\n"
+        "        centroid that hold at least -30 dB of the hard hit: brighter or more\n"
+        "        click at velocity 127 (kicks, snares, hats: at least %.0f dB)\n"
         "  centroid Hz  spectral centroid of the first 170 ms, velocity 20 > 127\n"
         "  patt  sample peak of the render tool's default pattern (limit %.0f)\n"
         "  hold  energy of a note held 2 s against one of 0.1 s (a preset whose usage\n"
