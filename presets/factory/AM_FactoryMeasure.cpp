@@ -337,7 +337,8 @@ float toneChangeDb(const Hit& hard, const Hit& soft) noexcept
     return change;
 }
 
-std::optional<Figures> measure(std::string_view patchText, int key, bool held, std::string& error)
+std::optional<Figures> measure(std::string_view patchText, int key, bool held, std::string& error,
+                               Stereo* renders)
 {
     const HostFloatingPoint floatingPoint;
     Session session;
@@ -359,9 +360,12 @@ std::optional<Figures> measure(std::string_view patchText, int key, bool held, s
     figures.toneDb = toneChangeDb(figures.hard, figures.soft);
     figures.patternPeakDb = analyseHit(session.out, pattern.first, pattern.second).peakDb;
     figures.finite = session.finite;
-    append(figures.audio, session.out, hard);
-    append(figures.audio, session.out, soft);
-    append(figures.audio, session.out, pattern);
+    if (renders != nullptr) {
+        *renders = {};
+        append(*renders, session.out, hard);
+        append(*renders, session.out, soft);
+        append(*renders, session.out, pattern);
+    }
     return figures;
 }
 

@@ -84,7 +84,6 @@ struct Figures {
     float toneDb = 0.0f;  // largest gain of an upper octave band's share, soft to hard
     float patternPeakDb = -200.0f;
     bool finite = true;   // no NaN or infinity anywhere in the renders
-    Stereo audio;         // the hard hit, the soft hit and the pattern, one after the other
 };
 
 /// [any] The kind of sound a categories text ("Kick:808,Kick:Electronic")
@@ -104,9 +103,12 @@ float median(std::vector<float> values);
 bool mustBeHeld(std::string_view usage) noexcept;
 
 /// [main] Loads `patchText` into a fresh instance and measures the sound at
-/// `key` as the design note says, holding the notes when `held`. Nothing and
-/// a message in `error` when no instance can be built or the text does not load.
-std::optional<Figures> measure(std::string_view patchText, int key, bool held, std::string& error);
+/// `key` as the design note says, holding the notes when `held`; `renders`,
+/// when given, receives the hard hit, the soft hit and the pattern, one after
+/// the other. Nothing and a message in `error` when no instance can be built
+/// or the text does not load.
+std::optional<Figures> measure(std::string_view patchText, int key, bool held, std::string& error,
+                               Stereo* renders = nullptr);
 
 /// [any] 10 log10 of a power (or a power sum), -200 for nothing.
 float powerDb(double power) noexcept;

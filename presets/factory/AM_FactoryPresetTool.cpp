@@ -266,22 +266,25 @@ void listCatalogue()
 struct Measured {
     const AM_FactoryRecipe* recipe;
     AM_FactoryMeasure::Figures figures;
+    AM_FactoryMeasure::Stereo renders;  // kept when asked for
 };
 
 // Every recipe (or the one named) made into its preset text and measured as
 // the factory test measures the shipped files.
-std::vector<Measured> measureRecipes(const char* onlyName)
+std::vector<Measured> measureRecipes(const char* onlyName, bool keepRenders)
 {
     std::vector<Measured> measured;
     for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all()) {
         if (onlyName != nullptr && std::strcmp(onlyName, recipe.name) != 0)
             continue;
         std::string error;
-        std::optional<AM_FactoryMeasure::Figures> figures = AM_FactoryMeasure::measure(
-            presetText(recipe), recipe.key, AM_FactoryMeasure::mustBeHeld(recipe.usage), error);
+        AM_FactoryMeasure::Stereo renders;
+        std::optional<AM_FactoryMeasure::Figures> figures =
+            AM_FactoryMeasure::measure(presetText(recipe), recipe.key, AM_FactoryMeasure::mustBeHeld(recipe.usage),
+                                       error, keepRenders ? &renders : nullptr);
         if (!figures)
             throw Failure{std::string(recipe.name) + ": " + error};
-        measured.push_back({&recipe, std::move(*figures)});
+        measured.push_back({&recipe, std::move(*figures), std::move(renders)});
     }
     if (onlyName != nullptr && measured.empty())
         throw Failure{std::string("no recipe is named \"") + onlyName + "\""};
@@ -292,7 +295,7 @@ std::vector<Measured> measureRecipes(const char* onlyName)
 void printStats(const char* onlyName)
 {
     namespace M = AM_FactoryMeasure;
-    const std::vector<Measured> measured = measureRecipes(onlyName);
+    const std::vector<Measured> measured = measureRecipes(onlyName, false);
     std::vector<float> loudness;
     for (const Measured& m : measured)
         loudness.push_back(m.figures.hard.loudestDb);
@@ -329,8 +332,8 @@ void putWord(std::string& out, std::uint32_t value, int bytes)
 // float stereo WAVE files, for listening to the recipes.
 void writeWaves(const std::string& folder, const char* onlyName)
 {
-    for (const Measured& m : measureRecipes(onlyName)) {
-        const AM_FactoryMeasure::Stereo& sound = m.figures.audio;
+    for (const Measured& m : measureRecipes(onlyName, true)) {
+        const AM_FactoryMeasure::Stereo& sound = m.renders;
         const auto frames = static_cast<std::uint32_t>(sound.left.size());
         std::string out = "RIFF";
         putWord(out, 4 + 26 + 12 + 8 + frames * 8, 4);
