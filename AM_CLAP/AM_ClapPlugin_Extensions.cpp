@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
+#include "presets/factory/AM_FactoryKeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -217,9 +218,27 @@ struct AM_ClapExtensionTable {
     static void fd(const Plugin*, int, std::uint32_t) {}
 
     // ------------------------------------------------------------ note names
-    // The instrument gives no key a name of its own: every key plays the kit.
-    static std::uint32_t noteNameCount(const Plugin*) { return 0; }
-    static bool noteName(const Plugin*, std::uint32_t, NoteName*) { return false; }
+    // [main] The keys of the factory mapping (every factory preset sounds as
+    // designed on the key its usage names), on every port and channel; an
+    // instance without the instrument names none.
+    static std::uint32_t noteNameCount(const Plugin* plugin)
+    {
+        AM_PluginAdapterCore* core = coreOf(plugin);
+        return core != nullptr && core->pluginId() == kDrumkrakePluginId
+                   ? static_cast<std::uint32_t>(AM_FactoryKeys::kNames.size())
+                   : 0;
+    }
+    static bool noteName(const Plugin* plugin, std::uint32_t index, NoteName* noteName)
+    {
+        if (noteName == nullptr || index >= noteNameCount(plugin))
+            return false;
+        const AM_FactoryKeyName& entry = AM_FactoryKeys::kNames[index];
+        copyText(noteName->name, sizeof noteName->name, entry.name);
+        noteName->port = -1;
+        noteName->key = static_cast<std::int16_t>(entry.key);
+        noteName->channel = -1;
+        return true;
+    }
 
     // ------------------------------------------------------------ remote controls
     static std::uint32_t remotePageCount(const Plugin* plugin)

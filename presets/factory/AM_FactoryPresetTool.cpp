@@ -4,25 +4,25 @@
 // patch text, with the meta block of the recipe put in front, becomes
 // "<name>.z2o" in the output folder.
 //
-//   am_factory_presets FOLDER      writes every preset into FOLDER
-//   am_factory_presets --list      prints the catalogue: module, code, range, named values
-//   am_factory_presets --stats     renders every recipe at its key and prints
-//                                  level, length, pitch and brightness
-//   am_factory_presets --render FOLDER   writes those renders as WAVE files
+//   am_factory_presets FOLDER                  writes every preset into FOLDER
+//   am_factory_presets --stats [NAME]          measures the presets (AM_FactoryMeasure) and
+//                                              prints level, velocity span, tone change, peaks
+//   am_factory_presets --render FOLDER [NAME]  writes those renders as WAVE files
+//   am_factory_presets --list                  prints the catalogue: module, code, range, names
+//   am_factory_presets --help                  explains the commands and the figures
 //
 // A setting that names an unknown parameter or value, or lies outside its
 // range, stops the tool with a message: the recipes must follow the catalogue.
 
+#include "presets/factory/AM_FactoryMeasure.h"
 #include "presets/factory/AM_FactoryRecipes.h"
 
-#include "AudioModulesFrame/AM_EngineData.h"
-#include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "presets/AM_MetaBlockWriter.h"
 #include "product/Drumkrake_AudioMan.h"
 
-#include <xmmintrin.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -263,89 +263,63 @@ void listCatalogue()
     shutDown(instance);
 }
 
-// The recipe's note (held 1.5 s, 3 s in all, velocity 110) rendered at 48 kHz
-// through the block routine, as a host plays it.
-struct Render {
-    static constexpr float kRate = 48000.0f;
-    static constexpr int kBlock = 128;
-    static constexpr int kLeadIn = kBlock * 8;
-    std::vector<float> left;
-    std::vector<float> right;
+struct Measured {
+    const AM_FactoryRecipe* recipe;
+    AM_FactoryMeasure::Figures figures;
+    AM_FactoryMeasure::Stereo renders;  // kept when asked for
 };
 
-Render render(const AM_FactoryRecipe& recipe)
+// Every recipe (or the one named) made into its preset text and measured as
+// the factory test measures the shipped files.
+std::vector<Measured> measureRecipes(const char* onlyName, bool keepRenders)
 {
-    auto instance = instanceFor(recipe);
-    EngineData& engine = *instance->getEngineData();
-    engine.sampleRate = Render::kRate;
-    engine.inverseSampleRate = 1.0f / Render::kRate;
-    engine.sampleRateDouble = Render::kRate;
-    engine.secondsPerSample = 1.0 / Render::kRate;
-    engine.sampleRateInt = static_cast<int>(Render::kRate);
-    instance->resetProcessing();
-    const unsigned savedCsr = _mm_getcsr();
-    _mm_setcsr(savedCsr | 0x8040u);
-    Render result;
-    float hostLeft[Render::kBlock];
-    float hostRight[Render::kBlock];
-    const int total = static_cast<int>(3.0f * Render::kRate);
-    const int release = Render::kLeadIn + static_cast<int>(1.5f * Render::kRate) / Render::kBlock * Render::kBlock;
-    for (int done = 0; done < total; done += Render::kBlock) {
-        if (done == Render::kLeadIn)
-            instance->addMidiEvent(AM_MidiEvent::kNote, 0, 0, static_cast<float>(recipe.key), 110.0f);
-        if (done == release)
-            instance->addMidiEvent(AM_MidiEvent::kNote, 0, 0, static_cast<float>(recipe.key), 0.0f);
-        engine.frameCount = Render::kBlock;
-        engine.inputChannels[0] = engine.inputChannels[1] = nullptr;
-        engine.outputChannels[0] = hostLeft;
-        engine.outputChannels[1] = hostRight;
-        instance->processBlock();
-        result.left.insert(result.left.end(), hostLeft, hostLeft + Render::kBlock);
-        result.right.insert(result.right.end(), hostRight, hostRight + Render::kBlock);
+    std::vector<Measured> measured;
+    for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all()) {
+        if (onlyName != nullptr && std::strcmp(onlyName, recipe.name) != 0)
+            continue;
+        std::string error;
+        AM_FactoryMeasure::Stereo renders;
+        std::optional<AM_FactoryMeasure::Figures> figures =
+            AM_FactoryMeasure::measure(presetText(recipe), recipe.key, AM_FactoryMeasure::mustBeHeld(recipe.usage),
+                                       error, keepRenders ? &renders : nullptr);
+        if (!figures)
+            throw Failure{std::string(recipe.name) + ": " + error};
+        measured.push_back({&recipe, std::move(*figures), std::move(renders)});
     }
-    _mm_setcsr(savedCsr);
-    shutDown(instance);
-    return result;
+    if (onlyName != nullptr && measured.empty())
+        throw Failure{std::string("no recipe is named \"") + onlyName + "\""};
+    return measured;
 }
 
-// Level, length, pitch and brightness: what tuning a recipe needs.
-void printStats(const AM_FactoryRecipe& recipe)
+// One line per sound; a figure outside the library's limits is marked "!".
+void printStats(const char* onlyName)
 {
-    const Render sound = render(recipe);
-    const std::vector<float>& left = sound.left;
-    const std::vector<float>& right = sound.right;
-    float peak = 0.0f;
-    double energy = 0.0;
-    double difference = 0.0;
-    bool finite = true;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        const float mono = 0.5f * (left[i] + right[i]);
-        finite = finite && std::isfinite(left[i]) && std::isfinite(right[i]);
-        peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
-        energy += static_cast<double>(mono) * mono;
-        if (i > 0) {
-            const float previous = 0.5f * (left[i - 1] + right[i - 1]);
-            difference += static_cast<double>(mono - previous) * (mono - previous);
-        }
+    namespace M = AM_FactoryMeasure;
+    const std::vector<Measured> measured = measureRecipes(onlyName, false);
+    std::vector<float> loudness;
+    for (const Measured& m : measured)
+        loudness.push_back(m.figures.hard.loudestDb);
+    const float median = M::median(loudness);
+    std::printf("%-24s %3s %6s %6s %6s %6s %6s %13s %6s %6s %5s\n", "", "key", "peak", "loud", "soft", "span",
+                "tone", "centroid Hz", "patt", "hold", "len");
+    for (const Measured& m : measured) {
+        const M::Figures& f = m.figures;
+        const std::string_view kind = M::mainKind(m.recipe->categories);
+        const bool drum = M::isDrumKind(kind);
+        const bool held = M::mustBeHeld(m.recipe->usage);
+        const float holdEffect = f.longNote.energyDb - f.hard.energyDb;
+        const auto mark = [](bool bad) { return bad ? '!' : ' '; };
+        std::printf("%-24s %3d %6.1f%c%6.1f%c%6.1f %6.1f%c%6.1f%c%6.0f>%-6.0f %6.1f%c%6.1f%c%5.2f%s\n",
+                    m.recipe->name, m.recipe->key, f.hard.peakDb, mark(f.hard.peakDb > M::kMaxPeakDb),
+                    f.hard.loudestDb,
+                    mark(drum && std::fabs(f.hard.loudestDb - median) > M::kMaxLoudnessSpreadDb), f.soft.loudestDb,
+                    f.spanDb, mark(f.spanDb < M::kMinSpanDb), f.toneDb,
+                    mark(M::velocityShapesTone(kind) && f.toneDb < M::kMinToneDb), f.soft.centroidHz,
+                    f.hard.centroidHz, f.patternPeakDb, mark(f.patternPeakDb > M::kMaxPeakDb),
+                    held ? 0.0f : holdEffect, mark(!held && std::fabs(holdEffect) > M::kMaxHoldEffectDb),
+                    f.hard.lengthSeconds, f.finite ? "" : "  NOT FINITE");
     }
-    int lastLoud = 0;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (std::fabs(0.5f * (left[i] + right[i])) > peak * 0.001f)
-            lastLoud = static_cast<int>(i);
-    }
-    // Zero crossings in the 20..120 ms after the note start: twice the pitch of a tonal sound.
-    int crossings = 0;
-    const std::size_t from = Render::kLeadIn + static_cast<std::size_t>(0.02f * Render::kRate);
-    const std::size_t to = from + static_cast<std::size_t>(0.1f * Render::kRate);
-    for (std::size_t i = from + 1; i < to && i < left.size(); ++i)
-        crossings += (left[i - 1] < 0.0f) != (left[i] < 0.0f) ? 1 : 0;
-    // Brightness: the rms of the first difference over the rms, as a frequency.
-    const double brightness =
-        energy > 0.0 ? std::sqrt(difference / energy) * Render::kRate / (2.0 * 3.14159265) : 0.0;
-    std::printf("%-28s key %3d  peak %6.3f  rms %7.4f  length %5.2f s  zc-pitch %6.0f Hz  bright %6.0f Hz%s\n",
-                recipe.name, recipe.key, peak, std::sqrt(energy / static_cast<double>(left.size())),
-                (lastLoud - Render::kLeadIn) / Render::kRate, crossings / 2.0 / 0.1, brightness,
-                finite ? "" : "  NOT FINITE");
+    std::printf("median loudest 50 ms %.1f dB\n", median);
 }
 
 void putWord(std::string& out, std::uint32_t value, int bytes)
@@ -354,57 +328,126 @@ void putWord(std::string& out, std::uint32_t value, int bytes)
         out += static_cast<char>((value >> (8 * i)) & 0xffu);
 }
 
-// The render as a 16-bit stereo WAVE file, for listening to a recipe.
-void writeWave(const AM_FactoryRecipe& recipe, const std::string& folder)
+// The measured renders of each sound (hard hit, soft hit, pattern) as 32-bit
+// float stereo WAVE files, for listening to the recipes.
+void writeWaves(const std::string& folder, const char* onlyName)
 {
-    const Render sound = render(recipe);
-    const auto frames = static_cast<std::uint32_t>(sound.left.size());
-    std::string out = "RIFF";
-    putWord(out, 36 + frames * 4, 4);
-    out += "WAVEfmt ";
-    putWord(out, 16, 4);
-    putWord(out, 1, 2);
-    putWord(out, 2, 2);
-    putWord(out, static_cast<std::uint32_t>(Render::kRate), 4);
-    putWord(out, static_cast<std::uint32_t>(Render::kRate) * 4, 4);
-    putWord(out, 4, 2);
-    putWord(out, 16, 2);
-    out += "data";
-    putWord(out, frames * 4, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        for (float x : {sound.left[i], sound.right[i]}) {
-            const float clipped = std::clamp(std::isfinite(x) ? x : 0.0f, -1.0f, 1.0f);
-            putWord(out, static_cast<std::uint32_t>(static_cast<std::int16_t>(std::lrint(clipped * 32767.0f))), 2);
+    for (const Measured& m : measureRecipes(onlyName, true)) {
+        const AM_FactoryMeasure::Stereo& sound = m.renders;
+        const auto frames = static_cast<std::uint32_t>(sound.left.size());
+        std::string out = "RIFF";
+        putWord(out, 4 + 26 + 12 + 8 + frames * 8, 4);
+        out += "WAVEfmt ";
+        putWord(out, 18, 4);
+        putWord(out, 3, 2);  // IEEE float
+        putWord(out, 2, 2);
+        putWord(out, static_cast<std::uint32_t>(AM_FactoryMeasure::kRate), 4);
+        putWord(out, static_cast<std::uint32_t>(AM_FactoryMeasure::kRate) * 8, 4);
+        putWord(out, 8, 2);
+        putWord(out, 32, 2);
+        putWord(out, 0, 2);
+        out += "fact";
+        putWord(out, 4, 4);
+        putWord(out, frames, 4);
+        out += "data";
+        putWord(out, frames * 8, 4);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            for (float x : {sound.left[i], sound.right[i]}) {
+                std::uint32_t bits = 0;
+                const float value = std::isfinite(x) ? x : 0.0f;
+                std::memcpy(&bits, &value, sizeof bits);
+                putWord(out, bits, 4);
+            }
         }
+        writeFile(folder + "/" + m.recipe->name + ".wav", out);
+        std::printf("%s.wav\n", m.recipe->name);
     }
-    writeFile(folder + "/" + recipe.name + ".wav", out);
 }
 
+void printHelp()
+{
+    std::printf(
+        "am_factory_presets: makes the factory preset library from its recipes\n"
+        "(presets/factory/AM_FactoryRecipes.cpp) with the instrument itself.\n"
+        "\n"
+        "  am_factory_presets FOLDER               write every preset as \"<name>.z2o\" into FOLDER\n"
+        "                                          (the library lives in presets/factory)\n"
+        "  am_factory_presets --stats [NAME]       measure every preset, or the one named, as the\n"
+        "                                          factory test does and print its figures\n"
+        "  am_factory_presets --render FOLDER [NAME]  write those renders (velocity 127, velocity 20,\n"
+        "                                          the default pattern) as WAVE files into FOLDER\n"
+        "  am_factory_presets --list               print the parameter catalogue the recipes use\n"
+        "  am_factory_presets --help               print this text\n"
+        "\n"
+        "--stats columns, levels in dBFS at 48 kHz, each note at the preset's key:\n"
+        "  peak  sample peak at velocity 127 (limit %.0f)\n"
+        "  loud  loudest 50 ms at velocity 127 (drums and percussion: within %.0f dB of\n"
+        "        the median of the presets measured)\n"
+        "  soft  loudest 50 ms at velocity 20\n"
+        "  span  loud - soft (at least %.0f dB)\n"
+        "  tone  the largest gain from velocity 20 to 127 of an octave band's share of\n"
+        "        the hit's power, among the bands at or above the soft hit's spectral\n"
+        "        centroid that hold at least -30 dB of the hard hit: brighter or more\n"
+        "        click at velocity 127 (kicks, snares, hats: at least %.0f dB)\n"
+        "  centroid Hz  spectral centroid of the first 170 ms, velocity 20 > 127\n"
+        "  patt  sample peak of the render tool's default pattern (limit %.0f)\n"
+        "  hold  energy of a note held 2 s against one of 0.1 s (a preset whose usage\n"
+        "        does not say \"Hold the key\": within %.1f dB); notes of presets that\n"
+        "        say it are held 2 s throughout\n"
+        "  len   seconds from the note-on to 60 dB below the peak\n"
+        "A figure outside its limit is marked \"!\".\n"
+        "\n"
+        "Exit status: 0 done, 1 a recipe or a file failed, 2 bad command line.\n",
+        AM_FactoryMeasure::kMaxPeakDb, AM_FactoryMeasure::kMaxLoudnessSpreadDb, AM_FactoryMeasure::kMinSpanDb,
+        AM_FactoryMeasure::kMinToneDb, AM_FactoryMeasure::kMaxPeakDb, AM_FactoryMeasure::kMaxHoldEffectDb);
+}
+
+void requireFolder(const std::string& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw Failure{folder + " is not a folder"};
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool withName = argc == 3 && std::strcmp(argv[1], "--stats") == 0;
-    const bool withFolder = argc == 3 && std::strcmp(argv[1], "--render") == 0;
-    if (argc != 2 && !withName && !withFolder) {
-        std::fprintf(stderr, "usage: %s FOLDER | --list | --stats [NAME] | --render FOLDER\n", argv[0]);
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto usage = [&]() {
+        std::fprintf(stderr,
+                     "usage: am_factory_presets FOLDER | --stats [NAME] | --render FOLDER [NAME] | --list | --help\n");
         return 2;
-    }
+    };
+    if (args.empty())
+        return usage();
+    const std::string_view command = args[0];
     try {
-        const std::string_view argument = argv[1];
-        if (argument == "--list") {
+        if (command == "--help" || command == "-h") {
+            if (args.size() != 1)
+                return usage();
+            printHelp();
+        } else if (command == "--list") {
+            if (args.size() != 1)
+                return usage();
             listCatalogue();
-        } else if (argument == "--stats") {
-            for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all()) {
-                if (!withName || std::strcmp(argv[2], recipe.name) == 0)
-                    printStats(recipe);
-            }
-        } else if (withFolder) {
-            for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all())
-                writeWave(recipe, argv[2]);
+        } else if (command == "--stats") {
+            if (args.size() > 2)
+                return usage();
+            printStats(args.size() == 2 ? argv[2] : nullptr);
+        } else if (command == "--render") {
+            if (args.size() < 2 || args.size() > 3)
+                return usage();
+            requireFolder(argv[2]);
+            writeWaves(argv[2], args.size() == 3 ? argv[3] : nullptr);
+        } else if (command.starts_with("-")) {
+            std::fprintf(stderr, "am_factory_presets: unknown option %s (--help lists the options)\n", argv[1]);
+            return 2;
         } else {
+            if (args.size() != 1)
+                return usage();
+            requireFolder(argv[1]);
             for (const AM_FactoryRecipe& recipe : AM_FactoryRecipes::all()) {
-                writeFile(std::string(argument) + "/" + recipe.name + ".z2o", presetText(recipe));
+                writeFile(std::string(command) + "/" + recipe.name + ".z2o", presetText(recipe));
                 std::printf("%s.z2o\n", recipe.name);
             }
         }

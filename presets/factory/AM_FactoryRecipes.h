@@ -29,7 +29,8 @@ namespace AM_FactoryRecipes {
 inline constexpr const char* kAuthor = "tarvo";
 
 /// [any] Settings applied to every preset before its own: one voice circuit
-/// set up for drums (no transposition, envelopes without sustain, delay off).
+/// set up for drums (no transposition, envelopes without sustain that follow
+/// velocity fully, delay off).
 const char* base() noexcept;
 
 /// [any] The library, in the order the files are written.

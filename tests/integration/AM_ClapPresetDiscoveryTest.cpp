@@ -184,7 +184,9 @@ TEST_F(ClapPresetDiscovery, ACrawledPresetLoadsThroughPresetLoadAndChangesTheSou
     PresetCrawl crawl;
     std::string error;
     ASSERT_TRUE(AM_TestHost::crawlClapPresets(modulePath(), kPresetDiscoveryFactoryId, crawl, error)) << error;
-    const PresetEntry* kick = find(crawl, "Kick 808 Deep");
+    // A preset without noise: the noise generator of an instance that has
+    // played runs ahead of a fresh one's, so a noisy sound would differ below.
+    const PresetEntry* kick = find(crawl, "Kick Sub Boom");
     ASSERT_NE(kick, nullptr);
 
     std::shared_ptr<AM_TestHost::Format> format = AM_TestHost::Format::open(AM_TestHost::Kind::Clap, modulePath(), error);

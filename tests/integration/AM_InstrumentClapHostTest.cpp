@@ -1,18 +1,25 @@
 // The instrument's CLAP side beyond the shared host cases: wildcard and MIDI
-// note events, 0-frame blocks, and deferred main-thread work asked for with
-// request_callback when the host renders offline with no editor. A small raw
+// note events, 0-frame blocks, deferred main-thread work asked for with
+// request_callback when the host renders offline with no editor, and the
+// note names. A small raw
 // host drives the module's clap_entry so that each host call is visible.
 
 #include "AM_CLAP/AM_ClapAbi.h"
 #include "AM_CLAP/AM_ClapExtensions.h"
 #include "integration/AM_TestHost.h"
+#include "support/AM_TestSupport.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -262,3 +269,46 @@ TEST(InstrumentClap, OfflineRenderAsksForTheMainThreadWithoutAnEditor)
 }
 
 } // namespace
+
+// The note names are the keys of the factory mapping: each key a shipped
+// factory preset is made for (its usage's "MIDI note N") has one name, on
+// every port and channel, and no other key is named.
+TEST(InstrumentClap, NoteNamesNameTheKeysOfTheFactoryPresets)
+{
+    std::set<int> presetKeys;
+    const boost::filesystem::path folder = boost::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets/factory";
+    for (const boost::filesystem::directory_entry& entry : boost::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".z2o")
+            continue;
+        const std::string text = AM_Test::readFile(entry.path().string());
+        const std::size_t at = text.find("MIDI note ");
+        ASSERT_NE(at, std::string::npos) << entry.path();
+        presetKeys.insert(std::atoi(text.c_str() + at + 10));
+    }
+    ASSERT_GE(presetKeys.size(), 10u);
+
+    RawClap clap;
+    ASSERT_TRUE(clap.ready());
+    const auto* names = static_cast<const PluginNoteName*>(clap.plugin()->getExtension(clap.plugin(), kExtNoteName));
+    ASSERT_NE(names, nullptr);
+    std::map<int, std::string> named;
+    const uint32_t count = names->count(clap.plugin());
+    for (uint32_t i = 0; i < count; ++i) {
+        NoteName name{};
+        ASSERT_TRUE(names->get(clap.plugin(), i, &name));
+        SCOPED_TRACE(name.name);
+        EXPECT_EQ(name.port, -1);
+        EXPECT_EQ(name.channel, -1);
+        EXPECT_GT(std::strlen(name.name), 0u);
+        EXPECT_TRUE(named.emplace(name.key, name.name).second) << "key " << name.key << " named twice";
+    }
+    NoteName beyond{};
+    EXPECT_FALSE(names->get(clap.plugin(), count, &beyond));
+    std::set<int> namedKeys;
+    for (const auto& [key, name] : named)
+        namedKeys.insert(key);
+    EXPECT_EQ(namedKeys, presetKeys);
+    EXPECT_EQ(named[36], "Kick");
+    EXPECT_EQ(named[38], "Snare");
+    EXPECT_EQ(named[42], "Closed Hi-Hat");
+}

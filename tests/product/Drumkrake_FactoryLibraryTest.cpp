@@ -1,9 +1,13 @@
 // The factory preset library as it ships (presets/factory/*.z2o): every file
 // loads whole into a fresh instance and sounds at the key its usage text
-// names, the sounds differ from each other, and the meta blocks parse and use
-// only tags of the shipped vocabulary.
+// names, the sounds differ from each other, the meta blocks parse and use
+// only tags of the shipped vocabulary, and every sound keeps the library's
+// limits of level, velocity and peak as the factory tool's --stats measures
+// them (AM_FactoryMeasure).
 
 #include "Drumkrake_TestPlayer.h"
+
+#include "presets/factory/AM_FactoryMeasure.h"
 
 #include "AudioModulesFrame/AM_FFT.h"
 #include "presets/AM_Parser.h"
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -244,6 +249,115 @@ TEST_F(FactoryLibrary, EachPresetLoadsWholeSoundsAtItsKeyAndDiffersFromTheOthers
             EXPECT_GT(distance(prints[a], prints[b]), kMinimumDistanceDb)
                 << (*library)[a].name << " and " << (*library)[b].name;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dynamics: the figures of every shipped preset, measured once per process.
+
+namespace M = AM_FactoryMeasure;
+
+struct Measured {
+    std::string name;
+    std::string kind;  // the first category's sub-category ("Kick", "FX", ...)
+    bool held = false; // its usage asks for the key to be held
+    M::Figures figures;
+};
+
+std::string mainKind(const Preset& preset)
+{
+    for (const AM_Parser::MetaDelegate::Tag& tag : preset.meta.tags) {
+        if (tag.key == "Categories")
+            return tag.subCategory;
+    }
+    return {};
+}
+
+const std::vector<Measured>& measuredLibrary()
+{
+    static const std::vector<Measured> measured = [] {
+        std::vector<Measured> all;
+        for (const Preset& preset : loadLibrary()) {
+            Measured m{preset.name, mainKind(preset), M::mustBeHeld(preset.meta.usage), {}};
+            std::string error;
+            std::optional<M::Figures> figures = M::measure(preset.text, preset.key, m.held, error);
+            EXPECT_TRUE(figures.has_value()) << preset.name << ": " << error;
+            if (figures)
+                m.figures = std::move(*figures);
+            all.push_back(std::move(m));
+        }
+        return all;
+    }();
+    return measured;
+}
+
+std::string describe(const Measured& m)
+{
+    const M::Figures& f = m.figures;
+    return m.name + " (" + m.kind + "): peak " + std::to_string(f.hard.peakDb) + ", pattern peak " +
+           std::to_string(f.patternPeakDb) + ", loudest 50 ms " + std::to_string(f.hard.loudestDb) + " / " +
+           std::to_string(f.soft.loudestDb) + ", tone " + std::to_string(f.toneDb);
+}
+
+TEST(FactoryDynamics, EveryPresetKeepsThePeakLoudnessAndVelocityLimits)
+{
+    const std::vector<Measured>& library = measuredLibrary();
+    ASSERT_GE(library.size(), 24u);
+    std::vector<float> loudness;
+    for (const Measured& m : library)
+        loudness.push_back(m.figures.hard.loudestDb);
+    const float median = M::median(loudness);
+    for (const Measured& m : library) {
+        SCOPED_TRACE(describe(m));
+        const M::Figures& f = m.figures;
+        EXPECT_TRUE(f.finite);
+        EXPECT_LE(f.hard.peakDb, M::kMaxPeakDb);
+        EXPECT_LE(f.patternPeakDb, M::kMaxPeakDb);
+        // FX and loops too: their level follows the key's velocity as well.
+        EXPECT_GE(f.spanDb, M::kMinSpanDb);
+        if (M::isDrumKind(m.kind)) {
+            EXPECT_LE(f.hard.loudestDb, median + M::kMaxLoudnessSpreadDb);
+            EXPECT_GE(f.hard.loudestDb, median - M::kMaxLoudnessSpreadDb);
+        }
+    }
+}
+
+TEST(FactoryDynamics, VelocityBrightensKicksSnaresAndHats)
+{
+    int checked = 0;
+    for (const Measured& m : measuredLibrary()) {
+        if (!M::velocityShapesTone(m.kind))
+            continue;
+        SCOPED_TRACE(describe(m));
+        EXPECT_GE(m.figures.toneDb, M::kMinToneDb);
+        ++checked;
+    }
+    EXPECT_GE(checked, 9);
+}
+
+TEST(FactoryDynamics, EachPresetPlaysAsItsTextsSay)
+{
+    const Measured* distorted = nullptr;
+    for (const Measured& m : measuredLibrary()) {
+        SCOPED_TRACE(describe(m));
+        // A sound whose usage does not ask for the key to be held plays the
+        // same for a short and a long note (a swell that stops with the key
+        // would have to say so).
+        if (!m.held) {
+            EXPECT_NEAR(m.figures.longNote.energyDb, m.figures.hard.energyDb, M::kMaxHoldEffectDb);
+        }
+        if (m.name == "Kick Distorted")
+            distorted = &m;
+    }
+    // "Dirty and loud": the loudest kick, with the most power above 250 Hz.
+    ASSERT_NE(distorted, nullptr);
+    const auto dirt = [](const Measured& m) { return M::bandShareDb(m.figures.hard.spectrum, 250.0f, M::kRate); };
+    for (const Measured& m : measuredLibrary()) {
+        if (m.kind != "Kick" || &m == distorted)
+            continue;
+        SCOPED_TRACE(describe(m));
+        EXPECT_GT(distorted->figures.hard.loudestDb, m.figures.hard.loudestDb + 1.0f);
+        EXPECT_GT(dirt(*distorted), dirt(m) + 6.0f);
     }
 }
 
