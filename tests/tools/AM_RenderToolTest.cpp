@@ -409,7 +409,11 @@ TEST(RenderToolWithTheInstrument, RendersWithoutRevisionWarningsAndWarnsOfACutPr
 
     const std::string whole = AM_Test::readFile(std::string(AM_FACTORY_PRESETS) + "/Clave.z2o");
     ASSERT_GT(whole.size(), 1500u);
-    ASSERT_TRUE(AM_Test::writeFile(dir + "/Clave cut.z2o", whole.substr(0, 1500)));
+    // Cut inside a line, whatever the preset's line lengths are.
+    std::size_t cut = 1500;
+    while (cut > 1 && whole[cut - 1] == '\n')
+        --cut;
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/Clave cut.z2o", whole.substr(0, cut)));
     run = runTool({"--preset", dir + "/Clave cut.z2o", "--length", "0.5", "--out", dir + "/b.wav", "--quiet"});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(contains(run.err, "warning: the preset " + dir + "/Clave cut.z2o does not end with a line end"))
