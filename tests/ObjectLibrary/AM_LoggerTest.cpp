@@ -1,7 +1,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 
 #include "ObjectLibrary/AM_TrackedAlloc.h"
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_SpecialFolders.h"
 #include "support/AM_TestSupport.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 // The scan lock file.
 
-#include "presets/AM_FileLock.h"
+#include "platform/AM_FileLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "ObjectLibrary/AM_AudioPreferences.h"
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_SmartEnum.h"

@@ -20,7 +20,7 @@
 //   preferences store refuses such entries from skins, so only the user's own
 //   choices (and the audio side's reports) can set them.
 
-#include "ObjectLibrary/AM_Preferences.h"
+#include "AudioModulesFrame/AM_Preferences.h"
 #include "ObjectLibrary/AM_SmartEnum.h"
 
 #include <atomic>

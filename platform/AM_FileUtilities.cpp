@@ -1,6 +1,6 @@
-#include "archive/AM_FileUtilities.h"
+#include "platform/AM_FileUtilities.h"
 
-#include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_PlatformLog.h"
 
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/exception.hpp>
@@ -56,11 +56,11 @@ bool copyPathRecursive(const fs::path& from, const fs::path& to)
     boost::system::error_code ignored;
     const fs::file_status source = fs::symlink_status(from, ignored);
     if (!fs::exists(source)) {
-        logMessage("ERROR: cannot copy '%s': it does not exist.", from.string());
+        platformLog("ERROR: cannot copy '" + from.string() + "': it does not exist.");
         return false;
     }
     if (fs::exists(fs::symlink_status(to, ignored))) {
-        logMessage("ERROR: cannot copy '%s' to '%s': the destination exists.", from.string(), to.string());
+        platformLog("ERROR: cannot copy '" + from.string() + "' to '" + to.string() + "': the destination exists.");
         return false;
     }
     if (fs::is_symlink(source)) {
@@ -74,7 +74,7 @@ bool copyPathRecursive(const fs::path& from, const fs::path& to)
     }
 
     if (!createFolder(to)) {
-        logMessage("ERROR: cannot copy '%s' to '%s': the destination exists.", from.string(), to.string());
+        platformLog("ERROR: cannot copy '" + from.string() + "' to '" + to.string() + "': the destination exists.");
         return false;
     }
 
@@ -99,7 +99,7 @@ bool copyPathRecursive(const fs::path& from, const fs::path& to)
                 items.push_back({it->path(), destination, ItemKind::File});
             } else {
                 // Pipes, sockets and devices: reading a pipe would block forever.
-                logMessage("NOTE: skipped special file '%s' while copying.", it->path().string());
+                platformLog("NOTE: skipped special file '" + it->path().string() + "' while copying.");
             }
         }
     }
@@ -119,17 +119,17 @@ bool movePath(const fs::path& from, const fs::path& to)
         return true;
     const int error = errno;
     if (error != EXDEV) {
-        logMessage("ERROR: could not move '%s' to '%s': %s", from.string(), to.string(), std::strerror(error));
+        platformLog("ERROR: could not move '" + from.string() + "' to '" + to.string() + "': " + std::strerror(error));
         return false;
     }
     if (!copyPathRecursive(from, to)) {
-        logMessage("ERROR: could not move '%s' to '%s' across file systems.", from.string(), to.string());
+        platformLog("ERROR: could not move '" + from.string() + "' to '" + to.string() + "' across file systems.");
         return false;
     }
     boost::system::error_code removeError;
     fs::remove_all(from, removeError);
     if (removeError)
-        logMessage("NOTE: moved '%s' but could not remove it: %s", from.string(), removeError.message());
+        platformLog("NOTE: moved '" + from.string() + "' but could not remove it: " + removeError.message());
     return true;
 }
 

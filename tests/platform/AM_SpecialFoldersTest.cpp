@@ -1,4 +1,4 @@
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_SpecialFolders.h"
 
 #include "support/AM_TestSupport.h"
 

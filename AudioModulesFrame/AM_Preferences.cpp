@@ -1,22 +1,19 @@
-#include "ObjectLibrary/AM_Preferences.h"
+#include "AudioModulesFrame/AM_Preferences.h"
 
 #include "AudioModulesFrame/AM_CustomParams.h"
-#include "ObjectLibrary/AM_AtomicFile.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 #include "ObjectLibrary/AM_PreferencesText.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_AtomicFile.h"
+#include "platform/AM_OutsideFile.h"
+#include "platform/AM_SpecialFolders.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,6 +23,10 @@ std::mutex gFileMutex;
 std::mutex gStoreMutex;
 // Depth of AM_Preferences::load on this thread.
 thread_local int tLoadDepth = 0;
+
+// Largest preferences file read: a few hundred entries take some kilobytes;
+// anything larger is not a preferences file.
+constexpr std::uint64_t kMaxFileBytes = 4u << 20;
 
 // Longest stored text addEntryFromText splits (a value token of the reader).
 constexpr std::size_t kMaxEntryText = 1023;
@@ -240,39 +241,20 @@ bool readFile(const std::string& fileName, const PluginIdentity* identity, AM_IP
         return false;
     const boost::filesystem::path path = folder / fileName;
     const AM_AtomicFile::ReadLock readLock(path);
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
-        ::close(descriptor);
-        return false;
-    }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    char* buffer = nullptr;
-    try {
-        buffer = static_cast<char*>(AM_TRACKED_ALLOC(size + 1));
-    } catch (const std::bad_alloc&) {
-        ::close(descriptor);
+    // Opened as an outside file: a FIFO of that name used to block the open
+    // (and so the instance creation) for good.
+    AM_OutsideFile::FileContent file = AM_OutsideFile::readFile(path, {kMaxFileBytes, false});
+    if (!file.ok()) {
+        if (file.failure != AM_OutsideFile::Failure::Missing)
+            logMessage("%s", "ERROR: preferences not read: " + file.error);
         return false;
     }
-    std::memset(buffer, 0, size + 1);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t part = ::read(descriptor, buffer + got, size - got);
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part <= 0)
-            break;
-        got += static_cast<std::size_t>(part);
-    }
-    ::close(descriptor);
-    if (got < size) {
-        trackedFree(buffer);
+    if (file.bytes.empty())
         return false;
-    }
-    readText(buffer, size, storage);
-    trackedFree(buffer);
+    // readText wants the text followed by a zero byte.
+    const std::size_t size = file.bytes.size();
+    file.bytes.push_back('\0');
+    readText(file.bytes.data(), size, storage);
     return true;
 }
 

@@ -5,9 +5,11 @@
 // Design notes:
 // - A writer takes an exclusive advisory lock (flock) on "<file>.lock", writes
 //   the new contents to "<file>.tmp" beside the file, flushes it to disk and
-//   renames it over the file, then releases the lock. A crash or a full disk
-//   before the rename leaves the previous file as it was; two processes (or
-//   threads) saving at once are serialised, and the last writer wins.
+//   renames it over the file, then releases the lock. The new file gets the
+//   permission bits of the file it replaces (0444 stays 0444). A crash or a
+//   full disk before the rename leaves the previous file as it was; two
+//   processes (or threads) saving at once are serialised, and the last
+//   writer wins.
 // - Readers take a shared lock on the same lock file (when one exists) while
 //   they read, so a reader never meets a writer half-way; since the file is
 //   only ever replaced whole, an open file is also never seen truncated.

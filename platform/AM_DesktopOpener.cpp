@@ -1,6 +1,6 @@
-#include "graphics/linux/AM_DesktopOpener.h"
+#include "platform/AM_DesktopOpener.h"
 
-#include "graphics/linux/AM_ChildProcess.h"
+#include "platform/AM_ChildProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 

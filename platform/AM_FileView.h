@@ -12,12 +12,18 @@
 //   throws what the mapping library throws, for callers that want the error.
 
 #include <boost/filesystem/path.hpp>
-#include <boost/iostreams/device/mapped_file.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// The mapping library stays out of this header (and so out of the usage
+// requirements of every library above): callers of FileMap::Impl::open
+// include <boost/iostreams/device/mapped_file.hpp> themselves.
+namespace boost::iostreams {
+class mapped_file_source;
+} // namespace boost::iostreams
 
 namespace AM_FileView {
 
@@ -46,7 +52,8 @@ namespace FileMap {
 class Impl final : public Buffer::Impl {
 public:
     /// Length value that maps up to the end of the file.
-    static constexpr std::size_t kToEnd = boost::iostreams::mapped_file_source::max_length;
+    /// (The mapping library's max_length.)
+    static constexpr std::size_t kToEnd = static_cast<std::size_t>(-1);
 
     /// [any] Maps `path` from `offset` to the end of the window: the end is
     /// `fileSize` when it is not 0, else the file's size on disk; offset and
@@ -72,10 +79,12 @@ public:
     /// [any] The mapped length in bytes.
     std::uint64_t size() const override;
 
-private:
-    Impl() = default;
+    ~Impl() override;
 
-    boost::iostreams::mapped_file_source source_;
+private:
+    Impl();
+
+    std::unique_ptr<boost::iostreams::mapped_file_source> source_;
 };
 
 } // namespace FileMap

@@ -1,10 +1,11 @@
-#include "archive/AM_FileView.h"
+#include "platform/AM_FileView.h"
 
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/iostreams/device/mapped_file.hpp>
 
 #include <string>
 #include <unistd.h>

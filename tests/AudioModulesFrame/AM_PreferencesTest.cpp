@@ -1,8 +1,8 @@
-#include "ObjectLibrary/AM_Preferences.h"
+#include "AudioModulesFrame/AM_Preferences.h"
 
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
-#include "ObjectLibrary/AM_AtomicFile.h"
-#include "ObjectLibrary/AM_AudioPreferences.h"
+#include "platform/AM_AtomicFile.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>

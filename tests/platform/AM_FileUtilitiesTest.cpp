@@ -1,6 +1,6 @@
-#include "archive/AM_FileUtilities.h"
+#include "platform/AM_FileUtilities.h"
 
-#include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_PlatformLog.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +35,16 @@ std::set<std::string> describeTree(const fs::path& root)
     return items;
 }
 
-// Collects what the logger writes while it is alive.
+// Collects what the platform layer reports while it is alive (one line per
+// message, as the logger would write it).
 class LogCapture {
 public:
     LogCapture()
     {
         text().clear();
-        AM_LoggerTesting::setWriteObserver(&collect);
+        setPlatformLogSink(&collect);
     }
-    ~LogCapture() { AM_LoggerTesting::setWriteObserver(nullptr); }
+    ~LogCapture() { setPlatformLogSink(nullptr); }
     static std::string& text()
     {
         static std::string written;
@@ -51,7 +52,11 @@ public:
     }
 
 private:
-    static void collect(const char* data, std::size_t length) { text().append(data, length); }
+    static void collect(const char* data, std::size_t length)
+    {
+        text().append(data, length);
+        text() += '\n';
+    }
 };
 
 bool existsAsAnything(const fs::path& path)

@@ -1,7 +1,7 @@
 // The two controller-default kinds: built once per process from the MIDI
 // controller name table.
 
-#include "ObjectLibrary/AM_AudioPreferences.h"
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 
 #include "ObjectLibrary/AM_MidiControllerNames.h"
 

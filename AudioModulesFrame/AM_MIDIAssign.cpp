@@ -1,16 +1,16 @@
-#include "ObjectLibrary/AM_MIDIAssign.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
-#include "ObjectLibrary/AM_AtomicFile.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_PreferencesText.h"
 #include "ObjectLibrary/AM_TextUtils.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
-#include "archive/AM_FileView.h"
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_AtomicFile.h"
+#include "platform/AM_OutsideFile.h"
+#include "platform/AM_SpecialFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +30,9 @@ enum class LineResult { Assignment, NotAssignment, BadChannel, UnknownParameter 
 // Skipped lines logged one by one per load; a crafted file must not use up
 // the logger's budget of the whole process.
 constexpr std::int32_t kLoggedLinesPerLoad = 8;
+// Largest assignment file read: the whole table written out takes a small
+// fraction of this; anything larger is not an assignment file.
+constexpr std::uint64_t kMaxFileBytes = 4u << 20;
 
 class SkipLog
 {
@@ -334,10 +337,17 @@ bool AM_MIDIAssign::load(const boost::filesystem::path& path, AM_MIDIAssign& map
 {
     std::lock_guard<std::mutex> fileLock(gFileMutex);
     AM_AtomicFile::ReadLock readLock(path);
-    const std::unique_ptr<AM_FileView::Buffer::Impl> view = AM_FileView::FileMap::Impl::load(path);
-    if (!view || view->size() == 0)
+    // Opened as an outside file: a FIFO or device of that name used to block
+    // the mapping's open for good.
+    const AM_OutsideFile::FileContent file = AM_OutsideFile::readFile(path, {kMaxFileBytes, false});
+    if (!file.ok()) {
+        if (file.failure != AM_OutsideFile::Failure::Missing)
+            logMessage("%s", "ERROR: MIDI assignments not read: " + file.error);
         return false;
-    loadText(std::string_view(reinterpret_cast<const char*>(view->data()), view->size()), map, provider);
+    }
+    if (file.bytes.empty())
+        return false;
+    loadText(file.bytes, map, provider);
     return true;
 }
 

@@ -1,10 +1,10 @@
-#include "ObjectLibrary/AM_MIDIAssign.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
-#include "ObjectLibrary/AM_AtomicFile.h"
 #include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_AtomicFile.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>

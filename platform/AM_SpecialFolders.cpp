@@ -1,6 +1,6 @@
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_SpecialFolders.h"
 
-#include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_PlatformLog.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -53,7 +53,7 @@ bool getHomeFolder(std::string& home)
         }
         if (error != 0 || !found || !found->pw_dir) {
             const std::string reason = error != 0 ? std::strerror(error) : "no entry for the effective user";
-            logMessage("getpwuid_r failed: %s", reason);
+            platformLog("getpwuid_r failed: " + reason);
             return false;
         }
         home = found->pw_dir;
@@ -112,7 +112,7 @@ bool getSpecialFolderPath(std::optional<boost::filesystem::path>& result, std::i
     case kFolderCreate:
         boost::filesystem::create_directories(path, error);
         if (error) {
-            logMessage("%s", "ERROR: Creating path '" + text + "': '" + error.message() + "'");
+            platformLog("ERROR: Creating path '" + text + "': '" + error.message() + "'");
             return false;
         }
         break;
@@ -122,7 +122,7 @@ bool getSpecialFolderPath(std::optional<boost::filesystem::path>& result, std::i
         if (status.type() == boost::filesystem::file_not_found)
             return false;
         if (error) {
-            logMessage("%s", "ERROR: Checking for existance of '" + text + "': '" + error.message() + "'");
+            platformLog("ERROR: Checking for existance of '" + text + "': '" + error.message() + "'");
             return false;
         }
         if (!exists)

@@ -1,4 +1,4 @@
-#include "graphics/linux/AM_DesktopOpener.h"
+#include "platform/AM_DesktopOpener.h"
 
 #include "support/AM_TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The preferences reader: tagged records, line by line.
 
-#include "ObjectLibrary/AM_Preferences.h"
+#include "AudioModulesFrame/AM_Preferences.h"
 
 #include "ObjectLibrary/AM_PreferencesText.h"
 #include "ObjectLibrary/AM_TaggedRecord.h"

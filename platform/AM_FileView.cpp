@@ -1,4 +1,6 @@
-#include "archive/AM_FileView.h"
+#include "platform/AM_FileView.h"
+
+#include <boost/iostreams/device/mapped_file.hpp>
 
 #include <sys/stat.h>
 
@@ -8,6 +10,12 @@ namespace AM_FileView {
 
 namespace FileMap {
 
+static_assert(Impl::kToEnd == boost::iostreams::mapped_file_source::max_length);
+
+Impl::Impl() : source_(std::make_unique<boost::iostreams::mapped_file_source>()) {}
+
+Impl::~Impl() = default;
+
 std::unique_ptr<Buffer::Impl> Impl::load(const boost::filesystem::path& path,
                                          std::uint64_t offset,
                                          std::uint64_t fileSize) noexcept
@@ -15,7 +23,7 @@ std::unique_ptr<Buffer::Impl> Impl::load(const boost::filesystem::path& path,
     try {
         std::unique_ptr<Impl> view(new Impl());
         if (offset == 0 && fileSize == 0) {
-            open(view->source_, path, kToEnd, 0);
+            open(*view->source_, path, kToEnd, 0);
         } else {
             std::uint64_t end = fileSize;
             if (end == 0) {
@@ -31,7 +39,7 @@ std::unique_ptr<Buffer::Impl> Impl::load(const boost::filesystem::path& path,
             // "to the end of the file", so a window of that length is refused.
             if (length >= kToEnd)
                 return nullptr;
-            open(view->source_, path, static_cast<std::size_t>(length), offset);
+            open(*view->source_, path, static_cast<std::size_t>(length), offset);
         }
         if (view->data() == nullptr)
             return nullptr;
@@ -57,14 +65,14 @@ void Impl::open(boost::iostreams::mapped_file_source& source,
 
 const std::uint8_t* Impl::data() const
 {
-    if (!source_.is_open())
+    if (!source_->is_open())
         return nullptr;
-    return reinterpret_cast<const std::uint8_t*>(source_.data());
+    return reinterpret_cast<const std::uint8_t*>(source_->data());
 }
 
 std::uint64_t Impl::size() const
 {
-    return source_.is_open() ? source_.size() : 0;
+    return source_->is_open() ? source_->size() : 0;
 }
 
 } // namespace FileMap

@@ -19,7 +19,7 @@
 //   where the failure is an error). Safe on any thread except audio (they
 //   may run a child process and touch the disk).
 
-#include "graphics/linux/AM_ChildProcess.h"
+#include "platform/AM_ChildProcess.h"
 
 #include <boost/filesystem/path.hpp>
 

@@ -1,4 +1,4 @@
-#include "ObjectLibrary/AM_AtomicFile.h"
+#include "platform/AM_AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,12 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view contents)
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return false;
+    // The replacement keeps the permissions of the file it replaces (a file
+    // the user made read-only stays read-only); without one the umask decides.
+    // Best effort: a file system that refuses fchmod still gets the contents.
+    struct stat previous {};
+    if (::lstat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
+        (void)::fchmod(descriptor, previous.st_mode & 0777);
 
     bool ok = !injectedFault(Stage::Write) && writeAll(descriptor, contents);
     ok = ok && !injectedFault(Stage::Sync) && ::fsync(descriptor) == 0;

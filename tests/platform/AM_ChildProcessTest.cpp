@@ -1,4 +1,4 @@
-#include "graphics/linux/AM_ChildProcess.h"
+#include "platform/AM_ChildProcess.h"
 
 #include "support/AM_TestSupport.h"
 
