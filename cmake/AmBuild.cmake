@@ -32,6 +32,8 @@ endmacro()
 
 # am_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [MODULE_SOURCES ...])
 # One static library from every .cpp/.c file directly inside the calling folder.
+# Link PUBLIC only what the folder's headers need, PRIVATE the rest; the
+# library needs a layer in the root CMakeLists.txt (AmLayering.cmake).
 # Headers live beside the sources and are included by their path from the
 # repository root ("AudioModulesFrame/AM_Object.h").
 # MODULE_SOURCES (file names in the folder) stay out of the library: they
@@ -59,7 +61,8 @@ function(am_library target)
       target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
     endif()
     set_property(TARGET ${target} PROPERTY AM_MODULE_SOURCES "${module_sources}")
-      return()
+    set_property(TARGET ${target} PROPERTY AM_LIBRARY TRUE)
+    return()
   endif()
   add_library(${target} STATIC ${sources} ${headers})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -71,6 +74,7 @@ function(am_library target)
     target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
   set_property(TARGET ${target} PROPERTY AM_MODULE_SOURCES "${module_sources}")
+  set_property(TARGET ${target} PROPERTY AM_LIBRARY TRUE)
 endfunction()
 
 # am_tests(<target> LIBS ... [LABELS ...])
