@@ -31,9 +31,19 @@ std::string quoted(const boost::filesystem::path& path)
     return "'" + path.string() + "': ";
 }
 
-template <class Result>
-Result refused(Result result, Failure failure, std::string error)
+// A refusal closes what was opened: the caller gets the reason, nothing else.
+OpenedFile refused(OpenedFile result, Failure failure, std::string error)
 {
+    result.file = Descriptor();
+    result.size = 0;
+    result.failure = failure;
+    result.error = std::move(error);
+    return result;
+}
+
+FileContent refused(FileContent result, Failure failure, std::string error)
+{
+    result.bytes.clear();
     result.failure = failure;
     result.error = std::move(error);
     return result;

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -279,6 +280,24 @@ TEST(MIDIAssign, BadLinesAreLoggedWithoutFloodingTheLog)
     EXPECT_NE(gLogged.find("line 11 skipped, not an assignment"), std::string::npos);
     EXPECT_EQ(gLogged.find("line 12 "), std::string::npos);
     EXPECT_NE(gLogged.find("13 more lines skipped"), std::string::npos);
+}
+
+// The file used to be mapped through a plain open: a FIFO of that name
+// blocked the load until a writer came.
+TEST(MIDIAssign, AFifoInPlaceOfTheFileIsRefusedAndLogged)
+{
+    const std::string path = AM_Test::makeTempDir("midiassign") + "/com.tarvo.Drumkrake.midiassign.txt";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    FakeProvider provider;
+    AM_MIDIAssign map;
+    gLogged.clear();
+    AM_LoggerTesting::setWriteObserver(recordLog);
+    const bool loaded = AM_MIDIAssign::load(path, map, &provider);
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(gLogged.find("ERROR: MIDI assignments not read: '" + path + "': is a FIFO, not a regular file"),
+              std::string::npos)
+        << gLogged;
 }
 
 TEST(MIDIAssign, SavesCountGenerationsAndFailuresKeepTheFile)

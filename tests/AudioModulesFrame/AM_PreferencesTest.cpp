@@ -2,6 +2,7 @@
 
 #include "AudioModulesFrame/AM_AudioPreferences.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_AtomicFile.h"
 #include "support/AM_TestSupport.h"
 
@@ -12,12 +13,19 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+std::string gLogged;
+void recordLog(const char* text, std::size_t length)
+{
+    gLogged.append(text, length);
+}
 
 // A product of its own per test, with its support folder made.
 struct Product
@@ -201,6 +209,26 @@ TEST(Preferences, FallsBackToTheOlderFile)
     AM_PreferencesView store("FallbackMissing");
     AM_Preferences::set(&store, "View", "Skin", "chosen", 0, kPreferenceSaved, &product.identity, true, false);
     EXPECT_NE(AM_Test::readFile(product.file).find("View:Skin:chosen"), std::string::npos);
+}
+
+// The reader used to open the file without O_NONBLOCK: a FIFO of that name
+// blocked the load (and the instance creation) until a writer came.
+TEST(Preferences, AFifoInPlaceOfTheFileIsRefusedAndLogged)
+{
+    const Product product("FifoPrefs");
+    ASSERT_EQ(::mkfifo(product.file.c_str(), 0600), 0);
+    ASSERT_TRUE(AM_Test::writeFile(product.olderFile, "V_PROPERTY name='Preference' id='0' value='View:Skin:old'\n"));
+    gLogged.clear();
+    AM_LoggerTesting::setWriteObserver(recordLog);
+    AM_PreferencesView store("FifoPrefs");
+    StoreStorage storage(store, product.identity);
+    const bool loaded = AM_Preferences::load(&product.identity, &storage);
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(entryValue(store, "View", "Skin"), "old");
+    EXPECT_NE(gLogged.find("ERROR: preferences not read: '" + product.file + "': is a FIFO, not a regular file"),
+              std::string::npos)
+        << gLogged;
 }
 
 TEST(Preferences, NoSupportFolderMeansNoFile)
