@@ -79,7 +79,9 @@ endfunction()
 
 # am_tests(<target> LIBS ... [LABELS ...])
 # One GoogleTest executable from every *.cpp directly inside the calling test
-# folder. Its main (tests/support) gives each test process a temporary HOME.
+# folder. Its main (tests/support) gives each test a temporary HOME of its own;
+# the test data folder is compiled in (AM_TEST_DATA_DIR), so the executable
+# runs from any working folder.
 # LABELS become the CTest labels of every discovered test.
 function(am_tests target)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
@@ -90,13 +92,14 @@ function(am_tests target)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${AM_WARNING_FLAGS})
   target_link_libraries(${target} PRIVATE am_test_support ${ARG_LIBS} GTest::gmock)
-  target_compile_definitions(${target} PRIVATE
-    AM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  set(properties ENVIRONMENT "AM_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+  # scripts/test also runs every test executable whole (tests/CMakeLists.txt
+  # writes the list).
+  set_property(GLOBAL APPEND PROPERTY AM_TEST_EXECUTABLES $<TARGET_FILE:${target}>)
   if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # am_fuzz_target(<name> SOURCES ... LIBS ...)

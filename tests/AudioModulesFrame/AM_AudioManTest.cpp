@@ -306,6 +306,10 @@ TEST(AudioMan, BareInstanceCoreObjects)
 
 TEST(AudioMan, EngineDataFollowsItsLayout)
 {
+    // The product's preference list is shared process-wide by the instances of
+    // one product: without a file of its own the start-up would keep whatever
+    // an earlier test of the process chose.
+    writeProductPreferences("LIGHT", "YES");
     struct Case {
         const char* name;
         bool product;
