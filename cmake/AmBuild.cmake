@@ -103,11 +103,23 @@ function(am_tests target)
 endfunction()
 
 # am_fuzz_target(<name> SOURCES ... LIBS ...)
-# A libFuzzer target, built only with -DAM_FUZZ=ON. Run by hand:
+# With -DAM_FUZZ=ON a libFuzzer target, run by hand:
 #   scripts/fuzz <name> [seconds]
+# Otherwise, in a test build, the same sources linked to the replay runner
+# (tests/fuzz/AM_FuzzReplay.cpp) and one test, fuzz.<name>.corpus, that feeds
+# every file of the folder's corpus/ to the target once.
 function(am_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT AM_FUZZ)
+    if(AM_BUILD_TESTS)
+      add_executable(fuzz_replay_${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/AM_FuzzReplay.cpp)
+      target_compile_options(fuzz_replay_${name} PRIVATE ${AM_WARNING_FLAGS})
+      target_include_directories(fuzz_replay_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+      target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_LIBS})
+      add_test(NAME fuzz.${name}.corpus
+        COMMAND fuzz_replay_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+      set_tests_properties(fuzz.${name}.corpus PROPERTIES LABELS fuzz)
+    endif()
     return()
   endif()
   add_executable(fuzz_${name} ${ARG_SOURCES})
