@@ -4,8 +4,8 @@
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 
 #include <mutex>
 

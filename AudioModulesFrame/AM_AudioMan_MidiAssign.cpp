@@ -3,9 +3,9 @@
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
 #include "ObjectLibrary/AM_FormattedText.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 
 #include <cstring>
 

@@ -3,10 +3,10 @@
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 #include "AudioModulesFrame/AM_InterComSlot.h"
+#include "AudioModulesFrame/AM_Preferences.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
-#include "ObjectLibrary/AM_AudioPreferences.h"
-#include "ObjectLibrary/AM_Preferences.h"
 
 void AM_AudioMan::readSharedPreferences()
 {

@@ -7,7 +7,7 @@
 #include "AudioModulesFrame/AM_PatchMeta.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TextUtils.h"
-#include "archive/AM_FileView.h"
+#include "platform/AM_FileView.h"
 
 #include <boost/filesystem/operations.hpp>
 

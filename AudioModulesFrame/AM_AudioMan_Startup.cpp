@@ -4,19 +4,19 @@
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_InterComSlot.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
 #include "AudioModulesFrame/AM_PublicParamsFile.h"
-#include "ObjectLibrary/AM_AudioPreferences.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 #include "ObjectLibrary/AM_TextUtils.h"
-#include "archive/AM_FileUtilities.h"
-#include "archive/AM_FileView.h"
+#include "platform/AM_FileUtilities.h"
+#include "platform/AM_FileView.h"
 
 #include <boost/filesystem/operations.hpp>
 

@@ -61,15 +61,15 @@
 #include "AudioModulesFrame/AM_InterComObject.h"
 #include "AudioModulesFrame/AM_InterComSlot.h"
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
-#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_MidiAssignTable.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
 #include "AudioModulesFrame/AM_PatchText.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_Random.h"
 #include "ObjectLibrary/AM_FixedString.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "AudioModulesFrame/AM_CustomParams.h"
 
 #include "ObjectLibrary/AM_TrackedAlloc.h"
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_SpecialFolders.h"
 
 #include <cstring>
 #include <string>

@@ -16,7 +16,7 @@
 // - Publishers: one per map, made on first use and kept for the process's
 //   life (the maps live as long).
 
-#include "ObjectLibrary/AM_MIDIAssign.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 
 #include <atomic>
 #include <cstdint>

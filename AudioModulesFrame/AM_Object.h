@@ -1,7 +1,8 @@
 #pragma once
 // Object framework base: named objects with flag words (AM_Object), owning
-// trees of them (AM_Tree), registries that deliver numbered messages
-// (AM_ObjectHost) and a small heap text holder (AM_String).
+// trees of them (AM_Tree) and registries that deliver numbered messages
+// (AM_ObjectHost). The small heap text holder AM_String, which the formatted
+// text engine reads too, lives below in ObjectLibrary/AM_String.h.
 //
 // Design notes:
 // - Memory: AM_Object and everything derived from it is allocated through
@@ -23,6 +24,7 @@
 //   thread that builds them (instance construction and the host's main
 //   thread). Messages are delivered synchronously on the caller's thread.
 
+#include "ObjectLibrary/AM_String.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <cstddef>
@@ -185,41 +187,4 @@ private:
     std::int32_t count = 0;
     std::int32_t capacity = 0;
     char name[32] = {};
-};
-
-/// A small heap text holder (text in tracked memory, null while empty).
-class AM_String
-{
-public:
-    AM_String() = default;
-    /// A string holding a copy of `text` (null or empty: an empty string). [any]
-    explicit AM_String(const char* text);
-    AM_String(const AM_String&) = delete;
-    AM_String& operator=(const AM_String&) = delete;
-    // Defined inline, so that the class's type information exists wherever
-    // the class is used: the formatted text engine reads %S strings without
-    // linking this library.
-    virtual ~AM_String() { trackedFree(text); }
-
-    /// "AM_String:" followed by at most the first 32 characters of the text.
-    /// Each string keeps its own name, refreshed when the text changes, so
-    /// names of several strings can be used together and read from any
-    /// thread while the text does not change. [any]
-    virtual const char* getName() const { return nameBuffer; }
-
-    /// Appends `text` (must not be null). False when the memory could not be
-    /// had; the old text is then kept unchanged. [owner's thread]
-    bool append(const char* text);
-
-    /// The text, or null while empty. [any]
-    const char* getText() const { return text; }
-    /// Its length in characters. [any]
-    std::size_t getLength() const { return length; }
-
-private:
-    void refreshName();
-
-    char* text = nullptr;
-    std::size_t length = 0;
-    char nameBuffer[43] = "AM_String:";
 };

@@ -2,7 +2,7 @@
 // AM_IParameterProvider: the parameter and module catalogue of one side of an
 // instance, implemented by the audio manager (audio side) and by the editor's
 // view interface (editor side). MIDI assignment lines are parsed and written
-// against it (ObjectLibrary/AM_MIDIAssign.h).
+// against it (AudioModulesFrame/AM_MIDIAssign.h).
 //
 // Two index spaces: catalogue indexes (every parameter) and mapped indexes
 // (the automatable parameters hosts see); `mapped` selects one. Module

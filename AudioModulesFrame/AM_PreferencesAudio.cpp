@@ -2,7 +2,7 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 
 #include <atomic>
 #include <cstring>

@@ -14,8 +14,8 @@
 // - The MIDI assignment map is made empty on first use (once, any thread) and
 //   guards its tables with its own mutex.
 
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 #include "AudioModulesFrame/AM_Object.h"
-#include "ObjectLibrary/AM_AudioPreferences.h"
 
 #include <memory>
 #include <mutex>

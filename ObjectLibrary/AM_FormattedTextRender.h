@@ -5,7 +5,7 @@
 
 #include "ObjectLibrary/AM_FormattedText.h"
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "ObjectLibrary/AM_String.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,8 @@
 #include "ObjectLibrary/AM_Logger.h"
 
 #include "ObjectLibrary/AM_FormattedTextRender.h"
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_PlatformLog.h"
+#include "platform/AM_SpecialFolders.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -24,6 +25,20 @@ std::atomic<AM_LoggerTesting::WriteObserver> gObserver{nullptr};
 // True on the thread that runs the set-up: its own messages (from the folder
 // lookup) go straight to standard error instead of waiting for itself.
 thread_local bool tInSetUp = false;
+
+// The platform layer below reports through this sink, so its lines follow the
+// logger's rules (and reach the desktop log file) without the platform layer
+// depending on the logger.
+void logPlatformMessage(const char* text, std::size_t length)
+{
+    logMessage("%s", std::string(text, length));
+}
+
+struct PlatformSinkInstaller
+{
+    PlatformSinkInstaller() { setPlatformLogSink(&logPlatformMessage); }
+};
+const PlatformSinkInstaller gPlatformSinkInstaller;
 
 constexpr std::size_t kLineBreakLength = 251;
 constexpr std::size_t kLineCapacity = 512;

@@ -2,7 +2,7 @@
 
 #include "archive/AM_FileArchiveManifest.h"
 
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_SpecialFolders.h"
 
 #include <nlohmann/json.hpp>
 

@@ -23,8 +23,8 @@
 // - A reader is used by one thread at a time; it holds no lock.
 
 #include "archive/AM_FileArchiveTypes.h"
-#include "archive/AM_FileView.h"
 #include "archive/AM_UserDataMixIn.h"
+#include "platform/AM_FileView.h"
 
 #include <boost/filesystem/path.hpp>
 

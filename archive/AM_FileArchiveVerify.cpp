@@ -2,7 +2,7 @@
 
 #include "archive/AM_FileArchiveVerify.h"
 
-#include "graphics/linux/AM_DesktopOpener.h"
+#include "platform/AM_DesktopOpener.h"
 
 #include <atomic>
 #include <vector>

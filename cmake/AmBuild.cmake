@@ -32,6 +32,8 @@ endmacro()
 
 # am_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [MODULE_SOURCES ...])
 # One static library from every .cpp/.c file directly inside the calling folder.
+# Link PUBLIC only what the folder's headers need, PRIVATE the rest; the
+# library needs a layer in the root CMakeLists.txt (AmLayering.cmake).
 # Headers live beside the sources and are included by their path from the
 # repository root ("AudioModulesFrame/AM_Object.h").
 # MODULE_SOURCES (file names in the folder) stay out of the library: they
@@ -59,6 +61,7 @@ function(am_library target)
       target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
     endif()
     set_property(TARGET ${target} PROPERTY AM_MODULE_SOURCES "${module_sources}")
+    set_property(TARGET ${target} PROPERTY AM_LIBRARY TRUE)
     return()
   endif()
   add_library(${target} STATIC ${sources} ${headers})
@@ -71,11 +74,14 @@ function(am_library target)
     target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
   set_property(TARGET ${target} PROPERTY AM_MODULE_SOURCES "${module_sources}")
+  set_property(TARGET ${target} PROPERTY AM_LIBRARY TRUE)
 endfunction()
 
 # am_tests(<target> LIBS ... [LABELS ...])
 # One GoogleTest executable from every *.cpp directly inside the calling test
-# folder. Its main (tests/support) gives each test process a temporary HOME.
+# folder. Its main (tests/support) gives each test a temporary HOME of its own;
+# the test data folder is compiled in (AM_TEST_DATA_DIR), so the executable
+# runs from any working folder.
 # LABELS become the CTest labels of every discovered test.
 function(am_tests target)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
@@ -86,21 +92,34 @@ function(am_tests target)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${AM_WARNING_FLAGS})
   target_link_libraries(${target} PRIVATE am_test_support ${ARG_LIBS} GTest::gmock)
-  target_compile_definitions(${target} PRIVATE
-    AM_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  set(properties ENVIRONMENT "AM_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+  # scripts/test also runs every test executable whole (tests/CMakeLists.txt
+  # writes the list).
+  set_property(GLOBAL APPEND PROPERTY AM_TEST_EXECUTABLES $<TARGET_FILE:${target}>)
   if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # am_fuzz_target(<name> SOURCES ... LIBS ...)
-# A libFuzzer target, built only with -DAM_FUZZ=ON. Run by hand:
+# With -DAM_FUZZ=ON a libFuzzer target, run by hand:
 #   scripts/fuzz <name> [seconds]
+# Otherwise, in a test build, the same sources linked to the replay runner
+# (tests/fuzz/AM_FuzzReplay.cpp) and one test, fuzz.<name>.corpus, that feeds
+# every file of the folder's corpus/ to the target once.
 function(am_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT AM_FUZZ)
+    if(AM_BUILD_TESTS)
+      add_executable(fuzz_replay_${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/AM_FuzzReplay.cpp)
+      target_compile_options(fuzz_replay_${name} PRIVATE ${AM_WARNING_FLAGS})
+      target_include_directories(fuzz_replay_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+      target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_LIBS})
+      add_test(NAME fuzz.${name}.corpus
+        COMMAND fuzz_replay_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+      set_tests_properties(fuzz.${name}.corpus PROPERTIES LABELS fuzz)
+    endif()
     return()
   endif()
   add_executable(fuzz_${name} ${ARG_SOURCES})

@@ -2,7 +2,7 @@
 
 #include "presets/AM_Parser.h"
 
-#include "archive/AM_FileView.h"
+#include "platform/AM_FileView.h"
 #include "presets/AM_FavouritesFile.h"
 #include "presets/AM_PresetFileHelpers.h"
 #include "presets/AM_ZipListing.h"

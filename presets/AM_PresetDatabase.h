@@ -63,9 +63,9 @@
 //   lock and the connection. The scan thread holds no shared reference to
 //   the facade, so the Impl is never destroyed on its own scan thread.
 
-#include "AM_View/GuiObject/AM_TimerClient.h"
+#include "ObjectLibrary/AM_TimerClient.h"
+#include "platform/AM_FileLock.h"
 #include "presets/AM_FavouritesFile.h"
-#include "presets/AM_FileLock.h"
 #include "presets/AM_FilesystemObserver.h"
 #include "presets/AM_PresetFileHelpers.h"
 #include "presets/AM_PresetListEntry.h"

@@ -9,7 +9,7 @@
 #include "presets/AM_PresetDatabase.h"
 
 #include "ObjectLibrary/AM_Logger.h"
-#include "archive/AM_FileView.h"
+#include "platform/AM_FileView.h"
 #include "presets/AM_PresetDatabasePaths.h"
 #include "presets/AM_PresetFileHelpers.h"
 

@@ -8,7 +8,7 @@
 //   its lists before the view manager goes).
 // - Every operation is called on the host's main thread.
 
-#include "AM_View/GuiObject/AM_TimerClient.h"
+#include "ObjectLibrary/AM_TimerClient.h"
 
 #include <cstdint>
 #include <string>

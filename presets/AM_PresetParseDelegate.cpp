@@ -4,7 +4,7 @@
 
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_TextUtils.h"
-#include "archive/AM_FileView.h"
+#include "platform/AM_FileView.h"
 
 #include <boost/iostreams/device/mapped_file.hpp>
 

@@ -6,14 +6,15 @@
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TextUtils.h"
-#include "archive/AM_FileView.h"
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_FileView.h"
+#include "platform/AM_SpecialFolders.h"
 #include "presets/AM_FavouritesFile.h"
 #include "presets/AM_NksTaxonomy.h"
-#include "presets/AM_TagRows.h"
 #include "presets/AM_TagModel.h"
+#include "presets/AM_TagRows.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/iostreams/device/mapped_file.hpp>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <sys/stat.h>

@@ -4,11 +4,11 @@
 
 #include "AM_AudioManRig.h"
 
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
-#include "ObjectLibrary/AM_AudioPreferences.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include "AM_AudioManRig.h"
 
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_OptionListHook.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>

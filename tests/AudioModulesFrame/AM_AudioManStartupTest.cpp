@@ -2,10 +2,10 @@
 
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_InterComSlot.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
 #include "ObjectLibrary/AM_Logger.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 
 #include "AM_AudioManRig.h"
 #include "support/AM_TestSupport.h"

@@ -1,16 +1,16 @@
 #include "AudioModulesFrame/AM_AudioManager.h"
 
+#include "AudioModulesFrame/AM_AudioPreferences.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_InterComSlot.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
 #include "AudioModulesFrame/AM_StandAloneParams.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
-#include "ObjectLibrary/AM_AudioPreferences.h"
 #include "ObjectLibrary/AM_Logger.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 
 #include "AM_EngineTestKit.h"
 #include "support/AM_TestSupport.h"
@@ -306,6 +306,10 @@ TEST(AudioMan, BareInstanceCoreObjects)
 
 TEST(AudioMan, EngineDataFollowsItsLayout)
 {
+    // The product's preference list is shared process-wide by the instances of
+    // one product: without a file of its own the start-up would keep whatever
+    // an earlier test of the process chose.
+    writeProductPreferences("LIGHT", "YES");
     struct Case {
         const char* name;
         bool product;

@@ -5,8 +5,8 @@
 
 #include "AM_AudioManRig.h"
 
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ObjectLibrary/AM_FormattedText.h"
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "ObjectLibrary/AM_String.h"
 
 #include <gtest/gtest.h>
 

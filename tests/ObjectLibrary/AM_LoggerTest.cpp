@@ -1,7 +1,8 @@
 #include "ObjectLibrary/AM_Logger.h"
 
 #include "ObjectLibrary/AM_TrackedAlloc.h"
-#include "graphics/linux/AM_SpecialFolders.h"
+#include "platform/AM_PlatformLog.h"
+#include "platform/AM_SpecialFolders.h"
 #include "support/AM_TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -112,6 +113,16 @@ TEST_F(Logger, LogFolderGetsANewFile)
     EXPECT_TRUE(exists(file)) << "the set-up ran at prepareLogger, before any message";
     logMessage("in folder");
     EXPECT_EQ(AM_Test::readFile(file), "in folder\n");
+    EXPECT_EQ(AM_LoggerTesting::messageCount(), 1);
+}
+
+// The platform layer below cannot call the logger; the logger installs itself
+// as the platform's sink, so those lines reach the log file too.
+TEST_F(Logger, LinesOfThePlatformLayerGoToTheLogFile)
+{
+    const std::string file = useLogFolder();
+    platformLog("ERROR: Creating path '/x': 'refused'");
+    EXPECT_EQ(AM_Test::readFile(file), "ERROR: Creating path '/x': 'refused'\n");
     EXPECT_EQ(AM_LoggerTesting::messageCount(), 1);
 }
 

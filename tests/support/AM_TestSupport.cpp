@@ -1,5 +1,7 @@
 #include "support/AM_TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -10,10 +12,29 @@
 
 namespace AM_Test {
 
+namespace {
+
 std::string& tempHomeStorage()
 {
     static std::string home;
     return home;
+}
+
+bool updatingGoldens()
+{
+    const char* update = std::getenv("AM_UPDATE_GOLDEN");
+    return update && std::string(update) == "1";
+}
+
+} // namespace
+
+void useHome(const std::string& home)
+{
+    tempHomeStorage() = home;
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
 }
 
 const std::string& tempHome()
@@ -35,12 +56,12 @@ std::string makeTempDir(const std::string& prefix)
 
 std::string dataPath(const std::string& relative)
 {
-    const char* dir = std::getenv("AM_TEST_DATA_DIR");
-#ifdef AM_TEST_DATA_DIR
-    if (!dir)
-        dir = AM_TEST_DATA_DIR;
-#endif
-    return std::string(dir ? dir : "tests/data") + "/" + relative;
+    // Compiled in as an absolute path, so any working folder will do.
+    const std::string path = std::string(AM_TEST_DATA_DIR) + "/" + relative;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && !updatingGoldens())
+        ADD_FAILURE() << "fixture missing: " << path;
+    return path;
 }
 
 std::string readFile(const std::string& path)

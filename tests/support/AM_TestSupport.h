@@ -1,21 +1,24 @@
 #pragma once
 // Shared helpers of the test executables.
 //
-// Every test process runs with HOME (and the XDG folders) pointing into a
-// fresh temporary folder that the test main creates and removes again, so no
-// test ever reads or writes the real home folder of whoever runs it.
+// Every test runs with HOME (and the XDG folders) pointing at a fresh folder
+// of its own inside a temporary root that the test main creates and removes
+// again, so no test ever reads or writes the real home folder of whoever runs
+// it, nor what an earlier test of the same process left behind.
 
 #include <string>
 
 namespace AM_Test {
 
-/// The temporary home folder of this test process (the value of HOME).
+/// The temporary home folder of the running test (the value of HOME).
 const std::string& tempHome();
 
 /// A new, empty, uniquely named folder inside the temporary home.
 std::string makeTempDir(const std::string& prefix = "dir");
 
-/// Path of a file below tests/data.
+/// Path of a file below tests/data, from any working folder. A file that is
+/// not there fails the test with "fixture missing: <path>" (unless
+/// AM_UPDATE_GOLDEN=1, which writes goldens that may not exist yet).
 std::string dataPath(const std::string& relative);
 
 /// Whole contents of a file, or an empty string when it cannot be read.

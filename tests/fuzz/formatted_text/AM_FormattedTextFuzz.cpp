@@ -3,8 +3,8 @@
 // (preferences, GUI scripts, patch text, the public parameters file), and,
 // for robustness, as a format of printFormatted with fixed arguments.
 
-#include "AudioModulesFrame/AM_Object.h"
 #include "ObjectLibrary/AM_FormattedText.h"
+#include "ObjectLibrary/AM_String.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // line that reads back to the same record.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
-#include "ObjectLibrary/AM_MIDIAssign.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // field as the store does, written as a record line and read again, it must
 // come back byte for byte. The audio side's extractor reads the same text.
 
-#include "ObjectLibrary/AM_AudioPreferences.h"
-#include "ObjectLibrary/AM_Preferences.h"
+#include "AudioModulesFrame/AM_AudioPreferences.h"
+#include "AudioModulesFrame/AM_Preferences.h"
 #include "ObjectLibrary/AM_PreferencesText.h"
 
 #include <cstdint>
