@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace AM_Vst {
@@ -85,6 +87,44 @@ bool AM_VstParameterValues::peek(std::uint32_t index, double& plainValue) const 
         return false;
     plainValue = value;
     return true;
+}
+
+std::string AM_VstParameterValues::footerLines(std::string_view key) const
+{
+    std::string lines;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        double value = 0.0;
+        if (!peek(i, value))
+            continue;
+        char number[64];
+        std::snprintf(number, sizeof number, "%u=%.17g\n", i, value);
+        lines.append(key).append(number);
+    }
+    return lines;
+}
+
+std::vector<std::pair<std::uint32_t, double>> AM_VstParameterValues::readFooterLines(std::string_view footer,
+                                                                                     std::string_view key) const
+{
+    std::vector<std::pair<std::uint32_t, double>> values;
+    while (!footer.empty()) {
+        const std::size_t end = std::min(footer.find('\n'), footer.size());
+        const std::string line(footer.substr(0, end));
+        footer.remove_prefix(std::min(end + 1, footer.size()));
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        const char* text = line.c_str() + key.size();
+        char* after = nullptr;
+        const unsigned long index = std::strtoul(text, &after, 10);
+        if (after == text || *after != '=' || index >= count)
+            continue;
+        const char* number = after + 1;
+        const double value = std::strtod(number, &after);
+        if (after == number || *after != 0 || !std::isfinite(value))
+            continue;
+        values.emplace_back(std::uint32_t(index), value);
+    }
+    return values;
 }
 
 void AM_VstParameterValues::clear() noexcept
