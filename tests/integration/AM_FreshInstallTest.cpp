@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -36,23 +35,32 @@ using AM_TestHost::ParamInfo;
 
 namespace {
 
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 // The rows "| n | preset |" of the README's "### Programs" table, in order.
 std::vector<std::string> readmePrograms()
 {
     std::ifstream readme(std::string(AM_SOURCE_DIR) + "/README.md");
     std::vector<std::string> names;
     bool inSection = false;
-    const std::regex row(R"(^\|\s*(\d+)\s*\|\s*(.*?)\s*\|\s*$)");
     for (std::string line; std::getline(readme, line);) {
         if (line.rfind("#", 0) == 0) {
             inSection = line == "### Programs";
             continue;
         }
-        std::smatch match;
-        if (inSection && std::regex_match(line, match, row)) {
-            EXPECT_EQ(std::stoul(match[1].str()), names.size()) << line;
-            names.push_back(match[2].str());
-        }
+        const size_t middle = line.find('|', 1);
+        if (!inSection || line.rfind("|", 0) != 0 || middle == std::string::npos || line.back() != '|')
+            continue;
+        const std::string number = trimmed(line.substr(1, middle - 1));
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        EXPECT_EQ(std::stoul(number), names.size()) << line;
+        names.push_back(trimmed(line.substr(middle + 1, line.size() - middle - 2)));
     }
     return names;
 }
