@@ -3,9 +3,8 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
 namespace AM_Vst {
@@ -91,14 +90,18 @@ bool AM_VstParameterValues::peek(std::uint32_t index, double& plainValue) const 
 
 std::string AM_VstParameterValues::footerLines(std::string_view key) const
 {
+    // Locale-free, shortest texts that read back as the same double.
     std::string lines;
     for (std::uint32_t i = 0; i < count; ++i) {
         double value = 0.0;
         if (!peek(i, value))
             continue;
         char number[64];
-        std::snprintf(number, sizeof number, "%u=%.17g\n", i, value);
-        lines.append(key).append(number);
+        char* end = std::to_chars(number, number + sizeof number, i).ptr;
+        *end++ = '=';
+        end = std::to_chars(end, number + sizeof number - 1, value).ptr;
+        *end++ = '\n';
+        lines.append(key).append(number, end);
     }
     return lines;
 }
@@ -113,16 +116,17 @@ std::vector<std::pair<std::uint32_t, double>> AM_VstParameterValues::readFooterL
         footer.remove_prefix(std::min(end + 1, footer.size()));
         if (line.compare(0, key.size(), key) != 0)
             continue;
-        const char* text = line.c_str() + key.size();
-        char* after = nullptr;
-        const unsigned long index = std::strtoul(text, &after, 10);
-        if (after == text || *after != '=' || index >= count)
+        const char* text = line.data() + key.size();
+        const char* last = line.data() + line.size();
+        std::uint32_t index = 0;
+        const auto [afterIndex, indexError] = std::from_chars(text, last, index);
+        if (indexError != std::errc() || afterIndex == last || *afterIndex != '=' || index >= count)
             continue;
-        const char* number = after + 1;
-        const double value = std::strtod(number, &after);
-        if (after == number || *after != 0 || !std::isfinite(value))
+        double value = 0.0;
+        const auto [afterValue, valueError] = std::from_chars(afterIndex + 1, last, value);
+        if (valueError != std::errc() || afterValue != last || !std::isfinite(value))
             continue;
-        values.emplace_back(std::uint32_t(index), value);
+        values.emplace_back(index, value);
     }
     return values;
 }
