@@ -76,7 +76,11 @@ AM_Vst2Plugin* AM_Vst2Plugin::create(HostCallback hostCallback, std::int32_t plu
     effect.setParameter = &AM_Vst2Plugin::setParameterProc;
     effect.getParameter = &AM_Vst2Plugin::getParameterProc;
     effect.numPrograms = std::int32_t(plugin->adapterCore->programs().size());
-    plugin->buildParameterNames();
+    try {
+        plugin->buildParameterNames();
+    } catch (...) {
+        return nullptr;
+    }
     effect.numParams = std::int32_t(plugin->adapterCore->parameterCount());
     effect.numInputs = identity->inputPortCount * identity->channelsPerPort;
     effect.numOutputs = identity->outputPortCount * identity->channelsPerPort;
