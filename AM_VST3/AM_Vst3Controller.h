@@ -2,7 +2,8 @@
 // AM_Vst3 controller side: the edit controller (parameters, their texts and
 // normalised values, the controller state), the host's component handler
 // (edits, restarts), the connection between a split processor and controller
-// (connection point, messages, attribute lists) and the MIDI controller mapping.
+// (connection point, messages, attribute lists), the MIDI controller mapping
+// and the units and program lists (IUnitInfo).
 // Everything here is [main].
 
 #include "AM_VST3/AM_Vst3Processing.h"
@@ -14,6 +15,9 @@ class IPlugView;
 using UnitID = int32;
 inline constexpr UnitID kRootUnitId = 0;
 inline constexpr UnitID kNoParentUnitId = -1;
+using ProgramListID = int32;
+inline constexpr ProgramListID kNoProgramListId = -1;
+using CString = const char8*;
 
 // ParameterInfo flags.
 inline constexpr int32 kParamNoFlags = 0;
@@ -117,6 +121,44 @@ public:
     static constexpr Uid iid = makeUid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 };
 
+// ---------------------------------------------------------------- units and programs
+
+// A group of parameters (hosts show them under the unit's name); units form a
+// tree under the root unit. A unit may own a program list.
+struct UnitInfo {
+    UnitID id;
+    UnitID parentUnitId;
+    String128 name;
+    ProgramListID programListId;
+};
+
+struct ProgramListInfo {
+    ProgramListID id;
+    String128 name;
+    int32 programCount;
+};
+
+class IUnitInfo : public FUnknown {
+public:
+    virtual int32 getUnitCount() = 0;
+    virtual tresult getUnitInfo(int32 unitIndex, UnitInfo& info) = 0;
+    virtual int32 getProgramListCount() = 0;
+    virtual tresult getProgramListInfo(int32 listIndex, ProgramListInfo& info) = 0;
+    virtual tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) = 0;
+    virtual tresult getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
+                                   String128 attributeValue) = 0;
+    virtual tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) = 0;
+    virtual tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                        String128 name) = 0;
+    virtual UnitID getSelectedUnit() = 0;
+    virtual tresult selectUnit(UnitID unitId) = 0;
+    virtual tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
+                                 UnitID& unitId) = 0;
+    virtual tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) = 0;
+
+    static constexpr Uid iid = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+};
+
 // ---------------------------------------------------------------- connection
 
 using AttrID = const char*;
@@ -160,5 +202,8 @@ static_assert(offsetof(ParameterInfo, title) == 4 && offsetof(ParameterInfo, sho
 static_assert(offsetof(ParameterInfo, units) == 516 && offsetof(ParameterInfo, stepCount) == 772);
 static_assert(offsetof(ParameterInfo, defaultNormalizedValue) == 776 && offsetof(ParameterInfo, unitId) == 784);
 static_assert(offsetof(ParameterInfo, flags) == 788 && sizeof(ParameterInfo) == 792);
+static_assert(offsetof(UnitInfo, name) == 8 && offsetof(UnitInfo, programListId) == 264 && sizeof(UnitInfo) == 268);
+static_assert(offsetof(ProgramListInfo, name) == 4 && offsetof(ProgramListInfo, programCount) == 260);
+static_assert(sizeof(ProgramListInfo) == 264);
 
 } // namespace AM_Vst3

@@ -17,12 +17,31 @@ namespace AM_Vst3 {
 
 namespace {
 
-constexpr std::int32_t kProgramSteps = 127;
-// The component state is the patch text, then a zero byte and this footer
-// with the host's bypass switch, which belongs to the VST3 state and not to
-// the patch. A text without the zero byte (a patch saved elsewhere) loads as is.
-constexpr char kBypassFooter[] = "vst3-bypass=";
+// The component state is the patch text, then a zero byte and a footer of
+// "key=value" lines with what belongs to the VST3 state and not to the
+// patch: the host's bypass switch, the program shown and the values that
+// wait for the next block. A text without the zero byte (a patch saved
+// elsewhere) loads as is.
+constexpr char kBypassKey[] = "vst3-bypass";
+constexpr char kProgramKey[] = "vst3-program";
+constexpr char kWaitingKey[] = "vst3-value-";
 constexpr std::int32_t kEventChannels = 16;
+
+// The value of `key` in a footer, or empty.
+std::string footerValue(const std::string& footer, const char* key)
+{
+    const std::string prefix = std::string(key) + "=";
+    std::size_t at = 0;
+    while (at < footer.size()) {
+        std::size_t end = footer.find('\n', at);
+        if (end == std::string::npos)
+            end = footer.size();
+        if (footer.compare(at, prefix.size(), prefix) == 0)
+            return footer.substr(at + prefix.size(), end - at - prefix.size());
+        at = end + 1;
+    }
+    return {};
+}
 
 template <class T>
 T* queryAs(FUnknown* object)
@@ -72,6 +91,8 @@ tresult AM_Vst3Plugin::queryInterface(const TUID iid, void** obj)
         found = static_cast<IEditController*>(&controller);
     else if (uidEquals(iid, IEditController2::iid))
         found = static_cast<IEditController2*>(&controller);
+    else if (uidEquals(iid, IUnitInfo::iid))
+        found = static_cast<IUnitInfo*>(&controller);
     *obj = found;
     if (!found)
         return kNoInterface;
@@ -113,6 +134,14 @@ tresult AM_Vst3Plugin::initialize(FUnknown* context)
     }
     for (std::int32_t i = 0; i < kMidiInputs; ++i)
         controllerValues[i].store(i % kMidiControllers == kPitchBend ? 0.5f : 0.0f, std::memory_order_relaxed);
+    // One unit per module that has host parameters, in the parameters' order.
+    moduleUnits.clear();
+    for (std::uint32_t index = 0; index < adapterCore->parameterCount(); ++index) {
+        const ParamDef* def = adapterCore->parameterRecord(index);
+        if (def && def->moduleId >= 0
+            && std::find(moduleUnits.begin(), moduleUnits.end(), def->moduleId) == moduleUnits.end())
+            moduleUnits.push_back(def->moduleId);
+    }
     return kResultOk;
 }
 
@@ -260,6 +289,8 @@ tresult AM_Vst3Plugin::setActive(TBool state)
     if (!adapterCore)
         return kResultFalse;
     if (state && !active) {
+        // The blocks read the program list; it is built here at the latest.
+        adapterCore->programs();
         // Values set while inactive were applied at once; nothing waits.
         if (!adapterCore->activate(setup.sampleRate, std::uint32_t(std::max(setup.maxSamplesPerBlock, 0))))
             return kResultFalse;
@@ -293,18 +324,22 @@ tresult AM_Vst3Plugin::setState(IBStream* state)
         return kResultFalse;
     const std::size_t end = text.find('\0');
     const std::size_t patchLength = end == std::string::npos ? text.size() : end;
-    bool bypass = false;
-    if (end != std::string::npos) {
-        const std::string footer = text.substr(end + 1);
-        if (footer.rfind(kBypassFooter, 0) == 0)
-            bypass = footer.size() > sizeof(kBypassFooter) - 1 && footer[sizeof(kBypassFooter) - 1] == '1';
-    }
+    const std::string footer = end == std::string::npos ? std::string() : text.substr(end + 1);
+    const bool bypass = footerValue(footer, kBypassKey) == "1";
+    const std::string programText = footerValue(footer, kProgramKey);
     // The host's state replaces what waited for the next block.
     waiting.clear();
     if (patchLength == 0 || !adapterCore->loadState(text.data(), patchLength))
         return kResultFalse;
     bypassOn.store(bypass, std::memory_order_release);
     adapterCore->setBypassed(bypass);
+    restoreProgram(programText.empty() ? 0 : std::int32_t(std::strtol(programText.c_str(), nullptr, 10)));
+    for (const auto& [index, value] : waiting.readFooterLines(footer, kWaitingKey)) {
+        if (active.load(std::memory_order_acquire))
+            waiting.store(index, value);
+        else
+            adapterCore->setParameterValue(index, value);
+    }
     tellHost();
     return kResultOk;
 }
@@ -319,8 +354,11 @@ tresult AM_Vst3Plugin::getState(IBStream* state)
     if (!adapterCore->saveState(text))
         return kResultFalse;
     text.push_back('\0');
-    text += kBypassFooter;
-    text.push_back(bypassOn.load(std::memory_order_acquire) ? '1' : '0');
+    text += kBypassKey;
+    text += bypassOn.load(std::memory_order_acquire) ? "=1\n" : "=0\n";
+    text += kProgramKey;
+    text += "=" + std::to_string(program.load(std::memory_order_acquire)) + "\n";
+    text += waiting.footerLines(kWaitingKey);
     return writeAll(state, text.data(), text.size()) ? kResultOk : kResultFalse;
 }
 
@@ -428,10 +466,19 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
         adapterCore->setBypassed(item.value > 0.5);
         break;
     case BlockItem::kProgram: {
-        const auto number = std::int32_t(std::lround(item.value * kProgramSteps));
+        // The list was built by setActive; a new value loads its program
+        // (bank select, then program change), the value held loads nothing.
+        if (!adapterCore->hasMidiPrograms())
+            break;
+        const std::int32_t number = programAt(item.value);
         program.store(number, std::memory_order_release);
-        const std::uint8_t bytes[2] = {0xC0, std::uint8_t(number)};
-        adapterCore->addMidi(bytes, 2, offset);
+        if (engineProgram.exchange(number, std::memory_order_acq_rel) == number)
+            break;
+        const AM_AdapterProgram& entry = adapterCore->programs()[std::size_t(number)];
+        const std::uint8_t bank[3] = {0xB0, 0x00, std::uint8_t(std::clamp(entry.bank, 0, 127))};
+        const std::uint8_t change[2] = {0xC0, std::uint8_t(std::clamp(entry.program, 0, 127))};
+        adapterCore->addMidi(bank, 3, offset);
+        adapterCore->addMidi(change, 2, offset);
         break;
     }
     case BlockItem::kController: {
@@ -537,11 +584,20 @@ tresult AM_Vst3Plugin::process(ProcessData& data)
     block.transport = context ? &transport : nullptr;
     adapterCore->processBlock(block);
     if (output && frames > 0) {
-        output->silenceFlags = 0;
-        if (output->numChannels > 2 && output->channelBuffers32)
-            for (int32 c = 2; c < output->numChannels; ++c)
-                if (output->channelBuffers32[c])
-                    std::memset(output->channelBuffers32[c], 0, sizeof(float) * size_t(frames));
+        // Bit c: channel c of the block is all zero (channels beyond the two
+        // the engine writes are cleared, so silent).
+        uint64 silent = 0;
+        for (int32 c = 0; c < output->numChannels && c < 64; ++c) {
+            float* samples = output->channelBuffers32 ? output->channelBuffers32[c] : nullptr;
+            if (samples && c >= 2)
+                std::memset(samples, 0, sizeof(float) * size_t(frames));
+            bool zero = true;
+            for (std::int32_t n = 0; samples && zero && n < frames; ++n)
+                zero = samples[n] == 0.0f;
+            if (zero)
+                silent |= uint64(1) << c;
+        }
+        output->silenceFlags = silent;
     }
     return kResultOk;
 }
@@ -624,8 +680,12 @@ ParamValue AM_Vst3Plugin::currentNormalized(ParamID id) const noexcept
 {
     if (id == kBypassId)
         return bypassOn.load(std::memory_order_acquire) ? 1.0 : 0.0;
-    if (id == kProgramId)
-        return double(program.load(std::memory_order_acquire)) / kProgramSteps;
+    if (id == kProgramId) {
+        const std::int32_t steps = adapterCore && adapterCore->hasPrograms()
+                                       ? std::int32_t(adapterCore->programs().size()) - 1
+                                       : 0;
+        return steps > 0 ? double(program.load(std::memory_order_acquire)) / steps : 0.0;
+    }
     if (isControllerInput(id))
         return controllerValues[id - kMidiControllerBase].load(std::memory_order_relaxed);
     const ParamDef* def = record(id);
@@ -695,7 +755,7 @@ tresult AM_Vst3Plugin::Controller::getParameterInfo(int32 paramIndex, ParameterI
         return kInvalidArgument;
     std::memset(&info, 0, sizeof(info));
     info.id = id;
-    info.unitId = kRootUnitId;
+    info.unitId = plugin.unitOf(id);
     if (id == kBypassId) {
         copyUtf8ToUtf16(info.title, 128, "Bypass");
         copyUtf8ToUtf16(info.shortTitle, 128, "Bypass");
@@ -704,10 +764,11 @@ tresult AM_Vst3Plugin::Controller::getParameterInfo(int32 paramIndex, ParameterI
         return kResultOk;
     }
     if (id == kProgramId) {
+        // Chosen from the root unit's program list; a host does not automate it.
         copyUtf8ToUtf16(info.title, 128, "Program");
         copyUtf8ToUtf16(info.shortTitle, 128, "Prg");
-        info.stepCount = kProgramSteps;
-        info.flags = kParamCanAutomate | kParamIsProgramChange | kParamIsList;
+        info.stepCount = plugin.programSteps();
+        info.flags = kParamIsProgramChange | kParamIsList;
         return kResultOk;
     }
     if (isControllerInput(id)) {
@@ -745,11 +806,13 @@ tresult AM_Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue 
 {
     if (!string || !std::isfinite(valueNormalized))
         return kInvalidArgument;
+    if (!plugin.adapterCore)
+        return kResultFalse;
     std::string text;
     if (id == kBypassId) {
         text = valueNormalized > 0.5 ? "On" : "Off";
     } else if (id == kProgramId) {
-        text = std::to_string(std::lround(std::clamp(valueNormalized, 0.0, 1.0) * kProgramSteps) + 1);
+        text = plugin.adapterCore->programs()[std::size_t(plugin.programAt(valueNormalized))].name;
     } else if (isControllerInput(id)) {
         const bool bend = (id - kMidiControllerBase) % kMidiControllers == kPitchBend;
         text = std::to_string(std::lround(std::clamp(valueNormalized, 0.0, 1.0) * (bend ? 16383.0 : 127.0)));
@@ -766,6 +829,8 @@ tresult AM_Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* stri
 {
     if (!string)
         return kInvalidArgument;
+    if (!plugin.adapterCore)
+        return kResultFalse;
     const std::string text = utf16ToUtf8(string, 128);
     if (isControllerInput(id)) {
         const double scale = (id - kMidiControllerBase) % kMidiControllers == kPitchBend ? 16383.0 : 127.0;
@@ -781,12 +846,24 @@ tresult AM_Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* stri
             valueNormalized = text == "On" ? 1.0 : 0.0;
             return kResultOk;
         }
+        // A program by its name, else by its number counted from 1.
+        const std::int32_t steps = id == kProgramId ? plugin.programSteps() : 1;
+        if (id == kProgramId) {
+            const auto& list = plugin.adapterCore->programs();
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (list[i].name == text) {
+                    valueNormalized = steps > 0 ? double(i) / steps : 0.0;
+                    return kResultOk;
+                }
+            }
+        }
         char* end = nullptr;
         const long number = std::strtol(text.c_str(), &end, 10);
         if (end == text.c_str() || *end != 0)
             return kResultFalse;
         valueNormalized = id == kBypassId ? (number != 0 ? 1.0 : 0.0)
-                                          : double(std::clamp<long>(number - 1, 0, kProgramSteps)) / kProgramSteps;
+                          : steps > 0     ? double(std::clamp<long>(number - 1, 0, steps)) / steps
+                                          : 0.0;
         return kResultOk;
     }
     const ParamDef* def = plugin.record(id);
@@ -802,7 +879,7 @@ ParamValue AM_Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, ParamVa
     if (id == kBypassId)
         return valueNormalized > 0.5 ? 1.0 : 0.0;
     if (id == kProgramId)
-        return std::round(std::clamp(valueNormalized, 0.0, 1.0) * kProgramSteps);
+        return plugin.programAt(valueNormalized);
     const ParamDef* def = plugin.record(id);
     return def ? AM_Vst::normalizedToPlain(*def, valueNormalized) : valueNormalized;
 }
@@ -811,9 +888,11 @@ ParamValue AM_Vst3Plugin::Controller::plainParamToNormalized(ParamID id, ParamVa
 {
     if (id == kBypassId)
         return plainValue > 0.5 ? 1.0 : 0.0;
-    if (id == kProgramId)
-        return std::isfinite(plainValue) ? std::clamp(std::round(plainValue), 0.0, double(kProgramSteps)) / kProgramSteps
-                                         : 0.0;
+    if (id == kProgramId) {
+        const std::int32_t steps = plugin.programSteps();
+        return std::isfinite(plainValue) && steps > 0 ? std::clamp(std::round(plainValue), 0.0, double(steps)) / steps
+                                                      : 0.0;
+    }
     const ParamDef* def = plugin.record(id);
     return def ? AM_Vst::plainToNormalized(*def, plainValue) : plainValue;
 }
@@ -840,8 +919,14 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
         return kResultOk;
     }
     if (id == kProgramId) {
-        // The shown program only: a program change reaches the engine through the block's queue.
-        plugin.program.store(std::int32_t(std::lround(value * kProgramSteps)), std::memory_order_release);
+        // While active the program change reaches the engine through the
+        // block's queue; inactive, no block comes, so a new program loads now.
+        const std::int32_t number = plugin.programAt(value);
+        plugin.program.store(number, std::memory_order_release);
+        if (!plugin.active.load(std::memory_order_acquire) && plugin.adapterCore->hasMidiPrograms()
+            && plugin.engineProgram.exchange(number, std::memory_order_acq_rel) != number)
+            plugin.adapterCore->selectProgram(std::size_t(number));
+        plugin.tellHost();
         return kResultOk;
     }
     const ParamDef* def = plugin.record(id);

@@ -16,8 +16,8 @@
 //   that carries the notes.
 // - Parameters: ids 0..n-1 are the core's host indexes; ids of the adapter's
 //   own beyond them: the bypass switch (flagged as the host's bypass; the
-//   output is silent while it is on), the program change (a MIDI program
-//   change for the engine), and 16 x 130 hidden MIDI controller inputs
+//   output is silent while it is on), the program (a list of the core's
+//   programs, not automatable; see Programs), and 16 x 130 hidden MIDI controller inputs
 //   (controllers 0..127, channel pressure, pitch bend per channel) that
 //   IMidiMapping hands the host, since VST3 events carry no controllers: the
 //   engine gets them back as MIDI messages for its controller handling and
@@ -34,9 +34,22 @@
 //   (parameter values or latency changed) is recorded and handed to the
 //   component handler on the host's main thread: at once when the work ran
 //   there, else at the host's next main-thread call into the plug-in.
+// - Programs: the root unit owns one program list, the core's programs
+//   (the "MIDI Programs" folder: the factory presets on a fresh install). A
+//   new value of the Program parameter loads its program: in a block as a
+//   MIDI bank select and program change (the worker loads it), at once while
+//   inactive. The value it already has loads nothing, so a host that sends
+//   the restored value back does not replace the restored patch.
+// - Units: the root (the adapter's own parameters and the program list),
+//   one unit per engine module holding its parameters (titles stay the long
+//   names; the unit, named as the CLAP module path, tells them apart), and
+//   one for the hidden MIDI controller inputs.
+// - Silence flags: a block whose output channel is all zero says so.
 // - State: the component's state is the patch text (it carries the patch
-//   version), then a zero byte and a footer with the bypass switch, which is
-//   the host's and not the patch's; the controller's own state is empty.
+//   version), then a zero byte and a footer of "key=value" lines with the
+//   bypass switch and the program, which are the host's and not the patch's;
+//   the controller's own state is empty. A state without a footer loads with
+//   the bypass off and program 0.
 
 #include "AM_VST/common/AM_VstParameterValues.h"
 #include "AM_VST3/AM_Vst3Controller.h"
@@ -45,6 +58,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class AM_PluginAdapterCore;
 struct ParamDef;
@@ -67,6 +81,11 @@ public:
     static constexpr std::int32_t kMidiInputs = kMidiChannels * kMidiControllers;
     // Items of one block that the block call sorts (notes, points, programs).
     static constexpr int kMaxBlockItems = 2048;
+    // Units: the root, the engine modules (kModuleUnitBase + module number)
+    // and the hidden MIDI controller inputs; the root's program list.
+    static constexpr UnitID kModuleUnitBase = 1;
+    static constexpr UnitID kMidiControllerUnitId = 0x10000;
+    static constexpr ProgramListID kProgramListId = 1;
     // Tail the host is told about: envelopes and the delay ring on after the last note.
     static constexpr double kTailSeconds = 2.0;
     // Largest state a host may hand back (bytes).
@@ -119,7 +138,7 @@ public:
 
 private:
     // The edit controller as a tear-off of the component.
-    class Controller final : public IEditController, public IEditController2 {
+    class Controller final : public IEditController, public IEditController2, public IUnitInfo {
     public:
         explicit Controller(AM_Vst3Plugin& owner) noexcept : plugin(owner) {}
         tresult queryInterface(const TUID iid, void** obj) override;
@@ -143,6 +162,22 @@ private:
         tresult setKnobMode(KnobMode mode) override;
         tresult openHelp(TBool onlyCheck) override;
         tresult openAboutBox(TBool onlyCheck) override;
+        // IUnitInfo
+        int32 getUnitCount() override;
+        tresult getUnitInfo(int32 unitIndex, UnitInfo& info) override;
+        int32 getProgramListCount() override;
+        tresult getProgramListInfo(int32 listIndex, ProgramListInfo& info) override;
+        tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) override;
+        tresult getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
+                               String128 attributeValue) override;
+        tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) override;
+        tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
+                                    String128 name) override;
+        UnitID getSelectedUnit() override;
+        tresult selectUnit(UnitID unitId) override;
+        tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
+                             UnitID& unitId) override;
+        tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) override;
 
     private:
         AM_Vst3Plugin& plugin;
@@ -168,6 +203,14 @@ private:
     bool idAtListIndex(std::int32_t listIndex, ParamID& id) const noexcept;
     ParamValue currentNormalized(ParamID id) const noexcept;
     static bool isControllerInput(ParamID id) noexcept;
+    // The unit of a parameter id.
+    UnitID unitOf(ParamID id) const noexcept;
+
+    // Program helpers: the core's list [main builds it; any reads it once built].
+    std::int32_t programSteps() noexcept;
+    std::int32_t programAt(ParamValue normalized) noexcept;
+    // [main] Shows a program and takes it as what the engine holds (state restore).
+    void restoreProgram(std::int32_t number) noexcept;
 
     // Block helpers [audio].
     void collectParameterChanges(IParameterChanges* changes, std::int32_t frames, std::int32_t& count) noexcept;
@@ -190,7 +233,10 @@ private:
 
     AM_Vst::AM_VstParameterValues waiting;
     std::atomic<bool> bypassOn{false};
-    std::atomic<std::int32_t> program{0};
+    std::atomic<std::int32_t> program{0};       // the program shown
+    std::atomic<std::int32_t> engineProgram{0}; // the program last sent to or loaded by the engine
+    std::vector<std::int32_t> moduleUnits;       // module numbers with a unit, in parameter order
+    UnitID selectedUnit = kRootUnitId;
     std::unique_ptr<std::atomic<float>[]> controllerValues; // last normalised value of each MIDI input
     std::atomic<std::int32_t> restartFlags{0};
 

@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_OptionListHook.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <algorithm>
 #include <atomic>
@@ -172,8 +173,15 @@ void AM_AudioMan::carryOut(const DeferredWork& work)
         applyUpgrade(work.record);
         break;
     case kDeferProgramChange:
-        if (selectProgram(work.a, work.b, nullptr))
+        if (selectProgram(work.a, work.b, nullptr)) {
             notifyHost(2, 0);
+        } else {
+            // A program change that loads nothing says why, once per change.
+            const std::shared_ptr<const MidiProgramList> programs = getMidiPrograms();
+            logMessage("AM_AudioMan: MIDI program %d of bank %d has no preset (the \"MIDI Programs\" folder "
+                       "holds %d programs)\n",
+                       work.b, work.a, programs != nullptr ? static_cast<int>(programs->size()) : 0);
+        }
         break;
     case kDeferLatencyEmergency:
         setAudioPreference("BaseLatencyBuffer16", "YES");

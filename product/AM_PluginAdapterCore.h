@@ -32,6 +32,11 @@
 // - Host callbacks (code, value) reach the adapter's callback on the thread
 //   that carries out the deferred work: main thread or worker.
 // - State is the patch text of the parameter manager, unwrapped.
+// - Programs: the VST3 program list and the VST2 programs are the MIDI
+//   program list of the plug-in id (the "MIDI Programs" folder, which the
+//   install fills with links to the factory presets), bank 0 first. It is
+//   built on the main thread at its first use and then kept unchanged for
+//   the instance's life, so that the audio thread may read it afterwards.
 
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
 
@@ -42,6 +47,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class AM_AudioMan;
 class Drumkrake_AudioMan;
@@ -71,6 +77,14 @@ struct AM_AdapterBlock {
     const float* const* auxInputs = nullptr;
     std::uint32_t auxInputCount = 0;
     const AM_AdapterTransport* transport = nullptr;  // null: the host has no transport
+};
+
+// One program of the list the formats offer: what a host shows and the MIDI
+// bank and program number that load it.
+struct AM_AdapterProgram {
+    std::string name;  // the preset's name; "<subfolder>/<name>" in banks 1, 2, ...
+    std::int32_t bank = 0;
+    std::int32_t program = 0;
 };
 
 class AM_PluginAdapterCore final : public AM_ParameterChangeListener {
@@ -197,6 +211,24 @@ public:
     // (CLAP preset-load); false when the file could not be loaded (logged there).
     bool loadPresetFile(const char* path) noexcept;
 
+    // --- programs -----------------------------------------------------------------------------
+    // [main] The program list (see the design note), built at the first call:
+    // every preset of the "MIDI Programs" folder is loaded once and the patch
+    // put back. Never empty: without MIDI programs it holds one "Default"
+    // entry, which loads nothing. A preset that is a link shows the name of
+    // the file it links to, so the factory links show the factory names.
+    const std::vector<AM_AdapterProgram>& programs() noexcept;
+    // [any] Whether programs() has been built; the audio thread reads the list
+    // only then (programs() is then a plain read).
+    bool hasPrograms() const noexcept { return programsBuilt.load(std::memory_order_acquire); }
+    // [any] Whether the built list holds MIDI programs (and not only "Default").
+    bool hasMidiPrograms() const noexcept { return hasPrograms() && !programsEmpty; }
+    // [any, after programs()] The list index of a MIDI bank and program, or -1.
+    int programIndex(std::int32_t bank, std::int32_t program) const noexcept;
+    // [main] Loads the program at a list index now and tells the host (code
+    // 2); false outside the list, for the "Default" entry, or when it did not load.
+    bool selectProgram(std::size_t listIndex) noexcept;
+
     // AM_ParameterChangeListener [audio]: forwarded to the display callback.
     void parameterValueChanged(int catalogueIndex, const float* storage, float value) override;
     // [main] Receiver of display-parameter reports (null to stop).
@@ -242,6 +274,11 @@ private:
     std::atomic<int> dropped{0};
     // Held notes: one bit per key, one 128-bit row per channel.
     std::atomic<std::uint64_t> held[kChannels][2] = {};
+
+    std::mutex programBuild;  // the first programs() call
+    std::vector<AM_AdapterProgram> programList;
+    std::atomic<bool> programsBuilt{false};
+    bool programsEmpty = true;  // the list holds only "Default"
 
     std::mutex mainWork;  // onTimer, deferred work, state and preset loads
     std::thread worker;

@@ -195,6 +195,10 @@ enum PlugCategory : int32_t {
 // Text capacities hosts allow (zero included).
 inline constexpr size_t kVstMaxProgNameLen = 24;
 inline constexpr size_t kVstMaxParamStrLen = 8;
+// Parameter names and display texts: the interface says 8 bytes, but hosts
+// hand larger buffers and show longer texts (effects have long written
+// 24 bytes and more); units (labels) keep to kVstMaxParamStrLen.
+inline constexpr size_t kVstParamTextLen = 24;
 inline constexpr size_t kVstMaxVendorStrLen = 64;
 inline constexpr size_t kVstMaxProductStrLen = 64;
 inline constexpr size_t kVstMaxEffectNameLen = 32;

@@ -1,5 +1,6 @@
 #include "AM_VST/common/AM_Vst2Plugin.h"
 
+#include "AM_VST/common/AM_Vst2Nks.h"
 #include "AM_VST/common/AM_Vst2Text.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -29,6 +30,11 @@ bool mayComeFromAudioThread(std::int32_t opcode)
 
 // Texts of a host's buffer up to its capacity (hosts pass larger buffers than they promise).
 constexpr std::size_t kHostTextBuffer = 256;
+
+// The bank chunk's footer after the patch text and a zero byte: the current
+// program, then the values that wait for the next block.
+constexpr char kProgramFooter[] = "vst2-program=";
+constexpr char kWaitingKey[] = "vst2-value-";
 
 } // namespace
 
@@ -69,7 +75,12 @@ AM_Vst2Plugin* AM_Vst2Plugin::create(HostCallback hostCallback, std::int32_t plu
     effect.processReplacing = &AM_Vst2Plugin::processProc;
     effect.setParameter = &AM_Vst2Plugin::setParameterProc;
     effect.getParameter = &AM_Vst2Plugin::getParameterProc;
-    effect.numPrograms = 1;
+    effect.numPrograms = std::int32_t(plugin->adapterCore->programs().size());
+    try {
+        plugin->buildParameterNames();
+    } catch (...) {
+        return nullptr;
+    }
     effect.numParams = std::int32_t(plugin->adapterCore->parameterCount());
     effect.numInputs = identity->inputPortCount * identity->channelsPerPort;
     effect.numOutputs = identity->outputPortCount * identity->channelsPerPort;
@@ -134,6 +145,34 @@ void AM_Vst2Plugin::tellHost() noexcept
 }
 
 // ---------------------------------------------------------------- parameters
+
+void AM_Vst2Plugin::buildParameterNames()
+{
+    const std::uint32_t count = adapterCore->parameterCount();
+    auto cut = [](std::string text) {
+        char buffer[kVstParamTextLen];
+        copyText(buffer, sizeof buffer, text.c_str());
+        return std::string(buffer);
+    };
+    std::vector<std::string> plain(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const ParamDef* def = adapterCore->parameterRecord(i);
+        if (def)
+            plain[i] = cut(std::string(def->longNameView().empty() ? def->shortNameView() : def->longNameView()));
+    }
+    // A name that two parameters share gets each one's module in front.
+    parameterNames = plain;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (std::count(plain.begin(), plain.end(), plain[i]) < 2)
+            continue;
+        const ParamDef* def = adapterCore->parameterRecord(i);
+        const AM_ModuleDirectoryEntry* module = def ? adapterCore->engine().getModuleEntry(def->moduleId) : nullptr;
+        if (module)
+            parameterNames[i] =
+                cut(std::string(module->shortName, strnlen(module->shortName, sizeof module->shortName)) + " "
+                    + plain[i]);
+    }
+}
 
 void AM_Vst2Plugin::setParameterProc(AEffect* effect, std::int32_t index, float value)
 {
@@ -206,6 +245,16 @@ void AM_Vst2Plugin::queueEvents(const VstEvents* events) noexcept
         for (int b = 0; b < 3; ++b)
             slot.bytes[b] = std::uint8_t(midiEvent->midiData[b]);
         ++midiCount;
+        // The current program follows the MIDI program changes (the list
+        // was built by create; reading it allocates nothing).
+        const std::uint8_t status = slot.bytes[0] & 0xF0;
+        if (status == 0xB0 && slot.bytes[1] == 0)
+            midiBank = slot.bytes[2] & 0x7F;
+        else if (status == 0xC0) {
+            const int index = adapterCore->programIndex(midiBank, slot.bytes[1] & 0x7F);
+            if (index >= 0)
+                currentProgram.store(index, std::memory_order_release);
+        }
     }
 }
 
@@ -324,7 +373,7 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
     case effGetParamName:
         if (!def || !text)
             return 0;
-        copyText(text, kVstMaxParamStrLen, std::string(def->shortNameView()).c_str());
+        copyText(text, kVstParamTextLen, parameterNames[std::size_t(index)].c_str());
         return 1;
     case effGetParamLabel:
         if (!def || !text)
@@ -339,7 +388,7 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         if (!(waiting.peek(std::uint32_t(index), plain) || adapterCore->parameterValue(std::uint32_t(index), plain))
             || !adapterCore->parameterToText(std::uint32_t(index), plain, display))
             display.clear();
-        copyText(text, kVstMaxParamStrLen, display.c_str());
+        copyText(text, kVstParamTextLen, display.c_str());
         return 1;
     }
     case effString2Parameter: {
@@ -356,33 +405,66 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
     case effCanBeAutomated:
         return def && def->kind() != AM_ParamTypeMeter && def->kind() != AM_ParamTypeData ? 1 : 0;
     case effGetChunk: {
+        // index 0: the bank (the host's project state), 1: one program (a preset file).
         if (!ptr)
             return 0;
         if (!adapterCore->saveState(chunk))
             return 0;
+        if (index == 0) {
+            chunk.push_back('\0');
+            chunk += kProgramFooter + std::to_string(currentProgram.load(std::memory_order_acquire)) + "\n";
+            chunk += waiting.footerLines(kWaitingKey);
+        }
         *static_cast<void**>(ptr) = chunk.data();
         return intptr_t(chunk.size());
     }
-    case effSetChunk:
+    case effSetChunk: {
         if (!ptr || value <= 0)
             return 0;
+        const std::string_view bytes(static_cast<const char*>(ptr), std::size_t(value));
+        const std::size_t end = bytes.find('\0');
+        const std::string_view footer = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
         waiting.clear();
-        if (!adapterCore->loadState(static_cast<const char*>(ptr), std::size_t(value)))
+        if (!adapterCore->loadState(bytes.data(), std::min(end, bytes.size())))
             return 0;
+        // The program the state was saved with is shown again, not loaded.
+        std::int32_t program = 0;
+        if (footer.substr(0, sizeof kProgramFooter - 1) == kProgramFooter)
+            program = std::int32_t(std::strtol(std::string(footer.substr(sizeof kProgramFooter - 1)).c_str(), nullptr, 10));
+        currentProgram.store(std::clamp(program, 0, record.numPrograms - 1), std::memory_order_release);
+        for (const auto& [parameter, plain] : waiting.readFooterLines(footer, kWaitingKey)) {
+            if (resumed.load(std::memory_order_acquire))
+                waiting.store(parameter, plain);
+            else
+                adapterCore->setParameterValue(parameter, plain);
+        }
         return 1;
+    }
     case effProcessEvents:
         queueEvents(static_cast<const VstEvents*>(ptr));
         return 1;
     case effGetProgram:
-        return 0;
-    case effSetProgram:
-        return 0;
-    case effGetProgramName:
-    case effGetProgramNameIndexed:
-        if (!text || (opcode == effGetProgramNameIndexed && index != 0))
+        return currentProgram.load(std::memory_order_acquire);
+    case effSetProgram: {
+        if (value < 0 || value >= record.numPrograms)
             return 0;
-        copyText(text, kVstMaxProgNameLen, "Default");
+        const auto number = std::int32_t(value);
+        if (currentProgram.exchange(number, std::memory_order_acq_rel) != number)
+            adapterCore->selectProgram(std::size_t(number));
+        return 0;
+    }
+    case effGetProgramName:
+    case effGetProgramNameIndexed: {
+        const std::int32_t number =
+            opcode == effGetProgramName ? currentProgram.load(std::memory_order_acquire) : index;
+        const auto& list = adapterCore->programs();
+        if (!text || number < 0 || std::size_t(number) >= list.size())
+            return 0;
+        copyText(text, kVstMaxProgNameLen, list[std::size_t(number)].name.c_str());
         return 1;
+    }
+    case effVendorSpecific:
+        return index == kNksVendorIndex && value == kNksControllerRequest ? answerNksRequest() : 0;
     case effGetOutputProperties: {
         auto* pin = static_cast<VstPinProperties*>(ptr);
         if (!pin || index < 0 || index >= record.numOutputs)
@@ -427,7 +509,7 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
     case effCanDo: {
         if (!text)
             return kCanDoUnknown;
-        for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"})
+        for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", kNksHostCanDo})
             if (std::strcmp(text, yes) == 0)
                 return kCanDoYes;
         for (const char* no : {"sendVstEvents", "sendVstMidiEvent", "offline", "bypass", "midiProgramNames"})
@@ -465,6 +547,21 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
     default:
         return 0;
     }
+}
+
+intptr_t AM_Vst2Plugin::answerNksRequest() noexcept
+{
+    char canDo[64];
+    copyText(canDo, sizeof canDo, kNksHostCanDo);
+    if (callHost(audioMasterCanDo, 0, 0, canDo) != 1)
+        return 0;
+    std::string bytes;
+    if (!nksControllerPages(*adapterCore, bytes))
+        return 0;
+    // The host reads the bytes during its callback or later; they stay until the next request.
+    nksPages = std::move(bytes);
+    callHost(audioMasterVendorSpecific, kNksVendorIndex, intptr_t(nksPages.size()), nksPages.data());
+    return 1;
 }
 
 } // namespace AM_Vst2

@@ -16,15 +16,24 @@
 // - Parameters are the core's host indexes with normalised values.
 //   setParameter may come from any thread: while the effect is resumed the
 //   value waits for the next block (AM_VstParameterValues), otherwise it is
-//   applied at once. Names, labels and display texts are cut to the 8 bytes
-//   the interface gives them (kVstMaxParamStrLen); effString2Parameter reads
-//   the whole text, and takes a cut named value back by its beginning.
+//   applied at once. A name is the long name, with the module's short name
+//   in front where two long names would read the same, cut to
+//   kVstParamTextLen like the display texts; labels are the units (cut to
+//   the interface's 8 bytes). effString2Parameter reads the whole text, and
+//   takes a cut named value back by its beginning.
+// - Programs are the core's programs (numPrograms its size). effSetProgram
+//   loads a program other than the current one at once; the current one
+//   loads nothing (hosts set the current program again around chunks). A
+//   MIDI program change of a block moves the current program too.
 // - Blocks [audio]: effProcessEvents keeps the block's MIDI in a fixed
 //   array; processReplacing hands the waiting parameter values, then the
 //   MIDI in sample order, and the host's time info to the core (which sets
 //   FTZ/DAZ around the call). 0-frame calls render nothing.
-// - Program chunks carry the state: the patch text, unwrapped. The buffer of
-//   effGetChunk stays valid until the next effGetChunk or effClose.
+// - Chunks carry the state: a program chunk is the patch text, unwrapped; a
+//   bank chunk (the host's project state) adds a zero byte and a footer line
+//   with the current program, which effSetChunk restores without loading it.
+//   The buffer of effGetChunk stays valid until the next effGetChunk or effClose.
+// - NKS hosts get the controller pages through effVendorSpecific (AM_Vst2Nks).
 // - Deferred work runs on the core's worker while resumed, so it happens with
 //   no editor and offline. Host notifications (latency, parameter display)
 //   are recorded and told on the main thread: at once when the work ran
@@ -38,6 +47,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class AM_PluginAdapterCore;
 
@@ -89,6 +99,8 @@ private:
                       float opt = 0.0f) noexcept;
     bool askHostText(std::int32_t opcode, std::string& text, bool withRecord) noexcept;
     void readRenderMode() noexcept;
+    void buildParameterNames();
+    intptr_t answerNksRequest() noexcept;
     void tellHost() noexcept;
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
 
@@ -104,6 +116,11 @@ private:
     std::int32_t shellCursor = 0;
     std::string chunk;
     std::atomic<std::int32_t> pendingNotices{0};
+
+    std::vector<std::string> parameterNames; // what effGetParamName shows
+    std::atomic<std::int32_t> currentProgram{0};
+    std::int32_t midiBank = 0; // last bank select of the blocks [audio]
+    std::string nksPages;       // the last NKS answer's bytes
 
     QueuedMidi midi[kMaxBlockEvents] = {};
     std::int32_t midiCount = 0;

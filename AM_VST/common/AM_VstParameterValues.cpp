@@ -3,6 +3,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <new>
 
@@ -85,6 +86,49 @@ bool AM_VstParameterValues::peek(std::uint32_t index, double& plainValue) const 
         return false;
     plainValue = value;
     return true;
+}
+
+std::string AM_VstParameterValues::footerLines(std::string_view key) const
+{
+    // Locale-free, shortest texts that read back as the same double.
+    std::string lines;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        double value = 0.0;
+        if (!peek(i, value))
+            continue;
+        char number[64];
+        char* end = std::to_chars(number, number + sizeof number, i).ptr;
+        *end++ = '=';
+        end = std::to_chars(end, number + sizeof number - 1, value).ptr;
+        *end++ = '\n';
+        lines.append(key).append(number, end);
+    }
+    return lines;
+}
+
+std::vector<std::pair<std::uint32_t, double>> AM_VstParameterValues::readFooterLines(std::string_view footer,
+                                                                                     std::string_view key) const
+{
+    std::vector<std::pair<std::uint32_t, double>> values;
+    while (!footer.empty()) {
+        const std::size_t end = std::min(footer.find('\n'), footer.size());
+        const std::string line(footer.substr(0, end));
+        footer.remove_prefix(std::min(end + 1, footer.size()));
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        const char* text = line.data() + key.size();
+        const char* last = line.data() + line.size();
+        std::uint32_t index = 0;
+        const auto [afterIndex, indexError] = std::from_chars(text, last, index);
+        if (indexError != std::errc() || afterIndex == last || *afterIndex != '=' || index >= count)
+            continue;
+        double value = 0.0;
+        const auto [afterValue, valueError] = std::from_chars(afterIndex + 1, last, value);
+        if (valueError != std::errc() || afterValue != last || !std::isfinite(value))
+            continue;
+        values.emplace_back(index, value);
+    }
+    return values;
 }
 
 void AM_VstParameterValues::clear() noexcept

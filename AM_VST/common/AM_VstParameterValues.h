@@ -14,10 +14,18 @@
 //   flag; writers [any] store the newest value, the block call [audio] takes
 //   every slot without locking or allocating. A reader sees a waiting value
 //   before the engine's, so a value reads back at once.
+// - A state saved while values wait carries them (footer lines of the
+//   format's state after the patch text): the host saw them, and the patch
+//   text, which the engine writes, does not hold them yet. Loading the state
+//   makes them wait again (or applies them when no block renders).
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 struct ParamDef;
 
@@ -56,6 +64,14 @@ public:
                 apply(i, value);
         }
     }
+
+    // [main] The waiting values as state footer lines "<key><index>=<plain
+    // value>\n", by ascending index (empty when none waits).
+    std::string footerLines(std::string_view key) const;
+    // [main] The (index, plain value) pairs of such lines in a footer; other
+    // lines, indexes outside the list and values that are not finite are skipped.
+    std::vector<std::pair<std::uint32_t, double>> readFooterLines(std::string_view footer,
+                                                                  std::string_view key) const;
 
 private:
     static constexpr double kEmpty = __builtin_nan("");

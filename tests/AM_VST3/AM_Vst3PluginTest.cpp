@@ -1,22 +1,29 @@
 // The VST3 adapter in process, driven as a host drives it: a program change
 // arriving in a block takes effect with no editor and no host main-thread
 // call (on the core's worker), offline too, and the host hears of it on its
-// main thread only; MIDI controllers mapped to parameters reach the engine
-// as MIDI messages; values set on the controller while active wait for the
-// next block and read back at once; the state carries the bypass switch.
+// main thread only; the program list and the units of IUnitInfo; MIDI
+// controllers mapped to parameters reach the engine as MIDI messages; values
+// set on the controller while active wait for the next block and read back
+// at once; the state carries the bypass switch, the program and the values
+// that wait; silent blocks are flagged silent.
 
 #include "AM_VST3/AM_Vst3ClassIds.h"
 #include "AM_VST3/AM_Vst3Factory.h"
 #include "AM_VST3/AM_Vst3Plugin.h"
 #include "AM_VST3/AM_Vst3Strings.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
 #include "product/AM_PluginAdapterCore.h"
 #include "product/Drumkrake_AudioMan.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +32,9 @@ namespace {
 
 using namespace AM_Vst3;
 
-// The product whose MIDI program n sets host parameter 0 to n (the product
-// has no program list of its own yet); it notes the thread that loads it and
-// the last MIDI message of a block.
+// The product whose MIDI program n sets host parameter 0 to n instead of
+// loading the program's preset; it notes the thread that loads it and the
+// last MIDI message of a block.
 class ProgramEngine : public Drumkrake_AudioMan {
 public:
     using Drumkrake_AudioMan::Drumkrake_AudioMan;
@@ -175,8 +182,10 @@ protected:
         ProcessSetup setup{mode, kSample32, 256, 48000.0};
         return processor->setupProcessing(setup) == kResultOk && component->setActive(1) == kResultOk;
     }
-    // One block of `frames` with the given parameter points.
-    tresult block(int32 frames, std::vector<Queue> points = {})
+    // One block of `frames` with the given parameter points and events;
+    // `silence` gets the output's silence flags.
+    tresult block(int32 frames, std::vector<Queue> points = {}, IEventList* events = nullptr,
+                  uint64* silence = nullptr)
     {
         std::vector<float> left(size_t(std::max(frames, 1))), right(left.size());
         float* channels[2] = {left.data(), right.data()};
@@ -192,9 +201,58 @@ protected:
         data.numOutputs = 1;
         data.outputs = &output;
         data.inputParameterChanges = &changes;
-        return processor->process(data);
+        data.inputEvents = events;
+        const tresult result = processor->process(data);
+        if (silence)
+            *silence = output.silenceFlags;
+        return result;
     }
     AM_PluginAdapterCore& core() { return *static_cast<AM_Vst3Plugin*>(component)->core(); }
+
+    static constexpr int kPrograms = 12;
+    // The "MIDI Programs" folder with kPrograms presets (the current patch)
+    // named "NN Program N", program 1 a link to a preset elsewhere named
+    // "Linked Kick"; before anything asks for the program list. The names
+    // the list shows.
+    std::vector<std::string> writePrograms()
+    {
+        std::string patch;
+        EXPECT_TRUE(core().saveState(patch));
+        const std::string folder = AM_Test::tempHome() + "/.tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs";
+        const std::string linked = AM_Test::tempHome() + "/elsewhere/Linked Kick.z2o";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(AM_Test::tempHome() + "/elsewhere");
+        EXPECT_TRUE(AM_Test::writeFile(linked, patch));
+        std::vector<std::string> names;
+        for (int i = 0; i < kPrograms; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%02d Program %d", i, i);
+            const std::string file = folder + "/" + name + ".z2o";
+            std::filesystem::remove(file);
+            if (i == 1) {
+                std::filesystem::create_symlink(linked, file);
+                names.push_back("Linked Kick");
+            } else {
+                EXPECT_TRUE(AM_Test::writeFile(file, patch));
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+    static Queue programChange(int program)
+    {
+        Queue change;
+        change.id = AM_Vst3Plugin::kProgramId;
+        change.value = program / double(kPrograms - 1);
+        return change;
+    }
+    // Waits for the worker to load a program; -1 when none came in a second.
+    static int loadedProgram()
+    {
+        for (int turn = 0; turn < 1000 && ProgramEngine::loaded.load(std::memory_order_acquire) < 0; ++turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ProgramEngine::loaded.exchange(-1, std::memory_order_acq_rel);
+    }
     double engineValue(uint32_t index)
     {
         double value = -1.0;
@@ -210,19 +268,21 @@ protected:
 
 TEST_F(Vst3Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
 {
+    writePrograms();
+    ProgramEngine::loaded = -1;
+    // Inactive, no block comes: the program loads at once, on this thread.
+    ASSERT_EQ(controller->setParamNormalized(AM_Vst3Plugin::kProgramId, 2.0 / (kPrograms - 1)), kResultOk);
+    EXPECT_EQ(ProgramEngine::loaded.exchange(-1), 2);
+    EXPECT_EQ(ProgramEngine::loaderThread, std::this_thread::get_id());
     for (int32 mode : {kRealtime, kOffline}) {
         SCOPED_TRACE(mode == kOffline ? "offline" : "realtime");
         component->setActive(0);
         handler.restarts.clear();
         ASSERT_TRUE(start(mode));
         const int program = mode == kOffline ? 9 : 5;
-        Queue change;
-        change.id = AM_Vst3Plugin::kProgramId;
-        change.value = program / 127.0;
-        ASSERT_EQ(block(128, {change}), kResultOk);
+        ASSERT_EQ(block(128, {programChange(program)}), kResultOk);
         // No host call at all from here on: the worker loads the program.
-        for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(loadedProgram(), program);
         EXPECT_EQ(engineValue(0), program);
         EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
         EXPECT_TRUE(handler.restarts.empty()) << "the host was called off its main thread";
@@ -231,7 +291,131 @@ TEST_F(Vst3Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
         ASSERT_EQ(handler.restarts.size(), 1u);
         EXPECT_EQ(handler.restarts[0], kParamValuesChanged);
         EXPECT_EQ(handler.threads[0], std::this_thread::get_id());
+        // The program it holds loads nothing (a host sending it back).
+        ASSERT_EQ(block(128, {programChange(program)}), kResultOk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ProgramEngine::loaded.load(), -1);
     }
+}
+
+TEST_F(Vst3Plugin, RootUnitHoldsTheProgramListAndEachModuleIsAUnit)
+{
+    const std::vector<std::string> expected = writePrograms();
+    void* object = nullptr;
+    ASSERT_EQ(component->queryInterface(IUnitInfo::iid.bytes, &object), kResultOk);
+    auto* units = static_cast<IUnitInfo*>(object);
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    ASSERT_EQ(list.programCount, kPrograms);
+    for (int32 i = 0; i < kPrograms; ++i) {
+        String128 name{};
+        ASSERT_EQ(units->getProgramName(list.id, i, name), kResultOk);
+        EXPECT_EQ(utf16ToUtf8(name), expected[size_t(i)]);
+    }
+    String128 none{};
+    EXPECT_NE(units->getProgramName(list.id, kPrograms, none), kResultOk);
+
+    std::map<UnitID, UnitInfo> byId;
+    for (int32 u = 0; u < units->getUnitCount(); ++u) {
+        UnitInfo unit{};
+        ASSERT_EQ(units->getUnitInfo(u, unit), kResultOk);
+        EXPECT_TRUE(byId.emplace(unit.id, unit).second) << "unit id " << unit.id << " twice";
+    }
+    ASSERT_TRUE(byId.count(kRootUnitId));
+    EXPECT_EQ(byId[kRootUnitId].parentUnitId, kNoParentUnitId);
+    EXPECT_EQ(byId[kRootUnitId].programListId, list.id);
+
+    // The Program parameter: a list in the root unit, chosen, not automated.
+    std::map<UnitID, std::set<std::string>> titles;
+    std::set<std::int32_t> modules;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
+        ASSERT_TRUE(byId.count(info.unitId)) << info.id;
+        if (info.id == AM_Vst3Plugin::kProgramId) {
+            EXPECT_EQ(info.flags, kParamIsProgramChange | kParamIsList);
+            EXPECT_EQ(info.stepCount, kPrograms - 1);
+            EXPECT_EQ(info.unitId, kRootUnitId);
+        }
+        const ParamDef* def = core().parameterRecord(info.id);
+        if (!def)
+            continue;
+        // An engine parameter sits in its module's unit, under the CLAP
+        // module path's name, and no other parameter there has its title.
+        SCOPED_TRACE(utf16ToUtf8(info.title));
+        modules.insert(def->moduleId);
+        const UnitInfo& unit = byId[info.unitId];
+        EXPECT_EQ(unit.parentUnitId, kRootUnitId);
+        EXPECT_EQ(utf16ToUtf8(unit.name), core().engine().getModuleName(def->moduleId));
+        EXPECT_TRUE(titles[info.unitId].insert(utf16ToUtf8(info.title)).second);
+    }
+    EXPECT_EQ(titles.size(), modules.size());
+    String128 text{};
+    ASSERT_EQ(controller->getParamStringByValue(AM_Vst3Plugin::kProgramId, 1.0 / (kPrograms - 1), text), kResultOk);
+    EXPECT_EQ(utf16ToUtf8(text), "Linked Kick");
+    ParamValue value = -1.0;
+    copyUtf8ToUtf16(text, 128, expected[3].c_str());
+    ASSERT_EQ(controller->getParamValueByString(AM_Vst3Plugin::kProgramId, text, value), kResultOk);
+    EXPECT_DOUBLE_EQ(value, 3.0 / (kPrograms - 1));
+    units->release();
+}
+
+TEST_F(Vst3Plugin, StateRestoresTheProgramAndTheValuesThatWait)
+{
+    writePrograms();
+    ASSERT_TRUE(start(kRealtime));
+    ProgramEngine::loaded = -1;
+    ASSERT_EQ(block(64, {programChange(3)}), kResultOk);
+    ASSERT_EQ(loadedProgram(), 3);
+    // Saved while a value waits for the next block: the state has it.
+    ASSERT_EQ(controller->setParamNormalized(1, 0.0), kResultOk);
+    Stream saved;
+    ASSERT_EQ(component->getState(&saved), kResultOk);
+    ASSERT_EQ(block(64, {programChange(7)}), kResultOk);
+    ASSERT_EQ(loadedProgram(), 7);
+    ASSERT_EQ(controller->setParamNormalized(1, 1.0), kResultOk);
+
+    saved.pos = 0;
+    ASSERT_EQ(component->setState(&saved), kResultOk);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(AM_Vst3Plugin::kProgramId), 3.0 / (kPrograms - 1));
+    EXPECT_EQ(controller->getParamNormalized(1), 0.0);
+    // The host plays the restored program back: it replaces nothing.
+    ASSERT_EQ(block(64, {programChange(3)}), kResultOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ProgramEngine::loaded.load(), -1);
+    EXPECT_EQ(engineValue(1), controller->normalizedParamToPlain(1, 0.0));
+}
+
+TEST_F(Vst3Plugin, SilentBlocksAreFlaggedSilent)
+{
+    struct Events final : IEventList {
+        AM_HOST_OBJECT(IEventList)
+        std::vector<Event> list;
+        int32 getEventCount() override { return int32(list.size()); }
+        tresult getEvent(int32 index, Event& event) override
+        {
+            event = list.at(size_t(index));
+            return kResultOk;
+        }
+        tresult addEvent(Event&) override { return kResultFalse; }
+    };
+    ASSERT_TRUE(start(kRealtime));
+    uint64 silence = 0;
+    ASSERT_EQ(block(256, {}, nullptr, &silence), kResultOk);
+    EXPECT_EQ(silence, 3u);
+    Events note;
+    Event on{};
+    on.type = kNoteOnEvent;
+    on.noteOn = {0, 60, 0.0f, 1.0f, 0, -1};
+    note.list.push_back(on);
+    ASSERT_EQ(block(256, {}, &note, &silence), kResultOk);
+    bool sounded = silence != 3u;
+    for (int i = 0; i < 20 && !sounded; ++i) {
+        ASSERT_EQ(block(256, {}, nullptr, &silence), kResultOk);
+        sounded = silence == 0u;
+    }
+    EXPECT_TRUE(sounded);
 }
 
 TEST_F(Vst3Plugin, ControllerValuesWaitForTheNextBlockWhileActiveAndReadBackAtOnce)

@@ -216,7 +216,7 @@ public:
             if (!params_->getInfo(plugin_, i, &info))
                 continue;
             out.push_back({info.id, info.name, info.minValue, info.maxValue, info.defaultValue,
-                           (info.flags & kParamIsStepped) != 0, (info.flags & kParamIsBypass) != 0});
+                           (info.flags & kParamIsStepped) != 0, (info.flags & kParamIsBypass) != 0, info.module});
         }
         return out;
     }
@@ -291,6 +291,17 @@ public:
     void queueParam(uint32_t id, double value, uint32_t offset) override
     {
         pending_.events.push_back(paramEvent(id, value, offset));
+    }
+    bool queueMidi(const uint8_t* bytes, size_t size, uint32_t offset) override
+    {
+        if (size < 2 || size > 3)
+            return false;
+        AnyEvent event{};
+        event.midi.header = {sizeof(EventMidi), offset, kCoreEventSpaceId, kEventMidi, 0};
+        event.midi.portIndex = 0;
+        std::memcpy(event.midi.data, bytes, size);
+        pending_.events.push_back(event);
+        return true;
     }
 
     bool loadPreset(const std::string& file) override

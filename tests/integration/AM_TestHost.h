@@ -45,6 +45,8 @@ struct ParamInfo {
     double defaultValue = 0.0;
     bool stepped = false;
     bool bypass = false;
+    // Where a host groups it: the VST3 unit's name, the CLAP module path (empty for VST2).
+    std::string group;
 };
 
 class Instance {
@@ -85,6 +87,22 @@ public:
     // the preset-load extension with a file location and no load key); true
     // when the plug-in told the host it loaded it. Formats without one answer false.
     virtual bool loadPreset(const std::string& /*file*/) { return false; }
+
+    // The names of the programs a host offers (VST3: the root unit's
+    // program list through IUnitInfo; VST2: effGetProgramNameIndexed over
+    // numPrograms); empty for a format without programs.
+    virtual std::vector<std::string> programNames() { return {}; }
+    // Selects a program the way the format's hosts do (VST3: the Program
+    // parameter in the next block; VST2: effSetProgram); false where there is none.
+    virtual bool selectProgram(int /*index*/) { return false; }
+    // A MIDI channel message of 2 or 3 bytes in the next process call (VST2
+    // events); false for a format that carries none.
+    virtual bool queueMidi(const uint8_t* /*bytes*/, size_t /*size*/, uint32_t /*offset*/) { return false; }
+    // VST2: sends an NKS host's vendor-specific request for the controller
+    // pages from a host that supports it (or, with hostSupportsNks false,
+    // from one that does not) and keeps the bytes the effect hands back;
+    // true when it answered.
+    virtual bool nksControllerPages(bool /*hostSupportsNks*/, std::string& /*bytes*/) { return false; }
 };
 
 class Format {

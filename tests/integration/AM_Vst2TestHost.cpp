@@ -2,9 +2,11 @@
 // version, time info, product string, current id (for shells) and can-do
 // questions; instances driven through effOpen, sample rate and block size,
 // effMainsChanged, effStartProcess, effProcessEvents before each
-// processReplacing, parameters, program chunks and effClose.
+// processReplacing, parameters, bank chunks, programs, the NKS host's
+// vendor-specific request for the controller pages, and effClose.
 
 #include "AM_VST/common/AM_Vst2Abi.h"
+#include "AM_VST/common/AM_Vst2Nks.h"
 #include "AM_VST/common/AM_Vst2Text.h"
 #include "integration/AM_TestHost.h"
 
@@ -36,9 +38,12 @@ struct HostState {
     int32_t blockSize = 512;
     int automations = 0;
     bool offline = false;
+    bool nks = false;          // answers the NKS can-do
+    std::string nksPages;      // bytes of the last vendor-specific answer
+    int nksAnswers = 0;
 };
 
-intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* ptr, float)
+intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
 {
     auto* state = effect ? static_cast<HostState*>(effect->user) : nullptr;
     switch (opcode) {
@@ -67,8 +72,16 @@ intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* 
         if (what && (!std::strcmp(what, "sendVstEvents") || !std::strcmp(what, "sendVstMidiEvent")
                      || !std::strcmp(what, "sendVstTimeInfo") || !std::strcmp(what, "shellCategory")))
             return kCanDoYes;
+        if (what && state && state->nks && !std::strcmp(what, kNksHostCanDo))
+            return kCanDoYes;
         return 0;
     }
+    case audioMasterVendorSpecific:
+        if (!state || index != kNksVendorIndex || value < 0 || !ptr)
+            return 0;
+        state->nksPages.assign(static_cast<const char*>(ptr), size_t(value));
+        ++state->nksAnswers;
+        return 1;
     case audioMasterIOChanged:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
@@ -134,7 +147,7 @@ public:
             // Some effects write past the documented 8 bytes: a large buffer, as hosts use.
             char name[256] = {};
             dispatch(effGetParamName, i, 0, name);
-            out.push_back({uint32_t(i), name, 0.0, 1.0, double(effect_->getParameter(effect_, i)), false, false});
+            out.push_back({uint32_t(i), name, 0.0, 1.0, double(effect_->getParameter(effect_, i)), false, false, {}});
         }
         return out;
     }
@@ -175,6 +188,42 @@ public:
         paramValue(id, value);
         setParam(id, old);
         return ok;
+    }
+
+    std::vector<std::string> programNames() override
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < effect_->numPrograms; ++i) {
+            char name[kVstMaxProgNameLen + 1] = {};
+            if (dispatch(effGetProgramNameIndexed, i, 0, name) == 0)
+                return {};
+            names.emplace_back(name);
+        }
+        return names;
+    }
+    bool selectProgram(int index) override
+    {
+        if (index < 0 || index >= effect_->numPrograms)
+            return false;
+        dispatch(effSetProgram, 0, index);
+        return dispatch(effGetProgram) == index;
+    }
+    bool queueMidi(const uint8_t* bytes, size_t size, uint32_t offset) override
+    {
+        if (size < 2 || size > 3)
+            return false;
+        queueMidi(bytes[0], bytes[1], size > 2 ? bytes[2] : 0, offset);
+        return true;
+    }
+    bool nksControllerPages(bool hostSupportsNks, std::string& bytes) override
+    {
+        state_.nks = hostSupportsNks;
+        state_.nksPages.clear();
+        const int before = state_.nksAnswers;
+        const bool answered = dispatch(effVendorSpecific, kNksVendorIndex, kNksControllerRequest) == 1;
+        state_.nks = false;
+        bytes = state_.nksPages;
+        return answered && state_.nksAnswers == before + 1;
     }
 
     bool saveState(std::string& state) override

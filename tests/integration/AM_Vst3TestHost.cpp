@@ -2,8 +2,9 @@
 // it), the factory's audio-module classes, and instances driven as a host
 // does: component and controller (one object or split, connected through
 // their connection points), bus set-up, setupProcessing, setActive,
-// setProcessing, process with parameter queues, events and a transport, and
-// states through a memory stream.
+// setProcessing, process with parameter queues, events and a transport,
+// states through a memory stream, and the units and program list of
+// IUnitInfo (the program-change parameter selects programs).
 
 #include "AM_VST3/AM_Vst3Controller.h"
 #include "AM_VST3/AM_Vst3Strings.h"
@@ -341,6 +342,15 @@ public:
 
     std::vector<ParamInfo> params() override
     {
+        std::map<UnitID, std::string> unitNames;
+        if (auto* units = query<IUnitInfo>(controller_)) {
+            for (int32 u = 0; u < units->getUnitCount(); ++u) {
+                UnitInfo unit{};
+                if (units->getUnitInfo(u, unit) == kResultOk)
+                    unitNames[unit.id] = utf16ToUtf8(unit.name);
+            }
+            units->release();
+        }
         std::vector<ParamInfo> out;
         const int32 count = controller_->getParameterCount();
         for (int32 i = 0; i < count; ++i) {
@@ -350,9 +360,51 @@ public:
             out.push_back({info.id, utf16ToUtf8(info.title), controller_->normalizedParamToPlain(info.id, 0.0),
                            controller_->normalizedParamToPlain(info.id, 1.0),
                            controller_->normalizedParamToPlain(info.id, info.defaultNormalizedValue),
-                           info.stepCount > 0, (info.flags & kParamIsBypass) != 0});
+                           info.stepCount > 0, (info.flags & kParamIsBypass) != 0,
+                           info.unitId == kRootUnitId ? std::string() : unitNames[info.unitId]});
+            if (info.flags & kParamIsProgramChange) {
+                programParam_ = info.id;
+                programSteps_ = info.stepCount;
+            }
         }
         return out;
+    }
+
+    // The program list of the unit the program-change parameter belongs to (the root).
+    std::vector<std::string> programNames() override
+    {
+        std::vector<std::string> names;
+        auto* units = query<IUnitInfo>(controller_);
+        if (!units)
+            return names;
+        ProgramListID list = kNoProgramListId;
+        for (int32 u = 0; u < units->getUnitCount() && list == kNoProgramListId; ++u) {
+            UnitInfo unit{};
+            if (units->getUnitInfo(u, unit) == kResultOk && unit.id == kRootUnitId)
+                list = unit.programListId;
+        }
+        for (int32 l = 0; l < units->getProgramListCount(); ++l) {
+            ProgramListInfo info{};
+            if (units->getProgramListInfo(l, info) != kResultOk || info.id != list)
+                continue;
+            for (int32 p = 0; p < info.programCount; ++p) {
+                String128 name{};
+                if (units->getProgramName(list, p, name) == kResultOk)
+                    names.push_back(utf16ToUtf8(name));
+            }
+        }
+        units->release();
+        return names;
+    }
+    // As hosts change programs: the program-change parameter, in the next block.
+    bool selectProgram(int index) override
+    {
+        if (programSteps_ < 0)
+            params();
+        if (programSteps_ < 0 || index < 0 || index > programSteps_)
+            return false;
+        queueParam(programParam_, double(index), 0);
+        return true;
     }
     bool paramValue(uint32_t id, double& value) override
     {
@@ -505,6 +557,8 @@ private:
     IConnectionPoint* componentConnection_ = nullptr;
     IConnectionPoint* controllerConnection_ = nullptr;
     bool split_ = false;
+    ParamID programParam_ = 0;
+    int32 programSteps_ = -1;
     int32 processMode_ = kRealtime;
     bool active_ = false;
     bool processing_ = false;

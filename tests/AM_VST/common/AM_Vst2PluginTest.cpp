@@ -1,21 +1,29 @@
 // The VST2 adapter in process, driven as a host drives it: a MIDI program
 // change takes effect with no editor and no host main-thread call (on the
 // core's worker), offline too, and the host hears of it on its main thread;
-// texts stay inside the interface's 8-byte fields and cut named values come
-// back; the chunk stays valid until the next effGetChunk; the shell lists the
-// product table; values set while resumed wait for the next block.
+// texts stay inside their fields and cut named values come back; names are
+// the long names, told apart by their module where two read the same; the
+// programs are the MIDI programs, the bank chunk keeps the current program
+// and the values that wait; the chunk stays valid until the next
+// effGetChunk; the shell lists the product table; values set while resumed
+// wait for the next block.
 
 #include "AM_VST/common/AM_Vst2Ids.h"
 #include "AM_VST/common/AM_Vst2Plugin.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
 #include "product/AM_PluginAdapterCore.h"
 #include "product/Drumkrake_AudioMan.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +32,8 @@ namespace {
 
 using namespace AM_Vst2;
 
-// The product whose MIDI program n sets host parameter 0 to n (it has no
-// program list of its own yet); it notes the thread that loads it.
+// The product whose MIDI program n sets host parameter 0 to n instead of
+// loading the program's preset; it notes the thread that loads it.
 class ProgramEngine : public Drumkrake_AudioMan {
 public:
     using Drumkrake_AudioMan::Drumkrake_AudioMan;
@@ -169,18 +177,19 @@ TEST_F(Vst2Plugin, TextsStayInTheirFieldsAndCutNamesComeBack)
     for (int32_t index = 0; index < effect->numParams; ++index) {
         SCOPED_TRACE(index);
         for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
+            const size_t field = opcode == effGetParamLabel ? kVstMaxParamStrLen : kVstParamTextLen;
             char buffer[64];
             std::memset(buffer, 'x', sizeof(buffer));
             dispatch(opcode, index, 0, buffer);
-            EXPECT_LT(std::strlen(buffer), kVstMaxParamStrLen);
-            EXPECT_EQ(buffer[kVstMaxParamStrLen], 'x');
+            EXPECT_LT(std::strlen(buffer), field);
+            EXPECT_EQ(buffer[field], 'x');
         }
         const FixedString32* names = nullptr;
         const int32_t count = plugin->core()->engine().getParameterValueNames(index, &names, true);
         for (int32_t i = 0; names && i < count; ++i) {
             if (std::strlen(names[i].c_str()) < kVstMaxParamStrLen)
                 continue;
-            // A long name shown cut comes back as its own value.
+            // A long name a host cut to the interface's 8 bytes comes back as its own value.
             std::string cut(names[i].c_str(), kVstMaxParamStrLen - 1);
             bool earlier = false;
             for (int32_t j = 0; j < i; ++j)
@@ -197,6 +206,84 @@ TEST_F(Vst2Plugin, TextsStayInTheirFieldsAndCutNamesComeBack)
     std::string nonsense = "not a value";
     EXPECT_EQ(dispatch(effString2Parameter, 0, 0, nonsense.data()), 0);
     EXPECT_EQ(dispatch(effString2Parameter, effect->numParams, 0, nonsense.data()), 0);
+}
+
+TEST_F(Vst2Plugin, NamesAreLongNamesWithTheModuleWhereTwoReadTheSame)
+{
+    std::set<std::string> seen;
+    int qualified = 0;
+    for (int32_t index = 0; index < effect->numParams; ++index) {
+        char name[64] = {};
+        ASSERT_EQ(dispatch(effGetParamName, index, 0, name), 1);
+        EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+        const ParamDef* def = plugin->core()->parameterRecord(uint32_t(index));
+        const std::string longName(def->longNameView());
+        const AM_ModuleDirectoryEntry* module = plugin->core()->engine().getModuleEntry(def->moduleId);
+        ASSERT_TRUE(module);
+        const std::string withModule = std::string(module->shortName) + " " + longName;
+        EXPECT_TRUE(name == longName || name == withModule) << name;
+        qualified += name == withModule;
+    }
+    // The envelopes' and the lag's "Attack", the oscillators' and mixers' "Volume", ...
+    EXPECT_GT(qualified, 20);
+    EXPECT_TRUE(seen.count("ENV1 Attack") && seen.count("ENV2 Attack") && seen.count("Output"));
+}
+
+TEST_F(Vst2Plugin, ProgramsAreTheMidiProgramsAndTheBankChunkKeepsTheCurrentOne)
+{
+    // A new effect over a "MIDI Programs" folder of four presets.
+    std::string patch;
+    ASSERT_TRUE(plugin->core()->saveState(patch));
+    dispatch(effClose);
+    const std::string folder = AM_Test::tempHome() + "/.tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs";
+    std::filesystem::create_directories(folder);
+    const char* const files[] = {"A.z2o", "B.z2o", "C.z2o", "D.z2o"};
+    for (const char* file : files)
+        ASSERT_TRUE(AM_Test::writeFile(folder + "/" + file, patch));
+    plugin = AM_Vst2Plugin::create(&host, kDrumkrakeUniqueId);
+    ASSERT_TRUE(plugin);
+    effect = plugin->effect();
+    ASSERT_EQ(effect->numPrograms, 4);
+    char name[kVstMaxProgNameLen] = {};
+    ASSERT_EQ(dispatch(effGetProgramNameIndexed, 2, 0, name), 1);
+    EXPECT_STREQ(name, "C");
+    EXPECT_EQ(dispatch(effGetProgramNameIndexed, 4, 0, name), 0);
+
+    // A new program loads at once; the current one loads nothing.
+    ProgramEngine::loaded = -1;
+    dispatch(effSetProgram, 0, 2);
+    EXPECT_EQ(ProgramEngine::loaded.exchange(-1), 2);
+    dispatch(effSetProgram, 0, 2);
+    EXPECT_EQ(ProgramEngine::loaded.load(), -1);
+    ASSERT_EQ(dispatch(effGetProgramName, 0, 0, name), 1);
+    EXPECT_STREQ(name, "C");
+    // A MIDI program change of a block moves the current program.
+    resume();
+    VstMidiEvent change{};
+    change.type = kVstMidiType;
+    change.byteSize = sizeof(VstMidiEvent);
+    change.midiData[0] = char(0xC0);
+    change.midiData[1] = 3;
+    block(64, {change});
+    EXPECT_EQ(dispatch(effGetProgram), 3);
+
+    // The bank chunk holds the program and a value that waits; a program chunk is the patch alone.
+    effect->setParameter(effect, 1, 0.0f);
+    void* data = nullptr;
+    const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+    const std::string bank(static_cast<const char*>(data), size_t(size));
+    const intptr_t programSize = dispatch(effGetChunk, 1, 0, &data);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(programSize)).find('\0'), std::string::npos);
+    dispatch(effSetProgram, 0, 0);
+    effect->setParameter(effect, 1, 1.0f);
+    ProgramEngine::loaded = -1;
+    std::string copy = bank;
+    ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(copy.size()), copy.data()), 1);
+    EXPECT_EQ(dispatch(effGetProgram), 3);
+    EXPECT_EQ(ProgramEngine::loaded.load(), -1) << "restoring the chunk loaded a program";
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.0f);
+    for (const char* file : files)
+        std::filesystem::remove(folder + "/" + file);
 }
 
 TEST_F(Vst2Plugin, ChunkStaysValidUntilTheNextGetChunk)

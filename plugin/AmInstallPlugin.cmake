@@ -1,0 +1,93 @@
+# Run by `cmake --install` (plugin/CMakeLists.txt) with AM_MODULE (the built
+# module) and AM_MIDI_PROGRAMS_FILE (MidiPrograms.txt) set. Installs into the
+# home folder of the user who installs (HOME read now, DESTDIR in front):
+#
+# - the module once, as the VST3 bundle's file
+#   ~/.vst3/Drumkrake.vst3/Contents/x86_64-linux/Drumkrake.so, written under
+#   a temporary name and renamed over the old file (a host that has the old
+#   module loaded keeps its copy);
+# - ~/.clap/Drumkrake.clap and ~/.vst/Drumkrake.so as relative symbolic links
+#   to that file, so that an update cannot leave three versions;
+# - the MIDI programs: in "MIDI Programs" among the user presets, one link
+#   per line of MidiPrograms.txt, named "NN <preset>.z2o" with NN the program
+#   number from 00, to the factory preset of that name. Links of an earlier
+#   install into the factory folder go first; the user's own files stay, and
+#   a file of the user's under a link's name is kept.
+
+if("$ENV{HOME}" STREQUAL "")
+  message(FATAL_ERROR "HOME is not set: nowhere to install the plug-in")
+endif()
+set(home "$ENV{DESTDIR}$ENV{HOME}")
+
+# Replaces whatever is at `path` (a file, a link, a broken link) by a link to `target`.
+function(am_install_link target path)
+  get_filename_component(folder "${path}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  if(IS_SYMLINK "${path}")
+    file(READ_SYMLINK "${path}" current)
+    if(current STREQUAL target)
+      message(STATUS "Up-to-date: ${path}")
+      return()
+    endif()
+  endif()
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    file(REMOVE "${path}")
+  endif()
+  message(STATUS "Installing: ${path} -> ${target}")
+  file(CREATE_LINK "${target}" "${path}" SYMBOLIC RESULT failed)
+  if(failed)
+    message(FATAL_ERROR "could not link ${path} to ${target}: ${failed}")
+  endif()
+endfunction()
+
+set(module_path ".vst3/Drumkrake.vst3/Contents/x86_64-linux/Drumkrake.so")
+set(module_file "${home}/${module_path}")
+get_filename_component(module_folder "${module_file}" DIRECTORY)
+file(MAKE_DIRECTORY "${module_folder}")
+set(same FALSE)
+if(EXISTS "${module_file}" AND NOT IS_SYMLINK "${module_file}")
+  file(SHA256 "${module_file}" installed_hash)
+  file(SHA256 "${AM_MODULE}" built_hash)
+  if(installed_hash STREQUAL built_hash)
+    set(same TRUE)
+  endif()
+endif()
+if(same)
+  message(STATUS "Up-to-date: ${module_file}")
+else()
+  message(STATUS "Installing: ${module_file}")
+  file(COPY_FILE "${AM_MODULE}" "${module_file}.installing")
+  file(RENAME "${module_file}.installing" "${module_file}")
+endif()
+am_install_link("../${module_path}" "${home}/.clap/Drumkrake.clap")
+am_install_link("../${module_path}" "${home}/.vst/Drumkrake.so")
+
+set(programs_folder "${home}/.tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs")
+set(factory_from_programs "../../../Presets/Drumkrake")
+file(MAKE_DIRECTORY "${programs_folder}")
+file(GLOB entries LIST_DIRECTORIES true "${programs_folder}/*")
+foreach(entry IN LISTS entries)
+  if(IS_SYMLINK "${entry}")
+    file(READ_SYMLINK "${entry}" target)
+    string(FIND "${target}" "${factory_from_programs}/" at)
+    if(at EQUAL 0)
+      file(REMOVE "${entry}")
+    endif()
+  endif()
+endforeach()
+file(STRINGS "${AM_MIDI_PROGRAMS_FILE}" presets)
+set(number 0)
+foreach(preset IN LISTS presets)
+  if(number LESS 10)
+    set(prefix "0${number}")
+  else()
+    set(prefix "${number}")
+  endif()
+  set(link "${programs_folder}/${prefix} ${preset}.z2o")
+  if(EXISTS "${link}" AND NOT IS_SYMLINK "${link}")
+    message(STATUS "Keeping the user's ${link}")
+  else()
+    am_install_link("${factory_from_programs}/${preset}.z2o" "${link}")
+  endif()
+  math(EXPR number "${number} + 1")
+endforeach()

@@ -1,0 +1,233 @@
+// The instrument as a new user meets it: `cmake --install` of this build into
+// an empty home folder, then the installed files loaded as hosts find them
+// (the CLAP file and the VST2 module are links to the VST3 bundle's file).
+// MIDI program changes 0 and 1 load the presets the README's Programs table
+// names, the VST3 program list and the VST2 programs show those names, and
+// a program change with no preset says so in one log line.
+
+#include "integration/AM_TestHost.h"
+
+#ifdef AM_BUILD_DIR
+
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using AM_TestHost::Format;
+using AM_TestHost::Instance;
+using AM_TestHost::Kind;
+using AM_TestHost::ParamInfo;
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The rows "| n | preset |" of the README's "### Programs" table, in order.
+std::vector<std::string> readmePrograms()
+{
+    std::ifstream readme(std::string(AM_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> names;
+    bool inSection = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("#", 0) == 0) {
+            inSection = line == "### Programs";
+            continue;
+        }
+        const size_t middle = line.find('|', 1);
+        if (!inSection || line.rfind("|", 0) != 0 || middle == std::string::npos || line.back() != '|')
+            continue;
+        const std::string number = trimmed(line.substr(1, middle - 1));
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        EXPECT_EQ(std::stoul(number), names.size()) << line;
+        names.push_back(trimmed(line.substr(middle + 1, line.size() - middle - 2)));
+    }
+    return names;
+}
+
+std::vector<std::string> listedPrograms()
+{
+    std::ifstream list(std::string(AM_SOURCE_DIR) + "/plugin/MidiPrograms.txt");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(list, line);)
+        names.push_back(line);
+    return names;
+}
+
+// Runs `cmake --install` of the build with HOME at `home`; its output goes to `log`.
+int runInstall(const std::string& home, const std::string& log)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const std::string homeVariable = "HOME=" + home;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string(*entry).rfind("HOME=", 0) != 0)
+            environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(homeVariable.c_str()));
+    environment.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(AM_CMAKE_COMMAND), const_cast<char*>("--install"),
+                    const_cast<char*>(AM_BUILD_DIR), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, AM_CMAKE_COMMAND, &actions, nullptr, argv, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class FreshInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("HOME");
+        oldHome_ = old ? old : "";
+        home_ = AM_Test::makeTempDir("fresh-install");
+        const std::string log = home_ + "/install.log";
+        ASSERT_EQ(runInstall(home_, log), 0) << AM_Test::readFile(log);
+        // The instances read their folders below HOME.
+        ::setenv("HOME", home_.c_str(), 1);
+    }
+    void TearDown() override { ::setenv("HOME", oldHome_.c_str(), 1); }
+
+    std::unique_ptr<Instance> make(Kind kind, const std::string& file)
+    {
+        std::string error;
+        formats_.push_back(Format::open(kind, home_ + "/" + file, error));
+        EXPECT_TRUE(formats_.back()) << file << ": " << error;
+        auto instance = formats_.back() ? formats_.back()->create(0) : nullptr;
+        if (instance && !instance->activate(48000.0, 256))
+            instance.reset();
+        return instance;
+    }
+    std::string factoryPreset(const std::string& name) const
+    {
+        return home_ + "/.tarvo/Drumkrake/Presets/Drumkrake/" + name + ".z2o";
+    }
+    // Renders blocks with the host's main-thread turns until `done` or five seconds.
+    template <class Done>
+    static bool runUntil(Instance& instance, Done done)
+    {
+        float left[256], right[256];
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            instance.process(256, left, right);
+            instance.idle();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Whether every engine parameter of `instance` holds the value it has in `reference`.
+    static bool sameValues(Instance& instance, Instance& reference, const std::vector<ParamInfo>& params)
+    {
+        for (const ParamInfo& param : params) {
+            double a = 0.0, b = 0.0;
+            if (!instance.paramValue(param.id, a) || !reference.paramValue(param.id, b))
+                return false;
+            if (std::fabs(a - b) > 1e-6 * std::max(1.0, param.maxValue - param.minValue))
+                return false;
+        }
+        return true;
+    }
+
+    std::string oldHome_;
+    std::string home_;
+    std::vector<std::shared_ptr<Format>> formats_;
+};
+
+TEST_F(FreshInstall, ProgramChangesZeroAndOneLoadThePresetsOfTheReadmeTable)
+{
+    const std::vector<std::string> table = readmePrograms();
+    ASSERT_EQ(table.size(), 32u);
+    EXPECT_EQ(table, listedPrograms()) << "the README's table and plugin/MidiPrograms.txt differ";
+
+    // The formats offer the table's names, in its order.
+    auto vst3 = make(Kind::Vst3, ".vst3/Drumkrake.vst3");
+    auto vst2 = make(Kind::Vst2, ".vst/Drumkrake.so");
+    ASSERT_TRUE(vst3 && vst2);
+    EXPECT_EQ(vst3->programNames(), table);
+    EXPECT_EQ(vst2->programNames(), table);
+
+    auto clap = make(Kind::Clap, ".clap/Drumkrake.clap");
+    ASSERT_TRUE(clap);
+    std::vector<ParamInfo> params;
+    for (const ParamInfo& param : clap->params())
+        if (!param.bypass)
+            params.push_back(param);
+    ASSERT_GT(params.size(), 100u);
+    for (int program : {0, 1}) {
+        SCOPED_TRACE(table[size_t(program)]);
+        // The preset loaded by path is what the program change has to give.
+        auto reference = make(Kind::Clap, ".clap/Drumkrake.clap");
+        ASSERT_TRUE(reference && reference->loadPreset(factoryPreset(table[size_t(program)])));
+        ASSERT_FALSE(sameValues(*clap, *reference, params)) << "the presets differ from what is loaded";
+        const uint8_t change[2] = {0xC0, uint8_t(program)};
+        ASSERT_TRUE(clap->queueMidi(change, 2, 0));
+        EXPECT_TRUE(runUntil(*clap, [&] { return sameValues(*clap, *reference, params); }));
+        // The VST3 Program parameter loads the same program.
+        ASSERT_TRUE(vst3->selectProgram(program + 1));
+        ASSERT_TRUE(vst3->selectProgram(program));
+        EXPECT_TRUE(runUntil(*vst3, [&] { return sameValues(*vst3, *reference, params); }));
+    }
+}
+
+TEST_F(FreshInstall, AProgramChangeWithoutPresetLogsOneLine)
+{
+    auto clap = make(Kind::Clap, ".clap/Drumkrake.clap");
+    ASSERT_TRUE(clap);
+    // The module logs to standard error; catch it in a file for the test.
+    const std::string logFile = home_ + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+    const uint8_t change[2] = {0xC0, 40};
+    ASSERT_TRUE(clap->queueMidi(change, 2, 0));
+    const std::string expected = "MIDI program 40 of bank 0 has no preset";
+    const bool logged = runUntil(*clap, [&] {
+        std::fflush(stderr);
+        return AM_Test::readFile(logFile).find(expected) != std::string::npos;
+    });
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    const std::string text = AM_Test::readFile(logFile);
+    EXPECT_TRUE(logged) << text;
+    size_t lines = 0;
+    for (size_t at = text.find(expected); at != std::string::npos; at = text.find(expected, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << text;
+}
+
+} // namespace
+
+#endif // AM_BUILD_DIR
