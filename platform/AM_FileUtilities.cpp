@@ -2,6 +2,8 @@
 
 #include "platform/AM_PlatformLog.h"
 
+#include <gio/gio.h>
+
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -18,6 +20,21 @@ namespace fs = boost::filesystem;
 namespace {
 
 std::atomic<AM_FileUtilitiesTesting::RenameFunction> renameFunction{nullptr};
+std::atomic<AM_FileUtilitiesTesting::TrashFunction> trashFunction{nullptr};
+
+// g_file_trash on a path; the GError's message becomes the error text.
+bool trashThroughGio(const char* path, std::string& errorText)
+{
+    GFile* file = g_file_new_for_path(path);
+    GError* error = nullptr;
+    const bool trashed = g_file_trash(file, nullptr, &error) != FALSE;
+    if (!trashed)
+        errorText = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    if (error != nullptr)
+        g_error_free(error);
+    g_object_unref(file);
+    return trashed;
+}
 
 // Creates one folder with mode 0777 (the umask applies). True when it was
 // created, false when it already existed as a folder; raises otherwise.
@@ -250,7 +267,34 @@ std::vector<std::string> listDirectorySorted(const fs::path& dir)
     return entries;
 }
 
+bool moveToTrash(const fs::path& path, std::string& errorText) noexcept
+{
+    errorText.clear();
+    try {
+        boost::system::error_code ignored;
+        if (!fs::exists(fs::symlink_status(path, ignored))) {
+            errorText = "No such file or directory";
+        } else {
+            const AM_FileUtilitiesTesting::TrashFunction call = trashFunction.load();
+            if ((call != nullptr ? call : trashThroughGio)(path.c_str(), errorText))
+                return true;
+            if (errorText.empty())
+                errorText = "unknown error";
+        }
+        platformLog("ERROR: could not move '" + path.string() + "' to the trash: " + errorText);
+    } catch (...) {
+        if (errorText.empty())
+            errorText = "out of memory";
+    }
+    return false;
+}
+
 namespace AM_FileUtilitiesTesting {
+
+void setTrashFunction(TrashFunction function)
+{
+    trashFunction.store(function);
+}
 
 void setRenameFunction(RenameFunction function)
 {

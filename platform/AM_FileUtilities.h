@@ -55,7 +55,23 @@ splitFirstPathElement(const boost::filesystem::path& path);
 /// not a folder; errors of the listing raise.
 std::vector<std::string> listDirectorySorted(const boost::filesystem::path& dir);
 
+/// [main, worker] Moves `path` (a file, a link or a whole folder) to the
+/// desktop's trash through GIO (the freedesktop.org trash of the file's
+/// volume). Returns true when it is gone from its place; on failure the file
+/// stays where it was, `errorText` holds the system's text ("No such file or
+/// directory", "Unable to find or create trash directory ...") and a line is
+/// logged. Nothing is deleted outright when the trash refuses.
+bool moveToTrash(const boost::filesystem::path& path, std::string& errorText) noexcept;
+
 namespace AM_FileUtilitiesTesting {
+
+/// A stand-in for the trash call: returns true when `path` was trashed, else
+/// false with the reason in `errorText`.
+using TrashFunction = bool (*)(const char* path, std::string& errorText);
+
+/// [main] Test hook: moveToTrash calls `function` instead of GIO (nullptr
+/// restores GIO), so tests can provoke a refused trash or count calls.
+void setTrashFunction(TrashFunction function);
 
 /// The system call movePath renames with.
 using RenameFunction = int (*)(const char* from, const char* to);

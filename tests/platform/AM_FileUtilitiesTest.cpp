@@ -9,6 +9,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cerrno>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -308,6 +309,49 @@ TEST(FileListing, SortedCaseInsensitiveWithoutHiddenEntries)
     EXPECT_EQ(listDirectorySorted(dir), expected);
     EXPECT_TRUE(listDirectorySorted(dir + "/b.z2o").empty());
     EXPECT_TRUE(listDirectorySorted(dir + "/missing").empty());
+}
+
+// The trash of the test's own home (XDG_DATA_HOME points into it), on the
+// volume of the temporary folders.
+TEST(FileTrash, AFolderGoesToTheTrashOfTheHomeAndTheReasonOfARefusalIsKept)
+{
+    LogCapture log;
+    const std::string dir = AM_Test::makeTempDir("trash");
+    fs::create_directories(dir + "/Bank/Sub");
+    AM_Test::writeFile(dir + "/Bank/Sub/a.z2o", "#AM=Drumkrake\n");
+
+    std::string error = "stale";
+    ASSERT_TRUE(moveToTrash(dir + "/Bank", error)) << error;
+    EXPECT_TRUE(error.empty());
+    EXPECT_FALSE(existsAsAnything(dir + "/Bank"));
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    EXPECT_TRUE(fs::exists(trash + "/files/Bank/Sub/a.z2o"));
+    EXPECT_TRUE(fs::exists(trash + "/info/Bank.trashinfo"));
+
+    EXPECT_FALSE(moveToTrash(dir + "/Bank", error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_NE(log.text().find("could not move '" + dir + "/Bank' to the trash: No such file or directory"),
+              std::string::npos)
+        << log.text();
+}
+
+TEST(FileTrash, ARefusedTrashLeavesTheFileInPlace)
+{
+    LogCapture log;
+    const std::string dir = AM_Test::makeTempDir("trash");
+    AM_Test::writeFile(dir + "/a.z2o", "x");
+    AM_FileUtilitiesTesting::setTrashFunction([](const char*, std::string& text) {
+        text = "Unable to find or create trash directory";
+        return false;
+    });
+    std::string error;
+    const bool trashed = moveToTrash(dir + "/a.z2o", error);
+    AM_FileUtilitiesTesting::setTrashFunction(nullptr);
+
+    EXPECT_FALSE(trashed);
+    EXPECT_EQ(error, "Unable to find or create trash directory");
+    EXPECT_EQ(AM_Test::readFile(dir + "/a.z2o"), "x");
+    EXPECT_NE(log.text().find("Unable to find or create trash directory"), std::string::npos);
 }
 
 } // namespace
