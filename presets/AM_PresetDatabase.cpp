@@ -1,6 +1,6 @@
 // Construction, connection set-up and destruction of the preset database.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include <sqlite3.h>
 #include <strings.h>

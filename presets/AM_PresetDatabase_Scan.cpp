@@ -1,6 +1,6 @@
 // Scan states, rescans, the scan thread and the poll of the scan column.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_DatabaseUpdatesDelegate.h"

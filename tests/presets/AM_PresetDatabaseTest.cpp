@@ -1,4 +1,4 @@
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "support/AM_TestSupport.h"
 
