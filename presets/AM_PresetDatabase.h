@@ -31,10 +31,21 @@ public:
         addNew = 1, // only files without a row are read and inserted
     };
 
+    /// How the construction left the database (openStatus).
+    enum class OpenStatus : std::int32_t {
+        ready = 0,    // opened and configured
+        busy = 1,     // another connection kept the file locked through the start-up
+                      // budget (logged); the scan start tries again
+        damaged = 2,  // not a sound database (logged); the scan start moves it aside
+                      // to "<file>.corrupt" and builds a new one
+        inMemory = 3, // the file cannot be used at all (logged): a private in-memory
+                      // database stands in; the preset manager tells the user
+    };
+
     /// [main] Opens and configures the database at `filePath` (":memory:" for
-    /// an in-memory one). Throws the AM_Sqlite exception of a failing open or
-    /// pragma (for example notadb for a file that is not a database); the
-    /// preset manager then falls back to ":memory:".
+    /// an in-memory one). Never throws: a locked file is waited for with
+    /// backoff up to the start-up budget, and what could not be done is left
+    /// in openStatus for the scan start (or the caller) to take up.
     explicit Database(const std::string& filePath);
     virtual ~Database();
     Database(const Database&) = delete;
@@ -43,6 +54,9 @@ public:
     /// [any] The implementation, through which the preset system reaches the database.
     Impl& impl() noexcept { return *impl_; }
     const Impl& impl() const noexcept { return *impl_; }
+
+    /// [main] What the constructor (or the last start since) left; see OpenStatus.
+    OpenStatus openStatus() const noexcept;
 
     /// A three-way comparison of two preset names (negative: first before second).
     using NameCompare = std::function<int(const std::string&, const std::string&)>;

@@ -59,6 +59,23 @@
 //   (BEGIN IMMEDIATE, or a savepoint inside an open transaction) together
 //   with its change-counter bump; a failure rolls it back, is logged once and
 //   reported to the caller (false). Outside values are always bound.
+// - Start-up: the constructor sets a generous busy timeout before its first
+//   statement, switches to WAL under it and retries a locked file with
+//   backoff up to the start-up budget; what it cannot finish (busy, damaged)
+//   is left in `openStatus` and taken up by the scan start, which retries
+//   the same way and, when still busy, ends in state 5 with the start
+//   pending: the timer tick (or another scan call) tries again. Nothing is
+//   thrown. A current file needs no write lock to start, so a process that
+//   starts during another one's long write phase does not wait for it.
+// - Damage (AM_PresetDatabase_Repair.cpp): a bounded quick check at open,
+//   any damage met by the schema step, and any SQLITE_CORRUPT or
+//   SQLITE_NOTADB met later (confirmed by a quick check of the main file)
+//   make the holder of the scan lock move the file with its WAL companions
+//   aside to "<file>.corrupt" (replacing an older one), read the marks that
+//   survive from it, and build a new file from the preset files with those
+//   marks carried. The preset files are only read. A process without the
+//   lock waits for the holder to do it and reopens the file once its device
+//   or inode changed.
 // - Destruction stops and joins a running scan, then releases the slots, the
 //   lock and the connection. The scan thread holds no shared reference to
 //   the facade, so the Impl is never destroyed on its own scan thread.
@@ -78,6 +95,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,7 +123,8 @@ enum FsEventFlag : std::size_t {
 class Database::Impl : public AM_TimerClient, public AM_FilesystemObserver::Listener {
 public:
     /// [main] Opens `filePath` (flags 0x50006) and applies the connection
-    /// settings; see Database::Database.
+    /// settings; see Database::Database. Never throws: `openStatus` says what
+    /// could not be done.
     Impl(Database& owner, const std::string& filePath);
     virtual ~Impl();
     Impl(const Impl&) = delete;
@@ -120,9 +139,11 @@ public:
     /// model, takes the scan lock and, when this process holds it and a scan
     /// is due (or `force`), starts the scan thread. True when this process
     /// holds the lock. A repeated call only tells the delegates that the
-    /// search lists changed and returns false. Never throws: a failure is
-    /// logged, leaves state 5 and lastScanResult failed (a corrupt file is
-    /// first moved aside to "<file>.corrupt" and the start retried once).
+    /// search lists changed and returns false, unless the start is pending
+    /// (it met a busy or damaged file): then it is tried again. Never throws:
+    /// a failure is logged and leaves state 5 and lastScanResult failed; a
+    /// busy file leaves state 5 with the start pending; a damaged file is
+    /// moved aside and built anew (see the design note).
     bool scan(const boost::filesystem::path& tagDescription, const boost::filesystem::path& nksMapping,
               bool verbose, bool force, bool holdOff);
 
@@ -141,7 +162,9 @@ public:
     void runScan(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type);
 
     /// [main] The part of the timer tick that follows the scan: while no scan
-    /// of this process runs, reaps a finished scan thread, tries the scan lock
+    /// of this process runs, retries a pending start when it is due, repairs
+    /// a damaged file or reopens one another process replaced (both restart
+    /// the start), reaps a finished scan thread, tries the scan lock
     /// when another process held it (taking over and rescanning when that
     /// holder left a scan unfinished), maps the scan column (0 gives 6, 1 and
     /// 2 give 4, 3 keeps the state), and restarts a scan of this process that
@@ -181,6 +204,51 @@ public:
     /// [any] Whether this process may scan: it holds the lock file, or the
     /// database is in memory.
     bool holdsScanLock() const noexcept { return inMemory || lock.isHeld(); }
+
+    // --- Start-up and damage (AM_PresetDatabase_Repair.cpp) ------------------
+
+    /// The main thread's wait for a database another connection holds (the
+    /// scan's write phase, another process's) once started; the scan thread
+    /// waits longer.
+    static constexpr int kMainBusyTimeoutMs = 2000;
+
+    /// How long the start-up waits for a file another connection holds.
+    struct StartupTimeouts {
+        int busyTimeoutMs = 0; // each statement's wait (sqlite3_busy_timeout)
+        int budgetMs = 0;      // every attempt of one start, backoff sleeps included
+    };
+    /// [any] The budget of the constructor and of scan(): generous, since
+    /// another process may be in a long write.
+    static StartupTimeouts startupTimeouts() noexcept;
+    /// [tests] Replaces startupTimeouts() for the whole process; a budget
+    /// below 0 restores the built-in one. Not while a database starts.
+    static void setStartupTimeoutsForTesting(StartupTimeouts timeouts) noexcept;
+
+    /// [main] Runs `step` again while it fails with busy or locked, sleeping
+    /// 20 ms, then twice as long each time up to 1 s, while `deadline` allows;
+    /// then the last busy (or locked) exception leaves. Other exceptions
+    /// leave at once. `step` must be repeatable (a transaction of its own).
+    static void retryWhileBusy(std::chrono::steady_clock::time_point deadline, const std::function<void()>& step);
+
+    /// [main] PRAGMA main.quick_check(1) within `budget`: the first problem
+    /// it reports, or none when the file is sound or the check did not end
+    /// in time (logged). Statement errors throw (notadb, corrupt, busy...).
+    static std::optional<std::string> quickCheck(const AM_Sqlite::Database& on, std::chrono::milliseconds budget);
+
+    /// One junk or favourite mark read back from a damaged file.
+    struct CarriedMark {
+        std::string path; // database folder
+        std::string name;
+        std::int64_t format = 0;
+        std::int64_t tagID = 0;
+    };
+    /// [main] The marks (tag ids 0 to 9999) that can still be read from the
+    /// database file `file`, one per preset: through the tag-id index, the
+    /// tagMap table itself, the presets' index idx, their rows and
+    /// main.favDump, each read until its first error. A file whose header
+    /// is damaged is read from a copy in memory with a repaired header. Never
+    /// throws; nothing for a file that cannot be read at all.
+    static std::vector<CarriedMark> readSurvivingMarks(const std::string& file) noexcept;
 
     // --- Rows (AM_PresetDatabase_Rows.cpp) -----------------------------------
 
@@ -465,9 +533,10 @@ public:
     };
 
     // Members, in the order they are built (and destroyed in reverse).
-    const bool inMemory;                              // opened on ":memory:"
+    const bool inMemory;                              // opened on ":memory:" (or standing in for the file)
     const std::string connectionName;                 // what both connections open (file or memdb URI)
     AM_Sqlite::Database connection;                   // the main thread's connection
+    Database::OpenStatus openStatus;                  // [main] what the open (or the last start) left
     std::vector<SearchPath> searchPaths;              // preset folders; [main], not changed while a scan runs
     AM_Tags::Description tags;                        // loaded by the scan start after tagsDB is attached
     TagNameIndex tagIndex;                            // name look-ups over `tags`
@@ -493,6 +562,55 @@ public:
     Database& owner;                                  // the facade, passed to every delegate call
 
 private:
+    // The connection the constructor made, with what became of it.
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool exists = false;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    struct Opening {
+        bool inMemory = false;
+        std::string name;
+        std::optional<AM_Sqlite::Database> connection;
+        Database::OpenStatus status = Database::OpenStatus::ready;
+        FileIdentity identity;
+    };
+    Impl(Database& owner, const std::string& filePath, Opening opening);
+    static Opening openFile(const std::string& filePath);
+    static Opening openInMemory(Database::OpenStatus status);
+    // Configures `on` (retrying while busy until `deadline`) and checks it:
+    // ready, busy or damaged (logged). Other errors throw.
+    static Database::OpenStatus settle(const AM_Sqlite::Database& on, const std::string& filePath,
+                                       std::chrono::steady_clock::time_point deadline);
+    static FileIdentity identityOf(const std::string& filePath) noexcept;
+
+    // The arguments of the first scan call, kept for the retries.
+    struct StartArguments {
+        boost::filesystem::path tagDescription;
+        boost::filesystem::path nksMapping;
+        bool verbose = false;
+        bool force = false;
+        bool holdOff = false;
+    };
+    // One start attempt with `timeouts`; the body of scan().
+    bool attemptStart(const StartupTimeouts& timeouts);
+    bool endStartPending(bool busy);
+    // Moves a damaged file aside (when this process may) or follows a file
+    // another process replaced, and opens the file at the path again. False
+    // when neither can be done now (the start then stays pending).
+    bool replaceDamagedFile();
+    void reopenConnection(bool create);
+    // The tick's watch: runs a pending start when it is due; damage met
+    // since the last look (confirmed by a quick check) or a file replaced at
+    // the path restarts the start. True when it ran a start. `now` ignores
+    // the spacing of the attempts and checks (a rescan asked for).
+    bool followFileTrouble(bool now);
+    bool damageConfirmed();
+    // Writes carriedMarks_ into main.favDump (created when missing); the
+    // next full scan restores them.
+    void writeCarriedMarks();
+
     // What a scan thread works with: copied when the thread starts.
     struct ScanArguments {
         std::vector<SearchPath> searchPaths;
@@ -502,8 +620,9 @@ private:
         ScanType type = ScanType::full;
     };
 
-    // The pragmas and busy timeout of the main connection.
-    void configureConnection();
+    // The pragmas of a connection on the database file (WAL, synchronous
+    // EXTRA, no foreign keys).
+    static void configureConnection(const AM_Sqlite::Database& on);
 
     // Scan start pieces.
     struct SchemaResult {
@@ -513,8 +632,13 @@ private:
     bool startScanning(const boost::filesystem::path& tagDescription, const boost::filesystem::path& nksMapping,
                        bool verbose, bool force, bool holdOff);
     SchemaResult prepareSchema(bool verbose);
+    // Whether the start must write the schema (no current globals row, or
+    // a checked index missing); reads only, so it never waits for a writer.
+    bool schemaNeedsWrite() const;
+    SchemaResult writeSchema();
+    // Counts the open in main.globals without waiting; a busy file skips it.
+    void noteOpen() const;
     void attachTagsDatabase(const boost::filesystem::path& tagDescription, const boost::filesystem::path& nksMapping);
-    bool moveCorruptFileAside();
     // What ATTACH is given for the tags database: its path, or in memory a
     // URI that names the default VFS (an attached file otherwise takes the
     // memdb VFS of the main database). Empty when none is attached.
@@ -572,6 +696,24 @@ private:
     std::shared_ptr<const FolderCacheNode> scanFolderTree_; // guarded by `mutex`
     std::shared_ptr<const ScanClock> scanClock_;            // [main] set while no scan runs
     std::atomic<std::uint64_t> folderCacheGeneration_{0};   // raised by each folder-cache rebuild
+
+    // Start-up and damage; all [main].
+    const std::string filePath_;                            // as given to the constructor
+    FileIdentity fileIdentity_;                             // of the file `connection` is on
+    std::optional<StartArguments> startArguments_;          // set by the first scan call
+    std::chrono::steady_clock::time_point startDeadline_;   // of the running start's retries
+    int startBusyTimeoutMs_ = 0;                            // of the running start
+    bool startPending_ = false;                             // a start met a busy or damaged file
+    std::chrono::steady_clock::time_point nextStartAttempt_;
+    std::chrono::milliseconds startRetryDelay_{1000};       // doubles up to 30 s
+    bool reopenPending_ = false;                            // the file at the path was replaced
+    bool tagsAttached_ = false;                             // tagsDB is attached to `connection`
+    std::vector<CarriedMark> carriedMarks_;                 // read from a damaged file, not yet written
+    std::uint64_t seenDamageCount_ = 0;                     // AM_Sqlite::damageCount() last looked at
+    std::chrono::steady_clock::time_point nextDamageCheck_; // quick checks after damage are spaced
+    std::chrono::steady_clock::time_point nextIdentityCheck_;
+    std::optional<std::chrono::steady_clock::time_point> lastRepair_;
+    bool damageWaitLogged_ = false;
 };
 
 /// The SQL texts of the four statement slots (program constants).

@@ -44,6 +44,32 @@ int injectedFault(AM_SqliteTesting::Operation operation, const char* sql)
 
 } // namespace
 
+static_assert(kOpenUri == SQLITE_OPEN_URI && kOpenCreate == SQLITE_OPEN_CREATE &&
+              kOpenReadWrite == SQLITE_OPEN_READWRITE && kOpenReadOnly == SQLITE_OPEN_READONLY);
+
+namespace {
+
+std::atomic<std::uint64_t> damageSeen{0};
+
+void noteDamage(int resultCode) noexcept
+{
+    if (isDamageCode(resultCode))
+        damageSeen.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+std::uint64_t damageCount() noexcept
+{
+    return damageSeen.load(std::memory_order_relaxed);
+}
+
+bool isDamageCode(int resultCode) noexcept
+{
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 namespace exceptions {
 
 namespace {
@@ -59,6 +85,7 @@ template <class Exception>
 void throwSqliteError(const std::int32_t& resultCode)
 {
     const char* message = sqlite3_errstr(resultCode);
+    noteDamage(resultCode);
     switch (resultCode) {
     case SQLITE_ERROR: throwAs<error>(message);
     case SQLITE_INTERNAL: throwAs<internal>(message);
@@ -109,10 +136,12 @@ void closeHandle(sqlite3* handle)
 
 Database::Database(const char* path) : Database(path, 0) {}
 
-Database::Database(const char* path, int extraFlags)
+Database::Database(const char* path, int extraFlags) : Database(path, extraFlags, 0) {}
+
+Database::Database(const char* path, int extraFlags, int omittedFlags)
 {
     sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(path, &raw, kOpenFlags | extraFlags, nullptr);
+    const int result = sqlite3_open_v2(path, &raw, (kOpenFlags & ~omittedFlags) | extraFlags, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_close_v2(raw);
         fail(result);
@@ -208,9 +237,11 @@ void Statement::bindOptionalText(int position, const std::optional<std::string>&
 
 int Statement::step()
 {
-    if (const int fault = injectedFault(AM_SqliteTesting::Operation::step, sqlite3_sql(statement_)))
-        return fault;
-    return sqlite3_step(statement_);
+    int result = injectedFault(AM_SqliteTesting::Operation::step, sqlite3_sql(statement_));
+    if (result == 0)
+        result = sqlite3_step(statement_);
+    noteDamage(result);
+    return result;
 }
 
 void Statement::stepDone()
