@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <string_view>
+#include <unordered_map>
 
 namespace AM_SqliteTesting {
 
@@ -187,6 +189,12 @@ Statement::Statement(const Database& connection, const char* sql) : handle_(conn
         handle_.reset();
         fail(fault);
     }
+    if (StatementReuse* reuse = StatementReuse::active(handle_.get())) {
+        reuse_ = reuse->id();
+        statement_ = reuse->take(sql);
+        if (statement_)
+            return;
+    }
     const int result = sqlite3_prepare_v2(handle_.get(), sql, -1, &statement_, nullptr);
     if (result != SQLITE_OK) {
         handle_.reset();
@@ -201,7 +209,72 @@ Statement::Statement(const Database& connection, const char* sql) : handle_(conn
 
 Statement::~Statement()
 {
+    if (reuse_ != 0 && statement_) {
+        StatementReuse* reuse = StatementReuse::active(handle_.get());
+        if (reuse && reuse->id() == reuse_) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+            try {
+                reuse->giveBack(statement_);
+                return;
+            } catch (...) {
+                // No room to keep it: finalised below.
+            }
+        }
+    }
     sqlite3_finalize(statement_);
+}
+
+namespace {
+
+thread_local StatementReuse* innermostReuse = nullptr;
+std::atomic<std::uint64_t> reuseIds{0};
+
+} // namespace
+
+// Keyed by the statement's own text (sqlite3_sql), which lives as long as
+// the statement: a text with more than one statement is never found again,
+// and is prepared anew each time.
+struct StatementReuse::Idle {
+    std::unordered_multimap<std::string_view, sqlite3_stmt*> statements;
+};
+
+StatementReuse::StatementReuse(const Database& connection)
+    : handle_(connection.handle()), id_(++reuseIds), outer_(innermostReuse), idle_(std::make_unique<Idle>())
+{
+    innermostReuse = this;
+}
+
+StatementReuse::~StatementReuse()
+{
+    innermostReuse = outer_;
+    for (const auto& [sql, statement] : idle_->statements)
+        sqlite3_finalize(statement);
+}
+
+StatementReuse* StatementReuse::active(sqlite3* handle) noexcept
+{
+    StatementReuse* serving = nullptr;
+    for (StatementReuse* scope = innermostReuse; scope; scope = scope->outer_) {
+        if (scope->handle_ == handle)
+            serving = scope;
+    }
+    return serving;
+}
+
+sqlite3_stmt* StatementReuse::take(std::string_view sql) noexcept
+{
+    const auto found = idle_->statements.find(sql);
+    if (found == idle_->statements.end())
+        return nullptr;
+    sqlite3_stmt* statement = found->second;
+    idle_->statements.erase(found);
+    return statement;
+}
+
+void StatementReuse::giveBack(sqlite3_stmt* statement)
+{
+    idle_->statements.emplace(std::string_view(sqlite3_sql(statement)), statement);
 }
 
 void Statement::bindText(int position, std::string_view text)

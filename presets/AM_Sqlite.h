@@ -24,6 +24,13 @@
 //   result, or a thrown corrupt or notadb) raises a process-wide count, so a
 //   database owner can notice damage that a caller swallowed and check its
 //   file (damageCount).
+// - Statement reuse: while a StatementReuse scope is open on a connection
+//   (on this thread), a Statement of it hands its prepared statement back
+//   to the scope when destroyed, and a later Statement with the same SQL
+//   text takes it again (reset, bindings cleared) instead of preparing
+//   anew. The scope finalises them when it closes, so no prepared statement
+//   outlives the call that opened it. The tags-database build uses it for
+//   its per-row statements.
 // - Fault injection: a process-wide test hook (AM_SqliteTesting) can make
 //   any exec, prepare or step fail with a chosen result code without running
 //   it, so tests can fail each write step of a transaction.
@@ -186,6 +193,35 @@ public:
 private:
     std::shared_ptr<sqlite3> handle_;
     sqlite3_stmt* statement_ = nullptr;
+    std::uint64_t reuse_ = 0; // the scope that takes the statement back, 0 none
+};
+
+/// Reuses the prepared statements of one connection on this thread while it
+/// is open (see the design note). Scopes may nest; the outermost one serves,
+/// so a caller that opens one around many calls keeps their statements.
+class StatementReuse {
+public:
+    /// [any] Opens the scope on the calling thread for `connection`.
+    explicit StatementReuse(const Database& connection);
+    /// Finalises every statement handed back.
+    ~StatementReuse();
+    StatementReuse(const StatementReuse&) = delete;
+    StatementReuse& operator=(const StatementReuse&) = delete;
+
+    /// [any] The outermost open scope of this thread for `handle`, null when none.
+    static StatementReuse* active(sqlite3* handle) noexcept;
+    /// A statement of `sql` handed back, or null.
+    sqlite3_stmt* take(std::string_view sql) noexcept;
+    /// Keeps `statement` (already reset) for the next Statement of its text.
+    void giveBack(sqlite3_stmt* statement);
+    std::uint64_t id() const noexcept { return id_; }
+
+private:
+    struct Idle;
+    sqlite3* handle_;
+    std::uint64_t id_;
+    StatementReuse* outer_;
+    std::unique_ptr<Idle> idle_;
 };
 
 /// A fixed SQL text that is prepared anew for each use, with its running bind
