@@ -12,6 +12,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -31,11 +32,6 @@ std::string extensionOf(const fs::path& path)
         return {};
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string zipErrorText(zip* archive)
-{
-    return zip_error_strerror(zip_get_error(archive));
 }
 
 // Writes `byteCount` bytes as the new file `destination` through a temporary
@@ -365,30 +361,54 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.size), 0);
     std::uint64_t done = 0;
-    bool failed = false;
+    std::string readError;
+    const auto noteReadError = [&] { readError = zip_file_strerror(file); };
     while (done < entry.size) {
         const zip_int64_t count = zip_fread(file, bytes.data() + done, entry.size - done);
         if (count < 0)
-            failed = true;
+            noteReadError();
         if (count <= 0)
             break;
         done += static_cast<std::uint64_t>(count);
     }
-    // The declared size bounds the data: one byte more, or a checksum error
-    // reported at the end of the data, refuses the entry.
-    std::uint8_t extra = 0;
-    if (!failed && done == entry.size) {
-        const zip_int64_t count = zip_fread(file, &extra, 1);
-        if (count != 0)
-            failed = true;
+    // The declared size bounds the data: more of it, or a checksum error
+    // reported at the end of the data, refuses the entry. The surplus is
+    // counted so the message gives the real length, but only so far (the
+    // entry limit, at most 16 MB beyond the declared size): a bomb is not inflated.
+    bool longer = false;
+    const std::uint64_t countUpTo = std::min(limits_.maxEntrySize, entry.size + (std::uint64_t{16} << 20));
+    if (readError.empty() && done == entry.size) {
+        std::vector<std::uint8_t> surplus(64 * 1024);
+        while (done <= countUpTo) {
+            const zip_int64_t count = zip_fread(file, surplus.data(), surplus.size());
+            if (count < 0)
+                noteReadError();
+            if (count <= 0)
+                break;
+            longer = true;
+            done += static_cast<std::uint64_t>(count);
+        }
     }
-    if (zip_fclose(file) != 0)
+    // zip_fclose returns the file's error; the archive's own error stays unset.
+    const int closeError = zip_fclose(file);
+    if (closeError != 0 && readError.empty()) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, closeError);
         addDiagnostic("ERROR: while closing file " + name.string() + " in zip archive `" + archiveText + "': " +
-                      zipErrorText(archive_) + ".");
-    if (failed || done != entry.size) {
+                      zip_error_strerror(&error) + ".");
+        zip_error_fini(&error);
+    }
+    if (!readError.empty()) {
         addDiagnostic("ERROR: while loading file " + name.string() + " in zip archive `" + archiveText +
-                      "'. Decompressed lenght is " + std::to_string(done) + " but expected " +
-                      std::to_string(entry.size) + ".");
+                      "' after " + std::to_string(done) + " of " + std::to_string(entry.size) +
+                      " bytes: " + readError + ".");
+        return std::nullopt;
+    }
+    if (longer || done != entry.size) {
+        const std::string length =
+            done > countUpTo ? "more than " + std::to_string(countUpTo) : std::to_string(done);
+        addDiagnostic("ERROR: while loading file " + name.string() + " in zip archive `" + archiveText +
+                      "'. Decompressed lenght is " + length + " but expected " + std::to_string(entry.size) + ".");
         return std::nullopt;
     }
     return std::unique_ptr<AM_FileView::Buffer::Impl>(new AM_FileView::Buffered::Impl(std::move(bytes)));

@@ -4,7 +4,7 @@
 // presets), junk left out, sorted by name as the folders ask. "rows/s" is
 // list entries delivered per second.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetQueryBuilders.h"
 
 #include <benchmark/benchmark.h>

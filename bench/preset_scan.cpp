@@ -3,7 +3,7 @@
 // and about 2 kB of parameter lines. "files/s" is preset files scanned per
 // second of wall time: walk, meta-block reading and the write transaction.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem/operations.hpp>

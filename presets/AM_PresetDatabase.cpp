@@ -1,9 +1,12 @@
 // Construction, connection set-up and destruction of the preset database.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
+
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,9 +37,8 @@ const char* const presetTags = "SELECT tagID FROM main.tagMap WHERE presetID=? O
 namespace {
 
 constexpr char kInMemoryPath[] = ":memory:";
-// The main thread waits this long for a database another connection holds
-// (the scan's write phase, another process's); the scan thread waits longer.
-constexpr int kMainBusyTimeoutMs = 2000;
+// The quick check at open gives up (unfinished, not damaged) after this long.
+constexpr std::chrono::milliseconds kOpenCheckBudget{2000};
 
 // Reads the journal mode; true when it is WAL. A step without a row counts as not WAL.
 bool journalIsWal(const AM_Sqlite::Database& connection)
@@ -73,27 +75,112 @@ Database::Database(const std::string& filePath) : impl_(std::make_unique<Impl>(*
 
 Database::~Database() = default;
 
+Database::OpenStatus Database::openStatus() const noexcept
+{
+    return impl_->openStatus;
+}
+
 Database::Impl::Impl(Database& databaseOwner, const std::string& filePath)
-    : inMemory(filePath == kInMemoryPath),
-      connectionName(connectionNameFor(filePath)),
-      connection(connectionName.c_str(), inMemory ? AM_Sqlite::kOpenUri : 0),
+    : Impl(databaseOwner, filePath, openFile(filePath))
+{
+}
+
+Database::Impl::Impl(Database& databaseOwner, const std::string& filePath, Opening opening)
+    : inMemory(opening.inMemory),
+      connectionName(std::move(opening.name)),
+      connection(std::move(*opening.connection)),
+      openStatus(opening.status),
       lock(inMemory ? std::string() : filePath + ".lock"),
       insertPresetStatement(connection, DatabaseSql::insertPreset),
       presetRowStatement(connection, DatabaseSql::presetRow),
       presetMetaDataStatement(connection, DatabaseSql::presetMetaData),
       presetTagsStatement(connection, DatabaseSql::presetTags),
-      owner(databaseOwner)
+      owner(databaseOwner),
+      filePath_(filePath),
+      fileIdentity_(opening.identity),
+      seenDamageCount_(AM_Sqlite::damageCount())
 {
-    configureConnection();
 }
 
-void Database::Impl::configureConnection()
+Database::Impl::Opening Database::Impl::openInMemory(OpenStatus status)
 {
-    connection.exec("PRAGMA foreign_keys=OFF");
-    connection.exec("PRAGMA synchronous=3");
-    if (!journalIsWal(connection))
-        connection.exec("PRAGMA journal_mode = WAL");
-    connection.setBusyTimeout(kMainBusyTimeoutMs);
+    Opening opening;
+    opening.inMemory = true;
+    opening.name = connectionNameFor(kInMemoryPath);
+    opening.connection.emplace(opening.name.c_str(), AM_Sqlite::kOpenUri);
+    configureConnection(*opening.connection);
+    opening.status = status;
+    return opening;
+}
+
+Database::Impl::Opening Database::Impl::openFile(const std::string& filePath)
+{
+    if (filePath == kInMemoryPath)
+        return openInMemory(OpenStatus::ready);
+    try {
+        // SQLite would block reading a FIFO and cannot use a folder: only a
+        // regular file (or none yet) is opened.
+        struct stat status {};
+        if (::stat(filePath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw std::runtime_error("not a regular file");
+        Opening opening;
+        opening.name = filePath;
+        opening.connection.emplace(filePath.c_str(), 0);
+        // The busy timeout comes before the first statement: the WAL switch
+        // of a new file waits for another process doing the same.
+        const StartupTimeouts timeouts = startupTimeouts();
+        opening.connection->setBusyTimeout(timeouts.busyTimeoutMs);
+        opening.status = settle(*opening.connection, filePath,
+                                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts.budgetMs));
+        opening.connection->setBusyTimeout(kMainBusyTimeoutMs);
+        opening.identity = identityOf(filePath);
+        return opening;
+    } catch (const std::exception& exception) {
+        logMessage("preset database %s cannot be used (%s): a database in memory stands in", filePath,
+                   exception.what());
+    }
+    return openInMemory(OpenStatus::inMemory);
+}
+
+Database::OpenStatus Database::Impl::settle(const AM_Sqlite::Database& on, const std::string& filePath,
+                                            std::chrono::steady_clock::time_point deadline)
+{
+    try {
+        retryWhileBusy(deadline, [&] { configureConnection(on); });
+        std::optional<std::string> problem;
+        retryWhileBusy(deadline, [&] { problem = quickCheck(on, kOpenCheckBudget); });
+        if (!problem)
+            return OpenStatus::ready;
+        logMessage("preset database %s is damaged: %s", filePath, *problem);
+        return OpenStatus::damaged;
+    } catch (const AM_Sqlite::exceptions::busy& exception) {
+        logMessage("preset database %s is busy (%s): the start tries again", filePath, exception.what());
+    } catch (const AM_Sqlite::exceptions::locked& exception) {
+        logMessage("preset database %s is busy (%s): the start tries again", filePath, exception.what());
+    } catch (const AM_Sqlite::exceptions::corrupt& exception) {
+        logMessage("preset database %s is damaged: %s", filePath, exception.what());
+        return OpenStatus::damaged;
+    } catch (const AM_Sqlite::exceptions::notadb& exception) {
+        logMessage("preset database %s is damaged: %s", filePath, exception.what());
+        return OpenStatus::damaged;
+    }
+    return OpenStatus::busy;
+}
+
+void Database::Impl::configureConnection(const AM_Sqlite::Database& on)
+{
+    on.exec("PRAGMA foreign_keys=OFF");
+    on.exec("PRAGMA synchronous=3");
+    if (!journalIsWal(on))
+        on.exec("PRAGMA journal_mode = WAL");
+}
+
+Database::Impl::FileIdentity Database::Impl::identityOf(const std::string& filePath) noexcept
+{
+    struct stat status {};
+    if (::stat(filePath.c_str(), &status) != 0)
+        return {};
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
 }
 
 Database::Impl::~Impl()

@@ -6,7 +6,7 @@
 // same folder renamed over the old one), so a failure at any step leaves the
 // old file as it was.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetFileWriter.h"

@@ -1,6 +1,6 @@
 // The folder cache: main.dirCache and the two published folder trees.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetFolderWalk.h"

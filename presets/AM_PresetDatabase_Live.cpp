@@ -8,7 +8,7 @@
 // events during a scan give one rebuild of the folder cache, one folders
 // notice and one rescan. Delegates hear of applied events once per batch.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_DatabaseUpdatesDelegate.h"

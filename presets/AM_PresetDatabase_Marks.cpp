@@ -6,7 +6,7 @@
 // replaces every mark the preset had, so even a preset that came with two
 // marks from an older library ends with exactly one.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_FileView.h"

@@ -7,7 +7,7 @@
 // from inside a notification without breaking the walk. Delegates added
 // during a walk are not called by it.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "presets/AM_DatabaseUpdatesDelegate.h"
 

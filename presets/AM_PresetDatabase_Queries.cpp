@@ -2,7 +2,7 @@
 // folders, single-preset reads, meta-data and tag updates with the category
 // limit, and the search paths with their folder walks.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetDatabasePaths.h"

@@ -8,7 +8,7 @@
 // folder condition gets the path with its GLOB metacharacters bracketed, the
 // "=" half the path as it is.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetDatabasePaths.h"

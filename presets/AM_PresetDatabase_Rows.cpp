@@ -1,7 +1,7 @@
 // Preset rows of the preset database: one row, and one preset file with its
 // tag mappings.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "presets/AM_PresetDatabasePaths.h"
 #include "presets/AM_PresetFileHelpers.h"

@@ -1,6 +1,6 @@
 // Scan states, rescans, the scan thread and the poll of the scan column.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_DatabaseUpdatesDelegate.h"
@@ -55,6 +55,11 @@ void Database::Impl::announceState(std::int32_t value)
 void Database::Impl::writeFavouritesDump(const AM_Sqlite::Database& on)
 {
     if (AM_Sqlite::tableExists(on, "main.favDump", "table")) {
+        // An empty library has no marks to save; a dump it holds was left by
+        // a rebuild that did not finish, or carries the marks of a damaged
+        // file moved aside, and must reach the next scan.
+        if (on.queryInt64("SELECT EXISTS(SELECT 1 FROM main.presets);") == 0)
+            return;
         on.exec("DELETE FROM main.favDump;");
         on.exec("INSERT INTO main.favDump SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, "
                 "main.tagMap m WHERE m.presetID = p.presetID AND m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;");
@@ -139,6 +144,10 @@ bool Database::Impl::rescan(bool verbose, bool holdOff, ScanType type)
 {
     if (scanning)
         return false;
+    // A damaged or replaced file, or a start still pending, is taken up
+    // first: the start it runs scans by itself.
+    if (followFileTrouble(true))
+        return scanning;
     const std::int32_t current = state;
     const bool afterUnfinishedScan = current == ScanState::rebuilding &&
                                      (lastScanResult == ScanResult::stopped || lastScanResult == ScanResult::failed);
@@ -193,6 +202,8 @@ std::int32_t Database::Impl::pollScanState()
         return state;
     if (scanThread.joinable())
         scanThread.join();
+    if (followFileTrouble(false))
+        return state;
     const std::int32_t current = state;
     if (current == ScanState::none || current == ScanState::opening)
         return current;

@@ -24,7 +24,7 @@
 // it writes nothing but scan column 3. Stop and failure leave state 6 when
 // the library held a completed scan before, else 5.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetFolderWalk.h"

@@ -1,6 +1,6 @@
 // Schema (version 8) and scan start of the preset database.
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_DatabaseUpdatesDelegate.h"
@@ -78,15 +78,59 @@ void createGlobals(const AM_Sqlite::Database& connection, bool inMemory)
 bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMapping, bool verbose, bool force,
                           bool holdOff)
 {
-    if (state != ScanState::none) {
+    if (state != ScanState::none && !startPending_) {
         broadcast([this](DatabaseUpdatesDelegate& delegate) { delegate.handleSearchListChanged(&owner); });
         return false;
     }
+    startArguments_ = StartArguments{tagDescription, nksMapping, verbose, force, holdOff};
+    return attemptStart(startupTimeouts());
+}
+
+bool Database::Impl::attemptStart(const StartupTimeouts& timeouts)
+{
+    startPending_ = false;
     state = ScanState::opening;
+    startDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeouts.budgetMs);
+    startBusyTimeoutMs_ = timeouts.busyTimeoutMs;
+    // Back to the main thread's wait on every way out (the connection may
+    // have been replaced meanwhile).
+    struct MainBusyTimeout {
+        Impl& impl;
+        ~MainBusyTimeout()
+        {
+            try {
+                impl.connection.setBusyTimeout(kMainBusyTimeoutMs);
+            } catch (const std::exception&) {
+            }
+        }
+    } restore{*this};
     try {
-        return startScanning(tagDescription, nksMapping, verbose, force, holdOff);
+        connection.setBusyTimeout(timeouts.busyTimeoutMs);
+        if (openStatus == OpenStatus::busy)
+            openStatus = settle(connection, filePath_, startDeadline_);
+        if ((openStatus == OpenStatus::damaged || reopenPending_) && !replaceDamagedFile())
+            return endStartPending(false);
+        if (openStatus != OpenStatus::ready && openStatus != OpenStatus::inMemory)
+            return endStartPending(openStatus == OpenStatus::busy);
+        const StartArguments arguments = *startArguments_;
+        const bool holdsLock =
+            startScanning(arguments.tagDescription, arguments.nksMapping, arguments.verbose, arguments.force,
+                          arguments.holdOff);
+        if (!startPending_) {
+            startRetryDelay_ = std::chrono::milliseconds(1000);
+            damageWaitLogged_ = false;
+        }
+        return holdsLock;
+    } catch (const AM_Sqlite::exceptions::busy& exception) {
+        logMessage("preset database %s is busy (%s): the start tries again", filePath_, exception.what());
+        return endStartPending(true);
+    } catch (const AM_Sqlite::exceptions::locked& exception) {
+        logMessage("preset database %s is busy (%s): the start tries again", filePath_, exception.what());
+        return endStartPending(true);
     } catch (const std::exception& exception) {
         logMessage("preset database could not start: %s", exception.what());
+        if (reopenPending_)
+            return endStartPending(true); // the file at the path could not be opened yet
     }
     lastScanResult = ScanResult::failed;
     state = ScanState::rebuilding;
@@ -96,18 +140,24 @@ bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMap
 bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::path& nksMapping, bool verbose,
                                    bool force, bool holdOff)
 {
+    if (!carriedMarks_.empty())
+        retryWhileBusy(startDeadline_, [this] { writeCarriedMarks(); });
     SchemaResult schema;
     try {
         schema = prepareSchema(verbose);
     } catch (const AM_Sqlite::sqlite_exception& exception) {
-        // A damaged file is moved aside once and the start goes on with a new one.
+        // Damage met by the schema step is the preset database's own: the
+        // file is moved aside and the start goes on with a new one.
         const bool damaged = dynamic_cast<const AM_Sqlite::exceptions::corrupt*>(&exception) ||
                              dynamic_cast<const AM_Sqlite::exceptions::notadb*>(&exception);
         if (!damaged)
             throw;
-        logMessage("preset database is damaged: %s", exception.what());
-        if (!moveCorruptFileAside())
-            throw;
+        logMessage("preset database %s is damaged: %s", filePath_, exception.what());
+        openStatus = OpenStatus::damaged;
+        if (!replaceDamagedFile() || openStatus != OpenStatus::ready)
+            return endStartPending(openStatus == OpenStatus::busy);
+        if (!carriedMarks_.empty())
+            retryWhileBusy(startDeadline_, [this] { writeCarriedMarks(); });
         schema = prepareSchema(verbose);
     }
     if (!schema.created) {
@@ -129,7 +179,44 @@ bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::pat
     return becomeScanner(schema.origin, schema.created, verbose, force, holdOff);
 }
 
+bool Database::Impl::schemaNeedsWrite() const
+{
+    if (!AM_Sqlite::tableExists(connection, "main.globals", "table") || readVersion(connection) < kSchemaVersion)
+        return true;
+    for (const IndexScript& index : kCheckedIndexes) {
+        if (!AM_Sqlite::tableExists(connection, index.name, "index"))
+            return true;
+    }
+    return false;
+}
+
+void Database::Impl::noteOpen() const
+{
+    try {
+        connection.setBusyTimeout(0);
+        AM_Sqlite::Statement update(connection, "UPDATE main.globals SET lastUp=?, count=count+1;");
+        update.bindInt64(1, static_cast<std::int64_t>(std::time(nullptr)));
+        update.stepDone();
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        // Only a record of the opens: another process writing now wins.
+    }
+    connection.setBusyTimeout(startBusyTimeoutMs_);
+}
+
 Database::Impl::SchemaResult Database::Impl::prepareSchema(bool)
+{
+    // A current file is read, not written: a process that starts while
+    // another one is in a long write phase does not wait for it.
+    if (!schemaNeedsWrite()) {
+        noteOpen();
+        return SchemaResult{2, false};
+    }
+    SchemaResult result;
+    retryWhileBusy(startDeadline_, [&] { result = writeSchema(); });
+    return result;
+}
+
+Database::Impl::SchemaResult Database::Impl::writeSchema()
 {
     SchemaResult result;
     // One transaction: a second process waits for it and then finds the
@@ -174,6 +261,11 @@ Database::Impl::SchemaResult Database::Impl::prepareSchema(bool)
                 logMessage("sqlite exception: %s", exception.what());
             }
             result.origin = 1;
+        } else if (AM_Sqlite::tableExists(connection, "main.favDump", "table") &&
+                   connection.queryInt64("SELECT EXISTS(SELECT 1 FROM main.favDump);") != 0) {
+            // A new file that holds the marks of a damaged one moved aside:
+            // the first scan restores them (and takes no old mark files).
+            result.origin = 1;
         }
         if (AM_Sqlite::tableExists(connection, "main.presets", "table"))
             connection.exec("DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; "
@@ -187,6 +279,11 @@ Database::Impl::SchemaResult Database::Impl::prepareSchema(bool)
 
 void Database::Impl::attachTagsDatabase(const fs::path& tagDescription, const fs::path& nksMapping)
 {
+    if (tagsAttached_) {
+        // A start tried again after the attach (or the file was replaced).
+        connection.exec("DETACH DATABASE tagsDB;");
+        tagsAttached_ = false;
+    }
     const fs::path beside = AM_Tags::tagsDatabasePath(tagDescription);
     try {
         tagsDatabaseFile = AM_Tags::createDatabase(beside, tagDescription, nksMapping);
@@ -203,6 +300,7 @@ void Database::Impl::attachTagsDatabase(const fs::path& tagDescription, const fs
     AM_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
     attach.bindText(1, tagsAttachName());
     attach.stepDone();
+    tagsAttached_ = true;
 }
 
 std::string Database::Impl::tagsAttachName() const
@@ -228,42 +326,9 @@ std::string Database::Impl::tagsAttachName() const
     return uri + "?vfs=" + (defaultVfs ? defaultVfs->zName : "unix");
 }
 
-bool Database::Impl::moveCorruptFileAside()
-{
-    if (inMemory || (!lock.isHeld() && !lock.tryLock()))
-        return false;
-    const std::string file = connectionName;
-    std::string aside = file + ".corrupt";
-    boost::system::error_code error;
-    for (int number = 2; fs::exists(aside, error) && number < 100; ++number)
-        aside = file + ".corrupt" + std::to_string(number);
-    insertPresetStatement.release();
-    presetRowStatement.release();
-    presetMetaDataStatement.release();
-    presetTagsStatement.release();
-    try {
-        // Close the damaged file (this is its last handle), move it with its
-        // journal files, and start on a new one.
-        connection = AM_Sqlite::Database(":memory:");
-        fs::rename(file, aside);
-        for (const char* suffix : {"-wal", "-shm"}) {
-            if (fs::exists(file + suffix, error))
-                fs::rename(file + suffix, aside + suffix, error);
-        }
-        connection = AM_Sqlite::Database(file);
-        configureConnection();
-    } catch (const std::exception& exception) {
-        logMessage("preset database could not be moved aside: %s", exception.what());
-        return false;
-    }
-    logMessage("preset database moved aside to %s", aside);
-    tagsDatabaseFile.clear();
-    return true;
-}
-
 bool Database::Impl::becomeScanner(std::int32_t origin, bool schemaCreated, bool verbose, bool force, bool holdOff)
 {
-    connection.exec("UPDATE main.globals SET dbcc = 0;");
+    retryWhileBusy(startDeadline_, [this] { connection.exec("UPDATE main.globals SET dbcc = 0;"); });
     std::int32_t startState = ScanState::scanning;
     if (!ScanColumn::isDue(getScanState())) {
         const std::int64_t tagsCreation = connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;");
@@ -277,10 +342,10 @@ bool Database::Impl::becomeScanner(std::int32_t origin, bool schemaCreated, bool
         }
     }
     if (schemaCreated) {
-        setScanState(ScanColumn::firstBuild);
+        retryWhileBusy(startDeadline_, [this] { setScanState(ScanColumn::firstBuild); });
         announceState(ScanState::rebuilding);
     } else {
-        setScanState(ScanColumn::scanning);
+        retryWhileBusy(startDeadline_, [this] { setScanState(ScanColumn::scanning); });
         announceState(startState);
         dumpFavourites(verbose);
     }

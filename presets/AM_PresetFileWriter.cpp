@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,9 +71,59 @@ void syncFolder(const fs::path& folder)
     }
 }
 
+// Takes a run of decimal digits preceded by `separator` off the end of `text`.
+bool takeNumberFromEnd(std::string_view& text, char separator)
+{
+    std::size_t start = text.size();
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9')
+        --start;
+    if (start == text.size() || start == 0 || text[start - 1] != separator)
+        return false;
+    text = text.substr(0, start - 1);
+    return true;
+}
+
 } // namespace
 
 namespace AM_PresetFileWriter {
+
+bool isTemporaryFileName(std::string_view fileName) noexcept
+{
+    constexpr std::string_view kSuffix = ".tmp";
+    if (fileName.size() < 2 + kSuffix.size() || fileName.front() != '.' || !fileName.ends_with(kSuffix))
+        return false;
+    std::string_view rest = fileName.substr(1, fileName.size() - 1 - kSuffix.size());
+    // <name>.<pid>-<count>-<ticks>, as temporaryName writes it.
+    return takeNumberFromEnd(rest, '-') && takeNumberFromEnd(rest, '-') && takeNumberFromEnd(rest, '.') &&
+           !rest.empty();
+}
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age) noexcept
+{
+    const int folderDescriptor =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (folderDescriptor < 0)
+        return 0;
+    DIR* listing = ::fdopendir(folderDescriptor);
+    if (!listing) {
+        ::close(folderDescriptor);
+        return 0;
+    }
+    const std::time_t cutoff = std::time(nullptr) - static_cast<std::time_t>(age.count());
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryFileName(entry->d_name))
+            continue;
+        struct stat status {};
+        if (::fstatat(folderDescriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_mtime >= cutoff)
+            continue;
+        if (::unlinkat(folderDescriptor, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+    return removed;
+}
 
 Result writeFileSafely(const fs::path& target, std::string_view contents)
 {
@@ -79,6 +131,7 @@ Result writeFileSafely(const fs::path& target, std::string_view contents)
     if (!isSafePathComponent(fileName))
         return {false, "invalid file name"};
     const fs::path folder = target.parent_path();
+    removeStaleTemporaryFiles(folder);
 
     struct stat oldStatus {};
     const bool replacing = ::stat(target.c_str(), &oldStatus) == 0;

@@ -12,6 +12,11 @@
 //   file gets the usual 0666 less the process's umask.
 // - Temporary names end in ".tmp", so the preset scans never take them for
 //   presets, and begin with "." so that browsers hide them.
+// - A write killed midway leaves its temporary file behind. Every write
+//   first removes the ones it finds in its folder: regular files of this
+//   user, named in the writer's pattern (".<name>.<pid>-<count>-<ticks>.tmp")
+//   and last modified more than a minute ago, so a write running now in
+//   another process keeps its own.
 // - Names handed to writeFileInFolder must be one safe path component
 //   (isSafePathComponent): "../x", absolute paths and separators are refused
 //   before anything touches the disk.
@@ -19,6 +24,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,6 +48,15 @@ Result writeFileSafely(const boost::filesystem::path& target, std::string_view c
 /// [any, not audio] writeFileSafely for `fileName` inside `folder`; refuses a
 /// name that is not one safe path component.
 Result writeFileInFolder(const boost::filesystem::path& folder, std::string_view fileName, std::string_view contents);
+
+/// [any] Whether `fileName` has the form of this writer's temporary files.
+bool isTemporaryFileName(std::string_view fileName) noexcept;
+
+/// [any, not audio] Removes the writer's temporary files in `folder` older
+/// than `age` (see the design note) and returns how many went. Errors are
+/// ignored: a file that cannot be removed stays.
+std::size_t removeStaleTemporaryFiles(const boost::filesystem::path& folder,
+                                      std::chrono::seconds age = std::chrono::seconds(60)) noexcept;
 
 /// [any, not audio] Reads a whole regular file of at most `maxBytes` bytes
 /// into `contents`; false with the reason in `error` otherwise.

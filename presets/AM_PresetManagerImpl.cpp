@@ -4,7 +4,7 @@
 
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_Logger.h"
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetFileHelpers.h"
 
 #include <cstring>

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <string_view>
+#include <unordered_map>
 
 namespace AM_SqliteTesting {
 
@@ -44,6 +46,32 @@ int injectedFault(AM_SqliteTesting::Operation operation, const char* sql)
 
 } // namespace
 
+static_assert(kOpenUri == SQLITE_OPEN_URI && kOpenCreate == SQLITE_OPEN_CREATE &&
+              kOpenReadWrite == SQLITE_OPEN_READWRITE && kOpenReadOnly == SQLITE_OPEN_READONLY);
+
+namespace {
+
+std::atomic<std::uint64_t> damageSeen{0};
+
+void noteDamage(int resultCode) noexcept
+{
+    if (isDamageCode(resultCode))
+        damageSeen.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+std::uint64_t damageCount() noexcept
+{
+    return damageSeen.load(std::memory_order_relaxed);
+}
+
+bool isDamageCode(int resultCode) noexcept
+{
+    const int primary = resultCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 namespace exceptions {
 
 namespace {
@@ -59,6 +87,7 @@ template <class Exception>
 void throwSqliteError(const std::int32_t& resultCode)
 {
     const char* message = sqlite3_errstr(resultCode);
+    noteDamage(resultCode);
     switch (resultCode) {
     case SQLITE_ERROR: throwAs<error>(message);
     case SQLITE_INTERNAL: throwAs<internal>(message);
@@ -109,10 +138,12 @@ void closeHandle(sqlite3* handle)
 
 Database::Database(const char* path) : Database(path, 0) {}
 
-Database::Database(const char* path, int extraFlags)
+Database::Database(const char* path, int extraFlags) : Database(path, extraFlags, 0) {}
+
+Database::Database(const char* path, int extraFlags, int omittedFlags)
 {
     sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(path, &raw, kOpenFlags | extraFlags, nullptr);
+    const int result = sqlite3_open_v2(path, &raw, (kOpenFlags & ~omittedFlags) | extraFlags, nullptr);
     if (result != SQLITE_OK) {
         sqlite3_close_v2(raw);
         fail(result);
@@ -158,6 +189,12 @@ Statement::Statement(const Database& connection, const char* sql) : handle_(conn
         handle_.reset();
         fail(fault);
     }
+    if (StatementReuse* reuse = StatementReuse::active(handle_.get())) {
+        reuse_ = reuse->id();
+        statement_ = reuse->take(sql);
+        if (statement_)
+            return;
+    }
     const int result = sqlite3_prepare_v2(handle_.get(), sql, -1, &statement_, nullptr);
     if (result != SQLITE_OK) {
         handle_.reset();
@@ -172,7 +209,72 @@ Statement::Statement(const Database& connection, const char* sql) : handle_(conn
 
 Statement::~Statement()
 {
+    if (reuse_ != 0 && statement_) {
+        StatementReuse* reuse = StatementReuse::active(handle_.get());
+        if (reuse && reuse->id() == reuse_) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+            try {
+                reuse->giveBack(statement_);
+                return;
+            } catch (...) {
+                // No room to keep it: finalised below.
+            }
+        }
+    }
     sqlite3_finalize(statement_);
+}
+
+namespace {
+
+thread_local StatementReuse* innermostReuse = nullptr;
+std::atomic<std::uint64_t> reuseIds{0};
+
+} // namespace
+
+// Keyed by the statement's own text (sqlite3_sql), which lives as long as
+// the statement: a text with more than one statement is never found again,
+// and is prepared anew each time.
+struct StatementReuse::Idle {
+    std::unordered_multimap<std::string_view, sqlite3_stmt*> statements;
+};
+
+StatementReuse::StatementReuse(const Database& connection)
+    : handle_(connection.handle()), id_(++reuseIds), outer_(innermostReuse), idle_(std::make_unique<Idle>())
+{
+    innermostReuse = this;
+}
+
+StatementReuse::~StatementReuse()
+{
+    innermostReuse = outer_;
+    for (const auto& [sql, statement] : idle_->statements)
+        sqlite3_finalize(statement);
+}
+
+StatementReuse* StatementReuse::active(sqlite3* handle) noexcept
+{
+    StatementReuse* serving = nullptr;
+    for (StatementReuse* scope = innermostReuse; scope; scope = scope->outer_) {
+        if (scope->handle_ == handle)
+            serving = scope;
+    }
+    return serving;
+}
+
+sqlite3_stmt* StatementReuse::take(std::string_view sql) noexcept
+{
+    const auto found = idle_->statements.find(sql);
+    if (found == idle_->statements.end())
+        return nullptr;
+    sqlite3_stmt* statement = found->second;
+    idle_->statements.erase(found);
+    return statement;
+}
+
+void StatementReuse::giveBack(sqlite3_stmt* statement)
+{
+    idle_->statements.emplace(std::string_view(sqlite3_sql(statement)), statement);
 }
 
 void Statement::bindText(int position, std::string_view text)
@@ -208,9 +310,11 @@ void Statement::bindOptionalText(int position, const std::optional<std::string>&
 
 int Statement::step()
 {
-    if (const int fault = injectedFault(AM_SqliteTesting::Operation::step, sqlite3_sql(statement_)))
-        return fault;
-    return sqlite3_step(statement_);
+    int result = injectedFault(AM_SqliteTesting::Operation::step, sqlite3_sql(statement_));
+    if (result == 0)
+        result = sqlite3_step(statement_);
+    noteDamage(result);
+    return result;
 }
 
 void Statement::stepDone()

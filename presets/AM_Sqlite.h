@@ -20,6 +20,17 @@
 //   process may use SQLite itself.
 // - No retry or busy handling here; callers decide (setBusyTimeout and a
 //   busy handler of their own are the tools).
+// - Damage: every SQLITE_CORRUPT or SQLITE_NOTADB the layer meets (a step's
+//   result, or a thrown corrupt or notadb) raises a process-wide count, so a
+//   database owner can notice damage that a caller swallowed and check its
+//   file (damageCount).
+// - Statement reuse: while a StatementReuse scope is open on a connection
+//   (on this thread), a Statement of it hands its prepared statement back
+//   to the scope when destroyed, and a later Statement with the same SQL
+//   text takes it again (reset, bindings cleared) instead of preparing
+//   anew. The scope finalises them when it closes, so no prepared statement
+//   outlives the call that opened it. The tags-database build uses it for
+//   its per-row statements.
 // - Fault injection: a process-wide test hook (AM_SqliteTesting) can make
 //   any exec, prepare or step fail with a chosen result code without running
 //   it, so tests can fail each write step of a transaction.
@@ -86,11 +97,24 @@ AM_SQLITE_EXCEPTION(notadb)     // 26 SQLITE_NOTADB
 
 } // namespace exceptions
 
+/// [any] How often this process met SQLITE_CORRUPT or SQLITE_NOTADB (primary
+/// codes) on any connection; only its changes mean something.
+std::uint64_t damageCount() noexcept;
+/// [any] Whether `resultCode` (primary or extended) says the file is damaged
+/// or not a database.
+bool isDamageCode(int resultCode) noexcept;
+
 /// Flags of every connection: read-write, create, serialised, private cache.
 inline constexpr int kOpenFlags = 0x50006;
 /// SQLITE_OPEN_URI: lets a connection name a "file:" URI (the preset
 /// database's in-memory form uses the memdb VFS this way).
 inline constexpr int kOpenUri = 0x40;
+/// SQLITE_OPEN_CREATE, part of kOpenFlags: left out to open only a file that exists.
+inline constexpr int kOpenCreate = 0x4;
+/// SQLITE_OPEN_READWRITE, part of kOpenFlags; SQLITE_OPEN_READONLY replaces it
+/// for a connection that only reads.
+inline constexpr int kOpenReadWrite = 0x2;
+inline constexpr int kOpenReadOnly = 0x1;
 
 /// A connection; copies share the handle.
 class Database {
@@ -101,6 +125,9 @@ public:
     explicit Database(const std::string& path) : Database(path.c_str()) {}
     /// [any] The same with `extraFlags` (for example kOpenUri) added to kOpenFlags.
     Database(const char* path, int extraFlags);
+    /// [any] The same with `omittedFlags` (kOpenCreate, kOpenReadWrite) taken
+    /// out of kOpenFlags before `extraFlags` are added.
+    Database(const char* path, int extraFlags, int omittedFlags);
 
     /// [any] The raw handle, for sqlite3_db_filename and the like.
     sqlite3* handle() const noexcept { return handle_.get(); }
@@ -166,6 +193,35 @@ public:
 private:
     std::shared_ptr<sqlite3> handle_;
     sqlite3_stmt* statement_ = nullptr;
+    std::uint64_t reuse_ = 0; // the scope that takes the statement back, 0 none
+};
+
+/// Reuses the prepared statements of one connection on this thread while it
+/// is open (see the design note). Scopes may nest; the outermost one serves,
+/// so a caller that opens one around many calls keeps their statements.
+class StatementReuse {
+public:
+    /// [any] Opens the scope on the calling thread for `connection`.
+    explicit StatementReuse(const Database& connection);
+    /// Finalises every statement handed back.
+    ~StatementReuse();
+    StatementReuse(const StatementReuse&) = delete;
+    StatementReuse& operator=(const StatementReuse&) = delete;
+
+    /// [any] The outermost open scope of this thread for `handle`, null when none.
+    static StatementReuse* active(sqlite3* handle) noexcept;
+    /// A statement of `sql` handed back, or null.
+    sqlite3_stmt* take(std::string_view sql) noexcept;
+    /// Keeps `statement` (already reset) for the next Statement of its text.
+    void giveBack(sqlite3_stmt* statement);
+    std::uint64_t id() const noexcept { return id_; }
+
+private:
+    struct Idle;
+    sqlite3* handle_;
+    std::uint64_t id_;
+    StatementReuse* outer_;
+    std::unique_ptr<Idle> idle_;
 };
 
 /// A fixed SQL text that is prepared anew for each use, with its running bind

@@ -4,6 +4,7 @@
 
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_TextUtils.h"
+#include "presets/AM_SplitText.h"
 
 #include <sqlite3.h>
 
@@ -20,7 +21,8 @@ std::vector<std::string> splitAlternatives(const std::optional<std::string>& alt
 {
     if (!alt)
         return {};
-    return splitByRegex(*alt, "[/]");
+    const std::vector<std::string_view> names = AM_Presets::splitAtAnyOf(*alt, "/");
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 bool hasAlternative(const std::vector<std::string>& names, std::string_view name)
@@ -237,23 +239,23 @@ std::vector<std::int64_t> Description::parseTagList(std::string_view text, const
     const bool hasSubGroups = std::any_of(groups.begin(), groups.end(), [&](const TagGroup& candidate) {
         return candidate.parent && *candidate.parent == group.id;
     });
-    for (const std::string& piece : splitByRegex(text, "[,]")) {
+    for (const std::string_view piece : AM_Presets::splitAtAnyOf(text, ",")) {
         if (!hasSubGroups) {
             if (const Tag* tag = findMappingEntry(group.tags, piece))
                 ids.push_back(tag->id);
             continue;
         }
         const std::size_t colon = piece.find(':');
-        if (colon == std::string::npos) {
+        if (colon == std::string_view::npos) {
             const TagGroup* named = findGroupByName(piece);
             if (named && !named->tags.empty())
                 ids.push_back(named->tags.front().id);
             continue;
         }
-        const TagGroup* named = findGroupByName(std::string_view(piece).substr(0, colon));
+        const TagGroup* named = findGroupByName(piece.substr(0, colon));
         if (!named)
             continue;
-        if (const Tag* tag = findMappingEntry(named->tags, std::string_view(piece).substr(colon + 1)))
+        if (const Tag* tag = findMappingEntry(named->tags, piece.substr(colon + 1)))
             ids.push_back(tag->id);
     }
     std::sort(ids.begin(), ids.end());

@@ -10,6 +10,8 @@
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_FavouritesFile.h"
 #include "presets/AM_NksTaxonomy.h"
+#include "presets/AM_SplitText.h"
+#include "presets/AM_TagRows.h"
 #include "presets/AM_TagModel.h"
 #include "presets/AM_TagRows.h"
 
@@ -198,13 +200,13 @@ void buildAt(const fs::path& target, const BuildInputs& inputs)
     }
 }
 
-std::string quotedValue(const std::string& field, bool& valid)
+std::string quotedValue(std::string_view field, bool& valid)
 {
     if (field.size() < 2) {
         valid = false;
         return {};
     }
-    return field.substr(1, field.size() - 2);
+    return std::string(field.substr(1, field.size() - 2));
 }
 
 void insertRow(const AM_Sqlite::Database& connection, const char* sql, std::span<const std::string> values)
@@ -269,12 +271,16 @@ void addFavouriteTags(const AM_Sqlite::Database& connection, std::int32_t count)
 
 void setNksKind(std::int32_t kind, const AM_Sqlite::Database& connection)
 {
-    connection.exec("UPDATE tagGlobals SET NKSKind=" + std::to_string(kind) + ";");
+    AM_Sqlite::Statement update(connection, "UPDATE tagGlobals SET NKSKind=?;");
+    update.bindInt64(1, kind);
+    update.stepDone();
 }
 
 void setNksVersion(std::int32_t version, const AM_Sqlite::Database& connection)
 {
-    connection.exec("UPDATE tagGlobals SET NKSVersion=" + std::to_string(version) + ";");
+    AM_Sqlite::Statement update(connection, "UPDATE tagGlobals SET NKSVersion=?;");
+    update.bindInt64(1, version);
+    update.stepDone();
 }
 
 bool insertNksType(std::int64_t mapType, std::span<const std::string> values, const AM_Sqlite::Database& connection,
@@ -307,6 +313,8 @@ bool insertNksFeatureMode(std::span<const std::string> values, const AM_Sqlite::
 
 void readDescription(const AM_Sqlite::Database& connection, std::string_view text, const std::string& source)
 {
+    // The lookups and inserts of every tag reuse their prepared statements.
+    const AM_Sqlite::StatementReuse reuse(connection);
     DatabaseCreationDelegate delegate(connection);
     const AM_Parser::WalkEnd end = AM_Parser::walkMetaBlock(text, delegate);
     if (!delegate.sawKey())
@@ -317,17 +325,18 @@ void readDescription(const AM_Sqlite::Database& connection, std::string_view tex
 
 MappingReport readNksMapping(const AM_Sqlite::Database& connection, std::string_view text)
 {
+    const AM_Sqlite::StatementReuse reuse(connection);
     MappingReport report;
     setNksVersion(1, connection);
     std::int32_t version = 1;
     std::int32_t kind = 1;
-    for (const std::string& line : splitByRegex(text, "[\n\r]")) {
+    for (const std::string_view line : AM_Presets::splitAtAnyOf(text, "\n\r")) {
         if (line.empty() || line.front() == '/')
             continue;
-        const std::vector<std::string> fields = splitByRegex(line, "[,]");
+        const std::vector<std::string_view> fields = AM_Presets::splitAtAnyOf(line, ",");
         if (fields.empty())
             continue;
-        const std::string& keyword = fields.front();
+        const std::string_view keyword = fields.front();
         if (keyword == "Synth" || keyword == "FX") {
             kind = keyword == "Synth" ? 0 : 1;
             setNksKind(kind, connection);
@@ -375,7 +384,7 @@ MappingReport readNksMapping(const AM_Sqlite::Database& connection, std::string_
         if (written)
             ++report.rowsWritten;
         else
-            report.refusedLines.push_back(line);
+            report.refusedLines.emplace_back(line);
     }
     return report;
 }

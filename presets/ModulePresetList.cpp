@@ -7,7 +7,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_MetaBlockWriter.h"
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetFileHelpers.h"
 #include "presets/AM_PresetFileWriter.h"
 

@@ -5,7 +5,7 @@
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_SpecialFolders.h"
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetFileHelpers.h"
 #include "presets/AM_PresetFileWriter.h"
 

@@ -202,15 +202,24 @@ TEST_F(ZipReader, RefusesArchivesDeclaringTooMuchData)
     EXPECT_FALSE(loaded);
 }
 
-TEST_F(ZipReader, RefusesEntriesWhoseDataDisagreesWithTheDirectory)
+TEST_F(ZipReader, RefusesEntriesWhoseDataDisagreesWithTheDirectoryAndSaysHow)
 {
     const std::string content(4000, 'a');
     struct Case {
         const char* what;
         int field;            // offset in the central header: 16 CRC, 24 uncompressed size
         std::uint32_t value;
+        std::uint64_t maxEntrySize;
+        const char* message;  // after "ERROR: while loading file a.bin in zip archive `<path>'"
     };
-    const Case cases[] = {{"longer than declared", 24, 100}, {"bad checksum", 16, 0x12345678}};
+    const Case cases[] = {
+        // Regression: these two said "Decompressed lenght is 100 but expected 100" and
+        // "is 4000 but expected 4000" (with "while closing file ...: No error.").
+        {"longer than declared", 24, 100, 1 << 20, ". Decompressed lenght is 4000 but expected 100."},
+        {"bad checksum", 16, 0x12345678, 1 << 20, " after 4000 of 4000 bytes: CRC error."},
+        {"shorter than declared", 24, 5000, 1 << 20, ". Decompressed lenght is 4000 but expected 5000."},
+        {"longer than the entry limit", 24, 100, 1000, ". Decompressed lenght is more than 1000 but expected 100."},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir + "/patched.zip";
@@ -221,9 +230,17 @@ TEST_F(ZipReader, RefusesEntriesWhoseDataDisagreesWithTheDirectory)
         ASSERT_EQ(headers.size(), 1u);
         putLe32(bytes, headers[0] + c.field, c.value);
         ASSERT_TRUE(AM_Test::writeFile(path, bytes));
+        AM_FileArchive::Limits limits;
+        limits.maxEntrySize = c.maxEntrySize;
         auto reader = AM_FileArchive::createReader(path);
+        reader->setLimits(limits);
         ASSERT_TRUE(reader->load(path));
+        const std::size_t before = reader->diagnostics().size();
         EXPECT_FALSE(reader->loadEntry("a.bin"));
+        EXPECT_EQ(std::vector<std::string>(reader->diagnostics().begin() + static_cast<std::ptrdiff_t>(before),
+                                           reader->diagnostics().end()),
+                  std::vector<std::string>{"ERROR: while loading file a.bin in zip archive `" + path + "'" +
+                                           c.message});
         EXPECT_FALSE(reader->extractEntry("a.bin", dir + "/a.bin"));
         EXPECT_FALSE(fs::exists(dir + "/a.bin"));
     }

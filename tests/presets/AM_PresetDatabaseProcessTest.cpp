@@ -1,6 +1,7 @@
 // Two processes on one preset database: the lock decides who scans, the
-// other follows the scan column, and a scanner killed mid-write leaves the
-// previous library for the next process to rescan.
+// other follows the scan column, a scanner killed mid-write leaves the
+// previous library for the next process to rescan, and neither a start at
+// the same moment nor one during another's long write phase fails.
 
 #include "AM_PresetLibraryFixture.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -208,6 +210,120 @@ TEST(PresetDatabaseProcesses, AScannerKilledMidWriteLeavesThePreviousLibraryForT
                                     "ON m.presetID = p.presetID ORDER BY p.name, m.tagID;"),
                 testing::ElementsAre("A|1", "A|" + std::to_string(AM_PresetTest::tagId(impl.connection, "Arp")),
                                      "B|0", "D|NULL"));
+}
+
+// Follows the database until its scan (here or elsewhere) completed with
+// `presets` rows; false after 30 s.
+bool waitUntilReadyWith(Database& database, std::int64_t presets)
+{
+    Database::Impl& impl = database.impl();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        Library::waitForScan(database);
+        if (impl.pollScanState() == ScanState::ready &&
+            impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;") == presets)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A child's whole start: 0 when it ended with the complete library.
+int openAndScan(Library& library, int presets)
+{
+    auto database = library.open();
+    if (database->openStatus() != Database::OpenStatus::ready)
+        return 10;
+    database->impl().scan(library.tagDescription, library.nksMapping, false, false, false);
+    if (database->impl().lastScanResult == AM_Presets::ScanResult::failed)
+        return 11;
+    return waitUntilReadyWith(*database, presets) ? 0 : 12;
+}
+
+TEST(PresetDatabaseProcesses, TwoProcessesOpeningAndScanningANewDatabaseAtOnceBothSucceed)
+{
+    constexpr int kPresets = 30;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Library library;
+        for (int i = 0; i < kPresets; ++i)
+            library.write("Preset " + std::to_string(i) + ".z2o", presetText(""));
+        Channel start;
+        std::vector<pid_t> children;
+        for (int child = 0; child < 2; ++child) {
+            children.push_back(runChild([&] {
+                readByte(start.toChild[0]);
+                return openAndScan(library, kPresets);
+            }));
+            ASSERT_GT(children.back(), 0);
+        }
+        writeByte(start.toChild[1], 'G');
+        writeByte(start.toChild[1], 'G');
+        for (const pid_t child : children)
+            EXPECT_EQ(exitCodeOf(child), 0);
+
+        const AM_Sqlite::Database raw(library.databaseFile);
+        EXPECT_EQ(AM_PresetTest::rows(raw, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(raw.queryInt64("SELECT COUNT(*) FROM main.presets;"), kPresets);
+        EXPECT_EQ(raw.queryInt64("SELECT COUNT(*) FROM main.globals;"), 1);
+    }
+}
+
+struct HoldInWrite {
+    int toTest;
+    std::thread::id mainThread;
+    std::atomic<bool> held{false};
+};
+
+// Holds the scan's write phase (its transaction open) for three seconds,
+// longer than the main thread's busy timeout, at the first preset row.
+int holdInPresetRows(AM_SqliteTesting::Operation operation, const char* sql, void* context)
+{
+    auto* hold = static_cast<HoldInWrite*>(context);
+    if (operation == AM_SqliteTesting::Operation::step && std::this_thread::get_id() != hold->mainThread &&
+        std::string_view(sql).starts_with("INSERT INTO main.presets") && !hold->held.exchange(true)) {
+        writeByte(hold->toTest, 'W');
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    return 0;
+}
+
+TEST(PresetDatabaseProcesses, AProcessStartingDuringAnotherOnesLongWritePhaseStartsAndFollowsIt)
+{
+    constexpr int kPresets = 40;
+    Library library;
+    for (int i = 0; i < kPresets; ++i)
+        library.write("Preset " + std::to_string(i) + ".z2o", presetText(""));
+    Channel channel;
+    const pid_t scanner = runChild([&] {
+        HoldInWrite hold{channel.fromChild[1], std::this_thread::get_id()};
+        AM_SqliteTesting::setFaultHook(&holdInPresetRows, &hold);
+        auto database = library.open();
+        if (!Library::scanAndWait(*database, library))
+            return 10;
+        if (database->impl().lastScanResult != AM_Presets::ScanResult::completed)
+            return 11;
+        writeByte(channel.fromChild[1], 'D');
+        readByte(channel.toChild[0]);
+        return 0;
+    });
+    ASSERT_GT(scanner, 0);
+    ASSERT_EQ(readByte(channel.fromChild[0]), 'W');
+
+    // The start of a current file only reads: it neither waits for the
+    // write phase nor gives up on it.
+    auto database = library.open();
+    Database::Impl& impl = database->impl();
+    EXPECT_EQ(database->openStatus(), Database::OpenStatus::ready);
+    EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
+    EXPECT_EQ(impl.state, ScanState::rebuilding); // the first build runs elsewhere
+    EXPECT_EQ(impl.lastScanResult, AM_Presets::ScanResult::none);
+    EXPECT_GT(impl.tags.groups.size(), 2u);
+
+    ASSERT_EQ(readByte(channel.fromChild[0]), 'D');
+    EXPECT_TRUE(waitUntilReadyWith(*database, kPresets));
+    writeByte(channel.toChild[1], 'X');
+    EXPECT_EQ(exitCodeOf(scanner), 0);
 }
 
 } // namespace

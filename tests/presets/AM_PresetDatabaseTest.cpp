@@ -1,9 +1,10 @@
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -59,22 +60,32 @@ TEST(PresetDatabase, InMemoryDatabasesKeepTheirMemoryJournalAndAreShareableButPr
     EXPECT_FALSE(AM_Sqlite::tableExists(other.impl().connection, "t", "table"));
 }
 
-TEST(PresetDatabase, UnusableFilesThrowTheirClass)
+TEST(PresetDatabase, UnusableFilesAreReportedNotThrown)
 {
     const std::string dir = AM_Test::makeTempDir("pdbbad");
     ASSERT_TRUE(AM_Test::writeFile(dir + "/garbage.db", "this is not an SQLite database, just text\n"));
-    try {
+    {
         AM_Presets::Database database(dir + "/garbage.db");
-        FAIL() << "a text file opened as database";
-    } catch (const AM_Sqlite::exceptions::notadb& exception) {
-        EXPECT_STREQ(exception.what(), "file is not a database");
+        EXPECT_EQ(database.openStatus(), AM_Presets::Database::OpenStatus::damaged);
+        EXPECT_FALSE(database.impl().inMemory);
     }
-    // The file is left as it was, nothing is made beside it, and the preset
-    // manager's fallback works.
+    // The open leaves the file as it was and makes nothing beside it: the
+    // scan start moves it aside.
     EXPECT_EQ(AM_Test::readFile(dir + "/garbage.db"), "this is not an SQLite database, just text\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    EXPECT_NO_THROW(AM_Presets::Database(":memory:"));
-    EXPECT_THROW(AM_Presets::Database(dir + "/missing/x.db"), AM_Sqlite::exceptions::cantopen);
+
+    // What cannot be opened at all gets a private database in memory; a
+    // FIFO is not read (SQLite would wait on it for good).
+    ASSERT_EQ(::mkfifo((dir + "/fifo.db").c_str(), 0600), 0);
+    fs::create_directory(dir + "/folder.db");
+    for (const char* name : {"/missing/x.db", "/fifo.db", "/folder.db"}) {
+        SCOPED_TRACE(name);
+        AM_Presets::Database database(dir + name);
+        EXPECT_EQ(database.openStatus(), AM_Presets::Database::OpenStatus::inMemory);
+        EXPECT_TRUE(database.impl().inMemory);
+        EXPECT_TRUE(database.impl().holdsScanLock());
+        EXPECT_NO_THROW(database.impl().connection.exec("CREATE TABLE t(x);"));
+    }
 }
 
 TEST(PresetDatabase, InsertedRowsGetMaxPlusOneOrTheirGivenId)

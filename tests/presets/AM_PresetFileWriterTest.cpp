@@ -5,7 +5,11 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 
 namespace fs = boost::filesystem;
 using AM_PresetFileWriter::Stage;
@@ -119,4 +123,73 @@ TEST(PresetFileWriter, ReadWholeFileChecksKindAndSize)
     EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder, 100, contents, error));
     EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder / "missing.z2o", 100, contents, error));
     EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+void setModifiedSecondsAgo(const fs::path& path, int seconds)
+{
+    const timespec when{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+fs::path gWatchedFolder;
+std::vector<std::string> gSeenDuringWrite;
+
+// Notes the folder's entries while a write is under way.
+bool listFolderWhileWriting(Stage stage)
+{
+    if (stage == Stage::Write)
+        gSeenDuringWrite = folderEntries(gWatchedFolder);
+    return false;
+}
+
+} // namespace
+
+TEST(PresetFileWriter, ASaveRemovesTheWritersStaleTemporaryFilesAndNothingElse)
+{
+    const fs::path dir = AM_Test::makeTempDir("stale");
+    // What a write under way looks like: its temporary file has the pattern.
+    gWatchedFolder = dir;
+    AM_PresetFileWriterTesting::setFaultHook(listFolderWhileWriting);
+    ASSERT_TRUE(AM_PresetFileWriter::writeFileInFolder(dir, "Kick.z2o", "kick"));
+    AM_PresetFileWriterTesting::setFaultHook(nullptr);
+    ASSERT_EQ(gSeenDuringWrite.size(), 1u);
+    EXPECT_TRUE(AM_PresetFileWriter::isTemporaryFileName(gSeenDuringWrite[0])) << gSeenDuringWrite[0];
+
+    struct Entry {
+        const char* name;
+        int ageSeconds;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".Kick.z2o.4242-0-123456.tmp", 120, true},   // left by a save killed midway
+        {".Snare 2.z2o.17-3-9.tmp", 61, true},
+        {".Snare.z2o.4243-1-5.tmp", 5, false},        // a save of another process under way
+        {".Kick.z2o.tmp", 120, false},                // not the writer's pattern
+        {"Kick.z2o.4242-0-1.tmp", 120, false},
+        {".Kick.z2o.42a-0-1.tmp", 120, false},
+        {"..1-2-3.tmp", 120, false},
+        {".Kick.z2o.4242-0-1.tmp.bak", 120, false},
+        {"Hat.z2o", 120, false},
+    };
+    for (const Entry& entry : entries) {
+        ASSERT_TRUE(AM_Test::writeFile((dir / entry.name).string(), "x"));
+        setModifiedSecondsAgo(dir / entry.name, entry.ageSeconds);
+    }
+    // Only regular files: a folder and a link in the pattern stay (the link's target too).
+    fs::create_directory(dir / ".Dir.z2o.1-2-3.tmp");
+    setModifiedSecondsAgo(dir / ".Dir.z2o.1-2-3.tmp", 120);
+    fs::create_symlink(dir / "Hat.z2o", dir / ".Link.z2o.1-2-3.tmp");
+    setModifiedSecondsAgo(dir / ".Link.z2o.1-2-3.tmp", 120);
+
+    ASSERT_TRUE(AM_PresetFileWriter::writeFileInFolder(dir, "Clap.z2o", "clap"));
+    std::vector<std::string> expected = {".Dir.z2o.1-2-3.tmp", ".Link.z2o.1-2-3.tmp", "Clap.z2o", "Kick.z2o"};
+    for (const Entry& entry : entries) {
+        if (!entry.removed)
+            expected.push_back(entry.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries(dir), expected);
 }

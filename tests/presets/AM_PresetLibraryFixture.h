@@ -5,7 +5,7 @@
 // read the database back.
 
 #include "presets/AM_DatabaseUpdatesDelegate.h"
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include <boost/filesystem/path.hpp>
 

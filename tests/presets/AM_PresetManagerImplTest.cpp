@@ -1,7 +1,7 @@
 #include "presets/AM_PresetManagerImpl.h"
 
 #include "presets/AM_DatabaseUpdatesDelegate.h"
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetFileHelpers.h"
 
 #include "AM_PresetListTestKit.h"

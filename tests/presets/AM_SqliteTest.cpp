@@ -171,6 +171,41 @@ TEST(SqliteStatementSlot, AUseThatThrewIsResetByTheNextPrepare)
     EXPECT_FALSE(slot.holdsStatement());
 }
 
+// Statements handed back inside a reuse scope come back clean, are never
+// shared by two live statements, and are all finalised when it closes.
+TEST(SqliteStatementReuse, ReusesCleanStatementsWithinTheScopeOnly)
+{
+    const AM_Sqlite::Database db(":memory:");
+    db.exec("CREATE TABLE t(x); INSERT INTO t VALUES(1), (2);");
+    constexpr char kSql[] = "SELECT COUNT(*) FROM t WHERE x >= ?;";
+    sqlite3_stmt* first = nullptr;
+    {
+        const AM_Sqlite::StatementReuse reuse(db);
+        {
+            AM_Sqlite::Statement statement(db, kSql);
+            first = statement.get();
+            statement.bindInt64(1, 2);
+            ASSERT_EQ(statement.step(), SQLITE_ROW); // left mid-way
+        }
+        {
+            AM_Sqlite::Statement again(db, kSql);
+            EXPECT_EQ(again.get(), first);
+            ASSERT_EQ(again.step(), SQLITE_ROW); // reset, and ? is NULL again
+            EXPECT_EQ(again.columnInt64(0), 0);
+            // One in use: a second live statement of the text is its own.
+            AM_Sqlite::Statement other(db, kSql);
+            EXPECT_NE(other.get(), first);
+        }
+        // A connection without a scope prepares as before.
+        const AM_Sqlite::Database elsewhere(":memory:");
+        elsewhere.exec("CREATE TABLE t(x);");
+        { AM_Sqlite::Statement statement(elsewhere, kSql); }
+        EXPECT_EQ(sqlite3_next_stmt(elsewhere.handle(), nullptr), nullptr);
+        EXPECT_NE(sqlite3_next_stmt(db.handle(), nullptr), nullptr);
+    }
+    EXPECT_EQ(sqlite3_next_stmt(db.handle(), nullptr), nullptr);
+}
+
 TEST(SqliteTransaction, RollsBackUnlessCommitted)
 {
     const AM_Sqlite::Database db(":memory:");

@@ -1,6 +1,6 @@
 #include "presets/ModulePresetList.h"
 
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetFileWriter.h"
 
 #include "AM_PresetLibraryFixture.h"

@@ -4,7 +4,7 @@
 // give (-1, 0 junk, 1 to 99).
 
 #include "presets/AM_FavouritesFile.h"
-#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
 
 #include <unistd.h>
 

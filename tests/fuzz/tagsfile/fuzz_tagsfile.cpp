@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -25,18 +24,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<char> text(data, data + size);
     const std::string_view view(text.data(), text.size());
 
-    // A scratch file, so that the tag model can load it attached; no syncing.
-    // It goes with the process.
-    struct ScratchFile {
-        std::string path = "/tmp/fuzz_tagsfile_" + std::to_string(::getpid()) + ".db";
-        ~ScratchFile() { std::remove(path.c_str()); }
+    // Built once per process (the target ran at 33 inputs/s while it made a
+    // file database and its tables for every input): an in-memory tags
+    // database with its tables, attached as tagsDB to the connection the
+    // readers and the tag model run on, as on the preset database's
+    // connection (the readers' unqualified table names find the attached
+    // tables). Each input runs in a transaction that is rolled back, so the
+    // next one finds the empty tables createTables left; the statements are
+    // prepared once.
+    struct TagsDatabase {
+        std::string name = "file:/fuzz-tagsfile-" + std::to_string(::getpid()) + "?vfs=memdb";
+        AM_Sqlite::Database tables{name.c_str(), AM_Sqlite::kOpenUri};
+        AM_Sqlite::Database main{":memory:", AM_Sqlite::kOpenUri};
+        AM_Sqlite::StatementReuse reuse{main};
+        TagsDatabase()
+        {
+            AM_Tags::createTables(tables, "Fuzz");
+            AM_Sqlite::Statement attach(main, "ATTACH DATABASE ? AS tagsDB;");
+            attach.bindText(1, name);
+            attach.stepDone();
+        }
     };
-    static const ScratchFile scratch;
-    const std::string& path = scratch.path;
-    std::remove(path.c_str());
-    AM_Sqlite::Database tags(path);
-    tags.exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;");
-    AM_Tags::createTables(tags, "Fuzz");
+    static const TagsDatabase database;
+    const AM_Sqlite::Database& tags = database.main;
+    const AM_Sqlite::Database& main = database.main;
+    const AM_Sqlite::Transaction rolledBack(main);
     try {
         AM_Tags::readDescription(tags, view, "fuzz");
     } catch (const std::exception&) {
@@ -55,8 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
 
-    AM_Sqlite::Database main(":memory:");
-    main.exec("ATTACH DATABASE '" + path + "' AS tagsDB;");
     AM_Tags::Description model;
     model.load(main);
     std::int64_t loadedTags = 0;
