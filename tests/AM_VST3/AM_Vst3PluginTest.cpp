@@ -220,11 +220,21 @@ TEST_F(Vst3Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
         change.id = AM_Vst3Plugin::kProgramId;
         change.value = program / 127.0;
         ASSERT_EQ(block(128, {change}), kResultOk);
-        // No host call at all from here on: the worker loads the program.
-        for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(engineValue(0), program);
-        EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        if (mode == kOffline) {
+            // Offline the block loads the program itself, at its frame; its
+            // notice waits for the worker's next turn.
+            EXPECT_EQ(engineValue(0), program);
+            EXPECT_EQ(ProgramEngine::loaderThread, std::this_thread::get_id());
+            for (int turn = 0; turn < 5000 && core().hasDeferredWork(); ++turn)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            core().runDeferredWork();  // returns once the worker's turn has ended
+        } else {
+            // No host call at all from here on: the worker loads the program.
+            for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(engineValue(0), program);
+            EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        }
         EXPECT_TRUE(handler.restarts.empty()) << "the host was called off its main thread";
         // The host's next main-thread call tells it, on that thread.
         controller->getParamNormalized(0);
