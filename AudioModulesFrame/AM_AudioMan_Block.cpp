@@ -500,12 +500,12 @@ void AM_AudioMan::processBlock()
     leaveBlock();
 }
 
-std::int32_t AM_AudioMan::getRenderLead() const noexcept
+std::int32_t AM_AudioMan::getRenderLead() noexcept
 {
     if (identity.outputPortCount >= 2)
         return multiOut.carry + multiOut.delay == kBaseLatencySamples ? multiOut.delay : kBaseLatencySamples;
     const std::uint32_t frames = engineData != nullptr ? engineData->frameCount : 0;
-    if (options[1] == 0 && frames % kChunk == 0)
+    if (getOption(1) == 0 && frames % kChunk == 0)
         return 0;
     // The delay lines' count after the repair of the latency split.
     return outputCarry + inputDelayCount == kBaseLatencySamples ? inputDelayCount : kBaseLatencySamples - outputCarry;

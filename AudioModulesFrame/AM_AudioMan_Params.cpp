@@ -452,6 +452,9 @@ void AM_AudioMan::resetProcessing()
 
 void AM_AudioMan::resetEngine()
 {
+    // The timer tick reports a latency the new patch brings to the hosts that
+    // hear of changes only after a reset.
+    processingWasReset = true;
     engineResetPending.store(false, std::memory_order_release);
     // The random sources start again from their seeds, as at construction,
     // so that a reset instance draws what a fresh one draws.

@@ -373,7 +373,7 @@ public:
     /// [any] Frames by which the block routine renders ahead of the host
     /// block's first frame: an event at host offset o is rendered at offset o
     /// + lead of the engine's next chunk (0 on the direct path).
-    std::int32_t getRenderLead() const noexcept;
+    std::int32_t getRenderLead() noexcept;
     /// [audio, before processBlock] The adapter tells whether the host renders
     /// this block offline (a VST3 host says so per block).
     void setBlockOffline(bool offline) noexcept { blockOffline.store(offline, std::memory_order_relaxed); }
