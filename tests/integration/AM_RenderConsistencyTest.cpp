@@ -148,14 +148,14 @@ std::string modulePath(Kind kind)
 
 class RenderConsistency : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        // Program 0 of bank 0: a state of the instrument with a brighter,
-        // higher and louder voice, in the "MIDI Programs" folder.
+        // Program 0 of bank 0: a state of the instrument with a higher and
+        // louder voice, in the "MIDI Programs" folder of the test's home.
         std::string error;
-        auto format = Format::open(Kind::Clap, modulePath(Kind::Clap), error);
-        ASSERT_TRUE(format) << error;
-        auto writer = format->create(0);
+        formats_[int(Kind::Clap)] = Format::open(Kind::Clap, modulePath(Kind::Clap), error);
+        ASSERT_TRUE(formats_[int(Kind::Clap)]) << error;
+        auto writer = formats_[int(Kind::Clap)]->create(0);
         ASSERT_TRUE(writer);
         const auto params = writer->params();
         for (const auto& [name, fraction] : {std::pair{"Transpose", 0.75}, std::pair{"Output", 0.65}}) {
