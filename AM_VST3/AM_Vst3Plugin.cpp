@@ -531,14 +531,22 @@ tresult AM_Vst3Plugin::process(ProcessData& data)
         frames = 0;
 
     std::int32_t count = 0;
+    collectParameterChanges(data.inputParameterChanges, frames, count);
+    // A value the controller was given for a parameter that this block's
+    // queue carries too is the host's echo of the same automation: the
+    // queue's points place it at their frames, so the echo is not applied
+    // ahead of them at the block's start.
+    const std::int32_t queued = count;
     waiting.drain([&](std::uint32_t index, double value) {
+        for (std::int32_t i = 0; i < queued; ++i)
+            if (items[i].kind == BlockItem::kParameter && items[i].index == index)
+                return;
         BlockItem item{};
         item.kind = BlockItem::kParameter;
         item.index = index;
         item.value = value;
         addItem(item, count);
     });
-    collectParameterChanges(data.inputParameterChanges, frames, count);
     collectEvents(data.inputEvents, frames, count);
     // Sample order; parameters ahead of notes at the same offset, else the host's order.
     std::sort(items, items + count, [](const BlockItem& a, const BlockItem& b) {
@@ -582,6 +590,8 @@ tresult AM_Vst3Plugin::process(ProcessData& data)
     block.inputs = inputCount > 0 ? inputs : nullptr;
     block.inputCount = inputCount;
     block.transport = context ? &transport : nullptr;
+    // Hosts switch to offline for an export without a new processing set-up.
+    block.offline = data.processMode == kOffline || setup.processMode == kOffline;
     adapterCore->processBlock(block);
     if (output && frames > 0) {
         // Bit c: channel c of the block is all zero (channels beyond the two

@@ -1,7 +1,8 @@
 // The block routine: event queue swap, sort and duplicate-note suppression,
 // the base-latency path with its 16-sample output FIFO and input delay lines,
-// event delivery and carry-over, bypass, patch-load silence and the post-load
-// fade with its declick tail.
+// rendering on the engine's own grid of 16-sample chunks, event delivery at
+// each event's exact frame and the pending list, bypass, patch-load silence,
+// quiet loads and the post-load fade with its declick tail.
 
 #include "AudioModulesFrame/AM_AudioMan_BlockPlan.h"
 
@@ -22,7 +23,6 @@ namespace {
 thread_local int audioCallDepth = 0;
 
 constexpr std::int32_t kChunk = 16;
-constexpr std::int32_t kSubBlock = 64;
 constexpr std::int32_t kFadeDone = 4;
 
 std::uint64_t packFade(std::int32_t state, float gain)
@@ -99,9 +99,26 @@ void AM_AudioMan::beginPatchLoad()
         std::this_thread::yield();
 }
 
+bool AM_AudioMan::quietForLoad() const noexcept
+{
+    // Nothing rendered since the last reset (a project being opened, a
+    // bounce about to start), or the last chunks were silent: no click to hide.
+    return !renderedSinceReset.load(std::memory_order_acquire) ||
+           recentPeak.load(std::memory_order_acquire) < kQuietPeak;
+}
+
 void AM_AudioMan::endPatchLoad()
 {
-    fadeWord.store(packFade(1, 0.0f), std::memory_order_seq_cst);
+    // Only the outermost load of a nested run decides how the output comes back.
+    if (patchLoads.load(std::memory_order_seq_cst) == 1) {
+        if (quietForLoad()) {
+            // The engine is reset before its next chunk and plays at full gain.
+            engineResetPending.store(true, std::memory_order_seq_cst);
+            fadeWord.store(packFade(kFadeDone, 1.0f), std::memory_order_seq_cst);
+        } else {
+            fadeWord.store(packFade(1, 0.0f), std::memory_order_seq_cst);
+        }
+    }
     patchLoads.fetch_sub(1, std::memory_order_seq_cst);
 }
 
@@ -228,39 +245,89 @@ void AM_AudioMan::suppressDuplicateNotes()
     }
 }
 
-void AM_AudioMan::deliverEvents(AM_MidiEvent*& cursor, std::int32_t end, std::int32_t position)
+void AM_AudioMan::gatherEvents(std::int32_t lead)
+{
+    // The pending events lie before every event of this block (they came with
+    // earlier blocks); the block's own land `lead` frames into the render, so
+    // that each is rendered at its exact host frame on the engine's grid.
+    // Both lists are in order; after a block that rendered nothing (a load
+    // in progress) their positions interleave, so they are merged, the
+    // pending event first where two fall on the same frame.
+    std::int32_t count = 0;
+    std::int32_t pending = 0;
+    const AM_MidiEvent* event = readBegin;
+    auto onGrid = [lead](const AM_MidiEvent& e) {
+        // Offsets beyond any block are held at the last position an int32 keeps.
+        const auto offset = std::uint64_t{static_cast<std::uint32_t>(e.offset)} + static_cast<std::uint64_t>(lead);
+        return static_cast<std::int32_t>(std::min<std::uint64_t>(offset, INT32_MAX));
+    };
+    while ((pending < pendingCount || event < readEnd) && count < kEventQueueSize) {
+        if (pending < pendingCount && (event >= readEnd || pendingEvents[pending].offset <= onGrid(*event))) {
+            blockEvents[count++] = pendingEvents[pending++];
+        } else {
+            blockEvents[count++] = {event->type, event->channel, event->value1, event->value2, onGrid(*event)};
+            ++event;
+        }
+    }
+    const auto lost = static_cast<int>(pendingCount - pending) + static_cast<int>(readEnd - event);
+    if (lost > 0)
+        droppedEvents.fetch_add(lost, std::memory_order_relaxed);
+    blockEventCount = count;
+    pendingCount = 0;
+}
+
+bool AM_AudioMan::deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart)
 {
     AM_MidiEventChain* first = getNextMidiMember();
     const float sampleRate = engineData != nullptr ? engineData->sampleRate : 0.0f;
-    for (; cursor < readEnd && static_cast<std::uint32_t>(cursor->offset) < static_cast<std::uint32_t>(end); ++cursor) {
-        if (cursor->type == AM_MidiEvent::kParameterChange) {
+    const std::int32_t chunkEnd = chunkStart + kChunk;
+    for (; cursor < blockEventCount && blockEvents[cursor].offset < chunkEnd; ++cursor) {
+        const EventFields& event = blockEvents[cursor];
+        if (event.type == AM_MidiEvent::kParameterChange) {
             if (paraMan != nullptr)
-                paraMan->setParameter(cursor->channel, false, cursor->value1, sampleRate);
+                paraMan->setParameter(event.channel, false, event.value1, sampleRate);
             continue;
         }
+        if (event.type == AM_MidiEvent::kProgramChange) {
+            // The events after it in this chunk go to the patch it loads.
+            runProgramChange(static_cast<std::int32_t>(event.value2), static_cast<std::int32_t>(event.value1));
+            ++cursor;
+            return true;
+        }
         if (first != nullptr)
-            first->putMidiEvent(cursor->type, cursor->channel, cursor->offset - position, cursor->value1,
-                                cursor->value2);
+            first->putMidiEvent(event.type, event.channel, std::max(0, event.offset - chunkStart), event.value1,
+                                event.value2);
     }
+    return false;
 }
 
-void AM_AudioMan::carryEvents(AM_MidiEvent* cursor, std::int32_t rendered)
+void AM_AudioMan::runProgramChange(std::int32_t bank, std::int32_t program)
 {
-    for (; cursor < readEnd; ++cursor) {
-        if (static_cast<std::uint32_t>(cursor->offset) >= static_cast<std::uint32_t>(rendered))
-            pushEvent(cursor->type, cursor->channel, cursor->value1, cursor->value2, cursor->offset - rendered);
+    // Offline the host waits for the block: the program is loaded here, at
+    // its own chunk, so that the render never depends on a main-thread turn.
+    // In real time the patch is read on the main thread or the worker.
+    if (!isRenderingOffline()) {
+        DeferredWork work;
+        work.kind = kDeferProgramChange;
+        work.a = bank;
+        work.b = program;
+        deferWork(work);
+        return;
     }
+    if (selectProgram(bank, program, nullptr))
+        notifyHost(2, 0);
 }
 
-void AM_AudioMan::applyChangesAndCarry()
+void AM_AudioMan::keepEvents(std::int32_t cursor, std::int32_t rendered)
 {
-    const float sampleRate = engineData != nullptr ? engineData->sampleRate : 0.0f;
-    for (AM_MidiEvent* event = readBegin; event < readEnd; ++event) {
-        if (event->type != AM_MidiEvent::kParameterChange)
-            pushEvent(event->type, event->channel, event->value1, event->value2, event->offset);
-        else if (paraMan != nullptr)
-            paraMan->setParameter(event->channel, false, event->value1, sampleRate);
+    std::int32_t kept = 0;
+    for (; cursor < blockEventCount; ++cursor) {
+        EventFields event = blockEvents[cursor];
+        event.offset = std::max(0, event.offset - rendered);
+        pendingEvents[kept++] = event;
     }
+    pendingCount = kept;
+    blockEventCount = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -281,11 +348,48 @@ CircuitChainEntry AM_AudioMan::makeMainContext(int channelCount)
 
 void AM_AudioMan::refreshActiveList(CircuitChainEntry& context, std::int32_t frames)
 {
+    // Counted in rendered chunks, so that the refreshes fall on the same
+    // chunks whatever the host's block size.
     const std::int32_t left = refreshCountdown.fetch_sub(frames, std::memory_order_relaxed) - frames;
     if (left > 0)
         return;
     mainCircuit->collectActiveEntries(&context, nullptr);
     refreshCountdown.store(static_cast<std::int32_t>(engineData->sampleRate) >> 4, std::memory_order_relaxed);
+}
+
+void AM_AudioMan::moveTransport(EngineData& engine) noexcept
+{
+    engine.songPosition = engine.nextSongPosition;
+    engine.accumulatedIncrement += engine.positionIncrement;
+    engine.totalChunks += 1;
+    // While the host plays, the bar lines follow the engine's own position
+    // (the host tells only the bar of its block's first frame).
+    if (engine.hostPlaying != 0 && engine.barLength > 0.0f &&
+        engine.songPosition >= static_cast<double>(engine.barStart) + engine.barLength) {
+        const double bars = std::floor((engine.songPosition - engine.barStart) / engine.barLength);
+        engine.barStart = static_cast<float>(engine.barStart + bars * engine.barLength);
+    }
+}
+
+float AM_AudioMan::stepGain(float target, float* gains, int frames)
+{
+    // A new level is reached in a straight line over kGainRampFrames
+    // rendered frames, wherever the host's blocks begin.
+    if (target != gainTarget) {
+        gainTarget = target;
+        gainStep = (target - outputGain) / static_cast<float>(kGainRampFrames);
+    }
+    for (int i = 0; i < frames; ++i) {
+        if (gainStep != 0.0f) {
+            outputGain += gainStep;
+            if ((gainStep > 0.0f && outputGain >= gainTarget) || (gainStep < 0.0f && outputGain <= gainTarget)) {
+                outputGain = gainTarget;
+                gainStep = 0.0f;
+            }
+        }
+        gains[i] = outputGain;
+    }
+    return outputGain;
 }
 
 void AM_AudioMan::startStopWatch()
@@ -356,6 +460,7 @@ void AM_AudioMan::processBlock()
     swapEventQueue();
     sortEvents();
     suppressDuplicateNotes();
+    gatherEvents(getRenderLead());
     if (isBypassed()) {
         renderSilentBlock(true);
         leaveBlock();
@@ -366,7 +471,7 @@ void AM_AudioMan::processBlock()
     if (rebuildRequested.load(std::memory_order_acquire) || matrixTargetChanged)
         rebuildRouting();
     if (engine.frameCount == 0) {
-        applyChangesAndCarry();
+        applyChangesAndKeep();
         leaveBlock();
         return;
     }
@@ -395,6 +500,36 @@ void AM_AudioMan::processBlock()
     leaveBlock();
 }
 
+std::int32_t AM_AudioMan::getRenderLead() noexcept
+{
+    if (identity.outputPortCount >= 2)
+        return multiOut.carry + multiOut.delay == kBaseLatencySamples ? multiOut.delay : kBaseLatencySamples;
+    const std::uint32_t frames = engineData != nullptr ? engineData->frameCount : 0;
+    if (getOption(1) == 0 && frames % kChunk == 0)
+        return 0;
+    // The delay lines' count after the repair of the latency split.
+    return outputCarry + inputDelayCount == kBaseLatencySamples ? inputDelayCount : kBaseLatencySamples - outputCarry;
+}
+
+void AM_AudioMan::applyChangesAndKeep()
+{
+    // Nothing renders: the parameter changes take effect now, every other
+    // event keeps its place for the next block.
+    const float sampleRate = engineData != nullptr ? engineData->sampleRate : 0.0f;
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < blockEventCount; ++i) {
+        const EventFields& event = blockEvents[i];
+        if (event.type == AM_MidiEvent::kParameterChange) {
+            if (paraMan != nullptr)
+                paraMan->setParameter(event.channel, false, event.value1, sampleRate);
+        } else {
+            blockEvents[kept++] = event;
+        }
+    }
+    blockEventCount = kept;
+    keepEvents(0, 0);
+}
+
 void AM_AudioMan::renderSilentBlock(bool deliverReleases)
 {
     EngineData& engine = *engineData;
@@ -406,22 +541,26 @@ void AM_AudioMan::renderSilentBlock(bool deliverReleases)
     }
     if (!deliverReleases) {
         // A patch is being loaded: every event waits for the first rendering block.
-        carryEvents(readBegin, 0);
+        keepEvents(0, 0);
         return;
     }
     // Bypassed: nothing sounds, but the voices hear every release so that no
     // note hangs when the bypass ends; new notes are not started.
     AM_MidiEventChain* first = getNextMidiMember();
-    for (AM_MidiEvent* event = readBegin; event < readEnd; ++event) {
-        if (event->type == AM_MidiEvent::kParameterChange) {
+    for (std::int32_t i = 0; i < blockEventCount; ++i) {
+        const EventFields& event = blockEvents[i];
+        if (event.type == AM_MidiEvent::kParameterChange) {
             if (paraMan != nullptr)
-                paraMan->setParameter(event->channel, false, event->value1, engine.sampleRate);
-        } else if (event->type == AM_MidiEvent::kNote && event->value2 > 0.0f) {
+                paraMan->setParameter(event.channel, false, event.value1, engine.sampleRate);
+        } else if (event.type == AM_MidiEvent::kProgramChange) {
+            runProgramChange(static_cast<std::int32_t>(event.value2), static_cast<std::int32_t>(event.value1));
+        } else if (event.type == AM_MidiEvent::kNote && event.value2 > 0.0f) {
             continue;
         } else if (first != nullptr) {
-            first->putMidiEvent(event->type, event->channel, 0, event->value1, event->value2);
+            first->putMidiEvent(event.type, event.channel, 0, event.value1, event.value2);
         }
     }
+    blockEventCount = 0;
 }
 
 void AM_AudioMan::processBaseLatencyPath()
@@ -459,11 +598,12 @@ void AM_AudioMan::processBaseLatencyPath()
 }
 
 // ---------------------------------------------------------------------------
-// The latency-buffered rendering: the host block is rendered in sub-blocks
-// of whole 16-sample chunks; the rendered samples the host is not owed yet
-// wait in the output FIFO and the host input not yet rendered waits in the
-// delay lines, so that FIFO and delay lines together always hold 16 samples
-// and the host hears its input exactly 16 samples later.
+// The latency-buffered rendering: the host block is rendered one 16-sample
+// chunk per process call on the engine's own grid; the rendered samples the
+// host is not owed yet wait in the output FIFO and the host input not yet
+// rendered waits in the delay lines, so that FIFO and delay lines together
+// always hold 16 samples and the host hears its input, and every event, 16
+// samples after its frame.
 
 void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
 {
@@ -475,17 +615,6 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
     measureLevels(0, plan.meterInputChannels, engine.frameCount);
 
     CircuitChainEntry context = makeMainContext(plan.contextChannels);
-    const bool muted = fadeStateOf(fadeWord.load(std::memory_order_acquire)) < kFadeDone;
-
-    float gain = plan.gainRamp ? outputGain : 1.0f;
-    float step = 0.0f;
-    float target = gain;
-    if (plan.gainRamp) {
-        target = mainCircuit->getOutputLevel() * 0.01f;
-        if (plan.halveGain)
-            target *= 0.5f;
-        step = (target - gain) / static_cast<float>(blockFrames);
-    }
 
     std::int32_t fifoCount = *plan.carry;
     std::int32_t delayCount = *plan.delay;
@@ -499,17 +628,23 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
     }
 
     std::int32_t toRender = blockFrames - fifoCount;
-    engine.chunksToRender = toRender > 0 ? toRender / kChunk : 0;
-    if (plan.refresh && toRender > 0)
-        refreshActiveList(context, toRender);
+    engine.chunksToRender = toRender > 0 ? (toRender + kChunk - 1) / kChunk : 0;
 
     std::int32_t delivered = 0;  // host output frames written
     std::int32_t hostInput = 0;  // host input frames taken
     std::int32_t rendered = 0;   // rendered frames of this block
-    AM_MidiEvent* cursor = readBegin;
+    std::int32_t cursor = 0;     // next of blockEvents
+    float gains[kChunk];
 
     while (toRender > 0) {
-        const std::int32_t size = toRender >= kSubBlock ? kSubBlock : (toRender + kChunk - 1) / kChunk * kChunk;
+        const std::int32_t size = kChunk;
+        // A quiet load asked for a fresh engine: it starts at this chunk.
+        if (engineResetPending.exchange(false, std::memory_order_acq_rel)) {
+            resetEngine();
+            context = makeMainContext(plan.contextChannels);
+        }
+        if (plan.refresh)
+            refreshActiveList(context, size);
         if (plan.ownTransport)
             advanceTransport(static_cast<std::uint32_t>(size));
         else
@@ -544,24 +679,47 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
         delayCount = refill;
 
         for (int buffer = plan.filledBuffers; buffer < bufferCount; ++buffer)
-            std::fill_n(engine.channel(buffer), kSubBlock, 0.0f);
+            std::fill_n(engine.channel(buffer), kChunk, 0.0f);
 
-        deliverEvents(cursor, rendered + size, rendered);
+        // A program change carried out here changes the modules and their routines.
+        while (deliverChunkEvents(cursor, rendered)) {
+            if (engineResetPending.exchange(false, std::memory_order_acq_rel))
+                resetEngine();
+            if (takeMatrixChanged() || rebuildRequested.load(std::memory_order_acquire))
+                rebuildRouting();
+            refreshCountdown.store(0, std::memory_order_relaxed);
+            context = makeMainContext(plan.contextChannels);
+            if (plan.refresh)
+                refreshActiveList(context, 0);
+        }
 
         int first = 0;
-        int chunks = plan.muteChunkRule && muted ? 1 : size / kChunk;
+        int chunks = 1;
         if (context.routine != nullptr)
             context.routine(&first, &chunks, &context, &engine);
 
+        float target = 1.0f;
+        if (plan.gainRamp) {
+            target = mainCircuit->getOutputLevel() * 0.01f;
+            if (plan.halveGain)
+                target *= 0.5f;
+            stepGain(target, gains, size);
+        } else {
+            std::fill_n(gains, size, 1.0f);
+        }
+
         // Outputs: the FIFO's samples, then the fresh ones the host is owed;
-        // the rest of the sub-block waits in the FIFO.
+        // the rest of the chunk waits in the FIFO.
         const std::int32_t owedFresh = blockFrames - delivered - fifoCount;
-        const std::int32_t fresh = std::min(owedFresh, size - fifoCount);
+        const std::int32_t fresh = std::max(0, std::min(owedFresh, size - fifoCount));
+        float peak = 0.0f;
         for (int lane = 0; lane < plan.outputCount; ++lane) {
             const LatencyPlan::OutputLane& out = plan.outputs[lane];
             float* buffer = engine.channel(out.buffer);
             if (plan.sanitize)
                 ::sanitize(buffer, size);
+            for (int i = 0; i < size; ++i)
+                peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
             const bool writes = out.host != nullptr && !(plan.mono && lane == 1);
             if (writes) {
                 float* host = out.host + delivered;
@@ -571,11 +729,11 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
                     for (int i = 0; i < fifoCount; ++i)
                         host[i] = out.fifo[i] + otherFifo[i];
                     for (int i = 0; i < fresh; ++i)
-                        host[fifoCount + i] = (buffer[i] + other[i]) * (gain + static_cast<float>(i) * step);
+                        host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
                 } else {
                     std::memcpy(host, out.fifo, static_cast<std::size_t>(fifoCount) * sizeof(float));
                     for (int i = 0; i < fresh; ++i)
-                        host[fifoCount + i] = buffer[i] * (gain + static_cast<float>(i) * step);
+                        host[fifoCount + i] = buffer[i] * gains[i];
                 }
             }
         }
@@ -584,15 +742,17 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
             const LatencyPlan::OutputLane& out = plan.outputs[lane];
             const float* buffer = engine.channel(out.buffer);
             for (int i = fresh; i < size; ++i)
-                out.fifo[i - fresh] = buffer[i] * (gain + static_cast<float>(i) * step);
+                out.fifo[i - fresh] = buffer[i] * gains[i];
         }
-        gain += static_cast<float>(size) * step;
         delivered += fifoCount + fresh;
         fifoCount = size - fresh;
 
-        engine.songPosition = engine.nextSongPosition;
-        engine.accumulatedIncrement += engine.positionIncrement;
-        engine.totalChunks += plan.ownTransport ? size / kChunk : engine.subBlockChunks;
+        chunkPeak[chunkPeakAt++ & 3] = peak;
+        recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
+                         std::memory_order_release);
+        renderedSinceReset.store(true, std::memory_order_release);
+
+        moveTransport(engine);
         toRender -= size;
         rendered += size;
     }
@@ -627,10 +787,8 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
     delayCount += unread;
     *plan.delay = delayCount;
     *plan.carry = kBaseLatencySamples - delayCount;
-    if (plan.gainRamp)
-        outputGain = gain;
 
-    carryEvents(cursor, rendered);
+    keepEvents(cursor, rendered);
     measureLevels(1, plan.meterOutputChannels, engine.frameCount);
     if (paraMan != nullptr)
         paraMan->pollMeters(engine.frameCount);
@@ -694,10 +852,12 @@ void AM_AudioMan::finishBlock()
         const float reached = last > 0.99999f ? 1.0f : last;
         const std::int32_t next = state >= 1 && state <= 3 ? state + 1 : state;
         // A loader that muted the output meanwhile keeps its state.
+        // The engine is reset under the silence; the latency FIFO and the
+        // pending events stay, so the engine's grid stays where it was.
         if (fadeWord.compare_exchange_strong(word, packFade(next, reached), std::memory_order_acq_rel) &&
             state == 1) {
             resetting.store(true, std::memory_order_release);
-            resetProcessing();
+            resetEngine();
             resetting.store(false, std::memory_order_release);
         }
     }

@@ -28,10 +28,9 @@ struct AM_AudioMan::LatencyPlan {
     int filledBuffers = 0;       // channel buffers filled from the host; the rest are zeroed
     int contextChannels = 2;     // channel count of the main circuit's call entry
     bool mono = false;           // outputs 0 and 1 share one host buffer: their sum goes to it
-    bool gainRamp = true;        // ramp towards the main circuit's output level
+    bool gainRamp = true;        // ramps towards the main circuit's output level over kGainRampFrames
     bool halveGain = false;      // the mono target is halved
     bool sanitize = true;        // zero, subnormal, infinite and NaN samples become +0.0
-    bool muteChunkRule = true;   // one chunk per sub-block while the post-load fade mutes
     bool refresh = true;         // periodic refresh of the main circuit's active list
     bool ownTransport = false;   // advanceTransport in place of TransportState::advance
     bool resetOnMismatch = false;// carry and delay go back to 0 and 16 when they do not add up

@@ -10,13 +10,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr std::int32_t kChunk = 16;
-constexpr std::int32_t kSubBlock = 64;
-constexpr std::int32_t kFadeDone = 4;
 constexpr int kMultiOutFifoStride = 32;
 
 void sanitizeSamples(float* samples, int count)
@@ -76,17 +75,17 @@ void AM_AudioMan::processBlockDirect()
     CircuitChainEntry context = makeMainContext(2);
     const auto blockFrames = static_cast<std::int32_t>(frames);
     engine.chunksToRender = blockFrames / kChunk;
-    if (blockFrames > 0)
-        refreshActiveList(context, blockFrames);
 
-    const float target = mainCircuit->getOutputLevel() * 0.01f;
-    const float delta = blockFrames > 0 ? (target - outputGain) / static_cast<float>(blockFrames) : 0.0f;
-    float running = outputGain;
-    const bool muted = getFadeState() < kFadeDone;
-    AM_MidiEvent* cursor = readBegin;
-
+    std::int32_t cursor = 0;
+    float gains[kChunk];
+    // One process call per 16-sample chunk, as on the base-latency path.
     for (std::int32_t position = 0; position < blockFrames;) {
-        const std::int32_t size = std::min(kSubBlock, blockFrames - position);
+        const std::int32_t size = kChunk;
+        if (engineResetPending.exchange(false, std::memory_order_acq_rel)) {
+            resetEngine();
+            context = makeMainContext(2);
+        }
+        refreshActiveList(context, size);
         engine.advance(size);
         int copied = 0;
         int auxCopied = 0;
@@ -105,36 +104,45 @@ void AM_AudioMan::processBlockDirect()
                 std::fill_n(buffer, size, 0.0f);
             }
         }
-        deliverEvents(cursor, position + size, position);
+        while (deliverChunkEvents(cursor, position)) {
+            if (engineResetPending.exchange(false, std::memory_order_acq_rel))
+                resetEngine();
+            if (takeMatrixChanged() || rebuildRequested.load(std::memory_order_acquire))
+                rebuildRouting();
+            refreshCountdown.store(0, std::memory_order_relaxed);
+            context = makeMainContext(2);
+            refreshActiveList(context, 0);
+        }
         context.channelCount = static_cast<std::uint8_t>((copied + auxCopied + 1) / 2 * 2);
         int first = 0;
-        int chunks = muted ? 1 : size / kChunk;
+        int chunks = 1;
         if (context.routine != nullptr)
             context.routine(&first, &chunks, &context, &engine);
 
-        bool written = false;
+        stepGain(mainCircuit->getOutputLevel() * 0.01f, gains, size);
+        float peak = 0.0f;
         for (int h = 0; h < portChannels; ++h) {
             const int b = outputMap[h];
             if (b < 0 || b >= bufferCount)
                 continue;
             float* buffer = engine.channel(b);
             sanitizeSamples(buffer, size);
+            for (int i = 0; i < size; ++i)
+                peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
             if (float* out = engine.outputChannels[h]) {
                 for (int i = 0; i < size; ++i)
-                    out[position + i] = buffer[i] * (running + static_cast<float>(i + 1) * delta);
-                written = true;
+                    out[position + i] = buffer[i] * gains[i];
             }
         }
-        if (written)
-            running += static_cast<float>(size) * delta;
+        chunkPeak[chunkPeakAt++ & 3] = peak;
+        recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
+                         std::memory_order_release);
+        renderedSinceReset.store(true, std::memory_order_release);
 
-        engine.songPosition = engine.nextSongPosition;
-        engine.accumulatedIncrement += engine.positionIncrement;
-        engine.totalChunks += engine.subBlockChunks;
+        moveTransport(engine);
         position += size;
     }
-    outputGain = target;
-    carryEvents(cursor, blockFrames);
+    keepEvents(cursor, blockFrames);
     measureLevels(1, 2, frames);
     if (paraMan != nullptr)
         paraMan->pollMeters(frames);
@@ -195,12 +203,13 @@ void AM_AudioMan::processBlockMultiOut()
     EngineData& engine = *engineData;
     swapEventQueue();
     sortEvents();
+    gatherEvents(getRenderLead());
     if (isBypassed()) {
         renderSilentBlock(true);
         return;
     }
     if (engine.frameCount == 0) {
-        applyChangesAndCarry();
+        applyChangesAndKeep();
         return;
     }
     if (isPatchLoadInProgress()) {
@@ -230,7 +239,6 @@ void AM_AudioMan::processBlockMultiOut()
     plan.filledBuffers = inLeft != nullptr ? lanes : 0;
     plan.gainRamp = false;
     plan.sanitize = false;
-    plan.muteChunkRule = false;
     // The main circuit runs only the modules of its active list, so this path
     // refreshes the list too.
     plan.refresh = true;

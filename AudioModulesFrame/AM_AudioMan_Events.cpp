@@ -26,6 +26,7 @@ bool queuedType(std::int32_t type)
     case AM_MidiEvent::kPolyPressure:
     case AM_MidiEvent::kAllNotesOff:
     case AM_MidiEvent::kParameterChange:
+    case AM_MidiEvent::kProgramChange:
     case AM_MidiEvent::kSustain:
     case AM_MidiEvent::kBreath:
     case AM_MidiEvent::kExpression:
@@ -80,15 +81,12 @@ std::int32_t AM_AudioMan::receiveMidiMessage(const std::uint8_t* bytes, std::int
     case 0xB0:
         handleController(channel, first, bytes[2] & 0x7F, offset);
         return 3;
-    case 0xC0: {
-        // The program's patch is loaded on the main thread.
-        DeferredWork work;
-        work.kind = kDeferProgramChange;
-        work.a = bankSelect.load(std::memory_order_relaxed);
-        work.b = first;
-        deferWork(work);
+    case 0xC0:
+        // The block routine takes the program change at its frame: offline it
+        // loads the program there, in real time the main thread does.
+        addMidiEvent(AM_MidiEvent::kProgramChange, channel, offset, static_cast<float>(first),
+                     static_cast<float>(bankSelect.load(std::memory_order_relaxed)));
         return 2;
-    }
     case 0xD0:
         addMidiEvent(AM_MidiEvent::kPolyPressure, channel, offset, -1.0f, static_cast<float>(first) / 127.0f);
         return 2;
@@ -108,8 +106,9 @@ bool AM_AudioMan::addMidiEvent(std::int32_t type, std::int32_t channel, std::int
         return false;
     if (offset < 0 || std::strcmp(hostName, "AULab") == 0)
         offset = 0;
-    // Parameter changes need no receiver: the block applies them itself.
-    if (type != AM_MidiEvent::kParameterChange && getNextMidiMember() == nullptr)
+    // Parameter and program changes need no receiver: the block carries them out itself.
+    if (type != AM_MidiEvent::kParameterChange && type != AM_MidiEvent::kProgramChange &&
+        getNextMidiMember() == nullptr)
         return false;
     return pushEvent(type, channel, value1, value2, offset);
 }

@@ -11,6 +11,7 @@
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -391,10 +392,12 @@ AM_PatchReadResult AM_AudioMan::readPatchText(const char* text, std::int32_t len
     auto* copy = static_cast<char*>(AM_TRACKED_ALLOC(static_cast<std::uint64_t>(length) + 1));
     std::memcpy(copy, text, static_cast<std::size_t>(length));
     copy[length] = '\0';
-    beginPatchLoad();
+    struct FreeCopy {
+        char* text;
+        ~FreeCopy() { trackedFree(text); }
+    } owned{copy};
+    PatchLoadScope load(*this);
     result = target->readPatch(copy, length, mode);
-    endPatchLoad();
-    trackedFree(copy);
     return result;
 }
 
@@ -427,12 +430,58 @@ void AM_AudioMan::resetProcessing()
     std::fill(std::begin(multiOut.fifo), std::end(multiOut.fifo), 0.0f);
     multiOut.gainMemory = -1.0f;
 
+    // Events that waited for a later chunk belonged to the processing that
+    // ended; the engine's grid starts again at the next block's first frame.
+    pendingCount = 0;
+    blockEventCount = 0;
+    // Nothing sounds after a reset: a fade has nothing to hide (a load that
+    // is still running decides for itself when it ends).
+    if (!isPatchLoadInProgress())
+        fadeWord.store((std::uint64_t{4} << 32) | std::bit_cast<std::uint32_t>(1.0f), std::memory_order_seq_cst);
+    declickCaptured = false;
+    std::fill(std::begin(declickTail), std::end(declickTail), 0.0f);
+    std::fill(std::begin(lastOutputSample), std::end(lastOutputSample), 0.0f);
+    std::fill(std::begin(inputRms), std::end(inputRms), 0.0f);
+    std::fill(std::begin(outputRms), std::end(outputRms), 0.0f);
+    renderedSinceReset.store(false, std::memory_order_release);
+
+    resetEngine();
+    if (notificationMask == 4)
+        notify();
+}
+
+void AM_AudioMan::resetEngine()
+{
+    // The timer tick reports a latency the new patch brings to the hosts that
+    // hear of changes only after a reset.
+    processingWasReset = true;
+    engineResetPending.store(false, std::memory_order_release);
+    // The random sources start again from their seeds, as at construction,
+    // so that a reset instance draws what a fresh one draws.
+    soundRandom.reset();
+    instanceRandom = AM_InstanceRandom{};
+    if (engineData != nullptr) {
+        TransportState& transport = *engineData;
+        transport.totalChunks = 0;
+        transport.chunksToRender = 0;
+        transport.subBlockChunks = 0;
+        transport.nextSongPosition = transport.songPosition;
+        transport.positionIncrement = 0.0;
+        transport.accumulatedIncrement = 0.0;
+        transport.barCrossed = 0;
+        transport.lastGridStep = transport.songPosition;
+    }
+    refreshCountdown.store(0, std::memory_order_relaxed);
+    std::fill(std::begin(chunkPeak), std::end(chunkPeak), 0.0f);
+    chunkPeakAt = 0;
+    recentPeak.store(0.0f, std::memory_order_release);
     if (mainCircuit != nullptr) {
+        mainCircuit->clearRunningStateSubtree();
         mainCircuit->resetSubtree();
         outputGain = mainCircuit->getOutputLevel() * 0.01f;
     }
-    if (notificationMask == 4)
-        notify();
+    gainTarget = outputGain;
+    gainStep = 0.0f;
 }
 
 std::pair<double, double> AM_AudioMan::advanceTransport(std::uint32_t frames)

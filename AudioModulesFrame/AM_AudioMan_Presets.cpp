@@ -62,7 +62,9 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     };
     if (paraMan == nullptr)
         return fail("the instance has no parameter manager yet");
-    if (isAudioThreadCaller()) {
+    // An offline render waits for its blocks: a program change loads its
+    // files there (the MIDI program list). In real time no audio thread reads files.
+    if (isAudioThreadCaller() && !isRenderingOffline()) {
         // No log line either: the logger writes files.
         result.reason = "presets are not loaded on an audio thread";
         return result;
@@ -126,9 +128,8 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
             if (!before.empty())
                 readPatchText(before.data(), static_cast<std::int32_t>(before.length()), AM_PatchReadReapply);
             if (!stateBefore.empty()) {
-                beginPatchLoad();
+                PatchLoadScope load(*this);
                 paraMan->setBinaryState(stateBefore.data(), static_cast<int>(stateBefore.size()));
-                endPatchLoad();
             }
         }
         return fail((read.problems & AM_PatchProblemBinarySection) != 0 ? "its binary section is malformed"

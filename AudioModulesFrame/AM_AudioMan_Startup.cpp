@@ -259,6 +259,9 @@ void AM_AudioMan::buildMidiProgramsLocked()
     if (paraMan == nullptr)
         return;
     const AM_PatchTextBuffer kept = getPatch(true, nullptr);
+    // The files are read through the instance's own patch reader: the blocks
+    // stay silent until the patch is back, not only during each read.
+    PatchLoadScope load(*this);
     ++programBuildDepth;
     auto list = std::make_shared<MidiProgramList>();
     std::optional<boost::filesystem::path> folder;
@@ -311,8 +314,15 @@ void AM_AudioMan::addProgramFiles(const std::vector<std::string>& paths, std::in
 
 bool AM_AudioMan::selectProgram(std::int32_t bank, std::int32_t program, char* nameBuffer)
 {
-    if (deferFromAudioThread(kDeferProgramChange, bank, program))
+    // An offline render's block loads the program itself; in real time an
+    // audio thread hands it to the main thread.
+    if (!isRenderingOffline() && deferFromAudioThread(kDeferProgramChange, bank, program))
         return false;
+    return loadProgram(bank, program, nameBuffer);
+}
+
+bool AM_AudioMan::loadProgram(std::int32_t bank, std::int32_t program, char* nameBuffer)
+{
     if (paraMan == nullptr)
         return false;
     // The reference keeps this list alive while its state is read, whatever
@@ -325,9 +335,8 @@ bool AM_AudioMan::selectProgram(std::int32_t bank, std::int32_t program, char* n
             continue;
         if (nameBuffer != nullptr)
             std::memcpy(nameBuffer, entry.displayName, sizeof entry.displayName);
-        beginPatchLoad();
+        PatchLoadScope load(*this);
         paraMan->setBinaryState(entry.state.data(), static_cast<int>(entry.state.size()));
-        endPatchLoad();
         return true;
     }
     return false;

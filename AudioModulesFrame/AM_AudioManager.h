@@ -28,17 +28,31 @@
 //   waits until no block is in progress; a block that starts afterwards
 //   renders nothing. The audio thread never waits.
 // - Blocks [audio]: the event queue is filled under a spin lock (acquire /
-//   release) by any thread and swapped by the block routine; sub-blocks of at
-//   most 64 samples made of 16-sample chunks; with the base-latency buffer on
-//   (option 1) the host hears the engine 16 samples late at any block size.
+//   release) by any thread and swapped by the block routine. The engine
+//   renders on its own grid of 16-sample chunks, one process call per chunk,
+//   whatever the host's block size; with the base-latency buffer on (option
+//   1) every event and every input sample is heard exactly 16 samples after
+//   its host frame, so host block boundaries never change the sound. Events
+//   whose chunk is not rendered yet wait in the pending list, positioned on
+//   the engine's grid.
 // - Deferred work: what the block routine and the controller road would do
 //   with locks, files, the editor or the host's main-thread callbacks (MIDI
 //   learn, map saves, program changes, notifications, the latency
 //   emergency) is recorded in a lock-free queue and carried out, in order, by
 //   the next timer tick on the main thread.
 // - Patch loads [main] mute the output and keep the block routine from
-//   rendering until the modules hold the whole patch; the block end fades
-//   back in after three silent blocks.
+//   rendering until the modules hold the whole patch. A load while something
+//   sounds fades back in after three silent blocks; a load while nothing
+//   sounds (no block since the last reset, or a silent output) resets the
+//   engine before the next chunk and plays at full gain at once. In an
+//   offline render a MIDI program change is carried out by the block routine
+//   at its own chunk, so that it never waits for a main-thread turn.
+// - resetProcessing (activation, a host's reset) brings every piece of
+//   running state back to what a fresh instance has: latency FIFO, pending
+//   events, fade, gain, chunk counter, the modules' states and the random
+//   sources, reseeded as at construction. The reset after a load
+//   (resetEngine) keeps the latency FIFO and the pending events, so that the
+//   engine's grid stays where the host's reset put it.
 // - The shared MIDI assignment map is read on the audio thread through a
 //   published copy (AM_MidiAssignTable), never under its mutex.
 // - Start-up (loadStartupState, the last step of createCoreObjects) stays
@@ -352,6 +366,25 @@ public:
     /// [main; audio at the block end] Brings the processing state back to its
     /// start: once per block, always between blocks.
     virtual void resetProcessing();
+    /// [main while no block renders; audio between chunks] The engine's part
+    /// of resetProcessing: modules, voices, random sources, chunk counter,
+    /// gain and refresh countdown; the latency FIFO and pending events stay.
+    void resetEngine();
+    /// [any] Frames by which the block routine renders ahead of the host
+    /// block's first frame: an event at host offset o is rendered at offset o
+    /// + lead of the engine's next chunk (0 on the direct path).
+    std::int32_t getRenderLead() noexcept;
+    /// [audio, before processBlock] The adapter tells whether the host renders
+    /// this block offline (a VST3 host says so per block).
+    void setBlockOffline(bool offline) noexcept { blockOffline.store(offline, std::memory_order_relaxed); }
+    /// [any] Whether blocks render offline: the render mode or the last block's word.
+    bool isRenderingOffline() const noexcept
+    {
+        return renderMode == 1 || blockOffline.load(std::memory_order_relaxed);
+    }
+    /// [any] The random generator of the instance's sound (voice drift, noise
+    /// start phases), reseeded by resetProcessing.
+    AM_SharedRandom& getSoundRandom() override { return soundRandom; }
     /// [audio] One transport step of n frames with swing; answers the new
     /// position and the increment.
     virtual std::pair<double, double> advanceTransport(std::uint32_t frames);
@@ -420,9 +453,9 @@ public:
     // pointers and the transport into EngineData and queues the block's events.
     /// [audio] Renders one host block: swaps and sorts the event queue, drops
     /// rapid duplicate notes, then renders through the base-latency path (or a
-    /// variant) in sub-blocks of at most 64 samples, carries later events over
-    /// and ends with the post-load fade. A 0-frame call renders nothing: it
-    /// applies the queued parameter changes and carries every other event.
+    /// variant) one 16-sample chunk per process call, keeps later events for
+    /// the next block and ends with the post-load fade. A 0-frame call renders
+    /// nothing: it applies the queued parameter changes and keeps every other event.
     virtual void processBlock();
     /// [audio] Variant without the 16-sample buffer (switch off, N a multiple of 16).
     virtual void processBlockDirect();
@@ -455,8 +488,14 @@ public:
     /// [any] Routing of the direct and multichannel paths, rebuilt each block.
     const std::int32_t* getInputMap() const { return inputMap; }
     const std::int32_t* getOutputMap() const { return outputMap; }
-    /// [any] Events dropped because a queue was full (event queue, carry-over).
+    /// [any] Events dropped because a queue was full (event queue, pending list).
     int getDroppedEvents() const { return droppedEvents.load(std::memory_order_relaxed); }
+    /// [audio] Events waiting for a chunk of a later block.
+    std::int32_t getPendingEventCount() const { return pendingCount; }
+    /// Peak below which the output counts as silent for a load (-80 dBFS).
+    static constexpr float kQuietPeak = 1e-4f;
+    /// Frames over which the output gain moves to a new level.
+    static constexpr int kGainRampFrames = 64;
 
     // --- level meters and timer notifications (AM_AudioMan_Meters.cpp) ------------------
     /// [audio] One RMS follower per channel, side 0 the host inputs, 1 the
@@ -515,9 +554,15 @@ public:
     /// list of the plug-in id (built on first use, see below) and, with a
     /// name buffer of at least 64 bytes, writes the program's name into it.
     /// False, with the patch unchanged, when the list has no such program.
-    /// Program changes from the event input arrive here at the next timer
-    /// tick; a call on an audio thread is deferred the same way (false).
+    /// Program changes from the event input arrive here from the block that
+    /// reaches their frame: in an offline render on the audio thread at once,
+    /// in real time at the next timer tick (a real-time call on an audio
+    /// thread is deferred the same way and answers false).
     virtual bool selectProgram(std::int32_t bank, std::int32_t program, char* nameBuffer);
+    /// [main, worker; audio in an offline render] selectProgram without the
+    /// hand-over to the main thread: builds the program list when it is
+    /// missing (reads files) and loads the program's state.
+    bool loadProgram(std::int32_t bank, std::int32_t program, char* nameBuffer);
     /// [main] Copies the shared assignment map for the audio threads; after
     /// every edit that does not go through midiAssignMapChanged (a file load).
     /// With replace false a table another instance published first is kept.
@@ -637,6 +682,8 @@ protected:
     std::int32_t renderMode = -1;
     std::int32_t resetCounter = 0;
     float outputGain = 0.0f;
+    float gainTarget = 0.0f;
+    float gainStep = 0.0f;
     std::atomic<std::int32_t> bankSelect{0};
     std::int32_t options[kOptionCount] = {};
 
@@ -667,6 +714,13 @@ protected:
     bool declickCaptured = false;
     float declickTail[kHostChannels] = {};
     float lastOutputSample[kHostChannels] = {};
+    // Quiet test of the loaders: the peak of the last rendered chunks and
+    // whether a block rendered since the last full reset.
+    std::atomic<float> recentPeak{0.0f};
+    std::atomic<bool> renderedSinceReset{false};
+    // A quiet load asks the block routine for resetEngine before its next chunk.
+    std::atomic<bool> engineResetPending{false};
+    std::atomic<bool> blockOffline{false};
 
     // --- state of the block routine, the event input and the deferred work --------------
     // (their code lives in the concern files named above)
@@ -695,8 +749,18 @@ protected:
     /// [main] Silences the output and keeps the block routine from rendering
     /// until endPatchLoad (waits for a block in progress on another thread).
     void beginPatchLoad();
-    /// [main] Lets the block routine render again and starts the fade-in.
+    /// [main] Lets the block routine render again: at full gain after a
+    /// quiet load, else through the fade-in.
     void endPatchLoad();
+    /// beginPatchLoad for the scope's life: a load that throws still lets the
+    /// block routine render again.
+    struct PatchLoadScope {
+        explicit PatchLoadScope(AM_AudioMan& instance) : owner(instance) { owner.beginPatchLoad(); }
+        ~PatchLoadScope() { owner.endPatchLoad(); }
+        PatchLoadScope(const PatchLoadScope&) = delete;
+        PatchLoadScope& operator=(const PatchLoadScope&) = delete;
+        AM_AudioMan& owner;
+    };
     /// [any] Records work for the main thread when called on an audio
     /// thread; false (do it now) otherwise.
     bool deferFromAudioThread(DeferredKind kind, std::int32_t a, std::int32_t b);
@@ -725,12 +789,20 @@ private:
     void sortEvents();
     void suppressDuplicateNotes();
     bool pushEvent(std::int32_t type, std::int32_t channel, float value1, float value2, std::int32_t offset);
-    void deliverEvents(AM_MidiEvent*& cursor, std::int32_t end, std::int32_t position);
-    void carryEvents(AM_MidiEvent* cursor, std::int32_t rendered);
+    void gatherEvents(std::int32_t lead);
+    // Delivers the events of the chunk that starts at chunkStart; true when it
+    // stopped after a program change (the rest of the chunk's events follow
+    // with the next call, on the loaded patch).
+    bool deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart);
+    void keepEvents(std::int32_t cursor, std::int32_t rendered);
+    bool quietForLoad() const noexcept;
+    void runProgramChange(std::int32_t bank, std::int32_t program);
+    float stepGain(float target, float* gains, int frames);
+    static void moveTransport(EngineData& engine) noexcept;
     void processBaseLatencyPath();
     void runLatencyPath(LatencyPlan& plan);
     void renderSilentBlock(bool deliverReleases);
-    void applyChangesAndCarry();
+    void applyChangesAndKeep();
     CircuitChainEntry makeMainContext(int channelCount);
     void refreshActiveList(CircuitChainEntry& context, std::int32_t frames);
     void startStopWatch();
@@ -759,6 +831,15 @@ private:
     std::int32_t auxInputMap[kHostChannels] = {};
     std::int32_t outputMap[kHostChannels] = {};
     EventFields sortScratch[2][kEventQueueSize] = {};
+    // The block's events on the engine's grid (offsets from the first chunk
+    // the block renders), in order: the pending ones, then the block's own.
+    EventFields blockEvents[kEventQueueSize] = {};
+    std::int32_t blockEventCount = 0;
+    // Events of earlier blocks whose chunk comes later (offsets from the next chunk).
+    EventFields pendingEvents[kEventQueueSize] = {};
+    std::int32_t pendingCount = 0;
+    float chunkPeak[4] = {};  // peaks of the last four chunks rendered
+    std::int32_t chunkPeakAt = 0;
     std::atomic<int> droppedEvents{0};
     std::atomic<int> patchLoads{0};
     bool offlineTickRecorded = false;
@@ -820,6 +901,7 @@ private:
     AM_InterComObject* interCom = nullptr;
     AM_StopWatch* stopWatch = nullptr;
     AM_InstanceRandom instanceRandom{};
+    AM_SharedRandom soundRandom{};
     AM_AudioManMeters meters{};
     std::atomic<bool> matrixTargetsChanged{false};
     char* snapshot = nullptr;

@@ -757,6 +757,11 @@ void* AM_AudioObject::getChannelData(int copy)
     return voiceData + 4 * static_cast<std::ptrdiff_t>(copy * voiceFloats / channelCopies);
 }
 
+AM_SharedRandom& AM_AudioObject::soundRandom() const
+{
+    return owner != nullptr ? owner->getSoundRandom() : AM_SharedRandom::instance();
+}
+
 void AM_AudioObject::resetSubtree()
 {
     if (AM_AudioObject* child = getFirstAudioChild()) {
@@ -766,6 +771,13 @@ void AM_AudioObject::resetSubtree()
     if (AM_AudioObject* next = getNextAudioSibling())
         next->resetSubtree();
     reset();
+}
+
+void AM_AudioObject::clearRunningStateSubtree()
+{
+    for (AM_AudioObject* child = getFirstAudioChild(); child != nullptr; child = child->getNextAudioSibling())
+        child->clearRunningStateSubtree();
+    clearRunningState();
 }
 
 void AM_AudioObject::randomizeSubtree(float amountPercent)

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 class AM_AudioObject;
+class AM_SharedRandom;
 class AM_AudioOwner;
 struct CircuitChainEntry;
 struct EngineData;
@@ -224,6 +225,11 @@ public:
     bool hasModOutputs() const { return modOutputCount > 0; }
     // [audio, main] Clears the running state.
     virtual void reset() {}
+    // [main while no block renders; audio between chunks] Puts the running
+    // state (voices, envelopes, phases, lines, filter and resampler memories)
+    // back to what construction left; parameters stay. The processing reset
+    // calls it on every object of the tree, active or not, before resetSubtree.
+    virtual void clearRunningState() {}
     // [main] Describes modulation output i: "<long part> <i>" (or the long
     // part alone with one output), kind 0xa0000.
     virtual void getModOutputInfo(int index, AM_ModOutputInfo* info);
@@ -290,6 +296,9 @@ public:
     virtual void* getGlobalData() { return globalData; }
     // [audio, main] reset() over the subtree (children only while active) and siblings.
     virtual void resetSubtree();
+    // [main while no block renders; audio between chunks] clearRunningState()
+    // of the object and of every object below it, active or not.
+    void clearRunningStateSubtree();
     // [main] randomize() over the subtree and the following siblings.
     virtual void randomizeSubtree(float amountPercent);
 
@@ -314,6 +323,9 @@ public:
 
     // --- plain accessors --------------------------------------------------------------------
     AM_AudioOwner* getOwner() const { return owner; }
+    // [audio, main while no block renders] The owner's generator of the
+    // instance's sound; the process-wide one without an owner.
+    AM_SharedRandom& soundRandom() const;
     const char* getShortName() const { return shortName; }
     int getParameterCount() const { return parameterCount; }
     int getModOutputCount() const { return modOutputCount; }

@@ -6,6 +6,7 @@
 // (the plug-in identity).
 
 #include "AudioModulesFrame/AM_FramePeers.h"
+#include "AudioModulesFrame/AM_Random.h"
 
 #include <cstdint>
 #include <string>
@@ -61,6 +62,11 @@ public:
 
     // [main] The generator of randomize (two 16-bit multiply-with-carry lanes).
     virtual AM_InstanceRandom& getInstanceRandom() = 0;
+    // [audio, main while no block renders] The generator of the instance's
+    // sound (voice drift, oscillator start phases): the audio manager keeps
+    // one per instance and reseeds it with every reset, so that a reset
+    // instance sounds as a fresh one. Other owners share the process-wide one.
+    virtual AM_SharedRandom& getSoundRandom() { return AM_SharedRandom::instance(); }
 
     // [any] The audio manager's event input: the event is delivered through the
     // event chains in a following block. False when it was not queued (full

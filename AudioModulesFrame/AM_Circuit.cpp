@@ -436,6 +436,13 @@ void AM_CircuitObject::refreshRoutines(const void* data, EngineData* engineData)
     }
 }
 
+void AM_CircuitObject::clearRunningState()
+{
+    for (int i = 0; i < entryCount; ++i)
+        if (CircuitChainEntry* entry = getEntry(i))
+            entry->changeStamp = 0;
+}
+
 void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, EngineData* engineData)
 {
     CircuitChainEntry* entry = getEntry(entryIndex);

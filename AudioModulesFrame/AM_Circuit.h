@@ -127,6 +127,8 @@ public:
     void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override;
     // [main] Builds the parameter table and the chain (see the design note).
     void initData(EngineData* engine) override;
+    // The switch stamps of the members start again with the chunk counter.
+    void clearRunningState() override;
     // [audio, main] The parent must agree; the circuit's own id (or 0) is
     // active; a member's id answers its entry's enabled bit.
     bool isActiveFor(int objectId) override;

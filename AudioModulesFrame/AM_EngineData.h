@@ -11,7 +11,9 @@
 //   channel pointers and frame count before each block.
 // - Time units: a sub-block has at most 64 samples, made of 16-sample chunks;
 //   control signals run at one value per 4 samples, so a control-bus row holds
-//   16 values per sub-block (4 per chunk).
+//   16 values per sub-block (4 per chunk). The audio manager's block routine
+//   renders one chunk per process call (a sub-block of 16 samples), on the
+//   engine's own grid, so that host block sizes never change the sound.
 
 #include "AudioModulesFrame/AM_StopWatch.h"
 

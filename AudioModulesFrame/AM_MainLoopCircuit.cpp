@@ -147,6 +147,13 @@ void AM_MainLoopCircuit::initData(EngineData* engineData)
         *state = ControllerState{};
 }
 
+void AM_MainLoopCircuit::clearRunningState()
+{
+    AM_CircuitObject::clearRunningState();
+    if (ControllerState* state = getControllerState())
+        *state = ControllerState{};
+}
+
 void AM_MainLoopCircuit::processMidiEvent(int type, int channel, int offset, float value1, float value2)
 {
     handleController(type, channel, offset, value1, value2);

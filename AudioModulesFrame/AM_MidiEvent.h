@@ -41,6 +41,7 @@ public:
         kBreath = 16,         // controller A, value2
         kExpression = 17,     // controller B, value2
         kDroppedNote = 18,    // a duplicate note removed from the block; ignored by all
+        kProgramChange = 19,  // value1 program, value2 bank; carried out by the block routine, never delivered
     };
 
     AM_MidiEvent() = default;

@@ -247,6 +247,18 @@ void AM_ModMapper::reset()
     sharedStepCounter.store(stepCountFor(data->num) - 1, std::memory_order_relaxed);
 }
 
+void AM_ModMapper::clearRunningState()
+{
+    for (int voice = 0; voice < std::max(1, replicationCount); ++voice)
+        if (ModMapperVoiceData* record = getMapperVoiceData(voice))
+            *record = ModMapperVoiceData{};
+    runningStep = 0.0f;
+    displayStamp = 0;
+    playStartStamp = 0;
+    wasPlaying = 0;
+    displayVoice = 0;
+}
+
 void AM_ModMapper::getModOutputInfo(int index, AM_ModOutputInfo* info)
 {
     AM_AudioObject::getModOutputInfo(index, info);

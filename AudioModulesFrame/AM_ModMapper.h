@@ -110,6 +110,8 @@ public:
     // [audio, main] Makes the front bank visible to the process routine and
     // sets the Increment counter so that the next note start plays step 0.
     void reset() override;
+    // Voice filters, running step, play and display stamps as after construction.
+    void clearRunningState() override;
     // [main] As the base's, kind kOutputKind.
     void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
     // [main] Own buffer and activity bit into the data, then randomizeSteps().

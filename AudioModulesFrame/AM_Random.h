@@ -1,11 +1,14 @@
 #pragma once
 // The engine's two random generators.
 //
-// - AM_SharedRandom: one process-wide sequence (additive/xor recurrence on two
-//   32-bit words, zero at load) drawn from by every voice circuit, the
-//   modulation mapper and the script function "rand". Instances may render on
-//   different host threads, so both words live in one 64-bit atomic and a draw
-//   is a compare-and-swap loop: every draw takes exactly one step of the
+// - AM_SharedRandom: an additive/xor recurrence on two 32-bit words, zero at
+//   load. The process-wide sequence serves the modulation mapper's randomize
+//   and the script function "rand"; each audio manager keeps one of its own
+//   for its sound (voice drift, oscillator start phases), reset with every
+//   processing reset, so that a reset instance draws what a fresh one draws
+//   and instances never disturb each other's sequence. Instances may render
+//   on different host threads, so both words live in one 64-bit atomic and a
+//   draw is a compare-and-swap loop: every draw takes exactly one step of the
 //   sequence, no lock is taken and no step is lost or repeated.
 // - AM_InstanceRandom: the per-instance multiply-with-carry pair (two 16-bit
 //   MWC lanes) that the audio manager keeps for randomize; one thread only.

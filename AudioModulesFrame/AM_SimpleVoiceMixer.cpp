@@ -128,6 +128,16 @@ void AM_SimpleVoiceMixer::reset()
     }
 }
 
+void AM_SimpleVoiceMixer::clearRunningState()
+{
+    for (int voice = 0; voice < std::max(1, replicationCount); ++voice) {
+        if (MixerVoiceData* block = getMixerVoice(voice)) {
+            std::memset(static_cast<void*>(block), 0, sizeof(MixerVoiceData));
+            block->resetRequest = 1;
+        }
+    }
+}
+
 void AM_SimpleVoiceMixer::initData(EngineData*)
 {
     if (MixerVoiceData* block = getMixerVoice(0)) {

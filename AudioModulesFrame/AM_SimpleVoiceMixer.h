@@ -81,6 +81,7 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice starts from silence at its next call.
     void reset() override;
+    void clearRunningState() override;
     // [main] Voice 0 starts from silence (the framework copies it to all
     // voices); output channel, channel count, link and mix mode are copied.
     void initData(EngineData* engine) override;

@@ -165,22 +165,8 @@ VoiceRecord* AM_VoiceCircuit::getVoice(int index) const
 void AM_VoiceCircuit::initData(EngineData* engineData)
 {
     AM_CircuitObject::initData(engineData);
-    VoiceCircuitData* data = getVoiceCircuitData();
+    clearVoiceData();
     VoiceCircuitParams* params = getParams();
-    if (data != nullptr) {
-        std::memset(static_cast<void*>(data), 0, sizeof(VoiceCircuitData));
-        data->voices = data->records;
-        data->alternateSign = 1.0f;
-        for (int i = 0; i < VoiceCircuitData::kVoiceCapacity; ++i) {
-            VoiceRecord& voice = data->records[i];
-            voice.index = i;
-            voice.state = VoiceState::Free;
-            voice.previousState = VoiceState::Free;
-            voice.pendingFrame = kNoPendingEvent;
-            voice.key1 = voice.key2 = 69;
-            voice.pitch1 = voice.pitch2 = 69.0f;
-        }
-    }
     if (params != nullptr) {
         std::memset(static_cast<void*>(params), 0, sizeof(VoiceCircuitParams));
         // Defaults until the parameter manager writes its values.
@@ -213,6 +199,43 @@ void AM_VoiceCircuit::initData(EngineData* engineData)
         requested[3] = params->notePriority;
         requestPending = true;
     }
+}
+
+void AM_VoiceCircuit::clearVoiceData()
+{
+    VoiceCircuitData* data = getVoiceCircuitData();
+    if (data == nullptr)
+        return;
+    std::memset(static_cast<void*>(data), 0, sizeof(VoiceCircuitData));
+    data->voices = data->records;
+    data->alternateSign = 1.0f;
+    for (int i = 0; i < VoiceCircuitData::kVoiceCapacity; ++i) {
+        VoiceRecord& voice = data->records[i];
+        voice.index = i;
+        voice.state = VoiceState::Free;
+        voice.previousState = VoiceState::Free;
+        voice.pendingFrame = kNoPendingEvent;
+        voice.key1 = voice.key2 = 69;
+        voice.pitch1 = voice.pitch2 = 69.0f;
+    }
+}
+
+void AM_VoiceCircuit::clearRunningState()
+{
+    // Voices, held keys, controllers, glide starts and the note history as a
+    // fresh instance has them; the configuration in force stays.
+    AM_CircuitObject::clearRunningState();
+    clearVoiceData();
+    for (ChannelState& state : channelState)
+        state = ChannelState{};
+    history = NoteHistory{};
+    serialCounter = 0;
+    scan = ScanStats{};
+    arpNotes.reset();
+    internalModWheel = 0.0f;
+    modWheelMeter = 0.0f;
+    internalPitchWheel = 0.0f;
+    pitchWheelMeter = 0.0f;
 }
 
 void AM_VoiceCircuit::reset()

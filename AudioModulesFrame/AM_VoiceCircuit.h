@@ -368,6 +368,7 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice Free, history and arpeggiator list cleared, message 31.
     void reset() override;
+    void clearRunningState() override;
     // [main] "Gate", "Velocity", "Pressure", "KeyFollow", "KeyFollow2",
     // "Alternate", "Random", "StackVoice"; others "<name> <i>".
     void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
@@ -464,6 +465,9 @@ private:
     void replayDeferred(int channel, int time, int tag);
     void handleArpNote(int key, int velocity, int time);
     void noteOff(int channel, int time, int tag, int key) { handleMidiEvent(0, channel, time, tag, float(key), 0.0f); }
+
+    // [main, audio between chunks] The voice records as initData leaves them.
+    void clearVoiceData();
 
     // Allocation helpers.
     void releaseNote(float key, int channel, int frame, int time);

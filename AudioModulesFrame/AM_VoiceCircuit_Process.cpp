@@ -304,7 +304,7 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
     if (voice.stackIndex == 0 || isMonophonicMode())
         data->alternateSign = -data->alternateSign;
     voice.alternate = data->alternateSign;
-    voice.random = 2.0f * AM_sharedRandom() - 1.0f;
+    voice.random = 2.0f * soundRandom().next() - 1.0f;
     const int stack = configValue(1);
     voice.stackSpread =
         stack > 1 ? 1.0f - 2.0f * static_cast<float>(voice.stackIndex) / static_cast<float>(stack - 1) : 1.0f;

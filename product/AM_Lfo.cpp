@@ -282,6 +282,19 @@ void AM_Lfo::reset()
     }
 }
 
+void AM_Lfo::clearRunningState()
+{
+    for (int v = 0; v < replicationCount; ++v) {
+        AM_LfoVoiceRecord* voice = voiceRecord(v);
+        if (voice == nullptr)
+            break;
+        *voice = AM_LfoVoiceRecord{};
+        voice->symmetryLatch = -1.0f;
+    }
+    lastGateRise = kNoGateRise;
+    sharedComputedUntil = 0;
+}
+
 void AM_Lfo::getModOutputInfo(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)

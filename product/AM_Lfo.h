@@ -132,6 +132,7 @@ public:
     // [audio, main] Every voice: phase 0, bar count 0, two fresh random values, gate
     // off, no symmetry held.
     void reset() override;
+    void clearRunningState() override;
     // [main] Source names "<id> Tri/Sqr/Rnd/Sine" (four outputs) or the label;
     // kind 0xa0003, the first source of the extended set 0x8a0003.
     void getModOutputInfo(int index, AM_ModOutputInfo* info) override;

@@ -345,12 +345,20 @@ void AM_PluginAdapterCore::writeTransport(const AM_AdapterTransport* transport) 
             engine.tempo = transport->tempoBpm;
         if (transport->hasTimeSignature && transport->numerator > 0 && transport->denominator > 0)
             engine.barLength = static_cast<float>(transport->numerator * 4.0 / transport->denominator);
-        if (transport->hasPosition && std::isfinite(transport->songPositionBeats)) {
-            engine.songPosition = transport->songPositionBeats;
-            engine.barStart = static_cast<float>(transport->barStartBeats);
-        }
     }
     engine.hostPlaying = playing ? 1 : 0;
+    if (playing && transport->hasPosition && std::isfinite(transport->songPositionBeats)) {
+        // The host's position of its block's first frame, taken back to the
+        // engine's next chunk; half a frame of difference is rounding.
+        const double beatsPerFrame = engine.tempo / 60.0 * engine.secondsPerSample;
+        const double position = transport->songPositionBeats - beatsPerFrame * audioMan->getRenderLead();
+        if (playing != wasPlaying || !(std::fabs(position - engine.songPosition) <= 0.5 * beatsPerFrame)) {
+            engine.songPosition = position;
+            // The bar that holds the engine's position.
+            const double barStart = transport->barStartBeats;
+            engine.barStart = static_cast<float>(position < barStart ? barStart - engine.barLength : barStart);
+        }
+    }
     if (playing != wasPlaying) {
         wasPlaying = playing;
         audioMan->setTransportChanged();
@@ -443,9 +451,11 @@ void AM_PluginAdapterCore::processBlock(const AM_AdapterBlock& block) noexcept
         audioMan->processBlock();
         return;
     }
+    // The frame count first: the render lead of the transport depends on it.
+    engine.frameCount = block.frames;
+    audioMan->setBlockOffline(block.offline);
     writeTransport(block.transport);
     writeChannels(block);
-    engine.frameCount = block.frames;
     deliverEvents();
     audioMan->processBlock();
 }

@@ -22,6 +22,12 @@
 //   hands the events to the audio manager in the order added and renders. A
 //   0-frame block renders nothing: its parameter changes take effect in that
 //   call and its other events wait for the next block.
+// - Transport: the engine renders a little ahead of the host block's first
+//   frame (the render lead); while the host plays, its song position is
+//   taken back to the engine's next chunk and followed only when it differs
+//   from the position the engine has reached by itself (a jump, a loop, the
+//   start), so the engine's position is the same at every host block size.
+//   While the host stands, the engine's position runs on at the tempo.
 // - Held notes are tracked per channel and key, so that note-offs and chokes
 //   with a wildcard key or channel (-1) release exactly the held notes.
 // - Deferred main-thread work (host notifications, MIDI-learn saves, program
@@ -77,6 +83,7 @@ struct AM_AdapterBlock {
     const float* const* auxInputs = nullptr;
     std::uint32_t auxInputCount = 0;
     const AM_AdapterTransport* transport = nullptr;  // null: the host has no transport
+    bool offline = false;  // the host renders this block offline (VST3 says so per block)
 };
 
 // One program of the list the formats offer: what a host shows and the MIDI

@@ -223,6 +223,29 @@ void Lumo_Delay::reset()
     }
 }
 
+void Lumo_Delay::clearRunningState()
+{
+    // The line, its taps, the wow phase and the filter, interpolator and
+    // decimator memories as after construction; the line memory stays the same.
+    for (int copy = 0; copy < getChannelCopies(); ++copy) {
+        auto* record = static_cast<uint8_t*>(getChannelData(copy));
+        if (record == nullptr)
+            return;
+        for (int voice = 0; voice < getReplicationCount(); ++voice) {
+            auto& state = *reinterpret_cast<Lumo_DelayVoice*>(record + voice * getReplicationStride());
+            float* const memory = state.lineMemory;
+            Lumo_DelayLine line = state.line;
+            std::memset(static_cast<void*>(&state), 0, sizeof(Lumo_DelayVoice));
+            if (line.data != nullptr)
+                std::memset(line.data, 0, static_cast<std::size_t>(line.size) * sizeof(float));
+            line.writeIndex = 0;
+            state.lineMemory = memory;
+            state.line = line;
+            state.resetFlag = 1;
+        }
+    }
+}
+
 void Lumo_Delay::initData(EngineData*)
 {
     auto* first = static_cast<Lumo_DelayVoice*>(getChannelData(0));

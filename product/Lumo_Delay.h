@@ -116,6 +116,7 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Marks every voice record for a clean start at the next call.
     void reset() override;
+    void clearRunningState() override;
     // [main] Obtains the line memory for the first voice record and marks it for reset.
     void initData(EngineData* engine) override;
 

@@ -286,6 +286,21 @@ void Vindrel_ADSR::reset()
     }
 }
 
+void Vindrel_ADSR::clearRunningState()
+{
+    // Every voice idle at level 0, as after construction (reset() alone lets
+    // a running envelope go on).
+    for (int v = 0; v < replicationCount; ++v) {
+        if (Vindrel_ADSRVoiceRecord* record = voiceRecord(v)) {
+            *record = Vindrel_ADSRVoiceRecord{};
+            record->stage = kIdle;
+        }
+    }
+    if (Vindrel_ADSRGlobalRecord* g = ownGlobalRecord())
+        g->singleMark = 0;
+    lastSliceEnd = 0;
+}
+
 void Vindrel_ADSR::getModOutputInfo(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)

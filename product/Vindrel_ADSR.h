@@ -121,6 +121,7 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [main, audio] Marks every voice: the next legato re-gate acts as a gate-on.
     void reset() override;
+    void clearRunningState() override;
     // [main] The label part of the name ("Env1"); kind 0x590000 when the gate
     // is required, else 0x90000.
     void getModOutputInfo(int index, AM_ModOutputInfo* info) override;

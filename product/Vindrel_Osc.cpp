@@ -477,7 +477,7 @@ void Vindrel_Osc::reset()
         p->tapMap2 = tapMap2;
     }
     for (float& startPhase : sharedStartPhases) {
-        const float draw = AM_sharedRandom();
+        const float draw = soundRandom().next();
         startPhase = draw >= 1.0f ? 0.0f : draw;
     }
     EngineData* engine = ownerEngineData();
@@ -489,6 +489,18 @@ void Vindrel_Osc::reset()
     const bool rebuilt = updateTuning(rate);
     if (rebuilt || p->directMode != 0)
         broadcast(0, 16, 0, p);
+}
+
+void Vindrel_Osc::clearRunningState()
+{
+    // Everything a voice keeps from note to note (noise rows, resampler
+    // history, sequencer lanes, phases) back to zero, as construction leaves it.
+    for (int v = 0; v < getVoiceStateCount(); ++v) {
+        OscVoiceState* state = getVoiceState(v);
+        std::memset(static_cast<void*>(state), 0, sizeof(OscVoiceState));
+        state->resetFlag = 1;
+    }
+    noiseWord = 0;
 }
 
 void Vindrel_Osc::getModOutputInfo(int index, AM_ModOutputInfo* info)

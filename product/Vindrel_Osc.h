@@ -356,6 +356,7 @@ public:
     // rebuilt or the direct routine is still in use, the circuits fetch the
     // routine again (message 16).
     void reset() override;
+    void clearRunningState() override;
     // [main] "CV1", "CV2" with the kind word 3.
     void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
     // [main] Writes the control rows into the block and marks voice 0 for reset

@@ -338,7 +338,7 @@ void resetVoice(Call& c)
     for (int k = 0; k < 4; ++k) {
         switch (c.p.phaseReset[k]) {
         case 0: {
-            const float draw = AM_sharedRandom();
+            const float draw = c.osc.soundRandom().next();
             st.phase.lane[k] = draw >= 1.0f ? 0.0f : draw;
             break;
         }

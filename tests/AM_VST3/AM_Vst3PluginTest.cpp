@@ -281,10 +281,21 @@ TEST_F(Vst3Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
         ASSERT_TRUE(start(mode));
         const int program = mode == kOffline ? 9 : 5;
         ASSERT_EQ(block(128, {programChange(program)}), kResultOk);
-        // No host call at all from here on: the worker loads the program.
-        EXPECT_EQ(loadedProgram(), program);
-        EXPECT_EQ(engineValue(0), program);
-        EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        if (mode == kOffline) {
+            // Offline the block loads the program itself, at its frame; its
+            // notice waits for the worker's next turn.
+            EXPECT_EQ(loadedProgram(), program);
+            EXPECT_EQ(engineValue(0), program);
+            EXPECT_EQ(ProgramEngine::loaderThread, std::this_thread::get_id());
+            for (int turn = 0; turn < 5000 && core().hasDeferredWork(); ++turn)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            core().runDeferredWork();  // returns once the worker's turn has ended
+        } else {
+            // No host call at all from here on: the worker loads the program.
+            EXPECT_EQ(loadedProgram(), program);
+            EXPECT_EQ(engineValue(0), program);
+            EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        }
         EXPECT_TRUE(handler.restarts.empty()) << "the host was called off its main thread";
         // The host's next main-thread call tells it, on that thread.
         controller->getParamNormalized(0);

@@ -1,6 +1,7 @@
 // The block routine of the audio manager: the base-latency path and its
-// bookkeeping, the direct path, the latency emergency, events, bypass, the
-// post-load fade, level meters and the timer tick.
+// bookkeeping, the direct path, the latency emergency, events on the
+// engine's grid, bypass, the post-load fade and quiet loads, level meters
+// and the timer tick.
 
 #include "AM_AudioManRig.h"
 
@@ -45,6 +46,11 @@ struct BlockRoutine : testing::Test {
     {
         return {rig->source->chunkLog.begin() + from, rig->source->chunkLog.begin() + rig->source->calls};
     }
+    // Calls of one chunk each: every process call renders one 16-sample chunk.
+    static std::vector<int> singleChunks(int calls) { return std::vector<int>(static_cast<std::size_t>(calls), 1); }
+    // The frame, counted from the reset, at which an event was delivered:
+    // its chunk and its offset inside the chunk.
+    static std::int64_t frameOf(const EventRecorder::Seen& event) { return 16 * event.totalChunks + event.offset; }
     EngineData& engine() { return *rig->getEngineData(); }
 };
 
@@ -57,7 +63,7 @@ TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
 {
     struct Block {
         std::uint32_t frames;
-        std::vector<int> chunks;  // chunk counts of the sub-blocks rendered
+        int chunks;  // chunks rendered
         int carry;
         int delay;
     };
@@ -66,9 +72,9 @@ TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
         std::vector<Block> blocks;
     };
     const Case cases[] = {
-        {"N = 100 twice", {{100, {4, 3}, 12, 4}, {100, {4, 2}, 8, 8}}},
-        {"N = 5 served from the FIFO", {{100, {4, 3}, 12, 4}, {5, {}, 7, 9}}},
-        {"N = 256", {{256, {4, 4, 4, 4}, 0, 16}}},
+        {"N = 100 twice", {{100, 7, 12, 4}, {100, 6, 8, 8}}},
+        {"N = 5 served from the FIFO", {{100, 7, 12, 4}, {5, 0, 7, 9}}},
+        {"N = 256", {{256, 16, 0, 16}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,7 +83,7 @@ TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
         int calls = 0;
         for (const Block& block : c.blocks) {
             rig->render(block.frames);
-            EXPECT_EQ(chunkCalls(calls), block.chunks);
+            EXPECT_EQ(chunkCalls(calls), singleChunks(block.chunks));
             calls = rig->source->calls;
             EXPECT_EQ(rig->getOutputCarry(), block.carry);
             EXPECT_EQ(rig->getInputDelayCount(), block.delay);
@@ -106,42 +112,39 @@ TEST_F(BlockRoutine, AnyBlockSizeDelaysTheInputBySixteenSamples)
     }
 }
 
-TEST_F(BlockRoutine, EventsSoundAtTheirOffsetsAndLaterOnesAreCarried)
+TEST_F(BlockRoutine, EventsSoundSixteenFramesAfterTheirHostFrameAtAnyBlockSize)
 {
+    // The first chunk after the reset renders the 16 frames before host frame
+    // 0: an event at host frame f is delivered at frame f + 16 of the engine's
+    // grid, in its chunk at its exact offset, whatever the block sizes.
     rig->setOption(1, 1);
-    // N = 256 from carry 0: each event in the sub-block of its offset.
-    for (int offset : {0, 70, 255})
-        rig->addMidiEvent(AM_MidiEvent::kNote, 0, offset, 60.0f, 100.0f);
-    rig->render(256);
-    auto seen = rig->recorder->events();
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].offset, 0);
-    EXPECT_EQ(seen[1].offset, 6);
-    EXPECT_EQ(seen[1].totalChunks, 4);
-    EXPECT_EQ(seen[2].offset, 63);
-    EXPECT_EQ(seen[2].totalChunks, 12);
-
-    // An event at 70 in a block of 64 comes in the next block at 6.
-    rig->recorder->clear();
-    rig->addMidiEvent(AM_MidiEvent::kNote, 1, 70, 61.0f, 100.0f);
+    const std::uint32_t sizes[] = {256, 64, 100, 5, 1, 7, 33, 300, 17, 16, 2};
+    std::vector<std::int64_t> hostFrames;
+    std::int64_t blockStart = 0;
+    int key = 0;
+    for (std::uint32_t frames : sizes) {
+        for (std::uint32_t offset : {0u, frames / 2, frames - 1}) {
+            rig->addMidiEvent(AM_MidiEvent::kNote, 0, static_cast<int>(offset), static_cast<float>(key++), 100.0f);
+            hostFrames.push_back(blockStart + offset);
+        }
+        rig->render(frames);
+        blockStart += frames;
+    }
+    // An event beyond its block waits for the chunk of its frame.
+    rig->addMidiEvent(AM_MidiEvent::kNote, 0, 70, static_cast<float>(key++), 100.0f);
+    hostFrames.push_back(blockStart + 70);
     rig->render(64);
-    EXPECT_TRUE(rig->recorder->events().empty());
+    EXPECT_EQ(rig->getPendingEventCount(), 1);
     rig->render(64);
-    seen = rig->recorder->events();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].offset, 6);
+    EXPECT_EQ(rig->getPendingEventCount(), 0);
 
-    // A block served from the FIFO alone carries its events unchanged.
-    rig->recorder->clear();
-    rig->render(100);
-    ASSERT_EQ(rig->getOutputCarry(), 12);
-    rig->addMidiEvent(AM_MidiEvent::kNote, 2, 3, 62.0f, 100.0f);
-    rig->render(5);
-    EXPECT_TRUE(rig->recorder->events().empty());
-    rig->render(100);
-    seen = rig->recorder->events();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].offset, 3);
+    const auto seen = rig->recorder->events();
+    ASSERT_EQ(seen.size(), hostFrames.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "key " << seen[i].value1);
+        EXPECT_EQ(seen[i].value1, static_cast<float>(i)) << "in order";
+        EXPECT_EQ(frameOf(seen[i]), hostFrames[i] + 16);
+    }
 }
 
 TEST_F(BlockRoutine, MonoOutputSumsBothChannelsAtHalfGain)
@@ -194,14 +197,14 @@ TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
         bool rightOutput;
         bool sameBuffer;
         std::uint32_t frames;
-        std::vector<int> chunks;
+        int chunks;
         int leftSource;  // host input channel expected on output 0
     };
     const Case cases[] = {
-        {"stereo, N = 256", true, false, 256, {4, 4, 4, 4}, 0},
-        {"N = 48", true, false, 48, {3}, 0},
-        {"a single output pointer takes channel buffer 0", false, false, 64, {4}, 0},
-        {"a mono bus gets channel buffer 1, written last", true, true, 64, {4}, 1},
+        {"stereo, N = 256", true, false, 256, 16, 0},
+        {"N = 48", true, false, 48, 3, 0},
+        {"a single output pointer takes channel buffer 0", false, false, 64, 4, 0},
+        {"a mono bus gets channel buffer 1, written last", true, true, 64, 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,7 +213,7 @@ TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
         rig->withRightOutput = c.rightOutput;
         rig->sameOutputBuffer = c.sameBuffer;
         rig->render(c.frames);
-        EXPECT_EQ(chunkCalls(), c.chunks);
+        EXPECT_EQ(chunkCalls(), singleChunks(c.chunks));
         EXPECT_FLOAT_EQ(rig->getOutputGain(), 1.0f);
         EXPECT_FALSE(rig->hasDeferredWork());
         for (std::uint32_t t = 0; t < c.frames; ++t)
@@ -231,20 +234,34 @@ TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
     }
 }
 
-TEST_F(BlockRoutine, DirectPathRampsTheVolumeOverTheBlock)
+TEST_F(BlockRoutine, VolumeChangeRampsOverSixtyFourFramesAtAnyBlockSize)
 {
-    rig->source->mode = StubSource::kConstant;
-    rig->getMainCircuit()->setFixedOutput(false);
-    const int output = rig->getParameterIndex("main", "CcOp");
-    ASSERT_GE(output, 0);
-    rig->getParaMan()->setParameterValue(output, true, 50.0f, 48000.0f);
-    ASSERT_FLOAT_EQ(rig->getMainCircuit()->getOutputLevel(), 50.0f);
-    rig->render(256);
-    const float step = -0.5f / 256.0f;
-    EXPECT_FLOAT_EQ(rig->output[0][0], 1.0f + step);
-    EXPECT_FLOAT_EQ(rig->output[0][127], 1.0f + 128.0f * step);
-    EXPECT_NEAR(rig->output[0][255], 0.5f, 1e-6f);
-    EXPECT_FLOAT_EQ(rig->getOutputGain(), 0.5f);
+    // The new level is reached in a straight line over 64 rendered frames,
+    // the first one step away from the old level, however the host cuts its blocks.
+    std::vector<float> first;
+    for (const auto& blocks : {std::vector<std::uint32_t>{256}, std::vector<std::uint32_t>{16, 48, 32, 160}}) {
+        rig = make();
+        rig->source->mode = StubSource::kConstant;
+        rig->getMainCircuit()->setFixedOutput(false);
+        const int output = rig->getParameterIndex("main", "CcOp");
+        ASSERT_GE(output, 0);
+        rig->getParaMan()->setParameterValue(output, true, 50.0f, 48000.0f);
+        ASSERT_FLOAT_EQ(rig->getMainCircuit()->getOutputLevel(), 50.0f);
+        for (std::uint32_t frames : blocks)
+            rig->render(frames);
+        const float step = -0.5f / 64.0f;
+        EXPECT_FLOAT_EQ(rig->output[0][0], 1.0f + step);
+        EXPECT_FLOAT_EQ(rig->output[0][31], 1.0f + 32.0f * step);
+        EXPECT_NEAR(rig->output[0][63], 0.5f, 1e-6f);
+        EXPECT_FLOAT_EQ(rig->output[0][200], 0.5f);
+        EXPECT_FLOAT_EQ(rig->getOutputGain(), 0.5f);
+        if (first.empty())
+            first.assign(rig->output[0].begin(), rig->output[0].begin() + 256);
+        else
+            EXPECT_EQ(std::vector<float>(rig->output[0].begin(), rig->output[0].begin() + 256), first);
+        rig->beginShutdown();
+    }
+    rig = make();
 }
 
 TEST_F(BlockRoutine, IrregularBlocksWithTheBufferOffRaiseOneEmergency)
@@ -252,7 +269,7 @@ TEST_F(BlockRoutine, IrregularBlocksWithTheBufferOffRaiseOneEmergency)
     ASSERT_EQ(rig->getOption(1), 0);
     drainMessages(*rig);
     rig->renderBlocks({100, 100, 100});
-    EXPECT_EQ(chunkCalls(0), (std::vector<int>{4, 3, 4, 2, 4, 2})) << "rendered through the latency path";
+    EXPECT_EQ(chunkCalls(0), singleChunks(7 + 6 + 6)) << "rendered through the latency path";
     EXPECT_EQ(rig->getOption(1), 0) << "nothing changes on the audio thread";
     EXPECT_TRUE(drainMessages(*rig).empty());
 
@@ -299,7 +316,7 @@ TEST_F(BlockRoutine, EventsAreSortedStablyAndDuplicateNotesDropped)
     ASSERT_EQ(seen.size(), 5u);
     const std::vector<int> types = {seen[0].type, seen[1].type, seen[2].type, seen[3].type, seen[4].type};
     EXPECT_EQ(types, (std::vector<int>{0, 18, 0, 18, 0}));
-    EXPECT_EQ(seen[4].offset, 30);
+    EXPECT_EQ(frameOf(seen[4]), 64 + 30) << "the direct path renders without delay";
     EXPECT_EQ(seen[4].value2, 0.0f);
 }
 
@@ -328,8 +345,9 @@ TEST_F(BlockRoutine, ParameterChangesApplyInBlockOrder)
     rig->addMidiEvent(AM_MidiEvent::kParameterChange, gain, 130, 5.0f, 0.0f);
     EXPECT_FLOAT_EQ(rig->getParameterValue(gain, false), 1.0f) << "not at once on the calling thread";
     rig->render(256);
-    EXPECT_EQ((std::vector<float>(rig->source->gainLog.begin(), rig->source->gainLog.begin() + 4)),
-              (std::vector<float>{1.0f, 1.0f, 5.0f, 5.0f}));
+    // Frame 130 lies in chunk 8: the change applies before it.
+    EXPECT_EQ(rig->source->gainLog[7], 1.0f);
+    EXPECT_EQ(rig->source->gainLog[8], 5.0f);
 
     // A 0-frame block renders nothing and divides by nothing: it applies the
     // parameter changes and carries the other events.
@@ -345,7 +363,7 @@ TEST_F(BlockRoutine, ParameterChangesApplyInBlockOrder)
     EXPECT_TRUE(rig->recorder->events().empty());
     rig->render(64);
     ASSERT_EQ(rig->recorder->count, 1);
-    EXPECT_EQ(rig->recorder->seen[0].offset, 3);
+    EXPECT_EQ(frameOf(rig->recorder->seen[0]), 256 + 3);
 }
 
 TEST_F(BlockRoutine, BypassWritesSilenceAndKeepsReleases)
@@ -393,7 +411,7 @@ TEST_F(BlockRoutine, PatchLoadMutesThreeBlocksThenFadesInOverTheHeldSample)
     for (int block = 0; block < 3; ++block) {
         const int calls = rig->source->calls;
         rig->render(256);
-        EXPECT_EQ(chunkCalls(calls), (std::vector<int>{1, 1, 1, 1})) << "one chunk per sub-block while muted";
+        EXPECT_EQ(chunkCalls(calls), singleChunks(16)) << "the engine renders on under the silence";
         EXPECT_EQ(rig->getFadeState(), 2 + block);
         if (block == 0) {
             EXPECT_EQ(rig->source->resets, resets + 1) << "the second silent block runs on a reset engine";
@@ -420,6 +438,37 @@ TEST_F(BlockRoutine, PatchLoadMutesThreeBlocksThenFadesInOverTheHeldSample)
         level = level > 0.99999f ? 1.0f : level;
     }
     EXPECT_EQ(rig->getFadeGain(), 1.0f);
+}
+
+TEST_F(BlockRoutine, LoadWhileNothingSoundsPlaysAtFullGainOnAFreshEngine)
+{
+    // The fade hides a click under a sounding output; with a silent output,
+    // and before any block after a reset, it would only soften the next hit.
+    struct Case {
+        const char* what;
+        bool renderFirst;
+    };
+    for (const Case& c : {Case{"silent output", true}, Case{"nothing rendered since the reset", false}}) {
+        SCOPED_TRACE(c.what);
+        rig = make();
+        rig->setOption(1, 1);
+        rig->source->mode = StubSource::kConstant;
+        rig->source->constant = 0.0f;
+        if (c.renderFirst)
+            rig->render(256);
+        const int resets = rig->source->resets;
+        rig->loadPatchFromMemory("", 0, 0);
+        EXPECT_EQ(rig->getFadeState(), 4);
+        EXPECT_EQ(rig->getFadeGain(), 1.0f);
+        rig->source->constant = 1.0f;
+        const auto from = static_cast<std::size_t>(rig->position);
+        rig->render(64);
+        EXPECT_EQ(rig->source->resets, resets + 1) << "the engine starts afresh at the next chunk";
+        for (std::size_t t = from + 16; t < from + 64; ++t)
+            ASSERT_EQ(rig->output[0][t], 1.0f) << t;
+        rig->beginShutdown();
+    }
+    rig = make();
 }
 
 TEST_F(BlockRoutine, FirstBlockIsNeverMutedAndItsOfflineTickRunsOnTheMainThread)

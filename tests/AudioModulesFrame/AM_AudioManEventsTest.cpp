@@ -405,9 +405,15 @@ TEST_F(EventInput, HostNotificationsAndProgramChangesWaitForTheTimer)
     EXPECT_TRUE(programs.selected.empty());
     EXPECT_TRUE(host.calls.empty());
 
+    // The program changes wait for the block that reaches their frame; in
+    // real time the block hands them to the timer.
+    programs.onTimer();
+    EXPECT_TRUE(programs.selected.empty());
+    programs.render(64);
+    EXPECT_TRUE(programs.selected.empty());
     programs.onTimer();
     EXPECT_EQ(programs.selected, (std::vector<std::pair<int, int>>{{2, 5}, {2, 6}}));
-    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}, {1, unit}}));
+    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{1, unit}, {2, 0}}));
     programs.beginShutdown();
 }
 

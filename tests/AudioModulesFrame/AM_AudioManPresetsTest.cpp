@@ -79,7 +79,7 @@ TEST_F(PresetLoading, PatchAndFxpFilesLoadAndTheNamesFollow)
     EXPECT_FLOAT_EQ(unit(), 0.75f);
     EXPECT_EQ(text("PFile"), "Snare");
     EXPECT_EQ(text("PFold"), folder + "/sub");
-    EXPECT_EQ(rig->getFadeState(), 1) << "the block routine fades the loaded patch in";
+    EXPECT_EQ(rig->getFadeState(), 4) << "nothing was rendered: the next block plays at full gain";
 }
 
 // Every failure is reported with its reason, logged, and leaves the sound

@@ -181,6 +181,7 @@ TEST(MidiPrograms, BanksFromTheProgramsFolder)
     Instance rig("ProgRig");
     HostCalls host;
     rig.createCoreObjects();
+    rig.prepare();
     rig.setHostCallback(&HostCalls::record, &host);
     const int unit = rig.knob("Unit");
     rig.setParameterValue(unit, false, 0.9f);
@@ -200,11 +201,13 @@ TEST(MidiPrograms, BanksFromTheProgramsFolder)
     EXPECT_FALSE(rig.selectProgram(3, 0, nullptr));
     EXPECT_FLOAT_EQ(rig.getParameterValue(unit, false), 0.2f);
 
-    // Bank select 1, then program change 0, carried out by the timer tick.
+    // Bank select 1, then program change 0: taken by the next block, carried
+    // out by the timer tick.
     const std::uint8_t bank[] = {0xB0, 0, 1};
     const std::uint8_t change[] = {0xC0, 0};
     rig.receiveMidiMessage(bank, 0);
     rig.receiveMidiMessage(change, 0);
+    rig.render(64);
     EXPECT_FLOAT_EQ(rig.getParameterValue(unit, false), 0.2f);
     rig.onTimer();
     EXPECT_FLOAT_EQ(rig.getParameterValue(unit, false), 0.3f);

@@ -982,8 +982,8 @@ TEST(AudioMan, PatchTextAndSnapshots)
     EXPECT_EQ(product->takeStateSnapshot(&length), snapshot);
 }
 
-// A text read back restores the values; the output stays silent until the
-// block end fades it in again.
+// A text read back restores the values; with nothing rendered yet there is
+// no fade: the next block plays at full gain.
 TEST(AudioMan, PatchTextReadBack)
 {
     auto product = makeProduct();
@@ -993,8 +993,8 @@ TEST(AudioMan, PatchTextReadBack)
     product->setParameterValue(gain, false, 1.0f);
     ASSERT_TRUE(product->loadPatchFromMemory(text.data(), static_cast<int32_t>(text.length()), AM_PatchReadPreset));
     EXPECT_EQ(product->getParameterValue(gain, false), 7.0f);
-    EXPECT_EQ(product->fadeStateValue(), 1);
-    EXPECT_EQ(product->fadeGainValue(), 0.0f);
+    EXPECT_EQ(product->fadeStateValue(), 4);
+    EXPECT_EQ(product->fadeGainValue(), 1.0f);
 
     EXPECT_FALSE(product->loadPatchFromMemory(nullptr, 4, AM_PatchReadPreset));
     AM_AudioMan unbuilt(nullptr, 2, 0);

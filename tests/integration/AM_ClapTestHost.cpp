@@ -6,6 +6,7 @@
 #include "integration/AM_TestHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -190,7 +191,27 @@ public:
             return false;
         active_ = plugin_->activate(plugin_, sampleRate, 1, maxFrames);
         sampleRate_ = sampleRate;
+        songFrames_ = 0;
         return active_;
+    }
+    void deactivate() override
+    {
+        if (processing_) {
+            AudioCall audio;
+            plugin_->stopProcessing(plugin_);
+            processing_ = false;
+        }
+        if (active_)
+            plugin_->deactivate(plugin_);
+        active_ = false;
+    }
+    bool reset() override
+    {
+        if (!active_)
+            return false;
+        AudioCall audio;
+        plugin_->reset(plugin_);
+        return true;
     }
     uint32_t latency() override { return latency_ ? latency_->get(plugin_) : 0; }
 
@@ -304,6 +325,15 @@ public:
         return true;
     }
 
+    void queueProgramChange(int program, uint32_t offset) override
+    {
+        AnyEvent event{};
+        event.midi.header = {sizeof(EventMidi), offset, kCoreEventSpaceId, kEventMidi, 0};
+        event.midi.data[0] = 0xC0;
+        event.midi.data[1] = uint8_t(program & 0x7F);
+        pending_.events.push_back(event);
+    }
+
     bool loadPreset(const std::string& file) override
     {
         if (!presetLoad_)
@@ -331,8 +361,9 @@ public:
         transport.flags = kTransportHasTempo | kTransportHasBeatsTimeline | kTransportHasSecondsTimeline
                           | kTransportHasTimeSignature | kTransportIsPlaying;
         transport.tempo = 120.0;
-        transport.songPosSeconds = SecTime(double(steadyTime_) / sampleRate_ * double(kSecTimeFactor));
-        transport.songPosBeats = BeatTime(double(steadyTime_) / sampleRate_ * 2.0 * double(kBeatTimeFactor));
+        transport.songPosSeconds = SecTime(double(songFrames_) / sampleRate_ * double(kSecTimeFactor));
+        transport.songPosBeats = BeatTime(double(songFrames_) / sampleRate_ * 2.0 * double(kBeatTimeFactor));
+        transport.barStart = BeatTime(std::floor(double(songFrames_) / sampleRate_ * 0.5) * 4.0 * double(kBeatTimeFactor));
         transport.timeSignatureNumerator = 4;
         transport.timeSignatureDenominator = 4;
         NullOutput out;
@@ -340,6 +371,7 @@ public:
         const ProcessStatus status = plugin_->process(plugin_, &process);
         pending_.events.clear();
         steadyTime_ += frames;
+        songFrames_ += frames;
         return status != kProcessError;
     }
 
@@ -381,6 +413,7 @@ private:
     bool processing_ = false;
     double sampleRate_ = 44100.0;
     int64_t steadyTime_ = 0;
+    int64_t songFrames_ = 0;  // the song plays from its start at each activation
     EventList pending_;
 };
 

@@ -58,6 +58,13 @@ public:
     virtual void setOffline(bool offline) = 0;
     // Prepares for processing at the rate with blocks of at most maxFrames.
     virtual bool activate(double sampleRate, uint32_t maxFrames) = 0;
+    // Stops processing and deactivates (CLAP stop_processing and deactivate,
+    // VST3 setProcessing(0) and setActive(0), VST2 effStopProcess and
+    // suspend); activate starts again.
+    virtual void deactivate() = 0;
+    // The format's reset of an active instance (CLAP reset, on the audio
+    // side); false for the formats without one.
+    virtual bool reset() { return false; }
     // The host's main-thread turn: answers pending main-thread callback
     // requests and fires registered timers once (CLAP); VST3 and VST2 hosts
     // without an editor have nothing to call.
@@ -79,6 +86,9 @@ public:
     virtual void queueNoteOn(int key, double velocity, uint32_t offset) = 0;
     virtual void queueNoteOff(int key, uint32_t offset) = 0;
     virtual void queueParam(uint32_t id, double plainValue, uint32_t offset) = 0;
+    // A MIDI program change (bank 0) of the next process call: a MIDI event
+    // (CLAP, VST2) or a point of the Program parameter (VST3).
+    virtual void queueProgramChange(int program, uint32_t offset) = 0;
 
     // One block into two channels; frames may be 0.
     virtual bool process(uint32_t frames, float* left, float* right) = 0;

@@ -134,9 +134,19 @@ public:
         dispatch(effSetSampleRate, 0, 0, nullptr, float(sampleRate));
         dispatch(effSetBlockSize, 0, intptr_t(maxFrames));
         dispatch(effMainsChanged, 0, 1);
+        samplePos_ = 0;
         inputs_.assign(size_t(std::max(effect_->numInputs, 0)), std::vector<float>(maxFrames, 0.0f));
         active_ = true;
         return true;
+    }
+    void deactivate() override
+    {
+        if (processing_)
+            dispatch(effStopProcess);
+        processing_ = false;
+        if (active_)
+            dispatch(effMainsChanged, 0, 0);
+        active_ = false;
     }
     uint32_t latency() override { return uint32_t(std::max(effect_->initialDelay, 0)); }
 
@@ -248,6 +258,7 @@ public:
     void queueNoteOff(int key, uint32_t offset) override { queueMidi(0x80, key, 0, offset); }
     // VST2 has no timed parameter events: the value is set before the block.
     void queueParam(uint32_t id, double value, uint32_t) override { setParam(id, value); }
+    void queueProgramChange(int program, uint32_t offset) override { queueMidi(0xC0, program & 0x7F, 0, offset); }
 
     bool process(uint32_t frames, float* left, float* right) override
     {

@@ -336,7 +336,17 @@ public:
         prepareInputs(maxFrames);
         active_ = component_->setActive(1) == kResultOk;
         sampleRate_ = sampleRate;
+        songFrames_ = 0;
         return active_;
+    }
+    void deactivate() override
+    {
+        if (processing_)
+            processor_->setProcessing(0);
+        processing_ = false;
+        if (active_)
+            component_->setActive(0);
+        active_ = false;
     }
     uint32_t latency() override { return processor_->getLatencySamples(); }
 
@@ -484,6 +494,19 @@ public:
         controller_->setParamNormalized(id, normalized);
     }
 
+    // A point of the parameter the controller marks as the program change.
+    void queueProgramChange(int program, uint32_t offset) override
+    {
+        const int32 count = controller_->getParameterCount();
+        for (int32 i = 0; i < count; ++i) {
+            ParameterInfo info{};
+            if (controller_->getParameterInfo(i, info) == kResultOk && (info.flags & kParamIsProgramChange)) {
+                queueParam(info.id, double(program), offset);
+                return;
+            }
+        }
+    }
+
     bool process(uint32_t frames, float* left, float* right) override
     {
         if (!active_)
@@ -502,9 +525,9 @@ public:
         ProcessContext context{};
         context.state = kContextPlaying | kContextTempoValid | kContextTimeSigValid | kContextProjectTimeMusicValid;
         context.sampleRate = sampleRate_;
-        context.projectTimeSamples = steadyTime_;
+        context.projectTimeSamples = songFrames_;
         context.tempo = 120.0;
-        context.projectTimeMusic = double(steadyTime_) / sampleRate_ * 2.0;
+        context.projectTimeMusic = double(songFrames_) / sampleRate_ * 2.0;
         context.timeSigNumerator = 4;
         context.timeSigDenominator = 4;
         ParameterChanges outChanges;
@@ -526,6 +549,7 @@ public:
         events_.events.clear();
         changes_.queues.clear();
         steadyTime_ += frames;
+        songFrames_ += frames;
         return result == kResultOk;
     }
 
@@ -564,6 +588,7 @@ private:
     bool processing_ = false;
     double sampleRate_ = 44100.0;
     int64 steadyTime_ = 0;
+    int64 songFrames_ = 0;  // the song plays from its start at each activation
     ParameterChanges changes_;
     EventList events_;
     std::vector<AudioBusBuffers> inputs_;

@@ -320,11 +320,10 @@ TEST_F(AdapterCore, StateOfAPresetWithMetaTextsRestores)
     EXPECT_FALSE(second->loadState(open.data(), open.size()));
 }
 
-TEST_F(AdapterCore, ProgramChangeRunsOnTheWorkerWithoutAnEditorOffline)
+TEST_F(AdapterCore, ProgramChangeRunsOnTheWorkerWithoutAnEditor)
 {
     auto core = make();
     ASSERT_TRUE(core);
-    core->setRenderMode(1);
     ASSERT_TRUE(core->startWorker(5));
     EXPECT_FALSE(core->startWorker(5));
     const std::uint8_t bank[3] = {0xB0, 0, 1};
@@ -342,6 +341,28 @@ TEST_F(AdapterCore, ProgramChangeRunsOnTheWorkerWithoutAnEditorOffline)
     EXPECT_EQ(calls.programLoaded.load(), 1);
     core->stopWorker();
     EXPECT_FALSE(core->isWorkerRunning());
+}
+
+TEST_F(AdapterCore, OfflineProgramChangeIsLoadedByItsBlockWithoutWorkerOrMainThread)
+{
+    // An offline render does not wait for a turn of another thread: the
+    // block that reaches the change's frame loads the program.
+    auto core = make();
+    ASSERT_TRUE(core);
+    core->setRenderMode(1);
+    const std::uint8_t bank[3] = {0xB0, 0, 1};
+    const std::uint8_t program[2] = {0xC0, 6};
+    core->addMidi(bank, 3, 0);
+    core->addMidi(program, 2, 1);
+    std::vector<float> left(256), right(256);
+    std::thread audio([&] { render(*core, left, right, 0, 256); });
+    audio.join();
+    EXPECT_EQ(ObservedEngine::lastProgram.load(), 128 + 6);
+    EXPECT_EQ(ObservedEngine::programThread.load(), 2) << "carried out on the rendering thread";
+    // The host hears of it on its main thread.
+    EXPECT_EQ(calls.programLoaded.load(), 0);
+    core->runDeferredWork();
+    EXPECT_EQ(calls.programLoaded.load(), 1);
 }
 
 TEST_F(AdapterCore, TransportAndBypassReachTheEngine)

@@ -6,7 +6,6 @@
 
 #include "Drumkrake_TestPlayer.h"
 
-#include "AudioModulesFrame/AM_Random.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +77,13 @@ bool writeReference(const std::vector<float>& values)
 }
 
 // A fresh instance at 48 kHz plays key 60 with velocity 100 for one second.
-// The process-wide random sequence starts from zero, and flush-to-zero stays
-// off, so a subnormal anywhere in the output is the engine's own.
+// The instance's own random sequence starts from its seed at activation
+// (whatever other tests drew before), and flush-to-zero stays off, so a
+// subnormal anywhere in the output is the engine's own.
 struct DefaultSound {
     DefaultSound()
     {
         PlainFloatingPoint plain;
-        AM_SharedRandom::instance().reset();
         Player player(static_cast<float>(kRate));
         player.render(kPreRoll, false);
         player.note(60.0f, 100.0f);

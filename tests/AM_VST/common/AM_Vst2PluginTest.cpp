@@ -155,11 +155,21 @@ TEST_F(Vst2Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
         change.midiData[0] = char(0xC0);
         change.midiData[1] = char(program);
         block(128, {change});
-        // No host call at all from here on: the worker loads the program.
-        for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(engineValue(0), program);
-        EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        if (offline) {
+            // Offline the block loads the program itself, at its frame; its
+            // notice waits for the worker's next turn.
+            EXPECT_EQ(engineValue(0), program);
+            EXPECT_EQ(ProgramEngine::loaderThread, std::this_thread::get_id());
+            for (int turn = 0; turn < 5000 && plugin->core()->hasDeferredWork(); ++turn)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            plugin->core()->runDeferredWork();  // returns once the worker's turn has ended
+        } else {
+            // No host call at all from here on: the worker loads the program.
+            for (int turn = 0; turn < 5000 && ProgramEngine::loaded.load(std::memory_order_acquire) != program; ++turn)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(engineValue(0), program);
+            EXPECT_NE(ProgramEngine::loaderThread, std::this_thread::get_id());
+        }
         EXPECT_EQ(log.count(audioMasterUpdateDisplay), before) << "the host was called off its main thread";
         // The host's next main-thread call tells it, on that thread.
         char name[kVstMaxParamStrLen] = {};
