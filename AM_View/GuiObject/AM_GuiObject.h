@@ -24,7 +24,9 @@
 
 class AM_UndoObject;
 
-/// One row of an object's property table.
+/// One row of an object's property table. The object fills it; the
+/// inspector, the GUI-script writers and readers (AM_PropertyLines.h) and
+/// cloning read it.
 struct PropertyEntry {
     enum Kind : int32_t { FLOAT = 0, INTEGER = 1, TEXT = 2, BOOLEAN = 3 };
 
@@ -41,6 +43,9 @@ struct PropertyEntry {
     float defaultValue = 0.0f;
     /// Editing step; FLOAT rows also choose the written precision by it.
     float step = 0.0f;
+    /// TEXT rows: size in bytes of the buffer at value, terminator included.
+    /// Readers store at most capacity - 1 bytes; 0 lets them store nothing.
+    int32_t capacity = 0;
 };
 
 /// The property table as the inspector, the GUI-script code and cloning see it.
