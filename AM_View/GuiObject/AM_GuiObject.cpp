@@ -13,7 +13,7 @@ AM_GuiObject::AM_GuiObject(AM_ViewManBase* owner)
     : viewMan(owner)
 {
     flags = FLAG_OFFERED | FLAG_GUI_OBJECT;
-    id = owner ? owner->nextObjectId() : 0;
+    id = owner ? owner->nextObjectInstance() : 0;
 }
 
 AM_GuiObject::~AM_GuiObject() = default;
