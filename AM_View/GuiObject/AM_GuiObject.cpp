@@ -1,4 +1,5 @@
 #include "AM_View/GuiObject/AM_GuiObject.h"
+#include "AM_View/GuiObject/AM_TreeWalk.h"
 
 #include <cstring>
 
@@ -6,49 +7,13 @@ namespace {
 
 constexpr size_t NAME_CAPACITY = 31;
 
-// Pre-order walk over a node, its subtree and its following siblings with
-// their subtrees, without recursion: colour lists and gradient chains come
-// from GUI scripts and can be long. visit returns true to stop the walk.
-template <typename Visit>
-AM_Tree* walkForward(AM_Tree* start, bool withSiblings, Visit visit)
-{
-    AM_Tree* node = start;
-    int32_t depth = 0;
-    while (node) {
-        if (visit(node)) {
-            return node;
-        }
-        if (node->getFirstChild()) {
-            node = node->getFirstChild();
-            ++depth;
-            continue;
-        }
-        // Climb until a node has a next sibling still inside the walk.
-        while (node) {
-            if (depth == 0 && !withSiblings) {
-                return nullptr;
-            }
-            if (node->getNextSibling()) {
-                node = node->getNextSibling();
-                break;
-            }
-            if (depth == 0) {
-                return nullptr;
-            }
-            node = node->getParent();
-            --depth;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 AM_GuiObject::AM_GuiObject(AM_ViewManBase* owner)
     : viewMan(owner)
 {
     flags = FLAG_OFFERED | FLAG_GUI_OBJECT;
-    id = owner ? owner->nextObjectId() : 0;
+    id = owner ? owner->nextObjectInstance() : 0;
 }
 
 AM_GuiObject::~AM_GuiObject() = default;
@@ -78,7 +43,7 @@ bool AM_GuiObject::queryWritable() const
 
 void AM_GuiObject::setOfferedAndNotWritten(bool offered, bool notWritten, bool withSiblings)
 {
-    walkForward(this, withSiblings, [offered, notWritten](AM_Tree* node) {
+    AM_walkForward(this, withSiblings, [offered, notWritten](AM_Tree* node) {
         uint32_t word = node->getFlags() & ~(FLAG_OFFERED | FLAG_NOT_WRITTEN);
         word |= offered ? FLAG_OFFERED : 0u;
         word |= notWritten ? FLAG_NOT_WRITTEN : 0u;
@@ -102,6 +67,18 @@ AM_ViewManBase* AM_GuiObject::getViewMan() const
     return viewMan;
 }
 
+void AM_GuiObject::textMessage(const char*, const char*) {}
+
+void AM_GuiObject::visitNoOp()
+{
+    if (auto* child = dynamic_cast<AM_GuiObject*>(firstChild)) {
+        child->visitNoOp();
+    }
+    if (auto* next = dynamic_cast<AM_GuiObject*>(nextSibling)) {
+        next->visitNoOp();
+    }
+}
+
 int32_t AM_GuiObject::getPropertyNames(PropertyEntry*)
 {
     return 0;
@@ -112,7 +89,7 @@ AM_GuiObject* AM_GuiObject::findChildByName(AM_GuiObject* start, const char* wan
     if (!start || !wanted) {
         return nullptr;
     }
-    AM_Tree* found = walkForward(start, true, [wanted](AM_Tree* node) {
+    AM_Tree* found = AM_walkForward(start, true, [wanted](AM_Tree* node) {
         auto* object = dynamic_cast<AM_GuiObject*>(node);
         return object && std::strcmp(object->name, wanted) == 0;
     });

@@ -11,6 +11,9 @@
 //   0x1000 graphics, 0x2000 colours, ...) that double as broadcast masks, and
 //   the editor bits 0x100000 (offered in the editor) and 0x200000 (not written
 //   to the GUI script).
+// - Undo records (AM_UndoObject.h) are GUI objects too; the four tree
+//   walkers that run an undo step's records are declared here and live with
+//   the records.
 // - Used on the editor (host main) thread only; nothing here locks.
 
 #include "AM_View/GuiObject/AM_ViewManBase.h"
@@ -19,7 +22,11 @@
 #include <cstdint>
 #include <string>
 
-/// One row of an object's property table.
+class AM_UndoObject;
+
+/// One row of an object's property table. The object fills it; the
+/// inspector, the GUI-script writers and readers (AM_PropertyLines.h) and
+/// cloning read it.
 struct PropertyEntry {
     enum Kind : int32_t { FLOAT = 0, INTEGER = 1, TEXT = 2, BOOLEAN = 3 };
 
@@ -36,6 +43,9 @@ struct PropertyEntry {
     float defaultValue = 0.0f;
     /// Editing step; FLOAT rows also choose the written precision by it.
     float step = 0.0f;
+    /// TEXT rows: size in bytes of the buffer at value, terminator included.
+    /// Readers store at most capacity - 1 bytes; 0 lets them store nothing.
+    int32_t capacity = 0;
 };
 
 /// The property table as the inspector, the GUI-script code and cloning see it.
@@ -94,6 +104,15 @@ public:
     /// [main] The view manager this object belongs to, or null.
     virtual AM_ViewManBase* getViewMan() const;
 
+    /// [main] An inter-component message addressed to this object by name;
+    /// the editor bridge's message drain calls it. Nothing in the base; the
+    /// MIDI-learn pane and the MIDI assignment table react to theirs.
+    virtual void textMessage(const char* message, const char* argument);
+
+    /// [main] Passes the call to the first child and the next sibling; it
+    /// has no effect of its own.
+    virtual void visitNoOp();
+
     /// [main] No rows in the base; subclasses fill theirs and append the base's.
     int32_t getPropertyNames(PropertyEntry* out) override;
 
@@ -105,6 +124,24 @@ public:
     /// equals name exactly, or null. The view manager finds colours and
     /// named controls with it.
     static AM_GuiObject* findChildByName(AM_GuiObject* start, const char* name);
+
+    // Tree walkers over undo records (AM_UndoObject.cpp). Each runs on
+    // `node`, its subtree and, unless onlyThis, its following siblings with
+    // their subtrees, in chain order; nodes that are not undo records are
+    // left out with their subtrees. The view manager always passes onlyThis
+    // for a step. [main]
+
+    /// prepare() on every record: the records take their state before the edit.
+    static void visitAll(AM_UndoObject* node, bool onlyThis);
+
+    /// capture() on every record, none skipped after a true; their OR.
+    static bool anyChanged(AM_UndoObject* node, bool onlyThis);
+
+    /// undo() on a record before its children, then done = false on it.
+    static void resetAll(AM_UndoObject* node, bool onlyThis);
+
+    /// redo() on a record before its children, then done = true on it.
+    static void setAll(AM_UndoObject* node, bool onlyThis);
 
 protected:
     char name[32] = {};

@@ -1,11 +1,12 @@
 #include "graphics/AM_Colour.h"
 
+#include "AM_View/support/AM_FakeViewMan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <set>
 #include <string>
 
 namespace {
@@ -37,18 +38,14 @@ AM_Colour* addElement(AM_Colour& gradient, const char* name, AM_Rgba32 value, fl
     return element;
 }
 
-/// Stands in for the view manager: hands out ids and knows a set of colour names.
-class FakeViewMan : public AM_ViewManBase {
-public:
-    int32_t nextObjectId() override { return nextId++; }
-    AM_GuiObject* findColourObject(const char* name) override
-    {
-        return name && taken.count(name) ? &anyColour : nullptr;
-    }
-    int32_t nextId = 0;
-    std::set<std::string> taken;
-    AM_GuiObject anyColour{nullptr};
-};
+/// Marks a colour name as taken in the fake view manager's colour chain.
+AM_GuiObject* takeName(AM_FakeViewMan& viewMan, const std::string& name)
+{
+    auto* placeholder = new AM_GuiObject(nullptr);
+    placeholder->setName(name);
+    viewMan.addColour(placeholder);
+    return placeholder;
+}
 
 TEST(ColourSetters, PackedAndByteValues)
 {
@@ -345,9 +342,9 @@ TEST(ColourNaming, ExplicitCopyAndAutomaticNames)
 
     // Every named construction advances the process-wide counter; a taken
     // name is retried from 1, not from the counter.
-    FakeViewMan viewMan;
+    AM_FakeViewMan viewMan;
     const int32_t counter = AM_Colour::getAutomaticNameCounter();
-    viewMan.taken = {"Colour " + std::to_string(counter), "Colour 1"};
+    AM_GuiObject* taken[] = {takeName(viewMan, "Colour " + std::to_string(counter)), takeName(viewMan, "Colour 1")};
     AM_Colour automatic(&viewMan, nullptr, 0xffu);
     EXPECT_STREQ(automatic.getName(), counter == 2 ? "Colour 3" : "Colour 2");
     EXPECT_EQ(AM_Colour::getAutomaticNameCounter(), counter + 1);
@@ -355,7 +352,9 @@ TEST(ColourNaming, ExplicitCopyAndAutomaticNames)
     AM_Colour explicitName(&viewMan, "explicit");
     EXPECT_EQ(AM_Colour::getAutomaticNameCounter(), counter + 2);
 
-    viewMan.taken.clear();
+    for (AM_GuiObject* placeholder : taken) {
+        placeholder->setName("no longer taken");
+    }
     AM_Colour gradient(&viewMan, "GRADIENT");
     EXPECT_EQ(std::string(gradient.getName()), "Gradient " + std::to_string(counter + 2));
     EXPECT_EQ(gradient.getId(), 2) << "ids come from the view manager";

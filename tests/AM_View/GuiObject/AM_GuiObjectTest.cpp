@@ -1,17 +1,11 @@
 #include "AM_View/GuiObject/AM_GuiObject.h"
+#include "AM_View/support/AM_FakeViewMan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-class CountingViewMan : public AM_ViewManBase {
-public:
-    int32_t nextObjectId() override { return next++; }
-    AM_GuiObject* findColourObject(const char*) override { return nullptr; }
-    int32_t next = 0;
-};
 
 AM_GuiObject* named(const char* name)
 {
@@ -31,8 +25,8 @@ TEST(GuiObject, ConstructionAndNames)
     EXPECT_TRUE(loose.isWritable());
     EXPECT_EQ(loose.getPropertyNames(nullptr), 0);
 
-    CountingViewMan viewMan;
-    viewMan.next = 5;
+    AM_FakeViewMan viewMan;
+    viewMan.setNextInstance(5);
     AM_GuiObject first(&viewMan);
     AM_GuiObject second(&viewMan);
     EXPECT_EQ(first.getId(), 5);
