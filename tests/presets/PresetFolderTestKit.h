@@ -48,6 +48,12 @@ public:
     FileFolder(std::string folderName, boost::filesystem::path folderDirectory, std::vector<std::string> files = {})
         : PresetFileFolder(std::move(folderName), std::move(folderDirectory)), presets(std::move(files)) {}
     std::vector<PresetListItem> getPresetList() override { return itemsOf(presets, this); }
+    void rebuildChildren() override {}
+    std::unique_ptr<PresetFileFolder> createChild(const std::string& childName,
+                                                  const boost::filesystem::path& childDirectory) override
+    {
+        return std::make_unique<FileFolder>(childName, childDirectory);
+    }
     std::vector<std::string> presets;
 };
 
