@@ -44,6 +44,7 @@ protected:
 TEST_F(PresetListFolders, EveryFolderFindsItsListAndHearsIt)
 {
     ModulePresetList& presets = makeList(0);
+    presets.rootFolder->children.clear(); // a tree of the test's own in place of the list's "Local"
     ListFolder* local = addChild<ListFolder>(*presets.rootFolder, "Local");
     ListFolder* kits = addChild<ListFolder>(*local, "Kits");
     ListFolder* user = addChild<ListFolder>(*presets.rootFolder, "User");
@@ -58,7 +59,7 @@ TEST_F(PresetListFolders, EveryFolderFindsItsListAndHearsIt)
     kits->shownInView = true;
     kits->update(); // up to date already
     user->shownInView = false;
-    presets.updateShownFolders();
+    presets.refreshDisplayedItems();
     EXPECT_FALSE(local->updatePending);
     EXPECT_TRUE(user->updatePending); // not drawn: still stale
 }
