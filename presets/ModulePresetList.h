@@ -370,8 +370,9 @@ private:
     void reportLoadFailure(const std::string& path, const std::string& reason);
     void reportSaveFailure(const std::string& text);
     void presetChanged();
-    // The refresh checkPathExists asked for: the tree again, the selection
-    // moved to "Local" when its folder went, the listing again.
+    // The refresh checkPathExists asked for: the database's folder cache
+    // and the tree again, the selection moved to "Local" when its folder
+    // went, the listing again.
     void refreshFolderTree();
 
     std::mutex pendingMutex;               // guards the two pending texts

@@ -183,6 +183,15 @@ void ModulePresetList::buildLocalFolders(bool notify)
 
 void ModulePresetList::refreshFolderTree()
 {
+    // A directory went without the database noticing: its folder cache is
+    // walked again first, or the rebuilt tree would bring the folder back.
+    if (database && isReady()) {
+        try {
+            database->impl().recreateFolderCache();
+        } catch (const std::exception& exception) {
+            logMessage("preset list: the folder cache was not rebuilt: %s", exception.what());
+        }
+    }
     buildLocalFolders(true);
     if (!currentFolderPath.empty() && getSelectedFolder() == nullptr) {
         if (PresetFileFolder* local = getLocalFolder()) {

@@ -386,29 +386,33 @@ TEST_F(PresetListFolders, AFailedTrashChangesNothing)
 // inside its own listing, deleting itself while it ran.
 TEST_F(PresetListFolders, AGoneDirectoryIsRefreshedOnTheNextTick)
 {
-    makeLocalTree({"Kits/Snare.z2o"}, {"Pads"});
-    ModulePresetList& presets = makeList(0);
-    PresetFileFolder* local = presets.getLocalFolder();
-    PresetFileFolder* kits = childNamed(*local, "Kits");
-    presets.setSelectedFolder(kits, false);
-    fs::remove_all(presetFolder() / "Kits");
-    editor->events.clear();
+    for (const bool withDatabase : {false, true}) {
+        SCOPED_TRACE(withDatabase ? "database" : "disk");
+        makeLocalTree({"Kits/Snare.z2o"}, {"Pads"});
+        ModulePresetList& presets = makeList(0, withDatabase ? openDatabase() : nullptr);
+        PresetFileFolder* local = presets.getLocalFolder();
+        PresetFileFolder* kits = childNamed(*local, "Kits");
+        presets.setSelectedFolder(kits, false);
+        fs::remove_all(presetFolder() / "Kits");
+        editor->events.clear();
+        editor->messageBoxes.clear();
 
-    EXPECT_TRUE(kits->getPresetList().empty());
-    EXPECT_FALSE(kits->hasPresets());
-    EXPECT_EQ(kits->getName(), "Kits"); // still there for the operation that asked
-    EXPECT_EQ(childNames(*local), (std::vector<std::string>{"Kits", "Pads"}));
-    const std::string message = "Files/Folder Changed Error|File at " + (presetFolder() / "Kits").string() +
-                                " could not be found. Will refresh now.";
-    EXPECT_EQ(editor->messageBoxes, (std::vector<std::string>{message, message}));
-    EXPECT_TRUE(editor->eventsStartingWith("broadcast 72").empty());
+        EXPECT_TRUE(kits->getPresetList().empty());
+        EXPECT_FALSE(kits->hasPresets());
+        EXPECT_EQ(kits->getName(), "Kits"); // still there for the operation that asked
+        EXPECT_EQ(childNames(*local), (std::vector<std::string>{"Kits", "Pads"}));
+        const std::string message = "Files/Folder Changed Error|File at " + (presetFolder() / "Kits").string() +
+                                    " could not be found. Will refresh now.";
+        EXPECT_EQ(editor->messageBoxes, (std::vector<std::string>{message, message}));
+        EXPECT_TRUE(editor->eventsStartingWith("broadcast 72").empty());
 
-    presets.onTimerTick();
-    EXPECT_EQ(childNames(*local), std::vector<std::string>{"Pads"});
-    EXPECT_EQ(presets.currentFolderPath, "/Local"); // the selection's folder went
-    EXPECT_EQ(editor->eventsStartingWith("broadcast 72").size(), 1u);
-    presets.onTimerTick(); // once only
-    EXPECT_EQ(editor->eventsStartingWith("broadcast 72").size(), 1u);
+        presets.onTimerTick();
+        EXPECT_EQ(childNames(*local), std::vector<std::string>{"Pads"}); // the folder cache was walked again
+        EXPECT_EQ(presets.currentFolderPath, "/Local"); // the selection's folder went
+        EXPECT_EQ(editor->eventsStartingWith("broadcast 72").size(), 1u);
+        presets.onTimerTick(); // once only
+        EXPECT_EQ(editor->eventsStartingWith("broadcast 72").size(), 1u);
+    }
 }
 
 } // namespace
