@@ -374,6 +374,8 @@ private:
     // and the tree again, the selection moved to "Local" when its folder
     // went, the listing again.
     void refreshFolderTree();
+    // handlePresetFoldersChanged to every delegate of the database.
+    void tellDelegatesFoldersChanged();
 
     std::mutex pendingMutex;               // guards the two pending texts
     std::string pendingText;

@@ -185,7 +185,7 @@ void ModulePresetList::refreshFolderTree()
 {
     // A directory went without the database noticing: its folder cache is
     // walked again first, or the rebuilt tree would bring the folder back.
-    if (database && isReady()) {
+    if (database && isReady() && dynamic_cast<PresetDBFolder*>(getLocalFolder()) != nullptr) {
         try {
             database->impl().recreateFolderCache();
         } catch (const std::exception& exception) {
@@ -266,7 +266,9 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
         return true;
     if (!isSafePathComponent(newName) || !isValidFileName(newName.data(), newName.size()))
         return fail("The name '" + newName + "' can't be used.");
-    if (!isReady())
+    // Only a database folder's presets are rows of the database.
+    const bool inDatabase = database && dynamic_cast<PresetDBFolder*>(folder) != nullptr;
+    if (inDatabase && !isReady())
         return fail("The preset library is being scanned; try again when the scan is done.");
     const fs::path oldDirectory = folder->getDirectory();
     if (!checkPathExists(oldDirectory.string(), true))
@@ -281,7 +283,7 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
 
     const std::string oldTreePath = folder->getPath();
     const std::string newTreePath = (fs::path(oldTreePath).parent_path() / newName).string();
-    if (database && !database->impl().movePresetPaths(oldTreePath, newTreePath, true)) {
+    if (inDatabase && !database->impl().movePresetPaths(oldTreePath, newTreePath, true)) {
         // The rows still name the old folder: the directory goes back there.
         boost::system::error_code back;
         fs::rename(newDirectory, oldDirectory, back);
@@ -299,7 +301,8 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
     folder->parent->sortChildrenByName();
     folder->refresh(); // a file-system folder reads its subtree here
     if (auto* databaseFolder = dynamic_cast<PresetDBFolder*>(folder)) {
-        const std::shared_ptr<const AM_Presets::FolderCacheNode> cache = database->impl().folderTree();
+        const std::shared_ptr<const AM_Presets::FolderCacheNode> cache =
+            database ? database->impl().folderTree() : nullptr;
         const AM_Presets::FolderCacheNode* node = cache ? findNodeByDatabasePath(*cache, newTreePath) : nullptr;
         if (node != nullptr)
             databaseFolder->buildDBFolderTree(node);
@@ -318,12 +321,8 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
         refreshCurrentFolder(true);
     }
     editor.broadcast(kPresetMessageFoldersChanged, 0, nullptr);
-    if (database) {
-        AM_Presets::Database* shared = database.get();
-        database->impl().broadcast([shared](AM_Presets::DatabaseUpdatesDelegate& delegate) {
-            delegate.handlePresetFoldersChanged(shared, true);
-        });
-    }
+    if (inDatabase)
+        tellDelegatesFoldersChanged();
     return true;
 }
 
@@ -338,8 +337,9 @@ bool ModulePresetList::trashFolder(PresetFileFolder* folder, bool alreadyGone)
         return false;
     if (folder->parent->isRoot())
         return fail("Top-level folders can't be moved to the trash.");
+    const bool inDatabase = database && dynamic_cast<PresetDBFolder*>(folder) != nullptr;
     if (!alreadyGone) {
-        if (!isReady())
+        if (inDatabase && !isReady())
             return fail("The preset library is being scanned; try again when the scan is done.");
         const std::string directory = folder->getDirectory().string();
         if (!checkPathExists(directory, true))
@@ -350,7 +350,7 @@ bool ModulePresetList::trashFolder(PresetFileFolder* folder, bool alreadyGone)
     }
 
     const std::string treePath = folder->getPath();
-    if (database && isReady() && !database->impl().removeFolder(treePath))
+    if (inDatabase && isReady() && !database->impl().removeFolder(treePath))
         logMessage("preset list: the rows of '%s' stay until the next scan", treePath.c_str());
 
     // A selection inside the folder moves to the next sibling, else the one
@@ -380,11 +380,19 @@ bool ModulePresetList::trashFolder(PresetFileFolder* folder, bool alreadyGone)
         }
     }
     editor.broadcast(kPresetMessageFoldersChanged, 0, nullptr);
-    if (database) {
-        AM_Presets::Database* shared = database.get();
+    if (inDatabase)
+        tellDelegatesFoldersChanged();
+    return true;
+}
+
+void ModulePresetList::tellDelegatesFoldersChanged()
+{
+    AM_Presets::Database* shared = database.get();
+    try {
         database->impl().broadcast([shared](AM_Presets::DatabaseUpdatesDelegate& delegate) {
             delegate.handlePresetFoldersChanged(shared, true);
         });
+    } catch (const std::exception& exception) {
+        logMessage("preset list: a view of the database failed to follow the folders: %s", exception.what());
     }
-    return true;
 }

@@ -18,8 +18,6 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
 
 namespace fs = boost::filesystem;
@@ -267,6 +265,29 @@ TEST_F(PresetListFolders, RenameMovesDiskRowsTreeAndSelectionTogether)
     }
 }
 
+// A database whose "/Local" is another folder (as for a module's list): the
+// list's "Local" is read from disk, and renaming or trashing its folders
+// leaves the database's rows of that other folder alone.
+TEST_F(PresetListFolders, FoldersTheDatabaseDoesNotHoldLeaveItsRowsAlone)
+{
+    library.searchPaths = {{"/Local", library.folder}};
+    library.write("Kits/Other.z2o", AM_PresetTest::presetText("Author=Me"));
+    std::shared_ptr<AM_Presets::Database> database = library.open(":memory:");
+    AM_PresetTest::Library::scanAndWait(*database, library);
+    database->impl().state.store(6);
+    makeLocalTree({"Kits/Snare.z2o", "Pads/Pad.z2o"});
+    ModulePresetList& presets = makeList(0, database);
+    PresetFileFolder* local = presets.getLocalFolder();
+    ASSERT_NE(dynamic_cast<PresetFSFolder*>(local), nullptr);
+    const AM_PresetTest::LibrarySnapshot before = AM_PresetTest::snapshot(database->impl().connection);
+
+    EXPECT_TRUE(presets.renameFolder(childNamed(*local, "Kits"), "Drums"));
+    EXPECT_TRUE(fs::exists(presetFolder() / "Drums" / "Snare.z2o"));
+    EXPECT_TRUE(presets.trashFolder(childNamed(*local, "Pads"), false));
+    EXPECT_EQ(childNames(*local), std::vector<std::string>{"Drums"});
+    EXPECT_EQ(AM_PresetTest::snapshot(database->impl().connection), before);
+}
+
 TEST_F(PresetListFolders, RefusedRenamesChangeNothing)
 {
     makeLocalTree({"Kits/Snare.z2o"}, {"Pads", "Kits/MIDI Programs"});
@@ -318,8 +339,9 @@ TEST_F(PresetListFolders, TrashTakesTheFolderFromDiskRowsAndTree)
 
     kits->performMenuAction(kits->getRemoveActionName(), {}); // "Move to Trash"; the folder is gone now
     EXPECT_TRUE(editor->messageBoxes.empty());
+    // Through the desktop's trash (GIO keeps the trash folder it found first
+    // for the whole process, so where it lies is the platform tests' business).
     EXPECT_FALSE(fs::exists(presetFolder() / "Kits"));
-    EXPECT_TRUE(fs::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/Kits/Acoustic/Kick.z2o"));
     EXPECT_EQ(presetRows(*presets.database), std::vector<std::string>{"/Local/Pads|Pad"});
     EXPECT_TRUE(AM_PresetTest::rows(presets.database->impl().connection,
                                     "SELECT dbPath FROM main.dirCache WHERE dbPath GLOB '/Local/Kits*';")
