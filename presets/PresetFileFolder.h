@@ -18,8 +18,8 @@
 // - Links to directories are followed. The loop guard is the (device,
 //   inode) pair of each file folder up the chain: a folder whose directory
 //   is one of its ancestors' (a link back into its own chain) gets no
-//   children and logs one line; no folder deeper than kMaxFolderLevel reads
-//   its sub-directories.
+//   children and logs one line; folders at kMaxFolderLevel (64) read no
+//   sub-directories.
 // - Main thread only, like every folder.
 
 #include "presets/PresetFolder.h"
@@ -33,7 +33,7 @@
 
 class PresetFileFolder : public PresetFolder {
 public:
-    /// The deepest level whose folder still reads its sub-directories.
+    /// Folders at this level read no sub-directories: no tree is deeper.
     static constexpr std::int32_t kMaxFolderLevel = 64;
 
     /// [main] A folder named `folderName` (normally the directory's last
@@ -93,7 +93,7 @@ protected:
     /// [main] The sub-directories of the directory (links followed, hidden
     /// ones included) in the order the system lists them. None, with one
     /// logged line, when the directory cannot be read, repeats an ancestor's
-    /// directory, or the folder lies deeper than kMaxFolderLevel.
+    /// directory, or the folder lies at kMaxFolderLevel.
     std::vector<boost::filesystem::path> readSubdirectories();
     /// [main] Replaces the children by one folder of this kind per entry of
     /// readSubdirectories, each attached (and so refreshed when the tree is

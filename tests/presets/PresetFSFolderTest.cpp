@@ -187,6 +187,21 @@ TEST_F(FSFolder, ALinkBackToAnAncestorEndsWithOneLine)
     EXPECT_EQ(folder->children[1]->getPresetCount(), 1);
 }
 
+TEST_F(FSFolder, TheTreeStopsAtLevel64)
+{
+    fs::path deepest = base / "lib";
+    for (int level = 1; level <= 66; ++level)
+        deepest /= "d";
+    fs::create_directories(deepest);
+    makeList(kPresetListAllFormats);
+    LogCapture log;
+    PresetFolder* folder = attach(base / "lib");
+    while (!folder->children.empty())
+        folder = folder->children[0].get();
+    EXPECT_EQ(folder->level, PresetFileFolder::kMaxFolderLevel);
+    EXPECT_EQ(log.count("lies 64 levels deep; its sub-folders are left out"), 1) << log.text();
+}
+
 TEST_F(FSFolder, AnUnreadableDirectoryCountsAndListsNothing)
 {
     const fs::path locked = base / "locked";
