@@ -10,6 +10,7 @@
 #include "presets/AM_PresetDatabase.h"
 #include "presets/AM_PresetDatabasePaths.h"
 #include "presets/AM_PresetFileHelpers.h"
+#include "presets/AM_PresetScanTypes.h"
 #include "presets/PresetDBFolder.h"
 #include "presets/PresetFSFolder.h"
 

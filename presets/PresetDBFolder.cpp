@@ -6,6 +6,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetDatabase.h"
 #include "presets/AM_PresetQueryBuilders.h"
+#include "presets/AM_PresetScanTypes.h"
 #include "presets/ModulePresetList.h"
 
 namespace fs = boost::filesystem;
