@@ -4,96 +4,23 @@
 // presets), junk left out, sorted by name as the folders ask. "rows/s" is
 // list entries delivered per second.
 
-#include "presets/AM_PresetDatabaseImpl.h"
+#include "preset_library.h"
+
 #include "presets/AM_PresetQueryBuilders.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/filesystem/operations.hpp>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-namespace fs = boost::filesystem;
-
-constexpr int kBanks = 100;
-constexpr int kSetsPerBank = 10;
-constexpr int kPresetsPerSet = 100;
 constexpr std::int64_t kTagId = 20001; // a tag of the product's vocabulary
 
-struct GeneratedDatabase {
-    fs::path root;
-    std::unique_ptr<AM_Presets::Database> database;
-
-    GeneratedDatabase()
-    {
-        std::string pattern = (fs::temp_directory_path() / "am-bench-queries-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        root = pattern;
-        const fs::path data = root / "data";
-        fs::create_directories(data);
-        fs::create_directories(root / "Presets");
-        for (const char* name :
-             {"Drumkrake_TagList.tags", "Drumkrake_TagList.nksmap", "Drumkrake_TagList_PredefinedSearches.json"})
-            fs::copy_file(fs::path(AM_PRESET_DATA_DIR) / name, data / name);
-        database = std::make_unique<AM_Presets::Database>((root / "Presets.db").string());
-        AM_Presets::Database::Impl& impl = database->impl();
-        impl.addSearchPath("/Local", root / "Presets");
-        impl.scan(data / "Drumkrake_TagList.tags", data / "Drumkrake_TagList.nksmap", false, false, false);
-        if (impl.scanThread.joinable())
-            impl.scanThread.join();
-
-        AM_Sqlite::Transaction transaction(impl.connection, AM_Sqlite::Transaction::Mode::immediate);
-        AM_Sqlite::Statement preset(impl.connection, "INSERT INTO main.presets (presetID, name, format, path, last, "
-                                                     "author, desc, use, bank) VALUES(?, ?, 1, ?, 0, ?, '', '', ?);");
-        AM_Sqlite::Statement tag(impl.connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
-        const auto addTag = [&tag](std::int64_t id, std::int64_t tagID) {
-            tag.bindInt64(1, id);
-            tag.bindInt64(2, tagID);
-            tag.stepDone();
-            tag.reset();
-        };
-        std::int64_t id = 0;
-        for (int bank = 0; bank < kBanks; ++bank) {
-            for (int set = 0; set < kSetsPerBank; ++set) {
-                const std::string path = "/Local/Bank " + std::to_string(bank) + "/Set " + std::to_string(set);
-                for (int n = 0; n < kPresetsPerSet; ++n) {
-                    ++id;
-                    preset.bindInt64(1, id);
-                    preset.bindText(2, "Preset " + std::to_string((id * 7919) % 100000));
-                    preset.bindText(3, path);
-                    preset.bindText(4, "Author " + std::to_string(id % 37));
-                    preset.bindText(5, "Bank " + std::to_string(bank));
-                    preset.stepDone();
-                    preset.reset();
-                    if (id % 10 == 0)
-                        addTag(id, 1);
-                    else if (id % 50 == 1)
-                        addTag(id, 0);
-                    if (id % 4 == 0)
-                        addTag(id, kTagId);
-                    addTag(id, kTagId + 1 + id % 3);
-                }
-            }
-        }
-        transaction.commit();
-        impl.connection.exec("ANALYZE;");
-    }
-
-    ~GeneratedDatabase()
-    {
-        database.reset();
-        boost::system::error_code error;
-        fs::remove_all(root, error);
-    }
-};
-
-GeneratedDatabase& generated()
+AM_BenchPresets::GeneratedLibrary& generated()
 {
-    static GeneratedDatabase database;
-    return database;
+    // 100 banks of 10 sets of 100 presets.
+    static AM_BenchPresets::GeneratedLibrary library("am-bench-queries", AM_BenchPresets::LibraryShape{});
+    return library;
 }
 
 void runList(benchmark::State& state, const std::string& sql, std::size_t expected)

@@ -50,6 +50,7 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
     readSettings();
     if (const auto folder = listFolder())
         currentDirectory = *folder;
+    buildLocalFolders(false);
     refreshCurrentFolder(false);
     // Last, so that a list whose construction failed is never left behind as a client.
     editor.addTimerClient(this);
@@ -110,6 +111,11 @@ bool ModulePresetList::onTimerTick()
         }
         takeUpPendingPreset(text, extension);
     }
+    if (refreshNeeded) {
+        refreshNeeded = false;
+        refreshFolderTree();
+    }
+    refreshDisplayedItems();
     return true;
 }
 
@@ -192,7 +198,7 @@ bool ModulePresetList::checkPathExists(const std::string& path, bool showMessage
         editor.showMessageBox("Files/Folder Changed Error",
                               "File at " + path + " could not be found. Will refresh now.", {"OK"},
                               kPresetMessageWarning);
-        refreshCurrentFolder(true);
+        refreshNeeded = true;
     }
     return false;
 }

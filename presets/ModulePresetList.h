@@ -21,6 +21,19 @@
 //   nothing while the state is not usable (2, 3 or 6); a ready database is
 //   told of every saved preset and gives the current preset its id. The
 //   list is not yet a delegate of its database.
+// - Folder tree: the root, then "Local" for the list's folder. With a
+//   database whose folder tree holds that folder as "/Local", "Local" and
+//   its sub-folders are database folders built from the folder cache;
+//   otherwise they are file-system folders read from disk. The database
+//   must store the folder's presets under the root "/Local", so that the
+//   stored paths are the tree paths. The selected folder is kept as its
+//   tree path (`currentFolderPath`), never as a pointer, so that a rebuilt
+//   tree cannot leave it dangling.
+// - Deferred refresh: checkPathExists, which folders call from inside
+//   their own listings, only marks the tree for a rebuild; the next timer
+//   tick rebuilds it. A folder operation therefore never deletes the
+//   folder it runs in. renameFolder and trashFolder change the disk, the
+//   database rows and the tree together, or none of them.
 // - Load order of every preset load (item, file, restore): state undo
 //   record "preset" -> engine reads the text -> current preset and "PFile" /
 //   "PFold" -> "PRESET_CHANGED_VIA_GUI" to "AudioMan" -> message 70.
@@ -45,6 +58,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +71,7 @@
 namespace AM_Presets {
 class Database;
 }
+class PresetFileFolder;
 
 /// Which files a list shows.
 enum AM_PresetListKind : std::int32_t {
@@ -161,7 +176,9 @@ public:
 
     /// [main] True when the file or folder exists; otherwise, when asked,
     /// tells the user ("File at ... could not be found. Will refresh now.")
-    /// and reloads the current folder.
+    /// and marks the folder tree and the listing for a refresh on the next
+    /// timer tick (folders call it from inside their own operations, which
+    /// a refresh at once could delete).
     bool checkPathExists(const std::string& path, bool showMessage);
 
     // --- settings and view preferences (ModulePresetList.cpp) ----------------------------
@@ -215,8 +232,9 @@ public:
     bool isUsablePresetName(const std::string& name) const;
 
     // --- listing and selection (ModulePresetList_Selection.cpp) ---------------------------
-    /// [main] Lists another folder of the file system (the folder tree's file
-    /// folders call it) and reloads the displayed entries.
+    /// [main] Lists another folder of the file system and reloads the
+    /// displayed entries; the tree's folder of that directory, if any,
+    /// becomes the selected folder.
     void setCurrentDirectory(const boost::filesystem::path& directory);
     /// [main] Reloads the displayed entries of the current folder (empty
     /// while a database is not usable); with `notify` broadcasts 71.
@@ -243,9 +261,41 @@ public:
     /// pre-order: the database notifications reach the folders this way
     /// (onDatabaseReady, onTagsChanged, onPresetListChanged, ...).
     void notifyFolders(const std::function<void(PresetFolder&)>& call);
-    /// [main] Recomputes the folders the browser drew whose count or display
-    /// text is stale (shownInView and updatePending both set). Timer work.
-    void updateShownFolders();
+    /// [main] Rebuilds "Local" below the root (see the class note): keeps
+    /// the expanded file folders expanded (by tree path), makes the list's
+    /// folder when it is missing, then builds the sub-folders from the
+    /// database's folder cache or from disk. With `notify` broadcasts 72.
+    /// The constructor builds the tree once; the timer tick rebuilds it when
+    /// a folder found its directory gone.
+    void buildLocalFolders(bool notify = true);
+    /// [main] The browser's timer work: calls update on the folders the
+    /// browser drew (shownInView) whose count is stale (updatePending) and
+    /// that are visible, in display order, until kDisplayedItemsBudget of
+    /// `monotonicNow` has passed. True when stale rows are left for the next tick.
+    bool refreshDisplayedItems();
+    /// [main] Renames the folder's directory, moves its presets' database
+    /// paths and renames the folder in the tree (expanded sub-folders and a
+    /// selection inside it kept). Refused with "Renaming folder failed"
+    /// (title "Rename Preset Folder Error") and the reason for a top-level
+    /// or "MIDI Programs" folder, an unusable or taken name, a database that
+    /// is not ready, or a failing rename; then nothing has changed.
+    bool renameFolder(PresetFileFolder* folder, const std::string& newName);
+    /// [main] Moves the folder's directory to the desktop's trash (unless
+    /// `alreadyGone`: it was deleted already), removes its presets and
+    /// folder-cache rows from the database, selects a neighbour when the
+    /// selection was inside it, deletes the folder from the tree and tells
+    /// the views and the database's delegates. When the trash refuses,
+    /// "Moving folder to trash failed" (title "Trash Preset Folder Error")
+    /// and the system's reason are shown and nothing changes. Top-level
+    /// folders are refused. The folder is deleted when this returns true.
+    bool trashFolder(PresetFileFolder* folder, bool alreadyGone);
+    /// [main] Makes the folder the browser's current folder (the search
+    /// folders pass `fromSearch` true), lists its presets and broadcasts 116.
+    void setSelectedFolder(PresetFolder* folder, bool fromSearch);
+    /// [main] The folder of `currentFolderPath`, or null when none is selected or it is gone.
+    PresetFolder* getSelectedFolder();
+    /// [main] The top-level "Local" folder, or null.
+    PresetFileFolder* getLocalFolder();
 
     // --- state ---------------------------------------------------------------------------
     /// [main] The database's scan state, -1 without a database.
@@ -286,7 +336,16 @@ public:
     bool tuningParameterSet = false;
     bool taggerShown[2] = {false, false};
     bool pendingRescan = false;
-    bool refreshNeeded = false;
+    bool refreshNeeded = false;                // checkPathExists asked for a tree refresh (next tick)
+    bool selectedBySearch = false;             // a search folder made the current selection
+    bool displayedCountsPending = false;       // refreshDisplayedItems left stale rows
+
+    /// The time refreshDisplayedItems may spend per tick.
+    static constexpr std::chrono::milliseconds kDisplayedItemsBudget{10};
+    /// The monotonic clock of refreshDisplayedItems (tests replace it).
+    std::function<std::chrono::steady_clock::time_point()> monotonicNow = [] {
+        return std::chrono::steady_clock::now();
+    };
 
     struct Settings {
         AM_PresetListSetting showJunk{"PresetBrowser", "ShowJunk", false};
@@ -311,6 +370,12 @@ private:
     void reportLoadFailure(const std::string& path, const std::string& reason);
     void reportSaveFailure(const std::string& text);
     void presetChanged();
+    // The refresh checkPathExists asked for: the database's folder cache
+    // and the tree again, the selection moved to "Local" when its folder
+    // went, the listing again.
+    void refreshFolderTree();
+    // handlePresetFoldersChanged to every delegate of the database.
+    void tellDelegatesFoldersChanged();
 
     std::mutex pendingMutex;               // guards the two pending texts
     std::string pendingText;

@@ -38,7 +38,7 @@ bool ModulePresetList::loadPath(const std::string& path, const PresetListItem* i
 {
     if (!isReady())
         return false;
-    // The entry may live in displayedItems, which a refresh below replaces.
+    // The entry may live in displayedItems, which the load below may replace.
     const std::int64_t presetID = item != nullptr && item->entry ? item->entry->presetID : -1;
     if (!checkPathExists(path, true))
         return false;

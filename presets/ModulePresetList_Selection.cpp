@@ -36,17 +36,25 @@ bool ModulePresetList::acceptsFile(const fs::path& path) const
 void ModulePresetList::setCurrentDirectory(const fs::path& directory)
 {
     currentDirectory = directory;
+    // The tree's folder of that directory becomes the selection; a directory
+    // outside the tree is listed from disk.
+    PresetFolder* folder = rootFolder->findByDirectory(directory);
+    currentFolderPath = folder != nullptr ? folder->getPath() : std::string();
     refreshCurrentFolder(true);
 }
 
-// The regular files of the folder (links followed) that the list kind
+// The presets of the selected folder of the tree; without one, the regular
+// files of the current directory (links followed) that the list kind
 // accepts, without the "._" companions other systems leave beside files,
 // sorted by shown name regardless of letter case.
 void ModulePresetList::refreshCurrentFolder(bool notify)
 {
     std::vector<std::unique_ptr<PresetListEntry>> entries;
     boost::system::error_code error;
-    if (isUsable() && !currentDirectory.empty() && fs::is_directory(currentDirectory, error)) {
+    PresetFolder* selected = getSelectedFolder();
+    if (selected != nullptr) {
+        displayedItems = isUsable() ? selected->getPresetList() : std::vector<PresetListItem>{};
+    } else if (isUsable() && !currentDirectory.empty() && fs::is_directory(currentDirectory, error)) {
         for (fs::directory_iterator it(currentDirectory, error), end; !error && it != end; it.increment(error)) {
             const fs::path& file = it->path();
             boost::system::error_code statusError;
@@ -57,9 +65,11 @@ void ModulePresetList::refreshCurrentFolder(bool notify)
                                                   currentDirectory.string(), currentFolderPath, -1));
         }
     }
-    displayedItems = buildPresetList(entries, nullptr, [](const std::string& a, const std::string& b) {
-        return ::strcasecmp(a.c_str(), b.c_str());
-    });
+    if (selected == nullptr) {
+        displayedItems = buildPresetList(entries, nullptr, [](const std::string& a, const std::string& b) {
+            return ::strcasecmp(a.c_str(), b.c_str());
+        });
+    }
     if (!listBuilt) {
         listBuilt = true;
         editor.setPresetListReady();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <strings.h>
 
 namespace fs = boost::filesystem;
 
@@ -380,6 +382,47 @@ PresetFolder* PresetFolder::appendChild(std::unique_ptr<PresetFolder> child)
     children.push_back(std::move(child));
     added->setParent(this);
     return added;
+}
+
+bool PresetFolder::removeChild(PresetFolder* child)
+{
+    const std::size_t index = indexOfChild(*this, child);
+    if (index == std::string::npos)
+        return false;
+    // Out of the list first, so that the list is whole while the child and
+    // its subtree are destroyed.
+    std::unique_ptr<PresetFolder> removed = std::move(children[index]);
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    removed.reset();
+    return true;
+}
+
+void PresetFolder::sortChildrenByName()
+{
+    std::sort(children.begin(), children.end(),
+              [](const std::unique_ptr<PresetFolder>& first, const std::unique_ptr<PresetFolder>& second) {
+                  return compareNamesForDisplay(first->getName(), second->getName()) < 0;
+              });
+}
+
+int compareNamesForDisplay(const std::string& first, const std::string& second)
+{
+    const int folded = ::strcasecmp(first.c_str(), second.c_str());
+    return folded != 0 ? folded : first.compare(second);
+}
+
+void forEachFolder(PresetFolder* start, const std::function<void(PresetFolder*)>& call)
+{
+    if (!start)
+        return;
+    std::deque<PresetFolder*> pending{start};
+    while (!pending.empty()) {
+        PresetFolder* folder = pending.back();
+        pending.pop_back();
+        call(folder);
+        for (const auto& child : folder->children)
+            pending.push_back(child.get());
+    }
 }
 
 fs::path& appendPath(fs::path& basePath, const char* characters, std::size_t length)

@@ -15,6 +15,11 @@
 // - Database events reach every node through the on... notifications; a
 //   folder marks its cached count or display text stale (updatePending) and
 //   the preset list model calls update on the folders the browser drew.
+// - Order: children and preset lists are sorted by compareNamesForDisplay
+//   (ASCII letters folded, then bytes), so one set of names has one order.
+// - removeChild and the preset list's rebuilds delete folders: a caller
+//   that started an operation on a folder that gets removed must not touch
+//   it afterwards (the folder's own rename and menu actions return at once).
 // - Main thread only; no operation locks.
 //
 // Names of the folder kinds' callers: where other callers name an operation
@@ -212,6 +217,13 @@ public:
     /// [main] Appends `child` to the children and attaches it (setParent). The
     /// folder kinds build their trees with it.
     PresetFolder* appendChild(std::unique_ptr<PresetFolder> child);
+    /// [main] Takes `child` out of the children and deletes it with its
+    /// subtree; the other children keep their order. False, with nothing
+    /// done, when it is not a child of this folder. The preset list calls it
+    /// when a folder's directory went to the trash or was deleted.
+    bool removeChild(PresetFolder* child);
+    /// [main] Sorts the children by compareNamesForDisplay of their names.
+    void sortChildrenByName();
 
     std::string name;
     std::int32_t level = 0;
@@ -231,6 +243,19 @@ private:
     // Whether deleting `target` could delete presets the copy reads.
     bool copyMayReadFrom(const boost::filesystem::path& target);
 };
+
+/// [any] Three-way order of folder and preset names (negative: first
+/// before second): ASCII letters folded as strcasecmp does; names equal that
+/// way are ordered by their bytes, so the order never depends on the sort.
+int compareNamesForDisplay(const std::string& first, const std::string& second);
+
+/// [main] Calls `call` on `start` and on every folder below it: parents
+/// before their descendants, the children of a folder from the last to the
+/// first (an explicit stack, so a deep tree cannot overflow the call stack).
+/// The children of a folder are taken after `call` returned for it, so
+/// `call` may rebuild them; it must not delete any other folder. The preset
+/// list remembers and restores expanded folders with it.
+void forEachFolder(PresetFolder* start, const std::function<void(PresetFolder*)>& call);
 
 /// [any] Appends the name given as characters to `basePath` with "/=" and
 /// answers the path.

@@ -3,13 +3,16 @@
 
 #include "PresetFolderTestKit.h"
 
+#include "presets/PresetFolderWithCountInName.h"
 #include "presets/PresetRootFolder.h"
+#include "presets/PresetVirtualFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using AM_FolderTest::addChild;
+using AM_FolderTest::CountFolder;
 using AM_FolderTest::FileFolder;
 using AM_FolderTest::ListFolder;
 
@@ -204,6 +207,89 @@ TEST(PresetFolderBase, PresetPathsComeFromTheList)
     EXPECT_TRUE(folder.hasPresets());
     EXPECT_FALSE(ListFolder("Empty").hasPresets());
     EXPECT_EQ(folder.getPresetList()[1].owner, &folder);
+}
+
+// X (with X1) and Y below the root: parents before descendants, the
+// children of a folder from the last to the first.
+TEST(PresetFolderWalk, ForEachFolderVisitsEveryFolderOnce)
+{
+    int ownerStandIn = 0;
+    PresetRootFolder root(reinterpret_cast<ModulePresetList*>(&ownerStandIn));
+    ListFolder* x = addChild<ListFolder>(root, "X");
+    addChild<ListFolder>(*x, "X1");
+    addChild<ListFolder>(root, "Y");
+    std::vector<std::string> visited;
+    forEachFolder(&root, [&visited](PresetFolder* folder) { visited.push_back(folder->getName()); });
+    EXPECT_EQ(visited, (std::vector<std::string>{"/", "Y", "X", "X1"}));
+
+    // The children of a folder are taken after the call: it may rebuild them.
+    visited.clear();
+    forEachFolder(x, [&visited](PresetFolder* folder) {
+        visited.push_back(folder->getName());
+        if (folder->getName() == "X") {
+            folder->children.clear();
+            addChild<ListFolder>(*folder, "X2");
+        }
+    });
+    EXPECT_EQ(visited, (std::vector<std::string>{"X", "X2"}));
+}
+
+TEST(PresetFolderWalk, RemoveChildKeepsTheOthersInOrder)
+{
+    ListFolder parent("P");
+    ListFolder* first = addChild<ListFolder>(parent, "First");
+    ListFolder* middle = addChild<ListFolder>(parent, "Middle");
+    addChild<ListFolder>(*middle, "Inner"); // deleted with it (ASan sees a leak or a double free)
+    ListFolder* last = addChild<ListFolder>(parent, "Last");
+    ListFolder stranger("Stranger");
+
+    EXPECT_FALSE(parent.removeChild(&stranger));
+    EXPECT_TRUE(parent.removeChild(middle));
+    EXPECT_EQ(parent.getChildren(), (std::vector<PresetFolder*>{first, last}));
+    EXPECT_FALSE(parent.removeChild(middle)); // not a child any more
+}
+
+TEST(PresetFolderHelpers, NamesEqualWithoutCaseAreOrderedByTheirBytes)
+{
+    ListFolder parent("P");
+    for (const char* name : {"b", "a", "A", "c", "B"})
+        addChild<ListFolder>(parent, name);
+    parent.sortChildrenByName();
+    std::vector<std::string> names;
+    for (PresetFolder* child : parent.getChildren())
+        names.push_back(child->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "B", "b", "c"}));
+}
+
+TEST(PresetFolderCount, NameShowsTheCountOnceCounted)
+{
+    CountFolder bank("Bank", 0);
+    EXPECT_EQ(bank.getDisplayName(), "Bank (*)");
+    EXPECT_FALSE(bank.needsUpdate());
+    bank.update();
+    EXPECT_FALSE(bank.updatePending);
+    EXPECT_EQ(bank.getDisplayName(), "Bank (0)");
+
+    bank.count = 12;
+    EXPECT_EQ(bank.getDisplayName(), "Bank (0)"); // cached until the next update
+    bank.updatePending = true;
+    bank.update();
+    EXPECT_EQ(bank.getDisplayName(), "Bank (12)");
+    EXPECT_TRUE(bank.needsUpdate());
+
+    // Without presets of its own a folder still needs an update for a child that does.
+    CountFolder empty("Empty", 0);
+    empty.update();
+    addChild<CountFolder>(empty, "Child", 3)->update();
+    EXPECT_TRUE(empty.needsUpdate());
+}
+
+TEST(PresetFolderCount, VirtualFoldersShowOnlyTheirOwnIcon)
+{
+    PresetVirtualFolder folder("Tag");
+    EXPECT_EQ(folder.getIconName(), nullptr);
+    folder.iconName = "BrowserIcon-TagsFolder";
+    EXPECT_STREQ(folder.getIconName(), "BrowserIcon-TagsFolder");
 }
 
 TEST(PresetFolderHelpers, PresetFileExtensions)

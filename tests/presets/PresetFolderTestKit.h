@@ -1,9 +1,12 @@
 #pragma once
 // Folder kinds for the folder tests: a virtual folder and a file folder
-// whose preset lists are given as file paths, and a notify recorder.
+// whose preset lists are given as file paths, a notify recorder, and a
+// capture of the log.
 
+#include "ObjectLibrary/AM_Logger.h"
 #include "presets/PresetFileFolder.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetFolderWithCountInName.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -48,7 +51,52 @@ public:
     FileFolder(std::string folderName, boost::filesystem::path folderDirectory, std::vector<std::string> files = {})
         : PresetFileFolder(std::move(folderName), std::move(folderDirectory)), presets(std::move(files)) {}
     std::vector<PresetListItem> getPresetList() override { return itemsOf(presets, this); }
+    void rebuildChildren() override {}
+    std::unique_ptr<PresetFileFolder> createChild(const std::string& childName,
+                                                  const boost::filesystem::path& childDirectory) override
+    {
+        return std::make_unique<FileFolder>(childName, childDirectory);
+    }
     std::vector<std::string> presets;
+};
+
+// A count-showing folder over a fixed count.
+class CountFolder : public PresetFolderWithCountInName {
+public:
+    CountFolder(std::string folderName, std::int32_t presets)
+        : PresetFolderWithCountInName(std::move(folderName)), count(presets) {}
+    std::int32_t getPresetCount() override { return count; }
+    std::int32_t count;
+};
+
+// Collects what the logger writes while it is alive.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        text().clear();
+        AM_LoggerTesting::setWriteObserver(&collect);
+    }
+    ~LogCapture() { AM_LoggerTesting::setWriteObserver(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    static std::string& text()
+    {
+        static std::string written;
+        return written;
+    }
+    // How often `part` was written.
+    static int count(const std::string& part)
+    {
+        int found = 0;
+        for (std::size_t at = text().find(part); at != std::string::npos; at = text().find(part, at + part.size()))
+            ++found;
+        return found;
+    }
+
+private:
+    static void collect(const char* data, std::size_t length) { text().append(data, length); }
 };
 
 template <class Folder, class... Args>
