@@ -3,16 +3,14 @@
 #include "archive/AM_FileArchiveReader.h"
 
 #include "archive/AM_FileArchiveWriter.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -36,63 +34,6 @@ std::string extensionOf(const fs::path& path)
 std::string zipErrorText(zip* archive)
 {
     return zip_error_strerror(zip_get_error(archive));
-}
-
-// Writes `byteCount` bytes as the new file `destination` through a temporary
-// file in the same folder, linked into place only when complete: the
-// destination is never replaced and never left half written. False with
-// `error` set on failure (the temporary file is removed).
-bool writeNewFile(const fs::path& destination, const std::uint8_t* bytes, std::size_t byteCount, std::string& error)
-{
-    // A unique name opened with O_EXCL and mode 0666, so the umask applies as
-    // for any new file (mkstemp would give 0600).
-    static std::atomic<std::uint64_t> counter{0};
-    std::string pattern;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        pattern = (destination.parent_path() / (".am-extract-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(counter.fetch_add(1))))
-                      .string();
-        fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool written = true;
-    std::size_t done = 0;
-    while (done < byteCount) {
-        const ssize_t count = ::write(fd, bytes + done, byteCount - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            written = false;
-            break;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    if (!written || ::fsync(fd) != 0) {
-        error = std::strerror(errno);
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    // link() refuses an existing destination, so nothing is replaced.
-    if (::link(pattern.c_str(), destination.c_str()) != 0) {
-        error = errno == EEXIST ? "Destination file '" + destination.string() + "' already exists."
-                                : std::string(std::strerror(errno));
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    ::unlink(pattern.c_str());
-    return true;
 }
 
 } // namespace
@@ -147,6 +88,12 @@ const Entry* Reader::findEntry(const fs::path& name) const
     return nullptr;
 }
 
+void Reader::addRefusal(std::string line)
+{
+    logMessage("%s", line.c_str());
+    addDiagnostic(std::move(line));
+}
+
 bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
 {
     boost::system::error_code error;
@@ -165,20 +112,36 @@ bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
         lastError_ = "Destination parent directory '" + parent.string() + "' does not exist.";
         return false;
     }
-    std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> content = loadEntry(name);
+    AM_ConfinedFolder parentFolder;
+    if (const int opened = parentFolder.open(parent); opened != 0) {
+        lastError_ = std::strerror(opened);
+        return false;
+    }
+    return extractEntryInto(name, parentFolder, destination.filename());
+}
+
+bool Reader::extractEntryInto(const fs::path& name, AM_ConfinedFolder& folder, const fs::path& relative,
+                              bool replace)
+{
+    std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> content = loadForExtraction(name);
     if (!content) {
         lastError_ = "Could not read file '" + name.string() + "' from archive.";
         return false;
     }
     const std::uint8_t* bytes = *content ? (*content)->data() : nullptr;
     const std::size_t byteCount = *content ? static_cast<std::size_t>((*content)->size()) : 0;
-    std::string writeError;
-    if (!writeNewFile(destination, bytes, byteCount, writeError)) {
-        lastError_ = writeError;
-        addDiagnostic("ERROR: Could not open file for writing at '" + destination.string() + "' - " + writeError);
-        return false;
-    }
-    return true;
+    const int written = folder.writeFile(relative, bytes, byteCount, replace);
+    if (written == 0)
+        return true;
+    const fs::path destination = folder.root() / relative;
+    if (written == EEXIST)
+        lastError_ = "Destination file '" + destination.string() + "' already exists.";
+    else if (written == ELOOP || written == ENOTDIR)
+        lastError_ = "Destination '" + destination.string() + "' lies behind a link or a file.";
+    else
+        lastError_ = std::strerror(written);
+    addDiagnostic("ERROR: Could not open file for writing at '" + destination.string() + "' - " + lastError_);
+    return false;
 }
 
 namespace DIR {
@@ -191,10 +154,11 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
         if (parent.size() > 1 && parent.back() == '/')
             parent.pop_back();
         root_ = parent;
-        entries_.push_back(Entry{path.filename(), 0, 0, std::nullopt});
+        entries_.push_back(Entry{path.filename(), 0, 0, std::nullopt, true});
     } else {
         root_ = path;
     }
+    rootFolder_.close();
 
     boost::system::error_code error;
     fs::recursive_directory_iterator walk(path, error);
@@ -215,49 +179,52 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
             // A link whose target lies outside the folder would carry its
             // content out of the set: such names are never listed.
             if (!isSafeEntryName(text)) {
-                addDiagnostic("ERROR: entry " + full.string() + " of " + path.string() +
-                              " leaves the archive folder, not listed.");
+                addRefusal("ERROR: entry " + full.string() + " of " + path.string() +
+                           " leaves the archive folder, not listed.");
                 continue;
             }
             if (fs::is_directory(status)) {
-                entries_.push_back(Entry{text, 0, 0, std::nullopt});
+                entries_.push_back(Entry{text, 0, 0, std::nullopt, true});
                 continue;
             }
             const std::uint64_t size = fs::file_size(full);
             std::uint32_t crc = 0;
-            if (auto view = AM_FileView::FileMap::Impl::load(full))
+            std::unique_ptr<AM_FileView::Buffer::Impl> view;
+            if (openRoot() && rootFolder_.mapFile(text, view) == 0 && view)
                 crc = static_cast<std::uint32_t>(crc32_z(0, view->data(), static_cast<z_size_t>(view->size())));
-            entries_.push_back(Entry{text, size, size, crc});
+            entries_.push_back(Entry{text, size, size, crc, false});
         }
     }
     readManifest();
     return true;
 }
 
-std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(const fs::path& name)
+bool Reader::openRoot()
 {
-    if (!isSafeEntryName(name.string()))
-        return std::unique_ptr<AM_FileView::Buffer::Impl>();
-    return AM_FileView::FileMap::Impl::load(root_ / name);
+    if (rootFolder_.isOpen())
+        return true;
+    return !root_.empty() && rootFolder_.open(root_) == 0;
 }
 
-bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
+std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(const fs::path& name)
 {
-    const fs::path source = root_ / name;
-    boost::system::error_code error;
-    if (!isSafeEntryName(name.string()) || !fs::is_regular_file(source, error)) {
-        lastError_ = "Could not read file '" + name.string() + "' from archive.";
-        addDiagnostic("ERROR: Could not copy file " + source.string() + " to " + destination.string() + " - " +
-                      lastError_);
-        return false;
+    std::unique_ptr<AM_FileView::Buffer::Impl> view;
+    if (!isSafeEntryName(name.string()) || !openRoot())
+        return view;
+    if (const int error = rootFolder_.mapFile(name, view); error != 0)
+        addDiagnostic("ERROR: could not read " + (root_ / name).string() + " - " + std::strerror(error));
+    return view;
+}
+
+std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadForExtraction(const fs::path& name)
+{
+    std::unique_ptr<AM_FileView::Buffer::Impl> view;
+    const int error = isSafeEntryName(name.string()) && openRoot() ? rootFolder_.mapFile(name, view) : EINVAL;
+    if (error != 0) {
+        addDiagnostic("ERROR: Could not copy file " + (root_ / name).string() + " - " + std::strerror(error));
+        return std::nullopt;
     }
-    if (fs::exists(fs::symlink_status(destination, error))) {
-        lastError_ = "Destination file '" + destination.string() + "' already exists.";
-        addDiagnostic("ERROR: Could not copy file " + source.string() + " to " + destination.string() + " - " +
-                      lastError_);
-        return false;
-    }
-    return AM_FileArchive::Reader::extractEntry(name, destination);
+    return view;
 }
 
 } // namespace DIR
@@ -274,6 +241,16 @@ Reader::~Reader()
 
 bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
 {
+    // A second load starts afresh: the open archive is closed and nothing of
+    // its listing, indices or manifest stays.
+    if (archive_) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+    }
+    entries_.clear();
+    indices_.clear();
+    userData.clear();
+    archivePath_.clear();
     std::string diagnostic;
     zip* archive = openZipArchive(path, 0, &diagnostic);
     if (!archive) {
@@ -300,12 +277,13 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
             if (character == '\\')
                 character = '/';
         }
-        if (stat.size == 0 && !name.empty() && name.back() == '/')
+        const bool isDirectory = stat.size == 0 && !name.empty() && name.back() == '/';
+        if (isDirectory)
             name.pop_back();
         if (!isSafeEntryName(name)) {
             // Zip-slip: a name that could leave the folder it is unpacked into.
-            addDiagnostic("ERROR: entry '" + stored + "' of archive " + path.string() +
-                          " has an unsafe name, not listed.");
+            addRefusal("ERROR: entry '" + stored + "' of archive " + path.string() +
+                       " has an unsafe name, not listed.");
             continue;
         }
         if (stat.size > limits_.maxEntrySize || total + stat.size > limits_.maxTotalSize) {
@@ -314,7 +292,7 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
             break;
         }
         total += stat.size;
-        listed.push_back(Entry{name, stat.size, stat.comp_size, static_cast<std::uint32_t>(stat.crc)});
+        listed.push_back(Entry{name, stat.size, stat.comp_size, static_cast<std::uint32_t>(stat.crc), isDirectory});
         indices.push_back(static_cast<std::uint64_t>(index));
     }
     if (!refusal.empty()) {
@@ -324,8 +302,8 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
     }
     archive_ = archive;
     archivePath_ = path;
-    entries_.insert(entries_.end(), listed.begin(), listed.end());
-    indices_.insert(indices_.end(), indices.begin(), indices.end());
+    entries_ = std::move(listed);
+    indices_ = std::move(indices);
     readManifest();
     return true;
 }

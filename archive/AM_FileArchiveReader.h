@@ -12,9 +12,16 @@
 // - Zip bombs: load refuses an archive whose declared entry sizes pass the
 //   limits, and loadEntry refuses an entry whose data is longer or shorter
 //   than declared, so no entry grows past its declared (bounded) size.
-// - extractEntry writes a temporary file beside the destination and renames
-//   it into place without replacing anything, so a failed extraction leaves
-//   no partial file behind.
+// - Extraction writes a temporary file beside the destination and renames it
+//   into place without replacing anything (AM_ConfinedFolder: no hard links,
+//   no fsync per file), so a failed extraction leaves no partial file behind.
+//   extractEntryInto writes below a confined folder, whose links are never
+//   followed; callers that extract a whole set sync its file system once.
+// - The folder reader reads below its root through AM_ConfinedFolder too: a
+//   link at or on the way to a name (a planted "config.json" included) is
+//   never followed, so nothing outside the folder is read.
+// - A second load of a ZIP reader closes the open archive and starts afresh
+//   (no entries, indices or user data of the first one stay).
 // - Failures answer false, none or an empty optional; each forms a diagnostic
 //   line kept in diagnostics() and written nowhere else. Only the folder
 //   reader's load (errors below the top folder) and the ZIP reader's
@@ -24,6 +31,7 @@
 
 #include "archive/AM_FileArchiveTypes.h"
 #include "archive/AM_UserDataMixIn.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "platform/AM_FileView.h"
 
 #include <boost/filesystem/path.hpp>
@@ -45,6 +53,7 @@ struct Entry {
     std::uint64_t size = 0;             // uncompressed bytes; 0 for folders
     std::uint64_t compressedSize = 0;   // stored bytes (folders: equal to size)
     std::optional<std::uint32_t> crc;   // zlib CRC-32 of the content
+    bool isDirectory = false;           // a folder (ZIP: a stored name ending in "/" of size 0)
 };
 
 /// Bounds a ZIP reader applies to the sizes its archive declares.
@@ -88,6 +97,13 @@ public:
     /// must exist, the file must not); false with lastError() on failure.
     virtual bool extractEntry(const boost::filesystem::path& name, const boost::filesystem::path& destination);
 
+    /// [any] Writes entry `name` as the file `relative` below `folder`,
+    /// creating the folders above it there without following links. Without
+    /// `replace` an existing name is never replaced; with it an existing file
+    /// is replaced in one rename. False with lastError() on failure.
+    bool extractEntryInto(const boost::filesystem::path& name, AM_ConfinedFolder& folder,
+                          const boost::filesystem::path& relative, bool replace = false);
+
     /// [any] The text of the last failed extractEntry.
     const std::string& lastError() const noexcept { return lastError_; }
     /// [any] Diagnostic lines of failures and manifest problems, oldest first.
@@ -98,6 +114,9 @@ public:
     void readManifestBytes(const std::uint8_t* bytes, std::size_t byteCount);
     /// [any] Forms one diagnostic line (kept, not shown); used by the manifest reading too.
     void addDiagnostic(std::string line) { diagnostics_.push_back(std::move(line)); }
+    /// [any] A diagnostic line that is also logged: an entry refused because
+    /// it could reach outside the archive or its target.
+    void addRefusal(std::string line);
     /// [any] Sets the size bounds of later loads and loadEntry calls.
     void setLimits(const Limits& limits) noexcept { limits_ = limits; }
     const Limits& limits() const noexcept { return limits_; }
@@ -106,6 +125,11 @@ protected:
     Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
+
+    /// [any] The content extraction writes: none when there is no such
+    /// entry to extract; a present result without a view for an empty one.
+    virtual std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
+    loadForExtraction(const boost::filesystem::path& name) { return loadEntry(name); }
 
     boost::filesystem::path archivePath_;
     std::vector<Entry> entries_;
@@ -124,13 +148,20 @@ public:
     bool close() override { return true; }
     std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
     loadEntry(const boost::filesystem::path& name) override;
-    bool extractEntry(const boost::filesystem::path& name, const boost::filesystem::path& destination) override;
 
     /// [any] The folder entry names are taken against.
     const boost::filesystem::path& root() const noexcept { return root_; }
 
+protected:
+    std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
+    loadForExtraction(const boost::filesystem::path& name) override;
+
 private:
+    // The root, opened once; names are walked below it without following links.
+    bool openRoot();
+
     boost::filesystem::path root_;
+    AM_ConfinedFolder rootFolder_;
 };
 
 } // namespace DIR
