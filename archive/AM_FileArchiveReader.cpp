@@ -13,12 +13,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace AM_FileArchive {
 
 namespace fs = boost::filesystem;
 
 namespace {
+
+std::mutex defaultLimitsMutex;
+std::optional<Limits> defaultLimitsOverride;
 
 // The extension as the archive types see it: the last element from its last
 // "." on; empty when it has none or is "." or "..".
@@ -77,6 +81,23 @@ bool isSkippedEntry(const fs::path& path)
             return true;
     }
     return !path.empty() && *path.begin() == "__MACOSX";
+}
+
+Limits Reader::defaultLimits()
+{
+    const std::lock_guard<std::mutex> lock(defaultLimitsMutex);
+    return defaultLimitsOverride.value_or(Limits());
+}
+
+std::string entryKey(const fs::path& name)
+{
+    std::string key;
+    for (const fs::path& element : name) {
+        if (!key.empty())
+            key += '/';
+        key += element.string();
+    }
+    return key;
 }
 
 const Entry* Reader::findEntry(const fs::path& name) const
@@ -172,7 +193,11 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
             const fs::file_status status = fs::status(full, ignored);
             if (!fs::is_directory(status) && !fs::is_regular_file(status))
                 continue;
-            const fs::path name = fs::canonical(full).lexically_relative(canonicalRoot);
+            // The walk enters no linked folder, so only a link itself needs
+            // resolving; every other entry is named by its place in the walk.
+            const fs::path name = fs::is_symlink(walk->symlink_status(ignored))
+                                      ? fs::canonical(full).lexically_relative(canonicalRoot)
+                                      : full.lexically_relative(root_);
             std::string text = name.string();
             if (!text.empty() && text.back() == '/')
                 text.pop_back();
@@ -249,6 +274,7 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
     }
     entries_.clear();
     indices_.clear();
+    firstByName_.clear();
     userData.clear();
     archivePath_.clear();
     std::string diagnostic;
@@ -304,6 +330,8 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
     archivePath_ = path;
     entries_ = std::move(listed);
     indices_ = std::move(indices);
+    for (std::size_t position = 0; position < entries_.size(); ++position)
+        firstByName_.emplace(entryKey(entries_[position].name), position);
     readManifest();
     return true;
 }
@@ -325,11 +353,10 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
 {
     if (!archive_)
         return std::nullopt;
-    std::size_t position = 0;
-    while (position < entries_.size() && !(entries_[position].name == name))
-        ++position;
-    if (position == entries_.size())
+    const auto found = firstByName_.find(entryKey(name));
+    if (found == firstByName_.end())
         return std::nullopt;
+    const std::size_t position = found->second;
     const Entry& entry = entries_[position];
     const std::string archiveText = archivePath_.string();
     if (entry.size > limits_.maxEntrySize) {
@@ -375,3 +402,16 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
 } // namespace ZIP
 
 } // namespace AM_FileArchive
+
+namespace AM_FileArchiveTesting {
+
+void setDefaultLimits(const AM_FileArchive::Limits* limits)
+{
+    const std::lock_guard<std::mutex> lock(AM_FileArchive::defaultLimitsMutex);
+    if (limits)
+        AM_FileArchive::defaultLimitsOverride = *limits;
+    else
+        AM_FileArchive::defaultLimitsOverride.reset();
+}
+
+} // namespace AM_FileArchiveTesting

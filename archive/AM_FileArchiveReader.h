@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -135,7 +136,10 @@ protected:
     std::vector<Entry> entries_;
     std::string lastError_;
     std::vector<std::string> diagnostics_;
-    Limits limits_;
+    Limits limits_ = defaultLimits();
+
+private:
+    static Limits defaultLimits();
 };
 
 namespace DIR {
@@ -183,6 +187,7 @@ public:
 private:
     zip* archive_ = nullptr;
     std::vector<std::uint64_t> indices_; // libzip index of each listed entry
+    std::unordered_map<std::string, std::size_t> firstByName_; // entryKey -> first position in entries_
 };
 
 } // namespace ZIP
@@ -196,8 +201,20 @@ Type typeOfPath(const boost::filesystem::path& path);
 /// for Directory, none for None). The caller owns it.
 std::unique_ptr<Reader> createReader(const boost::filesystem::path& path);
 
+/// [any] The text under which an entry name is looked up: its elements
+/// joined by "/", so two names that compare equal as paths give one key.
+std::string entryKey(const boost::filesystem::path& name);
+
 /// [any] True for entries that are not content: extension ".json", an element
 /// beginning with "." (a trailing "/" counts as one), or first element "__MACOSX".
 bool isSkippedEntry(const boost::filesystem::path& path);
 
 } // namespace AM_FileArchive
+
+namespace AM_FileArchiveTesting {
+
+/// [tests, fuzzing] The limits of readers made from now on (the installer
+/// and unpacker make their own readers); nullptr restores the built-in ones.
+void setDefaultLimits(const AM_FileArchive::Limits* limits);
+
+} // namespace AM_FileArchiveTesting
