@@ -180,6 +180,9 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
         root_ = path;
     }
     rootFolder_.close();
+    setFolder_.close();
+    setPath_ = path;
+    setName_ = rootType == RootPathType::Parent && path.filename() != "." ? path.filename().string() : std::string();
 
     boost::system::error_code error;
     fs::recursive_directory_iterator walk(path, error);
@@ -215,7 +218,7 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
             const std::uint64_t size = fs::file_size(full);
             std::uint32_t crc = 0;
             std::unique_ptr<AM_FileView::Buffer::Impl> view;
-            if (openRoot() && rootFolder_.mapFile(text, view) == 0 && view)
+            if (mapBelow(text, view) == 0 && view)
                 crc = static_cast<std::uint32_t>(crc32_z(0, view->data(), static_cast<z_size_t>(view->size())));
             entries_.push_back(Entry{text, size, size, crc, false});
         }
@@ -224,19 +227,30 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
     return true;
 }
 
-bool Reader::openRoot()
+int Reader::mapBelow(const fs::path& name, std::unique_ptr<AM_FileView::Buffer::Impl>& view)
 {
-    if (rootFolder_.isOpen())
-        return true;
-    return !root_.empty() && rootFolder_.open(root_) == 0;
+    view.reset();
+    if (!isSafeEntryName(name.string()))
+        return EINVAL;
+    AM_ConfinedFolder* folder = &rootFolder_;
+    fs::path relative = name;
+    if (!setName_.empty() && !name.empty() && name.begin()->string() == setName_) {
+        folder = &setFolder_;
+        relative.clear();
+        for (auto element = std::next(name.begin()); element != name.end(); ++element)
+            relative /= *element;
+        if (!folder->isOpen())
+            folder->open(setPath_);
+    } else if (!folder->isOpen() && !root_.empty()) {
+        folder->open(root_);
+    }
+    return folder->isOpen() ? folder->mapFile(relative, view) : EBADF;
 }
 
 std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(const fs::path& name)
 {
     std::unique_ptr<AM_FileView::Buffer::Impl> view;
-    if (!isSafeEntryName(name.string()) || !openRoot())
-        return view;
-    if (const int error = rootFolder_.mapFile(name, view); error != 0)
+    if (const int error = mapBelow(name, view); error != 0)
         addDiagnostic("ERROR: could not read " + (root_ / name).string() + " - " + std::strerror(error));
     return view;
 }
@@ -244,8 +258,7 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
 std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadForExtraction(const fs::path& name)
 {
     std::unique_ptr<AM_FileView::Buffer::Impl> view;
-    const int error = isSafeEntryName(name.string()) && openRoot() ? rootFolder_.mapFile(name, view) : EINVAL;
-    if (error != 0) {
+    if (const int error = mapBelow(name, view); error != 0) {
         addDiagnostic("ERROR: Could not copy file " + (root_ / name).string() + " - " + std::strerror(error));
         return std::nullopt;
     }

@@ -161,11 +161,16 @@ protected:
     loadForExtraction(const boost::filesystem::path& name) override;
 
 private:
-    // The root, opened once; names are walked below it without following links.
-    bool openRoot();
+    // Maps `name` read-only through the folder it lies in: the set folder
+    // itself for names below it (a link there is the caller's path and is
+    // followed), else the root; nothing below is followed. 0 or errno.
+    int mapBelow(const boost::filesystem::path& name, std::unique_ptr<AM_FileView::Buffer::Impl>& view);
 
     boost::filesystem::path root_;
+    boost::filesystem::path setPath_; // the folder given to load
+    std::string setName_;             // with RootPathType::Parent: its name, the first element of its entries
     AM_ConfinedFolder rootFolder_;
+    AM_ConfinedFolder setFolder_;
 };
 
 } // namespace DIR

@@ -425,6 +425,19 @@ TEST_F(FolderReader, NeverFollowsLinksToRead)
         EXPECT_EQ(name.find("Linked"), std::string::npos) << name;
 }
 
+TEST_F(FolderReader, SetGivenThroughALinkIsReadInBothRootForms)
+{
+    // The path given is the caller's choice: a link there is followed.
+    fs::create_symlink(set, base + "/Linked");
+    for (const auto rootType : {Reader::RootPathType::Archive, Reader::RootPathType::Parent}) {
+        auto reader = AM_FileArchive::createReader(base + "/Linked");
+        ASSERT_TRUE(reader->load(base + "/Linked", rootType));
+        const std::string prefix = rootType == Reader::RootPathType::Parent ? "Linked/" : "";
+        EXPECT_EQ(contentOf(*reader, prefix + "Presets/Bank/a.z2o"), "snare");
+        EXPECT_NE(reader->findEntry(prefix + "Presets/Bank/a.z2o"), nullptr);
+    }
+}
+
 TEST_F(FolderReader, LoadsAndCopiesFiles)
 {
     auto reader = AM_FileArchive::createReader(set);
