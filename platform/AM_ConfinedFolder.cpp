@@ -31,6 +31,9 @@ int injected(AM_ConfinedFolderTesting::Operation operation)
 // Most folders kept open at once; the whole set is dropped when it is full.
 constexpr std::size_t kKeptFolders = 48;
 
+// Files up to this size are read into memory rather than mapped.
+constexpr std::size_t kReadInsteadOfMap = 64 * 1024;
+
 // A read-only mapping of an open descriptor.
 class MappedDescriptor final : public AM_FileView::Buffer::Impl {
 public:
@@ -279,6 +282,23 @@ int AM_ConfinedFolder::mapFile(const fs::path& relative, std::unique_ptr<AM_File
         return 0;
     }
     const std::size_t length = static_cast<std::size_t>(info.st_size);
+    if (length <= kReadInsteadOfMap) {
+        // Small files: one read costs less than a mapping and its page faults.
+        std::vector<std::uint8_t> bytes(length);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t count = ::read(fd, bytes.data() + done, length - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            done += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+        // A file that shrank meanwhile gives what it still holds.
+        view = std::make_unique<AM_FileView::Buffered::Impl>(std::move(bytes), done);
+        return 0;
+    }
     void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
     error = address == MAP_FAILED ? errno : 0;
     ::close(fd);

@@ -68,9 +68,10 @@ public:
 
     /// [any] What is at `relative` (never following a link at its end).
     Status status(const boost::filesystem::path& relative);
-    /// [any] Maps the regular file `relative` read-only. An empty file gives
-    /// an empty pointer; errno (ELOOP for a link, EISDIR or EINVAL for
-    /// anything else) when it cannot be read.
+    /// [any] Maps the regular file `relative` read-only (files up to 64 kB are
+    /// read into memory instead). An empty file gives an empty pointer; errno
+    /// (ELOOP for a link, EISDIR or EINVAL for anything else) when it cannot
+    /// be read.
     int mapFile(const boost::filesystem::path& relative, std::unique_ptr<AM_FileView::Buffer::Impl>& view);
     /// [any] Creates the folder `relative` and the missing folders above it;
     /// 0 when it exists already as a folder.

@@ -152,9 +152,15 @@ TEST_F(ConfinedFolder, MapsRegularFilesOnly)
     EXPECT_EQ(folder.mapFile("sub", view), EISDIR);
     EXPECT_EQ(folder.mapFile("empty", view), 0);
     EXPECT_FALSE(view);
-    ASSERT_EQ(folder.mapFile("file", view), 0);
-    ASSERT_TRUE(view);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->data()), view->size()), "file");
+    // Small files are read, large ones mapped: both give the whole content.
+    const std::string large(100 * 1024 + 7, 'L');
+    ASSERT_TRUE(AM_Test::writeFile((root / "large").string(), large));
+    for (const auto& [name, content] : {std::pair<const char*, std::string>{"file", "file"}, {"large", large}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(folder.mapFile(name, view), 0);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->data()), view->size()), content);
+    }
 }
 
 TEST_F(ConfinedFolder, ReplaceFileSwapsAPlantedLinkForTheFile)
