@@ -10,15 +10,19 @@
 //   | from | to | who    | when                                              |
 //   |------|----|--------|---------------------------------------------------|
 //   | 0, 1 | 2  | worker | callOnMainThread publishes a request (under mutex) |
-//   | 2    | 1  | main   | MainThreadSide::tick ran it (under mutex), signals |
+//   | 2    | 1  | main   | MainThreadSide::tick ran it; stored under mutex    |
 //   | 2    | 1  | worker | cancelled: the request is withdrawn unrun          |
 //   | any  | 3  | worker | FinishGuard, whenever the job's body is left       |
 //
 // - The request and the state change to 2 happen under the context's mutex,
-//   and the worker waits with a predicate (state 1 or cancelled), so neither
-//   an early answer nor a spurious wake-up is lost. cancel() wakes a waiting
-//   worker, which then takes the job's safe answer (Stop for installs, Skip
-//   for unpacking).
+//   and the worker waits with a predicate (state 1, or cancelled while the
+//   request is not running), so neither an early answer nor a spurious
+//   wake-up is lost. The main thread runs the request without holding the
+//   mutex. cancel() wakes a waiting worker, which then takes the job's safe
+//   answer (Stop for installs, Skip for unpacking).
+// - A question is asked through the context's `ask` function (set by the
+//   starter; on the main thread it shows the message box), so this library
+//   needs nothing of the editor.
 // - Ownership: the starter and the worker hold shared pointers. The main
 //   thread's side is a MainThreadSide: its tick() runs questions and, at state
 //   3, joins the worker and calls finalize; dropping it cancels, so a closed
