@@ -230,14 +230,17 @@ std::string archiveTitle(const Reader& reader)
     return reader.archivePath().filename().string();
 }
 
-std::optional<fs::path> receiptPath(const std::string& maker, const std::string& product, const std::string& setName)
+std::optional<fs::path> receiptPath(const std::string& maker, const std::string& product, const std::string& setName,
+                                    bool create)
 {
     // The set name comes from the manifest's title: it must stay one element
     // of the receipts folder.
     if (setName.empty() || setName.find_first_of(std::string("/\0", 2)) != std::string::npos)
         return std::nullopt;
     std::optional<fs::path> folder;
-    if (!getSpecialFolderPath(folder, kFolderReceipts, 1, maker, product, std::string(), kFolderCreate) || !folder)
+    if (!getSpecialFolderPath(folder, kFolderReceipts, 1, maker, product, std::string(),
+                              create ? kFolderCreate : kFolderNoCheck) ||
+        !folder)
         return std::nullopt;
     return *folder / (setName + ".json");
 }

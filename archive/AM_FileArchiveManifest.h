@@ -86,9 +86,10 @@ std::string archiveTitle(const Reader& reader);
 
 /// [any] The install receipt of set `setName` (one element: none for an empty
 /// name or one with "/"): Receipts/<setName>.json in the
-/// product's receipts folder (created when missing); none without that folder.
+/// product's receipts folder (created when missing, unless `create` is
+/// false); none without that folder.
 std::optional<boost::filesystem::path> receiptPath(const std::string& maker, const std::string& product,
-                                                   const std::string& setName);
+                                                   const std::string& setName, bool create = true);
 
 /// [any] The first element of `path` as text ("/" for an absolute path).
 std::string firstPathElement(const boost::filesystem::path& path);

@@ -3,25 +3,27 @@
 #include "archive/AM_FileArchiveReader.h"
 
 #include "archive/AM_FileArchiveWriter.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace AM_FileArchive {
 
 namespace fs = boost::filesystem;
 
 namespace {
+
+std::mutex defaultLimitsMutex;
+std::optional<Limits> defaultLimitsOverride;
 
 // The extension as the archive types see it: the last element from its last
 // "." on; empty when it has none or is "." or "..".
@@ -32,63 +34,6 @@ std::string extensionOf(const fs::path& path)
         return {};
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-// Writes `byteCount` bytes as the new file `destination` through a temporary
-// file in the same folder, linked into place only when complete: the
-// destination is never replaced and never left half written. False with
-// `error` set on failure (the temporary file is removed).
-bool writeNewFile(const fs::path& destination, const std::uint8_t* bytes, std::size_t byteCount, std::string& error)
-{
-    // A unique name opened with O_EXCL and mode 0666, so the umask applies as
-    // for any new file (mkstemp would give 0600).
-    static std::atomic<std::uint64_t> counter{0};
-    std::string pattern;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        pattern = (destination.parent_path() / (".am-extract-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(counter.fetch_add(1))))
-                      .string();
-        fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool written = true;
-    std::size_t done = 0;
-    while (done < byteCount) {
-        const ssize_t count = ::write(fd, bytes + done, byteCount - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            written = false;
-            break;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    if (!written || ::fsync(fd) != 0) {
-        error = std::strerror(errno);
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    // link() refuses an existing destination, so nothing is replaced.
-    if (::link(pattern.c_str(), destination.c_str()) != 0) {
-        error = errno == EEXIST ? "Destination file '" + destination.string() + "' already exists."
-                                : std::string(std::strerror(errno));
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    ::unlink(pattern.c_str());
-    return true;
 }
 
 } // namespace
@@ -134,6 +79,23 @@ bool isSkippedEntry(const fs::path& path)
     return !path.empty() && *path.begin() == "__MACOSX";
 }
 
+Limits Reader::defaultLimits()
+{
+    const std::lock_guard<std::mutex> lock(defaultLimitsMutex);
+    return defaultLimitsOverride.value_or(Limits());
+}
+
+std::string entryKey(const fs::path& name)
+{
+    std::string key;
+    for (const fs::path& element : name) {
+        if (!key.empty())
+            key += '/';
+        key += element.string();
+    }
+    return key;
+}
+
 const Entry* Reader::findEntry(const fs::path& name) const
 {
     for (const Entry& entry : entries_) {
@@ -141,6 +103,12 @@ const Entry* Reader::findEntry(const fs::path& name) const
             return &entry;
     }
     return nullptr;
+}
+
+void Reader::addRefusal(std::string line)
+{
+    logMessage("%s", line.c_str());
+    addDiagnostic(std::move(line));
 }
 
 bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
@@ -161,20 +129,36 @@ bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
         lastError_ = "Destination parent directory '" + parent.string() + "' does not exist.";
         return false;
     }
-    std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> content = loadEntry(name);
+    AM_ConfinedFolder parentFolder;
+    if (const int opened = parentFolder.open(parent); opened != 0) {
+        lastError_ = std::strerror(opened);
+        return false;
+    }
+    return extractEntryInto(name, parentFolder, destination.filename());
+}
+
+bool Reader::extractEntryInto(const fs::path& name, AM_ConfinedFolder& folder, const fs::path& relative,
+                              bool replace)
+{
+    std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> content = loadForExtraction(name);
     if (!content) {
         lastError_ = "Could not read file '" + name.string() + "' from archive.";
         return false;
     }
     const std::uint8_t* bytes = *content ? (*content)->data() : nullptr;
     const std::size_t byteCount = *content ? static_cast<std::size_t>((*content)->size()) : 0;
-    std::string writeError;
-    if (!writeNewFile(destination, bytes, byteCount, writeError)) {
-        lastError_ = writeError;
-        addDiagnostic("ERROR: Could not open file for writing at '" + destination.string() + "' - " + writeError);
-        return false;
-    }
-    return true;
+    const int written = folder.writeFile(relative, bytes, byteCount, replace);
+    if (written == 0)
+        return true;
+    const fs::path destination = folder.root() / relative;
+    if (written == EEXIST)
+        lastError_ = "Destination file '" + destination.string() + "' already exists.";
+    else if (written == ELOOP || written == ENOTDIR)
+        lastError_ = "Destination '" + destination.string() + "' lies behind a link or a file.";
+    else
+        lastError_ = std::strerror(written);
+    addDiagnostic("ERROR: Could not open file for writing at '" + destination.string() + "' - " + lastError_);
+    return false;
 }
 
 namespace DIR {
@@ -187,10 +171,14 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
         if (parent.size() > 1 && parent.back() == '/')
             parent.pop_back();
         root_ = parent;
-        entries_.push_back(Entry{path.filename(), 0, 0, std::nullopt});
+        entries_.push_back(Entry{path.filename(), 0, 0, std::nullopt, true});
     } else {
         root_ = path;
     }
+    rootFolder_.close();
+    setFolder_.close();
+    setPath_ = path;
+    setName_ = rootType == RootPathType::Parent && path.filename() != "." ? path.filename().string() : std::string();
 
     boost::system::error_code error;
     fs::recursive_directory_iterator walk(path, error);
@@ -204,56 +192,73 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
             const fs::file_status status = fs::status(full, ignored);
             if (!fs::is_directory(status) && !fs::is_regular_file(status))
                 continue;
-            const fs::path name = fs::canonical(full).lexically_relative(canonicalRoot);
+            // The walk enters no linked folder, so only a link itself needs
+            // resolving; every other entry is named by its place in the walk.
+            const fs::path name = fs::is_symlink(walk->symlink_status(ignored))
+                                      ? fs::canonical(full).lexically_relative(canonicalRoot)
+                                      : full.lexically_relative(root_);
             std::string text = name.string();
             if (!text.empty() && text.back() == '/')
                 text.pop_back();
             // A link whose target lies outside the folder would carry its
             // content out of the set: such names are never listed.
             if (!isSafeEntryName(text)) {
-                addDiagnostic("ERROR: entry " + full.string() + " of " + path.string() +
-                              " leaves the archive folder, not listed.");
+                addRefusal("ERROR: entry " + full.string() + " of " + path.string() +
+                           " leaves the archive folder, not listed.");
                 continue;
             }
             if (fs::is_directory(status)) {
-                entries_.push_back(Entry{text, 0, 0, std::nullopt});
+                entries_.push_back(Entry{text, 0, 0, std::nullopt, true});
                 continue;
             }
             const std::uint64_t size = fs::file_size(full);
             std::uint32_t crc = 0;
-            if (auto view = AM_FileView::FileMap::Impl::load(full))
+            std::unique_ptr<AM_FileView::Buffer::Impl> view;
+            if (mapBelow(text, view) == 0 && view)
                 crc = static_cast<std::uint32_t>(crc32_z(0, view->data(), static_cast<z_size_t>(view->size())));
-            entries_.push_back(Entry{text, size, size, crc});
+            entries_.push_back(Entry{text, size, size, crc, false});
         }
     }
     readManifest();
     return true;
 }
 
-std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(const fs::path& name)
+int Reader::mapBelow(const fs::path& name, std::unique_ptr<AM_FileView::Buffer::Impl>& view)
 {
+    view.reset();
     if (!isSafeEntryName(name.string()))
-        return std::unique_ptr<AM_FileView::Buffer::Impl>();
-    return AM_FileView::FileMap::Impl::load(root_ / name);
+        return EINVAL;
+    AM_ConfinedFolder* folder = &rootFolder_;
+    fs::path relative = name;
+    if (!setName_.empty() && !name.empty() && name.begin()->string() == setName_) {
+        folder = &setFolder_;
+        relative.clear();
+        for (auto element = std::next(name.begin()); element != name.end(); ++element)
+            relative /= *element;
+        if (!folder->isOpen())
+            folder->open(setPath_);
+    } else if (!folder->isOpen() && !root_.empty()) {
+        folder->open(root_);
+    }
+    return folder->isOpen() ? folder->mapFile(relative, view) : EBADF;
 }
 
-bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
+std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(const fs::path& name)
 {
-    const fs::path source = root_ / name;
-    boost::system::error_code error;
-    if (!isSafeEntryName(name.string()) || !fs::is_regular_file(source, error)) {
-        lastError_ = "Could not read file '" + name.string() + "' from archive.";
-        addDiagnostic("ERROR: Could not copy file " + source.string() + " to " + destination.string() + " - " +
-                      lastError_);
-        return false;
+    std::unique_ptr<AM_FileView::Buffer::Impl> view;
+    if (const int error = mapBelow(name, view); error != 0)
+        addDiagnostic("ERROR: could not read " + (root_ / name).string() + " - " + std::strerror(error));
+    return view;
+}
+
+std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadForExtraction(const fs::path& name)
+{
+    std::unique_ptr<AM_FileView::Buffer::Impl> view;
+    if (const int error = mapBelow(name, view); error != 0) {
+        addDiagnostic("ERROR: Could not copy file " + (root_ / name).string() + " - " + std::strerror(error));
+        return std::nullopt;
     }
-    if (fs::exists(fs::symlink_status(destination, error))) {
-        lastError_ = "Destination file '" + destination.string() + "' already exists.";
-        addDiagnostic("ERROR: Could not copy file " + source.string() + " to " + destination.string() + " - " +
-                      lastError_);
-        return false;
-    }
-    return AM_FileArchive::Reader::extractEntry(name, destination);
+    return view;
 }
 
 } // namespace DIR
@@ -270,6 +275,17 @@ Reader::~Reader()
 
 bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
 {
+    // A second load starts afresh: the open archive is closed and nothing of
+    // its listing, indices or manifest stays.
+    if (archive_) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+    }
+    entries_.clear();
+    indices_.clear();
+    firstByName_.clear();
+    userData.clear();
+    archivePath_.clear();
     std::string diagnostic;
     zip* archive = openZipArchive(path, 0, &diagnostic);
     if (!archive) {
@@ -296,12 +312,13 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
             if (character == '\\')
                 character = '/';
         }
-        if (stat.size == 0 && !name.empty() && name.back() == '/')
+        const bool isDirectory = stat.size == 0 && !name.empty() && name.back() == '/';
+        if (isDirectory)
             name.pop_back();
         if (!isSafeEntryName(name)) {
             // Zip-slip: a name that could leave the folder it is unpacked into.
-            addDiagnostic("ERROR: entry '" + stored + "' of archive " + path.string() +
-                          " has an unsafe name, not listed.");
+            addRefusal("ERROR: entry '" + stored + "' of archive " + path.string() +
+                       " has an unsafe name, not listed.");
             continue;
         }
         if (stat.size > limits_.maxEntrySize || total + stat.size > limits_.maxTotalSize) {
@@ -310,7 +327,7 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
             break;
         }
         total += stat.size;
-        listed.push_back(Entry{name, stat.size, stat.comp_size, static_cast<std::uint32_t>(stat.crc)});
+        listed.push_back(Entry{name, stat.size, stat.comp_size, static_cast<std::uint32_t>(stat.crc), isDirectory});
         indices.push_back(static_cast<std::uint64_t>(index));
     }
     if (!refusal.empty()) {
@@ -320,8 +337,10 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
     }
     archive_ = archive;
     archivePath_ = path;
-    entries_.insert(entries_.end(), listed.begin(), listed.end());
-    indices_.insert(indices_.end(), indices.begin(), indices.end());
+    entries_ = std::move(listed);
+    indices_ = std::move(indices);
+    for (std::size_t position = 0; position < entries_.size(); ++position)
+        firstByName_.emplace(entryKey(entries_[position].name), position);
     readManifest();
     return true;
 }
@@ -343,11 +362,10 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
 {
     if (!archive_)
         return std::nullopt;
-    std::size_t position = 0;
-    while (position < entries_.size() && !(entries_[position].name == name))
-        ++position;
-    if (position == entries_.size())
+    const auto found = firstByName_.find(entryKey(name));
+    if (found == firstByName_.end())
         return std::nullopt;
+    const std::size_t position = found->second;
     const Entry& entry = entries_[position];
     const std::string archiveText = archivePath_.string();
     if (entry.size > limits_.maxEntrySize) {
@@ -417,3 +435,16 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
 } // namespace ZIP
 
 } // namespace AM_FileArchive
+
+namespace AM_FileArchiveTesting {
+
+void setDefaultLimits(const AM_FileArchive::Limits* limits)
+{
+    const std::lock_guard<std::mutex> lock(AM_FileArchive::defaultLimitsMutex);
+    if (limits)
+        AM_FileArchive::defaultLimitsOverride = *limits;
+    else
+        AM_FileArchive::defaultLimitsOverride.reset();
+}
+
+} // namespace AM_FileArchiveTesting

@@ -12,9 +12,16 @@
 // - Zip bombs: load refuses an archive whose declared entry sizes pass the
 //   limits, and loadEntry refuses an entry whose data is longer or shorter
 //   than declared, so no entry grows past its declared (bounded) size.
-// - extractEntry writes a temporary file beside the destination and renames
-//   it into place without replacing anything, so a failed extraction leaves
-//   no partial file behind.
+// - Extraction writes a temporary file beside the destination and renames it
+//   into place without replacing anything (AM_ConfinedFolder: no hard links,
+//   no fsync per file), so a failed extraction leaves no partial file behind.
+//   extractEntryInto writes below a confined folder, whose links are never
+//   followed; callers that extract a whole set sync its file system once.
+// - The folder reader reads below its root through AM_ConfinedFolder too: a
+//   link at or on the way to a name (a planted "config.json" included) is
+//   never followed, so nothing outside the folder is read.
+// - A second load of a ZIP reader closes the open archive and starts afresh
+//   (no entries, indices or user data of the first one stay).
 // - Failures answer false, none or an empty optional; each forms a diagnostic
 //   line kept in diagnostics() and written nowhere else. Only the folder
 //   reader's load (errors below the top folder) and the ZIP reader's
@@ -24,6 +31,7 @@
 
 #include "archive/AM_FileArchiveTypes.h"
 #include "archive/AM_UserDataMixIn.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "platform/AM_FileView.h"
 
 #include <boost/filesystem/path.hpp>
@@ -33,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -45,6 +54,7 @@ struct Entry {
     std::uint64_t size = 0;             // uncompressed bytes; 0 for folders
     std::uint64_t compressedSize = 0;   // stored bytes (folders: equal to size)
     std::optional<std::uint32_t> crc;   // zlib CRC-32 of the content
+    bool isDirectory = false;           // a folder (ZIP: a stored name ending in "/" of size 0)
 };
 
 /// Bounds a ZIP reader applies to the sizes its archive declares.
@@ -88,6 +98,13 @@ public:
     /// must exist, the file must not); false with lastError() on failure.
     virtual bool extractEntry(const boost::filesystem::path& name, const boost::filesystem::path& destination);
 
+    /// [any] Writes entry `name` as the file `relative` below `folder`,
+    /// creating the folders above it there without following links. Without
+    /// `replace` an existing name is never replaced; with it an existing file
+    /// is replaced in one rename. False with lastError() on failure.
+    bool extractEntryInto(const boost::filesystem::path& name, AM_ConfinedFolder& folder,
+                          const boost::filesystem::path& relative, bool replace = false);
+
     /// [any] The text of the last failed extractEntry.
     const std::string& lastError() const noexcept { return lastError_; }
     /// [any] Diagnostic lines of failures and manifest problems, oldest first.
@@ -98,6 +115,9 @@ public:
     void readManifestBytes(const std::uint8_t* bytes, std::size_t byteCount);
     /// [any] Forms one diagnostic line (kept, not shown); used by the manifest reading too.
     void addDiagnostic(std::string line) { diagnostics_.push_back(std::move(line)); }
+    /// [any] A diagnostic line that is also logged: an entry refused because
+    /// it could reach outside the archive or its target.
+    void addRefusal(std::string line);
     /// [any] Sets the size bounds of later loads and loadEntry calls.
     void setLimits(const Limits& limits) noexcept { limits_ = limits; }
     const Limits& limits() const noexcept { return limits_; }
@@ -107,11 +127,19 @@ protected:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
+    /// [any] The content extraction writes: none when there is no such
+    /// entry to extract; a present result without a view for an empty one.
+    virtual std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
+    loadForExtraction(const boost::filesystem::path& name) { return loadEntry(name); }
+
     boost::filesystem::path archivePath_;
     std::vector<Entry> entries_;
     std::string lastError_;
     std::vector<std::string> diagnostics_;
-    Limits limits_;
+    Limits limits_ = defaultLimits();
+
+private:
+    static Limits defaultLimits();
 };
 
 namespace DIR {
@@ -124,13 +152,25 @@ public:
     bool close() override { return true; }
     std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
     loadEntry(const boost::filesystem::path& name) override;
-    bool extractEntry(const boost::filesystem::path& name, const boost::filesystem::path& destination) override;
 
     /// [any] The folder entry names are taken against.
     const boost::filesystem::path& root() const noexcept { return root_; }
 
+protected:
+    std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
+    loadForExtraction(const boost::filesystem::path& name) override;
+
 private:
+    // Maps `name` read-only through the folder it lies in: the set folder
+    // itself for names below it (a link there is the caller's path and is
+    // followed), else the root; nothing below is followed. 0 or errno.
+    int mapBelow(const boost::filesystem::path& name, std::unique_ptr<AM_FileView::Buffer::Impl>& view);
+
     boost::filesystem::path root_;
+    boost::filesystem::path setPath_; // the folder given to load
+    std::string setName_;             // with RootPathType::Parent: its name, the first element of its entries
+    AM_ConfinedFolder rootFolder_;
+    AM_ConfinedFolder setFolder_;
 };
 
 } // namespace DIR
@@ -152,6 +192,7 @@ public:
 private:
     zip* archive_ = nullptr;
     std::vector<std::uint64_t> indices_; // libzip index of each listed entry
+    std::unordered_map<std::string, std::size_t> firstByName_; // entryKey -> first position in entries_
 };
 
 } // namespace ZIP
@@ -165,8 +206,20 @@ Type typeOfPath(const boost::filesystem::path& path);
 /// for Directory, none for None). The caller owns it.
 std::unique_ptr<Reader> createReader(const boost::filesystem::path& path);
 
+/// [any] The text under which an entry name is looked up: its elements
+/// joined by "/", so two names that compare equal as paths give one key.
+std::string entryKey(const boost::filesystem::path& name);
+
 /// [any] True for entries that are not content: extension ".json", an element
 /// beginning with "." (a trailing "/" counts as one), or first element "__MACOSX".
 bool isSkippedEntry(const boost::filesystem::path& path);
 
 } // namespace AM_FileArchive
+
+namespace AM_FileArchiveTesting {
+
+/// [tests, fuzzing] The limits of readers made from now on (the installer
+/// and unpacker make their own readers); nullptr restores the built-in ones.
+void setDefaultLimits(const AM_FileArchive::Limits* limits);
+
+} // namespace AM_FileArchiveTesting

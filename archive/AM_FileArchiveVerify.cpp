@@ -2,9 +2,13 @@
 
 #include "archive/AM_FileArchiveVerify.h"
 
+#include "platform/AM_ConfinedFolder.h"
 #include "platform/AM_DesktopOpener.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace AM_FileArchive {
@@ -73,17 +77,27 @@ void VerifyThreadContext::finalize()
 {
     for (const VerifyResult& result : results) {
         const std::string path = verifyReportPath(result.path);
-        std::FILE* file = std::fopen(path.c_str(), "w+b");
-        if (!file) {
+        // The report is formed in memory and replaces the file in one rename
+        // (a new temporary file, never a link planted at the name), so a
+        // failure keeps the old report and nothing is written elsewhere.
+        char* text = nullptr;
+        std::size_t length = 0;
+        std::FILE* memory = ::open_memstream(&text, &length);
+        int error = ENOMEM;
+        if (memory) {
+            writeVerifyReport(result, memory);
+            std::fclose(memory);
+            error = AM_ConfinedFolder::replaceFile(path, std::string_view(text, length));
+        }
+        std::free(text);
+        if (error != 0) {
             writeVerifyReport(result, stderr);
             continue;
         }
-        writeVerifyReport(result, file);
         if (!result.problems.empty() || showReport == 1) {
             const AM_FileArchiveTesting::ReportOpener opener = reportOpener.load();
             (opener ? opener : openWithDesktop)(path);
         }
-        std::fclose(file);
     }
 }
 

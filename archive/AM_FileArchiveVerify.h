@@ -8,7 +8,8 @@
 //   time. The checks touch only the result and the maps they are given.
 // - A report lies beside its verified path: the path (one trailing "/"
 //   removed) followed by ".tarvo-soundset-log.txt"; lines are written
-//   verbatim and flushed one by one, so the opener sees them all.
+//   verbatim. The whole report replaces the file in one rename (never
+//   written through a link planted at the name) before the opener starts.
 
 #include "archive/AM_FileArchiveThreadContext.h"
 

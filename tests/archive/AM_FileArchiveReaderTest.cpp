@@ -1,5 +1,7 @@
 #include "archive/AM_FileArchiveReader.h"
 
+#include "platform/AM_ConfinedFolder.h"
+
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +318,52 @@ TEST_F(ZipReader, LoadsAndExtractsEntries)
     EXPECT_FALSE(reader->close());
 }
 
+TEST_F(ZipReader, FolderFlagComesFromTheStoredName)
+{
+    auto reader = open({{"Presets/", "", true}, {"empty.z2o", ""}, {"a/b", ""}, {"c/", "xy"}});
+    ASSERT_TRUE(loaded);
+    std::vector<bool> folders;
+    for (const AM_FileArchive::Entry& entry : reader->entries())
+        folders.push_back(entry.isDirectory);
+    // An empty file is no folder, and neither is an entry with bytes whose name ends in "/".
+    EXPECT_EQ(folders, (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(ZipReader, SecondLoadStartsAfresh)
+{
+    // A second load used to keep the first archive open and append to its
+    // entries and indices, so loadEntry read the old archive's data.
+    auto reader = open({{"config.json", "{\"type\": \"tarvo-soundset\", \"title\": \"First\"}"},
+                        {"first.z2o", "first"}});
+    ASSERT_TRUE(loaded);
+    const std::string second = dir + "/second.zip";
+    makeZip(second, {{"second.z2o", "second"}});
+    ASSERT_TRUE(reader->load(second));
+    EXPECT_EQ(namesOf(*reader), (std::vector<std::string>{"second.z2o"}));
+    EXPECT_EQ(contentOf(*reader, "second.z2o"), "second");
+    EXPECT_EQ(reader->findUserData("title"), nullptr);
+    EXPECT_EQ(reader->archivePath(), fs::path(second));
+    EXPECT_TRUE(reader->close());
+}
+
+TEST_F(ZipReader, ExtractsWhereNoReplaceRenamesAreRefused)
+{
+    // FAT, exFAT and some network shares have neither hard links nor
+    // RENAME_NOREPLACE; the name is then reserved and renamed over.
+    AM_ConfinedFolderTesting::setFaultHook([](AM_ConfinedFolderTesting::Operation operation) {
+        return operation == AM_ConfinedFolderTesting::Operation::RenameNoReplace ? EINVAL : 0;
+    });
+    auto reader = open({{"a.z2o", "abc"}});
+    const std::string out = AM_Test::makeTempDir("fat");
+    ASSERT_TRUE(AM_Test::writeFile(out + "/keep", "old"));
+    EXPECT_TRUE(reader->extractEntry("a.z2o", out + "/a.z2o"));
+    EXPECT_FALSE(reader->extractEntry("a.z2o", out + "/keep"));
+    AM_ConfinedFolderTesting::setFaultHook(nullptr);
+    EXPECT_EQ(AM_Test::readFile(out + "/a.z2o"), "abc");
+    EXPECT_EQ(AM_Test::readFile(out + "/keep"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
+}
+
 class FolderReader : public ::testing::Test {
 protected:
     void SetUp() override
@@ -370,6 +418,41 @@ TEST_F(FolderReader, LinksAreListedByTargetAndNeverLeadOutside)
     for (const std::string& name : names)
         EXPECT_EQ(name.find(".."), std::string::npos) << name;
     EXPECT_EQ(names.size(), 5u);
+}
+
+TEST_F(FolderReader, NeverFollowsLinksToRead)
+{
+    // A "config.json" linking outside the set used to be read as its
+    // manifest, and loadEntry followed any link below the folder.
+    ASSERT_TRUE(AM_Test::writeFile(base + "/outside.json", "{\"type\": \"tarvo-soundset\", \"title\": \"Outside\"}"));
+    fs::create_symlink(base + "/outside.json", set + "/config.json");
+    fs::create_directories(base + "/elsewhere");
+    ASSERT_TRUE(AM_Test::writeFile(base + "/elsewhere/x.z2o", "secret"));
+    fs::create_symlink(base + "/elsewhere", set + "/Presets/Linked");
+    auto reader = AM_FileArchive::createReader(set);
+    ASSERT_TRUE(reader->load(set));
+    EXPECT_EQ(reader->findUserData("title"), nullptr);
+    for (const char* name : {"config.json", "Presets/Linked/x.z2o"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(contentOf(*reader, name), "<none>");
+        EXPECT_FALSE(reader->extractEntry(name, base + "/copy"));
+        EXPECT_FALSE(fs::exists(base + "/copy"));
+    }
+    for (const std::string& name : namesOf(*reader))
+        EXPECT_EQ(name.find("Linked"), std::string::npos) << name;
+}
+
+TEST_F(FolderReader, SetGivenThroughALinkIsReadInBothRootForms)
+{
+    // The path given is the caller's choice: a link there is followed.
+    fs::create_symlink(set, base + "/Linked");
+    for (const auto rootType : {Reader::RootPathType::Archive, Reader::RootPathType::Parent}) {
+        auto reader = AM_FileArchive::createReader(base + "/Linked");
+        ASSERT_TRUE(reader->load(base + "/Linked", rootType));
+        const std::string prefix = rootType == Reader::RootPathType::Parent ? "Linked/" : "";
+        EXPECT_EQ(contentOf(*reader, prefix + "Presets/Bank/a.z2o"), "snare");
+        EXPECT_NE(reader->findEntry(prefix + "Presets/Bank/a.z2o"), nullptr);
+    }
 }
 
 TEST_F(FolderReader, LoadsAndCopiesFiles)

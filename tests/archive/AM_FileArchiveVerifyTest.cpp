@@ -82,6 +82,21 @@ TEST_F(VerifyReport, UnwritableReportGoesToStandardError)
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(VerifyReport, PlantedLinkIsReplacedNotWrittenThrough)
+{
+    // A link at the report's name (to a file of the user's) is replaced by the
+    // report; the file it pointed to keeps its content.
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/victim.txt", "keep me"));
+    fs::create_symlink(dir + "/victim.txt", dir + "/Kit.tarvo-soundset-log.txt");
+    AM_FileArchive::VerifyThreadContext context;
+    context.results.push_back({dir + "/Kit", {"bad"}, {}});
+    context.finalize();
+    EXPECT_EQ(AM_Test::readFile(dir + "/victim.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(dir + "/Kit.tarvo-soundset-log.txt"));
+    EXPECT_NE(AM_Test::readFile(dir + "/Kit.tarvo-soundset-log.txt").find("bad\n"), std::string::npos);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
 TEST(VerifyChecks, ProductFolder)
 {
     const std::set<std::string> supported{"Kit"};
