@@ -472,6 +472,7 @@ void SavedSearches::installPredefinedSearches(const AM_Sqlite::Database& on)
     }
     for (const Predefined& search : pending) {
         // The search and the record of its id go together or not at all.
+        const std::vector<SearchItemRef> before = items;
         try {
             AM_Sqlite::WriteScope scope(on, "predefinedSearch");
             addSearch(search.search, {}, {}, search.name);
@@ -481,6 +482,10 @@ void SavedSearches::installPredefinedSearches(const AM_Sqlite::Database& on)
             scope.commit();
         } catch (const std::exception& exception) {
             logMessage("error:%s", exception.what());
+            if (items.size() != before.size()) {
+                items = before; // its row went with the rolled-back scope
+                notifyListChanged();
+            }
         }
     }
 }

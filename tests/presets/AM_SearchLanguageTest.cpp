@@ -158,6 +158,12 @@ TEST(SearchLine, WritesTheSearchBack)
     EXPECT_EQ(AM_Presets::encodeSearchString(item, tags, true), "kick \"a*\" name=k* #Alpha:* #Two #Sub:Low #Sub");
     EXPECT_EQ(AM_Presets::encodeSearchString(item, tags, false), "kick \"a*\" name=k*");
 
+    SearchItem example; // the worked example
+    example.searchString = "kick* \"a*\"";
+    example.allInGroup = {1};
+    example.tagsIncluded = {10000};
+    EXPECT_EQ(AM_Presets::encodeSearchString(example, tags, true), "kick \"a*\" #Alpha:* #One");
+
     SearchItem pathOnly;
     pathOnly.searchPath = "/Local/Kits";
     pathOnly.tagsIncluded = {10000};
