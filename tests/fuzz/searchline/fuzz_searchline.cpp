@@ -9,8 +9,9 @@
 //
 // What must hold: every text reaches SQLite as a bound value (the
 // statement's parameter count equals the values), a statement that
-// prepares runs, its literal rendering prepares too and counts the same,
-// and an accepted token list never closes a bracket it did not open.
+// prepares runs, its literal rendering prepares too and counts the same
+// (unless a value holds a zero byte, which SQL text cannot hold), and an
+// accepted token list never closes a bracket it did not open.
 
 #include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_SearchConditions.h"
@@ -76,6 +77,13 @@ void run(const AM_Sqlite::Database& db, const AM_Presets::SqlCondition& statemen
     }
     if (!bound)
         return;
+    // A zero byte cannot stand in SQL text (the text ends there); the bound
+    // form carries it, which is all that runs. Found by the fuzzer: a line
+    // of zero bytes between two terms.
+    for (const std::string& value : statement.values) {
+        if (value.find('\0') != std::string::npos)
+            return;
+    }
     try {
         AM_Sqlite::Statement literal(db, statement.render());
         if (sqlite3_bind_parameter_count(literal.get()) != 0)
