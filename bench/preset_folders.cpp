@@ -93,11 +93,12 @@ FolderBench& bench()
     return shared;
 }
 
-std::int64_t folderCount(PresetFolder& start)
+// "Local" and the folders below it (the root's search folders are not of the tree built).
+std::int64_t localFolderCount(PresetFolder& local)
 {
     std::int64_t count = 0;
-    forEachFolder(&start, [&count](PresetFolder*) { ++count; });
-    return count - 1; // the root
+    forEachFolder(&local, [&count](PresetFolder*) { ++count; });
+    return count;
 }
 
 void buildLocal(benchmark::State& state, bool withDatabase)
@@ -108,7 +109,8 @@ void buildLocal(benchmark::State& state, bool withDatabase)
         state.SkipWithError("Local is not of the expected kind");
     for (auto _ : state)
         list->buildLocalFolders();
-    const std::int64_t folders = folderCount(*list->rootFolder);
+    PresetFolder* local = list->getLocalFolder();
+    const std::int64_t folders = local != nullptr ? localFolderCount(*local) : 0;
     if (folders != 1 + kBanks * (kSetsPerBank + 1))
         state.SkipWithError("unexpected folder count");
     state.counters["folders"] = static_cast<double>(folders);
