@@ -8,6 +8,12 @@
 //   N folders in display order (40: a browser's screen of rows; 1051: every
 //   folder); "folders/s" is folders counted per second, against the 10 ms
 //   that refreshDisplayedItems spends per tick.
+// - SearchCount, SearchList: a search item folder's count and list for a
+//   two-term search with one tag term and one excluded tag ("preset 12
+//   #Kick:Electronic", Kick:808 excluded) under the root; aim: each well
+//   under 50 ms.
+// - RecountSearchFolders: update (one count each) of the ten item folders
+//   of a full search history.
 
 #include "preset_library.h"
 
@@ -16,6 +22,7 @@
 #include "presets/ModulePresetList.h"
 #include "presets/PresetDBFolder.h"
 #include "presets/PresetFSFolder.h"
+#include "presets/PresetSearchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,11 +93,12 @@ FolderBench& bench()
     return shared;
 }
 
-std::int64_t folderCount(PresetFolder& start)
+// "Local" and the folders below it (the root's search folders are not of the tree built).
+std::int64_t localFolderCount(PresetFolder& local)
 {
     std::int64_t count = 0;
-    forEachFolder(&start, [&count](PresetFolder*) { ++count; });
-    return count - 1; // the root
+    forEachFolder(&local, [&count](PresetFolder*) { ++count; });
+    return count;
 }
 
 void buildLocal(benchmark::State& state, bool withDatabase)
@@ -101,7 +109,8 @@ void buildLocal(benchmark::State& state, bool withDatabase)
         state.SkipWithError("Local is not of the expected kind");
     for (auto _ : state)
         list->buildLocalFolders();
-    const std::int64_t folders = folderCount(*list->rootFolder);
+    PresetFolder* local = list->getLocalFolder();
+    const std::int64_t folders = local != nullptr ? localFolderCount(*local) : 0;
     if (folders != 1 + kBanks * (kSetsPerBank + 1))
         state.SkipWithError("unexpected folder count");
     state.counters["folders"] = static_cast<double>(folders);
@@ -139,6 +148,101 @@ void BM_CountShownFolders(benchmark::State& state)
     state.counters["folders/s"] = benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CountShownFolders)->Arg(40)->Arg(1 + kBanks * (kSetsPerBank + 1))->Unit(benchmark::kMillisecond);
+
+// The item folders of the history, after the history is made to hold `lines`
+// (newest first); tagsExcluded of the first line's search set to `excluded`.
+std::vector<PresetSearchItemFolder*> historyFolders(ModulePresetList& list, const std::vector<std::string>& lines,
+                                                    const std::vector<std::int64_t>& excluded)
+{
+    AM_Presets::SearchHistory& history = *bench().library.database->impl().searchHistory;
+    history.performAction("Clear");
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        history.addSearch(*line, {}, {});
+    if (!history.items.empty() && !excluded.empty()) {
+        history.items.front()->tagsExcluded = excluded;
+        history.update(history.items.front());
+    }
+    std::vector<PresetSearchItemFolder*> folders;
+    for (PresetFolder* child : list.rootFolder->getChildren()) {
+        if (child->getName() != "Search History")
+            continue;
+        for (PresetFolder* item : child->getChildren())
+            folders.push_back(static_cast<PresetSearchItemFolder*>(item));
+    }
+    return folders;
+}
+
+// The id of a tag of the product's vocabulary, -1 when there is none.
+std::int64_t tagIdOf(const char* groupName, const char* tagName)
+{
+    const AM_Tags::TagGroup* group = bench().library.database->impl().tags.findGroupByStoredName(groupName);
+    if (group == nullptr)
+        return -1;
+    for (const AM_Tags::Tag& tag : group->tags) {
+        if (tag.name == tagName)
+            return tag.id;
+    }
+    return -1;
+}
+
+PresetSearchItemFolder* tagSearchFolder(ModulePresetList& list, benchmark::State& state)
+{
+    const std::int64_t electronic = tagIdOf("Kick", "Electronic");
+    const std::int64_t excluded = tagIdOf("Kick", "808");
+    const std::vector<PresetSearchItemFolder*> folders =
+        historyFolders(list, {"preset 12 #Kick:Electronic"}, {excluded});
+    if (folders.size() != 1 || electronic < 0 || excluded < 0 ||
+        folders.front()->item->tagsIncluded != std::vector<std::int64_t>{electronic}) {
+        state.SkipWithError("the search did not resolve its tag");
+        return nullptr;
+    }
+    return folders.front();
+}
+
+void BM_SearchCount(benchmark::State& state)
+{
+    std::unique_ptr<ModulePresetList> list = bench().makeList(true);
+    PresetSearchItemFolder* folder = tagSearchFolder(*list, state);
+    if (folder == nullptr)
+        return;
+    std::int32_t count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count = folder->getPresetCount());
+    state.counters["presets"] = count;
+}
+BENCHMARK(BM_SearchCount)->Unit(benchmark::kMillisecond);
+
+void BM_SearchList(benchmark::State& state)
+{
+    std::unique_ptr<ModulePresetList> list = bench().makeList(true);
+    PresetSearchItemFolder* folder = tagSearchFolder(*list, state);
+    if (folder == nullptr)
+        return;
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = folder->getPresetList().size();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SearchList)->Unit(benchmark::kMillisecond);
+
+void BM_RecountSearchFolders(benchmark::State& state)
+{
+    std::unique_ptr<ModulePresetList> list = bench().makeList(true);
+    std::vector<std::string> lines;
+    for (int n = 0; n < 10; ++n)
+        lines.push_back("preset " + std::to_string(n * 11) + (n % 2 == 0 ? " #Kick:Electronic" : " author:7"));
+    const std::vector<PresetSearchItemFolder*> folders = historyFolders(*list, lines, {});
+    if (folders.size() != 10) {
+        state.SkipWithError("the history does not hold ten searches");
+        return;
+    }
+    for (auto _ : state) {
+        for (PresetSearchItemFolder* folder : folders)
+            folder->update();
+    }
+    state.counters["folders"] = static_cast<double>(folders.size());
+}
+BENCHMARK(BM_RecountSearchFolders)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

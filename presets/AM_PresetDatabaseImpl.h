@@ -109,6 +109,8 @@
 namespace AM_Presets {
 
 class DatabaseUpdatesDelegate;
+class SearchHistory;
+class SavedSearches;
 
 /// The indexes of Impl::fsEventFlags (pending file-system changes).
 enum FsEventFlag : std::size_t {
@@ -560,6 +562,11 @@ public:
     std::unique_ptr<AM_FilesystemObserver> observer;  // none ships with the system; [main]
     mutable std::mutex mutex;                         // guards the two tree pointers below
     Database& owner;                                  // the facade, passed to every delegate call
+    // The search lists (AM_SearchLists.h), made by each start after the tag
+    // model is loaded and before the scan thread runs; null until then (or
+    // when they could not be made, logged). [main]
+    std::shared_ptr<SearchHistory> searchHistory;
+    std::shared_ptr<SavedSearches> savedSearches;
 
 private:
     // The connection the constructor made, with what became of it.
@@ -639,6 +646,9 @@ private:
     // Counts the open in main.globals without waiting; a busy file skips it.
     void noteOpen() const;
     void attachTagsDatabase(const boost::filesystem::path& tagDescription, const boost::filesystem::path& nksMapping);
+    // Makes the search history and the saved searches anew (busy and locked
+    // errors leave, for the start's retry; others are logged).
+    void makeSearchLists();
     // What ATTACH is given for the tags database: its path, or in memory a
     // URI that names the default VFS (an attached file otherwise takes the
     // memdb VFS of the main database). Empty when none is attached.

@@ -4,6 +4,7 @@
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_DatabaseUpdatesDelegate.h"
+#include "presets/AM_SearchLists.h"
 #include "presets/AM_Tags.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -31,10 +32,15 @@ constexpr char kPresetTables[] =
     "CREATE UNIQUE INDEX idi ON presets(presetID);"
     "CREATE INDEX idb ON presets(bank);"
     "CREATE INDEX idx ON presets(name, format, path);"
+    "CREATE INDEX idpath ON presets(path);"
     "CREATE INDEX idp ON tagMap(presetID);"
     "CREATE INDEX idt ON tagMap(tagID);";
 
-// The indexes a current file gets back when they were dropped (idb is not checked).
+// The indexes a current file gets back when they were dropped, or gets once
+// when it was made before they existed (idb is not checked). An index is no
+// part of the stored data, so adding one needs no new schema version: idpath
+// serves the folder counts and the search statements (path = ? and the GLOB
+// of a folder and its sub-folders).
 struct IndexScript {
     const char* name;
     const char* create;
@@ -42,6 +48,7 @@ struct IndexScript {
 constexpr IndexScript kCheckedIndexes[] = {
     {"idi", "CREATE UNIQUE INDEX idi ON presets(presetID);"},
     {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
+    {"idpath", "CREATE INDEX IF NOT EXISTS idpath ON presets(path);"},
     {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
     {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
 };
@@ -79,6 +86,10 @@ bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMap
                           bool holdOff)
 {
     if (state != ScanState::none && !startPending_) {
+        if (savedSearches)
+            savedSearches->load();
+        if (searchHistory)
+            searchHistory->load();
         broadcast([this](DatabaseUpdatesDelegate& delegate) { delegate.handleSearchListChanged(&owner); });
         return false;
     }
@@ -169,6 +180,7 @@ bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::pat
     tags.clear();
     tags.load(connection);
     tagIndex.build(tags);
+    makeSearchLists();
 
     if (!holdsScanLock() && !lock.tryLock()) {
         const std::int64_t column = getScanState();
@@ -177,6 +189,23 @@ bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::pat
         return false;
     }
     return becomeScanner(schema.origin, schema.created, verbose, force, holdOff);
+}
+
+void Database::Impl::makeSearchLists()
+{
+    // The history first, then the saved searches, whose predefined searches
+    // come from the tags database attached just now.
+    try {
+        searchHistory = std::make_shared<SearchHistory>(owner, 10);
+        savedSearches = std::make_shared<SavedSearches>(owner);
+    } catch (const AM_Sqlite::exceptions::busy&) {
+        throw; // the start is tried again
+    } catch (const AM_Sqlite::exceptions::locked&) {
+        throw;
+    } catch (const std::exception& exception) {
+        // Without its searches the library still works.
+        logMessage("preset database: the search lists were not made: %s", exception.what());
+    }
 }
 
 bool Database::Impl::schemaNeedsWrite() const

@@ -10,6 +10,7 @@
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_FavouritesFile.h"
 #include "presets/AM_NksTaxonomy.h"
+#include "presets/AM_SearchLanguage.h"
 #include "presets/AM_SplitText.h"
 #include "presets/AM_TagRows.h"
 #include "presets/AM_TagModel.h"
@@ -226,7 +227,7 @@ fs::path tagsDatabasePath(const fs::path& description)
 
 fs::path predefinedSearchesPath(const fs::path& mapping)
 {
-    return mapping.parent_path() / (mapping.stem().string() + "_PredefinedSearches.json");
+    return mapping.parent_path() / (mapping.stem().string() + AM_Presets::PredefinedSearchesSuffix);
 }
 
 std::string productNameOfDescription(const fs::path& description)

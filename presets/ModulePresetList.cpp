@@ -54,10 +54,16 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
     refreshCurrentFolder(false);
     // Last, so that a list whose construction failed is never left behind as a client.
     editor.addTimerClient(this);
+    if (database) {
+        database->impl().addDelegate(&searchListener, nullptr); // builds the search folders
+        buildSearchFolders();
+    }
 }
 
 ModulePresetList::~ModulePresetList()
 {
+    if (database)
+        database->impl().removeDelegate(&searchListener);
     editor.removeTimerClient(this);
 }
 

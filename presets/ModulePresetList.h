@@ -20,7 +20,12 @@
 //   disk. With one the list counts as ready only in state 6 and lists
 //   nothing while the state is not usable (2, 3 or 6); a ready database is
 //   told of every saved preset and gives the current preset its id. The
-//   list is not yet a delegate of its database.
+//   list's delegate (searchListener) hears only the search lists and the
+//   announced state; it joins no timer list.
+// - Search folders: "Search History" and "Saved Searches" below the root,
+//   after "Local", made once the database has its search lists. A search
+//   folder rebuilds its item folders on every list change; the selection of
+//   an item folder is found again by its search (handleSearchListChanged).
 // - Folder tree: the root, then "Local" for the list's folder. With a
 //   database whose folder tree holds that folder as "/Local", "Local" and
 //   its sub-folders are database folders built from the folder cache;
@@ -51,6 +56,7 @@
 // flag of savePatch has no described effect and is left out; the target
 // PresetFileFolder is passed as its directory.
 
+#include "presets/AM_DatabaseUpdatesDelegate.h"
 #include "presets/AM_PresetListEditor.h"
 #include "presets/PresetListItem.h"
 #include "presets/PresetRootFolder.h"
@@ -72,6 +78,21 @@ namespace AM_Presets {
 class Database;
 }
 class PresetFileFolder;
+class ModulePresetList;
+
+/// What a module preset list hears of its database: the search lists'
+/// changes and the announced state (the lists are made by the database's
+/// start). Registered by the list while it has a database, without a timer list.
+class ModulePresetListSearchListener final : public AM_Presets::DatabaseUpdatesDelegate {
+public:
+    explicit ModulePresetListSearchListener(ModulePresetList& owner) : list(owner) {}
+    void handleDatabaseStateChanged(AM_Presets::Database* database, std::int32_t state, bool flag) override;
+    void handleSearchListChanged(AM_Presets::Database* database) override;
+    void handleSearchItemChanged(AM_Presets::Database* database) override;
+
+private:
+    ModulePresetList& list;
+};
 
 /// Which files a list shows.
 enum AM_PresetListKind : std::int32_t {
@@ -297,6 +318,20 @@ public:
     /// [main] The top-level "Local" folder, or null.
     PresetFileFolder* getLocalFolder();
 
+    // --- search folders (ModulePresetList_Search.cpp) -------------------------------------
+    /// [main] Makes the two search folders below the root once the database
+    /// has its search lists (the history's first, then the saved searches'),
+    /// collapsed, or gives a folder its list anew after a restart of the
+    /// database made new lists. Nothing without a database.
+    void buildSearchFolders();
+    /// [main] A search list changed: every folder hears onSearchListChanged
+    /// (the search folders rebuild their items), the views message 114, and
+    /// a search that was selected stays selected (its ID in its list, else
+    /// another search of that list with the same search, else "Local").
+    void handleSearchListChanged();
+    /// [main] An entry of a search list changed: onSearchItemChanged to every folder.
+    void handleSearchItemChanged();
+
     // --- state ---------------------------------------------------------------------------
     /// [main] The database's scan state, -1 without a database.
     std::int32_t databaseState() const;
@@ -377,6 +412,7 @@ private:
     // handlePresetFoldersChanged to every delegate of the database.
     void tellDelegatesFoldersChanged();
 
+    ModulePresetListSearchListener searchListener{*this}; // registered while `database` is set
     std::mutex pendingMutex;               // guards the two pending texts
     std::string pendingText;
     std::string pendingExtension;

@@ -59,7 +59,7 @@ TEST(PresetDatabaseStart, ANewFileGetsItsGlobalsRowIndexesAndAFirstBuild)
     EXPECT_GE(creation, before);
     EXPECT_LE(creation, std::time(nullptr));
     EXPECT_THAT(rows(impl.connection, "SELECT name FROM sqlite_master WHERE type='index' ORDER BY name;"),
-                ElementsAre("idb", "idi", "idp", "idt", "idx"));
+                ElementsAre("idb", "idi", "idp", "idpath", "idt", "idx"));
     // State 5 is set; the delegates already heard 5 (the state before any announcement).
     EXPECT_EQ(impl.state, AM_Presets::ScanState::rebuilding);
     EXPECT_EQ(impl.announcedState, AM_Presets::ScanState::rebuilding);
@@ -78,9 +78,10 @@ TEST(PresetDatabaseStart, ANewFileGetsItsGlobalsRowIndexesAndAFirstBuild)
               impl.connection.queryInt64("SELECT creation FROM tagsDB.tagGlobals;"));
     EXPECT_THAT(rows(impl.connection, "SELECT presetID, name, author FROM main.presets;"), ElementsAre("1|Kick|Ann"));
 
-    // A second call only reloads the search lists.
+    // A second call only reloads the search lists: the saved searches and
+    // the history each tell of their load, then the start once more.
     EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, true, false));
-    EXPECT_EQ(recorder.searchListChanges, 1);
+    EXPECT_EQ(recorder.searchListChanges, 3);
     EXPECT_FALSE(impl.scanThread.joinable());
 }
 
