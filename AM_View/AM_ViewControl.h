@@ -167,6 +167,13 @@ public:
     /// following siblings.
     virtual void reassignPort(int32_t module, bool withSiblings);
 
+    /// [main] A PARAMETER line: binds the port of that name to the
+    /// parameter of that module and short name; a formatter named
+    /// valueString that accepts the parameter becomes the port's. Nothing
+    /// when the port or the parameter is not found.
+    virtual void connectPortByName(const char* portName, const char* moduleName, const char* parameterName,
+                                   const char* valueString);
+
     virtual int32_t getNumPorts() const;
     /// [main] Null for an index outside the ports.
     virtual const PortDefinition* getPortDefinition(int32_t port) const;

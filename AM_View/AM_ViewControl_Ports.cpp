@@ -124,6 +124,24 @@ void AM_ViewControl::reassignPort(int32_t module, bool withSiblings)
     }
 }
 
+void AM_ViewControl::connectPortByName(const char* portName, const char* moduleName, const char* parameterName,
+                                       const char* valueString)
+{
+    // The names come from GUI scripts, which come from skins.
+    PortRecord* record = findPortByName(portName);
+    AM_View_Interface* bridge = getBridge();
+    const ParamDef* p = record && bridge && moduleName && parameterName
+                            ? bridge->findParameterIndex(moduleName, parameterName)
+                            : nullptr;
+    if (!p) {
+        return;
+    }
+    if (AM_ValueToStringObject* formatter = findFormatter(valueString); formatter && formatter->acceptsParameter(p)) {
+        record->formatter = formatter;
+    }
+    connectParameter(portNumberOf(record), p);
+}
+
 int32_t AM_ViewControl::getNumPorts() const
 {
     return static_cast<int32_t>(ports.size());

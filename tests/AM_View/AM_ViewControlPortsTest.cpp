@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -252,6 +253,28 @@ TEST(ViewControlPorts, PortIndexesOutsideThePortsAreHarmless)
     }
     EXPECT_EQ(knob->getPortMax(0), 1.0f) << "an unconnected port's range is 0 to 1";
     EXPECT_TRUE(rig.bridge.calls.empty());
+}
+
+TEST(ViewControlPorts, ParameterLinesBindByNames)
+{
+    PortRig rig;
+    auto* knob = rig.add<AM_TestKnob>();
+    knob->connectPortByName("value", "Osc1", "Tune", "hertz");
+    EXPECT_EQ(knob->getPortParameter(0), rig.record(rig.tune));
+    EXPECT_EQ(knob->getPort(0)->formatter, rig.viewMan.findSharedObject("hertz"));
+
+    knob->connectPortByName("value", "Osc1", "Wave", "no such formatter");
+    EXPECT_EQ(knob->getPortParameter(0), rig.record(rig.wave));
+    EXPECT_EQ(knob->getPort(0)->formatter, rig.viewMan.findSharedObject("hertz")) << "the formatter stays";
+
+    for (const auto& [port, module, parameter] :
+         {std::tuple{"values", "Osc1", "Tune"}, std::tuple{"value", "Osc9", "Tune"}, std::tuple{"value", "Osc1", "Tun"},
+          std::tuple{"value", "", ""}}) {
+        knob->connectPortByName(port, module, parameter, nullptr);
+        EXPECT_EQ(knob->getPortParameter(0), rig.record(rig.wave)) << port << " " << module << ":" << parameter;
+    }
+    knob->connectPortByName(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(knob->getPortParameter(0), rig.record(rig.wave));
 }
 
 TEST(ViewControlPorts, ReassignFindsTheSameShortNameInAnotherModule)
