@@ -154,10 +154,11 @@ public:
     /// [main] The adapter's value address: a float for numbers, the
     /// snapshot text for text parameters; null here and for unknown indexes.
     virtual const void* getParameterValuePointer(int32_t index);
-    /// [main] The value text into out (capacity bytes, always terminated):
-    /// "void" without a value, "%.2f" for types 2 and 3 and without a
-    /// record, the text itself for text parameters, else "%d" of the
-    /// truncated value. Adapters may give engine value names instead.
+    /// [main] The value text into out (capacity bytes, always terminated) of
+    /// *value, a float (null: the current value): "void" without a value,
+    /// "%.2f" for types 2 and 3 and without a record, else "%d" of the
+    /// truncated value; a text parameter always gives its current text.
+    /// Adapters may give engine value names instead.
     virtual void formatParameterValue(int32_t index, const void* value, char* out, size_t capacity);
     /// [main] A user gesture on the parameter begins or ends; nothing here.
     virtual void parameterGesture(int32_t index, bool begin);
@@ -195,7 +196,7 @@ public:
 
     /// [main] The value text of every whole value from minimum to maximum
     /// (formatParameterValue, 32 bytes each, at most MAX_VALUE_NAMES), and
-    /// an empty entry after them. Empty for null or an inverted range.
+    /// an empty entry after them. Empty for null, a text or an inverted range.
     virtual std::vector<FixedString32> buildValueNames(const ParamDef* record);
     /// [main] The module selector's value names become the module name table.
     virtual void setModuleNameParameter(const ParamDef* record);

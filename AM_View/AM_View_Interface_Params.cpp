@@ -161,16 +161,19 @@ void AM_View_Interface::formatParameterValue(int32_t index, const void* value, c
         return;
     }
     const AM_TextBuffer text{out, capacity};
-    if (!value) {
+    const ParamDef* record = getParameterRecord(index, false);
+    // A text parameter's value is its own text: a given value is taken for
+    // a number by every caller (value-name tables pass whole numbers), so it
+    // is never read as text.
+    const bool isText = record && record->kind() == AM_ParamTypeData;
+    if (!value || isText) {
         value = getParameterValuePointer(index);
     }
     if (!value) {
         printFormatted(text, "void");
         return;
     }
-    const ParamDef* record = getParameterRecord(index, false);
-    if (record && record->kind() == AM_ParamTypeData) {
-        // A text parameter's value is its text, of at most its capacity.
+    if (isText) {
         const auto* chars = static_cast<const char*>(value);
         const size_t limit = textCapacity(*record, MAX_TEXT_BYTES);
         printFormatted(text, "%s", std::string_view(chars, strnlen(chars, limit)));
@@ -379,7 +382,9 @@ void AM_View_Interface::setParameterLocked(const ParamDef* record, bool locked)
 std::vector<FixedString32> AM_View_Interface::buildValueNames(const ParamDef* record)
 {
     std::vector<FixedString32> names;
-    if (!record || !std::isfinite(record->minimum) || !std::isfinite(record->maximum)) {
+    // Texts and data blocks have no whole values to name.
+    if (!record || record->kind() == AM_ParamTypeData || !std::isfinite(record->minimum) ||
+        !std::isfinite(record->maximum)) {
         return names;
     }
     const double count = std::trunc(double(record->maximum)) - double(record->minimum) + 1.0;

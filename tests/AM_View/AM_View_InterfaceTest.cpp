@@ -285,6 +285,12 @@ TEST(ViewInterface, FormatParameterValueByKind)
     char out[32];
     rig.bridge.formatParameterValue(rig.file, nullptr, out, sizeof out);
     EXPECT_STREQ(out, "Snare.z2o") << "a text parameter's value is its text";
+    // Found by the controlinput fuzz target: a number given for a text
+    // parameter was read as a text of the parameter's capacity.
+    const float number = 1.0f;
+    rig.bridge.formatParameterValue(rig.file, &number, out, sizeof out);
+    EXPECT_STREQ(out, "Snare.z2o");
+    EXPECT_TRUE(rig.bridge.buildValueNames(rig.record(rig.file)).empty());
     rig.bridge.formatParameterValue(100000, nullptr, out, sizeof out);
     EXPECT_STREQ(out, "void");
 }
