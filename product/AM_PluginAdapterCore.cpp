@@ -310,7 +310,37 @@ bool AM_PluginAdapterCore::addParameterChange(std::uint32_t hostIndex, double pl
     event.index = audioMan->getCatalogueIndex(static_cast<std::int32_t>(hostIndex));
     event.value = std::clamp(static_cast<float>(plainValue), record->minimum, record->maximum);
     event.offset = offset;
-    return event.index >= 0 && push(event);
+    if (event.index < 0 || !push(event))
+        return false;
+    if (editorAttached.load(std::memory_order_acquire) &&
+        !editorChanges.tryPush(EditorChange{event.index, event.value}))
+        editorChangesLost.store(true, std::memory_order_release);
+    return true;
+}
+
+void AM_PluginAdapterCore::setEditorAttached(bool attached) noexcept
+{
+    // What an earlier editor left behind is not this one's.
+    editorAttached.store(false, std::memory_order_release);
+    for (EditorChange change; editorChanges.tryPop(change);) {
+    }
+    editorChangesLost.store(false, std::memory_order_release);
+    editorAttached.store(attached, std::memory_order_release);
+}
+
+bool AM_PluginAdapterCore::drainEditorChanges(EditorChangeSink sink, void* context) noexcept
+{
+    // Only what was queued when the drain began: a host that automates
+    // without pause cannot keep the main thread here.
+    const bool complete = !editorChangesLost.exchange(false, std::memory_order_acq_rel);
+    for (int taken = 0; taken < kEditorQueueSize; ++taken) {
+        EditorChange change;
+        if (!editorChanges.tryPop(change))
+            break;
+        if (sink != nullptr)
+            sink(change.index, change.value, context);
+    }
+    return complete;
 }
 
 bool AM_PluginAdapterCore::addAllNotesOff(std::uint32_t offset) noexcept

@@ -37,6 +37,13 @@
 //   audio thread, and never on two threads at once (one mutex).
 // - Host callbacks (code, value) reach the adapter's callback on the thread
 //   that carries out the deferred work: main thread or worker.
+// - Host automation and the editor: CLAP and VST3 hosts deliver parameter
+//   changes with a block's events, on the audio thread, where the editor
+//   must not be touched. While an editor is open (setEditorAttached), each
+//   change the block list takes is also queued, lock-free, for the editor;
+//   the editor bridge replays the queue on the main thread
+//   (drainEditorChanges). A full queue drops the change and marks the queue
+//   as incomplete, so that the bridge refreshes every control instead.
 // - State is the patch text of the parameter manager, unwrapped.
 // - Programs: the VST3 program list and the VST2 programs are the MIDI
 //   program list of the plug-in id (the "MIDI Programs" folder, which the
@@ -44,6 +51,7 @@
 //   built on the main thread at its first use and then kept unchanged for
 //   the instance's life, so that the audio thread may read it afterwards.
 
+#include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
 
 #include <atomic>
@@ -161,6 +169,18 @@ public:
     // Every held note off (transport stop, panic).
     bool addAllNotesOff(std::uint32_t offset) noexcept;
 
+    // --- host automation for the editor (see the design note) ------------------------------------
+    // Changes queued for the editor before the main thread takes them.
+    static constexpr int kEditorQueueSize = 1024;
+    // Receives one queued change: catalogue index and plain value (clamped).
+    using EditorChangeSink = void (*)(std::int32_t catalogueIndex, float value, void* context);
+    // [main] The editor opens (true) or closes; either way the queue starts empty.
+    void setEditorAttached(bool attached) noexcept;
+    bool isEditorAttached() const noexcept { return editorAttached.load(std::memory_order_acquire); }
+    // [main] Hands every queued change to sink, oldest first; false when
+    // changes were lost since the last drain (the editor then refreshes all).
+    bool drainEditorChanges(EditorChangeSink sink, void* context) noexcept;
+
     // [audio] Renders one block (see the design note); nothing after tear-down began.
     void processBlock(const AM_AdapterBlock& block) noexcept;
     // [audio or main while inactive] Applies the added parameter changes now
@@ -275,6 +295,14 @@ private:
     std::uint32_t maxBlockFrames = 0;
     std::atomic<bool> active{false};
     bool wasPlaying = false;
+
+    struct EditorChange {
+        std::int32_t index = 0;
+        float value = 0.0f;
+    };
+    AM_LockFreeQueue<EditorChange, kEditorQueueSize> editorChanges;
+    std::atomic<bool> editorAttached{false};
+    std::atomic<bool> editorChangesLost{false};
 
     BlockEvent events[kMaxBlockEvents];
     int eventCount = 0;

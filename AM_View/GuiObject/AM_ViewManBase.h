@@ -15,12 +15,23 @@
 // - Graphic categories: a fixed table of 9 names that gives a graphic's
 //   folder index its meaning; the table is the same for every view manager,
 //   so the base answers it.
+// - Controls (AM_View/AM_ViewControl.h) and the editor bridge
+//   (AM_View/AM_View_Interface.h) live above this layer; the operations they
+//   call take them by pointer only, so nothing here includes the control
+//   framework.
 // - Threads: every operation runs on the editor (host main) thread.
 
 #include <cstdint>
 
 class AM_GuiObject;
 class AM_Graphic; // graphics/AM_Graphic.h, known here by pointer only
+class AM_Colour;  // graphics/AM_Colour.h
+class AM_Object;
+class AM_ViewControl;    // AM_View/AM_ViewControl.h
+class AM_View_Interface; // AM_View/AM_View_Interface.h
+class AM_ValueToStringOwner;
+class AM_View_IPreferenceListener;
+struct AM_ModuleDirectoryEntry;
 
 /// Number of graphic categories (folder indexes 0 to 8).
 inline constexpr int32_t kGraphicCategoryCount = 9;
@@ -29,6 +40,22 @@ inline constexpr int32_t kGraphicCategoryCount = 9;
 /// 1 "Shapes", 2 "Controls", 3 "Panes", 4 "Animations", 5 "Icons",
 /// 6 "Stickers", 7 "Other", 8 "Stacks".
 extern const char kGraphicCategoryNames[kGraphicCategoryCount + 1][32];
+
+/// One of the view manager's two information records ("view slots"):
+/// slot 0 carries the hovered or edited parameter, slot 1 the skin editor's
+/// bounds readout. The information display shows them.
+struct AM_ViewSlot {
+    /// Slot 1: the control whose bounds are shown.
+    AM_GuiObject* control = nullptr;
+    /// Slot 0: the module of the parameter shown (null: none).
+    const AM_ModuleDirectoryEntry* module = nullptr;
+    /// The value setViewSlotValue stored: 1 shows the record.
+    uint8_t value = 0;
+    /// The parameter's long name, "Number", "Value" or "Bounds" (at most 31 characters).
+    char name[32] = {};
+    /// The value text (at most 38 characters).
+    char text[39] = {};
+};
 
 class AM_ViewManBase {
 public:
@@ -78,6 +105,109 @@ public:
 
     /// [main] The category's name; "no path" for an index outside 0 to 8.
     virtual const char* getGraphicCategoryName(int32_t index);
+
+    // --- Controls and the editor bridge ------------------------------------
+
+    /// [main] The editor bridge the editor was built with; the controls'
+    /// only road to the engine.
+    virtual AM_View_Interface* getViewInterface() = 0;
+
+    /// [main] Registers a control that addChildControl attached (with its
+    /// subtree) at the object host; without a parent it becomes the first top
+    /// control or a sibling of it. Flags 0x80000 rebuild the timer chain and
+    /// 0x800000 the display chain at once.
+    virtual void addTopControl(AM_ViewControl* control, AM_ViewControl* parent) = 0;
+
+    /// [main] The first top-level control, root of named-control searches;
+    /// null before the editor is built.
+    virtual AM_ViewControl* getFirstTopControl() = 0;
+
+    /// [main] A new, unattached control of that registered type name, with
+    /// rect or the type's default size at (0, 0) when rect is null; null for
+    /// an unknown type.
+    virtual AM_ViewControl* createControl(const char* typeName, const float* rect) = 0;
+
+    /// [main] The colour of that name (depth-first), the first colour for a
+    /// null name, or null. New controls take their "default..." colours here.
+    virtual AM_Colour* findColour(const char* name) = 0;
+
+    /// [main] The shared named object of that name (the value formatters of
+    /// the controls registrar), or null.
+    virtual AM_Object* findSharedObject(const char* name) = 0;
+
+    /// [main] What value formatters ask of the editor (change flags of the
+    /// current control, records and module names); may be null.
+    virtual const AM_ValueToStringOwner* getFormatterOwner() = 0;
+
+    /// [main] Whether the skin editor is available (the product record's
+    /// choice, off for users). Only then do new controls take "default..."
+    /// graphics.
+    virtual bool isEditorEnabled() = 0;
+
+    /// [main] The "Construction History" switch, false while two or more
+    /// controls are selected; clones then follow their prototype's changes.
+    virtual bool isRecordingHistory() = 0;
+
+    /// [main] Rebuild the timer chain, or the display chain, from the first
+    /// top control now.
+    virtual void updateTimerChain() = 0;
+    virtual void updateDisplayChain() = 0;
+
+    /// [main] The head of the skin editor's selection list (linked through
+    /// the controls' nextSelected), and its replacement.
+    virtual AM_ViewControl* getSelection() = 0;
+    virtual void setSelection(AM_ViewControl* head) = 0;
+
+    /// [main] Adds a rectangle (x, y, width, height in editor units) to the
+    /// area to redraw; null means everything.
+    virtual void invalidateRect(const float* rect) = 0;
+
+    /// [main] Whether an open overlay pane covers the rectangle.
+    virtual bool overlayCovers(const float rect[4]) = 0;
+
+    /// [main] Information record 0 or 1 (null for another index), and the
+    /// call that stores value in it and, when there is a display chain,
+    /// sends message 60 with (index, record, data) to its first control.
+    virtual AM_ViewSlot* getViewSlot(int32_t index) = 0;
+    virtual void setViewSlotValue(int32_t index, int32_t value, void* data) = 0;
+
+    /// [main] The preference ("AllViews", "KeyControl") is exactly "YES":
+    /// keys typed over a control edit its value.
+    virtual bool getKeyControl() = 0;
+
+    /// [main] The bridge asks for refreshAllControls on the next idle pass;
+    /// controls post no value information while one is pending.
+    virtual void requestInterfaceRefresh() = 0;
+    virtual bool isInterfaceRefreshRequested() = 0;
+
+    /// [main] The bridge asks for updateModuleUsage(force) on the next idle
+    /// pass (force is ORed into a pending request).
+    virtual void requestInterfaceNotify(bool force) = 0;
+
+    /// [main] Shows the page (pane group) of that name: message 78 to the
+    /// controls, the old page first hidden.
+    virtual void showPane(const char* name) = 0;
+
+    /// [main] Forgets the parameters waiting for MIDI learn without telling
+    /// the engine.
+    virtual void resetMidiCapture() = 0;
+
+    // --- Preferences of the product (group and name at most 31 characters) -
+
+    /// [main] Stores value (creating the entry), saves the file with save
+    /// and tells the entry's listeners.
+    virtual void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
+                               bool save) = 0;
+
+    /// [main] The entry's value text, or null when there is no such entry.
+    virtual const char* findPreference(const char* group, const char* name, int32_t id) = 0;
+
+    /// [main] Adds (once) or removes (the first occurrence of) a listener of an
+    /// existing entry; nothing for a missing entry.
+    virtual void addPreferenceListener(const char* group, const char* name, int32_t id,
+                                       AM_View_IPreferenceListener* listener) = 0;
+    virtual void removePreferenceListener(const char* group, const char* name, int32_t id,
+                                          AM_View_IPreferenceListener* listener) = 0;
 
 protected:
     ~AM_ViewManBase() = default;

@@ -438,4 +438,82 @@ TEST_F(AdapterCore, AudioThreadWorkerAndMainThreadShareAnInstance)
     EXPECT_EQ(core->droppedEvents(), 0);
 }
 
+struct EditorSink {
+    static void take(std::int32_t index, float value, void* context)
+    {
+        static_cast<EditorSink*>(context)->changes.emplace_back(index, value);
+    }
+    std::vector<std::pair<std::int32_t, float>> changes;
+};
+
+// CLAP and VST3 hosts automate on the audio thread; the editor hears of it
+// on the main thread through the queue.
+TEST_F(AdapterCore, HostAutomationIsQueuedForAnOpenEditorOnly)
+{
+    auto core = make();
+    ASSERT_TRUE(core);
+    const ParamDef* first = core->parameterRecord(0);
+    ASSERT_NE(first, nullptr);
+    EditorSink sink;
+    core->addParameterChange(0, first->minimum, 0);
+    EXPECT_TRUE(core->drainEditorChanges(&EditorSink::take, &sink));
+    EXPECT_TRUE(sink.changes.empty()) << "no editor";
+
+    core->setEditorAttached(true);
+    core->addParameterChange(0, first->maximum + 1000.0, 0);
+    core->addParameterChange(1, core->parameterRecord(1)->minimum, 5);
+    EXPECT_TRUE(core->drainEditorChanges(&EditorSink::take, &sink));
+    const std::int32_t catalogue0 = core->engine().getCatalogueIndex(0);
+    const std::int32_t catalogue1 = core->engine().getCatalogueIndex(1);
+    ASSERT_EQ(sink.changes.size(), 2u);
+    EXPECT_EQ(sink.changes[0], std::make_pair(catalogue0, first->maximum)) << "clamped as the engine takes it";
+    EXPECT_EQ(sink.changes[1].first, catalogue1);
+
+    // A full queue drops, and the drain says so once.
+    sink.changes.clear();
+    for (int i = 0; i < Core::kEditorQueueSize + 5; ++i)
+        core->addParameterChange(0, first->minimum, 0);
+    EXPECT_FALSE(core->drainEditorChanges(&EditorSink::take, &sink));
+    EXPECT_EQ(sink.changes.size(), static_cast<std::size_t>(Core::kEditorQueueSize));
+    EXPECT_TRUE(core->drainEditorChanges(&EditorSink::take, &sink));
+
+    core->addParameterChange(0, first->minimum, 0);
+    core->setEditorAttached(false);
+    core->addParameterChange(0, first->minimum, 0);
+    core->setEditorAttached(true);
+    sink.changes.clear();
+    EXPECT_TRUE(core->drainEditorChanges(&EditorSink::take, &sink));
+    EXPECT_TRUE(sink.changes.empty()) << "a new editor starts with an empty queue";
+}
+
+TEST_F(AdapterCore, EditorDrainsWhileTheAudioThreadAutomates)
+{
+    auto core = make(Core::Format::Vst3);
+    ASSERT_TRUE(core);
+    const ParamDef* first = core->parameterRecord(0);
+    ASSERT_NE(first, nullptr);
+    core->setEditorAttached(true);
+    constexpr int kBlocks = 300;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(128), right(128);
+        for (int block = 0; block < kBlocks; ++block) {
+            const double fraction = double(block) / kBlocks;
+            core->addParameterChange(0, first->minimum + fraction * (first->maximum - first->minimum), 0);
+            render(*core, left, right, 0, 128);
+        }
+        done = true;
+    });
+    EditorSink sink;
+    bool complete = true;
+    while (!done)
+        complete = core->drainEditorChanges(&EditorSink::take, &sink) && complete;
+    audio.join();
+    complete = core->drainEditorChanges(&EditorSink::take, &sink) && complete;
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(sink.changes.size(), static_cast<std::size_t>(kBlocks));
+    for (std::size_t i = 1; i < sink.changes.size(); ++i)
+        EXPECT_LE(sink.changes[i - 1].second, sink.changes[i].second) << "in the host's order";
+}
+
 } // namespace

@@ -1,7 +1,11 @@
 #include "AM_View/support/AM_FakeViewMan.h"
 
+#include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_GuiObject.h"
+#include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
+
+#include <algorithm>
 
 AM_FakeViewMan::AM_FakeViewMan(int32_t hostCapacity)
     : host(hostCapacity, "ViewHost")
@@ -10,8 +14,17 @@ AM_FakeViewMan::AM_FakeViewMan(int32_t hostCapacity)
 
 AM_FakeViewMan::~AM_FakeViewMan()
 {
+    deleteControls();
     delete firstGraphic;
     delete firstColour;
+}
+
+void AM_FakeViewMan::deleteControls()
+{
+    AM_ViewControl* top = firstTopControl;
+    firstTopControl = nullptr;
+    selection = nullptr;
+    delete top;
 }
 
 int32_t AM_FakeViewMan::nextObjectInstance()
@@ -114,4 +127,124 @@ void AM_FakeViewMan::removeGraphic(AM_Graphic* graphic)
 void AM_FakeViewMan::broadcast(uint32_t mask, int32_t type, int32_t value, void* data)
 {
     host.broadcast(nullptr, mask, type, value, data);
+}
+
+// --- controls and the bridge -----------------------------------------------------
+
+void AM_FakeViewMan::addTopControl(AM_ViewControl* control, AM_ViewControl* parent)
+{
+    if (!control) {
+        return;
+    }
+    registered.push_back(control);
+    control->setHost(&host);
+    if (!parent) {
+        if (!firstTopControl) {
+            firstTopControl = control;
+        } else {
+            firstTopControl->appendSibling(control);
+        }
+    }
+    if (control->getFlags() & AM_ViewControl::FLAG_WANTS_TIMER) {
+        updateTimerChain();
+    }
+    if (control->getFlags() & AM_ViewControl::FLAG_DISPLAY_CHAIN) {
+        updateDisplayChain();
+    }
+}
+
+void AM_FakeViewMan::registerControlType(const char* typeName, AM_ControlFactory factory, float width, float height)
+{
+    controlTypes[typeName] = ControlType{factory, width, height};
+}
+
+AM_ViewControl* AM_FakeViewMan::createControl(const char* typeName, const float* rect)
+{
+    const auto found = controlTypes.find(typeName ? typeName : "");
+    if (found == controlTypes.end()) {
+        return nullptr;
+    }
+    const float defaultRect[4] = {0.0f, 0.0f, found->second.width, found->second.height};
+    return found->second.factory(this, rect ? rect : defaultRect);
+}
+
+AM_Colour* AM_FakeViewMan::findColour(const char* name)
+{
+    return dynamic_cast<AM_Colour*>(findColourObject(name));
+}
+
+AM_Object* AM_FakeViewMan::findSharedObject(const char* name)
+{
+    return formatters.findValueToStringObject(name);
+}
+
+void AM_FakeViewMan::invalidateRect(const float*)
+{
+    ++invalidations;
+}
+
+bool AM_FakeViewMan::overlayCovers(const float*)
+{
+    return coveredByOverlay;
+}
+
+AM_ViewSlot* AM_FakeViewMan::getViewSlot(int32_t index)
+{
+    return index == 0 || index == 1 ? &slots[index] : nullptr;
+}
+
+void AM_FakeViewMan::setViewSlotValue(int32_t index, int32_t value, void*)
+{
+    if (AM_ViewSlot* slot = getViewSlot(index)) {
+        slot->value = static_cast<uint8_t>(value);
+        slotValues.emplace_back(index, value);
+    }
+}
+
+// --- preferences --------------------------------------------------------------------
+
+void AM_FakeViewMan::setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
+                                   bool save)
+{
+    Preference& entry = preferences[PreferenceKey{group, name, id}];
+    entry.value = value ? value : "";
+    entry.kind = kind;
+    entry.saved = entry.saved || save;
+    const std::vector<AM_View_IPreferenceListener*> listeners = entry.listeners;
+    for (AM_View_IPreferenceListener* listener : listeners) {
+        listener->preferenceChanged(name, entry.value.c_str());
+    }
+}
+
+const char* AM_FakeViewMan::findPreference(const char* group, const char* name, int32_t id)
+{
+    const auto found = preferences.find(PreferenceKey{group, name, id});
+    return found == preferences.end() ? nullptr : found->second.value.c_str();
+}
+
+void AM_FakeViewMan::addPreferenceListener(const char* group, const char* name, int32_t id,
+                                           AM_View_IPreferenceListener* listener)
+{
+    const auto found = preferences.find(PreferenceKey{group, name, id});
+    if (found == preferences.end()) {
+        return;
+    }
+    std::vector<AM_View_IPreferenceListener*>& listeners = found->second.listeners;
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) {
+        listeners.push_back(listener);
+    }
+}
+
+void AM_FakeViewMan::removePreferenceListener(const char* group, const char* name, int32_t id,
+                                              AM_View_IPreferenceListener* listener)
+{
+    const auto found = preferences.find(PreferenceKey{group, name, id});
+    if (found == preferences.end()) {
+        return;
+    }
+    std::vector<AM_View_IPreferenceListener*>& listeners = found->second.listeners;
+    const auto at = std::find(listeners.begin(), listeners.end(), listener);
+    if (at != listeners.end()) {
+        listeners.erase(at);
+    }
 }

@@ -1,14 +1,23 @@
 #pragma once
 // A stand-in for the view manager in tests of GUI objects, graphics and
-// (later) controls: an object host, object numbers, a colour chain, a graphic
-// chain with skins, the LED level and the copied graphic. It implements
-// AM_ViewManBase as AM_ViewMan does and nothing more; tests reach its chains
-// and host directly.
+// controls: an object host, object numbers, a colour chain, a graphic chain
+// with skins, the LED level and the copied graphic; for controls and the
+// editor bridge a control-type table, the value formatters, the two
+// information records, a preference store, the selection head and the
+// switches of the skin editor. It implements AM_ViewManBase as AM_ViewMan
+// does and records what the controls and the bridge ask of it; tests reach
+// its chains, host and records directly.
 
+#include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/AM_ValueToString.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 class AM_GuiObject;
 class AM_Graphic;
@@ -35,6 +44,72 @@ public:
     AM_Graphic* getCopiedGraphic() override;
     void setCopiedGraphic(AM_Graphic* graphic) override;
 
+    AM_View_Interface* getViewInterface() override { return bridge; }
+    void addTopControl(AM_ViewControl* control, AM_ViewControl* parent) override;
+    AM_ViewControl* getFirstTopControl() override { return firstTopControl; }
+    AM_ViewControl* createControl(const char* typeName, const float* rect) override;
+    AM_Colour* findColour(const char* name) override;
+    AM_Object* findSharedObject(const char* name) override;
+    const AM_ValueToStringOwner* getFormatterOwner() override { return nullptr; }
+    bool isEditorEnabled() override { return editorEnabled; }
+    bool isRecordingHistory() override { return recordingHistory; }
+    void updateTimerChain() override { ++timerChainUpdates; }
+    void updateDisplayChain() override { ++displayChainUpdates; }
+    AM_ViewControl* getSelection() override { return selection; }
+    void setSelection(AM_ViewControl* head) override { selection = head; }
+    void invalidateRect(const float* rect) override;
+    bool overlayCovers(const float rect[4]) override;
+    AM_ViewSlot* getViewSlot(int32_t index) override;
+    void setViewSlotValue(int32_t index, int32_t value, void* data) override;
+    bool getKeyControl() override { return keyControl; }
+    void requestInterfaceRefresh() override { ++refreshRequests; }
+    bool isInterfaceRefreshRequested() override { return refreshPending; }
+    void requestInterfaceNotify(bool force) override { notifyRequests.push_back(force); }
+    void showPane(const char* name) override { panes.emplace_back(name ? name : ""); }
+    void resetMidiCapture() override { ++midiCaptureResets; }
+    void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
+                       bool save) override;
+    const char* findPreference(const char* group, const char* name, int32_t id) override;
+    void addPreferenceListener(const char* group, const char* name, int32_t id,
+                               AM_View_IPreferenceListener* listener) override;
+    void removePreferenceListener(const char* group, const char* name, int32_t id,
+                                  AM_View_IPreferenceListener* listener) override;
+
+    /// A control type createControl knows.
+    void registerControlType(const char* typeName, AM_ControlFactory factory, float width, float height);
+    /// Deletes the top controls (with their trees) now, before the bridge goes.
+    void deleteControls();
+
+    /// One stored preference.
+    struct Preference {
+        std::string value;
+        int32_t kind = 0;
+        bool saved = false;
+        std::vector<AM_View_IPreferenceListener*> listeners;
+    };
+    using PreferenceKey = std::tuple<std::string, std::string, int32_t>;
+
+    AM_View_Interface* bridge = nullptr;
+    AM_ViewControl* firstTopControl = nullptr;
+    AM_ViewControl* selection = nullptr;
+    AM_ValueToStringRegistry formatters;
+    AM_ViewSlot slots[2];
+    std::vector<std::pair<int32_t, int32_t>> slotValues; // (index, value) of each setViewSlotValue
+    std::map<PreferenceKey, Preference> preferences;
+    std::vector<std::string> panes;
+    std::vector<bool> notifyRequests;
+    std::vector<AM_ViewControl*> registered; // every addTopControl, in order
+    int32_t invalidations = 0;
+    int32_t timerChainUpdates = 0;
+    int32_t displayChainUpdates = 0;
+    int32_t refreshRequests = 0;
+    int32_t midiCaptureResets = 0;
+    bool editorEnabled = false;
+    bool recordingHistory = false;
+    bool keyControl = true;
+    bool refreshPending = false;
+    bool coveredByOverlay = false;
+
     /// Registers the colour and appends it to the colour chain (owned).
     void addColour(AM_GuiObject* colour);
 
@@ -53,6 +128,12 @@ public:
     void setNextInstance(int32_t next) { nextInstance = next; }
 
 private:
+    struct ControlType {
+        AM_ControlFactory factory;
+        float width;
+        float height;
+    };
+    std::map<std::string, ControlType> controlTypes;
     AM_ObjectHost host;
     int32_t nextInstance = 0;
     int32_t currentSkin = 0;

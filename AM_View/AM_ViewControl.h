@@ -1,0 +1,511 @@
+#pragma once
+// AM_ViewControl: the abstract base of every control of the editor. A control
+// is a rectangle in the editor's tree of controls with named colour and
+// graphic slots that the skin fills, and ports through which it is bound to
+// engine parameters (reached only through the editor bridge,
+// AM_View_Interface.h).
+//
+// Design notes:
+// - Construction sequence of every control class (its factory, an
+//   AM_ControlFactory, news the object): the AM_GuiObject part takes its id
+//   from the view manager; this base sets bounds from the factory's
+//   rectangle, all layers, state 0x10000 (edit mode), enabled, invisible,
+//   flags bit 0x800, the name "Control <id>", and ends a typed value entry in
+//   progress; the class's constructor then calls nameAfterType() ("Knob 17"),
+//   setCreator(its factory) and registerColourGraphicSlots() with its static
+//   tables.
+// - Life: created detached and invisible -> addChildControl attaches it,
+//   registers it with the view manager (addTopControl) and makes it as
+//   visible as its parent -> the GUI-script reader applies its lines ->
+//   destroyed with its parent, or, after a delete in the skin editor, marked
+//   disposed (state 0x1000000) and destroyed with its undo record.
+// - flags bits: 0x800 control, 0x4000 surface, 0x8000 image filter, 0x10000
+//   light or shape, 0x80000 wants timer ticks, 0x800000 display chain; the
+//   bits of AM_GuiObject besides.
+// - state bits: 0x1..0x10 edit drag mode, 0x10000 edit mode, 0x20000 locked
+//   in the editor, 0x40000 no "locked" entry, 0x80000 no resize handles,
+//   0x100000 selected, 0x200000 inside a selected control, 0x400000 root
+//   view, 0x800000 own press handler in edit mode, 0x1000000 disposed,
+//   0x2000000 hidden from the editor's drawing and hit testing.
+// - Ownership: the control owns its four slot arrays; colours and graphics
+//   belong to the view manager, port and slot-name tables are the class's
+//   static tables. As a tree node it owns its children and following siblings.
+// - Values: a value pointer is a float for the number kinds and a
+//   zero-terminated text for the text kinds (low type byte 4).
+// - The typed value entry's buffer (10 characters) and flag are process-wide,
+//   shared by every control of every editor, as is the module index of the
+//   parameter menu.
+// - The input dispatch, hit testing, drawing passes, chains, editor menus,
+//   inspector, GUI-script lines and cloning of a control extend this class
+//   in files of their own (AM_ViewControl_*.cpp).
+// - Threads: the editor (host main) thread only; nothing here locks.
+
+#include "AM_View/AM_OptionListRegistry.h"
+#include "AM_View/GuiObject/AM_GuiObject.h"
+#include "AudioModulesFrame/AM_Preferences.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class AM_Colour;
+class AM_Context;
+class AM_Graphic;
+class AM_ValueToStringObject;
+class AM_View_Interface;
+class AM_ViewControl;
+class View_AbstractButtonActionProvider;
+struct ParamDef;
+
+/// A control class's factory, registered with the control-type registry.
+using AM_ControlFactory = AM_ViewControl* (*)(AM_ViewManBase* viewMan, const float rect[4]);
+
+/// A port or listener slot of a control class (its static table).
+struct PortDefinition {
+    /// The port's number within its class.
+    int32_t index = 0;
+    /// Written in PARAMETER and LISTENER lines ("port=").
+    char name[32] = {};
+    int32_t numTypes = 0;
+    /// The parameter type codes the port accepts (whole codes, 1540 and 260 included).
+    const int32_t* types = nullptr;
+
+    /// [any] Whether the port accepts a parameter of that type code.
+    bool accepts(int32_t type) const;
+};
+
+/// One bound port of a control.
+struct PortRecord {
+    const PortDefinition* definition = nullptr;
+    AM_ViewControl* owner = nullptr;
+    /// The bound parameter (the bridge's record); null: not connected.
+    const ParamDef* parameter = nullptr;
+    /// Added to the parameter index the GUI script names (layers, voices).
+    int32_t indexOffset = 0;
+    /// Listener slots of other controls that watch this port.
+    int32_t listenerCount = 0;
+    /// Value-to-text formatter of the information display ("valuestring").
+    AM_ValueToStringObject* formatter = nullptr;
+    /// The last value received, through the curve (types 0 to 2), or read on demand (type 3).
+    float displayValue = 0.0f;
+};
+
+/// A preference a control class declares (getPreferenceKeys).
+struct AM_ControlPreferenceKey {
+    /// 0: per control name, 1: per control type, 4: global under `owner`.
+    enum Scope : int32_t { PER_NAME = 0, PER_TYPE = 1, GLOBAL = 4 };
+
+    /// The group of a global key ("All").
+    char owner[32] = {};
+    char name[32] = {};
+    char defaultValue[32] = {};
+    /// The preference's id.
+    int32_t group = 0;
+    int32_t scope = GLOBAL;
+};
+
+class AM_ViewControl : public AM_GuiObject, public AM_View_IPreferenceListener {
+public:
+    // flags bits
+    static constexpr uint32_t FLAG_WANTS_TIMER = 0x80000;
+    static constexpr uint32_t FLAG_DISPLAY_CHAIN = 0x800000;
+    // state bits
+    static constexpr uint32_t STATE_DRAG_MASK = 0x1F;
+    static constexpr uint32_t STATE_EDIT = 0x10000;
+    static constexpr uint32_t STATE_LOCKED = 0x20000;
+    static constexpr uint32_t STATE_NO_LOCK_ENTRY = 0x40000;
+    static constexpr uint32_t STATE_NO_HANDLES = 0x80000;
+    static constexpr uint32_t STATE_SELECTED = 0x100000;
+    static constexpr uint32_t STATE_IN_SELECTED = 0x200000;
+    static constexpr uint32_t STATE_ROOT_VIEW = 0x400000;
+    static constexpr uint32_t STATE_PRESS_IN_EDIT = 0x800000;
+    static constexpr uint32_t STATE_DISPOSED = 0x1000000;
+    static constexpr uint32_t STATE_EDIT_HIDDEN = 0x2000000;
+    static constexpr uint32_t ALL_LAYERS = 0xFFFFFFFF;
+    /// Most slots, ports or listeners a class may declare of each kind.
+    static constexpr int32_t MAX_SLOTS = 255;
+    /// Characters the typed value entry keeps.
+    static constexpr int32_t TYPED_ENTRY_CAPACITY = 10;
+
+    // Messages the base answers (besides 0 and 33).
+    static constexpr int32_t MSG_FORGET_CONTROL = 38;
+    static constexpr int32_t MSG_LISTENED_VALUE = 53;
+    static constexpr int32_t MSG_PREFERENCES = 74;
+
+    /// [main] Steps 1 to 3 of the construction sequence (see the header).
+    /// rect may be null (an empty rectangle).
+    AM_ViewControl(AM_ViewManBase* viewMan, const float rect[4]);
+
+    /// [main] Disconnects every port; a disposed control also leaves the
+    /// timer and display chains (logging which it rebuilds) and broadcasts
+    /// 38 so that others drop their links; every control leaves the
+    /// selection list. Then the tree part destroys the children.
+    ~AM_ViewControl() override;
+
+    /// [main] 38 (sender goes away: prototype and listener slots let go of
+    /// it), 53 (a watched port changed), 74 (preferences changed); 0 and 33
+    /// as every object.
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
+
+    /// [main] The type name of the GUI script and the control-type registry ("Knob").
+    virtual const char* getTypeName() const = 0;
+
+    // --- Ports and parameters (AM_ViewControl_Ports.cpp) -------------------
+
+    /// [main] Binds port to p (null disconnects). A type the port does not
+    /// accept is refused with "trying to connect wrong parameter type! %s %d
+    /// %s" and leaves the binding. Otherwise the port leaves its old
+    /// parameter, registers at the bridge (not for type 3; a parameter that
+    /// already has 8 ports keeps the binding without updates), takes the
+    /// "generic" formatter for types 1 and 2 when it has none that accepts p,
+    /// receives the current value (not types 3 and 260) and, when no lower
+    /// port is connected, sets the caption to p's long name.
+    virtual void connectParameter(int32_t port, const ParamDef* p);
+
+    /// [main] Rebinds every connected port to the parameter of the same short
+    /// name in module `module`, then the children and (withSiblings) the
+    /// following siblings.
+    virtual void reassignPort(int32_t module, bool withSiblings);
+
+    /// [main] A PARAMETER line: binds the port of that name to the
+    /// parameter of that module and short name; a formatter named
+    /// valueString that accepts the parameter becomes the port's. Nothing
+    /// when the port or the parameter is not found.
+    virtual void connectPortByName(const char* portName, const char* moduleName, const char* parameterName,
+                                   const char* valueString);
+
+    virtual int32_t getNumPorts() const;
+    /// [main] Null for an index outside the ports.
+    virtual const PortDefinition* getPortDefinition(int32_t port) const;
+    /// [main] The port of that exact name, or null.
+    virtual PortRecord* findPortByName(const char* portName);
+    /// [main] Null for an index outside the ports.
+    virtual PortRecord* getPort(int32_t port);
+
+    /// [main] The parent's childChanged(this).
+    virtual void notifyParent();
+
+    /// [main] Listener count of a port up (add) or down.
+    virtual void changeListenerCount(int32_t port, bool add);
+
+    /// [main] The bridge's value pointer of the port's parameter; null for
+    /// an unconnected port or an index outside the ports.
+    virtual const void* getPortValuePointer(int32_t port);
+
+    /// [main] The value names typed entry searches; none in the base.
+    virtual std::span<const AM_OptionItem> getValueNames(int32_t port);
+
+    /// [main] The bridge calls it for every change of the port's parameter:
+    /// types 0 to 2 keep the value through the inverse curve, watched ports
+    /// broadcast 53, the control is redrawn. Classes override it to show the
+    /// value, and call the base.
+    virtual void parameterValueChanged(int32_t port, const void* value);
+
+    /// [main] The user changed the value: through the curve (whole numbers
+    /// for types 0 and 5; type 4 as given) to the engine, then
+    /// parameterValueChanged with the value as given.
+    virtual void setPortValue(int32_t port, const void* value);
+
+    /// [main] updateParameter at the bridge, then postValueInfo.
+    virtual void sendPortValue(int32_t port, const void* value);
+
+    /// [main] Fills information record 0 with the parameter's module, long
+    /// name and the formatter's text, and shows it; only for a connected port
+    /// with a formatter, and not while a refresh is pending.
+    virtual void postValueInfo(int32_t port, const void* value);
+
+    /// [main] x mapped over the port parameter's range and curve (direction
+    /// 0 control to engine side, 1 the inverse), whole numbers for types 0
+    /// and 5, rounded to hundredths half away from zero; 0 for an
+    /// unconnected port, the minimum when minimum equals maximum.
+    virtual float applyCurve(int32_t port, float x, int32_t direction);
+
+    /// [main] The providing side of a control with button actions; null.
+    virtual View_AbstractButtonActionProvider* getButtonActionProvider();
+
+    /// [main] displayValue (type 3 read from the engine first); 0 outside the ports.
+    virtual float getPortDisplayValue(int32_t port);
+    /// [main] The parameter's range; 0 and 1 without a parameter, 0 outside the ports.
+    virtual float getPortMin(int32_t port);
+    virtual float getPortMax(int32_t port);
+    /// [main] The bound parameter; null without one or outside the ports.
+    virtual const ParamDef* getPortParameter(int32_t port);
+
+    virtual int32_t getNumListeners() const;
+    /// [main] Null for an index outside the listener slots.
+    virtual const PortDefinition* getListenerDefinition(int32_t slot) const;
+    /// [main] Watches another control's port in slot (null: none); the old
+    /// and the new port's listener counts follow. Ignored outside the slots.
+    virtual void setListener(int32_t slot, PortRecord* other);
+    /// [main] A watched port changed; nothing in the base.
+    virtual void listenedValueChanged(int32_t slot, const void* value);
+    /// [main] The listener slot of that name, or -1.
+    virtual int32_t findListenerByName(const char* slotName) const;
+
+    // --- Colour and graphic slots (AM_ViewControl_Slots.cpp) ---------------
+
+    /// [main] Puts g into graphic slot i (indexes outside the slots are
+    /// ignored): unselected, this control (and its clones, 43, while
+    /// Construction History is on); selected, every selected control by slot
+    /// name. The graphic is told of its new user.
+    virtual void setGraphicSlot(AM_Graphic* g, int32_t i);
+    /// [main] The same for colour slot i, with message 44 and no reference.
+    virtual void setColourSlot(AM_Colour* c, int32_t i);
+    /// [main] Every slot of that name on this control and the following selected ones.
+    virtual void setGraphicSlotByName(AM_Graphic* g, const char* slotName);
+    virtual void setColourSlotByName(AM_Colour* c, const char* slotName);
+    /// [main] Null (or nothing) for an index outside the slots.
+    virtual const char* getGraphicSlotName(int32_t i) const;
+    virtual int32_t getNumGraphicSlots() const;
+    virtual AM_Graphic* getGraphic(int32_t i) const;
+    virtual const char* getColourSlotName(int32_t i) const;
+    virtual AM_Colour* getColour(int32_t i) const;
+    virtual int32_t getNumColourSlots() const;
+
+    // --- Hooks with fixed base answers (AM_ViewControl.cpp) ----------------
+
+    /// [main] Whether the run-mode control under the pointer takes it; true.
+    virtual bool takesPointerAt(const float point[2], int32_t arg);
+    /// [main] The pointer entered the control; true asks for the moves and
+    /// the exit. False in the base.
+    virtual bool mouseEntered(const float previous[2], const float point[2]);
+    virtual void mouseMovedInside(const float previous[2], const float point[2]);
+    virtual void mouseExited(const float previous[2], const float point[2]);
+
+    /// [main] The rectangle the control draws in: bounds.
+    virtual float* getDrawBounds();
+    /// [main] Draws the control; nothing in the base.
+    virtual void draw(AM_Context& context);
+    /// [main] The view manager's overlay pass; nothing in the base.
+    virtual void drawAsOverlay(AM_Context& context, const float dirty[4]);
+    /// [main] Whether the control covers rect opaquely (panes); false.
+    virtual bool coversRect(const float rect[4]);
+    virtual bool isHoverFrameShown() const;
+    /// [main] Round controls get round frames; false.
+    virtual bool isRound() const;
+    /// [main] A control that answers true when it is registered becomes the
+    /// view manager's key-input control; false.
+    virtual bool isKeyTarget() const;
+    /// [main] The pane's or surface's off-screen context; null.
+    virtual AM_Context* getOffscreenContext();
+    /// [main] Passes the call to the parent's childChanged.
+    virtual void childChanged(AM_ViewControl* child);
+    /// [main] Called after message 74's preferences were applied; nothing.
+    virtual void preferencesApplied();
+
+    // --- Geometry, visibility and edit mode (AM_ViewControl_Geometry.cpp) --
+
+    /// [main] Adds p to the origin; the first child (relative to this
+    /// control) is offset by the new origin, the next sibling by p; then
+    /// boundsChanged. Turns a subtree read relative to its parent absolute.
+    virtual void offsetBy(const float p[2]);
+    /// [main] Moves the control and its subtree (withSiblings: the following
+    /// siblings too; alsoSelection: the following selected controls), then
+    /// boundsChanged and, when visible, redraws old and new place.
+    virtual void moveBy(float dx, float dy, bool withSiblings, bool alsoSelection);
+    /// [main] Moves the control against rect: mode = 6 x (horizontal + 1) +
+    /// vertical, horizontal 0 left of it, 1 left-aligned, 2 centred, 3
+    /// right-aligned, 4 right of it; vertical 1 above, 2 top-aligned, 3
+    /// centred, 4 bottom-aligned, 5 below, 0 leaves y (23: centred below).
+    virtual void alignTo(const float rect[4], int32_t mode, bool alsoSelection);
+    /// [main] Called after every change of position or size; nothing.
+    virtual void boundsChanged();
+    /// [main] Shows or hides the control on the layers it shares with
+    /// `layers` (with its whole subtree; withSiblings: the following siblings
+    /// too); always asks for a redraw.
+    virtual void setVisible(bool visibleNow, uint32_t layers, bool withSiblings);
+    /// [main] visible, and false with checkEditHidden while state 0x2000000 is set.
+    virtual bool isShown(bool checkEditHidden) const;
+    /// [main] Asks the view manager to redraw the visible bounds (in run
+    /// mode not when empty or under an open overlay, unless the control or
+    /// an ancestor has an overlay level).
+    virtual void invalidate();
+    virtual float* getBounds();
+    virtual void copyBounds(float out[4]) const;
+    /// [main] Edit mode: the union of the subtree; otherwise the draw bounds,
+    /// clipped to a container parent ((x, y, 0, 0) when nothing is left).
+    virtual void getVisibleBounds(float out[4]);
+    virtual float getRelativeX() const;
+    virtual float getRelativeY() const;
+    /// [main] rect = bounds, or with accumulate the union with bounds and the
+    /// next sibling's; in edit mode the children are added too.
+    virtual void unionBounds(float rect[4], bool accumulate);
+    /// [main] Sets or clears edit mode on the control, its subtree and its
+    /// following siblings, then redraws.
+    virtual void setEditMode(bool on);
+    virtual void setState(uint32_t newState);
+    virtual uint32_t getState() const;
+    virtual bool isSelected() const;
+    virtual AM_ViewControl* getNextSelected() const;
+
+    // --- Children, captions and layers (AM_ViewControl.cpp) ----------------
+
+    /// [main] Appends child (it becomes the first child when there is
+    /// none), with placeRelative offsets it by this control's origin, gives
+    /// it layerMask, registers it with the view manager and makes it as
+    /// visible as this control.
+    virtual void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool placeRelative);
+    /// [main] Creates a "Label" child showing this control's name, aligned
+    /// with mode typeFlags >> 8, in edit mode and visible.
+    virtual void addCaptionLabel(int32_t typeFlags);
+    /// [main] The text goes to a first child of type "Label" (not for
+    /// containers); a Label overrides both with its own text.
+    virtual void setCaption(const char* text);
+    /// [main] The first child Label's text, or null.
+    virtual const char* getCaption();
+    virtual void setLayerMask(uint32_t mask);
+    virtual uint32_t getLayerMask() const;
+    virtual bool isContainerControl() const;
+    virtual int32_t getNumLayers() const;
+    virtual int32_t getCurrentLayer() const;
+    /// [main] Containers switch layers; nothing in the base.
+    virtual void setCurrentLayer(int32_t layer);
+    /// [main] Null in the base (panes name their layers).
+    virtual const char* getLayerName(int32_t layer);
+    /// [main] Nothing in the base.
+    virtual void createLayer();
+    virtual int32_t getOverlayLevel() const;
+    virtual void setOverlayLevel(int32_t level);
+
+    virtual void setPrototype(AM_ViewControl* control);
+    virtual AM_ViewControl* getPrototype() const;
+    /// [main] A PROPERTY key the class does not know; nothing in the base.
+    virtual void unknownProperty(const char* propertyName);
+    /// [main] A clone was made from this control; nothing in the base.
+    virtual void cloned(AM_ViewControl* newControl);
+    virtual int32_t getPressModifiers() const;
+    /// [main] Whether the control edits parameter values (knobs, sliders,
+    /// buttons, displays...); false.
+    virtual bool editsParameters() const;
+
+    // --- Module selection (AM_ViewControl_Ports.cpp) -----------------------
+    // A module is named by its index in the bridge's module name table, or,
+    // when index is null or negative, by its name there.
+
+    /// [main] Kind 0: whether a port parameter with flag 0x10 accepts the module.
+    virtual bool acceptsModuleSelection(int32_t kind, const char* moduleName, int32_t* index);
+    /// [main] Kind 1: the same for flag 0x8.
+    virtual bool acceptsModuleTarget(int32_t kind, const char* moduleName, int32_t* index);
+    /// [main] Kind 0: the first flag-0x10 port parameter that accepts the
+    /// module is set to its index; a flag-0x8 one that comes first ends the
+    /// search unchanged.
+    virtual void selectModule(int32_t kind, const char* moduleName, int32_t* index);
+    /// [main] Kind 1: the first flag-0x8 port parameter that accepts the
+    /// module, or without a known module the first flag-0x8 one.
+    virtual const ParamDef* findModuleTargetParameter(int32_t kind, const char* moduleName, int32_t* index);
+    /// [main] Appends the port parameters MIDI learn may take: not of types
+    /// 3, 4 or 5, none of the flags 0x1000000, 0x400 and 0x100, a range.
+    virtual void collectLearnableParameters(std::vector<const ParamDef*>& out);
+
+    // --- Typed value entry (AM_ViewControl_Typing.cpp) ---------------------
+
+    /// [main] Whether keys typed over the control edit port 0: key control
+    /// on, not a container, port 0 of type 0 or 1 without flag 0x400.
+    /// Empties the typing buffer unless a typing sequence is in progress.
+    virtual bool acceptsTypedValue();
+    /// [main] postValueInfo of port 0's current value, for the same ports.
+    virtual void showTypedValue();
+    /// [main] One typed key on port 0: digits and "." (or value-name
+    /// letters) collect, Return (13) or Enter (3) sets the value, "+" and "-"
+    /// step (0.01 with Shift on type 1, 10 with Mod4, else 1). Answers 1 when
+    /// a typed value name matched nothing, else 0.
+    virtual int32_t keyDown(int32_t key, int32_t modifiers);
+
+    // --- Preferences (AM_ViewControl_Preferences.cpp) ----------------------
+
+    /// [main] Appends the keys the class declares; none in the base.
+    virtual void getPreferenceKeys(std::vector<const AM_ControlPreferenceKey*>& keys);
+    /// [main] A key's value arrived (message 74 or as a listener); nothing here.
+    void preferenceChanged(const char* name, const char* value) override;
+    /// [main] Creates each declared key with its default when it has no
+    /// value (per-name keys not saved), and listens to those wantsPreference accepts.
+    virtual void initPreferences();
+    /// [main] Whether the control listens to the key of that name; false.
+    virtual bool wantsPreference(const char* name);
+    /// [main] Stops listening to every declared key, on the subtree and
+    /// (withSiblings) the following siblings too; before another GUI file loads.
+    virtual void unregisterPreferenceListeners(bool withSiblings);
+
+    virtual bool isEnabled() const;
+    /// [main] Stores the switch and redraws.
+    virtual void setEnabled(bool on);
+
+    // --- Non-virtual ---------------------------------------------------------
+
+    /// [main] Steps 4 to 6 of the construction sequence: given to the class's
+    /// factory. Sizes the four arrays from the class tables (counts above
+    /// 255 are cut), fills colour slots from the "default<slot>" colours and,
+    /// only when the skin editor is available and the control is not a
+    /// container, graphic slots from the "default<slot>" graphics. Adds
+    /// addFlags to flags, and 0x80000 with wantsTimer.
+    void registerColourGraphicSlots(uint32_t addFlags, int32_t portCount, const PortDefinition* portDefs,
+                                    int32_t listenerCount, const PortDefinition* listenerDefinitions,
+                                    int32_t colourCount, const char (*colourNames)[32], int32_t graphicCount,
+                                    const char (*graphicNames)[32], bool wantsTimer);
+
+    AM_ControlFactory getCreator() const { return creator; }
+    void setCreator(AM_ControlFactory factory) { creator = factory; }
+
+    /// [main] The editor bridge of this control's view manager, or null.
+    AM_View_Interface* getBridge() const;
+
+    /// [main] The position of a record among this control's ports, or -1.
+    int32_t portNumberOf(const PortRecord* record) const;
+
+    /// [main] Ends the process-wide typed value entry (a press, a new control).
+    static void endTypedEntry();
+    /// [main] The typed value entry's buffer (tests and the information display).
+    static const char* getTypedEntry();
+
+protected:
+    /// [main] Step 4: the name becomes "<type name> <id>".
+    void nameAfterType();
+
+    /// [main] The "generic" or named formatter of the view manager, or null.
+    AM_ValueToStringObject* findFormatter(const char* formatterName) const;
+
+    /// [main] The group text a key is stored under for this control.
+    const char* preferenceGroupOf(const AM_ControlPreferenceKey& key) const;
+
+    int32_t redrawRequests = 0;
+    float bounds[4] = {};
+    uint32_t layerMask = ALL_LAYERS;
+    uint8_t numLayers = 0;
+    uint8_t currentLayer = 0;
+    bool hoverFrameShown = false;
+    bool pressActive = false;
+    bool wheelActive = false;
+    bool wheelGesture = false;
+    uint8_t classOptions = 0;
+    bool visible = false;
+    bool timerBusy = false;
+    bool isContainer = false;
+    bool paneOption = false;
+    AM_ViewControl* nextInTimerChain = nullptr;
+    AM_ViewControl* nextInDisplayChain = nullptr;
+    float pressPoint[2] = {};
+    int32_t pressModifiers = 0;
+    int32_t overlayLevel = 0;
+    const char (*graphicSlotNames)[32] = nullptr;
+    std::vector<AM_Graphic*> graphics;
+    const char (*colourSlotNames)[32] = nullptr;
+    std::vector<AM_Colour*> colours;
+    std::vector<PortRecord> ports;
+    std::vector<PortRecord*> listeners;
+    const PortDefinition* listenerDefs = nullptr;
+    AM_ViewControl* nextSelected = nullptr;
+    uint32_t state = STATE_EDIT;
+    float dragStartBounds[4] = {};
+    AM_ControlFactory creator = nullptr;
+    AM_ViewControl* prototype = nullptr;
+    const ParamDef* menuParameters[20] = {};
+    uint64_t classWord = 0;
+    bool enabled = true;
+
+private:
+    void applyPreferenceValues();
+    int32_t moduleTableIndex(const char* moduleName, const int32_t* index) const;
+    bool portAcceptsModule(const ParamDef* parameter, int32_t module) const;
+    int32_t typedKey(int32_t key, int32_t modifiers, bool continuing);
+    void showTypedInfo(const char* infoName, const char* text);
+};

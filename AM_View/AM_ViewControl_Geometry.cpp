@@ -1,0 +1,255 @@
+// The control base: rectangles, moves, alignment, visibility, redraw
+// requests and the edit-mode switch of whole subtrees.
+
+#include "AM_View/AM_ViewControl.h"
+
+#include <algorithm>
+
+namespace {
+
+AM_ViewControl* asControl(AM_Tree* node)
+{
+    return dynamic_cast<AM_ViewControl*>(node);
+}
+
+void unite(float rect[4], const float other[4])
+{
+    const float left = std::min(rect[0], other[0]);
+    const float top = std::min(rect[1], other[1]);
+    const float right = std::max(rect[0] + rect[2], other[0] + other[2]);
+    const float bottom = std::max(rect[1] + rect[3], other[1] + other[3]);
+    rect[0] = left;
+    rect[1] = top;
+    rect[2] = right - left;
+    rect[3] = bottom - top;
+}
+
+} // namespace
+
+void AM_ViewControl::offsetBy(const float p[2])
+{
+    bounds[0] += p[0];
+    bounds[1] += p[1];
+    if (AM_ViewControl* child = asControl(firstChild)) {
+        const float origin[2] = {bounds[0], bounds[1]};
+        child->offsetBy(origin);
+    }
+    if (AM_ViewControl* next = asControl(nextSibling)) {
+        next->offsetBy(p);
+    }
+    boundsChanged();
+}
+
+void AM_ViewControl::moveBy(float dx, float dy, bool withSiblings, bool alsoSelection)
+{
+    float old[4];
+    copyBounds(old);
+    bounds[0] += dx;
+    bounds[1] += dy;
+    if (AM_ViewControl* child = asControl(firstChild)) {
+        child->moveBy(dx, dy, true, alsoSelection);
+    }
+    if (withSiblings) {
+        if (AM_ViewControl* next = asControl(nextSibling)) {
+            next->moveBy(dx, dy, true, alsoSelection);
+        }
+    }
+    if (alsoSelection && isSelected() && nextSelected) {
+        nextSelected->moveBy(dx, dy, false, true);
+    }
+    boundsChanged();
+    if (visible) {
+        if (viewMan && old[2] > 0.0f && old[3] > 0.0f) {
+            viewMan->invalidateRect(old);
+        }
+        invalidate();
+    }
+}
+
+void AM_ViewControl::alignTo(const float rect[4], int32_t mode, bool alsoSelection)
+{
+    const int32_t horizontal = mode / 6 - 1;
+    const int32_t vertical = mode % 6;
+    float x = bounds[0];
+    float y = bounds[1];
+    const float width = bounds[2];
+    const float height = bounds[3];
+    switch (horizontal) {
+    case 0: x = rect[0] - width; break;
+    case 1: x = rect[0]; break;
+    case 2: x = rect[0] + (rect[2] - width) / 2.0f; break;
+    case 3: x = rect[0] + rect[2] - width; break;
+    case 4: x = rect[0] + rect[2]; break;
+    default: break;
+    }
+    switch (vertical) {
+    case 1: y = rect[1] - height; break;
+    case 2: y = rect[1]; break;
+    case 3: y = rect[1] + (rect[3] - height) / 2.0f; break;
+    case 4: y = rect[1] + rect[3] - height; break;
+    case 5: y = rect[1] + rect[3]; break;
+    default: break;
+    }
+    moveBy(x - bounds[0], y - bounds[1], false, false);
+    boundsChanged();
+    if (alsoSelection && isSelected() && nextSelected) {
+        nextSelected->alignTo(rect, mode, true);
+    }
+}
+
+void AM_ViewControl::boundsChanged() {}
+
+void AM_ViewControl::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
+{
+    if (layerMask & layers) {
+        if (visible && !visibleNow) {
+            invalidate();
+        }
+        visible = visibleNow;
+        state &= ~STATE_SELECTED;
+        if (AM_ViewControl* child = asControl(firstChild)) {
+            child->setVisible(visibleNow, ALL_LAYERS, true);
+        }
+    }
+    if (withSiblings) {
+        if (AM_ViewControl* next = asControl(nextSibling)) {
+            next->setVisible(visibleNow, layers, true);
+        }
+    }
+    invalidate();
+}
+
+bool AM_ViewControl::isShown(bool checkEditHidden) const
+{
+    if (checkEditHidden && (state & STATE_EDIT_HIDDEN)) {
+        return false;
+    }
+    return visible;
+}
+
+void AM_ViewControl::invalidate()
+{
+    if (!visible || !viewMan) {
+        return;
+    }
+    float rect[4];
+    getVisibleBounds(rect);
+    if (!(state & STATE_EDIT)) {
+        if (!(rect[2] > 0.0f && rect[3] > 0.0f)) {
+            return;
+        }
+        if (viewMan->overlayCovers(rect)) {
+            bool raised = false;
+            for (AM_ViewControl* c = this; c && !raised; c = asControl(c->parent)) {
+                raised = c->overlayLevel != 0;
+            }
+            if (!raised) {
+                return;
+            }
+        }
+        ++redrawRequests;
+    }
+    viewMan->invalidateRect(rect);
+}
+
+float* AM_ViewControl::getBounds()
+{
+    return bounds;
+}
+
+void AM_ViewControl::copyBounds(float out[4]) const
+{
+    std::copy(bounds, bounds + 4, out);
+}
+
+void AM_ViewControl::getVisibleBounds(float out[4])
+{
+    if (state & STATE_EDIT) {
+        unionBounds(out, false);
+        return;
+    }
+    AM_ViewControl* up = asControl(parent);
+    const float* drawn = getDrawBounds();
+    std::copy(drawn, drawn + 4, out);
+    if (!up || !up->isContainerControl()) {
+        if (!up) {
+            copyBounds(out);
+        }
+        return;
+    }
+    const float* outer = up->getBounds();
+    const float left = std::max(out[0], outer[0]);
+    const float top = std::max(out[1], outer[1]);
+    const float right = std::min(out[0] + out[2], outer[0] + outer[2]);
+    const float bottom = std::min(out[1] + out[3], outer[1] + outer[3]);
+    if (right - left < 0.0f || bottom - top < 0.0f) {
+        out[2] = 0.0f;
+        out[3] = 0.0f;
+        return;
+    }
+    out[0] = left;
+    out[1] = top;
+    out[2] = right - left;
+    out[3] = bottom - top;
+}
+
+float AM_ViewControl::getRelativeX() const
+{
+    const AM_ViewControl* up = dynamic_cast<const AM_ViewControl*>(parent);
+    return up ? bounds[0] - up->bounds[0] : bounds[0];
+}
+
+float AM_ViewControl::getRelativeY() const
+{
+    const AM_ViewControl* up = dynamic_cast<const AM_ViewControl*>(parent);
+    return up ? bounds[1] - up->bounds[1] : bounds[1];
+}
+
+void AM_ViewControl::unionBounds(float rect[4], bool accumulate)
+{
+    if (!accumulate) {
+        copyBounds(rect);
+    } else {
+        unite(rect, bounds);
+        if (AM_ViewControl* next = asControl(nextSibling)) {
+            next->unionBounds(rect, true);
+        }
+    }
+    if (state & STATE_EDIT) {
+        if (AM_ViewControl* child = asControl(firstChild)) {
+            child->unionBounds(rect, true);
+        }
+    }
+}
+
+void AM_ViewControl::setEditMode(bool on)
+{
+    state = on ? (state | STATE_EDIT) : (state & ~STATE_EDIT);
+    if (AM_ViewControl* child = asControl(firstChild)) {
+        child->setEditMode(on);
+    }
+    if (AM_ViewControl* next = asControl(nextSibling)) {
+        next->setEditMode(on);
+    }
+    invalidate();
+}
+
+void AM_ViewControl::setState(uint32_t newState)
+{
+    state = newState;
+}
+
+uint32_t AM_ViewControl::getState() const
+{
+    return state;
+}
+
+bool AM_ViewControl::isSelected() const
+{
+    return (state & STATE_SELECTED) != 0;
+}
+
+AM_ViewControl* AM_ViewControl::getNextSelected() const
+{
+    return nextSelected;
+}

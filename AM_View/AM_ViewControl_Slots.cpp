@@ -1,0 +1,123 @@
+// The control base: colour and graphic slots, which the skin fills.
+
+#include "AM_View/AM_ViewControl.h"
+
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Graphic.h"
+
+#include <cstring>
+
+namespace {
+
+// Messages that carry a slot change to the clones (Construction History).
+constexpr int32_t kGraphicSlotChanged = 43;
+constexpr int32_t kColourSlotChanged = 44;
+
+bool sameSlotName(const char (*names)[32], size_t i, const char* wanted)
+{
+    return names && wanted && std::strncmp(names[i], wanted, 32) == 0;
+}
+
+} // namespace
+
+void AM_ViewControl::setGraphicSlot(AM_Graphic* g, int32_t i)
+{
+    // Slot indexes reach here from GUI scripts and menus.
+    if (i < 0 || i >= getNumGraphicSlots()) {
+        return;
+    }
+    if (isSelected() && viewMan && viewMan->getSelection()) {
+        viewMan->getSelection()->setGraphicSlotByName(g, graphicSlotNames[i]);
+        if (g) {
+            g->addReference();
+        }
+        return;
+    }
+    graphics[static_cast<size_t>(i)] = g;
+    if (g) {
+        g->addReference();
+    }
+    invalidate();
+    if (viewMan && viewMan->isRecordingHistory()) {
+        broadcast(FLAG_CONTROL, kGraphicSlotChanged, i, g);
+    }
+}
+
+void AM_ViewControl::setColourSlot(AM_Colour* c, int32_t i)
+{
+    if (i < 0 || i >= getNumColourSlots()) {
+        return;
+    }
+    if (isSelected() && viewMan && viewMan->getSelection()) {
+        viewMan->getSelection()->setColourSlotByName(c, colourSlotNames[i]);
+        return;
+    }
+    colours[static_cast<size_t>(i)] = c;
+    invalidate();
+    if (viewMan && viewMan->isRecordingHistory()) {
+        broadcast(FLAG_CONTROL, kColourSlotChanged, i, c);
+    }
+}
+
+void AM_ViewControl::setGraphicSlotByName(AM_Graphic* g, const char* slotName)
+{
+    for (size_t i = 0; i < graphics.size(); ++i) {
+        if (!sameSlotName(graphicSlotNames, i, slotName)) {
+            continue;
+        }
+        graphics[i] = g;
+        if (g) {
+            g->addReference();
+        }
+        invalidate();
+        if (viewMan && viewMan->isRecordingHistory()) {
+            broadcast(FLAG_CONTROL, kGraphicSlotChanged, static_cast<int32_t>(i), g);
+        }
+    }
+    if (nextSelected) {
+        nextSelected->setGraphicSlotByName(g, slotName);
+    }
+}
+
+void AM_ViewControl::setColourSlotByName(AM_Colour* c, const char* slotName)
+{
+    for (size_t i = 0; i < colours.size(); ++i) {
+        if (sameSlotName(colourSlotNames, i, slotName)) {
+            colours[i] = c;
+            invalidate();
+        }
+    }
+    if (nextSelected) {
+        nextSelected->setColourSlotByName(c, slotName);
+    }
+}
+
+const char* AM_ViewControl::getGraphicSlotName(int32_t i) const
+{
+    return i >= 0 && i < getNumGraphicSlots() ? graphicSlotNames[i] : nullptr;
+}
+
+int32_t AM_ViewControl::getNumGraphicSlots() const
+{
+    return static_cast<int32_t>(graphics.size());
+}
+
+AM_Graphic* AM_ViewControl::getGraphic(int32_t i) const
+{
+    return i >= 0 && i < getNumGraphicSlots() ? graphics[static_cast<size_t>(i)] : nullptr;
+}
+
+const char* AM_ViewControl::getColourSlotName(int32_t i) const
+{
+    return i >= 0 && i < getNumColourSlots() ? colourSlotNames[i] : nullptr;
+}
+
+AM_Colour* AM_ViewControl::getColour(int32_t i) const
+{
+    return i >= 0 && i < getNumColourSlots() ? colours[static_cast<size_t>(i)] : nullptr;
+}
+
+int32_t AM_ViewControl::getNumColourSlots() const
+{
+    return static_cast<int32_t>(colours.size());
+}
