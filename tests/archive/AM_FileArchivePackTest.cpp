@@ -148,8 +148,18 @@ protected:
         main.attach(*context);
         AM_FileArchive::verifyAndPackArchive(AM_FileArchive::Type::Soundset, sources, AM_FileArchive::Verbose::Off,
                                              progress ? progress : shared, context);
+        // The pump reads the progress as the info display will, between ticks.
         MainThreadSide side(context);
-        EXPECT_TRUE(main.pumpUntilFinished(side)) << "the worker never finished";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (side.tick() != MainThreadSide::Tick::Finished) {
+            seenText = shared->text();
+            seenPercent = shared->progress();
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the worker never finished";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         return context;
     }
 
@@ -163,6 +173,8 @@ protected:
 
     fs::path dir;
     std::shared_ptr<SharedProgress> shared;
+    std::string seenText;
+    float seenPercent = 0.0f;
     ScriptedMain main;
     std::mutex statesMutex;
     std::vector<std::int32_t> states;
