@@ -45,10 +45,13 @@ void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std
     int error = 0;
     zip* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
+    // libzip reads the bytes at zip_close: they stay here until then.
+    std::vector<std::string> contents;
+    contents.reserve(entries.size());
     for (const auto& [name, content] : entries) {
         const bool link = !content.empty() && content.front() == '@';
-        const std::string bytes = link ? content.substr(1) : content;
-        zip_source_t* source = zip_source_buffer(archive, strdup(bytes.c_str()), bytes.size(), 1);
+        const std::string& bytes = contents.emplace_back(link ? content.substr(1) : content);
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
         const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << name;
         if (link)
