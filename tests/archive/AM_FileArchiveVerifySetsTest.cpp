@@ -370,3 +370,24 @@ TEST(VerifySoundsets, OneEntryIsAllOfTheStep)
     AM_FileArchive::verifySoundsets({dir / "Flat"}, AM_FileArchive::Verbose::Off, flat, *context);
     EXPECT_EQ(flat.percents(), (std::vector<float>{100.0f}));
 }
+
+TEST(VerifySoundsets, VerboseRunsPrintEachReportAndAStopLeavesNoResult)
+{
+    const fs::path dir = AM_Test::makeTempDir("verifyverbose");
+    writeTree(dir / "Solo", {{"Loose.txt", "x"}});
+    auto context = makeContext();
+    RecordingProgress progress;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(AM_FileArchive::verifySoundsets({dir / "Solo"}, AM_FileArchive::Verbose::On, progress, *context));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("verify for path " + (dir / "Solo").string() + " reported 3 problem(s):"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("'Loose.txt' file not recognized"), std::string::npos);
+
+    context->results.clear();
+    context->requestStop();
+    EXPECT_FALSE(AM_FileArchive::verifySoundsets({dir / "Solo", dir / "Solo"}, AM_FileArchive::Verbose::Off,
+                                                 progress, *context));
+    EXPECT_TRUE(context->results.empty());
+}
