@@ -6,6 +6,7 @@
 #include "archive/AM_FileArchiveManifest.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_ConfinedFolder.h"
+#include "platform/AM_FileNames.h"
 #include "platform/AM_OutsideFile.h"
 #include "platform/AM_SpecialFolders.h"
 
@@ -404,45 +405,24 @@ bool isPresetEntry(const fs::path& entry)
     return firstPathElement(entry) == "Presets";
 }
 
-// A trailing number of a name: where it starts, its value and its digits.
-bool splitTrailingNumber(const std::string& name, std::size_t& start, std::int64_t& value)
-{
-    start = name.size();
-    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
-        --start;
-    if (start == name.size() || start == 0 || name.size() - start > 12)
-        return false;
-    value = std::stoll(name.substr(start));
-    return true;
-}
-
 // Creates a new backup folder `name` in `backups`, or a free variant of it
-// (a trailing number counted up, zero padding kept, else " 2", " 3"...):
-// mkdir itself decides what is free, so two installations never share one.
+// (makeUniqueName's order): mkdir itself decides what is free, so two
+// installations never share one.
 std::optional<fs::path> createBackupFolder(const fs::path& backups, const std::string& name)
 {
     AM_ConfinedFolder folder;
     if (folder.open(backups) != 0)
         return std::nullopt;
-    std::size_t start = 0;
-    std::int64_t value = 0;
-    const bool numbered = splitTrailingNumber(name, start, value);
-    const std::string prefix = numbered ? name.substr(0, start) : name + " ";
-    const std::size_t width = numbered ? name.size() - start : 0;
-    std::int64_t next = numbered ? value + 1 : 2;
-    std::string candidate = name;
-    for (int attempt = 0; attempt < 9999; ++attempt) {
-        const int error = folder.createFolder(candidate);
-        if (error == 0)
-            return backups / candidate;
-        if (error != EEXIST)
-            return std::nullopt;
-        std::string digits = std::to_string(next++);
-        if (digits.size() < width)
-            digits.insert(0, width - digits.size(), '0');
-        candidate = prefix + digits;
-    }
-    return std::nullopt;
+    const auto claim = [&folder](const std::string& candidate) { return folder.createFolder(candidate); };
+    const int error = claim(name);
+    if (error == 0)
+        return backups / name;
+    if (error != EEXIST)
+        return std::nullopt;
+    fs::path made = makeUniqueName(backups, name, claim);
+    if (made.empty())
+        return std::nullopt;
+    return made;
 }
 
 void applyItem(const InstallItem& item, Reader& reader, AM_ConfinedFolder& destination,
@@ -502,18 +482,8 @@ void applyItem(const InstallItem& item, Reader& reader, AM_ConfinedFolder& desti
 
 std::string backupFolderName(std::int64_t secondsSinceEpoch, const std::string& title)
 {
-    std::string safe = title;
-    for (char& character : safe) {
-        switch (character) {
-        case '"': case '%': case '*': case '/': case ':': case '<':
-        case '=': case '>': case '?': case '\\': case '|':
-            character = ' ';
-            break;
-        default:
-            break;
-        }
-    }
-    if (safe.empty() || safe == "." || safe == ".." || safe.find('\0') != std::string::npos)
+    std::string safe = makeSafeFileName(title.data(), title.size());
+    if (!isSafePathComponent(safe))
         return {};
     const std::time_t seconds = static_cast<std::time_t>(secondsSinceEpoch);
     std::tm local{};
@@ -525,13 +495,7 @@ std::string backupFolderName(std::int64_t secondsSinceEpoch, const std::string& 
     // Room for a file name (255 bytes) with a counter behind it, cut at a
     // UTF-8 code point.
     const std::size_t room = 240 - name.size();
-    if (safe.size() > room) {
-        std::size_t end = room;
-        while (end > 0 && (static_cast<unsigned char>(safe[end]) & 0xC0) == 0x80)
-            --end;
-        safe.resize(end);
-    }
-    return name + safe;
+    return name + std::string(cutAtCodePoint(safe, room));
 }
 
 bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, Progress& progress,

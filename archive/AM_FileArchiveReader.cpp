@@ -11,6 +11,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -107,6 +109,7 @@ const Entry* Reader::findEntry(const fs::path& name) const
 
 void Reader::addRefusal(std::string line)
 {
+    ++refusedEntries_;
     logMessage("%s", line.c_str());
     addDiagnostic(std::move(line));
 }
@@ -185,6 +188,8 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
     if (!error) {
         boost::system::error_code ignored;
         const fs::path canonicalRoot = fs::canonical(fs::absolute(root_), ignored);
+        // A second load appends: only this walk's entries are sorted.
+        const std::size_t first = entries_.size();
         for (; walk != fs::recursive_directory_iterator(); ++walk) {
             const fs::path& full = walk->path();
             if (skip && skip(full))
@@ -194,9 +199,9 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
                 continue;
             // The walk enters no linked folder, so only a link itself needs
             // resolving; every other entry is named by its place in the walk.
-            const fs::path name = fs::is_symlink(walk->symlink_status(ignored))
-                                      ? fs::canonical(full).lexically_relative(canonicalRoot)
-                                      : full.lexically_relative(root_);
+            const bool isLink = fs::is_symlink(walk->symlink_status(ignored));
+            const fs::path name = isLink ? fs::canonical(full).lexically_relative(canonicalRoot)
+                                         : full.lexically_relative(root_);
             std::string text = name.string();
             if (!text.empty() && text.back() == '/')
                 text.pop_back();
@@ -208,7 +213,7 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
                 continue;
             }
             if (fs::is_directory(status)) {
-                entries_.push_back(Entry{text, 0, 0, std::nullopt, true});
+                entries_.push_back(Entry{text, 0, 0, std::nullopt, true, isLink});
                 continue;
             }
             const std::uint64_t size = fs::file_size(full);
@@ -216,8 +221,11 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
             std::unique_ptr<AM_FileView::Buffer::Impl> view;
             if (mapBelow(text, view) == 0 && view)
                 crc = static_cast<std::uint32_t>(crc32_z(0, view->data(), static_cast<z_size_t>(view->size())));
-            entries_.push_back(Entry{text, size, size, crc, false});
+            entries_.push_back(Entry{text, size, size, crc, false, isLink});
         }
+        // readdir's order differs between file systems.
+        std::stable_sort(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end(),
+                  [](const Entry& left, const Entry& right) { return left.name < right.name; });
     }
     readManifest();
     return true;
@@ -282,6 +290,7 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
         archive_ = nullptr;
     }
     entries_.clear();
+    refusedEntries_ = 0;
     indices_.clear();
     firstByName_.clear();
     userData.clear();
@@ -327,7 +336,15 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
             break;
         }
         total += stat.size;
-        listed.push_back(Entry{name, stat.size, stat.comp_size, static_cast<std::uint32_t>(stat.crc), isDirectory});
+        // A link stored with its Unix mode: extraction writes its target text
+        // as a plain file; the previews check refuses such entries.
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        const bool isLink = zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system,
+                                                             &attributes) == 0 &&
+                            system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+        listed.push_back(Entry{name, stat.size, stat.comp_size, static_cast<std::uint32_t>(stat.crc), isDirectory,
+                               isLink});
         indices.push_back(static_cast<std::uint64_t>(index));
     }
     if (!refusal.empty()) {

@@ -55,6 +55,7 @@ struct Entry {
     std::uint64_t compressedSize = 0;   // stored bytes (folders: equal to size)
     std::optional<std::uint32_t> crc;   // zlib CRC-32 of the content
     bool isDirectory = false;           // a folder (ZIP: a stored name ending in "/" of size 0)
+    bool isLink = false;                // a symbolic link (folder: resolved inside it; ZIP: Unix mode of a link)
 };
 
 /// Bounds a ZIP reader applies to the sizes its archive declares.
@@ -85,7 +86,9 @@ public:
     virtual bool close() = 0;
     /// [any] The path given to load (a closed ZIP reader: empty).
     virtual boost::filesystem::path archivePath() const { return archivePath_; }
-    /// [any] The listing, in the order of discovery.
+    /// [any] The listing: a ZIP file's in its directory's order, a folder's
+    /// sorted element by element (each folder before what it holds), so that
+    /// reports over a folder read the same on every file system.
     virtual const std::vector<Entry>& entries() const { return entries_; }
     /// [any] The first listed entry named `name` (element-wise, case-sensitive), or null.
     virtual const Entry* findEntry(const boost::filesystem::path& name) const;
@@ -118,6 +121,8 @@ public:
     /// [any] A diagnostic line that is also logged: an entry refused because
     /// it could reach outside the archive or its target.
     void addRefusal(std::string line);
+    /// [any] How many entries addRefusal left out of the listing.
+    std::size_t refusedEntryCount() const noexcept { return refusedEntries_; }
     /// [any] Sets the size bounds of later loads and loadEntry calls.
     void setLimits(const Limits& limits) noexcept { limits_ = limits; }
     const Limits& limits() const noexcept { return limits_; }
@@ -136,6 +141,7 @@ protected:
     std::vector<Entry> entries_;
     std::string lastError_;
     std::vector<std::string> diagnostics_;
+    std::size_t refusedEntries_ = 0;
     Limits limits_ = defaultLimits();
 
 private:

@@ -32,6 +32,25 @@ void ThreadContext::cancel()
     condition.notify_all();
 }
 
+void ThreadContext::requestStop()
+{
+    stopRequested.store(true, std::memory_order_release);
+    cancel();
+}
+
+void ThreadContext::setState(std::int32_t value)
+{
+    state.store(value, std::memory_order_release);
+    if (onStateChange)
+        onStateChange(value);
+}
+
+bool ThreadContext::isRequestRunning()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return requestRunning;
+}
+
 bool ThreadContext::runPendingRequest()
 {
     std::function<void(ThreadContext*)> function;
@@ -52,7 +71,7 @@ bool ThreadContext::runPendingRequest()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         requestRunning = false;
-        state.store(1, std::memory_order_release);
+        setState(1);
     }
     condition.notify_all();
     return true;
@@ -64,7 +83,7 @@ bool callOnMainThread(ThreadContext& context, std::function<void(ThreadContext*)
     if (context.isCancelled())
         return false;
     context.request = std::move(function);
-    context.state.store(2, std::memory_order_release);
+    context.setState(2);
     context.condition.wait(lock, [&context] {
         return context.state.load(std::memory_order_acquire) == 1 ||
                (context.isCancelled() && !context.requestRunning);
@@ -73,7 +92,7 @@ bool callOnMainThread(ThreadContext& context, std::function<void(ThreadContext*)
         return true;
     // Cancelled before the main thread took it: withdraw the request.
     context.request = nullptr;
-    context.state.store(1, std::memory_order_release);
+    context.setState(1);
     return false;
 }
 
@@ -109,7 +128,7 @@ FinishGuard::~FinishGuard()
         // The state below must be stored whatever the progress object does.
     }
     if (context_)
-        context_->state.store(3, std::memory_order_release);
+        context_->setState(3);
 }
 
 void FinishGuard::setFinalStatus(const std::string& text)
@@ -121,8 +140,14 @@ void FinishGuard::setFinalStatus(const std::string& text)
 
 MainThreadSide::~MainThreadSide()
 {
-    if (context_)
-        context_->cancel();
+    if (!context_)
+        return;
+    context_->requestStop();
+    // A worker waiting for its question was just answered; joining while this
+    // thread runs that question would wait for ever.
+    std::thread& worker = context_->thread;
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id() && !context_->isRequestRunning())
+        worker.join();
 }
 
 MainThreadSide::Tick MainThreadSide::tick()

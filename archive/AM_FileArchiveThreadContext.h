@@ -9,26 +9,35 @@
 //
 //   | from | to | who    | when                                              |
 //   |------|----|--------|---------------------------------------------------|
+//   | 0    | 1  | worker | a verify-and-pack job starts running               |
 //   | 0, 1 | 2  | worker | callOnMainThread publishes a request (under mutex) |
 //   | 2    | 1  | main   | MainThreadSide::tick ran it; stored under mutex    |
 //   | 2    | 1  | worker | cancelled: the request is withdrawn unrun          |
 //   | any  | 3  | worker | FinishGuard, whenever the job's body is left       |
+//
+//   Every change goes through setState (release), which also tells the
+//   context's onStateChange (tests record the sequence with it).
 //
 // - The request and the state change to 2 happen under the context's mutex,
 //   and the worker waits with a predicate (state 1, or cancelled while the
 //   request is not running), so neither an early answer nor a spurious
 //   wake-up is lost. The main thread runs the request without holding the
 //   mutex. cancel() wakes a waiting worker, which then takes the job's safe
-//   answer (Stop for installs, Skip for unpacking).
+//   answer (Stop for installs, Skip for unpacking and packing).
+// - requestStop() cancels and asks the job to stop: verification and packing
+//   read it between entries, sources and records and end there; installs and
+//   unpacking finish what they apply (the cancel answers their questions).
 // - A question is asked through the context's `ask` function (set by the
 //   starter; on the main thread it shows the message box), so this library
 //   needs nothing of the editor.
 // - Ownership: the starter and the worker hold shared pointers. The main
 //   thread's side is a MainThreadSide: its tick() runs questions and, at state
-//   3, joins the worker and calls finalize; dropping it cancels, so a closed
-//   editor never leaves a worker waiting for ever. Whichever side drops the
-//   last reference destroys the context; on the worker itself the destructor
-//   detaches instead of joining (a thread cannot join itself).
+//   3, joins the worker and calls finalize; dropping it requests a stop and
+//   joins the worker, so no worker outlives a closed editor (one still
+//   running when the host unloads the plug-in would run unmapped code).
+//   Whichever side drops the last reference destroys the context; on the
+//   worker itself the destructor detaches instead of joining (a thread cannot
+//   join itself).
 // - Every other field is written by the worker alone and read by the main
 //   thread only after it has seen state 3 and joined the worker.
 
@@ -97,6 +106,15 @@ public:
     void cancel();
     /// [any] Whether cancel was called.
     bool isCancelled() const noexcept { return cancelled.load(std::memory_order_acquire); }
+    /// [any] Asks the job to stop at its next check and cancels (a waiting
+    /// question is answered as cancelled, which the jobs take as Skip or Stop).
+    void requestStop();
+    /// [any] Whether requestStop was called; the workers read it between entries.
+    bool isStopRequested() const noexcept { return stopRequested.load(std::memory_order_acquire); }
+    /// [any] Stores `value` in `state` (release) and tells onStateChange.
+    void setState(std::int32_t value);
+    /// [main] Whether the main thread is running the worker's request now.
+    bool isRequestRunning();
     /// [main] Runs a waiting request (state 2), stores 1 under the mutex and
     /// wakes the worker. False when none was waiting. The request itself runs
     /// without the mutex held (a question may take long, and whatever it does
@@ -112,11 +130,15 @@ public:
     /// Set by the starter before the worker starts; run on the main thread.
     /// Without one every question answers empty (Stop, Skip).
     AskFunction ask;
+    /// [tests] Told every new state, on the thread that stores it (under the
+    /// mutex for the question hand-over); set before the worker starts.
+    std::function<void(std::int32_t)> onStateChange;
 
 private:
     friend bool callOnMainThread(ThreadContext& context, std::function<void(ThreadContext*)> function);
 
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> stopRequested{false};
     bool requestRunning = false; // guarded by mutex: the main thread runs the request now
 };
 
@@ -156,8 +178,9 @@ public:
     enum class Tick { Running, Finished };
 
     explicit MainThreadSide(std::shared_ptr<ThreadContext> context) : context_(std::move(context)) {}
-    /// [main] Cancels a job that has not finished: a waiting question returns
-    /// unanswered and the worker ends on its own (it is not joined here).
+    /// [main] Stops a job that has not finished (a waiting question returns
+    /// unanswered) and joins its worker, unless this thread is running the
+    /// worker's question right now (the worker then ends on its own).
     ~MainThreadSide();
     MainThreadSide(const MainThreadSide&) = delete;
     MainThreadSide& operator=(const MainThreadSide&) = delete;

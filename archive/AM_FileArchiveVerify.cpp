@@ -2,12 +2,14 @@
 
 #include "archive/AM_FileArchiveVerify.h"
 
+#include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_ConfinedFolder.h"
 #include "platform/AM_DesktopOpener.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -91,6 +93,7 @@ void VerifyThreadContext::finalize()
         }
         std::free(text);
         if (error != 0) {
+            logMessage("ERROR: could not write the verify report %s - %s", path.c_str(), std::strerror(error));
             writeVerifyReport(result, stderr);
             continue;
         }

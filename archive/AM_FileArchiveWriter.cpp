@@ -5,6 +5,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <zip.h>
 
+#include <atomic>
 #include <string_view>
 
 namespace AM_FileArchive {
@@ -12,6 +13,14 @@ namespace AM_FileArchive {
 namespace fs = boost::filesystem;
 
 namespace {
+
+std::atomic<AM_FileArchiveTesting::WriterObserver> writerObserver{nullptr};
+
+void notify(AM_FileArchiveTesting::WriterEvent event)
+{
+    if (const AM_FileArchiveTesting::WriterObserver observer = writerObserver.load())
+        observer(event);
+}
 
 std::string archiveErrorText(zip* archive)
 {
@@ -110,6 +119,7 @@ bool Writer::close()
 {
     if (!archive_)
         return false;
+    notify(AM_FileArchiveTesting::WriterEvent::Close);
     if (!writeArchive())
         return false;
     archivePath.clear();
@@ -120,6 +130,7 @@ bool Writer::flush()
 {
     if (!archive_)
         return false;
+    notify(AM_FileArchiveTesting::WriterEvent::Flush);
     if (!writeArchive())
         return false;
     archive_ = openZipArchive(archivePath, ZIP_CREATE | ZIP_CHECKCONS);
@@ -129,6 +140,16 @@ bool Writer::flush()
         return false;
     }
     return true;
+}
+
+void Writer::discard()
+{
+    if (archive_) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+    }
+    releaseHeldBytes();
+    archivePath.clear();
 }
 
 bool Writer::addFile(const fs::path& name, const std::uint8_t* bytes, std::size_t byteCount, bool overwrite)
@@ -219,3 +240,12 @@ bool Writer::addDirectory(const fs::path& name)
 } // namespace ZIP
 
 } // namespace AM_FileArchive
+
+namespace AM_FileArchiveTesting {
+
+void setWriterObserver(WriterObserver observer)
+{
+    AM_FileArchive::writerObserver.store(observer);
+}
+
+} // namespace AM_FileArchiveTesting

@@ -4,7 +4,8 @@
 //
 // Design note:
 // - States: closed (after createWriter or close) -> open (open) -> open
-//   (flush, or closed when the reopen after a flush fails) -> closed (close).
+//   (flush, or closed when the reopen after a flush fails) -> closed (close,
+//   or discard, which writes nothing more).
 //   Destruction closes, and so writes whatever was added.
 // - Nothing reaches the disk before the first successful flush or close:
 //   libzip writes the whole archive to a temporary file and renames it into
@@ -53,6 +54,10 @@ public:
     /// bytes of the files added before may then be released. False when none
     /// is open, writing failed (still open) or the reopen failed (closed).
     virtual bool flush() = 0;
+    /// [any] Abandons the open archive without writing what was added since
+    /// the last flush (a failed pack removes the file itself) and releases
+    /// the bytes held; nothing happens when none is open.
+    virtual void discard() = 0;
     /// [any] Adds `byteCount` bytes as the file `name`, replacing an entry of
     /// that name only with `overwrite`. The bytes are not copied: keep them
     /// alive and unchanged until the next flush or close.
@@ -101,6 +106,7 @@ public:
     bool open(const boost::filesystem::path& path) override;
     bool close() override;
     bool flush() override;
+    void discard() override;
     bool addFile(const boost::filesystem::path& name, const std::uint8_t* bytes, std::size_t byteCount,
                  bool overwrite) override;
     bool addFile(const boost::filesystem::path& name, std::vector<std::uint8_t> bytes, bool overwrite) override;
@@ -135,3 +141,15 @@ std::unique_ptr<Writer> createWriter(Type type);
 bool isSafeEntryName(const std::string& name) noexcept;
 
 } // namespace AM_FileArchive
+
+namespace AM_FileArchiveTesting {
+
+/// What a writer was asked to do (for tests that count the writes).
+enum class WriterEvent { Flush, Close };
+using WriterObserver = void (*)(WriterEvent event);
+
+/// [tests] Every ZIP writer reports each flush and close of an open archive
+/// to `observer` before it writes (nullptr removes it).
+void setWriterObserver(WriterObserver observer);
+
+} // namespace AM_FileArchiveTesting

@@ -31,7 +31,7 @@ public:
     void setFinished() override {}
     void setCurrentItem(std::int32_t) override {}
     void setItemCount(std::int32_t) override {}
-    const char* text() const override { return last.c_str(); }
+    std::string text() const override { return last; }
     float progress() const override { return 0.0f; }
     bool isFinished() const override { return true; }
     std::int32_t currentItem() const override { return 0; }

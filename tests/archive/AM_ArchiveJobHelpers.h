@@ -122,10 +122,10 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         count_ = count;
     }
-    const char* text() const override
+    std::string text() const override
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        return texts_.empty() ? "" : texts_.back().c_str();
+        return texts_.empty() ? std::string() : texts_.back();
     }
     float progress() const override
     {

@@ -26,7 +26,7 @@ public:
     void setFinished() override { finished_ = true; }
     void setCurrentItem(std::int32_t) override {}
     void setItemCount(std::int32_t) override {}
-    const char* text() const override { return last_.c_str(); }
+    std::string text() const override { return last_; }
     float progress() const override { return 0.0f; }
     bool isFinished() const override { return finished_; }
     std::int32_t currentItem() const override { return 0; }
