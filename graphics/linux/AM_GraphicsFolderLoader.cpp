@@ -41,8 +41,9 @@ bool liesInside(const fs::path& candidate, const fs::path& root)
 
 class Walk {
 public:
-    Walk(AM_ViewManBase* owner, int32_t skin, fs::path canonicalRoot)
-        : viewMan(owner)
+    Walk(AM_ViewManBase* owner, int32_t skin, fs::path canonicalRoot, int32_t& madeCount)
+        : made(madeCount)
+        , viewMan(owner)
         , skinIndex(skin)
         , root(std::move(canonicalRoot))
     {
@@ -52,7 +53,9 @@ public:
     // [main] Reads one folder that may be read (see mayEnter).
     void loadFolder(const fs::path& folder, int32_t depth, AM_MultiFrameGraphic* parent);
 
-    int32_t made = 0;
+    /// Graphics made so far, frames included (the caller's, so that it
+    /// survives an exception).
+    int32_t& made;
 
 private:
     // [main] True when the folder lies in the tree, was not read yet and is
@@ -186,6 +189,7 @@ int32_t AM_GraphicsFolderLoader::loadGraphicsFolder(AM_ViewManBase* viewMan, con
     if (!viewMan) {
         return 0;
     }
+    int32_t made = 0;
     try {
         boost::system::error_code error;
         fs::path root = fs::canonical(folderPath, error);
@@ -193,15 +197,14 @@ int32_t AM_GraphicsFolderLoader::loadGraphicsFolder(AM_ViewManBase* viewMan, con
             logMessage("graphics folder '%s' not read: %s", folderPath.string().c_str(), error.message().c_str());
             return 0;
         }
-        Walk walk(viewMan, skinIndex, std::move(root));
+        Walk walk(viewMan, skinIndex, std::move(root), made);
         walk.loadFolder(folderPath, 1, nullptr);
-        return walk.made;
     } catch (const std::exception& failure) {
         // Memory, not the file system (whose errors come back as codes):
         // what was made stays in the chain.
         logMessage("graphics folder '%s' not loaded whole: %s", folderPath.string().c_str(), failure.what());
-        return 0;
     }
+    return made;
 }
 
 void AM_GraphicsFolderLoader::failListingForTesting(const fs::path& folder)
