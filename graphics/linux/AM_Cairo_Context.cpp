@@ -102,6 +102,14 @@ void AM_Cairo_Context::applySourceColour()
 
 bool AM_Cairo_Context::createOwnSurface(int32_t newWidth, int32_t newHeight)
 {
+    if (ownSurface) {
+        // A second call replaces the surface rather than losing it.
+        detachPixels();
+        cairo_destroy(cr);
+        cr = nullptr;
+        cairo_surface_destroy(ownSurface);
+        ownSurface = nullptr;
+    }
     const bool fits = newWidth > 0 && newHeight > 0 && newWidth <= AM_MAX_SURFACE_SIDE &&
                       newHeight <= AM_MAX_SURFACE_SIDE;
     // cairo answers an impossible size with an error surface, which counts as
@@ -170,11 +178,6 @@ bool AM_Cairo_Context::setSize(int32_t newWidth, int32_t newHeight)
         newHeight > AM_MAX_SURFACE_SIDE) {
         return false;
     }
-    detachPixels();
-    cairo_destroy(cr);
-    cr = nullptr;
-    cairo_surface_destroy(ownSurface);
-    ownSurface = nullptr;
     return createOwnSurface(newWidth, newHeight);
 }
 

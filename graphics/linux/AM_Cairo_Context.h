@@ -51,8 +51,9 @@ public:
     explicit AM_Cairo_Context(cairo_surface_t* surface = nullptr);
     ~AM_Cairo_Context() override;
 
-    /// [main] Gives a fresh context (as the view manager's off-screen factory
-    /// makes them) its own ARGB32 image surface of width x height. A side
+    /// [main] Gives the context (a fresh one, as the view manager's off-screen
+    /// factory makes them) its own ARGB32 image surface of width x height,
+    /// replacing one it had, cleared, the clip the whole surface. A side
     /// above AM_MAX_SURFACE_SIDE, not above 0, or a surface cairo cannot make
     /// leaves an empty pixel buffer and returns false.
     bool createOwnSurface(int32_t newWidth, int32_t newHeight);
