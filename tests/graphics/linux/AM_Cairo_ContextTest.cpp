@@ -325,6 +325,13 @@ TEST(CairoContextSize, SetSizeAndAttachSurface)
     EXPECT_EQ(tooLarge.getPixels(), nullptr);
     EXPECT_EQ(tooLarge.getWidth(), 0);
     tooLarge.fillRect({0, 0, 10, 10});
+    // A second call replaces the surface (a lost one shows in ASan's leak check).
+    ASSERT_TRUE(tooLarge.createOwnSurface(8, 6));
+    ASSERT_TRUE(tooLarge.createOwnSurface(12, 10));
+    EXPECT_EQ(tooLarge.getWidth(), 12);
+    EXPECT_EQ(cairo_image_surface_get_height(tooLarge.getOwnSurface()), 10);
+    tooLarge.fillRect({0, 0, 12, 10});
+    EXPECT_EQ(alphaAt(tooLarge, 11, 9), 255);
 }
 
 TEST(CairoContextCoordinates, CairoAndSoftwareDrawingMeetAtScaleAndOrigin)
