@@ -96,7 +96,9 @@ cairo_surface_t* decodeFile(const std::string& path)
     MemoryReader reader{reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size(), 0};
     cairo_surface_t* image = cairo_image_surface_create_from_png_stream(&readFromMemory, &reader);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        logMessage("skin image '%s' not loaded: %s", path.c_str(),
+        // cairo 1.16 reports every libpng error as "out of memory": the
+        // file is named as the culprit, cairo's word is only quoted.
+        logMessage("skin image '%s' not loaded: the PNG does not decode (cairo: %s)", path.c_str(),
                    cairo_status_to_string(cairo_surface_status(image)));
     }
     return image;
