@@ -5,6 +5,7 @@
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -184,6 +185,41 @@ const AM_Colour* AM_Context::tintColour(const AM_Colour* colour)
     }
     return &tintedColour;
 }
+
+void AM_Context::setFont(AM_Font* newFont)
+{
+    font = newFont;
+}
+
+void AM_Context::setFontSize(float size)
+{
+    fontSize = size;
+}
+
+float AM_Context::getPixelFontSize() const
+{
+    return std::floor(getScale() * fontSize);
+}
+
+float AM_Context::measureTextPixels(const char*)
+{
+    return 0.0f;
+}
+
+float AM_Context::measureText(const std::string& text)
+{
+    const float pixels = measureTextPixels(text.c_str());
+    return scale > 0.0f ? pixels / scale : 0.0f;
+}
+
+void AM_Context::drawText(const char* text, const Rect& box, int32_t align, bool centreVertically)
+{
+    if (!pixels) {
+        drawTextInRect(text, box, align, centreVertically);
+    }
+}
+
+void AM_Context::drawTextInRect(const char*, const Rect&, int32_t, bool) {}
 
 void AM_Context::setReservedPair(float first, float second)
 {

@@ -26,7 +26,10 @@
 #include "graphics/AM_PathShader.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+class AM_Font;
 
 /// Largest width or height of a context buffer: the cairo image surface limit.
 inline constexpr int32_t AM_MAX_SURFACE_SIDE = 32767;
@@ -190,11 +193,47 @@ private:
 public:
     // ---- end of polygon filling, strokes and shape outlines ----
 
+    // ---- Text. The base only stores the font and its size and measures
+    // nothing; the cairo back end selects faces, measures and draws. ----
+
+    /// [main] Makes font (not owned; null asks for the default font) the
+    /// font of later text.
+    virtual void setFont(AM_Font* newFont);
+
+    /// [main] Font size of later text in unscaled units (9 at start).
+    virtual void setFontSize(float size);
+
+    /// [main] The font size in device pixels: floor(scale x font size).
+    virtual float getPixelFontSize() const;
+
+    /// [main] Width of the text's ink in device pixels; 0 in the base.
+    virtual float measureTextPixels(const char* text);
+
+    /// [main] measureTextPixels in unscaled units (0 while the scale is not
+    /// above 0).
+    virtual float measureText(const std::string& text);
+
+    /// [main] The current font (null: the default font or none).
+    AM_Font* getFont() const { return font; }
+
+    /// [main] The stored font size in unscaled units.
+    float getFontSize() const { return fontSize; }
+
     /// [main] Stores two values no operation reads.
     virtual void setReservedPair(float first, float second);
 
     /// [main] Stores a flag no operation reads.
     virtual void setReservedFlag(bool flag);
+
+    /// [main] One line of text in box: drawTextInRect while the context has
+    /// no pixel buffer, nothing otherwise. The back end always draws.
+    virtual void drawText(const char* text, const Rect& box, int32_t align, bool centreVertically);
+
+    /// [main] Back end: one line of text in box, not clipped nor wrapped;
+    /// align 0 left, 1 centred, any other value right-aligned; the baseline
+    /// at box.y + font size, or box.y + (box.height + font size) / 2 when
+    /// centreVertically. Nothing in the base.
+    virtual void drawTextInRect(const char* text, const Rect& box, int32_t align, bool centreVertically);
 
     /// [main] Replaces the clip rectangle (unscaled units).
     virtual void setClipRect(const Rect& rect);
@@ -337,6 +376,8 @@ protected:
 
     static constexpr int32_t CLIP_SLOTS = 8;
 
+    AM_Font* font = nullptr;
+    float fontSize = 9.0f;
     float originX = 0.0f;
     float originY = 0.0f;
     float reservedOriginX = 0.0f;

@@ -4,6 +4,10 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -16,6 +20,9 @@ void releaseFaceReference(void* face)
 {
     FT_Done_Face(static_cast<FT_Face>(face));
 }
+
+// Faces the last released state left to cairo (tests read it).
+std::atomic<int32_t> keptAtLastRelease{0};
 
 // Created at load, as the text drawing expects the library to be there
 // before the first editor opens.
@@ -34,22 +41,47 @@ AM_FontState::AM_FontState(InitFunction init)
 
 AM_FontState::~AM_FontState()
 {
+    // cairo belongs to the host and outlives us: its cache of scaled fonts
+    // (and any context or font still alive) can hold a cairo face after the
+    // cache lets go of it, and finalises it whenever it likes, possibly
+    // after this shared object is unloaded. So no face leaves here with a
+    // destroy callback of ours still attached, and a FreeType face (or the
+    // library, whose end closes every face) is closed only when cairo held
+    // nothing of it. What cairo keeps is left to it, once per unload.
+    std::vector<FT_Face> kept;
     {
         std::lock_guard<std::mutex> lock(cairoFaceMutex);
         for (auto& entry : cairoFaces) {
-            cairo_font_face_destroy(entry.second);
+            cairo_font_face_t* cairoFace = entry.second;
+            const bool onlyOurs = cairo_font_face_get_reference_count(cairoFace) <= 1;
+            auto* face = static_cast<FT_Face>(cairo_font_face_get_user_data(cairoFace, &FACE_REFERENCE_KEY));
+            // Replacing the user data runs the callback now, while our code
+            // is loaded: it drops the cairo face's FreeType reference.
+            cairo_font_face_set_user_data(cairoFace, &FACE_REFERENCE_KEY, nullptr, nullptr);
+            if (!onlyOurs && face) {
+                kept.push_back(face);
+            }
+            cairo_font_face_destroy(cairoFace);
         }
         cairoFaces.clear();
     }
     std::lock_guard<std::mutex> lock(faceMutex);
     for (auto& entry : faces) {
-        FT_Done_Face(entry.second);
+        if (std::find(kept.begin(), kept.end(), entry.second) == kept.end()) {
+            FT_Done_Face(entry.second);
+        }
     }
     faces.clear();
-    if (library) {
+    keptAtLastRelease.store(static_cast<int32_t>(kept.size()), std::memory_order_relaxed);
+    if (library && kept.empty()) {
         FT_Done_FreeType(library);
-        library = nullptr;
     }
+    library = nullptr;
+}
+
+int32_t AM_FontState::getKeptAtLastRelease()
+{
+    return keptAtLastRelease.load(std::memory_order_relaxed);
 }
 
 AM_FontState& AM_FontState::shared()

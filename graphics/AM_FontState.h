@@ -7,7 +7,11 @@
 // - Lifecycle: the shared state is created when the shared object loads
 //   (FreeType initialised then; a failure is logged once and text falls
 //   back to cairo's default face) and released at unload: every cairo face
-//   first, then every FreeType face, then the library.
+//   first, then every FreeType face, then the library. cairo is the host's
+//   and outlives us: a cairo face that cairo still holds at release (a
+//   context, a font, cairo's own cache of scaled fonts) loses our destroy
+//   callback while our code is loaded, and its FreeType face and the
+//   library are left open for cairo instead of being freed under it.
 // - Entries are never removed before unload; a font file that cannot be
 //   opened is not cached and answers null (use the default face).
 // - Locking: each cache has its own mutex; the cairo face mutex is always
@@ -16,6 +20,7 @@
 //   stays alive as long as either cache or cairo uses it.
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -34,7 +39,8 @@ public:
     /// goes on without one.
     explicit AM_FontState(InitFunction init = nullptr);
 
-    /// [main] Releases the cairo faces, then the FreeType faces, then the library.
+    /// [main] Releases the cairo faces, then the FreeType faces, then the
+    /// library; what cairo still holds is left open (design notes).
     ~AM_FontState();
 
     AM_FontState(const AM_FontState&) = delete;
@@ -59,6 +65,10 @@ public:
     /// [any] Cached entries, for diagnostics and tests.
     std::size_t getNumFaces() const;
     std::size_t getNumCairoFaces() const;
+
+    /// [any] FreeType faces that the last destroyed state left open because
+    /// cairo still held their cairo faces (tests).
+    static int32_t getKeptAtLastRelease();
 
 private:
     FT_Face faceForFileLocked(const std::string& path);

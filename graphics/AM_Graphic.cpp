@@ -314,6 +314,30 @@ AM_Graphic* AM_Graphic::parentGraphic() const
     return AM_asGraphic(parent);
 }
 
+void AM_Graphic::linkBefore(AM_Graphic* node, AM_Graphic* existing)
+{
+    node->prevSibling = existing->prevSibling;
+    node->nextSibling = existing;
+    node->parent = existing->parent;
+    if (AM_Graphic* previous = AM_asGraphic(existing->prevSibling)) {
+        previous->nextSibling = node;
+    } else if (AM_Graphic* owner = existing->parentGraphic(); owner && owner->firstChild == existing) {
+        owner->firstChild = node;
+    }
+    existing->prevSibling = node;
+}
+
+void AM_Graphic::linkAfter(AM_Graphic* node, AM_Graphic* existing)
+{
+    node->prevSibling = existing;
+    node->nextSibling = existing->nextSibling;
+    node->parent = existing->parent;
+    if (AM_Graphic* next = AM_asGraphic(existing->nextSibling)) {
+        next->prevSibling = node;
+    }
+    existing->nextSibling = node;
+}
+
 float AM_Graphic::getInheritedAdjustment(int32_t k) const
 {
     if (k < 0 || k >= ADJUSTMENT_COUNT) {

@@ -172,6 +172,13 @@ protected:
     /// [main] The graphic's parent when it is a graphic, else null.
     AM_Graphic* parentGraphic() const;
 
+    /// [main] Links node (a root without siblings) into existing's chain
+    /// right before or after it, with existing's parent; before the first
+    /// child it becomes the parent's first child. Hosts are not changed.
+    /// Sorted children (the frames of a multi-frame graphic) use them.
+    static void linkBefore(AM_Graphic* node, AM_Graphic* existing);
+    static void linkAfter(AM_Graphic* node, AM_Graphic* existing);
+
     bool imageHasTransparency = false;
     int32_t folderIndex = 0;
     int32_t imageKind = 0;

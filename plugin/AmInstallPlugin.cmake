@@ -12,7 +12,11 @@
 #   per line of MidiPrograms.txt, named "NN <preset>.z2o" with NN the program
 #   number from 00, to the factory preset of that name. Links of an earlier
 #   install into the factory folder go first; the user's own files stay, and
-#   a file of the user's under a link's name is kept.
+#   a file of the user's under a link's name is kept;
+# - the editor's fonts (AM_FONT_FILES, the system's font files): one link
+#   each in "Fonts" of the instrument's data folder, named as the file; a
+#   file of the user's under that name is kept, and a font file missing from
+#   the system only warns (the editor then takes another font).
 
 if("$ENV{HOME}" STREQUAL "")
   message(FATAL_ERROR "HOME is not set: nowhere to install the plug-in")
@@ -90,4 +94,17 @@ foreach(preset IN LISTS presets)
     am_install_link("${factory_from_programs}/${preset}.z2o" "${link}")
   endif()
   math(EXPR number "${number} + 1")
+endforeach()
+
+set(fonts_folder "${home}/.tarvo/Drumkrake/Data/Fonts")
+foreach(font IN LISTS AM_FONT_FILES)
+  get_filename_component(font_name "${font}" NAME)
+  set(link "${fonts_folder}/${font_name}")
+  if(NOT EXISTS "${font}")
+    message(WARNING "${font} is missing (scripts/install-deps installs its package); not linked")
+  elseif(EXISTS "${link}" AND NOT IS_SYMLINK "${link}")
+    message(STATUS "Keeping the user's ${link}")
+  else()
+    am_install_link("${font}" "${link}")
+  endif()
 endforeach()

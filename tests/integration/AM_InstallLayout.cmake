@@ -5,7 +5,8 @@
 # file a copy of the built module, the CLAP file and the VST2 module links
 # to it; the factory presets as copies of the shipped ones in the factory
 # preset folder; the "MIDI Programs" folder's numbered links to them in the
-# order of MidiPrograms.txt; and nothing else. A second install over a home
+# order of MidiPrograms.txt; the editor's fonts as links to the system's
+# font files; and nothing else. A second install over a home
 # with the old layout (three copies) and a file of the user's leaves one
 # module file, replaces the stale links and keeps the user's file.
 
@@ -44,6 +45,12 @@ foreach(program IN LISTS programs)
   math(EXPR number "${number} + 1")
 endforeach()
 list(APPEND expected ${program_links})
+# The editor's fonts: links to the system's font files, the default font
+# and its fallback among them.
+set(fonts_folder .tarvo/Drumkrake/Data/Fonts)
+foreach(font NotoSans-Regular.ttf NotoSans-Bold.ttf DejaVuSans.ttf DejaVuSans-Bold.ttf DejaVuSansMono.ttf)
+  list(APPEND expected "${fonts_folder}/${font}")
+endforeach()
 
 function(check_layout extra)
   set(want ${expected} ${extra})
@@ -72,6 +79,16 @@ function(check_layout extra)
     file(READ_SYMLINK "${SCRATCH}/${link}" target)
     if(NOT target STREQUAL "../${module_file}")
       message(FATAL_ERROR "${link} links to '${target}', not to the VST3 bundle's file")
+    endif()
+  endforeach()
+  foreach(font NotoSans-Regular.ttf DejaVuSans.ttf)
+    if(NOT IS_SYMLINK "${SCRATCH}/${fonts_folder}/${font}")
+      message(FATAL_ERROR "${fonts_folder}/${font} is not a link")
+    endif()
+    file(READ_SYMLINK "${SCRATCH}/${fonts_folder}/${font}" target)
+    string(FIND "${target}" "/usr/share/fonts/truetype/" at)
+    if(NOT at EQUAL 0 OR NOT EXISTS "${target}")
+      message(FATAL_ERROR "${fonts_folder}/${font} links to '${target}', not to the system's font")
     endif()
   endforeach()
   list(LENGTH programs count)
