@@ -133,8 +133,9 @@ FavouritesImportResult Database::Impl::importFavourites(const fs::path& file, co
                 if (!presetID)
                     continue;
                 const std::optional<std::int32_t> current = getPresetTagInRange(*presetID);
-                if (!current || *current != targetTagID)
-                    setPresetTagInRange(*presetID, target);
+                // A mark the database refused ends the import: it is not a success.
+                if ((!current || *current != targetTagID) && !setPresetTagInRange(*presetID, target))
+                    throw std::runtime_error("the mark of " + databasePath + "/" + name + " could not be set");
             }
         }
     } catch (const std::exception& exception) {

@@ -304,8 +304,10 @@ public:
     // meta data changed get their meta block rewritten after the commit,
     // each through a temporary file and a rename; a file that cannot be
     // rewritten is logged, and all of them are named in one message at the
-    // end. Then the folders and the database's delegates are told. The
-    // folders a change touches may be rebuilt (deleted) before it returns.
+    // end. Then this list's folders (the list is no delegate of its
+    // database yet, so it tells them itself) and the database's delegates
+    // are told. The folders a change touches may be rebuilt (deleted)
+    // before it returns.
 
     /// [main] Builds (again) the branches of the library below the root,
     /// after "Local": "Favourites" with one folder per favourite mark and

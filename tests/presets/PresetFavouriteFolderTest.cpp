@@ -290,6 +290,29 @@ TEST_F(FavouriteFolders, AFailedImportKeepsEveryMark)
         EXPECT_EQ(editor->messageBoxes,
                   std::vector<std::string>{"Import Favourties|Error during importing Favourites file"});
     }
+    // The database refuses the second mark of the import: the first one and
+    // the marks taken away before go back as well.
+    {
+        editor->messageBoxes.clear();
+        const std::string file = writeFavourites("two.tarvo-fav", favouritesText({{"Favourite 3", {"Hat", "Tom"}}}));
+        struct SecondInsert {
+            static int hook(AM_SqliteTesting::Operation operation, const char* sql, void* context)
+            {
+                auto* count = static_cast<int*>(context);
+                if (operation != AM_SqliteTesting::Operation::step ||
+                    std::string_view(sql).rfind("INSERT INTO main.tagMap", 0) != 0)
+                    return 0;
+                return ++*count == 2 ? 19 : 0;
+            }
+        };
+        int inserts = 0;
+        AM_PresetTest::FaultHookGuard guard(&SecondInsert::hook, &inserts);
+        EXPECT_FALSE(list->importFavourites(file, true, 3, 3));
+        EXPECT_EQ(inserts, 2);
+    }
+    EXPECT_EQ(marks(), before);
+    EXPECT_EQ(editor->messageBoxes, std::vector<std::string>{"Import Favourties|Error during importing Favourites file"});
+
     // A FIFO dropped as a favourites file is refused before it is read.
     const std::string fifo = AM_Test::makeTempDir("fifo") + "/pipe.tarvo-fav";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
