@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 
 namespace {
 
@@ -216,6 +217,9 @@ struct ImportCase {
     const char* question;               // "" when none is asked
     std::vector<std::string> buttons;
     const char* after;
+
+    // Names the case in test lists instead of dumping its bytes.
+    friend void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FavouritesImport : public FavouriteFolders, public testing::WithParamInterface<ImportCase> {};
