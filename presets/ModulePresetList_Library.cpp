@@ -28,7 +28,6 @@ namespace {
 
 constexpr char kLibraryTitle[] = "Preset Library";
 constexpr char kImportTitle[] = "Import Favourties"; // spelled so, as the import dialogue's other message
-constexpr std::uint64_t kFavouritesFileLimit = 16u << 20;
 
 // The column of an author or bank change; null for any other type.
 const char* authorOrBankColumn(AM_PresetMetaDataType type)
@@ -239,7 +238,7 @@ bool ModulePresetList::importFavourites(const std::string& file, bool replace, s
         return false;
     };
     // A dropped file comes from outside: no FIFO, folder or huge file is read.
-    const AM_OutsideFile::OpenedFile opened = AM_OutsideFile::openFile(file, {kFavouritesFileLimit, false});
+    const AM_OutsideFile::OpenedFile opened = AM_OutsideFile::openFile(file, {AM_Presets::kFavouritesFileByteLimit, false});
     if (!opened.ok())
         return fail(opened.error);
 

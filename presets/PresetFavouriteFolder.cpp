@@ -5,7 +5,6 @@
 
 #include "ObjectLibrary/AM_Logger.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
-#include "platform/AM_OutsideFile.h"
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_FavouritesFile.h"
 #include "presets/AM_PresetDatabaseImpl.h"
@@ -24,7 +23,6 @@ namespace {
 
 constexpr char kFavouritesExtension[] = ".tarvo-fav";
 constexpr char kImportTitle[] = "Import Favourties"; // spelled so
-constexpr std::uint64_t kFavouritesFileLimit = 16u << 20;
 
 const AM_Tags::TagGroup* markGroupOf(const AM_Presets::Database& database)
 {
@@ -47,19 +45,6 @@ ProductNames productNamesOf(ModulePresetList& list)
     if (identity == nullptr)
         return {kDefaultMakerName, kDefaultProductName, kDefaultProductName};
     return {identity->makerName, identity->componentName, identity->pluginName};
-}
-
-// The marks of a favourites file that came from outside: refused before a
-// byte is read when it is no regular file of a sensible size.
-AM_Presets::FavouritesFileInfo scanOutsideFile(const std::string& path)
-{
-    const AM_OutsideFile::OpenedFile opened = AM_OutsideFile::openFile(path, {kFavouritesFileLimit, false});
-    if (!opened.ok()) {
-        AM_Presets::FavouritesFileInfo refused;
-        refused.error = "Error scanning favourites file " + path + " - " + opened.error;
-        return refused;
-    }
-    return AM_Presets::scanFavouritesFile(path);
 }
 
 // A favourites-file item of `folder` for a drag (a promise the folder's
@@ -402,7 +387,7 @@ void favouritesDropActions(const AM_Clipboard::DropContext& context, const AM_Cl
     } else {
         const std::vector<std::string>* paths = pathsOf(item);
         const std::string file = promisedPath ? *promisedPath : (paths && !paths->empty() ? paths->back() : "");
-        const AM_Presets::FavouritesFileInfo info = scanOutsideFile(file);
+        const AM_Presets::FavouritesFileInfo info = AM_Presets::scanFavouritesFile(file);
         if (info.error)
             return;
         marks = info.marks;
@@ -468,7 +453,7 @@ void importFavouritesFromItem(const AM_Clipboard::Item& item, std::optional<std:
 {
     AM_Clipboard::Item resolved = item; // the promise is written into a copy of the browser's item
     const std::string path = resolveItemPath(resolved, list);
-    const AM_Presets::FavouritesFileInfo info = path.empty() ? AM_Presets::FavouritesFileInfo{} : scanOutsideFile(path);
+    const AM_Presets::FavouritesFileInfo info = path.empty() ? AM_Presets::FavouritesFileInfo{} : AM_Presets::scanFavouritesFile(path);
     if (path.empty() || info.error) {
         if (info.error)
             logMessage("%s", info.error->c_str());
