@@ -41,7 +41,8 @@ public:
     using Payload = std::variant<std::vector<std::string>, std::vector<boost::any>, std::string, Promiser*>;
 
     std::int32_t type = 0;  // 1: file-system objects
-    std::int32_t kind = 0;  // 1 folder, 2 ZIP archive, 3 preset files
+    std::int32_t kind = 0;  // 1 folder or files, 2 ZIP archive, 3 preset files (lists of every format),
+                            // 4 further preset files, 5 module presets, 6 tuning files, 9 favourites file
     bool promised = false;  // the paths are produced on request by the promiser
     Payload payload;
 };
@@ -49,8 +50,13 @@ public:
 /// What the browser hands a folder when a drag hovers over it or drops.
 struct DropContext {
     std::vector<Item> items;
-    Initiator* initiator = nullptr; // the drag's source view, null from outside
-    std::int32_t operation = 0;     // the operation chosen for the drop
+    Initiator* initiator = nullptr;     // the drag's source view, null from outside
+    std::int32_t allowedOperations = 0; // what the source allows (bits): 1 unpack or import, 2 move,
+                                        // 4 copy, 16 assign meta data, a mark or a changed tag, 32 add a tag
+    std::int32_t heldKeys = 0;          // bit 2: the copy/move toggle key is held
+    // The operation chosen for the drop: getDropActions writes it (through
+    // the const context the browser hands it while hovering), drop reads it.
+    mutable std::int32_t operation = 0;
 };
 
 /// User-data keys of items.

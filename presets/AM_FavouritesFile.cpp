@@ -2,11 +2,12 @@
 
 #include "presets/AM_FavouritesFile.h"
 
+#include "platform/AM_OutsideFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace AM_Presets {
@@ -42,8 +43,12 @@ FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path)
 {
     FavouritesFileInfo info;
     try {
-        std::ifstream stream(path.string(), std::ios::binary);
-        const nlohmann::json document = nlohmann::json::parse(stream);
+        // Dropped files come from anywhere: no FIFO may block, no huge file be read.
+        const AM_OutsideFile::FileContent content =
+            AM_OutsideFile::readFile(path, {kFavouritesFileByteLimit, false});
+        if (!content.ok())
+            throw std::runtime_error(content.error);
+        const nlohmann::json document = nlohmann::json::parse(content.bytes);
         if (!document.is_object())
             throw std::runtime_error("not a JSON object");
         info.manufacturer = document.at("manufacturer").get<std::string>();

@@ -16,6 +16,9 @@
 
 namespace AM_Presets {
 
+/// Favourites files larger than this are refused before they are read.
+inline constexpr std::uint64_t kFavouritesFileByteLimit = 16u << 20;
+
 /// What scanFavouritesFile found.
 struct FavouritesFileInfo {
     std::string manufacturer;
@@ -41,7 +44,9 @@ struct FavouritesExportResult {
 /// A missing, unreadable or malformed file (no JSON object, a product text
 /// missing or not a string) sets `error`; texts read before stay. A file
 /// without "tag-category-fav" (written when no favourites exist) has no marks
-/// and no error. Called by the favourites folders and the file-type scanner.
+/// and no error. The file is read as outside input: a FIFO, a folder or a
+/// file above kFavouritesFileByteLimit is an error before a byte is read.
+/// Called by the favourites folders and the file-type scanner.
 FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path);
 
 /// [any] The mark number of a "tag-category-fav" key: "Junk" 0, "Favourite N"

@@ -467,7 +467,9 @@ public:
     /// there (or `targetMark`), for `sourceMark` alone or every mark of the
     /// group, junk included. A file of another product is refused without a
     /// change; presets the database does not hold are skipped. Row by row,
-    /// without a transaction: an error part-way keeps the marks set before.
+    /// without a transaction: an error part-way (a malformed entry, a mark
+    /// the database refused) is reported and keeps the marks set before;
+    /// the preset list runs it inside a transaction of its own.
     FavouritesImportResult importFavourites(const boost::filesystem::path& file, const std::string& manufacturer,
                                             const std::string& mainProduct, const std::string& subProduct,
                                             std::optional<std::int32_t> sourceMark = std::nullopt,

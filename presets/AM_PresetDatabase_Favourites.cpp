@@ -9,12 +9,12 @@
 #include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_OutsideFile.h"
 #include "presets/AM_PresetFileWriter.h"
 #include "presets/AM_PresetQueryBuilders.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 
 namespace AM_Presets {
@@ -23,10 +23,14 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+// An imported file is outside input: refused (thrown) when it is no
+// regular file or too large, before a byte is read.
 nlohmann::json readDocument(const fs::path& file)
 {
-    std::ifstream stream(file.string(), std::ios::binary);
-    return nlohmann::json::parse(stream);
+    const AM_OutsideFile::FileContent content = AM_OutsideFile::readFile(file, {kFavouritesFileByteLimit, false});
+    if (!content.ok())
+        throw std::runtime_error(content.error);
+    return nlohmann::json::parse(content.bytes);
 }
 
 } // namespace
@@ -133,8 +137,9 @@ FavouritesImportResult Database::Impl::importFavourites(const fs::path& file, co
                 if (!presetID)
                     continue;
                 const std::optional<std::int32_t> current = getPresetTagInRange(*presetID);
-                if (!current || *current != targetTagID)
-                    setPresetTagInRange(*presetID, target);
+                // A mark the database refused ends the import: it is not a success.
+                if ((!current || *current != targetTagID) && !setPresetTagInRange(*presetID, target))
+                    throw std::runtime_error("the mark of " + databasePath + "/" + name + " could not be set");
             }
         }
     } catch (const std::exception& exception) {

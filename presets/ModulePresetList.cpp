@@ -51,6 +51,7 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
     if (const auto folder = listFolder())
         currentDirectory = *folder;
     buildLocalFolders(false);
+    buildLibraryFolders();
     refreshCurrentFolder(false);
     // Last, so that a list whose construction failed is never left behind as a client.
     editor.addTimerClient(this);

@@ -72,6 +72,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace AM_Presets {
@@ -331,6 +332,70 @@ public:
     void handleSearchListChanged();
     /// [main] An entry of a search list changed: onSearchItemChanged to every folder.
     void handleSearchItemChanged();
+
+    // --- the library by meta data, marks and tags (ModulePresetList_Library*.cpp) --------
+    // Each change below runs in one database transaction (rolled back whole
+    // on a failure) and needs a database in state 6. The ".z2o" files whose
+    // meta data changed get their meta block rewritten after the commit,
+    // each through a temporary file and a rename; a file that cannot be
+    // rewritten is logged, and all of them are named in one message at the
+    // end. Then this list's folders (the list hears only its database's
+    // search lists, so it tells them itself) and the database's delegates
+    // are told. The folders a change touches may be rebuilt (deleted)
+    // before it returns.
+
+    /// [main] Builds (again) the branches of the library below the root,
+    /// after "Local": "Favourites" with one folder per favourite mark and
+    /// "Junk", "Author" and "Bank", "Tags" (from two tag groups on) with a
+    /// folder per group and per tag, "[no Tags]" and "Duplicate Names".
+    /// Expanded folders stay expanded. The constructor calls it; call it
+    /// again when the database's tag model was loaded anew.
+    void buildLibraryFolders();
+    /// [main] Gives the ".z2o" presets at `paths` (folders walked, all levels
+    /// unless `noRecurse`) the author (1) or bank (7) `value`, empty to clear
+    /// it. Unless `skipExistsCheck`, asks first when presets below the
+    /// display root carry the value already ("{} Already Exists"; only
+    /// "Add" goes on). False for another type, without a ready database,
+    /// when the user stopped or the database refused the change.
+    bool setAuthorOrBank(AM_PresetMetaDataType type, const std::vector<std::string>& paths, const std::string& value,
+                         bool noRecurse, bool skipExistsCheck);
+    /// [main] Sets one meta-data column (author, description, usage, bank) of
+    /// the ".z2o" presets at `paths` (files only) to `value`; the number of
+    /// presets set (0 when the change was refused).
+    std::int32_t setMetaFieldOnItems(const std::vector<std::string>& paths, AM_PresetMetaDataType type,
+                                     const std::string& value);
+    /// [main] Renames the author (1) or bank (7) `oldValue` to `newValue` in
+    /// every preset; asks first when `newValue` is in use ("Same {}"). False
+    /// for another type, without a ready database, when the user stopped or
+    /// the database refused.
+    bool renameAuthorOrBank(AM_PresetMetaDataType type, const std::string& oldValue, const std::string& newValue);
+    /// [main] Replaces the favourite mark of every preset at `paths` (folders
+    /// walked breadth first, all levels) by `mark` (0 junk, 1.. favourites,
+    /// -1 takes it away); the number of presets found, 0 on a refusal.
+    std::int32_t setFavouriteMarkOnPaths(const std::vector<std::string>& paths, std::int32_t mark);
+    /// [main] Imports the favourites file at `file` for the plug-in's names,
+    /// `sourceMark` alone or all marks, onto `targetMark` or the marks the
+    /// file names. With `replace` the marks the import sets are first taken
+    /// from every preset, in the same transaction: a failed import keeps
+    /// every mark and shows "Error during importing Favourites file".
+    bool importFavourites(const std::string& file, bool replace, std::optional<std::int32_t> sourceMark,
+                          std::optional<std::int32_t> targetMark);
+    /// [main] Adds tag `tagId` to the presets at `paths` (files); with
+    /// `clearFirst` their tags in that id range go first (a tag changed
+    /// within its group), in the same transaction. Refused additions (ten
+    /// category tags) end in "Some presets exceeded maximum number of
+    /// category tags.". The number of presets changed.
+    std::int32_t setTagOnPaths(const std::vector<std::string>& paths, std::int64_t tagId,
+                               std::optional<std::pair<std::int64_t, std::int64_t>> clearFirst = std::nullopt);
+    /// [main] Takes the tags with ids from `firstTagId` to `lastTagId` from
+    /// the presets at `paths` (files). `mode` 0: database rows only; 1: and
+    /// the meta blocks; 2: and the current preset's tag texts and the
+    /// delegates. The number of presets that lost a tag.
+    std::int32_t clearTagGroupOnPaths(const std::vector<std::string>& paths, std::int64_t firstTagId,
+                                      std::int64_t lastTagId, std::int32_t mode);
+    /// [main] Takes tag `tagId` from the presets of `items`; `mode` as for
+    /// clearTagGroupOnPaths.
+    void removeTagFromPresets(const std::vector<const PresetListItem*>& items, std::int64_t tagId, std::int32_t mode);
 
     // --- state ---------------------------------------------------------------------------
     /// [main] The database's scan state, -1 without a database.

@@ -26,10 +26,17 @@ constexpr char kLocalFolderName[] = "Local";
 constexpr char kLocalTreePath[] = "/Local";
 constexpr char kMidiProgramsFolder[] = "MIDI Programs";
 
+// Every folder hears it, also the children a kind leaves out of getChildren
+// (tag folders show only the children with presets). The children are taken
+// after `call`, which may rebuild them.
 void visitSubtree(PresetFolder& folder, const std::function<void(PresetFolder&)>& call)
 {
     call(folder);
-    for (PresetFolder* child : folder.getChildren())
+    std::vector<PresetFolder*> children;
+    children.reserve(folder.children.size());
+    for (const auto& child : folder.children)
+        children.push_back(child.get());
+    for (PresetFolder* child : children)
         visitSubtree(*child, call);
 }
 

@@ -63,10 +63,10 @@ class ModulePresetList;
 
 /// What a folder answers for a drag that hovers over it.
 struct DropAction {
-    std::int32_t action = 0;   // 0: the drop is not allowed
+    std::int32_t action = 0;   // how many dragged presets the drop affects; 0: the drop is not allowed
     std::string label;         // shown for the drop; may hold "%1"
     std::string labelArgument; // replaces "%1"
-    std::int32_t extra = 0;
+    std::int32_t extra = 0;    // the operation the drop would carry out (also left in the context), 0 none
 };
 
 class PresetFolder {

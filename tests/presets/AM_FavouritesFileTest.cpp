@@ -3,6 +3,7 @@
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -88,7 +89,13 @@ TEST(FavouritesFile, MalformedFilesReportAnError)
         std::string path;
         std::string manufacturer; // read before the failure
     };
-    const Case cases[] = {{truncated, ""}, {dir + "/number.tarvo-fav", "t"}, {dir + "/missing.tarvo-fav", ""}};
+    // A FIFO would block the read, a folder is no file: both refused unread.
+    ASSERT_EQ(::mkfifo((dir + "/pipe.tarvo-fav").c_str(), 0600), 0);
+    const Case cases[] = {{truncated, ""},
+                          {dir + "/number.tarvo-fav", "t"},
+                          {dir + "/missing.tarvo-fav", ""},
+                          {dir + "/pipe.tarvo-fav", ""},
+                          {dir, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const auto info = AM_Presets::scanFavouritesFile(c.path);

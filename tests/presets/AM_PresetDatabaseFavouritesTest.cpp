@@ -11,6 +11,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -216,8 +217,13 @@ TEST_F(FavouritesFiles, ImportRefusesOtherProductsAndBrokenFiles)
         EXPECT_THAT(result.marks, IsEmpty());
         EXPECT_THAT(marks(*database), IsEmpty());
     }
-    const auto missing = database->impl().importFavourites(dir + "/none", "tarvo", "Drumkrake", "Drumkrake");
-    EXPECT_EQ(missing.error->rfind("Error reading favourites file " + dir + "/none - ", 0), 0u);
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    for (const std::string& path : {dir + "/none", dir + "/pipe"}) {
+        SCOPED_TRACE(path);
+        const auto refused = database->impl().importFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
+        ASSERT_TRUE(refused.error.has_value());
+        EXPECT_EQ(refused.error->rfind("Error reading favourites file " + path + " - ", 0), 0u) << *refused.error;
+    }
 }
 
 } // namespace

@@ -89,12 +89,17 @@ public:
             text += std::string(" ") + static_cast<const char*>(data);
         events.push_back(text);
     }
-    std::string showMessageBox(const std::string& title, const std::string& text, const std::vector<std::string>&,
-                               std::int32_t) override
+    std::string showMessageBox(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& buttons, std::int32_t) override
     {
         messageBoxes.push_back(title + "|" + text);
+        messageButtons.push_back(buttons);
         events.push_back("message box " + title);
-        return "OK";
+        if (answers.empty())
+            return "OK";
+        std::string answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
     }
     std::int32_t fileExistsChoice() override
     {
@@ -149,7 +154,9 @@ public:
 
     AM_AudioMan& audio;
     std::vector<std::string> events;
-    std::vector<std::string> messageBoxes;
+    std::vector<std::string> messageBoxes;                // "title|text" of each box
+    std::vector<std::vector<std::string>> messageButtons; // the buttons of each box
+    std::vector<std::string> answers;                     // scripted answers, in order; then "OK"
     std::vector<AM_TimerClient*> timerClients;
     std::map<std::string, std::string> preferences;
     std::int32_t fileExistsAnswer = 2;
