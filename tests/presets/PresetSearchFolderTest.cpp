@@ -100,7 +100,10 @@ protected:
 
 TEST_F(SearchFolders, FollowTheirListsBelowTheRoot)
 {
-    EXPECT_THAT(childNames(*list->rootFolder), ElementsAre("Local", "Search History", "Saved Searches"));
+    // After "Local" and the library's branches, the two search folders end the root.
+    EXPECT_THAT(childNames(*list->rootFolder),
+                ElementsAre("Local", "Favourites", "Junk", "Author", "Bank", "Tags", "Duplicate Names",
+                            "Search History", "Saved Searches"));
     EXPECT_FALSE(historyFolder().expanded);
     EXPECT_FALSE(historyFolder().canDrag(0));
     EXPECT_STREQ(historyFolder().getIconName(), "BrowserIcon-SearchFolder");
