@@ -41,20 +41,38 @@ public:
     using Payload = std::variant<std::vector<std::string>, std::vector<boost::any>, std::string, Promiser*>;
 
     std::int32_t type = 0;  // 1: file-system objects
-    std::int32_t kind = 0;  // 1 folder, 2 ZIP archive, 3 preset files
+    std::int32_t kind = 0;  // 1 folders, 2 ZIP archives, 3 presets of lists of every format,
+                            // 4 further preset files, 5 module presets, 6 tuning files
     bool promised = false;  // the paths are produced on request by the promiser
     Payload payload;
 };
 
+/// Operation bits of a drop: what a source allows, what a target chooses.
+enum DropOperation : std::int32_t {
+    kDropNone = 0,
+    kDropUnpack = 1,
+    kDropMove = 2,
+    kDropCopy = 4,
+};
+
+/// Key bit of DropContext::keys: the copy/move toggle key is held.
+inline constexpr std::int32_t kDropToggleKey = 2;
+
 /// What the browser hands a folder when a drag hovers over it or drops.
+/// The target's getDropActions writes `operation` (a hover changes nothing
+/// else); its drop reads it.
 struct DropContext {
     std::vector<Item> items;
-    Initiator* initiator = nullptr; // the drag's source view, null from outside
-    std::int32_t operation = 0;     // the operation chosen for the drop
+    Initiator* initiator = nullptr;         // the drag's source view, null from outside
+    mutable std::int32_t operation = 0;     // the operation chosen for the drop (DropOperation)
+    std::int32_t allowedOperations = 0;     // DropOperation bits the source allows
+    std::int32_t keys = 0;                  // held keys (kDropToggleKey)
 };
 
 /// User-data keys of items.
 inline const std::string kDropNameKey = "DropName";
 inline const std::string kPromisedPathKey = "PromisedPath";
+/// User-data key of a preset list: the paths a copy onto a file folder created.
+inline const std::string kResultingPathsKey = "ResultingPaths";
 
 } // namespace AM_Clipboard

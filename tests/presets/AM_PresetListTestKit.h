@@ -94,6 +94,11 @@ public:
     {
         messageBoxes.push_back(title + "|" + text);
         events.push_back("message box " + title);
+        if (!answers.empty()) {
+            std::string answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
         return "OK";
     }
     std::int32_t fileExistsChoice() override
@@ -150,6 +155,7 @@ public:
     AM_AudioMan& audio;
     std::vector<std::string> events;
     std::vector<std::string> messageBoxes;
+    std::vector<std::string> answers; // scripted answers of the next message boxes, in order ("OK" after them)
     std::vector<AM_TimerClient*> timerClients;
     std::map<std::string, std::string> preferences;
     std::int32_t fileExistsAnswer = 2;
