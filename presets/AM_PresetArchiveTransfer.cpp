@@ -29,8 +29,16 @@ bool existsAsAnything(const fs::path& path)
     return fs::symlink_status(path, error).type() != fs::file_not_found;
 }
 
-// A hidden name beside `destination` that nothing uses yet.
-fs::path temporaryBeside(const fs::path& destination)
+bool isSkipped(const fs::path& name)
+{
+    return AM_FileArchive::isSkippedEntry(name);
+}
+
+} // namespace
+
+namespace AM_PresetTransfer {
+
+fs::path temporaryPathBeside(const fs::path& destination)
 {
     static std::atomic<unsigned> counter{0};
     for (;;) {
@@ -40,15 +48,6 @@ fs::path temporaryBeside(const fs::path& destination)
             return candidate;
     }
 }
-
-bool isSkipped(const fs::path& name)
-{
-    return AM_FileArchive::isSkippedEntry(name);
-}
-
-} // namespace
-
-namespace AM_PresetTransfer {
 
 PackResult packDirectory(const fs::path& directory, const fs::path& destination)
 {
@@ -71,7 +70,7 @@ PackResult packDirectory(const fs::path& directory, const fs::path& destination)
         return fail("'" + directory.string() + "' cannot be listed: " + exception.what());
     }
 
-    const fs::path temporary = temporaryBeside(destination);
+    const fs::path temporary = temporaryPathBeside(destination);
     if (!writer->open(temporary))
         return fail(writer->lastDiagnostic());
     AM_FileArchive::Reader* source = reader.get();

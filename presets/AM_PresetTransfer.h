@@ -71,6 +71,10 @@ int renameNoReplace(const boost::filesystem::path& from, const boost::filesystem
 /// links; false (logged) when something stayed.
 bool removeTree(const boost::filesystem::path& path);
 
+/// [any] A hidden name beside `destination` (".am-pack-...zip") that
+/// nothing uses yet.
+boost::filesystem::path temporaryPathBeside(const boost::filesystem::path& destination);
+
 /// What packDirectory did.
 struct PackResult {
     bool written = false;      // the archive is complete at its destination

@@ -6,9 +6,14 @@
 
 #include "presets/PresetFSFolder.h"
 
+#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetScanTypes.h"
+#include "presets/PresetDBFolder.h"
+
 #include "presets/AM_PresetTransfer.h"
 #include "presets/ModulePresetList.h"
 
+#include "AM_PresetLibraryFixture.h"
 #include "AM_PresetListTestKit.h"
 #include "PresetFolderTestKit.h"
 #include "support/AM_TestSupport.h"
@@ -490,6 +495,96 @@ TEST_F(FileFolderDrop, PackingAFolder)
     EXPECT_EQ(treeOf(base), before);
     EXPECT_EQ(editor->messageBoxes.size(), 2u);
     EXPECT_EQ(editor->messageBoxes.back(), "Export Error|Some files could not be packed (1).");
+}
+
+// The same drops over a scanned library: moved presets and folders keep
+// their rows (ids and marks), copies get rows of their own with the tags of
+// their sources. Library: /Local: A.z2o (favourite mark 1), Keep/, Sub/B.z2o.
+class DatabaseDrop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        instrument = AM_PresetListTest::makeInstrument();
+        editor = std::make_unique<AM_PresetListTest::TestEditor>(*instrument);
+        library.searchPaths = {{"/Local", library.folder}};
+        library.write("A.z2o", AM_PresetTest::presetText("Author=Me"));
+        library.write("Sub/B.z2o", AM_PresetTest::presetText("Author=Me"));
+        fs::create_directories(library.folder / "Keep");
+        database = library.open(":memory:");
+        AM_PresetTest::Library::scanAndWait(*database, library);
+        impl().state.store(6);
+        aID = impl().getPresetIDForPath(library.folder / "A.z2o").value();
+        ASSERT_TRUE(impl().setPresetTagInRange(aID, 1));
+
+        list = std::make_unique<ModulePresetList>(*editor, "Presets", "Presets", kPresetListAllFormats, 0, database);
+        list->rootFolder->children.clear();
+        auto* local = static_cast<PresetDBFolder*>(
+            list->rootFolder->appendChild(std::make_unique<PresetDBFolder>("Local", library.folder)));
+        local->buildDBFolderTree(AM_Presets::findCacheEntry(impl().folderTree()->children, "Local"));
+    }
+    void TearDown() override
+    {
+        list.reset();
+        editor.reset();
+        database.reset();
+        AM_PresetListTest::tearDown(instrument);
+    }
+    AM_Presets::Database::Impl& impl() { return database->impl(); }
+    std::vector<std::string> rowsOf(const std::string& sql) { return AM_PresetTest::rows(impl().connection, sql); }
+    PresetFileFolder& folder(const fs::path& directory)
+    {
+        return *dynamic_cast<PresetFileFolder*>(list->rootFolder->findByDirectory(directory));
+    }
+    bool dropOnto(const fs::path& directory, const DropContext& context)
+    {
+        folder(directory).getDropActions(context);
+        return folder(directory).drop(context);
+    }
+
+    std::unique_ptr<AM_PresetListTest::TestInstrument> instrument;
+    std::unique_ptr<AM_PresetListTest::TestEditor> editor;
+    AM_PresetTest::Library library;
+    std::shared_ptr<AM_Presets::Database> database;
+    std::unique_ptr<ModulePresetList> list;
+    std::int64_t aID = -1;
+};
+
+TEST_F(DatabaseDrop, MovedPresetsKeepTheirRowsAndMarks)
+{
+    const fs::path a = library.folder / "A.z2o";
+    ASSERT_TRUE(dropOnto(library.folder / "Sub", contextOf({pathsItem(3, {a.string()})})));
+    EXPECT_TRUE(fs::exists(library.folder / "Sub" / "A.z2o"));
+    EXPECT_EQ(rowsOf("SELECT path, name FROM main.presets WHERE presetID=" + std::to_string(aID) + ";"),
+              std::vector<std::string>{"/Local/Sub|A"});
+    EXPECT_EQ(rowsOf("SELECT tagID FROM main.tagMap WHERE presetID=" + std::to_string(aID) + " AND tagID < 10000;"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(rowsOf("SELECT COUNT(*) FROM main.presets;"), std::vector<std::string>{"2"});
+}
+
+TEST_F(DatabaseDrop, CopiesAreRegisteredWithTheTagsOfTheirSources)
+{
+    const fs::path a = library.folder / "A.z2o";
+    ASSERT_TRUE(dropOnto(library.folder / "Keep", contextOf({pathsItem(3, {a.string()})}, 6, true)));
+    const auto* resulting =
+        boost::any_cast<std::vector<std::string>>(&list->userData.at(AM_Clipboard::kResultingPathsKey));
+    ASSERT_NE(resulting, nullptr);
+    EXPECT_EQ(*resulting, std::vector<std::string>{(library.folder / "Keep" / "A.z2o").string()});
+    const std::optional<std::int64_t> copy = impl().getPresetIDForPath(library.folder / "Keep" / "A.z2o");
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_NE(*copy, aID);
+    EXPECT_EQ(rowsOf("SELECT tagID FROM main.tagMap WHERE presetID=" + std::to_string(*copy) + " AND tagID < 10000;"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(rowsOf("SELECT path FROM main.presets WHERE presetID=" + std::to_string(aID) + ";"),
+              std::vector<std::string>{"/Local"});
+}
+
+TEST_F(DatabaseDrop, MovedFoldersTakeTheirRowsAlong)
+{
+    const std::int64_t bID = impl().getPresetIDForPath(library.folder / "Sub" / "B.z2o").value();
+    ASSERT_TRUE(dropOnto(library.folder / "Keep", contextOf({pathsItem(1, {(library.folder / "Sub").string()})})));
+    EXPECT_TRUE(fs::exists(library.folder / "Keep" / "Sub" / "B.z2o"));
+    EXPECT_EQ(rowsOf("SELECT path FROM main.presets WHERE presetID=" + std::to_string(bID) + ";"),
+              std::vector<std::string>{"/Local/Keep/Sub"});
 }
 
 } // namespace
