@@ -323,6 +323,14 @@ TEST_F(FileFolderDrop, ArchiveImports)
                                         "Import Error|Nothing to install."}));
     EXPECT_EQ(treeOf(lib), before);
 
+    // An archive that cannot be read is passed over and counted.
+    write(base / "broken.zip", "PK not really");
+    editor->messageBoxes.clear();
+    EXPECT_FALSE(unpack(base / "broken.zip"));
+    EXPECT_EQ(editor->messageBoxes, std::vector<std::string>{"Import Error|Some files could not be imported (1)."});
+    EXPECT_EQ(treeOf(lib), before);
+    editor->messageBoxes.clear();
+
     // Bass exists: the archive's Bass becomes "Bass 2", then "Bass 3".
     unpack(bass);
     unpack(bass);
@@ -337,7 +345,7 @@ TEST_F(FileFolderDrop, ArchiveImports)
     EXPECT_TRUE(fs::exists(lib / "loose.z2o"));
     EXPECT_TRUE(fs::exists(lib / "loose 2.z2o"));
     EXPECT_TRUE(fs::exists(lib / "Bass" / "a.z2o")); // the old Bass untouched
-    EXPECT_EQ(editor->messageBoxes.size(), 2u);
+    EXPECT_TRUE(editor->messageBoxes.empty());
     // The tree was built again and shows the new folders.
     EXPECT_NE(list->rootFolder->findByDirectory(lib / "Bass 3"), nullptr);
 }
@@ -585,6 +593,53 @@ TEST_F(DatabaseDrop, MovedFoldersTakeTheirRowsAlong)
     EXPECT_TRUE(fs::exists(library.folder / "Keep" / "Sub" / "B.z2o"));
     EXPECT_EQ(rowsOf("SELECT path FROM main.presets WHERE presetID=" + std::to_string(bID) + ";"),
               std::vector<std::string>{"/Local/Keep/Sub"});
+}
+
+// A promiser that writes one preset per promise and records its origin, as
+// the browser view does for presets dragged out of a database folder.
+class CopyingPromiser : public AM_Clipboard::Promiser {
+public:
+    explicit CopyingPromiser(fs::path origin) : source(std::move(origin)) {}
+    std::vector<std::string> getPromisedPaths(Item& item, const std::string& target) override
+    {
+        const fs::path copy = fs::path(target) / "Promised.z2o";
+        fs::copy_file(source, copy);
+        item.setUserData(copy.string(), source.string());
+        return {copy.string()};
+    }
+    fs::path source;
+};
+
+// Promised presets are written into the folder and registered with the
+// tags of their origin; the drop itself answers false.
+TEST_F(DatabaseDrop, PromisedPresetsAreRegisteredWithTheirOriginsTags)
+{
+    CopyingPromiser promiser(library.folder / "A.z2o");
+    Item promised;
+    promised.type = 1;
+    promised.kind = 3;
+    promised.promised = true;
+    promised.payload = static_cast<AM_Clipboard::Promiser*>(&promiser);
+    const DropContext context = contextOf({promised});
+    EXPECT_EQ(folder(library.folder / "Keep").getDropActions(context).label, "Copy To %1");
+    EXPECT_FALSE(folder(library.folder / "Keep").drop(context));
+    const std::optional<std::int64_t> copy = impl().getPresetIDForPath(library.folder / "Keep" / "Promised.z2o");
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(rowsOf("SELECT tagID FROM main.tagMap WHERE presetID=" + std::to_string(*copy) + " AND tagID < 10000;"),
+              std::vector<std::string>{"1"});
+}
+
+TEST_F(DatabaseDrop, CountsPathsTheTreeKnows)
+{
+    write(library.folder.parent_path() / "outside.z2o");
+    const std::vector<std::string> paths = {(library.folder / "Sub").string(),
+                                            (library.folder / "A.z2o").string(),
+                                            (library.folder / "Sub" / "B.z2o").string(),
+                                            (library.folder.parent_path() / "outside.z2o").string(),
+                                            (library.folder / "missing").string(),
+                                            library.folder.parent_path().string()};
+    EXPECT_EQ(list->countAcceptedPaths(paths, [](const fs::path& path) { return path.extension() == ".z2o"; }), 3);
+    EXPECT_EQ(list->countAcceptedPaths(paths, [](const fs::path& path) { return path.stem() == "A"; }), 2);
 }
 
 } // namespace
