@@ -188,9 +188,10 @@ std::vector<std::string> PresetFolder::getPromisedPaths(AM_Clipboard::Item& item
                 }
             }
         }
-        if (item.kind == 2)
-            packArchive(target);
-        else if (replace)
+        if (item.kind == 2) {
+            if (!packArchive(target))
+                return {};
+        } else if (replace)
             replaceWithCopy(item, target, kind);
         else
             copyContentsTo(item, target.string());
@@ -291,7 +292,7 @@ void PresetFolder::replaceWithCopy(AM_Clipboard::Item& item, const fs::path& tar
         showMessageDialog(failure);
 }
 
-void PresetFolder::packArchive(const fs::path& target)
+bool PresetFolder::packArchive(const fs::path& target)
 {
     // Written under a temporary name beside the target in one pass (each
     // file opened only while libzip writes it), renamed into place only when
@@ -301,6 +302,7 @@ void PresetFolder::packArchive(const fs::path& target)
         ++failures;
         logMessage("folder archive: %s", line.c_str());
     };
+    bool written = false;
     std::unique_ptr<AM_FileArchive::Writer> writer = AM_FileArchive::createWriter(AM_FileArchive::Type::Zip);
     const std::optional<std::string> topName = makeClipboardName(getName());
     const fs::path temporary = AM_PresetTransfer::temporaryPathBeside(target);
@@ -352,14 +354,17 @@ void PresetFolder::packArchive(const fs::path& target)
         } else if (const int error = AM_PresetTransfer::renameNoReplace(temporary, target); error != 0) {
             report("'" + target.string() + "' not written: " + std::strerror(error));
             fs::remove(temporary, ignored);
+        } else {
+            written = true;
         }
     }
-    if (failures == 0)
-        return;
-    if (ModulePresetList* list = getModulePresetList())
-        list->editor.showMessageBox("Export Error",
-                                    "Some files could not be packed (" + std::to_string(failures) + ").", {"OK"},
-                                    kPresetMessageError);
+    if (failures > 0) {
+        if (ModulePresetList* list = getModulePresetList())
+            list->editor.showMessageBox("Export Error",
+                                        "Some files could not be packed (" + std::to_string(failures) + ").",
+                                        {"OK"}, kPresetMessageError);
+    }
+    return written;
 }
 
 // --- free operations ------------------------------------------------------------------
