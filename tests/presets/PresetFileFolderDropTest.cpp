@@ -85,9 +85,8 @@ void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std
             ASSERT_GE(zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8), 0) << name;
             continue;
         }
-        auto* copy = static_cast<char*>(std::malloc(content.size() + 1));
-        std::memcpy(copy, content.data(), content.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+        // The contents outlive zip_close, which reads them.
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
         ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
     }
     ASSERT_EQ(zip_close(archive), 0);
