@@ -182,6 +182,8 @@ TEST_F(FileFolderDrop, HoverLabelsOverFolderTrees)
         {"folder on itself, other spelling", {pathsItem(1, {s(lib / "Keys" / ".." / "Bass") + "/"})}, bass, false, {},
          "Not Allowed", 0, 0},
         {"folder on its sub-folder", {pathsItem(1, {s(bass)})}, bass / "Sub", false, {}, "Copy To %1", 4, 1},
+        {"folder on its sub-folder through a link", {pathsItem(1, {s(bass)})}, lib / "Link" / "Sub", false, {},
+         "Copy To %1", 4, 1},
         {"Bass on Bass2/x", {pathsItem(1, {s(bass)})}, lib / "Bass2" / "x", false, {}, "Move To %1", 2, 1},
         {"folder, same volume, toggle", {pathsItem(1, {s(bass)})}, lib / "Keys", true, {}, "Copy To %1", 4, 1},
         {"folder, other volume", {pathsItem(1, {s(bass)})}, lib / "Keys", false, false, "Copy To %1", 4, 1},
@@ -193,7 +195,9 @@ TEST_F(FileFolderDrop, HoverLabelsOverFolderTrees)
         {"presets, other volume, toggle", {pathsItem(3, {preset})}, bass, true, false, "Copy To %1", 4, 1},
         {"further presets only", {pathsItem(4, {preset})}, bass, false, {}, "Move To %1", 2, 1},
     };
-    const auto before = treeOf(base);
+    fs::create_directory_symlink(bass, lib / "Link");
+    list->buildLocalFolders(false);
+    const auto before = treeOf(lib);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AM_PresetTransferTesting::setSameVolumeAnswer(c.sameVolume);
@@ -206,7 +210,7 @@ TEST_F(FileFolderDrop, HoverLabelsOverFolderTrees)
         EXPECT_EQ(answer.extra, c.count);
         EXPECT_EQ(answer.labelArgument, c.label.find("%1") != std::string::npos ? target.getClipboardName() : "");
     }
-    EXPECT_EQ(treeOf(base), before);
+    EXPECT_EQ(treeOf(lib), before);
 }
 
 TEST_F(FileFolderDrop, ArchivesListKindsAndAllowedOperations)
@@ -276,6 +280,7 @@ TEST_F(FileFolderDrop, ForeignFoldersAndPresetsAreRefused)
         write(dragged / "fine.z2o");
         write(dragged / ".hidden" / "skipped.xyz", "never looked at");
         const auto before = treeOf(base);
+        const auto libraryBefore = treeOf(lib);
         editor->messageBoxes.clear();
 
         DropContext folderDrop = contextOf({pathsItem(1, {s(dragged)})}, 6, true);
@@ -291,6 +296,7 @@ TEST_F(FileFolderDrop, ForeignFoldersAndPresetsAreRefused)
         EXPECT_EQ(editor->messageBoxes, (std::vector<std::string>{"Drag & Drop Error|" + c.folderMessage,
                                                                   "Drag & Drop Error|" + c.presetMessage}));
         EXPECT_EQ(treeOf(base), before);
+        EXPECT_EQ(treeOf(lib), libraryBefore);
     }
 }
 
