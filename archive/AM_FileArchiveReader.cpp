@@ -192,7 +192,9 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
         const std::size_t first = entries_.size();
         for (; walk != fs::recursive_directory_iterator(); ++walk) {
             const fs::path& full = walk->path();
-            if (skip && skip(full))
+            // The predicate sees the name inside the folder, as the ZIP reader's
+            // does: the folder's own path may well lie below a hidden folder.
+            if (skip && skip(full.lexically_relative(root_)))
                 continue;
             const fs::file_status status = fs::status(full, ignored);
             if (!fs::is_directory(status) && !fs::is_regular_file(status))

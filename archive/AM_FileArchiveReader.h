@@ -78,7 +78,9 @@ public:
     virtual ~Reader() = default;
 
     /// [any] Lists the archive at `path` (leaving out the entries `skip`
-    /// accepts) and reads its manifest into the user data. False when the
+    /// accepts; it is given each entry's name inside the archive, for the
+    /// folder reader relative to its root) and reads its manifest into the
+    /// user data. False when the
     /// archive cannot be opened or is refused (sizes past the limits).
     virtual bool load(const boost::filesystem::path& path, RootPathType rootType = RootPathType::Archive,
                       const SkipPredicate& skip = {}) = 0;

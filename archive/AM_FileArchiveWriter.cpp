@@ -6,6 +6,8 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cstring>
+#include <ctime>
 #include <string_view>
 
 namespace AM_FileArchive {
@@ -25,6 +27,81 @@ void notify(AM_FileArchiveTesting::WriterEvent event)
 std::string archiveErrorText(zip* archive)
 {
     return zip_error_strerror(zip_get_error(archive));
+}
+
+// The state of one on-demand entry, owned by its libzip source (freed by
+// ZIP_SOURCE_FREE). libzip opens, reads and closes it while it writes the
+// archive; the content lives only between open and close.
+struct OnDemandContent {
+    Writer::ContentSource open;
+    std::uint64_t byteCount = 0;
+    std::time_t addedAt = 0;
+    std::string entryName;
+    std::string* failedEntry = nullptr; // the writer's note of the entry that failed
+    std::unique_ptr<AM_FileView::Buffer::Impl> view;
+    std::uint64_t offset = 0;
+    zip_error_t error;
+};
+
+zip_int64_t onDemandCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* content = static_cast<OnDemandContent*>(state);
+    const auto fail = [content](int code) {
+        zip_error_set(&content->error, code, 0);
+        if (content->failedEntry && content->failedEntry->empty())
+            *content->failedEntry = content->entryName;
+        return zip_int64_t{-1};
+    };
+    switch (command) {
+    case ZIP_SOURCE_OPEN: {
+        std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> opened;
+        try {
+            opened = content->open();
+        } catch (...) {
+            opened.reset();
+        }
+        if (!opened)
+            return fail(ZIP_ER_OPEN);
+        const std::uint64_t size = *opened ? (*opened)->size() : 0;
+        if (size != content->byteCount || (size != 0 && (*opened)->data() == nullptr))
+            return fail(ZIP_ER_INCONS); // changed since it was added
+        content->view = std::move(*opened);
+        content->offset = 0;
+        return 0;
+    }
+    case ZIP_SOURCE_READ: {
+        const std::uint64_t left = content->byteCount - content->offset;
+        const std::uint64_t count = length < left ? length : left;
+        if (count != 0) {
+            std::memcpy(data, content->view->data() + content->offset, static_cast<std::size_t>(count));
+            content->offset += count;
+        }
+        return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+        content->view.reset();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        stat->size = content->byteCount;
+        stat->mtime = content->addedAt;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&content->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&content->error);
+        delete content;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&content->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
 } // namespace
@@ -100,8 +177,11 @@ bool Writer::open(const fs::path& path)
 
 bool Writer::writeArchive()
 {
+    onDemandFailure_.clear();
     if (zip_close(archive_) != 0) {
         diagnostic = "ERROR: Can't close zip archive `" + archivePath.string() + "'";
+        if (!onDemandFailure_.empty())
+            diagnostic += " - could not read " + onDemandFailure_ + ": " + archiveErrorText(archive_);
         return false;
     }
     archive_ = nullptr;
@@ -152,6 +232,18 @@ void Writer::discard()
     archivePath.clear();
 }
 
+bool Writer::addSource(const std::string& entryName, zip_source_t* source, bool overwrite)
+{
+    const zip_flags_t flags = ZIP_FL_ENC_UTF_8 | (overwrite ? ZIP_FL_OVERWRITE : 0);
+    if (zip_file_add(archive_, entryName.c_str(), source, flags) < 0) {
+        diagnostic = "ERROR: Could not add file " + entryName + " to archive, zip_file_add failed - " +
+                     archiveErrorText(archive_) + ".";
+        zip_source_free(source);
+        return false;
+    }
+    return true;
+}
+
 bool Writer::addFile(const fs::path& name, const std::uint8_t* bytes, std::size_t byteCount, bool overwrite)
 {
     const std::string entryName = name.string();
@@ -169,14 +261,44 @@ bool Writer::addFile(const fs::path& name, const std::uint8_t* bytes, std::size_
                      archiveErrorText(archive_) + ".";
         return false;
     }
-    const zip_flags_t flags = ZIP_FL_ENC_UTF_8 | (overwrite ? ZIP_FL_OVERWRITE : 0);
-    if (zip_file_add(archive_, entryName.c_str(), source, flags) < 0) {
-        diagnostic = "ERROR: Could not add file " + entryName + " to archive, zip_file_add failed - " +
-                     archiveErrorText(archive_) + ".";
-        zip_source_free(source);
+    return addSource(entryName, source, overwrite);
+}
+
+bool Writer::addFileOnDemand(const fs::path& name, ContentSource open, std::uint64_t byteCount, bool overwrite)
+{
+    const std::string entryName = name.string();
+    if (!archive_) {
+        diagnostic = "ERROR: Could not add file " + entryName + " to archive, no archive is open.";
         return false;
     }
-    return true;
+    if (!isSafeEntryName(entryName)) {
+        diagnostic = "ERROR: Could not add file " + entryName + " to archive, the name leaves the archive.";
+        return false;
+    }
+    if (!open) {
+        diagnostic = "ERROR: Could not add file " + entryName + " to archive, it has no content.";
+        return false;
+    }
+    auto content = std::make_unique<OnDemandContent>();
+    content->open = std::move(open);
+    content->byteCount = byteCount;
+    content->addedAt = std::time(nullptr);
+    content->entryName = entryName;
+    content->failedEntry = &onDemandFailure_;
+    zip_error_init(&content->error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(onDemandCallback, content.get(), &error);
+    if (!source) {
+        diagnostic = "ERROR: Could not add file " + entryName + " to archive, zip_source_function failed - " +
+                     zip_error_strerror(&error) + ".";
+        zip_error_fini(&error);
+        zip_error_fini(&content->error);
+        return false;
+    }
+    zip_error_fini(&error);
+    content.release(); // owned by the source from here on (ZIP_SOURCE_FREE)
+    return addSource(entryName, source, overwrite);
 }
 
 bool Writer::addFile(const fs::path& name, std::vector<std::uint8_t> bytes, bool overwrite)

@@ -13,6 +13,13 @@
 // - addFile copies no bytes: libzip reads them when the archive is flushed
 //   or closed. Views and byte vectors handed over are kept by the writer
 //   until then; raw bytes must be kept alive by the caller.
+// - addFileOnDemand holds nothing: its content is opened when libzip writes
+//   that entry and released as soon as the entry is written, so a large
+//   archive is written once, at close, with one file's bytes in memory at a
+//   time (flushing after every few files instead would rewrite the whole
+//   archive each time). A content that cannot be opened then, or whose size
+//   changed since it was added, fails the whole write: nothing reaches the
+//   disk.
 // - Entry names are relative paths inside the archive. A name that is empty,
 //   absolute, or has a "." or ".." element (with "/" or "\" as separator) is
 //   refused, so no archive written here can place a file outside the folder
@@ -30,11 +37,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace AM_FileArchive {
 
@@ -73,6 +83,15 @@ public:
     /// for an empty one); false when it cannot be read.
     virtual bool addFile(const boost::filesystem::path& name, const boost::filesystem::path& source,
                          bool overwrite) = 0;
+    /// Gives one entry's bytes when the archive is written: none when they
+    /// cannot be read (the write then fails), an empty pointer for no bytes.
+    using ContentSource = std::function<std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>()>;
+    /// [any] Adds the file `name` of `byteCount` bytes, whose content `open`
+    /// gives only while the archive is written (flush or close, on the
+    /// caller's thread); the view is released right after its entry was
+    /// written. The content must then hold exactly `byteCount` bytes.
+    virtual bool addFileOnDemand(const boost::filesystem::path& name, ContentSource open, std::uint64_t byteCount,
+                                 bool overwrite) = 0;
     /// [any] Adds the directory entry `name` ("/" appended when missing);
     /// false for an existing name.
     virtual bool addDirectory(const boost::filesystem::path& name) = 0;
@@ -114,12 +133,16 @@ public:
                  bool overwrite) override;
     bool addFile(const boost::filesystem::path& name, const boost::filesystem::path& source,
                  bool overwrite) override;
+    bool addFileOnDemand(const boost::filesystem::path& name, ContentSource open, std::uint64_t byteCount,
+                         bool overwrite) override;
     bool addDirectory(const boost::filesystem::path& name) override;
     std::string extension() const override { return extension_; }
 
 private:
     // Closes the libzip archive (writing it); false keeps it open.
     bool writeArchive();
+    // Adds a libzip source as the file `entryName` (the source is freed on failure).
+    bool addSource(const std::string& entryName, zip_source* source, bool overwrite);
     // The byte owners handed over since the last write.
     void releaseHeldBytes();
 
@@ -127,6 +150,7 @@ private:
     const std::string extension_;
     std::vector<std::unique_ptr<AM_FileView::Buffer::Impl>> heldViews_;
     std::vector<std::vector<std::uint8_t>> heldVectors_;
+    std::string onDemandFailure_; // the entry whose content failed during the last write
 };
 
 } // namespace ZIP

@@ -47,14 +47,27 @@ public:
     Payload payload;
 };
 
+/// Operation bits of a drop: what a source allows, what a target chooses.
+enum DropOperation : std::int32_t {
+    kDropNone = 0,
+    kDropUnpack = 1,
+    kDropMove = 2,
+    kDropCopy = 4,
+};
+
+/// Key bit of DropContext::heldKeys: the copy/move toggle key is held.
+inline constexpr std::int32_t kDropToggleKey = 2;
+
 /// What the browser hands a folder when a drag hovers over it or drops.
+/// The target's getDropActions writes `operation` (a hover changes nothing
+/// else); its drop reads it.
 struct DropContext {
     std::vector<Item> items;
     Initiator* initiator = nullptr;     // the drag's source view, null from outside
-    std::int32_t allowedOperations = 0; // what the source allows (bits): 1 unpack or import, 2 move,
-                                        // 4 copy, 16 assign meta data, a mark or a changed tag, 32 add a tag
-    std::int32_t heldKeys = 0;          // bit 2: the copy/move toggle key is held
-    // The operation chosen for the drop: getDropActions writes it (through
+    std::int32_t allowedOperations = 0; // what the source allows (DropOperation bits: 1 unpack or import,
+                                        // 2 move, 4 copy; 16 assign meta data, a mark or a changed tag, 32 add a tag)
+    std::int32_t heldKeys = 0;          // kDropToggleKey: the copy/move toggle key is held
+    // The operation chosen for the drop (DropOperation): getDropActions writes it (through
     // the const context the browser hands it while hovering), drop reads it.
     mutable std::int32_t operation = 0;
 };
@@ -62,5 +75,7 @@ struct DropContext {
 /// User-data keys of items.
 inline const std::string kDropNameKey = "DropName";
 inline const std::string kPromisedPathKey = "PromisedPath";
+/// User-data key of a preset list: the paths a copy onto a file folder created.
+inline const std::string kResultingPathsKey = "ResultingPaths";
 
 } // namespace AM_Clipboard

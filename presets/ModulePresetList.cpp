@@ -13,6 +13,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cstring>
+
 namespace fs = boost::filesystem;
 
 namespace {
@@ -47,6 +49,10 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
       nameLengthLimit(nameLimit),
       database(std::move(presetDatabase))
 {
+    if (const PluginIdentity* identity = editor.getPluginIdentity())
+        productName.assign(identity->pluginName, strnlen(identity->pluginName, sizeof identity->pluginName));
+    if (listKind == kPresetListModulePresets)
+        moduleName = shortName;
     readSettings();
     if (const auto folder = listFolder())
         currentDirectory = *folder;

@@ -60,6 +60,7 @@
 #include "presets/AM_PresetListEditor.h"
 #include "presets/PresetListItem.h"
 #include "presets/PresetRootFolder.h"
+#include "archive/AM_UserDataMixIn.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -278,6 +279,42 @@ public:
     /// [main] Empties the selection (the editor's init action).
     void clearSelection() { selectedPaths.clear(); }
 
+    // --- copies and moves into file folders (ModulePresetList_Transfer.cpp) -------------
+    /// [main] Copies files and folders into the target's directory: a path
+    /// whose parent is that directory is duplicated under a free name ("Bass
+    /// 2", "Kick 2.z2o"); any other taken name asks ("{} {} already exists at
+    /// {}." / "What to do?": "Keep Both", "Skip", "Stop"). A folder is never
+    /// copied into itself or below itself (canonical paths, whole
+    /// components); no link is followed; every file is written through a
+    /// temporary file. The copies are registered with the database (the tags
+    /// of their sources carried) and their paths appended to
+    /// `resultingPaths`. Failures are logged per file and end in one message
+    /// naming their count; false when anything failed or was refused.
+    bool copyPaths(const std::vector<std::string>& paths, PresetFileFolder& target,
+                   std::vector<std::string>& resultingPaths);
+    /// [main] Moves files and folders into the target's directory (a rename;
+    /// across file systems a copy, then the source is removed once the copy
+    /// is complete), asking on taken names as copyPaths does. A folder is
+    /// never moved into itself or below itself; a path already in the target
+    /// stays. The database rows move with the files (ids and marks kept) in
+    /// one transaction. False when anything failed or was refused.
+    bool movePaths(const std::vector<std::string>& paths, PresetFileFolder& target);
+    /// [main] The paths that are directories known to the folder tree, plus
+    /// the regular files `filter` accepts whose directory the tree knows.
+    std::int32_t countAcceptedPaths(const std::vector<std::string>& paths,
+                                    const std::function<bool(const boost::filesystem::path&)>& filter);
+    /// [main] In one transaction: refreshes the row of every file the
+    /// database knows and adds every other valid preset file; a new row takes
+    /// the tags of its origin (same index in `origins`, empty for none) when
+    /// the database knows the origin. Nothing without a ready database.
+    void syncDatabaseForPaths(const std::vector<boost::filesystem::path>& files,
+                              const std::vector<std::string>& origins);
+    /// [main] After files or folders arrived in file folders: the database's
+    /// folder cache (when it is ready), the "Local" tree again, then the
+    /// delegates told that folders and lists changed, or without a database
+    /// the current listing reloaded. Every folder of the tree may be deleted.
+    void refreshAfterFolderDrop();
+
     // --- folder tree (ModulePresetList_Folders.cpp) ---------------------------------------
     /// [main] Calls `call` on every folder of the tree, the root first, in
     /// pre-order: the database notifications reach the folders this way
@@ -456,6 +493,15 @@ public:
         AM_PresetListSetting showPresetInfo{"PresetBrowser", "ShowPresetInspector", true};
     } settings;
 
+    /// The product and module that dropped presets must belong to (empty:
+    /// not checked). The product is the identity's preset product name; the
+    /// module the short name for module-preset lists, none for the others.
+    std::string productName;
+    std::string moduleName;
+    /// Named values of the list's users: "ResultingPaths" (a vector of path
+    /// texts) holds the copies of the last copy onto a file folder.
+    AM_UserDataMixIn::UserData userData;
+
     /// The browser's folder tree; its root answers this list to every folder's
     /// getModulePresetList. Built by the folder kinds; destroyed with the list.
     const std::unique_ptr<PresetRootFolder> rootFolder = std::make_unique<PresetRootFolder>(this);
@@ -484,3 +530,8 @@ private:
     std::atomic<bool> pendingFlag{false};
     bool listBuilt = false;
 };
+
+/// [main] Registers every valid preset file under the paths (folders walked
+/// recursively, no link followed) with the database, in one transaction;
+/// false unless the database is ready (state 6).
+bool registerPresetFilesUnder(AM_Presets::Database* database, const std::vector<std::string>& paths);

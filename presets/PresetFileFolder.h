@@ -67,6 +67,31 @@ public:
     /// [main] True.
     bool canBeDisplayRoot() override;
 
+    // --- drops and the clipboard (PresetFileFolder_Drop.cpp) ---------------------------
+    /// [main] What dropping the dragged folders, archives or presets here
+    /// would do: "Move To %1", "Copy To %1", "Duplicate", "Unpack In %1" or
+    /// "Not Allowed"; writes the chosen operation into the context and
+    /// touches no file.
+    DropAction getDropActions(const AM_Clipboard::DropContext& context) override;
+    /// [main] Moves, copies, duplicates or unpacks what was dragged into the
+    /// directory, after the product and module checks (refusals shown with
+    /// their message); true when the chosen operation ran and succeeded.
+    bool drop(const AM_Clipboard::DropContext& context) override;
+    /// [main] Mode 0 or 1: the directory as a folder item; mode 2: a promised
+    /// ZIP archive named after the folder ("DropName" title + ".zip"); other
+    /// modes nothing.
+    void createClipboardItem(std::vector<AM_Clipboard::Item>& items, AM_Clipboard::Promiser* promiser,
+                             std::int32_t mode) override;
+    /// [main] Packs the directory into a new ZIP archive at `targetDirectory`
+    /// (entries named from the folder's own name down, skipped entries left
+    /// out); an existing file there is never touched and a failed packing
+    /// leaves nothing. Failures are logged and shown in one message.
+    void copyContentsTo(AM_Clipboard::Item& item, const std::string& targetDirectory) override;
+    /// [main] Checks dragged preset files for this list's product and
+    /// module; the first refused one shows its "Drag & Drop Error" message
+    /// and answers false. True when every path passes.
+    bool showDropError(const std::vector<std::string>& paths);
+
     // --- operations of the file folders -------------------------------------------
     /// [main] Makes a child of this kind named `childName` for the directory
     /// `directory`/`childName`, attaches it (refreshing it when the tree is

@@ -236,8 +236,9 @@ public:
     bool draggable = true;
 
 private:
-    // Packs the folder and its descendants into a new ZIP archive at `target`.
-    void packArchive(const boost::filesystem::path& target);
+    // Packs the folder and its descendants into a new ZIP archive at
+    // `target`; false (nothing at `target`) when the archive was not written.
+    bool packArchive(const boost::filesystem::path& target);
     // Writes a copy beside `target`, then swaps it in for the old object.
     void replaceWithCopy(AM_Clipboard::Item& item, const boost::filesystem::path& target, const std::string& kindWord);
     // Whether deleting `target` could delete presets the copy reads.

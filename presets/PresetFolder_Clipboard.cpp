@@ -15,6 +15,7 @@
 #include "archive/AM_FileArchiveWriter.h"
 #include "presets/AM_PresetDialogs.h"
 #include "presets/AM_PresetFileHelpers.h"
+#include "presets/AM_PresetTransfer.h"
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFileFolder.h"
 #include "presets/PresetFolderClipboard.h"
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <locale>
@@ -31,10 +33,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-// Files added to one archive between two flushes, so that the views of a
-// large folder do not all stay mapped until the archive is closed.
-constexpr std::size_t kFilesPerFlush = 256;
 
 const std::string& answerReplace()
 {
@@ -190,9 +188,10 @@ std::vector<std::string> PresetFolder::getPromisedPaths(AM_Clipboard::Item& item
                 }
             }
         }
-        if (item.kind == 2)
-            packArchive(target);
-        else if (replace)
+        if (item.kind == 2) {
+            if (!packArchive(target))
+                return {};
+        } else if (replace)
             replaceWithCopy(item, target, kind);
         else
             copyContentsTo(item, target.string());
@@ -293,55 +292,79 @@ void PresetFolder::replaceWithCopy(AM_Clipboard::Item& item, const fs::path& tar
         showMessageDialog(failure);
 }
 
-void PresetFolder::packArchive(const fs::path& target)
+bool PresetFolder::packArchive(const fs::path& target)
 {
+    // Written under a temporary name beside the target in one pass (each
+    // file opened only while libzip writes it), renamed into place only when
+    // complete and without replacing anything; a failure leaves no file.
+    std::size_t failures = 0;
+    const auto report = [&failures](const std::string& line) {
+        ++failures;
+        logMessage("folder archive: %s", line.c_str());
+    };
+    bool written = false;
     std::unique_ptr<AM_FileArchive::Writer> writer = AM_FileArchive::createWriter(AM_FileArchive::Type::Zip);
-    if (!writer || !writer->open(target))
-        return;
     const std::optional<std::string> topName = makeClipboardName(getName());
-    if (!topName)
-        return;
-    std::deque<std::pair<PresetFolder*, fs::path>> queue{{this, fs::path(*topName)}};
-    std::size_t sinceFlush = 0;
-    while (!queue.empty()) {
-        auto [folder, archiveDirectory] = queue.front();
-        queue.pop_front();
-        if (!writer->addDirectory(archiveDirectory))
-            break;
-        std::vector<std::string> usedNames;
-        std::vector<std::pair<std::string, fs::path>> kept;
-        for (const PresetListItem& preset : folder->getPresetList()) {
-            const std::string source = makePresetItemPath(preset);
-            const fs::path fileName = fs::path(source).filename();
-            if (!isSafePathComponent(fileName.string()))
+    const fs::path temporary = AM_PresetTransfer::temporaryPathBeside(target);
+    if (!writer || !topName || !writer->open(temporary)) {
+        report("'" + target.string() + "' cannot be written" + (writer ? ": " + writer->lastDiagnostic() : ""));
+    } else {
+        std::deque<std::pair<PresetFolder*, fs::path>> queue{{this, fs::path(*topName)}};
+        while (!queue.empty()) {
+            auto [folder, archiveDirectory] = queue.front();
+            queue.pop_front();
+            if (!writer->addDirectory(archiveDirectory)) {
+                report("folder " + archiveDirectory.string() + " left out: " + writer->lastDiagnostic());
                 continue;
-            if (std::find(usedNames.begin(), usedNames.end(), fileName.string()) == usedNames.end()) {
-                sinceFlush += addFileToArchive(*writer, source, fileName.string(), archiveDirectory, usedNames);
-            } else {
-                kept.emplace_back(source, fileName);
             }
-        }
-        for (const auto& [source, fileName] : kept) {
-            for (std::int32_t number = 2;; ++number) {
-                const std::string candidate =
-                    fileName.stem().string() + " " + std::to_string(number) + fileName.extension().string();
-                if (std::find(usedNames.begin(), usedNames.end(), candidate) == usedNames.end()) {
-                    sinceFlush += addFileToArchive(*writer, source, candidate, archiveDirectory, usedNames);
-                    break;
+            std::vector<std::string> usedNames;
+            std::vector<std::pair<std::string, fs::path>> kept;
+            for (const PresetListItem& preset : folder->getPresetList()) {
+                const std::string source = makePresetItemPath(preset);
+                const fs::path fileName = fs::path(source).filename();
+                if (!isSafePathComponent(fileName.string()))
+                    continue;
+                if (std::find(usedNames.begin(), usedNames.end(), fileName.string()) == usedNames.end()) {
+                    if (!addFileToArchive(*writer, source, fileName.string(), archiveDirectory, usedNames))
+                        report("'" + source + "' left out: " + writer->lastDiagnostic());
+                } else {
+                    kept.emplace_back(source, fileName);
                 }
             }
+            for (const auto& [source, fileName] : kept) {
+                for (std::int32_t number = 2;; ++number) {
+                    const std::string candidate =
+                        fileName.stem().string() + " " + std::to_string(number) + fileName.extension().string();
+                    if (std::find(usedNames.begin(), usedNames.end(), candidate) == usedNames.end()) {
+                        if (!addFileToArchive(*writer, source, candidate, archiveDirectory, usedNames))
+                            report("'" + source + "' left out: " + writer->lastDiagnostic());
+                        break;
+                    }
+                }
+            }
+            for (const auto& child : folder->children) {
+                if (const std::optional<std::string> childName = makeClipboardName(child->getName()))
+                    queue.emplace_back(child.get(), archiveDirectory / *childName);
+            }
         }
-        if (sinceFlush >= kFilesPerFlush) {
-            if (!writer->flush())
-                return;
-            sinceFlush = 0;
-        }
-        for (const auto& child : folder->children) {
-            if (const std::optional<std::string> childName = makeClipboardName(child->getName()))
-                queue.emplace_back(child.get(), archiveDirectory / *childName);
+        boost::system::error_code ignored;
+        if (!writer->close()) {
+            report(writer->lastDiagnostic());
+            fs::remove(temporary, ignored);
+        } else if (const int error = AM_PresetTransfer::renameNoReplace(temporary, target); error != 0) {
+            report("'" + target.string() + "' not written: " + std::strerror(error));
+            fs::remove(temporary, ignored);
+        } else {
+            written = true;
         }
     }
-    writer->close();
+    if (failures > 0) {
+        if (ModulePresetList* list = getModulePresetList())
+            list->editor.showMessageBox("Export Error",
+                                        "Some files could not be packed (" + std::to_string(failures) + ").",
+                                        {"OK"}, kPresetMessageError);
+    }
+    return written;
 }
 
 // --- free operations ------------------------------------------------------------------
@@ -385,7 +408,24 @@ void copyFolderContents(AM_Clipboard::Item& item, const std::string& targetDirec
 bool addFileToArchive(AM_FileArchive::Writer& writer, const std::string& source, const std::string& fileName,
                       const fs::path& archiveDirectory, std::vector<std::string>& usedNames)
 {
-    if (!writer.addFile(archiveDirectory / fileName, fs::path(source), false))
+    // The file is mapped only while libzip writes its entry, so packing needs
+    // no flushes (each of which rewrote the whole archive).
+    const fs::path path(source);
+    boost::system::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false;
+    const std::uint64_t size = fs::file_size(path, error);
+    if (error)
+        return false;
+    auto open = [path, size]() -> std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> {
+        if (size == 0)
+            return std::unique_ptr<AM_FileView::Buffer::Impl>();
+        std::unique_ptr<AM_FileView::Buffer::Impl> view = AM_FileView::FileMap::Impl::load(path);
+        if (!view)
+            return std::nullopt;
+        return view;
+    };
+    if (!writer.addFileOnDemand(archiveDirectory / fileName, std::move(open), size, false))
         return false;
     usedNames.push_back(fileName);
     return true;

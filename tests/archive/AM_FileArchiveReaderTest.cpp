@@ -405,6 +405,27 @@ TEST_F(FolderReader, ListsRelativeToTheFolderOrItsParent)
     EXPECT_NE(slash->findEntry("Presets/Bank/a.z2o"), nullptr);
 }
 
+// Regression: the predicate saw the full path, so a folder below a hidden
+// folder (every preset folder lies below "~/.tarvo") listed nothing at all.
+TEST_F(FolderReader, SkipPredicateSeesNamesInsideTheFolder)
+{
+    const std::string hidden = base + "/.maker/Lib";
+    fs::create_directories(hidden + "/.cache");
+    ASSERT_TRUE(AM_Test::writeFile(hidden + "/a.z2o", "kick"));
+    ASSERT_TRUE(AM_Test::writeFile(hidden + "/info.json", "{}"));
+    ASSERT_TRUE(AM_Test::writeFile(hidden + "/.cache/b.z2o", "x"));
+    for (const auto type : {Reader::RootPathType::Archive, Reader::RootPathType::Parent}) {
+        auto reader = AM_FileArchive::createReader(hidden);
+        ASSERT_TRUE(reader->load(hidden, type, [](const fs::path& name) { return AM_FileArchive::isSkippedEntry(name); }));
+        auto names = namesOf(*reader);
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            type == Reader::RootPathType::Archive ? std::vector<std::string>{"a.z2o"}
+                                                  : std::vector<std::string>{"Lib", "Lib/a.z2o"};
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST_F(FolderReader, LinksAreListedByTargetAndNeverLeadOutside)
 {
     fs::create_symlink(set + "/Presets/Bank/a.z2o", set + "/inside-link");

@@ -7,6 +7,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <zip.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -210,6 +212,79 @@ TEST_F(ZipWriter, SourcePathsMustBeReadableFiles)
     EXPECT_FALSE(writer->addFile("d", fs::path(dir), false));
     EXPECT_TRUE(writer->close());
     EXPECT_FALSE(fs::exists(dir + "/p.zip")); // nothing added, nothing written
+}
+
+// On-demand entries are opened only while the archive is written, one at a
+// time, so packing a large folder needs neither flushes (each of which
+// rewrote the whole archive) nor all its files in memory at once.
+TEST_F(ZipWriter, OnDemandContentIsOpenedOneAtATimeWhileWriting)
+{
+    const std::string path = dir + "/d.zip";
+    ASSERT_TRUE(writer->open(path));
+    int opened = 0;
+    int alive = 0;
+    int mostAlive = 0;
+    struct Counted final : AM_FileView::Buffer::Impl {
+        Counted(std::string text, int& aliveCount) : bytes(std::move(text)), alive(aliveCount) { ++alive; }
+        ~Counted() override { --alive; }
+        const std::uint8_t* data() const override { return reinterpret_cast<const std::uint8_t*>(bytes.data()); }
+        std::uint64_t size() const override { return bytes.size(); }
+        std::string bytes;
+        int& alive;
+    };
+    for (int index = 0; index < 5; ++index) {
+        const std::string text = "content " + std::to_string(index);
+        ASSERT_TRUE(writer->addFileOnDemand(
+            "f" + std::to_string(index),
+            [&, text]() -> std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> {
+                ++opened;
+                auto view = std::make_unique<Counted>(text, alive);
+                mostAlive = std::max(mostAlive, alive);
+                return std::unique_ptr<AM_FileView::Buffer::Impl>(std::move(view));
+            },
+            text.size(), false));
+    }
+    ASSERT_TRUE(writer->addFileOnDemand(
+        "empty", [] { return std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>(nullptr); }, 0, false));
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(writer->close());
+    EXPECT_EQ(opened, 5);
+    EXPECT_EQ(mostAlive, 1);
+    EXPECT_EQ(alive, 0);
+    const auto written = readArchive(path);
+    EXPECT_EQ(written.size(), 6u);
+    EXPECT_EQ(written.at("f3"), "content 3");
+    EXPECT_EQ(written.at("empty"), "");
+}
+
+// Content that cannot be opened at write time, or changed its size since it
+// was added, fails the write as a whole: no archive, the entry named.
+TEST_F(ZipWriter, OnDemandContentThatFailsWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::function<std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>()> open;
+    } cases[] = {
+        {"unreadable", [] { return std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>(); }},
+        {"resized", [] {
+             return std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>(
+                 std::make_unique<AM_FileView::Buffered::Impl>(bytesOf("longer than said")));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name + ".zip";
+        auto failing = AM_FileArchive::createWriter(AM_FileArchive::Type::Zip);
+        ASSERT_TRUE(failing->open(path));
+        EXPECT_TRUE(failing->addFile("good", bytesOf("good"), false));
+        EXPECT_TRUE(failing->addFileOnDemand("bad", c.open, 4, false));
+        EXPECT_FALSE(failing->close());
+        EXPECT_NE(failing->lastDiagnostic().find("could not read bad"), std::string::npos)
+            << failing->lastDiagnostic();
+        failing.reset();
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0); // no temporary file
+    }
 }
 
 } // namespace

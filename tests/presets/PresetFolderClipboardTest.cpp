@@ -6,6 +6,7 @@
 
 #include "presets/AM_PresetDialogs.h"
 #include "presets/AM_ZipListing.h"
+#include "presets/AM_PresetTransfer.h"
 #include "presets/PresetFolderClipboard.h"
 #include "presets/PresetRootFolder.h"
 #include "support/AM_TestSupport.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 
 namespace {
@@ -289,6 +291,19 @@ TEST_F(FolderClipboard, ArchivesPackTheSubtreeWithFreeNames)
                                             "Tag ../Low/", "Tag ../Low/Deep.z2o", "Tag ../Low/_. x/",
                                             "Tag ../Low/_. x/Soft.z2o"));
     EXPECT_TRUE(strays().empty());
+}
+
+// Regression: a failed packing answered its path as written and could
+// leave a partial archive there.
+TEST_F(FolderClipboard, AFailedArchiveIsNeitherLeftNorAnswered)
+{
+    ListFolder tag("Tag", {at("Pads/Soft.z2o")});
+    AM_Clipboard::Item item = itemFor(tag, 2);
+    AM_PresetTransferTesting::setRenameFunction([](const char*, const char*) -> int { return EIO; });
+    EXPECT_THAT(tag.getPromisedPaths(item, target.string()), IsEmpty());
+    AM_PresetTransferTesting::setRenameFunction(nullptr);
+    EXPECT_FALSE(fs::exists(target / "Tag.zip"));
+    EXPECT_TRUE(fs::is_empty(target));
 }
 
 TEST_F(FolderClipboard, ItemPathsAndVolumes)

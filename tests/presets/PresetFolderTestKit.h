@@ -57,6 +57,13 @@ public:
     {
         return std::make_unique<FileFolder>(childName, childDirectory);
     }
+    // The folder copy of every folder (a file folder's own export packs a
+    // ZIP archive): the tests of promised copies use file folders for their
+    // directories.
+    void copyContentsTo(AM_Clipboard::Item& item, const std::string& targetDirectory) override
+    {
+        PresetFolder::copyContentsTo(item, targetDirectory);
+    }
     std::vector<std::string> presets;
 };
 
