@@ -27,12 +27,6 @@ constexpr std::size_t kNameLimit = 255;
 constexpr std::uint32_t kFatalProblems = AM_PatchProblemNoText | AM_PatchProblemBinarySection |
                                          AM_PatchProblemNesting | AM_PatchProblemException;
 
-// The lines of a patch text end at its first zero byte.
-std::string_view patchLines(const char* text, std::size_t length)
-{
-    return {text, strnlen(text, length)};
-}
-
 // A text parameter's bytes (at most its capacity), or an empty view.
 std::string_view textParameter(AM_AudioMan& instance, std::int32_t index)
 {
@@ -110,7 +104,7 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
         return fail("the preset holds no patch");
     if (length > kMaxPresetFileBytes)
         return fail("the file is larger than a preset can be");
-    if (patchLines(text, static_cast<std::size_t>(length)).find("#AM=") == std::string_view::npos)
+    if (!namesAProduct(text, static_cast<std::size_t>(length)))
         return fail("not a patch (no \"#AM=\" line)");
 
     // The reader applies what it can of a damaged text: keep the current
@@ -123,6 +117,9 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     const std::uint8_t* state = paraMan->getBinaryState(&stateSize);
     const std::vector<std::uint8_t> stateBefore(state, state != nullptr ? state + stateSize : state);
     const AM_PatchReadResult read = readPatchText(text, static_cast<std::int32_t>(length), AM_PatchReadPreset);
+    // Refused before it changed anything.
+    if ((read.problems & AM_PatchProblemForeign) != 0)
+        return fail(read.report);
     if ((read.problems & kFatalProblems) != 0) {
         if ((read.problems & AM_PatchProblemNoText) == 0) {
             if (!before.empty())
@@ -139,6 +136,9 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     setPresetFileName(path.filename().string().c_str());
     setFolderParameter("PFold", path.parent_path());
     result.loaded = true;
+    // Loaded as far as it goes: the reader has logged where it ends.
+    if ((read.problems & AM_PatchProblemIncomplete) != 0)
+        result.report = read.report;
     return result;
 }
 

@@ -357,10 +357,19 @@ public:
     virtual const char* takeStateSnapshot(std::int32_t* length);
     /// Silences the output, hands a copy of the text to the patch reader of
     /// the patch target and starts the fade-in; false when nothing was read
-    /// (no text or no catalogue). Faults inside a text are logged by the reader.
+    /// (no text or no catalogue) or the text was refused (see loadPatchText).
+    /// Faults inside a text are logged by the reader.
     /// `mode`: 0 a preset or the product's default patch, 1 the instance's own
     /// text read back, 2 a module preset, 3 a host's state.
     virtual bool loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode);
+    /// loadPatchFromMemory with the reader's whole result: a preset or host
+    /// state (modes 0, 3) without a "#AM=" line, or one that holds no
+    /// parameter line of this product, is refused before anything changes
+    /// (AM_PatchProblemForeign); a text cut short is read and reported
+    /// (AM_PatchProblemIncomplete); `report` holds the one logged line's words.
+    AM_PatchReadResult loadPatchText(const char* text, std::int32_t length, std::int32_t mode);
+    /// [any] Whether a read took the text: it was read and not refused.
+    static bool patchTaken(const AM_PatchReadResult& result) noexcept;
 
     // Processing state.
     /// [main; audio at the block end] Brings the processing state back to its
@@ -596,6 +605,9 @@ public:
     struct PresetLoadResult {
         bool loaded = false;
         std::string reason;
+        /// For a loaded file whose text was cut short: the reader's report
+        /// ("incomplete patch: ends in module X, line N"); empty otherwise.
+        std::string report;
     };
     static constexpr std::uint64_t kMaxPresetFileBytes = 32u << 20;
     static constexpr int kFxpHeaderBytes = 60;
@@ -916,6 +928,7 @@ private:
     void readPublicParameterFile(CustomParamTable& table);
     void buildMidiProgramsLocked();
     AM_PatchReadResult readPatchText(const char* text, std::int32_t length, std::int32_t mode);
+    static bool namesAProduct(const char* text, std::size_t length) noexcept;
     void setFolderParameter(const char* name, const boost::filesystem::path& folder);
     CustomParamTable* publicTable = nullptr;
     bool startupLoaded = false;

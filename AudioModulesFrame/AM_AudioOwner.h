@@ -98,6 +98,12 @@ public:
     // Tag Features" (read with findPreferenceValue: 1 "on load", 2 "if
     // empty") asks for it.
     virtual std::string generateFeatureTags() { return {}; }
+    // [main] The first patch version ("#Vers") whose texts hold every module
+    // section this instance's writer writes: the reader reports a text of
+    // that version or later which never reaches the writer's last parameter
+    // line as incomplete. Older texts may lack modules added since; without a
+    // known layout (the default) only the other signs of a cut are checked.
+    virtual int32_t getPatchLayoutVersion() { return INT32_MAX; }
 
     // --- services of the parameter manager ------------------------------------
     // [main] Number of modulation sources of the instance (entry 0 is "none").
