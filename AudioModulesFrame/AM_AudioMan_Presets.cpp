@@ -85,12 +85,12 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
         text = reinterpret_cast<const char*>(nksState.data());
         length = nksState.size();
     } else {
-        boost::system::error_code error;
-        if (!boost::filesystem::is_regular_file(path, error))
-            return fail(boost::filesystem::exists(path, error) ? "not a regular file" : "no such file");
-        view = AM_FileView::FileMap::Impl::load(path);
+        // Only a regular file is opened (a FIFO at the path must not block
+        // the load), and only one that is not larger than a preset can be.
+        AM_FileView::FileMap::Refusal why;
+        view = AM_FileView::FileMap::Impl::load(path, kMaxPresetFileBytes, 0, 0, &why);
         if (view == nullptr)
-            return fail("the file is empty or could not be read");
+            return fail(AM_OutsideFile::withoutPath(why.text, path));
         text = reinterpret_cast<const char*>(view->data());
         length = view->size();
         if (fxpFile) {

@@ -221,7 +221,7 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
             }
             const std::uint64_t size = fs::file_size(full);
             std::uint32_t crc = 0;
-            if (auto view = AM_FileView::FileMap::Impl::load(full))
+            if (auto view = AM_FileView::FileMap::Impl::load(full, limits_.maxEntrySize))
                 crc = static_cast<std::uint32_t>(crc32_z(0, view->data(), static_cast<z_size_t>(view->size())));
             entries_.push_back(Entry{text, size, size, crc});
         }
@@ -234,7 +234,7 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
 {
     if (!isSafeEntryName(name.string()))
         return std::unique_ptr<AM_FileView::Buffer::Impl>();
-    return AM_FileView::FileMap::Impl::load(root_ / name);
+    return AM_FileView::FileMap::Impl::load(root_ / name, limits_.maxEntrySize);
 }
 
 bool Reader::extractEntry(const fs::path& name, const fs::path& destination)

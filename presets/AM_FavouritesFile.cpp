@@ -2,14 +2,23 @@
 
 #include "presets/AM_FavouritesFile.h"
 
+#include "platform/AM_OutsideFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace AM_Presets {
+
+nlohmann::json readFavouritesDocument(const boost::filesystem::path& path)
+{
+    const AM_OutsideFile::FileContent file = AM_OutsideFile::readFile(path, {kMaxFavouritesFileBytes, false});
+    if (!file.ok())
+        throw std::runtime_error(AM_OutsideFile::withoutPath(file.error, path));
+    return nlohmann::json::parse(file.bytes);
+}
 
 std::int32_t favouriteMarkOfKey(const std::string& key)
 {
@@ -42,8 +51,7 @@ FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path)
 {
     FavouritesFileInfo info;
     try {
-        std::ifstream stream(path.string(), std::ios::binary);
-        const nlohmann::json document = nlohmann::json::parse(stream);
+        const nlohmann::json document = readFavouritesDocument(path);
         if (!document.is_object())
             throw std::runtime_error("not a JSON object");
         info.manufacturer = document.at("manufacturer").get<std::string>();

@@ -12,24 +12,15 @@
 #include "presets/AM_PresetFileWriter.h"
 #include "presets/AM_PresetQueryBuilders.h"
 
+#include "presets/AM_FavouritesFile.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 
 namespace AM_Presets {
 
 namespace fs = boost::filesystem;
-
-namespace {
-
-nlohmann::json readDocument(const fs::path& file)
-{
-    std::ifstream stream(file.string(), std::ios::binary);
-    return nlohmann::json::parse(stream);
-}
-
-} // namespace
 
 FavouritesExportResult Database::Impl::exportFavourites(const fs::path& file, const std::string& manufacturer,
                                                         const std::string& mainProduct,
@@ -81,7 +72,7 @@ FavouritesImportResult Database::Impl::importFavourites(const fs::path& file, co
 {
     FavouritesImportResult result;
     try {
-        const nlohmann::json document = readDocument(file);
+        const nlohmann::json document = readFavouritesDocument(file);
         const struct {
             const char* key;
             const char* label;
