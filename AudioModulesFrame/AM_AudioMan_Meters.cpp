@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_OptionListHook.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "ObjectLibrary/AM_Logger.h"
 
@@ -68,6 +69,8 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
 void AM_AudioMan::onTimer()
 {
     runDeferredWork();
+    if (paraMan != nullptr)
+        paraMan->deliverResetMessage();
     timerSteps();
     refreshModulationMenu();
     if (AM_MidiAssignPublisher* publisher = assignReader.getPublisher())

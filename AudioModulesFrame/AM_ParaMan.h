@@ -258,8 +258,12 @@ public:
     void parameterChanged(int index, const void* value) override;
     // [main] The manager's process routine.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
-    // [main] With a patch project value of at least 6 broadcasts message 65 once.
+    // [any] Marks that the processing was reset; it reads nothing the state
+    // writer changes and sends nothing, as the audio thread may call it.
     void reset() override;
+    // [main] After a reset, with a patch project value of at least 6,
+    // broadcasts message 65, once per instance. The timer tick calls it.
+    void deliverResetMessage();
     void initData(EngineData* /*engine*/) override {}
     // [main] "lock Parameter" / "unlock Parameter" with a catalogue index as text.
     void textCommand(const char* command, const char* argument) override;
@@ -614,7 +618,8 @@ private:
     bool defaultLoading = false;
     bool startingUp = true;
     bool optionLinesEnabled = false;
-    bool reportedProject = false;
+    bool reportedProject = false;  // [main]
+    std::atomic<bool> resetSeen{false};
     int currentModule = -1;
     int patchVersion = 0;
     int revision = kInitialRevision;
