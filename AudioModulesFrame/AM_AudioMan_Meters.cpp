@@ -124,6 +124,17 @@ bool AM_AudioMan::deferWork(const DeferredWork& work)
     return false;
 }
 
+bool AM_AudioMan::deferToMainThread(AM_AudioObject* object, int tag)
+{
+    if (object == nullptr || object->getId() < 0)
+        return false;
+    DeferredWork work;
+    work.kind = kDeferObjectWork;
+    work.a = object->getId();
+    work.b = tag;
+    return deferWork(work);
+}
+
 bool AM_AudioMan::deferFromAudioThread(DeferredKind kind, std::int32_t a, std::int32_t b)
 {
     if (!isAudioThreadCaller())
@@ -197,6 +208,11 @@ void AM_AudioMan::carryOut(const DeferredWork& work)
         break;
     case kDeferOfflineTick:
         timerSteps();
+        break;
+    case kDeferObjectWork:
+        if (paraMan != nullptr)
+            if (AM_AudioObject* object = paraMan->getModule(work.a))
+                object->carryOutDeferred(work.b);
         break;
     default:
         break;

@@ -387,7 +387,7 @@ public:
     /// this block offline (a VST3 host says so per block).
     void setBlockOffline(bool offline) noexcept { blockOffline.store(offline, std::memory_order_relaxed); }
     /// [any] Whether blocks render offline: the render mode or the last block's word.
-    bool isRenderingOffline() const noexcept
+    bool isRenderingOffline() const noexcept override
     {
         return renderMode == 1 || blockOffline.load(std::memory_order_relaxed);
     }
@@ -406,6 +406,9 @@ public:
     /// [audio, main] True while the block end runs a reset (the voice circuit asks).
     bool isResetting() const { return resetting.load(std::memory_order_acquire); }
     bool isPerformingReset() const override { return isResetting(); }
+    bool isAudioThreadCall() const override { return isAudioThreadCaller(); }
+    /// [audio] A module's work for the main thread (carryOutDeferred), by module id.
+    bool deferToMainThread(AM_AudioObject* object, int tag) override;
 
     // Services and look-ups [main unless noted]; names compare exactly, and a
     // record or entry with alternative names matches any of them.
@@ -747,6 +750,7 @@ public:
         kDeferProgramChange,     // selectProgram(a, b), then notifyHost(2, 0)
         kDeferLatencyEmergency,  // base latency back on, the editor is told
         kDeferOfflineTick,       // the timer tick of the first offline block
+        kDeferObjectWork,        // carryOutDeferred(b) of the module with id a
     };
     struct DeferredWork {
         std::int32_t kind = 0;

@@ -317,7 +317,8 @@ TEST(DrumkrakeAudioMan, ClientsKnowTheirOscillator)
     ASSERT_NE(mapper->getFrontBank(), nullptr);
     EXPECT_EQ(osc->getTapMap(1), mapper->getFrontBank());
     EXPECT_EQ(osc->getTapMap(2), nullptr);
-    EXPECT_EQ(osc->getParams()->tapMap1, mapper->getFrontBank());  // copied by the start-up reset
+    ASSERT_NE(osc->getParams()->tapMap1, nullptr);  // copied by the start-up reset
+    EXPECT_EQ(*osc->getParams()->tapMap1, mapper->getFrontBank());
 }
 
 TEST(DrumkrakeAudioMan, MixersAndLfoSettings)
