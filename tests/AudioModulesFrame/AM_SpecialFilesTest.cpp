@@ -66,6 +66,7 @@ fs::path folderOf(const PluginIdentity& identity, int folderId)
 struct InstanceFile {
     const char* what;
     std::function<fs::path(const PluginIdentity&)> path;
+    bool firstInstanceOnly;  // read by the first instance of a plug-in id only
 };
 
 class SpecialFiles : public testing::Test {
@@ -88,26 +89,30 @@ TEST_F(SpecialFiles, AnInstanceIsCreatedAtOnceWhateverStandsInPlaceOfItsFiles)
              const std::string maker = identity.makerName[0] != '\0' ? identity.makerName : kDefaultMakerName;
              return folderOf(identity, kFolderSupport) /
                     ("com." + maker + "." + identity.pluginName + ".Preferences.txt");
-         }},
+         },
+         false},
         {"MIDI assignments",
          [](const PluginIdentity& identity) {
              folderOf(identity, kFolderSupport);
              return *AM_MIDIAssign::getFilePath(identity.makerName, identity.componentName, identity.pluginName);
-         }},
+         },
+         true},
         {"public parameters",
          [](const PluginIdentity& identity) {
              return folderOf(identity, kFolderSupport) / AM_PublicParamsFile::fileName(identity);
-         }},
+         },
+         true},
         {"default patch",
-         [](const PluginIdentity& identity) { return folderOf(identity, kFolderPresets) / "default.z2o"; }},
+         [](const PluginIdentity& identity) { return folderOf(identity, kFolderPresets) / "default.z2o"; }, false},
     };
     int made = 0;
     for (const InstanceFile& file : files) {
         for (const SpecialKind kind : AM_Test::specialKinds()) {
             SCOPED_TRACE(std::string(file.what) + ", " + AM_Test::specialKindName(kind));
-            // A plug-in of its own per case: the assignments and the public
-            // parameters are read by the first instance of an id only.
-            const std::string name = "Special" + std::to_string(++made);
+            // A plug-in of its own per case where only the first instance of
+            // an id reads the file (the assignments, the public parameters);
+            // one for the rest, as a process has only 32 plug-in id slots.
+            const std::string name = file.firstInstanceOnly ? "Special" + std::to_string(++made) : "SpecialShared";
             AM_AudioManRig::Instance rig(name.c_str());
             const fs::path path = file.path(*rig.getPluginIdentity());
             ASSERT_FALSE(path.empty());
