@@ -431,33 +431,36 @@ bool AM_ModMapper::refreshTables(bool scan, bool wait)
     return true;
 }
 
+bool AM_ModMapper::takeFreshBank()
+{
+    if ((handOver.load(std::memory_order_acquire) & kFreshBank) == 0)
+        return false;
+    frontIndex = handOver.exchange(frontIndex, std::memory_order_acq_rel) & ~kFreshBank;
+    const auto front = static_cast<std::size_t>(frontIndex);
+    frontBank = banks[front];
+    getMapperData()->frontBank = frontBank;
+    frontStepsVersion = bankVersions[front];
+    frontStepCount = bankCounts[front];
+    ++frontUpdates;
+    return true;
+}
+
 void AM_ModMapper::updateFrontBank(int count)
 {
     ModMapperData* data = getMapperData();
     if (data == nullptr || data->frontBank == nullptr || banks[0] == nullptr)
         return;
-    if ((handOver.load(std::memory_order_acquire) & kFreshBank) != 0) {
-        frontIndex = handOver.exchange(frontIndex, std::memory_order_acq_rel) & ~kFreshBank;
-        const auto front = static_cast<std::size_t>(frontIndex);
-        frontBank = banks[front];
-        data->frontBank = frontBank;
-        frontStepsVersion = bankVersions[front];
-        frontStepCount = bankCounts[front];
-        ++frontUpdates;
-    }
+    takeFreshBank();
     if (stepsVersion.load(std::memory_order_acquire) == frontStepsVersion && count == frontStepCount &&
         !stepsEditPending.load(std::memory_order_acquire))
         return;
     // Stale: n written without an edit, or a build not handed over yet.
     AM_AudioOwner* mapperOwner = getOwner();
-    if (mapperOwner != nullptr && mapperOwner->isRenderingOffline()) {
-        if (refreshTables(stepsEditPending.exchange(false, std::memory_order_acq_rel), false)) {
-            if ((handOver.load(std::memory_order_acquire) & kFreshBank) != 0) {
-                ++audioBuilds;
-                updateFrontBank(count);
-            }
-            return;
-        }
+    if (mapperOwner != nullptr && mapperOwner->isRenderingOffline() &&
+        refreshTables(stepsEditPending.exchange(false, std::memory_order_acq_rel), false)) {
+        if (takeFreshBank())
+            ++audioBuilds;
+        return;
     }
     requestBuild();
 }

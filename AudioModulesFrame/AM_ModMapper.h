@@ -191,6 +191,8 @@ private:
     void requestBuild();
     // [audio] Takes a fresh bank; asks for a build when the front bank is stale.
     void updateFrontBank(int count);
+    // [audio] Swaps the front bank for the one handed over, when it is fresh.
+    bool takeFreshBank();
     void renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine);
 
     std::array<float*, 3> banks{};
