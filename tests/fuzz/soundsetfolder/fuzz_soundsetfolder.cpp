@@ -28,13 +28,16 @@ namespace {
 
 const fs::path& scratch()
 {
+    // The name outlives the path objects, so the clean-up at exit still has it.
+    static char pattern[] = "/tmp/fuzz-soundsetfolder-XXXXXX";
     static const fs::path folder = [] {
-        char pattern[] = "/tmp/fuzz-soundsetfolder-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made)
+        if (::mkdtemp(pattern) == nullptr)
             std::abort();
-        std::atexit([] { boost::system::error_code ignored; fs::remove_all(scratch(), ignored); });
-        return fs::path(made);
+        std::atexit([] {
+            boost::system::error_code ignored;
+            fs::remove_all(fs::path(pattern), ignored);
+        });
+        return fs::path(pattern);
     }();
     return folder;
 }
