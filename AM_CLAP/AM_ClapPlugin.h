@@ -56,8 +56,6 @@ public:
 
     // Timer period of the idle tick, in milliseconds.
     static constexpr std::uint32_t kTimerPeriodMs = 30;
-    // Largest state a host may hand back (a patch text is some hundred kB at most).
-    static constexpr std::size_t kMaxStateBytes = 16u << 20;
 
 private:
     // Plug-in calls.
@@ -84,6 +82,8 @@ private:
     friend struct AM_ClapExtensionTable;
     void trackInfoChanged();
     bool loadPreset(std::uint32_t locationKind, const char* location, const char* loadKey);
+    // [main] A message for the host's log (clap.log), when the host has one.
+    void logToHost(std::int32_t severity, const std::string& message) const;
     void buildRemotePages();
 
     AM_Clap::Plugin plugin{};

@@ -180,12 +180,24 @@ struct AM_ClapExtensionTable {
         return core != nullptr && core->saveState(text) && writeAll(stream, text.data(), text.size());
     }
 
+    // A state cut short loads what it holds; the host's log hears where it
+    // ends, and why a refused one was refused.
     static bool stateLoad(const Plugin* plugin, const IStream* stream)
     {
+        AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
         AM_PluginAdapterCore* core = coreOf(plugin);
+        if (self == nullptr || core == nullptr)
+            return false;
         std::string text;
-        return core != nullptr && readAll(stream, text, AM_ClapPlugin::kMaxStateBytes) &&
-               core->loadState(text.data(), text.size());
+        if (!readAll(stream, text, AM_PluginAdapterCore::kMaxStateBytes)) {
+            AM_PluginAdapterCore::stateSizeAllowed(text.size(), "CLAP");
+            return false;
+        }
+        std::string report;
+        const bool loaded = core->loadState(text.data(), text.size(), &report);
+        if (!report.empty())
+            self->logToHost(loaded ? kLogWarning : kLogError, "state: " + report);
+        return loaded;
     }
 
     // ------------------------------------------------------------ latency, render
@@ -333,15 +345,29 @@ void AM_ClapPlugin::trackInfoChanged()
 bool AM_ClapPlugin::loadPreset(std::uint32_t locationKind, const char* location, const char* loadKey)
 {
     bool loaded = false;
-    if (locationKind == kPresetLocationFile && location != nullptr && adapterCore)
-        loaded = adapterCore->loadPresetFile(location);
+    std::string report;
+    if (locationKind != kPresetLocationFile)
+        report = "only preset files are loaded";
+    else if (location != nullptr && adapterCore)
+        loaded = adapterCore->loadPresetFile(location, &report);
+    // The host hears the loader's own reason; a preset cut short loads what
+    // it holds, and the host's log hears where it ends.
+    if (loaded && !report.empty())
+        logToHost(kLogWarning, std::string("preset ") + location + ": " + report);
     if (hostPresetLoad != nullptr) {
         if (loaded && hostPresetLoad->loaded != nullptr)
             hostPresetLoad->loaded(host, locationKind, location, loadKey);
         else if (!loaded && hostPresetLoad->onError != nullptr)
-            hostPresetLoad->onError(host, locationKind, location, loadKey, 0, "The preset could not be loaded");
+            hostPresetLoad->onError(host, locationKind, location, loadKey, 0,
+                                    report.empty() ? "The preset could not be loaded" : report.c_str());
     }
     return loaded;
+}
+
+void AM_ClapPlugin::logToHost(std::int32_t severity, const std::string& message) const
+{
+    if (hostLog != nullptr && hostLog->log != nullptr)
+        hostLog->log(host, severity, message.c_str());
 }
 
 void AM_ClapPlugin::buildRemotePages()

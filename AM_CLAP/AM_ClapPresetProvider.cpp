@@ -5,6 +5,7 @@
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_OutsideFile.h"
 #include "presets/AM_Parser.h"
 #include "product/Drumkrake_AudioMan.h"
 
@@ -22,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -244,20 +247,30 @@ private:
             problem = "a folder, not a preset file";
             return false;
         }
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) {
-            osError = errno;
-            problem = std::string("cannot be read: ") + std::strerror(osError);
+        // Only a regular file is opened: a FIFO or a device named like a
+        // preset is refused at once instead of holding the whole crawl.
+        const AM_OutsideFile::OpenedFile file =
+            AM_OutsideFile::openFile(path, {AM_AudioMan::kMaxPresetFileBytes, false});
+        if (!file.ok()) {
+            if (file.failure == AM_OutsideFile::Failure::Missing)
+                osError = ENOENT;
+            problem = AM_OutsideFile::withoutPath(file.error, path);
             return false;
         }
         std::vector<char> bytes(AM_ClapPresetProvider::kReadLimit);
-        const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
-        const bool failed = std::ferror(file) != 0;
-        osError = failed ? errno : 0;
-        std::fclose(file);
-        if (failed) {
-            problem = std::string("cannot be read: ") + std::strerror(osError);
-            return false;
+        std::size_t size = 0;
+        while (size < bytes.size()) {
+            const ssize_t got = ::read(file.file.get(), bytes.data() + size, bytes.size() - size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                osError = errno;
+                problem = std::string("cannot be read: ") + std::strerror(osError);
+                return false;
+            }
+            if (got == 0)
+                break;
+            size += static_cast<std::size_t>(got);
         }
         if (size == 0) {
             problem = "empty file";

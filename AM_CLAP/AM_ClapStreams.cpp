@@ -33,9 +33,9 @@ bool readAll(const IStream* stream, std::string& out, size_t maxBytes) noexcept
                 return true;
             if (got < 0 || uint64_t(got) > sizeof(chunk))
                 return false;
-            if (out.size() + size_t(got) > maxBytes)
-                return false;
             out.append(chunk, size_t(got));
+            if (out.size() > maxBytes)
+                return false;
         }
     } catch (const std::bad_alloc&) {
         out.clear();

@@ -14,7 +14,8 @@ namespace AM_Clap {
 bool writeAll(const OStream* stream, const void* data, size_t size) noexcept;
 
 // [main] Reads the stream to its end into `out` (replacing its contents); false
-// on a read error, a null stream or more than `maxBytes` bytes.
+// on a read error, a null stream or more than `maxBytes` bytes (then `out`
+// holds more than maxBytes, at most one read more, so the caller can say so).
 bool readAll(const IStream* stream, std::string& out, size_t maxBytes) noexcept;
 
 } // namespace AM_Clap

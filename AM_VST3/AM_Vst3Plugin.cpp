@@ -320,17 +320,23 @@ tresult AM_Vst3Plugin::setState(IBStream* state)
     if (!adapterCore)
         return kResultFalse;
     std::string text;
-    if (!readAll(state, text, kMaxStateBytes) || text.empty())
+    if (!readAll(state, text, AM_PluginAdapterCore::kMaxStateBytes)) {
+        // One limit for every format, refused with a line in the log.
+        AM_PluginAdapterCore::stateSizeAllowed(text.size(), "VST3");
+        return kResultFalse;
+    }
+    if (text.empty())
         return kResultFalse;
     const std::size_t end = text.find('\0');
     const std::size_t patchLength = end == std::string::npos ? text.size() : end;
     const std::string footer = end == std::string::npos ? std::string() : text.substr(end + 1);
     const bool bypass = footerValue(footer, kBypassKey) == "1";
     const std::string programText = footerValue(footer, kProgramKey);
-    // The host's state replaces what waited for the next block.
-    waiting.clear();
     if (patchLength == 0 || !adapterCore->loadState(text.data(), patchLength))
         return kResultFalse;
+    // The host's state replaces what waited for the next block (a refused
+    // one changes nothing, that included).
+    waiting.clear();
     bypassOn.store(bypass, std::memory_order_release);
     adapterCore->setBypassed(bypass);
     restoreProgram(programText.empty() ? 0 : std::int32_t(std::strtol(programText.c_str(), nullptr, 10)));

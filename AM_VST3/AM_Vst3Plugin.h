@@ -88,8 +88,6 @@ public:
     static constexpr ProgramListID kProgramListId = 1;
     // Tail the host is told about: envelopes and the delay ring on after the last note.
     static constexpr double kTailSeconds = 2.0;
-    // Largest state a host may hand back (bytes).
-    static constexpr std::size_t kMaxStateBytes = 64u << 20;
 
     // [main] A new component with one reference; the core comes with initialize.
     explicit AM_Vst3Plugin(std::uint32_t pluginId) noexcept;

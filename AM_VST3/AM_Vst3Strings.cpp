@@ -148,9 +148,9 @@ bool readAll(IBStream* stream, std::string& out, size_t maxBytes) noexcept
             const tresult result = stream->read(chunk, int32(sizeof(chunk)), &got);
             if (got < 0 || got > int32(sizeof(chunk)))
                 return false;
-            if (out.size() + size_t(got) > maxBytes)
-                return false;
             out.append(chunk, size_t(got));
+            if (out.size() > maxBytes)
+                return false;
             // Hosts end a stream with a short read, with 0 bytes, or with kResultFalse.
             if (result != kResultOk || got == 0)
                 return result == kResultOk || result == kResultFalse;

@@ -25,7 +25,8 @@ void copyUtf8(char* dst, size_t capacity, const char* utf8) noexcept;
 bool writeAll(IBStream* stream, const void* data, size_t size) noexcept;
 
 // [main] Reads from the current position to the end of the stream into `out`;
-// false on a read error, a null stream or more than `maxBytes` bytes.
+// false on a read error, a null stream or more than `maxBytes` bytes (then
+// `out` holds more than maxBytes, at most one read more).
 bool readAll(IBStream* stream, std::string& out, size_t maxBytes) noexcept;
 
 } // namespace AM_Vst3

@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_OptionListHook.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "ObjectLibrary/AM_Logger.h"
 
@@ -68,6 +69,8 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
 void AM_AudioMan::onTimer()
 {
     runDeferredWork();
+    if (paraMan != nullptr)
+        paraMan->deliverResetMessage();
     timerSteps();
     refreshModulationMenu();
     if (AM_MidiAssignPublisher* publisher = assignReader.getPublisher())
@@ -119,6 +122,17 @@ bool AM_AudioMan::deferWork(const DeferredWork& work)
     deferredPending.fetch_sub(1, std::memory_order_acq_rel);
     droppedDeferred.fetch_add(1, std::memory_order_relaxed);
     return false;
+}
+
+bool AM_AudioMan::deferToMainThread(AM_AudioObject* object, int tag)
+{
+    if (object == nullptr || object->getId() < 0)
+        return false;
+    DeferredWork work;
+    work.kind = kDeferObjectWork;
+    work.a = object->getId();
+    work.b = tag;
+    return deferWork(work);
 }
 
 bool AM_AudioMan::deferFromAudioThread(DeferredKind kind, std::int32_t a, std::int32_t b)
@@ -194,6 +208,11 @@ void AM_AudioMan::carryOut(const DeferredWork& work)
         break;
     case kDeferOfflineTick:
         timerSteps();
+        break;
+    case kDeferObjectWork:
+        if (paraMan != nullptr)
+            if (AM_AudioObject* object = paraMan->getModule(work.a))
+                object->carryOutDeferred(work.b);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/AM_PatchMeta.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -379,7 +381,35 @@ const char* AM_AudioMan::takeStateSnapshot(std::int32_t* length)
 
 bool AM_AudioMan::loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode)
 {
-    return (readPatchText(text, length, mode).problems & AM_PatchProblemNoText) == 0;
+    return patchTaken(loadPatchText(text, length, mode));
+}
+
+bool AM_AudioMan::patchTaken(const AM_PatchReadResult& result) noexcept
+{
+    return (result.problems & (AM_PatchProblemNoText | AM_PatchProblemForeign)) == 0;
+}
+
+AM_PatchReadResult AM_AudioMan::loadPatchText(const char* text, std::int32_t length, std::int32_t mode)
+{
+    // Without a product line any text would be read, and every parameter it
+    // does not name reset: presets and host states must be patch texts.
+    if ((mode == AM_PatchReadPreset || mode == AM_PatchReadHostState) && text != nullptr && length > 0 &&
+        !namesAProduct(text, static_cast<std::size_t>(length))) {
+        AM_PatchReadResult refused;
+        refused.problems = AM_PatchProblemForeign;
+        refused.report = "not a patch (no \"#AM=\" line)";
+        logMessage("AM_AudioMan::loadPatchFromMemory: %s\n", refused.report.c_str());
+        return refused;
+    }
+    return readPatchText(text, length, mode);
+}
+
+bool AM_AudioMan::namesAProduct(const char* text, std::size_t length) noexcept
+{
+    // The product line follows the meta block, whose texts may mention it.
+    const std::string_view lines(text, strnlen(text, length));
+    const AM_PatchMeta::Block block = AM_PatchMeta::findBlock(lines);
+    return lines.find("#AM=", block.anyValue ? block.linesStart : 0) != std::string_view::npos;
 }
 
 AM_PatchReadResult AM_AudioMan::readPatchText(const char* text, std::int32_t length, std::int32_t mode)

@@ -27,12 +27,6 @@ constexpr std::size_t kNameLimit = 255;
 constexpr std::uint32_t kFatalProblems = AM_PatchProblemNoText | AM_PatchProblemBinarySection |
                                          AM_PatchProblemNesting | AM_PatchProblemException;
 
-// The lines of a patch text end at its first zero byte.
-std::string_view patchLines(const char* text, std::size_t length)
-{
-    return {text, strnlen(text, length)};
-}
-
 // A text parameter's bytes (at most its capacity), or an empty view.
 std::string_view textParameter(AM_AudioMan& instance, std::int32_t index)
 {
@@ -91,12 +85,12 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
         text = reinterpret_cast<const char*>(nksState.data());
         length = nksState.size();
     } else {
-        boost::system::error_code error;
-        if (!boost::filesystem::is_regular_file(path, error))
-            return fail(boost::filesystem::exists(path, error) ? "not a regular file" : "no such file");
-        view = AM_FileView::FileMap::Impl::load(path);
+        // Only a regular file is opened (a FIFO at the path must not block
+        // the load), and only one that is not larger than a preset can be.
+        AM_FileView::FileMap::Refusal why;
+        view = AM_FileView::FileMap::Impl::load(path, kMaxPresetFileBytes, 0, 0, &why);
         if (view == nullptr)
-            return fail("the file is empty or could not be read");
+            return fail(AM_OutsideFile::withoutPath(why.text, path));
         text = reinterpret_cast<const char*>(view->data());
         length = view->size();
         if (fxpFile) {
@@ -110,7 +104,7 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
         return fail("the preset holds no patch");
     if (length > kMaxPresetFileBytes)
         return fail("the file is larger than a preset can be");
-    if (patchLines(text, static_cast<std::size_t>(length)).find("#AM=") == std::string_view::npos)
+    if (!namesAProduct(text, static_cast<std::size_t>(length)))
         return fail("not a patch (no \"#AM=\" line)");
 
     // The reader applies what it can of a damaged text: keep the current
@@ -123,6 +117,9 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     const std::uint8_t* state = paraMan->getBinaryState(&stateSize);
     const std::vector<std::uint8_t> stateBefore(state, state != nullptr ? state + stateSize : state);
     const AM_PatchReadResult read = readPatchText(text, static_cast<std::int32_t>(length), AM_PatchReadPreset);
+    // Refused before it changed anything.
+    if ((read.problems & AM_PatchProblemForeign) != 0)
+        return fail(read.report);
     if ((read.problems & kFatalProblems) != 0) {
         if ((read.problems & AM_PatchProblemNoText) == 0) {
             if (!before.empty())
@@ -139,6 +136,9 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     setPresetFileName(path.filename().string().c_str());
     setFolderParameter("PFold", path.parent_path());
     result.loaded = true;
+    // Loaded as far as it goes: the reader has logged where it ends.
+    if ((read.problems & AM_PatchProblemIncomplete) != 0)
+        result.report = read.report;
     return result;
 }
 

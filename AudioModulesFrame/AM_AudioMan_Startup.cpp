@@ -109,8 +109,10 @@ void AM_AudioMan::loadStartupState()
     std::optional<boost::filesystem::path> presets;
     if (paraMan != nullptr && getSpecialFolderPathForPlugin(presets, 1, 0, &identity, 1) && presets) {
         const boost::filesystem::path file = *presets / "default.z2o";
+        // Anything at the name is tried: the loader refuses what is not a
+        // preset file (a FIFO, a folder, a link to nothing) with a logged line.
         boost::system::error_code error;
-        if (boost::filesystem::is_regular_file(file, error)) {
+        if (boost::filesystem::symlink_status(file, error).type() != boost::filesystem::file_not_found && !error) {
             paraMan->setDefaultLoading(true);
             loadPreset(file.string().c_str());
             paraMan->setDefaultLoading(false);
@@ -173,18 +175,15 @@ void AM_AudioMan::readPublicParameterFile(CustomParamTable& table)
     if (!getSpecialFolderPathForPlugin(support, 8, 0, &identity, 1) || !support)
         return;
     const boost::filesystem::path file = *support / AM_PublicParamsFile::fileName(identity);
-    boost::system::error_code error;
-    if (!boost::filesystem::is_regular_file(file, error))
-        return;
-    const std::uint64_t size = boost::filesystem::file_size(file, error);
-    if (error || size > AM_PublicParamsFile::kMaxFileBytes) {
-        logMessage("AM_AudioMan: public parameters file '%s' not read: larger than %d bytes\n", file.string().c_str(),
-                   static_cast<std::int32_t>(AM_PublicParamsFile::kMaxFileBytes));
+    AM_FileView::FileMap::Refusal why;
+    const auto view = AM_FileView::FileMap::Impl::load(file, AM_PublicParamsFile::kMaxFileBytes, 0, 0, &why);
+    if (view == nullptr) {
+        // No file is no list; anything else there (a FIFO, a folder, a file
+        // too large) is said once.
+        if (why.failure != AM_OutsideFile::Failure::Missing && !why.empty)
+            logMessage("AM_AudioMan: public parameters file not read: %s\n", why.text.c_str());
         return;
     }
-    const auto view = AM_FileView::FileMap::Impl::load(file);
-    if (view == nullptr)
-        return;
 
     const std::string fileText = file.string();
     int skipped = 0;

@@ -357,10 +357,19 @@ public:
     virtual const char* takeStateSnapshot(std::int32_t* length);
     /// Silences the output, hands a copy of the text to the patch reader of
     /// the patch target and starts the fade-in; false when nothing was read
-    /// (no text or no catalogue). Faults inside a text are logged by the reader.
+    /// (no text or no catalogue) or the text was refused (see loadPatchText).
+    /// Faults inside a text are logged by the reader.
     /// `mode`: 0 a preset or the product's default patch, 1 the instance's own
     /// text read back, 2 a module preset, 3 a host's state.
     virtual bool loadPatchFromMemory(const char* text, std::int32_t length, std::int32_t mode);
+    /// loadPatchFromMemory with the reader's whole result: a preset or host
+    /// state (modes 0, 3) without a "#AM=" line, or one that holds no
+    /// parameter line of this product, is refused before anything changes
+    /// (AM_PatchProblemForeign); a text cut short is read and reported
+    /// (AM_PatchProblemIncomplete); `report` holds the one logged line's words.
+    AM_PatchReadResult loadPatchText(const char* text, std::int32_t length, std::int32_t mode);
+    /// [any] Whether a read took the text: it was read and not refused.
+    static bool patchTaken(const AM_PatchReadResult& result) noexcept;
 
     // Processing state.
     /// [main; audio at the block end] Brings the processing state back to its
@@ -378,7 +387,7 @@ public:
     /// this block offline (a VST3 host says so per block).
     void setBlockOffline(bool offline) noexcept { blockOffline.store(offline, std::memory_order_relaxed); }
     /// [any] Whether blocks render offline: the render mode or the last block's word.
-    bool isRenderingOffline() const noexcept
+    bool isRenderingOffline() const noexcept override
     {
         return renderMode == 1 || blockOffline.load(std::memory_order_relaxed);
     }
@@ -397,6 +406,9 @@ public:
     /// [audio, main] True while the block end runs a reset (the voice circuit asks).
     bool isResetting() const { return resetting.load(std::memory_order_acquire); }
     bool isPerformingReset() const override { return isResetting(); }
+    bool isAudioThreadCall() const override { return isAudioThreadCaller(); }
+    /// [audio] A module's work for the main thread (carryOutDeferred), by module id.
+    bool deferToMainThread(AM_AudioObject* object, int tag) override;
 
     // Services and look-ups [main unless noted]; names compare exactly, and a
     // record or entry with alternative names matches any of them.
@@ -596,6 +608,9 @@ public:
     struct PresetLoadResult {
         bool loaded = false;
         std::string reason;
+        /// For a loaded file whose text was cut short: the reader's report
+        /// ("incomplete patch: ends in module X, line N"); empty otherwise.
+        std::string report;
     };
     static constexpr std::uint64_t kMaxPresetFileBytes = 32u << 20;
     static constexpr int kFxpHeaderBytes = 60;
@@ -735,6 +750,7 @@ public:
         kDeferProgramChange,     // selectProgram(a, b), then notifyHost(2, 0)
         kDeferLatencyEmergency,  // base latency back on, the editor is told
         kDeferOfflineTick,       // the timer tick of the first offline block
+        kDeferObjectWork,        // carryOutDeferred(b) of the module with id a
     };
     struct DeferredWork {
         std::int32_t kind = 0;
@@ -916,6 +932,7 @@ private:
     void readPublicParameterFile(CustomParamTable& table);
     void buildMidiProgramsLocked();
     AM_PatchReadResult readPatchText(const char* text, std::int32_t length, std::int32_t mode);
+    static bool namesAProduct(const char* text, std::size_t length) noexcept;
     void setFolderParameter(const char* name, const boost::filesystem::path& folder);
     CustomParamTable* publicTable = nullptr;
     bool startupLoaded = false;

@@ -230,6 +230,8 @@ public:
     // back to what construction left; parameters stay. The processing reset
     // calls it on every object of the tree, active or not, before resetSubtree.
     virtual void clearRunningState() {}
+    // [main] Work the object queued with its owner's deferToMainThread.
+    virtual void carryOutDeferred(int /*tag*/) {}
     // [main] Describes modulation output i: "<long part> <i>" (or the long
     // part alone with one output), kind 0xa0000.
     virtual void getModOutputInfo(int index, AM_ModOutputInfo* info);

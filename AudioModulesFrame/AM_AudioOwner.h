@@ -81,6 +81,14 @@ public:
     virtual int findModulationSource(const char* /*name*/) { return 0; }
     // [audio, main] True while the audio manager performs its engine reset.
     virtual bool isPerformingReset() const { return false; }
+    // [any] True on a thread inside the audio manager's block routine.
+    virtual bool isAudioThreadCall() const { return false; }
+    // [any] Whether blocks render offline (no real-time limit, and the host
+    // may give no main-thread turn until the render ends).
+    virtual bool isRenderingOffline() const noexcept { return false; }
+    // [audio] Queues object->carryOutDeferred(tag) for the main thread's next
+    // turn; false when it was not queued (a full queue, or no audio manager).
+    virtual bool deferToMainThread(AM_AudioObject* /*object*/, int /*tag*/) { return false; }
     // [main] The catalogue definition of the first parameter with this short
     // name; none when there is none.
     virtual const ParamDef* findParameterByShortName(const char* /*shortName*/) { return nullptr; }
@@ -98,6 +106,12 @@ public:
     // Tag Features" (read with findPreferenceValue: 1 "on load", 2 "if
     // empty") asks for it.
     virtual std::string generateFeatureTags() { return {}; }
+    // [main] The first patch version ("#Vers") whose texts hold every module
+    // section this instance's writer writes: the reader reports a text of
+    // that version or later which never reaches the writer's last parameter
+    // line as incomplete. Older texts may lack modules added since; without a
+    // known layout (the default) only the other signs of a cut are checked.
+    virtual int32_t getPatchLayoutVersion() { return INT32_MAX; }
 
     // --- services of the parameter manager ------------------------------------
     // [main] Number of modulation sources of the instance (entry 0 is "none").

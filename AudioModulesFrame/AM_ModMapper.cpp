@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/AM_ModMapper.h"
 
+#include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -99,18 +100,19 @@ AM_ModMapper::AM_ModMapper(AM_AudioOwner* mapperOwner, const char* name) : AM_Au
 
 AM_ModMapper::~AM_ModMapper()
 {
-    trackedFree(frontBank);
-    trackedFree(backBank);
+    for (float* bank : banks)
+        trackedFree(bank);
 }
 
 void AM_ModMapper::allocateTables()
 {
-    if (frontBank != nullptr)
+    if (banks[0] != nullptr)
         return;
-    frontBank = static_cast<float*>(trackedAlloc(kBankBytes, __FILE__, __LINE__));
-    backBank = static_cast<float*>(trackedAlloc(kBankBytes, __FILE__, __LINE__));
-    std::memset(frontBank, 0, kBankBytes);
-    std::memset(backBank, 0, kBankBytes);
+    for (float*& bank : banks) {
+        bank = static_cast<float*>(trackedAlloc(kBankBytes, __FILE__, __LINE__));
+        std::memset(bank, 0, kBankBytes);
+    }
+    frontBank = banks[static_cast<std::size_t>(frontIndex)];
 }
 
 int AM_ModMapper::stepCountFor(int num) noexcept
@@ -172,39 +174,12 @@ void* AM_ModMapper::getParameterValuePointer(int index)
 
 void AM_ModMapper::parameterChanged(int index, const void*)
 {
-    ModMapperData* data = getMapperData();
-    if (data == nullptr)
+    if (getMapperData() == nullptr)
         return;
-    if (index == kParamSteps) {
-        std::lock_guard<std::mutex> hold(tableLock);
-        bool changed = false;
-        for (int i = 0; i < kMaxSteps; ++i) {
-            float value = data->steps[i];
-            // A NaN step (a damaged preset) would reach the output and every table.
-            if (std::isnan(value))
-                value = 0.0f;
-            value = std::clamp(value, -1.0f, 1.0f);
-            if (!(data->steps[i] == value))
-                data->steps[i] = value;
-            if (value != stepCopy[static_cast<std::size_t>(i)])
-                changed = true;
-            stepCopy[static_cast<std::size_t>(i)] = value;
-            rebuildSteps[static_cast<std::size_t>(i)] = value;
-        }
-        if (changed)
-            stepsVersion.fetch_add(1, std::memory_order_release);
-        prepareBackBank();
-    } else if (index == kParamNum) {
-        const int num = data->num;
-        if (num == lastNum)
-            return;
-        lastNum = num;
-        // This may be the audio thread (a learned controller): never wait here;
-        // when the lock is taken the audio thread builds the tables itself.
-        std::unique_lock<std::mutex> hold(tableLock, std::try_to_lock);
-        if (hold.owns_lock())
-            prepareBackBank();
-    }
+    if (index == kParamSteps)
+        tablesChanged(true);
+    else if (index == kParamNum)
+        tablesChanged(false);
 }
 
 bool AM_ModMapper::triggerParameter(int index, float)
@@ -218,16 +193,67 @@ bool AM_ModMapper::triggerParameter(int index, float)
 void AM_ModMapper::randomizeSteps()
 {
     ModMapperData* data = getMapperData();
-    std::lock_guard<std::mutex> hold(tableLock);
+    if (data == nullptr)
+        return;
+    for (int i = 0; i < kMaxSteps; ++i)
+        data->steps[i] = 2.0f * AM_sharedRandom() - 1.0f;
+    tablesChanged(true);
+}
+
+void AM_ModMapper::clampSteps()
+{
+    ModMapperData* data = getMapperData();
     for (int i = 0; i < kMaxSteps; ++i) {
-        const float step = 2.0f * AM_sharedRandom() - 1.0f;
-        if (data != nullptr)
-            data->steps[i] = step;
-        rebuildSteps[static_cast<std::size_t>(i)] = step;
-        stepCopy[static_cast<std::size_t>(i)] = 2.0f;
+        float value = data->steps[i];
+        // A NaN step (a damaged preset) would reach the output and every table.
+        if (std::isnan(value))
+            value = 0.0f;
+        value = std::clamp(value, -1.0f, 1.0f);
+        if (!(data->steps[i] == value))
+            data->steps[i] = value;
     }
-    // The input changed without a new version: a prepared back bank is stale.
-    backStepsVersion = -1;
+}
+
+void AM_ModMapper::tablesChanged(bool stepsEdited)
+{
+    if (stepsEdited)
+        clampSteps();
+    AM_AudioOwner* mapperOwner = getOwner();
+    if (mapperOwner == nullptr || !mapperOwner->isAudioThreadCall()) {
+        refreshTables(stepsEdited, true);
+        return;
+    }
+    // The audio thread: the output follows the clamped steps at once, the
+    // tables when the main thread has built them.
+    if (stepsEdited)
+        stepsEditPending.store(true, std::memory_order_release);
+    if (mapperOwner->isRenderingOffline() &&
+        refreshTables(stepsEditPending.exchange(false, std::memory_order_acq_rel), false)) {
+        ++audioBuilds;
+        return;
+    }
+    requestBuild();
+}
+
+void AM_ModMapper::carryOutDeferred(int tag)
+{
+    if (tag != kTagBuildTables)
+        return;
+    buildRequested.store(false, std::memory_order_release);
+    refreshTables(stepsEditPending.exchange(false, std::memory_order_acq_rel), true);
+}
+
+void AM_ModMapper::requestBuild()
+{
+    if (buildRequested.exchange(true, std::memory_order_acq_rel))
+        return;
+    AM_AudioOwner* mapperOwner = getOwner();
+    if (mapperOwner == nullptr || !mapperOwner->deferToMainThread(this, kTagBuildTables)) {
+        buildRequested.store(false, std::memory_order_release);
+        ++droppedRequests;
+        return;
+    }
+    ++deferredUpdates;
 }
 
 // ---------------------------------------------------------------------------
@@ -360,56 +386,83 @@ bool AM_ModMapper::buildBank(const float* steps, int count, AM_FFT& transform, A
     return true;
 }
 
-bool AM_ModMapper::buildBackBank(int count)
-{
-    return backBank != nullptr &&
-           buildBank(rebuildSteps.data(), count, fft, spectrum.data(), filtered.data(), backBank);
-}
-
-void AM_ModMapper::prepareBackBank()
+bool AM_ModMapper::refreshTables(bool scan, bool wait)
 {
     ModMapperData* data = getMapperData();
-    if (data == nullptr || backBank == nullptr)
-        return;
+    if (data == nullptr || banks[0] == nullptr)
+        return true;
+    std::unique_lock<std::mutex> hold(tableLock, std::defer_lock);
+    if (wait)
+        hold.lock();
+    else if (!hold.try_lock()) {
+        if (scan)
+            stepsEditPending.store(true, std::memory_order_release);
+        return false;
+    }
+    if (scan) {
+        // A snapshot: the build reads none of the storage a later write may
+        // be changing.
+        bool changed = false;
+        for (int i = 0; i < kMaxSteps; ++i) {
+            const float value = data->steps[i];
+            if (value != stepCopy[static_cast<std::size_t>(i)])
+                changed = true;
+            stepCopy[static_cast<std::size_t>(i)] = value;
+            rebuildSteps[static_cast<std::size_t>(i)] = value;
+        }
+        if (changed)
+            stepsVersion.fetch_add(1, std::memory_order_release);
+    }
     const int count = stepCountFor(data->num);
     const int version = stepsVersion.load(std::memory_order_relaxed);
-    if (backStepsVersion == version && backStepCount == count)
-        return;
-    if (!buildBackBank(count))
-        return;
-    backStepsVersion = version;
-    backStepCount = count;
+    if (handedVersion == version && handedCount == count)
+        return true;
+    const auto back = static_cast<std::size_t>(backIndex);
+    if (!buildBank(rebuildSteps.data(), count, fft, spectrum.data(), filtered.data(), banks[back]))
+        return true;
+    bankVersions[back] = version;
+    bankCounts[back] = count;
+    // The bank goes to the hand-over slot; the one waiting there (never the
+    // audio thread's) becomes the next back bank.
+    backIndex = handOver.exchange(backIndex | kFreshBank, std::memory_order_acq_rel) & ~kFreshBank;
+    handedVersion = version;
+    handedCount = count;
     ++preparedBuilds;
+    return true;
+}
+
+bool AM_ModMapper::takeFreshBank()
+{
+    if ((handOver.load(std::memory_order_acquire) & kFreshBank) == 0)
+        return false;
+    frontIndex = handOver.exchange(frontIndex, std::memory_order_acq_rel) & ~kFreshBank;
+    const auto front = static_cast<std::size_t>(frontIndex);
+    frontBank = banks[front];
+    getMapperData()->frontBank = frontBank;
+    frontStepsVersion = bankVersions[front];
+    frontStepCount = bankCounts[front];
+    ++frontUpdates;
+    return true;
 }
 
 void AM_ModMapper::updateFrontBank(int count)
 {
     ModMapperData* data = getMapperData();
-    if (data == nullptr || data->frontBank == nullptr || backBank == nullptr)
+    if (data == nullptr || data->frontBank == nullptr || banks[0] == nullptr)
         return;
-    if (stepsVersion.load(std::memory_order_acquire) == frontStepsVersion && count == frontStepCount)
+    takeFreshBank();
+    if (stepsVersion.load(std::memory_order_acquire) == frontStepsVersion && count == frontStepCount &&
+        !stepsEditPending.load(std::memory_order_acquire))
         return;
-    // An edit holds the lock while it refreshes the input and builds; the old
-    // tables stay meanwhile and the next call tries again.
-    std::unique_lock<std::mutex> hold(tableLock, std::try_to_lock);
-    if (!hold.owns_lock()) {
-        ++deferredUpdates;
+    // Stale: n written without an edit, or a build not handed over yet.
+    AM_AudioOwner* mapperOwner = getOwner();
+    if (mapperOwner != nullptr && mapperOwner->isRenderingOffline() &&
+        refreshTables(stepsEditPending.exchange(false, std::memory_order_acq_rel), false)) {
+        if (takeFreshBank())
+            ++audioBuilds;
         return;
     }
-    // The version only rises under the lock: it holds still from here on.
-    const int version = stepsVersion.load(std::memory_order_relaxed);
-    frontStepsVersion = version;
-    frontStepCount = count;
-    if (backStepsVersion != version || backStepCount != count) {
-        if (!buildBackBank(count))
-            return;
-        backStepsVersion = version;
-        backStepCount = count;
-        ++audioBuilds;
-    }
-    std::memcpy(data->frontBank, backBank, static_cast<std::size_t>(kBankFloats) * sizeof(float));
-    copyGuardPoints(data->frontBank);
-    ++frontUpdates;
+    requestBuild();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,24 +10,23 @@
 // is the staircase, table k (1..9) keeps its harmonics 1 .. 2^(10-k).
 //
 // Design note:
-// - Tables: the front bank (read by the waveform consumers and written only
-//   by the audio thread, so consumers on the audio thread see whole tables)
-//   and the back bank (where tables are built, under the table lock). The
-//   front bank is current when it was made from the steps of the current
-//   steps version and from the current n.
-// - Building: an edit of the steps (parameterChanged, main thread) takes the
-//   table lock, refreshes the rebuild input (the clamped steps), raises the
-//   steps version and builds the back bank there, off the audio thread; a Num
-//   edit does the same when the lock is free. The first process call that
-//   finds the front bank stale try-locks the lock: with a back bank prepared
-//   for the current steps version and n it only copies it into the front bank;
-//   otherwise (n changed without an edit, or the steps were randomised) it
-//   builds the back bank itself first.
-// - The audio thread never waits: when the lock is taken (an edit in
-//   progress) it keeps the old tables and tries again at its next call.
+// - Tables: three banks handed round as a triple buffer. The audio thread
+//   reads the front bank (the waveform consumers read it through
+//   getFrontBankSource, at each call), the builder writes the back bank, and
+//   the third waits in the hand-over slot, marked fresh when a build put it
+//   there. The audio thread only swaps its front bank for a fresh one: one
+//   atomic exchange, no copy, no lock, no build.
+// - Building: on the main thread. An edit of the steps or of Num there takes
+//   the builder lock, snapshots the clamped steps (an edit of the steps only),
+//   raises the steps version, builds the back bank and hands it over. A change
+//   that arrives on the audio thread (a learned controller, automation, a
+//   randomize) is queued for the main thread through the owner; so is a
+//   front bank found stale for any other reason (n written without an edit).
+//   Offline, where the host may give no main-thread turn until the render
+//   ends, the rendering thread builds itself (when the lock is free).
 // - A build is one forward transform of table 0 (every table filters the same
 //   spectrum) and nine inverse transforms, on memory allocated by
-//   allocateTables; the process routine allocates nothing.
+//   allocateTables; nothing of it allocates.
 // - Note starts and process calls run on the audio thread. The Increment
 //   counter is an atomic shared by all voices; note starts and reset are its
 //   only writers.
@@ -49,7 +48,7 @@ struct ModMapperData {
     int32_t ownBuffer;           // the output's modulation buffer
     uint32_t* activityWord;      // the engine's activity-mask word with the output's bit; none: no bit
     uint32_t activityBit;        // the output's bit in that word
-    float* frontBank;            // none until reset() after allocateTables()
+    float* frontBank;            // the audio thread's bank; none until reset() after allocateTables()
 };
 static_assert(sizeof(ModMapperData) <= 560, "the mapper's global block is 560 bytes");
 
@@ -97,15 +96,17 @@ public:
     // [any] Mode, MSrc, the first step, the running step, Num; none before the
     // data is assigned (except the running step).
     void* getParameterValuePointer(int index) override;
-    // [main] Steps: clamps every step into -1..1 (NaN to 0); when one differs
-    // from the last seen, refreshes the rebuild input, raises the steps
-    // version and prepares the back bank (under the table lock). Num: when it
-    // changed, prepares the back bank if the lock is free (it may come from the
-    // audio thread, which must not wait). The steps are read from the mapper's
+    // [any] Steps: clamps every step into -1..1 (NaN to 0). On the main
+    // thread, when a step differs from the last seen, snapshots them and
+    // raises the steps version; then (Steps or Num) builds and hands over the
+    // tables unless the last hand-over holds them. On the audio thread it only
+    // queues that for the main thread. The steps are read from the mapper's
     // own data, not from value.
     void parameterChanged(int index, const void* value) override;
-    // [main] Steps: randomizeSteps(), true; others false.
+    // [any] Steps: randomizeSteps(), true; others false.
     bool triggerParameter(int index, float value) override;
+    // [main] The table build the audio thread queued.
+    void carryOutDeferred(int tag) override;
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Makes the front bank visible to the process routine and
     // sets the Increment counter so that the next note start plays step 0.
@@ -121,15 +122,16 @@ public:
     // first note after the host started playing. Other kinds do nothing.
     void processGateEvent(int* voice, int* kind, float* velocity, float* pitch, EngineData* engine) override;
 
-    // [main] Allocates both table banks (zeroed); a second call keeps them.
+    // [main] Allocates the three table banks (zeroed); a second call keeps them.
     virtual void allocateTables();
-    // [main] One draw of the shared random generator per step: step = 2r - 1,
-    // also the rebuild input. The last-seen copy becomes 2.0 so that the next
-    // parameterChanged(Steps) counts the map as changed.
+    // [any] One draw of the shared random generator per step: step = 2r - 1;
+    // then as an edit of the steps (the tables follow at once on the main
+    // thread, queued from the audio thread).
     virtual void randomizeSteps();
 
-    // [audio] The process routine: brings the front bank up to date when it is
-    // stale and the lock is free, then the output of the entry's voice for the span.
+    // [audio] The process routine: takes a fresh bank when one was handed
+    // over (or asks for a build when the front bank is stale), then the
+    // output of the entry's voice for the span.
     static void mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
 
     // [any] n for a Num value (clamped into 0..17).
@@ -143,23 +145,30 @@ public:
     // --- state access (consumers, tests) -------------------------------------
     // [audio] The bank the waveform consumers read (none before allocateTables).
     const float* getFrontBank() const { return frontBank; }
-    const float* getBackBank() const { return backBank; }
+    // [any] Where the consumers find the front bank at each call; it moves
+    // when the audio thread takes a fresh one.
+    const float* const* getFrontBankSource() const { return &frontBank; }
+    // [main] The bank the next build writes (builder lock).
+    const float* getBackBank() const { return banks[static_cast<std::size_t>(backIndex)]; }
     ModMapperData* getMapperData() const { return reinterpret_cast<ModMapperData*>(globalData); }
     // [audio] Voice v's block (none outside the voices or before assignData).
     ModMapperVoiceData* getMapperVoiceData(int voice) const;
-    // [any] The lock of the rebuild input and the back bank; the audio thread only try-locks it.
+    // [any] The builder lock (rebuild input, back bank); the audio thread
+    // takes it only offline, and only when it is free.
     std::mutex& getTableLock() { return tableLock; }
     // [any] Rises with every edit that changes a step.
     int getStepsVersion() const { return stepsVersion.load(std::memory_order_acquire); }
     // [audio] What the front bank was made from: steps version and n (0 before the first build).
     int getFrontStepsVersion() const { return frontStepsVersion; }
     int getFrontStepCount() const { return frontStepCount; }
-    // [audio] Front bank updates; of their builds, those the audio thread had
-    // to do itself; updates put off because the lock was taken.
+    // [audio] Front banks taken; builds the rendering thread did itself
+    // (offline only); builds it queued for the main thread; requests the
+    // owner could not queue (they are asked again at the next call).
     int getFrontUpdateCount() const { return frontUpdates; }
     int getAudioBuildCount() const { return audioBuilds; }
     int getDeferredUpdateCount() const { return deferredUpdates; }
-    // [main] Back banks built by edits, off the audio thread.
+    int getDroppedRequestCount() const { return droppedRequests; }
+    // [main] Banks built and handed over off the audio thread.
     int getPreparedBuildCount() const { return preparedBuilds; }
     int getSharedStepCounter() const { return sharedStepCounter.load(std::memory_order_relaxed); }
     int getDisplayVoice() const { return displayVoice; }
@@ -167,20 +176,39 @@ public:
     float getSmoothingCoefficient() const { return smoothingCoefficient; }
 
 private:
-    // Builds the back bank from the rebuild input for n steps (lock held).
-    bool buildBackBank(int count);
-    // [main] Builds the back bank for the current steps version and Num unless
-    // it already holds them (lock held).
-    void prepareBackBank();
-    // [audio] Brings the front bank up to date for n steps (try-lock).
+    static constexpr int kTagBuildTables = 1;
+    static constexpr int kFreshBank = 4;   // flag of the hand-over slot beside the bank index
+
+    // [any] The thread's reaction to a change of the steps (stepsEdited) or of n.
+    void tablesChanged(bool stepsEdited);
+    // [any] Clamps the steps in the data (no lock: the audio thread may call it).
+    void clampSteps();
+    // Snapshots the steps (when `scan`) and builds and hands over the tables
+    // unless the last hand-over holds them. `wait`: take the builder lock,
+    // else only when it is free; false when it was not free.
+    bool refreshTables(bool scan, bool wait);
+    // [audio] Asks the main thread for a build, once until it ran.
+    void requestBuild();
+    // [audio] Takes a fresh bank; asks for a build when the front bank is stale.
     void updateFrontBank(int count);
+    // [audio] Swaps the front bank for the one handed over, when it is fresh.
+    bool takeFreshBank();
     void renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine);
 
-    float* frontBank = nullptr;
-    float* backBank = nullptr;
+    std::array<float*, 3> banks{};
+    float* frontBank = nullptr;                  // banks[frontIndex] (audio thread)
+    int frontIndex = 0;                          // audio thread
+    int backIndex = 1;                           // builder (tableLock)
+    std::atomic<int> handOver{2};                // bank index, kFreshBank when a build put it there
+    std::array<int, 3> bankVersions{};           // what each bank holds: written before its hand-over
+    std::array<int, 3> bankCounts{};
+    int handedVersion = 0;                       // what the last hand-over holds (tableLock)
+    int handedCount = 0;
     std::mutex tableLock;
-    std::array<float, kMaxSteps> stepCopy{};     // steps as parameterChanged last saw them
-    std::array<float, kMaxSteps> rebuildSteps{}; // rebuild input, guarded by tableLock
+    std::array<float, kMaxSteps> stepCopy{};     // steps as the last scan saw them (tableLock)
+    std::array<float, kMaxSteps> rebuildSteps{}; // rebuild input (tableLock)
+    std::atomic<bool> buildRequested{false};     // a build is queued for the main thread
+    std::atomic<bool> stepsEditPending{false};   // an edit of the steps on the audio thread, not yet scanned
     float runningStep = 0.0f;
     int64_t displayStamp = 0;
     std::atomic<int32_t> sharedStepCounter{0};
@@ -188,15 +216,13 @@ private:
     uint8_t wasPlaying = 0;
     int displayVoice = 0;
     std::atomic<int32_t> stepsVersion{0};        // raised under tableLock
-    int backStepsVersion = -1;                   // what the back bank holds (tableLock)
-    int backStepCount = 0;
     int frontStepsVersion = 0;                   // what the front bank holds (audio thread)
     int frontStepCount = 0;
     float smoothingCoefficient = 0.0f;
-    int lastNum = 0;
     int frontUpdates = 0;
     int audioBuilds = 0;
     int deferredUpdates = 0;
+    int droppedRequests = 0;
     int preparedBuilds = 0;
 
     // Transform and spectra of a build (under tableLock).

@@ -87,6 +87,13 @@ void AM_ParaMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
 
 void AM_ParaMan::reset()
 {
+    resetSeen.store(true, std::memory_order_release);
+}
+
+void AM_ParaMan::deliverResetMessage()
+{
+    if (!resetSeen.exchange(false, std::memory_order_acq_rel))
+        return;
     if (patchProject >= 6 && !reportedProject) {
         reportedProject = true;
         broadcast(0, 65, 0, nullptr);

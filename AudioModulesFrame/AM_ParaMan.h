@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -178,13 +179,25 @@ enum AM_PatchReadProblem : uint32_t {
     AM_PatchProblemScript = 0x100,        // a script block failed to compile or to run
     AM_PatchProblemScriptPosition = 0x200,// a script moved the text position backwards (ignored)
     AM_PatchProblemNesting = 0x400,       // refused: reads nested deeper than kMaxPatchReadDepth
-    AM_PatchProblemException = 0x800      // an exception (out of memory) ended the read early
+    AM_PatchProblemException = 0x800,     // an exception (out of memory) ended the read early
+    // A text naming a product ("#AM=") that holds no parameter line of this
+    // instance's modules: refused before anything changed (report "not a
+    // patch of this product").
+    AM_PatchProblemForeign = 0x1000,
+    // A text naming a product that stops short of what its writer wrote: its
+    // last line has no line end, a zero byte cuts it, its binary section is
+    // damaged or missing, or (for the versions the owner knows the layout of)
+    // it never reaches the writer's last parameter line. What it holds was
+    // read; the report says where it ends ("incomplete patch: ends in module
+    // X, line N").
+    AM_PatchProblemIncomplete = 0x2000
 };
 
 struct AM_PatchReadResult {
     uint32_t problems = 0;     // AM_PatchReadProblem bits
     int valuesSet = 0;         // parameters the text's lines changed (data blocks included)
     bool binarySection = false;// a valid "$$$$" section was decoded
+    std::string report;        // for a foreign or incomplete text: what the one log line said
 };
 
 class AM_ParaMan : public AM_ParameterInterface, public AM_ScriptParamHost {
@@ -245,8 +258,12 @@ public:
     void parameterChanged(int index, const void* value) override;
     // [main] The manager's process routine.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
-    // [main] With a patch project value of at least 6 broadcasts message 65 once.
+    // [any] Marks that the processing was reset; it reads nothing the state
+    // writer changes and sends nothing, as the audio thread may call it.
     void reset() override;
+    // [main] After a reset, with a patch project value of at least 6,
+    // broadcasts message 65, once per instance. The timer tick calls it.
+    void deliverResetMessage();
     void initData(EngineData* /*engine*/) override {}
     // [main] "lock Parameter" / "unlock Parameter" with a catalogue index as text.
     void textCommand(const char* command, const char* argument) override;
@@ -601,7 +618,8 @@ private:
     bool defaultLoading = false;
     bool startingUp = true;
     bool optionLinesEnabled = false;
-    bool reportedProject = false;
+    bool reportedProject = false;  // [main]
+    std::atomic<bool> resetSeen{false};
     int currentModule = -1;
     int patchVersion = 0;
     int revision = kInitialRevision;
@@ -668,6 +686,9 @@ private:
     bool readOptionLine(std::string_view key, std::string_view value);
     void applyBinaryBlock(PatchRead& read, int index, std::string_view value);
     void finishRead(PatchRead& read);
+    bool holdsOwnParameterLine(const PatchRead& read);
+    int writerLastLine() const noexcept;
+    void checkCompleteness(PatchRead& read);
     void markAllPending(bool on) noexcept;
     PatchConverter* converterFor(std::string_view productName);
     std::string_view productName() const noexcept;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,16 @@ struct AM_ParaMan::PatchRead {
 
     std::unique_ptr<AM_MachineCompiler> machine;
     AM_PatchReadResult result;
+
+    // Completeness of a text that names a product ("#AM="): the module
+    // section the lines ended in, and whether the writer's last parameter
+    // line was among them.
+    bool namesProduct = false;
+    bool namesThisProduct = false;  // "#AM=" names this instance's product
+    std::string endModule;
+    int writerLastLine = -1;
+    bool reachedWriterEnd = false;
+    bool blockWithoutData = false;  // a block line, and no bytes after the text at all
 };
 
 namespace AM_PatchReaderNames {

@@ -108,6 +108,31 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
                                                      : AM_ParamFlagNotSaved | AM_ParamFlagNotSavedNotLearnable;
     read.defaults = read.moduleSelected || mode == AM_PatchReadModulePreset ? PatchRead::kKeep : PatchRead::kUndecided;
 
+    // A preset or a host state that names a product but holds no parameter
+    // line of this one is refused before it changes anything: read, it would
+    // reset the whole instance to defaults. (The instance's own texts and
+    // module presets are not checked.)
+    const bool checked = !read.moduleSelected && (mode == AM_PatchReadPreset || mode == AM_PatchReadHostState);
+    if (checked) {
+        const std::string_view whole(text, static_cast<std::size_t>(read.textEnd));
+        const AM_PatchMeta::Block block = AM_PatchMeta::findBlock(whole);
+        read.linesStart = block.anyValue ? static_cast<int>(block.linesStart) : 0;
+        const std::size_t mark = whole.find("#AM=", static_cast<std::size_t>(read.linesStart));
+        read.namesProduct = mark != std::string_view::npos;
+        read.namesThisProduct = read.namesProduct && whole.substr(mark + 4).starts_with(productName()) &&
+                                (mark + 4 + productName().size() == whole.size() ||
+                                 static_cast<unsigned char>(whole[mark + 4 + productName().size()]) < 0x20);
+        if (read.namesProduct && !holdsOwnParameterLine(read)) {
+            refused.problems = AM_PatchProblemForeign;
+            refused.report = "not a patch of this product";
+            const std::string product(productName());
+            logMessage("AM_ParaMan::readPatch: %s (it holds no parameter line of %s)\n", refused.report.c_str(),
+                       product.c_str());
+            return refused;
+        }
+        read.writerLastLine = read.namesThisProduct ? writerLastLine() : -1;
+    }
+
     // Given back at the end, also when an exception ends the read early; a
     // nested read keeps the outer read's marks.
     struct Restore {
@@ -145,6 +170,8 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
         decodeBinarySection(read);
         readLines(read);
         finishRead(read);
+        if (read.namesProduct)
+            checkCompleteness(read);
     } catch (const std::exception& error) {
         logMessage("AM_ParaMan::readPatch: reading ended early: %s\n", error.what());
         read.result.problems |= AM_PatchProblemException;

@@ -321,6 +321,7 @@ void AM_ParaMan::readSourceName(PatchRead& read, bool subList, std::string_view 
 void AM_ParaMan::readModuleLine(PatchRead& read, std::string_view name)
 {
     currentModule = -1;
+    read.endModule = std::string(name);
     read.translateKeys = false;
     if (!read.moduleSelected) {
         if (read.defaults == PatchRead::kUndecided) {
@@ -393,6 +394,7 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
     if (found < 0)
         return false;
     read.lastMatched = found;
+    read.reachedWriterEnd = read.reachedWriterEnd || found == read.writerLastLine;
     clearCatalogueFlags(found, AM_ParamFlagPending);
 
     const ParamDef& def = catalogue[found];
@@ -536,6 +538,7 @@ void AM_ParaMan::applyBinaryBlock(PatchRead& read, int index, std::string_view v
         read.result.problems |= AM_PatchProblemBlock;
     };
     if (read.binaryData == nullptr || block < 0) {
+        read.blockWithoutData = read.blockWithoutData || read.binaryData == nullptr;
         refuse(read.binaryData == nullptr ? "the text has no binary data" : "negative block number");
         return;
     }

@@ -250,7 +250,15 @@ int Reader::mapBelow(const fs::path& name, std::unique_ptr<AM_FileView::Buffer::
     } else if (!folder->isOpen() && !root_.empty()) {
         folder->open(root_);
     }
-    return folder->isOpen() ? folder->mapFile(relative, view) : EBADF;
+    if (!folder->isOpen())
+        return EBADF;
+    if (const int error = folder->mapFile(relative, view); error != 0)
+        return error;
+    if (view && view->size() > limits_.maxEntrySize) {
+        view.reset();
+        return EFBIG;
+    }
+    return 0;
 }
 
 std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(const fs::path& name)

@@ -22,11 +22,16 @@ enum class Type : std::int32_t {
     Locale = 4,    // a ZIP file named ".tarvo-locale"
 };
 
-/// [any] Opens the ZIP file at `path` through a libzip file source with the
-/// libzip open `flags` (0 to read; ZIP_CREATE | ZIP_EXCL for a new archive;
-/// ZIP_CREATE | ZIP_CHECKCONS to reopen one). Null on failure, with the
-/// reason in `diagnostic` ("ERROR: Could not open archive {} - {}" or
-/// "ERROR: Could not open archive-file {} - {}") when it is given.
+/// Largest archive file that is opened to be read.
+inline constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{4} << 30;
+
+/// [any, not audio] Opens the ZIP file at `path` with the libzip open `flags`
+/// (0 to read: read-only, through the outside-file opening, so only a regular
+/// file of at most kMaxArchiveBytes; ZIP_CREATE | ZIP_EXCL for a new archive;
+/// ZIP_CREATE | ZIP_CHECKCONS to reopen one, through a libzip file source).
+/// Null on failure, with the reason in `diagnostic` ("ERROR: Could not open
+/// archive {} - {}" or "ERROR: Could not open archive-file {} - {}") when it
+/// is given.
 zip* openZipArchive(const boost::filesystem::path& path, int flags, std::string* diagnostic = nullptr) noexcept;
 
 } // namespace AM_FileArchive

@@ -24,6 +24,9 @@ void notify(AM_FileArchiveTesting::WriterEvent event)
         observer(event);
 }
 
+// A file packed into a set is held to the reader's limit of one entry.
+constexpr std::uint64_t kMaxSourceFileBytes = std::uint64_t{1} << 30;
+
 std::string archiveErrorText(zip* archive)
 {
     return zip_error_strerror(zip_get_error(archive));
@@ -330,7 +333,7 @@ bool Writer::addFile(const fs::path& name, const fs::path& source, bool overwrit
     }
     if (fs::file_size(source, error) == 0 && !error)
         return addFile(name, nullptr, 0, overwrite);
-    std::unique_ptr<AM_FileView::Buffer::Impl> view = AM_FileView::FileMap::Impl::load(source);
+    std::unique_ptr<AM_FileView::Buffer::Impl> view = AM_FileView::FileMap::Impl::load(source, kMaxSourceFileBytes);
     if (!view) {
         diagnostic = "ERROR: Could not add file " + name.string() + " to archive, could not load file " +
                      source.string() + ".";

@@ -1,6 +1,7 @@
 #include "nks/NKS_RiffFile.h"
 
 #include "nks/AM_Exception.h"
+#include "platform/AM_OutsideFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -32,20 +33,15 @@ NKS_RiffFile::NKS_RiffFile(const std::string& type) : formType(type)
 
 NKS_RiffFile NKS_RiffFile::open(const boost::filesystem::path& path)
 {
-    std::ifstream in(path.string(), std::ios::binary);
-    if (!in)
-        throw FormatException("Could not open NKS file " + path.string());
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        throw FormatException("Could not read NKS file " + path.string());
-    if (static_cast<std::uint64_t>(size) > kMaxFileBytes)
+    // A regular file only (a FIFO named like a preset must not block), and
+    // none larger than the limit, checked before a byte is read.
+    const AM_OutsideFile::FileContent file = AM_OutsideFile::readFile(path, {kMaxFileBytes, false});
+    if (file.failure == AM_OutsideFile::Failure::TooLarge)
         throw FormatException("NKS file too large: " + path.string());
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw FormatException("Could not read NKS file " + path.string());
-    return parse(bytes.data(), bytes.size());
+    if (!file.ok())
+        throw FormatException("Could not read NKS file " + path.string() + ": " +
+                              AM_OutsideFile::withoutPath(file.error, path));
+    return parse(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size());
 }
 
 NKS_RiffFile NKS_RiffFile::parse(const std::uint8_t* bytes, std::size_t size)

@@ -1,78 +1,102 @@
 #include "platform/AM_FileView.h"
 
-#include <boost/iostreams/device/mapped_file.hpp>
+#include "platform/AM_OutsideFile.h"
 
-#include <sys/stat.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace AM_FileView {
 
 namespace FileMap {
 
-static_assert(Impl::kToEnd == boost::iostreams::mapped_file_source::max_length);
+namespace {
 
-Impl::Impl() : source_(std::make_unique<boost::iostreams::mapped_file_source>()) {}
+const std::uint8_t kNoBytes[1] = {0};
 
-Impl::~Impl() = default;
+} // namespace
 
-std::unique_ptr<Buffer::Impl> Impl::load(const boost::filesystem::path& path,
-                                         std::uint64_t offset,
-                                         std::uint64_t fileSize) noexcept
+Impl::~Impl()
 {
+    if (address_ != nullptr)
+        ::munmap(address_, static_cast<std::size_t>(length_));
+}
+
+std::unique_ptr<Impl> Impl::mapWindow(const boost::filesystem::path& path, std::uint64_t maxBytes,
+                                      std::uint64_t offset, std::uint64_t fileSize, bool emptyIsView,
+                                      Refusal& why) noexcept
+{
+    why.failure = AM_OutsideFile::Failure::Unreadable;
     try {
-        std::unique_ptr<Impl> view(new Impl());
-        if (offset == 0 && fileSize == 0) {
-            open(*view->source_, path, kToEnd, 0);
-        } else {
-            std::uint64_t end = fileSize;
-            if (end == 0) {
-                struct stat info {};
-                if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-                    return nullptr;
-                end = static_cast<std::uint64_t>(info.st_size);
-            }
-            if (offset >= end)
-                return nullptr;
-            const std::uint64_t length = end - offset;
-            // The mapping library takes a size_t length; kToEnd is reserved for
-            // "to the end of the file", so a window of that length is refused.
-            if (length >= kToEnd)
-                return nullptr;
-            open(*view->source_, path, static_cast<std::size_t>(length), offset);
-        }
-        if (view->data() == nullptr)
+        const AM_OutsideFile::OpenedFile opened = AM_OutsideFile::openFile(path, {maxBytes, false});
+        if (!opened.ok()) {
+            why.failure = opened.failure;
+            why.text = opened.error;
             return nullptr;
-        return view;
-    } catch (...) {
+        }
+        const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        if (page == 0 || offset % page != 0) {
+            why.text = "'" + path.string() + "': the window does not start at a page boundary";
+            return nullptr;
+        }
+        // Past the file's end a mapping has no bytes behind it (reading there
+        // kills the process): the window ends at the file's end at the latest.
+        const std::uint64_t end = fileSize != 0 && fileSize < opened.size ? fileSize : opened.size;
+        if (end == 0 && offset == 0 && emptyIsView) {
+            why.failure = AM_OutsideFile::Failure::None;
+            return std::unique_ptr<Impl>(new Impl(nullptr, 0));
+        }
+        why.empty = end == 0;
+        if (offset >= end) {
+            why.text = "'" + path.string() + "': " + (end == 0 ? "the file is empty" : "the window starts past its end");
+            return nullptr;
+        }
+        const std::uint64_t length = end - offset;
+        void* address = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE,
+                               opened.file.get(), static_cast<off_t>(offset));
+        if (address == MAP_FAILED) {
+            why.text = "'" + path.string() + "': cannot be mapped: " + std::strerror(errno);
+            return nullptr;
+        }
+        why.failure = AM_OutsideFile::Failure::None;
+        return std::unique_ptr<Impl>(new Impl(address, length));
+    } catch (const std::exception& exception) {
+        why.text = "'" + path.string() + "': " + exception.what();
         return nullptr;
     }
 }
 
-void Impl::open(boost::iostreams::mapped_file_source& source,
-                const boost::filesystem::path& path,
-                std::size_t length,
-                std::uint64_t offset)
+std::unique_ptr<Buffer::Impl> Impl::load(const boost::filesystem::path& path, std::uint64_t maxBytes,
+                                         std::uint64_t offset, std::uint64_t fileSize, Refusal* why) noexcept
 {
-    boost::iostreams::basic_mapped_file_params<boost::filesystem::path> params(path);
-    params.flags = boost::iostreams::mapped_file_base::readonly;
-    params.offset = static_cast<boost::iostreams::stream_offset>(offset);
-    params.length = length;
-    params.new_file_size = 0;
-    params.hint = nullptr;
-    source.open(params);
+    Refusal refusal;
+    std::unique_ptr<Impl> view = mapWindow(path, maxBytes, offset, fileSize, false, refusal);
+    if (why != nullptr)
+        std::swap(*why, refusal);
+    return view;
+}
+
+std::unique_ptr<Impl> Impl::map(const boost::filesystem::path& path, std::uint64_t maxBytes)
+{
+    Refusal refusal;
+    std::unique_ptr<Impl> view = mapWindow(path, maxBytes, 0, 0, true, refusal);
+    if (view == nullptr)
+        throw std::runtime_error(refusal.text);
+    return view;
 }
 
 const std::uint8_t* Impl::data() const
 {
-    if (!source_->is_open())
-        return nullptr;
-    return reinterpret_cast<const std::uint8_t*>(source_->data());
+    return address_ != nullptr ? static_cast<const std::uint8_t*>(address_) : kNoBytes;
 }
 
 std::uint64_t Impl::size() const
 {
-    return source_->is_open() ? source_->size() : 0;
+    return length_;
 }
 
 } // namespace FileMap

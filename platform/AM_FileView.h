@@ -8,22 +8,21 @@
 //   be read from any thread (one owner at a time).
 // - FileMap::Impl maps a file read-only (loaders, folder-form sound sets);
 //   Buffered::Impl owns heap bytes (decompressed ZIP entries).
-// - FileMap::Impl::load never throws and logs nothing; FileMap::Impl::open
-//   throws what the mapping library throws, for callers that want the error.
+// - FileMap opens through AM_OutsideFile: only a regular file is mapped (a
+//   FIFO, a folder, a device or a socket is refused at once, never waited
+//   for), and only when it is not larger than the caller's limit.
+// - FileMap::Impl::load never throws and logs nothing; FileMap::Impl::map
+//   throws the reason, for callers that want it.
+
+#include "platform/AM_OutsideFile.h"
 
 #include <boost/filesystem/path.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
-
-// The mapping library stays out of this header (and so out of the usage
-// requirements of every library above): callers of FileMap::Impl::open
-// include <boost/iostreams/device/mapped_file.hpp> themselves.
-namespace boost::iostreams {
-class mapped_file_source;
-} // namespace boost::iostreams
 
 namespace AM_FileView {
 
@@ -48,33 +47,36 @@ protected:
 
 namespace FileMap {
 
+/// Why a file was not mapped: the kind (as AM_OutsideFile tells it;
+/// Unreadable for an empty file, a bad window or a refused mapping) and the
+/// words, which name the path ("'<path>': is a FIFO, not a regular file").
+struct Refusal {
+    AM_OutsideFile::Failure failure = AM_OutsideFile::Failure::None;
+    std::string text;
+    bool empty = false;  ///< a regular file without a byte (load refuses it, map does not)
+};
+
 /// A view that maps (a window of) a file on disk read-only.
 class Impl final : public Buffer::Impl {
 public:
-    /// Length value that maps up to the end of the file.
-    /// (The mapping library's max_length.)
-    static constexpr std::size_t kToEnd = static_cast<std::size_t>(-1);
+    /// [any, not audio] Maps the regular file at `path` from `offset` to the
+    /// end of the window: the end is `fileSize` when it is not 0 (held to the
+    /// file's size), else the file's size; offset and fileSize both 0 map the
+    /// whole file. The offset must be a multiple of the page size. A file
+    /// larger than `maxBytes` is refused before it is mapped. Returns an
+    /// empty pointer on every failure (missing, not a regular file, too
+    /// large, empty, offset at or past the end, mapping refused), with the
+    /// reason in `why` when given; never throws.
+    static std::unique_ptr<Buffer::Impl> load(const boost::filesystem::path& path, std::uint64_t maxBytes,
+                                              std::uint64_t offset = 0, std::uint64_t fileSize = 0,
+                                              Refusal* why = nullptr) noexcept;
 
-    /// [any] Maps `path` from `offset` to the end of the window: the end is
-    /// `fileSize` when it is not 0, else the file's size on disk; offset and
-    /// fileSize both 0 map the whole file without asking for its size. The
-    /// offset must be a multiple of the page size. Returns an empty pointer on
-    /// every failure (missing, not a regular file, empty, offset at or past
-    /// the end, mapping refused); never throws.
-    static std::unique_ptr<Buffer::Impl> load(const boost::filesystem::path& path,
-                                              std::uint64_t offset = 0,
-                                              std::uint64_t fileSize = 0) noexcept;
+    /// [any, not audio] Maps the whole regular file at `path` (an empty file
+    /// gives an empty view); throws std::runtime_error with the reason
+    /// ("'<path>': is a FIFO, not a regular file") on every failure.
+    static std::unique_ptr<Impl> map(const boost::filesystem::path& path, std::uint64_t maxBytes);
 
-    /// [any] Opens `source` read-only on `path`, mapping `length` bytes (kToEnd:
-    /// up to the end of the file) from `offset`. Throws what the mapping library
-    /// throws (std::ios_base::failure). Loaders that keep their own mapped source
-    /// call this with kToEnd and 0 when they want a failure as an exception.
-    static void open(boost::iostreams::mapped_file_source& source,
-                     const boost::filesystem::path& path,
-                     std::size_t length = kToEnd,
-                     std::uint64_t offset = 0);
-
-    /// [any] The mapping's address (null when it is not open).
+    /// [any] The mapping's address (a valid address for an empty view too).
     const std::uint8_t* data() const override;
     /// [any] The mapped length in bytes.
     std::uint64_t size() const override;
@@ -82,9 +84,13 @@ public:
     ~Impl() override;
 
 private:
-    Impl();
+    Impl(void* address, std::uint64_t length) noexcept : address_(address), length_(length) {}
+    static std::unique_ptr<Impl> mapWindow(const boost::filesystem::path& path, std::uint64_t maxBytes,
+                                           std::uint64_t offset, std::uint64_t fileSize, bool emptyIsView,
+                                           Refusal& why) noexcept;
 
-    std::unique_ptr<boost::iostreams::mapped_file_source> source_;
+    void* address_ = nullptr;
+    std::uint64_t length_ = 0;
 };
 
 } // namespace FileMap

@@ -60,7 +60,7 @@ OpenedFile openFailure(const boost::filesystem::path& path, const Limits& limits
                        quoted(path) + "is a symbolic link, which is not followed here");
     if (error == ENOENT || error == ENOTDIR) {
         if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-            return refused(std::move(result), Failure::Missing,
+            return refused(std::move(result), Failure::DanglingLink,
                            quoted(path) + "is a symbolic link to nothing");
         return refused(std::move(result), Failure::Missing, quoted(path) + "does not exist");
     }
@@ -71,6 +71,12 @@ OpenedFile openFailure(const boost::filesystem::path& path, const Limits& limits
 }
 
 } // namespace
+
+std::string withoutPath(const std::string& error, const boost::filesystem::path& path)
+{
+    const std::string prefix = quoted(path);
+    return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
+}
 
 Descriptor::~Descriptor()
 {

@@ -25,7 +25,8 @@ namespace AM_OutsideFile {
 /// Why an open was refused.
 enum class Failure {
     None,        ///< opened
-    Missing,     ///< nothing at the path (ENOENT, ENOTDIR), a dangling link included
+    Missing,     ///< nothing at the path (ENOENT, ENOTDIR)
+    DanglingLink,///< a symbolic link to nothing: no file, but somebody put the link there
     NotRegular,  ///< a folder, FIFO, socket, device or (with noFollow) a symbolic link
     TooLarge,    ///< larger than the caller's limit
     Unreadable,  ///< any other error of open, fstat or read
@@ -75,6 +76,10 @@ struct FileContent {
 
     bool ok() const noexcept { return failure == Failure::None; }
 };
+
+/// [any] The words of a refusal after the path it names ("is a FIFO, not a
+/// regular file"), for messages that name the path already.
+std::string withoutPath(const std::string& error, const boost::filesystem::path& path);
 
 /// [any, not audio] Opens `path` for reading as described above.
 OpenedFile openFile(const boost::filesystem::path& path, const Limits& limits);

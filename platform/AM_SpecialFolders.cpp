@@ -19,19 +19,40 @@ std::string gUserDirCommand = "xdg-user-dir";
 // Longest path formed, as the folder texts are built into 4096 bytes.
 constexpr std::size_t kMaxPathLength = 4095;
 
+// The command prints one line; more than a path's worth is no answer.
+constexpr std::size_t kMaxUserDirOutput = 8192;
+
 std::string userDirFolder(const std::string& home, const char* which, const char* fallback)
 {
     std::string output;
-    if (captureCommandOutput({getUserDirCommand(), which}, output) && output.size() > 1) {
-        const std::size_t lineEnd = output.find('\n');
-        std::string firstLine = output.substr(0, lineEnd);
-        if (!firstLine.empty())
-            return firstLine;
-    }
-    return home + "/" + fallback;
+    if (!captureCommandOutput({getUserDirCommand(), which}, output, kMaxUserDirOutput))
+        output.clear();
+    return folderFromUserDirOutput(output, home, fallback);
 }
 
 } // namespace
+
+std::string folderFromUserDirOutput(const std::string& output, const std::string& home, const char* fallback)
+{
+    std::string line = output.substr(0, output.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    // A relative path would name a folder below whatever the working folder
+    // is, a control character (a zero byte among them) a different path
+    // than the one shown: such an answer is none.
+    bool usable = !line.empty() && line.front() == '/' && line.size() <= kMaxPathLength;
+    for (const char c : line)
+        usable = usable && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+    if (usable) {
+        std::string normal = boost::filesystem::path(line).lexically_normal().string();
+        // Boost writes a trailing separator as "/.".
+        while (normal.size() > 1 && (normal.back() == '/' || normal.ends_with("/.")))
+            normal.pop_back();
+        if (normal.size() > 1 && normal.size() <= kMaxPathLength)
+            return normal;
+    }
+    return home + "/" + (fallback != nullptr ? fallback : "");
+}
 
 bool getHomeFolder(std::string& home)
 {

@@ -74,6 +74,13 @@ bool getSpecialFolderPath(std::optional<boost::filesystem::path>& result, std::i
 /// "getpwuid_r failed: ..." was logged). [any]
 bool getHomeFolder(std::string& home);
 
+/// The folder the user-dir command's `output` names: its first line when
+/// that is an absolute path of printable characters (a line end removed, the
+/// path put in normal form, at most 4095 bytes); otherwise, or for the root
+/// folder, `home` + "/" + `fallback`, as the command itself answers for an
+/// unset folder. The command is outside input like a file. [any]
+std::string folderFromUserDirOutput(const std::string& output, const std::string& home, const char* fallback);
+
 /// Sets the program run for the desktop and download folders (default
 /// "xdg-user-dir", looked up in PATH). [main, tests]
 void setUserDirCommand(const std::string& program);

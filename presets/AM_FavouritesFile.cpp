@@ -12,6 +12,14 @@
 
 namespace AM_Presets {
 
+nlohmann::json readFavouritesDocument(const boost::filesystem::path& path)
+{
+    const AM_OutsideFile::FileContent file = AM_OutsideFile::readFile(path, {kFavouritesFileByteLimit, false});
+    if (!file.ok())
+        throw std::runtime_error(AM_OutsideFile::withoutPath(file.error, path));
+    return nlohmann::json::parse(file.bytes);
+}
+
 std::int32_t favouriteMarkOfKey(const std::string& key)
 {
     if (key == "Junk")
@@ -43,12 +51,7 @@ FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path)
 {
     FavouritesFileInfo info;
     try {
-        // Dropped files come from anywhere: no FIFO may block, no huge file be read.
-        const AM_OutsideFile::FileContent content =
-            AM_OutsideFile::readFile(path, {kFavouritesFileByteLimit, false});
-        if (!content.ok())
-            throw std::runtime_error(content.error);
-        const nlohmann::json document = nlohmann::json::parse(content.bytes);
+        const nlohmann::json document = readFavouritesDocument(path);
         if (!document.is_object())
             throw std::runtime_error("not a JSON object");
         info.manufacturer = document.at("manufacturer").get<std::string>();

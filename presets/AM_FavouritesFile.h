@@ -8,6 +8,7 @@
 // reported in the result's error text, never thrown. No state; any thread.
 
 #include <boost/filesystem/path.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -16,8 +17,9 @@
 
 namespace AM_Presets {
 
-/// Favourites files larger than this are refused before they are read.
-inline constexpr std::uint64_t kFavouritesFileByteLimit = 16u << 20;
+/// Largest favourites file that is read (some hundred thousand presets);
+/// larger ones are refused before a byte is read.
+inline constexpr std::uint64_t kFavouritesFileByteLimit = 64u << 20;
 
 /// What scanFavouritesFile found.
 struct FavouritesFileInfo {
@@ -39,6 +41,12 @@ struct FavouritesExportResult {
     std::optional<std::string> error; // why nothing was written; the old file is intact
     explicit operator bool() const noexcept { return !error; }
 };
+
+/// [any, not audio] The JSON document of a favourites file, read as every
+/// outside file is (a regular file of at most kFavouritesFileByteLimit);
+/// throws std::runtime_error with the reason when it cannot be read, and
+/// nlohmann's parse error when it is no JSON.
+nlohmann::json readFavouritesDocument(const boost::filesystem::path& path);
 
 /// [main] Reads the three product texts and the marks of a favourites file.
 /// A missing, unreadable or malformed file (no JSON object, a product text

@@ -162,6 +162,10 @@ enum ScanType : std::int32_t {
     kScanSoundSet = 10,
 };
 
+/// Largest file the file-type scanners and the preset scan read: a preset
+/// larger than this is no preset (the instrument loads none larger).
+inline constexpr std::uint64_t kMaxScannedFileBytes = 32u << 20;
+
 /// Module name of a whole-instrument patch.
 inline constexpr char kMainModule[] = "main";
 

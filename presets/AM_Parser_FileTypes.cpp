@@ -170,7 +170,7 @@ std::string_view viewOf(const std::uint8_t* bytes, std::size_t size)
 
 TypeScanResult scanPatchFile(const fs::path& path, std::string_view)
 {
-    const auto view = AM_FileView::FileMap::Impl::load(path);
+    const auto view = AM_FileView::FileMap::Impl::load(path, kMaxScannedFileBytes);
     if (!view)
         return {};
     const PatchIdentity identity =
@@ -186,7 +186,7 @@ TypeScanResult scanPatchFile(const fs::path& path, std::string_view)
 
 TypeScanResult scanOtherPresetFile(const fs::path& path, std::string_view productName)
 {
-    const auto view = AM_FileView::FileMap::Impl::load(path);
+    const auto view = AM_FileView::FileMap::Impl::load(path, kMaxScannedFileBytes);
     if (!view)
         return {};
     const PatchIdentity identity =
@@ -301,7 +301,7 @@ TypeScanResult detectFileType(const fs::path& path, const std::uint8_t* bytes, s
 TypeScanResult detectFileTypeOfFile(const fs::path& path, std::string_view expectedProduct,
                                     std::string_view expectedModule)
 {
-    const auto view = AM_FileView::FileMap::Impl::load(path);
+    const auto view = AM_FileView::FileMap::Impl::load(path, kMaxScannedFileBytes);
     if (!view || view->size() == 0)
         return TypeScanResult{kVerdictUnreadable, {}, {}};
     return detectFileType(path, view->data(), static_cast<std::size_t>(view->size()), expectedProduct,

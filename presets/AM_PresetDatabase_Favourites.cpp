@@ -13,6 +13,8 @@
 #include "presets/AM_PresetFileWriter.h"
 #include "presets/AM_PresetQueryBuilders.h"
 
+#include "presets/AM_FavouritesFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -20,20 +22,6 @@
 namespace AM_Presets {
 
 namespace fs = boost::filesystem;
-
-namespace {
-
-// An imported file is outside input: refused (thrown) when it is no
-// regular file or too large, before a byte is read.
-nlohmann::json readDocument(const fs::path& file)
-{
-    const AM_OutsideFile::FileContent content = AM_OutsideFile::readFile(file, {kFavouritesFileByteLimit, false});
-    if (!content.ok())
-        throw std::runtime_error(content.error);
-    return nlohmann::json::parse(content.bytes);
-}
-
-} // namespace
 
 FavouritesExportResult Database::Impl::exportFavourites(const fs::path& file, const std::string& manufacturer,
                                                         const std::string& mainProduct,
@@ -85,7 +73,7 @@ FavouritesImportResult Database::Impl::importFavourites(const fs::path& file, co
 {
     FavouritesImportResult result;
     try {
-        const nlohmann::json document = readDocument(file);
+        const nlohmann::json document = readFavouritesDocument(file);
         const struct {
             const char* key;
             const char* label;

@@ -14,7 +14,6 @@
 #include "presets/AM_PresetFileHelpers.h"
 
 #include <boost/filesystem/operations.hpp>
-#include <boost/iostreams/device/mapped_file.hpp>
 #include <sqlite3.h>
 
 namespace AM_Presets {
@@ -24,6 +23,8 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr char kMarkGroupName[] = "Favourites";
+// An old mark file lists preset paths, one a line: far below this.
+constexpr std::uint64_t kMaxLegacyMarkFileBytes = 64u << 20;
 
 // The C locale's isprint: the old files are read byte by byte whatever the
 // host's locale is.
@@ -210,19 +211,18 @@ std::size_t Database::Impl::importLegacyMarks(const AM_Sqlite::Database& on, con
                                               const fs::path& file, std::int32_t index)
 {
     const AM_Tags::TagGroup* marks = model.findGroupByStoredName(kMarkGroupName);
-    boost::system::error_code error;
-    if (!marks || index < 0 || index >= static_cast<std::int32_t>(marks->tags.size()) ||
-        !fs::is_regular_file(file, error) || fs::file_size(file, error) == 0 || error)
+    if (!marks || index < 0 || index >= static_cast<std::int32_t>(marks->tags.size()))
         return 0;
-    boost::iostreams::mapped_file_source mapping;
-    try {
-        AM_FileView::FileMap::Impl::open(mapping, file);
-    } catch (const std::exception& exception) {
-        logMessage("old mark file %s not read: %s", file.string(), exception.what());
+    AM_FileView::FileMap::Refusal why;
+    const std::unique_ptr<AM_FileView::Buffer::Impl> mapping =
+        AM_FileView::FileMap::Impl::load(file, kMaxLegacyMarkFileBytes, 0, 0, &why);
+    if (!mapping) {
+        if (why.failure != AM_OutsideFile::Failure::Missing && !why.empty)
+            logMessage("old mark file %s not read: %s", file.string(), AM_OutsideFile::withoutPath(why.text, file));
         return 0;
     }
     LegacyMarkReader reader(on, *marks, index);
-    return reader.read(mapping.data(), mapping.size());
+    return reader.read(reinterpret_cast<const char*>(mapping->data()), static_cast<std::size_t>(mapping->size()));
 }
 
 void Database::Impl::importLegacyFavouritesFile(const fs::path& file, std::int32_t index, bool)

@@ -18,13 +18,13 @@
 #include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_OutsideFile.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -220,16 +220,11 @@ void repairHeader(std::vector<unsigned char>& bytes)
 // with the most marks wins.
 std::vector<Database::Impl::CarriedMark> readMarksOfRepairedCopy(const std::string& file)
 {
-    boost::system::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error || size < 512 || size > kMaxRepairCopyBytes)
+    const AM_OutsideFile::FileContent copy = AM_OutsideFile::readFile(file, {kMaxRepairCopyBytes, true});
+    if (!copy.ok() || copy.bytes.size() < 512)
         return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-            return {};
-    }
+    const std::uintmax_t size = copy.bytes.size();
+    std::vector<unsigned char> bytes(copy.bytes.begin(), copy.bytes.end());
     const std::uint32_t stated = static_cast<std::uint32_t>(bytes[16]) << 8 | bytes[17];
     std::vector<std::uint32_t> pageSizes;
     const std::uint32_t statedSize = stated == 1 ? 65536 : stated;

@@ -2,6 +2,8 @@
 
 #include "presets/AM_PresetFileWriter.h"
 
+#include "platform/AM_OutsideFile.h"
+
 #include "presets/AM_PresetFileHelpers.h"
 
 #include <atomic>
@@ -203,40 +205,12 @@ Result writeFileInFolder(const fs::path& folder, std::string_view fileName, std:
 bool readWholeFile(const fs::path& path, std::size_t maxBytes, std::string& contents, std::string& error)
 {
     contents.clear();
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        error = std::strerror(errno);
+    AM_OutsideFile::FileContent file = AM_OutsideFile::readFile(path, {maxBytes, false});
+    if (!file.ok()) {
+        error = AM_OutsideFile::withoutPath(file.error, path);
         return false;
     }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        error = "not a regular file";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
-        ::close(descriptor);
-        error = "file too large";
-        return false;
-    }
-    contents.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t got = ::read(descriptor, contents.data() + done, contents.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = std::strerror(errno);
-            ::close(descriptor);
-            contents.clear();
-            return false;
-        }
-        if (got == 0)
-            break; // the file shrank while it was read: keep what is there
-        done += static_cast<std::size_t>(got);
-    }
-    contents.resize(done);
-    ::close(descriptor);
+    contents = std::move(file.bytes);
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include "ObjectLibrary/AM_TextUtils.h"
 #include "platform/AM_FileView.h"
 
-#include <boost/iostreams/device/mapped_file.hpp>
 
 #include <algorithm>
 #include <stdexcept>
@@ -89,10 +88,12 @@ void PresetParseDelegate::addValue(std::string_view, std::string_view, std::stri
 
 void parsePresetFile(const boost::filesystem::path& file, const TagNameIndex& index, ScanRecord& record)
 {
-    boost::iostreams::mapped_file_source mapping;
-    AM_FileView::FileMap::Impl::open(mapping, file);
+    const std::unique_ptr<AM_FileView::FileMap::Impl> mapping =
+        AM_FileView::FileMap::Impl::map(file, AM_Parser::kMaxScannedFileBytes);
     PresetParseDelegate delegate(index, record);
-    AM_Parser::parseMetaBlock(std::string_view(mapping.data(), mapping.size()), delegate);
+    AM_Parser::parseMetaBlock(
+        std::string_view(reinterpret_cast<const char*>(mapping->data()), static_cast<std::size_t>(mapping->size())),
+        delegate);
 }
 
 } // namespace AM_Presets

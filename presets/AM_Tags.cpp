@@ -6,7 +6,7 @@
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TextUtils.h"
-#include "platform/AM_FileView.h"
+#include "platform/AM_OutsideFile.h"
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_FavouritesFile.h"
 #include "presets/AM_NksTaxonomy.h"
@@ -17,7 +17,6 @@
 #include "presets/AM_TagRows.h"
 
 #include <boost/filesystem/operations.hpp>
-#include <boost/iostreams/device/mapped_file.hpp>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -26,7 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 
 namespace fs = boost::filesystem;
@@ -39,6 +37,8 @@ constexpr std::string_view kCharacterGroup = TagDatabaseKeys[7];
 constexpr std::string_view kFavouritesGroup = TagDatabaseKeys[8];
 constexpr std::int32_t kMostFavourites = 98;
 constexpr std::int32_t kFewestFavourites = 2;
+// The tag list, its NKS mapping and the predefined searches are some ten kB.
+constexpr std::uint64_t kMaxInputFileBytes = 16u << 20;
 
 std::atomic<AM_TagsTesting::WritableFolderProbe> writableFolderProbe{nullptr};
 
@@ -129,17 +129,13 @@ bool isUsable(const fs::path& path, const SourceStamp* stamp)
 
 std::string mapWholeFile(const fs::path& path, const char* what)
 {
-    boost::system::error_code error;
-    if (fs::is_regular_file(path, error) && fs::file_size(path, error) == 0 && !error)
-        return {};
-    try {
-        boost::iostreams::mapped_file_source source;
-        AM_FileView::FileMap::Impl::open(source, path);
-        return std::string(source.data(), source.size());
-    } catch (const std::exception& exception) {
+    // Outside input like any preset: a FIFO or a folder in its place is
+    // refused at once, and so is a file too large to be a tag list.
+    const AM_OutsideFile::FileContent file = AM_OutsideFile::readFile(path, {kMaxInputFileBytes, false});
+    if (!file.ok())
         throw std::runtime_error(std::string("could not read ") + what + " " + path.string() + ": " +
-                                 exception.what());
-    }
+                                 AM_OutsideFile::withoutPath(file.error, path));
+    return file.bytes;
 }
 
 void writeSource(const AM_Sqlite::Database& connection, const SourceStamp& stamp)
@@ -397,10 +393,10 @@ void readPredefinedSearches(const AM_Sqlite::Database& connection, const fs::pat
         return;
     connection.exec("CREATE TABLE predefinedSearches(id TEXT NOT NULL, name TEXT NOT NULL, search TEXT NOT NULL);");
     try {
-        std::ifstream stream(file.string(), std::ios::binary);
-        if (!stream)
-            throw std::runtime_error("cannot be opened");
-        const nlohmann::json document = nlohmann::json::parse(stream);
+        const AM_OutsideFile::FileContent content = AM_OutsideFile::readFile(file, {kMaxInputFileBytes, false});
+        if (!content.ok())
+            throw std::runtime_error(AM_OutsideFile::withoutPath(content.error, file));
+        const nlohmann::json document = nlohmann::json::parse(content.bytes);
         if (!document.is_object())
             return;
         const auto member = document.find("predefinedSearches");

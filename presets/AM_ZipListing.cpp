@@ -2,6 +2,8 @@
 
 #include "presets/AM_ZipListing.h"
 
+#include "platform/AM_OutsideFile.h"
+
 #include <zip.h>
 
 namespace {
@@ -9,16 +11,24 @@ namespace {
 // More entries than any sound set holds; a hostile directory claiming more is
 // listed only this far.
 constexpr zip_int64_t kMaxEntries = 200000;
+// Larger than any sound set; a larger file is not opened.
+constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{4} << 30;
 
 } // namespace
 
 std::unique_ptr<AM_ZipListing> AM_ZipListing::open(const boost::filesystem::path& path) noexcept
 {
     try {
+        // Opened as every outside file is (a FIFO named like an archive must
+        // not block the scan); libzip takes the descriptor over.
+        AM_OutsideFile::OpenedFile opened = AM_OutsideFile::openFile(path, {kMaxArchiveBytes, false});
+        if (!opened.ok())
+            return nullptr;
         int error = 0;
-        zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        zip* archive = zip_fdopen(opened.file.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (!archive)
             return nullptr;
+        opened.file.release();
         std::unique_ptr<AM_ZipListing> listing(new AM_ZipListing(archive));
         const zip_int64_t count = zip_get_num_entries(archive, 0);
         for (zip_int64_t i = 0; i < count && i < kMaxEntries; ++i) {

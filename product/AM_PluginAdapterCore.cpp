@@ -10,6 +10,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "product/Drumkrake_AudioMan.h"
 
 #include <xmmintrin.h>
@@ -712,10 +713,28 @@ bool AM_PluginAdapterCore::saveState(std::string& text) noexcept
     }
 }
 
-bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length) noexcept
+bool AM_PluginAdapterCore::stateSizeAllowed(std::uint64_t bytes, const char* format) noexcept
 {
-    if (text == nullptr || length == 0 || length > static_cast<std::size_t>(INT32_MAX - 1))
+    if (bytes <= kMaxStateBytes)
+        return true;
+    logMessage("AM_PluginAdapterCore: a %s state of %llu bytes refused (at most %llu)\n", format != nullptr ? format : "",
+               static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(kMaxStateBytes));
+    return false;
+}
+
+bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length, std::string* report) noexcept
+{
+    const auto refuse = [report](const char* reason) {
+        if (report != nullptr)
+            *report = reason;
         return false;
+    };
+    if (report != nullptr)
+        report->clear();
+    if (text == nullptr || length == 0)
+        return refuse("the state is empty");
+    if (!stateSizeAllowed(length, formatName(coreFormat)))
+        return refuse("the state is larger than a state can be");
     // The patch reader takes any text and resets what the text does not
     // mention: a state that is not a patch text (a damaged or foreign chunk)
     // would silently reset the instance, so it is refused here.
@@ -729,31 +748,39 @@ bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length) noexc
         const std::string_view whole(text, length);
         const std::size_t end = whole.find("*/");
         if (end == std::string_view::npos)
-            return false;
+            return refuse("not a patch (its meta block has no end)");
         head = trimmed(whole.substr(end + 2, 4096));
     }
     if (head.substr(0, 4) != "#AM=")
-        return false;
+        return refuse("not a patch (it does not begin with \"#AM=\")");
     try {
         // The reader wants a zero-ended text of its own.
         std::string copy(text, length);
         std::lock_guard<std::mutex> lock(mainWork);
-        return audioMan->loadPatchFromMemory(copy.c_str(), static_cast<std::int32_t>(copy.size()),
-                                             AM_PatchReadHostState);
+        const AM_PatchReadResult read =
+            audioMan->loadPatchText(copy.c_str(), static_cast<std::int32_t>(copy.size()), AM_PatchReadHostState);
+        if (report != nullptr)
+            *report = read.report;
+        return AM_AudioMan::patchTaken(read);
     } catch (...) {
-        return false;
+        return refuse("the state could not be read");
     }
 }
 
-bool AM_PluginAdapterCore::loadPresetFile(const char* path) noexcept
+bool AM_PluginAdapterCore::loadPresetFile(const char* path, std::string* report) noexcept
 {
     // The audio manager's load by path: the file's patch text with the
     // preset's name parameters, as MIDI program changes load presets too.
+    if (report != nullptr)
+        report->clear();
     if (path == nullptr || path[0] == '\0')
         return false;
     try {
         std::lock_guard<std::mutex> lock(mainWork);
-        return audioMan->loadPreset(path);
+        const AM_AudioMan::PresetLoadResult result = audioMan->loadPresetFile(boost::filesystem::path(path));
+        if (report != nullptr)
+            *report = result.loaded ? result.report : result.reason;
+        return result.loaded;
     } catch (...) {
         return false;
     }

@@ -228,15 +228,26 @@ public:
     bool isWorkerRunning() const noexcept { return worker.joinable(); }
 
     // --- state [main] -------------------------------------------------------------------------
+    // The largest state any format loads (the whole state as the host hands
+    // it over, footers included).
+    static constexpr std::size_t kMaxStateBytes = 16u << 20;
+    // [any, not audio] Whether a state of `bytes` may be loaded; a larger one
+    // is refused with a logged line naming the format.
+    static bool stateSizeAllowed(std::uint64_t bytes, const char* format) noexcept;
     // The patch text of the current state (it carries the patch version); false when empty.
     bool saveState(std::string& text) noexcept;
     // Loads a patch text saved by saveState (host-state mode); false, with
     // the instance unchanged, for a text that does not start as a patch text
-    // ("#AM=") or when nothing was read. The bytes need no terminating zero.
-    bool loadState(const char* text, std::size_t length) noexcept;
-    // [main] A preset file by path through the audio manager's loadPreset
-    // (CLAP preset-load); false when the file could not be loaded (logged there).
-    bool loadPresetFile(const char* path) noexcept;
+    // ("#AM="), holds nothing of this product, is larger than kMaxStateBytes,
+    // or when nothing was read. A text cut short loads what it holds (true)
+    // and `report` (when given) gets the reader's words about where it ends;
+    // a refused text gets the reason. The bytes need no terminating zero.
+    bool loadState(const char* text, std::size_t length, std::string* report = nullptr) noexcept;
+    // [main] A preset file by path through the audio manager's loadPresetFile
+    // (CLAP preset-load); false when the file could not be loaded (logged
+    // there). `report` (when given) gets why a file was not loaded, or where
+    // the text of a loaded file that was cut short ends; empty otherwise.
+    bool loadPresetFile(const char* path, std::string* report = nullptr) noexcept;
 
     // --- programs -----------------------------------------------------------------------------
     // [main] The program list (see the design note), built at the first call:

@@ -112,7 +112,7 @@ void Drumkrake_AudioMan::buildModuleGraph()
 
     auto* osc = attach(voices.get(), std::make_unique<Vindrel_Osc>(this, "PhsIV: Drumkrake"));
     osc->setChannels(kVoiceBuffer, kVoiceBuffer);
-    osc->setTapMap(1, mapper->getFrontBank());
+    osc->setTapMapSource(1, mapper->getFrontBankSource());
     attach(osc, std::make_unique<Vindrel_ModOsc>(this, "Osc1: Oscillator1", osc, 0));
     attach(osc, std::make_unique<Vindrel_ModOsc>(this, "Osc2: Oscillator2", osc, 1));
     attach(osc, std::make_unique<Vindrel_Multiple>(this, "Multi1: Multiple1", osc, 0));

@@ -63,6 +63,10 @@ public:
     // [main] Called once while the instance is opened: reads the embedded
     // default patch (mode 0, a preset). Nothing under another id.
     void loadDefaultPatch() override;
+    // [main] Patches of version 10006 (the default patch's, and so every
+    // patch this product writes) on hold every module section of this product.
+    std::int32_t getPatchLayoutVersion() override { return kPatchLayoutVersion; }
+    static constexpr std::int32_t kPatchLayoutVersion = 0x10006;
 
     // [any] Whether the instance carries the synthesizer (plug-in id 'TaDk').
     bool isProductInstance() const;

@@ -608,15 +608,24 @@ void Vindrel_Osc::setLaneGate(bool on, int voice, int lane)
 
 void Vindrel_Osc::setTapMap(int which, const float* waveSet)
 {
+    if (which == 1 || which == 2) {
+        fixedTapMaps[which - 1] = waveSet;
+        setTapMapSource(which, &fixedTapMaps[which - 1]);
+    }
+}
+
+void Vindrel_Osc::setTapMapSource(int which, const float* const* source)
+{
     if (which == 1)
-        tapMap1 = waveSet;
+        tapMap1 = source;
     else if (which == 2)
-        tapMap2 = waveSet;
+        tapMap2 = source;
 }
 
 const float* Vindrel_Osc::getTapMap(int which) const
 {
-    return which == 1 ? tapMap1 : which == 2 ? tapMap2 : nullptr;
+    const float* const* source = which == 1 ? tapMap1 : which == 2 ? tapMap2 : nullptr;
+    return source != nullptr ? *source : nullptr;
 }
 
 void Vindrel_Osc::recordFilterState(float note, float cutoffNote, float coefficient) noexcept

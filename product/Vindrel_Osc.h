@@ -164,9 +164,11 @@ struct Vindrel_OscParams {
 
     float quantiserSteps;            // Qtz1
 
-    // Wave sets of the tap-map choices 1 and 2 (copies made by reset()).
-    const float* tapMap1;
-    const float* tapMap2;
+    // Where the wave sets of the tap-map choices 1 and 2 are found, read at
+    // each call: their owner may hand over another set between calls
+    // (copies made by reset()).
+    const float* const* tapMap1;
+    const float* const* tapMap2;
 
     // Tuning state: the rate and quality filterTuning was built for.
     float tunedRate;
@@ -416,9 +418,14 @@ public:
     float* getSharedStartPhases() { return sharedStartPhases; }
     char* getWireSequence() { return wireSequence; }
     char* getWireColorMap() { return wireColorMap; }
-    // [main] The wave set behind tap-map choice 1 or 2 (the module graph gives
-    // choice 1 the modulation mapper's table bank); reset() copies them into the block.
+    // [main] A fixed wave set behind tap-map choice 1 or 2; reset() copies
+    // the choices into the block.
     void setTapMap(int which, const float* waveSet);
+    // [main] Where the wave set behind choice 1 or 2 is found at each call
+    // (the module graph gives choice 1 the modulation mapper's front bank,
+    // which the mapper swaps on the audio thread).
+    void setTapMapSource(int which, const float* const* source);
+    // [main, audio] The wave set choice 1 or 2 reads now.
     const float* getTapMap(int which) const;
 
     // --- calibration of the direct routine ----------------------------------------------
@@ -444,8 +451,9 @@ public:
 
 private:
     char wireSequence[kTextBytes] = {};
-    const float* tapMap1 = nullptr;
-    const float* tapMap2 = nullptr;
+    const float* const* tapMap1 = nullptr;
+    const float* const* tapMap2 = nullptr;
+    const float* fixedTapMaps[2] = {};
     float sharedStartPhases[kLanes] = {};
     Vindrel_SequencerStore sequencer{};
     char wireColorMap[kTextBytes] = {};

@@ -498,7 +498,8 @@ void prepareOscillators(Call& c)
     const float* cosine = Vindrel_Osc::cosineTable();
     for (int k = 0; k < 4; ++k) {
         // The wave set's mip level follows the increment of the previous call.
-        const float* waveSet = p.tapMap[k] == 1 ? p.tapMap1 : p.tapMap[k] == 2 ? p.tapMap2 : nullptr;
+        const float* const* source = p.tapMap[k] == 1 ? p.tapMap1 : p.tapMap[k] == 2 ? p.tapMap2 : nullptr;
+        const float* waveSet = source != nullptr ? *source : nullptr;
         if (waveSet != nullptr) {
             int level = 0;
             for (float threshold : kMipThresholds)

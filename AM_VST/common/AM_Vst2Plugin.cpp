@@ -419,14 +419,15 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         return intptr_t(chunk.size());
     }
     case effSetChunk: {
-        if (!ptr || value <= 0)
+        if (!ptr || value <= 0 || !AM_PluginAdapterCore::stateSizeAllowed(std::uint64_t(value), "VST2"))
             return 0;
         const std::string_view bytes(static_cast<const char*>(ptr), std::size_t(value));
         const std::size_t end = bytes.find('\0');
         const std::string_view footer = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
-        waiting.clear();
         if (!adapterCore->loadState(bytes.data(), std::min(end, bytes.size())))
             return 0;
+        // What waited for the next block gives way to the state (not to a refused one).
+        waiting.clear();
         // The program the state was saved with is shown again, not loaded.
         std::int32_t program = 0;
         if (footer.substr(0, sizeof kProgramFooter - 1) == kProgramFooter)

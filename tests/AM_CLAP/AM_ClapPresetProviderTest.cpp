@@ -3,6 +3,7 @@
 #include "AM_CLAP/AM_ClapExtensions.h"
 #include "AM_CLAP/AM_ClapPluginIds.h"
 #include "product/Vindrel_Osc.h"
+#include "support/AM_SpecialFiles.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -303,10 +304,49 @@ TEST_F(PresetProvider, CrawlReportsEveryGoodPresetFromItsMetaBlockAndSkipsTheRes
     EXPECT_FALSE(provider->getMetadata(provider, kPresetLocationFile, nullptr, &indexer.receiver));
     ASSERT_EQ(indexer.errors.size(), 3u);
     EXPECT_THAT(indexer.errors[0], HasSubstr("a folder"));
-    EXPECT_THAT(indexer.errors[1], HasSubstr("cannot be read: No such file"));
+    EXPECT_THAT(indexer.errors[1], HasSubstr("does not exist"));
     // The plug-in holds no presets of its own.
     EXPECT_TRUE(provider->getMetadata(provider, kPresetLocationPlugin, nullptr, &indexer.receiver));
     EXPECT_EQ(indexer.presets.size(), 2u);
+}
+
+// A host hands over every entry named like a preset, whatever it is: a FIFO
+// of that name once held the whole crawl. Each kind is refused at once with
+// a reason, and the presets beside it are listed.
+TEST_F(PresetProvider, ASpecialFileAmongThePresetsIsRefusedAtOnceAndTheOthersListed)
+{
+    const std::string userFolder = presetsFolder("UserPresets");
+    ASSERT_TRUE(AM_Test::writeFile(userFolder + "/A Kick.z2o", presetText("")));
+    ASSERT_TRUE(AM_Test::writeFile(userFolder + "/Z Snare.z2o", presetText("")));
+    ASSERT_NE(create(), nullptr);
+    ASSERT_TRUE(provider->init(provider));
+    const std::map<AM_Test::SpecialKind, const char*> words = {
+        {AM_Test::SpecialKind::Fifo, "is a FIFO, not a regular file"},
+        {AM_Test::SpecialKind::Folder, "a folder, not a preset file"},
+        {AM_Test::SpecialKind::Socket, "is a socket, not a regular file"},
+        {AM_Test::SpecialKind::Device, "is a device, not a regular file"},
+        {AM_Test::SpecialKind::DanglingLink, "is a symbolic link to nothing"},
+        {AM_Test::SpecialKind::Oversized, "bytes, more than the"},
+    };
+    for (const AM_Test::SpecialKind kind : AM_Test::specialKinds()) {
+        SCOPED_TRACE(AM_Test::specialKindName(kind));
+        const AM_Test::SpecialFile odd(userFolder + "/M Odd.z2o", kind);
+        ASSERT_TRUE(odd.made());
+        indexer.presets.clear();
+        indexer.errors.clear();
+        EXPECT_TRUE(AM_Test::returnsWithin(
+            std::chrono::milliseconds(1000),
+            [&] {
+                for (const std::string name : {"A Kick.z2o", "M Odd.z2o", "Z Snare.z2o"})
+                    indexer.read(provider, userFolder + "/" + name);
+            },
+            {odd.path()}));
+        EXPECT_NE(indexer.find("A Kick"), nullptr);
+        EXPECT_NE(indexer.find("Z Snare"), nullptr);
+        ASSERT_EQ(indexer.errors.size(), 1u);
+        EXPECT_THAT(indexer.errors[0], HasSubstr("M Odd.z2o"));
+        EXPECT_THAT(indexer.errors[0], HasSubstr(words.at(kind)));
+    }
 }
 
 TEST_F(PresetProvider, ListsTheShippedFactoryLibrary)

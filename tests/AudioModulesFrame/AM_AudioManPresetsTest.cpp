@@ -112,11 +112,11 @@ TEST_F(PresetLoading, FailuresReportWhyAndChangeNothing)
         const char* reason;
     };
     const Case cases[] = {
-        {"missing.z2o", "no such file"},
-        {"folder.z2o", "not a regular file"},
+        {"missing.z2o", "does not exist"},
+        {"folder.z2o", "is a folder, not a regular file"},
         {"CAPS.Z2O", "no preset type"},
         {"patch.txt", "no preset type"},
-        {"empty.z2o", "empty or could not be read"},
+        {"empty.z2o", "the file is empty"},
         {"short.fxp", "60-byte header"},
         {"notes.z2o", "not a patch"},
         {"truncated.z2o", "binary section is malformed"},

@@ -11,9 +11,13 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_Random.h"
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace AM_EngineTest {
@@ -117,6 +121,30 @@ public:
     int findModulationSource(const char* name) override;
     bool isPerformingReset() const override { return performingReset; }
     const ParamDef* findParameterByShortName(const char* shortName) override;
+    // The thread and render mode the owner reports, and the main-thread work
+    // the modules queue (a fixed list, so queueing allocates nothing).
+    bool isAudioThreadCall() const override { return audioThread.load(std::memory_order_acquire); }
+    bool isRenderingOffline() const noexcept override { return offline; }
+    bool deferToMainThread(AM_AudioObject* object, int tag) override
+    {
+        if (deferredCount >= deferredCalls.size())
+            return false;
+        deferredCalls[deferredCount++] = {object, tag};
+        return true;
+    }
+    // [main] Carries out the queued work in order; answers how much there was.
+    std::size_t runDeferred()
+    {
+        const std::size_t count = deferredCount;
+        deferredCount = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            deferredCalls[i].first->carryOutDeferred(deferredCalls[i].second);
+        return count;
+    }
+    std::atomic<bool> audioThread{false};
+    bool offline = false;
+    std::array<std::pair<AM_AudioObject*, int>, 16> deferredCalls{};
+    std::size_t deferredCount = 0;
     std::vector<QueuedEvent> queuedEvents;
     std::vector<std::pair<std::string, int>> modulationSources;  // name -> index
     bool performingReset = false;

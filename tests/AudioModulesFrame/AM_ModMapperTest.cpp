@@ -265,26 +265,33 @@ TEST_F(ModMapper, EditedStepsAreClampedAndNaNBecomesZero)
     EXPECT_EQ(data().steps[3], 0.25f);
 }
 
-// An edit of the steps or of Num builds the back bank on the editor's thread,
-// once; the first process call after it only copies it into the front bank.
-// Calls and edits that change nothing build and copy nothing; an n that
-// changed without an edit is built by the audio thread itself.
+// An edit of the steps or of Num on the main thread builds and hands over the
+// tables, once; the first process call after it only takes the bank. Calls
+// and edits that change nothing build and take nothing; an n written without
+// an edit is queued for the main thread, which builds it at its next turn.
 TEST_F(ModMapper, TablesFollowEachChangeOnce)
 {
     struct Counts {
         int prepared;
         int updates;
-        int audioBuilds;
+        int deferred;
     };
+    const Counts base = {mapper->getPreparedBuildCount(), mapper->getFrontUpdateCount(),
+                         mapper->getDeferredUpdateCount()};
     const auto expectCounts = [&](Counts expected) {
-        EXPECT_EQ(mapper->getPreparedBuildCount(), expected.prepared);
-        EXPECT_EQ(mapper->getFrontUpdateCount(), expected.updates);
-        EXPECT_EQ(mapper->getAudioBuildCount(), expected.audioBuilds);
+        EXPECT_EQ(mapper->getPreparedBuildCount() - base.prepared, expected.prepared);
+        EXPECT_EQ(mapper->getFrontUpdateCount() - base.updates, expected.updates);
+        EXPECT_EQ(mapper->getDeferredUpdateCount() - base.deferred, expected.deferred);
+        EXPECT_EQ(mapper->getAudioBuildCount(), 0);
     };
     setSteps(rampSteps());
     expectCounts({1, 0, 0});
+    const float* before = mapper->getFrontBank();
     run();
     expectCounts({1, 1, 0});
+    EXPECT_NE(mapper->getFrontBank(), before);  // a pointer taken, not a copy
+    EXPECT_EQ(data().frontBank, mapper->getFrontBank());
+    EXPECT_EQ(*mapper->getFrontBankSource(), mapper->getFrontBank());
     EXPECT_EQ(mapper->getFrontStepsVersion(), mapper->getStepsVersion());
     EXPECT_EQ(mapper->getFrontStepCount(), 128);
     run();
@@ -308,7 +315,7 @@ TEST_F(ModMapper, TablesFollowEachChangeOnce)
     expectCounts({3, 3, 0});
     EXPECT_EQ(mapper->getFrontStepCount(), 5);
 
-    // Randomising marks the map as changed for the next edit.
+    // Randomising is an edit of its own: the tables follow at once.
     mapper->randomizeSteps();
     mapper->parameterChanged(AM_ModMapper::kParamSteps, data().steps);
     run();
@@ -317,22 +324,28 @@ TEST_F(ModMapper, TablesFollowEachChangeOnce)
     data().num = 0;  // written without a change notification
     run();
     run();
-    expectCounts({4, 5, 1});
+    expectCounts({4, 4, 1});  // asked once, old tables meanwhile
+    EXPECT_EQ(mapper->getFrontStepCount(), 5);
+    EXPECT_EQ(owner.runDeferred(), 1u);
+    run();
+    expectCounts({5, 5, 1});
     EXPECT_EQ(mapper->getFrontStepCount(), 2);
 }
 
 // Regression: the tables were built from the step storage itself, which the
 // parameter manager may be rewriting while the build reads it. They are built
 // from the steps of the last change notification (a snapshot taken under the
-// table lock), so a write in progress never reaches them.
+// builder lock), so a write in progress never reaches them.
 TEST_F(ModMapper, TablesAreBuiltFromTheLastNotifiedSteps)
 {
     setSteps(rampSteps());
     run();
     data().steps[0] = 0.9f;  // a write not yet announced by parameterChanged
-    data().num = 0;          // n changes: the audio thread builds
+    data().num = 0;          // n changes: a build is queued
     run();
-    EXPECT_EQ(mapper->getAudioBuildCount(), 1);
+    EXPECT_EQ(owner.runDeferred(), 1u);
+    run();
+    EXPECT_EQ(mapper->getFrontStepCount(), 2);
     EXPECT_EQ(frontTable(0)[0], 0.0f);
     EXPECT_EQ(frontTable(0)[1024], 1.0f / 128.0f);
 }
@@ -473,19 +486,19 @@ TEST_F(ModMapper, SpansWriteOnlyTheirControlValues)
 
 TEST_F(ModMapper, RandomStepsComeFromTheSharedGenerator)
 {
+    setSteps(std::vector<float>(AM_ModMapper::kMaxSteps, 0.0f));
     AM_SharedRandom::instance().reset();
     std::vector<float> expected;
     for (int i = 0; i < AM_ModMapper::kMaxSteps; ++i)
         expected.push_back(2.0f * AM_sharedRandom() - 1.0f);
     AM_SharedRandom::instance().reset();
+    const int version = mapper->getStepsVersion();
     EXPECT_TRUE(mapper->triggerParameter(AM_ModMapper::kParamSteps, 1.0f));
     EXPECT_FALSE(mapper->triggerParameter(AM_ModMapper::kParamMode, 1.0f));
     for (int i = 0; i < AM_ModMapper::kMaxSteps; ++i)
         ASSERT_EQ(data().steps[i], expected[static_cast<std::size_t>(i)]) << i;
 
-    // The same values count as a change once, so the tables follow them.
-    const int version = mapper->getStepsVersion();
-    mapper->parameterChanged(AM_ModMapper::kParamSteps, data().steps);
+    // The new steps count as a change once, and the tables follow them.
     EXPECT_EQ(mapper->getStepsVersion(), version + 1);
     mapper->parameterChanged(AM_ModMapper::kParamSteps, data().steps);
     EXPECT_EQ(mapper->getStepsVersion(), version + 1);
@@ -495,11 +508,14 @@ TEST_F(ModMapper, RandomStepsComeFromTheSharedGenerator)
         ASSERT_EQ(frontTable(0)[point], data().steps[point / 16]) << point;
 }
 
-// Every n written straight into the data makes the audio thread build.
-TEST_F(ModMapper, ProcessingAndBuildingAllocateNothing)
+// Offline, where the host may give no main-thread turn until the render ends,
+// every n written straight into the data is built by the rendering thread,
+// allocating nothing.
+TEST_F(ModMapper, OfflineBuildsAllocateNothing)
 {
     setSteps(rampSteps());
     setMode(AM_ModMapper::kMapSmooth);
+    owner.offline = true;
     AllocationGuard guard;
     for (int num = 0; num < 18; ++num) {
         data().num = num;
@@ -508,13 +524,18 @@ TEST_F(ModMapper, ProcessingAndBuildingAllocateNothing)
     }
     EXPECT_EQ(guard.allocations(), 0);
     EXPECT_EQ(mapper->getAudioBuildCount(), 18);
-    EXPECT_EQ(mapper->getFrontUpdateCount(), 18);
+    EXPECT_EQ(mapper->getFrontUpdateCount(), 19);  // and the bank of the edit before
+    EXPECT_EQ(mapper->getFrontStepCount(), 128);
+    EXPECT_EQ(owner.deferredCount, 0u);
 }
 
-// While another thread holds the table lock (an editor write in progress),
-// the audio path renders on with the old tables and returns at once; the
-// tables follow at the first call after the lock is free.
-TEST_F(ModMapper, HeldTableLockNeverStallsTheAudioPath)
+// On the audio thread, Steps and Num changes and randomize neither lock,
+// allocate nor build: they queue one build for the main thread and the output
+// follows the clamped steps at once; the tables follow at the main thread's
+// turn, through a pointer swap. Meanwhile another thread holds the builder
+// lock, so any wait on it would hang the audio thread (a generous bound turns
+// that into a failure).
+TEST_F(ModMapper, AudioThreadChangesAreQueuedForTheMainThread)
 {
     setMode(AM_ModMapper::kKey);
     setNum(0);
@@ -522,8 +543,8 @@ TEST_F(ModMapper, HeldTableLockNeverStallsTheAudioPath)
     noteStart(0, 0.0f);
     run();
     ASSERT_EQ(frontTable(0)[0], -1.0f);
-    setSteps(std::vector<float>(AM_ModMapper::kMaxSteps, 1.0f));
     const int updates = mapper->getFrontUpdateCount();
+    const int prepared = mapper->getPreparedBuildCount();
 
     std::mutex handOver;
     std::condition_variable signal;
@@ -535,16 +556,35 @@ TEST_F(ModMapper, HeldTableLockNeverStallsTheAudioPath)
         std::unique_lock<std::mutex> lock(handOver);
         locked = true;
         signal.notify_all();
-        // A generous bound only so that a blocking audio path fails the test
-        // instead of hanging it.
         gaveUp = !signal.wait_for(lock, std::chrono::seconds(20), [&] { return rendered; });
     });
     {
         std::unique_lock<std::mutex> lock(handOver);
         signal.wait(lock, [&] { return locked; });
     }
-    for (int block = 0; block < 8; ++block)
-        run();
+    int allocations = -1;
+    int locks = -1;
+    float firstOutput = 0.0f;
+    std::thread audio([&] {
+        owner.audioThread = true;
+        AudioThreadWatch::reset();
+        {
+            AudioThreadWatch watch;
+            std::fill(std::begin(data().steps), std::end(data().steps), 3.0f);  // clamped to 1
+            mapper->parameterChanged(AM_ModMapper::kParamSteps, data().steps);
+            run();
+            firstOutput = out()[15];
+            data().num = 2;
+            mapper->parameterChanged(AM_ModMapper::kParamNum, &data().num);
+            EXPECT_TRUE(mapper->triggerParameter(AM_ModMapper::kParamSteps, 1.0f));
+            for (int block = 0; block < 8; ++block)
+                run();
+            allocations = AudioThreadWatch::allocations();
+            locks = AudioThreadWatch::mutexLocks();
+        }
+        owner.audioThread = false;
+    });
+    audio.join();
     {
         std::lock_guard<std::mutex> lock(handOver);
         rendered = true;
@@ -553,15 +593,45 @@ TEST_F(ModMapper, HeldTableLockNeverStallsTheAudioPath)
     editor.join();
 
     EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+    EXPECT_GT(firstOutput, 0.9f);  // the output followed the clamped steps at once
     EXPECT_EQ(mapper->getFrontUpdateCount(), updates);
-    EXPECT_EQ(mapper->getDeferredUpdateCount(), 8);
+    EXPECT_EQ(mapper->getPreparedBuildCount(), prepared);
+    EXPECT_EQ(mapper->getAudioBuildCount(), 0);
     EXPECT_EQ(frontTable(0)[0], -1.0f);
-    EXPECT_GT(out()[15], 0.9f);  // the output follows the new steps meanwhile
+    EXPECT_EQ(owner.deferredCount, 1u);  // one request for all of it
 
+    // The main thread's turn builds once, from the randomised steps and n = 4.
+    EXPECT_EQ(owner.runDeferred(), 1u);
+    EXPECT_EQ(mapper->getPreparedBuildCount(), prepared + 1);
     run();
     EXPECT_EQ(mapper->getFrontUpdateCount(), updates + 1);
-    EXPECT_EQ(mapper->getAudioBuildCount(), 0);
-    EXPECT_EQ(frontTable(0)[0], 1.0f);
+    EXPECT_EQ(mapper->getFrontStepCount(), 4);
+    EXPECT_EQ(mapper->getFrontStepsVersion(), mapper->getStepsVersion());
+    EXPECT_EQ(frontTable(0)[0], data().steps[0]);
+    EXPECT_EQ(frontTable(0)[2047], data().steps[3]);
+    run();
+    EXPECT_EQ(owner.deferredCount, 0u);
+}
+
+// A request the owner cannot queue is asked again at the next call, until
+// one is queued.
+TEST_F(ModMapper, AnUnqueuedRequestIsAskedAgain)
+{
+    setSteps(rampSteps());
+    run();
+    owner.deferredCount = owner.deferredCalls.size();  // a full queue
+    data().num = 1;
+    run();
+    run();
+    EXPECT_EQ(mapper->getDroppedRequestCount(), 2);
+    owner.deferredCount = 0;
+    run();
+    run();
+    EXPECT_EQ(owner.runDeferred(), 1u);
+    run();
+    EXPECT_EQ(mapper->getFrontStepCount(), 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -341,6 +341,35 @@ TEST_F(ParaManReader, BinaryBlocks)
     EXPECT_NE(none.problems & AM_PatchProblemBlock, 0u);
 }
 
+// A text that names the product is checked for the signs of a cut; the
+// raw layout (blocks after the text's zero byte) is not one of them.
+TEST_F(ParaManReader, ProductTextsCutShortAreReadAndReported)
+{
+    const std::string head = "#AM=Drumkrake\n#cm=Osc1\nSteps=3\n";
+    const std::vector<std::vector<uint8_t>> blocks = {block("cbMA", 8, {1, 2, 3, 4, 5, 6, 7, 8})};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"whole", head + "Tune=2\n", ""},
+        {"raw blocks after the zero byte", rawPatch(head + "Table=0\n", blocks), ""},
+        {"block line without any data", head + "Table=0\n", "incomplete patch: ends in module Osc1, line 4"},
+        {"no last line end", head + "Tune=2", "incomplete patch: ends in module Osc1, line 4"},
+        {"text after a zero byte", head + std::string(1, '\0') + "Tune=2\n", "incomplete patch: ends in module Osc1, line 3"},
+        {"cut inside a line of a later module", "#AM=Drumkrake\n#cm=Osc1\nSteps=3\n#cm=Env1\nAt", "incomplete patch: ends in module Env1, line 5"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        rig.set(rig.osc, kSteps, 5.0f);
+        const AM_PatchReadResult result = rig.read(test.text);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 3.0f);  // what it holds is read
+        EXPECT_EQ(result.report, test.report);
+        EXPECT_EQ((result.problems & AM_PatchProblemIncomplete) != 0, !test.report.empty());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Meta texts
 
@@ -348,7 +377,7 @@ TEST_F(ParaManReader, MetaTexts)
 {
     rig.read("/*@Meta\n\nBank:\n'Kit \\'A\\''\n\nAuthor:\n'Ann'\n\nDescription:\n'two\\nlines\\r\\nand Features:\\'x\\''\n\n"
              "Usage:\n'tab\\there'\n\nCategories:\n'Drums: Kick'\n\nFeatures:\n'Warm, It\\'s'\n\nCharacter:\n'Dark'\n\n*/\n\n"
-             "#AM=Drumkrake\n");
+             "#AM=Drumkrake\n#cm=Osc1\nTune=0.00\n");
     EXPECT_EQ(rig.meta(AM_ParaMan::kBank), "Kit 'A'");
     EXPECT_EQ(rig.meta(AM_ParaMan::kAuthor), "Ann");
     EXPECT_EQ(rig.meta(AM_ParaMan::kDescription), "two\nlines\r\nand Features:'x'");
@@ -690,12 +719,17 @@ TEST(PatchReaderCorpus, MalformedPatchesHaveTheirDocumentedResult)
              EXPECT_FLOAT_EQ(rig.value(rig.osc, kSub), 0.0f);
              EXPECT_FLOAT_EQ(rig.value(rig.osc, kExt), 0.0f);
          }},
-        {"section_count_zero.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3, {}},
-        {"section_count_negative.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3, {}},
-        {"section_count_too_big.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3, {}},
-        {"truncated_section.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, -7,
+        {"section_count_zero.z2o", AM_PatchReadPreset,
+         AM_PatchProblemBinarySection | AM_PatchProblemBlock | AM_PatchProblemIncomplete, 3, {}},
+        {"section_count_negative.z2o", AM_PatchReadPreset,
+         AM_PatchProblemBinarySection | AM_PatchProblemBlock | AM_PatchProblemIncomplete, 3, {}},
+        {"section_count_too_big.z2o", AM_PatchReadPreset,
+         AM_PatchProblemBinarySection | AM_PatchProblemBlock | AM_PatchProblemIncomplete, 3, {}},
+        {"truncated_section.z2o", AM_PatchReadPreset,
+         AM_PatchProblemBinarySection | AM_PatchProblemBlock | AM_PatchProblemIncomplete, -7,
          [&](ReaderRig& rig) { EXPECT_EQ(rig.osc->bytes[kTable], untouched); }},
-        {"bad_checksum.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, -7,
+        {"bad_checksum.z2o", AM_PatchReadPreset,
+         AM_PatchProblemBinarySection | AM_PatchProblemBlock | AM_PatchProblemIncomplete, -7,
          [&](ReaderRig& rig) { EXPECT_EQ(rig.osc->bytes[kTable], untouched); }},
         {"size0_block.z2o", AM_PatchReadPreset, 0, 3,
          [&](ReaderRig& rig) {
@@ -703,7 +737,8 @@ TEST(PatchReaderCorpus, MalformedPatchesHaveTheirDocumentedResult)
              EXPECT_EQ(rig.osc->bytes[kRaw], (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
          }},
         {"huge_block.z2o", AM_PatchReadPreset, AM_PatchProblemBlock, 3, {}},
-        {"second_section_bad.z2o", AM_PatchReadPreset, AM_PatchProblemBinarySection | AM_PatchProblemBlock, 3,
+        {"second_section_bad.z2o", AM_PatchReadPreset,
+         AM_PatchProblemBinarySection | AM_PatchProblemBlock | AM_PatchProblemIncomplete, 3,
          [](ReaderRig& rig) {
              // The valid first section is kept; it holds one block only.
              EXPECT_EQ(rig.osc->bytes[kTable], (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));

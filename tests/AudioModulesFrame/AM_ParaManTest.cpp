@@ -891,10 +891,18 @@ TEST_F(ParaMan, ProjectMessageAndPatchVersion)
     };
     Counter counter(nullptr, "Cnt: Counter");
     counter.setHost(&rig.tree->host);
+    // The reset only marks (the audio thread may call it); the main thread
+    // sends the message once, and only after a reset.
     pm.reset();
+    pm.deliverResetMessage();
     pm.setParameter(rig.core(AM_ParaMan::kPProj), true, 6.0f, 0.0f);
+    pm.deliverResetMessage();
+    EXPECT_TRUE(counter.seen.empty());
     pm.reset();
     pm.reset();
+    pm.deliverResetMessage();
+    pm.reset();
+    pm.deliverResetMessage();
     pm.setPatchVersion(3, false);
     pm.setPatchVersion(3, false);
     const std::vector<std::pair<int, int>> expected = {{65, 0}, {98, 3}};

@@ -26,6 +26,7 @@ namespace {
 using namespace AM_Clap;
 using AM_TestHost::PresetCrawl;
 using AM_TestHost::PresetEntry;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::UnorderedElementsAre;
@@ -227,8 +228,18 @@ TEST_F(ClapPresetDiscovery, ACrawledPresetLoadsThroughPresetLoadAndChangesTheSou
     EXPECT_EQ(after.left, expected.left);
     EXPECT_EQ(after.right, expected.right);
 
-    // A location the provider refused is refused by preset-load too.
+    // A location the provider refused is refused by preset-load too, and the
+    // host hears the loader's reason.
     EXPECT_FALSE(played->loadPreset((userFolder / "Notes.z2o").string()));
+    EXPECT_THAT(played->hostMessages(), Contains(HasSubstr("Notes.z2o: not a patch (no \"#AM=\" line)")));
+
+    // A preset cut short loads what it holds; the host's log hears where it ends.
+    const std::string cut = text.substr(0, text.find("\n#cm=Osc2\n") + 1);
+    const fs::path cutFile = userFolder / "Cut.z2o";
+    ASSERT_TRUE(AM_Test::writeFile(cutFile.string(), cut));
+    EXPECT_TRUE(played->loadPreset(cutFile.string()));
+    EXPECT_THAT(played->hostMessages(),
+                Contains(HasSubstr("Cut.z2o: incomplete patch: ends in module Osc1, line ")));
 }
 
 } // namespace

@@ -334,6 +334,14 @@ public:
         pending_.events.push_back(event);
     }
 
+    std::vector<std::string> hostMessages() override
+    {
+        std::lock_guard<std::mutex> lock(host_.logMutex);
+        std::vector<std::string> messages = host_.logLines;
+        messages.insert(messages.end(), host_.presetErrors.begin(), host_.presetErrors.end());
+        return messages;
+    }
+
     bool loadPreset(const std::string& file) override
     {
         if (!presetLoad_)

@@ -324,6 +324,41 @@ TEST_P(InstrumentHost, CorruptStateIsRefusedAndKeepsTheValues)
     EXPECT_EQ(before, after);
 }
 
+TEST_P(InstrumentHost, DamagedStatesLoadWhatTheyHoldAndOnlyForeignOrOversizedOnesAreRefused)
+{
+    auto instance = make();
+    ASSERT_TRUE(instance);
+    const auto params = instance->params();
+    const ParamInfo* param = continuous(params, 7);
+    ASSERT_TRUE(param);
+    ASSERT_TRUE(instance->setParam(param->id, someValue(*param)));
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    const std::string patch = state.substr(0, state.find('\0'));
+    double before = 0.0;
+    ASSERT_TRUE(instance->paramValue(param->id, before));
+
+    // One limit for every format: 16 MiB, whatever the bytes after the text.
+    const std::string oversized = patch + std::string(1, '\0') + std::string((16u << 20) - patch.size(), '\n');
+    for (const std::string& refused : {std::string("#AM=Drumkrake\nxq=3\n%%\n"), std::string("#AM=Drumkrake\n"),
+                                       oversized}) {
+        SCOPED_TRACE(refused.substr(0, 20));
+        EXPECT_FALSE(instance->loadState(refused));
+        double after = 0.0;
+        ASSERT_TRUE(instance->paramValue(param->id, after));
+        EXPECT_EQ(after, before);
+    }
+    // A state cut in half loads what it holds, and the host hears where it ends.
+    const std::string half = patch.substr(0, patch.find('\n', patch.size() / 2) + 1);
+    EXPECT_TRUE(instance->loadState(half));
+    if (GetParam().kind == Kind::Clap) {
+        const std::vector<std::string> messages = instance->hostMessages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.starts_with("state: incomplete patch: ends in module ");
+        }));
+    }
+}
+
 TEST_P(InstrumentHost, TwoInstancesOnTwoThreadsRenderIndependently)
 {
     std::unique_ptr<Instance> probe = make();

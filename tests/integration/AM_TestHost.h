@@ -97,6 +97,10 @@ public:
     // the preset-load extension with a file location and no load key); true
     // when the plug-in told the host it loaded it. Formats without one answer false.
     virtual bool loadPreset(const std::string& /*file*/) { return false; }
+    // What the plug-in told the host in words so far (CLAP: the host log's
+    // lines and the preset-load errors, in that order); empty for a format
+    // that has no such channel.
+    virtual std::vector<std::string> hostMessages() { return {}; }
 
     // The names of the programs a host offers (VST3: the root unit's
     // program list through IUnitInfo; VST2: effGetProgramNameIndexed over

@@ -4,10 +4,13 @@
 
 #include "AudioModulesFrame/AM_AudioManRig.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
+#include "support/AM_SpecialFiles.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,5 +47,35 @@ TEST(NksPresetReader, LoadsTheFilePatchIntoAnInstance)
     EXPECT_EQ(broken.reason, "Broken NKS file (missing NISI chunk)");
     EXPECT_TRUE(loaded.loaded) << loaded.reason;
     EXPECT_FLOAT_EQ(rig->getParameterValue(rig->knob("Unit"), false), 0.65f);
+    rig->beginShutdown();
+}
+
+// A FIFO named like an NKS preset once held the load until a writer came;
+// every kind of special file is refused at once, with what is there.
+TEST(NksPresetReader, ASpecialFileInPlaceOfThePresetIsRefusedAtOnce)
+{
+    auto rig = std::make_unique<Instance>("NksSpecialRig");
+    rig->createCoreObjects();
+    NKS_PresetReader::installProcessReader();
+    const std::string folder = AM_Test::makeTempDir("nks-special");
+    const std::map<AM_Test::SpecialKind, const char*> words = {
+        {AM_Test::SpecialKind::Fifo, "is a FIFO, not a regular file"},
+        {AM_Test::SpecialKind::Folder, "is a folder, not a regular file"},
+        {AM_Test::SpecialKind::Socket, "is a socket, not a regular file"},
+        {AM_Test::SpecialKind::Device, "is a device, not a regular file"},
+        {AM_Test::SpecialKind::DanglingLink, "is a symbolic link to nothing"},
+        {AM_Test::SpecialKind::Oversized, "NKS file too large"},
+    };
+    for (const AM_Test::SpecialKind kind : AM_Test::specialKinds()) {
+        SCOPED_TRACE(AM_Test::specialKindName(kind));
+        const AM_Test::SpecialFile special(folder + "/Odd.nksf", kind);
+        ASSERT_TRUE(special.made());
+        AM_AudioMan::PresetLoadResult result;
+        EXPECT_TRUE(AM_Test::returnsWithin(std::chrono::milliseconds(1000),
+                                           [&] { result = rig->loadPresetFile(special.path()); }, {special.path()}));
+        EXPECT_FALSE(result.loaded);
+        EXPECT_NE(result.reason.find(words.at(kind)), std::string::npos) << result.reason;
+    }
+    AM_NksPresetReader::install(nullptr);
     rig->beginShutdown();
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
-#include <boost/iostreams/device/mapped_file.hpp>
 
 #include <string>
 #include <unistd.h>
@@ -64,16 +63,19 @@ TEST_F(FileViewLoad, FailuresGiveNoViewAndNeverThrow)
         {"offset past the end", filePath, 4 * pageSize, 0},
         {"offset past the given size", filePath, pageSize, pageSize},
         {"offset not page-aligned", filePath, 1, 0},
+        {"device, even with a size given", "/dev/zero", 0, 64},
+        {"larger than the limit", filePath, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(AM_FileView::FileMap::Impl::load(c.path, c.offset, c.fileSize), nullptr);
+        const std::uint64_t limit = std::string_view(c.what) == "larger than the limit" ? contents.size() - 1 : 1u << 20;
+        EXPECT_EQ(AM_FileView::FileMap::Impl::load(c.path, limit, c.offset, c.fileSize), nullptr);
     }
 }
 
 TEST_F(FileViewLoad, WholeFileMatchesTheFile)
 {
-    auto view = AM_FileView::FileMap::Impl::load(filePath);
+    auto view = AM_FileView::FileMap::Impl::load(filePath, contents.size());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->size(), contents.size());
     EXPECT_EQ(viewText(*view), contents);
@@ -81,40 +83,45 @@ TEST_F(FileViewLoad, WholeFileMatchesTheFile)
 
 TEST_F(FileViewLoad, PageAlignedWindowRunsToTheEnd)
 {
-    auto view = AM_FileView::FileMap::Impl::load(filePath, pageSize, 0);
+    auto view = AM_FileView::FileMap::Impl::load(filePath, 1u << 20, pageSize, 0);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(viewText(*view), contents.substr(pageSize));
 }
 
 TEST_F(FileViewLoad, GivenSizeBoundsTheWindow)
 {
-    auto head = AM_FileView::FileMap::Impl::load(filePath, 0, 10);
+    auto head = AM_FileView::FileMap::Impl::load(filePath, 1u << 20, 0, 10);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(viewText(*head), contents.substr(0, 10));
 
-    auto middle = AM_FileView::FileMap::Impl::load(filePath, pageSize, pageSize + 5);
+    auto middle = AM_FileView::FileMap::Impl::load(filePath, 1u << 20, pageSize, pageSize + 5);
     ASSERT_NE(middle, nullptr);
     EXPECT_EQ(viewText(*middle), contents.substr(pageSize, 5));
 }
 
-// A device is not a regular file, so asking the file system for its size
-// fails; with the size given the mapping must go ahead without that query.
-TEST_F(FileViewLoad, GivenSizeSkipsTheSizeQuery)
+// A window is held to the file: a size beyond its end maps what is there.
+TEST_F(FileViewLoad, GivenSizeBeyondTheEndEndsAtTheFile)
 {
-    ASSERT_EQ(AM_FileView::FileMap::Impl::load("/dev/zero", pageSize, 0), nullptr);
-    auto view = AM_FileView::FileMap::Impl::load("/dev/zero", 0, 64);
+    auto view = AM_FileView::FileMap::Impl::load(filePath, 1u << 20, pageSize, 10 * pageSize);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(viewText(*view), std::string(64, '\0'));
+    EXPECT_EQ(viewText(*view), contents.substr(pageSize));
 }
 
-TEST_F(FileViewLoad, OpenThrowsWhereLoadDoesNot)
+TEST_F(FileViewLoad, MapThrowsTheReasonWhereLoadGivesIt)
 {
-    boost::iostreams::mapped_file_source source;
-    EXPECT_THROW(AM_FileView::FileMap::Impl::open(source, dir + "/missing.bin"), std::exception);
+    AM_FileView::FileMap::Refusal why;
+    EXPECT_EQ(AM_FileView::FileMap::Impl::load(dir, 1u << 20, 0, 0, &why), nullptr);
+    EXPECT_EQ(why.failure, AM_OutsideFile::Failure::NotRegular);
+    EXPECT_EQ(why.text, "'" + dir + "': is a folder, not a regular file");
+    EXPECT_EQ(AM_FileView::FileMap::Impl::load(dir + "/empty.bin", 1u << 20, 0, 0, &why), nullptr);
+    EXPECT_TRUE(why.empty);
 
-    AM_FileView::FileMap::Impl::open(source, filePath);
-    ASSERT_TRUE(source.is_open());
-    EXPECT_EQ(std::string(source.data(), source.size()), contents);
+    EXPECT_THROW(AM_FileView::FileMap::Impl::map(dir + "/missing.bin", 1u << 20), std::runtime_error);
+    EXPECT_THROW(AM_FileView::FileMap::Impl::map(filePath, 10), std::runtime_error);
+    const auto whole = AM_FileView::FileMap::Impl::map(filePath, contents.size());
+    EXPECT_EQ(viewText(*whole), contents);
+    // An empty file maps to an empty view.
+    EXPECT_EQ(AM_FileView::FileMap::Impl::map(dir + "/empty.bin", 10)->size(), 0u);
 }
 
 TEST(FileViewBuffered, SizeIsTheFilledCountWithinTheBytes)

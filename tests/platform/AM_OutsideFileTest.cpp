@@ -60,7 +60,7 @@ TEST(OutsideFile, RefusesEverythingButARegularFileAtOnce)
         {dir + "/folder", false, Failure::NotRegular, "'" + dir + "/folder': is a folder, not a regular file"},
         {dir + "/socket", false, Failure::NotRegular, "'" + dir + "/socket': is a socket, not a regular file"},
         {"/dev/null", false, Failure::NotRegular, "'/dev/null': is a device, not a regular file"},
-        {dir + "/dangling", false, Failure::Missing, "'" + dir + "/dangling': is a symbolic link to nothing"},
+        {dir + "/dangling", false, Failure::DanglingLink, "'" + dir + "/dangling': is a symbolic link to nothing"},
         {dir + "/missing", false, Failure::Missing, "'" + dir + "/missing': does not exist"},
         {dir + "/large", false, Failure::TooLarge, "'" + dir + "/large': 1001 bytes, more than the 1000 allowed"},
         {dir + "/link", true, Failure::NotRegular,

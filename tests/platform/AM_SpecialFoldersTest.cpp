@@ -134,6 +134,11 @@ TEST_F(SpecialFolders, DesktopAndDownloadsFromTheUserDirCommand)
         {"\n", "~/Desktop"},
         {"", "~/Desktop"},
         {nullptr, "~/Desktop"},
+        // Answers that are no folder of their own: relative, the root, control characters.
+        {"Desktop\n", "~/Desktop"},
+        {"/\n", "~/Desktop"},
+        {"/data/tab\there\n", "~/Desktop"},
+        {"/data/a/../b/./c/\r\n", "/data/b/c"},
     };
     for (const UserDirCase& c : cases) {
         SCOPED_TRACE(c.output ? c.output : "(no command)");

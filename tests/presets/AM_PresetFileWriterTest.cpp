@@ -119,7 +119,7 @@ TEST(PresetFileWriter, ReadWholeFileChecksKindAndSize)
     EXPECT_TRUE(AM_PresetFileWriter::readWholeFile(folder / "a.z2o", 5, contents, error));
     EXPECT_EQ(contents, "12345");
     EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder / "a.z2o", 4, contents, error));
-    EXPECT_EQ(error, "file too large");
+    EXPECT_EQ(error, "5 bytes, more than the 4 allowed");
     EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder, 100, contents, error));
     EXPECT_FALSE(AM_PresetFileWriter::readWholeFile(folder / "missing.z2o", 100, contents, error));
     EXPECT_FALSE(error.empty());

@@ -317,7 +317,8 @@ TEST(DrumkrakeAudioMan, ClientsKnowTheirOscillator)
     ASSERT_NE(mapper->getFrontBank(), nullptr);
     EXPECT_EQ(osc->getTapMap(1), mapper->getFrontBank());
     EXPECT_EQ(osc->getTapMap(2), nullptr);
-    EXPECT_EQ(osc->getParams()->tapMap1, mapper->getFrontBank());  // copied by the start-up reset
+    ASSERT_NE(osc->getParams()->tapMap1, nullptr);  // copied by the start-up reset
+    EXPECT_EQ(*osc->getParams()->tapMap1, mapper->getFrontBank());
 }
 
 TEST(DrumkrakeAudioMan, MixersAndLfoSettings)
@@ -787,3 +788,33 @@ TEST(DrumkrakeAudioMan, FailedBuildLeavesNoHalfBuiltGraph)
 }
 
 } // namespace
+
+// A Num written while blocks render (a learned controller writes it on the
+// audio thread) is built on the main thread: the block asks the audio
+// manager's timer tick for it, and the next block takes the new tables.
+TEST(DrumkrakeAudioMan, MapperTablesOfANumChangedWhileRenderingAreBuiltAtTheTimerTick)
+{
+    Player player;
+    auto* mapper = moduleOf<AM_ModMapper>(*player.instance, "MMap1");
+    ASSERT_NE(mapper, nullptr);
+    player.note(60.0f, 100.0f);
+    player.render(EngineData::kSamplesPerBuffer * 4, false);
+    player.instance->onTimer();
+    player.render(EngineData::kSamplesPerBuffer, false);
+    ASSERT_EQ(mapper->getFrontStepCount(), 128);
+    const int prepared = mapper->getPreparedBuildCount();
+    const int deferred = mapper->getDeferredUpdateCount();
+
+    mapper->getMapperData()->num = 0;  // n = 2, with no change notification
+    player.render(EngineData::kSamplesPerBuffer * 2, false);
+    EXPECT_EQ(mapper->getFrontStepCount(), 128);
+    EXPECT_EQ(mapper->getDeferredUpdateCount(), deferred + 1);
+    EXPECT_EQ(mapper->getPreparedBuildCount(), prepared);
+    EXPECT_EQ(mapper->getAudioBuildCount(), 0);
+
+    player.instance->onTimer();
+    EXPECT_EQ(mapper->getPreparedBuildCount(), prepared + 1);
+    player.render(EngineData::kSamplesPerBuffer, false);
+    EXPECT_EQ(mapper->getFrontStepCount(), 2);
+    EXPECT_EQ(moduleOf<Vindrel_Osc>(*player.instance, "PhsIV")->getTapMap(1), mapper->getFrontBank());
+}

@@ -419,7 +419,8 @@ TEST(VindrelOscState, ResetStartsEveryVoiceAndTunesOnce)
         EXPECT_EQ(rig.osc->getVoiceState(v)->resetFlag, 1);
         EXPECT_EQ(rig.osc->getVoiceState(v)->sourceBus[1], 1.0f);
     }
-    EXPECT_EQ(rig.params().tapMap1, waveSet);
+    ASSERT_NE(rig.params().tapMap1, nullptr);
+    EXPECT_EQ(*rig.params().tapMap1, waveSet);
     EXPECT_EQ(rig.params().tapMap2, nullptr);
     const float* phases = rig.osc->getSharedStartPhases();
     for (int k = 0; k < 4; ++k) {
