@@ -420,7 +420,7 @@ bool addFileToArchive(AM_FileArchive::Writer& writer, const std::string& source,
     auto open = [path, size]() -> std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> {
         if (size == 0)
             return std::unique_ptr<AM_FileView::Buffer::Impl>();
-        std::unique_ptr<AM_FileView::Buffer::Impl> view = AM_FileView::FileMap::Impl::load(path);
+        std::unique_ptr<AM_FileView::Buffer::Impl> view = AM_FileView::FileMap::Impl::load(path, size);
         if (!view)
             return std::nullopt;
         return view;
