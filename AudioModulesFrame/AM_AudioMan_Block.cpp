@@ -346,14 +346,14 @@ CircuitChainEntry AM_AudioMan::makeMainContext(int channelCount)
     return context;
 }
 
-void AM_AudioMan::refreshActiveList(CircuitChainEntry& context, std::int32_t frames)
+void AM_AudioMan::refreshPeriodically(CircuitChainEntry& context, std::int32_t frames)
 {
     // Counted in rendered chunks, so that the refreshes fall on the same
     // chunks whatever the host's block size.
     const std::int32_t left = refreshCountdown.fetch_sub(frames, std::memory_order_relaxed) - frames;
     if (left > 0)
         return;
-    mainCircuit->collectActiveEntries(&context, nullptr);
+    mainCircuit->refreshActiveModules(&context, nullptr);
     refreshCountdown.store(static_cast<std::int32_t>(engineData->sampleRate) >> 4, std::memory_order_relaxed);
 }
 
@@ -644,7 +644,7 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
             context = makeMainContext(plan.contextChannels);
         }
         if (plan.refresh)
-            refreshActiveList(context, size);
+            refreshPeriodically(context, size);
         if (plan.ownTransport)
             advanceTransport(static_cast<std::uint32_t>(size));
         else
@@ -690,7 +690,7 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
             refreshCountdown.store(0, std::memory_order_relaxed);
             context = makeMainContext(plan.contextChannels);
             if (plan.refresh)
-                refreshActiveList(context, 0);
+                refreshPeriodically(context, 0);
         }
 
         int first = 0;
@@ -791,7 +791,7 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
     keepEvents(cursor, rendered);
     measureLevels(1, plan.meterOutputChannels, engine.frameCount);
     if (paraMan != nullptr)
-        paraMan->pollMeters(engine.frameCount);
+        paraMan->pollWatchedParameters(engine.frameCount);
     stopStopWatch(engine.frameCount);
 }
 

@@ -804,7 +804,7 @@ private:
     void renderSilentBlock(bool deliverReleases);
     void applyChangesAndKeep();
     CircuitChainEntry makeMainContext(int channelCount);
-    void refreshActiveList(CircuitChainEntry& context, std::int32_t frames);
+    void refreshPeriodically(CircuitChainEntry& context, std::int32_t frames);
     void startStopWatch();
     void stopStopWatch(std::uint32_t frames);
     void configureRouting();

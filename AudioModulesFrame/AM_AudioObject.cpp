@@ -227,7 +227,7 @@ void AM_AudioObject::handleMessage(AM_Object* sender, int32_t type, int32_t valu
         if (data != nullptr) {
             auto* infos = static_cast<AM_ModOutputInfo*>(data);
             for (int i = 0; i < modOutputCount; ++i)
-                getModOutputInfo(i, &infos[firstModOutputId + i]);
+                describeModSource(i, &infos[firstModOutputId + i]);
         }
         return;
     case 14:
@@ -447,7 +447,7 @@ void AM_AudioObject::defaultProcessRoutine(int* startChunk, int* chunkCount, Cir
         entry->member->process(startChunk, chunkCount, entry, engine);
 }
 
-void AM_AudioObject::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_AudioObject::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
@@ -770,7 +770,7 @@ void AM_AudioObject::resetSubtree()
     }
     if (AM_AudioObject* next = getNextAudioSibling())
         next->resetSubtree();
-    reset();
+    resetState();
 }
 
 void AM_AudioObject::clearRunningStateSubtree()

@@ -121,7 +121,7 @@ AM_ProcessRoutine AM_MainLoopCircuit::getProcessRoutine(EngineData*)
     return routineSelector == 0 ? &AM_MainLoopCircuit::processRoutineA : &AM_MainLoopCircuit::processRoutineB;
 }
 
-void AM_MainLoopCircuit::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_MainLoopCircuit::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;

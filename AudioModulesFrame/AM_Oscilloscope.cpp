@@ -165,7 +165,7 @@ void AM_Oscilloscope::forEachBlock(Visit visit)
     }
 }
 
-void AM_Oscilloscope::reset()
+void AM_Oscilloscope::resetState()
 {
     forEachBlock([this](OscilloscopeVoiceData& block) { requestReset(&block); });
 }

@@ -85,7 +85,7 @@ void AM_ParaMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
     AM_ParameterInterface::handleMessage(sender, type, value, data);
 }
 
-void AM_ParaMan::reset()
+void AM_ParaMan::resetState()
 {
     if (patchProject >= 6 && !reportedProject) {
         reportedProject = true;

@@ -246,7 +246,7 @@ public:
     // [main] The manager's process routine.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [main] With a patch project value of at least 6 broadcasts message 65 once.
-    void reset() override;
+    void resetState() override;
     void initData(EngineData* /*engine*/) override {}
     // [main] "lock Parameter" / "unlock Parameter" with a catalogue index as text.
     void textCommand(const char* command, const char* argument) override;
@@ -414,10 +414,10 @@ public:
     int getSourceUsageCount(int source) const noexcept;
 
     // --- meters ------------------------------------------------------------------------------
-    // [main] Lists every display parameter (type 3) for pollMeters.
+    // [main] Lists every display parameter (type 3) for pollWatchedParameters.
     virtual void collectMeterParameters();
     // [audio] Reports changed display values to the listener every poll interval.
-    virtual void pollMeters(uint32_t frames);
+    virtual void pollWatchedParameters(uint32_t frames);
     // [main] Frames between two meter comparisons (0 compares on every call).
     virtual void setMeterPollInterval(uint32_t frames);
     // [audio] The CPU parameter's value.

@@ -301,7 +301,7 @@ void AM_ParaMan::requestComplexUpdate(int number)
 // ---------------------------------------------------------------------------
 // Meters
 
-void AM_ParaMan::pollMeters(uint32_t frames)
+void AM_ParaMan::pollWatchedParameters(uint32_t frames)
 {
     if (store == nullptr)
         return;

@@ -118,7 +118,7 @@ MixerVoiceData* AM_SimpleVoiceMixer::getMixerVoice(int voice) const
     return reinterpret_cast<MixerVoiceData*>(voiceData + static_cast<std::ptrdiff_t>(voice) * replicationStride);
 }
 
-void AM_SimpleVoiceMixer::reset()
+void AM_SimpleVoiceMixer::resetState()
 {
     for (int voice = 0; voice < std::max(1, replicationCount); ++voice) {
         if (MixerVoiceData* block = getMixerVoice(voice)) {
@@ -175,7 +175,7 @@ void AM_SimpleVoiceMixer::processGateEvent(int* voice, int* kind, float*, float*
     }
 }
 
-void AM_SimpleVoiceMixer::linkToMaster(int offset, AM_SimpleVoiceMixer* masterMixer)
+void AM_SimpleVoiceMixer::linkMixer(int offset, AM_SimpleVoiceMixer* masterMixer)
 {
     linkOffset = offset;
     master = masterMixer;

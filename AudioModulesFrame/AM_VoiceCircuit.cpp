@@ -58,7 +58,7 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioOwner* circuitOwner, const char* name)
 
 AM_VoiceCircuit::~AM_VoiceCircuit() = default;
 
-void AM_VoiceCircuit::useFullParameterSet()
+void AM_VoiceCircuit::setupVoices()
 {
     ownParameterCount = kFullParameters;
     setParameterCount(getCircuitParameterCount() + ownParameterCount);
@@ -238,7 +238,7 @@ void AM_VoiceCircuit::clearRunningState()
     pitchWheelMeter = 0.0f;
 }
 
-void AM_VoiceCircuit::reset()
+void AM_VoiceCircuit::resetState()
 {
     VoiceCircuitData* data = getVoiceCircuitData();
     VoiceCircuitParams* params = getParams();
@@ -307,7 +307,7 @@ void AM_VoiceCircuit::handleMessage(AM_Object* sender, int32_t type, int32_t val
     }
 }
 
-void AM_VoiceCircuit::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_VoiceCircuit::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;

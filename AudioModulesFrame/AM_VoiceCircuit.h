@@ -258,7 +258,7 @@ public:
 
     // --- configuration [main], right after construction ---------------------
     // 34 own parameters, 8 outputs and buffers (the product's set).
-    virtual void useFullParameterSet();
+    virtual void setupVoices();
     // Sets the constant-output flag; with `full` also 15 parameters, 5 outputs.
     virtual void useReducedParameterSet(bool full);
     // 15 parameters, 4 outputs, the three-mode Mode parameter.
@@ -367,11 +367,11 @@ public:
     // [main] voiceProcessRoutine.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice Free, history and arpeggiator list cleared, message 31.
-    void reset() override;
+    void resetState() override;
     void clearRunningState() override;
     // [main] "Gate", "Velocity", "Pressure", "KeyFollow", "KeyFollow2",
     // "Alternate", "Random", "StackVoice"; others "<name> <i>".
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     // [main] Voices, parameter defaults, identity tuning table, arpeggiator list.
     void initData(EngineData* engine) override;
 

@@ -370,7 +370,7 @@ void AM_VoiceCircuit::applyVoiceConfiguration()
         }
         std::memset(data->pressedCounts, 0, sizeof(data->pressedCounts));
     }
-    reset();
+    resetState();
 }
 
 // ---------------------------------------------------------------------------

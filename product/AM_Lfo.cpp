@@ -265,7 +265,7 @@ AM_ProcessRoutine AM_Lfo::getProcessRoutine(EngineData*)
     return &AM_Lfo::processBlockRate;
 }
 
-void AM_Lfo::reset()
+void AM_Lfo::resetState()
 {
     for (int v = 0; v < replicationCount; ++v) {
         AM_LfoVoiceRecord* voice = voiceRecord(v);
@@ -295,7 +295,7 @@ void AM_Lfo::clearRunningState()
     sharedComputedUntil = 0;
 }
 
-void AM_Lfo::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_Lfo::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
@@ -304,7 +304,7 @@ void AM_Lfo::getModOutputInfo(int index, AM_ModOutputInfo* info)
         printFormatted(info->name, "%s %s", getShortName(), suffix);
         info->kind = kDefaultModOutputKind;
     } else {
-        AM_AudioObject::getModOutputInfo(index, info);
+        AM_AudioObject::describeModSource(index, info);
     }
     // Bit 0x800000 marks the first source of the extended set (the triangle).
     info->kind |= (index == 0 && extendedParameters) ? 0x880003u : 0x80003u;

@@ -278,7 +278,7 @@ AM_ProcessRoutine Vindrel_ADSR::getProcessRoutine(EngineData*)
     return &Vindrel_ADSR::processEnvelope;
 }
 
-void Vindrel_ADSR::reset()
+void Vindrel_ADSR::resetState()
 {
     for (int v = 0; v < replicationCount; ++v) {
         if (Vindrel_ADSRVoiceRecord* record = voiceRecord(v))
@@ -288,7 +288,7 @@ void Vindrel_ADSR::reset()
 
 void Vindrel_ADSR::clearRunningState()
 {
-    // Every voice idle at level 0, as after construction (reset() alone lets
+    // Every voice idle at level 0, as after construction (resetState() alone lets
     // a running envelope go on).
     for (int v = 0; v < replicationCount; ++v) {
         if (Vindrel_ADSRVoiceRecord* record = voiceRecord(v)) {
@@ -301,11 +301,11 @@ void Vindrel_ADSR::clearRunningState()
     lastSliceEnd = 0;
 }
 
-void Vindrel_ADSR::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void Vindrel_ADSR::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
-    AM_AudioObject::getModOutputInfo(index, info);
+    AM_AudioObject::describeModSource(index, info);
     info->kind = requireGate ? 0x590000u : 0x90000u;
     info->valid = 1;
 }
@@ -354,14 +354,14 @@ void Vindrel_ADSR::triggerMessage(AM_Object* sender, bool on, int32_t voice, con
     float velocity = 0.0f;
     if (on && data != nullptr) {
         float answer = 0.0f;
-        if (source->queryText("Velocity", &answer)) {
+        if (source->queryValue("Velocity", &answer)) {
             velocity = answer * 0.01f;
         } else {
             // The sequencer answers the step value of the lane that sent the gate.
             char query[48];
             printFormatted(query, "GateOn V:%d|M:%d", voice, mask);
             answer = 0.0f;
-            velocity = source->queryText(query, &answer) ? answer : 0.0f;
+            velocity = source->queryValue(query, &answer) ? answer : 0.0f;
         }
         if (velocity > 0.0f && velocity < kMinimumTriggerVelocity)
             return;

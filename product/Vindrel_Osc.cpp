@@ -464,7 +464,7 @@ OscVoiceState* Vindrel_Osc::getVoiceState(int voice) const
     return reinterpret_cast<OscVoiceState*>(voiceData + static_cast<std::ptrdiff_t>(voice) * replicationStride);
 }
 
-void Vindrel_Osc::reset()
+void Vindrel_Osc::resetState()
 {
     for (int v = 0; v < getVoiceStateCount(); ++v) {
         OscVoiceState* state = getVoiceState(v);
@@ -503,7 +503,7 @@ void Vindrel_Osc::clearRunningState()
     noiseWord = 0;
 }
 
-void Vindrel_Osc::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void Vindrel_Osc::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
@@ -549,7 +549,7 @@ int readInteger(const char*& text)
 
 } // namespace
 
-bool Vindrel_Osc::queryText(const char* text, float* value)
+bool Vindrel_Osc::queryValue(const char* text, float* value)
 {
     if (text == nullptr || std::strncmp(text, "GateOn", 6) != 0)
         return false;

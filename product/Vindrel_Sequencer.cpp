@@ -157,7 +157,7 @@ AM_ProcessRoutine Vindrel_Sequencer::getProcessRoutine(EngineData*)
     return &Vindrel_Sequencer::processSequencerMeters;
 }
 
-void Vindrel_Sequencer::reset()
+void Vindrel_Sequencer::resetState()
 {
     if (Vindrel_SequencerRecord* record = getRecord())
         record->oscillator = oscillator;

@@ -147,7 +147,7 @@ public:
     int getDataSize() override { return globalBytes; }
     const ParamDef* getParameterInfo(int index) override;
     void* getParameterValuePointer(int index) override;
-    void reset() override { ++resets; }
+    void resetState() override { ++resets; }
     void initData(EngineData*) override { ++initCalls; }
     void processMidiEvent(int type, int channel, int offset, float value1, float value2) override;
     void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;

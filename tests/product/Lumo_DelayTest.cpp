@@ -313,7 +313,7 @@ TEST(LumoDelay, ResetStartsOverExceptForTheWowPhase)
     std::vector<float> ignoredLeft, ignoredRight;
     played.renderStream(left, right, ignoredLeft, ignoredRight);
     const float phaseBefore = played.voice().wowPhase;
-    played.delay.reset();
+    played.delay.resetState();
 
     DelayRig fresh;
     fresh.set(Lumo_Delay::kWow, 0.0f);

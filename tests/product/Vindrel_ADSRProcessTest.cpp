@@ -405,7 +405,7 @@ struct ADSRInVoiceCircuit : testing::Test {
         engine.data.controlBusActive = engine.busActive.data();
         engine.data.signalSlotCount = kRows;
         circuit = new AM_VoiceCircuit(&owner);
-        circuit->useFullParameterSet();
+        circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         ASSERT_TRUE(main->add(circuit));
         env = new Vindrel_ADSR(&owner, "ENV1: Env1", 1);
@@ -424,7 +424,7 @@ struct ADSRInVoiceCircuit : testing::Test {
         set("Rel", 5.0f);
         engine.data.gateChainHead = circuit;
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
         main->resetSubtree();
     }
 

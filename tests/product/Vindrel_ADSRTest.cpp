@@ -72,17 +72,17 @@ TEST(ADSRModule, LabelsAndSources)
     EXPECT_STREQ(rig.env1->getLabel(), "ADSR 1");
     EXPECT_STREQ(rig.env2->getLabel(), "ADSR 2");
     AM_ModOutputInfo info{};
-    rig.env1->getModOutputInfo(0, &info);
+    rig.env1->describeModSource(0, &info);
     EXPECT_STREQ(info.name, "Env1");
     EXPECT_EQ(info.kind, 0x590000u);
     EXPECT_EQ(info.valid, 1);
-    rig.env2->getModOutputInfo(0, &info);
+    rig.env2->describeModSource(0, &info);
     EXPECT_STREQ(info.name, "Env2");
 
     // Only the low byte of the gate-required argument counts.
     Vindrel_ADSR free(&rig.owner, "ENV9: Free", 0x100);
     EXPECT_FALSE(free.requiresGate());
-    free.getModOutputInfo(0, &info);
+    free.describeModSource(0, &info);
     EXPECT_EQ(info.kind, 0x90000u);
     EXPECT_STREQ(free.getLabel(), "ADSR 9");
     Vindrel_ADSR plain(&rig.owner, "E: Plain", 1);
@@ -348,7 +348,7 @@ TEST(ADSRGateEvents, LegatoKeepsTheLevelUnlessAResetIsPending)
     EXPECT_EQ(rig.voice(4).restartFlag, 0);
 
     // After a reset the next re-gate is a full gate-on.
-    rig.env1->reset();
+    rig.env1->resetState();
     rig.gate(4, 3, 0.5f);
     EXPECT_EQ(rig.voice(4).level, 0.0f);
     EXPECT_EQ(rig.voice(4).output, 0.0f);
