@@ -343,7 +343,7 @@ void AM_ParaMan::finishRead(PatchRead& read)
             } else if (kind == AM_ParamTypeData) {
                 AM_AudioObject* module = moduleById(def.moduleId);
                 if (module != nullptr && !module->triggerParameter(def.indexInModule, def.defaultValue) &&
-                    def.type == 1540)
+                    def.type == AM_ParamTypeText)
                     setDataParameter(k, "", 1);
             }
         }

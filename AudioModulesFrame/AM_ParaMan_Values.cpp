@@ -203,7 +203,7 @@ bool AM_ParaMan::setDataParameter(int index, const void* data, int length)
     const int capacity = static_cast<int>(def.maximum);
     if (capacity <= 0)
         return false;
-    const bool text = def.type == 1540;
+    const bool text = def.type == AM_ParamTypeText;
     if (!text && length > capacity)
         return false;
     const int byteCount = length == 0 || length > capacity ? capacity : length;

@@ -81,7 +81,7 @@ public:
     static constexpr int kGlobalDataBytes = 48;
     static constexpr int kLineFrames = 262144;
     static constexpr float kMaxTapPosition = 262143.0f;
-    static constexpr uint32_t kParameterFlags = 0xf;   // fine steps, smoothed, automatable, learnable
+    static constexpr uint32_t kParameterFlags = AM_ParamFlagsKnob; // fine steps, smoothed, automatable, learnable
     static constexpr int32_t kDiffuseRevision = 1700;
     static constexpr float kStateFloor = 1.0e-20f;
     static constexpr float kMixLevel = 0.7071f;        // the float nearest 0.7071, not 1/sqrt(2)

@@ -22,7 +22,6 @@ constexpr int kGateOff = 0;
 constexpr int kGateOn = 1;
 constexpr int kLegatoGate = 3;
 
-constexpr int32_t kTypeText = 1540;
 // "RMSrc" may name the envelope's own output row.
 constexpr int32_t kOwnOutputSelectable = 0x8;
 // Gate-on velocities above 0 and below one MIDI step are ignored.
@@ -39,24 +38,26 @@ struct Row {
 };
 
 constexpr std::array<Row, Vindrel_ADSR::kParameterCount> kRows{{
-    {"Atk", "Attack", 1, 0, 100, 1, 0xf},
-    {"Dec", "Decay", 1, 0, 100, 50, 0xf},
-    {"Sus", "Sustain", 1, 0, 100, 100, 0xf},
-    {"FR", "Fall-Rise", 1, -100, 100, 0, 0xf},
-    {"Rel", "Release", 1, 0, 100, 20, 0xf},
-    {"Vel", "Velocity", 1, 0, 100, 0, 0xf},
-    {"VSrc", "VelocitySource", 0, 0, 0, 0, 0x30110},
-    {"RMod", "RateMod", 1, -100, 100, 0, 0xf},
-    {"RMSrc", "RateModSource", 0, 0, 0, 0, 0x14},
-    {"LMod", "LevelMod", 1, -100, 100, 0, 0xf},
-    {"LMSrc", "LevelModSource", 0, 0, 0, 0, 0x14},
-    {"CRate", "ConstantRate", 0, 0, 1, 0, 0x4},
-    {"Snappy", "SnappyMode", 0, 0, 1, 0, 0x4},
-    {"FRRng", "FallRiseRange", 1, 0, 100, 100, 0xf},
-    {"Label", "Label", kTypeText, 0, Vindrel_ADSR::kLabelSize, 0, 0x8000000},
-    {"Attr", "Attract", 1, 0, 100, 0, 0xb},
-    {"Lag", "Lag", 1, 0, 100, 0, 0xb},
-    {"Trig", "Trigger", 0, 0, 1, 0, 0x84},
+    {"Atk", "Attack", AM_ParamTypeReal, 0, 100, 1, AM_ParamFlagsKnob},
+    {"Dec", "Decay", AM_ParamTypeReal, 0, 100, 50, AM_ParamFlagsKnob},
+    {"Sus", "Sustain", AM_ParamTypeReal, 0, 100, 100, AM_ParamFlagsKnob},
+    {"FR", "Fall-Rise", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob},
+    {"Rel", "Release", AM_ParamTypeReal, 0, 100, 20, AM_ParamFlagsKnob},
+    {"Vel", "Velocity", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob},
+    {"VSrc", "VelocitySource", AM_ParamTypeInteger, 0, 0, 0,
+     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(3)},
+    {"RMod", "RateMod", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob},
+    {"RMSrc", "RateModSource", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic | AM_ParamFlagSourceSelector},
+    {"LMod", "LevelMod", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob},
+    {"LMSrc", "LevelModSource", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic | AM_ParamFlagSourceSelector},
+    {"CRate", "ConstantRate", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic},
+    {"Snappy", "SnappyMode", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic},
+    {"FRRng", "FallRiseRange", AM_ParamTypeReal, 0, 100, 100, AM_ParamFlagsKnob},
+    {"Label", "Label", AM_ParamTypeText, 0, Vindrel_ADSR::kLabelSize, 0, AM_ParamFlagEditorOnly3},
+    {"Attr", "Attract", AM_ParamTypeReal, 0, 100, 0,
+     AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagModTarget},
+    {"Lag", "Lag", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagModTarget},
+    {"Trig", "Trigger", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic | AM_ParamFlagNotifyChange},
 }};
 
 // Shared by every envelope of the process; built on first use (thread-safe

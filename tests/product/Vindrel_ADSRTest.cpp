@@ -22,34 +22,21 @@ constexpr int kModSeq2Trigger = 4;
 
 TEST(ADSRModule, CatalogueRows)
 {
+    // The rows themselves are in the product's reviewed catalogue
+    // (DrumkrakeCatalogue); here what the module adds to them.
     EnvelopeRig rig;
-    struct Case {
-        const char* code;
-        float minimum;
-        float maximum;
-        float defaultValue;
-        uint32_t flags;
-    };
-    const Case cases[] = {
-        {"Atk", 0, 100, 1, 0xf},       {"Dec", 0, 100, 50, 0xf},   {"Sus", 0, 100, 100, 0xf},
-        {"FR", -100, 100, 0, 0xf},     {"Rel", 0, 100, 20, 0xf},   {"Vel", 0, 100, 0, 0xf},
-        {"VSrc", 0, 0, 0, 0x30110},    {"RMod", -100, 100, 0, 0xf}, {"RMSrc", 0, 0, 0, 0x14},
-        {"LMod", -100, 100, 0, 0xf},   {"LMSrc", 0, 0, 0, 0x14},   {"CRate", 0, 1, 0, 0x4},
-        {"Snappy", 0, 1, 0, 0x4},      {"FRRng", 0, 100, 100, 0xf}, {"Label", 0, 32, 0, 0x8000000},
-        {"Attr", 0, 100, 0, 0xb},      {"Lag", 0, 100, 0, 0xb},
-        {"Trig", 0, 4, 0, 0x84}, // the maximum follows the five trigger names
-    };
     ASSERT_EQ(rig.env1->getParameterCount(), 18);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        const int index = rig.owner.indexOf(rig.env1, c.code);
+    const int trigger = rig.owner.indexOf(rig.env1, "Trig");
+    ASSERT_GE(trigger, 0);
+    // The trigger's maximum follows the five trigger names.
+    EXPECT_EQ(rig.owner.catalogue[static_cast<std::size_t>(trigger)].def.maximum, 4.0f);
+    for (const char* code : {"RMSrc", "LMSrc", "VSrc"}) {
+        SCOPED_TRACE(code);
+        const int index = rig.owner.indexOf(rig.env1, code);
         ASSERT_GE(index, 0);
-        const ParamDef& def = rig.owner.catalogue[static_cast<std::size_t>(index)].def;
-        EXPECT_EQ(def.minimum, c.minimum);
-        EXPECT_EQ(def.maximum, c.maximum);
-        EXPECT_EQ(def.defaultValue, c.defaultValue);
-        EXPECT_EQ(def.flags, c.flags);
-        EXPECT_EQ(def.sourceRule, std::string(c.code) == "RMSrc" ? 0x8 : 0);
+        // Only the rate source may name the envelope's own output row.
+        EXPECT_EQ(rig.owner.catalogue[static_cast<std::size_t>(index)].def.sourceRule,
+                  std::string(code) == "RMSrc" ? 0x8 : 0);
     }
     EXPECT_EQ(rig.env1->getParameterInfo(14)->type, 1540);
     EXPECT_EQ(rig.env1->getParameterInfo(18), nullptr);
