@@ -21,6 +21,8 @@ namespace {
 
 // Depth of audio work on this thread (block routine, event input).
 thread_local int audioCallDepth = 0;
+// The instance whose block input this thread holds (BlockInputScope).
+thread_local AM_AudioMan* blockInputOwner = nullptr;
 
 constexpr std::int32_t kChunk = 16;
 constexpr std::int32_t kFadeDone = 4;
@@ -125,23 +127,30 @@ void AM_AudioMan::endPatchLoad()
 // ---------------------------------------------------------------------------
 // Event queue
 
+AM_AudioMan::BlockInputScope::BlockInputScope(AM_AudioMan& instance) noexcept : previous(blockInputOwner)
+{
+    blockInputOwner = &instance;
+}
+
+AM_AudioMan::BlockInputScope::~BlockInputScope()
+{
+    blockInputOwner = previous;
+}
+
 bool AM_AudioMan::pushEvent(std::int32_t type, std::int32_t channel, float value1, float value2, std::int32_t offset)
 {
-    std::uint64_t expected = 0;
-    while (!eventLock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        expected = 0;
-        __builtin_ia32_pause();
+    // One wait-free step for every producer: the stamp keeps the order the
+    // events were queued in across the two inputs.
+    const QueuedEvent event{{type, channel, value1, value2, offset},
+                            eventStamp.fetch_add(1, std::memory_order_relaxed)};
+    bool stored = false;
+    if (blockInputOwner == this) {
+        stored = ownEventCount < kEventQueueSize;
+        if (stored)
+            ownEvents[ownEventCount++] = event;
+    } else {
+        stored = sharedEvents.tryPush(event);
     }
-    AM_MidiEvent* record = writeCursor.fetch_add(1, std::memory_order_relaxed);
-    const bool stored = record < writeEnd;
-    if (stored) {
-        record->type = type;
-        record->channel = channel;
-        record->value1 = value1;
-        record->value2 = value2;
-        record->offset = offset;
-    }
-    eventLock.store(0, std::memory_order_release);
     if (!stored)
         droppedEvents.fetch_add(1, std::memory_order_relaxed);
     return stored;
@@ -149,18 +158,27 @@ bool AM_AudioMan::pushEvent(std::int32_t type, std::int32_t channel, float value
 
 void AM_AudioMan::swapEventQueue()
 {
-    std::uint64_t expected = 0;
-    while (!eventLock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        expected = 0;
-        __builtin_ia32_pause();
+    // Runs inside the block's BlockInputScope: the own list is this thread's.
+    // The shared queue gives what its producers have published; an event
+    // still being written comes with the next block.
+    std::int32_t shared = 0;
+    while (shared < kEventQueueSize && sharedEvents.tryPop(takenShared[shared]))
+        ++shared;
+    // Merge by stamp; each input keeps its own order.
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t count = 0;
+    while ((a < shared || b < ownEventCount) && count < kEventQueueSize) {
+        const bool takeShared =
+            b >= ownEventCount || (a < shared && takenShared[a].stamp < ownEvents[b].stamp);
+        blockQueue[count++] = takeShared ? takenShared[a++].fields : ownEvents[b++].fields;
     }
-    std::swap(readBuffer, writeBuffer);
-    readBegin = readBuffer;
-    AM_MidiEvent* const filled = writeCursor.load(std::memory_order_relaxed);
-    readEnd = filled < writeEnd ? filled : writeEnd;
-    writeCursor.store(writeBuffer, std::memory_order_relaxed);
-    writeEnd = writeBuffer + kEventQueueSize;
-    eventLock.store(0, std::memory_order_release);
+    const std::int32_t lost = (shared - a) + (ownEventCount - b);
+    if (lost > 0)
+        droppedEvents.fetch_add(lost, std::memory_order_relaxed);
+    ownEventCount = 0;
+    readBegin = blockQueue;
+    readEnd = blockQueue + count;
 }
 
 void AM_AudioMan::sortEvents()
@@ -176,10 +194,7 @@ void AM_AudioMan::sortEvents()
     // time, no allocation.
     EventFields* source = sortScratch[0];
     EventFields* target = sortScratch[1];
-    for (int i = 0; i < count; ++i) {
-        const AM_MidiEvent& event = readBegin[i];
-        source[i] = {event.type, event.channel, event.value1, event.value2, event.offset};
-    }
+    std::copy(readBegin, readEnd, source);
     for (int width = 1; width < count; width *= 2) {
         for (int left = 0; left < count; left += 2 * width) {
             const int middle = std::min(left + width, count);
@@ -196,26 +211,19 @@ void AM_AudioMan::sortEvents()
         }
         std::swap(source, target);
     }
-    for (int i = 0; i < count; ++i) {
-        AM_MidiEvent& event = readBegin[i];
-        event.type = source[i].type;
-        event.channel = source[i].channel;
-        event.value1 = source[i].value1;
-        event.value2 = source[i].value2;
-        event.offset = source[i].offset;
-    }
+    std::copy(source, source + count, readBegin);
 }
 
 void AM_AudioMan::suppressDuplicateNotes()
 {
     // A note re-triggered and released twice within 128 samples plays once.
-    for (AM_MidiEvent* note = readBegin; note < readEnd; ++note) {
+    for (EventFields* note = readBegin; note < readEnd; ++note) {
         if (note->type != AM_MidiEvent::kNote || !(note->value2 > 0.0f) || note + 1 >= readEnd)
             continue;
         const auto window = static_cast<std::uint32_t>(note->offset) + 128u;
         int ons = 0;
         int offs = 0;
-        for (AM_MidiEvent* other = note + 1; other < readEnd; ++other) {
+        for (EventFields* other = note + 1; other < readEnd; ++other) {
             if (other->type == AM_MidiEvent::kNote && other->channel == note->channel &&
                 other->value1 == note->value1) {
                 if (other->value2 > 0.0f)
@@ -230,7 +238,7 @@ void AM_AudioMan::suppressDuplicateNotes()
             continue;
         int onBudget = std::min(ons, offs);
         int offBudget = onBudget;
-        for (AM_MidiEvent* other = note + 1; other < readEnd; ++other) {
+        for (EventFields* other = note + 1; other < readEnd; ++other) {
             if (other->type != AM_MidiEvent::kNote || other->channel != note->channel ||
                 other->value1 != note->value1)
                 continue;
@@ -255,8 +263,8 @@ void AM_AudioMan::gatherEvents(std::int32_t lead)
     // pending event first where two fall on the same frame.
     std::int32_t count = 0;
     std::int32_t pending = 0;
-    const AM_MidiEvent* event = readBegin;
-    auto onGrid = [lead](const AM_MidiEvent& e) {
+    const EventFields* event = readBegin;
+    auto onGrid = [lead](const EventFields& e) {
         // Offsets beyond any block are held at the last position an int32 keeps.
         const auto offset = std::uint64_t{static_cast<std::uint32_t>(e.offset)} + static_cast<std::uint64_t>(lead);
         return static_cast<std::int32_t>(std::min<std::uint64_t>(offset, INT32_MAX));
@@ -427,6 +435,7 @@ void AM_AudioMan::processBlock()
     if (!enterBlock())
         return;
     AudioCallScope scope;
+    BlockInputScope blockInput(*this);
     if (engineData == nullptr || mainCircuit == nullptr) {
         swapEventQueue();
         leaveBlock();

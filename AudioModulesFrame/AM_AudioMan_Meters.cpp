@@ -88,6 +88,7 @@ void AM_AudioMan::timerSteps()
         notify();
     if (transportChanged.exchange(false, std::memory_order_acq_rel) && (notificationMask & 0x10) != 0)
         notify();
+    reportDroppedEvents();
     const std::int64_t now = AM_StopWatch::monotonicNanoseconds();
     timerElapsed(static_cast<float>(static_cast<double>(now - timerReference) * 0.000001));
     timerReference = now;
@@ -106,6 +107,17 @@ void AM_AudioMan::timerSteps()
             circuitLatency = latency;
         }
     }
+}
+
+void AM_AudioMan::reportDroppedEvents()
+{
+    // The audio side only counts; the line is written here, once per rise.
+    const int dropped = droppedEvents.load(std::memory_order_relaxed);
+    if (dropped == droppedEventsLogged)
+        return;
+    logMessage("AM_AudioMan: %d events dropped so far: more than %d were queued for one block\n", dropped,
+               kEventQueueSize);
+    droppedEventsLogged = dropped;
 }
 
 // ---------------------------------------------------------------------------

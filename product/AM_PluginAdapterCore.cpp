@@ -431,6 +431,9 @@ void AM_PluginAdapterCore::processBlock(const AM_AdapterBlock& block) noexcept
         return;
     }
     DenormalGuard guard;
+    // The block's events go to the block thread's own list: the audio
+    // thread meets no other thread on its way into the block.
+    AM_AudioMan::BlockInputScope blockInput(*audioMan);
     EngineData& engine = *audioMan->getEngineData();
     if (block.frames == 0) {
         // Nothing is rendered. The block routine's 0-frame entry applies the
