@@ -239,7 +239,7 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
     if (self == nullptr || self->host == nullptr)
         return;
     switch (code) {
-    case 3:
+    case AM_HostLatencyChanged:
         // The latency may change only while inactive; an active instance
         // asks for a restart and announces it when activated again.
         if (self->adapterCore && self->adapterCore->isActive()) {
@@ -250,7 +250,7 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
             self->hostLatency->changed(self->host);
         }
         break;
-    case 2:
+    case AM_HostPatchChanged:
         if (self->hostParams != nullptr && self->hostParams->rescan != nullptr)
             self->hostParams->rescan(self->host, kParamRescanValues | kParamRescanText);
         if (self->hostState != nullptr && self->hostState->markDirty != nullptr)

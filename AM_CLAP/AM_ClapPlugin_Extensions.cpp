@@ -202,7 +202,7 @@ struct AM_ClapExtensionTable {
         AM_PluginAdapterCore* core = coreOf(plugin);
         if (core == nullptr || (mode != kRenderRealtime && mode != kRenderOffline))
             return false;
-        core->setRenderMode(mode == kRenderOffline ? 1 : 0);
+        core->setRenderMode(mode == kRenderOffline ? AM_RenderOffline : AM_RenderRealtime);
         return true;
     }
 

@@ -276,7 +276,7 @@ tresult AM_Vst3Plugin::setupProcessing(ProcessSetup& newSetup)
         || !std::isfinite(newSetup.sampleRate) || newSetup.maxSamplesPerBlock < 0)
         return kResultFalse;
     setup = newSetup;
-    adapterCore->setRenderMode(setup.processMode == kOffline ? 1 : 0);
+    adapterCore->setRenderMode(setup.processMode == kOffline ? AM_RenderOffline : AM_RenderRealtime);
     if (!adapterCore->activate(setup.sampleRate, std::uint32_t(setup.maxSamplesPerBlock)))
         return kResultFalse;
     adapterCore->deactivate();
@@ -631,11 +631,10 @@ void AM_Vst3Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
     auto* self = static_cast<AM_Vst3Plugin*>(context);
     if (!self)
         return;
-    // 2: a program or patch was loaded (values changed); 3: the latency changed.
     int32 flags = 0;
-    if (code == 2)
+    if (code == AM_HostPatchChanged)
         flags = kParamValuesChanged;
-    else if (code == 3)
+    else if (code == AM_HostLatencyChanged)
         flags = kLatencyChanged;
     if (flags == 0)
         return;

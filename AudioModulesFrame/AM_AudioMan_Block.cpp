@@ -25,7 +25,6 @@ thread_local int audioCallDepth = 0;
 thread_local AM_AudioMan* blockInputOwner = nullptr;
 
 constexpr std::int32_t kChunk = 16;
-constexpr std::int32_t kFadeDone = 4;
 
 std::uint64_t packFade(std::int32_t state, float gain)
 {
@@ -90,7 +89,7 @@ float AM_AudioMan::getFadeGain() const noexcept
 
 void AM_AudioMan::beginPatchLoad()
 {
-    fadeWord.store(packFade(0, 0.0f), std::memory_order_seq_cst);
+    fadeWord.store(packFade(kFadeLoading, 0.0f), std::memory_order_seq_cst);
     patchLoads.fetch_add(1, std::memory_order_seq_cst);
     // A block that started before the count rose may still read the modules:
     // let it end. Blocks that start later see the count and render silence.
@@ -118,7 +117,7 @@ void AM_AudioMan::endPatchLoad()
             engineResetPending.store(true, std::memory_order_seq_cst);
             fadeWord.store(packFade(kFadeDone, 1.0f), std::memory_order_seq_cst);
         } else {
-            fadeWord.store(packFade(1, 0.0f), std::memory_order_seq_cst);
+            fadeWord.store(packFade(kFadeFirstSilentBlock, 0.0f), std::memory_order_seq_cst);
         }
     }
     patchLoads.fetch_sub(1, std::memory_order_seq_cst);
@@ -323,7 +322,7 @@ void AM_AudioMan::runProgramChange(std::int32_t bank, std::int32_t program)
         return;
     }
     if (selectProgram(bank, program, nullptr))
-        notifyHost(2, 0);
+        notifyHost(AM_HostPatchChanged, 0);
 }
 
 void AM_AudioMan::keepEvents(std::int32_t cursor, std::int32_t rendered)
@@ -443,7 +442,7 @@ void AM_AudioMan::processBlock()
     }
     EngineData& engine = *engineData;
     if (firstBlock) {
-        if (getRenderMode() == 1 && !offlineTickRecorded) {
+        if (getRenderMode() == AM_RenderOffline && !offlineTickRecorded) {
             DeferredWork tick;
             tick.kind = kDeferOfflineTick;
             offlineTickRecorded = deferWork(tick);
@@ -491,7 +490,7 @@ void AM_AudioMan::processBlock()
         return;
     }
 
-    const bool bufferOn = getOption(1) != 0;
+    const bool bufferOn = getOption(AM_OptionBaseLatencyBuffer) != 0;
     if (!bufferOn && engine.frameCount % kChunk == 0) {
         processBlockDirect();
     } else {
@@ -514,7 +513,7 @@ std::int32_t AM_AudioMan::getRenderLead() noexcept
     if (identity.outputPortCount >= 2)
         return multiOut.carry + multiOut.delay == kBaseLatencySamples ? multiOut.delay : kBaseLatencySamples;
     const std::uint32_t frames = engineData != nullptr ? engineData->frameCount : 0;
-    if (getOption(1) == 0 && frames % kChunk == 0)
+    if (getOption(AM_OptionBaseLatencyBuffer) == 0 && frames % kChunk == 0)
         return 0;
     // The delay lines' count after the repair of the latency split.
     return outputCarry + inputDelayCount == kBaseLatencySamples ? inputDelayCount : kBaseLatencySamples - outputCarry;
@@ -859,12 +858,13 @@ void AM_AudioMan::finishBlock()
         if (outputCount == 0)
             last = gain + step * static_cast<float>(frames);
         const float reached = last > 0.99999f ? 1.0f : last;
-        const std::int32_t next = state >= 1 && state <= 3 ? state + 1 : state;
+        const std::int32_t next =
+            state >= kFadeFirstSilentBlock && state <= kFadeThirdSilentBlock ? state + 1 : state;
         // A loader that muted the output meanwhile keeps its state.
         // The engine is reset under the silence; the latency FIFO and the
         // pending events stay, so the engine's grid stays where it was.
         if (fadeWord.compare_exchange_strong(word, packFade(next, reached), std::memory_order_acq_rel) &&
-            state == 1) {
+            state == kFadeFirstSilentBlock) {
             resetting.store(true, std::memory_order_release);
             resetEngine();
             resetting.store(false, std::memory_order_release);

@@ -186,7 +186,7 @@ void AM_AudioMan::carryOut(const DeferredWork& work)
         break;
     case kDeferProgramChange:
         if (selectProgram(work.a, work.b, nullptr)) {
-            notifyHost(2, 0);
+            notifyHost(AM_HostPatchChanged, 0);
         } else {
             // A program change that loads nothing says why, once per change.
             const std::shared_ptr<const MidiProgramList> programs = getMidiPrograms();
@@ -199,8 +199,8 @@ void AM_AudioMan::carryOut(const DeferredWork& work)
         setAudioPreference("BaseLatencyBuffer16", "YES");
         // Without shared preferences the option is switched on directly, so
         // that the emergency is reported once.
-        if (getOption(1) == 0)
-            setOption(1, 1);
+        if (getOption(AM_OptionBaseLatencyBuffer) == 0)
+            setOption(AM_OptionBaseLatencyBuffer, 1);
         postMessage("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
         emergencyPending.store(false, std::memory_order_release);
         break;

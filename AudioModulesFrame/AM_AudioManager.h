@@ -486,7 +486,16 @@ public:
     std::int32_t getInputDelayCount() const { return inputDelayCount; }
     /// [any] The output gain reached at the end of the last block.
     float getOutputGain() const { return outputGain; }
-    /// [any] Post-load fade: state 0..4 and gain 0..1.
+    /// States of the post-load fade: muted while a load runs, three silent
+    /// blocks after it (the engine is reset in the first), then the fade in.
+    enum FadeState : std::int32_t {
+        kFadeLoading = 0,
+        kFadeFirstSilentBlock = 1,
+        kFadeSecondSilentBlock = 2,
+        kFadeThirdSilentBlock = 3,
+        kFadeDone = 4
+    };
+    /// [any] Post-load fade: state (FadeState) and gain 0..1.
     std::int32_t getFadeState() const noexcept;
     float getFadeGain() const noexcept;
     /// [any] Whether a patch is being loaded into the modules.
@@ -723,7 +732,7 @@ protected:
     std::atomic<std::int32_t> refreshCountdown{0};
     // Post-load fade: state (high word) and gain (low word, float bits) in
     // one atomic, so that a loader's mute is never overwritten by the block end.
-    std::atomic<std::uint64_t> fadeWord{(std::uint64_t{0} << 32) | 0x3f800000u};
+    std::atomic<std::uint64_t> fadeWord{(std::uint64_t{kFadeLoading} << 32) | 0x3f800000u};
     bool declickCaptured = false;
     float declickTail[kHostChannels] = {};
     float lastOutputSample[kHostChannels] = {};
@@ -745,7 +754,7 @@ public:
         kDeferNotify,            // notify()
         kDeferLearn,             // append `record` unless present, then save and announce
         kDeferUpgrade14Bit,      // records equal to `record` become Continuous14bit
-        kDeferProgramChange,     // selectProgram(a, b), then notifyHost(2, 0)
+        kDeferProgramChange,     // selectProgram(a, b), then notifyHost(AM_HostPatchChanged, 0)
         kDeferLatencyEmergency,  // base latency back on, the editor is told
         kDeferOfflineTick,       // the timer tick of the first offline block
     };

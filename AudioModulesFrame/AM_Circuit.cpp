@@ -377,7 +377,7 @@ void AM_CircuitObject::parameterChanged(int index, const void* value)
 
 void AM_CircuitObject::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == 16) {
+    if (type == AM_MsgRefreshRoutines) {
         queueChange(PendingChange{PendingChange::kRefreshRoutines, 0, 0, data});
         return;
     }

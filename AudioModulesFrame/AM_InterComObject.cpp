@@ -241,7 +241,7 @@ void AM_InterComObject::dispatch(const char* text)
         }
     }
     if (mask != 0)
-        broadcast(mask, 8, 0, nullptr);
+        broadcast(mask, AM_MsgTextCommand, 0, nullptr);
     for (int t = 0; t < parsed.targetCount; ++t) {
         if (handled[t])
             continue;

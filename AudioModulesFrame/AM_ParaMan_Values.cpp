@@ -139,7 +139,7 @@ void AM_ParaMan::setParameter(int index, bool immediate, float value, float argu
         }
     }
     if ((flags & AM_ParamFlagSendMessage16) != 0 && module != nullptr)
-        module->broadcast(0, 16, module->getId(), module->getGlobalData());
+        module->broadcast(0, AM_MsgRefreshRoutines, module->getId(), module->getGlobalData());
 }
 
 // ---------------------------------------------------------------------------

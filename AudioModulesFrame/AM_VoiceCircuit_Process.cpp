@@ -170,7 +170,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     if (sounding != data->soundingVoices) {
         data->soundingVoices = sounding;
         if (sounding == 0)
-            broadcast(0, 30, 0, nullptr);
+            broadcast(0, AM_MsgVoicesSilent, 0, nullptr);
     }
 }
 

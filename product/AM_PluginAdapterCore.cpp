@@ -142,9 +142,9 @@ std::unique_ptr<AM_PluginAdapterCore> AM_PluginAdapterCore::create(std::uint32_t
         // The base-latency buffer stays on: every block size then sounds 16
         // samples late, which is what the adapters report, and a host's odd
         // block size never changes the latency under it.
-        if (core->audioMan->getOption(1) == 0)
-            core->audioMan->setOption(1, 1);
-        core->audioMan->setRenderMode(0);
+        if (core->audioMan->getOption(AM_OptionBaseLatencyBuffer) == 0)
+            core->audioMan->setOption(AM_OptionBaseLatencyBuffer, 1);
+        core->audioMan->setRenderMode(AM_RenderRealtime);
         core->audioMan->setHostCallback(&AM_PluginAdapterCore::hostCallbackTrampoline, core.get());
         return core;
     } catch (...) {
@@ -208,7 +208,7 @@ void AM_PluginAdapterCore::resetProcessing() noexcept
 void AM_PluginAdapterCore::setRenderMode(std::int32_t mode) noexcept
 {
     std::lock_guard<std::mutex> lock(mainWork);
-    audioMan->setRenderMode(mode == 1 ? 1 : 0);
+    audioMan->setRenderMode(mode == AM_RenderOffline ? AM_RenderOffline : AM_RenderRealtime);
 }
 
 std::uint32_t AM_PluginAdapterCore::latency() const noexcept

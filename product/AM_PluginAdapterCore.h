@@ -44,6 +44,7 @@
 //   built on the main thread at its first use and then kept unchanged for
 //   the instance's life, so that the audio thread may read it afterwards.
 
+#include "AudioModulesFrame/AM_Messages.h"
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
 
 #include <atomic>

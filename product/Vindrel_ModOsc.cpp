@@ -87,7 +87,7 @@ Vindrel_ModOsc::Vindrel_ModOsc(AM_AudioOwner* moduleOwner, const char* name, Vin
 void Vindrel_ModOsc::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     AM_AudioObject::handleMessage(sender, type, value, data);
-    if (type == 89)
+    if (type == AM_MsgPatchApplied)
         convertRevision(value);
 }
 

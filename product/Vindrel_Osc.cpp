@@ -489,7 +489,7 @@ void Vindrel_Osc::resetState()
     // the circuits holding this module fetch its routine again.
     const bool rebuilt = updateTuning(rate);
     if (rebuilt || p->directMode != 0)
-        broadcast(0, 16, 0, p);
+        broadcast(0, AM_MsgRefreshRoutines, 0, p);
 }
 
 void Vindrel_Osc::clearRunningState()

@@ -112,7 +112,8 @@ bool AM_Vst2Plugin::askHostText(std::int32_t opcode, std::string& text, bool wit
 
 void AM_Vst2Plugin::readRenderMode() noexcept
 {
-    adapterCore->setRenderMode(callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline ? 1 : 0);
+    adapterCore->setRenderMode(callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline ? AM_RenderOffline
+                                                                                                 : AM_RenderRealtime);
 }
 
 void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* context)
@@ -120,10 +121,9 @@ void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
     auto* self = static_cast<AM_Vst2Plugin*>(context);
     if (!self)
         return;
-    // 2: a program or patch was loaded (values changed); 3: the latency changed.
-    if (code == 2)
+    if (code == AM_HostPatchChanged)
         self->pendingNotices.fetch_or(kNoticeDisplay, std::memory_order_acq_rel);
-    else if (code == 3)
+    else if (code == AM_HostLatencyChanged)
         self->pendingNotices.fetch_or(kNoticeLatency, std::memory_order_acq_rel);
     else
         return;
