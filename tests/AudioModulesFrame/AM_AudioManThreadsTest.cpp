@@ -143,6 +143,9 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
                 continue;
             }
             seen = now;
+            // As the block's own events: none while a load carries them all.
+            if (rig.isPatchLoadInProgress())
+                continue;
             for (int i = 0; i < 4; ++i)
                 rig.addMidiEvent(AM_MidiEvent::kController, 1, i, 7.0f, static_cast<float>(i) / 4.0f);
         }
