@@ -476,6 +476,8 @@ private:
     bool slotMatchesKey(const VoiceRecord& voice, int channel, float key) const;
     void takeSerial(VoiceRecord& voice) { voice.serial = ++serialCounter; }
     void putVoiceEvent(VoiceRecord& voice, int kind, float value, float value2, EngineData* engine);
+    // [audio] The voice fades out over the steal fade and its key counts as up.
+    void beginStealFade(VoiceRecord& voice, EngineData* engine);
     static void advanceState(VoiceRecord& voice);
 
     // Rendering helpers.

@@ -127,12 +127,8 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
             takeSerial(voice);
             voice.state = VoiceState::Free;
         } else if (voice.state == VoiceState::StealPending) {
-            voice.gate = 2;
-            voice.fadeStep = kStealFadeStep;
-            voice.fadeFrames = kStealFadeFrames;
-            putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
+            beginStealFade(voice, engine);
             voice.pendingFrame = kNoPendingEvent;
-            voice.keyDown = 0;
             takeSerial(voice);
             voice.state = VoiceState::Stealing;
         }
@@ -201,6 +197,15 @@ void AM_VoiceCircuit::advanceState(VoiceRecord& voice)
     }
 }
 
+void AM_VoiceCircuit::beginStealFade(VoiceRecord& voice, EngineData* engine)
+{
+    voice.gate = 2;
+    voice.fadeStep = kStealFadeStep;
+    voice.fadeFrames = kStealFadeFrames;
+    putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
+    voice.keyDown = 0;
+}
+
 void AM_VoiceCircuit::putVoiceEvent(VoiceRecord& voice, int kind, float value, float value2, EngineData* engine)
 {
     EngineData* target = engine != nullptr ? engine : (renderEngine != nullptr ? renderEngine : ownerEngineData());
@@ -262,11 +267,7 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
         if (voice.gate == 2) {
             voice.pendingFrame = eventFrame + std::max(0, voice.fadeFrames);
         } else {
-            voice.gate = 2;
-            voice.fadeStep = kStealFadeStep;
-            voice.fadeFrames = kStealFadeFrames;
-            putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
-            voice.keyDown = 0;
+            beginStealFade(voice, engine);
             voice.pendingFrame = eventFrame + kStealFadeFrames;
         }
         return;
