@@ -116,7 +116,7 @@ void AM_Vst2Plugin::readRenderMode() noexcept
                                                                                                  : AM_RenderRealtime);
 }
 
-void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* context)
+void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* context) noexcept
 {
     auto* self = static_cast<AM_Vst2Plugin*>(context);
     if (!self)
@@ -174,13 +174,13 @@ void AM_Vst2Plugin::buildParameterNames()
     }
 }
 
-void AM_Vst2Plugin::setParameterProc(AEffect* effect, std::int32_t index, float value)
+void AM_Vst2Plugin::setParameterProc(AEffect* effect, std::int32_t index, float value) noexcept
 {
     if (AM_Vst2Plugin* self = of(effect))
         self->setParameter(index, value);
 }
 
-float AM_Vst2Plugin::getParameterProc(AEffect* effect, std::int32_t index)
+float AM_Vst2Plugin::getParameterProc(AEffect* effect, std::int32_t index) noexcept
 {
     const AM_Vst2Plugin* self = of(effect);
     return self ? self->getParameter(index) : 0.0f;
@@ -258,7 +258,7 @@ void AM_Vst2Plugin::queueEvents(const VstEvents* events) noexcept
     }
 }
 
-void AM_Vst2Plugin::processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames)
+void AM_Vst2Plugin::processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames) noexcept
 {
     if (AM_Vst2Plugin* self = of(effect))
         self->process(inputs, outputs, frames);
@@ -313,13 +313,16 @@ void AM_Vst2Plugin::process(float** inputs, float** outputs, std::int32_t frames
         block.inputCount = std::uint32_t(inputCount);
     }
     block.transport = haveTransport ? &transport : nullptr;
+    // The process level is the host's per-block word: an export that starts
+    // without a suspend and resume is still seen as offline.
+    block.offline = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
     adapterCore->processBlock(block);
 }
 
 // ---------------------------------------------------------------- dispatcher
 
 intptr_t AM_Vst2Plugin::dispatcherProc(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value,
-                                       void* ptr, float opt)
+                                       void* ptr, float opt) noexcept
 {
     AM_Vst2Plugin* self = of(effect);
     if (!self)
@@ -361,6 +364,8 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
             adapterCore->activate(sampleRate, std::uint32_t(blockSize));
             adapterCore->startWorker();
             resumed.store(true, std::memory_order_release);
+        } else if (value != 0) {
+            adapterCore->noteHostFault(AM_PluginAdapterCore::kFaultActivatedTwice);
         } else if (value == 0 && resumed.load(std::memory_order_acquire)) {
             resumed.store(false, std::memory_order_release);
             adapterCore->deactivate();
