@@ -456,6 +456,14 @@ void AM_Vst3Plugin::collectEvents(IEventList* events, std::int32_t frames, std::
     }
 }
 
+void AM_Vst3Plugin::setBypass(double normalized) noexcept
+{
+    // A switch: the upper half of the range is on, 0.5 itself is off.
+    const bool on = normalized > 0.5;
+    bypassOn.store(on, std::memory_order_release);
+    adapterCore->setBypassed(on);
+}
+
 void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
 {
     const auto offset = std::uint32_t(item.offset);
@@ -464,8 +472,7 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
         adapterCore->addParameterChange(item.index, item.value, offset);
         break;
     case BlockItem::kBypass:
-        bypassOn.store(item.value > 0.5, std::memory_order_release);
-        adapterCore->setBypassed(item.value > 0.5);
+        setBypass(item.value);
         break;
     case BlockItem::kProgram: {
         // The list was built by setActive; a new value loads its program
@@ -920,8 +927,7 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
         return kInvalidArgument;
     value = std::clamp(value, 0.0, 1.0);
     if (id == kBypassId) {
-        plugin.bypassOn.store(value > 0.5, std::memory_order_release);
-        plugin.adapterCore->setBypassed(value > 0.5);
+        plugin.setBypass(value);
         return kResultOk;
     }
     if (isControllerInput(id)) {

@@ -217,6 +217,8 @@ private:
     void collectEvents(IEventList* events, std::int32_t frames, std::int32_t& count) noexcept;
     void addItem(const BlockItem& item, std::int32_t& count) noexcept;
     void applyItem(const BlockItem& item) noexcept;
+    // [audio, or main for the controller] The bypass switch from its normalized value.
+    void setBypass(double normalized) noexcept;
 
     // Host notifications: recorded on any thread, told on the main thread.
     static void onHostCallback(std::int32_t code, std::int32_t value, void* context);
