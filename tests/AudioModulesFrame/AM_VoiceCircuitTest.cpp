@@ -750,6 +750,23 @@ TEST_F(VoiceCircuit, KeyZeroAndOutsideInputAreIgnored)
     EXPECT_EQ(circuit->getVoiceCircuitData()->polyPressure[127], 0.5f);
 }
 
+// The top MIDI key is a key like the others (and 127.4 rounds to it).
+TEST_F(VoiceCircuit, KeyOneHundredTwentySevenPlays)
+{
+    for (const float key : {127.0f, 127.4f}) {
+        SCOPED_TRACE(key);
+        const int head = circuit->getNoteHistory().head;
+        const int free = countState(VoiceState::Free);
+        note(key, 100);
+        EXPECT_NE(circuit->getNoteHistory().head, head);
+        EXPECT_EQ(circuit->getPressedCount(0, 127), 1);
+        render();
+        EXPECT_EQ(countState(VoiceState::Free), free - 1);
+        note(key, 0);
+        EXPECT_EQ(circuit->getPressedCount(0, 127), 0);
+    }
+}
+
 TEST_F(VoiceCircuit, InternalParametersBecomeEvents)
 {
     owner.queuedEvents.clear();
