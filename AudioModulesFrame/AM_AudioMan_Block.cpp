@@ -616,191 +616,220 @@ void AM_AudioMan::processBaseLatencyPath()
 void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
 {
     EngineData& engine = *engineData;
-    const auto blockFrames = static_cast<std::int32_t>(engine.frameCount);
-    const int bufferCount = channelBufferCount;
-
     startStopWatch();
     measureLevels(0, plan.meterInputChannels, engine.frameCount);
 
+    const int bufferCount = channelBufferCount;
     CircuitChainEntry context = makeMainContext(plan.contextChannels);
-
-    std::int32_t fifoCount = *plan.carry;
-    std::int32_t delayCount = *plan.delay;
-    if (fifoCount + delayCount != kBaseLatencySamples) {
-        if (plan.resetOnMismatch) {
-            fifoCount = 0;
-            delayCount = kBaseLatencySamples;
-        } else {
-            delayCount = kBaseLatencySamples - fifoCount;
-        }
-    }
-
-    std::int32_t toRender = blockFrames - fifoCount;
+    LatencyRun run = startLatencyRun(plan);
+    std::int32_t toRender = run.blockFrames - run.fifoCount;
     engine.chunksToRender = toRender > 0 ? (toRender + kChunk - 1) / kChunk : 0;
-
-    std::int32_t delivered = 0;  // host output frames written
-    std::int32_t hostInput = 0;  // host input frames taken
-    std::int32_t rendered = 0;   // rendered frames of this block
-    std::int32_t cursor = 0;     // next of blockEvents
     float gains[kChunk];
 
     while (toRender > 0) {
-        const std::int32_t size = kChunk;
-        // A quiet load asked for a fresh engine: it starts at this chunk.
-        if (engineResetPending.exchange(false, std::memory_order_acq_rel)) {
-            resetEngine();
-            context = makeMainContext(plan.contextChannels);
-        }
-        if (plan.refresh)
-            refreshPeriodically(context, size);
-        if (plan.ownTransport)
-            advanceTransport(static_cast<std::uint32_t>(size));
-        else
-            engine.advance(size);
-
-        // Inputs: the delay lines first, then the host; then refill the delay lines.
-        const std::int32_t fromHost = size - delayCount;
-        for (int lane = 0; lane < plan.inputCount; ++lane) {
-            const LatencyPlan::InputLane& in = plan.inputs[lane];
-            float* buffer = engine.channel(in.buffer);
-            std::memcpy(buffer, in.delay, static_cast<std::size_t>(delayCount) * sizeof(float));
-            copyOrZero(buffer + delayCount, in.host != nullptr ? in.host + hostInput : nullptr, fromHost);
-            if (in.host == nullptr)
-                std::fill_n(buffer, size, 0.0f);
-            if (in.auxBuffer >= 0 && in.auxDelay != nullptr) {
-                float* auxBuffer = engine.channel(in.auxBuffer);
-                std::memcpy(auxBuffer, in.auxDelay, static_cast<std::size_t>(delayCount) * sizeof(float));
-                copyOrZero(auxBuffer + delayCount, in.hostAux != nullptr ? in.hostAux + hostInput : nullptr,
-                           fromHost);
-            }
-        }
-        hostInput += fromHost;
-        const std::int32_t hostLeft = blockFrames - hostInput;
-        const std::int32_t refill = hostLeft <= kBaseLatencySamples ? hostLeft : delayCount;
-        for (int lane = 0; lane < plan.inputCount; ++lane) {
-            const LatencyPlan::InputLane& in = plan.inputs[lane];
-            copyOrZero(in.delay, in.host != nullptr ? in.host + hostInput : nullptr, refill);
-            if (in.auxDelay != nullptr)
-                copyOrZero(in.auxDelay, in.hostAux != nullptr ? in.hostAux + hostInput : nullptr, refill);
-        }
-        hostInput += refill;
-        delayCount = refill;
-
+        advanceChunk(plan, context);
+        feedChunkInputs(plan, run);
         for (int buffer = plan.filledBuffers; buffer < bufferCount; ++buffer)
             std::fill_n(engine.channel(buffer), kChunk, 0.0f);
-
-        // A program change carried out here changes the modules and their routines.
-        while (deliverChunkEvents(cursor, rendered)) {
-            if (engineResetPending.exchange(false, std::memory_order_acq_rel))
-                resetEngine();
-            if (takeMatrixChanged() || rebuildRequested.load(std::memory_order_acquire))
-                rebuildRouting();
-            refreshCountdown.store(0, std::memory_order_relaxed);
-            context = makeMainContext(plan.contextChannels);
-            if (plan.refresh)
-                refreshPeriodically(context, 0);
-        }
+        deliverChunkEventsOf(plan, run, context);
 
         int first = 0;
         int chunks = 1;
         if (context.routine != nullptr)
             context.routine(&first, &chunks, &context, &engine);
 
-        float target = 1.0f;
-        if (plan.gainRamp) {
-            target = mainCircuit->getOutputLevel() * 0.01f;
-            if (plan.halveGain)
-                target *= 0.5f;
-            stepGain(target, gains, size);
-        } else {
-            std::fill_n(gains, size, 1.0f);
-        }
-
-        // Outputs: the FIFO's samples, then the fresh ones the host is owed;
-        // the rest of the chunk waits in the FIFO.
-        const std::int32_t owedFresh = blockFrames - delivered - fifoCount;
-        const std::int32_t fresh = std::max(0, std::min(owedFresh, size - fifoCount));
-        float peak = 0.0f;
-        for (int lane = 0; lane < plan.outputCount; ++lane) {
-            const LatencyPlan::OutputLane& out = plan.outputs[lane];
-            float* buffer = engine.channel(out.buffer);
-            if (plan.sanitize)
-                ::sanitize(buffer, size);
-            for (int i = 0; i < size; ++i)
-                peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
-            const bool writes = out.host != nullptr && !(plan.mono && lane == 1);
-            if (writes) {
-                float* host = out.host + delivered;
-                if (plan.mono) {
-                    const float* otherFifo = plan.outputs[1].fifo;
-                    const float* other = engine.channel(plan.outputs[1].buffer);
-                    for (int i = 0; i < fifoCount; ++i)
-                        host[i] = out.fifo[i] + otherFifo[i];
-                    for (int i = 0; i < fresh; ++i)
-                        host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
-                } else {
-                    std::memcpy(host, out.fifo, static_cast<std::size_t>(fifoCount) * sizeof(float));
-                    for (int i = 0; i < fresh; ++i)
-                        host[fifoCount + i] = buffer[i] * gains[i];
-                }
-            }
-        }
-        // The FIFOs are refilled after every lane has read them (the mono sum reads both).
-        for (int lane = 0; lane < plan.outputCount; ++lane) {
-            const LatencyPlan::OutputLane& out = plan.outputs[lane];
-            const float* buffer = engine.channel(out.buffer);
-            for (int i = fresh; i < size; ++i)
-                out.fifo[i - fresh] = buffer[i] * gains[i];
-        }
-        delivered += fifoCount + fresh;
-        fifoCount = size - fresh;
-
-        chunkPeak[chunkPeakAt++ & 3] = peak;
-        recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
-                         std::memory_order_release);
-        renderedSinceReset.store(true, std::memory_order_release);
-
+        chunkGains(plan, gains);
+        notePeak(writeChunkOutputs(plan, run, gains));
         moveTransport(engine);
-        toRender -= size;
-        rendered += size;
+        toRender -= kChunk;
+        run.rendered += kChunk;
     }
 
-    // The rest of the host block comes from the front of the FIFOs.
-    const std::int32_t owed = blockFrames - delivered;
-    for (int lane = 0; lane < plan.outputCount; ++lane) {
-        const LatencyPlan::OutputLane& out = plan.outputs[lane];
-        if (out.host != nullptr && !(plan.mono && lane == 1)) {
-            float* host = out.host + delivered;
-            if (plan.mono) {
-                const float* otherFifo = plan.outputs[1].fifo;
-                for (int i = 0; i < owed; ++i)
-                    host[i] = out.fifo[i] + otherFifo[i];
-            } else {
-                std::memcpy(host, out.fifo, static_cast<std::size_t>(owed) * sizeof(float));
-            }
-        }
-    }
-    for (int lane = 0; lane < plan.outputCount; ++lane) {
-        float* fifo = plan.outputs[lane].fifo;
-        std::memmove(fifo, fifo + owed, static_cast<std::size_t>(fifoCount - owed) * sizeof(float));
-    }
-    // Host input not rendered yet joins the delay lines.
-    const std::int32_t unread = blockFrames - hostInput;
-    for (int lane = 0; lane < plan.inputCount; ++lane) {
-        const LatencyPlan::InputLane& in = plan.inputs[lane];
-        copyOrZero(in.delay + delayCount, in.host != nullptr ? in.host + hostInput : nullptr, unread);
-        if (in.auxDelay != nullptr)
-            copyOrZero(in.auxDelay + delayCount, in.hostAux != nullptr ? in.hostAux + hostInput : nullptr, unread);
-    }
-    delayCount += unread;
-    *plan.delay = delayCount;
-    *plan.carry = kBaseLatencySamples - delayCount;
-
-    keepEvents(cursor, rendered);
+    finishLatencyRun(plan, run);
+    keepEvents(run.cursor, run.rendered);
     measureLevels(1, plan.meterOutputChannels, engine.frameCount);
     if (paraMan != nullptr)
         paraMan->pollWatchedParameters(engine.frameCount);
     stopStopWatch(engine.frameCount);
+}
+
+AM_AudioMan::LatencyRun AM_AudioMan::startLatencyRun(const LatencyPlan& plan)
+{
+    LatencyRun run;
+    run.blockFrames = static_cast<std::int32_t>(engineData->frameCount);
+    run.fifoCount = *plan.carry;
+    run.delayCount = *plan.delay;
+    if (run.fifoCount + run.delayCount != kBaseLatencySamples) {
+        if (plan.resetOnMismatch) {
+            run.fifoCount = 0;
+            run.delayCount = kBaseLatencySamples;
+        } else {
+            run.delayCount = kBaseLatencySamples - run.fifoCount;
+        }
+    }
+    return run;
+}
+
+void AM_AudioMan::advanceChunk(const LatencyPlan& plan, CircuitChainEntry& context)
+{
+    // A quiet load asked for a fresh engine: it starts at this chunk.
+    if (engineResetPending.exchange(false, std::memory_order_acq_rel)) {
+        resetEngine();
+        context = makeMainContext(plan.contextChannels);
+    }
+    if (plan.refresh)
+        refreshPeriodically(context, kChunk);
+    if (plan.ownTransport)
+        advanceTransport(static_cast<std::uint32_t>(kChunk));
+    else
+        engineData->advance(kChunk);
+}
+
+void AM_AudioMan::feedChunkInputs(const LatencyPlan& plan, LatencyRun& run)
+{
+    // The delay lines first, then the host; then refill the delay lines.
+    EngineData& engine = *engineData;
+    const std::int32_t delayCount = run.delayCount;
+    const std::int32_t fromHost = kChunk - delayCount;
+    for (int lane = 0; lane < plan.inputCount; ++lane) {
+        const LatencyPlan::InputLane& in = plan.inputs[lane];
+        float* buffer = engine.channel(in.buffer);
+        std::memcpy(buffer, in.delay, static_cast<std::size_t>(delayCount) * sizeof(float));
+        copyOrZero(buffer + delayCount, in.host != nullptr ? in.host + run.hostInput : nullptr, fromHost);
+        if (in.host == nullptr)
+            std::fill_n(buffer, kChunk, 0.0f);
+        if (in.auxBuffer >= 0 && in.auxDelay != nullptr) {
+            float* auxBuffer = engine.channel(in.auxBuffer);
+            std::memcpy(auxBuffer, in.auxDelay, static_cast<std::size_t>(delayCount) * sizeof(float));
+            copyOrZero(auxBuffer + delayCount, in.hostAux != nullptr ? in.hostAux + run.hostInput : nullptr,
+                       fromHost);
+        }
+    }
+    run.hostInput += fromHost;
+    const std::int32_t hostLeft = run.blockFrames - run.hostInput;
+    const std::int32_t refill = hostLeft <= kBaseLatencySamples ? hostLeft : delayCount;
+    for (int lane = 0; lane < plan.inputCount; ++lane) {
+        const LatencyPlan::InputLane& in = plan.inputs[lane];
+        copyOrZero(in.delay, in.host != nullptr ? in.host + run.hostInput : nullptr, refill);
+        if (in.auxDelay != nullptr)
+            copyOrZero(in.auxDelay, in.hostAux != nullptr ? in.hostAux + run.hostInput : nullptr, refill);
+    }
+    run.hostInput += refill;
+    run.delayCount = refill;
+}
+
+void AM_AudioMan::deliverChunkEventsOf(const LatencyPlan& plan, LatencyRun& run, CircuitChainEntry& context)
+{
+    // A program change carried out here changes the modules and their routines.
+    while (deliverChunkEvents(run.cursor, run.rendered)) {
+        if (engineResetPending.exchange(false, std::memory_order_acq_rel))
+            resetEngine();
+        if (takeMatrixChanged() || rebuildRequested.load(std::memory_order_acquire))
+            rebuildRouting();
+        refreshCountdown.store(0, std::memory_order_relaxed);
+        context = makeMainContext(plan.contextChannels);
+        if (plan.refresh)
+            refreshPeriodically(context, 0);
+    }
+}
+
+void AM_AudioMan::chunkGains(const LatencyPlan& plan, float* gains)
+{
+    if (!plan.gainRamp) {
+        std::fill_n(gains, kChunk, 1.0f);
+        return;
+    }
+    float target = mainCircuit->getOutputLevel() * 0.01f;
+    if (plan.halveGain)
+        target *= 0.5f;
+    stepGain(target, gains, kChunk);
+}
+
+float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains)
+{
+    // The FIFO's samples, then the fresh ones the host is owed; the rest of
+    // the chunk waits in the FIFO.
+    EngineData& engine = *engineData;
+    const std::int32_t fifoCount = run.fifoCount;
+    const std::int32_t owedFresh = run.blockFrames - run.delivered - fifoCount;
+    const std::int32_t fresh = std::max(0, std::min(owedFresh, kChunk - fifoCount));
+    float peak = 0.0f;
+    for (int lane = 0; lane < plan.outputCount; ++lane) {
+        const LatencyPlan::OutputLane& out = plan.outputs[lane];
+        float* buffer = engine.channel(out.buffer);
+        if (plan.sanitize)
+            ::sanitize(buffer, kChunk);
+        for (int i = 0; i < kChunk; ++i)
+            peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
+        if (out.host == nullptr || (plan.mono && lane == 1))
+            continue;
+        float* host = out.host + run.delivered;
+        if (plan.mono) {
+            const float* otherFifo = plan.outputs[1].fifo;
+            const float* other = engine.channel(plan.outputs[1].buffer);
+            for (int i = 0; i < fifoCount; ++i)
+                host[i] = out.fifo[i] + otherFifo[i];
+            for (int i = 0; i < fresh; ++i)
+                host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
+        } else {
+            std::memcpy(host, out.fifo, static_cast<std::size_t>(fifoCount) * sizeof(float));
+            for (int i = 0; i < fresh; ++i)
+                host[fifoCount + i] = buffer[i] * gains[i];
+        }
+    }
+    // The FIFOs are refilled after every lane has read them (the mono sum reads both).
+    for (int lane = 0; lane < plan.outputCount; ++lane) {
+        const LatencyPlan::OutputLane& out = plan.outputs[lane];
+        const float* buffer = engine.channel(out.buffer);
+        for (int i = fresh; i < kChunk; ++i)
+            out.fifo[i - fresh] = buffer[i] * gains[i];
+    }
+    run.delivered += fifoCount + fresh;
+    run.fifoCount = kChunk - fresh;
+    return peak;
+}
+
+void AM_AudioMan::notePeak(float peak)
+{
+    chunkPeak[chunkPeakAt++ & 3] = peak;
+    recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
+                     std::memory_order_release);
+    renderedSinceReset.store(true, std::memory_order_release);
+}
+
+void AM_AudioMan::finishLatencyRun(const LatencyPlan& plan, LatencyRun& run)
+{
+    // The rest of the host block comes from the front of the FIFOs.
+    const std::int32_t owed = run.blockFrames - run.delivered;
+    for (int lane = 0; lane < plan.outputCount; ++lane) {
+        const LatencyPlan::OutputLane& out = plan.outputs[lane];
+        if (out.host == nullptr || (plan.mono && lane == 1))
+            continue;
+        float* host = out.host + run.delivered;
+        if (plan.mono) {
+            const float* otherFifo = plan.outputs[1].fifo;
+            for (int i = 0; i < owed; ++i)
+                host[i] = out.fifo[i] + otherFifo[i];
+        } else {
+            std::memcpy(host, out.fifo, static_cast<std::size_t>(owed) * sizeof(float));
+        }
+    }
+    for (int lane = 0; lane < plan.outputCount; ++lane) {
+        float* fifo = plan.outputs[lane].fifo;
+        std::memmove(fifo, fifo + owed, static_cast<std::size_t>(run.fifoCount - owed) * sizeof(float));
+    }
+    // Host input not rendered yet joins the delay lines.
+    const std::int32_t unread = run.blockFrames - run.hostInput;
+    for (int lane = 0; lane < plan.inputCount; ++lane) {
+        const LatencyPlan::InputLane& in = plan.inputs[lane];
+        copyOrZero(in.delay + run.delayCount, in.host != nullptr ? in.host + run.hostInput : nullptr, unread);
+        if (in.auxDelay != nullptr)
+            copyOrZero(in.auxDelay + run.delayCount, in.hostAux != nullptr ? in.hostAux + run.hostInput : nullptr,
+                       unread);
+    }
+    run.delayCount += unread;
+    *plan.delay = run.delayCount;
+    *plan.carry = kBaseLatencySamples - run.delayCount;
 }
 
 // ---------------------------------------------------------------------------

@@ -798,6 +798,7 @@ private:
         std::int32_t offset;
     };
     struct LatencyPlan;
+    struct LatencyRun;
     // Marks the calling thread as running audio work of an instance.
     struct AudioCallScope {
         AudioCallScope() noexcept;
@@ -823,6 +824,15 @@ private:
     static void moveTransport(EngineData& engine) noexcept;
     void processBaseLatencyPath();
     void runLatencyPath(LatencyPlan& plan);
+    // The steps of runLatencyPath, one 16-sample chunk at a time.
+    LatencyRun startLatencyRun(const LatencyPlan& plan);
+    void advanceChunk(const LatencyPlan& plan, CircuitChainEntry& context);
+    void feedChunkInputs(const LatencyPlan& plan, LatencyRun& run);
+    void deliverChunkEventsOf(const LatencyPlan& plan, LatencyRun& run, CircuitChainEntry& context);
+    void chunkGains(const LatencyPlan& plan, float* gains);
+    float writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains);
+    void notePeak(float peak);
+    void finishLatencyRun(const LatencyPlan& plan, LatencyRun& run);
     void renderSilentBlock(bool deliverReleases);
     void applyChangesAndKeep();
     CircuitChainEntry makeMainContext(int channelCount);
