@@ -338,10 +338,39 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
 {
     if (!mayComeFromAudioThread(opcode))
         tellHost();
-    const std::uint32_t parameters = adapterCore->parameterCount();
-    const bool validParam = index >= 0 && std::uint32_t(index) < parameters;
-    const ParamDef* def = validParam ? adapterCore->parameterRecord(std::uint32_t(index)) : nullptr;
-    char* text = static_cast<char*>(ptr);
+    switch (opcode) {
+    case effOpen:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+    case effEditIdle:
+    case effStartProcess:
+    case effStopProcess:
+        return dispatchLifecycle(opcode, value, opt);
+    case effGetParamName:
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effString2Parameter:
+    case effCanBeAutomated:
+        return dispatchParameter(opcode, index, static_cast<char*>(ptr));
+    case effGetChunk:
+    case effSetChunk:
+        return dispatchChunk(opcode, index, value, ptr);
+    case effProcessEvents:
+        queueEvents(static_cast<const VstEvents*>(ptr));
+        return 1;
+    case effGetProgram:
+    case effSetProgram:
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
+        return dispatchProgram(opcode, index, value, static_cast<char*>(ptr));
+    default:
+        return dispatchInfo(opcode, index, value, ptr);
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchLifecycle(std::int32_t opcode, intptr_t value, float opt)
+{
     switch (opcode) {
     case effOpen:
         return 0;
@@ -375,6 +404,24 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
             tellHost();
         }
         return 0;
+    case effEditIdle:
+        adapterCore->onTimer();
+        tellHost();
+        return 0;
+    case effStartProcess:
+    case effStopProcess:
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchParameter(std::int32_t opcode, std::int32_t index, char* text)
+{
+    const std::uint32_t parameters = adapterCore->parameterCount();
+    const bool validParam = index >= 0 && std::uint32_t(index) < parameters;
+    const ParamDef* def = validParam ? adapterCore->parameterRecord(std::uint32_t(index)) : nullptr;
+    switch (opcode) {
     case effGetParamName:
         if (!def || !text)
             return 0;
@@ -409,6 +456,14 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
     }
     case effCanBeAutomated:
         return def && def->kind() != AM_ParamTypeMeter && def->kind() != AM_ParamTypeData ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchChunk(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr)
+{
+    switch (opcode) {
     case effGetChunk: {
         // index 0: the bank (the host's project state), 1: one program (a preset file).
         if (!ptr)
@@ -445,9 +500,14 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         }
         return 1;
     }
-    case effProcessEvents:
-        queueEvents(static_cast<const VstEvents*>(ptr));
-        return 1;
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchProgram(std::int32_t opcode, std::int32_t index, intptr_t value, char* text)
+{
+    switch (opcode) {
     case effGetProgram:
         return currentProgram.load(std::memory_order_acquire);
     case effSetProgram: {
@@ -468,6 +528,15 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         copyText(text, kVstMaxProgNameLen, list[std::size_t(number)].name.c_str());
         return 1;
     }
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchInfo(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr)
+{
+    char* text = static_cast<char*>(ptr);
+    switch (opcode) {
     case effVendorSpecific:
         return index == kNksVendorIndex && value == kNksControllerRequest ? answerNksRequest() : 0;
     case effGetOutputProperties: {
@@ -542,13 +611,6 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         return 0;
     case effSetProcessPrecision:
         return value == 0 ? 1 : 0; // 32-bit samples only
-    case effEditIdle:
-        adapterCore->onTimer();
-        tellHost();
-        return 0;
-    case effStartProcess:
-    case effStopProcess:
-        return 0;
     default:
         return 0;
     }

@@ -88,6 +88,13 @@ private:
     static void onHostCallback(std::int32_t code, std::int32_t value, void* context) noexcept;
 
     intptr_t dispatch(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt);
+    // The groups of dispatch: life cycle and processing set-up, parameter
+    // texts, state chunks, programs, and the facts a host asks for.
+    intptr_t dispatchLifecycle(std::int32_t opcode, intptr_t value, float opt);
+    intptr_t dispatchParameter(std::int32_t opcode, std::int32_t index, char* text);
+    intptr_t dispatchChunk(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr);
+    intptr_t dispatchProgram(std::int32_t opcode, std::int32_t index, intptr_t value, char* text);
+    intptr_t dispatchInfo(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr);
     void process(float** inputs, float** outputs, std::int32_t frames) noexcept;
     void setParameter(std::int32_t index, float value) noexcept;
     float getParameter(std::int32_t index) const noexcept;
