@@ -159,15 +159,19 @@ bool Base::handleMenuCommand(const float point[2], int32_t menuTag, int32_t inde
 
 void Base::placeChild(AM_ViewControl* child, float x, float y)
 {
-    const float* at = child->getBounds();
-    const float dx = finiteOr0(x) - finiteOr0(at[0]);
-    const float dy = finiteOr0(y) - finiteOr0(at[1]);
-    if (dx != 0.0f || dy != 0.0f || !std::isfinite(at[0]) || !std::isfinite(at[1])) {
+    const float targetX = finiteOr0(x);
+    const float targetY = finiteOr0(y);
+    float* at = child->getBounds();
+    // Far-out numbers of a script can overflow a difference: the move is
+    // then left out and the child is only put into place.
+    const float dx = finiteOr0(targetX - finiteOr0(at[0]));
+    const float dy = finiteOr0(targetY - finiteOr0(at[1]));
+    if (dx != 0.0f || dy != 0.0f) {
         child->moveBy(dx, dy, false, false);
-        float* moved = child->getBounds();
-        moved[0] = finiteOr0(x);
-        moved[1] = finiteOr0(y);
     }
+    at = child->getBounds();
+    at[0] = targetX;
+    at[1] = targetY;
 }
 
 void Base::drawBackground(AM_Context& context)

@@ -46,16 +46,6 @@ PropertyEntry row(const char* name, int32_t kind, void* value, float min, float 
     return entry;
 }
 
-void moveTo(AM_ViewControl* child, float x, float y)
-{
-    const float* at = child->getBounds();
-    const float dx = finiteOr0(x) - finiteOr0(at[0]);
-    const float dy = finiteOr0(y) - finiteOr0(at[1]);
-    if (dx != 0.0f || dy != 0.0f) {
-        child->moveBy(dx, dy, false, false);
-    }
-}
-
 } // namespace
 
 LineFlow::LineFlow(AM_ViewManBase* viewMan, const float rect[4])
@@ -161,7 +151,7 @@ AM_ViewControl* LineFlow::flowLine(AM_ViewControl* first, float lineTop)
         if (!child->isShown(true)) {
             continue;
         }
-        moveTo(child, x, itemTop(child, lineTop));
+        placeChild(child, x, itemTop(child, lineTop));
         x += widthOf(child) + gap;
     }
     return next;
@@ -199,9 +189,9 @@ AM_ViewControl* LineFlow::flowPairLine(AM_ViewControl* first, float lineTop)
             break;
         }
         if (item->isShown(true)) {
-            moveTo(item, x, itemTop(item, lineTop));
+            placeChild(item, x, itemTop(item, lineTop));
             x += widthOf(item);
-            moveTo(partner, x, itemTop(partner, lineTop));
+            placeChild(partner, x, itemTop(partner, lineTop));
             x += widthOf(partner) + gap;
         }
         item = nextControl(partner);
@@ -216,8 +206,8 @@ void LineFlow::updatePositions()
         return;
     }
     const float* at = children.front()->getBounds();
-    const float dx = finiteOr0(bounds[0]) + finiteOr0(marginH) - finiteOr0(at[0]);
-    const float dy = finiteOr0(bounds[1]) + finiteOr0(marginV) - finiteOr0(at[1]);
+    const float dx = finiteOr0(finiteOr0(bounds[0]) + finiteOr0(marginH) - finiteOr0(at[0]));
+    const float dy = finiteOr0(finiteOr0(bounds[1]) + finiteOr0(marginV) - finiteOr0(at[1]));
     for (AM_ViewControl* child : children) {
         if (dx != 0.0f || dy != 0.0f) {
             child->moveBy(dx, dy, false, false);
