@@ -230,7 +230,7 @@ float Stack::arrangeChildren()
     const float margin = finiteOr0(horizontal ? marginH : marginV);
     const float gap = finiteOr0(spacing);
     const float count = static_cast<float>(children.size());
-    const float available = finiteOr0(bounds[m]) - (2.0f * margin + (count - 1.0f) * gap);
+    const float available = finiteOr0(finiteOr0(bounds[m]) - finiteOr0(2.0f * margin + (count - 1.0f) * gap));
 
     std::vector<AM_ViewControl*> weighted;
     float weightSum = 0.0f;
@@ -253,7 +253,7 @@ float Stack::arrangeChildren()
         }
     }
     if (!weighted.empty()) {
-        float free = available - fixedSum;
+        float free = finiteOr0(available - finiteOr0(fixedSum));
         // A weight sum of 0 (all weights 0) would divide by zero: every
         // weighted child then gets nothing.
         const bool shares = weightSum > 0.0f && std::isfinite(weightSum);
@@ -263,7 +263,7 @@ float Stack::arrangeChildren()
             const float weight = usableWeight(horizontal ? policy->getWeightH() : policy->getWeightV());
             const float size = shares ? finiteOr0(std::floor(weight / 100.0f * unit)) : 0.0f;
             child->getBounds()[m] = size;
-            free -= size;
+            free = finiteOr0(free - size);
         }
         if (shares && largest) {
             float* largestBounds = largest->getBounds();
@@ -296,12 +296,12 @@ float Stack::position(const std::vector<AM_ViewControl*>& children)
     const float margin = finiteOr0(horizontal ? marginH : marginV);
     const float crossMargin = finiteOr0(horizontal ? marginV : marginH);
     const float gap = finiteOr0(spacing);
-    float cursor = finiteOr0(bounds[mainPos]) + margin;
+    float cursor = finiteOr0(finiteOr0(bounds[mainPos]) + margin);
     if (children.empty()) {
         return finiteOr0(bounds[mainPos]);
     }
-    const float bandTop = finiteOr0(bounds[crossPos]) + crossMargin;
-    const float bandSize = finiteOr0(bounds[crossSize]) - 2.0f * crossMargin;
+    const float bandTop = finiteOr0(finiteOr0(bounds[crossPos]) + crossMargin);
+    const float bandSize = finiteOr0(finiteOr0(bounds[crossSize]) - 2.0f * crossMargin);
     float farEdge = cursor;
     for (AM_ViewControl* child : children) {
         const ResizePolicy* policy = policyOf(child);
@@ -323,10 +323,10 @@ float Stack::position(const std::vector<AM_ViewControl*>& children)
         if (auto* nested = dynamic_cast<Base*>(child)) {
             nested->setNeedsLayout();
         }
-        farEdge = cursor + finiteOr0(child->getBounds()[mainSize]);
-        cursor = farEdge + gap;
+        farEdge = finiteOr0(cursor + finiteOr0(child->getBounds()[mainSize]));
+        cursor = finiteOr0(farEdge + gap);
     }
-    return farEdge + margin;
+    return finiteOr0(farEdge + margin);
 }
 
 void Stack::draw(AM_Context& context)

@@ -93,7 +93,7 @@ float LineFlow::arrangeChildren()
     float lineTop = top;
     for (AM_ViewControl* first = children.front(); first;) {
         first = flowMode == PAIRS ? flowPairLine(first, lineTop) : flowLine(first, lineTop);
-        lineTop += height;
+        lineTop = finiteOr0(lineTop + height);
     }
     bounds[3] = finiteOr0(lineTop - top);
     boundsChanged();
@@ -137,7 +137,7 @@ AM_ViewControl* LineFlow::flowLine(AM_ViewControl* first, float lineTop)
         if (!child->isShown(true)) {
             continue;
         }
-        const float candidate = used == 0.0f ? widthOf(child) : used + gap + widthOf(child);
+        const float candidate = finiteOr0(used == 0.0f ? widthOf(child) : used + gap + widthOf(child));
         // An item wider than the line still takes one of its own.
         if (candidate > width && items > 0) {
             next = child;
@@ -170,8 +170,8 @@ AM_ViewControl* LineFlow::flowPairLine(AM_ViewControl* first, float lineTop)
             break;
         }
         if (item->isShown(true)) {
-            const float pair = widthOf(item) + widthOf(partner);
-            const float candidate = used == 0.0f ? pair : used + gap + pair;
+            const float pair = finiteOr0(widthOf(item) + widthOf(partner));
+            const float candidate = finiteOr0(used == 0.0f ? pair : used + gap + pair);
             // A pair wider than the line still takes one of its own.
             if (candidate > width && pairs > 0) {
                 next = item;
@@ -211,6 +211,10 @@ void LineFlow::updatePositions()
     for (AM_ViewControl* child : children) {
         if (dx != 0.0f || dy != 0.0f) {
             child->moveBy(dx, dy, false, false);
+            // A child far out (one the pass did not place) can overflow.
+            float* moved = child->getBounds();
+            moved[0] = finiteOr0(moved[0]);
+            moved[1] = finiteOr0(moved[1]);
         }
         if (auto* layouter = dynamic_cast<ILayouter*>(child)) {
             layouter->updatePositions();
