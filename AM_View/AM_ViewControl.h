@@ -45,6 +45,7 @@
 #include "AudioModulesFrame/AM_Preferences.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -429,6 +430,48 @@ public:
     virtual bool isEnabled() const;
     /// [main] Stores the switch and redraws.
     virtual void setEnabled(bool on);
+
+    // --- Editor menu, script lines, hit test, drawing pass ------------------
+    // (AM_ViewControl_Passes.cpp) The hooks that fonts, layouts and every
+    // later control class override; the base does the common part only.
+
+    /// [main] The skin editor's menu of the control: with show, opens a
+    /// table (tag EDITOR_MENU_TAG) with the control's name as first entry,
+    /// lets the subclasses add theirs and shows it (runMenu's answer);
+    /// without show only adds entries to the open table and answers 1.
+    virtual int32_t buildEditMenu(const float point[2], bool show);
+
+    /// [main] A chosen entry of a menu the control opened (index: its
+    /// number in the table; the tag's low 16 bits a code, the high 16 a
+    /// value). True at once for entry 0; otherwise false in the base.
+    virtual bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry);
+
+    /// [main] The control's PROPERTY lines: one per row of its property
+    /// table that differs from its default (AM_PropertyLines). Nothing for
+    /// a null file.
+    virtual void writeLayoutProperties(std::FILE* file);
+
+    /// [main] One PROPERTY line: the rows of that name take the value; a
+    /// key no integer, choice or boolean row ended goes on to unknownProperty.
+    virtual void readLayoutProperty(const char* key, int32_t id, const char* value);
+
+    /// [main] The control under point in this control's subtree and its
+    /// following siblings (later siblings lie on top and win; overlay
+    /// levels decide between overlapping ones), null when none. The view
+    /// manager asks the top control with best null.
+    virtual AM_ViewControl* findControlAt(const float point[2], bool flag, AM_ViewControl* best);
+
+    /// [main] The drawing pass: a shown control whose bounds meet dirty
+    /// draws itself and then its children (children of a control in edit
+    /// mode or of a non-container are visited anyway); withSiblings: then
+    /// the following siblings.
+    virtual void drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                            bool withSiblings);
+
+    /// [main] Undo records of an edit (kind 0 resize, 1 move, 4 delete) for
+    /// this control and, as asked, its children and siblings; the records
+    /// themselves come with the undo Part, so nothing is recorded yet.
+    virtual void recordUndo(const char* text, int32_t kind, bool withChildren, bool withSiblings);
 
     // --- Non-virtual ---------------------------------------------------------
 

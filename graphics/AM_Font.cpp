@@ -1,13 +1,120 @@
 #include "graphics/AM_Font.h"
 
-#include <cairo.h>
+#include "ObjectLibrary/AM_Logger.h"
 
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cassert>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <utility>
+#include <vector>
+
+namespace fs = boost::filesystem;
 
 namespace {
 
-// The process-wide font list (editor thread only, see the header).
+// The process-wide font list and the count of font controls, under
+// listMutex (see the header). tail speeds up appending; it is checked
+// against the chain before use.
+std::mutex listMutex;
 AM_Font* fontList = nullptr;
+AM_Font* fontListTail = nullptr;
+int32_t fontControlCount = 0;
+std::thread::id listThread;
+
+constexpr std::size_t NAME_BYTES = 31;
+
+std::string cutName(const std::string& text)
+{
+    if (text.size() <= NAME_BYTES) {
+        return text;
+    }
+    std::size_t end = NAME_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+// The tail stays in the chain: fonts leave the list only all together.
+AM_Font* lastOf(AM_Font* head)
+{
+    AM_Tree* last = fontListTail ? fontListTail : head;
+    while (last && last->getNextSibling()) {
+        last = last->getNextSibling();
+    }
+    return static_cast<AM_Font*>(last);
+}
+
+void appendLocked(AM_Font* font)
+{
+    if (!fontList) {
+        fontList = font;
+        fontListTail = font;
+        return;
+    }
+    AM_Font* last = lastOf(fontList);
+    last->appendSibling(font);
+    fontListTail = font;
+}
+
+struct Scan {
+    int32_t added = 0;
+    bool full = false;
+    std::set<std::pair<dev_t, ino_t>> seen;
+};
+
+void scanLocked(const fs::path& folder, int32_t depth, Scan& scan)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return;
+    }
+    if (!scan.seen.insert({status.st_dev, status.st_ino}).second) {
+        return;
+    }
+    std::vector<fs::path> entries;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    for (const fs::path& entry : entries) {
+        if (scan.full) {
+            return;
+        }
+        struct stat entryStatus {};
+        if (::stat(entry.c_str(), &entryStatus) != 0) {
+            continue;
+        }
+        if (S_ISDIR(entryStatus.st_mode)) {
+            if (depth < AM_Font::MAX_DEPTH) {
+                scanLocked(entry, depth + 1, scan);
+            }
+            continue;
+        }
+        const std::string fileName = entry.filename().string();
+        if (!S_ISREG(entryStatus.st_mode) || fileName.size() <= 4 ||
+            fileName.compare(fileName.size() - 4, 4, ".ttf") != 0) {
+            continue;
+        }
+        if (scan.added >= AM_Font::MAX_FONTS) {
+            logMessage("Fonts: more than %d fonts below %s, the rest are left out", AM_Font::MAX_FONTS,
+                       folder.c_str());
+            scan.full = true;
+            return;
+        }
+        appendLocked(new AM_Font(cutName(fileName.substr(0, fileName.size() - 4)).c_str(), entry.string()));
+        ++scan.added;
+    }
+}
 
 } // namespace
 
@@ -39,11 +146,14 @@ void AM_Font::setCairoFace(cairo_font_face_t* face)
 
 AM_Font* AM_Font::getFontList()
 {
+    std::lock_guard<std::mutex> lock(listMutex);
     return fontList;
 }
 
 AM_Font* AM_Font::replaceFontList(AM_Font* head)
 {
+    std::lock_guard<std::mutex> lock(listMutex);
+    fontListTail = nullptr;
     return std::exchange(fontList, head);
 }
 
@@ -52,21 +162,88 @@ void AM_Font::appendToFontList(AM_Font* font)
     if (!font) {
         return;
     }
-    if (!fontList) {
-        fontList = font;
-        return;
-    }
-    AM_Tree* last = fontList;
-    while (last->getNextSibling()) {
-        last = last->getNextSibling();
-    }
-    last->appendSibling(font);
+    std::lock_guard<std::mutex> lock(listMutex);
+    appendLocked(font);
 }
 
 AM_Font* AM_Font::findFont(const char* name)
 {
+    std::lock_guard<std::mutex> lock(listMutex);
     if (!name || !fontList) {
         return nullptr;
     }
     return dynamic_cast<AM_Font*>(AM_GuiObject::findChildByName(fontList, name));
+}
+
+int32_t AM_Font::scanFontFolder(const std::string& folder)
+{
+    if (folder.empty()) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(listMutex);
+    Scan scan;
+    try {
+        scanLocked(fs::path(folder), 0, scan);
+    } catch (const std::exception& error) {
+        // Only allocation can throw here: what was listed stays listed.
+        logMessage("Fonts: scan of %s stopped: %s", folder.c_str(), error.what());
+    }
+    return scan.added;
+}
+
+void AM_Font::freeChain(AM_Font* head)
+{
+    // Unlinked from the front one by one, so no destructor sees a chain.
+    while (head) {
+        auto* next = static_cast<AM_Font*>(head->getNextSibling());
+        head->unlink();
+        delete head;
+        head = next;
+    }
+}
+
+void AM_Font::acquireFontList(const std::optional<std::string>& folder)
+{
+    AM_Font* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        if (fontControlCount > 0) {
+            assert(std::this_thread::get_id() == listThread && "font controls belong to the editor thread");
+            ++fontControlCount;
+            return;
+        }
+        listThread = std::this_thread::get_id();
+        if (folder && !folder->empty()) {
+            old = std::exchange(fontList, nullptr);
+            fontListTail = nullptr;
+        }
+        ++fontControlCount;
+    }
+    freeChain(old);
+    if (folder && !folder->empty()) {
+        scanFontFolder(*folder);
+    }
+}
+
+void AM_Font::releaseFontList()
+{
+    AM_Font* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        assert(std::this_thread::get_id() == listThread && "font controls belong to the editor thread");
+        if (fontControlCount <= 0) {
+            return;
+        }
+        if (--fontControlCount == 0) {
+            old = std::exchange(fontList, nullptr);
+            fontListTail = nullptr;
+        }
+    }
+    freeChain(old);
+}
+
+int32_t AM_Font::getFontControlCount()
+{
+    std::lock_guard<std::mutex> lock(listMutex);
+    return fontControlCount;
 }

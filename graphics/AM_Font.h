@@ -10,11 +10,25 @@
 // - cairoFace: null until a drawing context first selects the font; the font
 //   then holds one reference, released when it goes. The face itself lives
 //   on in the process-wide face cache (AM_FontState.h).
-// - Threads: the editor (host main) thread only, under the GUI mutex; the
-//   font list has no lock of its own.
+// - The scan (scanFontFolder): the fonts folder is outside input. Regular
+//   files (links followed) whose name ends in exactly ".ttf" become fonts
+//   named after the rest of the name (cut to 31 bytes on a character
+//   boundary); each folder is read sorted by name, at most MAX_DEPTH levels
+//   below the fonts folder, every real folder once (a link cycle adds
+//   nothing), and at most MAX_FONTS fonts, with one logged line when more
+//   are there. No exception leaves it.
+// - Lifetime: the first font control of the process (count 0) scans the
+//   fonts folder into a fresh list; the last one to go frees the list, one
+//   font after the other (no recursion, however long the chain).
+// - Threads: the editor (host main) thread, under the GUI mutex. The font
+//   list and the font-control count are also guarded by a mutex of their
+//   own, and debug builds assert that acquire and release come from the
+//   thread that built the list.
 
 #include "AM_View/GuiObject/AM_GuiObject.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -54,6 +68,30 @@ public:
 
     /// [main] The font of that name in the font list (exact, case-sensitive), or null.
     static AM_Font* findFont(const char* name);
+
+    /// Most fonts one scan lists.
+    static constexpr int32_t MAX_FONTS = 4096;
+    /// Folder levels below the fonts folder that a scan enters (files up
+    /// to eight folders down are found).
+    static constexpr int32_t MAX_DEPTH = 8;
+
+    /// [main] Appends the fonts found below folder to the font list (design
+    /// notes); returns how many were added.
+    static int32_t scanFontFolder(const std::string& folder);
+
+    /// [main] A font control is being built: while none lives, the old
+    /// list is freed and, with a folder that is set and not empty, the
+    /// folder is scanned into a new one; then the count goes up.
+    static void acquireFontList(const std::optional<std::string>& folder);
+
+    /// [main] A font control goes: the count goes down, and the last one frees the list.
+    static void releaseFontList();
+
+    /// [main] The number of live font controls.
+    static int32_t getFontControlCount();
+
+    /// [main] Deletes a chain of fonts one after the other.
+    static void freeChain(AM_Font* head);
 
 private:
     std::string path;

@@ -1,5 +1,7 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 const char kGraphicCategoryNames[kGraphicCategoryCount + 1][32] = {
@@ -31,4 +33,43 @@ const char* AM_ViewManBase::getGraphicCategoryName(int32_t index)
         return kGraphicCategoryNames[0];
     }
     return kGraphicCategoryNames[index];
+}
+
+int32_t AM_ViewManBase::getIntPreference(const char* group, const char* name, int32_t id, int32_t defaultValue,
+                                         int32_t kind)
+{
+    if (const char* stored = findPreference(group, name, id)) {
+        int32_t value = 0;
+        return std::sscanf(stored, "%d", &value) == 1 ? value : 0;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", defaultValue);
+    setPreference(group, name, text, id, kind, true);
+    return defaultValue;
+}
+
+float AM_ViewManBase::getFloatPreference(const char* group, const char* name, int32_t id, float defaultValue,
+                                         int32_t kind)
+{
+    if (const char* stored = findPreference(group, name, id)) {
+        // The preference files are outside text: "nan" and "inf" read as
+        // numbers with "%f" but are none.
+        float value = 0.0f;
+        return std::sscanf(stored, "%f", &value) == 1 && std::isfinite(value) ? value : 0.0f;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(defaultValue));
+    setPreference(group, name, text, id, kind, true);
+    return defaultValue;
+}
+
+const char* AM_ViewManBase::getStringPreference(const char* group, const char* name, int32_t id,
+                                                const char* defaultValue, int32_t kind)
+{
+    if (const char* stored = findPreference(group, name, id)) {
+        return stored;
+    }
+    setPreference(group, name, defaultValue ? defaultValue : "", id, kind, true);
+    const char* created = findPreference(group, name, id);
+    return created ? created : (defaultValue ? defaultValue : "");
 }

@@ -22,6 +22,8 @@
 // - Threads: every operation runs on the editor (host main) thread.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class AM_GuiObject;
 class AM_Graphic; // graphics/AM_Graphic.h, known here by pointer only
@@ -32,6 +34,62 @@ class AM_View_Interface; // AM_View/AM_View_Interface.h
 class AM_ValueToStringOwner;
 class AM_View_IPreferenceListener;
 struct AM_ModuleDirectoryEntry;
+
+namespace AM_Menu {
+class Menu; // AM_View/Controls/AM_Menu.h, known here by reference only
+}
+
+/// One entry of the view manager's menu table, as the chosen entry comes
+/// back to routeMenuCommand and the controls' handleMenuCommand.
+struct AM_MenuEntry {
+    /// Borrowed, or the table's own copy (flag 0x100000, at most 63 bytes).
+    const char* title = nullptr;
+    /// Low 16 bits: the number of the submenu the entry belongs to (0 the
+    /// top level); high bits: the entry flags (AM_MenuTable below).
+    uint32_t flags = 0;
+    /// The command the owner receives (code in the low 16 bits, a value in
+    /// the high 16); a submenu entry's own number.
+    int32_t tag = 0;
+    /// Handed back with the choice (a font, a size value, a graphic...).
+    void* data = nullptr;
+    /// A second value handed back with the choice (an action's tag).
+    uint64_t extra = 0;
+    /// Shown beside the title; the skin's, may be null.
+    const AM_Graphic* icon = nullptr;
+};
+
+/// Flag bits of menu entries (high bits of AM_MenuEntry::flags).
+namespace AM_MenuTable {
+inline constexpr uint32_t PARENT_MASK = 0xFFFF;
+inline constexpr uint32_t SUBMENU = 0x10000;
+inline constexpr uint32_t CHECKABLE = 0x20000;
+inline constexpr uint32_t CHECKED = 0x40000;
+inline constexpr uint32_t SEPARATOR = 0x80000;
+inline constexpr uint32_t OWNED_TITLE = 0x100000;
+inline constexpr uint32_t TO_SELECTION = 0x200000;
+inline constexpr uint32_t UNAVAILABLE = 0x400000;
+/// Shown only when runMenu's value has bit 0x4.
+inline constexpr uint32_t ALTERNATE = 0x800000;
+/// Shown only when runMenu's value lacks bit 0x4.
+inline constexpr uint32_t HAS_ALTERNATE = 0x1000000;
+/// The runMenu value bit that shows alternates instead of their actions.
+inline constexpr int32_t SHOW_ALTERNATES = 0x4;
+/// The tag of the skin editor's menus; a control's context menu has 0.
+inline constexpr int32_t EDITOR_MENU_TAG = 0x7FFFFFFF;
+/// Entries of one table (index 0 is the root "MainMenu").
+inline constexpr int32_t MAX_ENTRIES = 8192;
+inline constexpr int32_t MAX_SUBMENUS = 255;
+/// Bytes of an owned title copy, the terminator included.
+inline constexpr int32_t TITLE_COPY_BYTES = 64;
+/// addMenuItem's and addSubMenu's answer when the table refuses an entry.
+inline constexpr int32_t REFUSED = -1;
+} // namespace AM_MenuTable
+
+/// Entries of the view manager's folder table (getResourcePath).
+namespace AM_ResourceFolder {
+/// The "Fonts" folder inside the instrument's data folder.
+inline constexpr int32_t FONTS = 5;
+} // namespace AM_ResourceFolder
 
 /// Number of graphic categories (folder indexes 0 to 8).
 inline constexpr int32_t kGraphicCategoryCount = 9;
@@ -208,6 +266,71 @@ public:
                                        AM_View_IPreferenceListener* listener) = 0;
     virtual void removePreferenceListener(const char* group, const char* name, int32_t id,
                                           AM_View_IPreferenceListener* listener) = 0;
+
+    /// [main] The entry's value read with "%d" (0 when it does not read);
+    /// a missing entry is created with defaultValue ("%d", saved) and
+    /// defaultValue returned.
+    virtual int32_t getIntPreference(const char* group, const char* name, int32_t id, int32_t defaultValue,
+                                     int32_t kind);
+    /// [main] The same with "%f"; a stored value that is not a finite number reads 0.
+    virtual float getFloatPreference(const char* group, const char* name, int32_t id, float defaultValue,
+                                     int32_t kind);
+    /// [main] The entry's text; a missing entry is created with defaultValue (saved).
+    virtual const char* getStringPreference(const char* group, const char* name, int32_t id,
+                                            const char* defaultValue, int32_t kind);
+
+    // --- Folder table --------------------------------------------------------
+
+    /// [main] The path of entry index of the folder table (5: the "Fonts"
+    /// folder), nothing when the entry is empty. The plug-in editors fill
+    /// the table when they open the editor.
+    virtual std::optional<std::string> getResourcePath(int32_t index) = 0;
+
+    // --- Menu table (AM_MenuTable; the model is AM_View/Controls/AM_Menu.h) -
+    // Closed -> openMenu -> entries added -> runMenu shows it -> the chosen
+    // entry is routed (routeMenuCommand) or the menu dismissed -> closeMenu.
+
+    /// [main] Starts a new table for a menu at position (window coordinates
+    /// of the click) on behalf of owner (may be null): entry 0 becomes the
+    /// root {"MainMenu", SUBMENU, tag}; a leading separator will be dropped.
+    virtual void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) = 0;
+    virtual bool isMenuOpen() = 0;
+
+    /// [main] Adds a command or separator entry under submenu parent (0 the
+    /// top level): its index, 0 for a dropped separator (first, or after
+    /// another), REFUSED when the table takes no more. With OWNED_TITLE the
+    /// title is copied (cut at 63 bytes on a character boundary).
+    virtual int32_t addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra, uint32_t flags,
+                                void* data, const AM_Graphic* icon = nullptr) = 0;
+
+    /// [main] Adds a submenu entry under parent: the new submenu's number
+    /// (1 upwards), the parent of its entries; REFUSED when the table or the
+    /// submenu numbers are exhausted (the caller then adds none of its entries).
+    virtual int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
+                               const AM_Graphic* icon = nullptr) = 0;
+
+    /// [main] Appends the model's entries to the open table (identifiers
+    /// assigned), takes the menu over (the caller's keeps its title and no
+    /// entries; an earlier one held is deleted) and shows it: runMenu(0, tag).
+    virtual int32_t popupMenu(AM_Menu::Menu& menu, int32_t tag) = 0;
+
+    /// [main] openMenu(no owner, position, 0), then popupMenu(menu, tag).
+    virtual int32_t showMenuAt(const float position[2], int32_t tag, AM_Menu::Menu& menu) = 0;
+
+    /// [main] Asks the window system to show the table (value: the entry
+    /// shown as current, and bit SHOW_ALTERNATES); the choice comes back to
+    /// routeMenuCommand. 0 in the base.
+    virtual int32_t runMenu(int32_t value, int32_t tag) = 0;
+
+    /// [main] Delivers a chosen entry: the held menu first; then, when the
+    /// control is selected and the entry has TO_SELECTION, every selected
+    /// control, and the control itself only when none of them took it;
+    /// otherwise the control's handleMenuCommand. True when handled.
+    virtual bool routeMenuCommand(AM_ViewControl* control, const float point[2], int32_t tag, int32_t index,
+                                  const AM_MenuEntry& entry) = 0;
+
+    /// [main] Frees the owned titles, clears the open flag and deletes the held menu.
+    virtual void closeMenu() = 0;
 
 protected:
     ~AM_ViewManBase() = default;

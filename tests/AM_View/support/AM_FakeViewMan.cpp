@@ -1,6 +1,7 @@
 #include "AM_View/support/AM_FakeViewMan.h"
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/GuiObject/AM_GuiObject.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
@@ -14,6 +15,7 @@ AM_FakeViewMan::AM_FakeViewMan(int32_t hostCapacity)
 
 AM_FakeViewMan::~AM_FakeViewMan()
 {
+    rootMenu.reset();
     deleteControls();
     delete firstGraphic;
     delete firstColour;
@@ -247,4 +249,13 @@ void AM_FakeViewMan::removePreferenceListener(const char* group, const char* nam
     if (at != listeners.end()) {
         listeners.erase(at);
     }
+}
+
+std::optional<std::string> AM_FakeViewMan::getResourcePath(int32_t index)
+{
+    const auto found = resourcePaths.find(index);
+    if (found == resourcePaths.end() || found->second.empty()) {
+        return std::nullopt;
+    }
+    return found->second;
 }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -75,6 +77,50 @@ public:
     void removePreferenceListener(const char* group, const char* name, int32_t id,
                                   AM_View_IPreferenceListener* listener) override;
 
+    std::optional<std::string> getResourcePath(int32_t index) override;
+
+    // The menu table (AM_FakeViewManMenus.cpp): records what is added as
+    // the view manager's table does (separators dropped, owned titles cut
+    // at 63 bytes), refuses entries past menuCapacity and submenus past
+    // subMenuLimit, and lets a test choose an entry as the window system
+    // would answer.
+    void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
+    bool isMenuOpen() override { return menuOpen; }
+    int32_t addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra, uint32_t flags, void* data,
+                        const AM_Graphic* icon = nullptr) override;
+    int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
+                       const AM_Graphic* icon = nullptr) override;
+    int32_t popupMenu(AM_Menu::Menu& menu, int32_t tag) override;
+    int32_t showMenuAt(const float position[2], int32_t tag, AM_Menu::Menu& menu) override;
+    int32_t runMenu(int32_t value, int32_t tag) override;
+    bool routeMenuCommand(AM_ViewControl* control, const float point[2], int32_t tag, int32_t index,
+                          const AM_MenuEntry& entry) override;
+    void closeMenu() override;
+
+    /// Routes entry index of the open table as the window system's answer
+    /// would (owner, menu position, the table's tag); false for an index
+    /// outside the table.
+    bool chooseMenuEntry(int32_t index);
+    /// The first entry (from 1) with that title, or -1.
+    int32_t findMenuEntry(const char* title) const;
+    /// Entries 1 to menuItemCount.
+    std::vector<AM_MenuEntry> menuTable() const;
+    /// Titles of the entries the window system would list for runMenu's
+    /// value (alternates only with bit 0x4, their actions only without).
+    std::vector<std::string> shownTitles(int32_t value) const;
+    /// The menu taken over by the last popupMenu, or null.
+    AM_Menu::Menu* heldMenu() const { return rootMenu.get(); }
+
+    std::map<int32_t, std::string> resourcePaths;
+    int32_t menuCapacity = 8192;
+    int32_t subMenuLimit = 255;
+    int32_t refusedMenuEntries = 0;
+    int32_t menuAnswer = 0;                           // what runMenu answers
+    std::vector<std::pair<int32_t, int32_t>> menuRuns; // (value, tag) of each runMenu
+    int32_t menuItemCount = 0;
+    int32_t subMenuCount = 0;
+    AM_ViewControl* menuOwner = nullptr;
+
     /// A control type createControl knows.
     void registerControlType(const char* typeName, AM_ControlFactory factory, float width, float height);
     /// Deletes the top controls (with their trees) now, before the bridge goes.
@@ -128,6 +174,18 @@ public:
     void setNextInstance(int32_t next) { nextInstance = next; }
 
 private:
+    struct MenuSlot {
+        AM_MenuEntry entry;
+        std::string ownedTitle;
+    };
+    int32_t takeMenuIndex();
+    std::vector<MenuSlot> menuSlots;
+    std::unique_ptr<AM_Menu::Menu> rootMenu;
+    float menuPosition[2] = {};
+    bool menuOpen = false;
+    bool lastItemWasSeparator = true;
+    int32_t menuGeneration = 0;
+
     struct ControlType {
         AM_ControlFactory factory;
         float width;
