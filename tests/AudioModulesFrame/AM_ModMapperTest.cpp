@@ -13,11 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -406,6 +408,62 @@ TEST_F(ModMapper, ConstantMapLosesItsMeanInTheBandLimitedTables)
         SCOPED_TRACE(k);
         for (int i = 0; i < AM_ModMapper::kTableStride; ++i)
             ASSERT_EQ(frontTable(k)[i], 0.0f) << i;
+    }
+}
+
+// Bins 0 to 1024 of a table's discrete Fourier transform, summed directly in
+// double precision: independent of the transform that built the tables.
+std::vector<std::complex<double>> spectrumOf(const float* table)
+{
+    constexpr int points = AM_ModMapper::kTablePoints;
+    std::vector<std::complex<double>> turn(points);
+    for (int i = 0; i < points; ++i)
+        turn[static_cast<std::size_t>(i)] = std::polar(1.0, -2.0 * std::numbers::pi * i / points);
+    std::vector<std::complex<double>> bins(points / 2 + 1);
+    for (int h = 0; h <= points / 2; ++h) {
+        std::complex<double> sum = 0.0;
+        for (int t = 0; t < points; ++t)
+            sum += static_cast<double>(table[t]) * turn[static_cast<std::size_t>(h * t % points)];
+        bins[static_cast<std::size_t>(h)] = sum;
+    }
+    return bins;
+}
+
+// A seven-step map has harmonics of both parities at every band edge (7 is no
+// power of two and divides no 2^j or 2^j + 1), where a square has no even ones.
+// Table k keeps harmonics 1 to 2^(10 - k) of table 0 (512, 256, ... 2) as they
+// are but for one scale (the table's peak brought to table 0's), and the bin at
+// half the sampling rate; the mean and every harmonic above the limit are gone.
+TEST_F(ModMapper, BandLimitedTablesKeepTheHarmonicsUpToTheirLimit)
+{
+    std::vector<float> steps(AM_ModMapper::kMaxSteps, 0.0f);
+    const float seven[] = {0.9f, -0.4f, 0.2f, -1.0f, 0.6f, 0.1f, -0.7f};
+    std::copy(std::begin(seven), std::end(seven), steps.begin());
+    setSteps(steps);
+    setNum(5);  // n = 7
+    run();
+    ASSERT_EQ(mapper->getFrontStepCount(), 7);
+
+    const std::vector<std::complex<double>> source = spectrumOf(frontTable(0));
+    const int limits[AM_ModMapper::kTableCount - 1] = {512, 256, 128, 64, 32, 16, 8, 4, 2};
+    for (int k = 1; k < AM_ModMapper::kTableCount; ++k) {
+        const int limit = limits[k - 1];
+        SCOPED_TRACE("table " + std::to_string(k) + ", harmonics up to " + std::to_string(limit));
+        const std::vector<std::complex<double>> table = spectrumOf(frontTable(k));
+        const double scale = std::abs(table[1]) / std::abs(source[1]);
+        const double tolerance = 1e-5 * std::abs(table[1]);
+        // Both harmonics at the edge are there to keep or to drop.
+        ASSERT_GT(std::abs(source[static_cast<std::size_t>(limit)]) * scale, 100.0 * tolerance);
+        ASSERT_GT(std::abs(source[static_cast<std::size_t>(limit + 1)]) * scale, 100.0 * tolerance);
+        std::string wrongBins;
+        for (int h = 0; h <= AM_ModMapper::kTablePoints / 2; ++h) {
+            const auto bin = static_cast<std::size_t>(h);
+            const bool kept = (h >= 1 && h <= limit) || h == AM_ModMapper::kTablePoints / 2;
+            const std::complex<double> expected = kept ? scale * source[bin] : 0.0;
+            if (std::abs(table[bin] - expected) > tolerance)
+                wrongBins += " " + std::to_string(h);
+        }
+        EXPECT_EQ(wrongBins, "") << "bins that differ from table 0 band-limited";
     }
 }
 

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +20,32 @@
 namespace {
 
 using namespace AM_EngineTest;
+
+// A member that keeps, per voice, the Gate values the circuit wrote for that
+// voice before running its members. All voices share the Gate row and the
+// circuit renders the focus voice after the others, so the row itself shows
+// only the voice rendered last. Having no modulation outputs, the tap runs
+// only when a voice is rendered sounding.
+class GateTap : public FakeModule {
+public:
+    struct Value {
+        int64_t position;  // control value, counted from the first sub-block rendered
+        float gate;
+    };
+    GateTap(AM_AudioOwner* owner, const AM_VoiceCircuit* source) : FakeModule(owner, "Tap: GateTap"), circuit(source)
+    {
+    }
+    // [audio] Called once per voice and span by the circuit's member chain.
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override
+    {
+        const float* gate = engine->controlRow(circuit->getFirstModBuffer());
+        std::vector<Value>& values = seen[entry->voiceIndex];
+        for (int i = *startChunk * 4; i < (*startChunk + *chunkCount) * 4; ++i)
+            values.push_back({engine->totalChunks * 4 + i, gate[i]});
+    }
+    const AM_VoiceCircuit* circuit;
+    std::array<std::vector<Value>, VoiceCircuitData::kVoiceCapacity> seen;
+};
 
 // The product configuration: "main: Main Output" holding "VCC: VoiceCircuit"
 // (full parameter set, voice-count table) with a tone, a constant VCA source,
@@ -38,6 +66,8 @@ struct VoiceRig : testing::Test {
     const FixedString32* modeNames = nullptr;
     int modeNameCount = 0;
     int envelopeFrames = -1;
+    bool withGateTap = false;
+    GateTap* gateTap = nullptr;
 
     void SetUp() override { build(); }
 
@@ -49,6 +79,10 @@ struct VoiceRig : testing::Test {
         if (modeNames != nullptr)
             circuit->setPlayModeNames(modeNames, modeNameCount);
         ASSERT_TRUE(main->add(circuit));
+        if (withGateTap) {
+            gateTap = new GateTap(&owner, circuit);
+            ASSERT_TRUE(circuit->add(gateTap));
+        }
         tone = new TestTone(&owner, "Tone: Tone", 1.0f, false);
         tone->setChannels(2, 2);
         envelope = new ConstantVca(&owner, "Env: Envelope", 1.0f, envelopeFrames);
@@ -471,6 +505,140 @@ TEST_F(VoiceCircuit, RetriggerOfASoundingVoiceWaitsForItsFadeOrContinues)
         render();
         EXPECT_EQ(voice(0).key1, 70);  // 28 frames after the note
         EXPECT_EQ(recorder->gatesSeen.back(), c.startKind);
+    }
+}
+
+// The rig with a gate tap first in the circuit, for the Gate output of voices
+// the circuit renders before the focus voice.
+struct VoiceFade : VoiceRig {
+    void SetUp() override
+    {
+        withGateTap = true;
+        build();
+    }
+    void rebuild()
+    {
+        main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+        build();
+    }
+    int64_t nextPosition() const { return engine.data.totalChunks * 4; }
+    static double squared(double gain) { return gain * gain; }
+};
+
+// A voice that gives way fades its Gate output as its gain squared, the gain
+// falling by 1/112 per control value: (1 - k/112)^2 through the 28 frames
+// (112 values) of the fade. A mono note takes the sounding voice at the start
+// of the next sub-block, and the voice then falls silent. A ninth poly note
+// retriggers a playing voice at its own frame (time 32: frame 2, value 8); the
+// note is due 28 frames later, and a fading voice is not rendered before its
+// due frame, so 26 frames (104 values) fade and the note's Gate of 1 follows.
+TEST_F(VoiceFade, StealFadeSquaresAGainFallingOneHundredTwelfthPerValue)
+{
+    struct Case {
+        const char* name;
+        bool mono;
+        std::size_t fadeStart;   // values of Gate 1 before the fade, in the next sub-block
+        std::size_t fadeValues;
+        std::size_t noteValues;  // values of Gate 1 after it: the new note on the voice
+    };
+    const Case cases[] = {
+        {"a mono note steals the voice", true, 0, 112, 0},
+        {"a ninth poly note retriggers the voice", false, 8, 104, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild();
+        int victim = -1;
+        if (c.mono) {
+            set("Mode", 1.0f);
+            render();
+            note(60, 100);
+            render(2);
+            victim = voiceOf(60);
+            note(62, 100);
+            ASSERT_GE(victim, 0);
+            ASSERT_EQ(voice(victim).state, VoiceState::StealPending);
+        } else {
+            for (int key = 60; key < 68; ++key)
+                note(static_cast<float>(key), 100);
+            render(2);
+            note(70, 100, 32);
+            victim = voiceOf(70);
+            ASSERT_GE(victim, 0);
+        }
+        ASSERT_EQ(voice(victim).gate, 1);
+        std::vector<GateTap::Value>& seen = gateTap->seen[static_cast<std::size_t>(victim)];
+        seen.clear();
+        const int64_t start = nextPosition();
+        render(8);
+        ASSERT_EQ(seen.size(), c.fadeStart + c.fadeValues + c.noteValues);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const bool fading = i >= c.fadeStart && i < c.fadeStart + c.fadeValues;
+            const double k = static_cast<double>(i) - static_cast<double>(c.fadeStart);
+            EXPECT_NEAR(seen[i].gate, fading ? squared(1.0 - k / 112.0) : 1.0, 2e-5) << "value " << i;
+            if (fading) {
+                EXPECT_EQ(seen[i].position - start, static_cast<int64_t>(i)) << "value " << i;
+            }
+        }
+        if (c.mono)
+            EXPECT_EQ(voice(victim).state, VoiceState::Free);
+        else
+            EXPECT_EQ(voice(victim).key1, 70);
+    }
+}
+
+// A released voice fades its Gate output as max(0, 1 - k/448)^2, the gain
+// falling by 1/448 per control value from the release on; the gate stays 1
+// (the members end the sound, here never) and the Gate stays 0 once the gain is
+// spent. A note-off at time 40 releases at frame 2 (value 8). In the
+// arpeggiator mode a voice whose key the note list no longer counts is
+// released at the start of the next sub-block; while the list counts it, the
+// Gate stays 1.
+TEST_F(VoiceFade, ReleaseFadeSquaresAGainFallingFourHundredFortyEighthPerValue)
+{
+    static constexpr FixedString32 names[] = {makeFixedString32("poly"), makeFixedString32("arpeggiator")};
+    struct Case {
+        const char* name;
+        bool arpeggiator;
+        std::size_t fadeStart;
+    };
+    const Case cases[] = {
+        {"a note-off", false, 8},
+        {"the arpeggiator's release", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeNames = c.arpeggiator ? names : nullptr;
+        modeNameCount = c.arpeggiator ? 2 : 0;
+        rebuild();
+        if (c.arpeggiator) {
+            set("Mode", 1.0f);
+            render();
+            ASSERT_EQ(circuit->getPlayMode(), AM_VoiceCircuit::kArpeggiator);
+            note(60, 100);  // into the note list only
+            circuit->playNote(60.0f, 100.0f, 0, 0, 0);  // as the module playing the arpeggio does
+        } else {
+            note(60, 100);
+        }
+        render(3);
+        const int v = voiceOf(60);
+        ASSERT_GE(v, 0);
+        std::vector<GateTap::Value>& seen = gateTap->seen[static_cast<std::size_t>(v)];
+        ASSERT_FALSE(seen.empty());
+        for (const GateTap::Value& value : seen)
+            ASSERT_EQ(value.gate, 1.0f) << value.position;
+        seen.clear();
+        const int64_t start = nextPosition();
+        note(60, 0, 40);
+        render(30);  // 480 values: the fade and 24 or more after it
+        ASSERT_EQ(seen.size(), 480u);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].position - start, static_cast<int64_t>(i));
+            const double k = static_cast<double>(i) - static_cast<double>(c.fadeStart);
+            const double expected = i < c.fadeStart ? 1.0 : squared(std::max(0.0, 1.0 - k / 448.0));
+            EXPECT_NEAR(seen[i].gate, expected, 5e-5) << "value " << i;
+        }
+        EXPECT_EQ(voice(v).gate, 1);
     }
 }
 
