@@ -32,3 +32,10 @@ const char* AM_ViewManBase::getGraphicCategoryName(int32_t index)
     }
     return kGraphicCategoryNames[index];
 }
+
+void AM_ViewManBase::handleComponentMessage(const char*, const char*) {}
+
+AM_PresetListEditor* AM_ViewManBase::getPresetListEditor()
+{
+    return nullptr;
+}
