@@ -38,6 +38,14 @@
 //   automation) are queued by the adapters and replayed here on the main
 //   thread. The one lock (getLock) guards what the engine side hands over
 //   in place: the menu holders of menu parameters.
+// - Messages: the drain (pollMessages) holds the process-wide InterCom mutex
+//   only while it copies the pending texts out of the ring; the view
+//   manager, the groups and the controls hear them afterwards, in pending
+//   order, so a handler may send or post without deadlock or loss.
+//   Editor-to-engine texts go whole (up to MAX_TEXT_BYTES) or not at all.
+// - Preset lists: owned by the bridge, made through the view manager's
+//   preset editor (getPresetListEditor), deleted by clearModulePresetLists
+//   or the destructor, which therefore runs while the view manager lives.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -638,6 +638,11 @@ TEST(AudioMan, MessageTextsAreDispatchedWholeUpToOneMebibyte)
     auto product = makeProduct();
     const int message = product->getParameterIndex("iCom", "iMSG");
     ASSERT_GE(message, 0);
+    // The catalogue holds the capacities from the start, not only after a
+    // query of the definitions has set them.
+    EXPECT_EQ(product->getParameterRecord(message, false)->maximum, 511.0f);
+    EXPECT_EQ(product->findParameter("iCom", "iMSGt")->maximum, 511.0f);
+    EXPECT_EQ(product->findParameter("iCom", "MSGqd")->maximum, 64.0f);
     const std::string preset(20 * 1024, 'p');
     const std::string text = "\\@AudioMan\\#SET_PLUGIN_INIT_STATE\\+" + preset;
     EXPECT_TRUE(product->setParameterData(message, text.c_str(), static_cast<int32_t>(text.size()) + 1));
