@@ -57,7 +57,11 @@ AM_View_Interface::AM_View_Interface()
 {
 }
 
-AM_View_Interface::~AM_View_Interface() = default;
+AM_View_Interface::~AM_View_Interface()
+{
+    // The lists leave the view manager's timer list: they go while it lives.
+    AM_View_Interface::clearModulePresetLists();
+}
 
 bool AM_View_Interface::onMainThread() const
 {

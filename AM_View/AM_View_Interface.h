@@ -38,6 +38,14 @@
 //   automation) are queued by the adapters and replayed here on the main
 //   thread. The one lock (getLock) guards what the engine side hands over
 //   in place: the menu holders of menu parameters.
+// - Messages: the drain (pollMessages) holds the process-wide InterCom mutex
+//   only while it copies the pending texts out of the ring; the view
+//   manager, the groups and the controls hear them afterwards, in pending
+//   order, so a handler may send or post without deadlock or loss.
+//   Editor-to-engine texts go whole (up to MAX_TEXT_BYTES) or not at all.
+// - Preset lists: owned by the bridge, made through the view manager's
+//   preset editor (getPresetListEditor), deleted by clearModulePresetLists
+//   or the destructor, which therefore runs while the view manager lives.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -55,6 +63,7 @@
 
 class AM_AudioMan;
 class AM_ViewManBase;
+class ModulePresetList;
 struct PortRecord;
 
 class AM_View_Interface : public AM_IParameterProvider {
@@ -102,12 +111,70 @@ public:
     /// Nothing: the editor sets values with updateParameter.
     void setParameterValue(int32_t index, bool mapped, float value) override;
 
-    // --- Messages ------------------------------------------------------------
+    // --- Messages (AM_View_Interface_Messages.cpp) ------------------------------
 
     /// [main] Sends one message to the engine: "\@targets\#message\+argument"
-    /// into "iCom" "iMSG". False, with a logged line, for a target list or
-    /// message name over 32 characters or without "iMSG".
+    /// into "iCom" "iMSG", where the engine dispatches it at once. False,
+    /// with a logged line and nothing sent, for a null target list or
+    /// message, a target list or message name over 32 characters, a whole
+    /// text over MAX_TEXT_BYTES (terminator included), without "iMSG", or
+    /// when the engine refused the text. Nothing is ever cut: callers that
+    /// change state before sending check the result.
     virtual bool sendMessage(const char* targets, const char* message, const char* argument);
+    /// [main] Hands a whole message text (length characters and its
+    /// terminator) to "iMSG". The base passes it with its length to the
+    /// instance's audio manager (getAudioMan), or to updateParameter when
+    /// there is none; false when the engine refused it.
+    virtual bool writeMessageText(const ParamDef& record, const char* text, size_t length);
+    /// [main] Delivers every pending engine-to-editor message: copies the
+    /// pending texts out of the ring while the InterCom mutex is held
+    /// ("MSGqd", then "iMSGt" once per message), lets the mutex go, and only
+    /// then delivers the copies in order (deliverMessage). Called by the
+    /// view manager on every idle tick while isReady().
+    virtual void pollMessages();
+    /// [main] Delivers one message text (at most 1024 characters are read):
+    /// a target "ViewMan" sends it to the view manager's
+    /// handleComponentMessage and nothing is broadcast; otherwise the
+    /// class-group targets are one broadcast of message 8 to the editor's
+    /// objects; every other target is a control name looked up from the
+    /// first top control (textMessage). Names that match nothing are ignored.
+    void deliverMessage(const char* text);
+    /// [main] The parts of the message being delivered, null between messages.
+    const char* getCurrentMessage() const { return currentMessage; }
+    const char* getCurrentArgument() const { return currentArgument; }
+
+    // --- Preset lists and state (AM_View_Interface_Presets.cpp) -----------------
+
+    /// [main] A new preset list from the process-wide preset manager for the
+    /// view manager's preset editor, owned by the bridge; nothing (logged)
+    /// when there is no editor or the manager makes none.
+    virtual void addModulePresetList(const char* longName, const char* shortName, int32_t kind, int64_t value);
+    /// [main] The name of the "Tuning" list, made once (kind 4, the record's
+    /// maximum as value, the record as its tuning parameter); "not
+    /// applicable" when none can be made.
+    virtual std::string getTuningFolder(const ParamDef& record);
+    /// [main] The owned list of exactly that name; null for an empty name or none.
+    virtual ModulePresetList* findPresetList(const char* name);
+    /// [main] "z2o".
+    virtual const std::string& getPresetExtension() const { return presetExtension; }
+    /// [main] Deletes every owned list.
+    virtual void clearModulePresetLists();
+    /// [main] The base form of the hand-over of a host-chosen preset: when
+    /// the "Presets" list's current preset name is "...", the name in "PCore"
+    /// "PFile" (without its last character and its extension) becomes its
+    /// pending preset with the extension ".z2o". "initialize" hands nothing over.
+    virtual void setPresetPath();
+    /// [main] The engine's state data; for a module preset list (kind 2) the
+    /// module is selected through "PCore" "SelMod" around the read and the
+    /// selection put back to 0. Empty when the engine gives none.
+    virtual std::vector<uint8_t> getStateInfo(const char* moduleName);
+    /// [main] The engine's state as one block (the audio manager's patch
+    /// text); empty without an engine. Adapters may answer their own.
+    virtual std::vector<uint8_t> readEngineState();
+    /// [main] The current parameter values as an XML patch of the format
+    /// whose table names the module "Trem1"; this product has no such
+    /// module, so the export is always empty.
+    virtual std::vector<uint8_t> exportXmlPatch(AM_IParameterProvider& provider);
 
     // --- The editor and the engine --------------------------------------------
 
@@ -316,4 +383,9 @@ private:
     int32_t pageIndex = -1;
     int32_t pagesOnIndex = -1;
     std::recursive_mutex lock;
+    // Messages and presets.
+    const char* currentMessage = nullptr;
+    const char* currentArgument = nullptr;
+    std::vector<ModulePresetList*> presetLists; // owned
+    std::string presetExtension = "z2o";
 };

@@ -1,5 +1,5 @@
 // The editor bridge: values both ways, value texts, meta targets, locks,
-// module names and usage, meters, menu holders and messages to the engine.
+// module names and usage, meters and menu holders.
 
 #include "AM_View/AM_View_Interface.h"
 
@@ -475,27 +475,4 @@ void AM_View_Interface::setPage(int32_t page)
     if (pageIndex >= 0) {
         setValue(pageIndex, static_cast<float>(page));
     }
-}
-
-// --- messages ---------------------------------------------------------------------
-
-bool AM_View_Interface::sendMessage(const char* targets, const char* message, const char* argument)
-{
-    assert(onMainThread());
-    if (!targets || !message) {
-        return false;
-    }
-    if (std::strlen(targets) > MAX_MESSAGE_NAME || std::strlen(message) > MAX_MESSAGE_NAME) {
-        logMessage("message not sent: target list '%s' or message '%s' is longer than 32 characters", targets, message);
-        return false;
-    }
-    const ParamDef* record = findParameterIndex("iCom", "iMSG");
-    if (!record) {
-        logMessage("message '%s' to '%s' not sent: the engine has no iCom iMSG parameter", message, targets);
-        return false;
-    }
-    std::string text;
-    text.append("\\@").append(targets).append("\\#").append(message).append("\\+").append(argument ? argument : "");
-    updateParameter(record->index, text.c_str());
-    return true;
 }

@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_PreferencesAudio.h"
 #include "ObjectLibrary/AM_FormattedText.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <cstring>
 
@@ -76,8 +77,17 @@ void AM_AudioMan::applyPreferencesMessage(const char* message, const char* argum
         char line[500];
         AM_copyBounded(line, sizeof line, argument);
         MidiAssignment record{};
-        if (AM_MIDIAssign::parseAssignment(line, &record, this))
-            map.append(record);
+        // Nothing added is nothing to save or announce: the views would
+        // otherwise reload an unchanged map and the host hear of a change.
+        if (!AM_MIDIAssign::parseAssignment(line, &record, this)) {
+            logMessage("ADD_MIDI_ASSIGN: the assignment '%s' could not be read; nothing added", line);
+            return;
+        }
+        if (!map.append(record)) {
+            logMessage("ADD_MIDI_ASSIGN: the MIDI assignment map is full (%d assignments); nothing added",
+                       static_cast<int>(AM_MIDIAssign::kMaxAssignments));
+            return;
+        }
     } else if (std::strcmp(message, "SINGLE_MIDI_ASSIGN_DELETED") == 0) {
         std::int32_t index = -1;
         if (scanFormatted(argument, "%d", &index) != 1 || !map.remove(index))

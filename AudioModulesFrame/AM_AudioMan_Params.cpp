@@ -333,8 +333,21 @@ void* AM_AudioMan::getParameterData(std::int32_t index)
 
 bool AM_AudioMan::setParameterData(std::int32_t index, const void* data, std::int32_t length)
 {
-    if (paraMan == nullptr || paraMan->getCatalogueEntry(index) == nullptr)
+    const ParamDef* def = paraMan != nullptr ? paraMan->getCatalogueEntry(index) : nullptr;
+    if (def == nullptr)
         return false;
+    // A message to "iCom" "iMSG" is dispatched whole, whatever its length
+    // (a preset text for "SET_PLUGIN_INIT_STATE"), rather than cut to the
+    // parameter's 511 bytes; the message object bounds it (1 MiB).
+    if (interCom != nullptr && def->indexInModule == 0 && paraMan->getModule(def->moduleId) == interCom) {
+        if (data == nullptr || length < 0)
+            return false;
+        // Length 0: a zero-ended text, counted with its terminator.
+        const auto size = length == 0 ? strnlen(static_cast<const char*>(data),
+                                                static_cast<std::size_t>(AM_InterComObject::kMaxMessageBytes) + 1) + 1
+                                      : static_cast<std::size_t>(length);
+        return interCom->dispatchText(data, size);
+    }
     const bool stored = paraMan->setDataParameter(index, data, length);
     refreshCountdown.store(0, std::memory_order_relaxed);
     return stored;

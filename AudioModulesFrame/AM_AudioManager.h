@@ -342,6 +342,8 @@ public:
     /// [main] A data parameter's bytes (type 4 only), else null.
     virtual void* getParameterData(std::int32_t index);
     /// [main] Stores a data or text parameter (length 0: a zero-ended text).
+    /// "iCom" "iMSG" is the exception: its text is dispatched at once and
+    /// whole, up to 1 MiB (false when refused), not stored or cut.
     virtual bool setParameterData(std::int32_t index, const void* data, std::int32_t length);
     /// [main] Named values of a parameter; 0 without names.
     virtual std::int32_t getParameterValueNames(std::int32_t index, const FixedString32** names, bool mapped);

@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/AM_InterComObject.h"
 
+#include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <atomic>
@@ -86,14 +87,25 @@ void* AM_InterComObject::getParameterData(int index)
 
 void AM_InterComObject::setParameterData(int index, const void* data, int size)
 {
-    if (index != 0 || data == nullptr || size <= 0)
+    if (index != 0 || size <= 0)
         return;
-    char text[kSlotSize];
-    const int length = static_cast<int>(strnlen(static_cast<const char*>(data), static_cast<std::size_t>(size)));
-    const int kept = length < kSlotSize - 1 ? length : kSlotSize - 1;
-    std::memcpy(text, data, static_cast<std::size_t>(kept));
-    text[kept] = '\0';
-    dispatch(text);
+    dispatchText(data, static_cast<std::size_t>(size));
+}
+
+bool AM_InterComObject::dispatchText(const void* data, std::size_t size)
+{
+    if (data == nullptr)
+        return false;
+    if (size > static_cast<std::size_t>(kMaxMessageBytes)) {
+        logMessage("iCom: a message text of more than %d bytes is not dispatched (%d bytes given)", kMaxMessageBytes,
+                   size > 0x7fffffffu ? 0x7fffffff : static_cast<int>(size));
+        return false;
+    }
+    const char* text = static_cast<const char*>(data);
+    Parsed parsed;
+    parse(text, static_cast<int>(strnlen(text, size)), parsed);
+    dispatchParsed(parsed);
+    return true;
 }
 
 float AM_InterComObject::getPendingCount() const
@@ -175,21 +187,24 @@ void AM_InterComObject::parse(const char* text, int limit, Parsed& out)
     out = Parsed{};
     enum Field { kArgument, kTarget, kMessage } field = kArgument;
     bool listMode = false;
+    // The field being read: a fixed name field (targets, message) or the argument.
+    char* name = nullptr;
     int length = 0;
-    char* current = out.argument;
-    int capacity = kSlotSize;
     auto startTarget = [&] {
-        if (out.targetCount < kMaxTargets) {
-            current = out.targets[out.targetCount++];
-            capacity = kNameSize;
-        } else {
-            current = nullptr;  // further targets are read and dropped
-        }
+        name = out.targetCount < kMaxTargets ? out.targets[out.targetCount++] : nullptr;
         length = 0;
     };
-    for (int i = 0; text != nullptr && i < limit && text[i] != '\0'; ++i) {
+    // The argument is taken in runs between markers rather than character by character.
+    int runStart = 0;
+    auto flushArgument = [&](int end) {
+        if (field == kArgument && end > runStart)
+            out.argument.append(text + runStart, static_cast<std::size_t>(end - runStart));
+    };
+    int i = 0;
+    for (; text != nullptr && i < limit && text[i] != '\0'; ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < limit && (text[i + 1] == '@' || text[i + 1] == '#' || text[i + 1] == '+')) {
+            flushArgument(i);
             const char marker = text[++i];
             if (marker == '@') {
                 field = kTarget;
@@ -198,21 +213,25 @@ void AM_InterComObject::parse(const char* text, int limit, Parsed& out)
             } else {
                 listMode = false;
                 field = marker == '#' ? kMessage : kArgument;
-                current = field == kMessage ? out.message : out.argument;
-                capacity = field == kMessage ? kNameSize : kSlotSize;
-                length = static_cast<int>(std::strlen(current));
+                name = field == kMessage ? out.message : nullptr;
+                length = field == kMessage ? static_cast<int>(std::strlen(out.message)) : 0;
             }
+            runStart = i + 1;
             continue;
         }
+        if (field == kArgument)
+            continue;
         if (c == ',' && listMode && field == kTarget) {
             startTarget();
             continue;
         }
-        if (current != nullptr && length < capacity - 1) {
-            current[length++] = c;
-            current[length] = '\0';
+        // Names hold 32 characters; the rest of a longer one is dropped.
+        if (name != nullptr && length < kNameSize - 1) {
+            name[length++] = c;
+            name[length] = '\0';
         }
     }
+    flushArgument(i);
 }
 
 uint32_t AM_InterComObject::classGroupMask(const char* name)
@@ -228,10 +247,14 @@ uint32_t AM_InterComObject::classGroupMask(const char* name)
 
 void AM_InterComObject::dispatch(const char* text)
 {
-    Parsed parsed;
-    parse(text, kSlotSize, parsed);
+    if (text != nullptr)
+        dispatchText(text, strnlen(text, static_cast<std::size_t>(kMaxMessageBytes)));
+}
+
+void AM_InterComObject::dispatchParsed(const Parsed& parsed)
+{
     currentMessage = parsed.message;
-    currentArgument = parsed.argument;
+    currentArgument = parsed.argument.c_str();
     uint32_t mask = 0;
     bool handled[kMaxTargets] = {};
     for (int t = 0; t < parsed.targetCount; ++t) {
@@ -247,9 +270,9 @@ void AM_InterComObject::dispatch(const char* text)
             continue;
         AM_AudioObject* target = receiver != nullptr ? receiver->findMessageTarget(parsed.targets[t]) : nullptr;
         if (target != nullptr)
-            target->textCommand(parsed.message, parsed.argument);
+            target->textCommand(parsed.message, parsed.argument.c_str());
         else if (receiver != nullptr && std::strcmp(parsed.targets[t], "Preferences") == 0)
-            receiver->applyPreferencesMessage(parsed.message, parsed.argument);
+            receiver->applyPreferencesMessage(parsed.message, parsed.argument.c_str());
     }
     currentMessage = nullptr;
     currentArgument = nullptr;

@@ -2,9 +2,11 @@
 // their format adapters (AM_CLAP, AM_VST3, AM_VST/common), whose libraries
 // the module links whole; this unit checks at compile time that the exported
 // declarations have the signatures the hosts call them with, and installs
-// the NKS preset reader when the module is loaded.
+// the NKS preset reader and the product's option lists (with the engine's
+// finder of them) when the module is loaded.
 
 #include "AM_CLAP/AM_ClapExports.h"
+#include "AM_View/AM_ProductOptionLists.h"
 #include "AM_VST/common/AM_Vst2Exports.h"
 #include "AM_VST3/AM_Vst3Exports.h"
 #include "nks/NKS_PresetReader.h"
@@ -38,6 +40,13 @@ namespace {
 // installed; it stays installed until the module is unloaded.
 [[maybe_unused]] const bool nksReaderInstalled = [] {
     NKS_PresetReader::installProcessReader();
+    return true;
+}();
+
+// "ModulationMenu" is in the registry, and the engine finds it, before the
+// first instance is made.
+[[maybe_unused]] const bool optionListsRegistered = [] {
+    AM_registerProductOptionLists();
     return true;
 }();
 

@@ -73,3 +73,10 @@ const char* AM_ViewManBase::getStringPreference(const char* group, const char* n
     const char* created = findPreference(group, name, id);
     return created ? created : (defaultValue ? defaultValue : "");
 }
+
+void AM_ViewManBase::handleComponentMessage(const char*, const char*) {}
+
+AM_PresetListEditor* AM_ViewManBase::getPresetListEditor()
+{
+    return nullptr;
+}

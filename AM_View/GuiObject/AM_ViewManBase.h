@@ -33,6 +33,7 @@ class AM_ViewControl;    // AM_View/AM_ViewControl.h
 class AM_View_Interface; // AM_View/AM_View_Interface.h
 class AM_ValueToStringOwner;
 class AM_View_IPreferenceListener;
+class AM_PresetListEditor; // presets/AM_PresetListEditor.h
 struct AM_ModuleDirectoryEntry;
 
 namespace AM_Menu {
@@ -249,6 +250,23 @@ public:
     /// [main] Forgets the parameters waiting for MIDI learn without telling
     /// the engine.
     virtual void resetMidiCapture() = 0;
+
+    // --- Messages from the engine and the preset lists ----------------------
+
+    /// [main] An inter-component message addressed to "ViewMan", delivered by
+    /// the bridge's message drain (no InterCom lock is held). Nothing in the
+    /// base; the view manager acts on its messages.
+    virtual void handleComponentMessage(const char* message, const char* argument);
+
+    /// [main] Sends a message to every object registered with the view
+    /// manager's object host whose class word meets `mask` (every object for
+    /// 0). The bridge delivers class-group messages with it (message 8).
+    virtual void broadcast(uint32_t mask, int32_t type, int32_t value, void* data) = 0;
+
+    /// [main] The editor as the preset lists see it (the view manager
+    /// implements it); null while there is none, and then the bridge makes
+    /// no lists.
+    virtual AM_PresetListEditor* getPresetListEditor();
 
     // --- Preferences of the product (group and name at most 31 characters) -
 

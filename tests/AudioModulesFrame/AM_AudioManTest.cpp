@@ -18,6 +18,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -629,6 +630,41 @@ TEST(AudioMan, TextCommands)
     EXPECT_EQ(product->choices->messages, (std::vector<std::string>{"90:0", "197:0:state text"}));
 }
 
+// The editor's messages reach "iCom" through the audio manager's text
+// setter, which once cut them to the parameter's 511 bytes: a preset text
+// for "SET_PLUGIN_INIT_STATE" was lost after the editor had changed its state.
+TEST(AudioMan, MessageTextsAreDispatchedWholeUpToOneMebibyte)
+{
+    auto product = makeProduct();
+    const int message = product->getParameterIndex("iCom", "iMSG");
+    ASSERT_GE(message, 0);
+    // The catalogue holds the capacities from the start, not only after a
+    // query of the definitions has set them.
+    EXPECT_EQ(product->getParameterRecord(message, false)->maximum, 511.0f);
+    EXPECT_EQ(product->findParameter("iCom", "iMSGt")->maximum, 511.0f);
+    EXPECT_EQ(product->findParameter("iCom", "MSGqd")->maximum, 64.0f);
+    const std::string preset(20 * 1024, 'p');
+    const std::string text = "\\@AudioMan\\#SET_PLUGIN_INIT_STATE\\+" + preset;
+    EXPECT_TRUE(product->setParameterData(message, text.c_str(), static_cast<int32_t>(text.size()) + 1));
+    EXPECT_TRUE(product->setParameterData(message, text.c_str(), 0));
+    EXPECT_EQ(product->choices->messages, (std::vector<std::string>(2, "197:0:" + preset)));
+
+    product->choices->messages.clear();
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    AM_LoggerTesting::setWriteObserver([](const char* line, std::size_t length) { sink->emplace_back(line, length); });
+    const std::string tooLong = "\\@AudioMan\\#SET_PLUGIN_INIT_STATE\\+" + std::string(AM_InterComObject::kMaxMessageBytes, 'p');
+    EXPECT_FALSE(product->setParameterData(message, tooLong.c_str(), static_cast<int32_t>(tooLong.size()) + 1));
+    EXPECT_FALSE(product->setParameterData(message, tooLong.c_str(), 0));
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    EXPECT_TRUE(product->choices->messages.empty());
+    std::string all;
+    for (const std::string& line : lines)
+        all += line;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2);
+}
+
 TEST(AudioMan, ViewInitializedChecksTheInstallation)
 {
     auto product = makeProduct();
@@ -1085,6 +1121,44 @@ TEST(AudioMan, LearnListAndAssignmentMap)
     bare.midiAssignMapChanged();
     EXPECT_EQ(AM_MIDIAssign::getGeneration(), generation);
     EXPECT_TRUE(drainMessages(bare).empty());
+}
+
+// An add into a full map changed nothing yet saved the file and announced a
+// new map (three messages and the host's notification); it now says why in
+// one logged line and announces nothing. So does an unreadable line.
+TEST(AudioMan, AddIntoAFullMapAnnouncesNothing)
+{
+    boost::filesystem::create_directories(supportFolder("Drumkrake"));
+    auto product = makeProduct();
+    AM_MIDIAssign& map = product->getSharedPreferences()->getMidiAssignMap();
+    map.clear();
+    const std::string line = "1:7=Sel:Gain, fine, 0, Encoder64, No";
+    MidiAssignment record{};
+    ASSERT_TRUE(AM_MIDIAssign::parseAssignment(line.c_str(), &record, product.get()));
+    while (map.append(record)) {
+    }
+    ASSERT_EQ(map.getCount(), AM_MIDIAssign::kMaxAssignments);
+    drainMessages(*product);
+
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &lines;
+    AM_LoggerTesting::setWriteObserver([](const char* text, std::size_t length) { sink->emplace_back(text, length); });
+    for (const std::string& argument : {line, std::string("not an assignment")}) {
+        SCOPED_TRACE(argument);
+        lines.clear();
+        const uint32_t generation = AM_MIDIAssign::getGeneration();
+        product->getInterCom()->dispatch(("\\@Preferences\\#ADD_MIDI_ASSIGN\\+" + argument).c_str());
+        EXPECT_EQ(map.getCount(), AM_MIDIAssign::kMaxAssignments);
+        EXPECT_EQ(AM_MIDIAssign::getGeneration(), generation);
+        EXPECT_TRUE(drainMessages(*product).empty());
+        std::string all;
+        for (const std::string& text : lines)
+            all += text;
+        EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1) << all;
+    }
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    map.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -178,7 +178,7 @@ TEST(InterComObject, ParsesTargetsMessageAndArgument)
         for (std::size_t t = 0; t < c.targets.size(); ++t)
             EXPECT_EQ(parsed.targets[t], c.targets[t]);
         EXPECT_STREQ(parsed.message, c.message);
-        EXPECT_STREQ(parsed.argument, c.argument);
+        EXPECT_EQ(parsed.argument, c.argument);
     }
 }
 

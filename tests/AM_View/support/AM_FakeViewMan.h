@@ -165,7 +165,7 @@ public:
 
     /// Sends a message to every registered object whose mask meets `mask`
     /// (all for 0), as the view manager's own broadcasts do.
-    void broadcast(uint32_t mask, int32_t type, int32_t value, void* data);
+    void broadcast(uint32_t mask, int32_t type, int32_t value, void* data) override;
 
     AM_ObjectHost& getHost() { return host; }
     AM_Graphic* getLastGraphic() { return lastGraphic; }
