@@ -60,18 +60,18 @@ const DescriptorTable& descriptorTable()
     return table;
 }
 
-std::uint32_t factoryCount(const PluginFactory*)
+std::uint32_t factoryCount(const PluginFactory*) noexcept
 {
     return descriptorTable().count;
 }
 
-const PluginDescriptor* factoryDescriptor(const PluginFactory*, std::uint32_t index)
+const PluginDescriptor* factoryDescriptor(const PluginFactory*, std::uint32_t index) noexcept
 {
     const DescriptorTable& table = descriptorTable();
     return index < table.count ? &table.descriptors[index] : nullptr;
 }
 
-const Plugin* factoryCreate(const PluginFactory*, const Host* host, const char* id)
+const Plugin* factoryCreate(const PluginFactory*, const Host* host, const char* id) noexcept
 {
     if (host == nullptr || id == nullptr || !isCompatible(host->clapVersion))
         return nullptr;
@@ -90,19 +90,19 @@ const PluginFactory kFactory = {factoryCount, factoryDescriptor, factoryCreate};
 // init and deinit are reference-counted (every init is undone by one deinit);
 // the count lives with the preset provider, which creates providers only
 // while it is above 0.
-bool entryInit(const char* pluginPath)
+bool entryInit(const char* pluginPath) noexcept
 {
     return AM_ClapPresetProvider::moduleInit(pluginPath);
 }
 
-void entryDeinit()
+void entryDeinit() noexcept
 {
     AM_ClapPresetProvider::moduleDeinit();
 }
 
 // The plug-in factory, and the preset-discovery factory under its 1.x id and
 // the draft id that hosts still ask for.
-const void* entryGetFactory(const char* factoryId)
+const void* entryGetFactory(const char* factoryId) noexcept
 {
     if (factoryId == nullptr)
         return nullptr;
@@ -120,12 +120,12 @@ AM_CLAP_EXPORT_ENTRY({AM_Clap::kVersion, entryInit, entryDeinit, entryGetFactory
 
 // The preset-discovery exports are aliases of the entry's init and deinit:
 // they share its reference count, so a caller of either gets the same provider.
-bool preset_discovery_init(const char* pluginPath)
+bool preset_discovery_init(const char* pluginPath) noexcept
 {
     return entryInit(pluginPath);
 }
 
-void preset_discovery_terminate()
+void preset_discovery_terminate() noexcept
 {
     entryDeinit();
 }

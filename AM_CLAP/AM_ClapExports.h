@@ -17,8 +17,8 @@ AM_PLUGIN_EXPORT extern const AM_Clap::PluginEntry clap_entry;
 // generation refuses it by its version field.
 AM_PLUGIN_EXPORT extern const AM_Clap::PluginEntry clap_plugin_entry;
 // [main] Preset-indexing loads: set up and tear down the preset provider only.
-AM_PLUGIN_EXPORT bool preset_discovery_init(const char* pluginPath);
-AM_PLUGIN_EXPORT void preset_discovery_terminate();
+AM_PLUGIN_EXPORT bool preset_discovery_init(const char* pluginPath) noexcept;
+AM_PLUGIN_EXPORT void preset_discovery_terminate() noexcept;
 }
 
 // Defines clap_entry from an initialiser of four fields (version, init,

@@ -50,13 +50,30 @@ const T* AM_ClapPlugin::hostExtension(const char* id, const char* compatId) cons
     return static_cast<const T*>(found);
 }
 
+void AM_ClapPlugin::expectThread(bool mainThread, const char* function) const noexcept
+{
+#ifndef NDEBUG
+    if (hostThreadCheck == nullptr || !adapterCore)
+        return;
+    bool (*check)(const Host*) = mainThread ? hostThreadCheck->isMainThread : hostThreadCheck->isAudioThread;
+    if (check != nullptr && !check(host))
+        adapterCore->noteWrongThread(function);
+#else
+    (void)mainThread;
+    (void)function;
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // Life cycle
 
-bool AM_ClapPlugin::init(const Plugin* record)
+bool AM_ClapPlugin::init(const Plugin* record) noexcept
 {
     AM_ClapPlugin* self = of(record);
-    return self != nullptr && self->initialise();
+    if (self == nullptr || !self->initialise())
+        return false;
+    self->expectThread(true, "init");
+    return true;
 }
 
 bool AM_ClapPlugin::initialise()
@@ -75,6 +92,7 @@ bool AM_ClapPlugin::initialise()
     hostTimers = hostExtension<HostTimerSupport>(kExtTimerSupport);
     hostTrackInfo = hostExtension<HostTrackInfo>(kExtTrackInfo, kExtTrackInfoCompat);
     hostPresetLoad = hostExtension<HostPresetLoad>(kExtPresetLoad, kExtPresetLoadCompat);
+    hostThreadCheck = hostExtension<HostThreadCheck>(kExtThreadCheck);
     if (hostTimers != nullptr && hostTimers->registerTimer != nullptr &&
         !hostTimers->registerTimer(host, kTimerPeriodMs, &timerId))
         timerId = kInvalidId;
@@ -82,15 +100,20 @@ bool AM_ClapPlugin::initialise()
     return true;
 }
 
-void AM_ClapPlugin::destroy(const Plugin* record)
+void AM_ClapPlugin::destroy(const Plugin* record) noexcept
 {
     delete of(record);
 }
 
-bool AM_ClapPlugin::activate(const Plugin* record, double sampleRate, std::uint32_t, std::uint32_t maxFrames)
+bool AM_ClapPlugin::activate(const Plugin* record, double sampleRate, std::uint32_t, std::uint32_t maxFrames) noexcept
 {
     AM_ClapPlugin* self = of(record);
-    if (self == nullptr || !self->adapterCore || !self->adapterCore->activate(sampleRate, maxFrames))
+    if (self == nullptr || !self->adapterCore)
+        return false;
+    self->expectThread(true, "activate");
+    if (self->adapterCore->isActive())
+        self->adapterCore->noteHostFault(AM_PluginAdapterCore::kFaultActivatedTwice);
+    if (!self->adapterCore->activate(sampleRate, maxFrames))
         return false;
     // A latency change while active waited for this activation.
     if (self->latencyPending && self->hostLatency != nullptr && self->hostLatency->changed != nullptr)
@@ -99,34 +122,46 @@ bool AM_ClapPlugin::activate(const Plugin* record, double sampleRate, std::uint3
     return true;
 }
 
-void AM_ClapPlugin::deactivate(const Plugin* record)
+void AM_ClapPlugin::deactivate(const Plugin* record) noexcept
 {
-    if (AM_ClapPlugin* self = of(record); self != nullptr && self->adapterCore)
+    if (AM_ClapPlugin* self = of(record); self != nullptr && self->adapterCore) {
+        self->expectThread(true, "deactivate");
         self->adapterCore->deactivate();
+    }
 }
 
-bool AM_ClapPlugin::startProcessing(const Plugin* record)
+bool AM_ClapPlugin::startProcessing(const Plugin* record) noexcept
 {
     AM_ClapPlugin* self = of(record);
-    return self != nullptr && self->adapterCore && self->adapterCore->isActive();
+    if (self == nullptr || !self->adapterCore)
+        return false;
+    self->expectThread(false, "start_processing");
+    return self->adapterCore->isActive();
 }
 
-void AM_ClapPlugin::stopProcessing(const Plugin*) {}
-
-void AM_ClapPlugin::reset(const Plugin* record)
+void AM_ClapPlugin::stopProcessing(const Plugin* record) noexcept
 {
     if (AM_ClapPlugin* self = of(record); self != nullptr && self->adapterCore)
+        self->expectThread(false, "stop_processing");
+}
+
+void AM_ClapPlugin::reset(const Plugin* record) noexcept
+{
+    if (AM_ClapPlugin* self = of(record); self != nullptr && self->adapterCore) {
+        self->expectThread(false, "reset");
         self->adapterCore->resetProcessing();
+    }
 }
 
 // ---------------------------------------------------------------------------
 // The block call
 
-ProcessStatus AM_ClapPlugin::process(const Plugin* record, const Process* clapProcess)
+ProcessStatus AM_ClapPlugin::process(const Plugin* record, const Process* clapProcess) noexcept
 {
     AM_ClapPlugin* self = of(record);
     if (self == nullptr || !self->adapterCore || clapProcess == nullptr)
         return kProcessError;
+    self->expectThread(false, "process");
     return self->render(*clapProcess);
 }
 
@@ -219,11 +254,12 @@ ProcessStatus AM_ClapPlugin::render(const Process& clapProcess)
 // ---------------------------------------------------------------------------
 // Main thread
 
-void AM_ClapPlugin::onMainThread(const Plugin* record)
+void AM_ClapPlugin::onMainThread(const Plugin* record) noexcept
 {
     AM_ClapPlugin* self = of(record);
     if (self == nullptr || !self->adapterCore)
         return;
+    self->expectThread(true, "on_main_thread");
     self->callbackRequested.store(false, std::memory_order_release);
     // With a host timer the tick runs there; without one this callback is
     // the only main-thread turn and runs the whole tick.
@@ -233,13 +269,13 @@ void AM_ClapPlugin::onMainThread(const Plugin* record)
         self->adapterCore->onTimer();
 }
 
-void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* context)
+void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* context) noexcept
 {
     auto* self = static_cast<AM_ClapPlugin*>(context);
     if (self == nullptr || self->host == nullptr)
         return;
     switch (code) {
-    case 3:
+    case AM_HostLatencyChanged:
         // The latency may change only while inactive; an active instance
         // asks for a restart and announces it when activated again.
         if (self->adapterCore && self->adapterCore->isActive()) {
@@ -250,7 +286,7 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
             self->hostLatency->changed(self->host);
         }
         break;
-    case 2:
+    case AM_HostPatchChanged:
         if (self->hostParams != nullptr && self->hostParams->rescan != nullptr)
             self->hostParams->rescan(self->host, kParamRescanValues | kParamRescanText);
         if (self->hostState != nullptr && self->hostState->markDirty != nullptr)

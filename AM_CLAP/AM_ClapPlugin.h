@@ -59,22 +59,26 @@ public:
 
 private:
     // Plug-in calls.
-    static bool init(const AM_Clap::Plugin* plugin);
-    static void destroy(const AM_Clap::Plugin* plugin);
+    static bool init(const AM_Clap::Plugin* plugin) noexcept;
+    static void destroy(const AM_Clap::Plugin* plugin) noexcept;
     static bool activate(const AM_Clap::Plugin* plugin, double sampleRate, std::uint32_t minFrames,
-                         std::uint32_t maxFrames);
-    static void deactivate(const AM_Clap::Plugin* plugin);
-    static bool startProcessing(const AM_Clap::Plugin* plugin);
-    static void stopProcessing(const AM_Clap::Plugin* plugin);
-    static void reset(const AM_Clap::Plugin* plugin);
-    static AM_Clap::ProcessStatus process(const AM_Clap::Plugin* plugin, const AM_Clap::Process* process);
-    static const void* extension(const AM_Clap::Plugin* plugin, const char* id);
-    static void onMainThread(const AM_Clap::Plugin* plugin);
+                         std::uint32_t maxFrames) noexcept;
+    static void deactivate(const AM_Clap::Plugin* plugin) noexcept;
+    static bool startProcessing(const AM_Clap::Plugin* plugin) noexcept;
+    static void stopProcessing(const AM_Clap::Plugin* plugin) noexcept;
+    static void reset(const AM_Clap::Plugin* plugin) noexcept;
+    static AM_Clap::ProcessStatus process(const AM_Clap::Plugin* plugin, const AM_Clap::Process* process) noexcept;
+    static const void* extension(const AM_Clap::Plugin* plugin, const char* id) noexcept;
+    static void onMainThread(const AM_Clap::Plugin* plugin) noexcept;
 
     bool initialise();
+    // [any] Debug builds: a call on a thread CLAP rules out for `function`
+    // (as the host's thread check answers) is noted for the log; release
+    // builds check nothing.
+    void expectThread(bool mainThread, const char* function) const noexcept;
     AM_Clap::ProcessStatus render(const AM_Clap::Process& process);
     void addEvent(const AM_Clap::EventHeader& event);
-    static void hostNotification(std::int32_t code, std::int32_t value, void* context);
+    static void hostNotification(std::int32_t code, std::int32_t value, void* context) noexcept;
     template <typename T>
     const T* hostExtension(const char* id, const char* compatId = nullptr) const;
 
@@ -98,6 +102,7 @@ private:
     const AM_Clap::HostTimerSupport* hostTimers = nullptr;
     const AM_Clap::HostTrackInfo* hostTrackInfo = nullptr;
     const AM_Clap::HostPresetLoad* hostPresetLoad = nullptr;
+    const AM_Clap::HostThreadCheck* hostThreadCheck = nullptr;
 
     AM_Clap::Id timerId = AM_Clap::kInvalidId;
     bool latencyPending = false;

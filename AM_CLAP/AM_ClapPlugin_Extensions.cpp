@@ -42,8 +42,15 @@ const PluginVariant* variantOf(const Plugin* plugin)
 } // namespace
 
 struct AM_ClapExtensionTable {
+    // [any] Debug builds note a main-thread function called elsewhere.
+    static void expectMain(const Plugin* plugin, const char* function) noexcept
+    {
+        if (const AM_ClapPlugin* self = AM_ClapPlugin::of(plugin))
+            self->expectThread(true, function);
+    }
+
     // ------------------------------------------------------------ audio ports
-    static std::uint32_t audioPortCount(const Plugin* plugin, bool isInput)
+    static std::uint32_t audioPortCount(const Plugin* plugin, bool isInput) noexcept
     {
         const PluginVariant* row = variantOf(plugin);
         if (row == nullptr)
@@ -52,7 +59,7 @@ struct AM_ClapExtensionTable {
         return count > 0 ? static_cast<std::uint32_t>(count) : 0u;
     }
 
-    static bool audioPortInfo(const Plugin* plugin, std::uint32_t index, bool isInput, AudioPortInfo* info)
+    static bool audioPortInfo(const Plugin* plugin, std::uint32_t index, bool isInput, AudioPortInfo* info) noexcept
     {
         const PluginVariant* row = variantOf(plugin);
         if (row == nullptr || info == nullptr || index >= audioPortCount(plugin, isInput))
@@ -72,9 +79,9 @@ struct AM_ClapExtensionTable {
 
     // ------------------------------------------------------------ note ports
     // Hosts send notes only to a declared note input: CLAP and MIDI dialects.
-    static std::uint32_t notePortCount(const Plugin*, bool isInput) { return isInput ? 1u : 0u; }
+    static std::uint32_t notePortCount(const Plugin*, bool isInput) noexcept { return isInput ? 1u : 0u; }
 
-    static bool notePortInfo(const Plugin*, std::uint32_t index, bool isInput, NotePortInfo* info)
+    static bool notePortInfo(const Plugin*, std::uint32_t index, bool isInput, NotePortInfo* info) noexcept
     {
         if (!isInput || index != 0 || info == nullptr)
             return false;
@@ -87,13 +94,14 @@ struct AM_ClapExtensionTable {
     }
 
     // ------------------------------------------------------------ params
-    static std::uint32_t paramCount(const Plugin* plugin)
+    static std::uint32_t paramCount(const Plugin* plugin) noexcept
     {
+        expectMain(plugin, "params.count");
         AM_PluginAdapterCore* core = coreOf(plugin);
         return core != nullptr ? core->parameterCount() : 0u;
     }
 
-    static bool paramInfo(const Plugin* plugin, std::uint32_t index, ParamInfo* info)
+    static bool paramInfo(const Plugin* plugin, std::uint32_t index, ParamInfo* info) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         const ParamDef* record = core != nullptr ? core->parameterRecord(index) : nullptr;
@@ -119,13 +127,13 @@ struct AM_ClapExtensionTable {
         return true;
     }
 
-    static bool paramValue(const Plugin* plugin, Id id, double* value)
+    static bool paramValue(const Plugin* plugin, Id id, double* value) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         return core != nullptr && value != nullptr && core->parameterValue(id, *value);
     }
 
-    static bool paramValueToText(const Plugin* plugin, Id id, double value, char* buffer, std::uint32_t capacity)
+    static bool paramValueToText(const Plugin* plugin, Id id, double value, char* buffer, std::uint32_t capacity) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         if (core == nullptr || buffer == nullptr || capacity == 0)
@@ -141,7 +149,7 @@ struct AM_ClapExtensionTable {
         return true;
     }
 
-    static bool paramTextToValue(const Plugin* plugin, Id id, const char* text, double* value)
+    static bool paramTextToValue(const Plugin* plugin, Id id, const char* text, double* value) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         if (core == nullptr || text == nullptr || value == nullptr)
@@ -154,7 +162,7 @@ struct AM_ClapExtensionTable {
     }
 
     // [audio while active, else main] Parameter events outside process.
-    static void paramFlush(const Plugin* plugin, const InputEvents* in, const OutputEvents*)
+    static void paramFlush(const Plugin* plugin, const InputEvents* in, const OutputEvents*) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         if (core == nullptr || in == nullptr || in->size == nullptr || in->get == nullptr)
@@ -173,74 +181,86 @@ struct AM_ClapExtensionTable {
 
     // ------------------------------------------------------------ state
     // The state is the patch text itself, with no wrapping of our own.
-    static bool stateSave(const Plugin* plugin, const OStream* stream)
+    static bool stateSave(const Plugin* plugin, const OStream* stream) noexcept
     {
+        expectMain(plugin, "state.save");
         AM_PluginAdapterCore* core = coreOf(plugin);
-        std::string text;
-        return core != nullptr && core->saveState(text) && writeAll(stream, text.data(), text.size());
+        try {
+            std::string text;
+            return core != nullptr && core->saveState(text) && writeAll(stream, text.data(), text.size());
+        } catch (...) {
+            return false;
+        }
     }
 
     // A state cut short loads what it holds; the host's log hears where it
     // ends, and why a refused one was refused.
-    static bool stateLoad(const Plugin* plugin, const IStream* stream)
+    static bool stateLoad(const Plugin* plugin, const IStream* stream) noexcept
     {
+        expectMain(plugin, "state.load");
         AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
         AM_PluginAdapterCore* core = coreOf(plugin);
         if (self == nullptr || core == nullptr)
             return false;
-        std::string text;
-        if (!readAll(stream, text, AM_PluginAdapterCore::kMaxStateBytes)) {
-            AM_PluginAdapterCore::stateSizeAllowed(text.size(), "CLAP");
+        try {
+            std::string text;
+            if (!readAll(stream, text, AM_PluginAdapterCore::kMaxStateBytes)) {
+                AM_PluginAdapterCore::stateSizeAllowed(text.size(), "CLAP");
+                return false;
+            }
+            std::string report;
+            const bool loaded = core->loadState(text.data(), text.size(), &report);
+            if (!report.empty())
+                self->logToHost(loaded ? kLogWarning : kLogError, "state: " + report);
+            return loaded;
+        } catch (...) {
             return false;
         }
-        std::string report;
-        const bool loaded = core->loadState(text.data(), text.size(), &report);
-        if (!report.empty())
-            self->logToHost(loaded ? kLogWarning : kLogError, "state: " + report);
-        return loaded;
     }
 
     // ------------------------------------------------------------ latency, render
-    static std::uint32_t latency(const Plugin* plugin)
+    static std::uint32_t latency(const Plugin* plugin) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         return core != nullptr ? core->latency() : 0u;
     }
 
-    static bool hardRealtime(const Plugin*) { return false; }
+    static bool hardRealtime(const Plugin*) noexcept { return false; }
 
-    static bool renderSet(const Plugin* plugin, std::int32_t mode)
+    static bool renderSet(const Plugin* plugin, std::int32_t mode) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         if (core == nullptr || (mode != kRenderRealtime && mode != kRenderOffline))
             return false;
-        core->setRenderMode(mode == kRenderOffline ? 1 : 0);
+        core->setRenderMode(mode == kRenderOffline ? AM_RenderOffline : AM_RenderRealtime);
         return true;
     }
 
     // ------------------------------------------------------------ timer, fd
-    static void timer(const Plugin* plugin, Id id)
+    static void timer(const Plugin* plugin, Id id) noexcept
     {
         AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
-        if (self != nullptr && self->adapterCore && id == self->timerId)
+        if (self != nullptr && self->adapterCore && id == self->timerId) {
+            self->expectThread(true, "timer_support.on_timer");
             self->adapterCore->onTimer();
+        }
     }
 
     // The editor registers the X connection here; nothing else is registered yet.
-    static void fd(const Plugin*, int, std::uint32_t) {}
+    static void fd(const Plugin*, int, std::uint32_t) noexcept {}
 
     // ------------------------------------------------------------ note names
     // [main] The keys of the factory mapping (every factory preset sounds as
     // designed on the key its usage names), on every port and channel; an
     // instance without the instrument names none.
-    static std::uint32_t noteNameCount(const Plugin* plugin)
+    static std::uint32_t noteNameCount(const Plugin* plugin) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
         return core != nullptr && core->pluginId() == kDrumkrakePluginId
                    ? static_cast<std::uint32_t>(AM_FactoryKeys::kNames.size())
                    : 0;
     }
-    static bool noteName(const Plugin* plugin, std::uint32_t index, NoteName* noteName)
+    static bool noteName(const Plugin* plugin, std::uint32_t index, NoteName* noteName) noexcept
     {
         if (noteName == nullptr || index >= noteNameCount(plugin))
             return false;
@@ -253,7 +273,7 @@ struct AM_ClapExtensionTable {
     }
 
     // ------------------------------------------------------------ remote controls
-    static std::uint32_t remotePageCount(const Plugin* plugin)
+    static std::uint32_t remotePageCount(const Plugin* plugin) noexcept
     {
         AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
         if (self == nullptr || !self->adapterCore)
@@ -263,7 +283,7 @@ struct AM_ClapExtensionTable {
         return static_cast<std::uint32_t>(self->remotePages.size());
     }
 
-    static bool remotePage(const Plugin* plugin, std::uint32_t index, RemoteControlsPage* page)
+    static bool remotePage(const Plugin* plugin, std::uint32_t index, RemoteControlsPage* page) noexcept
     {
         AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
         if (self == nullptr || page == nullptr || index >= remotePageCount(plugin))
@@ -273,14 +293,14 @@ struct AM_ClapExtensionTable {
     }
 
     // ------------------------------------------------------------ track info, preset load
-    static void trackChanged(const Plugin* plugin)
+    static void trackChanged(const Plugin* plugin) noexcept
     {
         if (AM_ClapPlugin* self = AM_ClapPlugin::of(plugin))
             self->trackInfoChanged();
     }
 
     static bool presetFromLocation(const Plugin* plugin, std::uint32_t kind, const char* location,
-                                   const char* loadKey)
+                                   const char* loadKey) noexcept
     {
         AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
         return self != nullptr && self->loadPreset(kind, location, loadKey);
@@ -301,7 +321,7 @@ struct AM_ClapExtensionTable {
     static constexpr PluginPresetLoad kPresetLoad = {presetFromLocation};
 };
 
-const void* AM_ClapPlugin::extension(const Plugin*, const char* id)
+const void* AM_ClapPlugin::extension(const Plugin*, const char* id) noexcept
 {
     if (id == nullptr)
         return nullptr;

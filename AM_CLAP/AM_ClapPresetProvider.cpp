@@ -128,7 +128,7 @@ public:
             instance->setPluginFormat("PresetDiscovery");
             instance->setHostName("");
             instance->createCoreObjects();
-            instance->setRenderMode(1);
+            instance->setRenderMode(AM_RenderOffline);
         } catch (const std::exception& exception) {
             logMessage("preset discovery: no instance: %s", exception.what());
             instance.reset();

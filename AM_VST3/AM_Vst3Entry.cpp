@@ -5,17 +5,17 @@
 #include "AM_VST3/AM_Vst3Exports.h"
 #include "AM_VST3/AM_Vst3Factory.h"
 
-AM_Vst3::IPluginFactory* GetPluginFactory()
+AM_Vst3::IPluginFactory* GetPluginFactory() noexcept
 {
     return &AM_Vst3::AM_Vst3Factory::instance();
 }
 
-bool ModuleEntry(void* sharedLibraryHandle)
+bool ModuleEntry(void* sharedLibraryHandle) noexcept
 {
     return AM_Vst3::AM_Vst3Factory::moduleEntry(sharedLibraryHandle);
 }
 
-bool ModuleExit()
+bool ModuleExit() noexcept
 {
     return AM_Vst3::AM_Vst3Factory::moduleExit();
 }

@@ -10,9 +10,9 @@
 
 extern "C" {
 // [main] The factory, with one reference taken for the caller.
-AM_PLUGIN_EXPORT AM_Vst3::IPluginFactory* GetPluginFactory();
+AM_PLUGIN_EXPORT AM_Vst3::IPluginFactory* GetPluginFactory() noexcept;
 // [main] Called by Linux hosts after dlopen, with the dlopen handle; false refuses the module.
-AM_PLUGIN_EXPORT bool ModuleEntry(void* sharedLibraryHandle);
+AM_PLUGIN_EXPORT bool ModuleEntry(void* sharedLibraryHandle) noexcept;
 // [main] Called before dlclose; pairs with ModuleEntry.
-AM_PLUGIN_EXPORT bool ModuleExit();
+AM_PLUGIN_EXPORT bool ModuleExit() noexcept;
 }

@@ -56,7 +56,7 @@ AM_Vst3Factory& AM_Vst3Factory::instance() noexcept
     return factory;
 }
 
-tresult AM_Vst3Factory::queryInterface(const TUID iid, void** obj)
+tresult AM_Vst3Factory::queryInterface(const TUID iid, void** obj) noexcept
 {
     if (!obj)
         return kInvalidArgument;
@@ -69,7 +69,7 @@ tresult AM_Vst3Factory::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
 }
 
-tresult AM_Vst3Factory::getFactoryInfo(PFactoryInfo* info)
+tresult AM_Vst3Factory::getFactoryInfo(PFactoryInfo* info) noexcept
 {
     if (!info)
         return kInvalidArgument;
@@ -81,12 +81,12 @@ tresult AM_Vst3Factory::getFactoryInfo(PFactoryInfo* info)
     return kResultOk;
 }
 
-int32 AM_Vst3Factory::countClasses()
+int32 AM_Vst3Factory::countClasses() noexcept
 {
     return kClassCount;
 }
 
-tresult AM_Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
+tresult AM_Vst3Factory::getClassInfo(int32 index, PClassInfo* info) noexcept
 {
     const PluginVariant* row = rowOf(index);
     if (!row || !info)
@@ -96,7 +96,7 @@ tresult AM_Vst3Factory::getClassInfo(int32 index, PClassInfo* info)
     return kResultOk;
 }
 
-tresult AM_Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
+tresult AM_Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) noexcept
 {
     const PluginVariant* row = rowOf(index);
     if (!row || !info)
@@ -111,7 +111,7 @@ tresult AM_Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info)
     return kResultOk;
 }
 
-tresult AM_Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
+tresult AM_Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) noexcept
 {
     const PluginVariant* row = rowOf(index);
     if (!row || !info)
@@ -126,7 +126,7 @@ tresult AM_Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
     return kResultOk;
 }
 
-tresult AM_Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj)
+tresult AM_Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj) noexcept
 {
     if (!obj)
         return kInvalidArgument;
@@ -144,7 +144,7 @@ tresult AM_Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj)
     return kNoInterface;
 }
 
-tresult AM_Vst3Factory::setHostContext(FUnknown*)
+tresult AM_Vst3Factory::setHostContext(FUnknown*) noexcept
 {
     return kResultOk;
 }

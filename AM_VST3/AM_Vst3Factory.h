@@ -20,18 +20,18 @@ public:
     // [main] The module's factory (GetPluginFactory).
     static AM_Vst3Factory& instance() noexcept;
 
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override { return 1; }
-    uint32 release() override { return 1; }
+    tresult queryInterface(const TUID iid, void** obj) noexcept override;
+    uint32 addRef() noexcept override { return 1; }
+    uint32 release() noexcept override { return 1; }
 
     // [main] Vendor texts and flags; classes; instances by class id.
-    tresult getFactoryInfo(PFactoryInfo* info) override;
-    int32 countClasses() override;
-    tresult getClassInfo(int32 index, PClassInfo* info) override;
-    tresult createInstance(FIDString cid, FIDString iid, void** obj) override;
-    tresult getClassInfo2(int32 index, PClassInfo2* info) override;
-    tresult getClassInfoUnicode(int32 index, PClassInfoW* info) override;
-    tresult setHostContext(FUnknown* context) override;
+    tresult getFactoryInfo(PFactoryInfo* info) noexcept override;
+    int32 countClasses() noexcept override;
+    tresult getClassInfo(int32 index, PClassInfo* info) noexcept override;
+    tresult createInstance(FIDString cid, FIDString iid, void** obj) noexcept override;
+    tresult getClassInfo2(int32 index, PClassInfo2* info) noexcept override;
+    tresult getClassInfoUnicode(int32 index, PClassInfoW* info) noexcept override;
+    tresult setHostContext(FUnknown* context) noexcept override;
 
     // [main] ModuleEntry/ModuleExit: balanced counts of the module's users.
     static bool moduleEntry(void* sharedLibraryHandle) noexcept;

@@ -74,7 +74,7 @@ AM_Vst3Plugin::~AM_Vst3Plugin()
     terminate();
 }
 
-tresult AM_Vst3Plugin::queryInterface(const TUID iid, void** obj)
+tresult AM_Vst3Plugin::queryInterface(const TUID iid, void** obj) noexcept
 {
     if (!obj)
         return kInvalidArgument;
@@ -100,12 +100,12 @@ tresult AM_Vst3Plugin::queryInterface(const TUID iid, void** obj)
     return kResultOk;
 }
 
-uint32 AM_Vst3Plugin::addRef()
+uint32 AM_Vst3Plugin::addRef() noexcept
 {
     return refCount.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-uint32 AM_Vst3Plugin::release()
+uint32 AM_Vst3Plugin::release() noexcept
 {
     const uint32 left = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0)
@@ -113,7 +113,7 @@ uint32 AM_Vst3Plugin::release()
     return left;
 }
 
-tresult AM_Vst3Plugin::initialize(FUnknown* context)
+tresult AM_Vst3Plugin::initialize(FUnknown* context) noexcept
 {
     if (adapterCore)
         return kResultFalse;
@@ -145,7 +145,7 @@ tresult AM_Vst3Plugin::initialize(FUnknown* context)
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::terminate()
+tresult AM_Vst3Plugin::terminate() noexcept
 {
     if (active)
         setActive(0);
@@ -163,17 +163,17 @@ tresult AM_Vst3Plugin::terminate()
 
 // ---------------------------------------------------------------- buses
 
-tresult AM_Vst3Plugin::getControllerClassId(TUID)
+tresult AM_Vst3Plugin::getControllerClassId(TUID) noexcept
 {
     return kResultFalse; // its own controller
 }
 
-tresult AM_Vst3Plugin::setIoMode(IoMode)
+tresult AM_Vst3Plugin::setIoMode(IoMode) noexcept
 {
     return kResultOk;
 }
 
-int32 AM_Vst3Plugin::getBusCount(MediaType type, BusDirection dir)
+int32 AM_Vst3Plugin::getBusCount(MediaType type, BusDirection dir) noexcept
 {
     const PluginVariant* row = variantOf(pluginId);
     if (type == kAudio)
@@ -183,7 +183,7 @@ int32 AM_Vst3Plugin::getBusCount(MediaType type, BusDirection dir)
     return 0;
 }
 
-tresult AM_Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus)
+tresult AM_Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) noexcept
 {
     if (index < 0 || index >= getBusCount(type, dir))
         return kInvalidArgument;
@@ -207,12 +207,12 @@ tresult AM_Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index,
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&)
+tresult AM_Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) noexcept
 {
     return kNotImplemented;
 }
 
-tresult AM_Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state)
+tresult AM_Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) noexcept
 {
     if (index < 0 || index >= getBusCount(type, dir))
         return kInvalidArgument;
@@ -222,7 +222,7 @@ tresult AM_Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index
 }
 
 tresult AM_Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
-                                          int32 numOuts)
+                                          int32 numOuts) noexcept
 {
     const SpeakerArrangement wanted = getBusCount(kAudio, kOutput) > 0 && variantOf(pluginId)
                                               && variantOf(pluginId)->channelsPerPort == 1
@@ -236,7 +236,7 @@ tresult AM_Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numI
     return kResultTrue;
 }
 
-tresult AM_Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
+tresult AM_Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) noexcept
 {
     if (index < 0 || index >= getBusCount(kAudio, dir))
         return kInvalidArgument;
@@ -247,28 +247,28 @@ tresult AM_Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerA
 
 // ---------------------------------------------------------------- processing set-up
 
-tresult AM_Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize)
+tresult AM_Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize) noexcept
 {
     return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
 }
 
-uint32 AM_Vst3Plugin::getLatencySamples()
+uint32 AM_Vst3Plugin::getLatencySamples() noexcept
 {
     return adapterCore ? adapterCore->latency() : 0;
 }
 
-uint32 AM_Vst3Plugin::getTailSamples()
+uint32 AM_Vst3Plugin::getTailSamples() noexcept
 {
     // Finite: a host that renders offline until the tail ends must come to an end.
     return uint32(std::lround(kTailSeconds * setup.sampleRate));
 }
 
-uint32 AM_Vst3Plugin::getProcessContextRequirements()
+uint32 AM_Vst3Plugin::getProcessContextRequirements() noexcept
 {
     return kNeedTempo | kNeedTimeSignature | kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedTransportState;
 }
 
-tresult AM_Vst3Plugin::setupProcessing(ProcessSetup& newSetup)
+tresult AM_Vst3Plugin::setupProcessing(ProcessSetup& newSetup) noexcept
 {
     if (!adapterCore || active)
         return kResultFalse;
@@ -276,7 +276,7 @@ tresult AM_Vst3Plugin::setupProcessing(ProcessSetup& newSetup)
         || !std::isfinite(newSetup.sampleRate) || newSetup.maxSamplesPerBlock < 0)
         return kResultFalse;
     setup = newSetup;
-    adapterCore->setRenderMode(setup.processMode == kOffline ? 1 : 0);
+    adapterCore->setRenderMode(setup.processMode == kOffline ? AM_RenderOffline : AM_RenderRealtime);
     if (!adapterCore->activate(setup.sampleRate, std::uint32_t(setup.maxSamplesPerBlock)))
         return kResultFalse;
     adapterCore->deactivate();
@@ -284,7 +284,7 @@ tresult AM_Vst3Plugin::setupProcessing(ProcessSetup& newSetup)
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::setActive(TBool state)
+tresult AM_Vst3Plugin::setActive(TBool state) noexcept
 {
     if (!adapterCore)
         return kResultFalse;
@@ -296,7 +296,9 @@ tresult AM_Vst3Plugin::setActive(TBool state)
             return kResultFalse;
         adapterCore->startWorker();
         active.store(true, std::memory_order_release);
-    } else if (!state && active) {
+    } else if (state) {
+        adapterCore->noteHostFault(AM_PluginAdapterCore::kFaultActivatedTwice);
+    } else if (active) {
         active.store(false, std::memory_order_release);
         adapterCore->deactivate();
         adapterCore->stopWorker();
@@ -308,14 +310,14 @@ tresult AM_Vst3Plugin::setActive(TBool state)
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::setProcessing(TBool)
+tresult AM_Vst3Plugin::setProcessing(TBool) noexcept
 {
     return kResultOk;
 }
 
 // ---------------------------------------------------------------- state
 
-tresult AM_Vst3Plugin::setState(IBStream* state)
+tresult AM_Vst3Plugin::setState(IBStream* state) noexcept
 {
     if (!adapterCore)
         return kResultFalse;
@@ -350,7 +352,7 @@ tresult AM_Vst3Plugin::setState(IBStream* state)
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::getState(IBStream* state)
+tresult AM_Vst3Plugin::getState(IBStream* state) noexcept
 {
     if (!adapterCore || !state)
         return kResultFalse;
@@ -460,6 +462,14 @@ void AM_Vst3Plugin::collectEvents(IEventList* events, std::int32_t frames, std::
     }
 }
 
+void AM_Vst3Plugin::setBypass(double normalized) noexcept
+{
+    // A switch: the upper half of the range is on, 0.5 itself is off.
+    const bool on = normalized > 0.5;
+    bypassOn.store(on, std::memory_order_release);
+    adapterCore->setBypassed(on);
+}
+
 void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
 {
     const auto offset = std::uint32_t(item.offset);
@@ -468,8 +478,7 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
         adapterCore->addParameterChange(item.index, item.value, offset);
         break;
     case BlockItem::kBypass:
-        bypassOn.store(item.value > 0.5, std::memory_order_release);
-        adapterCore->setBypassed(item.value > 0.5);
+        setBypass(item.value);
         break;
     case BlockItem::kProgram: {
         // The list was built by setActive; a new value loads its program
@@ -519,7 +528,7 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
     }
 }
 
-tresult AM_Vst3Plugin::process(ProcessData& data)
+tresult AM_Vst3Plugin::process(ProcessData& data) noexcept
 {
     if (!adapterCore || !active.load(std::memory_order_acquire))
         return kNotInitialized;
@@ -621,7 +630,7 @@ tresult AM_Vst3Plugin::process(ProcessData& data)
 // ---------------------------------------------------------------- MIDI mapping
 
 tresult AM_Vst3Plugin::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                                   ParamID& id)
+                                                   ParamID& id) noexcept
 {
     if (busIndex != 0 || channel < 0 || channel >= kMidiChannels || midiControllerNumber < 0
         || midiControllerNumber >= kMidiControllers)
@@ -637,11 +646,10 @@ void AM_Vst3Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
     auto* self = static_cast<AM_Vst3Plugin*>(context);
     if (!self)
         return;
-    // 2: a program or patch was loaded (values changed); 3: the latency changed.
     int32 flags = 0;
-    if (code == 2)
+    if (code == AM_HostPatchChanged)
         flags = kParamValuesChanged;
-    else if (code == 3)
+    else if (code == AM_HostLatencyChanged)
         flags = kLatencyChanged;
     if (flags == 0)
         return;
@@ -711,7 +719,7 @@ ParamValue AM_Vst3Plugin::currentNormalized(ParamID id) const noexcept
     return AM_Vst::plainToNormalized(*def, plain);
 }
 
-tresult AM_Vst3Plugin::Controller::queryInterface(const TUID iid, void** obj)
+tresult AM_Vst3Plugin::Controller::queryInterface(const TUID iid, void** obj) noexcept
 {
     if (obj && (uidEquals(iid, IPluginBase::iid) || uidEquals(iid, IEditController::iid))) {
         *obj = static_cast<IEditController*>(this);
@@ -721,50 +729,50 @@ tresult AM_Vst3Plugin::Controller::queryInterface(const TUID iid, void** obj)
     return plugin.queryInterface(iid, obj);
 }
 
-uint32 AM_Vst3Plugin::Controller::addRef()
+uint32 AM_Vst3Plugin::Controller::addRef() noexcept
 {
     return plugin.addRef();
 }
 
-uint32 AM_Vst3Plugin::Controller::release()
+uint32 AM_Vst3Plugin::Controller::release() noexcept
 {
     return plugin.release();
 }
 
-tresult AM_Vst3Plugin::Controller::initialize(FUnknown*)
+tresult AM_Vst3Plugin::Controller::initialize(FUnknown*) noexcept
 {
     // The component's initialize made everything; a host may call this one too.
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::terminate()
+tresult AM_Vst3Plugin::Controller::terminate() noexcept
 {
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::setComponentState(IBStream*)
+tresult AM_Vst3Plugin::Controller::setComponentState(IBStream*) noexcept
 {
     // One object: the component's setState already set the values shown here.
     plugin.tellHost();
     return plugin.adapterCore ? kResultOk : kResultFalse;
 }
 
-tresult AM_Vst3Plugin::Controller::setState(IBStream*)
+tresult AM_Vst3Plugin::Controller::setState(IBStream*) noexcept
 {
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::getState(IBStream*)
+tresult AM_Vst3Plugin::Controller::getState(IBStream*) noexcept
 {
     return kResultOk;
 }
 
-int32 AM_Vst3Plugin::Controller::getParameterCount()
+int32 AM_Vst3Plugin::Controller::getParameterCount() noexcept
 {
     return plugin.listSize();
 }
 
-tresult AM_Vst3Plugin::Controller::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+tresult AM_Vst3Plugin::Controller::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexcept
 {
     ParamID id = 0;
     if (!plugin.idAtListIndex(paramIndex, id))
@@ -818,7 +826,7 @@ tresult AM_Vst3Plugin::Controller::getParameterInfo(int32 paramIndex, ParameterI
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+tresult AM_Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) noexcept
 {
     if (!string || !std::isfinite(valueNormalized))
         return kInvalidArgument;
@@ -841,7 +849,7 @@ tresult AM_Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue 
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+tresult AM_Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) noexcept
 {
     if (!string)
         return kInvalidArgument;
@@ -890,7 +898,7 @@ tresult AM_Vst3Plugin::Controller::getParamValueByString(ParamID id, TChar* stri
     return kResultOk;
 }
 
-ParamValue AM_Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+ParamValue AM_Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) noexcept
 {
     if (id == kBypassId)
         return valueNormalized > 0.5 ? 1.0 : 0.0;
@@ -900,7 +908,7 @@ ParamValue AM_Vst3Plugin::Controller::normalizedParamToPlain(ParamID id, ParamVa
     return def ? AM_Vst::normalizedToPlain(*def, valueNormalized) : valueNormalized;
 }
 
-ParamValue AM_Vst3Plugin::Controller::plainParamToNormalized(ParamID id, ParamValue plainValue)
+ParamValue AM_Vst3Plugin::Controller::plainParamToNormalized(ParamID id, ParamValue plainValue) noexcept
 {
     if (id == kBypassId)
         return plainValue > 0.5 ? 1.0 : 0.0;
@@ -913,20 +921,19 @@ ParamValue AM_Vst3Plugin::Controller::plainParamToNormalized(ParamID id, ParamVa
     return def ? AM_Vst::plainToNormalized(*def, plainValue) : plainValue;
 }
 
-ParamValue AM_Vst3Plugin::Controller::getParamNormalized(ParamID id)
+ParamValue AM_Vst3Plugin::Controller::getParamNormalized(ParamID id) noexcept
 {
     plugin.tellHost();
     return plugin.currentNormalized(id);
 }
 
-tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue value)
+tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue value) noexcept
 {
     if (!plugin.adapterCore || !std::isfinite(value))
         return kInvalidArgument;
     value = std::clamp(value, 0.0, 1.0);
     if (id == kBypassId) {
-        plugin.bypassOn.store(value > 0.5, std::memory_order_release);
-        plugin.adapterCore->setBypassed(value > 0.5);
+        plugin.setBypass(value);
         return kResultOk;
     }
     if (isControllerInput(id)) {
@@ -956,7 +963,7 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::setComponentHandler(IComponentHandler* handler)
+tresult AM_Vst3Plugin::Controller::setComponentHandler(IComponentHandler* handler) noexcept
 {
     if (handler == plugin.componentHandler)
         return kResultOk;
@@ -969,22 +976,22 @@ tresult AM_Vst3Plugin::Controller::setComponentHandler(IComponentHandler* handle
     return kResultOk;
 }
 
-IPlugView* AM_Vst3Plugin::Controller::createView(FIDString)
+IPlugView* AM_Vst3Plugin::Controller::createView(FIDString) noexcept
 {
     return nullptr; // the editor view joins later
 }
 
-tresult AM_Vst3Plugin::Controller::setKnobMode(KnobMode)
+tresult AM_Vst3Plugin::Controller::setKnobMode(KnobMode) noexcept
 {
     return kResultFalse;
 }
 
-tresult AM_Vst3Plugin::Controller::openHelp(TBool)
+tresult AM_Vst3Plugin::Controller::openHelp(TBool) noexcept
 {
     return kResultFalse;
 }
 
-tresult AM_Vst3Plugin::Controller::openAboutBox(TBool)
+tresult AM_Vst3Plugin::Controller::openAboutBox(TBool) noexcept
 {
     return kResultFalse;
 }

@@ -93,43 +93,43 @@ public:
     explicit AM_Vst3Plugin(std::uint32_t pluginId) noexcept;
 
     // FUnknown [any]
-    tresult queryInterface(const TUID iid, void** obj) override;
-    uint32 addRef() override;
-    uint32 release() override;
+    tresult queryInterface(const TUID iid, void** obj) noexcept override;
+    uint32 addRef() noexcept override;
+    uint32 release() noexcept override;
 
     // IPluginBase [main]
-    tresult initialize(FUnknown* context) override;
-    tresult terminate() override;
+    tresult initialize(FUnknown* context) noexcept override;
+    tresult terminate() noexcept override;
 
     // IComponent [main]
-    tresult getControllerClassId(TUID classId) override;
-    tresult setIoMode(IoMode mode) override;
-    int32 getBusCount(MediaType type, BusDirection dir) override;
-    tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override;
-    tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override;
-    tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) override;
-    tresult setActive(TBool state) override;
-    tresult setState(IBStream* state) override;
-    tresult getState(IBStream* state) override;
+    tresult getControllerClassId(TUID classId) noexcept override;
+    tresult setIoMode(IoMode mode) noexcept override;
+    int32 getBusCount(MediaType type, BusDirection dir) noexcept override;
+    tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) noexcept override;
+    tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) noexcept override;
+    tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) noexcept override;
+    tresult setActive(TBool state) noexcept override;
+    tresult setState(IBStream* state) noexcept override;
+    tresult getState(IBStream* state) noexcept override;
 
     // IAudioProcessor [main, process on audio]
     tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
-                               int32 numOuts) override;
-    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) override;
-    tresult canProcessSampleSize(int32 symbolicSampleSize) override;
-    uint32 getLatencySamples() override;
-    tresult setupProcessing(ProcessSetup& setup) override;
-    tresult setProcessing(TBool state) override;
-    tresult process(ProcessData& data) override;
-    uint32 getTailSamples() override;
+                               int32 numOuts) noexcept override;
+    tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) noexcept override;
+    tresult canProcessSampleSize(int32 symbolicSampleSize) noexcept override;
+    uint32 getLatencySamples() noexcept override;
+    tresult setupProcessing(ProcessSetup& setup) noexcept override;
+    tresult setProcessing(TBool state) noexcept override;
+    tresult process(ProcessData& data) noexcept override;
+    uint32 getTailSamples() noexcept override;
 
     // IProcessContextRequirements [main]
-    uint32 getProcessContextRequirements() override;
+    uint32 getProcessContextRequirements() noexcept override;
 
     // IMidiMapping [main]: every controller of every channel of the event bus
     // has its hidden input parameter.
     tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                        ParamID& id) override;
+                                        ParamID& id) noexcept override;
 
     // [any] The core, null before initialize; for the editor bridge and tests.
     AM_PluginAdapterCore* core() noexcept { return adapterCore.get(); }
@@ -139,43 +139,43 @@ private:
     class Controller final : public IEditController, public IEditController2, public IUnitInfo {
     public:
         explicit Controller(AM_Vst3Plugin& owner) noexcept : plugin(owner) {}
-        tresult queryInterface(const TUID iid, void** obj) override;
-        uint32 addRef() override;
-        uint32 release() override;
-        tresult initialize(FUnknown* context) override;
-        tresult terminate() override;
-        tresult setComponentState(IBStream* state) override;
-        tresult setState(IBStream* state) override;
-        tresult getState(IBStream* state) override;
-        int32 getParameterCount() override;
-        tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override;
-        tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) override;
-        tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
-        ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
-        ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
-        ParamValue getParamNormalized(ParamID id) override;
-        tresult setParamNormalized(ParamID id, ParamValue value) override;
-        tresult setComponentHandler(IComponentHandler* handler) override;
-        IPlugView* createView(FIDString name) override;
-        tresult setKnobMode(KnobMode mode) override;
-        tresult openHelp(TBool onlyCheck) override;
-        tresult openAboutBox(TBool onlyCheck) override;
+        tresult queryInterface(const TUID iid, void** obj) noexcept override;
+        uint32 addRef() noexcept override;
+        uint32 release() noexcept override;
+        tresult initialize(FUnknown* context) noexcept override;
+        tresult terminate() noexcept override;
+        tresult setComponentState(IBStream* state) noexcept override;
+        tresult setState(IBStream* state) noexcept override;
+        tresult getState(IBStream* state) noexcept override;
+        int32 getParameterCount() noexcept override;
+        tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) noexcept override;
+        tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) noexcept override;
+        tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) noexcept override;
+        ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) noexcept override;
+        ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) noexcept override;
+        ParamValue getParamNormalized(ParamID id) noexcept override;
+        tresult setParamNormalized(ParamID id, ParamValue value) noexcept override;
+        tresult setComponentHandler(IComponentHandler* handler) noexcept override;
+        IPlugView* createView(FIDString name) noexcept override;
+        tresult setKnobMode(KnobMode mode) noexcept override;
+        tresult openHelp(TBool onlyCheck) noexcept override;
+        tresult openAboutBox(TBool onlyCheck) noexcept override;
         // IUnitInfo
-        int32 getUnitCount() override;
-        tresult getUnitInfo(int32 unitIndex, UnitInfo& info) override;
-        int32 getProgramListCount() override;
-        tresult getProgramListInfo(int32 listIndex, ProgramListInfo& info) override;
-        tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) override;
+        int32 getUnitCount() noexcept override;
+        tresult getUnitInfo(int32 unitIndex, UnitInfo& info) noexcept override;
+        int32 getProgramListCount() noexcept override;
+        tresult getProgramListInfo(int32 listIndex, ProgramListInfo& info) noexcept override;
+        tresult getProgramName(ProgramListID listId, int32 programIndex, String128 name) noexcept override;
         tresult getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
-                               String128 attributeValue) override;
-        tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) override;
+                               String128 attributeValue) noexcept override;
+        tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) noexcept override;
         tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
-                                    String128 name) override;
-        UnitID getSelectedUnit() override;
-        tresult selectUnit(UnitID unitId) override;
+                                    String128 name) noexcept override;
+        UnitID getSelectedUnit() noexcept override;
+        tresult selectUnit(UnitID unitId) noexcept override;
         tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
-                             UnitID& unitId) override;
-        tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) override;
+                             UnitID& unitId) noexcept override;
+        tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) noexcept override;
 
     private:
         AM_Vst3Plugin& plugin;
@@ -215,6 +215,8 @@ private:
     void collectEvents(IEventList* events, std::int32_t frames, std::int32_t& count) noexcept;
     void addItem(const BlockItem& item, std::int32_t& count) noexcept;
     void applyItem(const BlockItem& item) noexcept;
+    // [audio, or main for the controller] The bypass switch from its normalized value.
+    void setBypass(double normalized) noexcept;
 
     // Host notifications: recorded on any thread, told on the main thread.
     static void onHostCallback(std::int32_t code, std::int32_t value, void* context);

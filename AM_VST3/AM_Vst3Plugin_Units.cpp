@@ -51,13 +51,13 @@ UnitID AM_Vst3Plugin::unitOf(ParamID id) const noexcept
 
 // ---------------------------------------------------------------- IUnitInfo
 
-int32 AM_Vst3Plugin::Controller::getUnitCount()
+int32 AM_Vst3Plugin::Controller::getUnitCount() noexcept
 {
     // The root, the modules, the MIDI controller inputs.
     return int32(plugin.moduleUnits.size()) + 2;
 }
 
-tresult AM_Vst3Plugin::Controller::getUnitInfo(int32 unitIndex, UnitInfo& info)
+tresult AM_Vst3Plugin::Controller::getUnitInfo(int32 unitIndex, UnitInfo& info) noexcept
 {
     if (unitIndex < 0 || unitIndex >= getUnitCount())
         return kInvalidArgument;
@@ -84,12 +84,12 @@ tresult AM_Vst3Plugin::Controller::getUnitInfo(int32 unitIndex, UnitInfo& info)
     return kResultOk;
 }
 
-int32 AM_Vst3Plugin::Controller::getProgramListCount()
+int32 AM_Vst3Plugin::Controller::getProgramListCount() noexcept
 {
     return plugin.adapterCore ? 1 : 0;
 }
 
-tresult AM_Vst3Plugin::Controller::getProgramListInfo(int32 listIndex, ProgramListInfo& info)
+tresult AM_Vst3Plugin::Controller::getProgramListInfo(int32 listIndex, ProgramListInfo& info) noexcept
 {
     if (listIndex != 0 || !plugin.adapterCore)
         return kInvalidArgument;
@@ -100,7 +100,7 @@ tresult AM_Vst3Plugin::Controller::getProgramListInfo(int32 listIndex, ProgramLi
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::getProgramName(ProgramListID listId, int32 programIndex, String128 name)
+tresult AM_Vst3Plugin::Controller::getProgramName(ProgramListID listId, int32 programIndex, String128 name) noexcept
 {
     if (listId != kProgramListId || !plugin.adapterCore || !name)
         return kInvalidArgument;
@@ -111,27 +111,27 @@ tresult AM_Vst3Plugin::Controller::getProgramName(ProgramListID listId, int32 pr
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::getProgramInfo(ProgramListID, int32, CString, String128)
+tresult AM_Vst3Plugin::Controller::getProgramInfo(ProgramListID, int32, CString, String128) noexcept
 {
     return kResultFalse;
 }
 
-tresult AM_Vst3Plugin::Controller::hasProgramPitchNames(ProgramListID, int32)
+tresult AM_Vst3Plugin::Controller::hasProgramPitchNames(ProgramListID, int32) noexcept
 {
     return kResultFalse;
 }
 
-tresult AM_Vst3Plugin::Controller::getProgramPitchName(ProgramListID, int32, int16, String128)
+tresult AM_Vst3Plugin::Controller::getProgramPitchName(ProgramListID, int32, int16, String128) noexcept
 {
     return kResultFalse;
 }
 
-UnitID AM_Vst3Plugin::Controller::getSelectedUnit()
+UnitID AM_Vst3Plugin::Controller::getSelectedUnit() noexcept
 {
     return plugin.selectedUnit;
 }
 
-tresult AM_Vst3Plugin::Controller::selectUnit(UnitID unitId)
+tresult AM_Vst3Plugin::Controller::selectUnit(UnitID unitId) noexcept
 {
     for (int32 i = 0; i < getUnitCount(); ++i) {
         UnitInfo info{};
@@ -144,7 +144,7 @@ tresult AM_Vst3Plugin::Controller::selectUnit(UnitID unitId)
 }
 
 tresult AM_Vst3Plugin::Controller::getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32,
-                                                 UnitID& unitId)
+                                                 UnitID& unitId) noexcept
 {
     // Every bus belongs to the instrument as a whole.
     if (busIndex < 0 || busIndex >= plugin.getBusCount(type, dir))
@@ -153,7 +153,7 @@ tresult AM_Vst3Plugin::Controller::getUnitByBus(MediaType type, BusDirection dir
     return kResultOk;
 }
 
-tresult AM_Vst3Plugin::Controller::setUnitProgramData(int32, int32, IBStream*)
+tresult AM_Vst3Plugin::Controller::setUnitProgramData(int32, int32, IBStream*) noexcept
 {
     // Programs are preset files of the "MIDI Programs" folder, not host data.
     return kResultFalse;

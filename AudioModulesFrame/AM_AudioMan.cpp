@@ -175,7 +175,7 @@ void AM_AudioMan::notifyHost(int code, int value)
 void AM_AudioMan::setLatency(std::int32_t samples)
 {
     internalLatency = samples;
-    const std::int32_t reported = getOption(1) != 0 ? samples + kBaseLatencySamples : samples;
+    const std::int32_t reported = getOption(AM_OptionBaseLatencyBuffer) != 0 ? samples + kBaseLatencySamples : samples;
     if (identity.reportedLatency != reported) {
         identity.reportedLatency = reported;
         latencyChanged = true;
@@ -188,7 +188,7 @@ void AM_AudioMan::notify()
         return;
     if (notificationMask != 0 && latencyChanged) {
         latencyChanged = false;
-        notifyHost(3, identity.reportedLatency);
+        notifyHost(AM_HostLatencyChanged, identity.reportedLatency);
     }
 }
 
@@ -197,7 +197,7 @@ void AM_AudioMan::setRenderMode(std::int32_t mode)
     if (mode == renderMode)
         return;
     renderMode = mode;
-    broadcast(0, 110, mode, nullptr);
+    broadcast(0, AM_MsgRenderMode, mode, nullptr);
 }
 
 void AM_AudioMan::postMessage(const char* target, const char* message, const char* argument)

@@ -21,9 +21,10 @@ namespace {
 
 // Depth of audio work on this thread (block routine, event input).
 thread_local int audioCallDepth = 0;
+// The instance whose block input this thread holds (BlockInputScope).
+thread_local AM_AudioMan* blockInputOwner = nullptr;
 
 constexpr std::int32_t kChunk = 16;
-constexpr std::int32_t kFadeDone = 4;
 
 std::uint64_t packFade(std::int32_t state, float gain)
 {
@@ -88,7 +89,7 @@ float AM_AudioMan::getFadeGain() const noexcept
 
 void AM_AudioMan::beginPatchLoad()
 {
-    fadeWord.store(packFade(0, 0.0f), std::memory_order_seq_cst);
+    fadeWord.store(packFade(kFadeLoading, 0.0f), std::memory_order_seq_cst);
     patchLoads.fetch_add(1, std::memory_order_seq_cst);
     // A block that started before the count rose may still read the modules:
     // let it end. Blocks that start later see the count and render silence.
@@ -116,7 +117,7 @@ void AM_AudioMan::endPatchLoad()
             engineResetPending.store(true, std::memory_order_seq_cst);
             fadeWord.store(packFade(kFadeDone, 1.0f), std::memory_order_seq_cst);
         } else {
-            fadeWord.store(packFade(1, 0.0f), std::memory_order_seq_cst);
+            fadeWord.store(packFade(kFadeFirstSilentBlock, 0.0f), std::memory_order_seq_cst);
         }
     }
     patchLoads.fetch_sub(1, std::memory_order_seq_cst);
@@ -125,23 +126,30 @@ void AM_AudioMan::endPatchLoad()
 // ---------------------------------------------------------------------------
 // Event queue
 
+AM_AudioMan::BlockInputScope::BlockInputScope(AM_AudioMan& instance) noexcept : previous(blockInputOwner)
+{
+    blockInputOwner = &instance;
+}
+
+AM_AudioMan::BlockInputScope::~BlockInputScope()
+{
+    blockInputOwner = previous;
+}
+
 bool AM_AudioMan::pushEvent(std::int32_t type, std::int32_t channel, float value1, float value2, std::int32_t offset)
 {
-    std::uint64_t expected = 0;
-    while (!eventLock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        expected = 0;
-        __builtin_ia32_pause();
+    // One wait-free step for every producer: the stamp keeps the order the
+    // events were queued in across the two inputs.
+    const QueuedEvent event{{type, channel, value1, value2, offset},
+                            eventStamp.fetch_add(1, std::memory_order_relaxed)};
+    bool stored = false;
+    if (blockInputOwner == this) {
+        stored = ownEventCount < kEventQueueSize;
+        if (stored)
+            ownEvents[ownEventCount++] = event;
+    } else {
+        stored = sharedEvents.tryPush(event);
     }
-    AM_MidiEvent* record = writeCursor.fetch_add(1, std::memory_order_relaxed);
-    const bool stored = record < writeEnd;
-    if (stored) {
-        record->type = type;
-        record->channel = channel;
-        record->value1 = value1;
-        record->value2 = value2;
-        record->offset = offset;
-    }
-    eventLock.store(0, std::memory_order_release);
     if (!stored)
         droppedEvents.fetch_add(1, std::memory_order_relaxed);
     return stored;
@@ -149,18 +157,27 @@ bool AM_AudioMan::pushEvent(std::int32_t type, std::int32_t channel, float value
 
 void AM_AudioMan::swapEventQueue()
 {
-    std::uint64_t expected = 0;
-    while (!eventLock.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        expected = 0;
-        __builtin_ia32_pause();
+    // Runs inside the block's BlockInputScope: the own list is this thread's.
+    // The shared queue gives what its producers have published; an event
+    // still being written comes with the next block.
+    std::int32_t shared = 0;
+    while (shared < kEventQueueSize && sharedEvents.tryPop(takenShared[shared]))
+        ++shared;
+    // Merge by stamp; each input keeps its own order.
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t count = 0;
+    while ((a < shared || b < ownEventCount) && count < kEventQueueSize) {
+        const bool takeShared =
+            b >= ownEventCount || (a < shared && takenShared[a].stamp < ownEvents[b].stamp);
+        blockQueue[count++] = takeShared ? takenShared[a++].fields : ownEvents[b++].fields;
     }
-    std::swap(readBuffer, writeBuffer);
-    readBegin = readBuffer;
-    AM_MidiEvent* const filled = writeCursor.load(std::memory_order_relaxed);
-    readEnd = filled < writeEnd ? filled : writeEnd;
-    writeCursor.store(writeBuffer, std::memory_order_relaxed);
-    writeEnd = writeBuffer + kEventQueueSize;
-    eventLock.store(0, std::memory_order_release);
+    const std::int32_t lost = (shared - a) + (ownEventCount - b);
+    if (lost > 0)
+        droppedEvents.fetch_add(lost, std::memory_order_relaxed);
+    ownEventCount = 0;
+    readBegin = blockQueue;
+    readEnd = blockQueue + count;
 }
 
 void AM_AudioMan::sortEvents()
@@ -176,10 +193,7 @@ void AM_AudioMan::sortEvents()
     // time, no allocation.
     EventFields* source = sortScratch[0];
     EventFields* target = sortScratch[1];
-    for (int i = 0; i < count; ++i) {
-        const AM_MidiEvent& event = readBegin[i];
-        source[i] = {event.type, event.channel, event.value1, event.value2, event.offset};
-    }
+    std::copy(readBegin, readEnd, source);
     for (int width = 1; width < count; width *= 2) {
         for (int left = 0; left < count; left += 2 * width) {
             const int middle = std::min(left + width, count);
@@ -196,26 +210,19 @@ void AM_AudioMan::sortEvents()
         }
         std::swap(source, target);
     }
-    for (int i = 0; i < count; ++i) {
-        AM_MidiEvent& event = readBegin[i];
-        event.type = source[i].type;
-        event.channel = source[i].channel;
-        event.value1 = source[i].value1;
-        event.value2 = source[i].value2;
-        event.offset = source[i].offset;
-    }
+    std::copy(source, source + count, readBegin);
 }
 
 void AM_AudioMan::suppressDuplicateNotes()
 {
     // A note re-triggered and released twice within 128 samples plays once.
-    for (AM_MidiEvent* note = readBegin; note < readEnd; ++note) {
+    for (EventFields* note = readBegin; note < readEnd; ++note) {
         if (note->type != AM_MidiEvent::kNote || !(note->value2 > 0.0f) || note + 1 >= readEnd)
             continue;
         const auto window = static_cast<std::uint32_t>(note->offset) + 128u;
         int ons = 0;
         int offs = 0;
-        for (AM_MidiEvent* other = note + 1; other < readEnd; ++other) {
+        for (EventFields* other = note + 1; other < readEnd; ++other) {
             if (other->type == AM_MidiEvent::kNote && other->channel == note->channel &&
                 other->value1 == note->value1) {
                 if (other->value2 > 0.0f)
@@ -230,7 +237,7 @@ void AM_AudioMan::suppressDuplicateNotes()
             continue;
         int onBudget = std::min(ons, offs);
         int offBudget = onBudget;
-        for (AM_MidiEvent* other = note + 1; other < readEnd; ++other) {
+        for (EventFields* other = note + 1; other < readEnd; ++other) {
             if (other->type != AM_MidiEvent::kNote || other->channel != note->channel ||
                 other->value1 != note->value1)
                 continue;
@@ -255,8 +262,8 @@ void AM_AudioMan::gatherEvents(std::int32_t lead)
     // pending event first where two fall on the same frame.
     std::int32_t count = 0;
     std::int32_t pending = 0;
-    const AM_MidiEvent* event = readBegin;
-    auto onGrid = [lead](const AM_MidiEvent& e) {
+    const EventFields* event = readBegin;
+    auto onGrid = [lead](const EventFields& e) {
         // Offsets beyond any block are held at the last position an int32 keeps.
         const auto offset = std::uint64_t{static_cast<std::uint32_t>(e.offset)} + static_cast<std::uint64_t>(lead);
         return static_cast<std::int32_t>(std::min<std::uint64_t>(offset, INT32_MAX));
@@ -315,7 +322,7 @@ void AM_AudioMan::runProgramChange(std::int32_t bank, std::int32_t program)
         return;
     }
     if (selectProgram(bank, program, nullptr))
-        notifyHost(2, 0);
+        notifyHost(AM_HostPatchChanged, 0);
 }
 
 void AM_AudioMan::keepEvents(std::int32_t cursor, std::int32_t rendered)
@@ -346,14 +353,14 @@ CircuitChainEntry AM_AudioMan::makeMainContext(int channelCount)
     return context;
 }
 
-void AM_AudioMan::refreshActiveList(CircuitChainEntry& context, std::int32_t frames)
+void AM_AudioMan::refreshPeriodically(CircuitChainEntry& context, std::int32_t frames)
 {
     // Counted in rendered chunks, so that the refreshes fall on the same
     // chunks whatever the host's block size.
     const std::int32_t left = refreshCountdown.fetch_sub(frames, std::memory_order_relaxed) - frames;
     if (left > 0)
         return;
-    mainCircuit->collectActiveEntries(&context, nullptr);
+    mainCircuit->refreshActiveModules(&context, nullptr);
     refreshCountdown.store(static_cast<std::int32_t>(engineData->sampleRate) >> 4, std::memory_order_relaxed);
 }
 
@@ -427,6 +434,7 @@ void AM_AudioMan::processBlock()
     if (!enterBlock())
         return;
     AudioCallScope scope;
+    BlockInputScope blockInput(*this);
     if (engineData == nullptr || mainCircuit == nullptr) {
         swapEventQueue();
         leaveBlock();
@@ -434,7 +442,7 @@ void AM_AudioMan::processBlock()
     }
     EngineData& engine = *engineData;
     if (firstBlock) {
-        if (getRenderMode() == 1 && !offlineTickRecorded) {
+        if (getRenderMode() == AM_RenderOffline && !offlineTickRecorded) {
             DeferredWork tick;
             tick.kind = kDeferOfflineTick;
             offlineTickRecorded = deferWork(tick);
@@ -482,7 +490,7 @@ void AM_AudioMan::processBlock()
         return;
     }
 
-    const bool bufferOn = getOption(1) != 0;
+    const bool bufferOn = getOption(AM_OptionBaseLatencyBuffer) != 0;
     if (!bufferOn && engine.frameCount % kChunk == 0) {
         processBlockDirect();
     } else {
@@ -505,7 +513,7 @@ std::int32_t AM_AudioMan::getRenderLead() noexcept
     if (identity.outputPortCount >= 2)
         return multiOut.carry + multiOut.delay == kBaseLatencySamples ? multiOut.delay : kBaseLatencySamples;
     const std::uint32_t frames = engineData != nullptr ? engineData->frameCount : 0;
-    if (getOption(1) == 0 && frames % kChunk == 0)
+    if (getOption(AM_OptionBaseLatencyBuffer) == 0 && frames % kChunk == 0)
         return 0;
     // The delay lines' count after the repair of the latency split.
     return outputCarry + inputDelayCount == kBaseLatencySamples ? inputDelayCount : kBaseLatencySamples - outputCarry;
@@ -608,191 +616,220 @@ void AM_AudioMan::processBaseLatencyPath()
 void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
 {
     EngineData& engine = *engineData;
-    const auto blockFrames = static_cast<std::int32_t>(engine.frameCount);
-    const int bufferCount = channelBufferCount;
-
     startStopWatch();
     measureLevels(0, plan.meterInputChannels, engine.frameCount);
 
+    const int bufferCount = channelBufferCount;
     CircuitChainEntry context = makeMainContext(plan.contextChannels);
-
-    std::int32_t fifoCount = *plan.carry;
-    std::int32_t delayCount = *plan.delay;
-    if (fifoCount + delayCount != kBaseLatencySamples) {
-        if (plan.resetOnMismatch) {
-            fifoCount = 0;
-            delayCount = kBaseLatencySamples;
-        } else {
-            delayCount = kBaseLatencySamples - fifoCount;
-        }
-    }
-
-    std::int32_t toRender = blockFrames - fifoCount;
+    LatencyRun run = startLatencyRun(plan);
+    std::int32_t toRender = run.blockFrames - run.fifoCount;
     engine.chunksToRender = toRender > 0 ? (toRender + kChunk - 1) / kChunk : 0;
-
-    std::int32_t delivered = 0;  // host output frames written
-    std::int32_t hostInput = 0;  // host input frames taken
-    std::int32_t rendered = 0;   // rendered frames of this block
-    std::int32_t cursor = 0;     // next of blockEvents
     float gains[kChunk];
 
     while (toRender > 0) {
-        const std::int32_t size = kChunk;
-        // A quiet load asked for a fresh engine: it starts at this chunk.
-        if (engineResetPending.exchange(false, std::memory_order_acq_rel)) {
-            resetEngine();
-            context = makeMainContext(plan.contextChannels);
-        }
-        if (plan.refresh)
-            refreshActiveList(context, size);
-        if (plan.ownTransport)
-            advanceTransport(static_cast<std::uint32_t>(size));
-        else
-            engine.advance(size);
-
-        // Inputs: the delay lines first, then the host; then refill the delay lines.
-        const std::int32_t fromHost = size - delayCount;
-        for (int lane = 0; lane < plan.inputCount; ++lane) {
-            const LatencyPlan::InputLane& in = plan.inputs[lane];
-            float* buffer = engine.channel(in.buffer);
-            std::memcpy(buffer, in.delay, static_cast<std::size_t>(delayCount) * sizeof(float));
-            copyOrZero(buffer + delayCount, in.host != nullptr ? in.host + hostInput : nullptr, fromHost);
-            if (in.host == nullptr)
-                std::fill_n(buffer, size, 0.0f);
-            if (in.auxBuffer >= 0 && in.auxDelay != nullptr) {
-                float* auxBuffer = engine.channel(in.auxBuffer);
-                std::memcpy(auxBuffer, in.auxDelay, static_cast<std::size_t>(delayCount) * sizeof(float));
-                copyOrZero(auxBuffer + delayCount, in.hostAux != nullptr ? in.hostAux + hostInput : nullptr,
-                           fromHost);
-            }
-        }
-        hostInput += fromHost;
-        const std::int32_t hostLeft = blockFrames - hostInput;
-        const std::int32_t refill = hostLeft <= kBaseLatencySamples ? hostLeft : delayCount;
-        for (int lane = 0; lane < plan.inputCount; ++lane) {
-            const LatencyPlan::InputLane& in = plan.inputs[lane];
-            copyOrZero(in.delay, in.host != nullptr ? in.host + hostInput : nullptr, refill);
-            if (in.auxDelay != nullptr)
-                copyOrZero(in.auxDelay, in.hostAux != nullptr ? in.hostAux + hostInput : nullptr, refill);
-        }
-        hostInput += refill;
-        delayCount = refill;
-
+        advanceChunk(plan, context);
+        feedChunkInputs(plan, run);
         for (int buffer = plan.filledBuffers; buffer < bufferCount; ++buffer)
             std::fill_n(engine.channel(buffer), kChunk, 0.0f);
-
-        // A program change carried out here changes the modules and their routines.
-        while (deliverChunkEvents(cursor, rendered)) {
-            if (engineResetPending.exchange(false, std::memory_order_acq_rel))
-                resetEngine();
-            if (takeMatrixChanged() || rebuildRequested.load(std::memory_order_acquire))
-                rebuildRouting();
-            refreshCountdown.store(0, std::memory_order_relaxed);
-            context = makeMainContext(plan.contextChannels);
-            if (plan.refresh)
-                refreshActiveList(context, 0);
-        }
+        deliverChunkEventsOf(plan, run, context);
 
         int first = 0;
         int chunks = 1;
         if (context.routine != nullptr)
             context.routine(&first, &chunks, &context, &engine);
 
-        float target = 1.0f;
-        if (plan.gainRamp) {
-            target = mainCircuit->getOutputLevel() * 0.01f;
-            if (plan.halveGain)
-                target *= 0.5f;
-            stepGain(target, gains, size);
-        } else {
-            std::fill_n(gains, size, 1.0f);
-        }
-
-        // Outputs: the FIFO's samples, then the fresh ones the host is owed;
-        // the rest of the chunk waits in the FIFO.
-        const std::int32_t owedFresh = blockFrames - delivered - fifoCount;
-        const std::int32_t fresh = std::max(0, std::min(owedFresh, size - fifoCount));
-        float peak = 0.0f;
-        for (int lane = 0; lane < plan.outputCount; ++lane) {
-            const LatencyPlan::OutputLane& out = plan.outputs[lane];
-            float* buffer = engine.channel(out.buffer);
-            if (plan.sanitize)
-                ::sanitize(buffer, size);
-            for (int i = 0; i < size; ++i)
-                peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
-            const bool writes = out.host != nullptr && !(plan.mono && lane == 1);
-            if (writes) {
-                float* host = out.host + delivered;
-                if (plan.mono) {
-                    const float* otherFifo = plan.outputs[1].fifo;
-                    const float* other = engine.channel(plan.outputs[1].buffer);
-                    for (int i = 0; i < fifoCount; ++i)
-                        host[i] = out.fifo[i] + otherFifo[i];
-                    for (int i = 0; i < fresh; ++i)
-                        host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
-                } else {
-                    std::memcpy(host, out.fifo, static_cast<std::size_t>(fifoCount) * sizeof(float));
-                    for (int i = 0; i < fresh; ++i)
-                        host[fifoCount + i] = buffer[i] * gains[i];
-                }
-            }
-        }
-        // The FIFOs are refilled after every lane has read them (the mono sum reads both).
-        for (int lane = 0; lane < plan.outputCount; ++lane) {
-            const LatencyPlan::OutputLane& out = plan.outputs[lane];
-            const float* buffer = engine.channel(out.buffer);
-            for (int i = fresh; i < size; ++i)
-                out.fifo[i - fresh] = buffer[i] * gains[i];
-        }
-        delivered += fifoCount + fresh;
-        fifoCount = size - fresh;
-
-        chunkPeak[chunkPeakAt++ & 3] = peak;
-        recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
-                         std::memory_order_release);
-        renderedSinceReset.store(true, std::memory_order_release);
-
+        chunkGains(plan, gains);
+        notePeak(writeChunkOutputs(plan, run, gains));
         moveTransport(engine);
-        toRender -= size;
-        rendered += size;
+        toRender -= kChunk;
+        run.rendered += kChunk;
     }
 
-    // The rest of the host block comes from the front of the FIFOs.
-    const std::int32_t owed = blockFrames - delivered;
+    finishLatencyRun(plan, run);
+    keepEvents(run.cursor, run.rendered);
+    measureLevels(1, plan.meterOutputChannels, engine.frameCount);
+    if (paraMan != nullptr)
+        paraMan->pollWatchedParameters(engine.frameCount);
+    stopStopWatch(engine.frameCount);
+}
+
+AM_AudioMan::LatencyRun AM_AudioMan::startLatencyRun(const LatencyPlan& plan)
+{
+    LatencyRun run;
+    run.blockFrames = static_cast<std::int32_t>(engineData->frameCount);
+    run.fifoCount = *plan.carry;
+    run.delayCount = *plan.delay;
+    if (run.fifoCount + run.delayCount != kBaseLatencySamples) {
+        if (plan.resetOnMismatch) {
+            run.fifoCount = 0;
+            run.delayCount = kBaseLatencySamples;
+        } else {
+            run.delayCount = kBaseLatencySamples - run.fifoCount;
+        }
+    }
+    return run;
+}
+
+void AM_AudioMan::advanceChunk(const LatencyPlan& plan, CircuitChainEntry& context)
+{
+    // A quiet load asked for a fresh engine: it starts at this chunk.
+    if (engineResetPending.exchange(false, std::memory_order_acq_rel)) {
+        resetEngine();
+        context = makeMainContext(plan.contextChannels);
+    }
+    if (plan.refresh)
+        refreshPeriodically(context, kChunk);
+    if (plan.ownTransport)
+        advanceTransport(static_cast<std::uint32_t>(kChunk));
+    else
+        engineData->advance(kChunk);
+}
+
+void AM_AudioMan::feedChunkInputs(const LatencyPlan& plan, LatencyRun& run)
+{
+    // The delay lines first, then the host; then refill the delay lines.
+    EngineData& engine = *engineData;
+    const std::int32_t delayCount = run.delayCount;
+    const std::int32_t fromHost = kChunk - delayCount;
+    for (int lane = 0; lane < plan.inputCount; ++lane) {
+        const LatencyPlan::InputLane& in = plan.inputs[lane];
+        float* buffer = engine.channel(in.buffer);
+        std::memcpy(buffer, in.delay, static_cast<std::size_t>(delayCount) * sizeof(float));
+        copyOrZero(buffer + delayCount, in.host != nullptr ? in.host + run.hostInput : nullptr, fromHost);
+        if (in.host == nullptr)
+            std::fill_n(buffer, kChunk, 0.0f);
+        if (in.auxBuffer >= 0 && in.auxDelay != nullptr) {
+            float* auxBuffer = engine.channel(in.auxBuffer);
+            std::memcpy(auxBuffer, in.auxDelay, static_cast<std::size_t>(delayCount) * sizeof(float));
+            copyOrZero(auxBuffer + delayCount, in.hostAux != nullptr ? in.hostAux + run.hostInput : nullptr,
+                       fromHost);
+        }
+    }
+    run.hostInput += fromHost;
+    const std::int32_t hostLeft = run.blockFrames - run.hostInput;
+    const std::int32_t refill = hostLeft <= kBaseLatencySamples ? hostLeft : delayCount;
+    for (int lane = 0; lane < plan.inputCount; ++lane) {
+        const LatencyPlan::InputLane& in = plan.inputs[lane];
+        copyOrZero(in.delay, in.host != nullptr ? in.host + run.hostInput : nullptr, refill);
+        if (in.auxDelay != nullptr)
+            copyOrZero(in.auxDelay, in.hostAux != nullptr ? in.hostAux + run.hostInput : nullptr, refill);
+    }
+    run.hostInput += refill;
+    run.delayCount = refill;
+}
+
+void AM_AudioMan::deliverChunkEventsOf(const LatencyPlan& plan, LatencyRun& run, CircuitChainEntry& context)
+{
+    // A program change carried out here changes the modules and their routines.
+    while (deliverChunkEvents(run.cursor, run.rendered)) {
+        if (engineResetPending.exchange(false, std::memory_order_acq_rel))
+            resetEngine();
+        if (takeMatrixChanged() || rebuildRequested.load(std::memory_order_acquire))
+            rebuildRouting();
+        refreshCountdown.store(0, std::memory_order_relaxed);
+        context = makeMainContext(plan.contextChannels);
+        if (plan.refresh)
+            refreshPeriodically(context, 0);
+    }
+}
+
+void AM_AudioMan::chunkGains(const LatencyPlan& plan, float* gains)
+{
+    if (!plan.gainRamp) {
+        std::fill_n(gains, kChunk, 1.0f);
+        return;
+    }
+    float target = mainCircuit->getOutputLevel() * 0.01f;
+    if (plan.halveGain)
+        target *= 0.5f;
+    stepGain(target, gains, kChunk);
+}
+
+float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains)
+{
+    // The FIFO's samples, then the fresh ones the host is owed; the rest of
+    // the chunk waits in the FIFO.
+    EngineData& engine = *engineData;
+    const std::int32_t fifoCount = run.fifoCount;
+    const std::int32_t owedFresh = run.blockFrames - run.delivered - fifoCount;
+    const std::int32_t fresh = std::max(0, std::min(owedFresh, kChunk - fifoCount));
+    float peak = 0.0f;
     for (int lane = 0; lane < plan.outputCount; ++lane) {
         const LatencyPlan::OutputLane& out = plan.outputs[lane];
-        if (out.host != nullptr && !(plan.mono && lane == 1)) {
-            float* host = out.host + delivered;
-            if (plan.mono) {
-                const float* otherFifo = plan.outputs[1].fifo;
-                for (int i = 0; i < owed; ++i)
-                    host[i] = out.fifo[i] + otherFifo[i];
-            } else {
-                std::memcpy(host, out.fifo, static_cast<std::size_t>(owed) * sizeof(float));
-            }
+        float* buffer = engine.channel(out.buffer);
+        if (plan.sanitize)
+            ::sanitize(buffer, kChunk);
+        for (int i = 0; i < kChunk; ++i)
+            peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
+        if (out.host == nullptr || (plan.mono && lane == 1))
+            continue;
+        float* host = out.host + run.delivered;
+        if (plan.mono) {
+            const float* otherFifo = plan.outputs[1].fifo;
+            const float* other = engine.channel(plan.outputs[1].buffer);
+            for (int i = 0; i < fifoCount; ++i)
+                host[i] = out.fifo[i] + otherFifo[i];
+            for (int i = 0; i < fresh; ++i)
+                host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
+        } else {
+            std::memcpy(host, out.fifo, static_cast<std::size_t>(fifoCount) * sizeof(float));
+            for (int i = 0; i < fresh; ++i)
+                host[fifoCount + i] = buffer[i] * gains[i];
+        }
+    }
+    // The FIFOs are refilled after every lane has read them (the mono sum reads both).
+    for (int lane = 0; lane < plan.outputCount; ++lane) {
+        const LatencyPlan::OutputLane& out = plan.outputs[lane];
+        const float* buffer = engine.channel(out.buffer);
+        for (int i = fresh; i < kChunk; ++i)
+            out.fifo[i - fresh] = buffer[i] * gains[i];
+    }
+    run.delivered += fifoCount + fresh;
+    run.fifoCount = kChunk - fresh;
+    return peak;
+}
+
+void AM_AudioMan::notePeak(float peak)
+{
+    chunkPeak[chunkPeakAt++ & 3] = peak;
+    recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
+                     std::memory_order_release);
+    renderedSinceReset.store(true, std::memory_order_release);
+}
+
+void AM_AudioMan::finishLatencyRun(const LatencyPlan& plan, LatencyRun& run)
+{
+    // The rest of the host block comes from the front of the FIFOs.
+    const std::int32_t owed = run.blockFrames - run.delivered;
+    for (int lane = 0; lane < plan.outputCount; ++lane) {
+        const LatencyPlan::OutputLane& out = plan.outputs[lane];
+        if (out.host == nullptr || (plan.mono && lane == 1))
+            continue;
+        float* host = out.host + run.delivered;
+        if (plan.mono) {
+            const float* otherFifo = plan.outputs[1].fifo;
+            for (int i = 0; i < owed; ++i)
+                host[i] = out.fifo[i] + otherFifo[i];
+        } else {
+            std::memcpy(host, out.fifo, static_cast<std::size_t>(owed) * sizeof(float));
         }
     }
     for (int lane = 0; lane < plan.outputCount; ++lane) {
         float* fifo = plan.outputs[lane].fifo;
-        std::memmove(fifo, fifo + owed, static_cast<std::size_t>(fifoCount - owed) * sizeof(float));
+        std::memmove(fifo, fifo + owed, static_cast<std::size_t>(run.fifoCount - owed) * sizeof(float));
     }
     // Host input not rendered yet joins the delay lines.
-    const std::int32_t unread = blockFrames - hostInput;
+    const std::int32_t unread = run.blockFrames - run.hostInput;
     for (int lane = 0; lane < plan.inputCount; ++lane) {
         const LatencyPlan::InputLane& in = plan.inputs[lane];
-        copyOrZero(in.delay + delayCount, in.host != nullptr ? in.host + hostInput : nullptr, unread);
+        copyOrZero(in.delay + run.delayCount, in.host != nullptr ? in.host + run.hostInput : nullptr, unread);
         if (in.auxDelay != nullptr)
-            copyOrZero(in.auxDelay + delayCount, in.hostAux != nullptr ? in.hostAux + hostInput : nullptr, unread);
+            copyOrZero(in.auxDelay + run.delayCount, in.hostAux != nullptr ? in.hostAux + run.hostInput : nullptr,
+                       unread);
     }
-    delayCount += unread;
-    *plan.delay = delayCount;
-    *plan.carry = kBaseLatencySamples - delayCount;
-
-    keepEvents(cursor, rendered);
-    measureLevels(1, plan.meterOutputChannels, engine.frameCount);
-    if (paraMan != nullptr)
-        paraMan->pollMeters(engine.frameCount);
-    stopStopWatch(engine.frameCount);
+    run.delayCount += unread;
+    *plan.delay = run.delayCount;
+    *plan.carry = kBaseLatencySamples - run.delayCount;
 }
 
 // ---------------------------------------------------------------------------
@@ -850,12 +887,13 @@ void AM_AudioMan::finishBlock()
         if (outputCount == 0)
             last = gain + step * static_cast<float>(frames);
         const float reached = last > 0.99999f ? 1.0f : last;
-        const std::int32_t next = state >= 1 && state <= 3 ? state + 1 : state;
+        const std::int32_t next =
+            state >= kFadeFirstSilentBlock && state <= kFadeThirdSilentBlock ? state + 1 : state;
         // A loader that muted the output meanwhile keeps its state.
         // The engine is reset under the silence; the latency FIFO and the
         // pending events stay, so the engine's grid stays where it was.
         if (fadeWord.compare_exchange_strong(word, packFade(next, reached), std::memory_order_acq_rel) &&
-            state == 1) {
+            state == kFadeFirstSilentBlock) {
             resetting.store(true, std::memory_order_release);
             resetEngine();
             resetting.store(false, std::memory_order_release);

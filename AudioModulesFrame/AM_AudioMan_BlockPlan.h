@@ -39,3 +39,14 @@ struct AM_AudioMan::LatencyPlan {
     std::int32_t* carry = nullptr;   // samples waiting in the output FIFOs
     std::int32_t* delay = nullptr;   // samples waiting in the input delay lines
 };
+
+// The running counts of one latency-buffered block.
+struct AM_AudioMan::LatencyRun {
+    std::int32_t blockFrames = 0;
+    std::int32_t fifoCount = 0;   // samples waiting in the output FIFOs
+    std::int32_t delayCount = 0;  // samples waiting in the input delay lines
+    std::int32_t delivered = 0;   // host output frames written
+    std::int32_t hostInput = 0;   // host input frames taken
+    std::int32_t rendered = 0;    // rendered frames of this block
+    std::int32_t cursor = 0;      // next of blockEvents
+};

@@ -85,7 +85,7 @@ void AM_AudioMan::processBlockDirect()
             resetEngine();
             context = makeMainContext(2);
         }
-        refreshActiveList(context, size);
+        refreshPeriodically(context, size);
         engine.advance(size);
         int copied = 0;
         int auxCopied = 0;
@@ -111,7 +111,7 @@ void AM_AudioMan::processBlockDirect()
                 rebuildRouting();
             refreshCountdown.store(0, std::memory_order_relaxed);
             context = makeMainContext(2);
-            refreshActiveList(context, 0);
+            refreshPeriodically(context, 0);
         }
         context.channelCount = static_cast<std::uint8_t>((copied + auxCopied + 1) / 2 * 2);
         int first = 0;
@@ -145,7 +145,7 @@ void AM_AudioMan::processBlockDirect()
     keepEvents(cursor, blockFrames);
     measureLevels(1, 2, frames);
     if (paraMan != nullptr)
-        paraMan->pollMeters(frames);
+        paraMan->pollWatchedParameters(frames);
     stopStopWatch(frames);
 }
 

@@ -96,9 +96,9 @@ void AM_AudioMan::createCoreObjects()
     signalSlotCount = 1;
     modSourceCount = 1;
     voiceCircuitCount = 0;
-    broadcast(0, 12, 0, &signalSlotCount);
-    broadcast(0, 11, 0, &modSourceCount);
-    broadcast(0, 26, 0, &voiceCircuitCount);
+    broadcast(0, AM_MsgNumberOutputRows, 0, &signalSlotCount);
+    broadcast(0, AM_MsgNumberSources, 0, &modSourceCount);
+    broadcast(0, AM_MsgCircuitCounter, 0, &voiceCircuitCount);
 
     // EngineData: the fixed head, then the areas, then the module data.
     const std::int64_t slots = signalSlotCount;
@@ -153,14 +153,14 @@ void AM_AudioMan::createCoreObjects()
     mainCircuit->assignData(voiceCursor, globalCursor, engineData);
 
     std::int32_t objectCount = 0;
-    broadcast(0, 14, 0, &objectCount);
+    broadcast(0, AM_MsgNumberObjects, 0, &objectCount);
     engine.moduleListCount = objectCount;
     if (objectCount > 0) {
         const auto bytes = static_cast<std::size_t>(objectCount) * sizeof(AM_AudioObject*);
         engine.moduleList = static_cast<AM_AudioObject**>(AM_TRACKED_ALLOC(bytes));
         std::memset(static_cast<void*>(engine.moduleList), 0, bytes);
     }
-    broadcast(0, 15, 0, engine.moduleList);
+    broadcast(0, AM_MsgModuleList, 0, engine.moduleList);
 
     AM_MidiEventChain* midiHead = this;
     AM_GateEventChain* gateHead = this;
@@ -170,14 +170,14 @@ void AM_AudioMan::createCoreObjects()
     engine.gateChainHead = getNextGateMember();
 
     moduleCount = 0;
-    broadcast(2, 33, 25, nullptr);
+    broadcast(2, AM_MsgEcho, AM_MsgEchoAnswer, nullptr);
     // Every numbered object writes its entry at its number: the table covers both counts.
     const std::int32_t tableEntries = moduleCount > objectCount ? moduleCount : objectCount;
     if (tableEntries > 0) {
         const auto bytes = static_cast<std::size_t>(tableEntries) * sizeof(AM_ModuleDirectoryEntry);
         moduleTable = static_cast<AM_ModuleDirectoryEntry*>(AM_TRACKED_ALLOC(bytes));
         std::memset(static_cast<void*>(moduleTable), 0, bytes);
-        broadcast(2, 10, 0, moduleTable);
+        broadcast(2, AM_MsgModuleTable, 0, moduleTable);
     }
 
     engine.barLength = 4.0f;
@@ -185,7 +185,7 @@ void AM_AudioMan::createCoreObjects()
     engine.songPosition = 0.0;
     engine.barStart = 0.0f;
     engine.hostPlaying = 0;
-    broadcast(2, 27, 0, engine.circuitIds);
+    broadcast(2, AM_MsgCircuitArea, 0, engine.circuitIds);
 
     readSharedPreferences();
 

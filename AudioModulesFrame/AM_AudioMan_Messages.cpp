@@ -35,7 +35,7 @@ bool specialFolderExists(std::int32_t folder, const PluginIdentity& identity)
 void AM_AudioMan::handleMessage(AM_Object* sender, std::int32_t type, std::int32_t value, void* data)
 {
     switch (type) {
-    case 8: {
+    case AM_MsgTextCommand: {
         const auto* source = dynamic_cast<AM_InterComTextSource*>(sender);
         if (source == nullptr)
             return;
@@ -71,9 +71,9 @@ void AM_AudioMan::handleMessage(AM_Object* sender, std::int32_t type, std::int32
             reply[key.size() + 1 + shown.size()] = '\0';
             postMessage("ViewMan", "COM_AUDIO_PREF_STATE_REPORT", reply);
         } else if (std::strcmp(name, "PRESET_CHANGED_VIA_GUI") == 0) {
-            broadcast(2, 90, 0, nullptr);
+            broadcast(2, AM_MsgPresetChangedInEditor, 0, nullptr);
         } else if (std::strcmp(name, "SET_PLUGIN_INIT_STATE") == 0) {
-            broadcast(2, 197, 0, const_cast<char*>(text));
+            broadcast(2, AM_MsgPluginInitState, 0, const_cast<char*>(text));
         } else if (std::strcmp(name, "COM_VIEW_INITIALIZED") == 0) {
             if (!specialFolderExists(0, identity) || !specialFolderExists(8, identity))
                 postMessage("ViewMan", "COM_WARNING_DIALOG",
@@ -81,18 +81,18 @@ void AM_AudioMan::handleMessage(AM_Object* sender, std::int32_t type, std::int32
         }
         return;
     }
-    case 25:
+    case AM_MsgEchoAnswer:
         ++moduleCount;
         return;
-    case 82:
+    case AM_MsgFirstKeyDown:
         if (engineData != nullptr && engineData->syncFlag != 0) {
             engineData->syncAnchor = engineData->songPosition;
             engineData->accumulatedIncrement = 0.0;
         }
         return;
-    case 191:
+    case AM_MsgControllersChanged:
         if (hostCallback != nullptr)
-            hostCallback(8, 0, hostCallbackContext);
+            hostCallback(AM_HostControllersChanged, 0, hostCallbackContext);
         return;
     default:
         AM_Object::handleMessage(sender, type, value, data);

@@ -91,6 +91,7 @@ void AM_AudioMan::timerSteps()
         notify();
     if (transportChanged.exchange(false, std::memory_order_acq_rel) && (notificationMask & 0x10) != 0)
         notify();
+    reportDroppedEvents();
     const std::int64_t now = AM_StopWatch::monotonicNanoseconds();
     timerElapsed(static_cast<float>(static_cast<double>(now - timerReference) * 0.000001));
     timerReference = now;
@@ -109,6 +110,17 @@ void AM_AudioMan::timerSteps()
             circuitLatency = latency;
         }
     }
+}
+
+void AM_AudioMan::reportDroppedEvents()
+{
+    // The audio side only counts; the line is written here, once per rise.
+    const int dropped = droppedEvents.load(std::memory_order_relaxed);
+    if (dropped == droppedEventsLogged)
+        return;
+    logMessage("AM_AudioMan: %d events dropped so far: more than %d were queued for one block\n", dropped,
+               kEventQueueSize);
+    droppedEventsLogged = dropped;
 }
 
 // ---------------------------------------------------------------------------
@@ -188,7 +200,7 @@ void AM_AudioMan::carryOut(const DeferredWork& work)
         break;
     case kDeferProgramChange:
         if (selectProgram(work.a, work.b, nullptr)) {
-            notifyHost(2, 0);
+            notifyHost(AM_HostPatchChanged, 0);
         } else {
             // A program change that loads nothing says why, once per change.
             const std::shared_ptr<const MidiProgramList> programs = getMidiPrograms();
@@ -201,8 +213,8 @@ void AM_AudioMan::carryOut(const DeferredWork& work)
         setAudioPreference("BaseLatencyBuffer16", "YES");
         // Without shared preferences the option is switched on directly, so
         // that the emergency is reported once.
-        if (getOption(1) == 0)
-            setOption(1, 1);
+        if (getOption(AM_OptionBaseLatencyBuffer) == 0)
+            setOption(AM_OptionBaseLatencyBuffer, 1);
         postMessage("ViewMan", "COM_LATENCY_EMERGENCY", "reset");
         emergencyPending.store(false, std::memory_order_release);
         break;

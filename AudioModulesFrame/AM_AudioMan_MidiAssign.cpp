@@ -55,7 +55,7 @@ void AM_AudioMan::midiAssignMapChanged()
     postMessage("Preferences", "MIDI_ASSIGN_MAP_CHANGED", count);
     postMessage("MidiLearnPane", "MIDI_ASSIGN_MAP_CHANGED", count);
     postMessage("MidiAssignMenu", "MIDI_ASSIGN_MAP_CHANGED", count);
-    interCom->broadcast(1, 191, 0, nullptr);
+    interCom->broadcast(1, AM_MsgControllersChanged, 0, nullptr);
 }
 
 void AM_AudioMan::applyPreferencesMessage(const char* message, const char* argument)

@@ -182,9 +182,9 @@ int AM_AudioMan::setOption(int type, int value)
     if (type < 0 || type >= kOptionCount)
         return -1;
     std::atomic_ref<std::int32_t>(options[type]).store(value, std::memory_order_relaxed);
-    if (type == 1) {
+    if (type == AM_OptionBaseLatencyBuffer) {
         setLatency(internalLatency);
-    } else if (type == 2) {
+    } else if (type == AM_OptionPrintCatalogue) {
         const std::int32_t count = getParameterCount(true);
         for (std::int32_t i = 0; i < count; ++i) {
             const ParamDef* record = getParameterRecord(i, true);
@@ -201,7 +201,7 @@ int AM_AudioMan::setOption(int type, int value)
                         longName.c_str());
         }
         std::fflush(stdout);
-    } else if (type == 4 && engineData != nullptr) {
+    } else if (type == AM_OptionMidiSmoothing && engineData != nullptr) {
         engineData->midiControlSmoothing = value;
     }
     return type;

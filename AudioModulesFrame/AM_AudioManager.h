@@ -27,8 +27,14 @@
 //   (an atomic flag); beginShutdown marks the instance as shutting down and
 //   waits until no block is in progress; a block that starts afterwards
 //   renders nothing. The audio thread never waits.
-// - Blocks [audio]: the event queue is filled under a spin lock (acquire /
-//   release) by any thread and swapped by the block routine. The engine
+// - Blocks [audio]: events reach the block routine through two inputs that
+//   never make it wait. The block's own thread (the adapter's process call
+//   and the block routine, inside a BlockInputScope) appends to a list that
+//   only that thread touches; every other thread pushes into a lock-free
+//   queue whose audio side only pops. The block takes both, in the order the
+//   events were queued (a stamp drawn at each push), at most kEventQueueSize
+//   of them; an event that finds no room is dropped and counted, and the
+//   timer tick logs the count. The engine
 //   renders on its own grid of 16-sample chunks, one process call per chunk,
 //   whatever the host's block size; with the base-latency buffer on (option
 //   1) every event and every input sample is heard exactly 16 samples after
@@ -492,7 +498,16 @@ public:
     std::int32_t getInputDelayCount() const { return inputDelayCount; }
     /// [any] The output gain reached at the end of the last block.
     float getOutputGain() const { return outputGain; }
-    /// [any] Post-load fade: state 0..4 and gain 0..1.
+    /// States of the post-load fade: muted while a load runs, three silent
+    /// blocks after it (the engine is reset in the first), then the fade in.
+    enum FadeState : std::int32_t {
+        kFadeLoading = 0,
+        kFadeFirstSilentBlock = 1,
+        kFadeSecondSilentBlock = 2,
+        kFadeThirdSilentBlock = 3,
+        kFadeDone = 4
+    };
+    /// [any] Post-load fade: state (FadeState) and gain 0..1.
     std::int32_t getFadeState() const noexcept;
     float getFadeGain() const noexcept;
     /// [any] Whether a patch is being loaded into the modules.
@@ -535,6 +550,24 @@ public:
     /// [any] True while the calling thread runs the block routine or the
     /// event input of some instance (work that must not block is deferred).
     static bool isAudioThreadCaller() noexcept;
+
+    /// [audio] Marks the calling thread, while the scope lives, as the one
+    /// that runs this instance's block: the events it queues go to the block
+    /// thread's own list, which no other thread touches, instead of the
+    /// shared queue. The adapters open it around the events of a process call
+    /// and the block routine; the block routine opens it itself. Hosts never
+    /// run two process calls of one instance at once, so one thread at a time
+    /// holds it.
+    class BlockInputScope {
+    public:
+        explicit BlockInputScope(AM_AudioMan& instance) noexcept;
+        ~BlockInputScope();
+        BlockInputScope(const BlockInputScope&) = delete;
+        BlockInputScope& operator=(const BlockInputScope&) = delete;
+
+    private:
+        AM_AudioMan* previous;
+    };
 
     // --- event input and MIDI controllers (AM_AudioMan_Events.cpp) ----------------------
     /// [audio] Decodes one channel message (note, pressure, controller,
@@ -702,17 +735,6 @@ protected:
     std::atomic<std::int32_t> bankSelect{0};
     std::int32_t options[kOptionCount] = {};
 
-    // Double-buffered event queue: producers fill writeBuffer under eventLock
-    // (writeCursor may run past writeEnd: the event is then dropped); the
-    // block routine swaps the arrays under the same lock.
-    AM_MidiEvent eventBuffers[2][kEventQueueSize];
-    AM_MidiEvent* readBuffer = eventBuffers[0];
-    AM_MidiEvent* writeBuffer = eventBuffers[1];
-    AM_MidiEvent* readBegin = eventBuffers[0];
-    AM_MidiEvent* readEnd = eventBuffers[0];
-    std::atomic<AM_MidiEvent*> writeCursor{eventBuffers[1]};
-    AM_MidiEvent* writeEnd = eventBuffers[1] + kEventQueueSize;
-    std::atomic<std::uint64_t> eventLock{0};
 
     MultiOutState multiOut;
     CircuitChainEntry multiOutContext{};
@@ -725,7 +747,7 @@ protected:
     std::atomic<std::int32_t> refreshCountdown{0};
     // Post-load fade: state (high word) and gain (low word, float bits) in
     // one atomic, so that a loader's mute is never overwritten by the block end.
-    std::atomic<std::uint64_t> fadeWord{(std::uint64_t{0} << 32) | 0x3f800000u};
+    std::atomic<std::uint64_t> fadeWord{(std::uint64_t{kFadeLoading} << 32) | 0x3f800000u};
     bool declickCaptured = false;
     float declickTail[kHostChannels] = {};
     float lastOutputSample[kHostChannels] = {};
@@ -747,7 +769,7 @@ public:
         kDeferNotify,            // notify()
         kDeferLearn,             // append `record` unless present, then save and announce
         kDeferUpgrade14Bit,      // records equal to `record` become Continuous14bit
-        kDeferProgramChange,     // selectProgram(a, b), then notifyHost(2, 0)
+        kDeferProgramChange,     // selectProgram(a, b), then notifyHost(AM_HostPatchChanged, 0)
         kDeferLatencyEmergency,  // base latency back on, the editor is told
         kDeferOfflineTick,       // the timer tick of the first offline block
         kDeferObjectWork,        // carryOutDeferred(b) of the module with id a
@@ -792,6 +814,7 @@ private:
         std::int32_t offset;
     };
     struct LatencyPlan;
+    struct LatencyRun;
     // Marks the calling thread as running audio work of an instance.
     struct AudioCallScope {
         AudioCallScope() noexcept;
@@ -817,10 +840,19 @@ private:
     static void moveTransport(EngineData& engine) noexcept;
     void processBaseLatencyPath();
     void runLatencyPath(LatencyPlan& plan);
+    // The steps of runLatencyPath, one 16-sample chunk at a time.
+    LatencyRun startLatencyRun(const LatencyPlan& plan);
+    void advanceChunk(const LatencyPlan& plan, CircuitChainEntry& context);
+    void feedChunkInputs(const LatencyPlan& plan, LatencyRun& run);
+    void deliverChunkEventsOf(const LatencyPlan& plan, LatencyRun& run, CircuitChainEntry& context);
+    void chunkGains(const LatencyPlan& plan, float* gains);
+    float writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains);
+    void notePeak(float peak);
+    void finishLatencyRun(const LatencyPlan& plan, LatencyRun& run);
     void renderSilentBlock(bool deliverReleases);
     void applyChangesAndKeep();
     CircuitChainEntry makeMainContext(int channelCount);
-    void refreshActiveList(CircuitChainEntry& context, std::int32_t frames);
+    void refreshPeriodically(CircuitChainEntry& context, std::int32_t frames);
     void startStopWatch();
     void stopStopWatch(std::uint32_t frames);
     void configureRouting();
@@ -828,6 +860,7 @@ private:
 
     // Timer and deferred work (AM_AudioMan_Meters.cpp).
     void timerSteps();
+    void reportDroppedEvents();
     void carryOut(const DeferredWork& work);
     void refreshModulationMenu();
 
@@ -846,6 +879,22 @@ private:
     std::int32_t inputMap[kHostChannels] = {};
     std::int32_t auxInputMap[kHostChannels] = {};
     std::int32_t outputMap[kHostChannels] = {};
+    // The event inputs (see the design note): the stamp orders them, the
+    // other threads' queue, the block thread's own list and the block's
+    // queue, which the swap fills and the sort and the duplicate test work on.
+    struct QueuedEvent {
+        EventFields fields;
+        std::uint64_t stamp;
+    };
+    std::atomic<std::uint64_t> eventStamp{0};
+    AM_LockFreeQueue<QueuedEvent, kEventQueueSize> sharedEvents;
+    QueuedEvent ownEvents[kEventQueueSize] = {};
+    std::int32_t ownEventCount = 0;
+    QueuedEvent takenShared[kEventQueueSize] = {};
+    EventFields blockQueue[kEventQueueSize] = {};
+    EventFields* readBegin = blockQueue;
+    EventFields* readEnd = blockQueue;
+    int droppedEventsLogged = 0;
     EventFields sortScratch[2][kEventQueueSize] = {};
     // The block's events on the engine's grid (offsets from the first chunk
     // the block renders), in order: the pending ones, then the block's own.

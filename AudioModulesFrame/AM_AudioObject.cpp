@@ -194,15 +194,15 @@ void AM_AudioObject::writeDirectoryEntry(AM_ModuleDirectoryEntry* table) const
 void AM_AudioObject::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case 8:
+    case AM_MsgTextCommand:
         if (auto* source = dynamic_cast<AM_InterComTextSource*>(sender))
             textCommand(source->getCurrentMessage(), source->getCurrentArgument());
         return;
-    case 10:
+    case AM_MsgModuleTable:
         if (data != nullptr)
             writeDirectoryEntry(static_cast<AM_ModuleDirectoryEntry*>(data));
         return;
-    case 11:
+    case AM_MsgNumberSources:
         if (data != nullptr && modOutputCount > 0) {
             auto* counter = static_cast<int32_t*>(data);
             firstModOutputId = *counter;
@@ -216,57 +216,57 @@ void AM_AudioObject::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             }
         }
         return;
-    case 12:
+    case AM_MsgNumberOutputRows:
         if (data != nullptr && modBufferCount > 0) {
             auto* counter = static_cast<int32_t*>(data);
             firstModBuffer = *counter;
             *counter += modBufferCount;
         }
         return;
-    case 13:
+    case AM_MsgDescribeSources:
         if (data != nullptr) {
             auto* infos = static_cast<AM_ModOutputInfo*>(data);
             for (int i = 0; i < modOutputCount; ++i)
-                getModOutputInfo(i, &infos[firstModOutputId + i]);
+                describeModSource(i, &infos[firstModOutputId + i]);
         }
         return;
-    case 14:
+    case AM_MsgNumberObjects:
         if (data != nullptr) {
             auto* counter = static_cast<int32_t*>(data);
             id = *counter;
             ++*counter;
         }
         return;
-    case 15:
+    case AM_MsgModuleList:
         if (data != nullptr)
             static_cast<AM_AudioObject**>(data)[id] = this;
         return;
-    case 17:
+    case AM_MsgCommandText:
         if (data != nullptr) {
             if (commandText == nullptr)
                 commandText = allocateText();
             AM_copyBounded(commandText, kTextBufferSize, static_cast<const char*>(data));
         }
         return;
-    case 18:
+    case AM_MsgMessageTable:
         if (data != nullptr)
             std::memcpy(messageTable, data, sizeof(messageTable));
         return;
-    case 26:
+    case AM_MsgCircuitCounter:
         if (data != nullptr && (flags & AM_AudioFlagContainer) != 0) {
             auto* counter = static_cast<int32_t*>(data);
             containerIndex = *counter;
             ++*counter;
         }
         return;
-    case 27:
+    case AM_MsgCircuitArea:
         if (data != nullptr && containerIndex >= 0)
             static_cast<int32_t*>(data)[containerIndex] = id;
         return;
-    case 32:
+    case AM_MsgPrintDiagnostics:
         printDiagnostics();
         return;
-    case 48:
+    case AM_MsgLabelText:
         if (data != nullptr) {
             if (labelText == nullptr)
                 labelText = allocateText();
@@ -402,7 +402,7 @@ void AM_AudioObject::setOwnerParameter(int index, bool notify, float value)
         return;
     owner->setParameterValue(parameterBase + index, false, value);
     if (notify)
-        owner->notifyHost(1, parameterBase + index);
+        owner->notifyHost(AM_HostParameterChanged, parameterBase + index);
 }
 
 float AM_AudioObject::getOwnerParameter(int index)
@@ -447,7 +447,7 @@ void AM_AudioObject::defaultProcessRoutine(int* startChunk, int* chunkCount, Cir
         entry->member->process(startChunk, chunkCount, entry, engine);
 }
 
-void AM_AudioObject::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_AudioObject::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
@@ -770,7 +770,7 @@ void AM_AudioObject::resetSubtree()
     }
     if (AM_AudioObject* next = getNextAudioSibling())
         next->resetSubtree();
-    reset();
+    resetState();
 }
 
 void AM_AudioObject::clearRunningStateSubtree()

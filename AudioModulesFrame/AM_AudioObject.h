@@ -125,7 +125,7 @@ struct AM_ModuleDirectoryEntry {
 };
 static_assert(sizeof(AM_ModuleDirectoryEntry) == 68, "the module table has 68-byte entries");
 
-// One modulation output's description (message 13, getModOutputInfo).
+// One modulation output's description (message 13, describeModSource).
 struct AM_ModOutputInfo {
     char name[24];
     uint32_t kind;          // class-specific; upper and lower 16 bits interpreted by consumers
@@ -224,7 +224,7 @@ public:
     virtual bool spareFlagB() { return false; }
     bool hasModOutputs() const { return modOutputCount > 0; }
     // [audio, main] Clears the running state.
-    virtual void reset() {}
+    virtual void resetState() {}
     // [main while no block renders; audio between chunks] Puts the running
     // state (voices, envelopes, phases, lines, filter and resampler memories)
     // back to what construction left; parameters stay. The processing reset
@@ -234,7 +234,7 @@ public:
     virtual void carryOutDeferred(int /*tag*/) {}
     // [main] Describes modulation output i: "<long part> <i>" (or the long
     // part alone with one output), kind 0xa0000.
-    virtual void getModOutputInfo(int index, AM_ModOutputInfo* info);
+    virtual void describeModSource(int index, AM_ModOutputInfo* info);
 
     // --- groups, use, views ---------------------------------------------------
     virtual void setGroup(int newGroup, bool toChildren, bool toSiblings);
@@ -296,7 +296,7 @@ public:
     // [audio] Start of channel copy n of voice 0.
     virtual void* getChannelData(int copy);
     virtual void* getGlobalData() { return globalData; }
-    // [audio, main] reset() over the subtree (children only while active) and siblings.
+    // [audio, main] resetState() over the subtree (children only while active) and siblings.
     virtual void resetSubtree();
     // [main while no block renders; audio between chunks] clearRunningState()
     // of the object and of every object below it, active or not.
@@ -315,7 +315,7 @@ public:
 
     // --- text -------------------------------------------------------------------------
     virtual void textCommand(const char* /*command*/, const char* /*argument*/) {}
-    virtual bool queryText(const char* /*text*/, float* /*value*/) { return false; }
+    virtual bool queryValue(const char* /*text*/, float* /*value*/) { return false; }
 
     // --- channels ------------------------------------------------------------------------
     virtual int getChannelCount() { return channelCount; }

@@ -6,6 +6,7 @@
 // (the plug-in identity).
 
 #include "AudioModulesFrame/AM_FramePeers.h"
+#include "AudioModulesFrame/AM_Messages.h"
 #include "AudioModulesFrame/AM_Random.h"
 
 #include <cstdint>
@@ -54,8 +55,7 @@ public:
     // [any] The catalogue index of a module's own parameter, -1 when none.
     virtual int findParameterIndex(int moduleId, int indexInModule) = 0;
 
-    // [main, audio] Passes kind (1 value changed, 2 preset name changed, 8
-    // controller A or B changed) and a parameter index to the host's callback.
+    // [main, audio] Passes kind (AM_HostNotification) and a parameter index to the host's callback.
     virtual void notifyHost(int kind, int index) = 0;
     // [main] A circuit's routing parameter changed; nothing in this system.
     virtual void routingChanged(AM_CircuitObject* /*circuit*/, int /*index*/, int /*value*/) {}

@@ -377,7 +377,7 @@ void AM_CircuitObject::parameterChanged(int index, const void* value)
 
 void AM_CircuitObject::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == 16) {
+    if (type == AM_MsgRefreshRoutines) {
         queueChange(PendingChange{PendingChange::kRefreshRoutines, 0, 0, data});
         return;
     }
@@ -465,7 +465,7 @@ void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, En
         }
         entry->bypassed = 0;
         if (resetMember && entry->member != nullptr)
-            entry->member->reset();
+            entry->member->resetState();
     } else {
         entry->flags &= ~CircuitChainEntry::kEnabled;
         if (entry->fading != 0 && entry->dryLevel == 1.0f) {
@@ -515,7 +515,7 @@ bool AM_CircuitObject::isActiveFor(int objectId)
     return false;
 }
 
-int AM_CircuitObject::collectActiveEntries(CircuitChainEntry* entry, void* arg)
+int AM_CircuitObject::refreshActiveModules(CircuitChainEntry* entry, void* arg)
 {
     if (entry == nullptr || entry->globalData == nullptr)
         return 0;
@@ -535,7 +535,7 @@ int AM_CircuitObject::collectActiveEntries(CircuitChainEntry* entry, void* arg)
             ++length;
         }
         if (auto* nested = dynamic_cast<AM_CircuitObject*>(member.member))
-            nested->collectActiveEntries(&member, arg);
+            nested->refreshActiveModules(&member, arg);
     }
     header->activeList[length] = AM_CircuitHeader::kListEnd;
     header->inUseList[length] = 0;
@@ -735,7 +735,7 @@ void AM_CircuitObject::runChainEntry(int* startChunk, int* chunkCount, CircuitCh
         return;
     AM_AudioObject* member = entry->member;
     if (entry->dryLevel >= 1.0f && entry->bypassed == 0)
-        member->reset();
+        member->resetState();
 
     float level;
     if (entry->dryLevel > 0.0f && entry->dryLevel < 1.0f)

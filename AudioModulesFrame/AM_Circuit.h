@@ -151,7 +151,7 @@ public:
 
     // [audio] Writes the active and in-use lists of the circuit whose call entry
     // is given (nested circuits too); answers the list's length.
-    int collectActiveEntries(CircuitChainEntry* entry, void* arg);
+    int refreshActiveModules(CircuitChainEntry* entry, void* arg);
     // [audio] Asks the views attached to a watched member; answers the view
     // list to notify afterwards, or none.
     AM_AttachedView* beginIsolation(AM_AudioObject* member, void* data, int voice, EngineData* engine);

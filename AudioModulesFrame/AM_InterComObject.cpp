@@ -24,9 +24,9 @@ const ParamDef* parameterTable()
         struct Rows {
             ParamDef def[3];
         } made{};
-        makeParamDef(made.def[0], "iMSG", "intercom MSG", 1540, "", 0.0f, 1.0f, 1.0f);
+        makeParamDef(made.def[0], "iMSG", "intercom MSG", AM_ParamTypeText, "", 0.0f, 1.0f, 1.0f);
         made.def[0].flags = 0x8001180;
-        makeParamDef(made.def[1], "iMSGt", "MSG transmit", 1540, "", 0.0f, 1.0f, 1.0f);
+        makeParamDef(made.def[1], "iMSGt", "MSG transmit", AM_ParamTypeText, "", 0.0f, 1.0f, 1.0f);
         made.def[1].flags = 0x8000180;
         makeParamDef(made.def[2], "MSGqd", "messages queued", AM_ParamTypeMeter, "", 0.0f, 100.0f, 0.0f);
         return made;
@@ -241,7 +241,7 @@ void AM_InterComObject::dispatch(const char* text)
         }
     }
     if (mask != 0)
-        broadcast(mask, 8, 0, nullptr);
+        broadcast(mask, AM_MsgTextCommand, 0, nullptr);
     for (int t = 0; t < parsed.targetCount; ++t) {
         if (handled[t])
             continue;

@@ -1,17 +1,34 @@
 #pragma once
-// AM_LockFreeQueue: a bounded multi-producer queue without locks (per-cell
-// sequence numbers, Vyukov's bounded queue). Any thread may push; one thread
-// (the audio thread) pops. Pushes keep their order; a full queue refuses the
-// push (the caller counts the drop), it never grows or blocks.
+// AM_LockFreeQueue: a bounded multi-producer, single-consumer queue without
+// locks (per-cell sequence numbers, Vyukov's bounded queue). Any thread may
+// push; one thread at a time (the audio thread, or the one main-thread
+// drainer) pops. Pushes keep their order; a full queue refuses the push (the
+// caller counts the drop), it never grows or blocks.
+//
+// Design note:
+// - A producer claims a position with one compare-exchange on the tail, then
+//   publishes the cell by its sequence number. No thread ever waits for
+//   another: a producer whose compare-exchange lost takes the next position,
+//   and the consumer stops at a cell that is claimed but not yet published
+//   (its item comes with the next pop).
+// - The consumer alone moves the head, so a pop is two loads and two stores.
+// - Every lost compare-exchange counts as a failed attempt of the calling
+//   thread (AM_LockFreeQueueStats): the tests' audio-thread watch expects none,
+//   since the audio side of every queue is meant to meet no other thread.
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+namespace AM_LockFreeQueueStats {
+// [any] Compare-exchanges of the calling thread that lost to another thread, on any queue.
+inline thread_local std::uint64_t failedAttempts = 0;
+} // namespace AM_LockFreeQueueStats
+
 template <typename T, std::size_t Capacity>
 class AM_LockFreeQueue {
-    static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity must be a power of two");
+    static_assert(Capacity >= 2, "a queue holds at least two items");
 
 public:
     AM_LockFreeQueue() noexcept
@@ -22,12 +39,14 @@ public:
     AM_LockFreeQueue(const AM_LockFreeQueue&) = delete;
     AM_LockFreeQueue& operator=(const AM_LockFreeQueue&) = delete;
 
+    static constexpr std::size_t capacity() noexcept { return Capacity; }
+
     // [any] Appends a copy of item; false when the queue is full.
     bool tryPush(const T& item) noexcept
     {
         std::size_t position = tail.load(std::memory_order_relaxed);
         for (;;) {
-            Cell& cell = cells[position & (Capacity - 1)];
+            Cell& cell = cells[position % Capacity];
             const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
             const auto difference = static_cast<std::intptr_t>(sequence) - static_cast<std::intptr_t>(position);
             if (difference == 0) {
@@ -36,35 +55,28 @@ public:
                     cell.sequence.store(position + 1, std::memory_order_release);
                     return true;
                 }
+                ++AM_LockFreeQueueStats::failedAttempts;
             } else if (difference < 0) {
                 return false;
             } else {
+                // Another producer took this position since the tail was read.
+                ++AM_LockFreeQueueStats::failedAttempts;
                 position = tail.load(std::memory_order_relaxed);
             }
         }
     }
 
-    // [one consumer] Takes the oldest item; false when empty.
+    // [the one consumer] Takes the oldest published item; false when there is none.
     bool tryPop(T& item) noexcept
     {
-        std::size_t position = head.load(std::memory_order_relaxed);
-        for (;;) {
-            Cell& cell = cells[position & (Capacity - 1)];
-            const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
-            const auto difference =
-                static_cast<std::intptr_t>(sequence) - static_cast<std::intptr_t>(position + 1);
-            if (difference == 0) {
-                if (head.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
-                    item = cell.item;
-                    cell.sequence.store(position + Capacity, std::memory_order_release);
-                    return true;
-                }
-            } else if (difference < 0) {
-                return false;
-            } else {
-                position = head.load(std::memory_order_relaxed);
-            }
-        }
+        const std::size_t position = head.load(std::memory_order_relaxed);
+        Cell& cell = cells[position % Capacity];
+        if (cell.sequence.load(std::memory_order_acquire) != position + 1)
+            return false;
+        item = cell.item;
+        cell.sequence.store(position + Capacity, std::memory_order_release);
+        head.store(position + 1, std::memory_order_relaxed);
+        return true;
     }
 
 private:

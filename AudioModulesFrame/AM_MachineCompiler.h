@@ -44,6 +44,7 @@
 #include "AudioModulesFrame/AM_PScript.h"
 
 #include <cstdint>
+#include <optional>
 
 class KeyWordMan;
 class AM_Symbol;
@@ -186,6 +187,20 @@ private:
     struct Lexeme;
 
     bool compileList(Mode mode, Result* results, int32_t resultCount, Clause clause);
+    // The steps of compileList. A step's empty answer means the list goes on;
+    // otherwise it is the list's result.
+    struct ListContext {
+        Mode mode;
+        Result* results;
+        int32_t resultCount;
+        Clause clause;
+        int32_t blocksOpened;
+        bool expressionMode() const;
+    };
+    std::optional<bool> compilePunct(ListContext& list, const Lexeme& lexeme);
+    std::optional<bool> compileCloseBrace(ListContext& list, const Lexeme& lexeme);
+    bool compileUnaryOrMinus(const Lexeme& lexeme);
+    bool compileBinary(const Lexeme& lexeme);
     bool fail(int32_t code);
     bool failed() const { return errorCode != 0; }
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace AM_CompilerText;
 
@@ -18,9 +19,7 @@ bool AM_MachineCompiler::compileList(Mode mode, Result* results, int32_t resultC
     statementFirst = tokenCount;
     tokens[tokenCount] = Token{};
     tokens[tokenCount].kind = kTokenEmpty;
-    const bool expressionMode = mode == ModeIndex || mode == ModeParenthesis || mode == ModeInitialiser ||
-                                mode == ModeArguments;
-    int32_t blocksOpened = 0;
+    ListContext list{mode, results, resultCount, clause, 0};
 
     for (;;) {
         if (failed())
@@ -35,7 +34,7 @@ bool AM_MachineCompiler::compileList(Mode mode, Result* results, int32_t resultC
             if (mode == ModeTop)
                 return true; // pending tokens of a statement without ';' are dropped
             position = lexeme.start;
-            if (mode == ModeBody && clause == Clause::Body && blocksOpened == 0 && statementEmpty())
+            if (mode == ModeBody && clause == Clause::Body && list.blocksOpened == 0 && statementEmpty())
                 return true;
             return fail(AM_ScriptErrorEndInNested);
 
@@ -56,173 +55,207 @@ bool AM_MachineCompiler::compileList(Mode mode, Result* results, int32_t resultC
             bool statementDone = false;
             if (!handleName(mode, lexeme.text, clause, statementDone))
                 return false;
-            if (statementDone && mode == ModeBody && blocksOpened == 0)
+            if (statementDone && mode == ModeBody && list.blocksOpened == 0)
                 return true;
             break;
         }
 
-        case Lexeme::Kind::Punct: {
-            const char c = lexeme.text[0];
-            const bool two = lexeme.text[1] != '\0';
-            if (lexeme.is(";")) {
-                if (expressionMode)
-                    return fail(AM_ScriptErrorSemicolonNested);
-                if (!endStatement(results, resultCount, clause))
-                    return false;
-                if (mode == ModeBody && blocksOpened == 0)
-                    return true;
-            } else if (lexeme.is("{")) {
-                if (expressionMode || !statementEmpty())
-                    return fail(AM_ScriptErrorBraceInExpression);
-                if (clause != Clause::Body)
-                    return fail(AM_ScriptErrorBraceInExpression);
-                enterBlock();
-                ++blocksOpened;
-            } else if (lexeme.is("}")) {
-                if (mode == ModeInitialiser) {
-                    if (statementEmpty()) {
-                        argumentCount = 0;
-                        return true;
-                    }
-                    if (!hasOperand())
-                        return fail(AM_ScriptErrorMissingOperand);
-                    current().op = PScriptOpResultEnd;
-                    return emitExpression(statementFirst, results, resultCount);
-                }
-                if (expressionMode || !statementEmpty())
-                    return fail(AM_ScriptErrorCloseBraceInExpression);
-                if (blocksOpened == 0) {
-                    if (mode == ModeBody && clause != Clause::Body)
-                        return fail(AM_ScriptErrorCloseBraceInExpression);
-                    if (mode == ModeBody) {
-                        // The '}' of the enclosing block ends a body that did not open one.
-                        position = lexeme.start;
-                        return true;
-                    }
-                    if (blockDepth <= 0)
-                        return fail(AM_ScriptErrorUnbalancedBrace);
-                } else {
-                    --blocksOpened;
-                }
-                leaveBlock();
-                resetStatement();
-                if (mode == ModeBody && blocksOpened == 0)
-                    return true;
-            } else if (lexeme.is(")") || lexeme.is("]")) {
-                const bool matches = (c == ')' && (mode == ModeParenthesis || mode == ModeArguments)) ||
-                                     (c == ']' && mode == ModeIndex);
-                if (!matches)
-                    return fail(c == ')' ? AM_ScriptErrorParenClose : AM_ScriptErrorBracketClose);
-                if (statementEmpty()) {
-                    if (mode != ModeArguments)
-                        return fail(AM_ScriptErrorEmptyParentheses);
-                    argumentCount = 0;
-                    return true;
-                }
-                if (!hasOperand())
-                    return fail(AM_ScriptErrorMissingOperand);
-                current().op = PScriptOpResultEnd;
-                return emitExpression(statementFirst, results, resultCount);
-            } else if (lexeme.is(",")) {
-                if (mode != ModeArguments && mode != ModeInitialiser)
-                    return fail(AM_ScriptErrorCommaOutsideList);
-                if (!hasOperand())
-                    return fail(AM_ScriptErrorMissingOperand);
-                if (!setOperator(PScriptOpArgumentEnd))
-                    return false;
-            } else if (lexeme.is("(")) {
-                if (hasOperand())
-                    return fail(AM_ScriptErrorParenAfterOperand);
-                Result inner{-1, 0};
-                if (!compileNested(ModeParenthesis, &inner, 1, Clause::Body))
-                    return false;
-                Token token{};
-                token.kind = inner.type == 0 ? 14 : 15;
-                token.reg = static_cast<uint8_t>(inner.reg);
-                setOperand(token);
-            } else if (lexeme.is("[")) {
-                return fail(AM_ScriptErrorBracketOutsideName);
-            } else if (lexeme.is(".")) {
-                return fail(AM_ScriptErrorPointOutsideName);
-            } else if (lexeme.is("++") || lexeme.is("--")) {
-                const bool increment = c == '+';
-                if (hasOperand()) {
-                    const uint8_t kind = current().kind;
-                    const bool lvalue = kind <= 3 || kind == 8 || kind == 9;
-                    if (!lvalue)
-                        return fail(AM_ScriptErrorIncrementTarget);
-                    const Token copy = current();
-                    if (!setOperator(increment ? PScriptOpPostIncF : PScriptOpPostDecF))
-                        return false;
-                    setOperand(copy);
-                } else {
-                    Token& token = current();
-                    token.kind = kTokenPrefix;
-                    token.prefix = true;
-                    if (!setOperator(increment ? PScriptOpPreIncF : PScriptOpPreDecF))
-                        return false;
-                }
-            } else if (lexeme.is("-") || lexeme.is("!")) {
-                if (hasOperand()) {
-                    if (c == '!')
-                        return fail(AM_ScriptErrorNotAfterOperand);
-                    if (!setOperator(PScriptOpSub))
-                        return false;
-                } else {
-                    Token& token = current();
-                    token.kind = kTokenPrefix;
-                    token.prefix = true;
-                    if (!setOperator(c == '-' ? PScriptOpNegF : PScriptOpNotF))
-                        return false;
-                }
-            } else {
-                // Two-operand operators and assignments.
-                struct Binary {
-                    const char* text;
-                    uint8_t op;
-                    int32_t missingOperand;
-                    bool assignment;
-                };
-                static constexpr Binary binaries[] = {
-                    {"*", PScriptOpMul, AM_ScriptErrorTimesWithoutOperand, false},
-                    {"/", PScriptOpDiv, AM_ScriptErrorDivideWithoutOperand, false},
-                    {"+", PScriptOpAdd, AM_ScriptErrorPlusWithoutOperand, false},
-                    {"*=", PScriptOpMulAssign, AM_ScriptErrorAssignWithoutOperand, true},
-                    {"/=", PScriptOpDivAssign, AM_ScriptErrorAssignWithoutOperand, true},
-                    {"+=", PScriptOpAddAssign, AM_ScriptErrorAssignWithoutOperand, true},
-                    {"-=", PScriptOpSubAssign, AM_ScriptErrorAssignWithoutOperand, true},
-                    {"=", PScriptOpAssign, AM_ScriptErrorAssignWithoutOperand, true},
-                    {"==", PScriptOpEqual, AM_ScriptErrorAssignWithoutOperand, false},
-                    {"!=", PScriptOpNotEqual, AM_ScriptErrorAssignWithoutOperand, false},
-                    {"<", PScriptOpLess, AM_ScriptErrorAssignWithoutOperand, false},
-                    {"<=", PScriptOpLessEqual, AM_ScriptErrorAssignWithoutOperand, false},
-                    {"<<", PScriptOpShl, AM_ScriptErrorAssignWithoutOperand, false},
-                    {">", PScriptOpGreater, AM_ScriptErrorAssignWithoutOperand, false},
-                    {">=", PScriptOpGreaterEqual, AM_ScriptErrorAssignWithoutOperand, false},
-                    {">>", PScriptOpShr, AM_ScriptErrorAssignWithoutOperand, false},
-                };
-                const Binary* found = nullptr;
-                for (const Binary& b : binaries)
-                    if (std::strcmp(b.text, lexeme.text) == 0)
-                        found = &b;
-                if (!found)
-                    return fail(two ? AM_ScriptErrorAssignWithoutOperand : AM_ScriptErrorPointOutsideName);
-                if (!hasOperand())
-                    return fail(found->missingOperand);
-                if (found->assignment) {
-                    const uint8_t kind = current().kind;
-                    if (kind == 4 || kind == 5)
-                        return fail(AM_ScriptErrorWholeArray);
-                    if (!(kind <= 3 || kind == 8 || kind == 9))
-                        return fail(AM_ScriptErrorAssignTarget);
-                }
-                if (!setOperator(found->op))
-                    return false;
-            }
+        case Lexeme::Kind::Punct:
+            if (const std::optional<bool> done = compilePunct(list, lexeme))
+                return *done;
             break;
         }
-        }
     }
+}
+
+bool AM_MachineCompiler::ListContext::expressionMode() const
+{
+    return mode == ModeIndex || mode == ModeParenthesis || mode == ModeInitialiser || mode == ModeArguments;
+}
+
+std::optional<bool> AM_MachineCompiler::compilePunct(ListContext& list, const Lexeme& lexeme)
+{
+    const Mode mode = list.mode;
+    const char c = lexeme.text[0];
+    if (lexeme.is(";")) {
+        if (list.expressionMode())
+            return fail(AM_ScriptErrorSemicolonNested);
+        if (!endStatement(list.results, list.resultCount, list.clause))
+            return false;
+        if (mode == ModeBody && list.blocksOpened == 0)
+            return true;
+        return std::nullopt;
+    }
+    if (lexeme.is("{")) {
+        if (list.expressionMode() || !statementEmpty())
+            return fail(AM_ScriptErrorBraceInExpression);
+        if (list.clause != Clause::Body)
+            return fail(AM_ScriptErrorBraceInExpression);
+        enterBlock();
+        ++list.blocksOpened;
+        return std::nullopt;
+    }
+    if (lexeme.is("}"))
+        return compileCloseBrace(list, lexeme);
+    if (lexeme.is(")") || lexeme.is("]")) {
+        const bool matches = (c == ')' && (mode == ModeParenthesis || mode == ModeArguments)) ||
+                             (c == ']' && mode == ModeIndex);
+        if (!matches)
+            return fail(c == ')' ? AM_ScriptErrorParenClose : AM_ScriptErrorBracketClose);
+        if (statementEmpty()) {
+            if (mode != ModeArguments)
+                return fail(AM_ScriptErrorEmptyParentheses);
+            argumentCount = 0;
+            return true;
+        }
+        if (!hasOperand())
+            return fail(AM_ScriptErrorMissingOperand);
+        current().op = PScriptOpResultEnd;
+        return emitExpression(statementFirst, list.results, list.resultCount);
+    }
+    if (lexeme.is(",")) {
+        if (mode != ModeArguments && mode != ModeInitialiser)
+            return fail(AM_ScriptErrorCommaOutsideList);
+        if (!hasOperand())
+            return fail(AM_ScriptErrorMissingOperand);
+        if (!setOperator(PScriptOpArgumentEnd))
+            return false;
+        return std::nullopt;
+    }
+    if (lexeme.is("(")) {
+        if (hasOperand())
+            return fail(AM_ScriptErrorParenAfterOperand);
+        Result inner{-1, 0};
+        if (!compileNested(ModeParenthesis, &inner, 1, Clause::Body))
+            return false;
+        Token token{};
+        token.kind = inner.type == 0 ? 14 : 15;
+        token.reg = static_cast<uint8_t>(inner.reg);
+        setOperand(token);
+        return std::nullopt;
+    }
+    if (lexeme.is("["))
+        return fail(AM_ScriptErrorBracketOutsideName);
+    if (lexeme.is("."))
+        return fail(AM_ScriptErrorPointOutsideName);
+    if (lexeme.is("++") || lexeme.is("--") || lexeme.is("-") || lexeme.is("!"))
+        return compileUnaryOrMinus(lexeme) ? std::nullopt : std::optional<bool>(false);
+    return compileBinary(lexeme) ? std::nullopt : std::optional<bool>(false);
+}
+
+std::optional<bool> AM_MachineCompiler::compileCloseBrace(ListContext& list, const Lexeme& lexeme)
+{
+    const Mode mode = list.mode;
+    if (mode == ModeInitialiser) {
+        if (statementEmpty()) {
+            argumentCount = 0;
+            return true;
+        }
+        if (!hasOperand())
+            return fail(AM_ScriptErrorMissingOperand);
+        current().op = PScriptOpResultEnd;
+        return emitExpression(statementFirst, list.results, list.resultCount);
+    }
+    if (list.expressionMode() || !statementEmpty())
+        return fail(AM_ScriptErrorCloseBraceInExpression);
+    if (list.blocksOpened == 0) {
+        if (mode == ModeBody && list.clause != Clause::Body)
+            return fail(AM_ScriptErrorCloseBraceInExpression);
+        if (mode == ModeBody) {
+            // The '}' of the enclosing block ends a body that did not open one.
+            position = lexeme.start;
+            return true;
+        }
+        if (blockDepth <= 0)
+            return fail(AM_ScriptErrorUnbalancedBrace);
+    } else {
+        --list.blocksOpened;
+    }
+    leaveBlock();
+    resetStatement();
+    if (mode == ModeBody && list.blocksOpened == 0)
+        return true;
+    return std::nullopt;
+}
+
+bool AM_MachineCompiler::compileUnaryOrMinus(const Lexeme& lexeme)
+{
+    const char c = lexeme.text[0];
+    if (lexeme.is("++") || lexeme.is("--")) {
+        const bool increment = c == '+';
+        if (hasOperand()) {
+            const uint8_t kind = current().kind;
+            const bool lvalue = kind <= 3 || kind == 8 || kind == 9;
+            if (!lvalue)
+                return fail(AM_ScriptErrorIncrementTarget);
+            const Token copy = current();
+            if (!setOperator(increment ? PScriptOpPostIncF : PScriptOpPostDecF))
+                return false;
+            setOperand(copy);
+        } else {
+            Token& token = current();
+            token.kind = kTokenPrefix;
+            token.prefix = true;
+            if (!setOperator(increment ? PScriptOpPreIncF : PScriptOpPreDecF))
+                return false;
+        }
+        return true;
+    }
+    // '-' or '!'
+    if (hasOperand()) {
+        if (c == '!')
+            return fail(AM_ScriptErrorNotAfterOperand);
+        return setOperator(PScriptOpSub);
+    }
+    Token& token = current();
+    token.kind = kTokenPrefix;
+    token.prefix = true;
+    return setOperator(c == '-' ? PScriptOpNegF : PScriptOpNotF);
+}
+
+bool AM_MachineCompiler::compileBinary(const Lexeme& lexeme)
+{
+    // Two-operand operators and assignments.
+    struct Binary {
+        const char* text;
+        uint8_t op;
+        int32_t missingOperand;
+        bool assignment;
+    };
+    static constexpr Binary binaries[] = {
+        {"*", PScriptOpMul, AM_ScriptErrorTimesWithoutOperand, false},
+        {"/", PScriptOpDiv, AM_ScriptErrorDivideWithoutOperand, false},
+        {"+", PScriptOpAdd, AM_ScriptErrorPlusWithoutOperand, false},
+        {"*=", PScriptOpMulAssign, AM_ScriptErrorAssignWithoutOperand, true},
+        {"/=", PScriptOpDivAssign, AM_ScriptErrorAssignWithoutOperand, true},
+        {"+=", PScriptOpAddAssign, AM_ScriptErrorAssignWithoutOperand, true},
+        {"-=", PScriptOpSubAssign, AM_ScriptErrorAssignWithoutOperand, true},
+        {"=", PScriptOpAssign, AM_ScriptErrorAssignWithoutOperand, true},
+        {"==", PScriptOpEqual, AM_ScriptErrorAssignWithoutOperand, false},
+        {"!=", PScriptOpNotEqual, AM_ScriptErrorAssignWithoutOperand, false},
+        {"<", PScriptOpLess, AM_ScriptErrorAssignWithoutOperand, false},
+        {"<=", PScriptOpLessEqual, AM_ScriptErrorAssignWithoutOperand, false},
+        {"<<", PScriptOpShl, AM_ScriptErrorAssignWithoutOperand, false},
+        {">", PScriptOpGreater, AM_ScriptErrorAssignWithoutOperand, false},
+        {">=", PScriptOpGreaterEqual, AM_ScriptErrorAssignWithoutOperand, false},
+        {">>", PScriptOpShr, AM_ScriptErrorAssignWithoutOperand, false},
+    };
+    const Binary* found = nullptr;
+    for (const Binary& b : binaries)
+        if (std::strcmp(b.text, lexeme.text) == 0)
+            found = &b;
+    if (!found)
+        return fail(lexeme.text[1] != '\0' ? AM_ScriptErrorAssignWithoutOperand : AM_ScriptErrorPointOutsideName);
+    if (!hasOperand())
+        return fail(found->missingOperand);
+    if (found->assignment) {
+        const uint8_t kind = current().kind;
+        if (kind == 4 || kind == 5)
+            return fail(AM_ScriptErrorWholeArray);
+        if (!(kind <= 3 || kind == 8 || kind == 9))
+            return fail(AM_ScriptErrorAssignTarget);
+    }
+    return setOperator(found->op);
 }
 
 // --- names ---------------------------------------------------------------------------------------

@@ -58,8 +58,8 @@ AM_MainLoopCircuit::Room* AM_MainLoopCircuit::getRoom() const
 
 void AM_MainLoopCircuit::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == 55 && value == 1)
-        broadcast(0x1, 55, 69, data);
+    if (type == AM_MsgMainLoopQuery && value == 1)
+        broadcast(0x1, AM_MsgMainLoopQuery, 69, data);
     AM_CircuitObject::handleMessage(sender, type, value, data);
 }
 
@@ -121,7 +121,7 @@ AM_ProcessRoutine AM_MainLoopCircuit::getProcessRoutine(EngineData*)
     return routineSelector == 0 ? &AM_MainLoopCircuit::processRoutineA : &AM_MainLoopCircuit::processRoutineB;
 }
 
-void AM_MainLoopCircuit::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_MainLoopCircuit::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;

@@ -57,7 +57,7 @@ public:
     // [main] Routine A for selector 0, routine B otherwise.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [main] "ModWhl", "PitchW", "CtrlA", "CtrlB"; other indexes "<full name> <i>".
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     void initData(EngineData* engine) override;
     // [audio] The MIDI chain reaction: handleController.
     void processMidiEvent(int type, int channel, int offset, float value1, float value2) override;

@@ -264,7 +264,7 @@ AM_ProcessRoutine AM_ModMapper::getProcessRoutine(EngineData*)
     return &AM_ModMapper::mapVoice;
 }
 
-void AM_ModMapper::reset()
+void AM_ModMapper::resetState()
 {
     ModMapperData* data = getMapperData();
     if (data == nullptr)
@@ -285,9 +285,9 @@ void AM_ModMapper::clearRunningState()
     displayVoice = 0;
 }
 
-void AM_ModMapper::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_ModMapper::describeModSource(int index, AM_ModOutputInfo* info)
 {
-    AM_AudioObject::getModOutputInfo(index, info);
+    AM_AudioObject::describeModSource(index, info);
     if (info != nullptr)
         info->kind = kOutputKind;
 }

@@ -48,7 +48,7 @@ struct ModMapperData {
     int32_t ownBuffer;           // the output's modulation buffer
     uint32_t* activityWord;      // the engine's activity-mask word with the output's bit; none: no bit
     uint32_t activityBit;        // the output's bit in that word
-    float* frontBank;            // the audio thread's bank; none until reset() after allocateTables()
+    float* frontBank;            // the audio thread's bank; none until resetState() after allocateTables()
 };
 static_assert(sizeof(ModMapperData) <= 560, "the mapper's global block is 560 bytes");
 
@@ -110,11 +110,11 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Makes the front bank visible to the process routine and
     // sets the Increment counter so that the next note start plays step 0.
-    void reset() override;
+    void resetState() override;
     // Voice filters, running step, play and display stamps as after construction.
     void clearRunningState() override;
     // [main] As the base's, kind kOutputKind.
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     // [main] Own buffer and activity bit into the data, then randomizeSteps().
     void initData(EngineData* engine) override;
     // [audio] Kind 1 (note started): stores the key (pitch rounded), restarts

@@ -33,12 +33,12 @@ void AM_Object::broadcast(std::uint32_t mask, std::int32_t type, std::int32_t va
 void AM_Object::handleMessage(AM_Object* sender, std::int32_t type, std::int32_t value, void* data)
 {
     switch (type) {
-    case 0:
+    case AM_MsgHostClosing:
         host = nullptr;
         break;
-    case 33:
+    case AM_MsgEcho:
         if (sender)
-            sender->handleMessage(this, value, 33, data);
+            sender->handleMessage(this, value, AM_MsgEcho, data);
         break;
     default:
         break;

@@ -16,29 +16,21 @@ constexpr int kParameterCount = 10;
 
 constexpr FixedString32 kModeNames[2] = {makeFixedString32("Continuous"), makeFixedString32("Buffered")};
 
-ParamDef makeDefinition(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-                        float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 const ParamDef* parameterTable()
 {
     // Built on first use (a guarded static), never written afterwards.
     static const ParamDef table[kParameterCount] = {
-        makeDefinition("Mode", "Mode", 0, 0.0f, 1.0f, 0.0f, AM_ParamFlagSendMessage16),
-        makeDefinition("frq", "Frequency", AM_ParamTypeReal, -8.0f, 8.0f, -5.0f, AM_ParamFlagEditorOnly),
-        makeDefinition("scl", "Scale", AM_ParamTypeReal, -5.0f, 5.0f, 1.0f, AM_ParamFlagEditorOnly),
-        makeDefinition("upd", "Update", AM_ParamTypeMeter, 0.0f, 1.0f, 0.0f, 0),
-        makeDefinition("Plot", "Mag-Phase Plot", 0x104, 0.0f, 1536.0f, 1.0f, AM_ParamFlagNotSavedNotLearnable),
-        makeDefinition("Inp", "Input", 0, 0.0f, 3.0f, 0.0f, AM_ParamFlagSendMessage16),
-        makeDefinition("cs1", "Crossing1", AM_ParamTypeReal, -100.0f, 100.0f, 0.0f, AM_ParamFlagEditorOnly),
-        makeDefinition("cs2", "Crossing2", AM_ParamTypeReal, -100.0f, 100.0f, 0.0f, AM_ParamFlagEditorOnly),
-        makeDefinition("pc", "PitchCrossings", 0, 0.0f, 15.0f, 0.0f, 0),
-        makeDefinition("Mod", "ModSource", 0, 0.0f, 0.0f, 0.0f, AM_ParamFlagSourceSelector),
+        makeParamRow("Mode", "Mode", AM_ParamTypeInteger, 0.0f, 1.0f, 0.0f, AM_ParamFlagSendMessage16),
+        makeParamRow("frq", "Frequency", AM_ParamTypeReal, -8.0f, 8.0f, -5.0f, AM_ParamFlagEditorOnly),
+        makeParamRow("scl", "Scale", AM_ParamTypeReal, -5.0f, 5.0f, 1.0f, AM_ParamFlagEditorOnly),
+        makeParamRow("upd", "Update", AM_ParamTypeMeter, 0.0f, 1.0f, 0.0f, 0),
+        makeParamRow("Plot", "Mag-Phase Plot", AM_ParamTypeRawData, 0.0f, 1536.0f, 1.0f,
+                     AM_ParamFlagNotSavedNotLearnable),
+        makeParamRow("Inp", "Input", AM_ParamTypeInteger, 0.0f, 3.0f, 0.0f, AM_ParamFlagSendMessage16),
+        makeParamRow("cs1", "Crossing1", AM_ParamTypeReal, -100.0f, 100.0f, 0.0f, AM_ParamFlagEditorOnly),
+        makeParamRow("cs2", "Crossing2", AM_ParamTypeReal, -100.0f, 100.0f, 0.0f, AM_ParamFlagEditorOnly),
+        makeParamRow("pc", "PitchCrossings", AM_ParamTypeInteger, 0.0f, 15.0f, 0.0f, 0),
+        makeParamRow("Mod", "ModSource", AM_ParamTypeInteger, 0.0f, 0.0f, 0.0f, AM_ParamFlagSourceSelector),
     };
     return table;
 }
@@ -165,7 +157,7 @@ void AM_Oscilloscope::forEachBlock(Visit visit)
     }
 }
 
-void AM_Oscilloscope::reset()
+void AM_Oscilloscope::resetState()
 {
     forEachBlock([this](OscilloscopeVoiceData& block) { requestReset(&block); });
 }

@@ -96,7 +96,7 @@ public:
     void parameterChanged(int index, const void* value) override;
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Requests a reset of every voice block.
-    void reset() override;
+    void resetState() override;
     // [main] Every voice block: reset request, both sets at the zero byte.
     void initData(EngineData* engine) override;
     // [audio] Kind 1 (note started) requests a reset of the voice's block.

@@ -862,11 +862,7 @@ AM_PScriptFlow AM_PScript::callScriptFunction(const PScriptInstruction& ins)
     }
     const int floatCount = ins.firstRegister;
     const int intCount = ins.secondRegister;
-    const int parameterCount = symbol->signatureLength > 1
-                                   ? (symbol->signatureLength - 1 < AM_Symbol::kMaxParameters
-                                          ? symbol->signatureLength - 1
-                                          : AM_Symbol::kMaxParameters)
-                                   : 0;
+    const int parameterCount = symbol->parameterCount();
     if (floatSaveTop + floatCount + parameterCount > kSaveStackSize ||
         intSaveTop + intCount + parameterCount > kSaveStackSize) {
         runError = AM_ScriptErrorFrameFull;
@@ -917,11 +913,7 @@ void AM_PScript::returnFromCall()
     // The parameters' old values follow the registers on the save stacks.
     int floatParameter = frame.floatSaveBase + frame.floatCount;
     int intParameter = frame.intSaveBase + frame.intCount;
-    const int parameterCount = symbol->signatureLength > 1
-                                   ? (symbol->signatureLength - 1 < AM_Symbol::kMaxParameters
-                                          ? symbol->signatureLength - 1
-                                          : AM_Symbol::kMaxParameters)
-                                   : 0;
+    const int parameterCount = symbol->parameterCount();
     for (int p = 0; p < parameterCount; ++p) {
         const PScriptVariable* parameter = symbol->parameters[p];
         if (!parameter)

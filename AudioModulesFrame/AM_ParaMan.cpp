@@ -71,9 +71,9 @@ AM_ParaMan::~AM_ParaMan()
 
 void AM_ParaMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == 98)
+    if (type == AM_MsgPatchVersion)
         setPatchVersion(value, true);
-    if (type == 91 && data != nullptr) {
+    if (type == AM_MsgReadPatchText && data != nullptr) {
         // A module preset into module `value`, read while that module is the selected one.
         const char* text = static_cast<const char*>(data);
         const std::size_t length = std::strlen(text);
@@ -85,7 +85,7 @@ void AM_ParaMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
     AM_ParameterInterface::handleMessage(sender, type, value, data);
 }
 
-void AM_ParaMan::reset()
+void AM_ParaMan::resetState()
 {
     resetSeen.store(true, std::memory_order_release);
 }
@@ -96,7 +96,7 @@ void AM_ParaMan::deliverResetMessage()
         return;
     if (patchProject >= 6 && !reportedProject) {
         reportedProject = true;
-        broadcast(0, 65, 0, nullptr);
+        broadcast(0, AM_MsgPatchEdited, 0, nullptr);
     }
 }
 
@@ -309,7 +309,7 @@ void AM_ParaMan::setPatchVersion(int version, bool fromMessage)
 {
     EngineData* data = engine != nullptr ? engine : (owner != nullptr ? owner->getEngineData() : nullptr);
     if (!fromMessage && data != nullptr && data->patchVersion != version)
-        broadcast(0, 98, version, nullptr);
+        broadcast(0, AM_MsgPatchVersion, version, nullptr);
     patchVersion = version;
     if (data != nullptr)
         data->patchVersion = version;

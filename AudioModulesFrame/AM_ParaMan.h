@@ -260,7 +260,7 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [any] Marks that the processing was reset; it reads nothing the state
     // writer changes and sends nothing, as the audio thread may call it.
-    void reset() override;
+    void resetState() override;
     // [main] After a reset, with a patch project value of at least 6,
     // broadcasts message 65, once per instance. The timer tick calls it.
     void deliverResetMessage();
@@ -431,10 +431,10 @@ public:
     int getSourceUsageCount(int source) const noexcept;
 
     // --- meters ------------------------------------------------------------------------------
-    // [main] Lists every display parameter (type 3) for pollMeters.
+    // [main] Lists every display parameter (type 3) for pollWatchedParameters.
     virtual void collectMeterParameters();
     // [audio] Reports changed display values to the listener every poll interval.
-    virtual void pollMeters(uint32_t frames);
+    virtual void pollWatchedParameters(uint32_t frames);
     // [main] Frames between two meter comparisons (0 compares on every call).
     virtual void setMeterPollInterval(uint32_t frames);
     // [audio] The CPU parameter's value.

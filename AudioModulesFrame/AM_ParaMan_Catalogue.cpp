@@ -180,7 +180,7 @@ void AM_ParaMan::buildSourceLists(SourceFacts& facts)
         std::strcpy(sources[i].name, "undefined");
     std::strcpy(sources[0].name, "none");
     sources[0].kind = 2;
-    broadcast(0, 13, 1, sources);
+    broadcast(0, AM_MsgDescribeSources, 1, sources);
 
     engine->bipolarSourceMask[0] = 0;
     engine->bipolarSourceMask[1] = 0;

@@ -67,11 +67,11 @@ void AM_ParaMan::ownParameterChanged(int ownIndex, float& value)
     case kCtrlA:
     case kCtrlB:
         if (owner != nullptr)
-            owner->notifyHost(8, 0);
+            owner->notifyHost(AM_HostControllersChanged, 0);
         break;
     case kPFile:
         if (!patchReading && owner != nullptr)
-            owner->notifyHost(2, 0);
+            owner->notifyHost(AM_HostPatchChanged, 0);
         break;
     default:
         break;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kMessagePatchApplied = 89;
+constexpr int kMessagePatchApplied = AM_MsgPatchApplied;
 constexpr int kCodePageWindows1252 = 2;
 constexpr std::size_t kShortMetaLimit = 127;  // author and bank of 8-bit texts
 constexpr std::size_t kLongMetaLimit = 511;   // description and usage of 8-bit texts
@@ -366,11 +366,11 @@ void AM_ParaMan::finishRead(PatchRead& read)
                 kind == AM_ParamTypeParamIndex) {
                 setParameterValue(k, true, def.defaultValue, argument);
                 if (owner != nullptr)
-                    owner->notifyHost(1, k);
+                    owner->notifyHost(AM_HostParameterChanged, k);
             } else if (kind == AM_ParamTypeData) {
                 AM_AudioObject* module = moduleById(def.moduleId);
                 if (module != nullptr && !module->triggerParameter(def.indexInModule, def.defaultValue) &&
-                    def.type == 1540)
+                    def.type == AM_ParamTypeText)
                     setDataParameter(k, "", 1);
             }
         }

@@ -491,7 +491,7 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
         else
             setParameterValue(found, true, number, argument);
         if (owner != nullptr)
-            owner->notifyHost(1, found);
+            owner->notifyHost(AM_HostParameterChanged, found);
         ++read.result.valuesSet;
     }
     return true;

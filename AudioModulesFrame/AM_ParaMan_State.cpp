@@ -156,7 +156,7 @@ bool AM_ParaMan::setBinaryState(const uint8_t* blob, int size)
             at += kEntryHeader + roundUp4(length);
         }
     }
-    broadcast(0, 89, 0, nullptr);
+    broadcast(0, AM_MsgPatchApplied, 0, nullptr);
     const bool wasLoading = loading.exchange(true, std::memory_order_relaxed);
     cancelSmoothing();
     int at = 0;
@@ -190,7 +190,7 @@ bool AM_ParaMan::setBinaryState(const uint8_t* blob, int size)
     }
     markStateApplied();
     loading.store(wasLoading, std::memory_order_relaxed);
-    broadcast(0, 89, kRevision, nullptr);
+    broadcast(0, AM_MsgPatchApplied, kRevision, nullptr);
     return true;
 }
 

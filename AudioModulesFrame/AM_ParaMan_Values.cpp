@@ -139,7 +139,7 @@ void AM_ParaMan::setParameter(int index, bool immediate, float value, float argu
         }
     }
     if ((flags & AM_ParamFlagSendMessage16) != 0 && module != nullptr)
-        module->broadcast(0, 16, module->getId(), module->getGlobalData());
+        module->broadcast(0, AM_MsgRefreshRoutines, module->getId(), module->getGlobalData());
 }
 
 // ---------------------------------------------------------------------------
@@ -203,7 +203,7 @@ bool AM_ParaMan::setDataParameter(int index, const void* data, int length)
     const int capacity = static_cast<int>(def.maximum);
     if (capacity <= 0)
         return false;
-    const bool text = def.type == 1540;
+    const bool text = def.type == AM_ParamTypeText;
     if (!text && length > capacity)
         return false;
     const int byteCount = length == 0 || length > capacity ? capacity : length;
@@ -301,7 +301,7 @@ void AM_ParaMan::requestComplexUpdate(int number)
 // ---------------------------------------------------------------------------
 // Meters
 
-void AM_ParaMan::pollMeters(uint32_t frames)
+void AM_ParaMan::pollWatchedParameters(uint32_t frames)
 {
     if (store == nullptr)
         return;

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kMessagePatchWriting = 88;
-constexpr int kOptionPrintBinaryState = 3;
+constexpr int kMessagePatchWriting = AM_MsgPatchWriting;
+constexpr int kOptionPrintBinaryState = AM_OptionPrintBinaryState;
 // A block's size travels as a signed 32-bit word behind its 16-byte header.
 constexpr int64_t kMaxBlockBytes = 0x7fffffff - 16;
 

@@ -71,6 +71,15 @@ void makeParamDef(ParamDef& def, const char* shortName, const char* longName, in
     def.sparePointers[1] = nullptr;
 }
 
+ParamDef makeParamRow(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
+                      float defaultValue, uint32_t flags) noexcept
+{
+    ParamDef def{};
+    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
+    def.flags |= flags;
+    return def;
+}
+
 float applyParamCurve(float curve, float fraction, bool inverse) noexcept
 {
     const float f = std::clamp(fraction, 0.0f, 1.0f);

@@ -23,7 +23,11 @@ enum AM_ParamType : int32_t {
     AM_ParamTypeRealFixed = 2, // real, skipped by randomisation
     AM_ParamTypeMeter = 3,     // written by the module, only shown by the editor
     AM_ParamTypeData = 4,      // raw data (260) or text (1540); maximum = capacity in bytes
-    AM_ParamTypeParamIndex = 5 // index of another parameter
+    AM_ParamTypeParamIndex = 5, // index of another parameter
+    // Data parameters as module tables declare them (kind 4 with the editor's
+    // sub-kind in the second byte).
+    AM_ParamTypeRawData = 260,
+    AM_ParamTypeText = 1540
 };
 
 // Behaviour bits of ParamDef::flags.
@@ -51,6 +55,17 @@ enum AM_ParamFlag : uint32_t {
     AM_ParamFlagEditorOnly3 = 0x8000000,
     AM_ParamFlagNoUndo = 0x20000000
 };
+
+// The flag set of a continuous control: a public, smoothed modulation target
+// that the editor reads (0xf).
+inline constexpr uint32_t AM_ParamFlagsKnob =
+    AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagPublic | AM_ParamFlagModTarget;
+
+// [any] The default-source field: the default is the first modulation source of kind n (0..15).
+constexpr uint32_t AM_ParamFlagDefaultSourceKind(uint32_t kind) noexcept
+{
+    return (kind << 16) & AM_ParamFlagDefaultSourceKindMask;
+}
 
 struct ParamDef {
     static constexpr std::size_t shortNameSize = 32;
@@ -119,6 +134,11 @@ static_assert(offsetof(ParamDef, sparePointers) == 208);
 // unit keep what def held); curve 0.5, module id -1, all mask bits set, the rest 0.
 void makeParamDef(ParamDef& def, const char* shortName, const char* longName, int32_t type, const char* unit,
                   float minimum, float maximum, float defaultValue) noexcept;
+
+// [any] One row of a module's static table: makeParamDef with an empty unit,
+// then the flag bits (AM_ParamFlag) ORed into the record's flags.
+ParamDef makeParamRow(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
+                      float defaultValue, uint32_t flags) noexcept;
 
 // [any] The control curve on a fraction (clamped to 0..1). With c = |curve|,
 // p = c (position to value) or 1 - c (inverse); f -> f / ((1 - 1/p)(f - 1) + f),

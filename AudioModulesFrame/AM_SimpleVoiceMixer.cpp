@@ -11,28 +11,21 @@
 
 namespace {
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters>& parameterTable()
 {
     // Built once, on first use (a thread-safe local static).
     static const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters> table = {
-        row("Pan", "Pan", 1, -100, 100, 0, 0xf),
-        row("Vol", "Volume", 1, 0, 100, 30, 0xf),
-        row("Gate", "Gate", 0, 0, 0, 0, 0x10110),
-        row("VCA", "VCA", 0, 0, 0, 0, 0x500010),
-        row("ModSrc", "Modulation", 0, 0, 0, 0, 0x10),
-        row("ModDpt", "ModDepth", 1, -100, 100, 0, 0xf),
-        row("PanSrc", "PanModulation", 0, 0, 0, 0, 0x10),
-        row("PanDpt", "PanModDepth", 1, -100, 100, 0, 0xf),
-        row("AttS", "AttackSmooth", 0, 0, 1, 1, 0),
+        makeParamRow("Pan", "Pan", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("Vol", "Volume", AM_ParamTypeReal, 0, 100, 30, AM_ParamFlagsKnob),
+        makeParamRow("Gate", "Gate", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(1)),
+        makeParamRow("VCA", "VCA", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagDefaultSubListSource | AM_ParamFlagChoicesAreSubList),
+        makeParamRow("ModSrc", "Modulation", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector),
+        makeParamRow("ModDpt", "ModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("PanSrc", "PanModulation", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector),
+        makeParamRow("PanDpt", "PanModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("AttS", "AttackSmooth", AM_ParamTypeInteger, 0, 1, 1, 0),
     };
     return table;
 }
@@ -118,7 +111,7 @@ MixerVoiceData* AM_SimpleVoiceMixer::getMixerVoice(int voice) const
     return reinterpret_cast<MixerVoiceData*>(voiceData + static_cast<std::ptrdiff_t>(voice) * replicationStride);
 }
 
-void AM_SimpleVoiceMixer::reset()
+void AM_SimpleVoiceMixer::resetState()
 {
     for (int voice = 0; voice < std::max(1, replicationCount); ++voice) {
         if (MixerVoiceData* block = getMixerVoice(voice)) {
@@ -175,7 +168,7 @@ void AM_SimpleVoiceMixer::processGateEvent(int* voice, int* kind, float*, float*
     }
 }
 
-void AM_SimpleVoiceMixer::linkToMaster(int offset, AM_SimpleVoiceMixer* masterMixer)
+void AM_SimpleVoiceMixer::linkMixer(int offset, AM_SimpleVoiceMixer* masterMixer)
 {
     linkOffset = offset;
     master = masterMixer;

@@ -80,7 +80,7 @@ public:
     // [main] mixVoice.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice starts from silence at its next call.
-    void reset() override;
+    void resetState() override;
     void clearRunningState() override;
     // [main] Voice 0 starts from silence (the framework copies it to all
     // voices); output channel, channel count, link and mix mode are copied.
@@ -90,7 +90,7 @@ public:
 
     // [main] Configuration by the module builder: the slave reads its input
     // channel + offset and follows the master.
-    virtual void linkToMaster(int offset, AM_SimpleVoiceMixer* masterMixer);
+    virtual void linkMixer(int offset, AM_SimpleVoiceMixer* masterMixer);
     // [any] No master set; the master's global data (none without one).
     virtual bool isMaster() { return master == nullptr; }
     virtual void* getMasterGlobalData() { return master != nullptr ? master->getGlobalData() : nullptr; }

@@ -58,7 +58,7 @@ AM_VoiceCircuit::AM_VoiceCircuit(AM_AudioOwner* circuitOwner, const char* name)
 
 AM_VoiceCircuit::~AM_VoiceCircuit() = default;
 
-void AM_VoiceCircuit::useFullParameterSet()
+void AM_VoiceCircuit::setupVoices()
 {
     ownParameterCount = kFullParameters;
     setParameterCount(getCircuitParameterCount() + ownParameterCount);
@@ -238,7 +238,7 @@ void AM_VoiceCircuit::clearRunningState()
     pitchWheelMeter = 0.0f;
 }
 
-void AM_VoiceCircuit::reset()
+void AM_VoiceCircuit::resetState()
 {
     VoiceCircuitData* data = getVoiceCircuitData();
     VoiceCircuitParams* params = getParams();
@@ -268,7 +268,7 @@ void AM_VoiceCircuit::reset()
         params->glideSpread = glideSpreadTable;
         params->glideSpreadCount = glideSpreadCount;
     }
-    broadcast(0, 31, 0, nullptr);
+    broadcast(0, AM_MsgVoicesReset, 0, nullptr);
     if (params != nullptr && params->modWheelLane == 0) {
         const int source = owner != nullptr ? owner->findModulationSource("ModWheel") : 0;
         params->modWheelLane = source != 0 ? source : 1;
@@ -281,11 +281,11 @@ void AM_VoiceCircuit::reset()
 void AM_VoiceCircuit::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     AM_CircuitObject::handleMessage(sender, type, value, data);
-    if (type == 82 && sender != this) {
+    if (type == AM_MsgFirstKeyDown && sender != this) {
         externalGate = true;
-    } else if (type == 83 && sender != this) {
+    } else if (type == AM_MsgLastKeyUp && sender != this) {
         externalGate = false;
-    } else if (type == 89 && value >= 1) {
+    } else if (type == AM_MsgPatchApplied && value >= 1) {
         VoiceCircuitParams* params = getParams();
         if (params == nullptr)
             return;
@@ -307,7 +307,7 @@ void AM_VoiceCircuit::handleMessage(AM_Object* sender, int32_t type, int32_t val
     }
 }
 
-void AM_VoiceCircuit::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_VoiceCircuit::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
@@ -377,13 +377,13 @@ void AM_VoiceCircuit::setCircuitGate(bool on)
                 return;
         }
         if (data->gateBroadcast == 1) {
-            broadcast(0, 83, 0, nullptr);
+            broadcast(0, AM_MsgLastKeyUp, 0, nullptr);
             data->gateBroadcast = 0;
         }
         return;
     }
     if (data->gateBroadcast == 0) {
-        broadcast(0, 82, 0, nullptr);
+        broadcast(0, AM_MsgFirstKeyDown, 0, nullptr);
         data->gateBroadcast = 1;
     }
 }

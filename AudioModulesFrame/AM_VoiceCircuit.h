@@ -258,7 +258,7 @@ public:
 
     // --- configuration [main], right after construction ---------------------
     // 34 own parameters, 8 outputs and buffers (the product's set).
-    virtual void useFullParameterSet();
+    virtual void setupVoices();
     // Sets the constant-output flag; with `full` also 15 parameters, 5 outputs.
     virtual void useReducedParameterSet(bool full);
     // 15 parameters, 4 outputs, the three-mode Mode parameter.
@@ -367,11 +367,11 @@ public:
     // [main] voiceProcessRoutine.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice Free, history and arpeggiator list cleared, message 31.
-    void reset() override;
+    void resetState() override;
     void clearRunningState() override;
     // [main] "Gate", "Velocity", "Pressure", "KeyFollow", "KeyFollow2",
     // "Alternate", "Random", "StackVoice"; others "<name> <i>".
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     // [main] Voices, parameter defaults, identity tuning table, arpeggiator list.
     void initData(EngineData* engine) override;
 
@@ -476,6 +476,8 @@ private:
     bool slotMatchesKey(const VoiceRecord& voice, int channel, float key) const;
     void takeSerial(VoiceRecord& voice) { voice.serial = ++serialCounter; }
     void putVoiceEvent(VoiceRecord& voice, int kind, float value, float value2, EngineData* engine);
+    // [audio] The voice fades out over the steal fade and its key counts as up.
+    void beginStealFade(VoiceRecord& voice, EngineData* engine);
     static void advanceState(VoiceRecord& voice);
 
     // Rendering helpers.

@@ -19,53 +19,60 @@ constexpr int kRows = 38;
 // 32-bit one after the flags (module id, index in module, public index, order).
 constexpr int32_t kLateOrder = 0x2008;
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 std::array<ParamDef, kRows> buildRows()
 {
     std::array<ParamDef, kRows> rows{};
-    rows[0] = row("Voices", "Voices", 0, 0, 2, 1, 0x84);
-    rows[1] = row("Voicing", "Voice Stack", 0, 1, 8, 1, 0x84);
-    rows[2] = row("Mode", "Mode", 0, 0, 3, 0, 0x84);
-    rows[3] = row("PortaM", "GlideMode", 0, 0, 1, 0, 0xa4);
-    rows[4] = row("Porta", "Glide", 1, 0, 100, 0, 0xf);
-    rows[5] = row("Porta2", "Glide2", 1, -100, 100, 0, 0xf);
-    rows[6] = row("PRange", "GlideRange", 1, 0, 100, 100, 0xf);
-    rows[7] = row("PB", "PitchBend Up", 0, 0, 26, 2, 0x84);
-    rows[8] = row("PBD", "PitchBend Down", 0, 0, 26, 2, 0x84);
-    rows[9] = row("Drft", "Drift", 0, 0, 1, 1, 0);
-    rows[10] = row("MTunS", "TuningMode", 0, 0, 1, 0, 0);
-    rows[11] = row("MTunN", "Tuning", 1540, 0, 64, 0, 0x8000080);
-    rows[12] = row("MTunT", "TuningTable", 260, 0, 512, 1, 0x80);
-    rows[13] = row("Trsp", "Transpose", 0, -24, 24, -12, 0x4);
-    rows[14] = row("FTun", "FineTuneCents", 1, -100, 100, 0, 0x4);
+    rows[0] = makeParamRow("Voices", "Voices", AM_ParamTypeInteger, 0, 2, 1,
+                           AM_ParamFlagPublic | AM_ParamFlagNotifyChange);
+    rows[1] = makeParamRow("Voicing", "Voice Stack", AM_ParamTypeInteger, 1, 8, 1,
+                           AM_ParamFlagPublic | AM_ParamFlagNotifyChange);
+    rows[2] = makeParamRow("Mode", "Mode", AM_ParamTypeInteger, 0, 3, 0, AM_ParamFlagPublic | AM_ParamFlagNotifyChange);
+    rows[3] = makeParamRow("PortaM", "GlideMode", AM_ParamTypeInteger, 0, 1, 0,
+                           AM_ParamFlagPublic | AM_ParamFlagSendMessage16 | AM_ParamFlagNotifyChange);
+    rows[4] = makeParamRow("Porta", "Glide", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob);
+    rows[5] = makeParamRow("Porta2", "Glide2", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob);
+    rows[6] = makeParamRow("PRange", "GlideRange", AM_ParamTypeReal, 0, 100, 100, AM_ParamFlagsKnob);
+    rows[7] = makeParamRow("PB", "PitchBend Up", AM_ParamTypeInteger, 0, 26, 2,
+                           AM_ParamFlagPublic | AM_ParamFlagNotifyChange);
+    rows[8] = makeParamRow("PBD", "PitchBend Down", AM_ParamTypeInteger, 0, 26, 2,
+                           AM_ParamFlagPublic | AM_ParamFlagNotifyChange);
+    rows[9] = makeParamRow("Drft", "Drift", AM_ParamTypeInteger, 0, 1, 1, 0);
+    rows[10] = makeParamRow("MTunS", "TuningMode", AM_ParamTypeInteger, 0, 1, 0, 0);
+    rows[11] = makeParamRow("MTunN", "Tuning", AM_ParamTypeText, 0, 64, 0,
+                            AM_ParamFlagNotifyChange | AM_ParamFlagEditorOnly3);
+    rows[12] = makeParamRow("MTunT", "TuningTable", AM_ParamTypeRawData, 0, 512, 1, AM_ParamFlagNotifyChange);
+    rows[13] = makeParamRow("Trsp", "Transpose", AM_ParamTypeInteger, -24, 24, -12, AM_ParamFlagPublic);
+    rows[14] = makeParamRow("FTun", "FineTuneCents", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagPublic);
     static constexpr const char* kDetuneShort[8] = {"Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"};
     static constexpr const char* kDetuneLong[8] = {"Voice1", "Voice2", "Voice3", "Voice4",
                                                    "Voice5", "Voice6", "Voice7", "Voice8"};
     for (int i = 0; i < 8; ++i)
-        rows[static_cast<std::size_t>(15 + i)] = row(kDetuneShort[i], kDetuneLong[i], 1, -24, 24, 0, 0);
-    rows[23] = row("Prior", "Note Priority", 0, 0, 2, 0, 0x80);
-    rows[24] = row("MuCore", "MultiCore", 0, 0, 1, 0, 0x8080);
-    rows[25] = row("ContEn", "ContinuousEnv", 0, 0, 1, 0, 0);
-    rows[26] = row("RNote", "InternalNote", 0, 0, 127, 0, 0x100);
-    rows[27] = row("RVel", "InternalVel", 0, 0, 127, 0, 0x180);
-    rows[28] = row("KeyP", "KeyPressed", 260, 0, 16, 1, 0x400);
-    rows[29] = row("rMW", "Internal ModWheel", 1, 0, 100, 0, 0x180);
-    rows[30] = row("mMW", "ModWheel Meter", 3, 0, 100, 0, 0);
-    rows[31] = row("rPW", "Internal PitchWheel", 1, -100, 100, 0, 0x180);
-    rows[32] = row("mPW", "PitchWheel Meter", 3, -100, 100, 0, 0);
-    rows[33] = row("QtzKeys", "Quantize Key Bits", 0, 0, 4095, 0, 0x4);
-    rows[34] = row("Diaton1", "Diatonic Transpose 1", 1, -24, 24, 0, 0x10b);
-    rows[35] = row("Diaton2", "Diatonic Transpose 2", 1, -24, 24, 0, 0x10b);
-    rows[36] = row("Mode", "Mode", 0, 0, 2, 0, 0x84);
-    rows[37] = row("ContEn", "ContinuousEnv", 0, 0, 1, 1, 0x80);
+        rows[static_cast<std::size_t>(15 + i)] = makeParamRow(kDetuneShort[i], kDetuneLong[i], AM_ParamTypeReal, -24,
+                                                              24, 0, 0);
+    rows[23] = makeParamRow("Prior", "Note Priority", AM_ParamTypeInteger, 0, 2, 0, AM_ParamFlagNotifyChange);
+    rows[24] = makeParamRow("MuCore", "MultiCore", AM_ParamTypeInteger, 0, 1, 0,
+                            AM_ParamFlagNotifyChange | AM_ParamFlagInstanceSetting);
+    rows[25] = makeParamRow("ContEn", "ContinuousEnv", AM_ParamTypeInteger, 0, 1, 0, 0);
+    rows[26] = makeParamRow("RNote", "InternalNote", AM_ParamTypeInteger, 0, 127, 0, AM_ParamFlagNotSaved);
+    rows[27] = makeParamRow("RVel", "InternalVel", AM_ParamTypeInteger, 0, 127, 0,
+                            AM_ParamFlagNotifyChange | AM_ParamFlagNotSaved);
+    rows[28] = makeParamRow("KeyP", "KeyPressed", AM_ParamTypeRawData, 0, 16, 1, AM_ParamFlagNotSavedNotLearnable);
+    rows[29] = makeParamRow("rMW", "Internal ModWheel", AM_ParamTypeReal, 0, 100, 0,
+                            AM_ParamFlagNotifyChange | AM_ParamFlagNotSaved);
+    rows[30] = makeParamRow("mMW", "ModWheel Meter", AM_ParamTypeMeter, 0, 100, 0, 0);
+    rows[31] = makeParamRow("rPW", "Internal PitchWheel", AM_ParamTypeReal, -100, 100, 0,
+                            AM_ParamFlagNotifyChange | AM_ParamFlagNotSaved);
+    rows[32] = makeParamRow("mPW", "PitchWheel Meter", AM_ParamTypeMeter, -100, 100, 0, 0);
+    rows[33] = makeParamRow("QtzKeys", "Quantize Key Bits", AM_ParamTypeInteger, 0, 4095, 0, AM_ParamFlagPublic);
+    rows[34] = makeParamRow("Diaton1", "Diatonic Transpose 1", AM_ParamTypeReal, -24, 24, 0,
+                            AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagModTarget
+                            | AM_ParamFlagNotSaved);
+    rows[35] = makeParamRow("Diaton2", "Diatonic Transpose 2", AM_ParamTypeReal, -24, 24, 0,
+                            AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagModTarget
+                            | AM_ParamFlagNotSaved);
+    rows[36] = makeParamRow("Mode", "Mode", AM_ParamTypeInteger, 0, 2, 0,
+                            AM_ParamFlagPublic | AM_ParamFlagNotifyChange);
+    rows[37] = makeParamRow("ContEn", "ContinuousEnv", AM_ParamTypeInteger, 0, 1, 1, AM_ParamFlagNotifyChange);
     for (int j : {33, 34, 35})
         rows[static_cast<std::size_t>(j)].order = kLateOrder;
     return rows;
@@ -73,7 +80,8 @@ std::array<ParamDef, kRows> buildRows()
 
 // Built by this unit's static initialiser, never written afterwards.
 const std::array<ParamDef, kRows> kParameterRows = buildRows();
-const ParamDef kVoicesTableRow = row("Voices", "Voices", 0, 0, 5, 5, 0x84);
+const ParamDef kVoicesTableRow = makeParamRow("Voices", "Voices", AM_ParamTypeInteger, 0, 5, 5,
+                                              AM_ParamFlagPublic | AM_ParamFlagNotifyChange);
 
 constexpr FixedString32 kVoicesNames[] = {makeFixedString32("few"), makeFixedString32("medium"),
                                           makeFixedString32("many")};
@@ -370,7 +378,7 @@ void AM_VoiceCircuit::applyVoiceConfiguration()
         }
         std::memset(data->pressedCounts, 0, sizeof(data->pressedCounts));
     }
-    reset();
+    resetState();
 }
 
 // ---------------------------------------------------------------------------

@@ -127,12 +127,8 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
             takeSerial(voice);
             voice.state = VoiceState::Free;
         } else if (voice.state == VoiceState::StealPending) {
-            voice.gate = 2;
-            voice.fadeStep = kStealFadeStep;
-            voice.fadeFrames = kStealFadeFrames;
-            putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
+            beginStealFade(voice, engine);
             voice.pendingFrame = kNoPendingEvent;
-            voice.keyDown = 0;
             takeSerial(voice);
             voice.state = VoiceState::Stealing;
         }
@@ -170,7 +166,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     if (sounding != data->soundingVoices) {
         data->soundingVoices = sounding;
         if (sounding == 0)
-            broadcast(0, 30, 0, nullptr);
+            broadcast(0, AM_MsgVoicesSilent, 0, nullptr);
     }
 }
 
@@ -199,6 +195,15 @@ void AM_VoiceCircuit::advanceState(VoiceRecord& voice)
         voice.gate = 0;
         voice.entry().velocity = 0;
     }
+}
+
+void AM_VoiceCircuit::beginStealFade(VoiceRecord& voice, EngineData* engine)
+{
+    voice.gate = 2;
+    voice.fadeStep = kStealFadeStep;
+    voice.fadeFrames = kStealFadeFrames;
+    putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
+    voice.keyDown = 0;
 }
 
 void AM_VoiceCircuit::putVoiceEvent(VoiceRecord& voice, int kind, float value, float value2, EngineData* engine)
@@ -262,11 +267,7 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
         if (voice.gate == 2) {
             voice.pendingFrame = eventFrame + std::max(0, voice.fadeFrames);
         } else {
-            voice.gate = 2;
-            voice.fadeStep = kStealFadeStep;
-            voice.fadeFrames = kStealFadeFrames;
-            putVoiceEvent(voice, kStealFade, voice.velocity, voice.pitch1, engine);
-            voice.keyDown = 0;
+            beginStealFade(voice, engine);
             voice.pendingFrame = eventFrame + kStealFadeFrames;
         }
         return;

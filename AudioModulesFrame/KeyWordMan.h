@@ -23,6 +23,7 @@
 
 #include "AudioModulesFrame/AM_PScript.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class AMM_ObjectAccessor;
@@ -48,6 +49,12 @@ public:
     char signature[24] = {};           // 'F', 'I' or 'C' (string), then 'F' or 'I' per parameter
     PScriptVariable* parameters[kMaxParameters] = {};
     AM_Symbol* next = nullptr;
+
+    // [any] The parameters the signature names, at most kMaxParameters.
+    int parameterCount() const
+    {
+        return signatureLength > 1 ? std::min(signatureLength - 1, kMaxParameters) : 0;
+    }
     // The machine whose code and variables the symbol refers to (none for
     // the "main" symbol of the parameter keyword manager).
     const AM_PScript* machine = nullptr;

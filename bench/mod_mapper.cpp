@@ -60,7 +60,7 @@ struct Rig {
         data->num = 17;
         data->modSource = 1;
         data->ownBuffer = 2;
-        mapper.reset();
+        mapper.resetState();
         entry.member = &mapper;
         entry.globalData = data;
         entry.voiceData = voice.data();

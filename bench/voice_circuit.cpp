@@ -30,7 +30,7 @@ struct Rig {
 
     Rig()
     {
-        circuit->useFullParameterSet();
+        circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         main->add(circuit);
         auto* tone = new TestTone(&owner, "Tone: Tone", 0.25f, true);
@@ -40,7 +40,7 @@ struct Rig {
         auto* mix2 = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
         mix1->setMixMode(true);
         mix2->setMixMode(true);
-        mix2->linkToMaster(1, mix1);
+        mix2->linkMixer(1, mix1);
         mix1->setChannels(2, 0);
         mix2->setChannels(2, 0);
         circuit->add(tone);
@@ -57,7 +57,7 @@ struct Rig {
         engine.data.modSourceCount = 1;
         owner.setParameterValue(owner.indexOf(circuit, "Porta"), false, 30.0f);
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
         for (int key = 48; key < 72; key += 3)
             circuit->handleMidiEvent(AM_MidiEvent::kNote, 0, 0, 0, static_cast<float>(key), 100.0f);
         renderSubBlock();

@@ -63,7 +63,7 @@ struct VoiceRenderBench {
         }
         p.keySource = kKeyRow;
         p.outputRow = 10;
-        rig.osc->reset();
+        rig.osc->resetState();
         routine = rig.osc->getProcessRoutine(&rig.engine.data);
 
         const int voiceBytes = AM_AudioObject::layoutVoiceData(&delay);

@@ -11,13 +11,26 @@
 
 #include <type_traits>
 
-static_assert(std::is_same_v<decltype(&preset_discovery_init), AM_Clap::PresetDiscoveryInitFn>);
-static_assert(std::is_same_v<decltype(&preset_discovery_terminate), AM_Clap::PresetDiscoveryTerminateFn>);
-static_assert(std::is_same_v<decltype(&GetPluginFactory), AM_Vst3::GetPluginFactoryFn>);
-static_assert(std::is_same_v<decltype(&VSTPluginMain), AM_Vst2::PluginMainFn>);
+namespace {
+
+// True when an entry point has the pointer type the hosts call it through
+// and is noexcept (a function that may throw does not convert to the
+// parameter, so the check does not compile).
+template <typename HostFn, typename R, typename... A>
+constexpr bool exportedAs(R (*)(A...) noexcept)
+{
+    return std::is_same_v<HostFn, R (*)(A...)>;
+}
+
+} // namespace
+
+static_assert(exportedAs<AM_Clap::PresetDiscoveryInitFn>(&preset_discovery_init));
+static_assert(exportedAs<AM_Clap::PresetDiscoveryTerminateFn>(&preset_discovery_terminate));
+static_assert(exportedAs<AM_Vst3::GetPluginFactoryFn>(&GetPluginFactory));
+static_assert(exportedAs<AM_Vst2::PluginMainFn>(&VSTPluginMain));
 static_assert(std::is_same_v<decltype(clap_entry), const AM_Clap::PluginEntry>);
-static_assert(std::is_same_v<decltype(&ModuleEntry), AM_Vst3::ModuleEntryFn>);
-static_assert(std::is_same_v<decltype(&ModuleExit), AM_Vst3::ModuleExitFn>);
+static_assert(exportedAs<AM_Vst3::ModuleEntryFn>(&ModuleEntry));
+static_assert(exportedAs<AM_Vst3::ModuleExitFn>(&ModuleExit));
 
 namespace {
 

@@ -124,7 +124,7 @@ enum FsEventFlag : std::size_t {
 
 class Database::Impl : public AM_TimerClient, public AM_FilesystemObserver::Listener {
 public:
-    /// [main] Opens `filePath` (flags 0x50006) and applies the connection
+    /// [main] Opens `filePath` (AM_Sqlite::kOpenFlags) and applies the connection
     /// settings; see Database::Database. Never throws: `openStatus` says what
     /// could not be done.
     Impl(Database& owner, const std::string& filePath);

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <string>
 
 namespace AM_Presets {
 
@@ -23,8 +24,12 @@ constexpr std::int64_t kSchemaVersion = 8;
 constexpr char kGlobalsTable[] =
     "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT NULL,lastUp INT,"
     "count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);";
-constexpr char kGlobalsRow[] = "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, "
-                               "tagCreate) VALUES(8, ?, ?, ?, 1, 0, 1, 0);";
+// The row of a new database: it carries the schema version it was made with.
+std::string globalsRow()
+{
+    return "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, tagCreate) VALUES(" +
+           std::to_string(kSchemaVersion) + ", ?, ?, ?, 1, 0, 1, 0);";
+}
 constexpr char kPresetTables[] =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
     "path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
@@ -73,7 +78,7 @@ void createGlobals(const AM_Sqlite::Database& connection, bool inMemory)
     connection.exec(kGlobalsTable);
     const char* fileName = inMemory ? nullptr : sqlite3_db_filename(connection.handle(), "main");
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-    AM_Sqlite::Statement row(connection, kGlobalsRow);
+    AM_Sqlite::Statement row(connection, globalsRow());
     row.bindText(1, fileName ? fileName : "");
     row.bindInt64(2, now);
     row.bindInt64(3, now);

@@ -5,6 +5,12 @@
 
 #include <sqlite3.h>
 
+// The header names SQLite's open flags without including SQLite.
+static_assert(AM_Sqlite::kOpenReadOnly == SQLITE_OPEN_READONLY && AM_Sqlite::kOpenReadWrite == SQLITE_OPEN_READWRITE &&
+              AM_Sqlite::kOpenCreate == SQLITE_OPEN_CREATE && AM_Sqlite::kOpenFullMutex == SQLITE_OPEN_FULLMUTEX &&
+              AM_Sqlite::kOpenPrivateCache == SQLITE_OPEN_PRIVATECACHE && AM_Sqlite::kOpenUri == SQLITE_OPEN_URI);
+static_assert(AM_Sqlite::kOpenFlags == 0x50006, "the connections' flags stay as they are");
+
 #include <atomic>
 #include <string_view>
 #include <unordered_map>

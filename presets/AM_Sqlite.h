@@ -104,17 +104,21 @@ std::uint64_t damageCount() noexcept;
 /// or not a database.
 bool isDamageCode(int resultCode) noexcept;
 
-/// Flags of every connection: read-write, create, serialised, private cache.
-inline constexpr int kOpenFlags = 0x50006;
-/// SQLITE_OPEN_URI: lets a connection name a "file:" URI (the preset
-/// database's in-memory form uses the memdb VFS this way).
-inline constexpr int kOpenUri = 0x40;
+/// SQLITE_OPEN_FULLMUTEX: the connection is serialised.
+inline constexpr int kOpenFullMutex = 0x10000;
+/// SQLITE_OPEN_PRIVATECACHE: no shared cache.
+inline constexpr int kOpenPrivateCache = 0x40000;
 /// SQLITE_OPEN_CREATE, part of kOpenFlags: left out to open only a file that exists.
 inline constexpr int kOpenCreate = 0x4;
 /// SQLITE_OPEN_READWRITE, part of kOpenFlags; SQLITE_OPEN_READONLY replaces it
 /// for a connection that only reads.
 inline constexpr int kOpenReadWrite = 0x2;
 inline constexpr int kOpenReadOnly = 0x1;
+/// Flags of every connection: read-write, create, serialised, private cache (0x50006).
+inline constexpr int kOpenFlags = kOpenReadWrite | kOpenCreate | kOpenFullMutex | kOpenPrivateCache;
+/// SQLITE_OPEN_URI: lets a connection name a "file:" URI (the preset
+/// database's in-memory form uses the memdb VFS this way).
+inline constexpr int kOpenUri = 0x40;
 
 /// A connection; copies share the handle.
 class Database {

@@ -45,37 +45,38 @@ std::array<ParamDef, N> makeTable(const std::array<Row, N>& rows)
 }
 
 constexpr std::array<Row, AM_Lfo::kExtendedParameterCount> kExtendedOneOutputRows{{
-    {"Sync", "Sync", 0, -3, 23, 2, 0x4, 0},
-    {"Trig", "Restart", 0, 0, 3, 1, 0x4, 3500},
-    {"Wave", "Waveform", 0, 0, 7, 1, 0x24, 3500},
-    {"Phse", "Phase", 1, 0, 100, 0, 0xf, 3500},
-    {"VMet", "ValueMeter", 3, -1, 1, 0, 0, 0},
-    {"Polar", "Polarity", 0, 0, 1, 0, 0x4, 3500},
-    {"Swing", "Swing", 1, 0, 100, 0, 0xf, 8800},
-    {"Dly", "Delay", 1, 0, 100, 0, 0xf, 0},
-    {"DMS1", "DepthMod Src1", 0, 0, 0, 0, 0x60010, 0},
-    {"DMD1", "DepthMod Dpt1", 1, 0, 100, 0, 0xf, 3500},
-    {"Rate", "Rate", 1, -5, 5, 0, 0xf, 3500},
-    {"FMS1", "FreqMod Src1", 0, 0, 0, 0, 0x14, 11238},
-    {"FMD1", "FreqMod Dpt", 1, -5, 5, 0, 0xf, 3500},
+    {"Sync", "Sync", AM_ParamTypeInteger, -3, 23, 2, AM_ParamFlagPublic, 0},
+    {"Trig", "Restart", AM_ParamTypeInteger, 0, 3, 1, AM_ParamFlagPublic, 3500},
+    {"Wave", "Waveform", AM_ParamTypeInteger, 0, 7, 1, AM_ParamFlagPublic | AM_ParamFlagSendMessage16, 3500},
+    {"Phse", "Phase", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob, 3500},
+    {"VMet", "ValueMeter", AM_ParamTypeMeter, -1, 1, 0, 0, 0},
+    {"Polar", "Polarity", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic, 3500},
+    {"Swing", "Swing", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob, 8800},
+    {"Dly", "Delay", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob, 0},
+    {"DMS1", "DepthMod Src1", AM_ParamTypeInteger, 0, 0, 0,
+     AM_ParamFlagSourceSelector | AM_ParamFlagDefaultSourceKind(6), 0},
+    {"DMD1", "DepthMod Dpt1", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob, 3500},
+    {"Rate", "Rate", AM_ParamTypeReal, -5, 5, 0, AM_ParamFlagsKnob, 3500},
+    {"FMS1", "FreqMod Src1", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic | AM_ParamFlagSourceSelector, 11238},
+    {"FMD1", "FreqMod Dpt", AM_ParamTypeReal, -5, 5, 0, AM_ParamFlagsKnob, 3500},
 }};
 
 constexpr std::array<Row, AM_Lfo::kBasicParameterCount> kBasicOneOutputRows{{
-    {"Sync", "Sync", 0, -3, 23, 2, 0x4, 0},
-    {"Trig", "Restart", 0, 0, 32, 0, 0, 0},
-    {"Wave", "Waveform", 0, 0, 7, 1, 0x24, 3500},
-    {"Phse", "Phase", 1, 0, 100, 0, 0xf, 0},
-    {"VMet", "ValueMeter", 3, -1, 1, 0, 0, 0},
-    {"Polar", "Polarity", 0, 0, 1, 0, 0x4, 3500},
-    {"Swing", "Swing", 1, 0, 100, 0, 0xf, 8800},
+    {"Sync", "Sync", AM_ParamTypeInteger, -3, 23, 2, AM_ParamFlagPublic, 0},
+    {"Trig", "Restart", AM_ParamTypeInteger, 0, 32, 0, 0, 0},
+    {"Wave", "Waveform", AM_ParamTypeInteger, 0, 7, 1, AM_ParamFlagPublic | AM_ParamFlagSendMessage16, 3500},
+    {"Phse", "Phase", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob, 0},
+    {"VMet", "ValueMeter", AM_ParamTypeMeter, -1, 1, 0, 0, 0},
+    {"Polar", "Polarity", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic, 3500},
+    {"Swing", "Swing", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob, 8800},
 }};
 
-constexpr Row kSymmetryRow{"Sym", "Symmetry", 1, 0, 100, 50, 0xf, 0};
+constexpr Row kSymmetryRow{"Sym", "Symmetry", AM_ParamTypeReal, 0, 100, 50, AM_ParamFlagsKnob, 0};
 
 constexpr std::array<Row, AM_Lfo::kBasicParameterCount> basicFourOutputRows()
 {
     std::array<Row, AM_Lfo::kBasicParameterCount> rows = kBasicOneOutputRows;
-    rows[1] = {"Trig", "Restart", 0, 0, 3, 1, 0x4, 0};
+    rows[1] = {"Trig", "Restart", AM_ParamTypeInteger, 0, 3, 1, AM_ParamFlagPublic, 0};
     rows[2] = kSymmetryRow;
     rows[5].flags = 0;
     rows[5].revision = 0;
@@ -90,7 +91,7 @@ constexpr std::array<Row, AM_Lfo::kExtendedParameterCount> extendedFourOutputRow
     rows[3].revision = 0;
     rows[5].flags = 0;
     rows[5].revision = 0;
-    rows[8].flags = 0x60014;
+    rows[8].flags = AM_ParamFlagPublic | AM_ParamFlagSourceSelector | AM_ParamFlagDefaultSourceKind(6);
     rows[8].revision = 9000;
     for (std::size_t i : {9u, 10u, 11u, 12u})
         rows[i].revision = 0;
@@ -265,7 +266,7 @@ AM_ProcessRoutine AM_Lfo::getProcessRoutine(EngineData*)
     return &AM_Lfo::processBlockRate;
 }
 
-void AM_Lfo::reset()
+void AM_Lfo::resetState()
 {
     for (int v = 0; v < replicationCount; ++v) {
         AM_LfoVoiceRecord* voice = voiceRecord(v);
@@ -295,7 +296,7 @@ void AM_Lfo::clearRunningState()
     sharedComputedUntil = 0;
 }
 
-void AM_Lfo::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void AM_Lfo::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
@@ -304,7 +305,7 @@ void AM_Lfo::getModOutputInfo(int index, AM_ModOutputInfo* info)
         printFormatted(info->name, "%s %s", getShortName(), suffix);
         info->kind = kDefaultModOutputKind;
     } else {
-        AM_AudioObject::getModOutputInfo(index, info);
+        AM_AudioObject::describeModSource(index, info);
     }
     // Bit 0x800000 marks the first source of the extended set (the triangle).
     info->kind |= (index == 0 && extendedParameters) ? 0x880003u : 0x80003u;

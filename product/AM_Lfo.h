@@ -131,11 +131,11 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice: phase 0, bar count 0, two fresh random values, gate
     // off, no symmetry held.
-    void reset() override;
+    void resetState() override;
     void clearRunningState() override;
     // [main] Source names "<id> Tri/Sqr/Rnd/Sine" (four outputs) or the label;
     // kind 0xa0003, the first source of the extended set 0x8a0003.
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     // [main] Copies the output row and the configuration into the global record.
     void initData(EngineData* engine) override;
     // [audio] 82 arms the single-mode restart, 83 is ignored, the rest goes to the base.

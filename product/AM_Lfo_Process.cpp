@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int32_t kMessageGateOn = 80;
-constexpr int32_t kMessageGateOff = 81;
+constexpr int32_t kMessageGateOn = AM_MsgGateOn;
+constexpr int32_t kMessageGateOff = AM_MsgGateOff;
 constexpr int32_t kSingleMode = 2;
 constexpr int kStepsPerChunk = 4;
 constexpr int kMaxChunks = 4;

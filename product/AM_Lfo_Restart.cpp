@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr int32_t kMessageGateOn = 80;
-constexpr int32_t kMessageGateOff = 81;
-constexpr int32_t kMessageFirstKeyDown = 82;
-constexpr int32_t kMessageLastKeyUp = 83;
+constexpr int32_t kMessageGateOn = AM_MsgGateOn;
+constexpr int32_t kMessageGateOff = AM_MsgGateOff;
+constexpr int32_t kMessageFirstKeyDown = AM_MsgFirstKeyDown;
+constexpr int32_t kMessageLastKeyUp = AM_MsgLastKeyUp;
 
 constexpr int kGateOn = 1;
 constexpr int kLegatoGate = 3;

@@ -143,9 +143,9 @@ std::unique_ptr<AM_PluginAdapterCore> AM_PluginAdapterCore::create(std::uint32_t
         // The base-latency buffer stays on: every block size then sounds 16
         // samples late, which is what the adapters report, and a host's odd
         // block size never changes the latency under it.
-        if (core->audioMan->getOption(1) == 0)
-            core->audioMan->setOption(1, 1);
-        core->audioMan->setRenderMode(0);
+        if (core->audioMan->getOption(AM_OptionBaseLatencyBuffer) == 0)
+            core->audioMan->setOption(AM_OptionBaseLatencyBuffer, 1);
+        core->audioMan->setRenderMode(AM_RenderRealtime);
         core->audioMan->setHostCallback(&AM_PluginAdapterCore::hostCallbackTrampoline, core.get());
         return core;
     } catch (...) {
@@ -195,7 +195,7 @@ bool AM_PluginAdapterCore::activate(double sampleRate, std::uint32_t frames) noe
     engine.secondsPerSample = 1.0 / sampleRate;
     engine.sampleRateInt = static_cast<std::int32_t>(sampleRate);
     rate = sampleRate;
-    maxBlockFrames = frames;
+    maxBlockFrames.store(frames, std::memory_order_relaxed);
     audioMan->resetProcessing();
     active.store(true, std::memory_order_release);
     return true;
@@ -209,7 +209,7 @@ void AM_PluginAdapterCore::resetProcessing() noexcept
 void AM_PluginAdapterCore::setRenderMode(std::int32_t mode) noexcept
 {
     std::lock_guard<std::mutex> lock(mainWork);
-    audioMan->setRenderMode(mode == 1 ? 1 : 0);
+    audioMan->setRenderMode(mode == AM_RenderOffline ? AM_RenderOffline : AM_RenderRealtime);
 }
 
 std::uint32_t AM_PluginAdapterCore::latency() const noexcept
@@ -461,7 +461,17 @@ void AM_PluginAdapterCore::processBlock(const AM_AdapterBlock& block) noexcept
         eventCount = 0;
         return;
     }
+    if (!active.load(std::memory_order_acquire)) {
+        noteHostFault(kFaultProcessInactive);
+    } else {
+        const std::uint32_t maximum = maxBlockFrames.load(std::memory_order_relaxed);
+        if (maximum > 0 && block.frames > maximum)
+            noteHostFault(kFaultBlockOverMaximum);
+    }
     DenormalGuard guard;
+    // The block's events go to the block thread's own list: the audio
+    // thread meets no other thread on its way into the block.
+    AM_AudioMan::BlockInputScope blockInput(*audioMan);
     EngineData& engine = *audioMan->getEngineData();
     if (block.frames == 0) {
         // Nothing is rendered. The block routine's 0-frame entry applies the
@@ -630,12 +640,41 @@ void AM_PluginAdapterCore::onTimer() noexcept
 {
     std::lock_guard<std::mutex> lock(mainWork);
     audioMan->onTimer();
+    logHostFaults();
+}
+
+void AM_PluginAdapterCore::noteWrongThread(const char* function) noexcept
+{
+    const char* none = nullptr;
+    wrongThreadFunction.compare_exchange_strong(none, function, std::memory_order_relaxed);
+    noteHostFault(kFaultWrongThread);
+}
+
+void AM_PluginAdapterCore::logHostFaults() noexcept
+{
+    const std::uint32_t fresh = hostFaults.load(std::memory_order_relaxed) & ~hostFaultsLogged;
+    if (fresh == 0)
+        return;
+    hostFaultsLogged |= fresh;
+    if ((fresh & kFaultActivatedTwice) != 0)
+        logMessage("AM_PluginAdapterCore: the host activated the instance while it was active\n");
+    if ((fresh & kFaultBlockOverMaximum) != 0)
+        logMessage("AM_PluginAdapterCore: the host sent a block larger than the %u frames it announced\n",
+                   static_cast<unsigned>(maxBlockFrames.load(std::memory_order_relaxed)));
+    if ((fresh & kFaultProcessInactive) != 0)
+        logMessage("AM_PluginAdapterCore: the host sent a block while the instance was inactive\n");
+    if ((fresh & kFaultWrongThread) != 0) {
+        const char* function = wrongThreadFunction.load(std::memory_order_relaxed);
+        logMessage("AM_PluginAdapterCore: the host called %s on a thread its format rules out\n",
+                   function != nullptr ? function : "a function");
+    }
 }
 
 void AM_PluginAdapterCore::runDeferredWork() noexcept
 {
     std::lock_guard<std::mutex> lock(mainWork);
     audioMan->runDeferredWork();
+    logHostFaults();
 }
 
 bool AM_PluginAdapterCore::hasDeferredWork() const noexcept

@@ -52,6 +52,7 @@
 //   the instance's life, so that the audio thread may read it afterwards.
 
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
+#include "AudioModulesFrame/AM_Messages.h"
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
 
 #include <atomic>
@@ -148,11 +149,26 @@ public:
     bool isActive() const noexcept { return active.load(std::memory_order_acquire); }
     void deactivate() noexcept { active.store(false, std::memory_order_release); }
     double sampleRate() const noexcept { return rate; }
-    std::uint32_t maxFrames() const noexcept { return maxBlockFrames; }
+    std::uint32_t maxFrames() const noexcept { return maxBlockFrames.load(std::memory_order_relaxed); }
     // [main] 0 realtime, 1 offline.
     void setRenderMode(std::int32_t mode) noexcept;
     // [any] Latency the adapters report, in samples.
     std::uint32_t latency() const noexcept;
+
+    // --- host faults [any] -------------------------------------------------------------------
+    // What a host did against its format's rules. The call still does what
+    // it did before; each kind is written to the log once, by onTimer (the
+    // audio thread never logs).
+    enum HostFault : std::uint32_t {
+        kFaultActivatedTwice = 1u << 0,  // activation while active
+        kFaultBlockOverMaximum = 1u << 1, // a block larger than the announced maximum
+        kFaultProcessInactive = 1u << 2, // a block while inactive
+        kFaultWrongThread = 1u << 3      // a call on a thread the format rules out (debug builds)
+    };
+    void noteHostFault(HostFault fault) noexcept { hostFaults.fetch_or(fault, std::memory_order_relaxed); }
+    // The first function called on a wrong thread is named in the log line.
+    void noteWrongThread(const char* function) noexcept;
+    std::uint32_t hostFaultsSeen() const noexcept { return hostFaults.load(std::memory_order_relaxed); }
 
     // --- block events [audio, before processBlock] -----------------------------------------------
     // Offsets are sample positions inside the coming block; events at the same
@@ -274,6 +290,8 @@ public:
 
 private:
     AM_PluginAdapterCore(Drumkrake_AudioMan* audioMan, std::uint32_t pluginId, Format format);
+    // [main, under mainWork] One log line for each host fault not logged yet.
+    void logHostFaults() noexcept;
 
     struct BlockEvent {
         enum Kind : std::uint8_t { kNote, kMidi, kParameter, kAllNotesOff };
@@ -303,7 +321,10 @@ private:
     std::atomic<void*> displayContext{nullptr};
 
     double rate = 0.0;
-    std::uint32_t maxBlockFrames = 0;
+    std::atomic<std::uint32_t> maxBlockFrames{0};
+    std::atomic<std::uint32_t> hostFaults{0};
+    std::atomic<const char*> wrongThreadFunction{nullptr};
+    std::uint32_t hostFaultsLogged = 0;  // [main, under mainWork]
     std::atomic<bool> active{false};
     bool wasPlaying = false;
 

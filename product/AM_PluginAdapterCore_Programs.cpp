@@ -88,6 +88,6 @@ bool AM_PluginAdapterCore::selectProgram(std::size_t listIndex) noexcept
     }
     // As after a MIDI program change: the host rereads the values.
     if (loaded)
-        audioMan->notifyHost(2, 0);
+        audioMan->notifyHost(AM_HostPatchChanged, 0);
     return loaded;
 }

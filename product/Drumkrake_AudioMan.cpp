@@ -89,7 +89,7 @@ void Drumkrake_AudioMan::buildModuleGraph()
 {
     // The per-voice part, wired while detached.
     auto voices = std::make_unique<AM_VoiceCircuit>(this, "VCC: VoiceCircuit");
-    voices->useFullParameterSet();
+    voices->setupVoices();
     voices->setVoiceCountTable(true);
 
     // Both envelopes need the voice's key for a trigger source's gates and
@@ -127,7 +127,7 @@ void Drumkrake_AudioMan::buildModuleGraph()
     auto secondMixer = std::make_unique<AM_SimpleVoiceMixer>(this, "VCA2: VoiceMix2");
     secondMixer->setMixMode(true);
     secondMixer->setChannels(kVoiceBuffer, kOutputBuffer);
-    secondMixer->linkToMaster(1, master);
+    secondMixer->linkMixer(1, master);
     attach(voices.get(), std::move(secondMixer));
 
     // The once-per-block modules.

@@ -212,7 +212,7 @@ AM_ProcessRoutine Lumo_Delay::getProcessRoutine(EngineData*)
     return &Lumo_Delay::processDelay;
 }
 
-void Lumo_Delay::reset()
+void Lumo_Delay::resetState()
 {
     for (int copy = 0; copy < getChannelCopies(); ++copy) {
         auto* record = static_cast<uint8_t*>(getChannelData(copy));
@@ -261,7 +261,7 @@ void Lumo_Delay::initData(EngineData*)
     auto* memory = static_cast<float*>(allocateSharedData(kLineFrames * static_cast<int>(sizeof(float))));
     first->lineMemory = memory;
     first->line = Lumo_DelayLine{memory, kLineFrames - 1, kLineFrames, kLineFrames - 1, 0};
-    reset();
+    resetState();
 }
 
 Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float sampleRate, float inverseSampleRate,

@@ -14,7 +14,7 @@
 //   memory is one module block that initData obtains for the first voice
 //   record; a record without it (a further channel copy) passes the dry
 //   signal only.
-// - States: initData and reset() set the reset flag; the next process call
+// - States: initData and resetState() set the reset flag; the next process call
 //   clears the interpolator, decimator, line and filters and puts the taps at
 //   their targets (the wow phase carries on). Later calls glide each tap
 //   linearly to its new target over the call.
@@ -23,7 +23,7 @@
 //   the end of every call, so a fading tail never runs on subnormal numbers
 //   when the host leaves flush-to-zero off.
 // - Threads: constructor, table and initData [main]; processDelay and reset()
-//   [audio] (reset() may also come from [main] while processing is stopped).
+//   [audio] (resetState() may also come from [main] while processing is stopped).
 //   No locks, no allocation in processDelay.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
@@ -81,7 +81,7 @@ public:
     static constexpr int kGlobalDataBytes = 48;
     static constexpr int kLineFrames = 262144;
     static constexpr float kMaxTapPosition = 262143.0f;
-    static constexpr uint32_t kParameterFlags = 0xf;   // fine steps, smoothed, automatable, learnable
+    static constexpr uint32_t kParameterFlags = AM_ParamFlagsKnob; // fine steps, smoothed, automatable, learnable
     static constexpr int32_t kDiffuseRevision = 1700;
     static constexpr float kStateFloor = 1.0e-20f;
     static constexpr float kMixLevel = 0.7071f;        // the float nearest 0.7071, not 1/sqrt(2)
@@ -115,7 +115,7 @@ public:
     // [main] The circuit's routine: processDelay.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Marks every voice record for a clean start at the next call.
-    void reset() override;
+    void resetState() override;
     void clearRunningState() override;
     // [main] Obtains the line memory for the first voice record and marks it for reset.
     void initData(EngineData* engine) override;

@@ -13,16 +13,15 @@
 
 namespace {
 
-constexpr int32_t kMessageGateOn = 80;
-constexpr int32_t kMessageGateOff = 81;
-constexpr int32_t kMessageFirstKeyDown = 82;
-constexpr int32_t kMessageLastKeyUp = 83;
+constexpr int32_t kMessageGateOn = AM_MsgGateOn;
+constexpr int32_t kMessageGateOff = AM_MsgGateOff;
+constexpr int32_t kMessageFirstKeyDown = AM_MsgFirstKeyDown;
+constexpr int32_t kMessageLastKeyUp = AM_MsgLastKeyUp;
 
 constexpr int kGateOff = 0;
 constexpr int kGateOn = 1;
 constexpr int kLegatoGate = 3;
 
-constexpr int32_t kTypeText = 1540;
 // "RMSrc" may name the envelope's own output row.
 constexpr int32_t kOwnOutputSelectable = 0x8;
 // Gate-on velocities above 0 and below one MIDI step are ignored.
@@ -39,24 +38,26 @@ struct Row {
 };
 
 constexpr std::array<Row, Vindrel_ADSR::kParameterCount> kRows{{
-    {"Atk", "Attack", 1, 0, 100, 1, 0xf},
-    {"Dec", "Decay", 1, 0, 100, 50, 0xf},
-    {"Sus", "Sustain", 1, 0, 100, 100, 0xf},
-    {"FR", "Fall-Rise", 1, -100, 100, 0, 0xf},
-    {"Rel", "Release", 1, 0, 100, 20, 0xf},
-    {"Vel", "Velocity", 1, 0, 100, 0, 0xf},
-    {"VSrc", "VelocitySource", 0, 0, 0, 0, 0x30110},
-    {"RMod", "RateMod", 1, -100, 100, 0, 0xf},
-    {"RMSrc", "RateModSource", 0, 0, 0, 0, 0x14},
-    {"LMod", "LevelMod", 1, -100, 100, 0, 0xf},
-    {"LMSrc", "LevelModSource", 0, 0, 0, 0, 0x14},
-    {"CRate", "ConstantRate", 0, 0, 1, 0, 0x4},
-    {"Snappy", "SnappyMode", 0, 0, 1, 0, 0x4},
-    {"FRRng", "FallRiseRange", 1, 0, 100, 100, 0xf},
-    {"Label", "Label", kTypeText, 0, Vindrel_ADSR::kLabelSize, 0, 0x8000000},
-    {"Attr", "Attract", 1, 0, 100, 0, 0xb},
-    {"Lag", "Lag", 1, 0, 100, 0, 0xb},
-    {"Trig", "Trigger", 0, 0, 1, 0, 0x84},
+    {"Atk", "Attack", AM_ParamTypeReal, 0, 100, 1, AM_ParamFlagsKnob},
+    {"Dec", "Decay", AM_ParamTypeReal, 0, 100, 50, AM_ParamFlagsKnob},
+    {"Sus", "Sustain", AM_ParamTypeReal, 0, 100, 100, AM_ParamFlagsKnob},
+    {"FR", "Fall-Rise", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob},
+    {"Rel", "Release", AM_ParamTypeReal, 0, 100, 20, AM_ParamFlagsKnob},
+    {"Vel", "Velocity", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob},
+    {"VSrc", "VelocitySource", AM_ParamTypeInteger, 0, 0, 0,
+     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(3)},
+    {"RMod", "RateMod", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob},
+    {"RMSrc", "RateModSource", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic | AM_ParamFlagSourceSelector},
+    {"LMod", "LevelMod", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob},
+    {"LMSrc", "LevelModSource", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic | AM_ParamFlagSourceSelector},
+    {"CRate", "ConstantRate", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic},
+    {"Snappy", "SnappyMode", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic},
+    {"FRRng", "FallRiseRange", AM_ParamTypeReal, 0, 100, 100, AM_ParamFlagsKnob},
+    {"Label", "Label", AM_ParamTypeText, 0, Vindrel_ADSR::kLabelSize, 0, AM_ParamFlagEditorOnly3},
+    {"Attr", "Attract", AM_ParamTypeReal, 0, 100, 0,
+     AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagModTarget},
+    {"Lag", "Lag", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagModTarget},
+    {"Trig", "Trigger", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic | AM_ParamFlagNotifyChange},
 }};
 
 // Shared by every envelope of the process; built on first use (thread-safe
@@ -278,7 +279,7 @@ AM_ProcessRoutine Vindrel_ADSR::getProcessRoutine(EngineData*)
     return &Vindrel_ADSR::processEnvelope;
 }
 
-void Vindrel_ADSR::reset()
+void Vindrel_ADSR::resetState()
 {
     for (int v = 0; v < replicationCount; ++v) {
         if (Vindrel_ADSRVoiceRecord* record = voiceRecord(v))
@@ -288,7 +289,7 @@ void Vindrel_ADSR::reset()
 
 void Vindrel_ADSR::clearRunningState()
 {
-    // Every voice idle at level 0, as after construction (reset() alone lets
+    // Every voice idle at level 0, as after construction (resetState() alone lets
     // a running envelope go on).
     for (int v = 0; v < replicationCount; ++v) {
         if (Vindrel_ADSRVoiceRecord* record = voiceRecord(v)) {
@@ -301,11 +302,11 @@ void Vindrel_ADSR::clearRunningState()
     lastSliceEnd = 0;
 }
 
-void Vindrel_ADSR::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void Vindrel_ADSR::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
-    AM_AudioObject::getModOutputInfo(index, info);
+    AM_AudioObject::describeModSource(index, info);
     info->kind = requireGate ? 0x590000u : 0x90000u;
     info->valid = 1;
 }
@@ -354,14 +355,14 @@ void Vindrel_ADSR::triggerMessage(AM_Object* sender, bool on, int32_t voice, con
     float velocity = 0.0f;
     if (on && data != nullptr) {
         float answer = 0.0f;
-        if (source->queryText("Velocity", &answer)) {
+        if (source->queryValue("Velocity", &answer)) {
             velocity = answer * 0.01f;
         } else {
             // The sequencer answers the step value of the lane that sent the gate.
             char query[48];
             printFormatted(query, "GateOn V:%d|M:%d", voice, mask);
             answer = 0.0f;
-            velocity = source->queryText(query, &answer) ? answer : 0.0f;
+            velocity = source->queryValue(query, &answer) ? answer : 0.0f;
         }
         if (velocity > 0.0f && velocity < kMinimumTriggerVelocity)
             return;

@@ -73,7 +73,7 @@ struct Vindrel_ADSRVoiceRecord {
     float triggerVelocity;   // velocity of the trigger source's last gate-on
     int32_t lastTrigger;     // effective trigger seen by the previous call
     uint8_t restartFlag;     // the next call takes the scale without a ramp
-    uint8_t resetPending;    // set by reset(): the next re-gate acts as a full gate-on
+    uint8_t resetPending;    // set by resetState(): the next re-gate acts as a full gate-on
 };
 static_assert(sizeof(Vindrel_ADSRVoiceRecord) <= 44, "the envelope's voice record fits its 44 bytes");
 
@@ -120,11 +120,11 @@ public:
     // [main, audio] processEnvelope.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [main, audio] Marks every voice: the next legato re-gate acts as a gate-on.
-    void reset() override;
+    void resetState() override;
     void clearRunningState() override;
     // [main] The label part of the name ("Env1"); kind 0x590000 when the gate
     // is required, else 0x90000.
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     // [main] Copies the module's control-bus row into the global record; the
     // voices start idle.
     void initData(EngineData* engine) override;

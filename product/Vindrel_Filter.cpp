@@ -7,32 +7,23 @@
 
 namespace {
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 const std::array<ParamDef, Vindrel_Filter::kParameters>& parameterTable()
 {
     static const std::array<ParamDef, Vindrel_Filter::kParameters> table = {
-        row("FMSrc", "Input", 0, 0, 0, 0, 0x4),
-        row("FBSrc", "InputB", 0, 0, 0, 0, 0x4),
-        row("FMDpt", "InputGain", 1, -48, 48, 0, 0xf),
-        row("Cutoff", "Cutoff", 1, 0, 150, 150, 0xf),
-        row("FMSrc1", "FreqModSrc1", 0, 0, 0, 0, 0x4),
-        row("FMDpt1", "FreqModDepth1", 1, -150, 150, 0, 0xf),
-        row("FMSrc2", "FreqModSrc2", 0, 0, 0, 0, 0x4),
-        row("FMDpt2", "FreqModDepth2", 1, -150, 150, 0, 0xf),
-        row("KeyFol", "KeyFollow", 1, 0, 100, 0, 0xf),
-        row("Res", "Resonance", 1, 0, 100, 0, 0xf),
-        row("ResSrc", "ResCVSrc", 0, 0, 0, 0, 0x4),
-        row("DCBlk", "DCBlock", 0, 0, 1, 0, 0x4),
-        row("Label", "Label", 1540, 0, 32, 0, 0x8000000),
-        row("ResDpt", "ResModDepth", 1, -100, 100, 0, 0xf),
+        makeParamRow("FMSrc", "Input", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("FBSrc", "InputB", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("FMDpt", "InputGain", AM_ParamTypeReal, -48, 48, 0, AM_ParamFlagsKnob),
+        makeParamRow("Cutoff", "Cutoff", AM_ParamTypeReal, 0, 150, 150, AM_ParamFlagsKnob),
+        makeParamRow("FMSrc1", "FreqModSrc1", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("FMDpt1", "FreqModDepth1", AM_ParamTypeReal, -150, 150, 0, AM_ParamFlagsKnob),
+        makeParamRow("FMSrc2", "FreqModSrc2", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("FMDpt2", "FreqModDepth2", AM_ParamTypeReal, -150, 150, 0, AM_ParamFlagsKnob),
+        makeParamRow("KeyFol", "KeyFollow", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("Res", "Resonance", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("ResSrc", "ResCVSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("DCBlk", "DCBlock", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic),
+        makeParamRow("Label", "Label", AM_ParamTypeText, 0, 32, 0, AM_ParamFlagEditorOnly3),
+        makeParamRow("ResDpt", "ResModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
     };
     return table;
 }

@@ -7,23 +7,14 @@
 
 namespace {
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 const std::array<ParamDef, Vindrel_Lag::kTableRows>& parameterTable()
 {
     static const std::array<ParamDef, Vindrel_Lag::kTableRows> table = {
-        row("Input", "Input", 0, 0, 0, 0, 0x4),
-        row("Input2", "Input2", 0, 0, 0, 0, 0x4),
-        row("Attack", "Attack", 1, 0, 10, 0, 0xf),
-        row("Release", "Release", 1, 0, 10, 0, 0xf),
-        row("Label", "Label", 1540, 0, 32, 0, 0x8000000),
+        makeParamRow("Input", "Input", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("Input2", "Input2", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("Attack", "Attack", AM_ParamTypeReal, 0, 10, 0, AM_ParamFlagsKnob),
+        makeParamRow("Release", "Release", AM_ParamTypeReal, 0, 10, 0, AM_ParamFlagsKnob),
+        makeParamRow("Label", "Label", AM_ParamTypeText, 0, 32, 0, AM_ParamFlagEditorOnly3),
     };
     return table;
 }

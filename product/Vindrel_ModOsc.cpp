@@ -8,43 +8,34 @@
 
 namespace {
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 const std::array<ParamDef, Vindrel_ModOsc::kParameters>& parameterTable()
 {
     static const std::array<ParamDef, Vindrel_ModOsc::kParameters> table = {
-        row("TMode", "TuneModus", 0, 0, 4, 0, 0),
-        row("Tune", "Tune", 1, 0, 24, 0, 0xf),
-        row("FineTy", "FineTuneType", 0, 0, 3, 0, 0),
-        row("Fine", "FineTune", 1, -50, 50, 0, 0xf),
-        row("Phase", "Phase", 1, 0, 100, 0, 0xf),
-        row("Reset", "PhaseReset", 0, 0, 2, 1, 0),
-        row("PMSrc", "PhaseModSrc", 0, 0, 0, 0, 0x4),
-        row("PMDpt", "PhaseModDepth", 1, -100, 100, 0, 0xf),
-        row("PMRes", "PhaseModRes", 0, 0, 6, 2, 0x4),
-        row("FMSrc", "FreqModSrc", 0, 0, 0, 0, 0x4),
-        row("FMDpt", "FreqModDepth", 1, -50, 50, 0, 0xf),
-        row("FMRes", "FreqModRes", 0, 0, 2, 2, 0x4),
-        row("Vol", "Volume", 1, 0, 100, 50, 0xf),
-        row("VMSc", "VolumeModSrc", 0, 0, 0, 0, 0x4),
-        row("VMDpt", "VolumeModDepth", 1, -100, 100, 0, 0xf),
-        row("PDWv1", "PDWave1", 0, 0, 7, 0, 0),
-        row("PDWv2", "PDWave2", 0, 0, 8, 0, 0),
-        row("PDVal", "PDValue", 1, 0, 100, 0, 0xf),
-        row("PDSrc", "PDModSrc", 0, 0, 0, 0, 0x4),
-        row("PDDpt", "PDModDepth", 1, -100, 100, 0, 0xf),
-        row("FType", "FractalType", 0, 0, 3, 0, 0),
-        row("FVal", "FractalValue", 1, 0, 5, 0, 0xf),
-        row("FSrc", "FractalModSrc", 0, 0, 0, 0, 0x4),
-        row("FDpt", "FractalModDepth", 1, -5, 5, 0, 0xf),
-        row("Label", "Label", 1540, 0, 32, 0, 0x8000000),
+        makeParamRow("TMode", "TuneModus", AM_ParamTypeInteger, 0, 4, 0, 0),
+        makeParamRow("Tune", "Tune", AM_ParamTypeReal, 0, 24, 0, AM_ParamFlagsKnob),
+        makeParamRow("FineTy", "FineTuneType", AM_ParamTypeInteger, 0, 3, 0, 0),
+        makeParamRow("Fine", "FineTune", AM_ParamTypeReal, -50, 50, 0, AM_ParamFlagsKnob),
+        makeParamRow("Phase", "Phase", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("Reset", "PhaseReset", AM_ParamTypeInteger, 0, 2, 1, 0),
+        makeParamRow("PMSrc", "PhaseModSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("PMDpt", "PhaseModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("PMRes", "PhaseModRes", AM_ParamTypeInteger, 0, 6, 2, AM_ParamFlagPublic),
+        makeParamRow("FMSrc", "FreqModSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("FMDpt", "FreqModDepth", AM_ParamTypeReal, -50, 50, 0, AM_ParamFlagsKnob),
+        makeParamRow("FMRes", "FreqModRes", AM_ParamTypeInteger, 0, 2, 2, AM_ParamFlagPublic),
+        makeParamRow("Vol", "Volume", AM_ParamTypeReal, 0, 100, 50, AM_ParamFlagsKnob),
+        makeParamRow("VMSc", "VolumeModSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("VMDpt", "VolumeModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("PDWv1", "PDWave1", AM_ParamTypeInteger, 0, 7, 0, 0),
+        makeParamRow("PDWv2", "PDWave2", AM_ParamTypeInteger, 0, 8, 0, 0),
+        makeParamRow("PDVal", "PDValue", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("PDSrc", "PDModSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("PDDpt", "PDModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("FType", "FractalType", AM_ParamTypeInteger, 0, 3, 0, 0),
+        makeParamRow("FVal", "FractalValue", AM_ParamTypeReal, 0, 5, 0, AM_ParamFlagsKnob),
+        makeParamRow("FSrc", "FractalModSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        makeParamRow("FDpt", "FractalModDepth", AM_ParamTypeReal, -5, 5, 0, AM_ParamFlagsKnob),
+        makeParamRow("Label", "Label", AM_ParamTypeText, 0, 32, 0, AM_ParamFlagEditorOnly3),
     };
     return table;
 }
@@ -96,7 +87,7 @@ Vindrel_ModOsc::Vindrel_ModOsc(AM_AudioOwner* moduleOwner, const char* name, Vin
 void Vindrel_ModOsc::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     AM_AudioObject::handleMessage(sender, type, value, data);
-    if (type == 89)
+    if (type == AM_MsgPatchApplied)
         convertRevision(value);
 }
 

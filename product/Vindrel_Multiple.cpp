@@ -7,28 +7,19 @@
 
 namespace {
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 const std::array<ParamDef, Vindrel_Multiple::kParameters>& parameterTable()
 {
     // The inputs carry no flags here; the product makes them automatable
     // when it adjusts the catalogue.
     static const std::array<ParamDef, Vindrel_Multiple::kParameters> table = {
-        row("In1A", "Input1", 0, 0, 0, 0, 0),
-        row("In1B", "Input2", 0, 0, 0, 0, 0),
-        row("InRM", "InputRM", 0, 0, 0, 0, 0),
-        row("In2A", "Input3", 0, 0, 0, 0, 0),
-        row("In2B", "Input4", 0, 0, 0, 0, 0),
-        row("Gain12", "Gain12", 1, 0, 100, 100, 0xf),
-        row("Gain34", "Gain34", 1, 0, 100, 100, 0xf),
-        row("Label", "Label", 1540, 0, 32, 0, 0x8000000),
+        makeParamRow("In1A", "Input1", AM_ParamTypeInteger, 0, 0, 0, 0),
+        makeParamRow("In1B", "Input2", AM_ParamTypeInteger, 0, 0, 0, 0),
+        makeParamRow("InRM", "InputRM", AM_ParamTypeInteger, 0, 0, 0, 0),
+        makeParamRow("In2A", "Input3", AM_ParamTypeInteger, 0, 0, 0, 0),
+        makeParamRow("In2B", "Input4", AM_ParamTypeInteger, 0, 0, 0, 0),
+        makeParamRow("Gain12", "Gain12", AM_ParamTypeReal, 0, 100, 100, AM_ParamFlagsKnob),
+        makeParamRow("Gain34", "Gain34", AM_ParamTypeReal, 0, 100, 100, AM_ParamFlagsKnob),
+        makeParamRow("Label", "Label", AM_ParamTypeText, 0, 32, 0, AM_ParamFlagEditorOnly3),
     };
     return table;
 }

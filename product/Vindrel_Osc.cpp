@@ -17,57 +17,58 @@ namespace {
 
 using TuningPoint = Vindrel_Osc::TuningPoint;
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 const std::array<ParamDef, Vindrel_Osc::kParameters>& parameterTable()
 {
     // Built once, on first use (a thread-safe local static), never written afterwards.
     static const std::array<ParamDef, Vindrel_Osc::kParameters> table = {
-        row("KeySrc", "key source", 0, 0, 0, 0, 0x20110),
-        row("VtoS", "Vibrato Src", 0, 0, 0, 0, 0x800110),
-        row("VtoD", "Vibrato", 1, 0, 100, 0, 0xf),
-        row("VSrc", "VelocitySource", 0, 0, 0, 0, 0x30110),
-        row("Qtz1", "Quantiser1", 1, 1, 50, 1, 0xf),
-        row("Qtz1S", "Quantiser1Src", 0, 0, 74, 0, 0x4),
-        row("OutSrc1", "OutputSource1", 0, 0, 74, 8, 0x4),
-        row("OutSrc2", "OutputSource2", 0, 0, 74, 0, 0x4),
-        row("CVSrc1", "CVSource1", 0, 0, 74, 0, 0x4),
-        row("CVSrc2", "CVSource2", 0, 0, 74, 0, 0x4),
-        row("FiltLk", "FilterLink", 0, 0, 2, 0, 0x4),
-        row("FiltSat", "FilterSat", 0, 0, 3, 3, 0x20),
+        makeParamRow("KeySrc", "key source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(2)),
+        makeParamRow("VtoS", "Vibrato Src", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultMarkedSource),
+        makeParamRow("VtoD", "Vibrato", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
+        makeParamRow("VSrc", "VelocitySource", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(3)),
+        makeParamRow("Qtz1", "Quantiser1", AM_ParamTypeReal, 1, 50, 1, AM_ParamFlagsKnob),
+        makeParamRow("Qtz1S", "Quantiser1Src", AM_ParamTypeInteger, 0, 74, 0, AM_ParamFlagPublic),
+        makeParamRow("OutSrc1", "OutputSource1", AM_ParamTypeInteger, 0, 74, 8, AM_ParamFlagPublic),
+        makeParamRow("OutSrc2", "OutputSource2", AM_ParamTypeInteger, 0, 74, 0, AM_ParamFlagPublic),
+        makeParamRow("CVSrc1", "CVSource1", AM_ParamTypeInteger, 0, 74, 0, AM_ParamFlagPublic),
+        makeParamRow("CVSrc2", "CVSource2", AM_ParamTypeInteger, 0, 74, 0, AM_ParamFlagPublic),
+        makeParamRow("FiltLk", "FilterLink", AM_ParamTypeInteger, 0, 2, 0, AM_ParamFlagPublic),
+        makeParamRow("FiltSat", "FilterSat", AM_ParamTypeInteger, 0, 3, 3, AM_ParamFlagSendMessage16),
         // The stored range keeps patches at 2x oversampling; the 4x path is set through the block.
-        row("Qly", "Quality", 0, 0, 0, 0, 0x20),
-        row("InvSrc1", "InverterSource1", 0, 0, 74, 0, 0),
-        row("InvSrc2", "InverterSource2", 0, 0, 74, 0, 0),
-        row("RecSrc1", "RectifierSource1", 0, 0, 74, 0, 0),
-        row("RecSrc2", "RectifierSource2", 0, 0, 74, 0, 0),
-        row("FiltHP", "FilterHP", 0, 0, 2, 2, 0),
-        row("FiltPr", "FilterPreShape", 0, 0, 1, 0, 0x80),
-        row("FTTmp", "TempFilterTune", 1, 0, 100, 100, 0),
-        row("SHSrc1", "Sample&Hold Src1", 0, 0, 74, 0, 0),
-        row("SHTrg1", "Sample&Hold Trg1", 0, 0, 74, 0, 0),
-        row("WSeq", "WireSequence", 1540, 0, 2048, 0, 0x8000000),
-        row("Map1", "TapTheMap1", 0, 0, 1, 0, 0x4),
-        row("Map2", "TapTheMap2", 0, 0, 1, 0, 0x4),
-        row("Map3", "TapTheMap3", 0, 0, 0, 0, 0),
-        row("Map4", "TapTheMap4", 0, 0, 0, 0, 0),
-        row("MM1Src", "ModMap1 source", 0, 0, 0, 0, 0x110),
-        row("MM2Src", "ModMap2 source", 0, 0, 0, 0, 0x110),
-        row("Rp1Src", "Ramp1 source", 0, 0, 0, 0, 0x110),
-        row("Rp2Src", "Ramp2 source", 0, 0, 0, 0, 0x110),
-        row("Out1B", "OutputSource1B", 0, 0, 74, 0, 0x4),
-        row("Out2B", "OutputSource2B", 0, 0, 74, 0, 0x4),
-        row("RandSrc", "Random source", 0, 0, 0, 0, 0x110),
-        row("AltSrc", "Alternate source", 0, 0, 0, 0, 0x110),
-        row("StkSrc", "Stack source", 0, 0, 0, 0, 0x110),
-        row("Cmap", "WireColorMap", 1540, 0, 2048, 0, 0x8000000),
+        makeParamRow("Qly", "Quality", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSendMessage16),
+        makeParamRow("InvSrc1", "InverterSource1", AM_ParamTypeInteger, 0, 74, 0, 0),
+        makeParamRow("InvSrc2", "InverterSource2", AM_ParamTypeInteger, 0, 74, 0, 0),
+        makeParamRow("RecSrc1", "RectifierSource1", AM_ParamTypeInteger, 0, 74, 0, 0),
+        makeParamRow("RecSrc2", "RectifierSource2", AM_ParamTypeInteger, 0, 74, 0, 0),
+        makeParamRow("FiltHP", "FilterHP", AM_ParamTypeInteger, 0, 2, 2, 0),
+        makeParamRow("FiltPr", "FilterPreShape", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagNotifyChange),
+        makeParamRow("FTTmp", "TempFilterTune", AM_ParamTypeReal, 0, 100, 100, 0),
+        makeParamRow("SHSrc1", "Sample&Hold Src1", AM_ParamTypeInteger, 0, 74, 0, 0),
+        makeParamRow("SHTrg1", "Sample&Hold Trg1", AM_ParamTypeInteger, 0, 74, 0, 0),
+        makeParamRow("WSeq", "WireSequence", AM_ParamTypeText, 0, 2048, 0, AM_ParamFlagEditorOnly3),
+        makeParamRow("Map1", "TapTheMap1", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic),
+        makeParamRow("Map2", "TapTheMap2", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic),
+        makeParamRow("Map3", "TapTheMap3", AM_ParamTypeInteger, 0, 0, 0, 0),
+        makeParamRow("Map4", "TapTheMap4", AM_ParamTypeInteger, 0, 0, 0, 0),
+        makeParamRow("MM1Src", "ModMap1 source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved),
+        makeParamRow("MM2Src", "ModMap2 source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved),
+        makeParamRow("Rp1Src", "Ramp1 source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved),
+        makeParamRow("Rp2Src", "Ramp2 source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved),
+        makeParamRow("Out1B", "OutputSource1B", AM_ParamTypeInteger, 0, 74, 0, AM_ParamFlagPublic),
+        makeParamRow("Out2B", "OutputSource2B", AM_ParamTypeInteger, 0, 74, 0, AM_ParamFlagPublic),
+        makeParamRow("RandSrc", "Random source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved),
+        makeParamRow("AltSrc", "Alternate source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved),
+        makeParamRow("StkSrc", "Stack source", AM_ParamTypeInteger, 0, 0, 0,
+                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved),
+        makeParamRow("Cmap", "WireColorMap", AM_ParamTypeText, 0, 2048, 0, AM_ParamFlagEditorOnly3),
     };
     return table;
 }
@@ -464,7 +465,7 @@ OscVoiceState* Vindrel_Osc::getVoiceState(int voice) const
     return reinterpret_cast<OscVoiceState*>(voiceData + static_cast<std::ptrdiff_t>(voice) * replicationStride);
 }
 
-void Vindrel_Osc::reset()
+void Vindrel_Osc::resetState()
 {
     for (int v = 0; v < getVoiceStateCount(); ++v) {
         OscVoiceState* state = getVoiceState(v);
@@ -488,7 +489,7 @@ void Vindrel_Osc::reset()
     // the circuits holding this module fetch its routine again.
     const bool rebuilt = updateTuning(rate);
     if (rebuilt || p->directMode != 0)
-        broadcast(0, 16, 0, p);
+        broadcast(0, AM_MsgRefreshRoutines, 0, p);
 }
 
 void Vindrel_Osc::clearRunningState()
@@ -503,7 +504,7 @@ void Vindrel_Osc::clearRunningState()
     noiseWord = 0;
 }
 
-void Vindrel_Osc::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void Vindrel_Osc::describeModSource(int index, AM_ModOutputInfo* info)
 {
     if (info == nullptr)
         return;
@@ -549,7 +550,7 @@ int readInteger(const char*& text)
 
 } // namespace
 
-bool Vindrel_Osc::queryText(const char* text, float* value)
+bool Vindrel_Osc::queryValue(const char* text, float* value)
 {
     if (text == nullptr || std::strncmp(text, "GateOn", 6) != 0)
         return false;

@@ -13,7 +13,7 @@
 //   parameter block's directMode 1) -> tuned for (rate, quality) (the tuned
 //   routine; the spline of filterTuning built for max(rate, 36000 Hz) at two
 //   or four times the rate). Every change of the rate seen by
-//   getProcessRoutine or reset() rebuilds the spline; a reset that finds the
+//   getProcessRoutine or resetState() rebuilds the spline; a reset that finds the
 //   module untuned at a known rate, or a rebuilt spline, asks the circuits
 //   (message 16) to fetch the routine again, so the routine always matches
 //   the rate.
@@ -24,7 +24,7 @@
 //   afterwards. The shared random generator keeps its one sequence.
 // - Threads: construction, tables, value pointers and parameterChanged run on
 //   the thread that builds the instance or applies parameters [main];
-//   getProcessRoutine, reset, setSampleRate, the gates and queryText where the
+//   getProcessRoutine, reset, setSampleRate, the gates and queryValue where the
 //   circuits call them ([main] while building, [audio] when the rate changes or
 //   a note starts). The capture values and the calibration are read and
 //   written whole through atomic references, because FiltPr is applied on the
@@ -166,7 +166,7 @@ struct Vindrel_OscParams {
 
     // Where the wave sets of the tap-map choices 1 and 2 are found, read at
     // each call: their owner may hand over another set between calls
-    // (copies made by reset()).
+    // (copies made by resetState()).
     const float* const* tapMap1;
     const float* const* tapMap2;
 
@@ -357,17 +357,17 @@ public:
     // phases; the spline follows the owner's sample rate and, when it was
     // rebuilt or the direct routine is still in use, the circuits fetch the
     // routine again (message 16).
-    void reset() override;
+    void resetState() override;
     void clearRunningState() override;
     // [main] "CV1", "CV2" with the kind word 3.
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     // [main] Writes the control rows into the block and marks voice 0 for reset
     // (the framework copies voice 0 to the other voices afterwards).
     void initData(EngineData* engine) override;
     // [audio] "GateOn V:<voice>|M:<lane mask>": the last step value of that
     // lane of that voice. False for other texts, a voice outside the circuit
     // or a mask other than 1, 2, 4 or 8.
-    bool queryText(const char* text, float* value) override;
+    bool queryValue(const char* text, float* value) override;
     // [audio] Kind 1 (gate on): the voice's four lane gates go off, then the
     // voice starts a new note state. Other kinds do nothing.
     void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;
@@ -418,7 +418,7 @@ public:
     float* getSharedStartPhases() { return sharedStartPhases; }
     char* getWireSequence() { return wireSequence; }
     char* getWireColorMap() { return wireColorMap; }
-    // [main] A fixed wave set behind tap-map choice 1 or 2; reset() copies
+    // [main] A fixed wave set behind tap-map choice 1 or 2; resetState() copies
     // the choices into the block.
     void setTapMap(int which, const float* waveSet);
     // [main] Where the wave set behind choice 1 or 2 is found at each call

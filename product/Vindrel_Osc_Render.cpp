@@ -720,120 +720,144 @@ void writeControlVoltages(Call& c)
     st.cvLast[1] = target2;
 }
 
-// The oversampled samples of the call (chunk by chunk) into the voice's
-// oversampled buffer, with the running state kept in registers.
+// One call's oversampled rendering: the sources, stages and running values
+// of renderSamples, and its steps. The steps are inlined into the loop, so
+// the running values stay in registers as in one routine.
 template <bool kDirect>
-void renderSamples(Call& c)
-{
-    OscVoiceState& st = c.st;
-    const Vindrel_OscParams& p = c.p;
-    float* bus = st.sourceBus;
-    const int32_t* sel = c.sel;
-    const int* uses = c.uses;
-    const int os = c.os;
-    const Kernels::OscillatorSetup& setup = c.setup;
-    const uint32_t features = setup.features;
+class SampleRender {
+public:
+    explicit SampleRender(Call& call)
+        : c(call), st(call.st), p(call.p), bus(call.st.sourceBus), sel(call.sel), uses(call.uses), os(call.os),
+          setup(call.setup), features(call.setup.features), rows(call.rows)
+    {
+        prepareRamps();
+        prepareStages();
+        prepareRows();
+        loadState();
+    }
 
+    // The chunks of the call into the voice's oversampled buffer.
+    [[gnu::always_inline]] void run()
+    {
+        for (int u = 0; u < c.n; ++u) {
+            stepSequencer(c);
+            beginChunk(u);
+            for (int b = 0; b < 16; ++b) {
+                const int baseSample = 16 * u + b;
+                readBaseSample(baseSample, b);
+                const __m128 white = _mm_set1_ps(bus[kBusWhite]);
+                for (int o = 0; o < os; ++o) {
+                    advanceSources();
+                    runOscillators();
+                    runModifiers();
+                    runFilter(white);
+                    writeOutput();
+                }
+            }
+            // The phases are reduced at every chunk boundary, so a sub-block split
+            // into calls anywhere renders the same samples as in one call.
+            phase = Kernels::frac4(phase);
+        }
+        storeState();
+    }
+
+private:
     // Ramps from the end of the previous call (the targets after a note start);
     // steady parameters skip the per-sample steps.
-    const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(16 * c.n * os));
-    __m128 value[kRampCount];
-    __m128 step[kRampCount];
-    __m128 moving = _mm_setzero_ps();
-    for (int r = 0; r < kRampCount; ++r) {
-        AM_Float4& previous = rampState(st, r);
-        if (c.reset)
-            previous = c.targets[r];
-        value[r] = load(previous);
-        step[r] = _mm_mul_ps(_mm_sub_ps(load(c.targets[r]), value[r]), rampScale);
-        moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
+    [[gnu::always_inline]] void prepareRamps()
+    {
+        const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(16 * c.n * os));
+        __m128 moving = _mm_setzero_ps();
+        for (int r = 0; r < kRampCount; ++r) {
+            AM_Float4& previous = rampState(st, r);
+            if (c.reset)
+                previous = c.targets[r];
+            value[r] = load(previous);
+            step[r] = _mm_mul_ps(_mm_sub_ps(load(c.targets[r]), value[r]), rampScale);
+            moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
+        }
+        ramping = _mm_movemask_ps(moving) != 0;
     }
-    const bool ramping = _mm_movemask_ps(moving) != 0;
 
     // Fetches and stages of this call.
-    const bool lagInputs = anySelected(c.lagSelector, 4);
-    alignas(16) const int32_t fm1Selector[4] = {sel[kWordFilterFm1], sel[kWordFilterFm1 + 1], kBusZero, kBusZero};
-    alignas(16) const int32_t fm2Selector[4] = {sel[kWordFilterFm2], sel[kWordFilterFm2 + 1], kBusZero, kBusZero};
-    alignas(16) const int32_t resonanceSelector[4] = {sel[kWordResonance], sel[kWordResonance + 1], kBusZero,
-                                                      kBusZero};
-    const bool fm1Inputs = anySelected(fm1Selector, 2);
-    const bool fm2Inputs = anySelected(fm2Selector, 2);
-    const bool filterHeard = uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
-                                 uses[kBusLp12] + uses[kBusLp12 + 2] > 0;
-    const bool multiplesHeard =
-        uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
-        (anySelected(sel + kWordIn1A, 4) || anySelected(sel + kWordIn1B, 4) || anySelected(sel + kWordIn2A, 4) ||
-         anySelected(sel + kWordIn2B, 4));
-    if (!multiplesHeard)
-        std::fill_n(bus + kBusMultiple, 4, 0.0f);
-    const bool ringInputs = anySelected(c.ringSelector, 4);
-    const bool quantiserHeard = uses[kBusQuantiser] > 0;
-    const bool invertersHeard =
-        uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
-    const __m128 resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
-    const float quantiserSteps = c.quantiserSteps;
-    const float quantiserReciprocal = st.quantiserReciprocal;
-    const int filterLink = p.filterLink;
+    [[gnu::always_inline]] void prepareStages()
+    {
+        lagInputs = anySelected(c.lagSelector, 4);
+        const int32_t fm1[4] = {sel[kWordFilterFm1], sel[kWordFilterFm1 + 1], kBusZero, kBusZero};
+        const int32_t fm2[4] = {sel[kWordFilterFm2], sel[kWordFilterFm2 + 1], kBusZero, kBusZero};
+        const int32_t resonance[4] = {sel[kWordResonance], sel[kWordResonance + 1], kBusZero, kBusZero};
+        std::copy_n(fm1, 4, fm1Selector);
+        std::copy_n(fm2, 4, fm2Selector);
+        std::copy_n(resonance, 4, resonanceSelector);
+        fm1Inputs = anySelected(fm1Selector, 2);
+        fm2Inputs = anySelected(fm2Selector, 2);
+        filterHeard = uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
+                          uses[kBusLp12] + uses[kBusLp12 + 2] > 0;
+        multiplesHeard =
+            uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
+            (anySelected(sel + kWordIn1A, 4) || anySelected(sel + kWordIn1B, 4) || anySelected(sel + kWordIn2A, 4) ||
+             anySelected(sel + kWordIn2B, 4));
+        if (!multiplesHeard)
+            std::fill_n(bus + kBusMultiple, 4, 0.0f);
+        ringInputs = anySelected(c.ringSelector, 4);
+        quantiserHeard = uses[kBusQuantiser] > 0;
+        invertersHeard = uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
+        resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
+        quantiserSteps = c.quantiserSteps;
+        quantiserReciprocal = st.quantiserReciprocal;
+        filterLink = p.filterLink;
+    }
 
     // Control-rate sources (one value per 4 base samples) and the 16 smoothed
     // control sources (targets per chunk).
-    const ControlRows& rows = c.rows;
-    const float* controlRows[8] = {
-        rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
-        rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
-        rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
-    constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
-                                       kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
-    const float* smoothedRows[15] = {
-        rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2), rows.row(p.envelopeRow + 3),
-        rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),   nullptr /* velocity */,      rows.row(p.keySource),
-        rows.row(p.pressureRow), rows.row(p.breathRow),       rows.row(p.gateRow),         rows.row(p.xpressRow),
-        rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
-    constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
-    const float (*segments)[4] =
-        reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
+    [[gnu::always_inline]] void prepareRows()
+    {
+        const float* control[8] = {
+            rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
+            rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
+            rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
+        std::copy_n(control, 8, controlRows);
+        const float* smoothed[15] = {
+            rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2),
+            rows.row(p.envelopeRow + 3), rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),
+            nullptr /* velocity */,  rows.row(p.keySource),       rows.row(p.pressureRow),
+            rows.row(p.breathRow),   rows.row(p.gateRow),         rows.row(p.xpressRow),
+            rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
+        std::copy_n(smoothed, 15, smoothedRows);
+        segments = reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
+    }
 
-    __m128 phase = load(st.phase);
-    __m128 pmPrevious = load(st.pmSourceValue);
-    __m128 ladder[10] = {load(st.ladderU),        load(st.ladderV),        load(st.ladderW),
-                         load(st.ladderX),        load(st.ladderState[0]), load(st.ladderState[1]),
-                         load(st.ladderState[2]), load(st.ladderState[3]), load(st.highpassState[0]),
-                         load(st.highpassState[1])};
-    __m128 dcInput = load(st.dcPreviousInput);
-    __m128 dcOutput = load(st.dcPreviousOutput);
-    const __m128 rise = _mm_load_ps(c.lagRise);
-    const __m128 fall = _mm_load_ps(c.lagFall);
-    const __m128 highpass = _mm_set1_ps(st.highpassCoefficient);
-    const __m128 dcR = _mm_set1_ps(static_cast<float>(1.0 - 126.0 * c.period / os));
-    const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
-    const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-    const __m128 linkSign = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int32_t>(0x80000000u), 0, 0, 0));
-    float sampleHoldPrevious = st.sampleHoldPrevious;
-    float lastCutoff = c.firstCutoff;
-    float lastCoefficient = 0.0f;
-    __m128 cutoffNow = _mm_setzero_ps();
-    __m128 filterIn = _mm_setzero_ps();
-    __m128 fm1Now = _mm_setzero_ps();
-    __m128 fm2Now = _mm_setzero_ps();
-    __m128 resonanceNow = _mm_setzero_ps();
-    __m128 pdNow = _mm_setzero_ps();
-    __m128 fractalNow = _mm_setzero_ps();
-    __m128 fmNow = _mm_setzero_ps();
-    __m128 volumeNow = _mm_setzero_ps();
-    float* oversampled = st.oversampled;
-    int frame = 0;
+    [[gnu::always_inline]] void loadState()
+    {
+        phase = load(st.phase);
+        pmPrevious = load(st.pmSourceValue);
+        const AM_Float4* ladderStates[10] = {&st.ladderU,        &st.ladderV,        &st.ladderW,
+                                             &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
+                                             &st.ladderState[2], &st.ladderState[3], &st.highpassState[0],
+                                             &st.highpassState[1]};
+        for (int j = 0; j < 10; ++j)
+            ladder[j] = load(*ladderStates[j]);
+        dcInput = load(st.dcPreviousInput);
+        dcOutput = load(st.dcPreviousOutput);
+        rise = _mm_load_ps(c.lagRise);
+        fall = _mm_load_ps(c.lagFall);
+        highpass = _mm_set1_ps(st.highpassCoefficient);
+        dcR = _mm_set1_ps(static_cast<float>(1.0 - 126.0 * c.period / os));
+        sampleHoldPrevious = st.sampleHoldPrevious;
+        lastCutoff = c.firstCutoff;
+        oversampled = st.oversampled;
+    }
 
-    for (int u = 0; u < c.n; ++u) {
-        stepSequencer(c);
-
-        // Smoothed sources move by (target - start) / 64 per oversampled
-        // sample: half the way per chunk at 2x, all of it at 4x.
+    // Smoothed sources move by (target - start) / 64 per oversampled
+    // sample: half the way per chunk at 2x, all of it at 4x.
+    [[gnu::always_inline]] void beginChunk(int u)
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
         const int chunkEntry = c.firstEntry + 4 * u + 3;
         AM_Float4 smoothTarget[4];
         for (int s = 0; s < 15; ++s)
             smoothTarget[s / 4].lane[s % 4] = smoothedRows[s] != nullptr ? smoothedRows[s][chunkEntry] : c.velocity;
         smoothTarget[3].lane[3] = 0.0f;  // "n/a"
-        __m128 smoothStep[4];
         __m128 smoothing = _mm_setzero_ps();
         for (int v = 0; v < 4; ++v) {
             float* at = bus + kSmoothBus[v];
@@ -847,164 +871,245 @@ void renderSamples(Call& c)
             }
             smoothing = _mm_or_ps(smoothing, _mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps()));
         }
-        const bool smoothingMoves = _mm_movemask_ps(smoothing) != 0;
+        smoothingMoves = _mm_movemask_ps(smoothing) != 0;
+    }
 
-        for (int b = 0; b < 16; ++b) {
-            const int baseSample = 16 * u + b;
-            bus[kBusPink] = st.pinkBuffer[baseSample];
-            bus[kBusWhite] = st.whiteBuffer[baseSample];
-            if ((b & 3) == 0) {
-                const int entryIndex = c.firstEntry + baseSample / 4;
-                for (int r = 0; r < 8; ++r)
-                    bus[kControlRowBus[r]] = controlRows[r][entryIndex];
-            }
-            const __m128 white = _mm_set1_ps(bus[kBusWhite]);
+    [[gnu::always_inline]] void readBaseSample(int baseSample, int b)
+    {
+        constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
+                                           kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
+        bus[kBusPink] = st.pinkBuffer[baseSample];
+        bus[kBusWhite] = st.whiteBuffer[baseSample];
+        if ((b & 3) == 0) {
+            const int entryIndex = c.firstEntry + baseSample / 4;
+            for (int r = 0; r < 8; ++r)
+                bus[kControlRowBus[r]] = controlRows[r][entryIndex];
+        }
+    }
 
-            for (int o = 0; o < os; ++o) {
-                if (smoothingMoves) {
-                    for (int v = 0; v < 4; ++v) {
-                        float* at = bus + kSmoothBus[v];
-                        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
-                    }
-                }
-                const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
-                _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
-                if (ramping) {
-                    for (int r = 0; r < kRampCount; ++r)
-                        value[r] = _mm_add_ps(value[r], step[r]);
-                }
-
-                // Oscillators; the PM source is the one fetched in the previous sample.
-                if (features & Kernels::kUsesFractal)
-                    fractalNow = gather(bus, c.fractalSelector);
-                if (features & Kernels::kUsesVolumeSource)
-                    volumeNow = gather(bus, sel + kWordVolume);
-                if (features & Kernels::kUsesFm)
-                    fmNow = gather(bus, sel + kWordFm);
-                if (features & Kernels::kUsesPdSource)
-                    pdNow = gather(bus, sel + kWordPd);
-                const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
-                __m128 raw;
-                __m128 output;
-                Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw,
-                                     output);
-                pmPrevious = pmNow;
-                _mm_storeu_ps(bus + kBusRawWave, raw);
-                _mm_storeu_ps(bus + kBusOsc, output);
-
-                // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers.
-                const float trigger = bus[sel[kWordTrigger]];
-                if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
-                    bus[kBusSampleHold] = bus[sel[kWordSampleHold]];
-                sampleHoldPrevious = trigger;
-                if (quantiserHeard) {
-                    bus[kBusQuantiser] =
-                        Kernels::floorExact(bus[sel[kWordQuantiser]] * quantiserSteps + 0.5f) * quantiserReciprocal;
-                }
-                if (invertersHeard) {
-                    bus[kBusInverter1] = -bus[sel[kWordInverter1]];
-                    bus[kBusInverter2] = -bus[sel[kWordInverter2]];
-                    bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
-                    bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
-                }
-
-                if (multiplesHeard) {
-                    const __m128 ring = ringInputs ? gather(bus, c.ringSelector) : _mm_setzero_ps();
-                    const __m128 ringOrOne = ringInputs ? gather(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
-                    _mm_storeu_ps(bus + kBusMultiple,
-                                  Kernels::multiple4(gather(bus, sel + kWordIn1A), gather(bus, sel + kWordIn1B), ring,
-                                                     ringOrOne, gather(bus, sel + kWordIn2A),
-                                                     gather(bus, sel + kWordIn2B), value[kRampG12], value[kRampG34]));
-                }
-
-                // Filter cutoff (lane 1 is recorded before the link) and link.
-                if (fm1Inputs)
-                    fm1Now = gather(bus, fm1Selector);
-                if (fm2Inputs)
-                    fm2Now = gather(bus, fm2Selector);
-                __m128 cutoff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fm1Now, value[kRampFm1]), value[kRampCutoff]),
-                                           _mm_mul_ps(fm2Now, value[kRampFm2]));
-                lastCutoff = lane0(cutoff);
-                if (filterLink == 1) {
-                    cutoff = _mm_add_ps(cutoff, _mm_and_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)),
-                                                           linkMask1));
-                } else if (filterLink == 2) {
-                    const __m128 half = _mm_mul_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(1, 1, 1, 1)),
-                                                   _mm_set1_ps(0.5f));
-                    const __m128 spread = _mm_xor_ps(_mm_and_ps(half, linkMask2), linkSign);
-                    cutoff = _mm_add_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), spread);
-                }
-                cutoffNow = cutoff;
-                const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
-                                         : Kernels::tunedCoefficient4(segments, cutoff);
-                lastCoefficient = lane0(g);
-
-                if (filterHeard) {
-                    filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
-                    resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth),
-                                              _mm_set1_ps(0.02f));
-                    const __m128 resonance =
-                        _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
-                    __m128 taps[6];
-                    Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
-                    _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
-                    _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
-                    _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
-                    _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
-                    _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
-                }
-
-                // Outputs through the DC blocker (entries 76 to 79 as one
-                // vector) into the oversampled buffer. Flushing the blocker's
-                // input and output keeps a fading tail out of subnormal numbers.
-                bus[kBusOutputs] = bus[sel[kWordOut1]] + bus[sel[kWordOut1B]];
-                bus[kBusOutputs + 1] = bus[sel[kWordOut2]] + bus[sel[kWordOut2B]];
-                dcOutput = Kernels::flush4(
-                    Kernels::dcBlock4(Kernels::flush4(_mm_loadu_ps(bus + kBusOutputs)), dcInput, dcOutput, dcR));
-                _mm_storeu_ps(bus + kBusOutputs, dcOutput);
-                _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * frame), dcOutput);
-                ++frame;
+    // The smoothed sources, the lag and the ramps by one oversampled sample.
+    [[gnu::always_inline]] void advanceSources()
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        if (smoothingMoves) {
+            for (int v = 0; v < 4; ++v) {
+                float* at = bus + kSmoothBus[v];
+                _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
             }
         }
-        // The phases are reduced at every chunk boundary, so a sub-block split
-        // into calls anywhere renders the same samples as in one call.
-        phase = Kernels::frac4(phase);
+        const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
+        _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+        if (ramping) {
+            for (int r = 0; r < kRampCount; ++r)
+                value[r] = _mm_add_ps(value[r], step[r]);
+        }
     }
 
-    // The running values end on their targets.
-    for (int r = 0; r < kRampCount; ++r)
-        rampState(st, r) = c.targets[r];
-    store(st.phase, phase);
-    store(st.pmSourceValue, pmPrevious);
-    store(st.pdSourceValue, pdNow);
-    store(st.fractalSourceValue, fractalNow);
-    store(st.fmSourceValue, fmNow);
-    store(st.volumeSourceValue, volumeNow);
-    store(st.filterInput, filterIn);
-    store(st.filterFmSource1, fm1Now);
-    store(st.filterFmSource2, fm2Now);
-    store(st.resonanceModulation, resonanceNow);
-    store(st.linkedCutoff, cutoffNow);
-    store(st.ladderU, ladder[0]);
-    store(st.ladderV, ladder[1]);
-    store(st.ladderW, ladder[2]);
-    store(st.ladderX, ladder[3]);
-    for (int j = 0; j < 4; ++j)
-        store(st.ladderState[j], ladder[4 + j]);
-    store(st.highpassState[0], ladder[8]);
-    store(st.highpassState[1], ladder[9]);
-    store(st.dcPreviousInput, dcInput);
-    store(st.dcPreviousOutput, dcOutput);
-    store(st.lagInput, lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps());
-    const int multipleWords[6] = {kWordIn1A, kWordIn1B, -1, -2, kWordIn2A, kWordIn2B};
-    for (int j = 0; j < 6; ++j) {
-        const int32_t* selector = multipleWords[j] == -1   ? c.ringSelector
-                                  : multipleWords[j] == -2 ? c.ringOrOneSelector
-                                                           : sel + multipleWords[j];
-        store(st.multipleInputs[j], gather(bus, selector));
+    // Oscillators; the PM source is the one fetched in the previous sample.
+    [[gnu::always_inline]] void runOscillators()
+    {
+        if (features & Kernels::kUsesFractal)
+            fractalNow = gather(bus, c.fractalSelector);
+        if (features & Kernels::kUsesVolumeSource)
+            volumeNow = gather(bus, sel + kWordVolume);
+        if (features & Kernels::kUsesFm)
+            fmNow = gather(bus, sel + kWordFm);
+        if (features & Kernels::kUsesPdSource)
+            pdNow = gather(bus, sel + kWordPd);
+        const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
+        __m128 raw;
+        __m128 output;
+        Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
+        pmPrevious = pmNow;
+        _mm_storeu_ps(bus + kBusRawWave, raw);
+        _mm_storeu_ps(bus + kBusOsc, output);
     }
-    st.sampleHoldPrevious = sampleHoldPrevious;
-    c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
+
+    // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers, multiples.
+    [[gnu::always_inline]] void runModifiers()
+    {
+        const float trigger = bus[sel[kWordTrigger]];
+        if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
+            bus[kBusSampleHold] = bus[sel[kWordSampleHold]];
+        sampleHoldPrevious = trigger;
+        if (quantiserHeard) {
+            bus[kBusQuantiser] =
+                Kernels::floorExact(bus[sel[kWordQuantiser]] * quantiserSteps + 0.5f) * quantiserReciprocal;
+        }
+        if (invertersHeard) {
+            bus[kBusInverter1] = -bus[sel[kWordInverter1]];
+            bus[kBusInverter2] = -bus[sel[kWordInverter2]];
+            bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
+            bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
+        }
+        if (multiplesHeard) {
+            const __m128 ring = ringInputs ? gather(bus, c.ringSelector) : _mm_setzero_ps();
+            const __m128 ringOrOne = ringInputs ? gather(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+            _mm_storeu_ps(bus + kBusMultiple,
+                          Kernels::multiple4(gather(bus, sel + kWordIn1A), gather(bus, sel + kWordIn1B), ring,
+                                             ringOrOne, gather(bus, sel + kWordIn2A), gather(bus, sel + kWordIn2B),
+                                             value[kRampG12], value[kRampG34]));
+        }
+    }
+
+    // Filter cutoff (lane 1 is recorded before the link), link and the ladder.
+    [[gnu::always_inline]] void runFilter(__m128 white)
+    {
+        const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+        const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+        const __m128 linkSign = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int32_t>(0x80000000u), 0, 0, 0));
+        if (fm1Inputs)
+            fm1Now = gather(bus, fm1Selector);
+        if (fm2Inputs)
+            fm2Now = gather(bus, fm2Selector);
+        __m128 cutoff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fm1Now, value[kRampFm1]), value[kRampCutoff]),
+                                   _mm_mul_ps(fm2Now, value[kRampFm2]));
+        lastCutoff = lane0(cutoff);
+        if (filterLink == 1) {
+            cutoff = _mm_add_ps(cutoff, _mm_and_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), linkMask1));
+        } else if (filterLink == 2) {
+            const __m128 half = _mm_mul_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(1, 1, 1, 1)), _mm_set1_ps(0.5f));
+            const __m128 spread = _mm_xor_ps(_mm_and_ps(half, linkMask2), linkSign);
+            cutoff = _mm_add_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), spread);
+        }
+        cutoffNow = cutoff;
+        const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
+                                 : Kernels::tunedCoefficient4(segments, cutoff);
+        lastCoefficient = lane0(g);
+        if (!filterHeard)
+            return;
+        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+        __m128 taps[6];
+        Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+        _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
+        _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
+        _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
+        _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+    }
+
+    // Outputs through the DC blocker (entries 76 to 79 as one vector) into
+    // the oversampled buffer. Flushing the blocker's input and output keeps
+    // a fading tail out of subnormal numbers.
+    [[gnu::always_inline]] void writeOutput()
+    {
+        bus[kBusOutputs] = bus[sel[kWordOut1]] + bus[sel[kWordOut1B]];
+        bus[kBusOutputs + 1] = bus[sel[kWordOut2]] + bus[sel[kWordOut2B]];
+        dcOutput = Kernels::flush4(
+            Kernels::dcBlock4(Kernels::flush4(_mm_loadu_ps(bus + kBusOutputs)), dcInput, dcOutput, dcR));
+        _mm_storeu_ps(bus + kBusOutputs, dcOutput);
+        _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * frame), dcOutput);
+        ++frame;
+    }
+
+    // The running values end on their targets; the rest is kept for the next call.
+    [[gnu::always_inline]] void storeState()
+    {
+        for (int r = 0; r < kRampCount; ++r)
+            rampState(st, r) = c.targets[r];
+        store(st.phase, phase);
+        store(st.pmSourceValue, pmPrevious);
+        store(st.pdSourceValue, pdNow);
+        store(st.fractalSourceValue, fractalNow);
+        store(st.fmSourceValue, fmNow);
+        store(st.volumeSourceValue, volumeNow);
+        store(st.filterInput, filterIn);
+        store(st.filterFmSource1, fm1Now);
+        store(st.filterFmSource2, fm2Now);
+        store(st.resonanceModulation, resonanceNow);
+        store(st.linkedCutoff, cutoffNow);
+        AM_Float4* ladderStates[10] = {&st.ladderU,        &st.ladderV,        &st.ladderW,
+                                       &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
+                                       &st.ladderState[2], &st.ladderState[3], &st.highpassState[0],
+                                       &st.highpassState[1]};
+        for (int j = 0; j < 10; ++j)
+            store(*ladderStates[j], ladder[j]);
+        store(st.dcPreviousInput, dcInput);
+        store(st.dcPreviousOutput, dcOutput);
+        store(st.lagInput, lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps());
+        const int multipleWords[6] = {kWordIn1A, kWordIn1B, -1, -2, kWordIn2A, kWordIn2B};
+        for (int j = 0; j < 6; ++j) {
+            const int32_t* selector = multipleWords[j] == -1   ? c.ringSelector
+                                      : multipleWords[j] == -2 ? c.ringOrOneSelector
+                                                               : sel + multipleWords[j];
+            store(st.multipleInputs[j], gather(bus, selector));
+        }
+        st.sampleHoldPrevious = sampleHoldPrevious;
+        c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
+    }
+
+    Call& c;
+    OscVoiceState& st;
+    const Vindrel_OscParams& p;
+    float* bus;
+    const int32_t* sel;
+    const int* uses;
+    const int os;
+    const Kernels::OscillatorSetup& setup;
+    const uint32_t features;
+    const ControlRows& rows;
+
+    __m128 value[kRampCount];
+    __m128 step[kRampCount];
+    bool ramping = false;
+
+    bool lagInputs = false;
+    alignas(16) int32_t fm1Selector[4] = {};
+    alignas(16) int32_t fm2Selector[4] = {};
+    alignas(16) int32_t resonanceSelector[4] = {};
+    bool fm1Inputs = false;
+    bool fm2Inputs = false;
+    bool filterHeard = false;
+    bool multiplesHeard = false;
+    bool ringInputs = false;
+    bool quantiserHeard = false;
+    bool invertersHeard = false;
+    __m128 resonanceDepth;
+    float quantiserSteps = 1.0f;
+    float quantiserReciprocal = 1.0f;
+    int filterLink = 0;
+
+    const float* controlRows[8] = {};
+    const float* smoothedRows[15] = {};
+    const float (*segments)[4] = nullptr;
+
+    __m128 smoothStep[4];
+    bool smoothingMoves = false;
+
+    __m128 phase;
+    __m128 pmPrevious;
+    __m128 ladder[10];
+    __m128 dcInput;
+    __m128 dcOutput;
+    __m128 rise;
+    __m128 fall;
+    __m128 highpass;
+    __m128 dcR;
+    float sampleHoldPrevious = 0.0f;
+    float lastCutoff = 0.0f;
+    float lastCoefficient = 0.0f;
+    __m128 cutoffNow = _mm_setzero_ps();
+    __m128 filterIn = _mm_setzero_ps();
+    __m128 fm1Now = _mm_setzero_ps();
+    __m128 fm2Now = _mm_setzero_ps();
+    __m128 resonanceNow = _mm_setzero_ps();
+    __m128 pdNow = _mm_setzero_ps();
+    __m128 fractalNow = _mm_setzero_ps();
+    __m128 fmNow = _mm_setzero_ps();
+    __m128 volumeNow = _mm_setzero_ps();
+    float* oversampled = nullptr;
+    int frame = 0;
+};
+
+// The oversampled samples of the call (chunk by chunk) into the voice's
+// oversampled buffer, with the running state kept in registers.
+template <bool kDirect>
+void renderSamples(Call& c)
+{
+    SampleRender<kDirect> render(c);
+    render.run();
 }
 
 template <bool kDirect>

@@ -10,15 +10,6 @@
 
 namespace {
 
-ParamDef row(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-             float defaultValue, uint32_t flags)
-{
-    ParamDef def{};
-    makeParamDef(def, shortName, longName, type, "", minimum, maximum, defaultValue);
-    def.flags |= flags;
-    return def;
-}
-
 struct RowSources {
     std::array<ParamDef, Vindrel_Sequencer::kFixedRows> fixed;
     ParamDef meter;  // SVM / SRL rows
@@ -30,20 +21,23 @@ const RowSources& rowSources()
     // Built once, on first use (a thread-safe local static).
     static const RowSources sources = {
         {
-            row("Time", "Time", 0, 0, 2, 0, 0x4),
-            row("Div", "Divide", 1, 1, 16, 1, 0x7),
-            row("gate", "Gate/Trigger", 0, 0, 2, 2, 0x4),
-            row("Mul1", "Multiply1", 0, 1, 16, 1, 0x4),
-            row("Mul2", "Multiply2", 0, 1, 16, 1, 0x4),
-            row("Mul3", "Multiply3", 0, 1, 16, 1, 0x4),
-            row("Mul4", "Multiply4", 0, 1, 16, 1, 0x4),
-            row("SnMo", "Snapshot Morph", 1, 0, 8, 0, 0x207),
-            row("SnMS", "Mod: Snapshot S", 0, 0, 0, 0, 0x4),
-            row("SnMD", "Mod: Snapshot D", 1, -8, 8, 0, 0x7),
-            row("SnpM", "Snapshot Meter", 3, 0, 8, 0, 0),
+            makeParamRow("Time", "Time", AM_ParamTypeInteger, 0, 2, 0, AM_ParamFlagPublic),
+            makeParamRow("Div", "Divide", AM_ParamTypeReal, 1, 16, 1,
+                         AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagPublic),
+            makeParamRow("gate", "Gate/Trigger", AM_ParamTypeInteger, 0, 2, 2, AM_ParamFlagPublic),
+            makeParamRow("Mul1", "Multiply1", AM_ParamTypeInteger, 1, 16, 1, AM_ParamFlagPublic),
+            makeParamRow("Mul2", "Multiply2", AM_ParamTypeInteger, 1, 16, 1, AM_ParamFlagPublic),
+            makeParamRow("Mul3", "Multiply3", AM_ParamTypeInteger, 1, 16, 1, AM_ParamFlagPublic),
+            makeParamRow("Mul4", "Multiply4", AM_ParamTypeInteger, 1, 16, 1, AM_ParamFlagPublic),
+            makeParamRow("SnMo", "Snapshot Morph", AM_ParamTypeReal, 0, 8, 0,
+                         AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagPublic | AM_ParamFlagCyclic),
+            makeParamRow("SnMS", "Mod: Snapshot S", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+            makeParamRow("SnMD", "Mod: Snapshot D", AM_ParamTypeReal, -8, 8, 0,
+                         AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagPublic),
+            makeParamRow("SnpM", "Snapshot Meter", AM_ParamTypeMeter, 0, 8, 0, 0),
         },
-        row("SVM", "Seq Value Meter", 3, 0, 1, 0, 0),
-        row("SV", "Seq Value", 1, -100, 100, 0, 0),
+        makeParamRow("SVM", "Seq Value Meter", AM_ParamTypeMeter, 0, 1, 0, 0),
+        makeParamRow("SV", "Seq Value", AM_ParamTypeReal, -100, 100, 0, 0),
     };
     return sources;
 }
@@ -157,7 +151,7 @@ AM_ProcessRoutine Vindrel_Sequencer::getProcessRoutine(EngineData*)
     return &Vindrel_Sequencer::processSequencerMeters;
 }
 
-void Vindrel_Sequencer::reset()
+void Vindrel_Sequencer::resetState()
 {
     if (Vindrel_SequencerRecord* record = getRecord())
         record->oscillator = oscillator;

@@ -13,7 +13,7 @@
 //   sets the display mark to its chunk position; processSequencerMeters
 //   writes the unmodulated "SnMo" blend only when the mark is more than 8
 //   chunks old.
-// - The global record holds the oscillator pointer, written by reset(); the
+// - The global record holds the oscillator pointer, written by resetState(); the
 //   routine does nothing before it.
 // - Threads: the meter routine runs on the audio thread; the meters are
 //   plain floats that the editor reads (aligned 32-bit values).
@@ -67,7 +67,7 @@ public:
     // [main] processSequencerMeters.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [main, audio] Writes the oscillator into the global record.
-    void reset() override;
+    void resetState() override;
 
     // [audio] The process routine: refreshes the step-value meters and the
     // snapshot meter from the unmodulated morph position when no voice did

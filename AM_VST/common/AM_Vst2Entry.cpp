@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-AM_Vst2::AEffect* VSTPluginMain(AM_Vst2::HostCallback hostCallback)
+AM_Vst2::AEffect* VSTPluginMain(AM_Vst2::HostCallback hostCallback) noexcept
 {
     using namespace AM_Vst2;
     if (!hostCallback || hostCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)

@@ -11,5 +11,5 @@
 extern "C" {
 // [main] A new effect record (or a shell's, when the host asks through
 // audioMasterCurrentId for a shell entry), or null when the host is too old.
-AM_PLUGIN_EXPORT AM_Vst2::AEffect* VSTPluginMain(AM_Vst2::HostCallback hostCallback);
+AM_PLUGIN_EXPORT AM_Vst2::AEffect* VSTPluginMain(AM_Vst2::HostCallback hostCallback) noexcept;
 }

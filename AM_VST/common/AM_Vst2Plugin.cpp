@@ -112,18 +112,18 @@ bool AM_Vst2Plugin::askHostText(std::int32_t opcode, std::string& text, bool wit
 
 void AM_Vst2Plugin::readRenderMode() noexcept
 {
-    adapterCore->setRenderMode(callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline ? 1 : 0);
+    adapterCore->setRenderMode(callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline ? AM_RenderOffline
+                                                                                                 : AM_RenderRealtime);
 }
 
-void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* context)
+void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* context) noexcept
 {
     auto* self = static_cast<AM_Vst2Plugin*>(context);
     if (!self)
         return;
-    // 2: a program or patch was loaded (values changed); 3: the latency changed.
-    if (code == 2)
+    if (code == AM_HostPatchChanged)
         self->pendingNotices.fetch_or(kNoticeDisplay, std::memory_order_acq_rel);
-    else if (code == 3)
+    else if (code == AM_HostLatencyChanged)
         self->pendingNotices.fetch_or(kNoticeLatency, std::memory_order_acq_rel);
     else
         return;
@@ -174,13 +174,13 @@ void AM_Vst2Plugin::buildParameterNames()
     }
 }
 
-void AM_Vst2Plugin::setParameterProc(AEffect* effect, std::int32_t index, float value)
+void AM_Vst2Plugin::setParameterProc(AEffect* effect, std::int32_t index, float value) noexcept
 {
     if (AM_Vst2Plugin* self = of(effect))
         self->setParameter(index, value);
 }
 
-float AM_Vst2Plugin::getParameterProc(AEffect* effect, std::int32_t index)
+float AM_Vst2Plugin::getParameterProc(AEffect* effect, std::int32_t index) noexcept
 {
     const AM_Vst2Plugin* self = of(effect);
     return self ? self->getParameter(index) : 0.0f;
@@ -258,7 +258,7 @@ void AM_Vst2Plugin::queueEvents(const VstEvents* events) noexcept
     }
 }
 
-void AM_Vst2Plugin::processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames)
+void AM_Vst2Plugin::processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames) noexcept
 {
     if (AM_Vst2Plugin* self = of(effect))
         self->process(inputs, outputs, frames);
@@ -313,13 +313,16 @@ void AM_Vst2Plugin::process(float** inputs, float** outputs, std::int32_t frames
         block.inputCount = std::uint32_t(inputCount);
     }
     block.transport = haveTransport ? &transport : nullptr;
+    // The process level is the host's per-block word: an export that starts
+    // without a suspend and resume is still seen as offline.
+    block.offline = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
     adapterCore->processBlock(block);
 }
 
 // ---------------------------------------------------------------- dispatcher
 
 intptr_t AM_Vst2Plugin::dispatcherProc(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value,
-                                       void* ptr, float opt)
+                                       void* ptr, float opt) noexcept
 {
     AM_Vst2Plugin* self = of(effect);
     if (!self)
@@ -335,10 +338,39 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
 {
     if (!mayComeFromAudioThread(opcode))
         tellHost();
-    const std::uint32_t parameters = adapterCore->parameterCount();
-    const bool validParam = index >= 0 && std::uint32_t(index) < parameters;
-    const ParamDef* def = validParam ? adapterCore->parameterRecord(std::uint32_t(index)) : nullptr;
-    char* text = static_cast<char*>(ptr);
+    switch (opcode) {
+    case effOpen:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+    case effEditIdle:
+    case effStartProcess:
+    case effStopProcess:
+        return dispatchLifecycle(opcode, value, opt);
+    case effGetParamName:
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effString2Parameter:
+    case effCanBeAutomated:
+        return dispatchParameter(opcode, index, static_cast<char*>(ptr));
+    case effGetChunk:
+    case effSetChunk:
+        return dispatchChunk(opcode, index, value, ptr);
+    case effProcessEvents:
+        queueEvents(static_cast<const VstEvents*>(ptr));
+        return 1;
+    case effGetProgram:
+    case effSetProgram:
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
+        return dispatchProgram(opcode, index, value, static_cast<char*>(ptr));
+    default:
+        return dispatchInfo(opcode, index, value, ptr);
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchLifecycle(std::int32_t opcode, intptr_t value, float opt)
+{
     switch (opcode) {
     case effOpen:
         return 0;
@@ -361,6 +393,8 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
             adapterCore->activate(sampleRate, std::uint32_t(blockSize));
             adapterCore->startWorker();
             resumed.store(true, std::memory_order_release);
+        } else if (value != 0) {
+            adapterCore->noteHostFault(AM_PluginAdapterCore::kFaultActivatedTwice);
         } else if (value == 0 && resumed.load(std::memory_order_acquire)) {
             resumed.store(false, std::memory_order_release);
             adapterCore->deactivate();
@@ -370,6 +404,24 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
             tellHost();
         }
         return 0;
+    case effEditIdle:
+        adapterCore->onTimer();
+        tellHost();
+        return 0;
+    case effStartProcess:
+    case effStopProcess:
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchParameter(std::int32_t opcode, std::int32_t index, char* text)
+{
+    const std::uint32_t parameters = adapterCore->parameterCount();
+    const bool validParam = index >= 0 && std::uint32_t(index) < parameters;
+    const ParamDef* def = validParam ? adapterCore->parameterRecord(std::uint32_t(index)) : nullptr;
+    switch (opcode) {
     case effGetParamName:
         if (!def || !text)
             return 0;
@@ -404,6 +456,14 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
     }
     case effCanBeAutomated:
         return def && def->kind() != AM_ParamTypeMeter && def->kind() != AM_ParamTypeData ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchChunk(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr)
+{
+    switch (opcode) {
     case effGetChunk: {
         // index 0: the bank (the host's project state), 1: one program (a preset file).
         if (!ptr)
@@ -441,9 +501,14 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         }
         return 1;
     }
-    case effProcessEvents:
-        queueEvents(static_cast<const VstEvents*>(ptr));
-        return 1;
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchProgram(std::int32_t opcode, std::int32_t index, intptr_t value, char* text)
+{
+    switch (opcode) {
     case effGetProgram:
         return currentProgram.load(std::memory_order_acquire);
     case effSetProgram: {
@@ -464,6 +529,15 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         copyText(text, kVstMaxProgNameLen, list[std::size_t(number)].name.c_str());
         return 1;
     }
+    default:
+        return 0;
+    }
+}
+
+intptr_t AM_Vst2Plugin::dispatchInfo(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr)
+{
+    char* text = static_cast<char*>(ptr);
+    switch (opcode) {
     case effVendorSpecific:
         return index == kNksVendorIndex && value == kNksControllerRequest ? answerNksRequest() : 0;
     case effGetOutputProperties: {
@@ -538,13 +612,6 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
         return 0;
     case effSetProcessPrecision:
         return value == 0 ? 1 : 0; // 32-bit samples only
-    case effEditIdle:
-        adapterCore->onTimer();
-        tellHost();
-        return 0;
-    case effStartProcess:
-    case effStopProcess:
-        return 0;
     default:
         return 0;
     }

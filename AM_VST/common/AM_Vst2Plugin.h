@@ -81,13 +81,20 @@ private:
     AM_Vst2Plugin(HostCallback host, std::int32_t pluginId) noexcept;
 
     static intptr_t dispatcherProc(AEffect* effect, std::int32_t opcode, std::int32_t index, intptr_t value,
-                                   void* ptr, float opt);
-    static void processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames);
-    static void setParameterProc(AEffect* effect, std::int32_t index, float value);
-    static float getParameterProc(AEffect* effect, std::int32_t index);
-    static void onHostCallback(std::int32_t code, std::int32_t value, void* context);
+                                   void* ptr, float opt) noexcept;
+    static void processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames) noexcept;
+    static void setParameterProc(AEffect* effect, std::int32_t index, float value) noexcept;
+    static float getParameterProc(AEffect* effect, std::int32_t index) noexcept;
+    static void onHostCallback(std::int32_t code, std::int32_t value, void* context) noexcept;
 
     intptr_t dispatch(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr, float opt);
+    // The groups of dispatch: life cycle and processing set-up, parameter
+    // texts, state chunks, programs, and the facts a host asks for.
+    intptr_t dispatchLifecycle(std::int32_t opcode, intptr_t value, float opt);
+    intptr_t dispatchParameter(std::int32_t opcode, std::int32_t index, char* text);
+    intptr_t dispatchChunk(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr);
+    intptr_t dispatchProgram(std::int32_t opcode, std::int32_t index, intptr_t value, char* text);
+    intptr_t dispatchInfo(std::int32_t opcode, std::int32_t index, intptr_t value, void* ptr);
     void process(float** inputs, float** outputs, std::int32_t frames) noexcept;
     void setParameter(std::int32_t index, float value) noexcept;
     float getParameter(std::int32_t index) const noexcept;

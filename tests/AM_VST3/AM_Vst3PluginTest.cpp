@@ -472,6 +472,29 @@ TEST_F(Vst3Plugin, StateCarriesTheBypassSwitchAndRefusesEmptyStreams)
     EXPECT_NE(component->setState(nullptr), kResultOk);
 }
 
+// The bypass is a switch whose upper half is on: a host's automation curve
+// sends values between 0 and 1, through a block or the controller.
+TEST_F(Vst3Plugin, BypassIsOnAboveHalfOfItsRangeOnBothPaths)
+{
+    ASSERT_TRUE(start(kRealtime));
+    const struct {
+        double value;
+        bool on;
+    } cases[] = {{0.0, false}, {0.4, false}, {0.5, false}, {0.51, true}, {0.9, true}, {1.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Queue bypass;
+        bypass.id = AM_Vst3Plugin::kBypassId;
+        bypass.value = c.value;
+        ASSERT_EQ(block(64, {bypass}), kResultOk);
+        EXPECT_EQ(core().isBypassed(), c.on) << "from a block";
+        EXPECT_EQ(controller->getParamNormalized(AM_Vst3Plugin::kBypassId), c.on ? 1.0 : 0.0);
+        ASSERT_EQ(controller->setParamNormalized(AM_Vst3Plugin::kBypassId, c.on ? 0.0 : 1.0), kResultOk);
+        ASSERT_EQ(controller->setParamNormalized(AM_Vst3Plugin::kBypassId, c.value), kResultOk);
+        EXPECT_EQ(core().isBypassed(), c.on) << "from the controller";
+    }
+}
+
 TEST_F(Vst3Plugin, MappedMidiControllersReachTheEngineAsMidiMessages)
 {
     void* object = nullptr;

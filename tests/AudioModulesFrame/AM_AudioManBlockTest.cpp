@@ -10,12 +10,14 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 using namespace AM_AudioManRig;
@@ -320,15 +322,65 @@ TEST_F(BlockRoutine, EventsAreSortedStablyAndDuplicateNotesDropped)
     EXPECT_EQ(seen[4].value2, 0.0f);
 }
 
+TEST_F(BlockRoutine, EventsOfTheBlockThreadAndOfOtherThreadsKeepTheOrderTheyWereQueuedIn)
+{
+    // Queued alternately through the shared queue and the block thread's own
+    // list, all at one offset: the block delivers them as queued.
+    rig->recorder->clear();
+    for (int i = 0; i < 6; ++i) {
+        if (i % 2 == 0) {
+            AM_AudioMan::BlockInputScope blockInput(*rig);
+            rig->addMidiEvent(AM_MidiEvent::kController, 0, 5, static_cast<float>(i), 0.5f);
+        } else {
+            rig->addMidiEvent(AM_MidiEvent::kController, 0, 5, static_cast<float>(i), 0.5f);
+        }
+    }
+    rig->render(64);
+    const std::vector<EventRecorder::Seen> seen = rig->recorder->events();
+    ASSERT_EQ(seen.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)].value1, static_cast<float>(i)) << i;
+}
+
 TEST_F(BlockRoutine, QueueLimitsAndOffsets)
 {
+    // The queue holds 3072 events for one block; the next one is dropped,
+    // counted, and the count logged by the timer tick on the main thread.
+    constexpr int kQueueCapacity = 3072;
+    static std::vector<std::string>* logged = nullptr;
+    std::vector<std::string> lines;
+    logged = &lines;
+    AM_LoggerTesting::setWriteObserver([](const char* text, std::size_t length) { logged->emplace_back(text, length); });
     rig->recorder->clear();
-    for (int i = 0; i < AM_AudioMan::kEventQueueSize + 1; ++i)
+    for (int i = 0; i < kQueueCapacity + 1; ++i)
         rig->addMidiEvent(AM_MidiEvent::kController, 0, 1, 7.0f, 0.5f);
     EXPECT_EQ(rig->getDroppedEvents(), 1);
-    // A negative offset is taken as 0 instead of being carried for ever.
     rig->render(64);
-    EXPECT_EQ(rig->recorder->count, AM_AudioMan::kEventQueueSize);
+    EXPECT_EQ(rig->recorder->count, kQueueCapacity);
+    rig->onTimer();
+    rig->onTimer();
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    int reports = 0;
+    for (const std::string& line : lines)
+        reports += line.find("1 events dropped") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+
+    // The block thread's own list holds as many; the two inputs together
+    // still give one block at most 3072.
+    rig->recorder->clear();
+    {
+        AM_AudioMan::BlockInputScope blockInput(*rig);
+        for (int i = 0; i < kQueueCapacity + 1; ++i)
+            rig->addMidiEvent(AM_MidiEvent::kController, 0, 1, 7.0f, 0.5f);
+    }
+    EXPECT_EQ(rig->getDroppedEvents(), 2);
+    for (int i = 0; i < 10; ++i)
+        rig->addMidiEvent(AM_MidiEvent::kController, 0, 1, 7.0f, 0.5f);
+    rig->render(64);
+    EXPECT_EQ(rig->recorder->count, kQueueCapacity);
+    EXPECT_EQ(rig->getDroppedEvents(), 12);
+
+    // A negative offset is taken as 0 instead of being carried for ever.
     rig->recorder->clear();
     rig->addMidiEvent(AM_MidiEvent::kNote, 0, -5, 60.0f, 100.0f);
     rig->render(64);

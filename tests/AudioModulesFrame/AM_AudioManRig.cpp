@@ -69,7 +69,7 @@ NamedSources::NamedSources(AM_AudioOwner* owner, std::vector<std::string> names)
     setAlwaysActive(true);
 }
 
-void NamedSources::getModOutputInfo(int index, AM_ModOutputInfo* info)
+void NamedSources::describeModSource(int index, AM_ModOutputInfo* info)
 {
     std::memset(info, 0, sizeof *info);
     std::strncpy(info->name, sourceNames[static_cast<std::size_t>(index)].c_str(), sizeof info->name - 1);

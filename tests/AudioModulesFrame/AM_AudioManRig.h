@@ -64,7 +64,7 @@ public:
 class NamedSources : public AM_EngineTest::FakeModule {
 public:
     NamedSources(AM_AudioOwner* owner, std::vector<std::string> names);
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override;
+    void describeModSource(int index, AM_ModOutputInfo* info) override;
     std::vector<std::string> sourceNames;
 };
 

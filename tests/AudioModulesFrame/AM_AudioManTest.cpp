@@ -77,7 +77,7 @@ public:
     void buildModules() override
     {
         voices = new AM_VoiceCircuit(this);
-        voices->useFullParameterSet();
+        voices->setupVoices();
         auto* tone = new FakeModule(this, "Tone: Voice Tone", 48, 16);
         tone->setCounts(2, 0, 0);
         voices->add(tone);

@@ -1,7 +1,7 @@
 // Blocks on an audio thread while the main thread learns, edits the shared
-// assignment map, loads patches and bypasses: no data race (run under
-// ThreadSanitizer), no lost note-off, and no allocation or mutex lock on
-// the audio thread.
+// assignment map, loads patches and bypasses and another thread queues
+// events: no data race (run under ThreadSanitizer), no lost note-off, and no
+// allocation, mutex lock or spin wait on the audio thread.
 
 #include "AM_AudioManRig.h"
 
@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -21,11 +22,13 @@ using AM_EngineTest::AudioThreadWatch;
 
 // The zeros the test below expects mean something only if the watch sees
 // what it looks for.
-TEST(AudioManThreads, TheWatchCountsLocksAndAllocationsOfItsThread)
+TEST(AudioManThreads, TheWatchCountsLocksAllocationsAndWaitsOfItsThread)
 {
     static int* volatile escaped = nullptr;
     int allocations = -1;
     int locks = -1;
+    int waits = -1;
+    int othersWaits = -1;
     std::thread audio([&] {
         AudioThreadWatch::reset();
         AudioThreadWatch watch;
@@ -34,13 +37,30 @@ TEST(AudioManThreads, TheWatchCountsLocksAndAllocationsOfItsThread)
             const std::lock_guard<std::mutex> guard(mutex);
             escaped = new int(1);
         }
+        // The two shapes of a spin wait: yielding until a flag clears, and a spin lock.
+        std::this_thread::yield();
+        pthread_spinlock_t spin;
+        pthread_spin_init(&spin, PTHREAD_PROCESS_PRIVATE);
+        pthread_spin_lock(&spin);
+        pthread_spin_unlock(&spin);
+        pthread_spin_destroy(&spin);
         allocations = AudioThreadWatch::allocations();
         locks = AudioThreadWatch::mutexLocks();
+        waits = AudioThreadWatch::spinWaits();
     });
     audio.join();
+    // Another thread's waits are not the watched thread's.
+    std::thread other([&] {
+        AudioThreadWatch::reset();
+        std::this_thread::yield();
+        othersWaits = AudioThreadWatch::spinWaits();
+    });
+    other.join();
     delete escaped;
     EXPECT_GE(allocations, 1);
     EXPECT_GE(locks, 1);
+    EXPECT_GE(waits, 2);
+    EXPECT_EQ(othersWaits, 0);
 }
 
 TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
@@ -76,6 +96,8 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
     std::atomic<bool> audioDone{false};
     int allocations = -1;
     int locks = -1;
+    int waits = -1;
+    std::atomic<int> rounds{0};
 
     std::thread audio([&] {
         AudioThreadWatch::reset();
@@ -92,6 +114,8 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
                 // Blocks during a patch load carry every event; a host's
                 // paced blocks bring few during one load, this loop hundreds,
                 // so it sends none while a load runs.
+                // The block's own events, as an adapter's process call queues them.
+                AM_AudioMan::BlockInputScope blockInput(rig);
                 if (!rig.isPatchLoadInProgress()) {
                     rig.receiveMidiMessage(on, 0);
                     rig.receiveMidiMessage(knob, 1);
@@ -100,11 +124,31 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
                     ++onsSent[key];
                 }
                 rig.render(frames);
+                rounds.store(round + 1, std::memory_order_release);
             }
             allocations = AudioThreadWatch::allocations();
             locks = AudioThreadWatch::mutexLocks();
+            waits = AudioThreadWatch::spinWaits();
         }
         audioDone.store(true);
+    });
+    // A second producer queues a few events for every block, through the
+    // shared queue the audio thread only pops.
+    std::thread producer([&] {
+        int seen = 0;
+        while (!audioDone.load(std::memory_order_acquire)) {
+            const int now = rounds.load(std::memory_order_acquire);
+            if (now == seen) {
+                std::this_thread::yield();
+                continue;
+            }
+            seen = now;
+            // As the block's own events: none while a load carries them all.
+            if (rig.isPatchLoadInProgress())
+                continue;
+            for (int i = 0; i < 4; ++i)
+                rig.addMidiEvent(AM_MidiEvent::kController, 1, i, 7.0f, static_cast<float>(i) / 4.0f);
+        }
     });
 
     for (int step = 0; !audioDone.load(); ++step) {
@@ -123,9 +167,11 @@ TEST(AudioManThreads, BlocksRunWhileTheMainThreadLearnsEditsAndLoads)
         mainSteps.fetch_add(1);
     }
     audio.join();
+    producer.join();
     EXPECT_GE(mainSteps.load(), kMainSteps);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0);
+    EXPECT_EQ(waits, 0);
 
     // The rest of the carried events arrive in the next blocks.
     rig.setBypassed(false);

@@ -139,7 +139,7 @@ TEST_F(Circuit, AtMostSixtyThreeEntries)
     EXPECT_FALSE(circuit->add(extra.get()));
     build();
     CircuitChainEntry call = entryFor(circuit.get());
-    EXPECT_EQ(circuit->collectActiveEntries(&call, nullptr), 63);
+    EXPECT_EQ(circuit->refreshActiveModules(&call, nullptr), 63);
     EXPECT_EQ(circuit->getHeader()->activeList[63], 255);
 }
 
@@ -421,7 +421,7 @@ TEST_F(Circuit, ActiveListAndMemberActivity)
     owner.setParameterValue(activeParameter("#B"), false, 1.0f); // already on: nothing
     CircuitChainEntry call = entryFor(circuit.get());
     circuit->applyPendingChanges(&engine.data);
-    EXPECT_EQ(circuit->collectActiveEntries(&call, nullptr), 2);
+    EXPECT_EQ(circuit->refreshActiveModules(&call, nullptr), 2);
     EXPECT_EQ(circuit->getHeader()->inUseList[0], 0);
     EXPECT_EQ(circuit->getHeader()->inUseList[1], 1);
     EXPECT_TRUE(circuit->isActiveFor(second->getId()));
@@ -429,9 +429,9 @@ TEST_F(Circuit, ActiveListAndMemberActivity)
 
     owner.setParameterValue(activeParameter("#B"), false, 0.0f);
     circuit->applyPendingChanges(&engine.data);
-    EXPECT_EQ(circuit->collectActiveEntries(&call, nullptr), 2); // still fading
+    EXPECT_EQ(circuit->refreshActiveModules(&call, nullptr), 2); // still fading
     circuit->getEntry(1)->fading = 0;
-    EXPECT_EQ(circuit->collectActiveEntries(&call, nullptr), 1);
+    EXPECT_EQ(circuit->refreshActiveModules(&call, nullptr), 1);
     EXPECT_EQ(circuit->getHeader()->activeList[0], 0);
     EXPECT_EQ(circuit->getHeader()->activeList[1], 255);
     EXPECT_FALSE(second->isActive());

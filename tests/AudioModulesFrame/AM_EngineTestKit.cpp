@@ -1,5 +1,6 @@
 #include "AM_EngineTestKit.h"
 
+#include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sched.h>
+#include <time.h>
 
 namespace {
 std::atomic<bool> gCountAllocations{false};
@@ -19,6 +22,10 @@ std::atomic<int> gAllocations{0};
 thread_local bool tWatched = false;
 std::atomic<int> gWatchedAllocations{0};
 std::atomic<int> gWatchedLocks{0};
+// Waits of watched threads: yields, sleeps and spin locks; and the failed
+// attempts of the lock-free queues on the watched thread since the watch began.
+std::atomic<int> gWatchedWaits{0};
+thread_local std::uint64_t tAttemptsAtStart = 0;
 
 void* countedAllocation(std::size_t size)
 {
@@ -60,6 +67,44 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
     if (tWatched)
         gWatchedLocks.fetch_add(1, std::memory_order_relaxed);
     return nextMutexLock()(mutex);
+}
+
+// A spin wait yields, sleeps or spins on a pthread spin lock; each of them on
+// a watched thread counts as a wait.
+extern "C" int sched_yield()
+{
+    using Yield = int (*)();
+    static const auto next = reinterpret_cast<Yield>(dlsym(RTLD_NEXT, "sched_yield"));
+    if (tWatched)
+        gWatchedWaits.fetch_add(1, std::memory_order_relaxed);
+    return next();
+}
+
+extern "C" int nanosleep(const struct timespec* duration, struct timespec* left)
+{
+    using Sleep = int (*)(const struct timespec*, struct timespec*);
+    static const auto next = reinterpret_cast<Sleep>(dlsym(RTLD_NEXT, "nanosleep"));
+    if (tWatched)
+        gWatchedWaits.fetch_add(1, std::memory_order_relaxed);
+    return next(duration, left);
+}
+
+extern "C" int clock_nanosleep(clockid_t clock, int flags, const struct timespec* duration, struct timespec* left)
+{
+    using Sleep = int (*)(clockid_t, int, const struct timespec*, struct timespec*);
+    static const auto next = reinterpret_cast<Sleep>(dlsym(RTLD_NEXT, "clock_nanosleep"));
+    if (tWatched)
+        gWatchedWaits.fetch_add(1, std::memory_order_relaxed);
+    return next(clock, flags, duration, left);
+}
+
+extern "C" int pthread_spin_lock(pthread_spinlock_t* lock)
+{
+    using SpinLock = int (*)(pthread_spinlock_t*);
+    static const auto next = reinterpret_cast<SpinLock>(dlsym(RTLD_NEXT, "pthread_spin_lock"));
+    if (tWatched)
+        gWatchedWaits.fetch_add(1, std::memory_order_relaxed);
+    return next(lock);
 }
 
 void* operator new(std::size_t size)
@@ -462,6 +507,7 @@ int AllocationGuard::allocations() const
 AudioThreadWatch::AudioThreadWatch()
 {
     setTrackedAllocFailureHook(&countWatchedTrackedAllocation);
+    tAttemptsAtStart = AM_LockFreeQueueStats::failedAttempts;
     tWatched = true;
 }
 
@@ -475,6 +521,7 @@ void AudioThreadWatch::reset()
 {
     gWatchedAllocations.store(0);
     gWatchedLocks.store(0);
+    gWatchedWaits.store(0);
 }
 
 int AudioThreadWatch::allocations()
@@ -485,6 +532,12 @@ int AudioThreadWatch::allocations()
 int AudioThreadWatch::mutexLocks()
 {
     return gWatchedLocks.load();
+}
+
+int AudioThreadWatch::spinWaits()
+{
+    const std::uint64_t attempts = tWatched ? AM_LockFreeQueueStats::failedAttempts - tAttemptsAtStart : 0;
+    return gWatchedWaits.load() + static_cast<int>(attempts);
 }
 
 CircuitChainEntry entryFor(AM_AudioObject* circuit)

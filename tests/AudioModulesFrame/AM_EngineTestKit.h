@@ -175,7 +175,7 @@ public:
     int getDataSize() override { return globalBytes; }
     const ParamDef* getParameterInfo(int index) override;
     void* getParameterValuePointer(int index) override;
-    void reset() override { ++resets; }
+    void resetState() override { ++resets; }
     void initData(EngineData*) override { ++initCalls; }
     void processMidiEvent(int type, int channel, int offset, float value1, float value2) override;
     void processGateEvent(int* voice, int* kind, float* value, float* value2, EngineData* engine) override;
@@ -317,8 +317,10 @@ public:
 };
 
 // Marks the constructing thread (an audio thread of a test) while it lives:
-// every allocation (operator new, the tracked allocator) and every mutex lock
-// made on it is counted. One watch at a time; it must die on its thread.
+// every allocation (operator new, the tracked allocator), every mutex lock
+// and every wait (a yield, a sleep, a pthread spin lock, a failed attempt on
+// a lock-free queue: the marks of a spin wait) made on it is counted. One
+// watch at a time; it must die on its thread.
 class AudioThreadWatch {
 public:
     AudioThreadWatch();
@@ -328,6 +330,8 @@ public:
     static void reset();
     static int allocations();
     static int mutexLocks();
+    // Read on the watched thread: the queues' failed attempts are counted per thread.
+    static int spinWaits();
 };
 
 // A call entry for a circuit as the audio manager builds one for its main circuit.

@@ -50,10 +50,10 @@ struct MainLoop : testing::Test {
         CircuitChainEntry call = entryFor(main.get());
         call.routine(&first, &count, &call, &engine.data);
     }
-    void refreshActiveList()
+    void refreshActiveModules()
     {
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
     }
     float* modWheelRow() { return engine.row(main->getFirstModBuffer()); }
 };
@@ -83,7 +83,7 @@ TEST_F(MainLoop, HarnessNumbersLaysOutLinksAndRenders)
     EXPECT_EQ(built->lastMidi, listener);
 
     // Source writes channel 0, the VCA scales it in place.
-    refreshActiveList();
+    refreshActiveModules();
     for (int block = 0; block < 3; ++block) {
         runSubBlock();
         engine.data.totalChunks += 4;
@@ -103,7 +103,7 @@ TEST_F(MainLoop, RenderingAllocatesNothing)
     owner.setParameterValue(owner.indexOf(main.get(), "#VCA1"), false, 0.0f); // queued before
     AllocationGuard guard;
     main->processMidiEvent(AM_MidiEvent::kPitchWheel, 0, 3, 0.0f, 0.25f);
-    refreshActiveList();
+    refreshActiveModules();
     for (int selector : {1, 0}) {
         main->setRoutineSelector(selector);
         CircuitChainEntry call = entryFor(main.get());
@@ -123,7 +123,7 @@ TEST_F(MainLoop, RoutineBRunsOnlyTheCollectedEntries)
     runSubBlock(); // nothing collected yet: the list is empty
     EXPECT_EQ(source->runs, 0);
     owner.setParameterValue(owner.indexOf(main.get(), "#VCA1"), false, 0.0f);
-    refreshActiveList();
+    refreshActiveModules();
     runSubBlock(); // applies the switch; the VCA starts fading
     EXPECT_EQ(source->runs, 1);
     EXPECT_EQ(main->getEntry(1)->fading, 1);
@@ -250,7 +250,7 @@ TEST_F(MainLoop, OutputNames)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         AM_ModOutputInfo info{};
-        main->getModOutputInfo(c.index, &info);
+        main->describeModSource(c.index, &info);
         EXPECT_STREQ(info.name, c.name);
         EXPECT_EQ(info.kind, c.kind);
         EXPECT_EQ(info.valid, 1);

@@ -48,7 +48,7 @@ struct MapperFixture : testing::Test {
         mapper->allocateTables();
         built = std::make_unique<BuiltTree>(root.get(), engine);
         owner.buildCatalogue(root.get());
-        mapper->reset();
+        mapper->resetState();
         engine.data.controlBusActiveMask[0] = 1u;
     }
 
@@ -215,7 +215,7 @@ TEST_F(ModMapper, IncrementStepsThroughTheMapAndRestartsOnPlay)
     setSteps(rampSteps());
     setMode(AM_ModMapper::kIncrement);
     setNum(1);  // n = 3
-    mapper->reset();
+    mapper->resetState();
     EXPECT_EQ(mapper->getSharedStepCounter(), 2);
 
     struct Start {
@@ -650,7 +650,7 @@ struct MapperInVoiceCircuit : testing::Test {
     void SetUp() override
     {
         circuit = new AM_VoiceCircuit(&owner);
-        circuit->useFullParameterSet();
+        circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         ASSERT_TRUE(main->add(circuit));
         auto* envelope = new ConstantVca(&owner, "Env: Envelope", 1.0f);
@@ -658,7 +658,7 @@ struct MapperInVoiceCircuit : testing::Test {
         auto* mix2 = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
         mix1->setMixMode(true);
         mix2->setMixMode(true);
-        mix2->linkToMaster(1, mix1);
+        mix2->linkMixer(1, mix1);
         mapper = new AM_ModMapper(&owner, "MMap1: MMap1");
         for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{envelope, mix1, mix2, mapper})
             ASSERT_TRUE(circuit->add(member));
@@ -674,7 +674,7 @@ struct MapperInVoiceCircuit : testing::Test {
         engine.data.controlBusActiveMask[row < 24 ? 0 : 1] |= 1u << (row < 24 ? row - 1 : row - 24);
         main->resetSubtree();
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
     }
 
     void set(const char* shortName, float value)
@@ -721,7 +721,7 @@ TEST_F(MapperInVoiceCircuit, VoicesPlayTheirOwnSteps)
     std::copy(steps.begin(), steps.end(), mapper->getMapperData()->steps);
     mapper->parameterChanged(AM_ModMapper::kParamSteps, mapper->getMapperData()->steps);
     set("Num", 1);  // n = 3
-    mapper->reset();
+    mapper->resetState();
     const float clamped[3] = {-1.0f, -0.875f, -0.75f};
 
     const int keys[3] = {60, 64, 67};
@@ -779,7 +779,7 @@ struct MapperWithParameterManager : testing::Test {
         tree = std::make_unique<BuiltTree>(pcore, engine, nullptr, nullptr, 1);
         owner.fillDirectory(tree->host, static_cast<int>(tree->objects.size()));
         pcore->buildCatalogue(&engine.data);
-        mapper->reset();
+        mapper->resetState();
     }
     void TearDown() override
     {

@@ -59,9 +59,9 @@ public:
             *names = defs[static_cast<std::size_t>(index)].shortNameView() == "Wave" ? waves : nullptr;
         return defs[static_cast<std::size_t>(index)].shortNameView() == "Wave" ? 4 : 0;
     }
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override
+    void describeModSource(int index, AM_ModOutputInfo* info) override
     {
-        FakeModule::getModOutputInfo(index, info);
+        FakeModule::describeModSource(index, info);
         info->kind = kinds[static_cast<std::size_t>(index)];
     }
     void parameterChanged(int index, const void* value) override
@@ -861,7 +861,7 @@ TEST_F(ParaMan, ComputedDataUpdateQueueAndMeters)
     std::vector<float> peaks;
     for (int block = 0; block < 8; ++block) {
         listener.reports.clear();
-        pm.pollMeters(512);
+        pm.pollWatchedParameters(512);
         for (const auto& [index, value] : listener.reports) {
             if (index == outPeak)
                 peaks.push_back(value);
@@ -873,7 +873,7 @@ TEST_F(ParaMan, ComputedDataUpdateQueueAndMeters)
     pm.setCpuLoad(42.0f);
     EXPECT_EQ(pm.getParameter(rig.core(AM_ParaMan::kCPU), false), 42.0f);
     pm.setMeterPollInterval(0);
-    pm.pollMeters(1);
+    pm.pollWatchedParameters(1);
     pm.setParameterChangeListener(nullptr);
 }
 
@@ -893,15 +893,15 @@ TEST_F(ParaMan, ProjectMessageAndPatchVersion)
     counter.setHost(&rig.tree->host);
     // The reset only marks (the audio thread may call it); the main thread
     // sends the message once, and only after a reset.
-    pm.reset();
+    pm.resetState();
     pm.deliverResetMessage();
     pm.setParameter(rig.core(AM_ParaMan::kPProj), true, 6.0f, 0.0f);
     pm.deliverResetMessage();
     EXPECT_TRUE(counter.seen.empty());
-    pm.reset();
-    pm.reset();
+    pm.resetState();
+    pm.resetState();
     pm.deliverResetMessage();
-    pm.reset();
+    pm.resetState();
     pm.deliverResetMessage();
     pm.setPatchVersion(3, false);
     pm.setPatchVersion(3, false);
@@ -987,7 +987,7 @@ TEST_F(ParaMan, ProcessRoutineDoesNotAllocate)
     pm.setParameter(rig.at(rig.synth, kPhase), false, 20.0f, 0.0f);
     AllocationGuard guard;
     rig.tick(60);
-    pm.pollMeters(4096);
+    pm.pollWatchedParameters(4096);
     EXPECT_EQ(guard.allocations(), 0);
     EXPECT_EQ(rig.synth->real(kPhase), 20.0f);
 }

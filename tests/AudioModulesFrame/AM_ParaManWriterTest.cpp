@@ -78,9 +78,9 @@ public:
             *names = found->second.data();
         return static_cast<int>(found->second.size());
     }
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override
+    void describeModSource(int index, AM_ModOutputInfo* info) override
     {
-        FakeModule::getModOutputInfo(index, info);
+        FakeModule::describeModSource(index, info);
         info->kind = outputKind;
     }
     bool isActiveFor(int objectId) override { return active && FakeModule::isActiveFor(objectId); }

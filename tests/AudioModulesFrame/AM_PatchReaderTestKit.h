@@ -94,9 +94,9 @@ public:
             *names = found->second.data();
         return static_cast<int>(found->second.size());
     }
-    void getModOutputInfo(int index, AM_ModOutputInfo* info) override
+    void describeModSource(int index, AM_ModOutputInfo* info) override
     {
-        FakeModule::getModOutputInfo(index, info);
+        FakeModule::describeModSource(index, info);
         const auto& output = outputs[static_cast<std::size_t>(index)];
         std::memset(info->name, 0, sizeof info->name);
         std::memcpy(info->name, output.first.data(), output.first.size());

@@ -29,7 +29,7 @@ struct MixerRig : testing::Test {
 
     void SetUp() override
     {
-        slave->linkToMaster(1, master);
+        slave->linkMixer(1, master);
         for (AM_SimpleVoiceMixer* mixer : {master, slave}) {
             mixer->setChannels(2, 0);
             ASSERT_TRUE(root->add(mixer));

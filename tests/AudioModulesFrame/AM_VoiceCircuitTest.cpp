@@ -44,7 +44,7 @@ struct VoiceRig : testing::Test {
     void build()
     {
         circuit = new AM_VoiceCircuit(&owner);
-        circuit->useFullParameterSet();
+        circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         if (modeNames != nullptr)
             circuit->setPlayModeNames(modeNames, modeNameCount);
@@ -58,7 +58,7 @@ struct VoiceRig : testing::Test {
         mix2 = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
         mix1->setMixMode(true);
         mix2->setMixMode(true);
-        mix2->linkToMaster(1, mix1);
+        mix2->linkMixer(1, mix1);
         mix1->setChannels(2, 0);
         mix2->setChannels(2, 0);
         for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{tone, envelope, recorder, mix1, mix2})
@@ -71,7 +71,7 @@ struct VoiceRig : testing::Test {
         engine.data.subListMap = subList;
         engine.data.modSourceCount = 1;
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
         render(1);
         recorder->gatesSeen.clear();
     }
@@ -494,7 +494,7 @@ TEST_F(VoiceCircuit, NoteReleasedBeforeItStartedPlaysAtLeastFourFrames)
         EXPECT_EQ(voice(0).state, VoiceState::ReleasePending);
         render();
         EXPECT_EQ(voice(0).state, VoiceState::Released);
-        circuit->reset();
+        circuit->resetState();
     }
 }
 
@@ -638,7 +638,7 @@ TEST_F(VoiceCircuit, GlideProgressGrowsWithTheSpanNotWithItsSplit)
     set("PortaM", 1.0f);
     note(72, 0);
     render(4);
-    circuit->reset();
+    circuit->resetState();
     const float last = circuit->getLastPitch(0, 0);
     note(last + 12.0f, 100);  // one octave above where the last glide stopped
     render();
@@ -748,6 +748,23 @@ TEST_F(VoiceCircuit, KeyZeroAndOutsideInputAreIgnored)
     EXPECT_EQ(countState(VoiceState::Free), 8);
     EXPECT_EQ(circuit->getPressedCount(0, 0), 0);
     EXPECT_EQ(circuit->getVoiceCircuitData()->polyPressure[127], 0.5f);
+}
+
+// The top MIDI key is a key like the others (and 127.4 rounds to it).
+TEST_F(VoiceCircuit, KeyOneHundredTwentySevenPlays)
+{
+    for (const float key : {127.0f, 127.4f}) {
+        SCOPED_TRACE(key);
+        const int head = circuit->getNoteHistory().head;
+        const int free = countState(VoiceState::Free);
+        note(key, 100);
+        EXPECT_NE(circuit->getNoteHistory().head, head);
+        EXPECT_EQ(circuit->getPressedCount(0, 127), 1);
+        render();
+        EXPECT_EQ(countState(VoiceState::Free), free - 1);
+        note(key, 0);
+        EXPECT_EQ(circuit->getPressedCount(0, 127), 0);
+    }
 }
 
 TEST_F(VoiceCircuit, InternalParametersBecomeEvents)

@@ -268,6 +268,27 @@ TEST(InstrumentClap, OfflineRenderAsksForTheMainThreadWithoutAnEditor)
     EXPECT_EQ(realtime.callbackRequests, 0);
 }
 
+// A second activate without a deactivate is the host's fault: the instance
+// stays usable and the main thread's tick writes one line about it.
+TEST(InstrumentClap, ActivationTwiceIsLoggedOnceByTheMainThread)
+{
+    RawClap clap;
+    ASSERT_TRUE(clap.ready());
+    EXPECT_TRUE(clap.plugin()->activate(clap.plugin(), 48000.0, 1, 4096));
+    EXPECT_TRUE(clap.plugin()->activate(clap.plugin(), 48000.0, 1, 4096));
+    std::vector<float> left(256), right(256);
+    EXPECT_TRUE(clap.process(256, left.data(), right.data()));
+    testing::internal::CaptureStderr();
+    clap.plugin()->onMainThread(clap.plugin());
+    clap.plugin()->onMainThread(clap.plugin());
+    const std::string log = testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("activated the instance while it was active"); at != std::string::npos;
+         at = log.find("activated the instance while it was active", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
 } // namespace
 
 // The note names are the keys of the factory mapping: each key a shipped

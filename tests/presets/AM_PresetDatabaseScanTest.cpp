@@ -136,6 +136,36 @@ TEST(PresetScan, SkipsWhatIsNoPresetOrCannotBeRead)
     EXPECT_EQ(database->impl().state, ScanState::ready);
 }
 
+// Carried marks (a rebuild's dump) go back one per preset: the first the
+// dump lists for it.
+TEST(PresetScan, CarriedMarksGoBackOnePerPreset)
+{
+    Library library;
+    library.write("A.z2o", presetText(""));
+    auto database = library.open();
+    Database::Impl& impl = database->impl();
+    ASSERT_TRUE(Library::scanAndWait(*database, library));
+    const AM_Sqlite::Database& db = impl.connection;
+    ASSERT_THAT(rows(db, "SELECT name || '|' || format FROM main.presets;"), ElementsAre("A|1"));
+    const std::string path = rows(db, "SELECT path FROM main.presets;").at(0);
+    // The library as a rebuild leaves it: no rows, the marks in the dump.
+    db.exec("DELETE FROM main.tagMap; DELETE FROM main.presets;"
+            "CREATE TABLE IF NOT EXISTS main.favDump(path TEXT, name TEXT, format INT, tagID INT);"
+            "DELETE FROM main.favDump;");
+    AM_Sqlite::Statement insert(db, "INSERT INTO main.favDump VALUES(?, 'A', 1, ?);");
+    for (const std::int64_t mark : {2, 1, 3}) {
+        insert.bindText(1, path);
+        insert.bindInt64(2, mark);
+        insert.stepDone();
+        insert.reset();
+    }
+
+    ASSERT_TRUE(impl.rescan(false, false, Database::ScanType::full));
+    Library::waitForScan(*database);
+    EXPECT_THAT(mappings(db), ElementsAre("A|2"));
+    EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM main.favDump;"), 0);
+}
+
 TEST(PresetScan, AFullRescanKeepsIdsAndMarksOfUnchangedPresets)
 {
     Library library;

@@ -390,7 +390,7 @@ struct LfoInVoiceCircuit : testing::Test {
         engine.data.controlBusActive = engine.busActive.data();
         engine.data.signalSlotCount = kRows;
         circuit = new AM_VoiceCircuit(&owner);
-        circuit->useFullParameterSet();
+        circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         ASSERT_TRUE(main->add(circuit));
         lfo = new AM_Lfo(&owner, "LFO1: LFO1");
@@ -408,7 +408,7 @@ struct LfoInVoiceCircuit : testing::Test {
         set("DMD1", 0.0f);
         engine.data.gateChainHead = circuit;
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
         main->resetSubtree();
         gates.setHost(&built->host);
     }

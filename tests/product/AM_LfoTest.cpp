@@ -291,7 +291,7 @@ TEST(LfoSources, NamesAndKinds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         AM_ModOutputInfo info{};
-        rig.lfo->getModOutputInfo(c.index, &info);
+        rig.lfo->describeModSource(c.index, &info);
         EXPECT_STREQ(info.name, c.name);
         EXPECT_EQ(info.kind, c.kind);
         EXPECT_EQ(info.valid, 1);
@@ -303,7 +303,7 @@ TEST(LfoSources, NamesAndKinds)
     TestOwner owner;
     AM_Lfo basic(&owner, "LFO2: Wobble", false, false);
     AM_ModOutputInfo info{};
-    basic.getModOutputInfo(0, &info);
+    basic.describeModSource(0, &info);
     EXPECT_STREQ(info.name, "Wobble");
     EXPECT_EQ(info.kind, 0xa0003u);
 }
@@ -392,7 +392,7 @@ TEST(LfoReset, EveryVoiceRestartsItsCycleAndDropsItsGate)
         rig.voice(v).gateState = 1;
         rig.voice(v).fadeLevel = 0.5f;
     }
-    rig.lfo->reset();
+    rig.lfo->resetState();
     for (int v = 0; v < LfoRig::kVoices; ++v) {
         SCOPED_TRACE(v);
         EXPECT_EQ(rig.voice(v).phase, 0.0);

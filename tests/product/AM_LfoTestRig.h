@@ -94,7 +94,7 @@ public:
         // The product sets the depth-modulation default to 0.
         if (config.extended)
             set("DMD1", 0.0f);
-        lfo->reset();
+        lfo->resetState();
         gates.setHost(&tree->host);
     }
     ~LfoRig() { gates.setHost(nullptr); }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -517,3 +518,42 @@ TEST_F(AdapterCore, EditorDrainsWhileTheAudioThreadAutomates)
 }
 
 } // namespace
+
+namespace {
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A block while inactive and a block over the announced maximum are noted on
+// the audio thread and written to the log once each, by the main thread.
+TEST_F(AdapterCore, HostFaultsAreNotedByTheBlockAndLoggedOnceEach)
+{
+    auto core = Core::create(kDrumkrakePluginId, Core::Format::Clap, "TestHost", nullptr, nullptr);
+    ASSERT_TRUE(core);
+    std::vector<float> left(256, 0.0f), right(256, 0.0f);
+    render(*core, left, right, 0, 32);
+    EXPECT_EQ(core->hostFaultsSeen(), std::uint32_t{Core::kFaultProcessInactive});
+
+    ASSERT_TRUE(core->activate(48000.0, 64));
+    render(*core, left, right, 0, 64);
+    EXPECT_EQ(core->hostFaultsSeen() & Core::kFaultBlockOverMaximum, 0u);
+    render(*core, left, right, 0, 65);
+    EXPECT_NE(core->hostFaultsSeen() & Core::kFaultBlockOverMaximum, 0u);
+
+    testing::internal::CaptureStderr();
+    core->onTimer();
+    render(*core, left, right, 0, 200);
+    core->onTimer();
+    core->runDeferredWork();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(log, "a block while the instance was inactive"), 1) << log;
+    EXPECT_EQ(occurrences(log, "a block larger than the 64 frames it announced"), 1) << log;
+    EXPECT_EQ(occurrences(log, "activated the instance while it was active"), 0) << log;
+}

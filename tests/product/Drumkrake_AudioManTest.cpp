@@ -173,7 +173,7 @@ TEST(DrumkrakeAudioMan, EnvelopesTakeTheProductTriggerSources)
         EXPECT_NE(envelope->getFlags() & AM_AudioFlagAlwaysActive, 0u);
         EXPECT_EQ(envelope->getTriggerCount(), Drumkrake_AudioMan::kTriggerSources);
         AM_ModOutputInfo info{};
-        envelope->getModOutputInfo(0, &info);
+        envelope->describeModSource(0, &info);
         EXPECT_STREQ(info.name, id[3] == '1' ? "Env1" : "Env2");
         EXPECT_EQ(info.kind, 0x590000u);
 
@@ -262,7 +262,7 @@ TEST(DrumkrakeAudioMan, ControlBusRowsAreTheOnesTheRenderRoutineReads)
         EXPECT_EQ(module->getFirstModBuffer() + row.output, row.row);
         EXPECT_LT(row.output, module->getModBufferCount());
         AM_ModOutputInfo info{};
-        module->getModOutputInfo(row.output, &info);
+        module->describeModSource(row.output, &info);
         EXPECT_STREQ(info.name, row.name);
     }
     // The rows the oscillator module's initData writes for the routine, and

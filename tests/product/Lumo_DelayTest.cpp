@@ -225,6 +225,39 @@ TEST(LumoDelay, EchoesArriveOneSixteenthApart)
         ASSERT_EQ(outLeft[i], 0.0f) << i;
 }
 
+// A tap at position P delays by P + 1 line frames (line frames run at twice
+// the rate): at a tempo whose sixteenth is 11999 line frames the left echo is
+// the dry signal 6000 frames later, at 0.7071 of its level (the line's input
+// scale), filtered only by the 10 Hz high-pass (its tail is within 1 percent
+// of the peak here).
+TEST(LumoDelay, ATapAtPositionPDelaysByPPlusOneLineFrames)
+{
+    auto render = [](bool echo) {
+        DelayRig rig;
+        rig.engine.data.tempo = 48000.0 * 60.0 / (2.0 * 11999.0);
+        rig.set(Lumo_Delay::kLeftDelay, 1.0f);
+        rig.set(Lumo_Delay::kSideVolume, echo ? 100.0f : 0.0f);
+        rig.set(Lumo_Delay::kCenterVolume, 0.0f);
+        rig.set(Lumo_Delay::kFeedback, 0.0f);
+        rig.set(Lumo_Delay::kHighPass, 0.0f);
+        rig.set(Lumo_Delay::kLowPass, 100.0f);
+        rig.set(Lumo_Delay::kDry, echo ? 0.0f : 100.0f);
+        rig.set(Lumo_Delay::kWow, 0.0f);
+        std::vector<float> left(64 * 120, 0.0f);
+        left[100] = 1.0f;
+        const std::vector<float> right(left.size(), 0.0f);
+        std::vector<float> outLeft, outRight;
+        rig.renderStream(left, right, outLeft, outRight);
+        return outLeft;
+    };
+    const std::vector<float> dry = render(false);
+    const std::vector<float> echo = render(true);
+    const std::size_t peak = peakIndex(dry);
+    ASSERT_GT(std::fabs(dry[peak]), 0.1f);
+    for (std::size_t i = peak - 8; i <= peak + 8; ++i)
+        EXPECT_NEAR(echo[i + 6000], 0.7071f * dry[i], 0.01f * std::fabs(dry[peak])) << i;
+}
+
 // With the defaults the centre tap (4 sixteenths, Center Vol 0) is silent but
 // feeds the line: a burst's left echo (2 sixteenths) repeats every 4
 // sixteenths at a quarter of the level, and nothing sounds at the centre
@@ -313,7 +346,7 @@ TEST(LumoDelay, ResetStartsOverExceptForTheWowPhase)
     std::vector<float> ignoredLeft, ignoredRight;
     played.renderStream(left, right, ignoredLeft, ignoredRight);
     const float phaseBefore = played.voice().wowPhase;
-    played.delay.reset();
+    played.delay.resetState();
 
     DelayRig fresh;
     fresh.set(Lumo_Delay::kWow, 0.0f);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,46 @@ TEST(ADSRShapes, FallRiseSustain)
         if (c.blocks == 1) {
             EXPECT_FLOAT_EQ(first[0], c.highest * 0.01f); // from the first value on
         }
+    }
+}
+
+// A small fall or rise (|FR| < 10) takes the time value (300 - 2.1 FR^2) / 100,
+// a larger one (100 - |FR|) / 100; each control value moves the level by the
+// stage coefficient exp(-ln 10^8 / (2000 u^3 * 0.01 * rate)) towards its target.
+TEST(ADSRShapes, FallRiseTimeValueFollowsItsTwoCurves)
+{
+    constexpr double kRate = 48000.0;
+    const struct {
+        float fallRise;
+        double timeValue;
+    } cases[] = {{3.0f, (300.0 - 2.1 * 9.0) / 100.0},
+                 {9.0f, (300.0 - 2.1 * 81.0) / 100.0},
+                 {-8.0f, (300.0 - 2.1 * 64.0) / 100.0},
+                 {10.0f, 0.9},
+                 {40.0f, 0.6},
+                 {-25.0f, 0.75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fallRise);
+        EnvelopeRig rig;
+        rig.set("Atk", 0.0f);
+        rig.set("Dec", 0.0f);
+        rig.set("Sus", 50.0f);
+        rig.set("FR", c.fallRise);
+        rig.set("FRRng", 100.0f);
+        rig.gate(0);
+        ASSERT_EQ(rig.voice(0).stage, Vindrel_ADSR::kSustain);
+        ASSERT_FLOAT_EQ(rig.voice(0).level, 50.0f);
+        long steps = 0;
+        for (int i = 0; i < 200; ++i)
+            steps += static_cast<long>(rig.block(0).size());
+        const double u = c.timeValue;
+        const auto coefficient = static_cast<float>(std::exp(-18.420680743952364 / (2000.0 * u * u * u * 0.01 * kRate)));
+        const float target = c.fallRise > 0.0f ? 100.0f : -1.0f;
+        float expected = 50.0f;
+        for (long step = 0; step < steps; ++step)
+            expected = target + (expected - target) * coefficient;
+        ASSERT_EQ(rig.voice(0).stage, Vindrel_ADSR::kSustain);
+        EXPECT_NEAR(rig.voice(0).level, expected, std::abs(expected - 50.0f) * 0.002f);
     }
 }
 
@@ -405,7 +446,7 @@ struct ADSRInVoiceCircuit : testing::Test {
         engine.data.controlBusActive = engine.busActive.data();
         engine.data.signalSlotCount = kRows;
         circuit = new AM_VoiceCircuit(&owner);
-        circuit->useFullParameterSet();
+        circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         ASSERT_TRUE(main->add(circuit));
         env = new Vindrel_ADSR(&owner, "ENV1: Env1", 1);
@@ -424,7 +465,7 @@ struct ADSRInVoiceCircuit : testing::Test {
         set("Rel", 5.0f);
         engine.data.gateChainHead = circuit;
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
         main->resetSubtree();
     }
 

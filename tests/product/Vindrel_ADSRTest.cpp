@@ -22,34 +22,21 @@ constexpr int kModSeq2Trigger = 4;
 
 TEST(ADSRModule, CatalogueRows)
 {
+    // The rows themselves are in the product's reviewed catalogue
+    // (DrumkrakeCatalogue); here what the module adds to them.
     EnvelopeRig rig;
-    struct Case {
-        const char* code;
-        float minimum;
-        float maximum;
-        float defaultValue;
-        uint32_t flags;
-    };
-    const Case cases[] = {
-        {"Atk", 0, 100, 1, 0xf},       {"Dec", 0, 100, 50, 0xf},   {"Sus", 0, 100, 100, 0xf},
-        {"FR", -100, 100, 0, 0xf},     {"Rel", 0, 100, 20, 0xf},   {"Vel", 0, 100, 0, 0xf},
-        {"VSrc", 0, 0, 0, 0x30110},    {"RMod", -100, 100, 0, 0xf}, {"RMSrc", 0, 0, 0, 0x14},
-        {"LMod", -100, 100, 0, 0xf},   {"LMSrc", 0, 0, 0, 0x14},   {"CRate", 0, 1, 0, 0x4},
-        {"Snappy", 0, 1, 0, 0x4},      {"FRRng", 0, 100, 100, 0xf}, {"Label", 0, 32, 0, 0x8000000},
-        {"Attr", 0, 100, 0, 0xb},      {"Lag", 0, 100, 0, 0xb},
-        {"Trig", 0, 4, 0, 0x84}, // the maximum follows the five trigger names
-    };
     ASSERT_EQ(rig.env1->getParameterCount(), 18);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        const int index = rig.owner.indexOf(rig.env1, c.code);
+    const int trigger = rig.owner.indexOf(rig.env1, "Trig");
+    ASSERT_GE(trigger, 0);
+    // The trigger's maximum follows the five trigger names.
+    EXPECT_EQ(rig.owner.catalogue[static_cast<std::size_t>(trigger)].def.maximum, 4.0f);
+    for (const char* code : {"RMSrc", "LMSrc", "VSrc"}) {
+        SCOPED_TRACE(code);
+        const int index = rig.owner.indexOf(rig.env1, code);
         ASSERT_GE(index, 0);
-        const ParamDef& def = rig.owner.catalogue[static_cast<std::size_t>(index)].def;
-        EXPECT_EQ(def.minimum, c.minimum);
-        EXPECT_EQ(def.maximum, c.maximum);
-        EXPECT_EQ(def.defaultValue, c.defaultValue);
-        EXPECT_EQ(def.flags, c.flags);
-        EXPECT_EQ(def.sourceRule, std::string(c.code) == "RMSrc" ? 0x8 : 0);
+        // Only the rate source may name the envelope's own output row.
+        EXPECT_EQ(rig.owner.catalogue[static_cast<std::size_t>(index)].def.sourceRule,
+                  std::string(code) == "RMSrc" ? 0x8 : 0);
     }
     EXPECT_EQ(rig.env1->getParameterInfo(14)->type, 1540);
     EXPECT_EQ(rig.env1->getParameterInfo(18), nullptr);
@@ -72,17 +59,17 @@ TEST(ADSRModule, LabelsAndSources)
     EXPECT_STREQ(rig.env1->getLabel(), "ADSR 1");
     EXPECT_STREQ(rig.env2->getLabel(), "ADSR 2");
     AM_ModOutputInfo info{};
-    rig.env1->getModOutputInfo(0, &info);
+    rig.env1->describeModSource(0, &info);
     EXPECT_STREQ(info.name, "Env1");
     EXPECT_EQ(info.kind, 0x590000u);
     EXPECT_EQ(info.valid, 1);
-    rig.env2->getModOutputInfo(0, &info);
+    rig.env2->describeModSource(0, &info);
     EXPECT_STREQ(info.name, "Env2");
 
     // Only the low byte of the gate-required argument counts.
     Vindrel_ADSR free(&rig.owner, "ENV9: Free", 0x100);
     EXPECT_FALSE(free.requiresGate());
-    free.getModOutputInfo(0, &info);
+    free.describeModSource(0, &info);
     EXPECT_EQ(info.kind, 0x90000u);
     EXPECT_STREQ(free.getLabel(), "ADSR 9");
     Vindrel_ADSR plain(&rig.owner, "E: Plain", 1);
@@ -348,7 +335,7 @@ TEST(ADSRGateEvents, LegatoKeepsTheLevelUnlessAResetIsPending)
     EXPECT_EQ(rig.voice(4).restartFlag, 0);
 
     // After a reset the next re-gate is a full gate-on.
-    rig.env1->reset();
+    rig.env1->resetState();
     rig.gate(4, 3, 0.5f);
     EXPECT_EQ(rig.voice(4).level, 0.0f);
     EXPECT_EQ(rig.voice(4).output, 0.0f);

@@ -63,7 +63,7 @@ struct RenderRig {
         p.modMap2Source = kMap2Row;
         p.ramp1Source = kRamp1Row;
         p.ramp2Source = kRamp2Row;
-        rig.osc->reset();
+        rig.osc->resetState();
         routine = rig.osc->getProcessRoutine(&rig.engine.data);
         playNote(69.0f);
     }
@@ -727,7 +727,7 @@ TEST(VindrelOscRender, SequencerGatesFollowTheStepValues)
     // A gate per run of positive steps; the note's first positive step opens one.
     EXPECT_EQ(types, (std::vector<int>{80, 81, 80, 81, 80, 81}));
     float value = -1.0f;
-    EXPECT_TRUE(rig.rig.osc->queryText("GateOn V:0|M:1", &value));
+    EXPECT_TRUE(rig.rig.osc->queryValue("GateOn V:0|M:1", &value));
     EXPECT_EQ(value, 0.0f);
 
     // A note start that finds the gate open keeps it through a first step of 0.
@@ -972,7 +972,7 @@ struct CircuitRig {
         engine.data.controlBusValues = engine.busValues.data();
         engine.data.controlBusActive = engine.busActive.data();
         engine.data.signalSlotCount = kRows;
-        circuit->useFullParameterSet();
+        circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         main->add(circuit);
         osc->setChannels(2, 2);
@@ -988,7 +988,7 @@ struct CircuitRig {
         auto* mix2 = new AM_SimpleVoiceMixer(&owner, "VCA2: VoiceMix2");
         mix1->setMixMode(true);
         mix2->setMixMode(true);
-        mix2->linkToMaster(1, mix1);
+        mix2->linkMixer(1, mix1);
         mix1->setChannels(2, 0);
         mix2->setChannels(2, 0);
         circuit->add(envelope);
@@ -1003,9 +1003,9 @@ struct CircuitRig {
         subList[0] = envelope->getFirstModBuffer();
         engine.data.subListMap = subList;
         engine.data.modSourceCount = 1;
-        osc->reset();
+        osc->resetState();
         CircuitChainEntry call = entryFor(main.get());
-        main->collectActiveEntries(&call, nullptr);
+        main->refreshActiveModules(&call, nullptr);
         // The circuit's outputs: Gate, Velocity, Pressure, KeyFollow, KeyFollow2, Alternate, Random, StackVoice.
         const int outputs = circuit->getFirstModBuffer();
         Vindrel_OscParams& p = *osc->getParams();

@@ -313,7 +313,7 @@ TEST(VindrelOscTuningState, CircuitTakesTheTunedRoutineOnceTheRateIsKnown)
     EXPECT_EQ(circuit->getEntry(entry)->routine, &Vindrel_Osc::renderVoiceDirect);
 
     engine.setSampleRate(32000.0f);
-    osc->reset();
+    osc->resetState();
     circuit->applyPendingChanges(&engine.data);
     EXPECT_EQ(circuit->getEntry(entry)->routine, &Vindrel_Osc::renderVoiceTuned);
     EXPECT_EQ(osc->getParams()->tunedRate, 36000.0f);
@@ -324,8 +324,8 @@ TEST(VindrelOscTuningState, InstancesKeepTheirOwnTuningAndCalibration)
 {
     OscRig slow(44100.0f);
     OscRig fast(96000.0f);
-    slow.osc->reset();
-    fast.osc->reset();
+    slow.osc->resetState();
+    fast.osc->resetState();
     EXPECT_EQ(slow.params().tunedRate, 44100.0f);
     EXPECT_EQ(fast.params().tunedRate, 96000.0f);
     EXPECT_NEAR(slow.params().filterTuning[8][3], expectedCoefficient(45.22001f, 88200.0f), 1e-5f);
@@ -358,7 +358,7 @@ TEST(VindrelOscTuningState, InstancesOnTwoAudioThreadsShareNoState)
         for (int i = 0; i < 200; ++i) {
             rig->osc->recordFilterState(note, note + 1.0f, 0.1f);
             rig->engine.data.sampleRate = (i % 2 == 0) ? 44100.0f : 48000.0f;
-            rig->osc->reset();
+            rig->osc->resetState();
             Vindrel_Osc::cosineTable();
         }
     };
@@ -413,7 +413,7 @@ TEST(VindrelOscState, ResetStartsEveryVoiceAndTunesOnce)
     rig.osc->setTapMap(1, waveSet);
     for (int v = 0; v < OscRig::kVoices; ++v)
         rig.osc->getVoiceState(v)->resetFlag = 0;
-    rig.osc->reset();
+    rig.osc->resetState();
     for (int v = 0; v < OscRig::kVoices; ++v) {
         SCOPED_TRACE(v);
         EXPECT_EQ(rig.osc->getVoiceState(v)->resetFlag, 1);
@@ -432,10 +432,10 @@ TEST(VindrelOscState, ResetStartsEveryVoiceAndTunesOnce)
     ASSERT_EQ(rig.recorder->count(16), 1);
     EXPECT_EQ(rig.recorder->messages[0].data, rig.osc->getParams());
     EXPECT_EQ(rig.params().tunedRate, 48000.0f);
-    rig.osc->reset();
+    rig.osc->resetState();
     EXPECT_EQ(rig.recorder->count(16), 1);
     rig.engine.setSampleRate(88200.0f);
-    rig.osc->reset();
+    rig.osc->resetState();
     EXPECT_EQ(rig.recorder->count(16), 2);
 }
 
@@ -494,10 +494,10 @@ TEST(VindrelOscState, GateQueriesCheckVoiceAndMask)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         float value = -1.0f;
-        EXPECT_EQ(rig.osc->queryText(c.text, &value), c.answered);
+        EXPECT_EQ(rig.osc->queryValue(c.text, &value), c.answered);
         EXPECT_EQ(value, c.answered ? c.value : -1.0f);
     }
-    EXPECT_FALSE(rig.osc->queryText(nullptr, nullptr));
+    EXPECT_FALSE(rig.osc->queryValue(nullptr, nullptr));
 }
 
 TEST(VindrelOscState, OffersTwoControlVoltageSources)

@@ -91,7 +91,7 @@ TEST(VindrelSequencerMeters, NothingBeforeTheOscillatorIsKnown)
 TEST(VindrelSequencerMeters, BlendWrapsFromTheLastSnapshotToTheFirst)
 {
     MeterRig rig;
-    rig.seq->reset();
+    rig.seq->resetState();
     rig.store.stepFlags[3] = 1.0f;
     rig.set(rig.seq, "SnMo", 7.5f);
     rig.run(100, 1);
@@ -111,7 +111,7 @@ TEST(VindrelSequencerMeters, BlendWrapsFromTheLastSnapshotToTheFirst)
 TEST(VindrelSequencerMeters, DisplayVoiceKeepsTheMetersForEightChunks)
 {
     MeterRig rig;
-    rig.seq->reset();
+    rig.seq->resetState();
     rig.set(rig.seq, "SnMo", 7.0f);
     // The display voice rendered at chunk 100.
     rig.store.displayMark = 100;
@@ -123,7 +123,7 @@ TEST(VindrelSequencerMeters, DisplayVoiceKeepsTheMetersForEightChunks)
     EXPECT_EQ(rig.store.displayMark, 101);
     // At the start of playback the position is 0: nothing to refresh yet.
     MeterRig fresh;
-    fresh.seq->reset();
+    fresh.seq->resetState();
     fresh.store.stepMeters[0] = 0.3f;
     fresh.run(8);
     EXPECT_EQ(fresh.store.stepMeters[0], 0.3f);

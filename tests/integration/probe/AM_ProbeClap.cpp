@@ -495,12 +495,12 @@ const void* entryGetFactory(const char* id)
 
 AM_CLAP_EXPORT_ENTRY({AM_Clap::kVersion, entryInit, entryDeinit, entryGetFactory});
 
-bool preset_discovery_init(const char* pluginPath)
+bool preset_discovery_init(const char* pluginPath) noexcept
 {
     return entryInit(pluginPath);
 }
 
-void preset_discovery_terminate()
+void preset_discovery_terminate() noexcept
 {
     entryDeinit();
 }

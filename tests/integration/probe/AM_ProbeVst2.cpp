@@ -211,7 +211,7 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
 
 } // namespace
 
-AEffect* VSTPluginMain(HostCallback hostCallback)
+AEffect* VSTPluginMain(HostCallback hostCallback) noexcept
 {
     if (!hostCallback || hostCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;

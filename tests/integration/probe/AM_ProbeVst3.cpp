@@ -635,18 +635,18 @@ ProbeFactory gFactory;
 
 } // namespace
 
-IPluginFactory* GetPluginFactory()
+IPluginFactory* GetPluginFactory() noexcept
 {
     gFactory.addRef();
     return &gFactory;
 }
 
-bool ModuleEntry(void*)
+bool ModuleEntry(void*) noexcept
 {
     return true;
 }
 
-bool ModuleExit()
+bool ModuleExit() noexcept
 {
     return true;
 }
