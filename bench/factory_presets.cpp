@@ -5,7 +5,8 @@
 // 10 s of blocks per iteration after the preset's last sound has ended.
 // "rtf" is the real-time factor: seconds of audio rendered per second of
 // CPU time; pin the process to one core (taskset -c N). An idle instance's
-// share of a core is 100 / rtf percent.
+// share of a core is 100 / rtf percent. BM_HostBlock plays the default patch
+// on the pattern in host blocks of 1, 16 and 64 frames.
 // The instance runs in a temporary home folder, so no user file is touched.
 
 #include "Drumkrake_FactorySounds.h"
@@ -73,6 +74,25 @@ void BM_FactoryPattern(benchmark::State& state, const DrumkrakeTest::FactoryPres
     state.counters["rtf"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBar / kSampleRate,
                                                benchmark::Counter::kIsRate);
 }
+
+// The default patch on the basic pattern in host blocks of range(0) frames:
+// the cost of small blocks against large ones (compare the rtf of /1 and /64).
+void BM_HostBlock(benchmark::State& state)
+{
+    static TemporaryHome home;
+    FlushToZero ftz;
+    DrumkrakeTest::Player player(kSampleRate);
+    const int hostBlock = static_cast<int>(state.range(0));
+    player.render(4096, false);
+    const std::vector<DrumkrakeTest::TimedNote> bar = DrumkrakeTest::basicPattern(kSampleRate, kBar);
+    for (auto _ : state) {
+        DrumkrakeTest::playNotes(player, bar, kBar, false, hostBlock);
+        benchmark::DoNotOptimize(player.engine().outputChannels[0][0]);
+    }
+    state.counters["rtf"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBar / kSampleRate,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostBlock)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // `preset` nullptr: the default patch.
 void BM_Idle(benchmark::State& state, const DrumkrakeTest::FactoryPreset* preset)

@@ -18,7 +18,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,14 +175,46 @@ double aliasOf(const FactoryPreset* preset, int key)
     return aliasEnergyDb(note(preset, key, kAliasLowRate, 0.5), note(preset, key, kAliasHighRate, 0.5));
 }
 
-TEST(AliasMeasure, HighNotesOfThePresets)
+// The alias figures of the default patch (keys 60, 96, 108) and of every
+// preset (its key and 96) stay at or below those stored in
+// tests/data/product/alias-figures.txt (name, key, dB a line; 0.5 dB of
+// slack for the processors' rounding), which AM_UPDATE_GOLDEN=1 rewrites
+// when aliasing is mended. The run prints every figure.
+TEST(AliasMeasure, HighNotesFoldNoMoreThanStored)
 {
     const std::vector<FactoryPreset> presets = loadFactoryPresets(factoryFolder());
+    std::string measured;
+    std::vector<std::pair<std::string, double>> figures;
+    const auto measure = [&](const std::string& name, const FactoryPreset* preset, int key) {
+        const double db = aliasOf(preset, key);
+        char line[128];
+        std::snprintf(line, sizeof line, "%s\t%d\t%.1f\n", name.c_str(), key, db);
+        measured += line;
+        figures.emplace_back(name + "\t" + std::to_string(key), db);
+        std::printf("alias  %-24s key %3d  %7.1f dB\n", name.c_str(), key, db);
+    };
     for (int key : {60, 96, 108})
-        std::printf("alias  %-24s key %3d  %7.1f dB\n", "Default Patch", key, aliasOf(nullptr, key));
+        measure("Default Patch", nullptr, key);
     for (const FactoryPreset& preset : presets) {
-        for (int key : {preset.key, 96})
-            std::printf("alias  %-24s key %3d  %7.1f dB\n", preset.name.c_str(), key, aliasOf(&preset, key));
+        measure(preset.name, &preset, preset.key);
+        if (preset.key != 96)
+            measure(preset.name, &preset, 96);
+    }
+    const std::string file = "product/alias-figures.txt";
+    if (updating()) {
+        ASSERT_TRUE(AM_Test::writeFile(AM_Test::dataPath(file), measured));
+    }
+    std::istringstream stored(AM_Test::readFile(AM_Test::dataPath(file)));
+    std::map<std::string, double> bounds;
+    for (std::string line; std::getline(stored, line);) {
+        const std::size_t tab = line.rfind('\t');
+        if (tab != std::string::npos)
+            bounds[line.substr(0, tab)] = std::atof(line.c_str() + tab + 1);
+    }
+    for (const auto& [what, db] : figures) {
+        const auto bound = bounds.find(what);
+        ASSERT_NE(bound, bounds.end()) << "no stored figure for " << what << " in " << file;
+        EXPECT_LE(db, bound->second + 0.5) << what;
     }
 }
 

@@ -93,19 +93,21 @@ inline std::vector<TimedNote> basicPattern(float rate, long frames)
 }
 
 // [audio] Plays `notes` (frames counted from the first frame rendered here)
-// over `frames` frames in host blocks, each event at its offset in its block.
-inline void playNotes(Player& player, const std::vector<TimedNote>& notes, long frames, bool keep = true)
+// over `frames` frames in host blocks of `hostBlock` frames, each event at
+// its offset in its block.
+inline void playNotes(Player& player, const std::vector<TimedNote>& notes, long frames, bool keep = true,
+                      int hostBlock = Player::kHostBlock)
 {
     std::size_t next = 0;
     for (long done = 0; done < frames;) {
-        const long block = std::min<long>(Player::kHostBlock, frames - done);
+        const long block = std::min<long>(hostBlock, frames - done);
         while (next < notes.size() && notes[next].frame < done + block) {
             const long offset = std::max(0L, notes[next].frame - done);
             player.note(static_cast<float>(notes[next].key), static_cast<float>(notes[next].velocity),
                         static_cast<int>(offset));
             ++next;
         }
-        player.render(static_cast<int>(block), keep);
+        player.render(static_cast<int>(block), keep, hostBlock);
         done += block;
     }
 }
