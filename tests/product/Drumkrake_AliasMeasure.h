@@ -2,9 +2,12 @@
 // Alias energy of a rendering: the same note rendered at 44.1 kHz and at
 // 176.4 kHz (where nearly nothing the engine makes folds below 18 kHz) is
 // compared by its averaged power spectrum below 18 kHz. Energy the 44.1 kHz
-// rendering holds beyond the 176.4 kHz one, bin by bin, is what folded back
-// from above its Nyquist frequency; the figure is that excess relative to the
-// whole energy below 18 kHz, in dB.
+// rendering holds beyond the 176.4 kHz one, in the bins where it is more than
+// 6 dB above it, is what folded back from above its Nyquist frequency: a
+// folded partial lands where the sound has little, while the scatter of two
+// noise spectra and the slightly different stepping of per-block controls at
+// the two rates stay within a few dB bin by bin. The figure is that excess
+// relative to the whole energy below 18 kHz, in dB.
 //
 // Both spectra have the same bins (10.8 Hz apart: 4096 points at 44.1 kHz,
 // 16384 at 176.4 kHz), Hann windows half overlapping over the same stretch of
@@ -23,6 +26,7 @@ namespace DrumkrakeTest {
 constexpr float kAliasLowRate = 44100.0f;
 constexpr float kAliasHighRate = 176400.0f;
 constexpr double kAliasBandHz = 18000.0;
+constexpr double kFoldedRatio = 4.0;  // 6 dB
 
 // [any] The averaged power spectrum of `signal` (sampled at `rate`) in frames
 // of `size` points; bins up to kAliasBandHz.
@@ -63,7 +67,8 @@ inline double aliasEnergyDb(const std::vector<float>& low, const std::vector<flo
     double excess = 0.0;
     double total = 0.0;
     for (std::size_t bin = 0; bin < std::min(a.size(), b.size()); ++bin) {
-        excess += std::max(0.0, a[bin] - b[bin]);
+        if (a[bin] > kFoldedRatio * b[bin])
+            excess += a[bin] - b[bin];
         total += b[bin];
     }
     if (total <= 0.0)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -178,8 +179,11 @@ double aliasOf(const FactoryPreset* preset, int key)
 // The alias figures of the default patch (keys 60, 96, 108) and of every
 // preset (its key and 96) stay at or below those stored in
 // tests/data/product/alias-figures.txt (name, key, dB a line; 0.5 dB of
-// slack for the processors' rounding), which AM_UPDATE_GOLDEN=1 rewrites
-// when aliasing is mended. The run prints every figure.
+// slack for the processors' rounding, and any figure under kCleanDb counts
+// as clean, where a few rounded samples move it by many dB), which
+// AM_UPDATE_GOLDEN=1 rewrites when aliasing is mended. The run prints every
+// figure.
+constexpr double kCleanDb = -60.0;
 TEST(AliasMeasure, HighNotesFoldNoMoreThanStored)
 {
     const std::vector<FactoryPreset> presets = loadFactoryPresets(factoryFolder());
@@ -214,7 +218,7 @@ TEST(AliasMeasure, HighNotesFoldNoMoreThanStored)
     for (const auto& [what, db] : figures) {
         const auto bound = bounds.find(what);
         ASSERT_NE(bound, bounds.end()) << "no stored figure for " << what << " in " << file;
-        EXPECT_LE(db, bound->second + 0.5) << what;
+        EXPECT_LE(db, std::max(bound->second, kCleanDb) + 0.5) << what;
     }
 }
 
