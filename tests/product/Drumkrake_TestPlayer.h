@@ -71,12 +71,14 @@ public:
     {
         instance->addMidiEvent(AM_MidiEvent::kNote, 0, offset, key, velocity);
     }
-    // Renders `frames` samples in host blocks of at most kHostBlock frames.
-    void render(int frames, bool keep = true)
+    // Renders `frames` samples in host blocks of at most `hostBlock` frames
+    // (1 to kHostBlock).
+    void render(int frames, bool keep = true, int hostBlock = kHostBlock)
     {
         EngineData& e = engine();
+        hostBlock = hostBlock < 1 ? 1 : hostBlock > kHostBlock ? kHostBlock : hostBlock;
         while (frames > 0) {
-            const int block = frames < kHostBlock ? frames : kHostBlock;
+            const int block = frames < hostBlock ? frames : hostBlock;
             e.frameCount = static_cast<std::uint32_t>(block);
             e.inputChannels[0] = nullptr;
             e.inputChannels[1] = nullptr;

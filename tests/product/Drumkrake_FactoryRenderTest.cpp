@@ -1,0 +1,225 @@
+// The sound of every factory preset and of the default patch, held against
+// renders stored before the engine's speed work: each plays its own key
+// alone (held a second, then released) and the render tool's "basic" pattern
+// for one bar, at 48 kHz in 128-frame host blocks from a fresh instance. A
+// change of the engine that moves any kept sample by more than 1e-5 shows
+// here. The references are rewritten only for a deliberate change of the
+// sound (a mended fault, named in the commit), with
+//   AM_UPDATE_GOLDEN=1 build/tests/product/product_tests --gtest_filter=FactoryRender.*
+// And the alias measurement: the helper on signals whose folding is known,
+// then the presets' high notes.
+
+#include "Drumkrake_AliasMeasure.h"
+#include "Drumkrake_FactorySounds.h"
+
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace DrumkrakeTest;
+
+constexpr float kRate = 48000.0f;
+constexpr int kPreRoll = 2048;                    // past the start-up mute and fade-in
+constexpr long kKeyHeld = 48000;                  // one second held
+constexpr long kKeyTotal = 72000;                 // then half a second of release
+constexpr long kPatternFrames = 96000;            // one bar at 120 BPM
+constexpr int kStride = 32;                       // the reference keeps every 32nd frame
+constexpr float kTolerance = 1e-5f;
+
+std::filesystem::path factoryFolder()
+{
+    return std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory";
+}
+
+bool updating()
+{
+    const char* update = std::getenv("AM_UPDATE_GOLDEN");
+    return update != nullptr && std::strcmp(update, "1") == 0;
+}
+
+// The preset's two renders, every kStride-th frame, left and right.
+std::vector<float> renderKept(const FactoryPreset* preset, int key)
+{
+    PlainFloatingPoint plain;
+    std::vector<float> kept;
+    for (int take = 0; take < 2; ++take) {
+        Player player(kRate);
+        if (preset != nullptr && !loadPreset(player, preset->text))
+            return {};
+        player.render(kPreRoll, false);
+        if (take == 0) {
+            playNotes(player, {{0, key, 100}, {kKeyHeld, key, 0}}, kKeyTotal);
+        } else {
+            playNotes(player, basicPattern(kRate, kPatternFrames), kPatternFrames);
+        }
+        for (std::size_t i = 0; i < player.left.size(); i += kStride) {
+            kept.push_back(player.left[i]);
+            kept.push_back(player.right[i]);
+        }
+    }
+    return kept;
+}
+
+void compareWithReference(const std::string& name, const std::vector<float>& kept)
+{
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(kept.empty()) << "the preset did not load";
+    const std::string file = "product/factory/" + name + ".f32";
+    if (updating()) {
+        ASSERT_TRUE(AM_Test::writeFile(AM_Test::dataPath(file),
+                                       std::string(reinterpret_cast<const char*>(kept.data()),
+                                                   kept.size() * sizeof(float))));
+    }
+    const std::string bytes = AM_Test::readFile(AM_Test::dataPath(file));
+    ASSERT_EQ(bytes.size(), kept.size() * sizeof(float)) << "no reference " << file;
+    std::vector<float> reference(kept.size());
+    std::memcpy(reference.data(), bytes.data(), bytes.size());
+    int outside = 0;
+    float worst = 0.0f;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const float deviation = std::fabs(kept[i] - reference[i]);
+        outside += deviation > kTolerance ? 1 : 0;
+        if (deviation > worst) {
+            worst = deviation;
+            worstAt = i;
+        }
+    }
+    const std::size_t keyFrames = static_cast<std::size_t>((kKeyTotal + kStride - 1) / kStride);
+    const std::size_t frame = worstAt / 2;
+    EXPECT_EQ(outside, 0) << "worst deviation " << worst << " in the "
+                          << (frame < keyFrames ? "key render at frame " : "pattern at frame ")
+                          << (frame < keyFrames ? frame : frame - keyFrames) * kStride
+                          << (worstAt % 2 == 0 ? " left" : " right");
+}
+
+TEST(FactoryRender, EveryPresetAndTheDefaultPatchSoundAsTheirReferences)
+{
+    const std::vector<FactoryPreset> presets = loadFactoryPresets(factoryFolder());
+    ASSERT_GE(presets.size(), 32u);
+    compareWithReference("Default Patch", renderKept(nullptr, 60));
+    for (const FactoryPreset& preset : presets) {
+        ASSERT_GE(preset.key, 0) << preset.name;
+        compareWithReference(preset.name, renderKept(&preset, preset.key));
+    }
+}
+
+// --- alias energy -------------------------------------------------------------------------
+
+// A sawtooth of `hz` for `seconds` at `rate`: with `partials` 0 the naive one
+// (a jump each cycle, folding), otherwise summed from its partials below `partials` Hz.
+std::vector<float> sawtooth(double hz, double seconds, double rate, double partials)
+{
+    std::vector<float> out(static_cast<std::size_t>(seconds * rate));
+    double phase = 0.0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        double x = 0.0;
+        if (partials <= 0.0) {
+            x = 2.0 * phase - 1.0;
+        } else {
+            for (int k = 1; k * hz < partials; ++k)
+                x -= (2.0 / (3.141592653589793 * k)) * std::sin(6.283185307179586 * k * phase);
+        }
+        out[i] = static_cast<float>(0.5 * x);
+        phase += hz / rate;
+        phase -= std::floor(phase);
+    }
+    return out;
+}
+
+TEST(AliasMeasure, ReadsFoldingAndNotTheBandLimitedShape)
+{
+    // The same band-limited shape at both rates folds nothing.
+    EXPECT_LT(aliasEnergyDb(sawtooth(2093.0, 0.5, kAliasLowRate, 20000.0),
+                            sawtooth(2093.0, 0.5, kAliasHighRate, 20000.0)), -60.0);
+    // A naive sawtooth at key 96 folds loudly at 44.1 kHz, and some even at
+    // 176.4 kHz (measured against its band-limited form there).
+    const double naive = aliasEnergyDb(sawtooth(2093.0, 0.5, kAliasLowRate, 0.0),
+                                       sawtooth(2093.0, 0.5, kAliasHighRate, 80000.0));
+    EXPECT_GT(naive, -25.0);
+    EXPECT_LT(naive, -3.0);
+    // Silence is no alias.
+    EXPECT_EQ(aliasEnergyDb(std::vector<float>(22050, 0.0f), std::vector<float>(88200, 0.0f)), -200.0);
+}
+
+// [main] The sound of one note of `preset` (nullptr: the default patch) at
+// `rate`: `seconds` from the note-on, held throughout.
+std::vector<float> note(const FactoryPreset* preset, int key, float rate, double seconds)
+{
+    PlainFloatingPoint plain;
+    Player player(rate);
+    if (preset != nullptr && !loadPreset(player, preset->text))
+        return {};
+    player.render(static_cast<int>(rate * 0.05f), false);
+    player.note(static_cast<float>(key), 100.0f);
+    player.render(static_cast<int>(rate * seconds));
+    std::vector<float> mono(player.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = 0.5f * (player.left[i] + player.right[i]);
+    return mono;
+}
+
+double aliasOf(const FactoryPreset* preset, int key)
+{
+    return aliasEnergyDb(note(preset, key, kAliasLowRate, 0.5), note(preset, key, kAliasHighRate, 0.5));
+}
+
+// The alias figures of the default patch (keys 60, 96, 108) and of every
+// preset (its key and 96) stay at or below those stored in
+// tests/data/product/alias-figures.txt (name, key, dB a line; 0.5 dB of
+// slack for the processors' rounding, and any figure under kCleanDb counts
+// as clean, where a few rounded samples move it by many dB), which
+// AM_UPDATE_GOLDEN=1 rewrites when aliasing is mended. The run prints every
+// figure.
+constexpr double kCleanDb = -60.0;
+TEST(AliasMeasure, HighNotesFoldNoMoreThanStored)
+{
+    const std::vector<FactoryPreset> presets = loadFactoryPresets(factoryFolder());
+    std::string measured;
+    std::vector<std::pair<std::string, double>> figures;
+    const auto measure = [&](const std::string& name, const FactoryPreset* preset, int key) {
+        const double db = aliasOf(preset, key);
+        char line[128];
+        std::snprintf(line, sizeof line, "%s\t%d\t%.1f\n", name.c_str(), key, db);
+        measured += line;
+        figures.emplace_back(name + "\t" + std::to_string(key), db);
+        std::printf("alias  %-24s key %3d  %7.1f dB\n", name.c_str(), key, db);
+    };
+    for (int key : {60, 96, 108})
+        measure("Default Patch", nullptr, key);
+    for (const FactoryPreset& preset : presets) {
+        measure(preset.name, &preset, preset.key);
+        if (preset.key != 96)
+            measure(preset.name, &preset, 96);
+    }
+    const std::string file = "product/alias-figures.txt";
+    if (updating()) {
+        ASSERT_TRUE(AM_Test::writeFile(AM_Test::dataPath(file), measured));
+    }
+    std::istringstream stored(AM_Test::readFile(AM_Test::dataPath(file)));
+    std::map<std::string, double> bounds;
+    for (std::string line; std::getline(stored, line);) {
+        const std::size_t tab = line.rfind('\t');
+        if (tab != std::string::npos)
+            bounds[line.substr(0, tab)] = std::atof(line.c_str() + tab + 1);
+    }
+    for (const auto& [what, db] : figures) {
+        const auto bound = bounds.find(what);
+        ASSERT_NE(bound, bounds.end()) << "no stored figure for " << what << " in " << file;
+        EXPECT_LE(db, std::max(bound->second, kCleanDb) + 0.5) << what;
+    }
+}
+
+} // namespace
