@@ -353,5 +353,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The instance must still write a text after whatever was read.
     rig.pcore->writeBinarySection(true, nullptr);
     rig.nest->onChange = nullptr;  // it refers to this input
+#ifdef AM_FUZZ_REPLAY
+    instance.restore();  // the next input checks the restore as well, but the last one has none after it
+#endif
     return 0;
 }
