@@ -275,7 +275,7 @@ void AM_ParaMan::decodeBinarySection(PatchRead& read)
         const int steps = end - 50;
         int at = read.linesStart;
         for (int step = 0; step < steps && at < end; ++step) {
-            if (end - at >= 4 && std::memcmp(text + at, "$$$$", 4) == 0) {
+            if (text[at] == '$' && end - at >= 4 && std::memcmp(text + at, "$$$$", 4) == 0) {
                 const int64_t count = sectionByteCount(text + at + 4, text + end);
                 if (count >= 1 && count <= kMaxBinarySectionBytes) {
                     std::vector<uint8_t> bytes(static_cast<std::size_t>(count) + 16, 0);

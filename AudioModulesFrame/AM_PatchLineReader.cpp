@@ -72,7 +72,7 @@ AM_PatchLineReader::Event AM_PatchLineReader::next() noexcept
             // Skipped whole up to its "*/", 8-bit characters included; the
             // line breaks inside still count.
             int at = cursor + 2;
-            while (at < limit && !startsWith(at, "*/")) {
+            while (at < limit && !(text[at] == '*' && startsWith(at, "*/"))) {
                 if (text[at] == '\n' || (text[at] == '\r' && !(at + 1 < limit && text[at + 1] == '\n')))
                     ++lineCount;
                 ++at;
@@ -91,7 +91,9 @@ AM_PatchLineReader::Event AM_PatchLineReader::next() noexcept
             cursor += 2;
             return Event::Script;
         }
-        if (startsWith(cursor, "$$$$")) {
+        // The character first: a comparison of four bytes at every character
+        // would cost more than the rest of the line splitting.
+        if (c == '$' && startsWith(cursor, "$$$$")) {
             ended = true;
             continue;
         }
