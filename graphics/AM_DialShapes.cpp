@@ -181,20 +181,20 @@ void AM_ShapeCirc::writeOwnScript(std::FILE* file)
     }
 }
 
-bool AM_ShapeCirc::readOwnProperty(const char* key, int32_t id, float number)
+bool AM_ShapeCirc::readOwnProperty(const char* key, int32_t id, const float* number)
 {
     if (std::strcmp(key, "angles") == 0) {
         float* const fields[4] = {&minAngleStart, &minAngleArc, &maxAngleStart, &maxAngleArc};
-        if (id >= 0 && id < 4) {
+        if (number && id >= 0 && id < 4) {
             // Starts within a turn either way, arcs below a full turn.
-            *fields[id] = (id % 2 == 0) ? clampRow(number, -360.0f, 360.0f) : clampRow(number, -359.0f, 359.0f);
+            *fields[id] = (id % 2 == 0) ? clampRow(*number, -360.0f, 360.0f) : clampRow(*number, -359.0f, 359.0f);
         }
         return true;
     }
     if (std::strcmp(key, "radius") == 0) {
         float* const fields[4] = {&minRadiusInner, &minRadiusOuter, &maxRadiusInner, &maxRadiusOuter};
-        if (id >= 0 && id < 4) {
-            *fields[id] = clampRow(number, 0.0f, CIRC_RADIUS_MAX);
+        if (number && id >= 0 && id < 4) {
+            *fields[id] = clampRow(*number, 0.0f, CIRC_RADIUS_MAX);
         }
         return true;
     }

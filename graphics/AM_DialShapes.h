@@ -41,7 +41,7 @@ public:
 
 protected:
     void writeOwnScript(std::FILE* file) override;
-    bool readOwnProperty(const char* key, int32_t id, float number) override;
+    bool readOwnProperty(const char* key, int32_t id, const float* number) override;
 };
 
 class AM_ShapeRotateTri : public AM_TableShape {

@@ -106,14 +106,18 @@ void AM_RectShape::writeOwnScript(std::FILE* file)
     writeOwnLine(file, "radius", 0, radius);
 }
 
-bool AM_RectShape::readOwnProperty(const char* key, int32_t, float number)
+bool AM_RectShape::readOwnProperty(const char* key, int32_t, const float* number)
 {
     if (std::strcmp(key, "border") == 0) {
-        border = std::clamp(number, 0.0f, 1.0f);
+        if (number) {
+            border = std::clamp(*number, 0.0f, 1.0f);
+        }
         return true;
     }
     if (std::strcmp(key, "radius") == 0) {
-        radius = std::clamp(number, 0.0f, 1.0f);
+        if (number) {
+            radius = std::clamp(*number, 0.0f, 1.0f);
+        }
         return true;
     }
     return false;
@@ -232,14 +236,18 @@ void AM_LolliRect::writeOwnScript(std::FILE* file)
     writeOwnLine(file, "shadowAlpha", 0, shadowAlpha);
 }
 
-bool AM_LolliRect::readOwnProperty(const char* key, int32_t id, float number)
+bool AM_LolliRect::readOwnProperty(const char* key, int32_t id, const float* number)
 {
     if (std::strcmp(key, "shadowSize") == 0) {
-        shadowSize = std::clamp(number, 0.0f, 1.0f);
+        if (number) {
+            shadowSize = std::clamp(*number, 0.0f, 1.0f);
+        }
         return true;
     }
     if (std::strcmp(key, "shadowAlpha") == 0) {
-        shadowAlpha = std::clamp(number, 0.0f, 1.0f);
+        if (number) {
+            shadowAlpha = std::clamp(*number, 0.0f, 1.0f);
+        }
         return true;
     }
     return AM_RectShape::readOwnProperty(key, id, number);
@@ -359,10 +367,12 @@ void AM_CaptionRect::writeOwnScript(std::FILE* file)
     writeOwnLine(file, "caption", 0, caption);
 }
 
-bool AM_CaptionRect::readOwnProperty(const char* key, int32_t id, float number)
+bool AM_CaptionRect::readOwnProperty(const char* key, int32_t id, const float* number)
 {
     if (std::strcmp(key, "caption") == 0) {
-        caption = std::clamp(number, 5.0f, 100.0f);
+        if (number) {
+            caption = std::clamp(*number, 5.0f, 100.0f);
+        }
         return true;
     }
     return AM_RectShape::readOwnProperty(key, id, number);

@@ -37,7 +37,7 @@ protected:
     /// [main] Posts "RRParam" "<row>: <value>" and announces the shape.
     void reportRow(int32_t row, const float* field);
     void writeOwnScript(std::FILE* file) override;
-    bool readOwnProperty(const char* key, int32_t id, float number) override;
+    bool readOwnProperty(const char* key, int32_t id, const float* number) override;
 };
 
 class AM_RoundRect : public AM_RectShape {
@@ -69,7 +69,7 @@ public:
 
 protected:
     void writeOwnScript(std::FILE* file) override;
-    bool readOwnProperty(const char* key, int32_t id, float number) override;
+    bool readOwnProperty(const char* key, int32_t id, const float* number) override;
 };
 
 class AM_CaptionRect : public AM_RectShape {
@@ -90,5 +90,5 @@ public:
 
 protected:
     void writeOwnScript(std::FILE* file) override;
-    bool readOwnProperty(const char* key, int32_t id, float number) override;
+    bool readOwnProperty(const char* key, int32_t id, const float* number) override;
 };

@@ -142,18 +142,18 @@ void AM_Shape::readScriptProperty(const char* key, int32_t id, const char* value
     float number = 0.0f;
     if (!AM_PropertyLines::readNumber(value, number)) {
         // Own keys only: table rows and base keys logged their own line.
-        if (readOwnProperty(key, id, 0.0f)) {
+        if (readOwnProperty(key, id, nullptr)) {
             logMessage("%sshape '%s': %s '%s' is not a number; the value stays",
                        AM_PropertyLines::positionPrefix(where), name, key, value);
         }
         return;
     }
-    readOwnProperty(key, id, number);
+    readOwnProperty(key, id, &number);
 }
 
 void AM_Shape::writeOwnScript(std::FILE*) {}
 
-bool AM_Shape::readOwnProperty(const char*, int32_t, float)
+bool AM_Shape::readOwnProperty(const char*, int32_t, const float*)
 {
     return false;
 }

@@ -108,8 +108,10 @@ public:
 protected:
     /// [main] The kind's own GR_PROPERTY lines, after the colour lines.
     virtual void writeOwnScript(std::FILE* file);
-    /// [main] One own key with its number read; true when the kind took it.
-    virtual bool readOwnProperty(const char* key, int32_t id, float number);
+    /// [main] One own key: true when it is one of the kind's keys; the field
+    /// takes the number (clamped to its row) only when number is not null
+    /// (null: the value did not read as a number and the field stays).
+    virtual bool readOwnProperty(const char* key, int32_t id, const float* number);
     /// [main] Clamps every FLOAT row of the property table to its range
     /// (table kinds after reading a script line).
     void clampTableRows();

@@ -174,12 +174,14 @@ void AM_ShapeStar::writeOwnScript(std::FILE* file)
     }
 }
 
-bool AM_ShapeStar::readOwnProperty(const char* key, int32_t, float number)
+bool AM_ShapeStar::readOwnProperty(const char* key, int32_t, const float* number)
 {
     float* const fields[] = {&minAngle, &maxAngle, &numEdges, &cornerRadius, &edgeBow, &outlineWidth};
     for (int32_t i = 0; i < 6; ++i) {
         if (std::strcmp(key, STAR_ROWS[i].key) == 0) {
-            *fields[i] = std::clamp(number, STAR_ROWS[i].min, STAR_ROWS[i].max);
+            if (number) {
+                *fields[i] = std::clamp(*number, STAR_ROWS[i].min, STAR_ROWS[i].max);
+            }
             return true;
         }
     }

@@ -47,7 +47,7 @@ public:
 
 protected:
     void writeOwnScript(std::FILE* file) override;
-    bool readOwnProperty(const char* key, int32_t id, float number) override;
+    bool readOwnProperty(const char* key, int32_t id, const float* number) override;
 
 private:
     int32_t buildOutline(Point* out, const Rect& rect, float value) const;

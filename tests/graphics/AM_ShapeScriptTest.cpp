@@ -201,6 +201,13 @@ TEST(ShapeScript, HostileValuesAreClampedToTheirRowsAndDrawBounded)
     EXPECT_EQ(ring->numDivs, 0.0f);
     ring->readScriptProperty("numDivs", 0, "NaN");
     EXPECT_EQ(ring->numDivs, 0.0f);
+    // What is not a number keeps the value, for table rows and own keys alike.
+    star->readScriptProperty("cornerRadius", 0, "12");
+    star->readScriptProperty("cornerRadius", 0, "wide");
+    EXPECT_EQ(star->cornerRadius, 12.0f);
+    auto* caption = static_cast<AM_CaptionRect*>(addShape(viewMan, 5));
+    caption->readScriptProperty("caption", 0, "nan");
+    EXPECT_EQ(caption->caption, 12.0f);
 }
 
 TEST(ShapeScript, EditedColourInAUsedSlotAnnouncesTheShapeToControlsOnly)
