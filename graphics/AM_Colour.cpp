@@ -1,5 +1,6 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_ColourMath.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,60 @@ AM_Colour::AM_Colour(const AM_Colour* source, AM_ViewManBase* owner)
     }
 }
 
-AM_Colour::~AM_Colour() = default;
+AM_Colour::~AM_Colour()
+{
+    // Still registered and still a colour: slots holding it let go first.
+    broadcast(FLAG_GRAPHIC | FLAG_CONTROL, MSG_RELEASED, 0, this);
+}
+
+void AM_Colour::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
+{
+    if (type == MSG_WRITE_SCRIPT) {
+        if (isWritable()) {
+            writeScript(static_cast<std::FILE*>(data));
+        }
+        return;
+    }
+    AM_GuiObject::handleMessage(sender, type, messageValue, data);
+}
+
+void AM_Colour::setName(const char* text)
+{
+    if (text && std::strpbrk(text, "'\n\r")) {
+        logMessage("colour '%s': the name '%s' holds a quote or a line break, which a GUI script cannot hold; "
+                   "the name stays",
+                   name, text);
+        return;
+    }
+    AM_GuiObject::setName(text);
+}
+
+AM_Rgba32 AM_Colour::getPackedRGBA() const
+{
+    auto byteOf = [](float channel) {
+        const float limited = channel == channel ? std::clamp(channel, 0.0f, 1.0f) : 0.0f;
+        return static_cast<AM_Rgba32>(limited * 255.0f);
+    };
+    return (byteOf(red) << 24) | (byteOf(green) << 16) | (byteOf(blue) << 8) | byteOf(alpha);
+}
+
+void AM_Colour::writeScript(std::FILE* file)
+{
+    if (!file) {
+        return;
+    }
+    const unsigned packed = getPackedRGBA();
+    if (isElement) {
+        const AM_GuiObject* owner = dynamic_cast<const AM_GuiObject*>(getParent());
+        std::fprintf(file, "\n\nCOL_ELEMENT name='%s' parent='%s' rgba='%x' location='%f'", name,
+                     owner ? owner->getName() : "", packed, static_cast<double>(location));
+    } else if (location != 0.0f) {
+        std::fprintf(file, "\n\nCOLOUR name='%s' rgba='%x' location='%f'", name, packed,
+                     static_cast<double>(location));
+    } else {
+        std::fprintf(file, "\n\nCOLOUR name='%s' rgba='%x'", name, packed);
+    }
+}
 
 void AM_Colour::setAutomaticName(const char* kindWord)
 {

@@ -7,11 +7,19 @@
 // placed at its own location; nothing sorts them. The gradient owns its
 // elements as tree children. Colours are created, changed and drawn on the
 // editor (host main) thread only.
+//
+// Script lines: a colour writes one COLOUR line (a gradient element a
+// COL_ELEMENT line) when asked with message 39, each channel clamped to 0..1
+// before it is packed, so no channel reaches its neighbour's byte. Names
+// holding a single quote or a line break are refused: the script has no
+// escapes. A registered colour announces its destruction (MSG_RELEASED, data
+// = the colour) to graphics and controls, so their colour slots let go.
 
 #include "AM_View/GuiObject/AM_GuiObject.h"
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <cstdint>
+#include <cstdio>
 
 class AM_Colour : public AM_GuiObject {
 public:
@@ -36,7 +44,32 @@ public:
     /// below the copy in the same order. Shapes draw with such copies.
     AM_Colour(const AM_Colour* source, AM_ViewManBase* viewMan);
 
+    /// [main] Announces the release (MSG_RELEASED) while still registered.
     ~AM_Colour() override;
+
+    /// To graphics and controls, data = the object going away (a colour, or a
+    /// shape to the controls): links to it are to be dropped now.
+    static constexpr int32_t MSG_RELEASED = 128;
+    /// The GUI-script writer's request, data = FILE*.
+    static constexpr int32_t MSG_WRITE_SCRIPT = 39;
+
+    /// [main] 39 writes the colour's line while the colour is written
+    /// (isWritable); the rest as every object.
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
+
+    /// [main] Refuses (keeps the old name, logs a line) a name holding a
+    /// single quote or a line break.
+    void setName(const char* text) override;
+    using AM_GuiObject::setName;
+
+    /// [main] The colour's GUI-script line: COL_ELEMENT for an element (with
+    /// its parent's name and location), COLOUR with location when it is not
+    /// 0, else COLOUR; rgba in lower-case hexadecimal. Nothing for a null file.
+    virtual void writeScript(std::FILE* file);
+
+    /// [main] The 0xRRGGBBAA value writeScript writes: each channel clamped
+    /// to 0..1 (NaN as 0), times 255, integer part.
+    AM_Rgba32 getPackedRGBA() const;
 
     /// [main] True when the colour has at least one element child.
     virtual bool isGradient() const;

@@ -170,6 +170,7 @@ public:
     AM_ObjectHost& getHost() { return host; }
     AM_Graphic* getLastGraphic() { return lastGraphic; }
     void setCurrentSkin(int32_t skinIndex) { currentSkin = skinIndex; }
+    int32_t getCurrentSkin() const { return currentSkin; }
     /// The number the next nextObjectInstance() returns.
     void setNextInstance(int32_t next) { nextInstance = next; }
 

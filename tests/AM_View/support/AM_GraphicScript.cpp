@@ -3,6 +3,8 @@
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "ObjectLibrary/AM_TaggedRecord.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_ShapeGraphic.h"
 
 #include <cstring>
 
@@ -17,7 +19,76 @@ enum : uint32_t {
     GR_PROPERTY_NAME = 16,
     GR_PROPERTY_ID = 17,
     GR_PROPERTY_VALUE = 18,
+    COLOUR_NAME = 22,
+    COLOUR_RGBA = 23,
+    COLOUR_LOCATION = 24,
+    ELEMENT_NAME = 25,
+    ELEMENT_PARENT = 26,
+    ELEMENT_RGBA = 27,
+    ELEMENT_LOCATION = 28,
 };
+
+// A COLOUR line: taken with a name and an rgba value, 0 included (a fully
+// transparent colour is a colour too).
+void applyColour(AM_FakeViewMan& viewMan, AttributeLine& line)
+{
+    int32_t found = 0;
+    const char* name = line.getAttribute(COLOUR_NAME, found);
+    if (!name) {
+        return;
+    }
+    line.hexValues[0] = 0;
+    line.getAttribute(COLOUR_RGBA, found);
+    if (found <= 0) {
+        return;
+    }
+    const auto rgba = static_cast<AM_Rgba32>(line.hexValues[0]);
+    AM_Colour* colour = viewMan.findColour(name);
+    if (colour) {
+        colour->setRGBA32(rgba);
+    } else {
+        colour = new AM_Colour(&viewMan, name, rgba);
+        viewMan.addColour(colour);
+    }
+    line.getAttribute(COLOUR_LOCATION, found);
+    if (found > 0) {
+        colour->setLocation(line.floatValues[0]);
+    }
+}
+
+// A COL_ELEMENT line: only under a colour that exists.
+void applyElement(AM_FakeViewMan& viewMan, AttributeLine& line)
+{
+    int32_t found = 0;
+    const char* parentName = line.getAttribute(ELEMENT_PARENT, found);
+    AM_Colour* parent = parentName ? viewMan.findColour(parentName) : nullptr;
+    if (!parent) {
+        return;
+    }
+    const char* name = line.getAttribute(ELEMENT_NAME, found);
+    if (!name) {
+        return;
+    }
+    line.hexValues[0] = 0;
+    line.getAttribute(ELEMENT_RGBA, found);
+    if (found <= 0) {
+        return;
+    }
+    const auto rgba = static_cast<AM_Rgba32>(line.hexValues[0]);
+    AM_Colour* colour = viewMan.findColour(name);
+    if (colour) {
+        colour->setRGBA32(rgba);
+    } else {
+        colour = new AM_Colour(&viewMan, name, rgba);
+        colour->setHost(&viewMan.getHost());
+        parent->addChild(colour);
+    }
+    colour->setIsElement(true);
+    line.getAttribute(ELEMENT_LOCATION, found);
+    if (found > 0) {
+        colour->setLocation(line.floatValues[0]);
+    }
+}
 
 void applyGraphic(AM_FakeViewMan& viewMan, AttributeLine& line)
 {
@@ -33,9 +104,15 @@ void applyGraphic(AM_FakeViewMan& viewMan, AttributeLine& line)
     if (!name || viewMan.findGraphic(name) || std::strcmp(type, "png") == 0) {
         return;
     }
-    auto* shape = new AM_TestShape(&viewMan, 0, name);
-    viewMan.addGraphic(shape);
-    shape->setFolderIndex(path);
+    AM_Graphic* graphic = nullptr;
+    if (const int32_t kind = AM_shapeKindOfType(type)) {
+        graphic = AM_createShape(kind, &viewMan, viewMan.getCurrentSkin());
+        graphic->setName(name);
+    } else {
+        graphic = new AM_TestShape(&viewMan, 0, name);
+    }
+    viewMan.addGraphic(graphic);
+    graphic->setFolderIndex(path);
 }
 
 void applyProperty(AM_FakeViewMan& viewMan, AttributeLine& line, const AM_ScriptPosition& where)
@@ -71,6 +148,10 @@ void AM_applyGraphicScript(AM_FakeViewMan& viewMan, std::string_view text, const
         }
         if (std::strcmp(keyword, "GRAPHIC") == 0) {
             applyGraphic(viewMan, line);
+        } else if (std::strcmp(keyword, "COLOUR") == 0) {
+            applyColour(viewMan, line);
+        } else if (std::strcmp(keyword, "COL_ELEMENT") == 0) {
+            applyElement(viewMan, line);
         } else if (std::strcmp(keyword, "GR_PROPERTY") == 0) {
             applyProperty(viewMan, line, AM_ScriptPosition{file, record});
         }

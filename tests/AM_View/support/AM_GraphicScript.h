@@ -2,9 +2,10 @@
 // A stand-in for the GUI-script reader's GRAPHIC and GR_PROPERTY records,
 // for tests and the graphic-script fuzz target: each record is tokenized as
 // the reader does (AttributeLine) and applied to the fake view manager's
-// graphics as the reader will. A GRAPHIC line of a type other than "png"
-// that names no graphic yet makes an AM_TestShape in the current skin (the
-// shape classes and stack graphics come with the reader).
+// graphics as the reader will. A GRAPHIC line of a shape type makes that
+// shape (AM_createShape) in the current skin; another type other than "png"
+// makes an AM_TestShape (stack graphics come with the reader). COLOUR and
+// COL_ELEMENT lines make or set colours (rgba 0 included).
 
 #include <string_view>
 
