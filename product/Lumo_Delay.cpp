@@ -107,6 +107,7 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     float highPassOut = voice.filter[3];
 
     float* work = voice.work[0].lane;
+    float peak = 0.0f;
     for (int i = 0; i < lineFrames; ++i) {
         left += leftStep;
         center += centerStep;
@@ -127,16 +128,42 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
         const float y = flushTiny(a * (lowPass - highPassIn) + d * highPassOut);
         highPassIn = lowPass;
         highPassOut = y;
+        peak = std::max(peak, std::fabs(y));
         data[w] = y;
         w = (w + 1u) & mask;
     }
     line.writeIndex = static_cast<int32_t>(w);
+    voice.quietLineFrames =
+        peak < Lumo_Delay::kQuietLevel ? std::min(line.size, voice.quietLineFrames + lineFrames) : 0;
     voice.position[Lumo_Delay::kLeftTap] = left;
     voice.position[Lumo_Delay::kCenterTap] = center;
     voice.position[Lumo_Delay::kRightTap] = right;
     voice.filter[1] = flushTiny(lowPass);
     voice.filter[2] = flushTiny(highPassIn);
     voice.filter[3] = flushTiny(highPassOut);
+}
+
+// The taps' glide of a skipped call, step by step as runLine takes it, so the
+// positions after silence carry the same rounding as if the line had run.
+void glideTaps(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+{
+    const float frames = static_cast<float>(lineFrames);
+    for (int tap = 0; tap < 3; ++tap) {
+        float position = voice.position[tap];
+        const float step = (s.target[tap] - position) / frames;
+        for (int i = 0; i < lineFrames; ++i)
+            position += step;
+        voice.position[tap] = position;
+    }
+}
+
+bool silentInput(const float* left, const float* right, int frames) noexcept
+{
+    for (int k = 0; k < frames; ++k) {
+        if (left[k] != 0.0f || right[k] != 0.0f)
+            return false;
+    }
+    return true;
 }
 
 // A record without line memory passes the interpolated input at the dry level.
@@ -333,6 +360,18 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         std::memset(voice.interpolator, 0, sizeof(voice.interpolator));
         voice.decimator.clear();
     }
+    const bool silent = silentInput(engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
+    if (voice.resetFlag == 0 && voice.line.data != nullptr && voice.quietLineFrames >= voice.line.size && silent) {
+        // A silent line and no input: everything the call would write is below -120 dBFS.
+        const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate,
+                                               engine->tempo, voice.wowPhase, lineFrames);
+        voice.wowPhase = s.wowPhase;
+        glideTaps(voice, s, lineFrames);
+        voice.line.writeIndex = (voice.line.writeIndex + lineFrames) & voice.line.mask;
+        std::fill_n(engine->channel(output) + offset, frames, 0.0f);
+        std::fill_n(engine->channel(output + 1) + offset, frames, 0.0f);
+        return;
+    }
     // The whole input is read here, before the output is written.
     interpolate(voice, engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
 
@@ -344,14 +383,18 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         voice.resetFlag = 0;
         if (voice.line.data != nullptr)
             std::memset(voice.line.data, 0, static_cast<std::size_t>(voice.line.size) * sizeof(float));
+        voice.quietLineFrames = voice.line.size;
         std::memset(voice.filter, 0, sizeof(voice.filter));
         for (int tap = 0; tap < 3; ++tap)
             voice.position[tap] = s.target[tap];
     }
 
-    if (voice.line.data != nullptr)
+    if (voice.line.data != nullptr) {
         runLine(voice, s, lineFrames);
-    else
+        // Quiet frames count only over silent input, so the filters have decayed with the line.
+        if (!silent)
+            voice.quietLineFrames = 0;
+    } else
         runDry(voice, s.dryLevel, lineFrames);
 
     HalfBandResampler::downsample2x(engine->channel(output) + offset, engine->channel(output + 1) + offset,

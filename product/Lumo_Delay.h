@@ -22,6 +22,10 @@
 //   kStateFloor every line frame, and the filter and interpolator memories at
 //   the end of every call, so a fading tail never runs on subnormal numbers
 //   when the host leaves flush-to-zero off.
+// - Silence: while the input is all zeros and every value in the line is
+//   below kQuietLevel, a call writes zeros and only steps the wow phase, the
+//   taps and the write position as the full call would; the next non-zero
+//   input runs the full call again on the (silent) line.
 // - Threads: constructor, table and initData [main]; processDelay and reset()
 //   [audio] (resetState() may also come from [main] while processing is stopped).
 //   No locks, no allocation in processDelay.
@@ -57,6 +61,9 @@ struct alignas(16) Lumo_DelayVoice {
     float position[3];       // left, centre, right tap, in line frames
     float wowPhase;          // [0, 1)
     float filter[4];         // spare, low-pass output, high-pass previous input, high-pass previous output
+    // Line frames written in a row below kQuietLevel (capped at the line size):
+    // once the whole line is that quiet and the input is silent, a call is skipped.
+    int32_t quietLineFrames;
 };
 
 class Lumo_Delay : public AM_AudioObject {
@@ -84,6 +91,7 @@ public:
     static constexpr uint32_t kParameterFlags = AM_ParamFlagsKnob; // fine steps, smoothed, automatable, learnable
     static constexpr int32_t kDiffuseRevision = 1700;
     static constexpr float kStateFloor = 1.0e-20f;
+    static constexpr float kQuietLevel = 1.0e-6f;      // -120 dBFS: a line below it is silent
     static constexpr float kMixLevel = 0.7071f;        // the float nearest 0.7071, not 1/sqrt(2)
 
     // Everything a call derives from the parameters, the rate and the tempo.

@@ -547,4 +547,42 @@ INSTANTIATE_TEST_SUITE_P(Delay, LumoDelaySilence,
                                          Patch{"thinTail", 40.0f, 80.0f, 100.0f, 100.0f}),
                          [](const testing::TestParamInfo<Patch>& info) { return std::string(info.param.name); });
 
+// Once the tail is below -120 dBFS over the whole line and the input is
+// silent, calls write zeros; the next burst sounds as in a fresh delay.
+TEST(LumoDelay, SilenceIsSkippedAndTheNextInputSoundsAsInAFreshDelay)
+{
+    std::vector<float> burst(64 * 200, 0.0f);
+    for (int i = 0; i < 480; ++i)
+        burst[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * i / 48000.0));
+    const std::vector<float> silence(64 * 12000, 0.0f);
+    for (const float wow : {0.0f, 100.0f}) {
+        SCOPED_TRACE(wow);
+        DelayRig played;
+        DelayRig fresh;
+        for (DelayRig* rig : {&played, &fresh}) {
+            rig->set(Lumo_Delay::kWow, wow);
+            rig->set(Lumo_Delay::kFeedback, 30.0f);
+        }
+        std::vector<float> left, right;
+        played.renderStream(burst, burst, left, right);
+        played.renderStream(silence, silence, left, right);
+        ASSERT_EQ(played.voice().quietLineFrames, played.voice().line.size);
+        EXPECT_TRUE(std::all_of(left.end() - 64, left.end(), [](float v) { return v == 0.0f; }));
+
+        // The same wow phase in both, so only the skipped silence differs.
+        fresh.renderStream(silence, silence, left, right);
+        fresh.voice().wowPhase = played.voice().wowPhase;
+        std::vector<float> playedLeft, playedRight, freshLeft, freshRight;
+        played.renderStream(burst, burst, playedLeft, playedRight);
+        fresh.renderStream(burst, burst, freshLeft, freshRight);
+        EXPECT_LT(played.voice().quietLineFrames, played.voice().line.size);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < playedLeft.size(); ++i)
+            worst = std::max({worst, std::fabs(static_cast<double>(playedLeft[i]) - freshLeft[i]),
+                              std::fabs(static_cast<double>(playedRight[i]) - freshRight[i])});
+        EXPECT_LT(worst, 1e-5);
+        EXPECT_GT(*std::max_element(playedLeft.begin(), playedLeft.end()), 0.1f);
+    }
+}
+
 } // namespace
