@@ -137,5 +137,3 @@ void AM_ViewControl::drawInRect(AM_Context& context, const float dirty[4], bool 
         }
     }
 }
-
-void AM_ViewControl::recordUndo(const char*, int32_t, bool, bool) {}

@@ -26,6 +26,7 @@
 #include <string>
 
 class AM_GuiObject;
+class AM_UndoObject;
 class AM_Graphic; // graphics/AM_Graphic.h, known here by pointer only
 class AM_Colour;  // graphics/AM_Colour.h
 class AM_Object;
@@ -250,6 +251,29 @@ public:
     /// [main] Forgets the parameters waiting for MIDI learn without telling
     /// the engine.
     virtual void resetMidiCapture() = 0;
+
+    // --- Undo history and skin-editor switches (AM_View/AM_UndoHistory.h) ---
+
+    /// [main] Takes ownership of an undo record and adds it to the open step
+    /// (it becomes the step when none is open); prepare runs on it.
+    virtual void addUndoRecord(AM_UndoObject* record) = 0;
+    /// [main] Ends the open step: kept when a record changed something,
+    /// else deleted. Called at the end of every press, wheel gesture and key.
+    virtual void closeUndoStep() = 0;
+    /// [main] The raw "Construction History" switch (isRecordingHistory also
+    /// asks the selection); undo turns it off while it replays a step.
+    virtual bool getConstructionHistory() = 0;
+    virtual void setConstructionHistory(bool on) = 0;
+    /// [main] "Live Scale": edges and corners of a selected control can be
+    /// dragged to resize it.
+    virtual bool getLiveScale() = 0;
+    /// [main] Adds to point the offset that puts it on the editor's grid
+    /// (nothing without a grid).
+    virtual void snapToGrid(float point[2]) = 0;
+    /// [main] Whether invalidateRect queued a rectangle since the last
+    /// redraw pass, and the pass itself (null: the queued rectangles).
+    virtual bool isRedrawPending() = 0;
+    virtual void redrawDirtyRects(const float* rect) = 0;
 
     // --- Messages from the engine and the preset lists ----------------------
 

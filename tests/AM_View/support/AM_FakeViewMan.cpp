@@ -7,6 +7,7 @@
 #include "graphics/AM_Graphic.h"
 
 #include <algorithm>
+#include <cmath>
 
 AM_FakeViewMan::AM_FakeViewMan(int32_t hostCapacity)
     : host(hostCapacity, "ViewHost")
@@ -23,6 +24,8 @@ AM_FakeViewMan::~AM_FakeViewMan()
 
 void AM_FakeViewMan::deleteControls()
 {
+    // Records point at controls and own deleted ones: they go before the tree.
+    undoHistory.clearUndoHistory();
     AM_ViewControl* top = firstTopControl;
     firstTopControl = nullptr;
     selection = nullptr;
@@ -180,9 +183,20 @@ AM_Object* AM_FakeViewMan::findSharedObject(const char* name)
     return formatters.findValueToStringObject(name);
 }
 
-void AM_FakeViewMan::invalidateRect(const float*)
+void AM_FakeViewMan::invalidateRect(const float* rect)
 {
     ++invalidations;
+    dirtyRects.push_back(rect ? std::vector<float>(rect, rect + 4) : std::vector<float>{});
+}
+
+void AM_FakeViewMan::snapToGrid(float point[2])
+{
+    if (gridSize <= 0.0f) {
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        point[i] = std::round(point[i] / gridSize) * gridSize;
+    }
 }
 
 bool AM_FakeViewMan::overlayCovers(const float*)
