@@ -225,6 +225,11 @@ public:
     /// [main] Whether an open overlay pane covers the rectangle.
     virtual bool overlayCovers(const float rect[4]) = 0;
 
+    /// [main] The pane's place in the overlay list (sorted by overlay
+    /// level), -1 when it is not listed. Hit testing decides between
+    /// overlays of one level by it: the later one lies on top.
+    virtual int32_t findOverlay(const AM_ViewControl* pane) = 0;
+
     /// [main] Information record 0 or 1 (null for another index), and the
     /// call that stores value in it and, when there is a display chain,
     /// sends message 60 with (index, record, data) to its first control.

@@ -325,3 +325,55 @@ TEST(ViewControlEditInput, AlignToModes)
 }
 
 } // namespace
+
+// --- hit testing -------------------------------------------------------------------
+
+namespace {
+
+TEST(ViewControlHitTest, TheLaterOfTwoOverlappingSiblingsWins)
+{
+    EditRig rig;
+    AM_TestKnob* first = rig.add(10, 10, 50, 50);
+    AM_TestKnob* second = rig.add(30, 30, 50, 50);
+    rig.root->setEditMode(false);
+    const float both[2] = {40, 40};
+    const float onlyFirst[2] = {15, 15};
+    EXPECT_EQ(rig.root->findControlAt(both, false, nullptr), second);
+    EXPECT_EQ(rig.root->findControlAt(onlyFirst, false, nullptr), first);
+    second->setState(second->getState() | AM_ViewControl::STATE_EDIT_HIDDEN);
+    EXPECT_EQ(rig.root->findControlAt(both, false, nullptr), first) << "hidden from hit testing";
+}
+
+// Two overlay panes of level 1; the one later in the overlay list lies on
+// top and hides what the other holds, except in the skin editor.
+TEST(ViewControlHitTest, AnOverlayOfLevelOneHidesWhatItCoversExceptInEditMode)
+{
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "edit mode" : "run mode");
+        EditRig rig;
+        AM_TestKnob* top = rig.add(0, 0, 200, 200);
+        AM_TestKnob* under = rig.add(0, 0, 200, 200);
+        top->setOverlayLevel(1);
+        under->setOverlayLevel(1);
+        rig.viewMan.overlays = {under, top};
+        const float rect[4] = {20, 20, 40, 40};
+        auto* inside = AM_TestKnob::create(&rig.viewMan, rect);
+        under->addChildControl(inside, AM_ViewControl::ALL_LAYERS, false);
+        rig.root->setEditMode(editing);
+        const float at[2] = {30, 30};
+        EXPECT_EQ(rig.root->findControlAt(at, false, nullptr), editing ? inside : static_cast<AM_ViewControl*>(top));
+    }
+}
+
+TEST(ViewControlHitTest, HidingOnAnotherLayerChangesNothingButRedraws)
+{
+    EditRig rig;
+    AM_TestKnob* knob = rig.add(10, 10, 50, 50);
+    knob->setLayerMask(0x1);
+    const int32_t before = rig.viewMan.invalidations;
+    knob->setVisible(false, 0x2, false);
+    EXPECT_TRUE(knob->isShown(false));
+    EXPECT_GT(rig.viewMan.invalidations, before);
+}
+
+} // namespace

@@ -204,6 +204,12 @@ bool AM_FakeViewMan::overlayCovers(const float*)
     return coveredByOverlay;
 }
 
+int32_t AM_FakeViewMan::findOverlay(const AM_ViewControl* pane)
+{
+    const auto found = std::find(overlays.begin(), overlays.end(), pane);
+    return found == overlays.end() ? -1 : static_cast<int32_t>(found - overlays.begin());
+}
+
 AM_ViewSlot* AM_FakeViewMan::getViewSlot(int32_t index)
 {
     return index == 0 || index == 1 ? &slots[index] : nullptr;

@@ -62,6 +62,9 @@ public:
     void setSelection(AM_ViewControl* head) override { selection = head; }
     void invalidateRect(const float* rect) override;
     bool overlayCovers(const float rect[4]) override;
+    int32_t findOverlay(const AM_ViewControl* pane) override;
+    /// The overlay list, in order.
+    std::vector<const AM_ViewControl*> overlays;
     AM_ViewSlot* getViewSlot(int32_t index) override;
     void setViewSlotValue(int32_t index, int32_t value, void* data) override;
     bool getKeyControl() override { return keyControl; }
