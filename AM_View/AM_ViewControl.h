@@ -551,6 +551,22 @@ public:
     /// first child of parent when previous is null.
     void insertIntoTree(AM_ViewControl* parent, AM_ViewControl* previous);
 
+    // --- Messages (AM_ViewControl_Messages.cpp) -------------------------------
+
+    /// [main] The codes of the control base besides 38, 53 and 74: 34, 37,
+    /// 40, 42 to 44, 47, 49 to 52, 54, 56, 67, 68, 75, 100 and 108. False for
+    /// any other code (the object's base then answers it).
+    virtual bool handleControlMessage(AM_Object* sender, int32_t type, int32_t value, void* data);
+    /// [main] The rename command: keeps the old name and makes this control
+    /// the process-wide pending rename target; the text input that edits the
+    /// name in place answers with message 67. A second rename replaces it.
+    void beginRename();
+    /// [main] The pending rename target (null when none).
+    static AM_ViewControl* getPendingRename();
+    /// [main] Whether a name may be a control's: 3 to 31 characters, no
+    /// control character and no single quote (GUI-script lines quote names).
+    static bool isValidControlName(const char* name);
+
     // --- Non-virtual ---------------------------------------------------------
 
     /// [main] Steps 4 to 6 of the construction sequence: given to the class's
@@ -626,6 +642,8 @@ protected:
     std::vector<int32_t> openGestures;
 
 private:
+    static void clearPendingRename();
+    void rename(char* edited);
     void beginGesture(const ParamDef* parameter);
     void endGestures();
     void editDrag(const float point[2]);
