@@ -551,6 +551,30 @@ public:
     /// first child of parent when previous is null.
     void insertIntoTree(AM_ViewControl* parent, AM_ViewControl* previous);
 
+    // --- Drawing (AM_ViewControl_Overlays.cpp) --------------------------------
+
+    /// [main] draw, then the children and (withSiblings) the following
+    /// siblings; no visibility or area test.
+    virtual void drawAll(AM_Context& context, bool withSiblings);
+    /// [main] Run mode: the typing frame (0xFF800080) over the control under
+    /// the pointer that takes typed values. Edit mode: the outline in the
+    /// colour of the selection state and class, the eight 5 x 5 handles of
+    /// a selected control (Live Scale on, not locked), the name of lights,
+    /// surfaces and filters.
+    virtual void drawEditOverlay(AM_Context& context);
+    /// [main] The lock marker of a visible control.
+    virtual void drawOverlay(AM_Context& context);
+    /// [main] bounds inset by 1, filled with fillColour when fill and
+    /// stroked (width 2) in outline; a circle for round controls.
+    virtual void drawFrame(AM_Context& context, bool fill, const AM_Colour* outline, const AM_Colour* fillColour);
+    /// [main] For a locked port parameter: the graphic "Lock" fitted to the
+    /// bottom middle of rect, else the text "locked" (0xFF8800FF, size 10).
+    virtual void drawLockMarker(AM_Context& context, const float rect[4]);
+    /// [main] The MIDI frame: "CC select" while a learnable parameter waits
+    /// for MIDI learn, else "CC unset"; filled "CC set" when one has a
+    /// controller assignment (kinds 6 and 7 are none).
+    virtual void drawMidiAssignFrame(AM_Context& context);
+
     // --- Messages (AM_ViewControl_Messages.cpp) -------------------------------
 
     /// [main] The codes of the control base besides 38, 53 and 74: 34, 37,

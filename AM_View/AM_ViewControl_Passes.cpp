@@ -133,9 +133,15 @@ void AM_ViewControl::drawInRect(AM_Context& context, const float dirty[4], bool 
         if (meets && drawMain) {
             draw(context);
         }
+        if (meets && drawOverlays) {
+            drawEditOverlay(context);
+        }
         // A control outside a non-container may hold children anywhere.
         if (child && (meets || (state & STATE_EDIT) || !isContainer)) {
             child->drawInRect(context, dirty, drawMain, drawOverlays, true);
+        }
+        if (meets && drawOverlays) {
+            drawOverlay(context);
         }
     }
     // The siblings one after the other, not through each other: a long

@@ -35,6 +35,7 @@ class AM_View_Interface; // AM_View/AM_View_Interface.h
 class AM_ValueToStringOwner;
 class AM_View_IPreferenceListener;
 class AM_PresetListEditor; // presets/AM_PresetListEditor.h
+class AM_MIDIAssign;       // AudioModulesFrame/AM_MIDIAssign.h
 struct AM_ModuleDirectoryEntry;
 
 namespace AM_Menu {
@@ -224,6 +225,15 @@ public:
 
     /// [main] Whether an open overlay pane covers the rectangle.
     virtual bool overlayCovers(const float rect[4]) = 0;
+
+    /// [main] The control under the pointer (the hover control), or null.
+    virtual AM_ViewControl* getHoverControl() = 0;
+
+    /// [main] The view manager's copy of the MIDI controller assignments
+    /// (null when it has none), and whether a parameter waits for MIDI learn.
+    /// Controls draw their MIDI frames from them.
+    virtual AM_MIDIAssign* getMidiAssignMap() = 0;
+    virtual bool isWaitingForMidiLearn(int32_t parameterIndex) = 0;
 
     /// [main] The pane's place in the overlay list (sorted by overlay
     /// level), -1 when it is not listed. Hit testing decides between

@@ -14,6 +14,7 @@
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,6 +64,15 @@ public:
     void invalidateRect(const float* rect) override;
     bool overlayCovers(const float rect[4]) override;
     int32_t findOverlay(const AM_ViewControl* pane) override;
+    AM_ViewControl* getHoverControl() override { return hoverControl; }
+    AM_MIDIAssign* getMidiAssignMap() override { return midiMap; }
+    bool isWaitingForMidiLearn(int32_t parameterIndex) override
+    {
+        return std::find(midiWaiting.begin(), midiWaiting.end(), parameterIndex) != midiWaiting.end();
+    }
+    AM_ViewControl* hoverControl = nullptr;
+    AM_MIDIAssign* midiMap = nullptr;
+    std::vector<int32_t> midiWaiting;
     /// The overlay list, in order.
     std::vector<const AM_ViewControl*> overlays;
     AM_ViewSlot* getViewSlot(int32_t index) override;
