@@ -235,12 +235,14 @@ TEST(ViewControlOverlays, CombinedEditOverlayMatchesTheGolden)
     pane->setState(pane->getState() | AM_ViewControl::STATE_SELECTED);
     inner->setState(inner->getState() | AM_ViewControl::STATE_IN_SELECTED);
     filter->setState(filter->getState() | AM_ViewControl::STATE_SELECTED);
+    filter->setFlags(filter->getFlags() | AM_GuiObject::FLAG_FILTER);
+    filter->setName("");
     (void)sibling;
     AM_Cairo_Context context;
     AM_CairoTest::makeOwn(context, 200, 120);
     const float dirty[4] = {0, 0, 200, 120};
     rig.root->drawInRect(context, dirty, true, true, true);
-    AM_CairoTest::expectMatchesGolden(context.getOwnSurface(), "../../AM_View/golden/edit_overlay");
+    AM_CairoTest::expectMatchesGolden(context.getOwnSurface(), "edit_overlay");
 }
 
 } // namespace
