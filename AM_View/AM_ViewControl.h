@@ -545,6 +545,19 @@ public:
     /// [main] A control that is not shown asks its parent (message 100) to
     /// show it; a shown one does nothing.
     virtual void redisplay();
+    /// [main] moveBy to put the origin at point.
+    virtual void moveTo(const float point[2], bool alsoSelection);
+    /// [main] Scales the size; the children scale and keep their relative
+    /// places; withSiblings and alsoSelection as moveBy.
+    virtual void scaleSize(float sx, float sy, bool withSiblings, bool alsoSelection);
+    /// [main] The selection walk from the root: clear (with clear), select
+    /// clicked, mark controls inside a selected one, and link every selected
+    /// control not inside another at *tail.
+    virtual void updateSelection(AM_ViewControl*** tail, AM_ViewControl* clicked, bool parentSelected, bool clear);
+    /// [main] target->handleMessage from this control and every following selected one.
+    virtual void sendToSelection(AM_Object* target, int32_t code, int32_t arg, void* data);
+    /// [main] The nearest earlier sibling that is shown and contains point.
+    virtual AM_ViewControl* findControlBelow(const float point[2]);
     /// [main] Takes the control out of the tree (its links cleared).
     void removeFromTree();
     /// [main] Links the detached control in right after previous, or as

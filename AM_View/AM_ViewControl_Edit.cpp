@@ -238,3 +238,85 @@ void AM_ViewControl::insertIntoTree(AM_ViewControl* parentControl, AM_ViewContro
     parentControl->firstChild = this;
     parent = parentControl;
 }
+
+void AM_ViewControl::moveTo(const float point[2], bool alsoSelection)
+{
+    moveBy(point[0] - bounds[0], point[1] - bounds[1], false, alsoSelection);
+}
+
+void AM_ViewControl::scaleSize(float sx, float sy, bool withSiblings, bool alsoSelection)
+{
+    if (visible) {
+        invalidate();
+    }
+    bounds[2] *= sx;
+    bounds[3] *= sy;
+    if (AM_ViewControl* child = asControl(firstChild)) {
+        child->scaleSize(sx, sy, true, false);
+        for (AM_ViewControl* c = child; c; c = asControl(c->nextSibling)) {
+            c->moveBy((c->bounds[0] - bounds[0]) * (sx - 1.0f), (c->bounds[1] - bounds[1]) * (sy - 1.0f), false, false);
+        }
+    }
+    if (withSiblings) {
+        if (AM_ViewControl* next = asControl(nextSibling)) {
+            next->scaleSize(sx, sy, true, false);
+        }
+    }
+    if (alsoSelection && isSelected() && nextSelected) {
+        nextSelected->scaleSize(sx, sy, withSiblings, true);
+    }
+    boundsChanged();
+    if (visible) {
+        invalidate();
+    }
+}
+
+void AM_ViewControl::updateSelection(AM_ViewControl*** tail, AM_ViewControl* clicked, bool parentSelected, bool clear)
+{
+    for (AM_ViewControl* c = this; c; c = asControl(c->nextSibling)) {
+        if (clear && (c->state & (STATE_SELECTED | STATE_IN_SELECTED))) {
+            c->state &= ~(STATE_SELECTED | STATE_IN_SELECTED);
+            c->invalidate();
+        }
+        if (clicked == c) {
+            c->state |= STATE_SELECTED;
+            c->invalidate();
+        }
+        const bool wasInside = (c->state & STATE_IN_SELECTED) != 0;
+        if (parentSelected) {
+            c->state |= STATE_IN_SELECTED;
+        } else {
+            c->state &= ~STATE_IN_SELECTED;
+        }
+        if (wasInside != parentSelected) {
+            c->invalidate();
+        }
+        c->nextSelected = nullptr;
+        if (c->isSelected() && !parentSelected && tail) {
+            **tail = c;
+            *tail = &c->nextSelected;
+        }
+        if (AM_ViewControl* child = asControl(c->firstChild)) {
+            child->updateSelection(tail, clicked, parentSelected || c->isSelected(), clear);
+        }
+    }
+}
+
+void AM_ViewControl::sendToSelection(AM_Object* target, int32_t code, int32_t arg, void* data)
+{
+    for (AM_ViewControl* c = this; c && target; c = c->nextSelected) {
+        target->handleMessage(c, code, arg, data);
+    }
+}
+
+AM_ViewControl* AM_ViewControl::findControlBelow(const float point[2])
+{
+    for (AM_ViewControl* c = asControl(prevSibling); c; c = asControl(c->prevSibling)) {
+        const float* r = c->bounds;
+        if (c->isShown(false) && point[0] >= r[0] && point[0] <= r[0] + r[2] && point[1] >= r[1] &&
+            point[1] <= r[1] + r[3]) {
+            return c;
+        }
+    }
+    return nullptr;
+}

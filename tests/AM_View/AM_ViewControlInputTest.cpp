@@ -377,3 +377,31 @@ TEST(ViewControlHitTest, HidingOnAnotherLayerChangesNothingButRedraws)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewControlEditInput, SelectionWalkAndScaling)
+{
+    EditRig rig;
+    AM_TestKnob* a = rig.add(10, 10, 100, 40);
+    AM_TestKnob* b = rig.add(200, 100, 50, 50);
+    const float rect[4] = {20, 20, 10, 10};
+    auto* inside = AM_TestKnob::create(&rig.viewMan, rect);
+    a->addChildControl(inside, AM_ViewControl::ALL_LAYERS, false);
+
+    AM_ViewControl* head = nullptr;
+    AM_ViewControl** tail = &head;
+    rig.root->updateSelection(&tail, a, false, true);
+    tail = &head;
+    head = nullptr;
+    rig.root->updateSelection(&tail, b, false, false);
+    EXPECT_EQ(head, a);
+    EXPECT_EQ(a->getNextSelected(), b);
+    EXPECT_TRUE(inside->getState() & AM_ViewControl::STATE_IN_SELECTED);
+
+    a->scaleSize(2.0f, 0.5f, false, false);
+    EXPECT_EQ(boundsOf(a), (std::vector<float>{10, 10, 200, 20}));
+    EXPECT_EQ(boundsOf(inside), (std::vector<float>{30, 15, 20, 5})) << "children keep their relative places";
+}
+
+} // namespace
