@@ -52,6 +52,10 @@ AM_ViewControl::AM_ViewControl(AM_ViewManBase* owner, const float rect[4])
 
 AM_ViewControl::~AM_ViewControl()
 {
+    // A rename still waiting must not write into a name that is gone.
+    if (getPendingRename() == this) {
+        clearPendingRename();
+    }
     for (int32_t i = 0; i < getNumPorts(); ++i) {
         AM_ViewControl::connectParameter(i, nullptr);
     }
@@ -173,7 +177,9 @@ void AM_ViewControl::handleMessage(AM_Object* sender, int32_t type, int32_t valu
         applyPreferenceValues();
         return;
     default:
-        AM_GuiObject::handleMessage(sender, type, value, data);
+        if (!handleControlMessage(sender, type, value, data)) {
+            AM_GuiObject::handleMessage(sender, type, value, data);
+        }
         return;
     }
 }

@@ -469,9 +469,140 @@ public:
                             bool withSiblings);
 
     /// [main] Undo records of an edit (kind 0 resize, 1 move, 4 delete) for
-    /// this control and, as asked, its children and siblings; the records
-    /// themselves come with the undo Part, so nothing is recorded yet.
+    /// this control and, as asked, its children and siblings, then for the
+    /// following selected controls, each handed to addUndoRecord.
     virtual void recordUndo(const char* text, int32_t kind, bool withChildren, bool withSiblings);
+
+    // --- Input (AM_ViewControl_Input.cpp) -------------------------------------
+    // The view manager calls the dispatch entries with positions in editor
+    // units. A run-mode press opens one host gesture per connected parameter
+    // with flag 0x4 (none for a disabled control) and its release, or a
+    // refused press, ends exactly those; the press's undo records form one
+    // step, closed at the release.
+
+    /// [main] A press: run mode opens gestures, records undo and calls
+    /// mouseDown (a disabled control takes the press without it); edit mode
+    /// opens the editor menu (modifier 0x2) or starts a move or resize of
+    /// the selection. True when the control takes the press.
+    virtual bool handlePress(const float point[2], int32_t modifiers);
+    /// [main] Run mode: mouseDrag when enabled; edit mode: the move or resize.
+    virtual void handleDrag(const float point[2]);
+    /// [main] Run mode: mouseUp when enabled, the gestures end, the step
+    /// closes; edit mode: the drag mode ends.
+    virtual void handleRelease(const float point[2]);
+    /// [main] doubleClick when enabled.
+    virtual void handleDoubleClick(const float point[2], int32_t modifiers);
+    /// [main] keyDown when enabled, else 0.
+    virtual int32_t handleKey(int32_t key, int32_t modifiers);
+    /// [main] A wheel step; the base hands it to the parent.
+    virtual void mouseWheel(float step, int32_t modifiers);
+    /// [main] Opens a wheel gesture: without a press, host gestures and one
+    /// "Wheel Parameter" record per connected parameter.
+    virtual void beginWheelGesture();
+    /// [main] Ends the gestures the wheel opened and closes its undo step.
+    virtual void endWheelGesture();
+    virtual bool isWheelGesture() const;
+    /// [main] Overridable handlers; the bases do nothing (mouseDown refuses).
+    virtual bool mouseDown(const float point[2], int32_t modifiers);
+    virtual void mouseDrag(const float point[2]);
+    virtual void mouseUp(const float point[2]);
+    virtual void doubleClick(const float point[2], int32_t modifiers);
+    virtual void onTimer();
+    /// [main] Flags bit 0x80000; a change asks for a timer-chain rebuild.
+    virtual bool needsTimer() const;
+    virtual void setNeedsTimer(bool on);
+    /// [main] Appends node, its subtree and following siblings that want
+    /// timer ticks (and are not in edit mode) at *tail, in tree order.
+    static void collectTimerChain(AM_ViewControl* node, AM_ViewControl*** tail);
+    /// [main] The same for the display chain (flags 0x800000, any mode).
+    static void collectDisplayChain(AM_ViewControl* node, AM_ViewControl*** tail);
+    /// [main] onTimer along the chain from c; a tick re-entered from an
+    /// onTimer stops at the first control still busy.
+    static void tickTimerChain(AM_ViewControl* c);
+    AM_ViewControl* getNextInTimerChain() const { return nextInTimerChain; }
+    AM_ViewControl* getNextInDisplayChain() const { return nextInDisplayChain; }
+    /// [main] Parameter indexes of the host gestures the control holds open.
+    const std::vector<int32_t>& getOpenGestures() const { return openGestures; }
+
+    // --- Editing (AM_ViewControl_Edit.cpp) ----------------------------------
+
+    /// [main] Grows the edges by the amounts (x -= left, width += left +
+    /// right...), at least 6 x 6 remaining; alsoSelection: the following
+    /// selected controls too. Construction History tells the clones (42).
+    virtual void resizeEdges(float left, float top, float right, float bottom, bool alsoSelection);
+    /// [main] The drag mode bits an edit-mode press at point chooses (0x1
+    /// move, 0x2 left, 0x4 top, 0x8 right, 0x10 bottom, corners combined).
+    virtual uint32_t chooseDragMode(const float point[2]);
+    /// [main] Information record 1: this control's bounds, not shown.
+    virtual void showBoundsInfo();
+    /// [main] A delete in the skin editor: a "delete control" record for this
+    /// control and the following selected ones; the deletion takes effect
+    /// when the step closes.
+    virtual void deleteControl();
+    /// [main] Sets or clears the disposed state (0x1000000) on the control
+    /// and its subtree (withSiblings: the following siblings too).
+    virtual void setDisposed(bool on, bool withSiblings);
+    /// [main] A control that is not shown asks its parent (message 100) to
+    /// show it; a shown one does nothing.
+    virtual void redisplay();
+    /// [main] moveBy to put the origin at point.
+    virtual void moveTo(const float point[2], bool alsoSelection);
+    /// [main] Scales the size; the children scale and keep their relative
+    /// places; withSiblings and alsoSelection as moveBy.
+    virtual void scaleSize(float sx, float sy, bool withSiblings, bool alsoSelection);
+    /// [main] The selection walk from the root: clear (with clear), select
+    /// clicked, mark controls inside a selected one, and link every selected
+    /// control not inside another at *tail.
+    virtual void updateSelection(AM_ViewControl*** tail, AM_ViewControl* clicked, bool parentSelected, bool clear);
+    /// [main] target->handleMessage from this control and every following selected one.
+    virtual void sendToSelection(AM_Object* target, int32_t code, int32_t arg, void* data);
+    /// [main] The nearest earlier sibling that is shown and contains point.
+    virtual AM_ViewControl* findControlBelow(const float point[2]);
+    /// [main] Takes the control out of the tree (its links cleared).
+    void removeFromTree();
+    /// [main] Links the detached control in right after previous, or as
+    /// first child of parent when previous is null.
+    void insertIntoTree(AM_ViewControl* parent, AM_ViewControl* previous);
+
+    // --- Drawing (AM_ViewControl_Overlays.cpp) --------------------------------
+
+    /// [main] draw, then the children and (withSiblings) the following
+    /// siblings; no visibility or area test.
+    virtual void drawAll(AM_Context& context, bool withSiblings);
+    /// [main] Run mode: the typing frame (0xFF800080) over the control under
+    /// the pointer that takes typed values. Edit mode: the outline in the
+    /// colour of the selection state and class, the eight 5 x 5 handles of
+    /// a selected control (Live Scale on, not locked), the name of lights,
+    /// surfaces and filters.
+    virtual void drawEditOverlay(AM_Context& context);
+    /// [main] The lock marker of a visible control.
+    virtual void drawOverlay(AM_Context& context);
+    /// [main] bounds inset by 1, filled with fillColour when fill and
+    /// stroked (width 2) in outline; a circle for round controls.
+    virtual void drawFrame(AM_Context& context, bool fill, const AM_Colour* outline, const AM_Colour* fillColour);
+    /// [main] For a locked port parameter: the graphic "Lock" fitted to the
+    /// bottom middle of rect, else the text "locked" (0xFF8800FF, size 10).
+    virtual void drawLockMarker(AM_Context& context, const float rect[4]);
+    /// [main] The MIDI frame: "CC select" while a learnable parameter waits
+    /// for MIDI learn, else "CC unset"; filled "CC set" when one has a
+    /// controller assignment (kinds 6 and 7 are none).
+    virtual void drawMidiAssignFrame(AM_Context& context);
+
+    // --- Messages (AM_ViewControl_Messages.cpp) -------------------------------
+
+    /// [main] The codes of the control base besides 38, 53 and 74: 34, 37,
+    /// 40, 42 to 44, 47, 49 to 52, 54, 56, 67, 68, 75, 100 and 108. False for
+    /// any other code (the object's base then answers it).
+    virtual bool handleControlMessage(AM_Object* sender, int32_t type, int32_t value, void* data);
+    /// [main] The rename command: keeps the old name and makes this control
+    /// the process-wide pending rename target; the text input that edits the
+    /// name in place answers with message 67. A second rename replaces it.
+    void beginRename();
+    /// [main] The pending rename target (null when none).
+    static AM_ViewControl* getPendingRename();
+    /// [main] Whether a name may be a control's: 3 to 31 characters, no
+    /// control character and no single quote (GUI-script lines quote names).
+    static bool isValidControlName(const char* name);
 
     // --- Non-virtual ---------------------------------------------------------
 
@@ -544,8 +675,15 @@ protected:
     const ParamDef* menuParameters[20] = {};
     uint64_t classWord = 0;
     bool enabled = true;
+    /// Host gestures opened by the current press or wheel gesture.
+    std::vector<int32_t> openGestures;
 
 private:
+    static void clearPendingRename();
+    void rename(char* edited);
+    void beginGesture(const ParamDef* parameter);
+    void endGestures();
+    void editDrag(const float point[2]);
     void applyPreferenceValues();
     int32_t moduleTableIndex(const char* moduleName, const int32_t* index) const;
     bool portAcceptsModule(const ParamDef* parameter, int32_t module) const;

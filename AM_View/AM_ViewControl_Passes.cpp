@@ -76,14 +76,21 @@ AM_ViewControl* AM_ViewControl::findControlAt(const float point[2], bool flag, A
 {
     const bool inside = contains(bounds, point);
     const int32_t bestLevel = best ? best->getOverlayLevel() : 0;
+    // Between overlays of one level the later place in the view manager's
+    // overlay list lies on top.
+    auto overlayIndex = [this](const AM_ViewControl* control) {
+        return viewMan && control ? viewMan->findOverlay(control) : -1;
+    };
     // Later siblings are drawn on top, so they are asked first, with this
-    // control as the candidate underneath. Between overlays of one level
-    // the view manager's overlay list would decide; until it exists the
-    // earlier candidate stays.
+    // control as the candidate underneath.
     if (AM_ViewControl* next = asControl(nextSibling)) {
         AM_ViewControl* candidate = best;
-        if (isShown(true) && inside && (overlayLevel == 0 || overlayLevel > bestLevel)) {
-            candidate = this;
+        if (isShown(true) && inside) {
+            if (overlayLevel == 0 || overlayLevel > bestLevel) {
+                candidate = this;
+            } else if (overlayLevel == bestLevel && overlayIndex(this) > overlayIndex(best)) {
+                candidate = this;
+            }
         }
         if (AM_ViewControl* found = next->findControlAt(point, flag, candidate)) {
             return found;
@@ -98,7 +105,10 @@ AM_ViewControl* AM_ViewControl::findControlAt(const float point[2], bool flag, A
         return nullptr;
     }
     if (overlayLevel != 0 && overlayLevel <= bestLevel && !editing) {
-        return nullptr;
+        const bool onTop = overlayLevel == bestLevel && overlayIndex(this) > overlayIndex(best);
+        if (!onTop) {
+            return nullptr;
+        }
     }
     if (child) {
         if (AM_ViewControl* found = child->findControlAt(point, flag, nullptr)) {
@@ -106,7 +116,8 @@ AM_ViewControl* AM_ViewControl::findControlAt(const float point[2], bool flag, A
         }
     } else if (overlayLevel == 0 && best) {
         const AM_ViewControl* up = asControl(parent);
-        if (up && up->getOverlayLevel() < bestLevel) {
+        if (up && (up->getOverlayLevel() < bestLevel ||
+                   (up->getOverlayLevel() == bestLevel && overlayIndex(best) > overlayIndex(up)))) {
             return best;
         }
     }
@@ -122,9 +133,15 @@ void AM_ViewControl::drawInRect(AM_Context& context, const float dirty[4], bool 
         if (meets && drawMain) {
             draw(context);
         }
+        if (meets && drawOverlays) {
+            drawEditOverlay(context);
+        }
         // A control outside a non-container may hold children anywhere.
         if (child && (meets || (state & STATE_EDIT) || !isContainer)) {
             child->drawInRect(context, dirty, drawMain, drawOverlays, true);
+        }
+        if (meets && drawOverlays) {
+            drawOverlay(context);
         }
     }
     // The siblings one after the other, not through each other: a long
@@ -137,5 +154,3 @@ void AM_ViewControl::drawInRect(AM_Context& context, const float dirty[4], bool 
         }
     }
 }
-
-void AM_ViewControl::recordUndo(const char*, int32_t, bool, bool) {}

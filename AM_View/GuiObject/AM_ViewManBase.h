@@ -26,6 +26,7 @@
 #include <string>
 
 class AM_GuiObject;
+class AM_UndoObject;
 class AM_Graphic; // graphics/AM_Graphic.h, known here by pointer only
 class AM_Colour;  // graphics/AM_Colour.h
 class AM_Object;
@@ -34,6 +35,7 @@ class AM_View_Interface; // AM_View/AM_View_Interface.h
 class AM_ValueToStringOwner;
 class AM_View_IPreferenceListener;
 class AM_PresetListEditor; // presets/AM_PresetListEditor.h
+class AM_MIDIAssign;       // AudioModulesFrame/AM_MIDIAssign.h
 struct AM_ModuleDirectoryEntry;
 
 namespace AM_Menu {
@@ -224,6 +226,20 @@ public:
     /// [main] Whether an open overlay pane covers the rectangle.
     virtual bool overlayCovers(const float rect[4]) = 0;
 
+    /// [main] The control under the pointer (the hover control), or null.
+    virtual AM_ViewControl* getHoverControl() = 0;
+
+    /// [main] The view manager's copy of the MIDI controller assignments
+    /// (null when it has none), and whether a parameter waits for MIDI learn.
+    /// Controls draw their MIDI frames from them.
+    virtual AM_MIDIAssign* getMidiAssignMap() = 0;
+    virtual bool isWaitingForMidiLearn(int32_t parameterIndex) = 0;
+
+    /// [main] The pane's place in the overlay list (sorted by overlay
+    /// level), -1 when it is not listed. Hit testing decides between
+    /// overlays of one level by it: the later one lies on top.
+    virtual int32_t findOverlay(const AM_ViewControl* pane) = 0;
+
     /// [main] Information record 0 or 1 (null for another index), and the
     /// call that stores value in it and, when there is a display chain,
     /// sends message 60 with (index, record, data) to its first control.
@@ -250,6 +266,29 @@ public:
     /// [main] Forgets the parameters waiting for MIDI learn without telling
     /// the engine.
     virtual void resetMidiCapture() = 0;
+
+    // --- Undo history and skin-editor switches (AM_View/AM_UndoHistory.h) ---
+
+    /// [main] Takes ownership of an undo record and adds it to the open step
+    /// (it becomes the step when none is open); prepare runs on it.
+    virtual void addUndoRecord(AM_UndoObject* record) = 0;
+    /// [main] Ends the open step: kept when a record changed something,
+    /// else deleted. Called at the end of every press, wheel gesture and key.
+    virtual void closeUndoStep() = 0;
+    /// [main] The raw "Construction History" switch (isRecordingHistory also
+    /// asks the selection); undo turns it off while it replays a step.
+    virtual bool getConstructionHistory() = 0;
+    virtual void setConstructionHistory(bool on) = 0;
+    /// [main] "Live Scale": edges and corners of a selected control can be
+    /// dragged to resize it.
+    virtual bool getLiveScale() = 0;
+    /// [main] Adds to point the offset that puts it on the editor's grid
+    /// (nothing without a grid).
+    virtual void snapToGrid(float point[2]) = 0;
+    /// [main] Whether invalidateRect queued a rectangle since the last
+    /// redraw pass, and the pass itself (null: the queued rectangles).
+    virtual bool isRedrawPending() = 0;
+    virtual void redrawDirtyRects(const float* rect) = 0;
 
     // --- Messages from the engine and the preset lists ----------------------
 

@@ -177,6 +177,16 @@ void AM_FakeBridge::formatParameterValue(int32_t index, const void* value, char*
 void AM_FakeBridge::parameterGesture(int32_t index, bool begin)
 {
     calls.push_back(Call{"gesture", index, begin ? 1.0f : 0.0f, {}});
+    if (begin) {
+        ++openGestures[index];
+    } else if (openGestures[index] > 0) {
+        if (--openGestures[index] == 0) {
+            openGestures.erase(index);
+        }
+    } else {
+        openGestures.erase(index);
+        ++unmatchedGestureEnds;
+    }
 }
 
 void AM_FakeBridge::resizeEditor(int32_t width, int32_t height)

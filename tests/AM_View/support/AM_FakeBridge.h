@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ public:
     bool setStateInfo(const void* data, size_t size, const char* moduleName) override;
     void nativePresetChanged(const char* presetName) override;
     std::vector<uint8_t> getPresetChunk() override { return {}; }
+    /// The state the engine gives (getStateInfo reads it).
+    std::vector<uint8_t> readEngineState() override { return engineState; }
+
+    /// Gestures begun and not yet ended, per parameter index.
+    std::map<int32_t, int32_t> openGestures;
+    /// Ends that had no begin (a host would reject or assert on them).
+    int32_t unmatchedGestureEnds = 0;
+    std::vector<uint8_t> engineState;
 
     /// The calls logged with that name, in order.
     std::vector<Call> callsOf(const std::string& what) const;

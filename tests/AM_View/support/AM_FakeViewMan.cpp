@@ -7,6 +7,7 @@
 #include "graphics/AM_Graphic.h"
 
 #include <algorithm>
+#include <cmath>
 
 AM_FakeViewMan::AM_FakeViewMan(int32_t hostCapacity)
     : host(hostCapacity, "ViewHost")
@@ -23,6 +24,8 @@ AM_FakeViewMan::~AM_FakeViewMan()
 
 void AM_FakeViewMan::deleteControls()
 {
+    // Records point at controls and own deleted ones: they go before the tree.
+    undoHistory.clearUndoHistory();
     AM_ViewControl* top = firstTopControl;
     firstTopControl = nullptr;
     selection = nullptr;
@@ -180,14 +183,31 @@ AM_Object* AM_FakeViewMan::findSharedObject(const char* name)
     return formatters.findValueToStringObject(name);
 }
 
-void AM_FakeViewMan::invalidateRect(const float*)
+void AM_FakeViewMan::invalidateRect(const float* rect)
 {
     ++invalidations;
+    dirtyRects.push_back(rect ? std::vector<float>(rect, rect + 4) : std::vector<float>{});
+}
+
+void AM_FakeViewMan::snapToGrid(float point[2])
+{
+    if (gridSize <= 0.0f) {
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        point[i] = std::round(point[i] / gridSize) * gridSize;
+    }
 }
 
 bool AM_FakeViewMan::overlayCovers(const float*)
 {
     return coveredByOverlay;
+}
+
+int32_t AM_FakeViewMan::findOverlay(const AM_ViewControl* pane)
+{
+    const auto found = std::find(overlays.begin(), overlays.end(), pane);
+    return found == overlays.end() ? -1 : static_cast<int32_t>(found - overlays.begin());
 }
 
 AM_ViewSlot* AM_FakeViewMan::getViewSlot(int32_t index)

@@ -8,11 +8,13 @@
 // does and records what the controls and the bridge ask of it; tests reach
 // its chains, host and records directly.
 
+#include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,6 +63,18 @@ public:
     void setSelection(AM_ViewControl* head) override { selection = head; }
     void invalidateRect(const float* rect) override;
     bool overlayCovers(const float rect[4]) override;
+    int32_t findOverlay(const AM_ViewControl* pane) override;
+    AM_ViewControl* getHoverControl() override { return hoverControl; }
+    AM_MIDIAssign* getMidiAssignMap() override { return midiMap; }
+    bool isWaitingForMidiLearn(int32_t parameterIndex) override
+    {
+        return std::find(midiWaiting.begin(), midiWaiting.end(), parameterIndex) != midiWaiting.end();
+    }
+    AM_ViewControl* hoverControl = nullptr;
+    AM_MIDIAssign* midiMap = nullptr;
+    std::vector<int32_t> midiWaiting;
+    /// The overlay list, in order.
+    std::vector<const AM_ViewControl*> overlays;
     AM_ViewSlot* getViewSlot(int32_t index) override;
     void setViewSlotValue(int32_t index, int32_t value, void* data) override;
     bool getKeyControl() override { return keyControl; }
@@ -78,6 +92,34 @@ public:
                                   AM_View_IPreferenceListener* listener) override;
 
     std::optional<std::string> getResourcePath(int32_t index) override;
+
+    // The undo history is the one the view manager owns (AM_UndoHistory).
+    void addUndoRecord(AM_UndoObject* record) override { undoHistory.addUndoRecord(record); }
+    void closeUndoStep() override
+    {
+        ++undoStepCloses;
+        undoHistory.closeUndoStep();
+    }
+    bool getConstructionHistory() override { return constructionHistory; }
+    void setConstructionHistory(bool on) override { constructionHistory = on; }
+    bool getLiveScale() override { return liveScale; }
+    /// Snaps to a grid of gridSize units when it is above 0.
+    void snapToGrid(float point[2]) override;
+    bool isRedrawPending() override { return invalidations > redrawnAt; }
+    void redrawDirtyRects(const float*) override
+    {
+        ++redrawPasses;
+        redrawnAt = invalidations;
+    }
+    AM_UndoHistory undoHistory{*this};
+    int32_t undoStepCloses = 0;
+    int32_t redrawPasses = 0;
+    int32_t redrawnAt = 0;
+    bool constructionHistory = false;
+    bool liveScale = true;
+    float gridSize = 0.0f;
+    /// Every rectangle invalidateRect was given (null: the whole editor).
+    std::vector<std::vector<float>> dirtyRects;
 
     // The menu table (AM_FakeViewManMenus.cpp): records what is added as
     // the view manager's table does (separators dropped, owned titles cut

@@ -1,0 +1,268 @@
+// The control base: the object-host messages a control answers (selection
+// queries, clones following their prototype, menu entries offered to other
+// controls, colour entries, rename, layer offsets, redisplay).
+
+#include "AM_View/AM_ViewControl.h"
+
+#include "AM_View/AM_View_Interface.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "ObjectLibrary/AM_Logger.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Graphic.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kSelectCommand = 16;
+constexpr int32_t kColourCommand = 18;
+constexpr int32_t kListenerCommand = 20;
+constexpr size_t kNameBytes = 32;
+
+// The rename in progress: process-wide, one at a time.
+AM_ViewControl* pendingRename = nullptr;
+char savedName[kNameBytes] = {};
+
+/// Message 42's record: the prototype's resize.
+struct ResizeRecord {
+    int32_t reserved;
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+
+/// Message 49's record.
+struct TypeQuery {
+    char typeName[32];
+    AM_ViewControl* current;
+};
+
+AM_ViewControl* asControl(AM_Tree* node)
+{
+    return dynamic_cast<AM_ViewControl*>(node);
+}
+
+} // namespace
+
+void AM_ViewControl::beginRename()
+{
+    std::memcpy(savedName, name, kNameBytes);
+    savedName[kNameBytes - 1] = '\0';
+    pendingRename = this;
+}
+
+AM_ViewControl* AM_ViewControl::getPendingRename()
+{
+    return pendingRename;
+}
+
+void AM_ViewControl::clearPendingRename()
+{
+    pendingRename = nullptr;
+}
+
+bool AM_ViewControl::isValidControlName(const char* text)
+{
+    if (!text) {
+        return false;
+    }
+    const size_t length = strnlen(text, kNameBytes);
+    if (length < 3 || length > kNameBytes - 1) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F || c == '\'') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AM_ViewControl::rename(char* edited)
+{
+    // The text input may hand back its line end: it is not part of a name.
+    edited[kNameBytes - 1] = '\0';
+    size_t length = std::strlen(edited);
+    while (length > 0 && (edited[length - 1] == '\n' || edited[length - 1] == '\r')) {
+        edited[--length] = '\0';
+    }
+    if (std::strcmp(edited, savedName) == 0) {
+        return;
+    }
+    if (length < 3) {
+        setName(savedName);
+        invalidate();
+        return;
+    }
+    if (!isValidControlName(edited)) {
+        logMessage("A Control name needs 3 to 31 characters without quotes or control characters: %s", edited);
+        setName(savedName);
+        invalidate();
+        return;
+    }
+    char wanted[kNameBytes];
+    std::memcpy(wanted, edited, kNameBytes);
+    setName("###");
+    AM_ViewControl* root = viewMan ? viewMan->getFirstTopControl() : nullptr;
+    if (root && AM_GuiObject::findChildByName(root, wanted)) {
+        logMessage("A Control called %s already exists!\n", wanted);
+        setName(savedName);
+    } else {
+        setName(wanted);
+    }
+    invalidate();
+}
+
+bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
+{
+    const bool disposed = (state & STATE_DISPOSED) != 0;
+    auto* from = dynamic_cast<AM_ViewControl*>(sender);
+    switch (type) {
+    case 34:
+        if (isSelected() && sender) {
+            sender->handleMessage(this, value, 34, data);
+        }
+        return true;
+    case 37:
+        if (disposed) {
+            broadcast(0, MSG_FORGET_CONTROL, 0, nullptr);
+        }
+        return true;
+    case 40:
+        if ((state & STATE_EDIT) && !disposed) {
+            writeLayoutProperties(static_cast<std::FILE*>(data));
+        }
+        return true;
+    case 42:
+        if (from && from == prototype && !isSelected() && data) {
+            const auto* record = static_cast<const ResizeRecord*>(data);
+            resizeEdges(record->left, record->top, record->right, record->bottom, false);
+        }
+        return true;
+    case 43:
+        if (from && from == prototype) {
+            setGraphicSlot(static_cast<AM_Graphic*>(data), value);
+        }
+        return true;
+    case 44:
+        if (from && from == prototype) {
+            setColourSlot(static_cast<AM_Colour*>(data), value);
+        }
+        return true;
+    case 47:
+    case 50:
+        if (!disposed && viewMan && isContainer && (type == 50 || numLayers >= 2)) {
+            const uint32_t checked = data == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
+            viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
+        }
+        return true;
+    case 49:
+        if (!disposed && viewMan && data) {
+            const auto* query = static_cast<const TypeQuery*>(data);
+            if (strncmp(getTypeName(), query->typeName, sizeof query->typeName) == 0) {
+                const uint32_t checked =
+                    query->current == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
+                viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
+            }
+        }
+        return true;
+    case 51:
+        if (auto* colour = dynamic_cast<AM_Colour*>(sender); colour && viewMan && data) {
+            const auto* words = static_cast<const int32_t*>(data);
+            const int32_t menu = words[0];
+            const int32_t slot = words[2];
+            int32_t parentMenu = menu;
+            if (!colour->isWritable()) {
+                parentMenu = menu + 1;
+            } else if (std::strncmp(colour->getName(), "default", 7) == 0) {
+                parentMenu = menu + 2;
+            }
+            uint32_t checks = AM_MenuTable::CHECKABLE;
+            if (slot >= 0 && slot < getNumColourSlots() && getColour(slot) == colour) {
+                checks |= AM_MenuTable::CHECKED;
+            }
+            viewMan->addMenuItem(parentMenu, (slot << 16) | kColourCommand, colour->getName(), 0, checks, colour);
+        }
+        return true;
+    case 52:
+        if (!disposed && name[0] == '_' && from && viewMan && data) {
+            const PortDefinition* wanted = from->getListenerDefinition(value);
+            const int32_t parentMenu = *static_cast<const int32_t*>(data);
+            int32_t subMenu = AM_MenuTable::REFUSED;
+            for (PortRecord& port : ports) {
+                bool fits = false;
+                for (int32_t t = 0; wanted && port.definition && t < port.definition->numTypes && !fits; ++t) {
+                    fits = wanted->accepts(port.definition->types[t]);
+                }
+                if (!fits) {
+                    continue;
+                }
+                if (subMenu == AM_MenuTable::REFUSED) {
+                    subMenu = viewMan->addSubMenu(parentMenu, name, 0, true);
+                    if (subMenu == AM_MenuTable::REFUSED) {
+                        return true;
+                    }
+                }
+                viewMan->addMenuItem(subMenu, (value << 16) | kListenerCommand, port.definition->name, 0, 0, &port);
+            }
+        }
+        return true;
+    case 54:
+        for (int32_t i = 0; i < getNumGraphicSlots(); ++i) {
+            if (data && getGraphic(i) == data) {
+                invalidate();
+                break;
+            }
+        }
+        return true;
+    case 56:
+        for (int32_t i = 0; i < getNumColourSlots(); ++i) {
+            if (data && getColour(i) == data) {
+                invalidate();
+                break;
+            }
+        }
+        return true;
+    case 67:
+        if ((state & STATE_EDIT) && pendingRename == this && data == name) {
+            pendingRename = nullptr;
+            rename(name);
+        }
+        return true;
+    case 68:
+        if (data) {
+            const int32_t offset = *static_cast<const int32_t*>(data);
+            AM_View_Interface* bridge = getBridge();
+            for (size_t i = 0; bridge && i < ports.size(); ++i) {
+                PortRecord& port = ports[i];
+                if (!port.parameter || port.indexOffset == offset || port.parameter->index - port.indexOffset != value) {
+                    continue;
+                }
+                const ParamDef* moved = bridge->getParameterRecord(value + offset, false);
+                if (!moved || !bridge->registerPort(&port, moved->index, true)) {
+                    continue;
+                }
+                port.indexOffset = offset;
+                port.parameter = moved;
+                parameterValueChanged(static_cast<int32_t>(i), bridge->getParameterValuePointer(moved->index));
+            }
+        }
+        return true;
+    case 75:
+        boundsChanged();
+        return true;
+    case 100:
+        if (!isShown(false)) {
+            if (AM_ViewControl* up = asControl(parent)) {
+                up->handleMessage(this, 100, 0, nullptr);
+            }
+        }
+        return true;
+    case 108:
+        setColourSlot(static_cast<AM_Colour*>(data), value);
+        return true;
+    default: return false;
+    }
+}
