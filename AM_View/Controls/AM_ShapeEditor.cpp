@@ -102,10 +102,12 @@ void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t valu
         break;
     }
     case MSG_SET_COLOUR_SLOT:
+        // The slot is the current shape's: the control base's own answer to
+        // this code (a colour slot of the control) would recolour the editor.
         if (currentShape && value >= 0 && value < currentShape->getNumColourSlots()) {
             currentShape->setColourSlot(value, static_cast<AM_Colour*>(data));
         }
-        break;
+        return;
     default:
         break;
     }
