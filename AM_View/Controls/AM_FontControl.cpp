@@ -20,16 +20,7 @@ const char kSizeTitles[15][8] = {"6px",  "7px",  "8px",  "9px",  "10px", "11px",
 PropertyEntry row(const char* name, int32_t kind, void* value, float min, float max, float defaultValue,
                   const char (*choices)[32] = nullptr)
 {
-    PropertyEntry entry;
-    entry.kind = kind;
-    std::strncpy(entry.name, name, sizeof entry.name - 1);
-    entry.value = value;
-    entry.min = min;
-    entry.max = max;
-    entry.defaultValue = defaultValue;
-    entry.step = 1.0f;
-    entry.choices = choices;
-    return entry;
+    return makePropertyRow(name, kind, value, min, max, defaultValue, 1.0f, choices);
 }
 
 } // namespace

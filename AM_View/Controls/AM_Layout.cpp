@@ -28,20 +28,6 @@ float roundHalfAway(float value)
     return std::round(value);
 }
 
-PropertyEntry row(const char* name, int32_t kind, void* value, float min, float max, float defaultValue, float step,
-                  const char (*choices)[32] = nullptr)
-{
-    PropertyEntry entry;
-    entry.kind = kind;
-    std::strncpy(entry.name, name, sizeof entry.name - 1);
-    entry.value = value;
-    entry.min = min;
-    entry.max = max;
-    entry.defaultValue = defaultValue;
-    entry.step = step;
-    entry.choices = choices;
-    return entry;
-}
 
 // The child's resize policy, or null for a child that has none (fixed).
 const ResizePolicy* policyOf(AM_ViewControl* child)
@@ -58,10 +44,10 @@ float usableWeight(float weight)
 
 int32_t ResizeSetable::appendResizeRows(PropertyEntry* out)
 {
-    out[0] = row("Resize Type H", PropertyEntry::INTEGER, &resizeTypeH, 0, 1, 0, 1);
-    out[1] = row("Resize Type V", PropertyEntry::INTEGER, &resizeTypeV, 0, 1, 0, 1);
-    out[2] = row("Weight H", PropertyEntry::FLOAT, &weightH, 1, 1000, 100, 1);
-    out[3] = row("Weight V", PropertyEntry::FLOAT, &weightV, 1, 1000, 100, 1);
+    out[0] = makePropertyRow("Resize Type H", PropertyEntry::INTEGER, &resizeTypeH, 0, 1, 0, 1);
+    out[1] = makePropertyRow("Resize Type V", PropertyEntry::INTEGER, &resizeTypeV, 0, 1, 0, 1);
+    out[2] = makePropertyRow("Weight H", PropertyEntry::FLOAT, &weightH, 1, 1000, 100, 1);
+    out[3] = makePropertyRow("Weight V", PropertyEntry::FLOAT, &weightV, 1, 1000, 100, 1);
     return 4;
 }
 
@@ -208,11 +194,11 @@ AM_ViewControl* Stack::create(AM_ViewManBase* viewMan, const float rect[4])
 int32_t Stack::getPropertyNames(PropertyEntry* out)
 {
     int32_t count = 0;
-    out[count++] = row("orientation", PropertyEntry::INTEGER, &orientation, 0, 1, 0, 1, kOrientationNames);
-    out[count++] = row("align (non orientation)", PropertyEntry::INTEGER, &align, 0, 2, 0, 1, kAlignNames);
-    out[count++] = row("spacing", PropertyEntry::FLOAT, &spacing, 0, 99, 0, 1);
-    out[count++] = row("margin H", PropertyEntry::FLOAT, &marginH, 0, 99, 0, 1);
-    out[count++] = row("margin V", PropertyEntry::FLOAT, &marginV, 0, 99, 0, 1);
+    out[count++] = makePropertyRow("orientation", PropertyEntry::INTEGER, &orientation, 0, 1, 0, 1, kOrientationNames);
+    out[count++] = makePropertyRow("align (non orientation)", PropertyEntry::INTEGER, &align, 0, 2, 0, 1, kAlignNames);
+    out[count++] = makePropertyRow("spacing", PropertyEntry::FLOAT, &spacing, 0, 99, 0, 1);
+    out[count++] = makePropertyRow("margin H", PropertyEntry::FLOAT, &marginH, 0, 99, 0, 1);
+    out[count++] = makePropertyRow("margin V", PropertyEntry::FLOAT, &marginV, 0, 99, 0, 1);
     count += appendResizeRows(out + count);
     return count;
 }
@@ -356,8 +342,8 @@ AM_ViewControl* Spacer::create(AM_ViewManBase* viewMan, const float rect[4])
 int32_t Spacer::getPropertyNames(PropertyEntry* out)
 {
     int32_t count = 0;
-    out[count++] = row("Line Size", PropertyEntry::FLOAT, &lineSize, 0, 999, 1, 1);
-    out[count++] = row("Line Align", PropertyEntry::INTEGER, &lineAlign, 0, 2, 1, 1, kAlignNames);
+    out[count++] = makePropertyRow("Line Size", PropertyEntry::FLOAT, &lineSize, 0, 999, 1, 1);
+    out[count++] = makePropertyRow("Line Align", PropertyEntry::INTEGER, &lineAlign, 0, 2, 1, 1, kAlignNames);
     count += appendResizeRows(out + count);
     return count;
 }

@@ -20,6 +20,7 @@
 #include "AudioModulesFrame/AM_Object.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 class AM_UndoObject;
@@ -47,6 +48,22 @@ struct PropertyEntry {
     /// Readers store at most capacity - 1 bytes; 0 lets them store nothing.
     int32_t capacity = 0;
 };
+
+/// [any] A row of a property table: the name is cut to 31 bytes.
+inline PropertyEntry makePropertyRow(const char* name, int32_t kind, void* value, float min, float max,
+                                     float defaultValue, float step, const char (*choices)[32] = nullptr)
+{
+    PropertyEntry entry;
+    entry.kind = kind;
+    std::strncpy(entry.name, name, sizeof entry.name - 1);
+    entry.value = value;
+    entry.min = min;
+    entry.max = max;
+    entry.defaultValue = defaultValue;
+    entry.step = step;
+    entry.choices = choices;
+    return entry;
+}
 
 /// The property table as the inspector, the GUI-script code and cloning see it.
 class iView_PropertyInterface {
