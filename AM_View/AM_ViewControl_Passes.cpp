@@ -79,7 +79,7 @@ AM_ViewControl* AM_ViewControl::findControlAt(const float point[2], bool flag, A
     // Between overlays of one level the later place in the view manager's
     // overlay list lies on top.
     auto overlayIndex = [this](const AM_ViewControl* control) {
-        return viewMan && control ? viewMan->findOverlay(control) : -1;
+        return viewMan && control ? viewMan->findOverlayPane(control) : -1;
     };
     // Later siblings are drawn on top, so they are asked first, with this
     // control as the candidate underneath.

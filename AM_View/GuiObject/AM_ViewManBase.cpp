@@ -80,3 +80,46 @@ AM_PresetListEditor* AM_ViewManBase::getPresetListEditor()
 {
     return nullptr;
 }
+
+void AM_ViewManBase::requestTextInput(AM_ViewControl*, int32_t, char*, void*) {}
+
+void AM_ViewManBase::requestTextInputOnce(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data)
+{
+    requestTextInput(client, bufferSize, buffer, data);
+}
+
+void AM_ViewManBase::finishTextInput(bool, const char*) {}
+
+void AM_ViewManBase::addOverlayPane(AM_ViewControl*, bool, int32_t) {}
+
+bool AM_ViewManBase::removeOverlayPane(AM_ViewControl*)
+{
+    return false;
+}
+
+void AM_ViewManBase::changeModalDepth(bool) {}
+
+void AM_ViewManBase::setFocusControl(AM_ViewControl*) {}
+
+AM_ViewControl* AM_ViewManBase::getFocusControl()
+{
+    return nullptr;
+}
+
+void AM_ViewManBase::setScale(float) {}
+
+float AM_ViewManBase::getScale()
+{
+    return 1.0f;
+}
+
+float AM_ViewManBase::getInverseScale()
+{
+    const float scale = getScale();
+    return scale > 0.0f ? 1.0f / scale : 1.0f;
+}
+
+AM_Context* AM_ViewManBase::createOffscreenContext(const float*)
+{
+    return nullptr;
+}

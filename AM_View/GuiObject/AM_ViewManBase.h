@@ -29,6 +29,7 @@ class AM_GuiObject;
 class AM_UndoObject;
 class AM_Graphic; // graphics/AM_Graphic.h, known here by pointer only
 class AM_Colour;  // graphics/AM_Colour.h
+class AM_Context; // graphics/AM_Context.h
 class AM_Object;
 class AM_ViewControl;    // AM_View/AM_ViewControl.h
 class AM_View_Interface; // AM_View/AM_View_Interface.h
@@ -238,7 +239,7 @@ public:
     /// [main] The pane's place in the overlay list (sorted by overlay
     /// level), -1 when it is not listed. Hit testing decides between
     /// overlays of one level by it: the later one lies on top.
-    virtual int32_t findOverlay(const AM_ViewControl* pane) = 0;
+    virtual int32_t findOverlayPane(const AM_ViewControl* pane) = 0;
 
     /// [main] Information record 0 or 1 (null for another index), and the
     /// call that stores value in it and, when there is a display chain,
@@ -388,6 +389,41 @@ public:
 
     /// [main] Frees the owned titles, clears the open flag and deletes the held menu.
     virtual void closeMenu() = 0;
+
+    // --- Text input, overlay panes, focus, scale and off-screen drawing -----
+    // The bodies here do the least: no text input is available, no overlay
+    // is listed, nothing has the focus, the scale is 1 and there is no
+    // off-screen drawing. The editor's view manager answers them all.
+
+    /// [main] Asks for a line of text typed into buffer (bufferSize bytes,
+    /// the terminator included); the client gets message 67 with the
+    /// cancelled flag and data when the text comes back (finishTextInput).
+    virtual void requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data);
+    /// [main] requestTextInput unless a request made by this call is open.
+    virtual void requestTextInputOnce(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data);
+    /// [main] Ends the open request and tells its client.
+    virtual void finishTextInput(bool cancelled, const char* text);
+
+    /// [main] Lists the pane as an overlay (insert: in ascending layer order)
+    /// and tells it; removes it; changes the modal depth (a modal box open
+    /// over the editor turns overlays off).
+    virtual void addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value);
+    virtual bool removeOverlayPane(AM_ViewControl* pane);
+    virtual void changeModalDepth(bool enter);
+
+    /// [main] The control that receives typed keys first (null: none).
+    virtual void setFocusControl(AM_ViewControl* control);
+    virtual AM_ViewControl* getFocusControl();
+
+    /// [main] The editor's size factor (1.0 is the skin's own size) and its
+    /// inverse; setScale resizes the drawing context and the host window.
+    virtual void setScale(float scale);
+    virtual float getScale();
+    virtual float getInverseScale();
+
+    /// [main] A new drawing context with its own image of (int) width x
+    /// (int) height of rect, owned by the caller; null where there is none.
+    virtual AM_Context* createOffscreenContext(const float rect[4]);
 
 protected:
     ~AM_ViewManBase() = default;

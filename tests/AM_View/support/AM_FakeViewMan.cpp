@@ -204,7 +204,7 @@ bool AM_FakeViewMan::overlayCovers(const float*)
     return coveredByOverlay;
 }
 
-int32_t AM_FakeViewMan::findOverlay(const AM_ViewControl* pane)
+int32_t AM_FakeViewMan::findOverlayPane(const AM_ViewControl* pane)
 {
     const auto found = std::find(overlays.begin(), overlays.end(), pane);
     return found == overlays.end() ? -1 : static_cast<int32_t>(found - overlays.begin());

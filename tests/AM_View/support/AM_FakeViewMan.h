@@ -63,7 +63,7 @@ public:
     void setSelection(AM_ViewControl* head) override { selection = head; }
     void invalidateRect(const float* rect) override;
     bool overlayCovers(const float rect[4]) override;
-    int32_t findOverlay(const AM_ViewControl* pane) override;
+    int32_t findOverlayPane(const AM_ViewControl* pane) override;
     AM_ViewControl* getHoverControl() override { return hoverControl; }
     AM_MIDIAssign* getMidiAssignMap() override { return midiMap; }
     bool isWaitingForMidiLearn(int32_t parameterIndex) override
