@@ -2,11 +2,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char kGraphicCategoryNames[kGraphicCategoryCount + 1][32] = {
     "no path", "Shapes", "Controls", "Panes", "Animations", "Icons", "Stickers", "Other", "Stacks", "",
 };
+
+const char kGammaNames[kGammaCount + 1][32] = {"brighter", "bright", "neutral", "dark", "darker", ""};
+
+const char kUiSizeNames[kUiSizeCount + 1][32] = {
+    "70%", "80%", "90%", "100%", "110%", "120%", "130%", "140%", "150%", "160%", "170%", "180%", "190%", "200%", "",
+};
+
+const float kUiSizeFactors[kUiSizeCount] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
+                                            1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
 
 int32_t AM_ViewManBase::getGraphicCategoryCount()
 {
@@ -122,4 +132,36 @@ float AM_ViewManBase::getInverseScale()
 AM_Context* AM_ViewManBase::createOffscreenContext(const float*)
 {
     return nullptr;
+}
+
+int32_t AM_ViewManBase::getGammaIndex()
+{
+    const char* stored = findPreference("AllViews", "Graphics Gamma", 0);
+    if (!stored) {
+        return kNeutralGamma;
+    }
+    for (int32_t index = 0; index < kGammaCount; ++index) {
+        if (std::strcmp(stored, kGammaNames[index]) == 0) {
+            return index;
+        }
+    }
+    // The whole text must be the number: "3x" is no index.
+    char* end = nullptr;
+    const long number = std::strtol(stored, &end, 10);
+    if (end != stored && *end == '\0' && number >= 0 && number < kGammaCount) {
+        return static_cast<int32_t>(number);
+    }
+    return kNeutralGamma;
+}
+
+void AM_ViewManBase::setGammaIndex(int32_t index)
+{
+    if (index < 0 || index >= kGammaCount) {
+        index = kNeutralGamma;
+    }
+    const char* stored = findPreference("AllViews", "Graphics Gamma", 0);
+    if (stored && std::strcmp(stored, kGammaNames[index]) == 0) {
+        return;
+    }
+    setPreference("AllViews", "Graphics Gamma", kGammaNames[index], 0, 1, true);
 }

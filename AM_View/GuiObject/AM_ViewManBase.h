@@ -103,6 +103,17 @@ inline constexpr int32_t kGraphicCategoryCount = 9;
 /// 6 "Stickers", 7 "Other", 8 "Stacks".
 extern const char kGraphicCategoryNames[kGraphicCategoryCount + 1][32];
 
+/// The gamma choices of the "Graphics Gamma" preference, ended by an empty
+/// entry; the index is the gamma index, 2 is neutral.
+inline constexpr int32_t kGammaCount = 5;
+inline constexpr int32_t kNeutralGamma = 2;
+extern const char kGammaNames[kGammaCount + 1][32];
+
+/// The editor sizes: entry i is "70%" + 10 i percent, factor 0.7 + 0.1 i.
+inline constexpr int32_t kUiSizeCount = 14;
+extern const char kUiSizeNames[kUiSizeCount + 1][32];
+extern const float kUiSizeFactors[kUiSizeCount];
+
 /// One of the view manager's two information records ("view slots"):
 /// slot 0 carries the hovered or edited parameter, slot 1 the skin editor's
 /// bounds readout. The information display shows them.
@@ -420,6 +431,13 @@ public:
     virtual void setScale(float scale);
     virtual float getScale();
     virtual float getInverseScale();
+
+    /// [main] The "Graphics Gamma" preference as an index 0 to 4 (a gamma
+    /// name or a number; anything else and no entry give 2), and the call
+    /// that stores an index (outside 0 to 4: 2) as its name. The editor's
+    /// view manager also applies the new gamma to its graphics.
+    virtual int32_t getGammaIndex();
+    virtual void setGammaIndex(int32_t index);
 
     /// [main] A new drawing context with its own image of (int) width x
     /// (int) height of rect, owned by the caller; null where there is none.
