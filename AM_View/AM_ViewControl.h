@@ -558,6 +558,21 @@ public:
     virtual void sendToSelection(AM_Object* target, int32_t code, int32_t arg, void* data);
     /// [main] The nearest earlier sibling that is shown and contains point.
     virtual AM_ViewControl* findControlBelow(const float point[2]);
+    /// [main] A control whose rectangle meets r (touching counts; in edit
+    /// mode the rectangle holds the whole subtree): the first one that is
+    /// shown (not hidden from the editor) among this control and its
+    /// following siblings, or rather the same search's answer among its
+    /// children when there is one. Null when none. flag is passed on.
+    virtual AM_ViewControl* findControlInRect(const float r[4], bool flag);
+    /// [main] Appends, in tree order, each visible control of this subtree
+    /// with an overlay level up to level that the top control's hit test
+    /// finds at its own centre (nothing lies over it); invisible controls
+    /// are skipped with their subtrees.
+    virtual void collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level);
+    /// [main] Prints "selected: <name>" on the standard output for this
+    /// control and every following selected one (a debugging aid of the
+    /// skin editor).
+    virtual void printSelection();
     /// [main] Takes the control out of the tree (its links cleared).
     void removeFromTree();
     /// [main] Links the detached control in right after previous, or as

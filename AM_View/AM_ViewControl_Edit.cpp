@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -25,6 +26,12 @@ AM_ViewControl* asControl(AM_Tree* node)
 bool within(float value, float low, float high)
 {
     return value >= low && value <= high;
+}
+
+// Touching edges count as meeting.
+bool meets(const float a[4], const float b[4])
+{
+    return a[0] <= b[0] + b[2] && b[0] <= a[0] + a[2] && a[1] <= b[1] + b[3] && b[1] <= a[1] + a[3];
 }
 
 /// The record of message 42: the clones repeat the prototype's resize.
@@ -319,4 +326,59 @@ AM_ViewControl* AM_ViewControl::findControlBelow(const float point[2])
         }
     }
     return nullptr;
+}
+
+AM_ViewControl* AM_ViewControl::findControlInRect(const float r[4], bool flag)
+{
+    // The siblings in a loop: a long row of them needs no deep recursion.
+    for (AM_ViewControl* c = this; c; c = asControl(c->nextSibling)) {
+        if (!c->isShown(true)) {
+            continue;
+        }
+        float area[4];
+        if (c->state & STATE_EDIT) {
+            c->unionBounds(area, false);
+        } else {
+            c->copyBounds(area);
+        }
+        if (!meets(area, r)) {
+            continue;
+        }
+        if (AM_ViewControl* child = asControl(c->firstChild)) {
+            if (AM_ViewControl* found = child->findControlInRect(r, flag)) {
+                return found;
+            }
+        }
+        return c;
+    }
+    return nullptr;
+}
+
+void AM_ViewControl::collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level)
+{
+    if (!visible) {
+        return;
+    }
+    AM_ViewControl* root = viewMan ? viewMan->getFirstTopControl() : nullptr;
+    if (!root) {
+        root = this;
+        while (AM_ViewControl* up = asControl(root->parent)) {
+            root = up;
+        }
+    }
+    const float centre[2] = {bounds[0] + bounds[2] / 2.0f, bounds[1] + bounds[3] / 2.0f};
+    if (overlayLevel <= level && root->findControlAt(centre, false, nullptr) == this) {
+        out.push_back(this);
+    }
+    for (AM_ViewControl* child = asControl(firstChild); child; child = asControl(child->nextSibling)) {
+        child->collectUncoveredControls(out, level);
+    }
+}
+
+void AM_ViewControl::printSelection()
+{
+    for (const AM_ViewControl* c = this; c; c = c->nextSelected) {
+        std::printf("selected: %s\n", c->name);
+    }
+    std::fflush(stdout);
 }

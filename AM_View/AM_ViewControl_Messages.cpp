@@ -240,9 +240,20 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
                 if (!port.parameter || port.indexOffset == offset || port.parameter->index - port.indexOffset != value) {
                     continue;
                 }
+                // A layer or voice repeats its base parameter; a record of a type
+                // the port does not take (its value could be a text where a
+                // float is read) leaves the port where it is.
                 const ParamDef* moved = bridge->getParameterRecord(value + offset, false);
-                if (!moved || !bridge->registerPort(&port, moved->index, true)) {
+                if (!moved || !port.definition || !port.definition->accepts(moved->type)) {
                     continue;
+                }
+                // As connectParameter: meters are read when drawn, not told, and
+                // a parameter whose eight places are taken keeps the binding
+                // without updates (the port has left the old one's places either way).
+                if (moved->kind() == AM_ParamTypeMeter) {
+                    bridge->registerPort(&port, -1, false);
+                } else {
+                    bridge->registerPort(&port, moved->index, true);
                 }
                 port.indexOffset = offset;
                 port.parameter = moved;

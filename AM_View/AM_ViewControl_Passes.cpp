@@ -4,6 +4,7 @@
 #include "AM_View/AM_ViewControl.h"
 
 #include "AM_View/GuiObject/AM_PropertyLines.h"
+#include "graphics/AM_Context.h"
 
 #include <algorithm>
 #include <array>
@@ -128,6 +129,8 @@ void AM_ViewControl::drawInRect(AM_Context& context, const float dirty[4], bool 
                                 bool withSiblings)
 {
     if (isShown(true)) {
+        // What a previous control's lights left as the drawn object is not this one's.
+        context.setCurrentObject(nullptr);
         AM_ViewControl* child = asControl(firstChild);
         const bool meets = overlaps(bounds, dirty);
         if (meets && drawMain) {

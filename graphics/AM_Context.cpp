@@ -168,6 +168,16 @@ void AM_Context::setColourRGBA(float red, float green, float blue, float alpha)
     source = &plainColour;
 }
 
+void AM_Context::setCurrentObject(void* object)
+{
+    currentObject = object;
+}
+
+void* AM_Context::getCurrentObject() const
+{
+    return currentObject;
+}
+
 void AM_Context::setTintColour(const AM_Colour* colour)
 {
     tint = colour;

@@ -89,6 +89,12 @@ public:
     /// [main] Plain source from straight channels 0..1.
     virtual void setColourRGBA(float red, float green, float blue, float alpha);
 
+    /// [main] The object being drawn (not owned): every drawing pass of the
+    /// control tree sets it to null before a control draws, and a light that
+    /// draws reads it to tell whose picture it lights. Null at construction.
+    virtual void setCurrentObject(void* object);
+    virtual void* getCurrentObject() const;
+
     /// [main] The colour tintColour mixes in; null for none. Not owned.
     virtual void setTintColour(const AM_Colour* colour);
 
@@ -384,6 +390,7 @@ protected:
     float reservedOriginY = 0.0f;
     const AM_Colour* source = nullptr;
     const AM_Colour* tint = nullptr;
+    void* currentObject = nullptr;
     AM_Colour plainColour;
     AM_Colour tintedColour;
     int32_t reservedMode = 0;

@@ -7,6 +7,7 @@
 #include "AM_View/GuiObject/AM_UndoObject.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_TestControls.h"
+#include "graphics/AM_Context.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,118 @@ TEST(ViewControlHitTest, HidingOnAnotherLayerChangesNothingButRedraws)
     knob->setVisible(false, 0x2, false);
     EXPECT_TRUE(knob->isShown(false));
     EXPECT_GT(rig.viewMan.invalidations, before);
+}
+
+TEST(ViewControlHitTest, FindControlInRectTakesTheFirstMeetingControlAndDescends)
+{
+    EditRig rig;
+    AM_TestKnob* a = rig.add(10, 10, 50, 50);
+    AM_TestKnob* b = rig.add(100, 100, 50, 50);
+    const float inside[4] = {110, 110, 10, 10};
+    const float outside[4] = {300, 250, 20, 20}; // a child placed outside its parent
+    auto* c = AM_TestKnob::create(&rig.viewMan, inside);
+    auto* far = AM_TestKnob::create(&rig.viewMan, outside);
+    b->addChildControl(c, AM_ViewControl::ALL_LAYERS, false);
+    b->addChildControl(far, AM_ViewControl::ALL_LAYERS, false);
+
+    struct Case {
+        const char* what;
+        bool editing;
+        Rect r;
+        AM_ViewControl* found;
+    };
+    const Case cases[] = {
+        {"inside a", false, {20, 20, 5, 5}, a},
+        {"touching a's right edge counts", false, {60, 20, 5, 5}, a},
+        {"over a and b: the first in order", false, {50, 50, 55, 55}, a},
+        {"over b beside its child", false, {130, 130, 5, 5}, b},
+        {"over b's child", false, {112, 112, 2, 2}, c},
+        {"only the root", false, {200, 20, 5, 5}, rig.root},
+        {"outside everything", false, {500, 500, 5, 5}, nullptr},
+        {"a child outside its parent: run mode sees the root", false, {305, 255, 2, 2}, rig.root},
+        {"... edit mode the child, through its parent's subtree", true, {305, 255, 2, 2}, far},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        rig.root->setEditMode(k.editing);
+        const float r[4] = {k.r.x, k.r.y, k.r.width, k.r.height};
+        EXPECT_EQ(rig.root->findControlInRect(r, false), k.found);
+    }
+    rig.root->setEditMode(false);
+    const float both[4] = {50, 50, 55, 55};
+    a->setState(a->getState() | AM_ViewControl::STATE_EDIT_HIDDEN);
+    EXPECT_EQ(rig.root->findControlInRect(both, false), b) << "hidden from the editor";
+    a->setState(a->getState() & ~AM_ViewControl::STATE_EDIT_HIDDEN);
+    a->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+    EXPECT_EQ(rig.root->findControlInRect(both, false), b) << "invisible";
+}
+
+TEST(ViewControlHitTest, UncoveredControlsAreThoseTheHitTestFindsAtTheirCentres)
+{
+    EditRig rig;
+    rig.add(10, 10, 50, 50);                    // its centre lies under b
+    AM_TestKnob* b = rig.add(30, 30, 50, 50);   // its child leaves its centre free
+    const float rect[4] = {35, 35, 10, 10};
+    auto* c = AM_TestKnob::create(&rig.viewMan, rect);
+    b->addChildControl(c, AM_ViewControl::ALL_LAYERS, false);
+    AM_TestKnob* raised = rig.add(200, 200, 20, 20);
+    raised->setOverlayLevel(1);
+    AM_TestKnob* hidden = rig.add(300, 10, 20, 20);
+    hidden->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+    rig.root->setEditMode(false);
+
+    std::vector<AM_ViewControl*> found;
+    rig.root->collectUncoveredControls(found, 0);
+    EXPECT_EQ(found, (std::vector<AM_ViewControl*>{rig.root, b, c}));
+    found.clear();
+    rig.root->collectUncoveredControls(found, 1);
+    EXPECT_EQ(found, (std::vector<AM_ViewControl*>{rig.root, b, c, raised}));
+}
+
+TEST(ViewControlEditInput, PrintSelectionWalksTheSelectionList)
+{
+    EditRig rig;
+    AM_TestKnob* a = rig.add(10, 10, 50, 50);
+    AM_TestKnob* b = rig.add(100, 100, 50, 50);
+    a->setName("First");
+    b->setName("Second %s");
+    rig.select(a, b);
+    testing::internal::CaptureStdout();
+    a->printSelection();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "selected: First\nselected: Second %s\n");
+}
+
+/// Draws like a light: it marks itself as the context's current object.
+class MarkingKnob : public AM_TestKnob {
+public:
+    using AM_TestKnob::AM_TestKnob;
+    void draw(AM_Context& context) override
+    {
+        seen.push_back(context.getCurrentObject());
+        context.setCurrentObject(this);
+    }
+    std::vector<void*> seen;
+};
+
+class PlainContext : public AM_Context {
+public:
+    bool canDraw() override { return true; }
+};
+
+TEST(ViewControlDrawingPass, EveryControlDrawsWithNoCurrentObject)
+{
+    EditRig rig;
+    const float rect[4] = {10, 10, 50, 50};
+    auto* first = new MarkingKnob(&rig.viewMan, rect);
+    auto* second = new MarkingKnob(&rig.viewMan, rect);
+    rig.root->addChildControl(first, AM_ViewControl::ALL_LAYERS, false);
+    first->addChildControl(second, AM_ViewControl::ALL_LAYERS, false);
+    PlainContext context;
+    context.setCurrentObject(&context);
+    const float dirty[4] = {0, 0, 400, 300};
+    rig.root->drawInRect(context, dirty, true, false, true);
+    EXPECT_EQ(first->seen, (std::vector<void*>{nullptr}));
+    EXPECT_EQ(second->seen, (std::vector<void*>{nullptr})) << "the parent's mark does not reach its child";
 }
 
 } // namespace

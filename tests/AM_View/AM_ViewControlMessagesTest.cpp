@@ -186,3 +186,131 @@ TEST(ViewControlMessages, ColoursLandInTheStandardDefaultAndPlainSubMenus)
 }
 
 } // namespace
+
+// --- 68: a layer or voice change moves ports to base index + offset ------------
+
+namespace {
+
+struct LayerRig : Rig {
+    int32_t base = -1;    // "Lvl" of layer 1; layers 2 and 3 follow it
+    int32_t other = -1;   // a parameter of no layer
+    int32_t text = -1;
+    int32_t meter = -1;   // "Peak1"; "Peak2" follows it
+    AM_TestKnob* knob = nullptr;
+    AM_TestKnob* bystander = nullptr;
+
+    LayerRig()
+    {
+        base = engine.addParameter("Osc", "Lvl1", "Level 1", AM_ParamTypeReal, 0, 1, 0.1f);
+        engine.addParameter("Osc", "Lvl2", "Level 2", AM_ParamTypeReal, 0, 1, 0.2f);
+        engine.addParameter("Osc", "Lvl3", "Level 3", AM_ParamTypeReal, 0, 1, 0.3f);
+        other = engine.addParameter("Osc", "Tune", "Tune", AM_ParamTypeReal, 0, 1, 0.9f);
+        text = engine.addParameter("Osc", "Name", "Name", AM_ParamTypeText, 0, 16);
+        meter = engine.addParameter("Osc", "Peak1", "Peak 1", AM_ParamTypeMeter, 0, 1);
+        engine.addParameter("Osc", "Peak2", "Peak 2", AM_ParamTypeMeter, 0, 1);
+        connect();
+        knob = add("Knob");
+        knob->connectParameter(0, bridge.getParameterRecord(base, false));
+        bystander = add("Bystander");
+        bystander->connectParameter(0, bridge.getParameterRecord(other, false));
+    }
+    void layer(AM_ViewControl* target, int32_t baseIndex, int32_t offset)
+    {
+        target->handleMessage(nullptr, 68, baseIndex, &offset);
+    }
+    // Tells the ports of index that its value changed; answers how many
+    // changes knob received.
+    int32_t changesAfterEngineMoves(int32_t index)
+    {
+        const int32_t before = knob->changes;
+        bridge.parameterChanged(index, &engine.values[static_cast<size_t>(index)], false);
+        return knob->changes - before;
+    }
+    int32_t boundIndex() { return knob->getPortParameter(0)->index; }
+};
+
+TEST(ViewControlLayerMessage, PortsFollowTheirBaseParameterToTheNewOffset)
+{
+    LayerRig rig;
+    rig.layer(rig.knob, rig.base, 2);
+    EXPECT_EQ(rig.boundIndex(), rig.base + 2);
+    EXPECT_EQ(rig.knob->getPort(0)->indexOffset, 2);
+    EXPECT_FLOAT_EQ(rig.knob->getPortDisplayValue(0), 0.3f) << "the new parameter's value was shown";
+    EXPECT_EQ(rig.changesAfterEngineMoves(rig.base + 2), 1) << "registered at the new parameter";
+    EXPECT_EQ(rig.changesAfterEngineMoves(rig.base), 0) << "and no longer at the old one";
+
+    // The base is still what a later change names, not the bound index.
+    rig.layer(rig.knob, rig.base, 1);
+    EXPECT_EQ(rig.boundIndex(), rig.base + 1);
+    const int32_t changes = rig.knob->changes;
+    rig.layer(rig.knob, rig.base, 1);
+    EXPECT_EQ(rig.knob->changes, changes) << "the same offset again changes nothing";
+    rig.layer(rig.knob, rig.base + 1, 2);
+    EXPECT_EQ(rig.boundIndex(), rig.base + 1) << "another base index is not this port's";
+    rig.layer(rig.knob, rig.base, 0);
+    EXPECT_EQ(rig.boundIndex(), rig.base);
+    EXPECT_EQ(rig.changesAfterEngineMoves(rig.base + 1), 0);
+    EXPECT_EQ(rig.changesAfterEngineMoves(rig.base), 1);
+
+    rig.layer(rig.bystander, rig.base, 2);
+    EXPECT_EQ(rig.bystander->getPortParameter(0)->index, rig.other);
+    rig.knob->handleMessage(nullptr, 68, rig.base, nullptr);
+    EXPECT_EQ(rig.boundIndex(), rig.base) << "no offset record: nothing";
+}
+
+// Regression: a parameter whose eight places were taken left the port with
+// its old parameter but off that parameter's places, so it heard neither;
+// a record of another type was bound where the port reads a float.
+TEST(ViewControlLayerMessage, TargetsThePortCannotFollowOrThatAreFull)
+{
+    {
+        SCOPED_TRACE("past the last parameter, or before the first");
+        LayerRig rig;
+        rig.layer(rig.knob, rig.base, 100);
+        rig.layer(rig.knob, rig.base, -100);
+        EXPECT_EQ(rig.boundIndex(), rig.base);
+        EXPECT_EQ(rig.knob->getPort(0)->indexOffset, 0);
+        EXPECT_EQ(rig.changesAfterEngineMoves(rig.base), 1);
+    }
+    {
+        SCOPED_TRACE("a text where the layer would be");
+        LayerRig rig;
+        rig.knob->connectParameter(0, nullptr);
+        const float rect[4] = {0, 0, 20, 20};
+        AM_ViewControl* range = AM_TestRange::create(&rig.viewMan, rect); // numbers only
+        rig.root->addChildControl(range, AM_ViewControl::ALL_LAYERS, false);
+        range->connectParameter(0, rig.bridge.getParameterRecord(rig.base, false));
+        rig.layer(range, rig.base, rig.text - rig.base);
+        EXPECT_EQ(range->getPortParameter(0)->index, rig.base);
+        EXPECT_EQ(range->getPort(0)->indexOffset, 0);
+        EXPECT_TRUE(rig.bridge.hasPorts(rig.base)) << "still registered where it was";
+    }
+    {
+        SCOPED_TRACE("all eight places of the new parameter taken");
+        LayerRig rig;
+        for (int32_t i = 0; i < 8; ++i) {
+            rig.add("Full")->connectParameter(0, rig.bridge.getParameterRecord(rig.base + 1, false));
+        }
+        rig.layer(rig.knob, rig.base, 1);
+        EXPECT_EQ(rig.boundIndex(), rig.base + 1) << "the binding follows, without updates";
+        EXPECT_FLOAT_EQ(rig.knob->getPortDisplayValue(0), 0.2f);
+        EXPECT_EQ(rig.changesAfterEngineMoves(rig.base + 1), 0);
+        EXPECT_EQ(rig.changesAfterEngineMoves(rig.base), 0);
+        rig.layer(rig.knob, rig.base, 2);
+        EXPECT_EQ(rig.boundIndex(), rig.base + 2) << "and can move on from there";
+        EXPECT_EQ(rig.changesAfterEngineMoves(rig.base + 2), 1);
+    }
+    {
+        SCOPED_TRACE("a meter is read when drawn, never registered");
+        LayerRig rig;
+        const int32_t meter = rig.meter;
+        AM_TestKnob* meterKnob = rig.add("Meter");
+        meterKnob->connectParameter(0, rig.bridge.getParameterRecord(meter, false));
+        ASSERT_FALSE(rig.bridge.hasPorts(meter));
+        rig.layer(meterKnob, meter, 1);
+        EXPECT_EQ(meterKnob->getPortParameter(0)->index, meter + 1);
+        EXPECT_FALSE(rig.bridge.hasPorts(meter + 1));
+    }
+}
+
+} // namespace

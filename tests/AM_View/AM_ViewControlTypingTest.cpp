@@ -5,11 +5,13 @@
 
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_TestControls.h"
+#include "graphics/AM_Context.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +181,85 @@ TEST(TypedEntry, ANewControlOrATestOutsideASequenceEndsTheEntry)
     EXPECT_STREQ(AM_ViewControl::getTypedEntry(), "");
     rig.knob->keyDown(kReturn, 0);
     EXPECT_EQ(rig.value(rig.wave), 0.0f);
+}
+
+/// Records the outlines drawn and the colour each was drawn in.
+class FrameRecorder : public AM_Context {
+public:
+    struct Stroke {
+        Rect rect;
+        float width;
+        AM_Rgba32 colour;
+    };
+    bool canDraw() override { return true; }
+    void setColour(const AM_Colour*) override { colour = 0; }
+    void setColourRGBA32(AM_Rgba32 value) override { colour = value; }
+    void strokeRect(const Rect& rect, float width) override { strokes.push_back({rect, width, colour}); }
+    AM_Rgba32 colour = 0;
+    std::vector<Stroke> strokes;
+};
+
+// The run-mode frame over the control under the pointer that takes typed
+// values: it shows where typed keys will go.
+TEST(TypedEntry, TheTypingFrameMarksTheHoveredControlThatTakesTypedValues)
+{
+    struct Case {
+        const char* what;
+        bool keyControl;
+        bool hovered;
+        bool typedPort; // port 0 bound to a whole-number parameter (else flag 0x400)
+        bool editing;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"hovered, key control on, typed port", true, true, true, false, true},
+        {"key control off", false, true, true, false, false},
+        {"another control under the pointer", true, false, true, false, false},
+        {"port 0 takes no typed values", true, true, false, false, false},
+        {"edit mode draws the editor's outline instead", true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypingRig rig;
+        const float rect[4] = {10, 20, 30, 40};
+        std::unique_ptr<AM_TestKnob> knob(static_cast<AM_TestKnob*>(AM_TestKnob::create(&rig.viewMan, rect)));
+        knob->connectParameter(0, rig.bridge.getParameterRecord(c.typedPort ? rig.wave : rig.locked, false));
+        knob->setEditMode(c.editing);
+        rig.viewMan.keyControl = c.keyControl;
+        rig.viewMan.hoverControl = c.hovered ? knob.get() : rig.knob.get();
+        FrameRecorder context;
+        knob->drawEditOverlay(context);
+        EXPECT_EQ(knob->isHoverFrameShown(), c.framed);
+        if (!c.framed) {
+            for (const FrameRecorder::Stroke& stroke : context.strokes) {
+                EXPECT_NE(stroke.colour, 0xFF800080u);
+            }
+            continue;
+        }
+        ASSERT_EQ(context.strokes.size(), 1u);
+        const FrameRecorder::Stroke& frame = context.strokes[0];
+        EXPECT_EQ(frame.colour, 0xFF800080u);
+        EXPECT_EQ(frame.width, 2.0f);
+        EXPECT_EQ((std::vector<float>{frame.rect.x, frame.rect.y, frame.rect.width, frame.rect.height}),
+                  (std::vector<float>{11, 21, 28, 38}))
+            << "the bounds inset by 1";
+    }
+}
+
+// Drawing the frame asks acceptsTypedValue, which must not end a sequence
+// being typed over the control.
+TEST(TypedEntry, DrawingTheFrameKeepsASequenceInProgress)
+{
+    TypingRig rig;
+    rig.bind(rig.wave);
+    rig.knob->setEditMode(false);
+    rig.viewMan.hoverControl = rig.knob.get();
+    rig.type("4");
+    FrameRecorder context;
+    rig.knob->drawEditOverlay(context);
+    rig.type("2");
+    rig.knob->keyDown(kReturn, 0);
+    EXPECT_EQ(rig.value(rig.wave), 42.0f);
 }
 
 } // namespace
