@@ -187,7 +187,7 @@ void AM_ShapeEditor::draw(AM_Context& context)
     }
 }
 
-void AM_ShapeEditor::mouseDown(const float point[2])
+bool AM_ShapeEditor::mouseDown(const float point[2], int32_t)
 {
     if (currentShape && numRows > 0 && inside(rowStrip, point)) {
         lastX = point[0];
@@ -195,10 +195,11 @@ void AM_ShapeEditor::mouseDown(const float point[2])
         const float share = (point[0] - rowStrip.x) * static_cast<float>(numRows) / rowStrip.width;
         selectedRow = std::clamp(share == share ? static_cast<int32_t>(share) : 0, 0, numRows - 1);
         currentShape->adjustPropertyRow(selectedRow, 0.0f);
-        return;
+        return true;
     }
     selectedRow = -1;
     openContextMenu(point);
+    return true;
 }
 
 void AM_ShapeEditor::mouseDrag(const float point[2])

@@ -73,10 +73,11 @@ public:
 
     /// [main] A press at point (editor units): in the row strip with a shape
     /// it selects the row; elsewhere it opens the context menu.
-    void mouseDown(const float point[2]);
+    /// Takes every press.
+    bool mouseDown(const float point[2], int32_t modifiers) override;
     /// [main] While a row is selected, the vertical move adjusts it.
-    void mouseDrag(const float point[2]);
-    void mouseUp(const float point[2]);
+    void mouseDrag(const float point[2]) override;
+    void mouseUp(const float point[2]) override;
 
     /// [main] Message 107 to each of the sixteen colour rows found under the
     /// view manager's first top control.

@@ -26,8 +26,9 @@ TEST(ShapeEditorGolden, RoundedRectangleInThePreviews)
     const float rect[4] = {0, 0, 300, 100};
     AM_ShapeEditor editor(&viewMan, rect);
     editor.setHost(&viewMan.getHost());
+    editor.setEditMode(false); // the press handlers are run mode's
     const float outside[2] = {5, 5};
-    editor.mouseDown(outside);
+    editor.handlePress(outside, 0);
     ASSERT_TRUE(viewMan.chooseMenuEntry(viewMan.findMenuEntry("Rounded Rect")));
     editor.handleMessage(nullptr, AM_ShapeEditor::MSG_SET_COLOUR_SLOT, 0, fill);
     editor.handleMessage(nullptr, AM_ShapeEditor::MSG_SET_COLOUR_SLOT, 1, line);

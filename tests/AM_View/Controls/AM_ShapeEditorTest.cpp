@@ -29,6 +29,7 @@ struct Rig {
         const float rect[4] = {10, 20, 300, 100};
         editor = std::make_unique<AM_ShapeEditor>(&viewMan, rect);
         editor->setHost(&viewMan.getHost());
+        editor->setEditMode(false); // the press handlers are run mode's
     }
     AM_Shape* addShape(int32_t kind)
     {
@@ -40,7 +41,7 @@ struct Rig {
     bool choose(const char* title)
     {
         const float outside[2] = {15, 25};
-        editor->mouseDown(outside);
+        editor->handlePress(outside, 0);
         const int32_t entry = viewMan.findMenuEntry(title);
         return entry > 0 && viewMan.chooseMenuEntry(entry);
     }
@@ -101,23 +102,23 @@ TEST(ShapeEditor, RowsAreSelectedAcrossTheStripAndDraggedUpwards)
     ASSERT_TRUE(rig.choose(triangle->getName()));
     const Rect strip = rig.editor->getRowStrip();
     const float at90[2] = {strip.x + 0.9f * strip.width, strip.y + 8};
-    rig.editor->mouseDown(at90);
+    rig.editor->handlePress(at90, 0);
     EXPECT_EQ(rig.editor->getSelectedRow(), 4);
 
     ASSERT_TRUE(rig.choose(rect->getName()));
     const float radiusRow[2] = {strip.x + 0.75f * strip.width, strip.y + 8};
-    rig.editor->mouseDown(radiusRow);
+    rig.editor->handlePress(radiusRow, 0);
     const float up[2] = {radiusRow[0], radiusRow[1] - 10};
     const float before = rect->radius;
-    rig.editor->mouseDrag(up);
+    rig.editor->handleDrag(up);
     EXPECT_NEAR(rect->radius, before + 0.1f, 1e-6f);
 
     ASSERT_TRUE(rig.choose(ring->getName()));
     const float tickWidthRow[2] = {strip.x + 6.5f / 10.0f * strip.width, strip.y + 8};
-    rig.editor->mouseDown(tickWidthRow);
+    rig.editor->handlePress(tickWidthRow, 0);
     ASSERT_EQ(rig.editor->getSelectedRow(), 6);
     const float tickUp[2] = {tickWidthRow[0], tickWidthRow[1] - 10};
-    rig.editor->mouseUp(tickUp);
+    rig.editor->handleRelease(tickUp);
     EXPECT_NEAR(ring->tickWidth, 3.0f, 1e-5f);
 }
 
@@ -131,7 +132,7 @@ TEST(ShapeEditor, SelectShapeListsOnlyShapesAndColourMenusListColours)
     EXPECT_EQ(rig.viewMan.findMenuEntry("Picture"), -1);
 
     const float outside[2] = {15, 25};
-    rig.editor->mouseDown(outside);
+    rig.editor->handlePress(outside, 0);
     int32_t reds = 0;
     int32_t noColours = 0;
     for (const AM_MenuEntry& entry : rig.viewMan.menuTable()) {
@@ -166,7 +167,7 @@ TEST(ShapeEditor, ColourSlotsFromMenusAndMessageAndTheColourRowsHearOfThem)
 
     // "no colour" of slot 2 (index 1) takes the outline away.
     const float outside[2] = {15, 25};
-    rig.editor->mouseDown(outside);
+    rig.editor->handlePress(outside, 0);
     const auto table = rig.viewMan.menuTable();
     int32_t chosen = -1;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -211,7 +212,7 @@ TEST(ShapeEditor, PreviewPortsAndNativeDrawing)
     ASSERT_TRUE(rig.choose("prefer native drawing"));
     EXPECT_TRUE(rig.editor->getPreferNativeDrawing());
     const float outside[2] = {15, 25};
-    rig.editor->mouseDown(outside);
+    rig.editor->handlePress(outside, 0);
     const auto table = rig.viewMan.menuTable();
     EXPECT_NE(table[static_cast<size_t>(rig.viewMan.findMenuEntry("prefer native drawing") - 1)].flags &
                   AM_MenuTable::CHECKED,
@@ -230,7 +231,7 @@ TEST(ShapeEditor, ASkinSwitchWithAShapeSelectedLeavesNoLink)
     rig.editor->draw(after);
     EXPECT_EQ(after.texts, (std::vector<std::string>{"no shape selected"}));
     const float strip[2] = {20, 110};
-    rig.editor->mouseDown(strip); // opens the menu instead of touching a row
+    rig.editor->handlePress(strip, 0); // opens the menu instead of touching a row
     EXPECT_EQ(rig.editor->getSelectedRow(), -1);
 }
 
