@@ -20,6 +20,14 @@
 //   equals +-1 within the estimate's error) so overflowing or undefined
 //   arguments saturate instead of turning into NaN; floors are exact for
 //   every finite value; table reads are clamped to the table.
+// - Steps: at the rate the lanes run, a phase-distortion segment that turns
+//   the cosine from one extreme to the other within a few samples is a step,
+//   and a sampled step folds its partials above half the rate back into the
+//   audible band. Lanes named in `bandLimitLanes` get a residual at each such
+//   segment (the segment's half-cosine convolved with a two-sample triangle,
+//   minus the segment as sampled: polyBLEP generalised to a ramp of any
+//   width), so the wave keeps its shape and loses only the folded energy.
+//   Samples away from a steep segment are not touched.
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state, no allocation, no library calls on the vector paths.
 
@@ -27,6 +35,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstdint>
 
 struct Vindrel_OscKernels {
@@ -97,7 +106,38 @@ struct Vindrel_OscKernels {
         AM_Float4 window[3];        // fractal window a, b, c
         const float* table[4];      // each lane's 2052-point table
         uint32_t features = kAllFeatures;
+        // Bit k set: lane k reads the cosine table and its steep steps are
+        // band-limited (see stepResidual). 0 renders every lane as sampled.
+        uint32_t bandLimitLanes = 0;
     };
+
+    // Steps of a segment at most this many samples wide get their whole
+    // residual; from there to kStepFadeEnd it fades out, and wider segments,
+    // which fold next to nothing, are rendered as sampled.
+    static constexpr float kStepFullWidth = 6.0f;
+    static constexpr float kStepFadeEnd = 12.0f;
+
+    // What stepResidual needs of one lane in one sample.
+    struct StepLane {
+        float q;                    // the half cycle's phase, [0, 1)
+        float dq;                   // its advance in this sample
+        float d;                    // 1 - the clamped PD amount
+        float w1;                   // the fractal window
+        const float* shape;         // r0..r12 of this half cycle
+        const float* nextShape;     // r0..r12 of the next half cycle
+    };
+
+    // [any] The band-limiting residual of one lane (added to its raw wave) for
+    // the steep half-cosine steps near this sample: the rise at the start of
+    // this half cycle, the rise that starts the next one, and the falls
+    // through the third segment of this half cycle and of the previous one. 0 away from them, for a phase standing
+    // still, and for segments wider than kStepFadeEnd samples.
+    static float stepResidual(const StepLane& lane) noexcept;
+    // [any] The residual of a unit step shaped as a half cosine of `width`
+    // samples that began `time` samples ago: the shape convolved with the
+    // triangle of two samples' base, minus the shape. Zero outside
+    // (-1, width + 1); for width 0 the two-point polyBLEP residual.
+    static double halfCosineStepResidual(double time, double width) noexcept;
 
     // The running values of one oversampled sample, in this order.
     enum Running : int {
@@ -123,6 +163,12 @@ struct Vindrel_OscKernels {
     static void oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource, __m128 fmSource,
                             __m128 fractalSource, __m128 volumeSource, __m128 pdSource, const __m128* running,
                             __m128& raw, __m128& output) noexcept;
+    // [audio] The residuals of stepResidual for the lanes of bandLimitLanes:
+    // lanes far from a steep step (nearly every sample) are left at 0 by a
+    // vector test, the others go through the scalar routine, so the vector
+    // and scalar kernels agree bit for bit.
+    static __m128 stepResiduals4(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
+                                 __m128 second, const __m128* r, __m128 a0, __m128 a, __m128 b) noexcept;
     // [any] The vector kernel on the record form, and its scalar reference.
     static void oscillatorSample4(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
     static void oscillatorSampleScalar(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
@@ -308,6 +354,51 @@ inline __m128 Vindrel_OscKernels::flush4(__m128 x) noexcept
     return _mm_and_ps(x, _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(kStateFloor)));
 }
 
+inline __m128 Vindrel_OscKernels::stepResiduals4(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d,
+                                                __m128 w1, __m128 second, const __m128* r, __m128 a0, __m128 a,
+                                                __m128 b) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    // A loose test: the scalar routine decides exactly and answers 0 for
+    // anything outside its own, narrower, support.
+    const __m128 reach = _mm_add_ps(dq, dq);
+    const __m128 widest = _mm_mul_ps(dq, splat(kStepFadeEnd + 1.0f));
+    const __m128 nearRise = _mm_and_ps(_mm_cmplt_ps(q, _mm_add_ps(a0, reach)), _mm_cmplt_ps(a0, widest));
+    const __m128 nearBoundary = _mm_or_ps(_mm_cmpgt_ps(q, _mm_sub_ps(splat(1.0f), reach)), _mm_cmplt_ps(q, reach));
+    const __m128 nearFall = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(q, _mm_sub_ps(a, reach)), _mm_cmplt_ps(q, _mm_add_ps(b, reach))),
+                                       _mm_cmplt_ps(_mm_sub_ps(b, a), widest));
+    const __m128 near = _mm_and_ps(_mm_or_ps(_mm_or_ps(nearRise, nearBoundary), nearFall),
+                                   _mm_cmpgt_ps(dq, _mm_setzero_ps()));
+    const int lanes = _mm_movemask_ps(near) & static_cast<int>(setup.bandLimitLanes);
+    if (lanes == 0)
+        return _mm_setzero_ps();
+    alignas(16) float qs[4], dqs[4], ds[4], w1s[4], seconds[4], residual[4] = {};
+    _mm_store_ps(qs, q);
+    _mm_store_ps(dqs, dq);
+    _mm_store_ps(ds, d);
+    _mm_store_ps(w1s, w1);
+    _mm_store_ps(seconds, second);
+    alignas(16) float now[13][4];
+    for (int j = 0; j < 13; ++j)
+        _mm_store_ps(now[j], r[j]);
+    for (int k = 0; k < 4; ++k) {
+        if ((lanes & (1 << k)) == 0)
+            continue;
+        float shape[13];
+        float nextShape[13];
+        const bool inSecond = std::bit_cast<uint32_t>(seconds[k]) != 0;
+        for (int j = 0; j < 13; ++j) {
+            shape[j] = now[j][k];
+            // Without a second wave both halves share one wave.
+            nextShape[j] = (setup.features & kUsesSecondWave) == 0 ? shape[j]
+                           : inSecond ? setup.shape[j].lane[k]
+                                      : setup.shape[j].lane[k] + setup.shapeDelta[j].lane[k];
+        }
+        residual[k] = stepResidual({qs[k], dqs[k], ds[k], w1s[k], shape, nextShape});
+    }
+    return _mm_load_ps(residual);
+}
+
 __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource,
                                             __m128 fmSource, __m128 fractalSource, __m128 volumeSource,
                                             __m128 pdSource, const __m128* running, __m128& raw,
@@ -322,6 +413,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     // Phase and frequency modulation.
     __m128 increment = _mm_load_ps(setup.increment.lane);
     __m128 readPhase;
+    __m128 advance;                 // the phase's move in this sample
     if (features & kUsesPm) {
         const __m128 pm = _mm_mul_ps(pmSource, running[kPmDepth]);
         const __m128 relative = _mm_add_ps(one, _mm_mul_ps(_mm_load_ps(setup.relativeFactor.lane), pm));
@@ -329,12 +421,14 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
         if (features & kUsesFm)
             increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
                                                                      -kExponentLimit, kExponentLimit)));
-        phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
+        advance = _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm));
+        phase = _mm_add_ps(phase, advance);
         readPhase = _mm_add_ps(_mm_mul_ps(pm, _mm_load_ps(setup.phaseFactor.lane)), phase);
     } else {
         if (features & kUsesFm)
             increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
                                                                      -kExponentLimit, kExponentLimit)));
+        advance = increment;
         phase = _mm_add_ps(phase, increment);
         readPhase = phase;
     }
@@ -398,6 +492,8 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     const __m128 w2 =
         _mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
     raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
+    if (setup.bandLimitLanes != 0 && (features & kUsesFractal) == 0)
+        raw = _mm_add_ps(raw, stepResiduals4(setup, q, _mm_add_ps(advance, advance), d, w1, second, r, a0, a, b));
     const __m128 levelTotal = (features & kUsesVolumeSource)
                                   ? _mm_add_ps(_mm_mul_ps(volumeSource, running[kVolumeDepth]), running[kVolume])
                                   : running[kVolume];

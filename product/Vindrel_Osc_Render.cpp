@@ -508,6 +508,12 @@ void prepareOscillators(Call& c)
         } else {
             setup.table[k] = cosine;
         }
+        // The steep steps of the cosine's distorted segments are band-limited;
+        // a wave set's own shape is played as sampled.
+        if (setup.table[k] == cosine)
+            setup.bandLimitLanes |= 1u << k;
+        else
+            setup.bandLimitLanes &= ~(1u << k);
 
         const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
         if (k == 0)
