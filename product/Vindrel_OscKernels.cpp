@@ -48,8 +48,9 @@ double cosPiUnit(double u) noexcept
     return y * series;   // -sin(y)
 }
 
-// The unit half-cosine step of `width` samples from time 0, and its second
-// antiderivative (0 before the step).
+// The unit half-cosine step of `width` samples from time 0, and its fourth
+// antiderivative (0 before the step; past the step the polynomial that
+// continues it, whose last derivative is the step's 1).
 double halfCosineStep(double x, double width) noexcept
 {
     if (x <= 0.0)
@@ -59,16 +60,24 @@ double halfCosineStep(double x, double width) noexcept
     return 0.5 * (1.0 - cosPiUnit(x / width));
 }
 
-double halfCosineStepIntegral2(double x, double width) noexcept
+double halfCosineStepIntegral4(double x, double width) noexcept
 {
     if (x <= 0.0)
         return 0.0;
     const double w2 = width * width;
+    const double pi2 = kPi * kPi;
     if (x >= width) {
-        const double m = x - 0.5 * width;
-        return 0.5 * m * m + w2 * (0.125 - 1.0 / (kPi * kPi));
+        // Values of the antiderivatives 4, 3, 2, 1 at the step's end.
+        const double g4 = w2 * w2 * (1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2));
+        const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
+        const double g2 = w2 * (0.25 - 1.0 / pi2);
+        const double g1 = 0.5 * width;
+        const double y = x - width;
+        return g4 + y * (g3 + y * (0.5 * g2 + y * (g1 / 6.0 + y / 24.0)));
     }
-    return 0.25 * x * x + w2 / (2.0 * kPi * kPi) * (cosPiUnit(x / width) - 1.0);
+    // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
+    const double x2 = x * x;
+    return x2 * x2 / 48.0 - (cosPiUnit(x / width) - 1.0) * w2 * w2 / (2.0 * pi2 * pi2) - x2 * w2 / (4.0 * pi2);
 }
 
 // The distorted half cycle's window w2 at q (as the kernel computes it).
@@ -91,11 +100,13 @@ float stepWeight(double width) noexcept
 
 double Vindrel_OscKernels::halfCosineStepResidual(double time, double width) noexcept
 {
-    if (!(time > -1.0 && time < width + 1.0))
+    if (!(time > -kStepReach && time < width + kStepReach))
         return 0.0;
-    // The triangle kernel is the second difference of the second antiderivative.
-    const double smoothed = halfCosineStepIntegral2(time + 1.0, width) - 2.0 * halfCosineStepIntegral2(time, width) +
-                            halfCosineStepIntegral2(time - 1.0, width);
+    // The cubic B-spline (four boxes of one sample) is the fourth difference
+    // of the fourth antiderivative.
+    const double smoothed = halfCosineStepIntegral4(time + 2.0, width) - 4.0 * halfCosineStepIntegral4(time + 1.0, width) +
+                            6.0 * halfCosineStepIntegral4(time, width) - 4.0 * halfCosineStepIntegral4(time - 1.0, width) +
+                            halfCosineStepIntegral4(time - 2.0, width);
     return smoothed - halfCosineStep(time, width);
 }
 

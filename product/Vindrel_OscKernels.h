@@ -24,10 +24,12 @@
 //   the cosine from one extreme to the other within a few samples is a step,
 //   and a sampled step folds its partials above half the rate back into the
 //   audible band. Lanes named in `bandLimitLanes` get a residual at each such
-//   segment (the segment's half-cosine convolved with a two-sample triangle,
-//   minus the segment as sampled: polyBLEP generalised to a ramp of any
-//   width), so the wave keeps its shape and loses only the folded energy.
-//   Samples away from a steep segment are not touched.
+//   segment (the segment's half-cosine convolved with a cubic B-spline four
+//   samples wide, minus the segment as sampled: a four-point polyBLEP
+//   generalised to a ramp of any width), so the wave keeps its shape and
+//   loses the folded energy; the price is the spline's gentle fall near half
+//   the oversampled rate (sinc^4: -0.6 dB at a tenth of the rate) in the
+//   samples around a step. Samples away from a steep segment are untouched.
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state, no allocation, no library calls on the vector paths.
 
@@ -116,6 +118,8 @@ struct Vindrel_OscKernels {
     // which fold next to nothing, are rendered as sampled.
     static constexpr float kStepFullWidth = 6.0f;
     static constexpr float kStepFadeEnd = 12.0f;
+    // A residual reaches this many samples before and after its segment.
+    static constexpr float kStepReach = 2.0f;
 
     // What stepResidual needs of one lane in one sample.
     struct StepLane {
@@ -135,8 +139,9 @@ struct Vindrel_OscKernels {
     static float stepResidual(const StepLane& lane) noexcept;
     // [any] The residual of a unit step shaped as a half cosine of `width`
     // samples that began `time` samples ago: the shape convolved with the
-    // triangle of two samples' base, minus the shape. Zero outside
-    // (-1, width + 1); for width 0 the two-point polyBLEP residual.
+    // cubic B-spline of four samples' base, minus the shape. Zero outside
+    // (-kStepReach, width + kStepReach); for width 0 the four-point B-spline
+    // BLEP residual.
     static double halfCosineStepResidual(double time, double width) noexcept;
 
     // The running values of one oversampled sample, in this order.
@@ -361,7 +366,7 @@ inline __m128 Vindrel_OscKernels::stepResiduals4(const OscillatorSetup& setup, _
     using namespace Vindrel_OscKernelsDetail;
     // A loose test: the scalar routine decides exactly and answers 0 for
     // anything outside its own, narrower, support.
-    const __m128 reach = _mm_add_ps(dq, dq);
+    const __m128 reach = _mm_mul_ps(dq, splat(kStepReach + 1.0f));
     const __m128 widest = _mm_mul_ps(dq, splat(kStepFadeEnd + 1.0f));
     const __m128 nearRise = _mm_and_ps(_mm_cmplt_ps(q, _mm_add_ps(a0, reach)), _mm_cmplt_ps(a0, widest));
     const __m128 nearBoundary = _mm_or_ps(_mm_cmpgt_ps(q, _mm_sub_ps(splat(1.0f), reach)), _mm_cmplt_ps(q, reach));

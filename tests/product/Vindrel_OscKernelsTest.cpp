@@ -372,10 +372,11 @@ TEST(VindrelOscKernelsSteps, ResidualIsPolyBlepForAnInstantStepAndVanishesOutsid
         double expected;
     };
     const Case cases[] = {
-        // Width 0: the two-point polyBLEP, (t + 1)^2 / 2 before the step, -(1 - t)^2 / 2 after.
-        {-0.5, 0.0, 0.125},   {-0.9, 0.0, 0.005}, {0.25, 0.0, -0.28125}, {0.9, 0.0, -0.005},
-        // Outside (-1, width + 1) nothing is added.
-        {-1.0, 0.0, 0.0},     {-1.5, 3.0, 0.0},   {1.0, 0.0, 0.0},       {4.0, 3.0, 0.0},  {9.0, 3.0, 0.0},
+        // Width 0: the B-spline BLEP, (t + 2)^4 / 24 - 4 (t + 1)^4 / 24 ... minus the step.
+        {-1.5, 0.0, 0.0625 / 24.0},  {-0.5, 0.0, (5.0625 - 0.25) / 24.0},
+        {0.5, 0.0, -(5.0625 - 0.25) / 24.0}, {1.5, 0.0, -0.0625 / 24.0},
+        // Outside (-2, width + 2) nothing is added.
+        {-2.0, 0.0, 0.0},     {-2.5, 3.0, 0.0},   {2.0, 0.0, 0.0},       {5.0, 3.0, 0.0},  {9.0, 3.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "time " << c.time << " width " << c.width);
@@ -388,10 +389,10 @@ TEST(VindrelOscKernelsSteps, ResidualIsPolyBlepForAnInstantStepAndVanishesOutsid
     for (double width : {0.3, 2.0, 5.0}) {
         SCOPED_TRACE(width);
         EXPECT_NEAR(K::halfCosineStepResidual(-1e-9, width), K::halfCosineStepResidual(1e-9, width), 1e-6);
-        EXPECT_NEAR(K::halfCosineStepResidual(width + 1.0 - 1e-9, width), 0.0, 1e-6);
+        EXPECT_NEAR(K::halfCosineStepResidual(width + 2.0 - 1e-9, width), 0.0, 1e-6);
         double area = 0.0;
         constexpr double kStep = 1e-4;
-        for (double t = -1.0; t < width + 1.0; t += kStep)
+        for (double t = -2.0; t < width + 2.0; t += kStep)
             area += K::halfCosineStepResidual(t + 0.5 * kStep, width) * kStep;
         EXPECT_NEAR(area, 0.0, 1e-6);
     }
@@ -429,17 +430,25 @@ std::vector<float> renderLane(int wave, float amount, float increment, bool band
 TEST(VindrelOscKernelsSteps, AnUndistortedCosineStaysACosine)
 {
     // PD 0: both halves of the cosine count as half-cosine steps a few samples
-    // wide; their residuals together are the triangle filter, so the wave is
-    // the same cosine, scaled by the triangle's gain sinc^2 at its frequency.
+    // wide; their residuals together are the B-spline filter, so the wave is
+    // the same cosine, scaled by the spline's gain sinc^4 at its frequency.
     for (float increment : {0.05f, 0.0625f, 0.09f}) {
         SCOPED_TRACE(increment);
         const std::vector<float> plain = renderLane(0, 0.0f, increment, false, 400);
         const std::vector<float> limited = renderLane(0, 0.0f, increment, true, 400);
         const double x = 3.141592653589793 * 2.0 * increment;
-        const double gain = std::pow(std::sin(x) / x, 2.0);
+        const double gain = std::pow(std::sin(x) / x, 4.0);
         for (std::size_t n = 0; n < plain.size(); ++n)
             ASSERT_NEAR(limited[n], gain * plain[n], 2e-5) << n;
     }
+}
+
+// The four-term Blackman-Harris window: its side lobes (-92 dB) keep the
+// harmonics' leakage far below the folded partials.
+double blackmanHarris(int i, int size)
+{
+    const double x = 6.283185307179586 * i / size;
+    return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2.0 * x) - 0.01168 * std::cos(3.0 * x);
 }
 
 // Power outside the harmonics of `fundamental` (cycles per sample) below
@@ -451,7 +460,7 @@ double foldedDb(const std::vector<float>& signal, double fundamental)
     std::vector<float> frame(signal.size());
     for (int i = 0; i < size; ++i)
         frame[static_cast<std::size_t>(i)] =
-            signal[static_cast<std::size_t>(i)] * static_cast<float>(0.5 - 0.5 * std::cos(6.283185307179586 * i / size));
+            signal[static_cast<std::size_t>(i)] * static_cast<float>(blackmanHarris(i, size));
     std::vector<AM_FFT::Complex> bins(static_cast<std::size_t>(fft.getBinCount()));
     fft.forward(frame.data(), bins.data());
     double folded = 0.0;
@@ -461,7 +470,7 @@ double foldedDb(const std::vector<float>& signal, double fundamental)
                              bins[static_cast<std::size_t>(bin)].imag * bins[static_cast<std::size_t>(bin)].imag;
         const double harmonic = bin / (fundamental * size);
         total += power;
-        if (std::fabs(harmonic - std::round(harmonic)) * fundamental * size > 3.0)
+        if (std::fabs(harmonic - std::round(harmonic)) * fundamental * size > 5.0)
             folded += power;
     }
     return 10.0 * std::log10(folded / total);
@@ -480,8 +489,8 @@ TEST(VindrelOscKernelsSteps, SteepStepsFoldFarLess)
         SCOPED_TRACE(c.wave);
         const double plain = foldedDb(renderLane(c.wave, 1.0f, c.increment, false, 16384), c.fundamental);
         const double limited = foldedDb(renderLane(c.wave, 1.0f, c.increment, true, 16384), c.fundamental);
-        EXPECT_GT(plain, -40.0);
-        EXPECT_LT(limited, plain - 20.0);
+        EXPECT_GT(plain, -30.0);
+        EXPECT_LT(limited, -60.0);
     }
 }
 
