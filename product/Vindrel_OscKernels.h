@@ -111,6 +111,10 @@ struct Vindrel_OscKernels {
         // Bit k set: lane k reads the cosine table and its steep steps are
         // band-limited (see stepResidual). 0 renders every lane as sampled.
         uint32_t bandLimitLanes = 0;
+        // Every lane's windows are exactly 1 (fractal window "off", and no
+        // "Res" wave in either half): their products are left out, which
+        // changes no bit.
+        bool plainWindows = false;
     };
 
     // Steps of a segment at most this many samples wide get their whole
@@ -489,14 +493,19 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     const __m128 v = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), fraction));
 
     // Windows of the fractal and of the distorted half cycle.
-    const __m128 w1 = _mm_min_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(p, _mm_load_ps(setup.window[1].lane))), absMask()),
-                              _mm_load_ps(setup.window[2].lane)),
-                   _mm_load_ps(setup.window[0].lane)),
-        one);
-    const __m128 w2 =
-        _mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
-    raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
+    __m128 w1 = one;
+    if (setup.plainWindows) {
+        raw = _mm_sub_ps(_mm_add_ps(v, one), one);
+    } else {
+        w1 = _mm_min_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(p, _mm_load_ps(setup.window[1].lane))), absMask()),
+                                  _mm_load_ps(setup.window[2].lane)),
+                       _mm_load_ps(setup.window[0].lane)),
+            one);
+        const __m128 w2 = _mm_min_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
+        raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
+    }
     if (setup.bandLimitLanes != 0 && (features & kUsesFractal) == 0)
         raw = _mm_add_ps(raw, stepResiduals4(setup, q, _mm_add_ps(advance, advance), d, w1, second, r, a0, a, b));
     const __m128 levelTotal = (features & kUsesVolumeSource)

@@ -34,7 +34,10 @@
 //   stage parts it feeds are skipped without changing a bit; stateless stages
 //   (quantiser, inverters, rectifiers, multiples) whose outputs no selector
 //   reads are not run; the ladder is not run while no selector reads a filter
-//   output (its state waits until one does).
+//   output (its state waits until one does), and then the cutoff and the
+//   coefficient are computed for the call's last sample only, whose values
+//   the call leaves behind; windows that are exactly 1 are not multiplied;
+//   lags without input standing at +0 are not stepped.
 // - Splitting: phases are reduced at every chunk boundary; with steady
 //   parameters a sub-block renders the same samples whichever way it is split
 //   into calls (ramps and CV outputs follow the call by design).
@@ -602,6 +605,17 @@ void prepareOscillators(Call& c)
     for (const AM_Float4& delta : setup.shapeDelta)
         features |= anyNonZero(delta) ? Kernels::kUsesSecondWave : 0u;
     setup.features = features;
+    bool plainWindows = true;
+    for (int k = 0; k < 4; ++k) {
+        const float second8 = setup.shape[8].lane[k] + setup.shapeDelta[8].lane[k];
+        const float second9 = setup.shape[9].lane[k] + setup.shapeDelta[9].lane[k];
+        const float second10 = setup.shape[10].lane[k] + setup.shapeDelta[10].lane[k];
+        plainWindows = plainWindows && setup.window[0].lane[k] == 0.0f && setup.window[1].lane[k] == 0.0f &&
+                       setup.window[2].lane[k] == 1.0f && setup.shape[8].lane[k] == 0.0f &&
+                       setup.shape[9].lane[k] == 0.0f && setup.shape[10].lane[k] == 1.0f && second8 == 0.0f &&
+                       second9 == 0.0f && second10 == 1.0f;
+    }
+    setup.plainWindows = plainWindows;
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
@@ -745,6 +759,9 @@ public:
     // The chunks of the call into the voice's oversampled buffer.
     [[gnu::always_inline]] void run()
     {
+        // Unheard filters need their cutoff and coefficient only for the
+        // values the call leaves behind, those of its last sample.
+        const int lastFrame = 16 * c.n * os - 1;
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -756,7 +773,8 @@ public:
                     advanceSources();
                     runOscillators();
                     runModifiers();
-                    runFilter(white);
+                    if (filterHeard || frame == lastFrame)
+                        runFilter(white);
                     writeOutput();
                 }
             }
@@ -789,6 +807,9 @@ private:
     [[gnu::always_inline]] void prepareStages()
     {
         lagInputs = anySelected(c.lagSelector, 4);
+        // Lags with no input that stand at +0 stay there (0 + flush(0 * c) is +0).
+        const __m128i lagBits = _mm_castps_si128(_mm_loadu_ps(bus + kBusLag));
+        lagsRest = !lagInputs && _mm_movemask_epi8(_mm_cmpeq_epi32(lagBits, _mm_setzero_si128())) == 0xffff;
         const int32_t fm1[4] = {sel[kWordFilterFm1], sel[kWordFilterFm1 + 1], kBusZero, kBusZero};
         const int32_t fm2[4] = {sel[kWordFilterFm2], sel[kWordFilterFm2 + 1], kBusZero, kBusZero};
         const int32_t resonance[4] = {sel[kWordResonance], sel[kWordResonance + 1], kBusZero, kBusZero};
@@ -903,8 +924,10 @@ private:
                 _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
             }
         }
-        const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
-        _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+        if (!lagsRest) {
+            const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
+            _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+        }
         if (ramping) {
             for (int r = 0; r < kRampCount; ++r)
                 value[r] = _mm_add_ps(value[r], step[r]);
@@ -1062,6 +1085,7 @@ private:
     bool ramping = false;
 
     bool lagInputs = false;
+    bool lagsRest = false;
     alignas(16) int32_t fm1Selector[4] = {};
     alignas(16) int32_t fm2Selector[4] = {};
     alignas(16) int32_t resonanceSelector[4] = {};

@@ -194,6 +194,46 @@ TEST(VindrelOscKernelsReference, OscillatorLanesMatchTheScalarReference)
     }
 }
 
+TEST(VindrelOscKernelsReference, PlainWindowsChangeNoBit)
+{
+    // Waves without a "Res" window and the fractal window "off": leaving the
+    // window products out gives the same bits as multiplying by them.
+    Random random;
+    for (int round = 0; round < 50; ++round) {
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.features &= ~static_cast<uint32_t>(K::kUsesFractal);
+        for (int k = 0; k < 4; ++k) {
+            const int waves[2] = {random.integer(0, 4), random.integer(0, 4)};
+            for (int j = 0; j < 13; ++j) {
+                setup.shape[j].lane[k] = kWaves[waves[0]][j];
+                setup.shapeDelta[j].lane[k] = kWaves[waves[1]][j] - kWaves[waves[0]][j];
+            }
+            for (int j = 0; j < 3; ++j)
+                setup.window[j].lane[k] = kWindows[0][j];
+        }
+        K::OscillatorSetup plain = setup;
+        plain.plainWindows = true;
+        K::OscillatorSample a{};
+        a.phase = random.vector(0.0f, 1.0f);
+        for (int sample = 0; sample < 64; ++sample) {
+            a.pmSource = random.vector(-2.0f, 2.0f);
+            a.fmSource = random.vector(-12.0f, 12.0f);
+            a.pdSource = random.vector(-1.0f, 1.0f);
+            for (AM_Float4& value : a.running)
+                value = random.vector(-1.5f, 5.0f);
+            a.running[K::kFractalAmount] = {};
+            K::OscillatorSample b = a;
+            K::oscillatorSample4(setup, a);
+            K::oscillatorSample4(plain, b);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            expectSameLanes(b.raw, a.raw, "raw");
+            expectSameLanes(b.output, a.output, "output");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
     // The states evolve over many samples, so any difference in an operation's
