@@ -110,6 +110,34 @@ double Vindrel_OscKernels::halfCosineStepResidual(double time, double width) noe
     return smoothed - halfCosineStep(time, width);
 }
 
+__m128 Vindrel_OscKernels::stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
+                                             __m128 second, int lanes) noexcept
+{
+    alignas(16) float qs[4], dqs[4], ds[4], w1s[4], seconds[4], residual[4] = {};
+    _mm_store_ps(qs, q);
+    _mm_store_ps(dqs, dq);
+    _mm_store_ps(ds, d);
+    _mm_store_ps(w1s, w1);
+    _mm_store_ps(seconds, second);
+    const bool twoWaves = (setup.features & kUsesSecondWave) != 0;
+    for (int k = 0; k < 4; ++k) {
+        if ((lanes & (1 << k)) == 0)
+            continue;
+        // This half cycle's coefficients as the vector kernel forms them, and the other half's.
+        const bool inSecond = std::bit_cast<uint32_t>(seconds[k]) != 0;
+        float shape[13];
+        float nextShape[13];
+        for (int j = 0; j < 13; ++j) {
+            const float first = setup.shape[j].lane[k];
+            const float delta = setup.shapeDelta[j].lane[k];
+            shape[j] = twoWaves ? first + (inSecond ? delta : 0.0f) : first;
+            nextShape[j] = twoWaves ? (inSecond ? first : first + delta) : first;
+        }
+        residual[k] = stepResidual({qs[k], dqs[k], ds[k], w1s[k], shape, nextShape});
+    }
+    return _mm_load_ps(residual);
+}
+
 float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
 {
     if (!(lane.dq > 0.0f))

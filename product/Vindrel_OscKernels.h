@@ -177,7 +177,10 @@ struct Vindrel_OscKernels {
     // vector test, the others go through the scalar routine, so the vector
     // and scalar kernels agree bit for bit.
     static __m128 stepResiduals4(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
-                                 __m128 second, const __m128* r, __m128 a0, __m128 a, __m128 b) noexcept;
+                                 __m128 second, __m128 a0, __m128 a, __m128 b) noexcept;
+    // [audio] The scalar part of stepResiduals4 for the lanes set in `lanes`.
+    static __m128 stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
+                                    __m128 second, int lanes) noexcept;
     // [any] The vector kernel on the record form, and its scalar reference.
     static void oscillatorSample4(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
     static void oscillatorSampleScalar(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
@@ -363,9 +366,9 @@ inline __m128 Vindrel_OscKernels::flush4(__m128 x) noexcept
     return _mm_and_ps(x, _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(kStateFloor)));
 }
 
-inline __m128 Vindrel_OscKernels::stepResiduals4(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d,
-                                                __m128 w1, __m128 second, const __m128* r, __m128 a0, __m128 a,
-                                                __m128 b) noexcept
+__attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
+    const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1, __m128 second, __m128 a0, __m128 a,
+    __m128 b) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
     // A loose test: the scalar routine decides exactly and answers 0 for
@@ -379,33 +382,9 @@ inline __m128 Vindrel_OscKernels::stepResiduals4(const OscillatorSetup& setup, _
     const __m128 near = _mm_and_ps(_mm_or_ps(_mm_or_ps(nearRise, nearBoundary), nearFall),
                                    _mm_cmpgt_ps(dq, _mm_setzero_ps()));
     const int lanes = _mm_movemask_ps(near) & static_cast<int>(setup.bandLimitLanes);
-    if (lanes == 0)
+    if (__builtin_expect(lanes == 0, 1))
         return _mm_setzero_ps();
-    alignas(16) float qs[4], dqs[4], ds[4], w1s[4], seconds[4], residual[4] = {};
-    _mm_store_ps(qs, q);
-    _mm_store_ps(dqs, dq);
-    _mm_store_ps(ds, d);
-    _mm_store_ps(w1s, w1);
-    _mm_store_ps(seconds, second);
-    alignas(16) float now[13][4];
-    for (int j = 0; j < 13; ++j)
-        _mm_store_ps(now[j], r[j]);
-    for (int k = 0; k < 4; ++k) {
-        if ((lanes & (1 << k)) == 0)
-            continue;
-        float shape[13];
-        float nextShape[13];
-        const bool inSecond = std::bit_cast<uint32_t>(seconds[k]) != 0;
-        for (int j = 0; j < 13; ++j) {
-            shape[j] = now[j][k];
-            // Without a second wave both halves share one wave.
-            nextShape[j] = (setup.features & kUsesSecondWave) == 0 ? shape[j]
-                           : inSecond ? setup.shape[j].lane[k]
-                                      : setup.shape[j].lane[k] + setup.shapeDelta[j].lane[k];
-        }
-        residual[k] = stepResidual({qs[k], dqs[k], ds[k], w1s[k], shape, nextShape});
-    }
-    return _mm_load_ps(residual);
+    return stepResidualLanes(setup, q, dq, d, w1, second, lanes);
 }
 
 __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource,
@@ -507,7 +486,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
         raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
     }
     if (setup.bandLimitLanes != 0 && (features & kUsesFractal) == 0)
-        raw = _mm_add_ps(raw, stepResiduals4(setup, q, _mm_add_ps(advance, advance), d, w1, second, r, a0, a, b));
+        raw = _mm_add_ps(raw, stepResiduals4(setup, q, _mm_add_ps(advance, advance), d, w1, second, a0, a, b));
     const __m128 levelTotal = (features & kUsesVolumeSource)
                                   ? _mm_add_ps(_mm_mul_ps(volumeSource, running[kVolumeDepth]), running[kVolume])
                                   : running[kVolume];
