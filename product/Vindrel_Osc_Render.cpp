@@ -93,6 +93,15 @@ constexpr float kFmOctaves[3] = {0.00166666659f, 0.00833333377f, 0.0833333358f};
 // Fractal windows (a, b, c) by type: off, "Saw", "Tri", "Max".
 constexpr float kFractalWindows[4][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, -1.0f},
                                          {0.0f, 1.0f, 2.0f}};
+// The windows are exactly 1 for waves 0 to 4 and fractal type 0 (the
+// kernel's plainWindows).
+static_assert([] {
+    for (int wave = 0; wave < 5; ++wave) {
+        if (kPdWaves[wave][8] != 0.0f || kPdWaves[wave][9] != 0.0f || kPdWaves[wave][10] != 1.0f)
+            return false;
+    }
+    return kFractalWindows[0][0] == 0.0f && kFractalWindows[0][1] == 0.0f && kFractalWindows[0][2] == 1.0f;
+}());
 constexpr float kHighpassHz[3] = {20.0f, 35.0f, 50.0f};
 // Mip levels of a wave set: the number of these a lane's increment exceeds.
 constexpr float kMipThresholds[9] = {0.000366210938f, 0.000732421875f, 0.00146484375f, 0.0029296875f, 0.005859375f,
@@ -497,6 +506,7 @@ void prepareOscillators(Call& c)
     OscVoiceState& st = c.st;
     Kernels::OscillatorSetup& setup = c.setup;
     const float osF = static_cast<float>(c.os);
+    bool plainWindows = true;   // every lane: fractal window "off", no "Res" wave (r8, r9, r10 = 0, 0, 1)
     const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
     const float* cosine = Vindrel_Osc::cosineTable();
     for (int k = 0; k < 4; ++k) {
@@ -556,6 +566,7 @@ void prepareOscillators(Call& c)
 
         const int wave1 = std::clamp(p.pdWave1[k], 0, 7);
         const int wave2 = p.pdWave2[k] >= 1 && p.pdWave2[k] <= 8 ? p.pdWave2[k] - 1 : wave1;
+        plainWindows = plainWindows && fractalType == 0 && wave1 < 5 && wave2 < 5;
         for (int j = 0; j < 13; ++j) {
             setup.shape[j].lane[k] = kPdWaves[wave1][j];
             setup.shapeDelta[j].lane[k] = kPdWaves[wave2][j] - kPdWaves[wave1][j];
@@ -605,16 +616,6 @@ void prepareOscillators(Call& c)
     for (const AM_Float4& delta : setup.shapeDelta)
         features |= anyNonZero(delta) ? Kernels::kUsesSecondWave : 0u;
     setup.features = features;
-    bool plainWindows = true;
-    for (int k = 0; k < 4; ++k) {
-        const float second8 = setup.shape[8].lane[k] + setup.shapeDelta[8].lane[k];
-        const float second9 = setup.shape[9].lane[k] + setup.shapeDelta[9].lane[k];
-        const float second10 = setup.shape[10].lane[k] + setup.shapeDelta[10].lane[k];
-        plainWindows = plainWindows && setup.window[0].lane[k] == 0.0f && setup.window[1].lane[k] == 0.0f &&
-                       setup.window[2].lane[k] == 1.0f && setup.shape[8].lane[k] == 0.0f &&
-                       setup.shape[9].lane[k] == 0.0f && setup.shape[10].lane[k] == 1.0f && second8 == 0.0f &&
-                       second9 == 0.0f && second10 == 1.0f;
-    }
     setup.plainWindows = plainWindows;
 }
 
