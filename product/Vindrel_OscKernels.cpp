@@ -1,5 +1,6 @@
 #include "product/Vindrel_OscKernels.h"
 
+#include <bit>
 #include <cmath>
 
 // Scalar references of the vector kernels: the same operations in the same

@@ -30,6 +30,11 @@
 //   loses the folded energy; the price is the spline's gentle fall near half
 //   the oversampled rate (sinc^4: -0.6 dB at a tenth of the rate) in the
 //   samples around a step. Samples away from a steep segment are untouched.
+//   A step's time comes from the phase's advance in the sample (frequency
+//   and the linear and relative phase modulation; the phase-factor
+//   modulation's own motion is not counted). Wave sets, whose shapes are
+//   their own, and calls with a fractal source or amount (whose phase wraps
+//   are jumps of another kind) are rendered as sampled.
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state, no allocation, no library calls on the vector paths.
 
@@ -37,7 +42,6 @@
 
 #include <emmintrin.h>
 
-#include <bit>
 #include <cstdint>
 
 struct Vindrel_OscKernels {
@@ -138,8 +142,9 @@ struct Vindrel_OscKernels {
     // [any] The band-limiting residual of one lane (added to its raw wave) for
     // the steep half-cosine steps near this sample: the rise at the start of
     // this half cycle, the rise that starts the next one, and the falls
-    // through the third segment of this half cycle and of the previous one. 0 away from them, for a phase standing
-    // still, and for segments wider than kStepFadeEnd samples.
+    // through the third segment of this half cycle and of the previous one.
+    // 0 away from them, for a phase standing still, and for segments wider
+    // than kStepFadeEnd samples.
     static float stepResidual(const StepLane& lane) noexcept;
     // [any] The residual of a unit step shaped as a half cosine of `width`
     // samples that began `time` samples ago: the shape convolved with the
