@@ -1,5 +1,6 @@
 #include "product/Vindrel_OscKernels.h"
 
+#include <bit>
 #include <cmath>
 
 // Scalar references of the vector kernels: the same operations in the same
@@ -30,7 +31,158 @@ float flush(float x) noexcept
     return std::fabs(x) >= Vindrel_OscKernels::kStateFloor ? x : 0.0f;
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+// cos(pi u) for u in [0, 1] as -sin(pi (u - 1/2)), its Taylor series to the
+// 13th power: error below 1e-9, no library call.
+double cosPiUnit(double u) noexcept
+{
+    const double y = kPi * (u - 0.5);
+    const double y2 = y * y;
+    double series = -1.0 / 6227020800.0;
+    series = series * y2 + 1.0 / 39916800.0;
+    series = series * y2 - 1.0 / 362880.0;
+    series = series * y2 + 1.0 / 5040.0;
+    series = series * y2 - 1.0 / 120.0;
+    series = series * y2 + 1.0 / 6.0;
+    series = series * y2 - 1.0;
+    return y * series;   // -sin(y)
+}
+
+// The unit half-cosine step of `width` samples from time 0, and its fourth
+// antiderivative (0 before the step; past the step the polynomial that
+// continues it, whose last derivative is the step's 1).
+double halfCosineStep(double x, double width) noexcept
+{
+    if (x <= 0.0)
+        return 0.0;
+    if (x >= width)
+        return 1.0;
+    return 0.5 * (1.0 - cosPiUnit(x / width));
+}
+
+double halfCosineStepIntegral4(double x, double width) noexcept
+{
+    if (x <= 0.0)
+        return 0.0;
+    const double w2 = width * width;
+    const double pi2 = kPi * kPi;
+    if (x >= width) {
+        // Values of the antiderivatives 4, 3, 2, 1 at the step's end.
+        const double g4 = w2 * w2 * (1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2));
+        const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
+        const double g2 = w2 * (0.25 - 1.0 / pi2);
+        const double g1 = 0.5 * width;
+        const double y = x - width;
+        return g4 + y * (g3 + y * (0.5 * g2 + y * (g1 / 6.0 + y / 24.0)));
+    }
+    // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
+    const double x2 = x * x;
+    return x2 * x2 / 48.0 - (cosPiUnit(x / width) - 1.0) * w2 * w2 / (2.0 * pi2 * pi2) - x2 * w2 / (4.0 * pi2);
+}
+
+// The distorted half cycle's window w2 at q (as the kernel computes it).
+float halfCycleWindow(const float* r, float q) noexcept
+{
+    return minOf(std::fabs(1.0f - q * r[8]) * r[10] + r[9], 1.0f);
+}
+
+float stepWeight(double width) noexcept
+{
+    if (width <= Vindrel_OscKernels::kStepFullWidth)
+        return 1.0f;
+    if (width >= Vindrel_OscKernels::kStepFadeEnd)
+        return 0.0f;
+    return static_cast<float>((Vindrel_OscKernels::kStepFadeEnd - width) /
+                              (Vindrel_OscKernels::kStepFadeEnd - Vindrel_OscKernels::kStepFullWidth));
+}
+
 } // namespace
+
+double Vindrel_OscKernels::halfCosineStepResidual(double time, double width) noexcept
+{
+    if (!(time > -kStepReach && time < width + kStepReach))
+        return 0.0;
+    // The cubic B-spline (four boxes of one sample) is the fourth difference
+    // of the fourth antiderivative.
+    const double smoothed = halfCosineStepIntegral4(time + 2.0, width) - 4.0 * halfCosineStepIntegral4(time + 1.0, width) +
+                            6.0 * halfCosineStepIntegral4(time, width) - 4.0 * halfCosineStepIntegral4(time - 1.0, width) +
+                            halfCosineStepIntegral4(time - 2.0, width);
+    return smoothed - halfCosineStep(time, width);
+}
+
+__m128 Vindrel_OscKernels::stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
+                                             __m128 second, int lanes) noexcept
+{
+    alignas(16) float qs[4], dqs[4], ds[4], w1s[4], seconds[4], residual[4] = {};
+    _mm_store_ps(qs, q);
+    _mm_store_ps(dqs, dq);
+    _mm_store_ps(ds, d);
+    _mm_store_ps(w1s, w1);
+    _mm_store_ps(seconds, second);
+    const bool twoWaves = (setup.features & kUsesSecondWave) != 0;
+    for (int k = 0; k < 4; ++k) {
+        if ((lanes & (1 << k)) == 0)
+            continue;
+        // This half cycle's coefficients as the vector kernel forms them, and the other half's.
+        const bool inSecond = std::bit_cast<uint32_t>(seconds[k]) != 0;
+        float shape[13];
+        float nextShape[13];
+        for (int j = 0; j < 13; ++j) {
+            const float first = setup.shape[j].lane[k];
+            const float delta = setup.shapeDelta[j].lane[k];
+            shape[j] = twoWaves ? first + (inSecond ? delta : 0.0f) : first;
+            nextShape[j] = twoWaves ? (inSecond ? first : first + delta) : first;
+        }
+        residual[k] = stepResidual({qs[k], dqs[k], ds[k], w1s[k], shape, nextShape});
+    }
+    return _mm_load_ps(residual);
+}
+
+float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
+{
+    if (!(lane.dq > 0.0f))
+        return 0.0f;
+    const double dq = lane.dq;
+    const double limit = kStepFadeEnd;
+    double residual = 0.0;
+    // The first segment rises from the table's start (-1) to its middle (+1)
+    // when r5 * r0 is a half: "Saw", "Square", "HalfSaw" and the "Res" waves.
+    auto rise = [&](const float* r, double time) {
+        if (std::fabs(r[5] * r[0] - 0.5f) > 1e-6f)
+            return;
+        const float l = (1.0f - r[12]) + (lane.d * lane.d) * r[12];
+        const float a0 = r[0] * l;
+        const double width = a0 / dq;
+        if (!(width < limit))
+            return;
+        const float height = 2.0f * lane.w1 * halfCycleWindow(r, 0.5f * a0);
+        residual += height * stepWeight(width) * halfCosineStepResidual(time, width);
+    };
+    rise(lane.shape, lane.q / dq);
+    rise(lane.nextShape, (static_cast<double>(lane.q) - 1.0) / dq);
+
+    // The third segment falls from the middle (+1) back to the start (-1)
+    // when it spans half a table: (B - A) = D / 2 ("Square", and the fall of
+    // an undistorted "Saw"). A fall that ends the previous half cycle still
+    // reaches into this one.
+    auto fall = [&](const float* r, double q) {
+        const float l = (1.0f - r[12]) + (lane.d * lane.d) * r[12];
+        const float a = r[1] * l + r[2];
+        const float b = r[3] * l + r[4];
+        const float dd = r[6] * l + r[7];
+        if (!(b > a && dd > 0.0f && std::fabs((b - a) - 0.5f * dd) <= 1e-6f * dd))
+            return;
+        const double width = (b - a) / dq;
+        if (!(width < limit))
+            return;
+        const float height = -2.0f * lane.w1 * halfCycleWindow(r, 0.5f * (a + b));
+        residual += height * stepWeight(width) * halfCosineStepResidual((q - a) / dq, width);
+    };
+    fall(lane.shape, lane.q);
+    fall(lane.nextShape, static_cast<double>(lane.q) + 1.0);
+    return static_cast<float>(residual);
+}
 
 void Vindrel_OscKernels::oscillatorSample4(const OscillatorSetup& setup, OscillatorSample& sample) noexcept
 {
@@ -57,7 +209,8 @@ void Vindrel_OscKernels::oscillatorSampleScalar(const OscillatorSetup& setup, Os
         const float relative = 1.0f + setup.relativeFactor.lane[k] * pm;
         const float increment = (relative * setup.increment.lane[k]) * fastExp2(fmExponent);
         float& phase = sample.phase.lane[k];
-        phase = phase + (increment + setup.linearFactor.lane[k] * pm);
+        const float advance = increment + setup.linearFactor.lane[k] * pm;
+        phase = phase + advance;
         const float p = frac((pm * setup.phaseFactor.lane[k] + phase) + setup.phaseOffset.lane[k]);
 
         const float amount =
@@ -97,7 +250,17 @@ void Vindrel_OscKernels::oscillatorSampleScalar(const OscillatorSetup& setup, Os
                                    setup.window[0].lane[k],
                                1.0f);
         const float w2 = minOf(std::fabs(1.0f - q * r[8]) * r[10] + r[9], 1.0f);
-        const float raw = (w1 * w2) * (v + 1.0f) - 1.0f;
+        float raw = (w1 * w2) * (v + 1.0f) - 1.0f;
+        if ((setup.bandLimitLanes & (1u << k)) != 0 && (setup.features & kUsesFractal) == 0) {
+            float nextShape[13];
+            for (int j = 0; j < 13; ++j) {
+                nextShape[j] = (setup.features & kUsesSecondWave) == 0 ? r[j]
+                               : second ? setup.shape[j].lane[k]
+                                        : setup.shape[j].lane[k] + setup.shapeDelta[j].lane[k];
+            }
+            const float d2 = 1.0f - amountPd;
+            raw = raw + stepResidual({q, advance + advance, d2, w1, r, nextShape});
+        }
         const float level = maxOf(sample.volumeSource.lane[k] * run(kVolumeDepth) + run(kVolume), 0.0f);
         sample.raw.lane[k] = raw;
         sample.output.lane[k] = level * raw;

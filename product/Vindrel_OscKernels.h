@@ -20,6 +20,21 @@
 //   equals +-1 within the estimate's error) so overflowing or undefined
 //   arguments saturate instead of turning into NaN; floors are exact for
 //   every finite value; table reads are clamped to the table.
+// - Steps: at the rate the lanes run, a phase-distortion segment that turns
+//   the cosine from one extreme to the other within a few samples is a step,
+//   and a sampled step folds its partials above half the rate back into the
+//   audible band. Lanes named in `bandLimitLanes` get a residual at each such
+//   segment (the segment's half-cosine convolved with a cubic B-spline four
+//   samples wide, minus the segment as sampled: a four-point polyBLEP
+//   generalised to a ramp of any width), so the wave keeps its shape and
+//   loses the folded energy; the price is the spline's gentle fall near half
+//   the oversampled rate (sinc^4: -0.6 dB at a tenth of the rate) in the
+//   samples around a step. Samples away from a steep segment are untouched.
+//   A step's time comes from the phase's advance in the sample (frequency
+//   and the linear and relative phase modulation; the phase-factor
+//   modulation's own motion is not counted). Wave sets, whose shapes are
+//   their own, and calls with a fractal source or amount (whose phase wraps
+//   are jumps of another kind) are rendered as sampled.
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state, no allocation, no library calls on the vector paths.
 
@@ -97,7 +112,46 @@ struct Vindrel_OscKernels {
         AM_Float4 window[3];        // fractal window a, b, c
         const float* table[4];      // each lane's 2052-point table
         uint32_t features = kAllFeatures;
+        // Bit k set: lane k reads the cosine table and its steep steps are
+        // band-limited (see stepResidual). 0 renders every lane as sampled.
+        uint32_t bandLimitLanes = 0;
+        // Every lane's windows are exactly 1 (fractal window "off", and no
+        // "Res" wave in either half): their products are left out, which
+        // changes no bit.
+        bool plainWindows = false;
     };
+
+    // Steps of a segment at most this many samples wide get their whole
+    // residual; from there to kStepFadeEnd it fades out, and wider segments,
+    // which fold next to nothing, are rendered as sampled.
+    static constexpr float kStepFullWidth = 6.0f;
+    static constexpr float kStepFadeEnd = 12.0f;
+    // A residual reaches this many samples before and after its segment.
+    static constexpr float kStepReach = 2.0f;
+
+    // What stepResidual needs of one lane in one sample.
+    struct StepLane {
+        float q;                    // the half cycle's phase, [0, 1)
+        float dq;                   // its advance in this sample
+        float d;                    // 1 - the clamped PD amount
+        float w1;                   // the fractal window
+        const float* shape;         // r0..r12 of this half cycle
+        const float* nextShape;     // r0..r12 of the next half cycle
+    };
+
+    // [any] The band-limiting residual of one lane (added to its raw wave) for
+    // the steep half-cosine steps near this sample: the rise at the start of
+    // this half cycle, the rise that starts the next one, and the falls
+    // through the third segment of this half cycle and of the previous one.
+    // 0 away from them, for a phase standing still, and for segments wider
+    // than kStepFadeEnd samples.
+    static float stepResidual(const StepLane& lane) noexcept;
+    // [any] The residual of a unit step shaped as a half cosine of `width`
+    // samples that began `time` samples ago: the shape convolved with the
+    // cubic B-spline of four samples' base, minus the shape. Zero outside
+    // (-kStepReach, width + kStepReach); for width 0 the four-point B-spline
+    // BLEP residual.
+    static double halfCosineStepResidual(double time, double width) noexcept;
 
     // The running values of one oversampled sample, in this order.
     enum Running : int {
@@ -123,6 +177,15 @@ struct Vindrel_OscKernels {
     static void oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource, __m128 fmSource,
                             __m128 fractalSource, __m128 volumeSource, __m128 pdSource, const __m128* running,
                             __m128& raw, __m128& output) noexcept;
+    // [audio] The residuals of stepResidual for the lanes of bandLimitLanes:
+    // lanes far from a steep step (nearly every sample) are left at 0 by a
+    // vector test, the others go through the scalar routine, so the vector
+    // and scalar kernels agree bit for bit.
+    static __m128 stepResiduals4(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
+                                 __m128 second, __m128 a0, __m128 a, __m128 b) noexcept;
+    // [audio] The scalar part of stepResiduals4 for the lanes set in `lanes`.
+    static __m128 stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
+                                    __m128 second, int lanes) noexcept;
     // [any] The vector kernel on the record form, and its scalar reference.
     static void oscillatorSample4(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
     static void oscillatorSampleScalar(const OscillatorSetup& setup, OscillatorSample& sample) noexcept;
@@ -308,6 +371,27 @@ inline __m128 Vindrel_OscKernels::flush4(__m128 x) noexcept
     return _mm_and_ps(x, _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(kStateFloor)));
 }
 
+__attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
+    const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1, __m128 second, __m128 a0, __m128 a,
+    __m128 b) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    // A loose test: the scalar routine decides exactly and answers 0 for
+    // anything outside its own, narrower, support.
+    const __m128 reach = _mm_mul_ps(dq, splat(kStepReach + 1.0f));
+    const __m128 widest = _mm_mul_ps(dq, splat(kStepFadeEnd + 1.0f));
+    const __m128 nearRise = _mm_and_ps(_mm_cmplt_ps(q, _mm_add_ps(a0, reach)), _mm_cmplt_ps(a0, widest));
+    const __m128 nearBoundary = _mm_or_ps(_mm_cmpgt_ps(q, _mm_sub_ps(splat(1.0f), reach)), _mm_cmplt_ps(q, reach));
+    const __m128 nearFall = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(q, _mm_sub_ps(a, reach)), _mm_cmplt_ps(q, _mm_add_ps(b, reach))),
+                                       _mm_cmplt_ps(_mm_sub_ps(b, a), widest));
+    const __m128 near = _mm_and_ps(_mm_or_ps(_mm_or_ps(nearRise, nearBoundary), nearFall),
+                                   _mm_cmpgt_ps(dq, _mm_setzero_ps()));
+    const int lanes = _mm_movemask_ps(near) & static_cast<int>(setup.bandLimitLanes);
+    if (__builtin_expect(lanes == 0, 1))
+        return _mm_setzero_ps();
+    return stepResidualLanes(setup, q, dq, d, w1, second, lanes);
+}
+
 __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const OscillatorSetup& setup, __m128& phase, __m128 pmSource,
                                             __m128 fmSource, __m128 fractalSource, __m128 volumeSource,
                                             __m128 pdSource, const __m128* running, __m128& raw,
@@ -322,6 +406,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     // Phase and frequency modulation.
     __m128 increment = _mm_load_ps(setup.increment.lane);
     __m128 readPhase;
+    __m128 advance;                 // the phase's move in this sample
     if (features & kUsesPm) {
         const __m128 pm = _mm_mul_ps(pmSource, running[kPmDepth]);
         const __m128 relative = _mm_add_ps(one, _mm_mul_ps(_mm_load_ps(setup.relativeFactor.lane), pm));
@@ -329,12 +414,14 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
         if (features & kUsesFm)
             increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
                                                                      -kExponentLimit, kExponentLimit)));
-        phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
+        advance = _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm));
+        phase = _mm_add_ps(phase, advance);
         readPhase = _mm_add_ps(_mm_mul_ps(pm, _mm_load_ps(setup.phaseFactor.lane)), phase);
     } else {
         if (features & kUsesFm)
             increment = _mm_mul_ps(increment, fastExp2x4(clampFinite(_mm_mul_ps(fmSource, running[kFmDepth]),
                                                                      -kExponentLimit, kExponentLimit)));
+        advance = increment;
         phase = _mm_add_ps(phase, increment);
         readPhase = phase;
     }
@@ -390,14 +477,21 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     const __m128 v = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), fraction));
 
     // Windows of the fractal and of the distorted half cycle.
-    const __m128 w1 = _mm_min_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(p, _mm_load_ps(setup.window[1].lane))), absMask()),
-                              _mm_load_ps(setup.window[2].lane)),
-                   _mm_load_ps(setup.window[0].lane)),
-        one);
-    const __m128 w2 =
-        _mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
-    raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
+    __m128 w1 = one;
+    if (setup.plainWindows) {
+        raw = _mm_sub_ps(_mm_add_ps(v, one), one);
+    } else {
+        w1 = _mm_min_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(p, _mm_load_ps(setup.window[1].lane))), absMask()),
+                                  _mm_load_ps(setup.window[2].lane)),
+                       _mm_load_ps(setup.window[0].lane)),
+            one);
+        const __m128 w2 = _mm_min_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
+        raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
+    }
+    if (setup.bandLimitLanes != 0 && (features & kUsesFractal) == 0)
+        raw = _mm_add_ps(raw, stepResiduals4(setup, q, _mm_add_ps(advance, advance), d, w1, second, a0, a, b));
     const __m128 levelTotal = (features & kUsesVolumeSource)
                                   ? _mm_add_ps(_mm_mul_ps(volumeSource, running[kVolumeDepth]), running[kVolume])
                                   : running[kVolume];

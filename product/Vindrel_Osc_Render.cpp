@@ -34,7 +34,10 @@
 //   stage parts it feeds are skipped without changing a bit; stateless stages
 //   (quantiser, inverters, rectifiers, multiples) whose outputs no selector
 //   reads are not run; the ladder is not run while no selector reads a filter
-//   output (its state waits until one does).
+//   output (its state waits until one does), and then the cutoff and the
+//   coefficient are computed for the call's last sample only, whose values
+//   the call leaves behind; windows that are exactly 1 are not multiplied;
+//   lags without input standing at +0 are not stepped.
 // - Splitting: phases are reduced at every chunk boundary; with steady
 //   parameters a sub-block renders the same samples whichever way it is split
 //   into calls (ramps and CV outputs follow the call by design).
@@ -90,6 +93,15 @@ constexpr float kFmOctaves[3] = {0.00166666659f, 0.00833333377f, 0.0833333358f};
 // Fractal windows (a, b, c) by type: off, "Saw", "Tri", "Max".
 constexpr float kFractalWindows[4][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 2.0f, -1.0f},
                                          {0.0f, 1.0f, 2.0f}};
+// The windows are exactly 1 for waves 0 to 4 and fractal type 0 (the
+// kernel's plainWindows).
+static_assert([] {
+    for (int wave = 0; wave < 5; ++wave) {
+        if (kPdWaves[wave][8] != 0.0f || kPdWaves[wave][9] != 0.0f || kPdWaves[wave][10] != 1.0f)
+            return false;
+    }
+    return kFractalWindows[0][0] == 0.0f && kFractalWindows[0][1] == 0.0f && kFractalWindows[0][2] == 1.0f;
+}());
 constexpr float kHighpassHz[3] = {20.0f, 35.0f, 50.0f};
 // Mip levels of a wave set: the number of these a lane's increment exceeds.
 constexpr float kMipThresholds[9] = {0.000366210938f, 0.000732421875f, 0.00146484375f, 0.0029296875f, 0.005859375f,
@@ -494,6 +506,7 @@ void prepareOscillators(Call& c)
     OscVoiceState& st = c.st;
     Kernels::OscillatorSetup& setup = c.setup;
     const float osF = static_cast<float>(c.os);
+    bool plainWindows = true;   // every lane: fractal window "off", no "Res" wave (r8, r9, r10 = 0, 0, 1)
     const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
     const float* cosine = Vindrel_Osc::cosineTable();
     for (int k = 0; k < 4; ++k) {
@@ -508,6 +521,12 @@ void prepareOscillators(Call& c)
         } else {
             setup.table[k] = cosine;
         }
+        // The steep steps of the cosine's distorted segments are band-limited;
+        // a wave set's own shape is played as sampled.
+        if (setup.table[k] == cosine)
+            setup.bandLimitLanes |= 1u << k;
+        else
+            setup.bandLimitLanes &= ~(1u << k);
 
         const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
         if (k == 0)
@@ -547,6 +566,7 @@ void prepareOscillators(Call& c)
 
         const int wave1 = std::clamp(p.pdWave1[k], 0, 7);
         const int wave2 = p.pdWave2[k] >= 1 && p.pdWave2[k] <= 8 ? p.pdWave2[k] - 1 : wave1;
+        plainWindows = plainWindows && fractalType == 0 && wave1 < 5 && wave2 < 5;
         for (int j = 0; j < 13; ++j) {
             setup.shape[j].lane[k] = kPdWaves[wave1][j];
             setup.shapeDelta[j].lane[k] = kPdWaves[wave2][j] - kPdWaves[wave1][j];
@@ -596,6 +616,7 @@ void prepareOscillators(Call& c)
     for (const AM_Float4& delta : setup.shapeDelta)
         features |= anyNonZero(delta) ? Kernels::kUsesSecondWave : 0u;
     setup.features = features;
+    setup.plainWindows = plainWindows;
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
@@ -739,6 +760,9 @@ public:
     // The chunks of the call into the voice's oversampled buffer.
     [[gnu::always_inline]] void run()
     {
+        // Unheard filters need their cutoff and coefficient only for the
+        // values the call leaves behind, those of its last sample.
+        const int lastFrame = 16 * c.n * os - 1;
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -750,7 +774,8 @@ public:
                     advanceSources();
                     runOscillators();
                     runModifiers();
-                    runFilter(white);
+                    if (filterHeard || frame == lastFrame)
+                        runFilter(white);
                     writeOutput();
                 }
             }
@@ -783,6 +808,9 @@ private:
     [[gnu::always_inline]] void prepareStages()
     {
         lagInputs = anySelected(c.lagSelector, 4);
+        // Lags with no input that stand at +0 stay there (0 + flush(0 * c) is +0).
+        const __m128i lagBits = _mm_castps_si128(_mm_loadu_ps(bus + kBusLag));
+        lagsRest = !lagInputs && _mm_movemask_epi8(_mm_cmpeq_epi32(lagBits, _mm_setzero_si128())) == 0xffff;
         const int32_t fm1[4] = {sel[kWordFilterFm1], sel[kWordFilterFm1 + 1], kBusZero, kBusZero};
         const int32_t fm2[4] = {sel[kWordFilterFm2], sel[kWordFilterFm2 + 1], kBusZero, kBusZero};
         const int32_t resonance[4] = {sel[kWordResonance], sel[kWordResonance + 1], kBusZero, kBusZero};
@@ -897,8 +925,10 @@ private:
                 _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
             }
         }
-        const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
-        _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+        if (!lagsRest) {
+            const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
+            _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+        }
         if (ramping) {
             for (int r = 0; r < kRampCount; ++r)
                 value[r] = _mm_add_ps(value[r], step[r]);
@@ -1056,6 +1086,7 @@ private:
     bool ramping = false;
 
     bool lagInputs = false;
+    bool lagsRest = false;
     alignas(16) int32_t fm1Selector[4] = {};
     alignas(16) int32_t fm2Selector[4] = {};
     alignas(16) int32_t resonanceSelector[4] = {};

@@ -9,6 +9,12 @@
 // the two rates stay within a few dB bin by bin. The figure is that excess
 // relative to the whole energy below 18 kHz, in dB.
 //
+// Noise is not compared this way: the engine's noise is white at the base
+// rate, so the same noise has a quarter of the density per hertz at
+// 176.4 kHz, and two noise spectra scatter bin by bin. Callers measure the
+// sound with its noise sources silenced and relate the excess to the whole
+// sound (the three-rendering form).
+//
 // Both spectra have the same bins (10.8 Hz apart: 4096 points at 44.1 kHz,
 // 16384 at 176.4 kHz), Hann windows half overlapping over the same stretch of
 // time, each scaled by its window's sum, so a partial and a noise floor of
@@ -58,22 +64,31 @@ inline std::vector<double> averagedSpectrum(const std::vector<float>& signal, in
 }
 
 // [any] Alias energy in dB of `low` (rendered at kAliasLowRate) against
-// `high` (the same sound at kAliasHighRate, as many seconds); -200 when both
-// are silent below kAliasBandHz.
-inline double aliasEnergyDb(const std::vector<float>& low, const std::vector<float>& high)
+// `high` (the same sound at kAliasHighRate, as many seconds), relative to
+// the energy of `whole` below kAliasBandHz (a rendering at kAliasHighRate;
+// by default `high` itself); -200 when that is silent.
+inline double aliasEnergyDb(const std::vector<float>& low, const std::vector<float>& high,
+                            const std::vector<float>& whole)
 {
     const std::vector<double> a = averagedSpectrum(low, 4096, kAliasLowRate);
     const std::vector<double> b = averagedSpectrum(high, 16384, kAliasHighRate);
+    const std::vector<double> w = averagedSpectrum(whole, 16384, kAliasHighRate);
     double excess = 0.0;
-    double total = 0.0;
     for (std::size_t bin = 0; bin < std::min(a.size(), b.size()); ++bin) {
         if (a[bin] > kFoldedRatio * b[bin])
             excess += a[bin] - b[bin];
-        total += b[bin];
     }
+    double total = 0.0;
+    for (double power : w)
+        total += power;
     if (total <= 0.0)
         return -200.0;
     return 10.0 * std::log10(std::max(excess, 1e-30) / total);
+}
+
+inline double aliasEnergyDb(const std::vector<float>& low, const std::vector<float>& high)
+{
+    return aliasEnergyDb(low, high, high);
 }
 
 } // namespace DrumkrakeTest

@@ -12,6 +12,7 @@
 #include "Drumkrake_AliasMeasure.h"
 #include "Drumkrake_FactorySounds.h"
 
+#include "product/Vindrel_Osc.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ constexpr long kKeyTotal = 72000;                 // then half a second of relea
 constexpr long kPatternFrames = 96000;            // one bar at 120 BPM
 constexpr int kStride = 32;                       // the reference keeps every 32nd frame
 constexpr float kTolerance = 1e-5f;
+constexpr int32_t kNoisePink = 2;                 // the source list's "Pink" and "White"
+constexpr int32_t kNoiseWhite = 3;
 
 std::filesystem::path factoryFolder()
 {
@@ -154,15 +157,31 @@ TEST(AliasMeasure, ReadsFoldingAndNotTheBandLimitedShape)
     EXPECT_EQ(aliasEnergyDb(std::vector<float>(22050, 0.0f), std::vector<float>(88200, 0.0f)), -200.0);
 }
 
+// [main] Sets every source selector of the oscillator module that names the
+// "Pink" or "White" noise to "none" (the ladders' own faint excitation stays).
+void silenceNoise(Player& player)
+{
+    auto* osc = dynamic_cast<Vindrel_Osc*>(AM_AudioObject::findByShortName(player.instance->getMainCircuit(), "PhsIV"));
+    ASSERT_NE(osc, nullptr);
+    auto* words = reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(osc->getParams()) +
+                                             offsetof(Vindrel_OscParams, pmSource));
+    for (int w = 0; w < Vindrel_OscParams::kSelectorWords; ++w) {
+        if (words[w] == kNoisePink || words[w] == kNoiseWhite)
+            words[w] = 0;
+    }
+}
+
 // [main] The sound of one note of `preset` (nullptr: the default patch) at
 // `rate`: `seconds` from the note-on, held throughout.
-std::vector<float> note(const FactoryPreset* preset, int key, float rate, double seconds)
+std::vector<float> note(const FactoryPreset* preset, int key, float rate, double seconds, bool withNoise)
 {
     PlainFloatingPoint plain;
     Player player(rate);
     if (preset != nullptr && !loadPreset(player, preset->text))
         return {};
     player.render(static_cast<int>(rate * 0.05f), false);
+    if (!withNoise)
+        silenceNoise(player);
     player.note(static_cast<float>(key), 100.0f);
     player.render(static_cast<int>(rate * seconds));
     std::vector<float> mono(player.left.size());
@@ -171,9 +190,13 @@ std::vector<float> note(const FactoryPreset* preset, int key, float rate, double
     return mono;
 }
 
+// The folding of everything but the noise, relative to the whole sound: the
+// noise sources, white at the base rate by design, have a rate-dependent
+// spectrum that the comparison would read as folding.
 double aliasOf(const FactoryPreset* preset, int key)
 {
-    return aliasEnergyDb(note(preset, key, kAliasLowRate, 0.5), note(preset, key, kAliasHighRate, 0.5));
+    return aliasEnergyDb(note(preset, key, kAliasLowRate, 0.5, false), note(preset, key, kAliasHighRate, 0.5, false),
+                         note(preset, key, kAliasHighRate, 0.5, true));
 }
 
 // The alias figures of the default patch (keys 60, 96, 108) and of every

@@ -2,6 +2,8 @@
 
 #include "product/Vindrel_Osc.h"
 
+#include "AudioModulesFrame/AM_FFT.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,7 @@ K::OscillatorSetup randomSetup(Random& random)
             setup.window[j].lane[k] = kWindows[window][j];
         setup.table[k] = Vindrel_Osc::cosineTable();
     }
+    setup.bandLimitLanes = static_cast<uint32_t>(random.integer(0, 15));
     return setup;
 }
 
@@ -180,10 +184,52 @@ TEST(VindrelOscKernelsReference, OscillatorLanesMatchTheScalarReference)
             expectSameLanes(vector.output, scalar.output, "output");
             if (::testing::Test::HasFailure())
                 return;
+            // A band-limited lane may carry the residuals of a few steps on
+            // top (here, where the phase jumps at random, far from where they belong).
             for (int k = 0; k < 4; ++k) {
                 ASSERT_TRUE(std::isfinite(vector.raw.lane[k]));
-                ASSERT_LE(std::fabs(vector.raw.lane[k]), 1.0f + 1e-5f);
+                ASSERT_LE(std::fabs(vector.raw.lane[k]), (setup.bandLimitLanes >> k & 1u) != 0 ? 5.0f : 1.0f + 1e-5f);
             }
+        }
+    }
+}
+
+TEST(VindrelOscKernelsReference, PlainWindowsChangeNoBit)
+{
+    // Waves without a "Res" window and the fractal window "off": leaving the
+    // window products out gives the same bits as multiplying by them.
+    Random random;
+    for (int round = 0; round < 50; ++round) {
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.features &= ~static_cast<uint32_t>(K::kUsesFractal);
+        for (int k = 0; k < 4; ++k) {
+            const int waves[2] = {random.integer(0, 4), random.integer(0, 4)};
+            for (int j = 0; j < 13; ++j) {
+                setup.shape[j].lane[k] = kWaves[waves[0]][j];
+                setup.shapeDelta[j].lane[k] = kWaves[waves[1]][j] - kWaves[waves[0]][j];
+            }
+            for (int j = 0; j < 3; ++j)
+                setup.window[j].lane[k] = kWindows[0][j];
+        }
+        K::OscillatorSetup plain = setup;
+        plain.plainWindows = true;
+        K::OscillatorSample a{};
+        a.phase = random.vector(0.0f, 1.0f);
+        for (int sample = 0; sample < 64; ++sample) {
+            a.pmSource = random.vector(-2.0f, 2.0f);
+            a.fmSource = random.vector(-12.0f, 12.0f);
+            a.pdSource = random.vector(-1.0f, 1.0f);
+            for (AM_Float4& value : a.running)
+                value = random.vector(-1.5f, 5.0f);
+            a.running[K::kFractalAmount] = {};
+            K::OscillatorSample b = a;
+            K::oscillatorSample4(setup, a);
+            K::oscillatorSample4(plain, b);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            expectSameLanes(b.raw, a.raw, "raw");
+            expectSameLanes(b.output, a.output, "output");
+            if (::testing::Test::HasFailure())
+                return;
         }
     }
 }
@@ -353,6 +399,138 @@ TEST(VindrelOscKernelsGolden, FractalWindowsShapeTheWave)
         const double q = std::fmod(4.0 * p, 1.0);
         const double window = 1.0 - std::fabs(1.0 - 2.0 * p);
         EXPECT_NEAR(sample.raw.lane[0], window * (1.0 - std::cos(2.0 * M_PI * q)) - 1.0, 2e-5);
+    }
+}
+
+// --- band-limited steps ----------------------------------------------------------------------
+
+TEST(VindrelOscKernelsSteps, ResidualIsPolyBlepForAnInstantStepAndVanishesOutside)
+{
+    struct Case {
+        double time;
+        double width;
+        double expected;
+    };
+    const Case cases[] = {
+        // Width 0: the B-spline BLEP, (t + 2)^4 / 24 - 4 (t + 1)^4 / 24 ... minus the step.
+        {-1.5, 0.0, 0.0625 / 24.0},  {-0.5, 0.0, (5.0625 - 0.25) / 24.0},
+        {0.5, 0.0, -(5.0625 - 0.25) / 24.0}, {1.5, 0.0, -0.0625 / 24.0},
+        // Outside (-2, width + 2) nothing is added.
+        {-2.0, 0.0, 0.0},     {-2.5, 3.0, 0.0},   {2.0, 0.0, 0.0},       {5.0, 3.0, 0.0},  {9.0, 3.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "time " << c.time << " width " << c.width);
+        EXPECT_NEAR(K::halfCosineStepResidual(c.time, c.width), c.expected, 1e-12);
+    }
+    // A ramp narrower than a sample is nearly the instant step; the residual
+    // of any ramp is continuous and has no area (the triangle moves the
+    // step's energy about its place, it adds no level).
+    EXPECT_NEAR(K::halfCosineStepResidual(0.3, 1e-4), K::halfCosineStepResidual(0.3, 0.0), 1e-4);
+    for (double width : {0.3, 2.0, 5.0}) {
+        SCOPED_TRACE(width);
+        EXPECT_NEAR(K::halfCosineStepResidual(-1e-9, width), K::halfCosineStepResidual(1e-9, width), 1e-6);
+        EXPECT_NEAR(K::halfCosineStepResidual(width + 2.0 - 1e-9, width), 0.0, 1e-6);
+        double area = 0.0;
+        constexpr double kStep = 1e-4;
+        for (double t = -2.0; t < width + 2.0; t += kStep)
+            area += K::halfCosineStepResidual(t + 0.5 * kStep, width) * kStep;
+        EXPECT_NEAR(area, 0.0, 1e-6);
+    }
+}
+
+// The first lane of `wave` at PD `amount` and `increment` per sample, with or
+// without the band-limiting, for `count` samples.
+std::vector<float> renderLane(int wave, float amount, float increment, bool bandLimited, int count)
+{
+    K::OscillatorSetup setup{};
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 13; ++j)
+            setup.shape[j].lane[k] = kWaves[wave][j];
+        setup.window[2].lane[k] = 1.0f;
+        setup.table[k] = Vindrel_Osc::cosineTable();
+        setup.increment.lane[k] = increment;
+    }
+    setup.features = 0;
+    setup.bandLimitLanes = bandLimited ? 0xfu : 0u;
+    K::OscillatorSample sample{};
+    for (int k = 0; k < 4; ++k) {
+        sample.running[K::kPdAmount].lane[k] = amount;
+        sample.running[K::kVolume].lane[k] = 1.0f;
+    }
+    std::vector<float> out;
+    for (int n = 0; n < count; ++n) {
+        K::oscillatorSample4(setup, sample);
+        out.push_back(sample.raw.lane[0]);
+        for (float& phase : sample.phase.lane)
+            phase -= std::floor(phase);   // as the routine does at chunk boundaries
+    }
+    return out;
+}
+
+TEST(VindrelOscKernelsSteps, AnUndistortedCosineStaysACosine)
+{
+    // PD 0: both halves of the cosine count as half-cosine steps a few samples
+    // wide; their residuals together are the B-spline filter, so the wave is
+    // the same cosine, scaled by the spline's gain sinc^4 at its frequency.
+    for (float increment : {0.05f, 0.0625f, 0.09f}) {
+        SCOPED_TRACE(increment);
+        const std::vector<float> plain = renderLane(0, 0.0f, increment, false, 400);
+        const std::vector<float> limited = renderLane(0, 0.0f, increment, true, 400);
+        const double x = 3.141592653589793 * 2.0 * increment;
+        const double gain = std::pow(std::sin(x) / x, 4.0);
+        for (std::size_t n = 0; n < plain.size(); ++n)
+            ASSERT_NEAR(limited[n], gain * plain[n], 2e-5) << n;
+    }
+}
+
+// The four-term Blackman-Harris window: its side lobes (-92 dB) keep the
+// harmonics' leakage far below the folded partials.
+double blackmanHarris(int i, int size)
+{
+    const double x = 6.283185307179586 * i / size;
+    return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2.0 * x) - 0.01168 * std::cos(3.0 * x);
+}
+
+// Power outside the harmonics of `fundamental` (cycles per sample) below
+// a quarter of the rate, relative to the whole, in dB.
+double foldedDb(const std::vector<float>& signal, double fundamental)
+{
+    const int size = static_cast<int>(signal.size());
+    AM_FFT fft(size);
+    std::vector<float> frame(signal.size());
+    for (int i = 0; i < size; ++i)
+        frame[static_cast<std::size_t>(i)] =
+            signal[static_cast<std::size_t>(i)] * static_cast<float>(blackmanHarris(i, size));
+    std::vector<AM_FFT::Complex> bins(static_cast<std::size_t>(fft.getBinCount()));
+    fft.forward(frame.data(), bins.data());
+    double folded = 0.0;
+    double total = 0.0;
+    for (int bin = 1; bin < size / 4; ++bin) {
+        const double power = bins[static_cast<std::size_t>(bin)].real * bins[static_cast<std::size_t>(bin)].real +
+                             bins[static_cast<std::size_t>(bin)].imag * bins[static_cast<std::size_t>(bin)].imag;
+        const double harmonic = bin / (fundamental * size);
+        total += power;
+        if (std::fabs(harmonic - std::round(harmonic)) * fundamental * size > 5.0)
+            folded += power;
+    }
+    return 10.0 * std::log10(folded / total);
+}
+
+TEST(VindrelOscKernelsSteps, SteepStepsFoldFarLess)
+{
+    // "Square" and "Saw" at full PD amount: steps a fraction of a sample wide,
+    // at a pitch whose partials fold between the harmonics.
+    struct Case {
+        int wave;
+        float increment;
+        double fundamental;   // of the rendered wave: two half cycles per cycle
+    };
+    for (const Case& c : {Case{1, 0.0173f, 2.0 * 0.0173}, Case{0, 0.0211f, 2.0 * 0.0211}}) {
+        SCOPED_TRACE(c.wave);
+        const double plain = foldedDb(renderLane(c.wave, 1.0f, c.increment, false, 16384), c.fundamental);
+        const double limited = foldedDb(renderLane(c.wave, 1.0f, c.increment, true, 16384), c.fundamental);
+        EXPECT_GT(plain, -30.0);
+        EXPECT_LT(limited, -60.0);
     }
 }
 
