@@ -8,6 +8,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -111,11 +113,14 @@ TEST(GuiScriptReader, FormatCases)
              ASSERT_EQ(knob->properties.size(), 1u);
              EXPECT_EQ(std::get<0>(knob->properties[0]), "three");
          }},
-        {"dot records are logged and create nothing", ".reboot now\n.CONTROL type='Knob'",
+        {"dot records are logged, never broadcast, and create nothing",
+         "CONTROL type='Knob' name='K'\n.reboot now\n.CONTROL type='Knob'",
          [](Editor& e) {
-             EXPECT_EQ(childCount(e.editRoot), 0);
-             EXPECT_TRUE(e.logged("test.txt line 1: dot record '.reboot' is ignored"));
-             EXPECT_TRUE(e.logged("test.txt line 2: dot record '.CONTROL'"));
+             EXPECT_EQ(childCount(e.editRoot), 1);
+             const std::vector<int32_t>& heard = e.find<AM_ScriptProbeKnob>("K")->messages;
+             EXPECT_EQ(std::count(heard.begin(), heard.end(), 189), 0);
+             EXPECT_TRUE(e.logged("test.txt line 2: dot record '.reboot' is ignored"));
+             EXPECT_TRUE(e.logged("test.txt line 3: dot record '.CONTROL'"));
          }},
         {"unknown keywords, types and controls are logged with their line",
          "WIDGET x='1'\nCONTROL type='Gizmo'\nCONTROL type='Slider'\nCONTROL type='Slider'\n"
@@ -466,4 +471,65 @@ TEST(GuiScriptReader, ThemesAndTheDefaultSkin)
     EXPECT_EQ(editor.getCurrentTheme(), 1);
     EXPECT_TRUE(editor.logged("line 4: THEME 'Unknown' is not registered"));
     EXPECT_EQ(boost::filesystem::path(editor.guiScriptPath).filename(), "Main.txt");
+}
+
+namespace {
+
+// One line per control below start: depth, type, name, bounds and layer mask.
+void dumpTree(AM_Tree* node, int depth, std::string& out)
+{
+    for (; node; node = node->getNextSibling()) {
+        auto* control = dynamic_cast<AM_ViewControl*>(node);
+        if (!control)
+            continue;
+        const float* b = control->getBounds();
+        char line[160];
+        std::snprintf(line, sizeof line, "%*s%s '%s' %g %g %g %g %x\n", depth * 2, "", control->getTypeName(),
+                      control->getName(), b[0], b[1], b[2], b[3], control->getLayerMask());
+        out += line;
+        dumpTree(control->getFirstChild(), depth + 1, out);
+    }
+}
+
+} // namespace
+
+// The fixture skin: a main script with colours, a graphic, a pane of knobs
+// bound to parameters, an include, an alternative announced and read as the
+// default skin through the choice file.
+TEST(GuiScriptReader, ReadsTheFixtureSkin)
+{
+    Editor editor;
+    editor.resourceFolder = AM_Test::dataPath("gui_script/skin");
+    editor.engine.addParameter("VCF1", "Cutoff", "Cutoff", 1, 20.0f, 20000.0f, 1000.0f);
+    editor.engine.addParameter("VCA", "Level", "Level", 1, 0.0f, 1.0f, 0.5f);
+    editor.connectEngine();
+    ASSERT_TRUE(editor.reader.loadGuiScriptFile("Drumkrake.txt", {false, nullptr, true}));
+
+    for (const std::string& line : editor.problems)
+        ADD_FAILURE() << line;
+    std::string tree;
+    dumpTree(editor.editRoot->getFirstChild(), 0, tree);
+    EXPECT_EQ(tree, "TestPane 'Main' 10 10 400 300 ffffffff\n"
+                    "  TestKnob 'Cutoff' 30 40 48 48 ffffffff\n"
+                    "  TestKnob 'Reso' 90 40 48 48 1\n"
+                    "  TestPane 'Strip' 10 210 400 100 ffffffff\n"
+                    "    TestKnob 'Level' 20 220 28 28 ffffffff\n"
+                    "  Label 'Title' 14 14 120 12 ffffffff\n");
+
+    auto* cutoff = editor.find<AM_ScriptProbeKnob>("Cutoff");
+    EXPECT_EQ(cutoff->getPortParameter(0), editor.fakeBridge.findParameterIndex("VCF1", "Cutoff"));
+    EXPECT_EQ(cutoff->getPort(0)->listenerCount, 1);
+    EXPECT_EQ(cutoff->properties.size(), 1u);
+    EXPECT_EQ(editor.find<AM_ScriptProbeKnob>("Reso")->properties.size(), 1u);
+    EXPECT_EQ(editor.find("Level")->getPortParameter(0), editor.fakeBridge.findParameterIndex("VCA", "Level"));
+    EXPECT_EQ(editor.findColour("panelBack")->getPackedRGBA(), 0x101010ffu);
+    EXPECT_EQ(editor.findColour("knobGradient")->getNumElements(), 2);
+    EXPECT_FALSE(editor.findColour("grey")->isWritable());
+    EXPECT_EQ(editor.findGraphic("panelShape")->getWidth(), 64.0f);
+    EXPECT_EQ(editor.findGraphic("panelShape")->getFolderIndex(), 3);
+    EXPECT_EQ(editor.author, "Drumkrake tests");
+    ASSERT_EQ(editor.themes.size(), 1u);
+    EXPECT_EQ(editor.themes[0].file, "Skins/Dark.txt");
+    EXPECT_EQ(editor.getCurrentTheme(), 0);
+    EXPECT_EQ(boost::filesystem::path(editor.guiScriptPath).filename(), "Drumkrake.txt");
 }
