@@ -285,7 +285,7 @@ TEST(GuiScriptReader, OverlongRecordsDropTheExcessAndLog)
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(boundsOf(wide)[2], 1.0f);
     EXPECT_TRUE(editor.logged("line 1: CONTROL record is too long (more than 32 tokens)"));
-    EXPECT_TRUE(editor.logged("line 2: the value of 'bounds' is too long"));
+    EXPECT_TRUE(editor.logged("line 2: a numeric value is too long (more than 16 numbers or 127 characters)"));
     // Numbers that are no editor coordinates are brought into range.
     const float* odd = boundsOf(editor.find("Odd"));
     EXPECT_EQ(odd[0], 0.0f);
