@@ -471,6 +471,17 @@ TEST(GuiScriptReader, ThemesAndTheDefaultSkin)
     EXPECT_EQ(editor.getCurrentTheme(), 1);
     EXPECT_TRUE(editor.logged("line 4: THEME 'Unknown' is not registered"));
     EXPECT_EQ(boost::filesystem::path(editor.guiScriptPath).filename(), "Main.txt");
+
+    // A user theme as the default skin: read from its full path, with the
+    // editor's editable flag, and its kind becomes the current theme.
+    FileEditor second;
+    second.editorEnabled = true;
+    second.defaultSkinFile = userTheme;
+    second.defaultSkinKind = 1;
+    second.read("INCLUDE filename='default'");
+    ASSERT_NE(second.find("User"), nullptr);
+    EXPECT_TRUE(second.find("User")->isWritable());
+    EXPECT_EQ(second.getCurrentTheme(), 1);
 }
 
 namespace {
@@ -503,7 +514,12 @@ TEST(GuiScriptReader, ReadsTheFixtureSkin)
     editor.engine.addParameter("VCF1", "Cutoff", "Cutoff", 1, 20.0f, 20000.0f, 1000.0f);
     editor.engine.addParameter("VCA", "Level", "Level", 1, 0.0f, 1.0f, 0.5f);
     editor.connectEngine();
+    const float rect[4] = {0.0f, 0.0f, 10.0f, 10.0f};
+    AM_TestPane rootView(&editor, rect); // created hidden
+    editor.rootView = &rootView;
     ASSERT_TRUE(editor.reader.loadGuiScriptFile("Drumkrake.txt", {false, nullptr, true}));
+    EXPECT_TRUE(rootView.isShown(false)); // every file read ends by showing the root view
+    editor.rootView = nullptr;
 
     for (const std::string& line : editor.problems)
         ADD_FAILURE() << line;
