@@ -97,6 +97,24 @@ TEST(GuiScriptReader, FormatCases)
              ASSERT_EQ(second->properties.size(), 1u);
              EXPECT_EQ(second->properties[0], std::make_tuple(std::string("look"), 3, std::string("dark")));
          }},
+        {"a PROPERTY looks in the current container before the whole tree",
+         "CONTROL type='Pane' name='A'\nCONTROL type='Knob' name='K' parent='A'\n"
+         "CONTROL type='Pane' name='B'\nCONTROL type='Knob' name='K' parent='B'\n"
+         "CONTROL type='Knob' name='X' parent='B'\n"
+         "PROPERTY control='K' name='look' value='b'",
+         [](Editor& e) {
+             auto* inA = dynamic_cast<AM_ScriptProbeKnob*>(e.find("A")->getFirstChild());
+             auto* inB = dynamic_cast<AM_ScriptProbeKnob*>(e.find("B")->getFirstChild());
+             EXPECT_TRUE(inA->properties.empty());
+             EXPECT_EQ(inB->properties.size(), 1u);
+         }},
+        {"UTF-8 names pass through, keywords are compared with case",
+         "CONTROL type='Knob' name='Gr\xc3\xbcn \xe2\x86\x92'\ncontrol type='Knob'",
+         [](Editor& e) {
+             EXPECT_NE(e.find("Gr\xc3\xbcn \xe2\x86\x92"), nullptr);
+             EXPECT_EQ(childCount(e.editRoot), 1);
+             EXPECT_TRUE(e.logged("line 2: unknown record 'control'"));
+         }},
         {"a quoted '=' or tab reads as a blank, a line comment after the attributes is ignored",
          "CONTROL type='Knob' name='A'\nPROPERTY control='A' name='text' value='x=y\tz' // value='other'",
          [](Editor& e) {
