@@ -1,0 +1,165 @@
+// The view manager's life cycle: construction and closing with the
+// process-wide counts, the product's preferences across two editors, the
+// scale from "GScale", the messages of the opening and the resource folders.
+
+#include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
+#include "ObjectLibrary/AM_TrackedAlloc.h"
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr char kMinimalScript[] = "CONTROL type='Layout-Stack' name='Main' bounds='0 0 200 100'\n";
+
+std::string preferencesFile()
+{
+    return AM_Test::tempHome() + "/.tarvo/Drumkrake/Support/com.tarvo.Drumkrake.Preferences.txt";
+}
+
+} // namespace
+
+// The closing leaves nothing behind, whether the host called closeGUI or
+// only destroyed the editor (which used to terminate on the joinable loader
+// thread, let the counts drift and skip the save).
+TEST(ViewManLife, ClosingOrDestroyingRestoresTheProcessCounts)
+{
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closeGUI, then destroyed" : "destroyed without closeGUI");
+        const int32_t blocksBefore = trackedAllocStats().liveBlocks;
+        {
+            AM_HeadlessEditor editor;
+            editor.writeScript(kMinimalScript);
+            AM_HeadlessViewMan& viewMan = editor.open();
+            viewMan.setPreference("All", "Marker", closeFirst ? "closed" : "destroyed", 0, 0, false);
+            const AM_ViewMan::ProcessCounts open = AM_ViewMan::getProcessCounts();
+            EXPECT_EQ(open.viewManagers, 1);
+            EXPECT_EQ(open.productEntries, 1);
+            EXPECT_EQ(open.preferenceStores, 1);
+            EXPECT_TRUE(open.registrarAlive);
+            if (closeFirst) {
+                editor.close();
+            }
+            editor.destroy();
+        }
+        const AM_ViewMan::ProcessCounts after = AM_ViewMan::getProcessCounts();
+        EXPECT_EQ(after.viewManagers, 0);
+        EXPECT_EQ(after.productEntries, 0);
+        EXPECT_EQ(after.preferenceStores, 0);
+        EXPECT_FALSE(after.registrarAlive);
+        EXPECT_EQ(trackedAllocStats().liveBlocks, blocksBefore);
+        // The last editor saved, also when it was only destroyed.
+        EXPECT_NE(AM_Test::readFile(preferencesFile()).find(closeFirst ? "All:Marker:closed" : "All:Marker:destroyed"),
+                  std::string::npos);
+    }
+}
+
+TEST(ViewManLife, TwoEditorsLoadOnceAndTheLastOneSaves)
+{
+    boost::filesystem::create_directories(AM_Test::tempHome() + "/.tarvo/Drumkrake/Support");
+    ASSERT_TRUE(AM_Test::writeFile(preferencesFile(), "V_PROPERTY name='Preference' id='0' value='All:Colour:red'\n"));
+
+    AM_HeadlessEditor first;
+    first.writeScript(kMinimalScript);
+    AM_HeadlessViewMan& one = first.open();
+    ASSERT_STREQ(one.findPreference("All", "Colour", 0), "red");
+    // The second editor shares the store and does not read the file again.
+    one.setPreference("All", "Colour", "blue", 0, 0, false);
+    AM_HeadlessEditor second;
+    second.resourceFolder = first.resourceFolder;
+    AM_HeadlessViewMan& two = second.open();
+    EXPECT_EQ(two.getProductOpenCount(), 2);
+    EXPECT_STREQ(two.findPreference("All", "Colour", 0), "blue");
+
+    first.close();
+    EXPECT_EQ(AM_Test::readFile(preferencesFile()).find("All:Colour:blue"), std::string::npos);
+    EXPECT_EQ(two.getProductOpenCount(), 1);
+    second.close();
+    EXPECT_NE(AM_Test::readFile(preferencesFile()).find("All:Colour:blue"), std::string::npos);
+}
+
+TEST(ViewManLife, UiOpRisesByOneAndTheEngineHearsOfTheOpeningOnce)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript(kMinimalScript);
+    AM_HeadlessViewMan& viewMan = editor.open();
+    EXPECT_EQ(viewMan.getUiOpCount(), 4);
+    EXPECT_EQ(editor.engine.values[0], 5.0f);
+    int32_t sent = 0;
+    for (const AM_HeadlessBridge::Message& message : editor.bridge.messages) {
+        if (message.message == "COM_VIEW_INITIALIZED") {
+            ++sent;
+            EXPECT_EQ(message.targets, "AudioMan");
+            EXPECT_EQ(message.argument, "");
+        }
+    }
+    EXPECT_EQ(sent, 1);
+}
+
+TEST(ViewManLife, GScaleChoosesTheEditorSize)
+{
+    struct Case {
+        float gScale;
+        const char* defaultUiSize; // stored before the opening, or null
+        float scale;
+    };
+    const Case cases[] = {
+        {-3, nullptr, 0.7f}, {-1, nullptr, 0.9f}, {1, nullptr, 1.1f}, {10, nullptr, 2.0f},
+        {0, "150%", 1.5f},   {0, nullptr, 1.0f},  {11, "80%", 0.8f},  {-4, nullptr, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gScale);
+        AM_HeadlessEditor editor;
+        editor.writeScript(kMinimalScript);
+        editor.engine.values[1] = c.gScale;
+        AM_HeadlessViewMan& viewMan = editor.make();
+        if (c.defaultUiSize) {
+            viewMan.findProductEntry();
+            viewMan.setPreference("AllViews", "DefaultUISize", c.defaultUiSize, 0, 1, false);
+        }
+        editor.open();
+        EXPECT_NEAR(viewMan.getScale(), c.scale, 1e-6f);
+        EXPECT_NEAR(viewMan.getInverseScale(), 1.0f / c.scale, 1e-5f);
+        // The editor rectangle is the skin's bounding box times the scale.
+        EXPECT_NEAR(editor.rect[2], 200.0f * c.scale, 1e-3f);
+        EXPECT_NEAR(editor.rect[3], 100.0f * c.scale, 1e-3f);
+    }
+}
+
+TEST(ViewManLife, MissingScriptLeavesTheEditorOpenWithALoggedLine)
+{
+    AM_LogCapture log;
+    AM_HeadlessEditor editor;
+    AM_HeadlessViewMan& viewMan = editor.open();
+    ASSERT_TRUE(viewMan.isOpen());
+    ASSERT_NE(viewMan.getRootView(), nullptr);
+    EXPECT_EQ(viewMan.getRootView()->getFirstChild(), nullptr);
+    EXPECT_NE(log.take().find("Drumkrake.txt"), std::string::npos);
+    EXPECT_FALSE(viewMan.getInstallationIssues().empty());
+}
+
+TEST(ViewManLife, ResourceFoldersAreMadePrivateAndOnlyFoldersCount)
+{
+    AM_HeadlessEditor editor;
+    AM_HeadlessViewMan& viewMan = editor.make();
+    const std::string base = AM_Test::makeTempDir("folders");
+    viewMan.setResourceFolder(base, "Skins/Dark", 4);
+    ASSERT_TRUE(viewMan.getResourcePath(4).has_value());
+    struct stat info{};
+    ASSERT_EQ(::stat((base + "/Skins/Dark").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    // A file where the folder should be empties the entry.
+    ASSERT_TRUE(AM_Test::writeFile(base + "/plain", "x"));
+    viewMan.setResourceFolder(base, "plain", 4);
+    EXPECT_FALSE(viewMan.getResourcePath(4).has_value());
+}
