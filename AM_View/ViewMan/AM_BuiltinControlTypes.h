@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class AM_GuiScriptTarget;
+class AM_ViewManBase;
+
 /// Number of built-in control types.
 inline constexpr int32_t kBuiltinControlTypeCount = 83;
 
@@ -29,3 +32,8 @@ inline constexpr int32_t kMarkedBuiltinColourCount = 20;
 /// [any] "black", "white", "grey" ... "greyC0" (marked), then "WireC1" to
 /// "WireC6", "CC unset", "CC set", "CC select" (written with the skin).
 extern const AM_BuiltinColour kBuiltinColours[kBuiltinColourCount];
+
+/// [main] Makes the 29 colours in order and hands each to target.addColour;
+/// the first 20 get the listed and the not-saved mark. The view manager's
+/// registerBuiltins calls it before any script is read.
+void AM_createBuiltinColours(AM_ViewManBase& viewMan, AM_GuiScriptTarget& target);

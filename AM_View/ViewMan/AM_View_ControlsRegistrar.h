@@ -123,6 +123,10 @@ public:
     int32_t getSharedObjectCount() const;
     AM_ObjectHost& getObjectHost() { return *host; }
 
+    /// [main] Debug builds: asserts that every call comes from the thread of
+    /// the first call (the host's main thread). Nothing in release builds.
+    static void assertMainThread();
+
     // --- Controls for a module's parameters ------------------------------------
 
     /// [main] One control per parameter of engine module `module` inside

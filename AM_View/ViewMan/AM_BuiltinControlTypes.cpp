@@ -1,0 +1,159 @@
+#include "AM_View/ViewMan/AM_BuiltinControlTypes.h"
+
+#include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/AM_LayoutLineFlow.h"
+#include "AM_View/Controls/AM_ShapeEditor.h"
+#include "AM_View/ViewMan/AM_GuiScriptReader.h"
+#include "graphics/AM_Colour.h"
+
+namespace {
+
+constexpr uint32_t kBelow = AM_View_ControlsRegistrar::CAPTION_CENTRED_BELOW;
+constexpr uint32_t kLeft = AM_View_ControlsRegistrar::CAPTION_LEFT_BELOW;
+constexpr uint32_t kNone = 0;
+
+// A row of the table; a class this build does not have passes no creator, so
+// its type name and size stay known (the skin editor lists it, a script line
+// of it is refused with a reason) while it makes no control.
+constexpr ControlTypeRecord row(const char* name, float width, float height, uint32_t caption,
+                                AM_ControlFactory creator = nullptr)
+{
+    ControlTypeRecord record;
+    for (int i = 0; i < 31 && name[i]; ++i)
+        record.name[i] = name[i];
+    record.defaultWidth = width;
+    record.defaultHeight = height;
+    record.captionPlacement = caption;
+    record.creator = creator;
+    return record;
+}
+
+} // namespace
+
+const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
+    row("Knob", 48, 48, kBelow),
+    row("Rotary Switch", 28, 28, kBelow),
+    row("Pane", 200, 200, kNone),
+    row("RoundedPane", 200, 200, kNone),
+    row("Display", 64, 12, kLeft),
+    row("ValueDisplay", 64, 12, kLeft),
+    row("Label", 64, 12, kNone),
+    row("EditMenus", 64, 12, kLeft),
+    row("LayerSelector", 200, 16, kNone),
+    row("Meter", 103, 16, kBelow),
+    row("Button On-Off", 26, 12, kBelow),
+    row("ModAssigner", 64, 12, kNone),
+    row("EncoderRGB", 64, 64, kBelow),
+    row("Radio/Buttongroup", 30, 100, kBelow),
+    row("Wire Out", 24, 24, kBelow),
+    row("Wire In", 24, 24, kBelow),
+    row("DataGraph", 128, 128, kBelow),
+    row("MultiDataGraph", 128, 128, kBelow),
+    row("Slider", 24, 103, kBelow),
+    row("RangeSlider", 24, 103, kBelow),
+    row("GraphicsScene", 100, 103, kBelow),
+    row("PresetManager", 400, 400, kNone),
+    row("PresetSelector", 400, 400, kNone),
+    row("PresetSaver", 26, 12, kBelow),
+    row("PresetTagger", 64, 12, kLeft),
+    row("WavetableSelector On-Off", 26, 12, kBelow),
+    row("Keyboard", 720, 108, kBelow),
+    row("KeyboardV2", 720, 108, kBelow),
+    row("MetaXY", 28, 28, kBelow),
+    row("MultiXY", 128, 128, kLeft),
+    row("UnoSplineWave", 256, 64, kLeft),
+    row("SplineWave", 256, 64, kLeft),
+    row("Palette", 24, 103, kBelow),
+    row("CompositeView", 128, 128, kNone),
+    row("Surface", 32, 32, kNone),
+    row("ViewPrimitive", 128, 32, kBelow),
+    row("ViewLight", 128, 32, kNone),
+    row("StandardFilter", 128, 32, kNone),
+    row("Shadow", 128, 32, kNone),
+    row("PNoise", 128, 32, kNone),
+    row("BumpFilter", 128, 32, kNone),
+    row("RadiusDial", 64, 64, kBelow),
+    row("EQView", 221, 117, kBelow),
+    row("EQ6_View", 221, 117, kBelow),
+    row("GenericEQ_View", 221, 117, kBelow),
+    row("SplineEQ_View", 221, 117, kBelow),
+    row("SnapshotDial", 129, 129, kBelow),
+    row("MultiPoint", 200, 100, kBelow),
+    row("MultiOrder", 200, 16, kBelow),
+    row("Grid", 200, 100, kBelow),
+    row("Rack", 200, 400, kNone),
+    row("Scale4", 132, 68, kBelow),
+    row("CollPane", 200, 200, kNone),
+    row("MultiStage", 200, 100, kBelow),
+    row("XY", 167, 167, kBelow),
+    row("MetaRange", 167, 167, kBelow),
+    row("Rec_Knob", 28, 28, kBelow),
+    row("GenericStep", 132, 68, kBelow),
+    row("FaderBox16", 161, 103, kBelow),
+    row("InfoDisplay", 200, 24, kNone),
+    row("GSwitch", 16, 16, kLeft),
+    row("ColourView", 100, 100, kBelow),
+    row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
+    row("Hotspot", 24, 24, kBelow),
+    row("ControlLink", 28, 28, kBelow),
+    row("MidiLearnPane", 200, 200, kNone),
+    row("MidiAssignMenu", 430, 12, kLeft),
+    row("PreferencesMenu", 430, 12, kLeft),
+    row("ModulationTable", 430, 12, kLeft),
+    row("GraphicControl", 128, 128, kBelow),
+    row("TreeGraph", 24, 24, kBelow),
+    row("NodeView", 240, 240, kBelow),
+    row("TagFilter", 200, 100, kNone),
+    row("PresetBrowser", 200, 100, kNone),
+    row("PresetInspector", 200, 100, kNone),
+    row("Layout-Spacer", 10, 10, kNone, &AM_Layout::Spacer::create),
+    row("Layout-Stack", 100, 100, kNone, &AM_Layout::Stack::create),
+    row("Layout-LineFlow", 100, 100, kNone, &AM_Layout::LineFlow::create),
+    row("TextInput", 64, 12, kNone),
+    row("Header", 64, 12, kNone),
+    row("StateButton", 26, 12, kNone),
+    row("SegmentEnvelope", 256, 64, kBelow),
+    row("SegmentSelector", 256, 64, kBelow),
+};
+
+const AM_BuiltinColour kBuiltinColours[kBuiltinColourCount] = {
+    {"black", 0x000000ff, true},
+    {"white", 0xffffffff, true},
+    {"grey", 0x7f7f7fff, true},
+    {"red", 0xff0000ff, true},
+    {"green", 0x00ff00ff, true},
+    {"blue", 0x0000ffff, true},
+    {"yellow", 0xffff00ff, true},
+    {"orange", 0xff8800ff, true},
+    {"trans white", 0xffffff80, true},
+    {"trans black", 0x00000080, true},
+    {"trans red", 0xff000080, true},
+    {"trans green", 0x00ff0080, true},
+    {"trans blue", 0x0000ff80, true},
+    {"trans grey", 0x7f7f7f80, true},
+    {"invisible", 0x00000000, true},
+    {"grey20", 0x202020ff, true},
+    {"grey40", 0x404040ff, true},
+    {"grey60", 0x606060ff, true},
+    {"greyA0", 0xa0a0a0ff, true},
+    {"greyC0", 0xc0c0c0ff, true},
+    {"WireC1", 0xff8800ff, false},
+    {"WireC2", 0x8080ffff, false},
+    {"WireC3", 0xff0000ff, false},
+    {"WireC4", 0xffff00ff, false},
+    {"WireC5", 0x60ff60ff, false},
+    {"WireC6", 0xafafafff, false},
+    {"CC unset", 0x00ff003f, false},
+    {"CC set", 0x00ff005f, false},
+    {"CC select", 0x00ff00ff, false},
+};
+
+void AM_createBuiltinColours(AM_ViewManBase& viewMan, AM_GuiScriptTarget& target)
+{
+    for (const AM_BuiltinColour& builtin : kBuiltinColours) {
+        auto* colour = new AM_Colour(&viewMan, builtin.name, builtin.rgba);
+        if (builtin.marked)
+            colour->setOfferedAndNotWritten(true, true, false);
+        target.addColour(colour);
+    }
+}

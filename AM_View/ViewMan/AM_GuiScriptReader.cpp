@@ -1,0 +1,838 @@
+#include "AM_View/ViewMan/AM_GuiScriptReader.h"
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/AM_View_Interface.h"
+#include "AM_View/GuiObject/AM_PropertyLines.h"
+#include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
+#include "AudioModulesFrame/AM_Preferences.h"
+#include "ObjectLibrary/AM_FormattedText.h"
+#include "ObjectLibrary/AM_Logger.h"
+#include "ObjectLibrary/AM_TaggedRecord.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Graphic.h"
+#include "graphics/AM_ShapeGraphic.h"
+#include "platform/AM_OutsideFile.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string_view>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Entries of the attribute table (ObjectLibrary/AM_TaggedRecord.cpp).
+enum : uint32_t {
+    CONTROL_TYPE = 0,
+    CONTROL_NAME = 1,
+    CONTROL_BOUNDS = 2,
+    CONTROL_PARENT = 4,
+    CONTROL_LAYER_MASK = 5,
+    GRAPHIC_NAME = 7,
+    GRAPHIC_PATH = 8,
+    GRAPHIC_TYPE = 9,
+    PROPERTY_CONTROL = 11,
+    PROPERTY_NAME = 12,
+    PROPERTY_ID = 13,
+    PROPERTY_VALUE = 14,
+    GR_PROPERTY_GRAPHIC = 15,
+    GR_PROPERTY_NAME = 16,
+    GR_PROPERTY_ID = 17,
+    GR_PROPERTY_VALUE = 18,
+    V_PROPERTY_NAME = 19,
+    V_PROPERTY_ID = 20,
+    V_PROPERTY_VALUE = 21,
+    COLOUR_NAME = 22,
+    COLOUR_RGBA = 23,
+    COLOUR_LOCATION = 24,
+    ELEMENT_NAME = 25,
+    ELEMENT_PARENT = 26,
+    ELEMENT_RGBA = 27,
+    ELEMENT_LOCATION = 28,
+    LISTENER_CONTROL = 29,
+    LISTENER_PORT = 30,
+    LISTENER_LISTENTO = 31,
+    LISTENER_EXTPORT = 32,
+    PARAMETER_CONTROL = 33,
+    PARAMETER_PORT = 34,
+    PARAMETER_MODULE = 35,
+    PARAMETER_PARAMETER = 36,
+    PARAMETER_VALUESTRING = 37,
+    INCLUDE_FILENAME = 38,
+    ALTERNATIVE_FILENAME = 39,
+    ALTERNATIVE_NAME = 40,
+    THEME_NAME = 41,
+    DEFAULT_TYPE = 42,
+    DEFAULT_PROPERTY = 43,
+    DEFAULT_ID = 44,
+    DEFAULT_VALUE = 45,
+};
+
+// The process-wide cursors: every editor reads on the host's main thread,
+// and each text starts them afresh. They hold nothing between reads.
+AM_ViewControl* currentControl = nullptr;
+AM_ViewControl* currentContainer = nullptr;
+// Texts being read (nested reads included); the cursors are cleared when the
+// outermost one ends, so they never point into a tree that was deleted since.
+int32_t readsInProgress = 0;
+
+constexpr char kNoResources[] = "Installation Issue: No GUI resources";
+// Longest text a "Preference" record may carry (the preferences file's limit).
+constexpr std::size_t kMaxPreferenceText = 254;
+// Group, name and value of a preference live in 32-byte fields.
+constexpr std::size_t kMaxPreferenceField = 31;
+constexpr std::size_t kMaxAuthorText = 126;
+// Bounds beyond this are not editor coordinates; they are taken as this.
+constexpr float kMaxCoordinate = 100000.0f;
+
+bool equals(const char* text, const char* word)
+{
+    return text && std::strcmp(text, word) == 0;
+}
+
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+AM_ViewControl* asControl(AM_Tree* node)
+{
+    return dynamic_cast<AM_ViewControl*>(node);
+}
+
+AM_ViewControl* findControl(AM_ViewControl* start, const char* name)
+{
+    return start ? asControl(AM_GuiObject::findChildByName(start, name)) : nullptr;
+}
+
+// Whether a script may set a preference of that group and name: the view
+// preferences only. "AudioPrefs" reaches the audio side and "DefaultSkin"
+// makes a theme load itself again.
+const char* refusedPreference(const char* group, const char* name, const char* value)
+{
+    if (!equals(group, "All") && !equals(group, "AllViews"))
+        return "only the groups 'All' and 'AllViews' may be set by a script";
+    if (equals(name, "DefaultSkin"))
+        return "'DefaultSkin' may not be set by a script";
+    if (std::strlen(group) > kMaxPreferenceField || std::strlen(name) > kMaxPreferenceField ||
+        std::strlen(value) > kMaxPreferenceField)
+        return "a group, name or value longer than 31 characters";
+    return nullptr;
+}
+
+// The receiver of a "Preference" record's three fields: checks them against
+// what a script may set, then stores them without saving the file.
+class ScriptPreferenceStorage : public AM_IPreferencesStorage {
+public:
+    ScriptPreferenceStorage(AM_ViewManBase& viewMan, std::string& refusal) : viewMan(viewMan), refusal(refusal) {}
+
+    void storePreference(const char* group, const char* name, const char* value, std::int32_t id, std::int32_t,
+                         bool) override
+    {
+        if (const char* why = refusedPreference(orEmpty(group), orEmpty(name), orEmpty(value))) {
+            refusal = why;
+            return;
+        }
+        viewMan.setPreference(group, name, value, id, kPreferenceSaved, false);
+    }
+    const char* getPreferenceValue(const char* group, const char* name, std::int32_t id) override
+    {
+        return viewMan.findPreference(group, name, id);
+    }
+    void setAuthor(const char*) override {}
+
+private:
+    AM_ViewManBase& viewMan;
+    std::string& refusal;
+};
+
+// Counts the lines a stretch of text ends: a line feed, or a carriage return
+// not followed by one.
+int32_t countLines(const char* text, int32_t from, int32_t to, int32_t end)
+{
+    int32_t lines = 0;
+    for (int32_t i = from; i < to; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= end || text[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
+
+// A name a script may INCLUDE or announce: relative, not empty, without a
+// ".." component.
+const char* refusedScriptName(std::string_view name)
+{
+    if (name.empty())
+        return "an empty file name";
+    if (name.front() == '/')
+        return "an absolute path";
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t stop = std::min(name.find('/', start), name.size());
+        if (name.substr(start, stop - start) == "..")
+            return "a path that climbs out with '..'";
+        start = stop + 1;
+    }
+    return nullptr;
+}
+
+// The file of a relative name inside folder, with symbolic links resolved;
+// empty (and why set) when it would lie outside the folder.
+std::string confinedPath(const std::string& folder, const std::string& name, std::string& why)
+{
+    if (folder.empty()) {
+        why = "there is no resource folder";
+        return {};
+    }
+    if (const char* refused = refusedScriptName(name)) {
+        why = refused;
+        return {};
+    }
+    boost::system::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::path(folder), error);
+    if (error) {
+        why = "the resource folder cannot be resolved";
+        return {};
+    }
+    const fs::path file = fs::weakly_canonical(base / name, error);
+    if (error) {
+        why = "the path cannot be resolved";
+        return {};
+    }
+    // Component-wise prefix: "/res" must not admit "/res2/x".
+    auto baseIt = base.begin();
+    auto fileIt = file.begin();
+    for (; baseIt != base.end(); ++baseIt, ++fileIt) {
+        if (fileIt == file.end() || *fileIt != *baseIt) {
+            why = "it lies outside the resource folder";
+            return {};
+        }
+    }
+    return file.string();
+}
+
+// The comparable form of a script path for the set of files being read.
+std::string identityOf(const std::string& path)
+{
+    boost::system::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::path(path), error);
+    return error ? path : resolved.string();
+}
+
+} // namespace
+
+void AM_GuiScriptTarget::logScriptProblem(const std::string& text)
+{
+    logMessage("%s", text.c_str());
+}
+
+// One text being read: where it comes from, how it is read, and how much of
+// it was refused.
+struct AM_GuiScriptReader::ReadContext {
+    const char* file = nullptr;
+    int32_t line = 0;
+    bool editable = false;
+    int32_t loggedProblems = 0;
+    int32_t unloggedProblems = 0;
+    AttributeLine record;
+};
+
+namespace {
+// Types this build has no class for, logged once per outermost read.
+std::set<std::string>& unavailableTypesLogged()
+{
+    static std::set<std::string> types;
+    return types;
+}
+} // namespace
+
+AM_GuiScriptReader::AM_GuiScriptReader(AM_ViewManBase& viewMan, AM_GuiScriptTarget& target)
+    : viewMan(viewMan), target(target)
+{
+}
+
+AM_ViewControl* AM_GuiScriptReader::getCurrentControl()
+{
+    AM_View_ControlsRegistrar::assertMainThread();
+    return currentControl;
+}
+
+AM_ViewControl* AM_GuiScriptReader::getCurrentContainer()
+{
+    AM_View_ControlsRegistrar::assertMainThread();
+    return currentContainer;
+}
+
+void AM_GuiScriptReader::refuse(ReadContext& context, const std::string& reason)
+{
+    ++refusedLines;
+    if (context.loggedProblems >= kMaxLoggedProblems) {
+        ++context.unloggedProblems;
+        return;
+    }
+    ++context.loggedProblems;
+    target.logScriptProblem(AM_PropertyLines::positionPrefix({context.file, context.line}) + reason);
+}
+
+bool AM_GuiScriptReader::isBeingRead(const std::string& path) const
+{
+    return std::find(openFiles.begin(), openFiles.end(), path) != openFiles.end();
+}
+
+bool AM_GuiScriptReader::replacePlaceholders(std::string& text, const char* replacement)
+{
+    const std::string_view marker(kPlaceholder);
+    const std::string_view with(orEmpty(replacement));
+    std::size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return false;
+    std::string result;
+    result.reserve(text.size());
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = text.find(marker, from)) {
+        result.append(text, from, at - from);
+        result.append(with);
+        from = at + marker.size();
+    }
+    result.append(text, from, std::string::npos);
+    text.swap(result);
+    return true;
+}
+
+void AM_GuiScriptReader::parseGuiScript(const char* text, int32_t length, bool editable, const char* fileName)
+{
+    AM_View_ControlsRegistrar::assertMainThread();
+    if (!text || length < 1)
+        return;
+    ReadContext context;
+    context.file = fileName ? fileName : "GUI script";
+    context.editable = editable;
+    ReadContext* outer = current;
+    current = &context;
+    if (readsInProgress++ == 0)
+        unavailableTypesLogged().clear();
+    currentControl = viewMan.getFirstTopControl();
+    currentContainer = currentControl;
+
+    int32_t position = 0;
+    int32_t line = 1;
+    while (position < length) {
+        const int32_t start = position;
+        context.line = line;
+        context.record.clear();
+        context.record.tokenize(position, text, length);
+        if (position <= start)
+            break; // the tokenizer always moves on; this guards the loop if it ever did not
+        line += countLines(text, start, position, length);
+        handleRecord(context);
+    }
+    if (context.unloggedProblems > 0) {
+        target.logScriptProblem(formatText("%s: %d further refused lines were not logged", context.file,
+                                           context.unloggedProblems));
+    }
+
+    current = outer;
+    if (--readsInProgress == 0) {
+        currentControl = nullptr;
+        currentContainer = nullptr;
+    }
+}
+
+bool AM_GuiScriptReader::parseGuiScriptText(const char* text, const char* placeholderText, bool editable,
+                                            const char* fileName)
+{
+    if (!text)
+        return false;
+    std::string copy(text);
+    if (placeholderText && !replacePlaceholders(copy, placeholderText)) {
+        target.logScriptProblem(formatText("%s: no '%s' in the text; it is not read",
+                                           fileName ? fileName : "GUI script", kPlaceholder));
+        return false;
+    }
+    parseGuiScript(copy.data(), static_cast<int32_t>(copy.size()), editable, fileName);
+    return true;
+}
+
+bool AM_GuiScriptReader::loadGuiScriptFile(const std::string& path, const AM_GuiScriptFileOptions& options)
+{
+    AM_View_ControlsRegistrar::assertMainThread();
+    target.resetModalDepth();
+    std::string file = path;
+    if (!file.empty() && file.front() != '/') {
+        std::string why;
+        file = confinedPath(target.getResourceFolder(), path, why);
+        if (file.empty()) {
+            target.logScriptProblem(formatText("GUI script '%s' is not read: %s", path.c_str(), why.c_str()));
+            target.showInstallationIssue(kNoResources);
+            return false;
+        }
+    }
+    const bool tracksPath = options.setsScriptPath && !options.placeholderText;
+    if (tracksPath)
+        target.setGuiScriptPath(file);
+    if (file.empty()) {
+        target.logScriptProblem("GUI script is not read: no file was given");
+        target.showInstallationIssue(kNoResources);
+        return false;
+    }
+    const std::string identity = identityOf(file);
+    if (isBeingRead(identity)) {
+        target.logScriptProblem(formatText("GUI script '%s' is not read again: it is being read (it includes itself)",
+                                           file.c_str()));
+        return false;
+    }
+    if (static_cast<int32_t>(openFiles.size()) >= kMaxReadDepth) {
+        target.logScriptProblem(formatText("GUI script '%s' is not read: scripts nest deeper than %d files",
+                                           file.c_str(), kMaxReadDepth));
+        return false;
+    }
+    AM_OutsideFile::FileContent content = AM_OutsideFile::readFile(file, {kMaxScriptBytes, false});
+    if (!content.ok() || content.bytes.empty()) {
+        const std::string why = !content.ok() ? AM_OutsideFile::withoutPath(content.error, file) : "it is empty";
+        target.logScriptProblem(formatText("GUI script '%s' is not read: %s", file.c_str(), why.c_str()));
+        target.showInstallationIssue(kNoResources);
+        return false;
+    }
+    if (tracksPath)
+        target.setEditedScriptPath(file);
+    if (options.placeholderText && !replacePlaceholders(content.bytes, options.placeholderText)) {
+        target.logScriptProblem(
+            formatText("GUI script '%s' holds no '%s'; it is not read", file.c_str(), kPlaceholder));
+        return false;
+    }
+    openFiles.push_back(identity);
+    parseGuiScript(content.bytes.data(), static_cast<int32_t>(content.bytes.size()), options.editable,
+                   file.c_str());
+    openFiles.pop_back();
+    if (AM_ViewControl* rootView = target.getRootView())
+        rootView->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    return true;
+}
+
+void AM_GuiScriptReader::includeScript(const char* fileName)
+{
+    AM_View_ControlsRegistrar::assertMainThread();
+    const std::string name = orEmpty(fileName);
+    std::string file;
+    if (name == "default") {
+        int32_t kind = 0;
+        target.getDefaultSkin(file, kind);
+        target.setCurrentTheme(kind);
+        if (kind >= 1) {
+            // A user theme's script, found by the theme scan: a full path.
+            loadGuiScriptFile(file, {viewMan.isEditorEnabled(), nullptr, false});
+            return;
+        }
+    } else {
+        file = name;
+    }
+    std::string why;
+    const std::string path = confinedPath(target.getResourceFolder(), file, why);
+    if (path.empty()) {
+        const std::string text = formatText("INCLUDE of '%s' is refused: %s", file.c_str(), why.c_str());
+        if (current)
+            refuse(*current, text);
+        else
+            target.logScriptProblem(text);
+        if (target.getResourceFolder().empty())
+            target.showInstallationIssue(kNoResources);
+        return;
+    }
+    loadGuiScriptFile(path, {viewMan.isEditorEnabled(), nullptr, false});
+}
+
+void AM_GuiScriptReader::applyViewProperty(const char* name, int32_t id, const char* value)
+{
+    value = orEmpty(value);
+    if (equals(name, "ObjectInstance")) {
+        int32_t next = 0;
+        AM_PropertyLines::readWholeNumber(value, next);
+        target.setObjectInstance(next);
+        return;
+    }
+    if (equals(name, "Author")) {
+        const std::string author(value, std::min(std::strlen(value), kMaxAuthorText));
+        target.setAuthorName(author.c_str());
+        return;
+    }
+    if (!equals(name, "Preference"))
+        return;
+    std::string refusal;
+    if (std::strlen(value) > kMaxPreferenceText) {
+        refusal = "a preference text longer than 254 characters";
+    } else {
+        ScriptPreferenceStorage storage(viewMan, refusal);
+        if (!AM_Preferences::addEntryFromText(id, value, &storage) && refusal.empty())
+            refusal = "a preference text is 'group:name:value'";
+    }
+    if (!refusal.empty()) {
+        const std::string text = formatText("preference '%s' is refused: %s", value, refusal.c_str());
+        if (current)
+            refuse(*current, text);
+        else
+            target.logScriptProblem(text);
+    }
+}
+
+void AM_GuiScriptReader::handleRecord(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    const char* keyword = record.item(0);
+    if (!keyword || !keyword[0])
+        return; // a blank or comment line
+    if (const uint32_t overflow = record.overflow()) {
+        refuse(context, formatText("%s record is too long (%s); the excess is dropped", keyword,
+                                   (overflow & AttributeLine::TooManyTokens) ? "more than 32 tokens"
+                                                                              : "more than 1023 characters"));
+    }
+    if (keyword[0] == '.') {
+        refuse(context, formatText("dot record '%s' is ignored", keyword));
+        return;
+    }
+    if (static_cast<unsigned char>(keyword[0]) < 'A') {
+        refuse(context, formatText("'%s' is not a record", keyword));
+        return;
+    }
+
+    int32_t found = 0;
+    auto text = [&](uint32_t entry) { return record.getAttribute(entry, found); };
+    auto number = [&](uint32_t entry) {
+        record.intValues[0] = 0;
+        record.getAttribute(entry, found);
+        return found > 0 ? record.intValues[0] : 0;
+    };
+    // Numeric lists longer than 16 numbers or 127 characters are cut by the
+    // lookup; the excess is reported once per record.
+    auto reportValueOverflow = [&](const char* attribute) {
+        if (record.overflow() & (AttributeLine::ValueTooLong | AttributeLine::ListTooLong))
+            refuse(context, formatText("the value of '%s' is too long; the excess is dropped", attribute));
+    };
+    AM_ViewControl* firstTop = viewMan.getFirstTopControl();
+
+    if (equals(keyword, "CONTROL")) {
+        const char* type = text(CONTROL_TYPE);
+        if (!type) {
+            refuse(context, "CONTROL without type");
+            return;
+        }
+        const char* name = text(CONTROL_NAME);
+        const char* parentName = text(CONTROL_PARENT);
+        record.getAttribute(CONTROL_BOUNDS, found);
+        reportValueOverflow("bounds");
+        const bool hasBounds = found > 0;
+        float bounds[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const float v = record.floatValues[i];
+            bounds[i] = std::isfinite(v) ? std::clamp(v, -kMaxCoordinate, kMaxCoordinate) : 0.0f;
+        }
+        record.hexValues[0] = 0;
+        record.getAttribute(CONTROL_LAYER_MASK, found);
+        const uint32_t layerMask = found > 0 ? record.hexValues[0] : AM_ViewControl::ALL_LAYERS;
+        if (!firstTop) {
+            refuse(context, formatText("CONTROL '%s': the editor has no top control yet", type));
+            return;
+        }
+        AM_ViewControl* control = viewMan.createControl(type, hasBounds ? bounds : nullptr);
+        if (!control) {
+            if (!target.findControlType(type)) {
+                refuse(context, formatText("CONTROL of unknown type '%s'", type));
+            } else if (unavailableTypesLogged().insert(type).second) {
+                refuse(context, formatText("CONTROL type '%s' is not available in this build", type));
+            } else {
+                ++refusedLines;
+            }
+            return;
+        }
+        if (context.editable) {
+            control->setState(control->getState() | AM_ViewControl::STATE_EDIT);
+        } else {
+            control->setOfferedAndNotWritten(false, true, false);
+            control->setState(control->getState() & ~AM_ViewControl::STATE_EDIT);
+        }
+        if (name)
+            control->setName(name);
+        AM_ViewControl* parent = nullptr;
+        if (parentName) {
+            for (AM_Tree* node = currentControl; node && !parent; node = node->getParent()) {
+                AM_ViewControl* candidate = asControl(node);
+                if (candidate && equals(candidate->getName(), parentName))
+                    parent = candidate;
+            }
+            if (!parent)
+                parent = findControl(firstTop, parentName);
+            if (!parent)
+                refuse(context, formatText("CONTROL '%s': no parent '%s'; it goes to the top", control->getName(),
+                                           parentName));
+        }
+        if (!parent)
+            parent = firstTop;
+        parent->addChildControl(control, layerMask, true);
+        currentControl = control;
+        if (parent->isContainerControl())
+            currentContainer = parent;
+        return;
+    }
+
+    if (equals(keyword, "PROPERTY")) {
+        const char* controlName = text(PROPERTY_CONTROL);
+        const char* name = text(PROPERTY_NAME);
+        if (!controlName || !name) {
+            refuse(context, "PROPERTY without control or name");
+            return;
+        }
+        const int32_t id = number(PROPERTY_ID);
+        const char* value = text(PROPERTY_VALUE);
+        AM_ViewControl* control = nullptr;
+        if (currentControl && equals(currentControl->getName(), controlName))
+            control = currentControl;
+        if (!control)
+            control = findControl(currentContainer, controlName);
+        if (!control)
+            control = findControl(firstTop, controlName);
+        if (!control) {
+            refuse(context, formatText("PROPERTY '%s': no control '%s'", name, controlName));
+            return;
+        }
+        currentControl = control;
+        AM_ViewControl* container = control;
+        while (container && !container->isContainerControl())
+            container = asControl(container->getParent());
+        currentContainer = container ? container : firstTop;
+        control->readLayoutProperty(name, id, orEmpty(value));
+        return;
+    }
+
+    if (equals(keyword, "PARAMETER")) {
+        const char* controlName = text(PARAMETER_CONTROL);
+        const char* port = text(PARAMETER_PORT);
+        const char* module = text(PARAMETER_MODULE);
+        const char* parameter = text(PARAMETER_PARAMETER);
+        const char* valueString = text(PARAMETER_VALUESTRING);
+        if (!controlName || !port || !module || !parameter) {
+            refuse(context, "PARAMETER without control, port, module or parameter");
+            return;
+        }
+        AM_ViewControl* control = currentControl && equals(currentControl->getName(), controlName)
+                                      ? currentControl
+                                      : findControl(firstTop, controlName);
+        if (!control) {
+            refuse(context, formatText("PARAMETER: no control '%s'", controlName));
+            return;
+        }
+        if (!control->findPortByName(port)) {
+            refuse(context, formatText("PARAMETER: control '%s' has no port '%s'", controlName, port));
+            return;
+        }
+        AM_View_Interface* bridge = control->getBridge();
+        if (!bridge || !bridge->findParameterIndex(module, parameter)) {
+            refuse(context, formatText("PARAMETER: no parameter '%s' in module '%s'", parameter, module));
+            return;
+        }
+        control->connectPortByName(port, module, parameter, valueString);
+        return;
+    }
+
+    if (equals(keyword, "LISTENER")) {
+        const char* controlName = text(LISTENER_CONTROL);
+        const char* port = text(LISTENER_PORT);
+        const char* listenTo = text(LISTENER_LISTENTO);
+        const char* extPort = text(LISTENER_EXTPORT);
+        if (!controlName || !port || !listenTo || !extPort) {
+            refuse(context, "LISTENER without control, port, listento or extport");
+            return;
+        }
+        AM_ViewControl* control = findControl(firstTop, controlName);
+        AM_ViewControl* other = findControl(firstTop, listenTo);
+        if (!control || !other) {
+            refuse(context, formatText("LISTENER: no control '%s'", control ? listenTo : controlName));
+            return;
+        }
+        const int32_t slot = control->findListenerByName(port);
+        PortRecord* watched = other->findPortByName(extPort);
+        if (slot < 0 || !watched) {
+            refuse(context, formatText("LISTENER: no listener '%s' on '%s' or no port '%s' on '%s'", port,
+                                       controlName, extPort, listenTo));
+            return;
+        }
+        control->setListener(slot, watched);
+        return;
+    }
+
+    if (equals(keyword, "GRAPHIC")) {
+        const char* type = text(GRAPHIC_TYPE);
+        const char* name = text(GRAPHIC_NAME);
+        if (!type || !name) {
+            refuse(context, "GRAPHIC without type or name");
+            return;
+        }
+        const int32_t path = number(GRAPHIC_PATH);
+        AM_Graphic* graphic = viewMan.findGraphic(name);
+        if (!graphic) {
+            if (const int32_t kind = AM_shapeKindOfType(type)) {
+                graphic = AM_createShape(kind, &viewMan, target.getCurrentTheme());
+                if (!graphic)
+                    return;
+                graphic->setName(name);
+                viewMan.addGraphic(graphic);
+                graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));
+            } else if (equals(type, "png")) {
+                refuse(context, formatText("GRAPHIC '%s': no image of that name is loaded", name));
+                return;
+            } else if (equals(type, "stack")) {
+                if (unavailableTypesLogged().insert("GRAPHIC stack").second)
+                    refuse(context, "GRAPHIC type 'stack' is not available in this build");
+                else
+                    ++refusedLines;
+                return;
+            } else {
+                refuse(context, formatText("GRAPHIC '%s' of unknown type '%s'", name, type));
+                return;
+            }
+        }
+        if (context.editable)
+            graphic->setOfferedAndNotWritten(true, false, false);
+        else
+            graphic->setOfferedAndNotWritten(false, true, false);
+        return;
+    }
+
+    if (equals(keyword, "GR_PROPERTY")) {
+        const char* graphicName = text(GR_PROPERTY_GRAPHIC);
+        const char* name = text(GR_PROPERTY_NAME);
+        if (!graphicName || !name) {
+            refuse(context, "GR_PROPERTY without graphic or name");
+            return;
+        }
+        const int32_t id = number(GR_PROPERTY_ID);
+        const char* value = text(GR_PROPERTY_VALUE);
+        AM_Graphic* graphic = viewMan.findGraphic(graphicName);
+        if (!graphic) {
+            refuse(context, formatText("GR_PROPERTY '%s': no graphic '%s'", name, graphicName));
+            return;
+        }
+        graphic->readScriptProperty(name, id, orEmpty(value), {context.file, context.line});
+        return;
+    }
+
+    if (equals(keyword, "COLOUR") || equals(keyword, "COL_ELEMENT")) {
+        const bool element = keyword[3] == '_';
+        AM_Colour* parent = nullptr;
+        if (element) {
+            const char* parentName = text(ELEMENT_PARENT);
+            parent = parentName ? viewMan.findColour(parentName) : nullptr;
+            if (!parent) {
+                refuse(context, formatText("COL_ELEMENT: no gradient '%s'", orEmpty(parentName)));
+                return;
+            }
+        }
+        const char* name = text(element ? ELEMENT_NAME : COLOUR_NAME);
+        record.hexValues[0] = 0;
+        record.getAttribute(element ? ELEMENT_RGBA : COLOUR_RGBA, found);
+        const uint32_t rgba = found > 0 ? record.hexValues[0] : 0;
+        if (!name || rgba == 0) {
+            // rgba 0 is how a missing value reads, so no script sets a colour to it.
+            refuse(context, formatText("%s without name or rgba", keyword));
+            return;
+        }
+        AM_Colour* colour = viewMan.findColour(name);
+        if (colour) {
+            colour->setRGBA32(rgba);
+        } else {
+            colour = new AM_Colour(&viewMan, name, rgba);
+            if (!context.editable)
+                colour->setOfferedAndNotWritten(true, true, false);
+            if (element)
+                parent->addChild(colour);
+            else
+                target.addColour(colour);
+        }
+        if (element) {
+            // Only a colour that hangs below a gradient is one of its elements.
+            if (dynamic_cast<AM_Colour*>(colour->getParent()))
+                colour->setIsElement(true);
+            else
+                refuse(context, formatText("COL_ELEMENT '%s' names a colour that is no gradient element", name));
+        }
+        record.getAttribute(element ? ELEMENT_LOCATION : COLOUR_LOCATION, found);
+        if (found > 0 && std::isfinite(record.floatValues[0]))
+            colour->setLocation(std::clamp(record.floatValues[0], 0.0f, 1.0f));
+        return;
+    }
+
+    if (equals(keyword, "DEFAULT")) {
+        const char* group = text(DEFAULT_TYPE);
+        const char* property = text(DEFAULT_PROPERTY);
+        const char* value = text(DEFAULT_VALUE);
+        if (!group || !property || !value) {
+            refuse(context, "DEFAULT without type, property or value");
+            return;
+        }
+        const int32_t id = number(DEFAULT_ID);
+        if (const char* why = refusedPreference(group, property, value)) {
+            refuse(context, formatText("DEFAULT '%s:%s' is refused: %s", group, property, why));
+            return;
+        }
+        viewMan.setPreference(group, property, value, id, kPreferenceUnsaved, false);
+        return;
+    }
+
+    if (equals(keyword, "V_PROPERTY")) {
+        const char* name = text(V_PROPERTY_NAME);
+        if (!name) {
+            refuse(context, "V_PROPERTY without name");
+            return;
+        }
+        const int32_t id = number(V_PROPERTY_ID);
+        applyViewProperty(name, id, text(V_PROPERTY_VALUE));
+        return;
+    }
+
+    if (equals(keyword, "INCLUDE")) {
+        const char* fileName = text(INCLUDE_FILENAME);
+        if (!fileName) {
+            refuse(context, "INCLUDE without filename");
+            return;
+        }
+        includeScript(fileName);
+        return;
+    }
+
+    if (equals(keyword, "ALTERNATIVE")) {
+        const char* fileName = text(ALTERNATIVE_FILENAME);
+        const char* name = text(ALTERNATIVE_NAME);
+        if (!fileName || !name) {
+            refuse(context, "ALTERNATIVE without filename or name");
+            return;
+        }
+        std::string why;
+        if (confinedPath(target.getResourceFolder(), fileName, why).empty()) {
+            refuse(context, formatText("ALTERNATIVE '%s' is refused: %s", fileName, why.c_str()));
+            return;
+        }
+        target.addTheme(fileName, name, 0, false);
+        return;
+    }
+
+    if (equals(keyword, "THEME")) {
+        const char* name = text(THEME_NAME);
+        std::string file;
+        int32_t kind = 0;
+        if (!name || !target.findThemeByName(name, file, kind)) {
+            refuse(context, formatText("THEME '%s' is not registered", orEmpty(name)));
+            return;
+        }
+        target.setCurrentTheme(kind);
+        if (kind == 0)
+            includeScript(file.c_str());
+        else
+            loadGuiScriptFile(file, {false, nullptr, false});
+        return;
+    }
+
+    refuse(context, formatText("unknown record '%s'", keyword));
+}
