@@ -569,8 +569,11 @@ void AM_GuiScriptReader::handleRecord(ReadContext& context)
                 refuse(context, formatText("CONTROL '%s': no parent '%s'; it goes to the top", control->getName(),
                                            parentName));
         }
+        // Without a parent a control joins the root view once there is one
+        // (the skin's main pane); before it (the skin editor's panes) the
+        // first top control.
         if (!parent)
-            parent = firstTop;
+            parent = target.getRootView() ? target.getRootView() : firstTop;
         parent->addChildControl(control, layerMask, true);
         currentControl = control;
         if (parent->isContainerControl())

@@ -277,6 +277,7 @@ void AM_ViewMan::createRootView()
     const float* frame = editRootControl->getBounds();
     const float bounds[4] = {0.0f, 0.0f, frame[2], frame[3]};
     rootView = new AM_ViewManRootView(this, bounds);
+    rootView->setName("rootView");
     editRootControl->addChildControl(rootView, AM_ViewControl::ALL_LAYERS, false);
     // The root view becomes the first child; the skin editor's panes made
     // before it follow it in their order.

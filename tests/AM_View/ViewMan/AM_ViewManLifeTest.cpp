@@ -119,6 +119,8 @@ TEST(ViewManLife, GScaleChoosesTheEditorSize)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gScale);
+        // The size an earlier case saved must not decide this one.
+        boost::filesystem::remove(preferencesFile());
         AM_HeadlessEditor editor;
         editor.writeScript(kMinimalScript);
         editor.engine.values[1] = c.gScale;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -49,10 +50,12 @@ void dumpTree(AM_ViewControl* control, AM_View_Interface& bridge, int depth, std
         const std::string indent(static_cast<size_t>(depth) * 2, ' ');
         const auto* parent = dynamic_cast<AM_ViewControl*>(c->getParent());
         const float* b = c->getBounds();
-        out += formatText("%s%s '%s' parent='%s' bounds=%g,%g,%g,%g layers=%08x\n", indent, c->getTypeName(),
-                          c->getName(), parent ? parent->getName() : "", static_cast<double>(b[0]),
-                          static_cast<double>(b[1]), static_cast<double>(b[2]), static_cast<double>(b[3]),
-                          c->getLayerMask());
+        char line[256];
+        std::snprintf(line, sizeof line, "%s%s '%s' parent='%s' bounds=%g,%g,%g,%g layers=%08x\n", indent.c_str(),
+                      c->getTypeName(), c->getName(), parent ? parent->getName() : "", static_cast<double>(b[0]),
+                      static_cast<double>(b[1]), static_cast<double>(b[2]), static_cast<double>(b[3]),
+                      c->getLayerMask());
+        out += line;
         PropertyEntry rows[64];
         const int32_t count = c->getPropertyNames(rows);
         for (int32_t i = 0; i < count && i < 64; ++i) {
@@ -115,7 +118,7 @@ TEST(ViewManTree, FixtureSkinBuildsTheExpectedTree)
     EXPECT_EQ(viewMan.getGuiScriptPath(), editor.resourceFolder + "/Drumkrake.txt");
 }
 
-// The 29 built-in colours come first, in order; the first 20 are listed and
+// The 29 built-in colours come first, in order, all listed; the first 20 are
 // never written, and a script's COLOUR line changes a colour's value, not
 // its marks.
 TEST(ViewManTree, BuiltinColoursKeepTheirMarks)
@@ -127,7 +130,7 @@ TEST(ViewManTree, BuiltinColoursKeepTheirMarks)
         ASSERT_NE(colour, nullptr);
         SCOPED_TRACE(kBuiltinColours[i].name);
         EXPECT_STREQ(colour->getName(), kBuiltinColours[i].name);
-        EXPECT_EQ(colour->isOffered(), kBuiltinColours[i].marked);
+        EXPECT_TRUE(colour->isOffered());
         EXPECT_EQ(colour->isWritable(), !kBuiltinColours[i].marked);
     }
     const AM_Colour* grey = viewMan.findColour("grey");

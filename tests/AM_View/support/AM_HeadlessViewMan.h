@@ -8,6 +8,7 @@
 // bridge that records the messages sent to the engine, and a resource folder
 // of its own inside the test's temporary home.
 
+#include "AM_View/AM_ViewControl.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_FakeBridge.h"
 
