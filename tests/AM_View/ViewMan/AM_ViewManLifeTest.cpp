@@ -165,3 +165,48 @@ TEST(ViewManLife, ResourceFoldersAreMadePrivateAndOnlyFoldersCount)
     viewMan.setResourceFolder(base, "plain", 4);
     EXPECT_FALSE(viewMan.getResourcePath(4).has_value());
 }
+
+// With the skin editor the setup panes are read before the root view, which
+// then becomes the first child of "editRootControl"; the panes start hidden
+// and the skin is read editable.
+TEST(ViewManLife, SkinEditorReadsItsSetupBeforeTheEditableSkin)
+{
+    AM_HeadlessEditor editor;
+    editor.skinEditor = true;
+    editor.writeFile("EditorSetup.txt", "CONTROL type='Layout-Stack' name='Inspector' bounds='0 0 50 50'\n");
+    editor.writeScript(kMinimalScript);
+    AM_HeadlessViewMan& viewMan = editor.open();
+    ASSERT_TRUE(viewMan.isEditorEnabled());
+    AM_ViewControl* editRoot = viewMan.getEditRootControl();
+    ASSERT_EQ(editRoot->getFirstChild(), viewMan.getRootView());
+    auto* inspector = dynamic_cast<AM_ViewControl*>(viewMan.getRootView()->getNextSibling());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_STREQ(inspector->getName(), "Inspector");
+    EXPECT_FALSE(inspector->isShown(false));
+    auto* main = dynamic_cast<AM_ViewControl*>(viewMan.getRootView()->getFirstChild());
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->getState() & AM_ViewControl::STATE_EDIT);
+    EXPECT_TRUE(viewMan.isEditMode());
+    // The editor keeps the host's rectangle: the skin is being edited.
+    EXPECT_EQ(editor.rect[2], 400.0f);
+}
+
+// A host that closes the editor from inside an idle pass (which holds the
+// GUI mutex) closes it on the same thread: the mutex is taken again.
+TEST(ViewManLife, ClosingInsideTheGuiMutexDoesNotDeadlock)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript(kMinimalScript);
+    editor.open();
+    {
+        std::lock_guard<std::recursive_mutex> idle(AM_ViewMan::getGuiMutex());
+        editor.close();
+    }
+    EXPECT_FALSE(editor.viewMan->isOpen());
+    EXPECT_EQ(editor.viewMan->getViewHost(), nullptr);
+    EXPECT_EQ(AM_ViewMan::getOpenViewManagerCount(), 0);
+    // A second closeGUI and the destruction after it change nothing.
+    editor.close();
+    editor.destroy();
+    EXPECT_EQ(AM_ViewMan::getOpenViewManagerCount(), 0);
+}
