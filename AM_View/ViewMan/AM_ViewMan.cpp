@@ -13,6 +13,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_PreferencesText.h"
 #include "graphics/AM_Colour.h"
+#include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 
 #include <boost/filesystem/path.hpp>
@@ -29,6 +30,14 @@ namespace {
 
 ProductEntry* gFirstEntry = nullptr;
 AM_PreferencesView* gStores[AM_ViewMan::MAX_PRODUCTS] = {};
+// The thread that made the first entry: the entries are not locked, so
+// every editor of the process must use them from the host's main thread.
+std::thread::id gEntriesThread;
+
+void assertEntriesThread()
+{
+    assert((!gFirstEntry || gEntriesThread == std::this_thread::get_id()) && "product entries used off the main thread");
+}
 
 } // namespace
 
@@ -46,6 +55,7 @@ char* authorText()
 
 ProductEntry* findEntry(const char* productName)
 {
+    assertEntriesThread();
     for (ProductEntry* entry = gFirstEntry; entry; entry = entry->next) {
         if (std::strncmp(entry->name, productName, sizeof entry->name - 1) == 0) {
             return entry;
@@ -58,6 +68,9 @@ ProductEntry* findOrMakeEntry(const char* productName)
 {
     if (ProductEntry* found = findEntry(productName)) {
         return found;
+    }
+    if (!gFirstEntry) {
+        gEntriesThread = std::this_thread::get_id();
     }
     auto* entry = new ProductEntry();
     copyUtf8Cut(entry->name, productName);
@@ -89,6 +102,7 @@ ProductEntry* findOrMakeEntry(const char* productName)
 
 void deleteEntries()
 {
+    assertEntriesThread();
     while (gFirstEntry) {
         ProductEntry* next = gFirstEntry->next;
         delete gFirstEntry;
@@ -346,6 +360,42 @@ AM_Object* AM_ViewMan::findSharedObject(const char* name)
 {
     const AM_View_ControlsRegistrar* registrar = AM_View_ControlsRegistrar::instance();
     return registrar && name ? registrar->findSharedObject(name) : nullptr;
+}
+
+const ControlTypeRecord* AM_ViewMan::getControlCreators()
+{
+    const AM_View_ControlsRegistrar* registrar = AM_View_ControlsRegistrar::instance();
+    return registrar ? registrar->getFirstType() : nullptr;
+}
+
+int32_t AM_ViewMan::getCreatorTag(AM_ControlFactory factory)
+{
+    const AM_View_ControlsRegistrar* registrar = AM_View_ControlsRegistrar::instance();
+    return registrar ? registrar->getCreatorTag(factory) : 0;
+}
+
+int32_t AM_ViewMan::createParameterControls(AM_ViewControl* container, int32_t module)
+{
+    const AM_View_ControlsRegistrar* registrar = AM_View_ControlsRegistrar::instance();
+    return registrar && container ? registrar->createParameterControls(*this, container, module) : 0;
+}
+
+void AM_ViewMan::relayToAll(int32_t value, void* data)
+{
+    broadcast(0, 189, value, data);
+}
+
+void AM_ViewMan::setViewOrigin(float x, float y)
+{
+    if (!firstTopControl) {
+        return;
+    }
+    const float* bounds = firstTopControl->getBounds();
+    mouseOffset[0] = x - bounds[0];
+    mouseOffset[1] = y - bounds[1];
+    if (AM_Context* context = getDrawContext()) {
+        context->setOrigin(mouseOffset[0], mouseOffset[1]);
+    }
 }
 
 bool AM_ViewMan::isRecordingHistory()

@@ -37,6 +37,7 @@
 //   instances' editors.
 
 #include "AM_View/AM_UndoHistory.h"
+#include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
@@ -347,6 +348,18 @@ public:
     bool isTextInputOpen() const { return textInputClient != nullptr; }
     /// [main] Queues a rectangle (pixels) for the copy to the window; nothing here.
     virtual void queueWindowCopy(const float rect[4]);
+    /// [main] The registry's first type record (the skin editor lists them
+    /// through next), and the tag of the record whose creator is factory (0: none).
+    virtual const ControlTypeRecord* getControlCreators();
+    virtual int32_t getCreatorTag(AM_ControlFactory factory);
+    /// [main] One control per parameter of engine module `module` in container.
+    virtual int32_t createParameterControls(AM_ViewControl* container, int32_t module);
+    /// [main] Message 189 with value and data to every object on "ViewHost".
+    virtual void relayToAll(int32_t value, void* data);
+    /// [main] The window's origin: mouse positions are offset by it minus the
+    /// first top control's corner; the drawing context is told the point.
+    virtual void setViewOrigin(float x, float y);
+    const float* getMouseOffset() const { return mouseOffset; }
     /// [main] Records a press on a parameter port (ring of 10).
     virtual void addRecentParameter(int32_t parameterIndex);
     /// [main] Entry n of the ring: 1 the newest, 10 the oldest; -1 when empty.
@@ -428,6 +441,7 @@ protected:
     int32_t currentTheme = 0;
     int32_t pendingTheme = -1;
 
+    float mouseOffset[2] = {};
     float guiScale = 1.0f;
     float inverseScale = 1.0f;
     float editorRect[4] = {};
