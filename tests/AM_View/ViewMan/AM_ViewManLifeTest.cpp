@@ -6,6 +6,7 @@
 #include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "AM_View/support/AM_TestControls.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 #include "support/AM_TestSupport.h"
 
@@ -15,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -209,4 +211,31 @@ TEST(ViewManLife, ClosingInsideTheGuiMutexDoesNotDeadlock)
     editor.close();
     editor.destroy();
     EXPECT_EQ(AM_ViewMan::getOpenViewManagerCount(), 0);
+}
+
+// Text requests: a scripted text answers at once (copied, cut to the
+// buffer); a new root view drops an open request without answering it, as
+// its client may be one of the controls that go.
+TEST(ViewManLife, TextRequestsAnswerOrAreDroppedWithTheRootView)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript(kMinimalScript);
+    AM_HeadlessViewMan& viewMan = editor.open();
+    viewMan.registerTestType("TestKnob", &AM_TestKnob::create, 48, 48);
+    auto* knob = dynamic_cast<AM_TestKnob*>(viewMan.createControl("TestKnob", nullptr));
+    ASSERT_NE(knob, nullptr);
+    viewMan.getRootView()->addChildControl(knob, AM_ViewControl::ALL_LAYERS, false);
+    char buffer[6] = {};
+    viewMan.scriptedTexts.push_back("Hello world");
+    viewMan.requestTextInput(knob, sizeof buffer, buffer, buffer);
+    EXPECT_STREQ(buffer, "Hello");
+    EXPECT_FALSE(viewMan.isTextInputOpen());
+    EXPECT_EQ(std::count(knob->messages.begin(), knob->messages.end(), 67), 1);
+
+    viewMan.requestTextInput(knob, sizeof buffer, buffer, buffer);
+    ASSERT_TRUE(viewMan.isTextInputOpen());
+    viewMan.createRootView();
+    EXPECT_FALSE(viewMan.isTextInputOpen());
+    EXPECT_EQ(viewMan.getRootView()->getFirstChild(), nullptr);
+    EXPECT_EQ(viewMan.getEditRootControl()->getFirstChild(), viewMan.getRootView());
 }
