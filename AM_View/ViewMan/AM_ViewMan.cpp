@@ -204,6 +204,11 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
         *static_cast<int32_t*>(data) = 1;
         return;
     }
+    if (type == 70) {
+        // A preset was loaded, saved or renamed: the controls refresh at the next idle.
+        requestInterfaceRefresh();
+        return;
+    }
     AM_Object::handleMessage(sender, type, value, data);
 }
 

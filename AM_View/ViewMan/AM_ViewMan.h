@@ -46,6 +46,7 @@
 #include "ObjectLibrary/AM_FixedString.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -127,7 +128,8 @@ public:
 
     // --- AM_Object ---------------------------------------------------------
 
-    /// [main] 0 clears the host link, 128 writes 1 into data; the rest is ignored.
+    /// [main] 0 clears the host link, 70 asks for a refresh of the controls,
+    /// 128 writes 1 into data; the rest is ignored.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     /// [any] "ViewMan".
     const char* getName() const override;
@@ -231,6 +233,10 @@ public:
     virtual void setResourcePath(int32_t index, const std::string& path);
     virtual void clearResourcePath(int32_t index);
     std::optional<std::string> getResourcePath(int32_t index) override;
+    /// [main] The file of entry index opened for reading ("rb") or, with
+    /// forWriting, replaced ("wb+"); null when the entry is empty or the file
+    /// does not open. Reading takes only regular files. The caller closes it.
+    virtual std::FILE* openResourceFile(int32_t index, bool forWriting);
     /// [main] Joins folder and name; a missing folder is made (mode 0755);
     /// entry index is the joined path, or empty when it is no folder.
     virtual void setResourceFolder(const std::string& folder, const std::string& name, int32_t index);

@@ -452,6 +452,22 @@ std::optional<std::string> AM_ViewMan::getResourcePath(int32_t index)
     return resourcePaths[index];
 }
 
+std::FILE* AM_ViewMan::openResourceFile(int32_t index, bool forWriting)
+{
+    if (index < 0 || index >= AM_ViewResource::COUNT || resourcePaths[index].empty()) {
+        return nullptr;
+    }
+    const std::string& path = resourcePaths[index];
+    if (!forWriting) {
+        // A FIFO or a device under a resource name would block or never end.
+        boost::system::error_code error;
+        if (!boost::filesystem::is_regular_file(path, error)) {
+            return nullptr;
+        }
+    }
+    return std::fopen(path.c_str(), forWriting ? "wb+" : "rb");
+}
+
 void AM_ViewMan::setResourceFolder(const std::string& folder, const std::string& name, int32_t index)
 {
     if (index < 0 || index >= AM_ViewResource::COUNT) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -152,7 +153,7 @@ TEST(ViewManLife, MissingScriptLeavesTheEditorOpenWithALoggedLine)
     EXPECT_FALSE(viewMan.getInstallationIssues().empty());
 }
 
-TEST(ViewManLife, ResourceFoldersAreMadePrivateAndOnlyFoldersCount)
+TEST(ViewManLife, ResourceFoldersAreMadePrivateAndOnlyFoldersAndFilesCount)
 {
     AM_HeadlessEditor editor;
     AM_HeadlessViewMan& viewMan = editor.make();
@@ -166,6 +167,15 @@ TEST(ViewManLife, ResourceFoldersAreMadePrivateAndOnlyFoldersCount)
     ASSERT_TRUE(AM_Test::writeFile(base + "/plain", "x"));
     viewMan.setResourceFolder(base, "plain", 4);
     EXPECT_FALSE(viewMan.getResourcePath(4).has_value());
+    // Resource files open only when set, and a FIFO is not read.
+    EXPECT_EQ(viewMan.openResourceFile(7, false), nullptr);
+    ASSERT_EQ(::mkfifo((base + "/EditorSetup.txt").c_str(), 0600), 0);
+    viewMan.setResourcePath(7, base + "/EditorSetup.txt");
+    EXPECT_EQ(viewMan.openResourceFile(7, false), nullptr);
+    viewMan.setResourcePath(8, base + "/plain");
+    std::FILE* file = viewMan.openResourceFile(8, false);
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
 }
 
 // With the skin editor the setup panes are read before the root view, which
