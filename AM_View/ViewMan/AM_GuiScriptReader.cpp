@@ -481,6 +481,15 @@ void AM_GuiScriptReader::applyViewProperty(const char* name, int32_t id, const c
 
 void AM_GuiScriptReader::handleRecord(ReadContext& context)
 {
+    applyRecord(context);
+    // Numeric lists longer than 16 numbers or 127 characters were cut by the
+    // lookups; reported once per record.
+    if (context.record.overflow() & (AttributeLine::ValueTooLong | AttributeLine::ListTooLong))
+        refuse(context, "a numeric value is too long (more than 16 numbers or 127 characters); the excess is dropped");
+}
+
+void AM_GuiScriptReader::applyRecord(ReadContext& context)
+{
     AttributeLine& record = context.record;
     const char* keyword = record.item(0);
     if (!keyword || !keyword[0])
@@ -506,12 +515,6 @@ void AM_GuiScriptReader::handleRecord(ReadContext& context)
         record.getAttribute(entry, found);
         return found > 0 ? record.intValues[0] : 0;
     };
-    // Numeric lists longer than 16 numbers or 127 characters are cut by the
-    // lookup; the excess is reported once per record.
-    auto reportValueOverflow = [&](const char* attribute) {
-        if (record.overflow() & (AttributeLine::ValueTooLong | AttributeLine::ListTooLong))
-            refuse(context, formatText("the value of '%s' is too long; the excess is dropped", attribute));
-    };
     AM_ViewControl* firstTop = viewMan.getFirstTopControl();
 
     if (equals(keyword, "CONTROL")) {
@@ -523,7 +526,6 @@ void AM_GuiScriptReader::handleRecord(ReadContext& context)
         const char* name = text(CONTROL_NAME);
         const char* parentName = text(CONTROL_PARENT);
         record.getAttribute(CONTROL_BOUNDS, found);
-        reportValueOverflow("bounds");
         const bool hasBounds = found > 0;
         float bounds[4] = {};
         for (int i = 0; i < 4; ++i) {

@@ -170,6 +170,7 @@ public:
 private:
     struct ReadContext;
     void handleRecord(ReadContext& context);
+    void applyRecord(ReadContext& context);
     void refuse(ReadContext& context, const std::string& reason);
     bool isBeingRead(const std::string& path) const;
 
