@@ -12,6 +12,8 @@
 #include "AM_View/support/AM_TestControls.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -72,12 +74,25 @@ void openAndClose(const std::uint8_t* data, std::size_t size, bool skinEditor)
     check(trackedAllocStats().liveBlocks == blocksBefore);
 }
 
+std::string temporaryRoot;
+
+void removeTemporaryRoot()
+{
+    boost::system::error_code error;
+    boost::filesystem::remove_all(temporaryRoot, error);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    ::setenv("HOME", makeFolder("/am-fuzz-viewman-home-XXXXXX").c_str(), 1);
-    resourceFolder = makeFolder("/am-fuzz-viewman-XXXXXX");
+    // The process's own home and resource folder, removed at exit.
+    temporaryRoot = makeFolder("/am-fuzz-viewman-XXXXXX");
+    boost::filesystem::create_directories(temporaryRoot + "/home");
+    boost::filesystem::create_directories(temporaryRoot + "/resources");
+    ::setenv("HOME", (temporaryRoot + "/home").c_str(), 1);
+    resourceFolder = temporaryRoot + "/resources";
+    std::atexit(removeTemporaryRoot);
     return 0;
 }
 
