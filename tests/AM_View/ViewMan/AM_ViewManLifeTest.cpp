@@ -84,11 +84,15 @@ TEST(ViewManLife, TwoEditorsLoadOnceAndTheLastOneSaves)
     EXPECT_EQ(two.getProductOpenCount(), 2);
     EXPECT_STREQ(two.findPreference("All", "Colour", 0), "blue");
 
+    EXPECT_EQ(AM_View_ControlsRegistrar::getUserCount(), 2);
+
     first.close();
     EXPECT_EQ(AM_Test::readFile(preferencesFile()).find("All:Colour:blue"), std::string::npos);
     EXPECT_EQ(two.getProductOpenCount(), 1);
+    EXPECT_TRUE(AM_ViewMan::getProcessCounts().registrarAlive);
     second.close();
     EXPECT_NE(AM_Test::readFile(preferencesFile()).find("All:Colour:blue"), std::string::npos);
+    EXPECT_FALSE(AM_ViewMan::getProcessCounts().registrarAlive);
 }
 
 TEST(ViewManLife, UiOpRisesByOneAndTheEngineHearsOfTheOpeningOnce)
