@@ -104,8 +104,9 @@ public:
     static constexpr int32_t MSG_SCALE_CHANGED = 75;
     static constexpr int32_t MSG_SHOW_PANE_GROUP = 78;
     static constexpr int32_t MSG_AFTER_OPEN = 103;
-    /// The last view manager's counts and stores, for tests: view managers
-    /// constructed and not closed, product entries, products open.
+    /// The process-wide counts, for tests and diagnostics: view managers
+    /// constructed and not closed, product entries, preference stores, and
+    /// whether the control-type registry exists.
     struct ProcessCounts {
         int32_t viewManagers = 0;
         int32_t productEntries = 0;

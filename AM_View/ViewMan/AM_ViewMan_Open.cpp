@@ -263,6 +263,8 @@ void AM_ViewMan::createRootView()
         rootView = nullptr;
         selection = nullptr;
         hoverControl = nullptr;
+        // The product's store outlives the controls: their listener entries go first.
+        old->unregisterPreferenceListeners(false);
         old->unlink();
         delete old;
     }
@@ -375,9 +377,11 @@ void AM_ViewMan::completeClosing()
         AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName);
         if (entry && --entry->openCount == 0 && entry->preferences) {
             // The product's last editor saves; the support folder is made
-            // when it is missing, so a first run keeps its choices.
+            // (mode 0755) when it is missing, so a first run keeps its choices.
             std::optional<boost::filesystem::path> folder;
-            getSpecialFolderPathForPlugin(folder, kFolderSupport, 0, &productInfo, kFolderCreate);
+            if (getSpecialFolderPathForPlugin(folder, kFolderSupport, 0, &productInfo, kFolderNoCheck) && folder) {
+                makeFolders(*folder);
+            }
             if (!AM_Preferences::save(AM_Preferences::preferencesFileName(&productInfo),
                                       entry->preferences->getSavedList(), &productInfo,
                                       AM_ViewManProcess::authorText())) {

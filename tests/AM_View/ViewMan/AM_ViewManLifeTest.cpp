@@ -61,6 +61,12 @@ TEST(ViewManLife, ClosingOrDestroyingRestoresTheProcessCounts)
         EXPECT_EQ(after.preferenceStores, 0);
         EXPECT_FALSE(after.registrarAlive);
         EXPECT_EQ(trackedAllocStats().liveBlocks, blocksBefore);
+        if (closeFirst) {
+            // The first save made the missing support folder, private to its user.
+            struct stat info{};
+            ASSERT_EQ(::stat((AM_Test::tempHome() + "/.tarvo/Drumkrake/Support").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0755u);
+        }
         // The last editor saved, also when it was only destroyed.
         EXPECT_NE(AM_Test::readFile(preferencesFile()).find(closeFirst ? "All:Marker:closed" : "All:Marker:destroyed"),
                   std::string::npos);
@@ -252,4 +258,24 @@ TEST(ViewManLife, TextRequestsAnswerOrAreDroppedWithTheRootView)
     EXPECT_FALSE(viewMan.isTextInputOpen());
     EXPECT_EQ(viewMan.getRootView()->getFirstChild(), nullptr);
     EXPECT_EQ(viewMan.getEditRootControl()->getFirstChild(), viewMan.getRootView());
+}
+
+// The product's store outlives the controls: a control that listens to a
+// preference leaves its entry's listeners when a new root view replaces it
+// and when the editor closes (a later change used to reach a freed control).
+TEST(ViewManLife, ControlsLeaveTheListenersOfTheStoreWhenTheyGo)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript("CONTROL type='TestTimer' name='Ticker' bounds='0 0 20 20'\n");
+    AM_HeadlessViewMan& viewMan = editor.make();
+    viewMan.registerTestType("TestTimer", &AM_TestTimer::create, 20, 20);
+    editor.open();
+    const auto listenerCount = [&viewMan]() {
+        const PreferenceEntry* entry = AM_Preferences::findEntry(viewMan.getPreferencesView(), "All", "Speed", 0);
+        return entry ? entry->listeners.size() : size_t{99};
+    };
+    ASSERT_EQ(listenerCount(), 1u);
+    viewMan.createRootView();
+    EXPECT_EQ(listenerCount(), 0u);
+    viewMan.setPreference("All", "Speed", "9", 0, 0, false);
 }
