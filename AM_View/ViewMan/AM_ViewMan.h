@@ -158,8 +158,10 @@ public:
 
     /// [main] The first editor's part of openGUI: colours, types, formatters.
     virtual void registerBuiltins();
-    /// [main] Installs the view-preference defaults; nothing yet beyond the
-    /// gamma and size entries that openGUI reads.
+    /// [main] Installs the view-preference defaults, before and after the
+    /// skin is read. The defaults come with the preference definitions and the
+    /// themes; without them there is nothing to install (openGUI stores the
+    /// gamma entry it reads itself).
     virtual void registerViewPreferences();
 
     /// [main] Drops the root view with its controls and makes a new empty one

@@ -8,6 +8,7 @@
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
+#include "graphics/AM_Context.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,4 +279,52 @@ TEST(ViewManLife, ControlsLeaveTheListenersOfTheStoreWhenTheyGo)
     viewMan.createRootView();
     EXPECT_EQ(listenerCount(), 0u);
     viewMan.setPreference("All", "Speed", "9", 0, 0, false);
+}
+
+// setScale resizes the drawing context and the host window to the first top
+// control's size times the scale (floored) and tells the controls (75).
+TEST(ViewManLife, ScaleResizesTheContextAndTheHostWindow)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript("CONTROL type='TestKnob' name='Main' bounds='0 0 201 101'\n");
+    AM_HeadlessViewMan& viewMan = editor.make();
+    viewMan.registerTestType("TestKnob", &AM_TestKnob::create, 48, 48);
+    editor.open();
+    auto* main = dynamic_cast<AM_TestKnob*>(viewMan.getRootView()->getFirstChild());
+    ASSERT_NE(main, nullptr);
+    viewMan.setScale(1.5f);
+    EXPECT_FLOAT_EQ(viewMan.getInverseScale(), 1.0f / 1.5f);
+    const std::vector<AM_FakeBridge::Call> resizes = editor.bridge.callsOf("resize");
+    ASSERT_FALSE(resizes.empty());
+    EXPECT_EQ(resizes.back().index, 301);
+    EXPECT_EQ(resizes.back().value, 151.0f);
+    ASSERT_NE(viewMan.getDrawContext(), nullptr);
+    EXPECT_EQ(viewMan.getDrawContext()->getWidth(), 301);
+    EXPECT_EQ(std::count(main->messages.begin(), main->messages.end(), AM_ViewMan::MSG_SCALE_CHANGED), 1);
+    // Scales that are no size are refused.
+    viewMan.setScale(0.0f);
+    viewMan.setScale(std::nanf(""));
+    EXPECT_FLOAT_EQ(viewMan.getScale(), 1.5f);
+}
+
+// showPane hides the current pane group before it shows another, shows the
+// current one again, and keeps at most 31 characters of the name.
+TEST(ViewManLife, PaneGroupsHideTheOldOneFirst)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript("CONTROL type='TestKnob' name='Main' bounds='0 0 50 50'\n");
+    AM_HeadlessViewMan& viewMan = editor.make();
+    viewMan.registerTestType("TestKnob", &AM_TestKnob::create, 48, 48);
+    editor.open();
+    auto* main = dynamic_cast<AM_TestKnob*>(viewMan.getRootView()->getFirstChild());
+    ASSERT_NE(main, nullptr);
+    const auto shown = [main]() { return std::count(main->messages.begin(), main->messages.end(), 78); };
+    viewMan.showPane("Filter");
+    EXPECT_EQ(shown(), 1);
+    viewMan.showPane("Filter");
+    EXPECT_EQ(shown(), 2);
+    const std::string longName(40, 'p');
+    viewMan.showPane(longName.c_str());
+    EXPECT_EQ(shown(), 4);
+    EXPECT_EQ(std::string(viewMan.getCurrentPaneName()), std::string(31, 'p'));
 }
