@@ -403,6 +403,29 @@ void AM_ViewMan::setViewOrigin(float x, float y)
     }
 }
 
+void AM_ViewMan::selectControl(AM_ViewControl* control, bool on)
+{
+    if (!control) {
+        selection = nullptr;
+        if (firstTopControl) {
+            firstTopControl->updateSelection(nullptr, nullptr, false, true);
+        }
+        return;
+    }
+    const uint32_t locked = AM_ViewControl::STATE_LOCKED | AM_ViewControl::STATE_NO_LOCK_ENTRY;
+    if (control == rootView || (control->getState() & locked)) {
+        return;
+    }
+    const uint32_t state = control->getState();
+    control->setState(on ? (state | AM_ViewControl::STATE_SELECTED) : (state & ~AM_ViewControl::STATE_SELECTED));
+    control->invalidate();
+    selection = nullptr;
+    if (auto* first = rootView ? dynamic_cast<AM_ViewControl*>(rootView->getFirstChild()) : nullptr) {
+        AM_ViewControl** tail = &selection;
+        first->updateSelection(&tail, nullptr, false, false);
+    }
+}
+
 bool AM_ViewMan::isRecordingHistory()
 {
     // Clones follow their prototype only while a single control is selected.

@@ -331,6 +331,12 @@ public:
     void updateDisplayChain() override;
     AM_ViewControl* getSelection() override { return selection; }
     void setSelection(AM_ViewControl* head) override { selection = head; }
+    /// [main] Whether the first selected control has a next selected one.
+    virtual bool hasSelectionSuccessor() { return selection && selection->getNextSelected(); }
+    /// [main] Selects or deselects a control of the skin (not the root view,
+    /// nor a control locked in the editor, 0x20000 or 0x40000), then links
+    /// the selection anew from the root view; null deselects everything.
+    virtual void selectControl(AM_ViewControl* control, bool on);
     void invalidateRect(const float* rect) override;
     bool overlayCovers(const float rect[4]) override;
     AM_ViewControl* getHoverControl() override { return hoverControl; }

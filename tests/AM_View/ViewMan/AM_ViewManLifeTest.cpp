@@ -328,3 +328,35 @@ TEST(ViewManLife, PaneGroupsHideTheOldOneFirst)
     EXPECT_EQ(shown(), 4);
     EXPECT_EQ(std::string(viewMan.getCurrentPaneName()), std::string(31, 'p'));
 }
+
+// The selection chain is linked anew from the root view after each change;
+// the root view and locked controls are never selected.
+TEST(ViewManLife, SelectionIsLinkedFromTheRootView)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript("CONTROL type='TestPane' name='Main' bounds='0 0 100 100'\n"
+                       "CONTROL type='TestKnob' name='A' bounds='0 0 10 10' parent='Main'\n"
+                       "CONTROL type='TestKnob' name='B' bounds='20 0 10 10' parent='Main'\n");
+    AM_HeadlessViewMan& viewMan = editor.make();
+    viewMan.registerTestType("TestKnob", &AM_TestKnob::create, 48, 48);
+    viewMan.registerTestType("TestPane", &AM_TestPane::create, 100, 100);
+    editor.open();
+    AM_ViewControl* top = viewMan.getFirstTopControl();
+    auto* a = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "A"));
+    auto* b = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "B"));
+    ASSERT_TRUE(a && b);
+    viewMan.selectControl(b, true);
+    viewMan.selectControl(a, true);
+    EXPECT_EQ(viewMan.getSelection(), a);
+    EXPECT_TRUE(viewMan.hasSelectionSuccessor());
+    EXPECT_EQ(a->getNextSelected(), b);
+    viewMan.selectControl(viewMan.getRootView(), true);
+    EXPECT_FALSE(viewMan.getRootView()->isSelected());
+    b->setState(b->getState() | AM_ViewControl::STATE_LOCKED);
+    viewMan.selectControl(b, false);
+    EXPECT_TRUE(b->isSelected());
+    viewMan.selectControl(nullptr, false);
+    EXPECT_EQ(viewMan.getSelection(), nullptr);
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_FALSE(b->isSelected());
+}
