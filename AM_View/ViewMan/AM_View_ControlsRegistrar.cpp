@@ -101,6 +101,15 @@ void AM_View_ControlsRegistrar::registerBuiltinTypes()
         registerType(kBuiltinControlTypes[i], i + 1);
 }
 
+bool AM_View_ControlsRegistrar::setCreator(const char* typeName, AM_ControlFactory creator)
+{
+    auto* record = const_cast<ControlTypeRecord*>(findType(typeName));
+    if (!record)
+        return false;
+    record->creator = creator;
+    return true;
+}
+
 const ControlTypeRecord* AM_View_ControlsRegistrar::findType(const char* typeName) const
 {
     if (!typeName)

@@ -91,6 +91,10 @@ public:
     bool registerType(const ControlTypeRecord& record, int32_t tag);
     /// [main] registerType for the 83 built-in rows in order (tag = row number).
     void registerBuiltinTypes();
+    /// [main] Gives a registered type another creator (name, size, label and
+    /// tag stay): tests stand a test class in for a class this build lacks,
+    /// for as long as the registry lives. False for a type not registered.
+    bool setCreator(const char* typeName, AM_ControlFactory creator);
     /// [main] The record of exactly that name, or null (also for null).
     const ControlTypeRecord* findType(const char* typeName) const;
     /// [main] The first record in registration order (the skin editor lists

@@ -133,6 +133,14 @@ TEST(ControlsRegistrar, CreatesByExactNameWithDefaultOrGivenBounds)
     EXPECT_NE(registrar.findType("Slider"), nullptr);
     EXPECT_EQ(registrar.create("Slider", &rig.viewMan, nullptr), nullptr);
 
+    // A test class can stand in for a row's class; the row keeps its size.
+    EXPECT_TRUE(registrar.setCreator("Slider", &AM_TestRange::create));
+    EXPECT_FALSE(registrar.setCreator("slider", &AM_TestRange::create));
+    AM_ViewControl* slider = registrar.create("Slider", &rig.viewMan, nullptr);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->getBounds()[3], 103.0f);
+    delete slider;
+
     EXPECT_EQ(registrar.getCreatorTag(&AM_TestKnob::create), 7);
     EXPECT_EQ(registrar.getCreatorTag(&AM_TestLabel::create), 0);
     EXPECT_EQ(registrar.getCreatorTag(nullptr), 0);

@@ -97,6 +97,24 @@ TEST(GuiScriptReader, FormatCases)
              ASSERT_EQ(second->properties.size(), 1u);
              EXPECT_EQ(second->properties[0], std::make_tuple(std::string("look"), 3, std::string("dark")));
          }},
+        {"a PROPERTY looks in the current container before the whole tree",
+         "CONTROL type='Pane' name='A'\nCONTROL type='Knob' name='K' parent='A'\n"
+         "CONTROL type='Pane' name='B'\nCONTROL type='Knob' name='K' parent='B'\n"
+         "CONTROL type='Knob' name='X' parent='B'\n"
+         "PROPERTY control='K' name='look' value='b'",
+         [](Editor& e) {
+             auto* inA = dynamic_cast<AM_ScriptProbeKnob*>(e.find("A")->getFirstChild());
+             auto* inB = dynamic_cast<AM_ScriptProbeKnob*>(e.find("B")->getFirstChild());
+             EXPECT_TRUE(inA->properties.empty());
+             EXPECT_EQ(inB->properties.size(), 1u);
+         }},
+        {"UTF-8 names pass through, keywords are compared with case",
+         "CONTROL type='Knob' name='Gr\xc3\xbcn \xe2\x86\x92'\ncontrol type='Knob'",
+         [](Editor& e) {
+             EXPECT_NE(e.find("Gr\xc3\xbcn \xe2\x86\x92"), nullptr);
+             EXPECT_EQ(childCount(e.editRoot), 1);
+             EXPECT_TRUE(e.logged("line 2: unknown record 'control'"));
+         }},
         {"a quoted '=' or tab reads as a blank, a line comment after the attributes is ignored",
          "CONTROL type='Knob' name='A'\nPROPERTY control='A' name='text' value='x=y\tz' // value='other'",
          [](Editor& e) {
@@ -471,6 +489,17 @@ TEST(GuiScriptReader, ThemesAndTheDefaultSkin)
     EXPECT_EQ(editor.getCurrentTheme(), 1);
     EXPECT_TRUE(editor.logged("line 4: THEME 'Unknown' is not registered"));
     EXPECT_EQ(boost::filesystem::path(editor.guiScriptPath).filename(), "Main.txt");
+
+    // A user theme as the default skin: read from its full path, with the
+    // editor's editable flag, and its kind becomes the current theme.
+    FileEditor second;
+    second.editorEnabled = true;
+    second.defaultSkinFile = userTheme;
+    second.defaultSkinKind = 1;
+    second.read("INCLUDE filename='default'");
+    ASSERT_NE(second.find("User"), nullptr);
+    EXPECT_TRUE(second.find("User")->isWritable());
+    EXPECT_EQ(second.getCurrentTheme(), 1);
 }
 
 namespace {
@@ -503,7 +532,12 @@ TEST(GuiScriptReader, ReadsTheFixtureSkin)
     editor.engine.addParameter("VCF1", "Cutoff", "Cutoff", 1, 20.0f, 20000.0f, 1000.0f);
     editor.engine.addParameter("VCA", "Level", "Level", 1, 0.0f, 1.0f, 0.5f);
     editor.connectEngine();
+    const float rect[4] = {0.0f, 0.0f, 10.0f, 10.0f};
+    AM_TestPane rootView(&editor, rect); // created hidden
+    editor.rootView = &rootView;
     ASSERT_TRUE(editor.reader.loadGuiScriptFile("Drumkrake.txt", {false, nullptr, true}));
+    EXPECT_TRUE(rootView.isShown(false)); // every file read ends by showing the root view
+    editor.rootView = nullptr;
 
     for (const std::string& line : editor.problems)
         ADD_FAILURE() << line;
