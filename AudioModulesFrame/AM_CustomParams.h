@@ -25,6 +25,7 @@ struct PluginIdentity
     bool isInstrument = false;
     bool hasInstrumentPreferences = false;
     std::int32_t productVersion = 0;              ///< major * 65536 + minor * 256 + patch
+    bool skinEditorEnabled = false;               ///< the editor offers its skin editor (off for users)
 };
 
 /// Finds special folder `folderId` for a plug-in: with an identity its maker,

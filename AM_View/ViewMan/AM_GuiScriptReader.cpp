@@ -571,8 +571,19 @@ void AM_GuiScriptReader::applyRecord(ReadContext& context)
                 refuse(context, formatText("CONTROL '%s': no parent '%s'; it goes to the top", control->getName(),
                                            parentName));
         }
-        if (!parent)
+        // Without a parent a control joins the root view once the editor's
+        // tree holds one (the skin's main pane); before it (the skin
+        // editor's panes) the first top control.
+        if (!parent) {
             parent = firstTop;
+            AM_ViewControl* rootView = target.getRootView();
+            for (AM_Tree* node = rootView; node; node = node->getParent()) {
+                if (node == firstTop) {
+                    parent = rootView;
+                    break;
+                }
+            }
+        }
         parent->addChildControl(control, layerMask, true);
         currentControl = control;
         if (parent->isContainerControl())

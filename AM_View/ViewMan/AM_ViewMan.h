@@ -1,0 +1,516 @@
+#pragma once
+// AM_ViewMan: the editor's central object, one per open plug-in editor. It
+// owns the editor's object host "ViewHost", the control tree, the graphic
+// and colour chains, the resource paths, the menu table and the undo
+// history; every operation the controls ask of their view manager
+// (AM_ViewManBase) is answered here. It reaches the engine only through the
+// editor bridge it is constructed with.
+//
+// Design notes:
+// - Life: constructed (counts one more view manager, makes "ViewHost", takes
+//   the process-wide control-type registry, connects the bridge, builds the
+//   editor's bare audio manager, raises "PCore" "UI_op") -> openGUI once
+//   (product entry, built-in colours and types, preferences of the product's
+//   first editor, gamma, scale, "editRootControl", the root view, the GUI
+//   script, "COM_VIEW_INITIALIZED") -> idle, input and drawing -> closeGUI
+//   once (preferences saved by the product's last editor, the tree, graphics,
+//   colours and the audio manager deleted, the counts back) -> destroyed.
+//   A destruction without closeGUI completes the closing first, so the
+//   process-wide counts never drift and the preferences are still saved.
+// - Process-wide state, shared by every view manager of the process: the
+//   number of view managers constructed and not yet closed, the product
+//   entries (name, open count, the product's AM_PreferencesView, at most 32
+//   stores), the author text written with saved preferences and the
+//   control-type registry. It lives from the first construction to the last
+//   closing; the last closing deletes the registry and every product entry.
+// - The GUI mutex (getGuiMutex) is one recursive mutex of the process:
+//   idle, the closing of an editor and the window system's dialog
+//   operations hold it, and a closing reached from inside an idle (a host
+//   that closes the editor from a callback) takes it again on the same
+//   thread.
+// - Preferences: values live in the product's AM_PreferencesView from the
+//   product's first editor until its last one closes, when they are saved
+//   to "com.<maker>.<product>.Preferences.txt". Texts from outside (the
+//   file, a skin) longer than 31 characters are ignored, not cut.
+// - Threads: everything runs on the host's main thread (checked in debug
+//   builds at the entry points); only the GUI mutex is shared with other
+//   instances' editors.
+
+#include "AM_View/AM_UndoHistory.h"
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AM_View/ViewMan/AM_GuiScriptReader.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
+#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/AM_Preferences.h"
+#include "ObjectLibrary/AM_FixedString.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+class AM_AudioMan;
+class AM_Colour;
+class AM_Context;
+class AM_Graphic;
+class AM_ViewControl;
+class AM_View_Interface;
+
+namespace AM_Menu {
+class Menu;
+}
+
+/// One theme of the editor: its script file, its name, its kind and whether
+/// it brings its own "EditorSetup.txt".
+struct AM_ThemeRecord {
+    std::string file;
+    std::string name;
+    int32_t kind = 0;
+    bool hasEditorSetup = false;
+};
+
+/// Indexes of the resource-path table (getResourcePath).
+namespace AM_ViewResource {
+inline constexpr int32_t COUNT = 10;
+inline constexpr int32_t FOLDER = 3;
+inline constexpr int32_t GRAPHICS = 4;
+inline constexpr int32_t FONTS = 5;
+inline constexpr int32_t GUI_SCRIPT = 6;
+inline constexpr int32_t EDITOR_SETUP = 7;
+inline constexpr int32_t PREFERENCES_MENU = 8;
+inline constexpr int32_t INJECT = 9;
+} // namespace AM_ViewResource
+
+class AM_ViewMan : public AM_Object,
+                   public AM_ViewManBase,
+                   public AM_GuiScriptTarget,
+                   public AM_IPreferencesStorage,
+                   public AM_View_IPreferenceListener {
+public:
+    /// Places of the editor's object host.
+    static constexpr int32_t HOST_CAPACITY = 10000;
+    /// Product stores the process keeps at most.
+    static constexpr int32_t MAX_PRODUCTS = 32;
+    /// The text every placeholder occurrence of a script stands for.
+    static constexpr char PLACEHOLDER[] = "*placeholder*";
+    /// Messages broadcast by openGUI and setScale.
+    static constexpr int32_t MSG_EDITOR_INITIALIZED = 74;
+    static constexpr int32_t MSG_SCALE_CHANGED = 75;
+    static constexpr int32_t MSG_SHOW_PANE_GROUP = 78;
+    static constexpr int32_t MSG_AFTER_OPEN = 103;
+    /// The process-wide counts, for tests and diagnostics: view managers
+    /// constructed and not closed, product entries, preference stores, and
+    /// whether the control-type registry exists.
+    struct ProcessCounts {
+        int32_t viewManagers = 0;
+        int32_t productEntries = 0;
+        int32_t preferenceStores = 0;
+        bool registrarAlive = false;
+    };
+
+    /// [main] Steps 1 to 9 of the construction: one more view manager,
+    /// "ViewHost" (10000 places) with itself on it, the registry taken, the
+    /// bridge connected (may be null: an editor without engine), the bare
+    /// audio manager with its core objects, "UI_op" raised by one and
+    /// "updCplx" found.
+    AM_ViewMan(AM_View_Interface* bridge, void* editorOwner);
+    /// [main] Completes a closing that closeGUI did not do (counts, save,
+    /// tree), then frees what remains and leaves its own host.
+    ~AM_ViewMan() override;
+
+    AM_ViewMan(const AM_ViewMan&) = delete;
+    AM_ViewMan& operator=(const AM_ViewMan&) = delete;
+
+    // --- AM_Object ---------------------------------------------------------
+
+    /// [main] 0 clears the host link, 70 asks for a refresh of the controls,
+    /// 128 writes 1 into data; the rest is ignored.
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
+    /// [any] "ViewMan".
+    const char* getName() const override;
+    /// [main] Delivers to every object on "ViewHost" whose mask meets mask
+    /// (every object for 0).
+    void broadcast(uint32_t mask, int32_t type, int32_t value, void* data) override;
+
+    // --- Life cycle (AM_ViewMan_Open.cpp) ----------------------------------
+
+    /// [main] Copies the engine's product record (before openGUI).
+    virtual void setProductInfo(const PluginIdentity& record);
+    const PluginIdentity& getProductInfo() const { return productInfo; }
+
+    /// [main] Opens the editor in rect (x, y, width, height of the editor
+    /// window); writes the skin's size times the scale into rect[2], rect[3].
+    /// Once per construction; a second call does nothing.
+    virtual void openGUI(float rect[4]);
+    /// [main] Closes the editor under the GUI mutex: preferences written
+    /// back and, for the product's last editor, saved; the tree, graphics,
+    /// colours and the audio manager deleted; the counts back. Once; a
+    /// second call does nothing.
+    virtual void closeGUI();
+    /// [main] Whether openGUI ran and closeGUI did not yet.
+    bool isOpen() const { return opened && !closed; }
+
+    /// [main] The first editor's part of openGUI: colours, types, formatters.
+    virtual void registerBuiltins();
+    /// [main] Installs the view-preference defaults, before and after the
+    /// skin is read. The defaults come with the preference definitions and the
+    /// themes; without them there is nothing to install (openGUI stores the
+    /// gamma entry it reads itself).
+    virtual void registerViewPreferences();
+
+    /// [main] Drops the root view with its controls and makes a new empty one
+    /// as first child of "editRootControl"; the undo history and a pending
+    /// text input are dropped with the old controls.
+    virtual void createRootView();
+    AM_ViewControl* getRootView() override { return rootView; }
+    AM_ViewControl* getEditRootControl() const { return editRootControl; }
+
+    /// [main] Reads a GUI-script file (mode 0: the skin as users see it, any
+    /// other: editable; -1 with an empty path: resource 6) through the
+    /// reader. With placeholder text every "*placeholder*" is replaced by it
+    /// and a text without one is not parsed. setsScriptPath: the file
+    /// becomes guiScriptPath (the main script and an applied theme only). A
+    /// missing or empty file logs one line and reads nothing. True when read.
+    virtual bool loadGuiScriptFile(const std::string& path, int32_t mode, const char* placeholderText,
+                                   bool setsScriptPath = false);
+    /// [main] The replacement and the read of loadGuiScriptFile on a text.
+    virtual bool parseGuiScriptText(const std::string& text, const char* placeholderText, int32_t mode);
+    /// [main] Reads a whole script text (fileName names the log lines).
+    virtual void parseGuiScript(const char* text, int32_t length, bool editable, const char* fileName = nullptr);
+    /// [main] loadGuiScriptFile on resource 9 when it is set.
+    virtual void loadInjectScript(int32_t mode, const char* placeholderText);
+    /// [main] The editor cannot show its skin: logs the text (once per
+    /// text in a row); the root stays as it is.
+    void showInstallationIssue(const char* text) override;
+    /// [main] The installation issues shown so far, oldest first.
+    const std::vector<std::string>& getInstallationIssues() const { return installationIssues; }
+    /// [main] The script last read with setsScriptPath, and the one the
+    /// skin editor saves to.
+    const std::string& getGuiScriptPath() const { return guiScriptPath; }
+    const std::string& getEditedScriptPath() const { return editedScriptPath; }
+    /// [main] The editor's GUI-script reader.
+    AM_GuiScriptReader& getScriptReader() { return scriptReader; }
+
+    // --- AM_GuiScriptTarget ------------------------------------------------------
+
+    std::string getResourceFolder() override;
+    const ControlTypeRecord* findControlType(const char* typeName) override;
+    void setCurrentTheme(int32_t kind) override { currentTheme = kind; }
+    /// [main] INCLUDE "default" reads the main script's file (kind 0) until
+    /// the skins choose another.
+    void getDefaultSkin(std::string& file, int32_t& kind) override;
+    void setObjectInstance(int32_t next) override { objectInstance = next; }
+    void setGuiScriptPath(const std::string& path) override { guiScriptPath = path; }
+    void setEditedScriptPath(const std::string& path) override { editedScriptPath = path; }
+    void resetModalDepth() override { modalDepth = 0; }
+
+    // --- Process-wide state --------------------------------------------------
+
+    /// [any] The process's one recursive GUI mutex.
+    static std::recursive_mutex& getGuiMutex();
+    /// [main] View managers constructed and not yet closed.
+    static int32_t getOpenViewManagerCount();
+    /// [main] The counts and stores of the process now.
+    static ProcessCounts getProcessCounts();
+    /// [main] The open count of this product's entry (0 without one).
+    virtual int32_t getProductOpenCount();
+    /// [main] The product's store (null when all 32 places are taken).
+    virtual AM_PreferencesView* getPreferencesView();
+    /// [main] Finds or makes this product's entry (and its store).
+    virtual void findProductEntry();
+    /// [main] The author text saved preferences carry (at most 126 bytes).
+    virtual const char* getAuthorName();
+    void setAuthorName(const char* text) override;
+    /// [main] The editor's "UI_op" count at construction.
+    int32_t getUiOpCount() const { return uiOpCount; }
+
+    // --- Resources (AM_ViewMan_Open.cpp) -----------------------------------
+
+    /// [main] Sets and empties entry index (0 to 9; others are ignored).
+    virtual void setResourcePath(int32_t index, const std::string& path);
+    virtual void clearResourcePath(int32_t index);
+    std::optional<std::string> getResourcePath(int32_t index) override;
+    /// [main] The file of entry index opened for reading ("rb") or, with
+    /// forWriting, replaced ("wb+"); null when the entry is empty or the file
+    /// does not open. Reading takes only regular files. The caller closes it.
+    virtual std::FILE* openResourceFile(int32_t index, bool forWriting);
+    /// [main] Joins folder and name; a missing folder is made (mode 0755);
+    /// entry index is the joined path, or empty when it is no folder.
+    virtual void setResourceFolder(const std::string& folder, const std::string& name, int32_t index);
+    /// [main] Entry index becomes resource 3 joined with name, unless entry
+    /// index is already set or resource 3 is not.
+    virtual void registerResourceFile(int32_t index, const std::string& name);
+
+    // --- Scale -----------------------------------------------------------------
+
+    void setScale(float scale) override;
+    float getScale() override { return guiScale; }
+    float getInverseScale() override { return inverseScale; }
+    /// [main] The drawing context of the window (none in the base).
+    virtual AM_Context* getDrawContext();
+    /// [main] The editor rectangle openGUI computed (x, y, w, h in pixels).
+    const float* getEditorRect() const { return editorRect; }
+
+    // --- Preferences (AM_ViewMan_Prefs.cpp) ----------------------------------
+
+    /// [main] Reads the product's preferences file into the product's store.
+    virtual void loadPreferences();
+    void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
+                       bool save) override;
+    /// [main] setPreference without telling the listeners.
+    virtual void setPreferenceQuietly(const char* group, const char* name, const char* value, int32_t id,
+                                      int32_t kind, bool save);
+    /// [main] Gives an existing entry the choices (kind 2); a missing entry
+    /// is left alone.
+    virtual void setPreferenceChoices(const char* group, const char* name, int32_t id,
+                                      std::span<const FixedString32> choices);
+    const char* findPreference(const char* group, const char* name, int32_t id) override;
+    void addPreferenceListener(const char* group, const char* name, int32_t id,
+                               AM_View_IPreferenceListener* listener) override;
+    void removePreferenceListener(const char* group, const char* name, int32_t id,
+                                  AM_View_IPreferenceListener* listener) override;
+    bool getKeyControl() override;
+    /// [main] "KeyControl" of "AllViews" becomes "YES" or "NO" (saved).
+    virtual void setKeyControl(bool on);
+    /// [main] Stores the index's gamma name and applies the gamma to the graphics.
+    void setGammaIndex(int32_t index) override;
+
+    // AM_IPreferencesStorage: the preferences reader and skins store here.
+    /// [main] setPreference with the product's names, listeners told;
+    /// a group, name or value over 31 bytes is ignored (logged).
+    void storePreference(const char* group, const char* name, const char* value, int32_t id, int32_t storageClass,
+                         bool save) override;
+    const char* getPreferenceValue(const char* group, const char* name, int32_t id) override;
+    void setAuthor(const char* text) override;
+
+    // --- Themes --------------------------------------------------------------
+
+    /// [main] Appends a theme unless one of an equal file (as paths) exists.
+    void addTheme(const char* file, const char* name, int32_t kind, bool hasEditorSetup) override;
+    /// [main] The theme record, or null for an index out of range.
+    virtual const AM_ThemeRecord* getTheme(int32_t index);
+    /// [main] The first theme of exactly that name, or null.
+    virtual const AM_ThemeRecord* findThemeByName(const char* name);
+    bool findThemeByName(const char* name, std::string& file, int32_t& kind) override;
+    int32_t getThemeCount() const { return static_cast<int32_t>(themes.size()); }
+    int32_t getCurrentTheme() override { return currentTheme; }
+    /// [main] The theme idle applies next (-1: none).
+    virtual void requestTheme(int32_t index) { pendingTheme = index; }
+    int32_t getPendingTheme() const { return pendingTheme; }
+
+    // --- Objects ---------------------------------------------------------------
+
+    int32_t nextObjectInstance() override;
+    AM_GuiObject* findColourObject(const char* name) override;
+    void addGraphic(AM_Graphic* graphic) override;
+    AM_Graphic* getFirstGraphic() override { return firstGraphic; }
+    AM_Graphic* findGraphic(const char* name) override;
+    AM_Graphic* findGraphicInTheme(const char* name, int32_t skinIndex) override;
+    void setLedValue(float level) override;
+    AM_Graphic* getCopiedGraphic() override { return copiedGraphic; }
+    void setCopiedGraphic(AM_Graphic* graphic) override { copiedGraphic = graphic; }
+    /// [main] Registers the colour and appends it to the colour chain (owned).
+    void addColour(AM_Colour* colour) override;
+
+    AM_View_Interface* getViewInterface() override { return viewInterface; }
+    void addTopControl(AM_ViewControl* control, AM_ViewControl* parent) override;
+    AM_ViewControl* getFirstTopControl() override { return firstTopControl; }
+    AM_ViewControl* createControl(const char* typeName, const float* rect) override;
+    AM_Colour* findColour(const char* name) override;
+    AM_Object* findSharedObject(const char* name) override;
+    const AM_ValueToStringOwner* getFormatterOwner() override { return nullptr; }
+    bool isEditorEnabled() override { return editorEnabled; }
+    bool isRecordingHistory() override;
+    void updateTimerChain() override;
+    void updateDisplayChain() override;
+    AM_ViewControl* getSelection() override { return selection; }
+    void setSelection(AM_ViewControl* head) override { selection = head; }
+    /// [main] Whether the first selected control has a next selected one.
+    virtual bool hasSelectionSuccessor() { return selection && selection->getNextSelected(); }
+    /// [main] Selects or deselects a control of the skin (not the root view,
+    /// nor a control locked in the editor, 0x20000 or 0x40000), then links
+    /// the selection anew from the root view; null deselects everything.
+    virtual void selectControl(AM_ViewControl* control, bool on);
+    void invalidateRect(const float* rect) override;
+    bool overlayCovers(const float rect[4]) override;
+    AM_ViewControl* getHoverControl() override { return hoverControl; }
+    AM_MIDIAssign* getMidiAssignMap() override;
+    bool isWaitingForMidiLearn(int32_t parameterIndex) override;
+    int32_t findOverlayPane(const AM_ViewControl* pane) override;
+    AM_ViewSlot* getViewSlot(int32_t index) override;
+    void setViewSlotValue(int32_t index, int32_t value, void* data) override;
+    void requestInterfaceRefresh() override { interfaceRefreshRequested = true; }
+    bool isInterfaceRefreshRequested() override { return interfaceRefreshRequested; }
+    void requestInterfaceNotify(bool force) override;
+    void showPane(const char* name) override;
+    const char* getCurrentPaneName() const { return currentPaneName; }
+    void resetMidiCapture() override;
+    void setFocusControl(AM_ViewControl* control) override { focusControl = control; }
+    AM_ViewControl* getFocusControl() override { return focusControl; }
+    /// [main] Opens a text request: the text finishTextInput gets is copied
+    /// into buffer (bufferSize bytes with the terminator) and the client gets
+    /// message 67 (value: cancelled, data). A request still open is cancelled
+    /// first. The window's view manager shows the text field.
+    void requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data) override;
+    void finishTextInput(bool cancelled, const char* text) override;
+    /// [main] Whether a text request is open.
+    bool isTextInputOpen() const { return textInputClient != nullptr; }
+    /// [main] Queues a rectangle (pixels) for the copy to the window; nothing here.
+    virtual void queueWindowCopy(const float rect[4]);
+    /// [main] The registry's first type record (the skin editor lists them
+    /// through next), and the tag of the record whose creator is factory (0: none).
+    virtual const ControlTypeRecord* getControlCreators();
+    virtual int32_t getCreatorTag(AM_ControlFactory factory);
+    /// [main] One control per parameter of engine module `module` in container.
+    virtual int32_t createParameterControls(AM_ViewControl* container, int32_t module);
+    /// [main] Message 189 with value and data to every object on "ViewHost".
+    virtual void relayToAll(int32_t value, void* data);
+    /// [main] The window's origin: mouse positions are offset by it minus the
+    /// first top control's corner; the drawing context is told the point.
+    virtual void setViewOrigin(float x, float y);
+    const float* getMouseOffset() const { return mouseOffset; }
+    /// [main] Records a press on a parameter port (ring of 10).
+    virtual void addRecentParameter(int32_t parameterIndex);
+    /// [main] Entry n of the ring: 1 the newest, 10 the oldest; -1 when empty.
+    virtual int32_t getRecentParameter(int32_t n);
+
+    // --- Undo history and skin-editor switches ----------------------------------
+
+    void addUndoRecord(AM_UndoObject* record) override { undoHistory.addUndoRecord(record); }
+    void closeUndoStep() override { undoHistory.closeUndoStep(); }
+    /// [main] Deletes every step (createRootView, closeGUI).
+    virtual void clearUndoHistory() { undoHistory.clearUndoHistory(); }
+    AM_UndoHistory& getUndoHistory() { return undoHistory; }
+    bool getConstructionHistory() override { return constructionHistory; }
+    void setConstructionHistory(bool on) override { constructionHistory = on; }
+    bool getLiveScale() override { return liveScale; }
+    void snapToGrid(float point[2]) override;
+    bool isRedrawPending() override { return hasDirtyRect; }
+    void redrawDirtyRects(const float* rect) override;
+    /// [main] Whether controls are in edit mode (the skin editor is on).
+    virtual bool isEditMode() { return editingActive; }
+    virtual void setEditMode(bool on);
+
+    // --- Menu table (AM_ViewMan_Menus.cpp) ---------------------------------------
+
+    void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
+    bool isMenuOpen() override { return menuOpen; }
+    int32_t addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra, uint32_t flags, void* data,
+                        const AM_Graphic* icon = nullptr) override;
+    int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
+                       const AM_Graphic* icon = nullptr) override;
+    int32_t popupMenu(AM_Menu::Menu& menu, int32_t tag) override;
+    int32_t showMenuAt(const float position[2], int32_t tag, AM_Menu::Menu& menu) override;
+    int32_t runMenu(int32_t value, int32_t tag) override;
+    bool routeMenuCommand(AM_ViewControl* control, const float point[2], int32_t tag, int32_t index,
+                          const AM_MenuEntry& entry) override;
+    void closeMenu() override;
+    /// [main] Entries 1 to the last one added of the open table.
+    std::vector<AM_MenuEntry> getMenuEntries() const;
+
+    /// [main] The object host of the editor (null once closed).
+    AM_ObjectHost* getViewHost() const { return viewHost; }
+    /// [main] The editor's bare audio manager (null once closed).
+    AM_AudioMan* getGuiAudioMan() const { return guiAudioMan; }
+
+protected:
+    /// [main] Debug builds: the caller runs on the thread that built the view manager.
+    void assertMainThread() const;
+    /// [main] The window's hook for a graphics folder (resource 4); nothing here.
+    virtual void loadGraphicsFolder(const std::string& folder);
+    /// [main] Everything closeGUI does after isClosing is set.
+    void completeClosing();
+
+    AM_View_Interface* viewInterface = nullptr;
+    void* editorOwner = nullptr;
+    AM_ObjectHost* viewHost = nullptr;
+    AM_AudioMan* guiAudioMan = nullptr;
+    PluginIdentity productInfo;
+
+    AM_ViewControl* firstTopControl = nullptr;
+    AM_ViewControl* editRootControl = nullptr;
+    AM_ViewControl* rootView = nullptr;
+    AM_Graphic* firstGraphic = nullptr;
+    AM_Graphic* lastGraphic = nullptr;
+    AM_Graphic* copiedGraphic = nullptr;
+    AM_Colour* firstColour = nullptr;
+    AM_ViewControl* focusControl = nullptr;
+    AM_ViewControl* hoverControl = nullptr;
+    AM_ViewControl* selection = nullptr;
+    AM_ViewControl* timerChain = nullptr;
+    AM_ViewControl* displayChain = nullptr;
+    char currentPaneName[32] = {};
+    int32_t recentParameters[10] = {};
+    int32_t recentParameterCount = 0;
+
+    std::string resourcePaths[AM_ViewResource::COUNT];
+    std::string guiScriptPath;
+    std::string editedScriptPath;
+    std::vector<AM_ThemeRecord> themes;
+    int32_t currentTheme = 0;
+    int32_t pendingTheme = -1;
+
+    float mouseOffset[2] = {};
+    float guiScale = 1.0f;
+    float inverseScale = 1.0f;
+    float editorRect[4] = {};
+    float dirtyRects[8][4] = {};
+    bool hasDirtyRect = false;
+    int32_t dirtyRectCursor = 0;
+    int32_t modalDepth = 0;
+
+    bool isClosing = false;
+    bool interfaceRefreshRequested = false;
+    bool interfaceNotifyPending = true;
+    bool interfaceNotifyValue = false;
+    int32_t updCplxParameter = 0;
+    int32_t uiOpCount = 0;
+    bool imageLoadRequested = false;
+    bool imageLoadOnOpen = true;
+
+    bool editorEnabled = false;
+    bool editingActive = false;
+    bool constructionHistory = false;
+    bool liveScale = false;
+    int32_t midiLearnValues[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t midiLearnCount = 0;
+    int32_t objectInstance = 0;
+    AM_ViewSlot viewSlots[2];
+    AM_ViewControl* textInputClient = nullptr;
+    char* textInputBuffer = nullptr;
+    int32_t textInputSize = 0;
+    void* textInputData = nullptr;
+    AM_UndoHistory undoHistory{*this};
+    AM_GuiScriptReader scriptReader{*this, *this};
+    std::vector<std::string> installationIssues;
+
+private:
+    struct MenuSlot {
+        AM_MenuEntry entry;
+        char ownedTitle[AM_MenuTable::TITLE_COPY_BYTES] = {};
+    };
+    int32_t takeMenuIndex();
+
+    std::vector<MenuSlot> menuSlots;
+    std::unique_ptr<AM_Menu::Menu> rootMenu;
+    AM_ViewControl* menuOwner = nullptr;
+    float menuPosition[2] = {};
+    int32_t menuItemCount = 0;
+    int32_t subMenuCount = 0;
+    int32_t menuGeneration = 0;
+    bool menuOpen = false;
+    bool lastItemWasSeparator = true;
+
+    std::thread::id mainThread;
+    bool counted = false;   // this view manager is in the process-wide count
+    bool opened = false;    // openGUI ran
+    bool productOpen = false; // openGUI raised the product's open count
+    bool closed = false;    // the closing is complete
+    bool registrarTaken = false;
+};

@@ -1,0 +1,520 @@
+// The view manager: opening and closing the editor, the root view, the GUI
+// script entry points, the resource paths and the scale.
+
+#include "AM_View/ViewMan/AM_ViewMan.h"
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/AM_View_Interface.h"
+#include "AM_View/ViewMan/AM_BuiltinControlTypes.h"
+#include "AM_View/ViewMan/AM_ViewManFrames.h"
+#include "AM_View/ViewMan/AM_ViewMan_Process.h"
+#include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "ObjectLibrary/AM_Logger.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Context.h"
+#include "graphics/AM_Graphic.h"
+#include "platform/AM_SpecialFolders.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr char kNoGuiResources[] = "Installation Issue: No GUI resources";
+// Valid "GScale" values: -3 (70 %) to 10 (200 %); 0 asks the preference.
+constexpr int32_t kLowestScaleIndex = -3;
+constexpr int32_t kHighestScaleIndex = 10;
+
+// The bounding box of the control and all its descendants.
+void uniteSubtree(AM_ViewControl* control, float box[4])
+{
+    for (AM_ViewControl* c = control; c; c = dynamic_cast<AM_ViewControl*>(c->getNextSibling())) {
+        const float* b = c->getBounds();
+        const float right = std::max(box[0] + box[2], b[0] + b[2]);
+        const float bottom = std::max(box[1] + box[3], b[1] + b[3]);
+        box[0] = std::min(box[0], b[0]);
+        box[1] = std::min(box[1], b[1]);
+        box[2] = right - box[0];
+        box[3] = bottom - box[1];
+        uniteSubtree(dynamic_cast<AM_ViewControl*>(c->getFirstChild()), box);
+    }
+}
+
+// initPreferences on a control, its descendants and its following siblings.
+void initTreePreferences(AM_ViewControl* control)
+{
+    for (AM_ViewControl* c = control; c; c = dynamic_cast<AM_ViewControl*>(c->getNextSibling())) {
+        c->initPreferences();
+        initTreePreferences(dynamic_cast<AM_ViewControl*>(c->getFirstChild()));
+    }
+}
+
+void setSize(AM_ViewControl* control, float width, float height)
+{
+    if (control) {
+        float* bounds = control->getBounds();
+        bounds[2] = width;
+        bounds[3] = height;
+    }
+}
+
+// Makes each missing folder of path with mode 0755; true when path is a
+// folder afterwards.
+bool makeFolders(const boost::filesystem::path& path)
+{
+    boost::system::error_code error;
+    if (boost::filesystem::is_directory(path, error)) {
+        return true;
+    }
+    if (path.has_parent_path() && path.parent_path() != path && !makeFolders(path.parent_path())) {
+        return false;
+    }
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return boost::filesystem::is_directory(path, error);
+}
+
+} // namespace
+
+// --- opening -----------------------------------------------------------------------------
+
+void AM_ViewMan::openGUI(float rect[4])
+{
+    assertMainThread();
+    if (opened || closed || !rect) {
+        return;
+    }
+    opened = true;
+    std::copy(rect, rect + 4, editorRect);
+
+    findProductEntry();
+    if (AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName)) {
+        ++entry->openCount;
+        productOpen = true;
+    }
+    registerBuiltins();
+    registerViewPreferences();
+    if (getProductOpenCount() == 1) {
+        loadPreferences();
+    }
+
+    // Gamma: a stored name selects its index; anything else changes nothing.
+    const char* gamma = getStringPreference("AllViews", "Graphics Gamma", 0, "neutral", kPreferenceSavedView);
+    for (int32_t index = 0; gamma && index < kGammaCount; ++index) {
+        if (std::strcmp(gamma, kGammaNames[index]) == 0) {
+            setGammaIndex(index);
+            break;
+        }
+    }
+
+    // Scale: "GScale" -3..10, or with 0 (or a value outside the size
+    // table, which is refused) the "DefaultUISize" preference.
+    bool scaleChosen = false;
+    if (viewInterface) {
+        if (const ParamDef* scaleParameter = viewInterface->findParameterIndex("PCore", "GScale")) {
+            const float value = viewInterface->getParameterValue(scaleParameter->index, false);
+            const auto index = static_cast<int32_t>(std::isfinite(value) ? std::trunc(value) : 0.0f);
+            if (std::isfinite(value) && index >= kLowestScaleIndex && index <= kHighestScaleIndex && index != 0) {
+                guiScale = kUiSizeFactors[index - kLowestScaleIndex];
+                scaleChosen = true;
+            } else if (index != 0 || !std::isfinite(value)) {
+                logMessage("GScale %f is no editor size (-3 to 10): the size comes from DefaultUISize\n", value);
+            }
+        }
+    }
+    if (!scaleChosen) {
+        if (const char* size = findPreference("AllViews", "DefaultUISize", 0)) {
+            for (int32_t index = 0; index < kUiSizeCount; ++index) {
+                if (std::strcmp(size, kUiSizeNames[index]) == 0) {
+                    guiScale = kUiSizeFactors[index];
+                    break;
+                }
+            }
+        }
+    }
+    inverseScale = 1.0f / guiScale;
+    if (AM_Context* context = getDrawContext()) {
+        context->setScale(guiScale);
+    }
+
+    if (!resourcePaths[AM_ViewResource::GRAPHICS].empty()) {
+        loadGraphicsFolder(resourcePaths[AM_ViewResource::GRAPHICS]);
+    }
+
+    // The edit-root pane: no control flags, no background colour.
+    editRootControl = createControl("Pane", rect);
+    if (!editRootControl) {
+        editRootControl = new AM_ViewManEditRoot(this, rect);
+    }
+    editRootControl->setName("editRootControl");
+    editRootControl->setState(0);
+    if (editRootControl->getNumColourSlots() > 0) {
+        editRootControl->setColourSlot(nullptr, 0);
+    }
+    addTopControl(editRootControl, nullptr);
+
+    if (productInfo.skinEditorEnabled) {
+        editorEnabled = true;
+        editingActive = true;
+        registerResourceFile(AM_ViewResource::EDITOR_SETUP, "EditorSetup.txt");
+        if (!resourcePaths[AM_ViewResource::EDITOR_SETUP].empty()) {
+            loadGuiScriptFile(resourcePaths[AM_ViewResource::EDITOR_SETUP], 0, nullptr);
+        }
+        editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+        if (auto* panes = dynamic_cast<AM_ViewControl*>(editRootControl->getFirstChild())) {
+            panes->setVisible(false, AM_ViewControl::ALL_LAYERS, true);
+        }
+    }
+    registerResourceFile(AM_ViewResource::PREFERENCES_MENU, "PreferencesMenu.txt");
+    registerResourceFile(AM_ViewResource::INJECT, "Inject.txt");
+    registerResourceFile(AM_ViewResource::GUI_SCRIPT, std::string(productInfo.pluginName) + ".txt");
+    createRootView();
+
+    const std::string& mainScript = resourcePaths[AM_ViewResource::GUI_SCRIPT];
+    if (!editorEnabled) {
+        if (!mainScript.empty()) {
+            loadGuiScriptFile(mainScript, 0, nullptr, true);
+        } else {
+            showInstallationIssue(kNoGuiResources);
+        }
+        if (auto* mainPane = dynamic_cast<AM_ViewControl*>(rootView->getFirstChild())) {
+            // The editor takes the size of the skin's main pane and all below it.
+            float box[4];
+            mainPane->copyBounds(box);
+            uniteSubtree(dynamic_cast<AM_ViewControl*>(mainPane->getFirstChild()), box);
+            mainPane->moveBy(rect[0] - box[0], rect[1] - box[1], false, false);
+            setSize(editRootControl, box[2], box[3]);
+            setSize(rootView, box[2], box[3]);
+            setSize(firstTopControl, box[2], box[3]);
+            rect[2] = box[2] * guiScale;
+            rect[3] = box[3] * guiScale;
+            std::copy(rect, rect + 4, editorRect);
+            std::memset(dirtyRects, 0, sizeof dirtyRects);
+            dirtyRectCursor = 0;
+            hasDirtyRect = false;
+        }
+        editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+        editRootControl->setEditMode(false);
+    } else if (!mainScript.empty()) {
+        loadGuiScriptFile(mainScript, 1, nullptr, true);
+    }
+
+    if (getOpenViewManagerCount() == 1) {
+        loadPreferences();
+    }
+    registerViewPreferences();
+    initTreePreferences(firstTopControl);
+    editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, MSG_EDITOR_INITIALIZED, 0, &uiOpCount);
+    if (viewInterface) {
+        viewInterface->sendMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
+    }
+    undoHistory.updateUndoButtons();
+    editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, MSG_AFTER_OPEN, 0, nullptr);
+    requestInterfaceNotify(true);
+    if (getOpenViewManagerCount() == 1) {
+        imageLoadRequested = imageLoadOnOpen;
+    }
+    if (viewInterface) {
+        viewInterface->refreshAllControls();
+    }
+    setEditMode(isEditorEnabled());
+}
+
+void AM_ViewMan::registerBuiltins()
+{
+    // The registry itself was taken at construction; the colours are the
+    // editor's own.
+    if (firstColour) {
+        return;
+    }
+    for (int32_t i = 0; i < kBuiltinColourCount; ++i) {
+        const AM_BuiltinColour& builtin = kBuiltinColours[i];
+        auto* colour = new AM_Colour(this, builtin.name, builtin.rgba);
+        addColour(colour);
+        if (builtin.marked) {
+            colour->setOfferedAndNotWritten(true, true, false);
+        }
+    }
+}
+
+void AM_ViewMan::registerViewPreferences() {}
+
+void AM_ViewMan::createRootView()
+{
+    assertMainThread();
+    // Undo records and a pending text input point at the controls that go.
+    // The request is dropped without an answer: its client may be one of them.
+    clearUndoHistory();
+    textInputClient = nullptr;
+    textInputBuffer = nullptr;
+    textInputData = nullptr;
+    if (rootView) {
+        AM_ViewControl* old = rootView;
+        rootView = nullptr;
+        selection = nullptr;
+        hoverControl = nullptr;
+        // The product's store outlives the controls: their listener entries go first.
+        old->unregisterPreferenceListeners(false);
+        old->unlink();
+        delete old;
+    }
+    viewSlots[0].control = nullptr;
+    viewSlots[1].control = nullptr;
+    focusControl = nullptr;
+    if (!editRootControl) {
+        updateTimerChain();
+        updateDisplayChain();
+        return;
+    }
+    const float* frame = editRootControl->getBounds();
+    const float bounds[4] = {0.0f, 0.0f, frame[2], frame[3]};
+    rootView = new AM_ViewManRootView(this, bounds);
+    rootView->setName("rootView");
+    editRootControl->addChildControl(rootView, AM_ViewControl::ALL_LAYERS, false);
+    // The root view becomes the first child; the skin editor's panes made
+    // before it follow it in their order.
+    while (editRootControl->getFirstChild() != rootView) {
+        AM_Tree* earlier = editRootControl->getFirstChild();
+        earlier->unlink();
+        editRootControl->addChild(earlier);
+    }
+    updateTimerChain();
+    updateDisplayChain();
+}
+
+// --- GUI scripts -----------------------------------------------------------------------
+
+bool AM_ViewMan::loadGuiScriptFile(const std::string& path, int32_t mode, const char* placeholderText,
+                                   bool setsScriptPath)
+{
+    assertMainThread();
+    modalDepth = 0;
+    std::string file = path;
+    if (mode == -1 && file.empty()) {
+        file = resourcePaths[AM_ViewResource::GUI_SCRIPT];
+        if (file.empty()) {
+            showInstallationIssue(kNoGuiResources);
+            return false;
+        }
+    }
+    AM_GuiScriptFileOptions options;
+    options.editable = mode != 0;
+    options.placeholderText = placeholderText;
+    options.setsScriptPath = setsScriptPath;
+    return scriptReader.loadGuiScriptFile(file, options);
+}
+
+bool AM_ViewMan::parseGuiScriptText(const std::string& text, const char* placeholderText, int32_t mode)
+{
+    assertMainThread();
+    return scriptReader.parseGuiScriptText(text.c_str(), placeholderText, mode != 0);
+}
+
+void AM_ViewMan::parseGuiScript(const char* text, int32_t length, bool editable, const char* fileName)
+{
+    assertMainThread();
+    scriptReader.parseGuiScript(text, length, editable, fileName);
+}
+
+void AM_ViewMan::loadInjectScript(int32_t mode, const char* placeholderText)
+{
+    if (!resourcePaths[AM_ViewResource::INJECT].empty()) {
+        loadGuiScriptFile(resourcePaths[AM_ViewResource::INJECT], mode, placeholderText);
+    }
+}
+
+void AM_ViewMan::showInstallationIssue(const char* text)
+{
+    // The installation-issue pane comes with the built-in scripts; until it
+    // is shown the editor stays open with an empty root and the line logged.
+    const std::string issue = text ? text : "";
+    logMessage("%s\n", issue);
+    installationIssues.push_back(issue);
+}
+
+std::string AM_ViewMan::getResourceFolder()
+{
+    return resourcePaths[AM_ViewResource::FOLDER];
+}
+
+// --- closing -----------------------------------------------------------------------------
+
+void AM_ViewMan::closeGUI()
+{
+    assertMainThread();
+    if (closed) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(getGuiMutex());
+    completeClosing();
+}
+
+void AM_ViewMan::completeClosing()
+{
+    if (closed) {
+        return;
+    }
+    isClosing = true;
+    if (guiAudioMan) {
+        guiAudioMan->beginShutdown();
+    }
+    // The product's store outlives this editor: its listeners must not.
+    if (firstTopControl) {
+        firstTopControl->unregisterPreferenceListeners(true);
+    }
+    if (productOpen) {
+        productOpen = false;
+        AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName);
+        if (entry && --entry->openCount == 0 && entry->preferences) {
+            // The product's last editor saves; the support folder is made
+            // (mode 0755) when it is missing, so a first run keeps its choices.
+            std::optional<boost::filesystem::path> folder;
+            if (getSpecialFolderPathForPlugin(folder, kFolderSupport, 0, &productInfo, kFolderNoCheck) && folder) {
+                makeFolders(*folder);
+            }
+            if (!AM_Preferences::save(AM_Preferences::preferencesFileName(&productInfo),
+                                      entry->preferences->getSavedList(), &productInfo,
+                                      AM_ViewManProcess::authorText())) {
+                logMessage("Preferences of %s not saved\n", productInfo.pluginName);
+            }
+        }
+    }
+    clearUndoHistory();
+    closeMenu();
+
+    AM_ViewControl* tree = firstTopControl;
+    firstTopControl = nullptr;
+    editRootControl = nullptr;
+    rootView = nullptr;
+    selection = nullptr;
+    focusControl = nullptr;
+    hoverControl = nullptr;
+    timerChain = nullptr;
+    displayChain = nullptr;
+    viewSlots[0].control = nullptr;
+    viewSlots[1].control = nullptr;
+    delete tree;
+    AM_Graphic* graphics = firstGraphic;
+    firstGraphic = nullptr;
+    lastGraphic = nullptr;
+    copiedGraphic = nullptr;
+    delete graphics;
+    AM_Colour* colours = firstColour;
+    firstColour = nullptr;
+    delete colours;
+    delete guiAudioMan;
+    guiAudioMan = nullptr;
+    std::memset(dirtyRects, 0, sizeof dirtyRects);
+    hasDirtyRect = false;
+
+    if (counted) {
+        counted = false;
+        --AM_ViewManProcess::viewManagerCount();
+    }
+    setHost(nullptr);
+    delete viewHost;
+    viewHost = nullptr;
+    if (registrarTaken) {
+        registrarTaken = false;
+        AM_View_ControlsRegistrar::release();
+    }
+    if (AM_ViewManProcess::viewManagerCount() == 0) {
+        AM_ViewManProcess::deleteEntries();
+    }
+    closed = true;
+}
+
+// --- resources -------------------------------------------------------------------------
+
+void AM_ViewMan::setResourcePath(int32_t index, const std::string& path)
+{
+    if (index >= 0 && index < AM_ViewResource::COUNT) {
+        resourcePaths[index] = path;
+    }
+}
+
+void AM_ViewMan::clearResourcePath(int32_t index)
+{
+    setResourcePath(index, std::string());
+}
+
+std::optional<std::string> AM_ViewMan::getResourcePath(int32_t index)
+{
+    if (index < 0 || index >= AM_ViewResource::COUNT || resourcePaths[index].empty()) {
+        return std::nullopt;
+    }
+    return resourcePaths[index];
+}
+
+std::FILE* AM_ViewMan::openResourceFile(int32_t index, bool forWriting)
+{
+    if (index < 0 || index >= AM_ViewResource::COUNT || resourcePaths[index].empty()) {
+        return nullptr;
+    }
+    const std::string& path = resourcePaths[index];
+    if (!forWriting) {
+        // A FIFO or a device under a resource name would block or never end.
+        boost::system::error_code error;
+        if (!boost::filesystem::is_regular_file(path, error)) {
+            return nullptr;
+        }
+    }
+    return std::fopen(path.c_str(), forWriting ? "wb+" : "rb");
+}
+
+void AM_ViewMan::setResourceFolder(const std::string& folder, const std::string& name, int32_t index)
+{
+    if (index < 0 || index >= AM_ViewResource::COUNT) {
+        return;
+    }
+    const boost::filesystem::path joined = boost::filesystem::path(folder) / name;
+    resourcePaths[index] = makeFolders(joined) ? joined.string() : std::string();
+}
+
+void AM_ViewMan::registerResourceFile(int32_t index, const std::string& name)
+{
+    if (index < 0 || index >= AM_ViewResource::COUNT || !resourcePaths[index].empty()) {
+        return;
+    }
+    const std::string& folder = resourcePaths[AM_ViewResource::FOLDER];
+    if (!folder.empty()) {
+        resourcePaths[index] = (boost::filesystem::path(folder) / name).string();
+    }
+}
+
+// --- scale -------------------------------------------------------------------------------
+
+void AM_ViewMan::setScale(float scale)
+{
+    if (!std::isfinite(scale) || scale <= 0.0f) {
+        return;
+    }
+    guiScale = scale;
+    inverseScale = 1.0f / scale;
+    if (firstTopControl) {
+        const float* bounds = firstTopControl->getBounds();
+        const auto width = static_cast<int32_t>(std::floor(bounds[2] * scale));
+        const auto height = static_cast<int32_t>(std::floor(bounds[3] * scale));
+        if (AM_Context* context = getDrawContext()) {
+            context->setScale(scale);
+            context->setSize(width, height);
+        }
+        editorRect[2] = static_cast<float>(width);
+        editorRect[3] = static_cast<float>(height);
+        if (viewInterface) {
+            viewInterface->resizeEditor(width, height);
+        }
+    }
+    broadcast(0, MSG_SCALE_CHANGED, 0, nullptr);
+    invalidateRect(nullptr);
+}

@@ -1,0 +1,91 @@
+#include "AM_View/support/AM_HeadlessViewMan.h"
+
+#include "graphics/linux/AM_Cairo_Context.h"
+
+#include <cmath>
+#include <cstring>
+
+AM_HeadlessViewMan::AM_HeadlessViewMan(AM_View_Interface* bridge)
+    : AM_ViewMan(bridge, nullptr)
+{
+    PluginIdentity identity;
+    std::strcpy(identity.makerName, "tarvo");
+    std::strcpy(identity.componentName, "Drumkrake");
+    std::strcpy(identity.pluginName, "Drumkrake");
+    std::strcpy(identity.displayName, "Drumkrake");
+    setProductInfo(identity);
+}
+
+// A test that skips closeGUI leaves the closing to AM_ViewMan's destructor,
+// which must complete it without the derived part.
+AM_HeadlessViewMan::~AM_HeadlessViewMan() = default;
+
+AM_Context* AM_HeadlessViewMan::getDrawContext()
+{
+    return context.get();
+}
+
+AM_Context* AM_HeadlessViewMan::createOffscreenContext(const float rect[4])
+{
+    if (!rect) {
+        return nullptr;
+    }
+    auto offscreen = std::make_unique<AM_Cairo_Context>();
+    if (!offscreen->createOwnSurface(static_cast<int32_t>(rect[2]), static_cast<int32_t>(rect[3]))) {
+        return nullptr;
+    }
+    return offscreen.release();
+}
+
+void AM_HeadlessViewMan::openGUI(float rect[4])
+{
+    context = std::make_unique<AM_Cairo_Context>();
+    AM_ViewMan::openGUI(rect);
+    if (rect) {
+        context->createOwnSurface(std::max(1, static_cast<int32_t>(std::floor(rect[2]))),
+                                  std::max(1, static_cast<int32_t>(std::floor(rect[3]))));
+        context->setScale(getScale());
+    }
+}
+
+int32_t AM_HeadlessViewMan::runMenu(int32_t value, int32_t tag)
+{
+    menuRuns.emplace_back(value, tag);
+    return 0;
+}
+
+void AM_HeadlessViewMan::queueWindowCopy(const float rect[4])
+{
+    windowCopies.push_back(rect ? std::vector<float>(rect, rect + 4) : std::vector<float>{});
+}
+
+void AM_HeadlessViewMan::requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data)
+{
+    AM_ViewMan::requestTextInput(client, bufferSize, buffer, data);
+    if (isTextInputOpen() && !scriptedTexts.empty()) {
+        const std::string text = scriptedTexts.front();
+        scriptedTexts.pop_front();
+        finishTextInput(false, text.c_str());
+    }
+}
+
+AM_ViewControl* AM_HeadlessViewMan::createControl(const char* typeName, const float* rect)
+{
+    const auto found = testTypes.find(typeName ? typeName : "");
+    if (found == testTypes.end()) {
+        return AM_ViewMan::createControl(typeName, rect);
+    }
+    const float defaultRect[4] = {0.0f, 0.0f, found->second.width, found->second.height};
+    return found->second.factory(this, rect ? rect : defaultRect);
+}
+
+void AM_HeadlessViewMan::registerTestType(const char* typeName, AM_ControlFactory factory, float width, float height)
+{
+    testTypes[typeName] = TestType{factory, width, height};
+}
+
+bool AM_HeadlessBridge::sendMessage(const char* targets, const char* message, const char* argument)
+{
+    messages.push_back(Message{targets ? targets : "", message ? message : "", argument ? argument : ""});
+    return true;
+}

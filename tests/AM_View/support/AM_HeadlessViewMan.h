@@ -1,0 +1,104 @@
+#pragma once
+// The view manager without a window, for tests of the editor and for the
+// benchmark: a real AM_ViewMan whose drawing context is an off-screen cairo
+// surface, which records what it would ask of the window system (runMenu
+// requests and the rectangles copied to the window), answers text requests
+// from a script of texts, and knows extra control types of the tests besides
+// the registry's. AM_HeadlessEditor puts it together with a fake engine, a
+// bridge that records the messages sent to the engine, and a resource folder
+// of its own inside the test's temporary home.
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AM_View/support/AM_FakeBridge.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AM_Cairo_Context;
+
+class AM_HeadlessViewMan : public AM_ViewMan {
+public:
+    /// [main] A view manager over bridge; the product is "Drumkrake" of
+    /// "tarvo" with the skin editor off (tests switch it on before openGUI).
+    explicit AM_HeadlessViewMan(AM_View_Interface* bridge);
+    ~AM_HeadlessViewMan() override;
+
+    /// The off-screen context (made by openGUI with the editor's size).
+    AM_Context* getDrawContext() override;
+    AM_Context* createOffscreenContext(const float rect[4]) override;
+    void openGUI(float rect[4]) override;
+
+    int32_t runMenu(int32_t value, int32_t tag) override;
+    void queueWindowCopy(const float rect[4]) override;
+    void requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data) override;
+    /// The test's types first, then the registry's.
+    AM_ViewControl* createControl(const char* typeName, const float* rect) override;
+
+    /// A control type only this view manager makes (test controls).
+    void registerTestType(const char* typeName, AM_ControlFactory factory, float width, float height);
+
+    /// Texts the next text requests get at once, in order; a request without
+    /// one stays open until typeText or cancelText.
+    std::deque<std::string> scriptedTexts;
+    void typeText(const char* text) { finishTextInput(false, text); }
+    void cancelText() { finishTextInput(true, nullptr); }
+
+    std::vector<std::pair<int32_t, int32_t>> menuRuns; // (value, tag) of each runMenu
+    std::vector<std::vector<float>> windowCopies;      // every queueWindowCopy rectangle
+
+private:
+    struct TestType {
+        AM_ControlFactory factory;
+        float width;
+        float height;
+    };
+    std::map<std::string, TestType> testTypes;
+    std::unique_ptr<AM_Cairo_Context> context;
+};
+
+/// A bridge that records what the editor sends to the engine.
+class AM_HeadlessBridge : public AM_FakeBridge {
+public:
+    struct Message {
+        std::string targets;
+        std::string message;
+        std::string argument;
+    };
+    using AM_FakeBridge::AM_FakeBridge;
+    bool sendMessage(const char* targets, const char* message, const char* argument) override;
+    std::vector<Message> messages;
+};
+
+/// An engine, its bridge and a headless editor over a resource folder.
+struct AM_HeadlessEditor {
+    /// An engine with "PCore" "UI_op" (value 4) and "GScale" (value 0).
+    AM_HeadlessEditor();
+    /// Closes and destroys the view manager before the bridge goes.
+    ~AM_HeadlessEditor();
+
+    /// Writes the GUI script "Drumkrake.txt" (and further files, name and
+    /// text) into the resource folder.
+    void writeScript(const std::string& text);
+    void writeFile(const std::string& name, const std::string& text);
+    /// Copies every file of a fixture folder below tests/data into the resource folder.
+    void copyFixture(const std::string& relativeFolder);
+    /// Constructs the view manager (the bridge connects to the engine now).
+    AM_HeadlessViewMan& make();
+    /// make() unless made, the resource folder set, openGUI on (0, 0, w, h).
+    AM_HeadlessViewMan& open(float width = 400.0f, float height = 300.0f);
+    void close();
+    /// The view manager goes (closeGUI or not, as the test did).
+    void destroy();
+
+    AM_FakeEngine engine;
+    AM_HeadlessBridge bridge{engine};
+    std::unique_ptr<AM_HeadlessViewMan> viewMan;
+    std::string resourceFolder;
+    float rect[4] = {};
+    bool skinEditor = false;
+};
