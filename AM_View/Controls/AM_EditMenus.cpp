@@ -492,7 +492,9 @@ void AM_View_EditMenus::openTargetMenu(const float point[2])
             if (!p || (p->flags & kHiddenParameter) || p->moduleId != module || !definition->accepts(p->type)) {
                 continue;
             }
-            viewMan->addMenuItem(0, command(i, kParameterCommand), p->longName, 0,
+            // The target's command 6 connects the port named in the high
+            // bits, so they carry the bound port, not the parameter's index.
+            viewMan->addMenuItem(0, command(slotIndex, kParameterCommand), p->longName, 0,
                                  AM_MenuTable::CHECKABLE | (i == current ? AM_MenuTable::CHECKED : 0u),
                                  const_cast<ParamDef*>(p));
         }

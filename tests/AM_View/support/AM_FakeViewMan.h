@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -258,6 +259,39 @@ public:
         record.create = factory;
         typeRecords.push_back(record);
     }
+    /// The text input: the request is recorded; finishTextInput types text
+    /// as the dialog would (at most bufferSize - 1 bytes into the buffer)
+    /// and sends message 67 to the client.
+    void requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data) override
+    {
+        textInputClient = client;
+        textInputSize = bufferSize;
+        textInputBuffer = buffer;
+        textInputData = data;
+        ++textInputRequests;
+    }
+    void finishTextInput(bool cancelled, const char* text) override
+    {
+        AM_ViewControl* client = textInputClient;
+        if (!cancelled && text && textInputBuffer && textInputSize > 0) {
+            const size_t length = std::min(std::strlen(text), static_cast<size_t>(textInputSize) - 1);
+            std::memcpy(textInputBuffer, text, length);
+            textInputBuffer[length] = '\0';
+        }
+        void* data = textInputData;
+        textInputClient = nullptr;
+        textInputBuffer = nullptr;
+        textInputSize = 0;
+        textInputData = nullptr;
+        if (client) {
+            client->handleMessage(nullptr, 67, cancelled ? 1 : 0, data);
+        }
+    }
+    AM_ViewControl* textInputClient = nullptr;
+    int32_t textInputSize = 0;
+    char* textInputBuffer = nullptr;
+    void* textInputData = nullptr;
+    int32_t textInputRequests = 0;
     int32_t cloneMode = 0;
     bool cloneKeepsParameters = false;
     bool editing = false;
