@@ -294,8 +294,15 @@ TEST(ViewControlEditorMenu, LockedRenameAndColourCommands)
     EXPECT_EQ(rig.viewMan.menuTable()[static_cast<size_t>(rig.viewMan.findMenuEntry("locked") - 1)].flags &
                   AM_MenuTable::CHECKED,
               AM_MenuTable::CHECKED);
+    // Rename asks for a text input on the name itself; its answer (67) renames.
     rig.choose(knob, "Rename Control");
     EXPECT_EQ(AM_ViewControl::getPendingRename(), knob);
+    EXPECT_EQ(rig.viewMan.textInputClient, knob);
+    EXPECT_EQ(rig.viewMan.textInputSize, 32);
+    EXPECT_EQ(rig.viewMan.textInputBuffer, knob->getName());
+    rig.viewMan.finishTextInput(false, "Renamed Knob\n");
+    EXPECT_STREQ(knob->getName(), "Renamed Knob");
+    EXPECT_EQ(AM_ViewControl::getPendingRename(), nullptr);
     // Every colour answers into the slot's submenu; choosing it fills the slot.
     knob->buildEditMenu(rig.point, true);
     const std::vector<AM_MenuEntry> colours = rig.withCode(18);

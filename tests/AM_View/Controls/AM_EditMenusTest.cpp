@@ -511,6 +511,12 @@ TEST(Inspector, RowsTheSkinLacksAreClonedBelowAndBound)
     }
     EXPECT_EQ(stale->getLayerMask(), 4u);
     EXPECT_FLOAT_EQ(propsRider->getBounds()[3], 100);
+
+    // A colour chosen at the swatch (108) fills the slot and the inspector again.
+    const int32_t before = owner->inspections;
+    owner->handleMessage(swatch, 108, 1, red);
+    EXPECT_EQ(owner->getColour(1), red);
+    EXPECT_EQ(owner->inspections, before + 1);
 }
 
 } // namespace
