@@ -2,6 +2,8 @@
 
 #include "AM_View/AM_ViewControl.h"
 
+#include "AM_View/GuiObject/AM_PropertyLines.h"
+
 #include <algorithm>
 #include <array>
 
