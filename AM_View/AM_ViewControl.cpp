@@ -325,7 +325,7 @@ void AM_ViewControl::addCaptionLabel(int32_t typeFlags)
 void AM_ViewControl::setCaption(const char* text)
 {
     AM_ViewControl* first = asControl(firstChild);
-    if (!isContainer && first && std::strcmp(first->getTypeName(), kLabelType) == 0) {
+    if (!isContainer && first && first->getTypeName() && std::strcmp(first->getTypeName(), kLabelType) == 0) {
         first->setCaption(text);
     }
 }
@@ -333,7 +333,7 @@ void AM_ViewControl::setCaption(const char* text)
 const char* AM_ViewControl::getCaption()
 {
     AM_ViewControl* first = asControl(firstChild);
-    if (first && std::strcmp(first->getTypeName(), kLabelType) == 0) {
+    if (first && first->getTypeName() && std::strcmp(first->getTypeName(), kLabelType) == 0) {
         return first->getCaption();
     }
     return nullptr;

@@ -42,11 +42,13 @@
 
 #include "AM_View/AM_OptionListRegistry.h"
 #include "AM_View/GuiObject/AM_GuiObject.h"
+#include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "AudioModulesFrame/AM_Preferences.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 class AM_Colour;
@@ -103,6 +105,26 @@ struct AM_ControlPreferenceKey {
     /// The preference's id.
     int32_t group = 0;
     int32_t scope = GLOBAL;
+};
+
+/// The bindings of one inspector row, the edit-menus control of
+/// AM_View/Controls: fillInspector binds the skin's rows through this, as
+/// the control framework does not see the control classes above it.
+class iView_InspectorRow {
+public:
+    /// [main] A colour slot, graphic slot or port of target.
+    virtual void bindColourSlot(AM_ViewControl* target, int32_t slot) = 0;
+    virtual void bindGraphicSlot(AM_ViewControl* target, int32_t slot) = 0;
+    virtual void bindPort(AM_ViewControl* target, int32_t port) = 0;
+    /// [main] A text buffer of capacity bytes (the terminator included).
+    virtual void bindText(AM_ViewControl* owner, char* text, int32_t capacity, const char* label) = 0;
+    /// [main] A row of owner's property table (copied).
+    virtual void bindProperty(AM_ViewControl* owner, const PropertyEntry* entry) = 0;
+    /// [main] Bound to nothing (a row the inspected control does not use).
+    virtual void unbind() = 0;
+
+protected:
+    ~iView_InspectorRow() = default;
 };
 
 class AM_ViewControl : public AM_GuiObject, public AM_View_IPreferenceListener {
@@ -431,29 +453,7 @@ public:
     /// [main] Stores the switch and redraws.
     virtual void setEnabled(bool on);
 
-    // --- Editor menu, script lines, hit test, drawing pass ------------------
-    // (AM_ViewControl_Passes.cpp) The hooks that fonts, layouts and every
-    // later control class override; the base does the common part only.
-
-    /// [main] The skin editor's menu of the control: with show, opens a
-    /// table (tag EDITOR_MENU_TAG) with the control's name as first entry,
-    /// lets the subclasses add theirs and shows it (runMenu's answer);
-    /// without show only adds entries to the open table and answers 1.
-    virtual int32_t buildEditMenu(const float point[2], bool show);
-
-    /// [main] A chosen entry of a menu the control opened (index: its
-    /// number in the table; the tag's low 16 bits a code, the high 16 a
-    /// value). True at once for entry 0; otherwise false in the base.
-    virtual bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry);
-
-    /// [main] The control's PROPERTY lines: one per row of its property
-    /// table that differs from its default (AM_PropertyLines). Nothing for
-    /// a null file.
-    virtual void writeLayoutProperties(std::FILE* file);
-
-    /// [main] One PROPERTY line: the rows of that name take the value; a
-    /// key no integer, choice or boolean row ended goes on to unknownProperty.
-    virtual void readLayoutProperty(const char* key, int32_t id, const char* value);
+    // --- Hit test and drawing pass (AM_ViewControl_Passes.cpp) -------------
 
     /// [main] The control under point in this control's subtree and its
     /// following siblings (later siblings lie on top and win; overlay
@@ -606,18 +606,110 @@ public:
     // --- Messages (AM_ViewControl_Messages.cpp) -------------------------------
 
     /// [main] The codes of the control base besides 38, 53 and 74: 34, 37,
-    /// 40, 42 to 44, 47, 49 to 52, 54, 56, 67, 68, 75, 100 and 108. False for
+    /// 39, 40, 42 to 44, 47, 49 to 52, 54, 56, 67, 68, 75, 100 and 108. False for
     /// any other code (the object's base then answers it).
     virtual bool handleControlMessage(AM_Object* sender, int32_t type, int32_t value, void* data);
-    /// [main] The rename command: keeps the old name and makes this control
-    /// the process-wide pending rename target; the text input that edits the
-    /// name in place answers with message 67. A second rename replaces it.
+    /// [main] The rename command: keeps the old name, makes this control
+    /// the process-wide pending rename target and asks the view manager for
+    /// a text input that edits the name in place (32 bytes); its answer is
+    /// message 67. A second rename replaces it.
     void beginRename();
     /// [main] The pending rename target (null when none).
     static AM_ViewControl* getPendingRename();
     /// [main] Whether a name may be a control's: 3 to 31 characters, no
     /// control character and no single quote (GUI-script lines quote names).
     static bool isValidControlName(const char* name);
+
+    // --- GUI-script lines and cloning (AM_ViewControl_Script.cpp) ----------
+    // Coordinates are written relative to the parent with two decimals,
+    // names between single quotes: a name with a quote or a control
+    // character is written with '_' in their place, so no line breaks.
+    // Reading logs each line it refuses or corrects with the position the
+    // reader set (setScriptPosition) and never throws.
+
+    /// [main] writeLayoutControl of each writable control of this one and
+    /// its following siblings, each followed by its children's tree; a
+    /// control that is not writable is left out with its subtree.
+    virtual void writeControlsTree(std::FILE* file);
+    /// [main] The same with writeLayoutProperties.
+    virtual void writePropertiesTree(std::FILE* file);
+    /// [main] The CONTROL line (type, name, relative bounds, parent, layer
+    /// mask), the "colours" and "graphics" PROPERTY lines of every slot
+    /// ('none' when empty) and a PARAMETER line per connected port. Nothing
+    /// without a type name (logged) or file.
+    virtual void writeLayoutControl(std::FILE* file);
+    /// [main] The prototype line, a LISTENER line per set listener slot and
+    /// one PROPERTY line per row of the property table that differs from its
+    /// default (AM_PropertyLines). Nothing for a null file.
+    virtual void writeLayoutProperties(std::FILE* file);
+    /// [main] One PROPERTY line: "colours" and "graphics" fill slot id (an id
+    /// outside the slots is logged and ignored), the property rows of that
+    /// name take the value, "prototype" names an existing other control (in
+    /// edit mode only); whatever no integer, choice or boolean row ended
+    /// goes on to unknownProperty.
+    virtual void readLayoutProperty(const char* key, int32_t id, const char* value);
+    /// [main] The GR_PROPERTY lines of any property table (stack layers):
+    /// the rows that differ from their defaults, under graphic='graphicName'.
+    static void writeSkinPropertyLine(std::FILE* file, iView_PropertyInterface* object, const char* graphicName,
+                                      int32_t id);
+    /// [main] The position the GUI-script reader is at; the readers' log
+    /// lines name it. The reader sets it before each line it applies.
+    static void setScriptPosition(const AM_ScriptPosition& where);
+    static const AM_ScriptPosition& getScriptPosition();
+    /// [main] The text a name is written as: quotes and control characters
+    /// become '_'.
+    static std::string scriptName(const char* text);
+
+    /// [main] A copy made by this control's factory at the relative place
+    /// moved by (dx, dy), attached to newParent (null: this control's
+    /// parent): visibility, slots, editor state, property values and, by the
+    /// view manager's clone mode, ports; this control becomes its prototype.
+    /// The children are cloned below the copy; withSiblings clones the
+    /// following siblings too, and the following selected controls are
+    /// cloned alike. Null when the copy cannot be made (logged).
+    virtual AM_ViewControl* clone(float dx, float dy, bool withSiblings, AM_ViewControl* newParent);
+
+    // --- Editor menu and context menus (AM_ViewControl_EditorMenu.cpp) ------
+
+    /// [main] The skin editor's menu of the control: with show, opens a
+    /// table (tag EDITOR_MENU_TAG) with the control's name as first entry;
+    /// then, while the skin editor is available, create control (containers),
+    /// Parameters, Listeners, Graphics, Colours, LayerMask, Layers, size to
+    /// fit, the stacking order, locked, Rename Control and Select Children.
+    /// With show the table is shown (runMenu's answer); without show the
+    /// entries are only added and the answer is 1.
+    virtual int32_t buildEditMenu(const float point[2], bool show);
+    /// [main] A chosen entry of a menu the control opened: the editor
+    /// menu's codes (EDITOR_MENU_TAG) and the context menu's parameter codes
+    /// (tag 0). True at once for entry 0.
+    virtual bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry);
+    /// [main] "assign to" submenus under menu for the meta-target ports
+    /// (type 1, flag 0x8) when the engine has meta parameters.
+    virtual void buildAssignMenu(int32_t menu);
+    /// [main] The parameters of the first 20 ports into menuParameters, then
+    /// their lock, MIDI-learn and wheel-raster entries (buildLockMenu).
+    virtual void buildParameterMenu(int32_t menu);
+    /// [main] MidiLearn and MidiUnLearn entries (or submenus) for the
+    /// learnable port parameters (the first 20).
+    virtual void buildMidiLearnMenu(int32_t menu);
+    /// [main] Appends this control, its subtree and following siblings whose
+    /// type name is typeName.
+    virtual void collectControlsOfType(const char* typeName, std::vector<AM_ViewControl*>& out);
+    /// [main] Fills the editor's inspector panes (the "*i*..." controls of
+    /// the skin) for this control: colours, graphics, parameters, the name
+    /// and the property table, each section sized by placeInspectorRider.
+    virtual void fillInspector();
+    /// [any] The lock entry (28), MIDI learn and unlearn entries and the
+    /// "MouseWheel is rastered" entry for count parameters (null ones keep
+    /// their index), under submenu parent.
+    static void buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, const ParamDef* const* params, int32_t count);
+    /// [main] Sizes a section of the inspector: content rows x 20 high, the
+    /// rider 20 (collapsed: layer 1) or rows x 20 + 20 high, the content 20
+    /// below the rider's top.
+    static void placeInspectorRider(AM_ViewControl* rider, AM_ViewControl* content, int32_t rows);
+    /// [main] The process-wide module of the parameter menus ("Select Module").
+    static int32_t getSelectedModule();
+    static void setSelectedModule(int32_t module);
 
     // --- Non-virtual ---------------------------------------------------------
 

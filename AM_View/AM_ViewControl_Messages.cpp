@@ -50,6 +50,10 @@ void AM_ViewControl::beginRename()
     std::memcpy(savedName, name, kNameBytes);
     savedName[kNameBytes - 1] = '\0';
     pendingRename = this;
+    // The text input edits the name in place; its answer is message 67.
+    if (viewMan) {
+        viewMan->requestTextInput(this, static_cast<int32_t>(kNameBytes), name, name);
+    }
 }
 
 AM_ViewControl* AM_ViewControl::getPendingRename()
@@ -130,6 +134,11 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
             broadcast(0, MSG_FORGET_CONTROL, 0, nullptr);
         }
         return true;
+    case 39:
+        if ((state & STATE_EDIT) && !disposed) {
+            writeLayoutControl(static_cast<std::FILE*>(data));
+        }
+        return true;
     case 40:
         if ((state & STATE_EDIT) && !disposed) {
             writeLayoutProperties(static_cast<std::FILE*>(data));
@@ -161,7 +170,8 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
     case 49:
         if (!disposed && viewMan && data) {
             const auto* query = static_cast<const TypeQuery*>(data);
-            if (strncmp(getTypeName(), query->typeName, sizeof query->typeName) == 0) {
+            // The root view has no type name.
+            if (getTypeName() && strncmp(getTypeName(), query->typeName, sizeof query->typeName) == 0) {
                 const uint32_t checked =
                     query->current == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
                 viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
@@ -272,7 +282,9 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
         }
         return true;
     case 108:
+        // The inspector's colour swatch chose a colour: its rows show it.
         setColourSlot(static_cast<AM_Colour*>(data), value);
+        fillInspector();
         return true;
     default: return false;
     }

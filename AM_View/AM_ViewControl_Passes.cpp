@@ -1,5 +1,4 @@
-// The control base: the editor menu's frame, PROPERTY lines from the
-// property table, the hit test and the drawing pass over the tree.
+// The control base: the hit test and the drawing pass over the tree.
 
 #include "AM_View/AM_ViewControl.h"
 
@@ -10,9 +9,6 @@
 #include <array>
 
 namespace {
-
-// Rows a property table may fill (the inspector's room).
-constexpr int32_t kPropertyRoom = 100;
 
 AM_ViewControl* asControl(AM_Tree* node)
 {
@@ -32,46 +28,6 @@ bool overlaps(const float a[4], const float b[4])
 }
 
 } // namespace
-
-int32_t AM_ViewControl::buildEditMenu(const float point[2], bool show)
-{
-    if (!show) {
-        return 1;
-    }
-    if (!viewMan) {
-        return 0;
-    }
-    viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-    viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    return viewMan->runMenu(0, 0);
-}
-
-bool AM_ViewControl::handleMenuCommand(const float*, int32_t, int32_t index, const AM_MenuEntry&)
-{
-    return index == 0;
-}
-
-void AM_ViewControl::writeLayoutProperties(std::FILE* file)
-{
-    if (!file) {
-        return;
-    }
-    std::array<PropertyEntry, kPropertyRoom> rows{};
-    const int32_t count = std::clamp(getPropertyNames(rows.data()), 0, kPropertyRoom);
-    AM_PropertyLines::writeRows(file, "PROPERTY", "control", name, 0, rows.data(), count);
-}
-
-void AM_ViewControl::readLayoutProperty(const char* key, int32_t, const char* value)
-{
-    if (!key || !value) {
-        return;
-    }
-    std::array<PropertyEntry, kPropertyRoom> rows{};
-    const int32_t count = std::clamp(getPropertyNames(rows.data()), 0, kPropertyRoom);
-    if (!AM_PropertyLines::applyValue(rows.data(), count, key, value, name, AM_ScriptPosition{})) {
-        unknownProperty(key);
-    }
-}
 
 AM_ViewControl* AM_ViewControl::findControlAt(const float point[2], bool flag, AM_ViewControl* best)
 {

@@ -165,3 +165,58 @@ void AM_ViewManBase::setGammaIndex(int32_t index)
     }
     setPreference("AllViews", "Graphics Gamma", kGammaNames[index], 0, 1, true);
 }
+
+int32_t AM_ViewManBase::getCloneMode()
+{
+    return 0;
+}
+
+void AM_ViewManBase::setCloneMode(int32_t) {}
+
+bool AM_ViewManBase::getCloneKeepsParameters()
+{
+    return false;
+}
+
+bool AM_ViewManBase::isEditing()
+{
+    return false;
+}
+
+void AM_ViewManBase::setEditing(bool) {}
+
+void AM_ViewManBase::setLiveScale(bool) {}
+
+bool AM_ViewManBase::getFirstClick()
+{
+    return true;
+}
+
+void AM_ViewManBase::setFirstClick(bool) {}
+
+void AM_ViewManBase::writeGuiScript() {}
+
+void AM_ViewManBase::selectControl(AM_ViewControl*, bool) {}
+
+void AM_ViewManBase::createControlsForModule(AM_ViewControl*, int32_t) {}
+
+int32_t AM_ViewManBase::getControlTypeCount()
+{
+    return 0;
+}
+
+const ControlTypeRecord* AM_ViewManBase::getControlTypeRecord(int32_t)
+{
+    return nullptr;
+}
+
+void AM_ViewManBase::addGraphicsMenu(int32_t, int32_t) {}
+
+void AM_ViewManBase::startMidiLearn(int32_t) {}
+
+void AM_ViewManBase::midiUnlearn(int32_t) {}
+
+AM_ViewControl* AM_ViewManBase::getRootView()
+{
+    return nullptr;
+}

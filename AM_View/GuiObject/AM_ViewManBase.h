@@ -21,11 +21,13 @@
 //   framework.
 // - Threads: every operation runs on the editor (host main) thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 class AM_GuiObject;
+class AM_ViewManBase;
 class AM_UndoObject;
 class AM_Graphic; // graphics/AM_Graphic.h, known here by pointer only
 class AM_Colour;  // graphics/AM_Colour.h
@@ -128,6 +130,21 @@ struct AM_ViewSlot {
     char name[32] = {};
     /// The value text (at most 38 characters).
     char text[39] = {};
+};
+
+/// One row of the view manager's control-type registry, in registration
+/// order: the skin editor's "create control" menu lists the rows and hands
+/// the chosen one back as the entry's data.
+struct ControlTypeRecord {
+    /// The skin type name (at most 31 characters).
+    char typeName[32] = {};
+    float defaultWidth = 0.0f;
+    float defaultHeight = 0.0f;
+    /// Any of the bits 0x3F00 ask for a caption label (alignment flags >> 8).
+    uint32_t flags = 0;
+    /// The class's factory (AM_ControlFactory of AM_View/AM_ViewControl.h).
+    AM_ViewControl* (*create)(AM_ViewManBase* viewMan, const float rect[4]) = nullptr;
+    size_t instanceSize = 0;
 };
 
 class AM_ViewManBase {
@@ -442,6 +459,51 @@ public:
     /// [main] A new drawing context with its own image of (int) width x
     /// (int) height of rect, owned by the caller; null where there is none.
     virtual AM_Context* createOffscreenContext(const float rect[4]);
+
+    // --- Skin editor: cloning, editing switches, script, registry ------------
+    // The bodies here do the least: cloning mode 0 without kept parameters,
+    // not editing, first click on, no registry rows, no MIDI learn, no
+    // editor root. The editor's view manager answers them all.
+
+    /// [main] The cloning mode (0 "empty instance", 1 to 16 "Param +k", 17
+    /// "next Module") that clone reads, and its setter (the root view's menu).
+    virtual int32_t getCloneMode();
+    virtual void setCloneMode(int32_t mode);
+    /// [main] True only while an edit-mode press with modifiers 0x4 and 0x8
+    /// clones the selection: the clones keep their ports' parameters.
+    virtual bool getCloneKeepsParameters();
+
+    /// [main] Whether the GUI below the editor root is in edit mode, and the
+    /// switch between edit mode and normal work ("check out", "back to edit").
+    virtual bool isEditing();
+    virtual void setEditing(bool on);
+    /// [main] The "Live Scale" and "First Click" switches of the root view's menu.
+    virtual void setLiveScale(bool on);
+    virtual bool getFirstClick();
+    virtual void setFirstClick(bool on);
+
+    /// [main] Writes the current GUI script ("save changes").
+    virtual void writeGuiScript();
+    /// [main] Sets or clears a control's selected bit and rebuilds the
+    /// selection list; a null control clears the selection.
+    virtual void selectControl(AM_ViewControl* control, bool selected);
+    /// [main] One control per visible parameter of the module inside container.
+    virtual void createControlsForModule(AM_ViewControl* container, int32_t module);
+    /// [main] The control-type registry's rows, in registration order (null
+    /// outside them).
+    virtual int32_t getControlTypeCount();
+    virtual const ControlTypeRecord* getControlTypeRecord(int32_t index);
+    /// [main] Adds the skin's graphics to the open menu table under parent,
+    /// grouped into their category submenus, each entry with tag and the
+    /// graphic as data.
+    virtual void addGraphicsMenu(int32_t parent, int32_t tag);
+    /// [main] MIDI learn of a parameter through "PCore" "MidiC" ({index, 1}
+    /// and the waiting list), and its unlearn ({index, 0}).
+    virtual void startMidiLearn(int32_t parameterIndex);
+    virtual void midiUnlearn(int32_t parameterIndex);
+    /// [main] The editor root (AM_RootView) below the main pane; null while
+    /// there is none. Named controls are searched from getFirstTopControl.
+    virtual AM_ViewControl* getRootView();
 
 protected:
     ~AM_ViewManBase() = default;

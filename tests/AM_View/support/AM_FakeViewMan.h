@@ -15,6 +15,8 @@
 #include "AudioModulesFrame/AM_ValueToString.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -208,6 +210,99 @@ public:
     /// Sends a message to every registered object whose mask meets `mask`
     /// (all for 0), as the view manager's own broadcasts do.
     void broadcast(uint32_t mask, int32_t type, int32_t value, void* data) override;
+
+    // --- Skin editor (cloning, editing switches, script, registry rows,
+    // graphics menu, MIDI learn, editor root): recorded for the tests of the
+    // editor menus, the script lines, the root view and the edit-menus control.
+    int32_t getCloneMode() override { return cloneMode; }
+    void setCloneMode(int32_t mode) override { cloneMode = mode; }
+    bool getCloneKeepsParameters() override { return cloneKeepsParameters; }
+    bool isEditing() override { return editing; }
+    void setEditing(bool on) override
+    {
+        editing = on;
+        editingChanges.push_back(on);
+    }
+    void setLiveScale(bool on) override { liveScale = on; }
+    bool getFirstClick() override { return firstClick; }
+    void setFirstClick(bool on) override { firstClick = on; }
+    void writeGuiScript() override { ++guiScriptWrites; }
+    void selectControl(AM_ViewControl* control, bool selected) override
+    {
+        selectCalls.emplace_back(control, selected);
+    }
+    void createControlsForModule(AM_ViewControl* container, int32_t module) override
+    {
+        moduleControls.emplace_back(container, module);
+    }
+    int32_t getControlTypeCount() override { return static_cast<int32_t>(typeRecords.size()); }
+    const ControlTypeRecord* getControlTypeRecord(int32_t index) override
+    {
+        return index >= 0 && index < getControlTypeCount() ? &typeRecords[static_cast<size_t>(index)] : nullptr;
+    }
+    /// The top-level offered graphics of the chain, each under parent + its
+    /// category (1 to 8) or under parent (AM_FakeViewManMenus.cpp).
+    void addGraphicsMenu(int32_t parent, int32_t tag) override;
+    void startMidiLearn(int32_t parameterIndex) override { midiLearnCalls.emplace_back(parameterIndex, true); }
+    void midiUnlearn(int32_t parameterIndex) override { midiLearnCalls.emplace_back(parameterIndex, false); }
+    AM_ViewControl* getRootView() override { return rootView; }
+    /// A registry row (registration order) that createControl also knows.
+    void registerControlTypeRecord(const char* typeName, AM_ControlFactory factory, float width, float height,
+                                   uint32_t typeFlags)
+    {
+        registerControlType(typeName, factory, width, height);
+        ControlTypeRecord record;
+        std::snprintf(record.typeName, sizeof record.typeName, "%s", typeName);
+        record.defaultWidth = width;
+        record.defaultHeight = height;
+        record.flags = typeFlags;
+        record.create = factory;
+        typeRecords.push_back(record);
+    }
+    /// The text input: the request is recorded; finishTextInput types text
+    /// as the dialog would (at most bufferSize - 1 bytes into the buffer)
+    /// and sends message 67 to the client.
+    void requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data) override
+    {
+        textInputClient = client;
+        textInputSize = bufferSize;
+        textInputBuffer = buffer;
+        textInputData = data;
+        ++textInputRequests;
+    }
+    void finishTextInput(bool cancelled, const char* text) override
+    {
+        AM_ViewControl* client = textInputClient;
+        if (!cancelled && text && textInputBuffer && textInputSize > 0) {
+            const size_t length = std::min(std::strlen(text), static_cast<size_t>(textInputSize) - 1);
+            std::memcpy(textInputBuffer, text, length);
+            textInputBuffer[length] = '\0';
+        }
+        void* data = textInputData;
+        textInputClient = nullptr;
+        textInputBuffer = nullptr;
+        textInputSize = 0;
+        textInputData = nullptr;
+        if (client) {
+            client->handleMessage(nullptr, 67, cancelled ? 1 : 0, data);
+        }
+    }
+    AM_ViewControl* textInputClient = nullptr;
+    int32_t textInputSize = 0;
+    char* textInputBuffer = nullptr;
+    void* textInputData = nullptr;
+    int32_t textInputRequests = 0;
+    int32_t cloneMode = 0;
+    bool cloneKeepsParameters = false;
+    bool editing = false;
+    bool firstClick = true;
+    int32_t guiScriptWrites = 0;
+    std::vector<bool> editingChanges;
+    std::vector<std::pair<AM_ViewControl*, bool>> selectCalls;
+    std::vector<std::pair<AM_ViewControl*, int32_t>> moduleControls;
+    std::vector<std::pair<int32_t, bool>> midiLearnCalls; // (index, learn)
+    std::vector<ControlTypeRecord> typeRecords;
+    AM_ViewControl* rootView = nullptr;
 
     AM_ObjectHost& getHost() { return host; }
     AM_Graphic* getLastGraphic() { return lastGraphic; }
