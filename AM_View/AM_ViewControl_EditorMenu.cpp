@@ -139,7 +139,7 @@ int32_t AM_ViewControl::buildEditMenu(const float point[2], bool show)
             for (int32_t i = 0; i < viewMan->getControlTypeCount(); ++i) {
                 const ControlTypeRecord* record = viewMan->getControlTypeRecord(i);
                 if (record) {
-                    viewMan->addMenuItem(create, CREATE_CONTROL, record->typeName, 0, 0,
+                    viewMan->addMenuItem(create, CREATE_CONTROL, record->name, 0, 0,
                                          const_cast<ControlTypeRecord*>(record));
                 }
             }
@@ -314,12 +314,12 @@ bool AM_ViewControl::handleMenuCommand(const float point[2], int32_t menuTag, in
         switch (code) {
         case CREATE_CONTROL: {
             const auto* record = static_cast<const ControlTypeRecord*>(entry.data);
-            if (!record || !record->create || !point) {
+            if (!record || !record->creator || !point) {
                 return true;
             }
             const float rect[4] = {point[0] - bounds[0], point[1] - bounds[1], record->defaultWidth,
                                    record->defaultHeight};
-            AM_ViewControl* made = record->create(viewMan, rect);
+            AM_ViewControl* made = record->creator(viewMan, rect);
             if (!made) {
                 return true;
             }
@@ -327,8 +327,8 @@ bool AM_ViewControl::handleMenuCommand(const float point[2], int32_t menuTag, in
             made->setEditMode(true);
             made->setVisible(true, ALL_LAYERS, true);
             invalidate();
-            if (record->flags & kCaptionTypeBits) {
-                made->addCaptionLabel(static_cast<int32_t>(record->flags & kCaptionTypeBits));
+            if (record->captionPlacement & kCaptionTypeBits) {
+                made->addCaptionLabel(static_cast<int32_t>(record->captionPlacement & kCaptionTypeBits));
             }
             return true;
         }

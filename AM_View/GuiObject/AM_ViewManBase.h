@@ -132,19 +132,30 @@ struct AM_ViewSlot {
     char text[39] = {};
 };
 
-/// One row of the view manager's control-type registry, in registration
-/// order: the skin editor's "create control" menu lists the rows and hands
-/// the chosen one back as the entry's data.
+/// One registered control type, in registration order: the registry
+/// (AM_View/ViewMan/AM_View_ControlsRegistrar.h) fills and owns them, and the
+/// skin editor's "create control" menu lists them and hands the chosen one
+/// back as the entry's data. The static table fills the first six fields;
+/// registration sets next and tag.
 struct ControlTypeRecord {
-    /// The skin type name (at most 31 characters).
-    char typeName[32] = {};
+    /// The type name, at most 31 characters, compared exactly.
+    char name[32] = {};
+    /// The size of a control made without bounds (unscaled editor units).
     float defaultWidth = 0.0f;
     float defaultHeight = 0.0f;
-    /// Any of the bits 0x3F00 ask for a caption label (alignment flags >> 8).
-    uint32_t flags = 0;
-    /// The class's factory (AM_ControlFactory of AM_View/AM_ViewControl.h).
-    AM_ViewControl* (*create)(AM_ViewManBase* viewMan, const float rect[4]) = nullptr;
-    size_t instanceSize = 0;
+    /// Bits 8 to 13: the alignTo code of the automatic name label (0x1700
+    /// centred below, 0x1100 left-aligned below; 0 no label).
+    uint32_t captionPlacement = 0;
+    /// 0 in every record.
+    uint32_t reserved = 0;
+    /// Builds an unattached control (AM_ControlFactory of
+    /// AM_View/AM_ViewControl.h); null while the class is not in this build.
+    AM_ViewControl* (*creator)(AM_ViewManBase* viewMan, const float rect[4]) = nullptr;
+    /// The next record in registration order (null for the last).
+    ControlTypeRecord* next = nullptr;
+    /// A per-type integer set at registration (the row number, 1 to 83, for
+    /// the built-in rows); getCreatorTag answers it.
+    int32_t tag = 0;
 };
 
 class AM_ViewManBase {

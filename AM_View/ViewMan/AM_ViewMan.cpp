@@ -373,6 +373,27 @@ const ControlTypeRecord* AM_ViewMan::getControlCreators()
     return registrar ? registrar->getFirstType() : nullptr;
 }
 
+int32_t AM_ViewMan::getControlTypeCount()
+{
+    int32_t count = 0;
+    for (const ControlTypeRecord* record = getControlCreators(); record; record = record->next) {
+        ++count;
+    }
+    return count;
+}
+
+const ControlTypeRecord* AM_ViewMan::getControlTypeRecord(int32_t index)
+{
+    if (index < 0) {
+        return nullptr;
+    }
+    const ControlTypeRecord* record = getControlCreators();
+    for (; record && index > 0; --index) {
+        record = record->next;
+    }
+    return record;
+}
+
 int32_t AM_ViewMan::getCreatorTag(AM_ControlFactory factory)
 {
     const AM_View_ControlsRegistrar* registrar = AM_View_ControlsRegistrar::instance();

@@ -336,7 +336,7 @@ public:
     /// [main] Selects or deselects a control of the skin (not the root view,
     /// nor a control locked in the editor, 0x20000 or 0x40000), then links
     /// the selection anew from the root view; null deselects everything.
-    virtual void selectControl(AM_ViewControl* control, bool on);
+    void selectControl(AM_ViewControl* control, bool on) override;
     void invalidateRect(const float* rect) override;
     bool overlayCovers(const float rect[4]) override;
     AM_ViewControl* getHoverControl() override { return hoverControl; }
@@ -396,6 +396,22 @@ public:
     /// [main] Whether controls are in edit mode (the skin editor is on).
     virtual bool isEditMode() { return editingActive; }
     virtual void setEditMode(bool on);
+    bool isEditing() override { return editingActive; }
+    void setEditing(bool on) override { setEditMode(on); }
+    void setLiveScale(bool on) override { liveScale = on; }
+    /// [main] The cloning mode of the root view's menu (0 to 17), and the
+    /// switch the edit-mode clone press holds while it clones.
+    int32_t getCloneMode() override { return cloneMode; }
+    void setCloneMode(int32_t mode) override { cloneMode = mode < 0 || mode > 17 ? 0 : mode; }
+    bool getCloneKeepsParameters() override { return cloneKeepsParameters; }
+    bool getFirstClick() override { return firstClick; }
+    void setFirstClick(bool on) override { firstClick = on; }
+    int32_t getControlTypeCount() override;
+    const ControlTypeRecord* getControlTypeRecord(int32_t index) override;
+    void createControlsForModule(AM_ViewControl* container, int32_t module) override
+    {
+        createParameterControls(container, module);
+    }
 
     // --- Menu table (AM_ViewMan_Menus.cpp) ---------------------------------------
 
@@ -478,6 +494,9 @@ protected:
     bool editingActive = false;
     bool constructionHistory = false;
     bool liveScale = false;
+    int32_t cloneMode = 0;
+    bool cloneKeepsParameters = false;
+    bool firstClick = true;
     int32_t midiLearnValues[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t midiLearnCount = 0;
     int32_t objectInstance = 0;

@@ -7,12 +7,3 @@ AM_ViewManEditRoot::AM_ViewManEditRoot(AM_ViewManBase* owner, const float rect[4
     isContainer = true;
     registerColourGraphicSlots(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
 }
-
-AM_ViewManRootView::AM_ViewManRootView(AM_ViewManBase* owner, const float rect[4])
-    : AM_ViewControl(owner, rect)
-{
-    nameAfterType();
-    isContainer = true;
-    state |= STATE_ROOT_VIEW;
-    registerColourGraphicSlots(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-}

@@ -6,6 +6,7 @@
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/ViewMan/AM_BuiltinControlTypes.h"
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/ViewMan/AM_ViewManFrames.h"
 #include "AM_View/ViewMan/AM_ViewMan_Process.h"
 #include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
@@ -278,8 +279,7 @@ void AM_ViewMan::createRootView()
     }
     const float* frame = editRootControl->getBounds();
     const float bounds[4] = {0.0f, 0.0f, frame[2], frame[3]};
-    rootView = new AM_ViewManRootView(this, bounds);
-    rootView->setName("rootView");
+    rootView = AM_RootView::create(this, bounds);
     editRootControl->addChildControl(rootView, AM_ViewControl::ALL_LAYERS, false);
     // The root view becomes the first child; the skin editor's panes made
     // before it follow it in their order.

@@ -30,27 +30,8 @@ class AM_ValueToStringObject;
 class AM_ValueToStringRegistry;
 class AM_ViewManBase;
 
-/// One registered control type. The static table fills the first six
-/// fields; registration sets next and tag.
-struct ControlTypeRecord {
-    /// The type name, at most 31 characters, compared exactly.
-    char name[32] = {};
-    /// The size of a control made without bounds (unscaled editor units).
-    float defaultWidth = 0.0f;
-    float defaultHeight = 0.0f;
-    /// Bits 8 to 13: the alignTo code of the automatic name label (0x1700
-    /// centred below, 0x1100 left-aligned below; 0 no label).
-    uint32_t captionPlacement = 0;
-    /// 0 in every record.
-    uint32_t reserved = 0;
-    /// Builds an unattached control; null while the class is not in this build.
-    AM_ControlFactory creator = nullptr;
-    /// The next record in registration order (null for the last).
-    ControlTypeRecord* next = nullptr;
-    /// A per-type integer set at registration (the row number, 1 to 83, for
-    /// the built-in rows); getCreatorTag answers it.
-    int32_t tag = 0;
-};
+// ControlTypeRecord, one registered control type, is declared with the
+// view-manager interface (AM_View/GuiObject/AM_ViewManBase.h).
 
 class AM_View_ControlsRegistrar {
 public:

@@ -52,7 +52,7 @@ void dumpTree(AM_ViewControl* control, AM_View_Interface& bridge, int depth, std
         const float* b = c->getBounds();
         char line[256];
         std::snprintf(line, sizeof line, "%s%s '%s' parent='%s' bounds=%g,%g,%g,%g layers=%08x\n", indent.c_str(),
-                      c->getTypeName(), c->getName(), parent ? parent->getName() : "", static_cast<double>(b[0]),
+                      c->getTypeName() ? c->getTypeName() : "(no type)", c->getName(), parent ? parent->getName() : "", static_cast<double>(b[0]),
                       static_cast<double>(b[1]), static_cast<double>(b[2]), static_cast<double>(b[3]),
                       c->getLayerMask());
         out += line;

@@ -252,11 +252,11 @@ public:
     {
         registerControlType(typeName, factory, width, height);
         ControlTypeRecord record;
-        std::snprintf(record.typeName, sizeof record.typeName, "%s", typeName);
+        std::snprintf(record.name, sizeof record.name, "%s", typeName);
         record.defaultWidth = width;
         record.defaultHeight = height;
-        record.flags = typeFlags;
-        record.create = factory;
+        record.captionPlacement = typeFlags;
+        record.creator = factory;
         typeRecords.push_back(record);
     }
     /// The text input: the request is recorded; finishTextInput types text
