@@ -165,3 +165,36 @@ void AM_ViewManBase::setGammaIndex(int32_t index)
     }
     setPreference("AllViews", "Graphics Gamma", kGammaNames[index], 0, 1, true);
 }
+
+const AM_ThemeRecord* AM_ViewManBase::getTheme(int32_t)
+{
+    return nullptr;
+}
+
+void AM_ViewManBase::requestTheme(int32_t) {}
+
+void AM_ViewManBase::saveDefaultSkin() {}
+
+std::string AM_ViewManBase::getEditedScriptPath()
+{
+    return {};
+}
+
+int32_t AM_ViewManBase::writeControlTemplate(AM_ViewControl*)
+{
+    return 0;
+}
+
+void AM_ViewManBase::loadInjectScript(int32_t, const char*) {}
+
+void AM_ViewManBase::showPreferencesPane() {}
+
+void AM_ViewManBase::redrawAll()
+{
+    invalidateRect(nullptr);
+}
+
+AM_ViewControl* AM_ViewManBase::getPressedControl()
+{
+    return nullptr;
+}
