@@ -200,7 +200,15 @@ void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], b
         target = &ctx;
     };
     auto composePending = [&] {
-        AM_Context& into = current ? *current : ctx;
+        // While the pane's kept image is not yet painted, a kept section is
+        // already part of it: composing it again would apply it twice.
+        if (!current) {
+            if (pending->keepsOffscreenCached()) {
+                pending->setContentValid(true);
+            }
+            return;
+        }
+        AM_Context& into = *current;
         const int32_t savedMode = into.getBlendMode();
         into.setBlendMode(pending->getBlendMode());
         pending->getOffscreenContext()->paintInto(into, paneRect, 0);
