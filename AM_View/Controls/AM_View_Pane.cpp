@@ -602,6 +602,30 @@ void AM_View_Pane::mouseUp(const float point[2])
     forwardingMouse = false;
 }
 
+// --- cloning -----------------------------------------------------------------------
+
+void AM_View_Pane::cloned(AM_ViewControl* newControl)
+{
+    auto* copy = dynamic_cast<AM_View_Pane*>(newControl);
+    if (!copy) {
+        return;
+    }
+    copy->setLayerName(0, layerNames[0]);
+    for (int32_t i = 1; i < numLayers; ++i) {
+        copy->createLayer();
+        copy->setLayerName(i, layerNames[i]);
+        // The base copied slot 0 only; the other layers' backgrounds too.
+        copy->layerGraphics[i] = layerGraphics[i];
+        if (layerGraphics[i]) {
+            layerGraphics[i]->addReference();
+        }
+    }
+    copy->rackMember = rackMember;
+    if (collapsible) {
+        copy->setCollapsible();
+    }
+}
+
 // --- script lines --------------------------------------------------------------------
 
 void AM_View_Pane::readLayoutProperty(const char* key, int32_t id, const char* value)

@@ -42,6 +42,8 @@ public:
     static constexpr int32_t NO_HIGHLIGHT = 32;
     /// Largest side of an off-screen image, in pixels.
     static constexpr int32_t MAX_OFFSCREEN_SIDE = 8192;
+    /// Size of a pane the registry makes without a rectangle.
+    static constexpr float DEFAULT_SIZE = 200.0f;
     /// The "PAGE" parameter's range, which "#page%d" layer names are held to.
     static constexpr int32_t MAX_PAGE = 128;
 
@@ -123,6 +125,9 @@ public:
     const char* getLayerName(int32_t layer) override;
     /// [main] One layer more (at most 32), which becomes current.
     void createLayer() override;
+    /// [main] The copy gets the layers with their names and backgrounds (its
+    /// current layer is its last), the rack membership and collapsibility.
+    void cloned(AM_ViewControl* newControl) override;
     void readLayoutProperty(const char* key, int32_t id, const char* value) override;
     /// [main] The table's rows (the base's lines).
     void writeLayoutProperties(std::FILE* file) override;

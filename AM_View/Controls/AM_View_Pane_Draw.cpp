@@ -169,6 +169,12 @@ void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], b
         cacheValid = false;
     }
     const bool wasValid = cacheValid;
+    // The lights of the target light what is drawn into the image too.
+    offscreen->clearLights();
+    offscreen->clearPrimitives();
+    for (int32_t i = 0; i < ctx.getLightCount(); ++i) {
+        offscreen->addLight(ctx.getLight(i));
+    }
     int32_t composites = 0;
     for (AM_Tree* node = firstChild; node; node = node->getNextSibling()) {
         if (auto* c = asControl(node); c && isCompositePoint(*c)) {

@@ -21,6 +21,8 @@ class AM_Context;
 class AM_View_Surface : public AM_ViewControl {
 public:
     enum Compositing : int32_t { SWITCH_BLENDMODE = 0, OFFSCREEN_BUFFER = 1, LIVE_DRAWING = 2 };
+    /// Size of a surface the registry makes without a rectangle.
+    static constexpr float DEFAULT_SIZE = 32.0f;
 
     /// [main] A surface "Surface <id>", flags bit 0x4000, the graphic slot
     /// "SurfaceBackground" (the "defaultSurfaceBackground" graphic while the

@@ -129,6 +129,9 @@ TEST(PaneDraw, CacheHoldsEverythingUpToTheLastFilter)
 
     EXPECT_EQ(rig.draw(), (Log{"fill@off0", "knob@off0", "filter@off0", "paint off0->screen mode 1", "display@screen"}));
     EXPECT_TRUE(rig.pane->isCacheValid());
+    // Kept as the skins expect: the knob before the filter stays as first
+    // drawn while the cache holds, even when it asks for a redraw.
+    static_cast<AM_ViewControl*>(rig.pane->getFirstChild())->invalidate();
     EXPECT_EQ(rig.draw(), (Log{"paint off0->screen mode 1", "display@screen"}));
 
     // Edit mode draws everything directly; afterwards the image is made once again.
@@ -139,6 +142,31 @@ TEST(PaneDraw, CacheHoldsEverythingUpToTheLastFilter)
     EXPECT_EQ(rig.draw(), (Log{"fill@off0", "knob@off0", "filter@off0", "paint off0->screen mode 1", "display@screen"}));
     EXPECT_EQ(rig.draw(), (Log{"paint off0->screen mode 1", "display@screen"}));
     rig.pane->setColourSlot(nullptr, AM_View_Pane::BACKGROUND);
+}
+
+TEST(PaneDraw, TheImageGetsTheTargetsLights)
+{
+    DrawRig rig;
+    rig.pane->setUseOffscreen(true);
+    rig.pane->setEditMode(false);
+    AM_Colour lightA(&rig.viewMan, "a", 0xffffffff);
+    AM_Colour lightB(&rig.viewMan, "b", 0xffffffff);
+    EXPECT_EQ(rig.screen.addLight(&lightA), 1);
+    EXPECT_EQ(rig.screen.addLight(&lightB), 2);
+    rig.draw();
+    AM_Context* image = rig.pane->getOffscreenContext();
+    ASSERT_NE(image, nullptr);
+    image->addPrimitive(&lightA);
+    rig.draw();
+    EXPECT_EQ(image->getLightCount(), 2);
+    EXPECT_EQ(image->getLight(0), &lightA);
+    EXPECT_EQ(image->getLight(1), &lightB);
+    EXPECT_EQ(image->getPrimitiveCount(), 0);
+    for (int i = 0; i < 40; ++i) {
+        rig.screen.addLight(&lightA);
+    }
+    EXPECT_EQ(rig.screen.getLightCount(), AM_Context::MAX_LIGHTS);
+    EXPECT_EQ(rig.screen.addLight(&lightA), 0);
 }
 
 TEST(PaneDraw, WithoutFiltersTheCachedPaneDrawsOnlyItsImage)

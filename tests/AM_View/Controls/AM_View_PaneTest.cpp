@@ -294,6 +294,30 @@ TEST(PaneLayers, EmbedAdoptsIntoTheGivenLayer)
     EXPECT_EQ(target->getParent(), outer);
 }
 
+TEST(PaneLayers, ClonedCopyGetsTheLayers)
+{
+    PaneRig rig;
+    auto* back = new AM_TestShape(&rig.viewMan, 0, "back");
+    rig.viewMan.addGraphic(back);
+    const float rect[4] = {0, 0, 50, 50};
+    auto* original = static_cast<AM_View_Pane*>(AM_View_Pane::createCollapsible(&rig.viewMan, rect));
+    rig.viewMan.addTopControl(original, nullptr);
+    original->readLayoutProperty("layer", 0, "A");
+    original->readLayoutProperty("layer", 2, "C");
+    original->readLayoutProperty("graphics", 2, "back");
+    original->setRackMember(true);
+    AM_View_Pane* copy = rig.pane();
+    original->cloned(copy);
+    EXPECT_EQ(copy->getNumLayers(), 3);
+    EXPECT_EQ(copy->getCurrentLayer(), 2);
+    EXPECT_STREQ(copy->getLayerName(0), "A");
+    EXPECT_STREQ(copy->getLayerName(1), "Layer 2");
+    EXPECT_STREQ(copy->getLayerName(2), "C");
+    EXPECT_EQ(copy->getGraphic(2), back);
+    EXPECT_TRUE(copy->isRackMember());
+    EXPECT_TRUE(copy->isCollapsible());
+}
+
 // --- input -----------------------------------------------------------------------
 
 TEST(PaneInput, PageLinksAreHeldToThePageRange)
