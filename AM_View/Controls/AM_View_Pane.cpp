@@ -74,6 +74,10 @@ AM_View_Pane::AM_View_Pane(AM_ViewManBase* viewManager, const float rect[4])
 
 AM_View_Pane::~AM_View_Pane()
 {
+    // The view manager's overlay list must not keep a pane that is gone.
+    if (registeredOverlayLevel != 0 && viewMan) {
+        viewMan->removeOverlayPane(this);
+    }
     delete offscreen;
     offscreen = nullptr;
 }

@@ -63,7 +63,8 @@ public:
     /// "Layer 32"), visible, a container, with the port "LayerMem", the
     /// colour slots and 32 empty graphic slots.
     AM_View_Pane(AM_ViewManBase* viewMan, const float rect[4]);
-    /// [main] Destroys the off-screen context, then the base (children).
+    /// [main] Leaves the view manager's overlay list, destroys the off-screen
+    /// context, then the base (children).
     ~AM_View_Pane() override;
 
     /// [main] Factories of the registry entries "Pane", "CollPane" (made

@@ -259,6 +259,13 @@ TEST(PaneDraw, OverlayLevelRegistersAndOnlyTheOverlayPassDraws)
     EXPECT_EQ(rig.viewMan.findOverlayPane(rig.pane), -1);
     ASSERT_FALSE(rig.viewMan.dirtyRects.empty());
     EXPECT_EQ(rig.viewMan.dirtyRects.front(), (std::vector<float>{0, 0, 100, 60}));
+
+    // A listed pane that goes away leaves the list (it once stayed, dangling).
+    rig.pane->readLayoutProperty("Z Layer", 0, "5");
+    rig.draw();
+    ASSERT_EQ(rig.viewMan.overlays.size(), 1u);
+    rig.viewMan.deleteControls();
+    EXPECT_TRUE(rig.viewMan.overlays.empty());
 }
 
 TEST(PaneDraw, InsetBackground)
