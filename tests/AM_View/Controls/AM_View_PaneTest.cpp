@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 
 namespace {
@@ -97,12 +96,27 @@ std::string written(AM_View_Pane& pane)
     return out;
 }
 
+// The text of key='...' in line, empty when missing.
+std::string attribute(const std::string& line, const std::string& key)
+{
+    const size_t start = line.find(key + "='");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const size_t from = start + key.size() + 2;
+    return line.substr(from, line.find('\'', from) - from);
+}
+
 // Feeds every PROPERTY line of the text to the control, as the reader does.
 void readLines(AM_ViewControl& control, const std::string& text)
 {
-    static const std::regex line("PROPERTY control='[^']*' name='([^']*)' id='(-?[0-9]+)' value='([^']*)'");
-    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
-        control.readLayoutProperty((*it)[1].str().c_str(), std::stoi((*it)[2].str()), (*it)[3].str().c_str());
+    size_t at = 0;
+    while ((at = text.find("PROPERTY ", at)) != std::string::npos) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        control.readLayoutProperty(attribute(line, "name").c_str(), std::stoi(attribute(line, "id")),
+                                   attribute(line, "value").c_str());
+        at += line.size();
     }
 }
 
