@@ -41,6 +41,12 @@ public:
         fills.push_back(rect);
         drawLog().push_back("fill@" + label);
     }
+    void drawText(const char* text, const Rect& box, int32_t align, bool) override
+    {
+        texts.push_back(text);
+        textBoxes.push_back(box);
+        aligns.push_back(align);
+    }
     void paintInto(AM_Context& target, const Rect&, int32_t) override
     {
         auto& into = static_cast<LoggingContext&>(target);
@@ -48,6 +54,9 @@ public:
     }
     std::string label;
     std::vector<Rect> fills;
+    std::vector<std::string> texts;
+    std::vector<Rect> textBoxes;
+    std::vector<int32_t> aligns;
 };
 
 // A child that logs where it is drawn and the blend mode it found there.
@@ -282,6 +291,22 @@ TEST(PaneDraw, InsetBackground)
     EXPECT_FLOAT_EQ(filled.width, 90.0f);
     EXPECT_FLOAT_EQ(filled.height, 50.0f);
     rig.pane->setColourSlot(nullptr, AM_View_Pane::BACKGROUND);
+}
+
+TEST(PaneDraw, EditOverlayNamesTheLayer)
+{
+    DrawRig rig;
+    rig.pane->setName("Main");
+    rig.pane->createLayer();
+    rig.pane->drawEditOverlay(rig.screen);
+    ASSERT_EQ(rig.screen.texts.size(), 1u);
+    EXPECT_EQ(rig.screen.texts[0], "Main - Layer 2");
+    EXPECT_EQ(rig.screen.aligns[0], 1);
+    EXPECT_FLOAT_EQ(rig.screen.getPlainColour().getBlue(), 0.4f);
+    rig.pane->setEditMode(false);
+    rig.screen.texts.clear();
+    rig.pane->drawEditOverlay(rig.screen);
+    EXPECT_TRUE(rig.screen.texts.empty());
 }
 
 class SeeThroughShape : public AM_TestShape {
