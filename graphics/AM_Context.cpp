@@ -343,3 +343,31 @@ void AM_Context::setReservedOrigin(float x, float y)
     reservedOriginX = x;
     reservedOriginY = y;
 }
+
+int32_t AM_Context::addLight(AM_GuiObject* light)
+{
+    if (lightCount >= MAX_LIGHTS) {
+        return 0;
+    }
+    lights[lightCount++] = light;
+    return lightCount;
+}
+
+AM_GuiObject* AM_Context::getLight(int32_t index) const
+{
+    return index >= 0 && index < lightCount ? lights[index] : nullptr;
+}
+
+int32_t AM_Context::addPrimitive(AM_GuiObject* primitive)
+{
+    if (primitiveCount >= MAX_PRIMITIVES) {
+        return 0;
+    }
+    primitives[primitiveCount++] = primitive;
+    return primitiveCount;
+}
+
+AM_GuiObject* AM_Context::getPrimitive(int32_t index) const
+{
+    return index >= 0 && index < primitiveCount ? primitives[index] : nullptr;
+}

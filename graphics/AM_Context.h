@@ -360,6 +360,26 @@ public:
     /// value shifts (clamped to 0..1).
     virtual void adjustHSV(float hueShift, float saturationShift, float valueShift);
 
+    // The light list and the primitive list: the lights (controls) and
+    // primitives that draw into this context, in the order they were
+    // added. A pane drawing into its own off-screen context hands that
+    // context the lights of the one it draws into. Fixed capacity: an entry
+    // past the capacity is dropped.
+    static constexpr int32_t MAX_LIGHTS = 32;
+    static constexpr int32_t MAX_PRIMITIVES = 256;
+
+    /// [main] Appends a light; its 1-based place, or 0 when 32 are listed.
+    int32_t addLight(AM_GuiObject* light);
+    int32_t getLightCount() const { return lightCount; }
+    /// [main] Null outside 0 .. count - 1.
+    AM_GuiObject* getLight(int32_t index) const;
+    void clearLights() { lightCount = 0; }
+    /// [main] The same for primitives, at most 256.
+    int32_t addPrimitive(AM_GuiObject* primitive);
+    int32_t getPrimitiveCount() const { return primitiveCount; }
+    AM_GuiObject* getPrimitive(int32_t index) const;
+    void clearPrimitives() { primitiveCount = 0; }
+
     /// [main] The current fill source (a plain colour or a gradient), never null.
     const AM_Colour* getSource() const { return source; }
 
@@ -411,6 +431,11 @@ protected:
     float reservedPairA = 0.0f;
     float reservedPairB = 0.0f;
     bool reservedFlag = false;
+
+    AM_GuiObject* lights[MAX_LIGHTS] = {};
+    int32_t lightCount = 0;
+    AM_GuiObject* primitives[MAX_PRIMITIVES] = {};
+    int32_t primitiveCount = 0;
 
 private:
     void freeOwnedPixels();

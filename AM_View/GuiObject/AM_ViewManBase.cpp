@@ -210,6 +210,11 @@ const ControlTypeRecord* AM_ViewManBase::getControlTypeRecord(int32_t)
     return nullptr;
 }
 
+const AM_ThemeRecord* AM_ViewManBase::getTheme(int32_t)
+{
+    return nullptr;
+}
+
 void AM_ViewManBase::addGraphicsMenu(int32_t, int32_t) {}
 
 void AM_ViewManBase::startMidiLearn(int32_t) {}
@@ -217,6 +222,34 @@ void AM_ViewManBase::startMidiLearn(int32_t) {}
 void AM_ViewManBase::midiUnlearn(int32_t) {}
 
 AM_ViewControl* AM_ViewManBase::getRootView()
+{
+    return nullptr;
+}
+
+void AM_ViewManBase::requestTheme(int32_t) {}
+
+void AM_ViewManBase::saveDefaultSkin() {}
+
+std::string AM_ViewManBase::getEditedScriptPath()
+{
+    return {};
+}
+
+int32_t AM_ViewManBase::writeControlTemplate(AM_ViewControl*)
+{
+    return 0;
+}
+
+void AM_ViewManBase::loadInjectScript(int32_t, const char*) {}
+
+void AM_ViewManBase::showPreferencesPane() {}
+
+void AM_ViewManBase::redrawAll()
+{
+    invalidateRect(nullptr);
+}
+
+AM_ViewControl* AM_ViewManBase::getPressedControl()
 {
     return nullptr;
 }

@@ -116,6 +116,16 @@ inline constexpr int32_t kUiSizeCount = 14;
 extern const char kUiSizeNames[kUiSizeCount + 1][32];
 extern const float kUiSizeFactors[kUiSizeCount];
 
+/// One skin of the editor: its GUI file, the name menus show, the kind (0 a
+/// skin folder, compared by file name; 1 and up a full path) and whether an
+/// editor setup lies beside it.
+struct AM_ThemeRecord {
+    std::string file;
+    std::string name;
+    int32_t kind = 0;
+    bool hasEditorSetup = false;
+};
+
 /// One of the view manager's two information records ("view slots"):
 /// slot 0 carries the hovered or edited parameter, slot 1 the skin editor's
 /// bounds readout. The information display shows them.
@@ -515,6 +525,32 @@ public:
     /// [main] The editor root (AM_RootView) below the main pane; null while
     /// there is none. Named controls are searched from getFirstTopControl.
     virtual AM_ViewControl* getRootView();
+
+    // --- Skins, redraws and files of panes ------------------------------------
+    // What the pane menus and the pane's file commands ask; the bodies here do
+    // the least (no skins, no files, no preferences pane). The editor's view
+    // manager answers them.
+
+    /// [main] Theme record index (a skin's GUI file), null beyond the list.
+    virtual const AM_ThemeRecord* getTheme(int32_t index);
+    /// [main] Switches to theme index at the next idle pass; nothing here.
+    virtual void requestTheme(int32_t index);
+    /// [main] Makes the skin in use the editor's default; nothing here.
+    virtual void saveDefaultSkin();
+    /// [main] The path of the GUI script in use; empty here.
+    virtual std::string getEditedScriptPath();
+    /// [main] Writes the control's subtree to a file of its own beside the
+    /// GUI script; what closing the file answered, 0 here (nothing written).
+    virtual int32_t writeControlTemplate(AM_ViewControl* control);
+    /// [main] Reads the inject script (folder entry 9) into the control named
+    /// placeholder; nothing here.
+    virtual void loadInjectScript(int32_t mode, const char* placeholder);
+    /// [main] Loads and shows the preferences pane; nothing here.
+    virtual void showPreferencesPane();
+    /// [main] Redraws the whole editor now; here the whole editor is queued.
+    virtual void redrawAll();
+    /// [main] The control that received the current mouse press; null here.
+    virtual AM_ViewControl* getPressedControl();
 
 protected:
     ~AM_ViewManBase() = default;

@@ -2,6 +2,8 @@
 
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
+#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_ShapeEditor.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
@@ -33,8 +35,8 @@ constexpr ControlTypeRecord row(const char* name, float width, float height, uin
 const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Knob", 48, 48, kBelow),
     row("Rotary Switch", 28, 28, kBelow),
-    row("Pane", 200, 200, kNone),
-    row("RoundedPane", 200, 200, kNone),
+    row("Pane", 200, 200, kNone, &AM_View_Pane::create),
+    row("RoundedPane", 200, 200, kNone, &AM_View_Pane::createRounded),
     row("Display", 64, 12, kLeft),
     row("ValueDisplay", 64, 12, kLeft),
     row("Label", 64, 12, kNone),
@@ -65,7 +67,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("SplineWave", 256, 64, kLeft),
     row("Palette", 24, 103, kBelow),
     row("CompositeView", 128, 128, kNone),
-    row("Surface", 32, 32, kNone),
+    row("Surface", 32, 32, kNone, &AM_View_Surface::create),
     row("ViewPrimitive", 128, 32, kBelow),
     row("ViewLight", 128, 32, kNone),
     row("StandardFilter", 128, 32, kNone),
@@ -83,7 +85,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Grid", 200, 100, kBelow),
     row("Rack", 200, 400, kNone),
     row("Scale4", 132, 68, kBelow),
-    row("CollPane", 200, 200, kNone),
+    row("CollPane", 200, 200, kNone, &AM_View_Pane::createCollapsible),
     row("MultiStage", 200, 100, kBelow),
     row("XY", 167, 167, kBelow),
     row("MetaRange", 167, 167, kBelow),

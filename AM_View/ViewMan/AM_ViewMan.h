@@ -66,15 +66,6 @@ namespace AM_Menu {
 class Menu;
 }
 
-/// One theme of the editor: its script file, its name, its kind and whether
-/// it brings its own "EditorSetup.txt".
-struct AM_ThemeRecord {
-    std::string file;
-    std::string name;
-    int32_t kind = 0;
-    bool hasEditorSetup = false;
-};
-
 /// Indexes of the resource-path table (getResourcePath).
 namespace AM_ViewResource {
 inline constexpr int32_t COUNT = 10;

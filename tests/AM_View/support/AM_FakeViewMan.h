@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -269,6 +270,7 @@ public:
         textInputBuffer = buffer;
         textInputData = data;
         ++textInputRequests;
+        textRequests.push_back({client, bufferSize, buffer, data});
     }
     void finishTextInput(bool cancelled, const char* text) override
     {
@@ -310,6 +312,48 @@ public:
     int32_t getCurrentSkin() const { return currentSkin; }
     /// The number the next nextObjectInstance() returns.
     void setNextInstance(int32_t next) { nextInstance = next; }
+
+    // --- Panes: text input, overlays, scale, off-screen contexts, skins ----
+    // (AM_FakeViewManPanes.cpp) Records what panes ask; off-screen contexts
+    // come from offscreenFactory (null: none, as the base answers).
+
+    void addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value) override;
+    bool removeOverlayPane(AM_ViewControl* pane) override;
+    void changeModalDepth(bool enter) override;
+    void setScale(float factor) override { scale = factor; }
+    float getScale() override { return scale; }
+    AM_Context* createOffscreenContext(const float rect[4]) override;
+    const AM_ThemeRecord* getTheme(int32_t index) override;
+    void requestTheme(int32_t index) override { requestedThemes.push_back(index); }
+    void saveDefaultSkin() override { ++defaultSkinSaves; }
+    std::string getEditedScriptPath() override { return editedScriptPath; }
+    int32_t writeControlTemplate(AM_ViewControl* control) override;
+    void loadInjectScript(int32_t mode, const char* placeholder) override;
+    void showPreferencesPane() override { ++preferencesPaneShown; }
+    void redrawAll() override { ++redrawAllCalls; }
+    AM_ViewControl* getPressedControl() override { return pressedControl; }
+
+    struct TextRequest {
+        AM_ViewControl* client = nullptr;
+        int32_t bufferSize = 0;
+        char* buffer = nullptr;
+        void* data = nullptr;
+    };
+    std::vector<TextRequest> textRequests;
+    int32_t modalDepth = 0;
+    float scale = 1.0f;
+    std::function<AM_Context*(const float rect[4])> offscreenFactory;
+    /// Rectangles createOffscreenContext was asked for.
+    std::vector<std::vector<float>> offscreenRequests;
+    std::vector<AM_ThemeRecord> themes;
+    std::vector<int32_t> requestedThemes;
+    int32_t defaultSkinSaves = 0;
+    std::string editedScriptPath;
+    std::vector<std::string> controlTemplates; // names of the controls written
+    std::vector<std::pair<int32_t, std::string>> injectedScripts;
+    int32_t preferencesPaneShown = 0;
+    int32_t redrawAllCalls = 0;
+    AM_ViewControl* pressedControl = nullptr;
 
 private:
     struct MenuSlot {
