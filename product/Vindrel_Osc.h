@@ -440,6 +440,25 @@ public:
     // [audio] The instance's white-noise generator word (0 when made).
     uint32_t& whiteNoiseWord() noexcept { return noiseWord; }
 
+    // [any] Whether a silent focus voice that nobody watches (the voice
+    // circuit's kSilentFocus call) keeps only the state a later note and the
+    // modulation outputs read: its phases, noise generator, sequencer, display
+    // values and CV outputs, without the waveform, filters, decimation or
+    // output. On by default; off renders such a voice in full (the reference
+    // the tests compare the kept state with). Read at each call.
+    void setSilentFocusPath(bool on) noexcept { silentFocusPath.store(on, std::memory_order_relaxed); }
+    bool isSilentFocusPathOn() const noexcept { return silentFocusPath.load(std::memory_order_relaxed); }
+    // [any] Calls that took the silent focus path since construction.
+    uint64_t getSilentFocusCalls() const noexcept
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(silentFocusCalls)).load(std::memory_order_relaxed);
+    }
+    // [audio] Counts one silent focus call (a plain store: one writer).
+    void countSilentFocusCall() noexcept
+    {
+        std::atomic_ref<uint64_t>(silentFocusCalls).store(silentFocusCalls + 1, std::memory_order_relaxed);
+    }
+
     // [any] -cos(2 pi i / 2048) for i = 0..2051 in single precision, built once per process.
     static const float* cosineTable() noexcept;
     // [any] Live instances in the process.
@@ -463,4 +482,6 @@ private:
     float lastCutoff = 0.0f;
     float lastCoefficient = 0.0f;
     uint32_t noiseWord = 0;
+    std::atomic<bool> silentFocusPath{true};
+    alignas(8) uint64_t silentFocusCalls = 0;
 };
