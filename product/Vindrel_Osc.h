@@ -448,6 +448,17 @@ public:
     // the tests compare the kept state with). Read at each call.
     void setSilentFocusPath(bool on) noexcept { silentFocusPath.store(on, std::memory_order_relaxed); }
     bool isSilentFocusPathOn() const noexcept { return silentFocusPath.load(std::memory_order_relaxed); }
+    // The render routine's last validated source selectors (the 82 words as
+    // the block holds them after the check) and their use counts: a call
+    // whose words are unchanged takes them instead of checking again.
+    struct SelectorCheck {
+        alignas(16) int32_t words[Vindrel_OscParams::kSelectorWords];
+        int32_t uses[kSourceCount];
+        bool filled;
+    };
+    // [audio] The render routine's copy (one audio thread renders the instance).
+    SelectorCheck& selectorCheck() noexcept { return lastSelectors; }
+
     // [any] Calls that took the silent focus path since construction.
     uint64_t getSilentFocusCalls() const noexcept
     {
@@ -484,4 +495,5 @@ private:
     uint32_t noiseWord = 0;
     std::atomic<bool> silentFocusPath{true};
     alignas(8) uint64_t silentFocusCalls = 0;
+    SelectorCheck lastSelectors{};
 };

@@ -360,10 +360,17 @@ void resetVoice(Call& c)
 
 // Selectors naming a source this product does not offer become "none" (in the
 // block too, so the editor shows it); the local copy is what the call uses.
+// Words unchanged since the instance's last check take its result.
 void checkSelectors(Call& c)
 {
     const auto* words =
         reinterpret_cast<const int32_t*>(reinterpret_cast<const unsigned char*>(&c.p) + offsetof(Vindrel_OscParams, pmSource));
+    Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
+    if (last.filled && std::memcmp(last.words, words, sizeof(last.words)) == 0) {
+        std::memcpy(c.sel, last.words, sizeof(c.sel));
+        std::memcpy(c.uses, last.uses, sizeof(c.uses));
+        return;
+    }
     auto* writable = const_cast<int32_t*>(words);
     for (int w = 0; w < kSelectorWords; ++w) {
         const int32_t value = words[w];
@@ -374,6 +381,9 @@ void checkSelectors(Call& c)
         if (!kExcludedSelectors[static_cast<std::size_t>(w)])
             ++c.uses[c.sel[w]];
     }
+    std::memcpy(last.words, c.sel, sizeof(last.words));
+    std::memcpy(last.uses, c.uses, sizeof(last.uses));
+    last.filled = true;
 }
 
 void readCallControls(Call& c)
@@ -465,6 +475,17 @@ constexpr std::array<bool, kSources> kKeptSilent = [] {
     return kept;
 }();
 
+// The smoothed control sources (ADSR, wheels, pressure, ramps, keys): a
+// silent call steps them sample by sample only while a kept value reads one.
+constexpr std::array<bool, kSources> kSmoothedSources = [] {
+    std::array<bool, kSources> smoothed{};
+    for (int first : {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
+        for (int j = 0; j < 4 && first + j < kSources; ++j)
+            smoothed[static_cast<std::size_t>(first + j)] = true;
+    }
+    return smoothed;
+}();
+
 bool keptSilent(const int32_t* selector, int count) noexcept
 {
     return std::all_of(selector, selector + count,
@@ -479,19 +500,40 @@ bool silentPhasesRead(const Call& c) noexcept
                        [](int32_t mode) { return mode != 0 && mode != 1; });
 }
 
-// Whether a silent call keeps every value that is read: the PM and FM sources
-// of moving phases, the snapshot source of the sequencer and its display, the
-// filter FM sources of the recorded cutoff and, when a destination reads the
-// CV outputs, their sources.
-bool silentPathFits(const Call& c, bool phases, bool cvHeard) noexcept
+// What a silent call must keep: whether it can (every value that is read
+// comes from a kept source), whether the phases move, whether the CV outputs
+// are written and whether a read value is a smoothed source.
+struct SilentPlan {
+    bool fits = false;
+    bool phases = false;
+    bool controlVoltages = false;
+    bool smoothed = false;
+};
+
+// The values read are the PM and FM sources of moving phases, the snapshot
+// source of the sequencer and its display, the filter FM sources of the
+// recorded cutoff and the CV sources: those must be kept when a destination
+// reads the CV outputs, and are written whenever they are kept.
+SilentPlan planSilentCall(const Call& c, bool phases, bool cvHeard) noexcept
 {
     const int32_t* sel = c.sel;
+    SilentPlan plan;
+    plan.phases = phases;
+    plan.controlVoltages = keptSilent(sel + kWordCv1, 1) && keptSilent(sel + kWordCv2, 1);
     if (phases && !(keptSilent(sel + kWordPm, 4) && keptSilent(sel + kWordFm, 4)))
-        return false;
-    if (cvHeard && !(keptSilent(sel + kWordCv1, 1) && keptSilent(sel + kWordCv2, 1)))
-        return false;
-    return keptSilent(sel + kWordSnapshot, 1) && keptSilent(sel + kWordFilterFm1, 2) &&
-           keptSilent(sel + kWordFilterFm2, 2);
+        return plan;
+    if (cvHeard && !plan.controlVoltages)
+        return plan;
+    plan.fits = keptSilent(sel + kWordSnapshot, 1) && keptSilent(sel + kWordFilterFm1, 2) &&
+                keptSilent(sel + kWordFilterFm2, 2);
+    auto smoothed = [&](int word, int count) {
+        return std::any_of(sel + word, sel + word + count,
+                           [](int32_t source) { return kSmoothedSources[static_cast<std::size_t>(source)]; });
+    };
+    plan.smoothed = (phases && (smoothed(kWordPm, 4) || smoothed(kWordFm, 4))) ||
+                    (plan.controlVoltages && (smoothed(kWordCv1, 1) || smoothed(kWordCv2, 1))) ||
+                    smoothed(kWordSnapshot, 1) || smoothed(kWordFilterFm1, 2) || smoothed(kWordFilterFm2, 2);
+    return plan;
 }
 
 // Lanes by the sequencer outputs in use, clock, snapshot morph and the note-start positions.
@@ -562,6 +604,53 @@ float laneFrequency(const Call& c, int k, float note) noexcept
         return fine <= -1.0f ? f / -fine : f;
     default: return f * fastExp2(fine * 0.02f / 12.0f);
     }
+}
+
+// The ramps a silent call keeps: the PM and FM depths of the phases and the
+// filter values of the recorded cutoff (prepareSilentOscillators and
+// prepareFilters compute their targets; the others wait).
+constexpr bool keptRamp(int ramp) noexcept
+{
+    return ramp == Kernels::kPmDepth || ramp == Kernels::kFmDepth || ramp >= kRampInputGain;
+}
+
+// prepareOscillators' part that a silent call keeps, with the same
+// operations: the increments (the next call's wave-set level follows them),
+// phase offsets, PM and FM factors and depths, and the PM and FM stages.
+void prepareSilentOscillators(Call& c)
+{
+    Vindrel_OscParams& p = c.p;
+    OscVoiceState& st = c.st;
+    Kernels::OscillatorSetup& setup = c.setup;
+    const float osF = static_cast<float>(c.os);
+    const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
+    for (int k = 0; k < 4; ++k) {
+        const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
+        if (k == 0)
+            c.firstNote = note;
+        const float increment = std::min(0.5f * c.fs, std::max(0.0f, laneFrequency(c, k, note))) / c.fs;
+        st.baseIncrement.lane[k] = increment;
+        setup.increment.lane[k] = increment / osF;
+        setup.phaseOffset.lane[k] = p.phase[k] * 0.01f;
+        st.phaseOffset.lane[k] = setup.phaseOffset.lane[k];
+        if (p.pmResolution[k] < 0 || p.pmResolution[k] > 7)
+            p.pmResolution[k] = 0;
+        if (p.fmResolution[k] < 0 || p.fmResolution[k] > 2)
+            p.fmResolution[k] = 0;
+        const int pmResolution = std::clamp(p.pmResolution[k], 0, 7);
+        setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
+        setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
+        setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
+        const float fmFactor = kFmOctaves[std::clamp(p.fmResolution[k], 0, 2)];
+        c.targets[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
+        c.targets[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
+    }
+    uint32_t features = 0;
+    if (anySelected(c.sel + kWordPm, 4))
+        features |= Kernels::kUsesPm;
+    if (anySelected(c.sel + kWordFm, 4))
+        features |= Kernels::kUsesFm;
+    setup.features = features;
 }
 
 // Oscillator, multiple and lag settings of the four lanes for this call.
@@ -850,9 +939,15 @@ public:
         storeState();
     }
 
-    // [audio] The silent form of run(). `phases`: some lane's reset mode
-    // keeps or shares its phase, so the phases move sample by sample.
-    void setSilentPhases(bool on) noexcept { silentPhases = on; }
+    // [audio] What the silent form of run() keeps: the phases move sample by
+    // sample when some lane's reset mode keeps or shares its phase; the
+    // smoothed sources step only while a kept value reads one (otherwise
+    // they wait where they stand, as the other stages do).
+    void setSilentPlan(const SilentPlan& plan) noexcept
+    {
+        silentPhases = plan.phases;
+        silentSmoothing = plan.smoothed;
+    }
 
 private:
     // A chunk whose phases, smoothed sources and ramps all stand still needs
@@ -864,6 +959,7 @@ private:
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
+            smoothingMoves = smoothingMoves && silentSmoothing;
             if (!silentPhases && !smoothingMoves && !ramping) {
                 const int entryIndex = c.firstEntry + 4 * u + 3;
                 for (int r = 0; r < 8; ++r)
@@ -923,8 +1019,10 @@ private:
     // fetched PM, FM and filter FM values and the recorded filter state.
     [[gnu::always_inline]] void storeSilentState()
     {
-        for (int r = 0; r < kRampCount; ++r)
-            rampState(st, r) = c.targets[r];
+        for (int r = 0; r < kRampCount; ++r) {
+            if (keptRamp(r))
+                rampState(st, r) = c.targets[r];
+        }
         store(st.phase, phase);
         store(st.pmSourceValue, pmPrevious);
         store(st.fmSourceValue, fmNow);
@@ -941,6 +1039,11 @@ private:
         const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(16 * c.n * os));
         __m128 moving = _mm_setzero_ps();
         for (int r = 0; r < kRampCount; ++r) {
+            if (kSilent && !keptRamp(r)) {
+                value[r] = _mm_setzero_ps();
+                step[r] = _mm_setzero_ps();
+                continue;
+            }
             AM_Float4& previous = rampState(st, r);
             if (c.reset)
                 previous = c.targets[r];
@@ -1274,6 +1377,7 @@ private:
     __m128 smoothStep[4];
     bool smoothingMoves = false;
     bool silentPhases = false;
+    bool silentSmoothing = false;
 
     __m128 phase;
     __m128 pmPrevious;
@@ -1313,21 +1417,22 @@ void renderSamples(Call& c)
 // rendered call, then only what a later note, the display and the kept CV
 // outputs read (see SampleRender's kSilent).
 template <bool kDirect>
-void renderSilentFocus(Call& c, bool phases)
+void renderSilentFocus(Call& c, const SilentPlan& plan)
 {
+    const bool phases = plan.phases;
     if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else
         skipNoise(c);
     prepareSequencer(c);
-    prepareOscillators(c);
+    prepareSilentOscillators(c);
     prepareFilters<kDirect>(c);
     {
         SampleRender<kDirect, true> render(c);
-        render.setSilentPhases(phases);
+        render.setSilentPlan(plan);
         render.run();
     }
-    if (keptSilent(c.sel + kWordCv1, 1) && keptSilent(c.sel + kWordCv2, 1))
+    if (plan.controlVoltages)
         writeControlVoltages(c);
     OscVoiceState& st = c.st;
     if (phases) {
@@ -1386,9 +1491,10 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
     if ((entry->flags & CircuitChainEntry::kSilentFocus) != 0 && !c.reset && c.osc.isSilentFocusPathOn()) {
         const bool phases = silentPhasesRead(c);
         const bool cvHeard = (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0;
-        if (silentPathFits(c, phases, cvHeard)) {
+        const SilentPlan plan = planSilentCall(c, phases, cvHeard);
+        if (plan.fits) {
             c.osc.countSilentFocusCall();
-            renderSilentFocus<kDirect>(c, phases);
+            renderSilentFocus<kDirect>(c, plan);
             return;
         }
     }
