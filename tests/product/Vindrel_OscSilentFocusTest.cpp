@@ -90,7 +90,8 @@ struct Played {
     uint64_t silentCalls = 0;
 };
 
-// A note and its tail, `silenceSeconds` without a note, then the note again.
+// A note and its tail, `silenceSeconds` without a note, then the note again;
+// the silence and the second note are kept.
 Played play(const SilenceCase& test, bool silentPath, double silenceSeconds)
 {
     Played played;
@@ -106,9 +107,9 @@ Played play(const SilenceCase& test, bool silentPath, double silenceSeconds)
     osc->setSilentFocusPath(silentPath);
     player.render(2048, false);
     playNotes(player, {{0, test.key, 100}, {4800, test.key, 0}}, 9600);
-    player.render(static_cast<int>(kRate * silenceSeconds), false);
     player.left.clear();
     player.right.clear();
+    player.render(static_cast<int>(kRate * silenceSeconds), true);
     playNotes(player, {{0, test.key, 100}, {9600, test.key, 0}}, 24000);
     played.left = player.left;
     played.right = player.right;
@@ -175,5 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"WhiteNoise", "Hi-Hat Closed", {kSharedPhases[0], kSharedPhases[1]}, 42},
         SilenceCase{"PinkNoise", "Snare 808 Snappy", {kSharedPhases[0], kSharedPhases[1]}, 38}),
     [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
+// A view attached to the oscillator watches its silent focus voice: that
+// voice is rendered in full, and again on the path once the view is gone.
+TEST(OscSilentFocus, AWatchedOscillatorRendersItsSilentVoiceInFull)
+{
+    Player player(kRate);
+    auto* osc = dynamic_cast<Vindrel_Osc*>(AM_AudioObject::findByShortName(player.instance->getMainCircuit(), "PhsIV"));
+    ASSERT_NE(osc, nullptr);
+    AM_AttachedView view;
+    osc->setAttachedView(&view, 1);
+    ASSERT_EQ(osc->getAttachedView(), &view);
+    player.render(4800, false);
+    EXPECT_EQ(osc->getSilentFocusCalls(), 0u);
+    osc->setAttachedView(nullptr, 2);
+    player.render(4800, false);
+    EXPECT_EQ(osc->getSilentFocusCalls(), 4800u / 16u);
+}
 
 } // namespace
