@@ -1119,11 +1119,6 @@ private:
         highpass = _mm_set1_ps(st.highpassCoefficient);
         dcR = _mm_set1_ps(static_cast<float>(1.0 - 126.0 * c.period / os));
         sampleHoldPrevious = st.sampleHoldPrevious;
-        if constexpr (kSilent) {
-            fmNow = load(st.fmSourceValue);
-            fm1Now = load(st.filterFmSource1);
-            fm2Now = load(st.filterFmSource2);
-        }
         lastCutoff = c.firstCutoff;
         oversampled = st.oversampled;
     }

@@ -88,6 +88,10 @@ struct Played {
     uint32_t noiseWord = 0;
     float sharedPhases[4] = {};
     uint64_t silentCalls = 0;
+    // At the end of the silence: the filter state the calibration records
+    // and the sequencer's display values.
+    float filterRecord[3] = {};
+    float meters[Vindrel_SequencerStore::kSteps + 1] = {};
 };
 
 // A note and its tail, `silenceSeconds` without a note, then the note again;
@@ -110,6 +114,12 @@ Played play(const SilenceCase& test, bool silentPath, double silenceSeconds)
     player.left.clear();
     player.right.clear();
     player.render(static_cast<int>(kRate * silenceSeconds), true);
+    played.filterRecord[0] = osc->getLastNote();
+    played.filterRecord[1] = osc->getLastCutoff();
+    played.filterRecord[2] = osc->getLastCoefficient();
+    const Vindrel_SequencerStore& store = osc->getSequencerStore();
+    std::memcpy(played.meters, store.stepMeters, sizeof(store.stepMeters));
+    played.meters[Vindrel_SequencerStore::kSteps] = store.snapshotMeter;
     playNotes(player, {{0, test.key, 100}, {9600, test.key, 0}}, 24000);
     played.left = player.left;
     played.right = player.right;
@@ -141,6 +151,8 @@ TEST_P(OscSilentFocus, ANoteAfterSilenceSoundsAsWithTheSilentVoiceRendered)
     EXPECT_TRUE(sameBits(full.left, kept.left));
     EXPECT_TRUE(sameBits(full.right, kept.right));
     EXPECT_EQ(full.noiseWord, kept.noiseWord);
+    EXPECT_EQ(0, std::memcmp(full.filterRecord, kept.filterRecord, sizeof(full.filterRecord)));
+    EXPECT_EQ(0, std::memcmp(full.meters, kept.meters, sizeof(full.meters)));
     // Lanes that reset to 0 or to a random phase read no phase: then the
     // silent path leaves the phases where they are.
     const bool phasesRead = std::any_of(test.edits.begin(), test.edits.end(), [](const Edit& edit) {
@@ -173,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Osc2", "FMDpt", "30.00"},
                      {"PhsIV", "VtoD", "60.00"}},
                     39},
+        // The sequencer runs through the silence: its steps, gates, CV
+        // output and display.
+        SilenceCase{"Sequencer", "Loop Electro Break", {kSharedPhases[0], kSharedPhases[1]}, 52},
         SilenceCase{"WhiteNoise", "Hi-Hat Closed", {kSharedPhases[0], kSharedPhases[1]}, 42},
         SilenceCase{"PinkNoise", "Snare 808 Snappy", {kSharedPhases[0], kSharedPhases[1]}, 38}),
     [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
