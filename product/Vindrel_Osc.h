@@ -22,6 +22,14 @@
 //   word are members of the instance, so one instance never changes another's
 //   sound. The cosine table is computed once per process and never written
 //   afterwards. The shared random generator keeps its one sequence.
+// - Silent focus voice: while the voice circuit marks a call kSilentFocus (a
+//   silent focus voice no view watches), the render keeps what a later note,
+//   the display and read CV outputs take from it (phases of lanes whose reset
+//   mode keeps or shares them, the noise word, pink rows that a selector
+//   reads, sequencer, mip-level increment, recorded filter state) with the
+//   full render's operations, and skips the waveform, filters, decimation and
+//   output. A kept value read from a source it does not keep (noise,
+//   oscillators, filters, lags, modifiers) renders the call in full.
 // - Threads: construction, tables, value pointers and parameterChanged run on
 //   the thread that builds the instance or applies parameters [main];
 //   getProcessRoutine, reset, setSampleRate, the gates and queryValue where the

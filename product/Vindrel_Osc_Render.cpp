@@ -34,7 +34,8 @@
 //   stage parts it feeds are skipped without changing a bit; stateless stages
 //   (quantiser, inverters, rectifiers, multiples) whose outputs no selector
 //   reads are not run; the ladder is not run while no selector reads a filter
-//   output (its state waits until one does).
+//   output (its state waits until one does). A silent focus voice that no
+//   view watches keeps only what is read later (SampleRender's kSilent).
 // - Splitting: phases are reduced at every chunk boundary; with steady
 //   parameters a sub-block renders the same samples whichever way it is split
 //   into calls (ramps and CV outputs follow the call by design).
