@@ -460,7 +460,7 @@ void AM_AudioMan::processBlock()
         processBlockMultiOut();
         if (!isBypassed())
             finishBlock();
-        graphLatency.store(mainCircuit->getLatency(), std::memory_order_relaxed);
+        measureGraphLatency();
         leaveBlock();
         return;
     }
@@ -502,10 +502,17 @@ void AM_AudioMan::processBlock()
             processBaseLatencyPath();
     }
     finishBlock();
-    // The module graph's latency follows the modules' activity, which this
-    // thread switches: it is read here and only handed to the timer tick.
-    graphLatency.store(mainCircuit->getLatency(), std::memory_order_relaxed);
+    measureGraphLatency();
     leaveBlock();
+}
+
+void AM_AudioMan::measureGraphLatency() noexcept
+{
+    // The module graph's latency follows the modules' activity, which this
+    // thread switches: it is read here and only handed to the timer tick,
+    // once after each tick that took the last measurement.
+    if (graphLatencyWanted.exchange(false, std::memory_order_acq_rel))
+        graphLatency.store(mainCircuit->getLatency(), std::memory_order_relaxed);
 }
 
 std::int32_t AM_AudioMan::getRenderLead() noexcept

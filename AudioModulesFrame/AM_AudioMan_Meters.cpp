@@ -102,6 +102,7 @@ void AM_AudioMan::timerSteps()
         // may run (the deferred tick of an offline render's first block runs
         // while that block renders).
         std::int32_t latency = graphLatency.load(std::memory_order_relaxed);
+        graphLatencyWanted.store(true, std::memory_order_release);
         if (latency < 0 && !blockStarted.load(std::memory_order_acquire))
             latency = mainCircuit->getLatency();
         if (latency >= 0) {

@@ -486,6 +486,8 @@ public:
     /// [audio] Post-load mute, fade-in and declick over the block's outputs;
     /// the last stage of every rendered block.
     void finishBlock();
+    /// [audio] At a block end: the module graph's latency for the timer tick, when it asked.
+    void measureGraphLatency() noexcept;
     /// [any] Asks the next block to rebuild the modulation routing tables.
     void requestRebuild() { rebuildRequested.store(true, std::memory_order_release); }
     /// [any] The VST3 adapter follows the host's bypass parameter with it:
@@ -912,6 +914,9 @@ private:
     bool offlineTickRecorded = false;
     std::atomic<bool> emergencyPending{false};
     std::atomic<std::int32_t> graphLatency{-1};  // the module graph's latency at the last block end
+    // The timer tick asks for the next measurement: walking the module tree
+    // at every block end cost more than a silent block's rendering.
+    std::atomic<bool> graphLatencyWanted{true};
     std::atomic<bool> blockStarted{false};       // a block has entered the block routine
 
     AM_LockFreeQueue<DeferredWork, kDeferredCapacity> deferred;

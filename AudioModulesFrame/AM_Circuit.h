@@ -34,6 +34,10 @@
 struct CircuitChainEntry {
     static constexpr int32_t kEnabled = 0x1;
     static constexpr int32_t kVoiceEnded = 0x20;
+    // Set by the voice circuit for the call of a silent focus voice that no
+    // attached view watches: the member may keep only the state a later note
+    // and its modulation outputs read, instead of rendering its sound.
+    static constexpr int32_t kSilentFocus = 0x40;
 
     void* voiceData = nullptr;      // the member's per-voice data copy (getChannelData(n))
     void* globalData = nullptr;     // the member's global data (a scratch copy while isolated)
@@ -44,7 +48,7 @@ struct CircuitChainEntry {
     uint8_t outputChannel = 0;
     uint8_t voiceIndex = 0;         // set by the routines that run voices
     uint8_t channelCount = 1;
-    int32_t flags = 0;              // kEnabled, kVoiceEnded; other bits kept by the voice circuit
+    int32_t flags = 0;              // kEnabled, kVoiceEnded, kSilentFocus; other bits kept by the voice circuit
     uint8_t fading = 0;             // an "Active" switch is crossfading
     float fadeTimeSeconds = 0.1854f;
     float dryLevel = 0.0f;          // 0 = member's output, 1 = dry signal

@@ -488,8 +488,11 @@ private:
                         int& newFocus);
     void renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine);
     void renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine, bool silent);
+    // [audio] The members of one voice span; a silent span runs only the
+    // members with modulation outputs. `watched`: an attached view of the
+    // circuit takes this span, so a silent focus voice renders in full.
     void runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
-                        bool focus);
+                        bool focus, bool watched);
 
     // Configuration.
     int maxVoices = kMaxVoices;

@@ -412,7 +412,7 @@ void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* e
     AM_CircuitHeader* header = getHeader();
     const int container = header != nullptr ? header->containerIndex : -1;
     applyMatrix(container, position, frames, engine);
-    runMemberChain(voice, position, frames, engine, silent, focus);
+    runMemberChain(voice, position, frames, engine, silent, focus, viewsWanted);
     restoreMatrix(container, engine);
     if (viewsWanted && entry->globalData == getGlobalData())
         notifyAttachedViews(entry, engine);
@@ -605,7 +605,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 }
 
 void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
-                                     bool focus)
+                                     bool focus, bool watched)
 {
     AM_CircuitHeader* header = getHeader();
     const VoiceCircuitParams* params = getParams();
@@ -614,6 +614,10 @@ void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frame
     const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(voice.index) * params->replicationStride;
     int32_t carried = 0;
     bool ran = false;
+    // Nobody hears or watches a silent focus voice: a member told so keeps
+    // only what a later note and its modulation outputs read.
+    const bool unwatchedSilence = silent && focus && !watched;
+    constexpr int32_t kCallBits = CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus;
     for (int p = 0; p < header->orderCount; ++p) {
         const int index = header->order[p];
         if (index < 0 || index >= header->entryCount)
@@ -625,7 +629,9 @@ void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frame
         if (member.voiceData != nullptr)
             work.voiceData = static_cast<uint8_t*>(member.voiceData) + offset;
         work.voiceIndex = static_cast<uint8_t>(voice.index);
-        work.flags = (member.flags & ~CircuitChainEntry::kVoiceEnded) | carried;
+        work.flags = (member.flags & ~kCallBits) | carried;
+        if (unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
+            work.flags |= CircuitChainEntry::kSilentFocus;
         int start = position;
         int count = frames;
         if (!silent && p < AM_CircuitHeader::kListSize && inUseByPosition[p] != 0) {
@@ -643,7 +649,8 @@ void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frame
         carried = work.flags & CircuitChainEntry::kVoiceEnded;
         if (focus) {
             // Stored whole: the main thread reads the flags (isActiveFor).
-            std::atomic_ref<int32_t>(member.flags).store(work.flags, std::memory_order_relaxed);
+            std::atomic_ref<int32_t>(member.flags).store(work.flags & ~CircuitChainEntry::kSilentFocus,
+                                                         std::memory_order_relaxed);
             member.fading = work.fading;
             member.dryLevel = work.dryLevel;
             member.bypassed = work.bypassed;

@@ -22,6 +22,14 @@
 //   word are members of the instance, so one instance never changes another's
 //   sound. The cosine table is computed once per process and never written
 //   afterwards. The shared random generator keeps its one sequence.
+// - Silent focus voice: while the voice circuit marks a call kSilentFocus (a
+//   silent focus voice no view watches), the render keeps what a later note,
+//   the display and read CV outputs take from it (phases of lanes whose reset
+//   mode keeps or shares them, the noise word, pink rows that a selector
+//   reads, sequencer, mip-level increment, recorded filter state) with the
+//   full render's operations, and skips the waveform, filters, decimation and
+//   output. A kept value read from a source it does not keep (noise,
+//   oscillators, filters, lags, modifiers) renders the call in full.
 // - Threads: construction, tables, value pointers and parameterChanged run on
 //   the thread that builds the instance or applies parameters [main];
 //   getProcessRoutine, reset, setSampleRate, the gates and queryValue where the
@@ -440,6 +448,36 @@ public:
     // [audio] The instance's white-noise generator word (0 when made).
     uint32_t& whiteNoiseWord() noexcept { return noiseWord; }
 
+    // [any] Whether a silent focus voice that nobody watches (the voice
+    // circuit's kSilentFocus call) keeps only the state a later note and the
+    // modulation outputs read: its phases, noise generator, sequencer, display
+    // values and CV outputs, without the waveform, filters, decimation or
+    // output. On by default; off renders such a voice in full (the reference
+    // the tests compare the kept state with). Read at each call.
+    void setSilentFocusPath(bool on) noexcept { silentFocusPath.store(on, std::memory_order_relaxed); }
+    bool isSilentFocusPathOn() const noexcept { return silentFocusPath.load(std::memory_order_relaxed); }
+    // The render routine's last validated source selectors (the 82 words as
+    // the block holds them after the check) and their use counts: a call
+    // whose words are unchanged takes them instead of checking again.
+    struct SelectorCheck {
+        alignas(16) int32_t words[Vindrel_OscParams::kSelectorWords];
+        int32_t uses[kSourceCount];
+        bool filled;
+    };
+    // [audio] The render routine's copy (one audio thread renders the instance).
+    SelectorCheck& selectorCheck() noexcept { return lastSelectors; }
+
+    // [any] Calls that took the silent focus path since construction.
+    uint64_t getSilentFocusCalls() const noexcept
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(silentFocusCalls)).load(std::memory_order_relaxed);
+    }
+    // [audio] Counts one silent focus call (a plain store: one writer).
+    void countSilentFocusCall() noexcept
+    {
+        std::atomic_ref<uint64_t>(silentFocusCalls).store(silentFocusCalls + 1, std::memory_order_relaxed);
+    }
+
     // [any] -cos(2 pi i / 2048) for i = 0..2051 in single precision, built once per process.
     static const float* cosineTable() noexcept;
     // [any] Live instances in the process.
@@ -463,4 +501,7 @@ private:
     float lastCutoff = 0.0f;
     float lastCoefficient = 0.0f;
     uint32_t noiseWord = 0;
+    std::atomic<bool> silentFocusPath{true};
+    alignas(8) uint64_t silentFocusCalls = 0;
+    SelectorCheck lastSelectors{};
 };

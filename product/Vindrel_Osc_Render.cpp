@@ -37,7 +37,9 @@
 //   output (its state waits until one does), and then the cutoff and the
 //   coefficient are computed for the call's last sample only, whose values
 //   the call leaves behind; windows that are exactly 1 are not multiplied;
-//   lags without input standing at +0 are not stepped.
+//   lags without input standing at +0 are not stepped. A silent focus
+//   voice that no view watches keeps only what is read later
+//   (SampleRender's kSilent).
 // - Splitting: phases are reduced at every chunk boundary; with steady
 //   parameters a sub-block renders the same samples whichever way it is split
 //   into calls (ramps and CV outputs follow the call by design).
@@ -372,10 +374,17 @@ void resetVoice(Call& c)
 
 // Selectors naming a source this product does not offer become "none" (in the
 // block too, so the editor shows it); the local copy is what the call uses.
+// Words unchanged since the instance's last check take its result.
 void checkSelectors(Call& c)
 {
     const auto* words =
         reinterpret_cast<const int32_t*>(reinterpret_cast<const unsigned char*>(&c.p) + offsetof(Vindrel_OscParams, pmSource));
+    Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
+    if (last.filled && std::memcmp(last.words, words, sizeof(last.words)) == 0) {
+        std::memcpy(c.sel, last.words, sizeof(c.sel));
+        std::memcpy(c.uses, last.uses, sizeof(c.uses));
+        return;
+    }
     auto* writable = const_cast<int32_t*>(words);
     for (int w = 0; w < kSelectorWords; ++w) {
         const int32_t value = words[w];
@@ -386,6 +395,9 @@ void checkSelectors(Call& c)
         if (!kExcludedSelectors[static_cast<std::size_t>(w)])
             ++c.uses[c.sel[w]];
     }
+    std::memcpy(last.words, c.sel, sizeof(last.words));
+    std::memcpy(last.uses, c.uses, sizeof(last.uses));
+    last.filled = true;
 }
 
 void readCallControls(Call& c)
@@ -427,6 +439,115 @@ void renderNoise(Call& c)
     st.pinkNoise[0] = sum;
     st.pinkNoise[1] = previous;
     st.pinkCounter = static_cast<int32_t>(counter);
+}
+
+// The white-noise word after `draws` steps of the generator, in O(log draws):
+// x -> a x + b composed with itself by squaring (arithmetic modulo 2^32).
+constexpr uint32_t advanceNoiseWord(uint32_t word, uint32_t draws) noexcept
+{
+    uint32_t multiplier = 1u;
+    uint32_t increment = 0u;
+    uint32_t stepMultiplier = 1645983751u;
+    uint32_t stepIncrement = 0u - 483207709u;
+    for (; draws != 0; draws >>= 1) {
+        if ((draws & 1u) != 0) {
+            multiplier *= stepMultiplier;
+            increment = increment * stepMultiplier + stepIncrement;
+        }
+        stepIncrement = stepIncrement * stepMultiplier + stepIncrement;
+        stepMultiplier *= stepMultiplier;
+    }
+    return word * multiplier + increment;
+}
+static_assert(advanceNoiseWord(7u, 2u) == (7u * 1645983751u - 483207709u) * 1645983751u - 483207709u);
+
+// The white noise of a silent call that no selector reads as pink noise: the
+// generator word moves by the draws renderNoise would make. The voice's pink
+// rows wait, as every voice's do while it is not rendered.
+void skipNoise(Call& c)
+{
+    uint32_t& word = c.osc.whiteNoiseWord();
+    word = advanceNoiseWord(word, static_cast<uint32_t>(16 * c.n));
+}
+
+// Sources the silent path keeps exactly as the full render has them where
+// they are read: constants, the call's control values, the sequencer steps,
+// the control-row and the smoothed control sources. A kept output or a moving
+// phase reading any other source (noise, oscillators, filters, lags,
+// modifiers) renders the voice in full.
+constexpr std::array<bool, kSources> kKeptSilent = [] {
+    std::array<bool, kSources> kept{};
+    constexpr int list[] = {kBusNone,    kBusCurrent, kBusRandom,  kBusAlternate, kBusStack,
+                            kBusLfo1Tri,  kBusLfo2Tri,  kBusLfo1Sqr, kBusLfo2Sqr, kBusLfo1Rnd,   kBusLfo2Rnd,
+                            kBusMap1,     kBusMap2};
+    for (int source : list)
+        kept[static_cast<std::size_t>(source)] = true;
+    for (int first : {kBusSeq, kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
+        for (int j = 0; j < 4; ++j)
+            kept[static_cast<std::size_t>(first + j)] = true;
+    }
+    return kept;
+}();
+
+// The smoothed control sources (ADSR, wheels, pressure, ramps, keys): a
+// silent call steps them sample by sample only while a kept value reads one.
+constexpr std::array<bool, kSources> kSmoothedSources = [] {
+    std::array<bool, kSources> smoothed{};
+    for (int first : {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
+        for (int j = 0; j < 4 && first + j < kSources; ++j)
+            smoothed[static_cast<std::size_t>(first + j)] = true;
+    }
+    return smoothed;
+}();
+
+bool keptSilent(const int32_t* selector, int count) noexcept
+{
+    return std::all_of(selector, selector + count,
+                       [](int32_t source) { return kKeptSilent[static_cast<std::size_t>(source)]; });
+}
+
+// Some lane's reset mode keeps its phase (3) or starts from the shared start
+// phase (2): the phases must move through the silence as rendered.
+bool silentPhasesRead(const Call& c) noexcept
+{
+    return std::any_of(std::begin(c.p.phaseReset), std::end(c.p.phaseReset),
+                       [](int32_t mode) { return mode != 0 && mode != 1; });
+}
+
+// What a silent call must keep: whether it can (every value that is read
+// comes from a kept source), whether the phases move, whether the CV outputs
+// are written and whether a read value is a smoothed source.
+struct SilentPlan {
+    bool fits = false;
+    bool phases = false;
+    bool controlVoltages = false;
+    bool smoothed = false;
+};
+
+// The values read are the PM and FM sources of moving phases, the snapshot
+// source of the sequencer and its display, the filter FM sources of the
+// recorded cutoff and the CV sources: those must be kept when a destination
+// reads the CV outputs, and are written whenever they are kept.
+SilentPlan planSilentCall(const Call& c, bool phases, bool cvHeard) noexcept
+{
+    const int32_t* sel = c.sel;
+    SilentPlan plan;
+    plan.phases = phases;
+    plan.controlVoltages = keptSilent(sel + kWordCv1, 1) && keptSilent(sel + kWordCv2, 1);
+    if (phases && !(keptSilent(sel + kWordPm, 4) && keptSilent(sel + kWordFm, 4)))
+        return plan;
+    if (cvHeard && !plan.controlVoltages)
+        return plan;
+    plan.fits = keptSilent(sel + kWordSnapshot, 1) && keptSilent(sel + kWordFilterFm1, 2) &&
+                keptSilent(sel + kWordFilterFm2, 2);
+    auto smoothed = [&](int word, int count) {
+        return std::any_of(sel + word, sel + word + count,
+                           [](int32_t source) { return kSmoothedSources[static_cast<std::size_t>(source)]; });
+    };
+    plan.smoothed = (phases && (smoothed(kWordPm, 4) || smoothed(kWordFm, 4))) ||
+                    (plan.controlVoltages && (smoothed(kWordCv1, 1) || smoothed(kWordCv2, 1))) ||
+                    smoothed(kWordSnapshot, 1) || smoothed(kWordFilterFm1, 2) || smoothed(kWordFilterFm2, 2);
+    return plan;
 }
 
 // Lanes by the sequencer outputs in use, clock, snapshot morph and the note-start positions.
@@ -497,6 +618,53 @@ float laneFrequency(const Call& c, int k, float note) noexcept
         return fine <= -1.0f ? f / -fine : f;
     default: return f * fastExp2(fine * 0.02f / 12.0f);
     }
+}
+
+// The ramps a silent call keeps: the PM and FM depths of the phases and the
+// filter values of the recorded cutoff (prepareSilentOscillators and
+// prepareFilters compute their targets; the others wait).
+constexpr bool keptRamp(int ramp) noexcept
+{
+    return ramp == Kernels::kPmDepth || ramp == Kernels::kFmDepth || ramp >= kRampInputGain;
+}
+
+// prepareOscillators' part that a silent call keeps, with the same
+// operations: the increments (the next call's wave-set level follows them),
+// phase offsets, PM and FM factors and depths, and the PM and FM stages.
+void prepareSilentOscillators(Call& c)
+{
+    Vindrel_OscParams& p = c.p;
+    OscVoiceState& st = c.st;
+    Kernels::OscillatorSetup& setup = c.setup;
+    const float osF = static_cast<float>(c.os);
+    const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
+    for (int k = 0; k < 4; ++k) {
+        const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
+        if (k == 0)
+            c.firstNote = note;
+        const float increment = std::min(0.5f * c.fs, std::max(0.0f, laneFrequency(c, k, note))) / c.fs;
+        st.baseIncrement.lane[k] = increment;
+        setup.increment.lane[k] = increment / osF;
+        setup.phaseOffset.lane[k] = p.phase[k] * 0.01f;
+        st.phaseOffset.lane[k] = setup.phaseOffset.lane[k];
+        if (p.pmResolution[k] < 0 || p.pmResolution[k] > 7)
+            p.pmResolution[k] = 0;
+        if (p.fmResolution[k] < 0 || p.fmResolution[k] > 2)
+            p.fmResolution[k] = 0;
+        const int pmResolution = std::clamp(p.pmResolution[k], 0, 7);
+        setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
+        setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
+        setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
+        const float fmFactor = kFmOctaves[std::clamp(p.fmResolution[k], 0, 2)];
+        c.targets[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
+        c.targets[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
+    }
+    uint32_t features = 0;
+    if (anySelected(c.sel + kWordPm, 4))
+        features |= Kernels::kUsesPm;
+    if (anySelected(c.sel + kWordFm, 4))
+        features |= Kernels::kUsesFm;
+    setup.features = features;
 }
 
 // Oscillator, multiple and lag settings of the four lanes for this call.
@@ -744,7 +912,15 @@ void writeControlVoltages(Call& c)
 // One call's oversampled rendering: the sources, stages and running values
 // of renderSamples, and its steps. The steps are inlined into the loop, so
 // the running values stay in registers as in one routine.
-template <bool kDirect>
+//
+// kSilent: a silent focus voice that nobody watches or hears. Only what a
+// later note or the kept outputs read moves, with the same operations in the
+// same order as the full render: the sequencer, the smoothed and control-row
+// sources, the ramps, the phases (when a lane's reset mode keeps or shares
+// them) and, at the call's end, the filter cutoff the calibration records.
+// The waveform, lags, modifiers, ladders and outputs are not computed; their
+// state waits (a note start clears it).
+template <bool kDirect, bool kSilent = false>
 class SampleRender {
 public:
     explicit SampleRender(Call& call)
@@ -760,6 +936,10 @@ public:
     // The chunks of the call into the voice's oversampled buffer.
     [[gnu::always_inline]] void run()
     {
+        if constexpr (kSilent) {
+            runSilent();
+            return;
+        }
         // Unheard filters need their cutoff and coefficient only for the
         // values the call leaves behind, those of its last sample.
         const int lastFrame = 16 * c.n * os - 1;
@@ -786,7 +966,99 @@ public:
         storeState();
     }
 
+    // [audio] What the silent form of run() keeps: the phases move sample by
+    // sample when some lane's reset mode keeps or shares its phase; the
+    // smoothed sources step only while a kept value reads one (otherwise
+    // they wait where they stand, as the other stages do).
+    void setSilentPlan(const SilentPlan& plan) noexcept
+    {
+        silentPhases = plan.phases;
+        silentSmoothing = plan.smoothed;
+    }
+
 private:
+    // A chunk whose phases, smoothed sources and ramps all stand still needs
+    // no sample loop: the control-row sources end on the chunk's last entry.
+    [[gnu::always_inline]] void runSilent()
+    {
+        constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
+                                           kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
+        for (int u = 0; u < c.n; ++u) {
+            stepSequencer(c);
+            beginChunk(u);
+            smoothingMoves = smoothingMoves && silentSmoothing;
+            if (!silentPhases && !smoothingMoves && !ramping) {
+                const int entryIndex = c.firstEntry + 4 * u + 3;
+                for (int r = 0; r < 8; ++r)
+                    bus[kControlRowBus[r]] = controlRows[r][entryIndex];
+                continue;
+            }
+            for (int b = 0; b < 16; ++b) {
+                readBaseSample(16 * u + b, b);
+                for (int o = 0; o < os; ++o) {
+                    advanceSources();
+                    if (silentPhases)
+                        advancePhases();
+                }
+            }
+            if (silentPhases)
+                phase = Kernels::frac4(phase);
+        }
+        if (fm1Inputs)
+            fm1Now = gather(bus, fm1Selector);
+        if (fm2Inputs)
+            fm2Now = gather(bus, fm2Selector);
+        filterCoefficient();
+        storeSilentState();
+    }
+
+    // The phase part of Kernels::oscillator4, the same operations in the same
+    // order (the silent-path tests compare the phases with the full render).
+    [[gnu::always_inline]] void advancePhases()
+    {
+        if (features & Kernels::kUsesFm)
+            fmNow = gather(bus, sel + kWordFm);
+        const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
+        __m128 increment = _mm_load_ps(setup.increment.lane);
+        if (features & Kernels::kUsesPm) {
+            const __m128 pm = _mm_mul_ps(pmPrevious, value[Kernels::kPmDepth]);
+            const __m128 relative = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_load_ps(setup.relativeFactor.lane), pm));
+            increment = _mm_mul_ps(relative, increment);
+            if (features & Kernels::kUsesFm)
+                increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
+            phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
+        } else {
+            if (features & Kernels::kUsesFm)
+                increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
+            phase = _mm_add_ps(phase, increment);
+        }
+        pmPrevious = pmNow;
+    }
+
+    [[gnu::always_inline]] __m128 fmExponent() const
+    {
+        const __m128 exponent = _mm_mul_ps(fmNow, value[Kernels::kFmDepth]);
+        return _mm_min_ps(_mm_max_ps(exponent, _mm_set1_ps(-Kernels::kExponentLimit)),
+                          _mm_set1_ps(Kernels::kExponentLimit));
+    }
+
+    // What the silent call keeps: the ramps on their targets, the phases, the
+    // fetched PM, FM and filter FM values and the recorded filter state.
+    [[gnu::always_inline]] void storeSilentState()
+    {
+        for (int r = 0; r < kRampCount; ++r) {
+            if (keptRamp(r))
+                rampState(st, r) = c.targets[r];
+        }
+        store(st.phase, phase);
+        store(st.pmSourceValue, pmPrevious);
+        store(st.fmSourceValue, fmNow);
+        store(st.filterFmSource1, fm1Now);
+        store(st.filterFmSource2, fm2Now);
+        store(st.linkedCutoff, cutoffNow);
+        c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
+    }
+
     // Ramps from the end of the previous call (the targets after a note start);
     // steady parameters skip the per-sample steps.
     [[gnu::always_inline]] void prepareRamps()
@@ -794,6 +1066,11 @@ private:
         const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(16 * c.n * os));
         __m128 moving = _mm_setzero_ps();
         for (int r = 0; r < kRampCount; ++r) {
+            if (kSilent && !keptRamp(r)) {
+                value[r] = _mm_setzero_ps();
+                step[r] = _mm_setzero_ps();
+                continue;
+            }
             AM_Float4& previous = rampState(st, r);
             if (c.reset)
                 previous = c.targets[r];
@@ -897,7 +1174,14 @@ private:
                 _mm_storeu_ps(at, start);
                 smoothStep[v] = _mm_mul_ps(_mm_sub_ps(load(smoothTarget[v]), start), _mm_set1_ps(0.015625f));
             }
-            smoothing = _mm_or_ps(smoothing, _mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps()));
+            if constexpr (kSilent) {
+                // A step below half a unit of the last place leaves the value
+                // where it is at every sample: nothing to step.
+                const __m128 start = _mm_loadu_ps(at);
+                smoothing = _mm_or_ps(smoothing, _mm_cmpneq_ps(_mm_add_ps(start, smoothStep[v]), start));
+            } else {
+                smoothing = _mm_or_ps(smoothing, _mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps()));
+            }
         }
         smoothingMoves = _mm_movemask_ps(smoothing) != 0;
     }
@@ -906,8 +1190,10 @@ private:
     {
         constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
                                            kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
-        bus[kBusPink] = st.pinkBuffer[baseSample];
-        bus[kBusWhite] = st.whiteBuffer[baseSample];
+        if constexpr (!kSilent) {
+            bus[kBusPink] = st.pinkBuffer[baseSample];
+            bus[kBusWhite] = st.whiteBuffer[baseSample];
+        }
         if ((b & 3) == 0) {
             const int entryIndex = c.firstEntry + baseSample / 4;
             for (int r = 0; r < 8; ++r)
@@ -925,9 +1211,11 @@ private:
                 _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
             }
         }
-        if (!lagsRest) {
-            const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
-            _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+        if constexpr (!kSilent) {
+            if (!lagsRest) {
+                const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
+                _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+            }
         }
         if (ramping) {
             for (int r = 0; r < kRampCount; ++r)
@@ -985,13 +1273,32 @@ private:
     // Filter cutoff (lane 1 is recorded before the link), link and the ladder.
     [[gnu::always_inline]] void runFilter(__m128 white)
     {
-        const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
-        const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-        const __m128 linkSign = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int32_t>(0x80000000u), 0, 0, 0));
         if (fm1Inputs)
             fm1Now = gather(bus, fm1Selector);
         if (fm2Inputs)
             fm2Now = gather(bus, fm2Selector);
+        const __m128 g = filterCoefficient();
+        if (!filterHeard)
+            return;
+        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+        __m128 taps[6];
+        Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+        _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
+        _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
+        _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
+        _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+    }
+
+    // The linked cutoff notes of this sample and their coefficients (lane 1's
+    // note is recorded before the link).
+    [[gnu::always_inline]] __m128 filterCoefficient()
+    {
+        const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+        const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+        const __m128 linkSign = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int32_t>(0x80000000u), 0, 0, 0));
         __m128 cutoff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fm1Now, value[kRampFm1]), value[kRampCutoff]),
                                    _mm_mul_ps(fm2Now, value[kRampFm2]));
         lastCutoff = lane0(cutoff);
@@ -1006,18 +1313,7 @@ private:
         const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
                                  : Kernels::tunedCoefficient4(segments, cutoff);
         lastCoefficient = lane0(g);
-        if (!filterHeard)
-            return;
-        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
-        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
-        const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
-        __m128 taps[6];
-        Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
-        _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
-        _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
-        _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
-        _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
-        _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+        return g;
     }
 
     // Outputs through the DC blocker (entries 76 to 79 as one vector) into
@@ -1108,6 +1404,8 @@ private:
 
     __m128 smoothStep[4];
     bool smoothingMoves = false;
+    bool silentPhases = false;
+    bool silentSmoothing = false;
 
     __m128 phase;
     __m128 pmPrevious;
@@ -1141,6 +1439,39 @@ void renderSamples(Call& c)
 {
     SampleRender<kDirect> render(c);
     render.run();
+}
+
+// A silent focus voice that nobody watches: the same preparation as a
+// rendered call, then only what a later note, the display and the kept CV
+// outputs read (see SampleRender's kSilent).
+template <bool kDirect>
+void renderSilentFocus(Call& c, const SilentPlan& plan)
+{
+    const bool phases = plan.phases;
+    if (c.uses[kBusPink] > 0)
+        renderNoise(c);
+    else
+        skipNoise(c);
+    prepareSequencer(c);
+    prepareSilentOscillators(c);
+    prepareFilters<kDirect>(c);
+    {
+        SampleRender<kDirect, true> render(c);
+        render.setSilentPlan(plan);
+        render.run();
+    }
+    if (plan.controlVoltages)
+        writeControlVoltages(c);
+    OscVoiceState& st = c.st;
+    if (phases) {
+        float* startPhases = c.osc.getSharedStartPhases();
+        for (int k = 0; k < 4; ++k) {
+            const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
+            startPhases[k] = static_cast<float>(shared - std::floor(shared));
+        }
+    }
+    if (c.voice == c.engine.displayVoice)
+        updateDisplay(c);
 }
 
 template <bool kDirect>
@@ -1185,6 +1516,16 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
     st.sourceBus[kBusZero] = 0.0f;
     checkSelectors(c);
     readCallControls(c);
+    if ((entry->flags & CircuitChainEntry::kSilentFocus) != 0 && !c.reset && c.osc.isSilentFocusPathOn()) {
+        const bool phases = silentPhasesRead(c);
+        const bool cvHeard = (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0;
+        const SilentPlan plan = planSilentCall(c, phases, cvHeard);
+        if (plan.fits) {
+            c.osc.countSilentFocusCall();
+            renderSilentFocus<kDirect>(c, plan);
+            return;
+        }
+    }
     renderNoise(c);
     prepareSequencer(c);
     prepareOscillators(c);
