@@ -20,9 +20,17 @@
 // ranges a meta target narrows as the input before had set them). The replay
 // build (the corpus test) compares the whole state with the snapshot after
 // each restore, and the text the instance writes with the one it wrote when
-// it was built.
+// it was built; and that each script machine the reads gave back to the
+// instance equals a new machine (the reader reuses them).
+//
+// The reader logs a line or more for most inputs (skipped lines, script
+// errors). The fuzzing build sends the logger's output to a sink that drops
+// it: the lines are still formatted as the product formats them, but not
+// written to standard error once per input. The replay build keeps them.
 
 #include "tests/AudioModulesFrame/AM_PatchReaderTestKit.h"
+#include "tests/AudioModulesFrame/AM_ScriptMachineInspector.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -253,6 +261,13 @@ struct Instance {
             restoreFailed(differs);
         if (writtenText() != firstText)
             restoreFailed("the text it writes");
+        for (int index = 0; const AM_MachineCompiler* machine = pcore.getSpareScriptMachine(index); ++index) {
+            if (const char* differs = AM_ScriptMachineInspector::differenceFromNew(*machine)) {
+                std::fprintf(stderr, "fuzz_patchreader: a given-back script machine differs from a new one: %s\n",
+                             differs);
+                std::abort();
+            }
+        }
 #endif
     }
 
@@ -332,6 +347,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<char> text(reinterpret_cast<const char*>(data) + 1, reinterpret_cast<const char*>(data) + size);
     const std::string nestedText(text.begin(), text.end());
 
+#ifndef AM_FUZZ_REPLAY
+    static const bool quiet = [] {
+        AM_LoggerTesting::setOutputSink([](const char*, std::size_t) {});
+        return true;
+    }();
+    (void)quiet;
+#endif
     static Instance plain(false);
     static Instance fixture(true);
     Instance& instance = (flags & 0x8) != 0 ? fixture : plain;
