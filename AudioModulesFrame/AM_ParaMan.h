@@ -41,8 +41,9 @@
 //   from a module or a script) never frees what the outer one still uses;
 //   nesting is bounded by kMaxPatchReadDepth. A read gives its script
 //   machine back, reset, at its end; the next read that runs a script takes
-//   it instead of building a megabyte (one spare is kept between reads, one
-//   per nesting level during a read). A fault in the text is logged,
+//   it instead of building a megabyte. The instance keeps as many as reads
+//   with scripts were nested at once (at most kMaxPatchReadDepth, a megabyte
+//   each; patches that load module presets from a script need two). A fault in the text is logged,
 //   reported in the result and skipped; the rest of the text is still read.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
@@ -683,7 +684,8 @@ private:
     int lastModuleFound = 0;
     int lastParameterFound = 0;
     ParamKeyWords* keyWords = nullptr;
-    // Script machines given back by finished reads, each reset and detached.
+    // Script machines given back by finished reads, each reset and detached;
+    // a read takes the last one given back.
     std::unique_ptr<AM_MachineCompiler> spareMachines[kMaxPatchReadDepth];
     int spareMachineCount = 0;
 
@@ -695,7 +697,7 @@ private:
     void readLines(PatchRead& read);
     void runScript(PatchRead& read, AM_PatchLineReader& lines);
     std::unique_ptr<AM_MachineCompiler> takeScriptMachine();
-    void giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machine, bool outermost);
+    void giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machine);
     void readLine(PatchRead& read, std::string_view key, std::string_view value);
     void readSourceName(PatchRead& read, bool subList, std::string_view name);
     void readModuleLine(PatchRead& read, std::string_view name);

@@ -227,19 +227,15 @@ std::unique_ptr<AM_MachineCompiler> AM_ParaMan::takeScriptMachine()
     return std::unique_ptr<AM_MachineCompiler>(new AM_MachineCompiler(keyWords));
 }
 
-void AM_ParaMan::giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machine, bool outermost)
+void AM_ParaMan::giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machine)
 {
-    if (machine) {
-        // Detached like a deleted machine: the last one of the reads running
-        // clears the keyword manager.
-        machine->reset(nullptr);
-        if (spareMachineCount < kMaxPatchReadDepth)
-            spareMachines[spareMachineCount++] = std::move(machine);
-    }
-    // Between reads one spare serves the next scripted patch; the others
-    // only served reads nested in this one.
-    while (outermost && spareMachineCount > 1)
-        spareMachines[--spareMachineCount].reset();
+    if (!machine)
+        return;
+    // Detached like a deleted machine: the last one of the reads running
+    // clears the keyword manager.
+    machine->reset(nullptr);
+    if (spareMachineCount < kMaxPatchReadDepth)
+        spareMachines[spareMachineCount++] = std::move(machine);
 }
 
 void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_view value)

@@ -595,15 +595,19 @@ TEST_F(ParaManReader, ScriptMachinesAreGivenBackResetAndServeTheNextReads)
     };
     AM_PatchReadResult result = rig.read("#defaults=no\n<? Nest.N = 1; ?>\n");
     EXPECT_EQ(deepest, AM_ParaMan::kMaxPatchReadDepth);
-    // Between reads one spare is kept: a new machine, attached to no manager,
-    // and the manager is cleared as after the last machine's deletion.
-    const AM_MachineCompiler* spare = pm.getSpareScriptMachine(0);
-    ASSERT_NE(spare, nullptr);
-    EXPECT_EQ(pm.getSpareScriptMachine(1), nullptr);
-    const char* difference = AM_ScriptMachineInspector::differenceFromNew(*spare);
-    EXPECT_EQ(difference, nullptr) << difference;
+    // Each level gave its machine back: each equals a new machine and is
+    // attached to no manager, and the manager is cleared as after the last
+    // machine's deletion.
+    int spares = 0;
+    while (const AM_MachineCompiler* spare = pm.getSpareScriptMachine(spares)) {
+        const char* difference = AM_ScriptMachineInspector::differenceFromNew(*spare);
+        EXPECT_EQ(difference, nullptr) << difference;
+        ++spares;
+    }
+    EXPECT_EQ(spares, AM_ParaMan::kMaxPatchReadDepth);
     EXPECT_EQ(pm.getKeyWords()->getMachineCount(), 0);
     EXPECT_EQ(pm.getKeyWords()->getFunctionList(), nullptr);
+    const AM_MachineCompiler* outermost = pm.getSpareScriptMachine(spares - 1);
 
     // The next scripted read takes it; the function of the reads before is gone.
     rig.nest->onChange = nullptr;
@@ -612,7 +616,8 @@ TEST_F(ParaManReader, ScriptMachinesAreGivenBackResetAndServeTheNextReads)
     result = rig.read("#defaults=no\n<? float up(float a) { return a + 1; } Osc1.Tune = up(4); ?>\n");
     EXPECT_EQ(result.problems, 0u);
     EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 5.0f);
-    EXPECT_EQ(pm.getSpareScriptMachine(0), spare);
+    EXPECT_EQ(pm.getSpareScriptMachine(spares - 1), outermost);
+    EXPECT_EQ(pm.getSpareScriptMachine(spares), nullptr);
 }
 
 TEST_F(ParaManReader, ScriptsMayMoveTheTextPositionForwardOnly)
