@@ -370,10 +370,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = flags & 0x3;
     if (mode == AM_PatchReadModulePreset)
         rig.pcore->setSelectedModule(rig.env1->getId());
-    rig.pcore->readPatch(text.empty() ? nullptr : text.data(), static_cast<int>(text.size()), mode);
+    const AM_PatchReadResult result =
+        rig.pcore->readPatch(text.empty() ? nullptr : text.data(), static_cast<int>(text.size()), mode);
     rig.pcore->setSelectedModule(0);
-    // The instance must still write a text after whatever was read.
-    rig.pcore->writeBinarySection(true, nullptr);
+    // The instance must still write a text after whatever was read. A refused
+    // text changed nothing, and the first state's text was written when the
+    // instance was built (the replay checks that the state is still the
+    // first one): writing it again would be the same work for each of them.
+    if ((result.problems & (AM_PatchProblemNoText | AM_PatchProblemForeign)) == 0)
+        rig.pcore->writeBinarySection(true, nullptr);
     rig.nest->onChange = nullptr;  // it refers to this input
 #ifdef AM_FUZZ_REPLAY
     instance.restore();  // the next input checks the restore as well, but the last one has none after it
