@@ -345,7 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t flags = data[0];
     const std::vector<char> text(reinterpret_cast<const char*>(data) + 1, reinterpret_cast<const char*>(data) + size);
-    const std::string nestedText(text.begin(), text.end());
+    // The zero-terminated copy the nested reads get, only for inputs that nest.
+    const std::string nestedText = (flags & 0x10) != 0 ? std::string(text.begin(), text.end()) : std::string();
 
 #ifndef AM_FUZZ_REPLAY
     static const bool quiet = [] {
