@@ -133,10 +133,22 @@ std::array<std::uint8_t, kReferenceByteCount> chooseReferenceBytes(const std::ui
         if (i == 0 || data[i] != data[i - 1])
             ++runs[data[i]];
     }
+    // Only the first 26 of the order count, and most values start no run:
+    // those that do are ranked (a total order, so the partial sort picks what
+    // a whole sort would), the others follow in ascending order of value.
+    // Each write of a patch runs this; sorting all 256 values cost more than
+    // the rest of the encoding.
     std::array<int, 256> order{};
+    int ranked = 0;
     for (int v = 0; v < 256; ++v)
-        order[v] = v;
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return runs[a] != runs[b] ? runs[a] > runs[b] : a < b; });
+        if (runs[v] != 0)
+            order[ranked++] = v;
+    const int top = std::min(ranked, kReferenceByteCount);
+    std::partial_sort(order.begin(), order.begin() + top, order.begin() + ranked,
+                      [&](int a, int b) { return runs[a] != runs[b] ? runs[a] > runs[b] : a < b; });
+    for (int v = 0, placed = top; v < 256 && placed < kReferenceByteCount; ++v)
+        if (runs[v] == 0)
+            order[placed++] = v;
     std::array<std::uint8_t, kReferenceByteCount> bytes{};
     for (int i = 0; i < kReferenceByteCount; ++i)
         bytes[i] = static_cast<std::uint8_t>(order[i]);

@@ -21,6 +21,37 @@ AM_MachineCompiler::AM_MachineCompiler(KeyWordMan* keywordManager) : AM_PScript(
         token.kind = kTokenEmpty;
 }
 
+void AM_MachineCompiler::reset(KeyWordMan* keywordManager)
+{
+    AM_PScript::reset(keywordManager);
+    scope = new ExpScope(nullptr, 1, this);
+    text = nullptr;
+    limit = 0;
+    overridePosition = -1;
+    windowEnd = -1;
+    position = 0;
+    line = 0;
+    floatCounter = 0;
+    intCounter = 0;
+    for (Token& token : tokens) {
+        token = Token{};
+        token.kind = kTokenEmpty;
+    }
+    tokenCount = 0;
+    statementFirst = 0;
+    argumentCount = 0;
+    nesting = 0;
+    pathCount = 0;
+    inFunction = false;
+    inLoop = false;
+    functionResultType = 0;
+    elseMark = false;
+    elseRegister = 0;
+    errorCode = 0;
+    failLine = 0;
+    skippedOperatorLogged = false;
+}
+
 bool AM_MachineCompiler::fail(int32_t code)
 {
     if (errorCode == 0) {
@@ -387,6 +418,7 @@ int32_t AM_MachineCompiler::compileAndRun(const char* source, int32_t firstLine,
     stop.tag = PScriptTagControl;
     stop.opcode = PScriptOpStop;
     codeLength = end + 1;
+    noteCodeLength();
 
     const int32_t runResult = runCode(first, end);
     codeLength = end + 1;

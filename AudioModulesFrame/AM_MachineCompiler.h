@@ -34,10 +34,11 @@
 //   still answers the position after the block's "?>" so that the patch reader
 //   never reads the rest of a failed script as patch lines. A run that ends
 //   with a machine error is logged as well.
-// - Use: the patch reader creates one compiler with new (about a megabyte,
-//   in tracked memory; never on the stack) at the first "<?" of a patch,
-//   hands it the text after every "<?", goes on reading after the characters
-//   compileAndRun consumed at currentLine(), and deletes it after the patch.
+// - Use: the patch reader takes one compiler (about a megabyte, in tracked
+//   memory; never on the stack) at the first "<?" of a patch, from the
+//   machines earlier reads gave back or with new, hands it the text after
+//   every "<?", goes on reading after the characters compileAndRun consumed
+//   at currentLine(), and gives it back, reset, after the patch.
 // - Threads: patch reader's thread [main]; the compiler keeps all of its
 //   state in the instance (nothing process-wide).
 
@@ -135,6 +136,11 @@ public:
     // one open scope of depth 1 and block depth 0.
     explicit AM_MachineCompiler(KeyWordMan* keywords);
     ~AM_MachineCompiler() override = default;
+
+    // [main] The state of AM_MachineCompiler(keywords): the machine's reset
+    // (AM_PScript::reset), then one open scope of depth 1, block depth 0 and
+    // no text, tokens, error or line.
+    void reset(KeyWordMan* keywords) override;
 
     // [main] Compiles the text after a "<?" (up to "?>", the end of the text
     // or, when `length` is not 0, its first `length` characters) starting at
@@ -283,4 +289,6 @@ private:
     int32_t errorCode = 0;
     int32_t failLine = 0;
     bool skippedOperatorLogged = false;
+
+    friend struct AM_ScriptMachineInspector; // tests compare a reset compiler with a new one
 };

@@ -5,10 +5,12 @@
 #include "AudioModulesFrame/KeyWordMan.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 void* AM_ScriptAllocated::operator new(std::size_t size)
@@ -674,20 +676,68 @@ AM_PScript::AM_PScript(KeyWordMan* keywords) : keywords(keywords)
 
 AM_PScript::~AM_PScript()
 {
-    for (PScriptVariable* head : buckets)
+    releaseAll();
+}
+
+void AM_PScript::releaseAll()
+{
+    for (PScriptVariable*& head : buckets) {
         freeChain(head);
+        head = nullptr;
+    }
     freeChain(released);
-    for (auto& array : floatArrays)
+    released = nullptr;
+    for (auto& array : floatArrays) {
         trackedFree(array.data);
-    for (auto& array : intArrays)
+        array = {};
+    }
+    for (auto& array : intArrays) {
         trackedFree(array.data);
+        array = {};
+    }
     while (scope) {
         ExpScope* parent = scope->parent;
         delete scope;
         scope = parent;
     }
-    if (keywords)
+    if (keywords) {
+        keywords->dropFunctionsOf(this);
         keywords->detachMachine();
+        keywords = nullptr;
+    }
+}
+
+void AM_PScript::reset(KeyWordMan* keywordManager)
+{
+    releaseAll();
+    blockDepth = 0;
+    std::memset(floatVariables, 0, sizeof floatVariables);
+    std::memset(intVariables, 0, sizeof intVariables);
+    std::fill(std::begin(allocationCounters), std::end(allocationCounters), 0);
+    arrayElements = 0;
+    programCounter = 0;
+    stepCounter = 0;
+    runError = 0;
+    // Code is written at the code length and at most one place behind it.
+    std::fill(code, code + std::min(codeReached + 2, static_cast<int32_t>(kCodeSize)), PScriptInstruction{});
+    codeLength = 0;
+    codeReached = 0;
+    std::memset(floatRegisters, 0, sizeof floatRegisters);
+    std::memset(intRegisters, 0, sizeof intRegisters);
+    activeFloat = floatRegisters;
+    activeInt = intRegisters;
+    std::fill(frames, frames + framesReached, CallFrame{});
+    callDepth = 0;
+    framesReached = 0;
+    std::fill(floatSaves, floatSaves + floatSavesReached, 0.0f);
+    std::fill(intSaves, intSaves + intSavesReached, 0);
+    floatSaveTop = 0;
+    intSaveTop = 0;
+    floatSavesReached = 0;
+    intSavesReached = 0;
+    keywords = keywordManager;
+    if (keywords)
+        keywords->attachMachine();
 }
 
 void AM_PScript::freeChain(PScriptVariable* head)
@@ -829,6 +879,7 @@ bool AM_PScript::append(uint8_t opcode, uint8_t tag, uint8_t firstRegister, uint
     if (codeLength >= kCodeSize - 2 || opcode >= PScriptOpcodeCount)
         return false;
     PScriptInstruction& ins = code[codeLength++];
+    noteCodeLength();
     ins = {};
     ins.tag = tag;
     ins.opcode = opcode;
@@ -869,6 +920,7 @@ AM_PScriptFlow AM_PScript::callScriptFunction(const PScriptInstruction& ins)
         return AM_PScriptFlow::Return;
     }
     CallFrame& frame = frames[callDepth++];
+    framesReached = std::max(framesReached, callDepth);
     frame.returnIndex = programCounter;
     frame.symbol = symbol;
     frame.floatCount = static_cast<uint8_t>(floatCount);
@@ -896,6 +948,8 @@ AM_PScriptFlow AM_PScript::callScriptFunction(const PScriptInstruction& ins)
             variable = activeFloat[nextFloat++ & 0xff];
         }
     }
+    floatSavesReached = std::max(floatSavesReached, floatSaveTop);
+    intSavesReached = std::max(intSavesReached, intSaveTop);
     programCounter = symbol->entry;
     return AM_PScriptFlow::Jumped;
 }

@@ -25,6 +25,14 @@
 // - Memory: variables, registers, frames and code live in the machine, so
 //   nothing is allocated while code runs. Arrays are allocated at their
 //   declaration, kMaxArrayElements elements in all per machine.
+// - Reuse: reset() brings a machine back to the state of a new one (what a
+//   run or a compile wrote is cleared up to its high-water marks, so a reset
+//   after a small script clears little); the patch reader keeps machines of
+//   finished reads for the next ones instead of building a megabyte each time.
+// - Functions: a machine's own function symbols refer to its code and its
+//   variable records, so they leave the keyword manager with the machine (at
+//   its reset or deletion); a later machine, possibly at the same address,
+//   never finds them.
 // - Threads: one machine per patch read, used on the thread that reads the
 //   patch [main]; no locks. "rand" draws from the process-wide generator.
 
@@ -244,6 +252,14 @@ public:
     // and accessors belong to the machines' code).
     virtual ~AM_PScript();
 
+    // [main] Brings the machine to exactly the state of one newly built over
+    // `keywords` (may be null): frees its variable records, arrays and
+    // scopes, clears what its compiles and runs wrote, takes its function
+    // symbols out of its keyword manager and detaches from it (the last
+    // machine to detach clears the manager, as at deletion), then attaches to
+    // `keywords`. The compiler resets its own state as well.
+    virtual void reset(KeyWordMan* keywords);
+
     // --- variable table -------------------------------------------------
     // [main] The variable of that name, created when missing: type 0 real,
     // 1 integer (18 string: never created); count > 0 makes an array. None
@@ -341,9 +357,23 @@ protected:
     int32_t floatSaveTop = 0;
     int32_t intSaveTop = 0;
 
+    // High-water marks of what compiles and runs wrote, so that a reset
+    // clears only that: the code length reached (code is written at most two
+    // places beyond it), the call depth and the tops of the save stacks.
+    int32_t codeReached = 0;
+    int32_t framesReached = 0;
+    int32_t floatSavesReached = 0;
+    int32_t intSavesReached = 0;
+    // [main] Notes the current code length as reached.
+    void noteCodeLength() { codeReached = codeLength > codeReached ? codeLength : codeReached; }
+
 private:
     friend struct PScriptHandlers;
+    friend struct AM_ScriptMachineInspector; // tests compare a reset machine with a new one
     AM_PScriptFlow callScriptFunction(const PScriptInstruction& instruction);
     void returnFromCall();
     void freeChain(PScriptVariable* head);
+    // [main] Frees the variable records, arrays and scopes, and takes the
+    // machine's function symbols out of its keyword manager and detaches.
+    void releaseAll();
 };

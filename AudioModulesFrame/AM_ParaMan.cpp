@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_MachineCompiler.h"
 #include "AudioModulesFrame/ParamKeyWords.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"

@@ -39,7 +39,11 @@
 //   revision). Everything one read needs (maps, decoded section, script
 //   machine) belongs to that read, so a read nested in another (message 91
 //   from a module or a script) never frees what the outer one still uses;
-//   nesting is bounded by kMaxPatchReadDepth. A fault in the text is logged,
+//   nesting is bounded by kMaxPatchReadDepth. A read gives its script
+//   machine back, reset, at its end; the next read that runs a script takes
+//   it instead of building a megabyte. The instance keeps as many as reads
+//   with scripts were nested at once (at most kMaxPatchReadDepth, a megabyte
+//   each; patches that load module presets from a script need two). A fault in the text is logged,
 //   reported in the result and skipped; the rest of the text is still read.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
@@ -54,6 +58,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -63,6 +68,7 @@
 class AM_AudioOwner;
 class AM_ParameterChangeListener;
 class CustomParamTable;
+class AM_MachineCompiler;
 class ParamKeyWords;
 class PatchConverter;
 class AM_PatchLineReader;
@@ -525,6 +531,13 @@ public:
     // in its own) and deletes the old one; it must not run during a patch read.
     ParamKeyWords* getKeyWords() const noexcept { return keyWords; }
     void setKeyWords(ParamKeyWords* keywords);
+    // [main] Script machine number `index` of those finished reads gave back
+    // (each reset and attached to no keyword manager), or null; for checks
+    // that a given-back machine equals a new one.
+    const AM_MachineCompiler* getSpareScriptMachine(int index) const noexcept
+    {
+        return index >= 0 && index < spareMachineCount ? spareMachines[index].get() : nullptr;
+    }
 
     // [main] Converts an 8-bit text (code page 1 Mac Roman, 2 Windows-1252,
     // other values: bytes as they are) to UTF-8 in place, cut at the end of the
@@ -671,6 +684,10 @@ private:
     int lastModuleFound = 0;
     int lastParameterFound = 0;
     ParamKeyWords* keyWords = nullptr;
+    // Script machines given back by finished reads, each reset and detached;
+    // a read takes the last one given back.
+    std::unique_ptr<AM_MachineCompiler> spareMachines[kMaxPatchReadDepth];
+    int spareMachineCount = 0;
 
     // Patch reader (one PatchRead per call of readPatch).
     struct PatchRead;
@@ -679,6 +696,8 @@ private:
     void decodeBinarySection(PatchRead& read);
     void readLines(PatchRead& read);
     void runScript(PatchRead& read, AM_PatchLineReader& lines);
+    std::unique_ptr<AM_MachineCompiler> takeScriptMachine();
+    void giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machine);
     void readLine(PatchRead& read, std::string_view key, std::string_view value);
     void readSourceName(PatchRead& read, bool subList, std::string_view name);
     void readModuleLine(PatchRead& read, std::string_view name);

@@ -178,6 +178,7 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
         if (read.defaults == PatchRead::kReset)
             markAllPending(false);
     }
+    giveBackScriptMachine(std::move(read.machine));
     return read.result;
 }
 

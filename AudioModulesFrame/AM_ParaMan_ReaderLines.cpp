@@ -196,7 +196,7 @@ void AM_ParaMan::runScript(PatchRead& read, AM_PatchLineReader& lines)
         return;
     }
     if (!read.machine)
-        read.machine.reset(new AM_MachineCompiler(keyWords));
+        read.machine = takeScriptMachine();
     // Scripts may read the text position and move it forwards (past their own
     // block) to skip a part of the text.
     patchTextPosition = start;
@@ -215,6 +215,27 @@ void AM_ParaMan::runScript(PatchRead& read, AM_PatchLineReader& lines)
     }
     lines.setPosition(next);
     lines.setLineNumber(read.machine->currentLine());
+}
+
+std::unique_ptr<AM_MachineCompiler> AM_ParaMan::takeScriptMachine()
+{
+    if (spareMachineCount > 0) {
+        std::unique_ptr<AM_MachineCompiler> machine = std::move(spareMachines[--spareMachineCount]);
+        machine->reset(keyWords);
+        return machine;
+    }
+    return std::unique_ptr<AM_MachineCompiler>(new AM_MachineCompiler(keyWords));
+}
+
+void AM_ParaMan::giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machine)
+{
+    if (!machine)
+        return;
+    // Detached like a deleted machine: the last one of the reads running
+    // clears the keyword manager.
+    machine->reset(nullptr);
+    if (spareMachineCount < kMaxPatchReadDepth)
+        spareMachines[spareMachineCount++] = std::move(machine);
 }
 
 void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_view value)

@@ -112,6 +112,21 @@ void KeyWordMan::dropFunctionsAfter(AM_Symbol* mark)
     }
 }
 
+void KeyWordMan::dropFunctionsOf(const AM_PScript* machine)
+{
+    if (!machine)
+        return;
+    for (AM_Symbol** link = &functions; *link;) {
+        AM_Symbol* symbol = *link;
+        if (symbol->machine == machine) {
+            *link = symbol->next;
+            delete symbol;
+        } else {
+            link = &symbol->next;
+        }
+    }
+}
+
 int32_t KeyWordMan::splitPath(const char* path)
 {
     segmentCount = 0;

@@ -10,9 +10,11 @@
 //   registered with it (a chain through AM_Symbol::next). clear() deletes both
 //   chains iteratively, so chain length never turns into native stack depth.
 // - Lifetime: compiled code refers to the manager's accessors and symbols, so
-//   they live until the last machine attached to the manager is gone; every
-//   symbol records its machine, and compilers never call another machine's
-//   functions.
+//   accessors live until the last machine attached to the manager is gone.
+//   Every symbol records its machine, compilers never call another machine's
+//   functions, and a machine's symbols go when it is reset or deleted (they
+//   point into its code and variables; a later machine at the same address
+//   must not find them).
 // - Paths: the path operations split their text at '.' into at most
 //   kSegments segments of at most kSegmentLength characters; longer segments
 //   or more segments make the path unusable (no accessor, the text commands
@@ -143,6 +145,10 @@ public:
     // [main] Deletes the symbols registered after `mark` (a former head); the
     // compiler drops the functions of a script block that failed to compile.
     void dropFunctionsAfter(AM_Symbol* mark);
+    // [main] Deletes the symbols of functions that `machine` defined; the
+    // machine calls it at its reset and deletion, since the symbols refer to
+    // its code and variables.
+    void dropFunctionsOf(const AM_PScript* machine);
 
     // [main] Splits a path at '.' into the segment buffer; the segment count,
     // or -1 when the path is empty, has an empty segment, more than kSegments

@@ -22,6 +22,7 @@ int gMessageCount = 0;
 std::FILE* gLogFile = nullptr;
 std::atomic<bool> gSetUpDone{false};
 std::atomic<AM_LoggerTesting::WriteObserver> gObserver{nullptr};
+std::atomic<AM_LoggerTesting::WriteObserver> gOutputSink{nullptr};
 // True on the thread that runs the set-up: its own messages (from the folder
 // lookup) go straight to standard error instead of waiting for itself.
 thread_local bool tInSetUp = false;
@@ -127,8 +128,10 @@ struct LineSink
         if (length == 0)
             return;
         line[length] = '\0';
-        std::FILE* out = file ? file : stderr;
-        std::fwrite(line, 1, length, out);
+        if (AM_LoggerTesting::WriteObserver sink = gOutputSink.load(std::memory_order_acquire))
+            sink(line, length);
+        else
+            std::fwrite(line, 1, length, file ? file : stderr);
         if (AM_LoggerTesting::WriteObserver observer = gObserver.load(std::memory_order_acquire))
             observer(line, length);
         lastWritten = line[length - 1];
@@ -245,6 +248,11 @@ int messageCount()
 void setWriteObserver(WriteObserver observer)
 {
     gObserver.store(observer, std::memory_order_release);
+}
+
+void setOutputSink(WriteObserver sink)
+{
+    gOutputSink.store(sink, std::memory_order_release);
 }
 
 } // namespace AM_LoggerTesting

@@ -78,4 +78,11 @@ int messageCount();
 using WriteObserver = void (*)(const char* text, std::size_t length);
 void setWriteObserver(WriteObserver observer);
 
+/// While set, every piece of text the logger writes out goes to this sink
+/// instead of the log file or standard error (the line rules, the message
+/// count and the observer stay as they are); null gives the output back. A
+/// fuzz target whose inputs each log a few lines installs one, so that it
+/// does not spend its time writing them. [tests]
+void setOutputSink(WriteObserver sink);
+
 } // namespace AM_LoggerTesting

@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/AM_MachineCompiler.h"
 
+#include "AM_ScriptMachineInspector.h"
 #include "AM_ScriptTestKit.h"
 #include "ObjectLibrary/AM_Logger.h"
 
@@ -48,161 +49,128 @@ std::string repeat(const std::string& piece, int times)
     return out;
 }
 
-std::string captured;
-void capture(const char* text, std::size_t length)
-{
-    captured.append(text, length);
-}
+const RealCase kRealCases[] = {
+    {"int i; float x; for (i = 0; i < 10; i++) { x += 0.5; }", "x", 5.0f},
+    {"float y; y = 1 + 2.5;", "y", 3.0f},            // the left operand decides: integer 3
+    {"float y; y = 2.5 + 1;", "y", 3.5f},
+    {"float y = 2; float x; x = -(y);", "x", -2.0f},
+    {"float x; if (0.5) x = 1;", "x", 0.0f},          // a real condition is truncated
+    {"float f(float a) { return a * 2; } float y = f(3);", "y", 6.0f},
+    {"float a = 2; float b = 3; float x; x = a & b;", "x", 3.0f}, // '&' is skipped: x = b
+    {"float x; x = 1", "x", 0.0f},                    // no ';': no code
+    {"float x = 1 + 2 * 3 - 4 / 2;", "x", 5.0f},
+    {"float x = 7; x *= 2; x -= 4; x /= 5;", "x", 2.0f},
+    {"float x = -.5f + 1.;", "x", 0.5f},
+    {"float x = 3; float y = x++ + x;", "y", 6.0f}, // both copies are read before the increment
+    {"float x = 3; float y = ++x + x;", "y", 8.0f},
+    {"float x = 3; float y = - -x;", "y", 3.0f},
+    {"float x = !0.5;", "x", 1.0f},
+    {"float h = 0.5; float x = !h;", "x", 1.0f},
+    {"float z; float x = !z;", "x", 0.0f},
+    {"float a[3] = {1, 2}; float x = a[0] + a[1] * 10 + a[2] * 100;", "x", 21.0f},
+    {"float f(float a) { if (a > 1) return 10; return 20; } float p = f(5) + f(0) * 100;", "p", 2010.0f},
+    {"float f(float a) { return a + 1; } float g(float b) { return b * 2; } float r = g(f(1));", "r", 4.0f},
+    {"float x = max(2, min(5, 3)) + clamp(5, 2) * 10 + clamp(-5, 2) * 100;", "x", -177.0f},
+    {"float x = sqrt(-4) + sqrt(16);", "x", 4.0f},
+    {"float x = paramTest(3.5, 1, 2.0, 3, 4, 5.0);", "x", 3.5f},
+    {"float x = abs(-2) + pow(2, 3) + pow2(2) + log2(8);", "x", 17.0f},
+    {"float x = sin(0) + cos(0) + tanh(0) + ln(1) + log10(100) + atan(0) + tan(0);", "x", 3.0f},
+    {"float x; int c; if (c < 1) x = 1; else x = 2;", "x", 1.0f},
+    {"float x; int c = 3; if (c < 1) x = 1; else x = 2;", "x", 2.0f},
+    // `else` after an intervening statement is accepted (it tests the
+    // last condition register).
+    {"float x; int c; if (0) x = 1; c = 5; else x = 2;", "x", 2.0f},
+};
 
-} // namespace
+const IntCase kIntCases[] = {
+    {"int i; float x; for (i = 0; i < 10; i++) { x += 0.5; }", "i", 10},
+    {"int a = 1 + 2.5;", "a", 3},
+    {"int a = -7 >> 1;", "a", -4},
+    {"int a = 1 << 33;", "a", 2},
+    {"int a = 7 / 2 - 9 / -2;", "a", 7},
+    {"int a = 5; int b; b = a--; b = b * 10 + a;", "b", 54},
+    {"int a = 3 < 4; a = a + (4 <= 4) * 2 + (5 > 6) * 4 + (6 >= 6) * 8 + (1 == 1) * 16 + (1 != 1) * 32;",
+     "a", 27},
+    {"int a = 16777217; int b; b = a;", "b", 16777216}, // integer moves pass through a real
+    {"int i; for (i = 0; i < 10; i++) { if (i == 3) break; }", "i", 3},
+    {"int n; int i; int j; for (i = 0; i < 4; i++) for (j = 0; j < 3; j++) n++;", "n", 12},
+    {"int g(int a) { if (a) return 5; return 7; } int r = g(1) * 10 + g(0);", "r", 57},
+    {"int fact(int n) { if (n < 2) return 1; return n * fact(n - 1); } int r = fact(10);", "r", 3628800},
+    {"float fact(float n) { if (n < 2) return 1; return n * fact(n - 1); } int r = (1 + 2) * fact(4);", "r", 72},
+    {"int a[4] = {1, 2, 3, 4}; int i = -1; int r = a[i] + a[4] * 10 + a[3] * 100;", "r", 400},
+    {"int a[2]; a[2] = 9; a[-1] = 9; int r = a[0] + a[1];", "r", 0},
+    {"int x; int y; if (0) if (1) x = 1; y = 5;", "y", 0},     // the brace-less body swallows y = 5
+    {"int x; int y; if (0) { if (1) x = 1; } y = 5;", "y", 5},
+    {"int x; { int t = 4; x = t; } int t = 2; x = x * 10 + t;", "x", 42},
+    {"int z = 0; int a = 5 / z;", "a", 0},
+    {"int z = 0; int a = 5; a /= z;", "a", 0},
+    {"int m = -2147483647 - 1; int n = m / -1;", "n", INT32_MIN},
+    {"float z = 0; float nan = z / z; int k = nan;", "k", INT32_MIN},
+    {"int k = 10000000000.0;", "k", INT32_MIN},
+    {"int k = 2147483647 + 1;", "k", INT32_MIN},
+    {"float r = rand(2, 4); int ok = (r >= 2) * (r < 4);", "ok", 1},
+};
 
-TEST(MachineCompiler, RealResults)
-{
-    const RealCase cases[] = {
-        {"int i; float x; for (i = 0; i < 10; i++) { x += 0.5; }", "x", 5.0f},
-        {"float y; y = 1 + 2.5;", "y", 3.0f},            // the left operand decides: integer 3
-        {"float y; y = 2.5 + 1;", "y", 3.5f},
-        {"float y = 2; float x; x = -(y);", "x", -2.0f},
-        {"float x; if (0.5) x = 1;", "x", 0.0f},          // a real condition is truncated
-        {"float f(float a) { return a * 2; } float y = f(3);", "y", 6.0f},
-        {"float a = 2; float b = 3; float x; x = a & b;", "x", 3.0f}, // '&' is skipped: x = b
-        {"float x; x = 1", "x", 0.0f},                    // no ';': no code
-        {"float x = 1 + 2 * 3 - 4 / 2;", "x", 5.0f},
-        {"float x = 7; x *= 2; x -= 4; x /= 5;", "x", 2.0f},
-        {"float x = -.5f + 1.;", "x", 0.5f},
-        {"float x = 3; float y = x++ + x;", "y", 6.0f}, // both copies are read before the increment
-        {"float x = 3; float y = ++x + x;", "y", 8.0f},
-        {"float x = 3; float y = - -x;", "y", 3.0f},
-        {"float x = !0.5;", "x", 1.0f},
-        {"float h = 0.5; float x = !h;", "x", 1.0f},
-        {"float z; float x = !z;", "x", 0.0f},
-        {"float a[3] = {1, 2}; float x = a[0] + a[1] * 10 + a[2] * 100;", "x", 21.0f},
-        {"float f(float a) { if (a > 1) return 10; return 20; } float p = f(5) + f(0) * 100;", "p", 2010.0f},
-        {"float f(float a) { return a + 1; } float g(float b) { return b * 2; } float r = g(f(1));", "r", 4.0f},
-        {"float x = max(2, min(5, 3)) + clamp(5, 2) * 10 + clamp(-5, 2) * 100;", "x", -177.0f},
-        {"float x = sqrt(-4) + sqrt(16);", "x", 4.0f},
-        {"float x = paramTest(3.5, 1, 2.0, 3, 4, 5.0);", "x", 3.5f},
-        {"float x = abs(-2) + pow(2, 3) + pow2(2) + log2(8);", "x", 17.0f},
-        {"float x = sin(0) + cos(0) + tanh(0) + ln(1) + log10(100) + atan(0) + tan(0);", "x", 3.0f},
-        {"float x; int c; if (c < 1) x = 1; else x = 2;", "x", 1.0f},
-        {"float x; int c = 3; if (c < 1) x = 1; else x = 2;", "x", 2.0f},
-        // `else` after an intervening statement is accepted (it tests the
-        // last condition register).
-        {"float x; int c; if (0) x = 1; c = 5; else x = 2;", "x", 2.0f},
-    };
-    for (const RealCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        Compiled s;
-        ASSERT_EQ(s.run(c.script), 0);
-        EXPECT_FLOAT_EQ(s.real(c.variable), c.expected);
-    }
-}
+const ErrorCase kErrorCases[] = {
+    {"float a[3] = {1, 2, 3, 4};", AM_ScriptErrorTooManyElements},
+    {"float x; float y; x = +y;", AM_ScriptErrorPlusWithoutOperand},
+    {"float g() { return 1; }", AM_ScriptErrorParenClose},
+    {"float x; { x = 1 }", AM_ScriptErrorCloseBraceInExpression},
+    {"if (1) break;", AM_ScriptErrorBreakOutsideLoop},
+    {"break;", AM_ScriptErrorBreakLevel},
+    {"float x; float x;", AM_ScriptErrorNameExists},
+    {"float x; x = y;", AM_ScriptErrorUndeclaredName},
+    {"float x; x = * 2;", AM_ScriptErrorTimesWithoutOperand},
+    {"float x; x = / 2;", AM_ScriptErrorDivideWithoutOperand},
+    {"float x; = 2;", AM_ScriptErrorAssignWithoutOperand},
+    {"float x; 2 = x;", AM_ScriptErrorAssignTarget},
+    {"float x; x = 1 float y;", AM_ScriptErrorTypeNotAtStart},
+    {"float(x);", AM_ScriptErrorTypeWithoutBlank},
+    {"const x;", AM_ScriptErrorConstWithoutType},
+    {"float a [3];", AM_ScriptErrorArrayBracket},
+    {"float a[0];", AM_ScriptErrorArraySize},
+    {"float a[3;", AM_ScriptErrorArraySizeNotClosed},
+    {"float x 1;", AM_ScriptErrorDeclarationEnd},
+    {"float x = 1.2.3;", AM_ScriptErrorSecondPoint},
+    {"float x = 12f;", AM_ScriptErrorRealSuffix},
+    {"float x; (x)++;", AM_ScriptErrorIncrementTarget},
+    {"float x = !;", AM_ScriptErrorMissingOperand},
+    {"float x; x !;", AM_ScriptErrorNotAfterOperand},
+    {"float x; x = ();", AM_ScriptErrorEmptyParentheses},
+    {"float x; x = (1;", AM_ScriptErrorSemicolonNested},
+    {"float x; x = 1);", AM_ScriptErrorParenClose},
+    {"float x; x = 1];", AM_ScriptErrorBracketClose},
+    {"float x; x [1];", AM_ScriptErrorBracketOutsideName},
+    {"float x; x = 1, 2;", AM_ScriptErrorCommaOutsideList},
+    {"float x; x = (1) (2);", AM_ScriptErrorParenAfterOperand},
+    {"float x; if x = 1;", AM_ScriptErrorMissingParenthesis},
+    {"float x; else x = 1;", AM_ScriptErrorElseWithoutIf},
+    {"float x; x = 1 + if;", AM_ScriptErrorKeywordInStatement},
+    {"float x; x = -if;", AM_ScriptErrorKeywordAfterPrefix},
+    {"-float x;", AM_ScriptErrorDeclarationAfterPrefix},
+    {"int i; for (i = 0; i < 3; i++ x = 1;", AM_ScriptErrorForHeader},
+    {"int i; for (i = 0; i < 3; i++) { break }", AM_ScriptErrorBreakSemicolon},
+    {"float x = nothing(1);", AM_ScriptErrorUndefinedFunction},
+    {"float x = max(1);", AM_ScriptErrorArgumentCount},
+    {"float x = max(1, 2, 3);", AM_ScriptErrorArgumentCount},
+    {"float x = Unknown.path;", AM_ScriptErrorPathUnresolved},
+    {"float f(float a) { float g(float b) { return b; } return a; }", AM_ScriptErrorNestedDefinition},
+    {"float f(float a b) { return a; }", AM_ScriptErrorParameterList},
+    {"float f(float a[2]) { return a; }", AM_ScriptErrorParameterList},
+    {"return 1;", AM_ScriptErrorReturnOutsideFunction},
+    {"float abs(float x) { return x; }", AM_ScriptErrorTypeNotAtStart}, // compiled as a call of the built-in
+    {"float x; x = 1 ?> ", 0},
+    {"float x; { x = 1;", 0},                      // an open block at the end is left open
+    {"}", AM_ScriptErrorUnbalancedBrace},
+    {"int i; for (i = 0; i < 2; i++) { if (1) x = 2;", AM_ScriptErrorUndeclaredName},
+    {"int i; for (i = 0; i < 2; i++) { i = 1; ?>", AM_ScriptErrorEndInNested},
+    {"string s;", AM_ScriptErrorCannotCreate},
+    {"float x = Probe.value.more;", AM_ScriptErrorPathUnresolved},
+    {"float x = Probe.1;", AM_ScriptErrorNumberInPath},
+};
 
-TEST(MachineCompiler, IntegerResults)
-{
-    const IntCase cases[] = {
-        {"int i; float x; for (i = 0; i < 10; i++) { x += 0.5; }", "i", 10},
-        {"int a = 1 + 2.5;", "a", 3},
-        {"int a = -7 >> 1;", "a", -4},
-        {"int a = 1 << 33;", "a", 2},
-        {"int a = 7 / 2 - 9 / -2;", "a", 7},
-        {"int a = 5; int b; b = a--; b = b * 10 + a;", "b", 54},
-        {"int a = 3 < 4; a = a + (4 <= 4) * 2 + (5 > 6) * 4 + (6 >= 6) * 8 + (1 == 1) * 16 + (1 != 1) * 32;",
-         "a", 27},
-        {"int a = 16777217; int b; b = a;", "b", 16777216}, // integer moves pass through a real
-        {"int i; for (i = 0; i < 10; i++) { if (i == 3) break; }", "i", 3},
-        {"int n; int i; int j; for (i = 0; i < 4; i++) for (j = 0; j < 3; j++) n++;", "n", 12},
-        {"int g(int a) { if (a) return 5; return 7; } int r = g(1) * 10 + g(0);", "r", 57},
-        {"int fact(int n) { if (n < 2) return 1; return n * fact(n - 1); } int r = fact(10);", "r", 3628800},
-        {"float fact(float n) { if (n < 2) return 1; return n * fact(n - 1); } int r = (1 + 2) * fact(4);", "r", 72},
-        {"int a[4] = {1, 2, 3, 4}; int i = -1; int r = a[i] + a[4] * 10 + a[3] * 100;", "r", 400},
-        {"int a[2]; a[2] = 9; a[-1] = 9; int r = a[0] + a[1];", "r", 0},
-        {"int x; int y; if (0) if (1) x = 1; y = 5;", "y", 0},     // the brace-less body swallows y = 5
-        {"int x; int y; if (0) { if (1) x = 1; } y = 5;", "y", 5},
-        {"int x; { int t = 4; x = t; } int t = 2; x = x * 10 + t;", "x", 42},
-        {"int z = 0; int a = 5 / z;", "a", 0},
-        {"int z = 0; int a = 5; a /= z;", "a", 0},
-        {"int m = -2147483647 - 1; int n = m / -1;", "n", INT32_MIN},
-        {"float z = 0; float nan = z / z; int k = nan;", "k", INT32_MIN},
-        {"int k = 10000000000.0;", "k", INT32_MIN},
-        {"int k = 2147483647 + 1;", "k", INT32_MIN},
-        {"float r = rand(2, 4); int ok = (r >= 2) * (r < 4);", "ok", 1},
-    };
-    for (const IntCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        Compiled s;
-        ASSERT_EQ(s.run(c.script), 0);
-        EXPECT_EQ(s.integer(c.variable), c.expected);
-    }
-}
-
-TEST(MachineCompiler, ErrorCodes)
-{
-    const ErrorCase cases[] = {
-        {"float a[3] = {1, 2, 3, 4};", AM_ScriptErrorTooManyElements},
-        {"float x; float y; x = +y;", AM_ScriptErrorPlusWithoutOperand},
-        {"float g() { return 1; }", AM_ScriptErrorParenClose},
-        {"float x; { x = 1 }", AM_ScriptErrorCloseBraceInExpression},
-        {"if (1) break;", AM_ScriptErrorBreakOutsideLoop},
-        {"break;", AM_ScriptErrorBreakLevel},
-        {"float x; float x;", AM_ScriptErrorNameExists},
-        {"float x; x = y;", AM_ScriptErrorUndeclaredName},
-        {"float x; x = * 2;", AM_ScriptErrorTimesWithoutOperand},
-        {"float x; x = / 2;", AM_ScriptErrorDivideWithoutOperand},
-        {"float x; = 2;", AM_ScriptErrorAssignWithoutOperand},
-        {"float x; 2 = x;", AM_ScriptErrorAssignTarget},
-        {"float x; x = 1 float y;", AM_ScriptErrorTypeNotAtStart},
-        {"float(x);", AM_ScriptErrorTypeWithoutBlank},
-        {"const x;", AM_ScriptErrorConstWithoutType},
-        {"float a [3];", AM_ScriptErrorArrayBracket},
-        {"float a[0];", AM_ScriptErrorArraySize},
-        {"float a[3;", AM_ScriptErrorArraySizeNotClosed},
-        {"float x 1;", AM_ScriptErrorDeclarationEnd},
-        {"float x = 1.2.3;", AM_ScriptErrorSecondPoint},
-        {"float x = 12f;", AM_ScriptErrorRealSuffix},
-        {"float x; (x)++;", AM_ScriptErrorIncrementTarget},
-        {"float x = !;", AM_ScriptErrorMissingOperand},
-        {"float x; x !;", AM_ScriptErrorNotAfterOperand},
-        {"float x; x = ();", AM_ScriptErrorEmptyParentheses},
-        {"float x; x = (1;", AM_ScriptErrorSemicolonNested},
-        {"float x; x = 1);", AM_ScriptErrorParenClose},
-        {"float x; x = 1];", AM_ScriptErrorBracketClose},
-        {"float x; x [1];", AM_ScriptErrorBracketOutsideName},
-        {"float x; x = 1, 2;", AM_ScriptErrorCommaOutsideList},
-        {"float x; x = (1) (2);", AM_ScriptErrorParenAfterOperand},
-        {"float x; if x = 1;", AM_ScriptErrorMissingParenthesis},
-        {"float x; else x = 1;", AM_ScriptErrorElseWithoutIf},
-        {"float x; x = 1 + if;", AM_ScriptErrorKeywordInStatement},
-        {"float x; x = -if;", AM_ScriptErrorKeywordAfterPrefix},
-        {"-float x;", AM_ScriptErrorDeclarationAfterPrefix},
-        {"int i; for (i = 0; i < 3; i++ x = 1;", AM_ScriptErrorForHeader},
-        {"int i; for (i = 0; i < 3; i++) { break }", AM_ScriptErrorBreakSemicolon},
-        {"float x = nothing(1);", AM_ScriptErrorUndefinedFunction},
-        {"float x = max(1);", AM_ScriptErrorArgumentCount},
-        {"float x = max(1, 2, 3);", AM_ScriptErrorArgumentCount},
-        {"float x = Unknown.path;", AM_ScriptErrorPathUnresolved},
-        {"float f(float a) { float g(float b) { return b; } return a; }", AM_ScriptErrorNestedDefinition},
-        {"float f(float a b) { return a; }", AM_ScriptErrorParameterList},
-        {"float f(float a[2]) { return a; }", AM_ScriptErrorParameterList},
-        {"return 1;", AM_ScriptErrorReturnOutsideFunction},
-        {"float abs(float x) { return x; }", AM_ScriptErrorTypeNotAtStart}, // compiled as a call of the built-in
-        {"float x; x = 1 ?> ", 0},
-        {"float x; { x = 1;", 0},                      // an open block at the end is left open
-        {"}", AM_ScriptErrorUnbalancedBrace},
-        {"int i; for (i = 0; i < 2; i++) { if (1) x = 2;", AM_ScriptErrorUndeclaredName},
-        {"int i; for (i = 0; i < 2; i++) { i = 1; ?>", AM_ScriptErrorEndInNested},
-        {"string s;", AM_ScriptErrorCannotCreate},
-        {"float x = Probe.value.more;", AM_ScriptErrorPathUnresolved},
-        {"float x = Probe.1;", AM_ScriptErrorNumberInPath},
-    };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.script);
-        Compiled s;
-        EXPECT_EQ(s.run(c.script), c.error);
-    }
-}
-
-TEST(MachineCompiler, HostileScriptsEndWithAnErrorCode)
+// Scripts that hit the bounds of the compiler and the machine.
+std::vector<std::pair<std::string, int32_t>> hostileCases()
 {
     const std::string longName(32, 'v');
     const std::string longFunction(64, 'f');
@@ -222,7 +190,7 @@ TEST(MachineCompiler, HostileScriptsEndWithAnErrorCode)
     }
     frameHog += ") { return " + repeat("(p0) + ", 55) + "f(" + arguments + "); } float y = f(" +
                 repeat("1, ", 14) + "1);";
-    const std::pair<std::string, int32_t> cases[] = {
+    return {
         {"float f(float a) { return f(a); } float y = f(1);", AM_ScriptErrorCallDepth},
         {"float f(float a) { float b = a; return f(a) + f(b); } float y = f(1);", AM_ScriptErrorCallDepth},
         {frameHog, AM_ScriptErrorFrameFull},
@@ -245,11 +213,123 @@ TEST(MachineCompiler, HostileScriptsEndWithAnErrorCode)
         {"int a[2]; float b[120] = {" + repeat("a[0], ", 119) + "a[0]};", AM_ScriptErrorIntRegisters},
         {repeat("Probe.value; ", 40000), AM_ScriptErrorCodeStoreFull}, // accessors without code
     };
-    for (const auto& [script, error] : cases) {
+}
+
+std::string captured;
+void capture(const char* text, std::size_t length)
+{
+    captured.append(text, length);
+}
+
+} // namespace
+
+TEST(MachineCompiler, RealResults)
+{
+    for (const RealCase& c : kRealCases) {
+        SCOPED_TRACE(c.script);
+        Compiled s;
+        ASSERT_EQ(s.run(c.script), 0);
+        EXPECT_FLOAT_EQ(s.real(c.variable), c.expected);
+    }
+}
+
+TEST(MachineCompiler, IntegerResults)
+{
+    for (const IntCase& c : kIntCases) {
+        SCOPED_TRACE(c.script);
+        Compiled s;
+        ASSERT_EQ(s.run(c.script), 0);
+        EXPECT_EQ(s.integer(c.variable), c.expected);
+    }
+}
+
+TEST(MachineCompiler, ErrorCodes)
+{
+    for (const ErrorCase& c : kErrorCases) {
+        SCOPED_TRACE(c.script);
+        Compiled s;
+        EXPECT_EQ(s.run(c.script), c.error);
+    }
+}
+
+TEST(MachineCompiler, HostileScriptsEndWithAnErrorCode)
+{
+    for (const auto& [script, error] : hostileCases()) {
         SCOPED_TRACE(script.substr(0, 80));
         Compiled s;
         EXPECT_EQ(s.run(script), error);
     }
+}
+
+// The patch reader reuses machines: a reset one must be a new one. Every case
+// of the tables above runs on one machine, reset after the case before it
+// (the hostile ones fill its code store, call frames, save stacks, arrays and
+// function list first), and gives the result the tables want of a new
+// machine; after every reset the machine equals a new one member by member.
+TEST(MachineCompiler, ResetMachineBehavesAsANewOne)
+{
+    ProbeKeyWords keywords;
+    std::unique_ptr<AM_MachineCompiler> compiler(new AM_MachineCompiler(&keywords));
+    ASSERT_EQ(runScript(*compiler, "float f(float a) { return a + 1; } float k[9]; int i; { float x = f(2);"), 0);
+    ASSERT_STRNE(AM_ScriptMachineInspector::differenceFromNew(*compiler), nullptr);  // the check sees a used machine
+    auto reset = [&] {
+        compiler->reset(&keywords);
+        const char* difference = AM_ScriptMachineInspector::differenceFromNew(*compiler);
+        EXPECT_EQ(difference, nullptr) << difference;
+    };
+    for (const auto& [script, error] : hostileCases()) {
+        SCOPED_TRACE(script.substr(0, 80));
+        reset();
+        EXPECT_EQ(runScript(*compiler, script), error);
+    }
+    for (const RealCase& c : kRealCases) {
+        SCOPED_TRACE(c.script);
+        reset();
+        ASSERT_EQ(runScript(*compiler, c.script), 0);
+        EXPECT_FLOAT_EQ(floatVariable(*compiler, c.variable), c.expected);
+    }
+    for (const IntCase& c : kIntCases) {
+        SCOPED_TRACE(c.script);
+        reset();
+        ASSERT_EQ(runScript(*compiler, c.script), 0);
+        EXPECT_EQ(intVariable(*compiler, c.variable), c.expected);
+    }
+    for (const ErrorCase& c : kErrorCases) {
+        SCOPED_TRACE(c.script);
+        reset();
+        EXPECT_EQ(runScript(*compiler, c.script), c.error);
+    }
+    EXPECT_EQ(keywords.getMachineCount(), 1);
+}
+
+// A machine's function symbols point into its code and variable records.
+// They went only when the keyword manager was cleared, so under an outer read
+// a later machine built at the address of a deleted one (the allocator hands
+// the same megabyte back) found its functions and read their freed parameter
+// records; a reset machine always has that address.
+TEST(MachineCompiler, ResetAndDeletionTakeTheMachinesFunctionsAlong)
+{
+    ProbeKeyWords keywords;
+    std::unique_ptr<AM_MachineCompiler> outer(new AM_MachineCompiler(&keywords));
+    ASSERT_EQ(runScript(*outer, "float f(float a) { return a + 1; } float x = f(1);"), 0);
+    std::unique_ptr<AM_MachineCompiler> inner(new AM_MachineCompiler(&keywords));
+    ASSERT_EQ(runScript(*inner, "float g(float a) { return a * 10; } float y = g(1); Probe.value = 3;"), 0);
+
+    inner->reset(&keywords);
+    EXPECT_EQ(runScript(*inner, "float y = g(1);"), AM_ScriptErrorUndefinedFunction);
+    ASSERT_EQ(runScript(*inner, "float g(float a) { return a * 100; } float z = g(1);"), 0);
+    inner.reset();
+    for (const AM_Symbol* symbol = keywords.getFunctionList(); symbol != nullptr; symbol = symbol->next)
+        EXPECT_EQ(symbol->machine, outer.get()) << symbol->name;
+    // The outer machine keeps its functions and the accessors the inner one made.
+    ASSERT_EQ(runScript(*outer, "x = f(x) + Probe.value;"), 0);
+    EXPECT_FLOAT_EQ(floatVariable(*outer, "x"), 6.0f);
+
+    // Reset to no manager, the last machine detaches and clears it.
+    outer->reset(nullptr);
+    EXPECT_EQ(keywords.getMachineCount(), 0);
+    EXPECT_EQ(keywords.getFunctionList(), nullptr);
+    EXPECT_EQ(runScript(*outer, "float x = Probe.value;"), AM_ScriptErrorPathUnresolved);
 }
 
 TEST(MachineCompiler, StepCapEndsTheRunAndKeepsVariables)

@@ -1,8 +1,10 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 
 #include "AM_PatchReaderTestKit.h"
+#include "AM_ScriptMachineInspector.h"
 #include "AudioModulesFrame/AM_BinarySection.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
+#include "AudioModulesFrame/AM_MachineCompiler.h"
 #include "AudioModulesFrame/AM_PatchText.h"
 #include "AudioModulesFrame/ParamKeyWords.h"
 #include "AudioModulesFrame/PatchConverter.h"
@@ -575,6 +577,47 @@ TEST_F(ParaManReader, ScriptsRunAndFailedScriptsAreNotReadAsLines)
     EXPECT_NE(result.problems & AM_PatchProblemScript, 0u);
     EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 5.0f);
     EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 3.0f);
+}
+
+TEST_F(ParaManReader, ScriptMachinesAreGivenBackResetAndServeTheNextReads)
+{
+    // Every change of N reads a module preset whose script sets N one higher
+    // through a function of its own, so each nesting level runs a machine
+    // of its own while the outer ones wait.
+    std::vector<std::string> texts;
+    texts.reserve(64);
+    int deepest = 0;
+    rig.nest->onChange = [&](int, const void* value) {
+        const int n = *static_cast<const int32_t*>(value);
+        deepest = std::max(deepest, n);
+        texts.push_back("<? float up(float a) { return a + 1; } Nest.N = up(" + std::to_string(n) + "); ?>\n");
+        pm.handleMessage(nullptr, 91, rig.nest->getId(), texts.back().data());
+    };
+    AM_PatchReadResult result = rig.read("#defaults=no\n<? Nest.N = 1; ?>\n");
+    EXPECT_EQ(deepest, AM_ParaMan::kMaxPatchReadDepth);
+    // Each level gave its machine back: each equals a new machine and is
+    // attached to no manager, and the manager is cleared as after the last
+    // machine's deletion.
+    int spares = 0;
+    while (const AM_MachineCompiler* spare = pm.getSpareScriptMachine(spares)) {
+        const char* difference = AM_ScriptMachineInspector::differenceFromNew(*spare);
+        EXPECT_EQ(difference, nullptr) << difference;
+        ++spares;
+    }
+    EXPECT_EQ(spares, AM_ParaMan::kMaxPatchReadDepth);
+    EXPECT_EQ(pm.getKeyWords()->getMachineCount(), 0);
+    EXPECT_EQ(pm.getKeyWords()->getFunctionList(), nullptr);
+    const AM_MachineCompiler* outermost = pm.getSpareScriptMachine(spares - 1);
+
+    // The next scripted read takes it; the function of the reads before is gone.
+    rig.nest->onChange = nullptr;
+    result = rig.read("#defaults=no\n<? Osc1.Tune = up(4); ?>\n");
+    EXPECT_NE(result.problems & AM_PatchProblemScript, 0u);
+    result = rig.read("#defaults=no\n<? float up(float a) { return a + 1; } Osc1.Tune = up(4); ?>\n");
+    EXPECT_EQ(result.problems, 0u);
+    EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 5.0f);
+    EXPECT_EQ(pm.getSpareScriptMachine(spares - 1), outermost);
+    EXPECT_EQ(pm.getSpareScriptMachine(spares), nullptr);
 }
 
 TEST_F(ParaManReader, ScriptsMayMoveTheTextPositionForwardOnly)

@@ -52,6 +52,7 @@ protected:
     void TearDown() override
     {
         AM_LoggerTesting::setWriteObserver(nullptr);
+        AM_LoggerTesting::setOutputSink(nullptr);
         AM_LoggerTesting::reset();
         setUserDirCommand("xdg-user-dir");
     }
@@ -84,6 +85,26 @@ TEST_F(Logger, WithoutDesktopMessagesGoToStandardErrorAndNothingIsCreated)
     logMessage("second");
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("second\n"));
     EXPECT_FALSE(exists(desktop + "/Drumkrake.data.log"));
+}
+
+TEST_F(Logger, AnOutputSinkTakesTheLinesInsteadOfTheFileOrStandardError)
+{
+    const std::string file = useLogFolder();
+    std::vector<std::string> sunk;
+    static std::vector<std::string>* target = nullptr;
+    target = &sunk;
+    AM_LoggerTesting::setOutputSink([](const char* text, std::size_t length) { target->emplace_back(text, length); });
+    AM_LoggerTesting::setWriteObserver(recordPiece);
+    gPieces.clear();
+    testing::internal::CaptureStderr();
+    logMessage("one %d\ntwo", 1);
+    AM_LoggerTesting::setOutputSink(nullptr);
+    logMessage("three");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(sunk, (std::vector<std::string>{"one 1\n", "two", "\n"}));  // the line rules still hold
+    EXPECT_EQ(gPieces, (std::vector<std::string>{"one 1\n", "two", "\n", "three", "\n"}));
+    EXPECT_EQ(AM_Test::readFile(file), "three\n");
+    EXPECT_EQ(AM_LoggerTesting::messageCount(), 2);
 }
 
 TEST_F(Logger, DesktopFileIsEmptiedAndReceivesTheMessages)

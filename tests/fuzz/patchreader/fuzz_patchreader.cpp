@@ -20,9 +20,17 @@
 // ranges a meta target narrows as the input before had set them). The replay
 // build (the corpus test) compares the whole state with the snapshot after
 // each restore, and the text the instance writes with the one it wrote when
-// it was built.
+// it was built; and that each script machine the reads gave back to the
+// instance equals a new machine (the reader reuses them).
+//
+// The reader logs a line or more for most inputs (skipped lines, script
+// errors). The fuzzing build sends the logger's output to a sink that drops
+// it: the lines are still formatted as the product formats them, but not
+// written to standard error once per input. The replay build keeps them.
 
 #include "tests/AudioModulesFrame/AM_PatchReaderTestKit.h"
+#include "tests/AudioModulesFrame/AM_ScriptMachineInspector.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -253,6 +261,13 @@ struct Instance {
             restoreFailed(differs);
         if (writtenText() != firstText)
             restoreFailed("the text it writes");
+        for (int index = 0; const AM_MachineCompiler* machine = pcore.getSpareScriptMachine(index); ++index) {
+            if (const char* differs = AM_ScriptMachineInspector::differenceFromNew(*machine)) {
+                std::fprintf(stderr, "fuzz_patchreader: a given-back script machine differs from a new one: %s\n",
+                             differs);
+                std::abort();
+            }
+        }
 #endif
     }
 
@@ -330,8 +345,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t flags = data[0];
     const std::vector<char> text(reinterpret_cast<const char*>(data) + 1, reinterpret_cast<const char*>(data) + size);
-    const std::string nestedText(text.begin(), text.end());
+    // The zero-terminated copy the nested reads get, only for inputs that nest.
+    const std::string nestedText = (flags & 0x10) != 0 ? std::string(text.begin(), text.end()) : std::string();
 
+#ifndef AM_FUZZ_REPLAY
+    static const bool quiet = [] {
+        AM_LoggerTesting::setOutputSink([](const char*, std::size_t) {});
+        return true;
+    }();
+    (void)quiet;
+#endif
     static Instance plain(false);
     static Instance fixture(true);
     Instance& instance = (flags & 0x8) != 0 ? fixture : plain;
@@ -348,10 +371,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = flags & 0x3;
     if (mode == AM_PatchReadModulePreset)
         rig.pcore->setSelectedModule(rig.env1->getId());
-    rig.pcore->readPatch(text.empty() ? nullptr : text.data(), static_cast<int>(text.size()), mode);
+    const AM_PatchReadResult result =
+        rig.pcore->readPatch(text.empty() ? nullptr : text.data(), static_cast<int>(text.size()), mode);
     rig.pcore->setSelectedModule(0);
-    // The instance must still write a text after whatever was read.
-    rig.pcore->writeBinarySection(true, nullptr);
+    // The instance must still write a text after whatever was read. A refused
+    // text changed nothing, and the first state's text was written when the
+    // instance was built (the replay checks that the state is still the
+    // first one): writing it again would be the same work for each of them.
+    if ((result.problems & (AM_PatchProblemNoText | AM_PatchProblemForeign)) == 0)
+        rig.pcore->writeBinarySection(true, nullptr);
     rig.nest->onChange = nullptr;  // it refers to this input
 #ifdef AM_FUZZ_REPLAY
     instance.restore();  // the next input checks the restore as well, but the last one has none after it
