@@ -5,6 +5,7 @@
 #include "graphics/linux/AM_ModuleDirectory.h"
 
 #include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_ChildProcess.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,29 @@ TEST(ModuleDirectory, OneComponentOnly)
     // A file where the folder should be.
     ASSERT_TRUE(AM_Test::writeFile(base + "/Modules/Plain", "x"));
     EXPECT_FALSE(findModuleDirectory(result, 0, "", "", "", "Plain"));
+}
+
+} // namespace
+
+namespace {
+
+// cmake --install puts the helper where the launcher looks, mode 0755.
+TEST(DialogInstall, PutsTheHelperInTheUserRootFolder)
+{
+    std::string output;
+    ASSERT_TRUE(captureCommandOutput({AM_CMAKE_COMMAND, "--install", AM_BUILD_DIR, "--component", "dialog"}, output, 65536))
+        << output;
+    const std::string installed = AM_Test::tempHome() + "/.tarvo/Drumkrake.data/dialog";
+    EXPECT_EQ(AM_DialogHelper::getDialogHelperPath(), installed);
+    struct stat info {};
+    ASSERT_EQ(::stat(installed.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    std::string why;
+    EXPECT_TRUE(AM_DialogHelper::checkHelper(installed, why)) << why;
+    // The installed program answers --help without a display.
+    ASSERT_TRUE(captureCommandOutput({installed, "--help"}, output, 65536));
+    EXPECT_NE(output.find("~INDEX"), std::string::npos);
 }
 
 } // namespace
