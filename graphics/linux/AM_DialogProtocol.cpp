@@ -18,9 +18,14 @@ std::string cutUtf8(std::string_view text, std::size_t maxBytes)
 {
     if (text.size() <= maxBytes)
         return std::string(text);
-    std::size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
+    auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    // A cut inside a sequence drops the sequence: its lead byte is at most
+    // three bytes back. Stray continuation bytes (no lead) are cut as bytes.
+    std::size_t lead = maxBytes;
+    while (lead > 0 && lead + 3 > maxBytes && continuation(lead))
+        --lead;
+    const std::size_t end =
+        continuation(maxBytes) && static_cast<unsigned char>(text[lead]) >= 0xC0 ? lead : maxBytes;
     return std::string(text.substr(0, end));
 }
 
@@ -227,12 +232,11 @@ std::optional<SavePresetFields> parseSavePresetAnswer(std::string_view answer)
     }
     SavePresetFields result;
     result.name = cutUtf8(fields[0], 63);
-    std::string_view author = fields[1];
-    while (!author.empty() && author.front() == ' ')
-        author.remove_prefix(1);
-    while (!author.empty() && author.back() == ' ')
-        author.remove_suffix(1);
-    result.author = cutUtf8(author, 127);
+    // Cut to its buffer first, then trimmed, so the cut cannot leave a
+    // trailing space.
+    result.author = cutUtf8(fields[1], 127);
+    result.author.erase(0, std::min(result.author.find_first_not_of(' '), result.author.size()));
+    result.author.erase(result.author.find_last_not_of(' ') + 1);
     result.secondMeta = cutUtf8(fields[2], 511);
     result.thirdMeta = cutUtf8(fields[3], 511);
     return result;

@@ -199,8 +199,11 @@ bool AM_X11Window::create(std::uint32_t parentWindow, int newWidth, int newHeigh
             logMessage("xcb_flush() failed.");
     }
 
-    if (window && !setupImage())
+    if (!window || !setupImage()) {
+        // Nothing half made stays behind for an owner that only gives up.
+        destroy();
         return false;
+    }
 
     // All InternAtom requests first, then their replies: one round trip.
     xcb_intern_atom_cookie_t cookies[kAtomCount];
@@ -224,7 +227,7 @@ bool AM_X11Window::create(std::uint32_t parentWindow, int newWidth, int newHeigh
         }
         std::free(reply);
     }
-    return connection && window && surface;
+    return true;
 }
 
 std::uint32_t AM_X11Window::internAtom(const char* name)

@@ -95,7 +95,8 @@ public:
     /// `parentWindow` (kRootParent: the root), and sets up the image. Sides
     /// are clamped to 1..kMaxSide. `bestPath` limits the copy path (tests and
     /// benchmarks choose a slower one). False when connection, window or
-    /// surface is missing afterwards; every failed step was logged.
+    /// surface could not be made: every failed step was logged and what was
+    /// made is released again (connection, window and surface are null).
     bool create(std::uint32_t parentWindow, int newWidth, int newHeight,
                 AM_X11CopyPath bestPath = AM_X11CopyPath::SharedPixmap);
 

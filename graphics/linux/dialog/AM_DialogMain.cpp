@@ -330,6 +330,21 @@ int runFileSelect(const std::vector<std::string>& arguments)
 
 } // namespace
 
+// LeakSanitizer's suppressions when the helper is built with the sanitizers:
+// GTK, GLib, fontconfig and the libraries below them keep type tables,
+// caches and parsed configuration for the life of the process, and a helper
+// ends right after its one dialog. Allocations with none of these in their
+// stack are still reported. The sanitizer runtime calls the function by
+// name; nothing else does.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions();
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
+           "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libharfbuzz.so\nleak:libgdk_pixbuf\n"
+           "leak:libdconf.so\nleak:libatk\nleak:libepoxy.so\n";
+}
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -5,6 +5,11 @@
 if("$ENV{HOME}" STREQUAL "")
   message(FATAL_ERROR "HOME is not set: nowhere to install the dialog helper")
 endif()
+if(NOT EXISTS "${AM_DIALOG_PROGRAM}")
+  message(WARNING "The helper program \"dialog\" is not built (cmake --build BUILD --target drumkrake-dialog): "
+                  "the editor's menus and dialogs need it")
+  return()
+endif()
 set(folder "$ENV{DESTDIR}$ENV{HOME}/.tarvo/Drumkrake.data")
 file(MAKE_DIRECTORY "${folder}")
 set(target "${folder}/dialog")

@@ -131,6 +131,10 @@ TEST(DialogAnswers, TextCutAndLineEnd)
     EXPECT_EQ(parseTextAnswer("Hello\n\n", 64), "Hello\n"); // only one line end is dropped
     EXPECT_EQ(parseTextAnswer("abcdefgh", 5), "abcd");
     EXPECT_EQ(parseTextAnswer("ab\xC3\xA9", 4), "ab"); // "é" is not split
+    EXPECT_EQ(parseTextAnswer("ab\xE2\x82\xAC", 5), "ab"); // nor "€"
+    // Fuzz find: stray continuation bytes (no lead byte) cut the text back
+    // to nothing; they are cut as plain bytes.
+    EXPECT_EQ(parseTextAnswer("\t\x9d\x9d\x9d\x9d\x9d\x9d\x9d\x9d", 9), "\t\x9d\x9d\x9d\x9d\x9d\x9d\x9d");
     EXPECT_EQ(parseTextAnswer("", 64), std::nullopt);
     EXPECT_EQ(parseTextAnswer("\n", 64), std::nullopt);
     EXPECT_EQ(parseTextAnswer(std::string(2000, 'a'), 4096)->size(), 1023u);
@@ -154,6 +158,10 @@ TEST(DialogAnswers, SavePresetFields)
     EXPECT_EQ(longOnes->name.size(), 63u);
     EXPECT_EQ(longOnes->author.size(), 127u);
     EXPECT_EQ(parseSavePresetAnswer(""), std::nullopt);
+    // Fuzz find: the author was trimmed before its cut, so a cut could end
+    // it in a space.
+    const auto cutAuthor = parseSavePresetAnswer(std::string("N\0", 2) + std::string(126, 'a') + "  b");
+    EXPECT_EQ(cutAuthor->author, std::string(126, 'a'));
 
     const SavePresetFields written{"N", "A", "B", "C"};
     EXPECT_EQ(formatSavePresetAnswer(written), std::string("N\0A\0B\0C\0", 8));

@@ -235,6 +235,11 @@ TEST(X11Window, SharedSegmentIsPrivateAndRemoved)
     ASSERT_EQ(shmctl(id, IPC_STAT, &info), 0);
     EXPECT_EQ(info.shm_perm.mode & 0777, 0600u);
     EXPECT_NE(info.shm_perm.mode & SHM_DEST, 0u);
+    std::string listing;
+    if (!AM_ChildProcess::findProgram("ipcs").empty()) {
+        ASSERT_TRUE(captureCommandOutput({"ipcs", "-m", "-i", std::to_string(id)}, listing, 65536));
+        EXPECT_NE(listing.find("access_perms=0600"), std::string::npos) << listing;
+    }
     window.setSize(220, 120);
     EXPECT_TRUE(segmentGone(id));
     const int resized = window.shmId;
