@@ -62,6 +62,17 @@ void printAnswer(const std::string& answer)
     std::fflush(stdout);
 }
 
+// A text as GTK may show it: GTK refuses text that is not UTF-8, so bytes
+// that are not become U+FFFD instead of an empty label. (Answers are the
+// texts as given.)
+std::string shown(const std::string& text)
+{
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
 // --- menu --------------------------------------------------------------------
 
 struct MenuRun {
@@ -90,7 +101,7 @@ void onMenuDeactivate(GtkMenuShell*, gpointer data)
 GtkWidget* labelledItem(const MenuItem& item)
 {
     if (item.iconPath.empty())
-        return gtk_menu_item_new_with_label(item.title.c_str());
+        return gtk_menu_item_new_with_label(shown(item.title).c_str());
     GtkWidget* menuItem = gtk_menu_item_new();
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_scale(item.iconPath.c_str(), 16, 16, TRUE, nullptr);
@@ -98,7 +109,7 @@ GtkWidget* labelledItem(const MenuItem& item)
         gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixbuf(icon), FALSE, FALSE, 0);
         g_object_unref(icon);
     }
-    gtk_box_pack_start(GTK_BOX(box), gtk_label_new(item.title.c_str()), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), gtk_label_new(shown(item.title).c_str()), FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(menuItem), box);
     return menuItem;
 }
@@ -113,12 +124,12 @@ GtkWidget* buildMenu(const std::vector<MenuItem>& items, MenuRun& run)
             widget = gtk_separator_menu_item_new();
             break;
         case MenuItem::SubMenu:
-            widget = gtk_menu_item_new_with_label(item.title.c_str());
+            widget = gtk_menu_item_new_with_label(shown(item.title).c_str());
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), buildMenu(item.children, run));
             break;
         case MenuItem::Checked:
         case MenuItem::Checkable:
-            widget = gtk_check_menu_item_new_with_label(item.title.c_str());
+            widget = gtk_check_menu_item_new_with_label(shown(item.title).c_str());
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.kind == MenuItem::Checked);
             break;
         case MenuItem::Plain:
@@ -196,7 +207,7 @@ GtkWidget* newDialog(const char* title)
 
 void addButton(GtkWidget* dialog, const std::string& label, int response)
 {
-    GtkWidget* button = gtk_button_new_with_label(label.c_str());
+    GtkWidget* button = gtk_button_new_with_label(shown(label).c_str());
     gtk_widget_set_can_default(button, TRUE);
     gtk_dialog_add_action_widget(GTK_DIALOG(dialog), button, response);
 }
@@ -243,7 +254,7 @@ int runSavePreset(const std::vector<std::string>& arguments)
         gtk_entry_set_activates_default(GTK_ENTRY(entries[row]), TRUE);
         gtk_widget_set_hexpand(entries[row], TRUE);
         if (static_cast<std::size_t>(row) < arguments.size())
-            gtk_entry_set_text(GTK_ENTRY(entries[row]), arguments[static_cast<std::size_t>(row)].c_str());
+            gtk_entry_set_text(GTK_ENTRY(entries[row]), shown(arguments[static_cast<std::size_t>(row)]).c_str());
         gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), entries[row], 1, row, 1, 1);
     }
@@ -283,8 +294,8 @@ int runMessage(const std::string& title, const std::string& kind, const std::str
     // text empty: the title is the message then.
     const std::string& primary = text.empty() ? title : text;
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, messageType(kind), GTK_BUTTONS_NONE, "%s",
-                                               primary.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), text.empty() ? "Drumkrake" : title.c_str());
+                                               shown(primary).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), text.empty() ? "Drumkrake" : shown(title).c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     for (std::size_t i = 0; i < buttons.size(); ++i)
         addButton(dialog, buttons[i], static_cast<int>(i));
@@ -302,7 +313,7 @@ int runFileSelect(const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 4)
         return usageError("file-select takes TITLE FOLDER PATTERN FILTER-NAME");
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(arguments[0].c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(shown(arguments[0]).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
                                                     nullptr);
     addButton(dialog, "Cancel", GTK_RESPONSE_CANCEL);
     addButton(dialog, "Open", GTK_RESPONSE_ACCEPT);
@@ -313,7 +324,7 @@ int runFileSelect(const std::vector<std::string>& arguments)
     if (!arguments[2].empty()) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_add_pattern(filter, arguments[2].c_str());
-        gtk_file_filter_set_name(filter, arguments[3].empty() ? arguments[2].c_str() : arguments[3].c_str());
+        gtk_file_filter_set_name(filter, shown(arguments[3].empty() ? arguments[2] : arguments[3]).c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
     }
     gtk_widget_show_all(dialog);
