@@ -38,7 +38,7 @@ struct MenuWriter {
 
     void write(int menuNumber, int depth)
     {
-        // 256 menus at most: a table that names its own ancestor as a child
+        // 256 levels at most: a table that names its own ancestor as a child
         // cannot recurse without end.
         if (depth > 256)
             return;
@@ -130,9 +130,12 @@ std::vector<std::string> menuArguments(const std::vector<MenuRow>& table, int mo
 {
     MenuWriter writer{table, mode, std::vector<int>(table.size(), 0), {}};
     int next = 0;
-    for (std::size_t row = 1; row < table.size(); ++row)
-        if (table[row].flags & kSubMenu)
-            writer.subMenuNumbers[row] = ++next;
+    for (std::size_t row = 1; row < table.size(); ++row) {
+        if (table[row].flags & kSubMenu) {
+            ++next;
+            writer.subMenuNumbers[row] = table[row].subMenuNumber > 0 ? table[row].subMenuNumber : next;
+        }
+    }
     writer.out.emplace_back("menu");
     writer.write(0, 0);
     return writer.out;

@@ -42,7 +42,7 @@
 namespace AM_DialogProtocol {
 
 /// Flag bits of a menu table entry (the view manager's menu table).
-inline constexpr std::uint32_t kMenuNumberMask = 0xFF;
+inline constexpr std::uint32_t kMenuNumberMask = 0xFFFF;
 inline constexpr std::uint32_t kSubMenu = 0x10000;
 inline constexpr std::uint32_t kCheckable = 0x20000;
 inline constexpr std::uint32_t kChecked = 0x40000;
@@ -56,13 +56,15 @@ inline constexpr int kModeAlternates = 0x4;
 inline constexpr int kMaxMenuIndex = 8191;
 
 /// One row of the editor's menu table as the description needs it. Row 0 is
-/// the root ("MainMenu"); the low byte of `flags` is the number of the menu
-/// the row belongs to, and sub-menu rows are numbered 1, 2... in table order.
+/// the root ("MainMenu"); the low 16 bits of `flags` are the number of the
+/// menu the row belongs to (0 the top level).
 struct MenuRow {
     std::string title;
     std::uint32_t flags = 0;
     /// The icon's PNG file when the row has an image icon, else empty.
     std::string iconPath;
+    /// A sub-menu row's own number; 0: counted 1, 2... in table order.
+    int subMenuNumber = 0;
 };
 
 /// [any] A title with control characters as spaces.

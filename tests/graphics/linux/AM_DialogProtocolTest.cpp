@@ -213,3 +213,32 @@ TEST(DialogCommandLines, FixedForms)
 }
 
 } // namespace
+
+#include "AM_View/support/AM_FakeViewMan.h"
+#include "graphics/linux/AM_DialogMenuTable.h"
+
+namespace {
+
+// The view manager's own table, built through its menu calls, gives the
+// example's command line.
+TEST(DialogMenu, RowsFromTheViewManagersTable)
+{
+    AM_FakeViewMan viewMan;
+    const float point[2] = {10.0f, 10.0f};
+    viewMan.openMenu(nullptr, point, 0);
+    ASSERT_EQ(viewMan.addMenuItem(0, 1, "Copy", 0, 0, nullptr), 1);
+    viewMan.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+    viewMan.addMenuItem(0, 2, "Snap", 0, AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED, nullptr);
+    const int32_t size = viewMan.addSubMenu(0, "Size", 0, false);
+    ASSERT_GT(size, 0);
+    viewMan.addMenuItem(size, 3, "Small", 0, 0, nullptr);
+    viewMan.addMenuItem(size, 4, "Large", 0, 0, nullptr);
+    // The fake lists the entries after the root.
+    std::vector<AM_MenuEntry> table = viewMan.menuTable();
+    table.insert(table.begin(), AM_MenuEntry{"MainMenu", AM_MenuTable::SUBMENU, 0, nullptr, 0, nullptr});
+    const std::vector<MenuRow> rows = dialogMenuRows(table.data(), static_cast<int32_t>(table.size()));
+    EXPECT_EQ(menuArguments(rows, 0),
+              (Arguments{"menu", "Copy", "1", "/", "*Snap", "3", "+Size", "Small", "5", "Large", "6", "-"}));
+}
+
+} // namespace
