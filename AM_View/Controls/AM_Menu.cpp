@@ -21,12 +21,22 @@ std::string cutTitle(std::string_view text, std::size_t maxBytes)
 
 std::string dialogArgument(std::string_view title)
 {
-    constexpr std::string_view markers = "/+-*#@\\";
-    std::string argument;
-    if (!title.empty() && markers.find(title.front()) != std::string_view::npos) {
-        argument.push_back('\\');
+    // The same rule as the launcher's writer of the dialog command line
+    // (graphics/linux/AM_DialogProtocol): only a plain title that the
+    // program would read as a marker is escaped.
+    std::string argument(title);
+    for (char& c : argument) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            c = ' ';
+        }
     }
-    argument.append(title);
+    constexpr std::string_view leadingMarkers = "+*#@\\";
+    const bool marker = argument == "/" || argument == "-"
+        || (!argument.empty() && leadingMarkers.find(argument.front()) != std::string_view::npos);
+    if (marker) {
+        argument.insert(0, "\\");
+    }
     return argument;
 }
 

@@ -53,11 +53,11 @@ inline constexpr uint32_t ID_LOW_BITS = 0x20;
 /// owned title copies (63 bytes) use it.
 std::string cutTitle(std::string_view text, std::size_t maxBytes);
 
-/// [any] The argument the dialog program is given for a title: a title that
-/// begins with a marker of its argument grammar ("/", "+", "-", "*", "#",
-/// "@" or a backslash) gets a backslash in front, which the program strips,
-/// so "-" or "@Kick" stays an entry of its own and the answered index
-/// still names the entry it showed.
+/// [any] The argument the dialog program is given for a plain title:
+/// control characters become spaces, and a title that is "/" or "-", or
+/// begins with "+", "*", "#", "@" or a backslash, gets a backslash in front,
+/// which the program strips, so "-" or "@Kick" stays an entry of its own and
+/// the answered index still names the entry it showed.
 std::string dialogArgument(std::string_view title);
 
 /// The abstract entry.

@@ -52,6 +52,9 @@ foreach(font NotoSans-Regular.ttf NotoSans-Bold.ttf DejaVuSans.ttf DejaVuSans-Bo
   list(APPEND expected "${fonts_folder}/${font}")
 endforeach()
 
+# The editor's helper program "dialog" in the instrument's user root folder.
+list(APPEND expected .tarvo/Drumkrake.data/dialog)
+
 function(check_layout extra)
   set(want ${expected} ${extra})
   file(GLOB_RECURSE found RELATIVE "${SCRATCH}" "${SCRATCH}/*")

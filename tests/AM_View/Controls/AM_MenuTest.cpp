@@ -303,9 +303,12 @@ TEST(MenuTitles, CutAtACharacterBoundary)
 TEST(MenuTitles, DialogArgumentsEscapeGrammarMarkers)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"-", "\\-"},     {"@Kick", "\\@Kick"}, {"/Snare", "\\/Snare"}, {"+1 dB", "\\+1 dB"},
+        {"-", "\\-"},     {"@Kick", "\\@Kick"}, {"/", "\\/"},         {"+1 dB", "\\+1 dB"},
         {"*", "\\*"},     {"#2", "\\#2"},       {"\\x", "\\\\x"},       {"Kick-2", "Kick-2"},
         {"", ""},         {"é", "é"},
+        // "/" and "-" are markers only as whole arguments; control
+        // characters are shown as spaces.
+        {"/Snare", "/Snare"}, {"-3 dB", "-3 dB"}, {"a\tb\n", "a b "},
     };
     for (const auto& [title, argument] : cases) {
         SCOPED_TRACE(title);

@@ -1,0 +1,148 @@
+// The event reading of the editor window: X events into the receiver's
+// terms (AM_X11Events.h).
+#include "graphics/linux/AM_X11Window.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The top bit of an event's response type marks an event that another
+// client sent with SendEvent.
+constexpr std::uint8_t kSentEventBit = 0x80;
+
+} // namespace
+
+void AM_X11Window::answerPing(const void* event)
+{
+    // The window manager asks whether the program still answers: the copy
+    // goes back to the root window, as the protocol wants.
+    xcb_client_message_event_t reply = *static_cast<const xcb_client_message_event_t*>(event);
+    reply.response_type = XCB_CLIENT_MESSAGE;
+    reply.window = screen->root;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&reply));
+}
+
+void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiver, bool& motionPending,
+                               float& motionX, float& motionY)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(rawEvent);
+    const std::uint8_t type = event->response_type & static_cast<std::uint8_t>(~kSentEventBit);
+    const bool sent = (event->response_type & kSentEventBit) != 0;
+    // A client may send any event; only client messages are meant to come
+    // that way, so forged keys or clicks are not taken.
+    if (sent && type != XCB_CLIENT_MESSAGE)
+        return;
+
+    if (type == XCB_MOTION_NOTIFY) {
+        if (input.buttonHeld) {
+            const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+            motionPending = true;
+            motionX = motion->event_x;
+            motionY = motion->event_y;
+        }
+        return;
+    }
+    // Any other event keeps its order after the motion that came before it.
+    if (motionPending) {
+        motionPending = false;
+        receiver.mouseMotion(motionX, motionY);
+    }
+
+    switch (type) {
+    case XCB_KEY_PRESS: {
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        if (!keySymbols)
+            break;
+        const xcb_keysym_t unshifted = xcb_key_symbols_get_keysym(keySymbols, key->detail, 0);
+        const xcb_keysym_t shifted = xcb_key_symbols_get_keysym(keySymbols, key->detail, 1);
+        if (const int code = AM_X11Input::translateKey(unshifted, shifted, key->state))
+            receiver.keyPress(code, AM_X11Input::modifierFlags(key->state));
+        break;
+    }
+    case XCB_KEY_RELEASE:
+        if (!input.visible) {
+            input.visible = true;
+            receiver.visibilityChanged(true);
+        }
+        break;
+    case XCB_BUTTON_PRESS: {
+        const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        const float x = press->event_x;
+        const float y = press->event_y;
+        const int flags = AM_X11Input::modifierFlags(press->state);
+        switch (press->detail) {
+        case 1:
+            if (AM_X11Input::isDoubleClick(input.hasLeftPress, input.lastLeftPressTime, press->time))
+                receiver.mouseDoubleClick(x, y, flags);
+            else
+                input.buttonHeld = receiver.mousePress(x, y, flags);
+            input.hasLeftPress = true;
+            input.lastLeftPressTime = press->time;
+            break;
+        case 3:
+            receiver.mousePress(x, y, flags | AM_X11Input::kFlagAlt);
+            break;
+        case 4:
+        case 5:
+            receiver.mouseWheel(x, y, flags, AM_X11Input::wheelStep(press->detail));
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case XCB_BUTTON_RELEASE: {
+        const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
+        receiver.mouseRelease(release->event_x, release->event_y, release->detail);
+        break;
+    }
+    case XCB_EXPOSE: {
+        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+        receiver.expose(expose->x, expose->y, expose->width, expose->height);
+        break;
+    }
+    case XCB_VISIBILITY_NOTIFY: {
+        const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+        const bool nowVisible = visibility->state != XCB_VISIBILITY_FULLY_OBSCURED;
+        if (nowVisible != input.visible) {
+            input.visible = nowVisible;
+            receiver.visibilityChanged(nowVisible);
+        }
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (message->format == 32 && atoms[kAtomWmProtocols] && atoms[kAtomNetWmPing]
+            && message->type == atoms[kAtomWmProtocols] && message->data.data32[0] == atoms[kAtomNetWmPing])
+            answerPing(message);
+        break;
+    }
+    default:
+        // Errors of unchecked requests (type 0), extension events such as the
+        // MIT-SHM completion and every other core event are not used.
+        break;
+    }
+}
+
+void AM_X11Window::readEvents(AM_X11EventReceiver& receiver)
+{
+    bool motionPending = false;
+    float motionX = 0.0f;
+    float motionY = 0.0f;
+    while (connection && !xcb_connection_has_error(connection)) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection);
+        if (!event)
+            break;
+        handleEvent(event, receiver, motionPending, motionX, motionY);
+        std::free(event);
+    }
+    if (motionPending)
+        receiver.mouseMotion(motionX, motionY);
+    if (connection)
+        xcb_flush(connection);
+}
