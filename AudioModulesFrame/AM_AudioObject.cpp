@@ -99,6 +99,7 @@ void AM_AttachedView::isolatedRunDone(AM_AudioObject*, EngineData*) {}
 AM_AudioObject::AM_AudioObject(AM_AudioOwner* objectOwner, const char* name) : owner(objectOwner)
 {
     addFlags(AM_AudioFlagAudioObject);
+    setTreeKind(kTreeKind);
     AM_copyBounded(fullName, kNameSize, name != nullptr ? name : "untitled");
     std::size_t length = 0;
     while (length < kShortNameLimit && fullName[length] != '\0' && fullName[length] != ':')
@@ -111,6 +112,9 @@ AM_AudioObject::AM_AudioObject(AM_AudioOwner* objectOwner, const char* name) : o
 
 AM_AudioObject::~AM_AudioObject()
 {
+    // From here on the node is a plain tree node, as a dynamic_cast would see
+    // it while the tree's destructor unlinks and deletes the rest.
+    setTreeKind(0);
     trackedFree(commandText);
     trackedFree(labelText);
     releaseSharedData();
@@ -119,21 +123,6 @@ AM_AudioObject::~AM_AudioObject()
 const char* AM_AudioObject::getName() const
 {
     return fullName;
-}
-
-AM_AudioObject* AM_AudioObject::getAudioParent() const
-{
-    return dynamic_cast<AM_AudioObject*>(parent);
-}
-
-AM_AudioObject* AM_AudioObject::getFirstAudioChild() const
-{
-    return dynamic_cast<AM_AudioObject*>(firstChild);
-}
-
-AM_AudioObject* AM_AudioObject::getNextAudioSibling() const
-{
-    return dynamic_cast<AM_AudioObject*>(nextSibling);
 }
 
 EngineData* AM_AudioObject::ownerEngineData() const
@@ -284,7 +273,9 @@ void AM_AudioObject::handleMessage(AM_Object* sender, int32_t type, int32_t valu
 
 int AM_AudioObject::getLatency()
 {
-    int total = isActive() ? latency : 0;
+    // Activity is asked only of objects with a latency: it walks up to the
+    // root, and this sum runs over the whole graph per host block.
+    int total = latency != 0 && isActive() ? latency : 0;
     if (AM_AudioObject* next = getNextAudioSibling())
         total += next->getLatency();
     if ((flags & AM_AudioFlagContainer) != 0) {

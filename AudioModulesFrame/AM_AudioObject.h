@@ -141,6 +141,16 @@ public:
     static constexpr int kMessageTableSize = 32;
     static constexpr int kMaxModOutputId = 46;
     static constexpr uint32_t kDefaultModOutputKind = 0xa0000;
+    // The tree kind tag of every audio object (see AM_Tree::getTreeKind).
+    static constexpr uint8_t kTreeKind = 1;
+
+    // [any] The node as an audio object, null for any other node: a tag test
+    // in place of a dynamic_cast, since the tree walks of the block routine
+    // (latency, activity) ask it for every node per host block.
+    static AM_AudioObject* fromTree(AM_Tree* node)
+    {
+        return node != nullptr && node->getTreeKind() == kTreeKind ? static_cast<AM_AudioObject*>(node) : nullptr;
+    }
 
     // [main] Sets flag 0x2, keeps the owner, copies the name ("untitled" when
     // none; at most 31 characters) and derives the short name: the characters
@@ -349,9 +359,10 @@ public:
     const char* getLabelText() const { return labelText; }
     const int32_t* getMessageTable() const { return messageTable; }
     int getUseCount() const { return useCount; }
-    AM_AudioObject* getAudioParent() const;
-    AM_AudioObject* getFirstAudioChild() const;
-    AM_AudioObject* getNextAudioSibling() const;
+    // [any] The tree links that lead to audio objects (null otherwise).
+    AM_AudioObject* getAudioParent() const { return fromTree(parent); }
+    AM_AudioObject* getFirstAudioChild() const { return fromTree(firstChild); }
+    AM_AudioObject* getNextAudioSibling() const { return fromTree(nextSibling); }
 
     // [main] Depth-first pre-order search over root, its subtree and its
     // following siblings; exact comparison.

@@ -129,11 +129,21 @@ public:
     AM_Tree* getNextSibling() const { return nextSibling; }
     AM_Tree* getPrevSibling() const { return prevSibling; }
 
+    /// The node's kind tag: 0 for a plain node; a subclass that wants a cheap
+    /// type test on hot paths (the audio objects' tree walk runs per host
+    /// block) sets its own in its constructor. [any]
+    std::uint8_t getTreeKind() const { return treeKind; }
+
 protected:
+    void setTreeKind(std::uint8_t kind) { treeKind = kind; }
+
     AM_Tree* prevSibling = nullptr;
     AM_Tree* nextSibling = nullptr;
     AM_Tree* parent = nullptr;
     AM_Tree* firstChild = nullptr;
+
+private:
+    std::uint8_t treeKind = 0;
 };
 
 /// A registry of objects that delivers numbered messages by mask.

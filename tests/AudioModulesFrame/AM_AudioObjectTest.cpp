@@ -410,4 +410,53 @@ TEST(AudioObject, MatchesShortName)
     }
 }
 
+// A module with a latency of its own.
+class DelayingModule : public FakeModule {
+public:
+    DelayingModule(AM_AudioOwner* owner, const char* name, int samples) : FakeModule(owner, name)
+    {
+        setLatency(samples);
+    }
+};
+
+// The audio links are tag tests, not dynamic_casts: a plain tree node among
+// the children is no audio object, so the links leading to it are null and
+// the latency sum stops there, as it did; the sum counts an object's
+// latency only while it is active, and asks activity again on every call.
+TEST(AudioObject, AudioLinksAndLatencyOverMixedTrees)
+{
+    TestEngine engine;
+    TestOwner owner(&engine.data);
+    FakeContainer root("Root", 1, 0);
+    auto* gated = new DelayingModule(&owner, "G: Gated", 3);
+    auto* steady = new DelayingModule(&owner, "S: Steady", 5);
+    auto* plain = new AM_Tree;
+    auto* behindPlain = new DelayingModule(&owner, "B: Behind", 7);
+    auto* underPlain = new DelayingModule(&owner, "U: Under", 11);
+    root.add(gated);
+    root.add(steady);
+    root.AM_Tree::addChild(plain);
+    root.add(behindPlain);
+    plain->addChild(underPlain);
+
+    EXPECT_EQ(gated->getAudioParent(), &root);
+    EXPECT_EQ(root.getFirstAudioChild(), gated);
+    EXPECT_EQ(gated->getNextAudioSibling(), steady);
+    EXPECT_EQ(steady->getNextSibling(), plain);
+    EXPECT_EQ(steady->getNextAudioSibling(), nullptr);
+    EXPECT_EQ(behindPlain->getAudioParent(), &root);
+    EXPECT_EQ(underPlain->getAudioParent(), nullptr);
+    EXPECT_EQ(AM_AudioObject::fromTree(plain), nullptr);
+    EXPECT_EQ(AM_AudioObject::fromTree(nullptr), nullptr);
+
+    gated->setCounts(0, 1, 1);
+    int32_t ids = 1;
+    gated->handleMessage(nullptr, 11, 0, &ids); // output id 1: mask bit 0
+    gated->addFlags(AM_AudioFlagMaskActivity);
+    engine.data.sourceUsage[0] = std::bit_cast<float>(0x3f800000u | 0x1u);
+    EXPECT_EQ(root.getLatency(), 3 + 5);
+    engine.data.sourceUsage[0] = std::bit_cast<float>(0x3f800000u | 0x2u);
+    EXPECT_EQ(root.getLatency(), 5);
+}
+
 } // namespace
