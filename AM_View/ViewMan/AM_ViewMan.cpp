@@ -446,48 +446,6 @@ void AM_ViewMan::updateDisplayChain()
     AM_ViewControl::collectDisplayChain(firstTopControl, &tail);
 }
 
-void AM_ViewMan::invalidateRect(const float* rect)
-{
-    // Eight rectangles are kept; a ninth merges into the one it follows.
-    const float whole[4] = {0.0f, 0.0f, editorRect[2] * inverseScale, editorRect[3] * inverseScale};
-    const float* area = rect ? rect : whole;
-    if (!(area[2] > 0.0f && area[3] > 0.0f)) {
-        return;
-    }
-    float* slot = dirtyRects[dirtyRectCursor];
-    if (slot[2] > 0.0f && slot[3] > 0.0f) {
-        const float right = std::max(slot[0] + slot[2], area[0] + area[2]);
-        const float bottom = std::max(slot[1] + slot[3], area[1] + area[3]);
-        slot[0] = std::min(slot[0], area[0]);
-        slot[1] = std::min(slot[1], area[1]);
-        slot[2] = right - slot[0];
-        slot[3] = bottom - slot[1];
-    } else {
-        std::copy(area, area + 4, slot);
-    }
-    dirtyRectCursor = (dirtyRectCursor + 1) % 8;
-    hasDirtyRect = true;
-}
-
-void AM_ViewMan::redrawDirtyRects(const float*)
-{
-    // The drawing pass belongs to the window's view manager; the base only
-    // forgets what it queued.
-    std::memset(dirtyRects, 0, sizeof dirtyRects);
-    dirtyRectCursor = 0;
-    hasDirtyRect = false;
-}
-
-bool AM_ViewMan::overlayCovers(const float*)
-{
-    return false;
-}
-
-int32_t AM_ViewMan::findOverlayPane(const AM_ViewControl*)
-{
-    return -1;
-}
-
 AM_MIDIAssign* AM_ViewMan::getMidiAssignMap()
 {
     AM_PreferencesView* store = getPreferencesView();

@@ -391,8 +391,35 @@ public:
     void setConstructionHistory(bool on) override { constructionHistory = on; }
     bool getLiveScale() override { return liveScale; }
     void snapToGrid(float point[2]) override;
-    bool isRedrawPending() override { return hasDirtyRect; }
+    /// [main] Whether a dirty rectangle waits for the next redraw.
+    bool isRedrawPending() override;
+    /// [main] redraw(rect): the undo history's redraw before a step.
     void redrawDirtyRects(const float* rect) override;
+
+    // --- Drawing and overlays (AM_ViewMan_Draw.cpp) --------------------------------
+
+    /// Places of the overlay list.
+    static constexpr int32_t MAX_OVERLAY_PANES = 128;
+    /// [main] Renders the dirty rectangles (null) or rect now, through the
+    /// drawing context; nothing without one. idle calls it once per tick.
+    virtual void redraw(const float* rect);
+    /// [main] redraw with the first top control's bounds.
+    virtual void redrawAll();
+    void addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value) override;
+    bool removeOverlayPane(AM_ViewControl* pane) override;
+    void changeModalDepth(bool enter) override;
+    int32_t getModalDepth() const { return modalDepth; }
+    /// [main] The listed pane at place index (null past the list).
+    AM_ViewControl* getOverlayPane(int32_t index) const;
+    /// [main] Copies the rectangle (null clears it): the redraw leaves the
+    /// blocked one untouched and presses on it are ignored; the transient
+    /// one is only stored.
+    virtual void setBlockedRect(const float* rect);
+    virtual void setTransientRect(const float* rect);
+    const float* getBlockedRect() const { return blockedRect; }
+    const float* getTransientRect() const { return transientRect; }
+    /// [main] Dirty slot index (0 to 7), for tests and diagnostics.
+    const float* getDirtyRect(int32_t index) const { return dirtyRects[index & 7]; }
     /// [main] Whether controls are in edit mode (the skin editor is on).
     virtual bool isEditMode() { return editingActive; }
     virtual void setEditMode(bool on);
@@ -426,6 +453,15 @@ protected:
     virtual void loadGraphicsFolder(const std::string& folder);
     /// [main] Everything closeGUI does after isClosing is set.
     void completeClosing();
+    /// [main] Frees the overlay list and its shadow (createRootView, closeGUI).
+    void freeOverlayPanes();
+    /// [main] Draws one rectangle of a redraw (explicit: given to redraw).
+    void drawDirtyRect(AM_Context& context, const float rect[4], bool explicitRect);
+    /// [main] The tree and, when overlays apply, the panes into one part of
+    /// a rectangle around the blocked area.
+    void drawAroundBlocked(AM_Context& context, const float part[4], const float whole[4], bool explicitRect);
+    /// [main] Whether the overlay panes are consulted and drawn now.
+    bool overlaysApply() const { return overlayPanes && modalDepth == 0; }
 
     AM_View_Interface* viewInterface = nullptr;
     void* editorOwner = nullptr;
@@ -464,6 +500,10 @@ protected:
     bool hasDirtyRect = false;
     int32_t dirtyRectCursor = 0;
     int32_t modalDepth = 0;
+    std::unique_ptr<AM_ViewControl*[]> overlayPanes;
+    std::unique_ptr<AM_ViewControl*[]> overlayPaneShadow;
+    float blockedRect[4] = {};
+    float transientRect[4] = {};
 
     bool isClosing = false;
     bool interfaceRefreshRequested = false;

@@ -258,6 +258,11 @@ void AM_ViewMan::createRootView()
     textInputClient = nullptr;
     textInputBuffer = nullptr;
     textInputData = nullptr;
+    // A menu's late answer would reach controls of the old tree, and the
+    // overlay list points at panes that go with it.
+    closeMenu();
+    freeOverlayPanes();
+    modalDepth = 0;
     if (rootView) {
         AM_ViewControl* old = rootView;
         rootView = nullptr;
@@ -391,6 +396,7 @@ void AM_ViewMan::completeClosing()
     }
     clearUndoHistory();
     closeMenu();
+    freeOverlayPanes();
 
     AM_ViewControl* tree = firstTopControl;
     firstTopControl = nullptr;
