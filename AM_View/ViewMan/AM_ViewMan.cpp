@@ -204,6 +204,27 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
         *static_cast<int32_t*>(data) = 1;
         return;
     }
+    if (type == AM_ViewControl::MSG_FORGET_CONTROL && sender) {
+        // A control that goes takes its menu, its overlay place and its text
+        // request with it: a late answer must not reach it.
+        if (menuOwner && static_cast<AM_Object*>(menuOwner) == sender) {
+            closeMenu();
+            menuOwner = nullptr;
+        }
+        // The sender is inside its destructor: compared as an object only.
+        for (int32_t i = 0; overlayPanes && i < MAX_OVERLAY_PANES; ++i) {
+            if (overlayPanes[i] && static_cast<AM_Object*>(overlayPanes[i]) == sender) {
+                removeOverlayPane(overlayPanes[i]);
+                break;
+            }
+        }
+        if (textInputClient && static_cast<AM_Object*>(textInputClient) == sender) {
+            textInputClient = nullptr;
+            textInputBuffer = nullptr;
+            textInputData = nullptr;
+        }
+        return;
+    }
     if (type == 70) {
         // A preset was loaded, saved or renamed: the controls refresh at the next idle.
         requestInterfaceRefresh();

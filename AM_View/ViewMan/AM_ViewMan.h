@@ -438,6 +438,12 @@ public:
     bool routeMenuCommand(AM_ViewControl* control, const float point[2], int32_t tag, int32_t index,
                           const AM_MenuEntry& entry) override;
     void closeMenu() override;
+    /// [main] The window system's answer: routes entry index of the open
+    /// table to the menu's owner; an index outside the table, an
+    /// unavailable entry or a closed menu routes nothing (false).
+    virtual bool chooseMenuEntry(int32_t index);
+    /// [main] The owner of the open menu (null: none or a model menu).
+    AM_ViewControl* getMenuOwner() const { return menuOwner; }
     /// [main] Entries 1 to the last one added of the open table.
     std::vector<AM_MenuEntry> getMenuEntries() const;
 
@@ -546,6 +552,8 @@ private:
     int32_t menuGeneration = 0;
     bool menuOpen = false;
     bool lastItemWasSeparator = true;
+    bool menuOverflowWarned = false;
+    bool subMenuOverflowWarned = false;
 
     std::thread::id mainThread;
     bool counted = false;   // this view manager is in the process-wide count
