@@ -218,6 +218,20 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
                 break;
             }
         }
+        // Links of the input routing that would dangle.
+        auto drop = [sender](AM_ViewControl*& link) {
+            if (link && static_cast<AM_Object*>(link) == sender) {
+                link = nullptr;
+            }
+        };
+        drop(gestureEndControl);
+        drop(navigationAnchor);
+        drop(renameTarget);
+        drop(hoverControl);
+        if (focusControl && static_cast<AM_Object*>(focusControl) == sender) {
+            focusControl = nullptr;
+            mouseDownResult = false;
+        }
         if (textInputClient && static_cast<AM_Object*>(textInputClient) == sender) {
             textInputClient = nullptr;
             textInputBuffer = nullptr;
@@ -565,6 +579,14 @@ void AM_ViewMan::finishTextInput(bool cancelled, const char* text)
         textInputBuffer[length] = '\0';
     }
     textInputBuffer = nullptr;
+    if (client == renameTarget) {
+        renameTarget = nullptr;
+        if (!cancelled) {
+            // The dialog's text may be any length: a name keeps 31 bytes,
+            // cut on a character boundary.
+            client->setName(AM_Menu::cutTitle(renameBuffer, sizeof renameBuffer - 1).c_str());
+        }
+    }
     client->handleMessage(this, 67, cancelled ? 1 : 0, textInputData);
 }
 

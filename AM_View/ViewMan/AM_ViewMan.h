@@ -424,6 +424,50 @@ public:
     virtual bool isEditMode() { return editingActive; }
     virtual void setEditMode(bool on);
 
+    // --- Input (AM_ViewMan_Input.cpp) -------------------------------------------------
+
+    /// Modifier bits the window system delivers.
+    static constexpr int32_t MODIFIER_SHIFT = 1;
+    static constexpr int32_t MODIFIER_ALT = 2; // also every right-button press
+    static constexpr int32_t MODIFIER_SUPER = 4;
+    static constexpr int32_t MODIFIER_CONTROL = 8;
+    /// Key codes besides printable characters.
+    static constexpr int32_t KEY_BACKSPACE = 8;
+    static constexpr int32_t KEY_TAB = 9;
+    static constexpr int32_t KEY_RETURN = 13;
+    static constexpr int32_t KEY_ESCAPE = 27;
+    static constexpr int32_t KEY_LEFT = 28;
+    static constexpr int32_t KEY_RIGHT = 29;
+    static constexpr int32_t KEY_UP = 30;
+    static constexpr int32_t KEY_DOWN = 31;
+    /// Idle ticks after the last wheel step until its gesture ends.
+    static constexpr int32_t GESTURE_END_TICKS = 20;
+
+    /// [main] The window system's events, positions in window pixels. A
+    /// press answers whether a control tracks it (its drags and release then
+    /// go to the focus control); keyDown answers whether the key was used.
+    virtual bool mouseDown(const float position[2], int32_t modifiers);
+    virtual void mouseMoved(const float position[2]);
+    virtual void mouseUp(const float position[2]);
+    virtual void mouseDoubleClick(const float position[2], int32_t modifiers);
+    virtual void mouseWheel(const float position[2], int32_t modifiers, float delta);
+    virtual void mouseHover(const float position[2]);
+    virtual bool keyDown(int32_t key, int32_t modifiers);
+    /// [main] Keys while input is disabled: Return and Escape of an open text input.
+    virtual bool handleModalKey(int32_t key, int32_t modifiers);
+    /// [main] Opens a wheel gesture on control that idle ends after 20 ticks.
+    virtual void scheduleGestureEnd(AM_ViewControl* control);
+    /// [main] idle's count-down of the open wheel gesture.
+    void tickGestureEnd();
+    AM_ViewControl* getGestureEndControl() const { return gestureEndControl; }
+    void setInputDisabled(bool on) { inputDisabled = on; }
+    bool isInputDisabled() const { return inputDisabled; }
+    const float* getMouseDownPosition() const { return mouseDownPosition; }
+    int32_t getMouseDownCount() const { return mouseDownCount; }
+    bool isPaintSelectMode() const { return paintSelectMode; }
+    /// [main] A window position in view units (offset, scale, rounded half away from zero).
+    void toViewPoint(const float window[2], float view[2]) const;
+
     // --- Menu table (AM_ViewMan_Menus.cpp) ---------------------------------------
 
     void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
@@ -466,6 +510,15 @@ protected:
     /// [main] The tree and, when overlays apply, the panes into one part of
     /// a rectangle around the blocked area.
     void drawAroundBlocked(AM_Context& context, const float part[4], const float whole[4], bool explicitRect);
+    AM_ViewControl* controlAt(const float view[2]);
+    bool isBlockedPoint(const float view[2]) const;
+    void endGestureNow();
+    void rebuildSelection();
+    void selectOnly(AM_ViewControl* control);
+    bool routeKey(int32_t key, int32_t modifiers);
+    bool editorKey(int32_t key, int32_t modifiers);
+    void walkFocus(int32_t key);
+    virtual bool acceptsKeyFocus(AM_ViewControl* control);
     /// [main] Whether the overlay panes are consulted and drawn now.
     bool overlaysApply() const { return overlayPanes && modalDepth == 0; }
 
@@ -509,6 +562,24 @@ protected:
     std::unique_ptr<AM_ViewControl*[]> overlayPanes;
     std::unique_ptr<AM_ViewControl*[]> overlayPaneShadow;
     float blockedRect[4] = {};
+    bool inputDisabled = false;
+    bool inputSuspended = false;
+    bool inMouseEvent = false;
+    int32_t mouseModifiers = 0;
+    float mouseDownPosition[2] = {};
+    bool mouseDownResult = false;
+    int32_t mouseDownCount = 0;
+    AM_ViewControl* gestureEndControl = nullptr;
+    int32_t gestureEndTicks = 0;
+    float lastHoverPosition[2] = {-1.0f, -1.0f};
+    AM_ViewControl* navigationAnchor = nullptr;
+    int32_t navigationDirection = 0;
+    bool editCommitPending = false;
+    bool paintSelectMode = false;
+    bool selectionDragActive = false;
+    bool selectionDragSelects = false;
+    char renameBuffer[32] = {};
+    AM_ViewControl* renameTarget = nullptr;
     float transientRect[4] = {};
 
     bool isClosing = false;

@@ -263,6 +263,11 @@ void AM_ViewMan::createRootView()
     closeMenu();
     freeOverlayPanes();
     modalDepth = 0;
+    gestureEndControl = nullptr;
+    gestureEndTicks = 0;
+    navigationAnchor = nullptr;
+    renameTarget = nullptr;
+    mouseDownResult = false;
     if (rootView) {
         AM_ViewControl* old = rootView;
         rootView = nullptr;
