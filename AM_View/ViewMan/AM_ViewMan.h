@@ -40,6 +40,8 @@
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
+#include "AM_View/ViewMan/AM_ViewJob.h"
+#include "ObjectLibrary/AM_TimerClient.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_Preferences.h"
@@ -47,6 +49,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,7 +94,8 @@ class AM_ViewMan : public AM_Object,
                    public AM_ViewManBase,
                    public AM_GuiScriptTarget,
                    public AM_IPreferencesStorage,
-                   public AM_View_IPreferenceListener {
+                   public AM_View_IPreferenceListener,
+                   public AM_TimerClientList {
 public:
     /// Places of the editor's object host.
     static constexpr int32_t HOST_CAPACITY = 10000;
@@ -424,6 +428,27 @@ public:
     virtual bool isEditMode() { return editingActive; }
     virtual void setEditMode(bool on);
 
+    // --- Idle (AM_ViewMan_Idle.cpp) ----------------------------------------------------
+
+    /// [main] The window system's periodic call: under the GUI mutex, engine
+    /// messages, a preset step, the job queue, "updCplx", the gesture end,
+    /// timer clients and chain, the redraw and the delayed rescale.
+    virtual void idle();
+    /// [main] Timer clients, called in order by idle; a removal during the
+    /// walk takes effect after it.
+    void addTimerClient(AM_TimerClient* client) override;
+    void removeTimerClient(AM_TimerClient* client) override;
+    int32_t getTimerClientCount() const { return static_cast<int32_t>(timerClients.size()); }
+    /// [main] Queues a modal job; idle shows one at a time.
+    virtual void queueJob(std::unique_ptr<AM_ViewJob> job);
+    AM_ViewJob* getCurrentJob() const { return currentJob.get(); }
+    /// [main] Preset steps idle takes one per tick (negative: previous).
+    void setPendingPresetSteps(int32_t steps) { pendingPresetSteps = steps; }
+    int32_t getPendingPresetSteps() const { return pendingPresetSteps; }
+    /// [main] Idles until setScale applies the scale again (0: never).
+    void setRescaleCountdown(int32_t idles) { rescaleCountdown = idles; }
+    void requestTimerChainUpdate() { timerChainDirty = true; }
+
     // --- Input (AM_ViewMan_Input.cpp) -------------------------------------------------
 
     /// Modifier bits the window system delivers.
@@ -510,6 +535,8 @@ protected:
     /// [main] The tree and, when overlays apply, the panes into one part of
     /// a rectangle around the blocked area.
     void drawAroundBlocked(AM_Context& context, const float part[4], const float whole[4], bool explicitRect);
+    void runJobs();
+    void refreshUpdCplx();
     AM_ViewControl* controlAt(const float view[2]);
     bool isBlockedPoint(const float view[2]) const;
     void endGestureNow();
@@ -563,6 +590,15 @@ protected:
     std::unique_ptr<AM_ViewControl*[]> overlayPaneShadow;
     float blockedRect[4] = {};
     bool inputDisabled = false;
+    bool idleBusy = false;
+    bool timerChainDirty = false;
+    bool timerClientsWalking = false;
+    int32_t pendingPresetSteps = 0;
+    int32_t rescaleCountdown = 5;
+    std::vector<AM_TimerClient*> timerClients;
+    std::vector<AM_TimerClient*> timerClientsToRemove;
+    std::deque<std::unique_ptr<AM_ViewJob>> jobQueue;
+    std::unique_ptr<AM_ViewJob> currentJob;
     bool inputSuspended = false;
     bool inMouseEvent = false;
     int32_t mouseModifiers = 0;

@@ -402,6 +402,13 @@ void AM_ViewMan::completeClosing()
     clearUndoHistory();
     closeMenu();
     freeOverlayPanes();
+    // Jobs and input links refer to the tree that goes now.
+    currentJob.reset();
+    jobQueue.clear();
+    gestureEndControl = nullptr;
+    navigationAnchor = nullptr;
+    renameTarget = nullptr;
+    mouseDownResult = false;
 
     AM_ViewControl* tree = firstTopControl;
     firstTopControl = nullptr;
