@@ -41,6 +41,7 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/ViewMan/AM_ViewJob.h"
+#include "graphics/AM_ImageLoader.h"
 #include "ObjectLibrary/AM_TimerClient.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
@@ -448,6 +449,13 @@ public:
     /// [main] Idles until setScale applies the scale again (0: never).
     void setRescaleCountdown(int32_t idles) { rescaleCountdown = idles; }
     void requestTimerChainUpdate() { timerChainDirty = true; }
+    /// [main] The preset list has built its list: the image loader may start
+    /// at the next idle (when openGUI asked for it).
+    void setPresetListReady() { presetListReady = true; }
+    /// [main] Other waits for the loader (tests); only while it is not running.
+    void setImageLoaderTiming(AM_ImageLoader::Timing timing);
+    AM_ImageLoader& getImageLoader() { return *imageLoader; }
+    bool isImageLoadRequested() const { return imageLoadRequested; }
 
     // --- Input (AM_ViewMan_Input.cpp) -------------------------------------------------
 
@@ -599,6 +607,8 @@ protected:
     std::vector<AM_TimerClient*> timerClientsToRemove;
     std::deque<std::unique_ptr<AM_ViewJob>> jobQueue;
     std::unique_ptr<AM_ViewJob> currentJob;
+    bool presetListReady = false;
+    std::unique_ptr<AM_ImageLoader> imageLoader = std::make_unique<AM_ImageLoader>();
     bool inputSuspended = false;
     bool inMouseEvent = false;
     int32_t mouseModifiers = 0;

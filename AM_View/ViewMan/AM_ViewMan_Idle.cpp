@@ -107,6 +107,13 @@ void AM_ViewMan::idle()
     if (rescaleCountdown != 0 && --rescaleCountdown == 0) {
         setScale(guiScale);
     }
+    if (presetListReady && imageLoadRequested && !imageLoader->isRunning()) {
+        // The snapshot is taken here, on the main thread: the loader never
+        // walks the host or the graphic chain. Without a thread the editor
+        // simply draws its images when it first needs them.
+        imageLoadRequested = false;
+        imageLoader->start(AM_PreloadList::collect(firstGraphic));
+    }
     idleBusy = false;
 }
 
@@ -140,5 +147,12 @@ void AM_ViewMan::refreshUpdCplx()
     const int32_t index = static_cast<int32_t>(stored);
     if (index > 0 && index < viewInterface->getParameterCount(false)) {
         viewInterface->setParameterValue(index, false, viewInterface->getParameterValue(index, false));
+    }
+}
+
+void AM_ViewMan::setImageLoaderTiming(AM_ImageLoader::Timing timing)
+{
+    if (!imageLoader->isRunning()) {
+        imageLoader = std::make_unique<AM_ImageLoader>(timing);
     }
 }

@@ -422,6 +422,8 @@ void AM_ViewMan::completeClosing()
     viewSlots[0].control = nullptr;
     viewSlots[1].control = nullptr;
     delete tree;
+    // The loader's list points at the graphics: it is joined before they go.
+    imageLoader->stop();
     AM_Graphic* graphics = firstGraphic;
     firstGraphic = nullptr;
     lastGraphic = nullptr;

@@ -128,3 +128,20 @@ TEST(ViewManIdle, PresetStepsJobsAndTheRescaleTakeOneIdleEach)
     vm.idle();
     EXPECT_EQ(watcher->scaleMessages, 1) << "the rescale runs once";
 }
+
+TEST(ViewManIdle, TheImageLoaderStartsOnceThePresetListIsReadyAndCloseJoinsIt)
+{
+    IdleRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    // A long first wait keeps the run going until closeGUI stops it.
+    vm.setImageLoaderTiming(AM_ImageLoader::Timing{std::chrono::milliseconds(60000), std::chrono::milliseconds(1)});
+    ASSERT_TRUE(vm.isImageLoadRequested());
+    vm.idle();
+    EXPECT_FALSE(vm.getImageLoader().isRunning()) << "not before the preset list is ready";
+    vm.setPresetListReady();
+    vm.idle();
+    EXPECT_TRUE(vm.getImageLoader().isRunning());
+    EXPECT_FALSE(vm.isImageLoadRequested());
+    vm.closeGUI();
+    EXPECT_FALSE(vm.getImageLoader().isRunning());
+}
