@@ -464,8 +464,9 @@ void AM_ViewMan::walkFocus(int32_t key)
 
 bool AM_ViewMan::acceptsKeyFocus(AM_ViewControl* control)
 {
-    // Controls with a port bound to a parameter take typed values.
-    return control->getNumPorts() > 0 && control->getPortParameter(0) != nullptr;
+    // Controls with a port bound to a parameter take typed values, and so
+    // do the controls that declare themselves key targets.
+    return (control->getNumPorts() > 0 && control->getPortParameter(0) != nullptr) || control->isKeyTarget();
 }
 
 bool AM_ViewMan::editorKey(int32_t key, int32_t modifiers)

@@ -42,6 +42,7 @@ public:
     void beginWheelGesture() override { note("beginWheel"); }
     void endWheelGesture() override { note("endWheel"); }
     bool editsParameters() const override { return true; }
+    bool isKeyTarget() const override { return true; }
 
     void note(const std::string& text) { log->push_back(std::string(getName()) + ":" + text); }
     std::vector<std::string>* log;
@@ -211,4 +212,27 @@ TEST(ViewManInput, SkinEditorRenamesOnDoubleClickAndActsOnKeys)
     // Escape leaves skin editing.
     EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_ESCAPE, 0));
     EXPECT_FALSE(vm.isEditMode());
+}
+
+TEST(ViewManInput, ArrowWalksKeepTheirAnchorOnOneAxisAndRenewItOnTheOther)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    // start's row band is y 95 to 125; right's is 103 to 133.
+    const float startRect[4] = {0, 100, 20, 20};
+    const float rightRect[4] = {100, 108, 20, 20};
+    const float driftRect[4] = {200, 120, 20, 20}; // only in right's band
+    const float upRect[4] = {100, 60, 20, 20};     // nearest in right's column
+    InputRecorder* start = rig.add(startRect, "start");
+    InputRecorder* right = rig.add(rightRect, "right");
+    rig.add(driftRect, "drift");
+    InputRecorder* up = rig.add(upRect, "up");
+    vm.setFocusControl(start);
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_RIGHT, 0));
+    EXPECT_EQ(vm.getFocusControl(), right);
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_RIGHT, 0)) << "handled without a candidate";
+    EXPECT_EQ(vm.getFocusControl(), right) << "the walk keeps the first anchor's row";
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_UP, 0));
+    EXPECT_EQ(vm.getFocusControl(), up) << "the up walk anchors at the current focus";
+    EXPECT_FALSE(vm.keyDown('q', 0)) << "other keys are the focus control's";
 }
