@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -235,4 +236,26 @@ TEST(ViewManInput, ArrowWalksKeepTheirAnchorOnOneAxisAndRenewItOnTheOther)
     EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_UP, 0));
     EXPECT_EQ(vm.getFocusControl(), up) << "the up walk anchors at the current focus";
     EXPECT_FALSE(vm.keyDown('q', 0)) << "other keys are the focus control's";
+}
+
+TEST(ViewManInput, ATextRequestIsDroppedWhenItsClientGoes)
+{
+    // The dialog's answer may arrive after an undo or a box deleted the
+    // client: it must find no request instead of writing into freed memory.
+    InputRig rig(true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setEditMode(true);
+    const float inA[2] = {10, 10};
+    vm.mouseDoubleClick(inA, 0);
+    ASSERT_TRUE(vm.isTextInputOpen());
+    rig.first->setState(rig.first->getState() | AM_ViewControl::STATE_DISPOSED);
+    rig.first->unlink();
+    delete rig.first;
+    EXPECT_FALSE(vm.isTextInputOpen());
+    vm.typeText("late answer");
+
+    vm.mouseDoubleClick(std::array<float, 2>{110, 10}.data(), 0);
+    ASSERT_TRUE(vm.isTextInputOpen());
+    vm.createRootView();
+    EXPECT_FALSE(vm.isTextInputOpen());
 }
