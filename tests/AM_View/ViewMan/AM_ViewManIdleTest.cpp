@@ -98,10 +98,10 @@ TEST(ViewManIdle, TimerClientsLeaveAfterTheWalk)
 
 TEST(ViewManIdle, PresetStepsJobsAndTheRescaleTakeOneIdleEach)
 {
+    std::vector<std::string> log; // outlives the jobs the closing deletes
     IdleRig rig;
     AM_HeadlessViewMan& vm = *rig.viewMan;
     vm.setPendingPresetSteps(-3);
-    std::vector<std::string> log;
     vm.queueJob(std::make_unique<Job>(log, "broken", false));
     auto shown = std::make_unique<Job>(log, "box", true);
     Job* box = shown.get();
