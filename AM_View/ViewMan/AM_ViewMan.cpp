@@ -204,6 +204,41 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
         *static_cast<int32_t*>(data) = 1;
         return;
     }
+    if (type == AM_ViewControl::MSG_FORGET_CONTROL && sender) {
+        // A control that goes takes its menu, its overlay place and its text
+        // request with it: a late answer must not reach it.
+        if (menuOwner && static_cast<AM_Object*>(menuOwner) == sender) {
+            closeMenu();
+            menuOwner = nullptr;
+        }
+        // The sender is inside its destructor: compared as an object only.
+        for (int32_t i = 0; overlayPanes && i < MAX_OVERLAY_PANES; ++i) {
+            if (overlayPanes[i] && static_cast<AM_Object*>(overlayPanes[i]) == sender) {
+                removeOverlayPane(overlayPanes[i]);
+                break;
+            }
+        }
+        // Links of the input routing that would dangle.
+        auto drop = [sender](AM_ViewControl*& link) {
+            if (link && static_cast<AM_Object*>(link) == sender) {
+                link = nullptr;
+            }
+        };
+        drop(gestureEndControl);
+        drop(navigationAnchor);
+        drop(renameTarget);
+        drop(hoverControl);
+        if (focusControl && static_cast<AM_Object*>(focusControl) == sender) {
+            focusControl = nullptr;
+            mouseDownResult = false;
+        }
+        if (textInputClient && static_cast<AM_Object*>(textInputClient) == sender) {
+            textInputClient = nullptr;
+            textInputBuffer = nullptr;
+            textInputData = nullptr;
+        }
+        return;
+    }
     if (type == 70) {
         // A preset was loaded, saved or renamed: the controls refresh at the next idle.
         requestInterfaceRefresh();
@@ -467,48 +502,6 @@ void AM_ViewMan::updateDisplayChain()
     AM_ViewControl::collectDisplayChain(firstTopControl, &tail);
 }
 
-void AM_ViewMan::invalidateRect(const float* rect)
-{
-    // Eight rectangles are kept; a ninth merges into the one it follows.
-    const float whole[4] = {0.0f, 0.0f, editorRect[2] * inverseScale, editorRect[3] * inverseScale};
-    const float* area = rect ? rect : whole;
-    if (!(area[2] > 0.0f && area[3] > 0.0f)) {
-        return;
-    }
-    float* slot = dirtyRects[dirtyRectCursor];
-    if (slot[2] > 0.0f && slot[3] > 0.0f) {
-        const float right = std::max(slot[0] + slot[2], area[0] + area[2]);
-        const float bottom = std::max(slot[1] + slot[3], area[1] + area[3]);
-        slot[0] = std::min(slot[0], area[0]);
-        slot[1] = std::min(slot[1], area[1]);
-        slot[2] = right - slot[0];
-        slot[3] = bottom - slot[1];
-    } else {
-        std::copy(area, area + 4, slot);
-    }
-    dirtyRectCursor = (dirtyRectCursor + 1) % 8;
-    hasDirtyRect = true;
-}
-
-void AM_ViewMan::redrawDirtyRects(const float*)
-{
-    // The drawing pass belongs to the window's view manager; the base only
-    // forgets what it queued.
-    std::memset(dirtyRects, 0, sizeof dirtyRects);
-    dirtyRectCursor = 0;
-    hasDirtyRect = false;
-}
-
-bool AM_ViewMan::overlayCovers(const float*)
-{
-    return false;
-}
-
-int32_t AM_ViewMan::findOverlayPane(const AM_ViewControl*)
-{
-    return -1;
-}
-
 AM_MIDIAssign* AM_ViewMan::getMidiAssignMap()
 {
     AM_PreferencesView* store = getPreferencesView();
@@ -607,6 +600,14 @@ void AM_ViewMan::finishTextInput(bool cancelled, const char* text)
         textInputBuffer[length] = '\0';
     }
     textInputBuffer = nullptr;
+    if (client == renameTarget) {
+        renameTarget = nullptr;
+        if (!cancelled) {
+            // The dialog's text may be any length: a name keeps 31 bytes,
+            // cut on a character boundary.
+            client->setName(AM_Menu::cutTitle(renameBuffer, sizeof renameBuffer - 1).c_str());
+        }
+    }
     client->handleMessage(this, 67, cancelled ? 1 : 0, textInputData);
 }
 

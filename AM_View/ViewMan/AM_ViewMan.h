@@ -40,6 +40,9 @@
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
+#include "AM_View/ViewMan/AM_ViewJob.h"
+#include "graphics/AM_ImageLoader.h"
+#include "ObjectLibrary/AM_TimerClient.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_Preferences.h"
@@ -47,6 +50,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,7 +86,8 @@ class AM_ViewMan : public AM_Object,
                    public AM_ViewManBase,
                    public AM_GuiScriptTarget,
                    public AM_IPreferencesStorage,
-                   public AM_View_IPreferenceListener {
+                   public AM_View_IPreferenceListener,
+                   public AM_TimerClientList {
 public:
     /// Places of the editor's object host.
     static constexpr int32_t HOST_CAPACITY = 10000;
@@ -382,8 +387,35 @@ public:
     void setConstructionHistory(bool on) override { constructionHistory = on; }
     bool getLiveScale() override { return liveScale; }
     void snapToGrid(float point[2]) override;
-    bool isRedrawPending() override { return hasDirtyRect; }
+    /// [main] Whether a dirty rectangle waits for the next redraw.
+    bool isRedrawPending() override;
+    /// [main] redraw(rect): the undo history's redraw before a step.
     void redrawDirtyRects(const float* rect) override;
+
+    // --- Drawing and overlays (AM_ViewMan_Draw.cpp) --------------------------------
+
+    /// Places of the overlay list.
+    static constexpr int32_t MAX_OVERLAY_PANES = 128;
+    /// [main] Renders the dirty rectangles (null) or rect now, through the
+    /// drawing context; nothing without one. idle calls it once per tick.
+    virtual void redraw(const float* rect);
+    /// [main] redraw with the first top control's bounds.
+    virtual void redrawAll();
+    void addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value) override;
+    bool removeOverlayPane(AM_ViewControl* pane) override;
+    void changeModalDepth(bool enter) override;
+    int32_t getModalDepth() const { return modalDepth; }
+    /// [main] The listed pane at place index (null past the list).
+    AM_ViewControl* getOverlayPane(int32_t index) const;
+    /// [main] Copies the rectangle (null clears it): the redraw leaves the
+    /// blocked one untouched and presses on it are ignored; the transient
+    /// one is only stored.
+    virtual void setBlockedRect(const float* rect);
+    virtual void setTransientRect(const float* rect);
+    const float* getBlockedRect() const { return blockedRect; }
+    const float* getTransientRect() const { return transientRect; }
+    /// [main] Dirty slot index (0 to 7), for tests and diagnostics.
+    const float* getDirtyRect(int32_t index) const { return dirtyRects[index & 7]; }
     /// [main] Whether controls are in edit mode (the skin editor is on).
     virtual bool isEditMode() { return editingActive; }
     virtual void setEditMode(bool on);
@@ -404,6 +436,78 @@ public:
         createParameterControls(container, module);
     }
 
+    // --- Idle (AM_ViewMan_Idle.cpp) ----------------------------------------------------
+
+    /// [main] The window system's periodic call: under the GUI mutex, engine
+    /// messages, a preset step, the job queue, "updCplx", the gesture end,
+    /// timer clients and chain, the redraw and the delayed rescale.
+    virtual void idle();
+    /// [main] Timer clients, called in order by idle; a removal during the
+    /// walk takes effect after it.
+    void addTimerClient(AM_TimerClient* client) override;
+    void removeTimerClient(AM_TimerClient* client) override;
+    int32_t getTimerClientCount() const { return static_cast<int32_t>(timerClients.size()); }
+    /// [main] Queues a modal job; idle shows one at a time.
+    virtual void queueJob(std::unique_ptr<AM_ViewJob> job);
+    AM_ViewJob* getCurrentJob() const { return currentJob.get(); }
+    /// [main] Preset steps idle takes one per tick (negative: previous).
+    void setPendingPresetSteps(int32_t steps) { pendingPresetSteps = steps; }
+    int32_t getPendingPresetSteps() const { return pendingPresetSteps; }
+    /// [main] Idles until setScale applies the scale again (0: never).
+    void setRescaleCountdown(int32_t idles) { rescaleCountdown = idles; }
+    void requestTimerChainUpdate() { timerChainDirty = true; }
+    /// [main] The preset list has built its list: the image loader may start
+    /// at the next idle (when openGUI asked for it).
+    void setPresetListReady() { presetListReady = true; }
+    /// [main] Other waits for the loader (tests); only while it is not running.
+    void setImageLoaderTiming(AM_ImageLoader::Timing timing);
+    AM_ImageLoader& getImageLoader() { return *imageLoader; }
+    bool isImageLoadRequested() const { return imageLoadRequested; }
+
+    // --- Input (AM_ViewMan_Input.cpp) -------------------------------------------------
+
+    /// Modifier bits the window system delivers.
+    static constexpr int32_t MODIFIER_SHIFT = 1;
+    static constexpr int32_t MODIFIER_ALT = 2; // also every right-button press
+    static constexpr int32_t MODIFIER_SUPER = 4;
+    static constexpr int32_t MODIFIER_CONTROL = 8;
+    /// Key codes besides printable characters.
+    static constexpr int32_t KEY_BACKSPACE = 8;
+    static constexpr int32_t KEY_TAB = 9;
+    static constexpr int32_t KEY_RETURN = 13;
+    static constexpr int32_t KEY_ESCAPE = 27;
+    static constexpr int32_t KEY_LEFT = 28;
+    static constexpr int32_t KEY_RIGHT = 29;
+    static constexpr int32_t KEY_UP = 30;
+    static constexpr int32_t KEY_DOWN = 31;
+    /// Idle ticks after the last wheel step until its gesture ends.
+    static constexpr int32_t GESTURE_END_TICKS = 20;
+
+    /// [main] The window system's events, positions in window pixels. A
+    /// press answers whether a control tracks it (its drags and release then
+    /// go to the focus control); keyDown answers whether the key was used.
+    virtual bool mouseDown(const float position[2], int32_t modifiers);
+    virtual void mouseMoved(const float position[2]);
+    virtual void mouseUp(const float position[2]);
+    virtual void mouseDoubleClick(const float position[2], int32_t modifiers);
+    virtual void mouseWheel(const float position[2], int32_t modifiers, float delta);
+    virtual void mouseHover(const float position[2]);
+    virtual bool keyDown(int32_t key, int32_t modifiers);
+    /// [main] Keys while input is disabled: Return and Escape of an open text input.
+    virtual bool handleModalKey(int32_t key, int32_t modifiers);
+    /// [main] Opens a wheel gesture on control that idle ends after 20 ticks.
+    virtual void scheduleGestureEnd(AM_ViewControl* control);
+    /// [main] idle's count-down of the open wheel gesture.
+    void tickGestureEnd();
+    AM_ViewControl* getGestureEndControl() const { return gestureEndControl; }
+    void setInputDisabled(bool on) { inputDisabled = on; }
+    bool isInputDisabled() const { return inputDisabled; }
+    const float* getMouseDownPosition() const { return mouseDownPosition; }
+    int32_t getMouseDownCount() const { return mouseDownCount; }
+    bool isPaintSelectMode() const { return paintSelectMode; }
+    /// [main] A window position in view units (offset, scale, rounded half away from zero).
+    void toViewPoint(const float window[2], float view[2]) const;
+
     // --- Menu table (AM_ViewMan_Menus.cpp) ---------------------------------------
 
     void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
@@ -418,6 +522,12 @@ public:
     bool routeMenuCommand(AM_ViewControl* control, const float point[2], int32_t tag, int32_t index,
                           const AM_MenuEntry& entry) override;
     void closeMenu() override;
+    /// [main] The window system's answer: routes entry index of the open
+    /// table to the menu's owner; an index outside the table, an
+    /// unavailable entry or a closed menu routes nothing (false).
+    virtual bool chooseMenuEntry(int32_t index);
+    /// [main] The owner of the open menu (null: none or a model menu).
+    AM_ViewControl* getMenuOwner() const { return menuOwner; }
     /// [main] Entries 1 to the last one added of the open table.
     std::vector<AM_MenuEntry> getMenuEntries() const;
 
@@ -433,6 +543,26 @@ protected:
     virtual void loadGraphicsFolder(const std::string& folder);
     /// [main] Everything closeGUI does after isClosing is set.
     void completeClosing();
+    /// [main] Frees the overlay list and its shadow (createRootView, closeGUI).
+    void freeOverlayPanes();
+    /// [main] Draws one rectangle of a redraw (explicit: given to redraw).
+    void drawDirtyRect(AM_Context& context, const float rect[4], bool explicitRect);
+    /// [main] The tree and, when overlays apply, the panes into one part of
+    /// a rectangle around the blocked area.
+    void drawAroundBlocked(AM_Context& context, const float part[4], const float whole[4], bool explicitRect);
+    void runJobs();
+    void refreshUpdCplx();
+    AM_ViewControl* controlAt(const float view[2]);
+    bool isBlockedPoint(const float view[2]) const;
+    void endGestureNow();
+    void rebuildSelection();
+    void selectOnly(AM_ViewControl* control);
+    bool routeKey(int32_t key, int32_t modifiers);
+    bool editorKey(int32_t key, int32_t modifiers);
+    void walkFocus(int32_t key);
+    virtual bool acceptsKeyFocus(AM_ViewControl* control);
+    /// [main] Whether the overlay panes are consulted and drawn now.
+    bool overlaysApply() const { return overlayPanes && modalDepth == 0; }
 
     AM_View_Interface* viewInterface = nullptr;
     void* editorOwner = nullptr;
@@ -471,6 +601,39 @@ protected:
     bool hasDirtyRect = false;
     int32_t dirtyRectCursor = 0;
     int32_t modalDepth = 0;
+    std::unique_ptr<AM_ViewControl*[]> overlayPanes;
+    std::unique_ptr<AM_ViewControl*[]> overlayPaneShadow;
+    float blockedRect[4] = {};
+    bool inputDisabled = false;
+    bool idleBusy = false;
+    bool timerChainDirty = false;
+    bool timerClientsWalking = false;
+    int32_t pendingPresetSteps = 0;
+    int32_t rescaleCountdown = 5;
+    std::vector<AM_TimerClient*> timerClients;
+    std::vector<AM_TimerClient*> timerClientsToRemove;
+    std::deque<std::unique_ptr<AM_ViewJob>> jobQueue;
+    std::unique_ptr<AM_ViewJob> currentJob;
+    bool presetListReady = false;
+    std::unique_ptr<AM_ImageLoader> imageLoader = std::make_unique<AM_ImageLoader>();
+    bool inputSuspended = false;
+    bool inMouseEvent = false;
+    int32_t mouseModifiers = 0;
+    float mouseDownPosition[2] = {};
+    bool mouseDownResult = false;
+    int32_t mouseDownCount = 0;
+    AM_ViewControl* gestureEndControl = nullptr;
+    int32_t gestureEndTicks = 0;
+    float lastHoverPosition[2] = {-1.0f, -1.0f};
+    AM_ViewControl* navigationAnchor = nullptr;
+    int32_t navigationDirection = 0;
+    bool editCommitPending = false;
+    bool paintSelectMode = false;
+    bool selectionDragActive = false;
+    bool selectionDragSelects = false;
+    char renameBuffer[32] = {};
+    AM_ViewControl* renameTarget = nullptr;
+    float transientRect[4] = {};
 
     bool isClosing = false;
     bool interfaceRefreshRequested = false;
@@ -516,6 +679,8 @@ private:
     int32_t menuGeneration = 0;
     bool menuOpen = false;
     bool lastItemWasSeparator = true;
+    bool menuOverflowWarned = false;
+    bool subMenuOverflowWarned = false;
 
     std::thread::id mainThread;
     bool counted = false;   // this view manager is in the process-wide count

@@ -1,11 +1,17 @@
 // The view manager: the flat menu table every context menu is built in. The
 // window system shows it (runMenu) and the choice comes back through
-// routeMenuCommand.
+// chooseMenuEntry and routeMenuCommand.
+//
+// The answer of the dialog program arrives on a later tick and may name any
+// index: it is checked against the table as it is now. A full table drops
+// further entries (one warning per table) instead of overwriting its last
+// entry, so a chosen index always runs the command it was shown for.
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +30,8 @@ void AM_ViewMan::openMenu(AM_ViewControl* owner, const float position[2], int32_
     menuSlots[0] = MenuSlot{};
     menuSlots[0].entry = AM_MenuEntry{"MainMenu", AM_MenuTable::SUBMENU, tag, nullptr, 0, nullptr};
     menuOpen = true;
+    menuOverflowWarned = false;
+    subMenuOverflowWarned = false;
 }
 
 int32_t AM_ViewMan::takeMenuIndex()
@@ -32,6 +40,10 @@ int32_t AM_ViewMan::takeMenuIndex()
         menuSlots.resize(static_cast<size_t>(AM_MenuTable::MAX_ENTRIES));
     }
     if (menuItemCount + 1 >= AM_MenuTable::MAX_ENTRIES) {
+        if (!menuOverflowWarned) {
+            menuOverflowWarned = true;
+            logMessage("WARNING: more than max MenuItems!\n");
+        }
         return AM_MenuTable::REFUSED;
     }
     return ++menuItemCount;
@@ -65,14 +77,21 @@ int32_t AM_ViewMan::addSubMenu(int32_t parent, const char* title, uint64_t extra
                                const AM_Graphic* icon)
 {
     if (subMenuCount >= AM_MenuTable::MAX_SUBMENUS) {
+        if (!subMenuOverflowWarned) {
+            subMenuOverflowWarned = true;
+            logMessage("WARNING: more than max SubMenus!\n");
+        }
         return AM_MenuTable::REFUSED;
     }
+    // A submenu entry leaves the separator state as it was: a separator
+    // right after it is dropped when one came right before it.
+    const bool separatorBefore = lastItemWasSeparator;
     const uint32_t flags = AM_MenuTable::SUBMENU | (copyTitle ? AM_MenuTable::OWNED_TITLE : 0u);
     const int32_t index = addMenuItem(parent, subMenuCount + 1, title, extra, flags, nullptr, icon);
+    lastItemWasSeparator = separatorBefore;
     if (index < 0) {
         return index;
     }
-    lastItemWasSeparator = false;
     return ++subMenuCount;
 }
 
@@ -101,6 +120,10 @@ int32_t AM_ViewMan::runMenu(int32_t, int32_t)
 bool AM_ViewMan::routeMenuCommand(AM_ViewControl* control, const float point[2], int32_t tag, int32_t index,
                                   const AM_MenuEntry& entry)
 {
+    // A stale or made-up index, and an action that cannot run now, route nothing.
+    if (!menuOpen || index < 1 || index > menuItemCount || (entry.flags & AM_MenuTable::UNAVAILABLE)) {
+        return false;
+    }
     if (rootMenu) {
         // A callback may show or close another menu: the running one is held
         // here until its dispatch is over, not deleted under it.
@@ -151,4 +174,13 @@ std::vector<AM_MenuEntry> AM_ViewMan::getMenuEntries() const
         entries.push_back(menuSlots[static_cast<size_t>(i)].entry);
     }
     return entries;
+}
+
+bool AM_ViewMan::chooseMenuEntry(int32_t index)
+{
+    if (!menuOpen || index < 1 || index > menuItemCount || menuSlots.empty()) {
+        return false;
+    }
+    const AM_MenuEntry entry = menuSlots[static_cast<size_t>(index)].entry;
+    return routeMenuCommand(menuOwner, menuPosition, menuSlots[0].entry.tag, index, entry);
 }

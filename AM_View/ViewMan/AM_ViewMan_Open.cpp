@@ -259,6 +259,16 @@ void AM_ViewMan::createRootView()
     textInputClient = nullptr;
     textInputBuffer = nullptr;
     textInputData = nullptr;
+    // A menu's late answer would reach controls of the old tree, and the
+    // overlay list points at panes that go with it.
+    closeMenu();
+    freeOverlayPanes();
+    modalDepth = 0;
+    gestureEndControl = nullptr;
+    gestureEndTicks = 0;
+    navigationAnchor = nullptr;
+    renameTarget = nullptr;
+    mouseDownResult = false;
     if (rootView) {
         AM_ViewControl* old = rootView;
         rootView = nullptr;
@@ -391,6 +401,14 @@ void AM_ViewMan::completeClosing()
     }
     clearUndoHistory();
     closeMenu();
+    freeOverlayPanes();
+    // Jobs and input links refer to the tree that goes now.
+    currentJob.reset();
+    jobQueue.clear();
+    gestureEndControl = nullptr;
+    navigationAnchor = nullptr;
+    renameTarget = nullptr;
+    mouseDownResult = false;
 
     AM_ViewControl* tree = firstTopControl;
     firstTopControl = nullptr;
@@ -404,6 +422,8 @@ void AM_ViewMan::completeClosing()
     viewSlots[0].control = nullptr;
     viewSlots[1].control = nullptr;
     delete tree;
+    // The loader's list points at the graphics: it is joined before they go.
+    imageLoader->stop();
     AM_Graphic* graphics = firstGraphic;
     firstGraphic = nullptr;
     lastGraphic = nullptr;

@@ -1,0 +1,261 @@
+// The view manager's input routing on a headless editor, with recording
+// controls inside the root view: the window-to-view mapping, press tracking,
+// the blocked rectangle, wheel gestures, keys during a press and the skin
+// editor's double click and keys.
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kSkin[] = "CONTROL type='Layout-Stack' name='Main' bounds='0 0 400 300'\n";
+
+std::string point(const float p[2])
+{
+    return std::to_string(static_cast<int>(p[0])) + "," + std::to_string(static_cast<int>(p[1]));
+}
+
+// Logs every entry point the view manager calls: "name:event[@x,y]".
+class InputRecorder : public AM_ViewControl {
+public:
+    InputRecorder(AM_ViewManBase* owner, const float rect[4], const char* label, std::vector<std::string>* log,
+                  const char* type = "InputRecorder")
+        : AM_ViewControl(owner, rect), log(log), type(type)
+    {
+        setName(label);
+    }
+    const char* getTypeName() const override { return type; }
+    bool handlePress(const float p[2], int32_t) override { return note("press@" + point(p)), tracks; }
+    void handleDrag(const float p[2]) override { note("drag@" + point(p)); }
+    void handleRelease(const float p[2]) override { note("release@" + point(p)); }
+    void mouseUp(const float p[2]) override { note("mouseUp@" + point(p)); }
+    void handleDoubleClick(const float p[2], int32_t) override { note("double@" + point(p)); }
+    int32_t handleKey(int32_t key, int32_t) override { return note("key" + std::to_string(key)), 0; }
+    void mouseWheel(float step, int32_t) override { note("wheel" + std::to_string(static_cast<int>(step))); }
+    void beginWheelGesture() override { note("beginWheel"); }
+    void endWheelGesture() override { note("endWheel"); }
+    bool editsParameters() const override { return true; }
+    bool isKeyTarget() const override { return true; }
+
+    void note(const std::string& text) { log->push_back(std::string(getName()) + ":" + text); }
+    std::vector<std::string>* log;
+    const char* type;
+    bool tracks = true;
+};
+
+struct InputRig {
+    explicit InputRig(bool skinEditor = false)
+    {
+        editor.skinEditor = skinEditor;
+        editor.writeScript(kSkin);
+        viewMan = &editor.open(400, 300);
+        const float a[4] = {0, 0, 50, 50};
+        const float b[4] = {100, 0, 50, 50};
+        first = add(a, "a");
+        second = add(b, "b");
+    }
+    InputRecorder* add(const float rect[4], const char* label, const char* type = "InputRecorder")
+    {
+        auto* control = new InputRecorder(viewMan, rect, label, &log, type);
+        viewMan->getRootView()->addChildControl(control, AM_ViewControl::ALL_LAYERS, false);
+        return control;
+    }
+    AM_HeadlessEditor editor;
+    AM_HeadlessViewMan* viewMan = nullptr;
+    std::vector<std::string> log;
+    InputRecorder* first = nullptr;
+    InputRecorder* second = nullptr;
+};
+
+} // namespace
+
+TEST(ViewManInput, WindowPositionsMapToRoundedViewPositions)
+{
+    InputRig rig;
+    struct Case {
+        float scale;
+        float origin[2];
+        float window[2];
+        float view[2];
+    };
+    const Case cases[] = {
+        {1.5f, {10, 20}, {25, 35}, {10, 10}},
+        {1.0f, {0, 0}, {-0.5f, 0.5f}, {-1, 1}},
+        {1.0f, {0, 0}, {-0.49f, 0.49f}, {0, 0}},
+        {2.0f, {0, 0}, {3, -3}, {2, -2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        rig.viewMan->setScale(c.scale);
+        rig.viewMan->setViewOrigin(c.origin[0], c.origin[1]);
+        float view[2];
+        rig.viewMan->toViewPoint(c.window, view);
+        EXPECT_FLOAT_EQ(view[0], c.view[0]);
+        EXPECT_FLOAT_EQ(view[1], c.view[1]);
+    }
+    // The press reaches the control at the mapped position.
+    rig.viewMan->setScale(1.5f);
+    rig.viewMan->setViewOrigin(10, 20);
+    const float window[2] = {25, 35};
+    EXPECT_TRUE(rig.viewMan->mouseDown(window, 0));
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"a:press@10,10"}));
+}
+
+TEST(ViewManInput, PressesAreTrackedUntilTheirReleaseAndTheBlockedRectIgnoresThem)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float inA[2] = {10, 10};
+    const float inB[2] = {110, 10};
+    const float moved[2] = {20, 30};
+    ASSERT_TRUE(vm.mouseDown(inA, 0));
+    vm.mouseMoved(moved);
+    // The release never came: the next press delivers it first.
+    ASSERT_TRUE(vm.mouseDown(inB, 0));
+    vm.mouseUp(inB);
+    vm.mouseMoved(moved); // no press tracked: a hover, no drag
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"a:press@10,10", "a:drag@20,30", "a:mouseUp@110,10",
+                                                 "b:press@110,10", "b:release@110,10"}));
+    EXPECT_EQ(vm.getHoverControl(), rig.first);
+
+    rig.log.clear();
+    const float blocked[4] = {0, 0, 10, 10};
+    vm.setBlockedRect(blocked);
+    EXPECT_FALSE(vm.mouseDown(inA, 0)) << "a press on the blocked edge is ignored";
+    const float keyPoint[2] = {120, 20};
+    EXPECT_FALSE(vm.keyDown('x', 0)) << "keys are ignored while a rectangle is blocked";
+    vm.setBlockedRect(nullptr);
+    EXPECT_TRUE(vm.mouseDown(keyPoint, 0));
+    AM_LogCapture logged;
+    EXPECT_FALSE(vm.keyDown('x', 0));
+    EXPECT_EQ(logged.take(), "no key events while mousing please!\n");
+    vm.mouseUp(keyPoint);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"b:press@120,20", "b:release@120,20"}));
+    EXPECT_EQ(vm.getMouseDownCount(), 4);
+}
+
+TEST(ViewManInput, AWheelGestureStaysOnItsControlUntilTwentyTicksOrAnotherControl)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float inA[2] = {10, 10};
+    const float inB[2] = {110, 10};
+    vm.mouseWheel(inA, 0, 1.0f);
+    vm.mouseWheel(inA, 0, -1.0f);
+    EXPECT_EQ(vm.getGestureEndControl(), rig.first);
+    vm.mouseWheel(inB, 0, 1.0f); // another control: the old gesture ends at once
+    EXPECT_EQ(vm.getGestureEndControl(), rig.second);
+    for (int tick = 0; tick < AM_ViewMan::GESTURE_END_TICKS - 1; ++tick) {
+        vm.tickGestureEnd();
+    }
+    EXPECT_EQ(vm.getGestureEndControl(), rig.second);
+    vm.tickGestureEnd();
+    EXPECT_EQ(vm.getGestureEndControl(), nullptr);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"a:beginWheel", "a:wheel1", "a:wheel-1", "a:endWheel",
+                                                 "b:beginWheel", "b:wheel1", "b:endWheel"}));
+    rig.log.clear();
+    vm.mouseWheel(inA, 0, 1.0f);
+    vm.mouseDown(inB, 0); // a press ends it too
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"a:beginWheel", "a:wheel1", "a:endWheel", "b:press@110,10"}));
+}
+
+TEST(ViewManInput, SkinEditorRenamesOnDoubleClickAndActsOnKeys)
+{
+    InputRig rig(true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float labelRect[4] = {200, 0, 50, 20};
+    InputRecorder* label = rig.add(labelRect, "caption", "Label");
+    vm.setEditMode(true);
+    ASSERT_TRUE(vm.isEditMode());
+
+    // The dialog's answer is longer than a name: cut to 31 bytes.
+    vm.scriptedTexts.push_back(std::string(40, 'n'));
+    const float inA[2] = {10, 10};
+    vm.mouseDoubleClick(inA, 0);
+    EXPECT_EQ(std::string(rig.first->getName()), std::string(31, 'n'));
+    const float onLabel[2] = {210, 10};
+    vm.mouseDoubleClick(onLabel, 0);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"caption:double@210,10"}));
+    EXPECT_STREQ(label->getName(), "caption");
+
+    // A press selects; Shift toggles without a press entry.
+    rig.log.clear();
+    vm.mouseDown(inA, 0);
+    vm.mouseUp(inA);
+    EXPECT_EQ(vm.getSelection(), rig.first);
+    const float inB[2] = {110, 10};
+    EXPECT_TRUE(vm.mouseDown(inB, AM_ViewMan::MODIFIER_SHIFT));
+    vm.mouseUp(inB);
+    EXPECT_TRUE(rig.second->isSelected());
+    EXPECT_TRUE(rig.first->isSelected());
+    EXPECT_TRUE(vm.mouseDown(inB, AM_ViewMan::MODIFIER_SHIFT));
+    vm.mouseUp(inB);
+    EXPECT_FALSE(rig.second->isSelected());
+    EXPECT_EQ(vm.getSelection(), rig.first);
+    EXPECT_FALSE(vm.hasSelectionSuccessor());
+
+    // Tab moves the single selection to the next visible sibling.
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_TAB, 0));
+    EXPECT_EQ(vm.getSelection(), rig.second);
+    // An arrow moves the selection by one unit.
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_RIGHT, 0));
+    EXPECT_FLOAT_EQ(rig.second->getBounds()[0], 101.0f);
+    EXPECT_TRUE(vm.keyDown('f', 0));
+    EXPECT_TRUE(vm.isPaintSelectMode());
+    // Escape leaves skin editing.
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_ESCAPE, 0));
+    EXPECT_FALSE(vm.isEditMode());
+}
+
+TEST(ViewManInput, ArrowWalksKeepTheirAnchorOnOneAxisAndRenewItOnTheOther)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    // start's row band is y 95 to 125; right's is 103 to 133.
+    const float startRect[4] = {0, 100, 20, 20};
+    const float rightRect[4] = {100, 108, 20, 20};
+    const float driftRect[4] = {200, 120, 20, 20}; // only in right's band
+    const float upRect[4] = {100, 60, 20, 20};     // nearest in right's column
+    InputRecorder* start = rig.add(startRect, "start");
+    InputRecorder* right = rig.add(rightRect, "right");
+    rig.add(driftRect, "drift");
+    InputRecorder* up = rig.add(upRect, "up");
+    vm.setFocusControl(start);
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_RIGHT, 0));
+    EXPECT_EQ(vm.getFocusControl(), right);
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_RIGHT, 0)) << "handled without a candidate";
+    EXPECT_EQ(vm.getFocusControl(), right) << "the walk keeps the first anchor's row";
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_UP, 0));
+    EXPECT_EQ(vm.getFocusControl(), up) << "the up walk anchors at the current focus";
+    EXPECT_FALSE(vm.keyDown('q', 0)) << "other keys are the focus control's";
+}
+
+TEST(ViewManInput, ATextRequestIsDroppedWhenItsClientGoes)
+{
+    // The dialog's answer may arrive after an undo or a box deleted the
+    // client: it must find no request instead of writing into freed memory.
+    InputRig rig(true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setEditMode(true);
+    const float inA[2] = {10, 10};
+    vm.mouseDoubleClick(inA, 0);
+    ASSERT_TRUE(vm.isTextInputOpen());
+    rig.first->setState(rig.first->getState() | AM_ViewControl::STATE_DISPOSED);
+    rig.first->unlink();
+    delete rig.first;
+    EXPECT_FALSE(vm.isTextInputOpen());
+    vm.typeText("late answer");
+
+    vm.mouseDoubleClick(std::array<float, 2>{110, 10}.data(), 0);
+    ASSERT_TRUE(vm.isTextInputOpen());
+    vm.createRootView();
+    EXPECT_FALSE(vm.isTextInputOpen());
+}

@@ -1,0 +1,221 @@
+// The view manager's flat menu table on a headless editor: the separator
+// rules, the limits (a full table drops, it does not overwrite its last
+// entry), the routing of a chosen index (checked against the table as it is
+// now), the selection flag, and the closing when the owner or the tree goes.
+// The menu model's dispatch runs again here on the real table.
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kSkin[] = "CONTROL type='Layout-Stack' name='Main' bounds='0 0 400 300'\n";
+constexpr float kPoint[2] = {10.0f, 20.0f};
+constexpr uint32_t kHighFlags = ~AM_MenuTable::PARENT_MASK;
+
+// Records every menu command it is handed: "name:tag".
+class MenuRecorder : public AM_ViewControl {
+public:
+    MenuRecorder(AM_ViewManBase* owner, const char* label, std::vector<std::string>* log)
+        : AM_ViewControl(owner, kRect), log(log)
+    {
+        setName(label);
+    }
+    const char* getTypeName() const override { return "MenuRecorder"; }
+    bool handleMenuCommand(const float*, int32_t, int32_t, const AM_MenuEntry& entry) override
+    {
+        log->push_back(std::string(getName()) + ":" + std::to_string(entry.tag));
+        return true;
+    }
+    static constexpr float kRect[4] = {0, 0, 20, 20};
+    std::vector<std::string>* log;
+};
+
+struct MenuRig {
+    MenuRig()
+    {
+        editor.writeScript(kSkin);
+        viewMan = &editor.open(400, 300);
+    }
+    // A recorder inside the root view (owned by the tree).
+    MenuRecorder* addRecorder(const char* label)
+    {
+        auto* control = new MenuRecorder(viewMan, label, &log);
+        viewMan->getRootView()->addChildControl(control, AM_ViewControl::ALL_LAYERS, false);
+        return control;
+    }
+    AM_HeadlessEditor editor;
+    AM_HeadlessViewMan* viewMan = nullptr;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST(ViewManMenus, SeparatorsLeadingOrDoubledAreDropped)
+{
+    MenuRig rig;
+    AM_ViewMan& vm = *rig.viewMan;
+    vm.openMenu(nullptr, kPoint, 5);
+    EXPECT_EQ(vm.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr), 0);
+    EXPECT_EQ(vm.addMenuItem(0, 1, "A", 0, 0, nullptr), 1);
+    EXPECT_EQ(vm.addMenuItem(0, 2, "B", 0, 0, nullptr), 2);
+    EXPECT_EQ(vm.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr), 3);
+    EXPECT_EQ(vm.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr), 0);
+    EXPECT_EQ(vm.addMenuItem(0, 3, "C", 0, 0, nullptr), 4);
+    const std::vector<AM_MenuEntry> entries = vm.getMenuEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_STREQ(entries[2].title, "-");
+    EXPECT_EQ(entries[2].flags & kHighFlags, AM_MenuTable::SEPARATOR);
+
+    // A submenu entry keeps the separator state of the entry before it.
+    vm.openMenu(nullptr, kPoint, 0);
+    vm.addMenuItem(0, 1, "A", 0, 0, nullptr);
+    const int32_t sub = vm.addSubMenu(0, "Sub", 0, false);
+    EXPECT_EQ(sub, 1);
+    EXPECT_EQ(vm.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr), 3);
+    vm.addSubMenu(0, "Sub2", 0, false);
+    EXPECT_EQ(vm.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr), 0);
+}
+
+TEST(ViewManMenus, AFullTableDropsFurtherEntriesAndItsLastIndexKeepsItsCommand)
+{
+    // Overwriting the last entry on overflow rerouted a choice already shown
+    // (and lost its owned title): the table drops instead, with one warning.
+    MenuRig rig;
+    AM_ViewMan& vm = *rig.viewMan;
+    MenuRecorder* owner = rig.addRecorder("owner");
+    AM_LogCapture logged;
+    vm.openMenu(owner, kPoint, 0);
+    for (int32_t tag = 1; tag < AM_MenuTable::MAX_ENTRIES; ++tag) {
+        ASSERT_EQ(vm.addMenuItem(0, tag, "title that is copied", 0, AM_MenuTable::OWNED_TITLE, nullptr), tag);
+    }
+    EXPECT_EQ(vm.addMenuItem(0, 99999, "dropped", 0, 0, nullptr), AM_MenuTable::REFUSED);
+    EXPECT_EQ(vm.addMenuItem(0, 99998, "dropped", 0, 0, nullptr), AM_MenuTable::REFUSED);
+    EXPECT_EQ(vm.addSubMenu(0, "dropped", 0, true), AM_MenuTable::REFUSED);
+    const std::string text = logged.take();
+    EXPECT_EQ(text, "WARNING: more than max MenuItems!\n");
+    EXPECT_TRUE(vm.chooseMenuEntry(AM_MenuTable::MAX_ENTRIES - 1));
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"owner:8191"}));
+
+    vm.closeMenu();
+    for (const AM_MenuEntry& entry : vm.getMenuEntries()) {
+        ASSERT_EQ(entry.title, nullptr) << "closeMenu clears every owned title";
+        ASSERT_EQ(entry.flags, 0u);
+    }
+
+    vm.openMenu(owner, kPoint, 0);
+    for (int32_t n = 1; n <= AM_MenuTable::MAX_SUBMENUS; ++n) {
+        ASSERT_EQ(vm.addSubMenu(0, "Sub", 0, false), n);
+    }
+    EXPECT_EQ(vm.addSubMenu(0, "Sub 256", 0, false), AM_MenuTable::REFUSED);
+    EXPECT_EQ(vm.getMenuEntries().size(), static_cast<size_t>(AM_MenuTable::MAX_SUBMENUS));
+    EXPECT_EQ(logged.take(), "WARNING: more than max SubMenus!\n");
+}
+
+TEST(ViewManMenus, OnlyAnIndexOfTheCurrentTableRoutes)
+{
+    MenuRig rig;
+    AM_ViewMan& vm = *rig.viewMan;
+    MenuRecorder* owner = rig.addRecorder("owner");
+    vm.openMenu(owner, kPoint, 0);
+    for (int32_t tag = 1; tag <= 10; ++tag) {
+        vm.addMenuItem(0, tag, "old", 0, 0, nullptr);
+    }
+    vm.closeMenu();
+    vm.openMenu(owner, kPoint, 0);
+    vm.addMenuItem(0, 1, "one", 0, 0, nullptr);
+    vm.addMenuItem(0, 2, "gone", 0, AM_MenuTable::UNAVAILABLE, nullptr);
+    // An index of the older, longer table, one past the end, the root, a
+    // negative one and an unavailable entry route nothing.
+    for (int32_t index : {5, 3, 0, -1, 2, 8191, 8192}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(vm.chooseMenuEntry(index));
+    }
+    EXPECT_TRUE(rig.log.empty());
+    EXPECT_TRUE(vm.chooseMenuEntry(1));
+    vm.closeMenu();
+    EXPECT_FALSE(vm.chooseMenuEntry(1)) << "a closed menu routes nothing";
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"owner:1"}));
+}
+
+TEST(ViewManMenus, TheSelectionFlagReachesEverySelectedControl)
+{
+    MenuRig rig;
+    AM_ViewMan& vm = *rig.viewMan;
+    MenuRecorder* first = rig.addRecorder("first");
+    MenuRecorder* second = rig.addRecorder("second");
+    rig.addRecorder("other");
+    vm.selectControl(first, true);
+    vm.selectControl(second, true);
+    vm.openMenu(first, kPoint, 0);
+    vm.addMenuItem(0, 7, "All", 0, AM_MenuTable::TO_SELECTION, nullptr);
+    vm.addMenuItem(0, 8, "One", 0, 0, nullptr);
+    EXPECT_TRUE(vm.chooseMenuEntry(1));
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"first:7", "second:7"}));
+    rig.log.clear();
+    EXPECT_TRUE(vm.chooseMenuEntry(2));
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"first:8"}));
+}
+
+TEST(ViewManMenus, AMenuClosesWhenItsOwnerOrTheTreeGoes)
+{
+    // The dialog program answers on a later tick; by then the owner may be gone.
+    MenuRig rig;
+    AM_ViewMan& vm = *rig.viewMan;
+    MenuRecorder* owner = rig.addRecorder("owner");
+    vm.openMenu(owner, kPoint, 0);
+    vm.addMenuItem(0, 1, "Copied", 0, AM_MenuTable::OWNED_TITLE, nullptr);
+    owner->setState(owner->getState() | AM_ViewControl::STATE_DISPOSED);
+    owner->unlink();
+    delete owner;
+    EXPECT_FALSE(vm.isMenuOpen());
+    EXPECT_EQ(vm.getMenuOwner(), nullptr);
+    EXPECT_FALSE(vm.chooseMenuEntry(1));
+
+    vm.openMenu(rig.addRecorder("again"), kPoint, 0);
+    vm.addMenuItem(0, 1, "Item", 0, 0, nullptr);
+    vm.createRootView();
+    EXPECT_FALSE(vm.isMenuOpen());
+    EXPECT_FALSE(vm.chooseMenuEntry(1));
+    EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(ViewManMenus, AModelMenuDispatchesOnTheRealTable)
+{
+    MenuRig rig;
+    AM_ViewMan& vm = *rig.viewMan;
+    int nextRuns = 0;
+    std::vector<std::string> ran;
+    AM_Menu::Menu first(&vm);
+    first.addAction("Open", [&ran] { ran.push_back("Open"); });
+    first.addSeparator();
+    AM_Menu::Menu* more = first.addSubMenu("More");
+    more->addAction("Deep", [&ran] { ran.push_back("Deep"); });
+    // The callback shows the next menu: the running one stays alive until
+    // its dispatch is over.
+    first.addAction("Next", [&vm, &nextRuns] {
+        AM_Menu::Menu second(&vm);
+        second.addAction("Second", [&nextRuns] { ++nextRuns; });
+        vm.showMenuAt(kPoint, 0, second);
+    });
+    vm.showMenuAt(kPoint, 3, first);
+    ASSERT_EQ(rig.viewMan->menuRuns.back(), std::make_pair(0, 3));
+    const std::vector<AM_MenuEntry> entries = vm.getMenuEntries();
+    ASSERT_EQ(entries.size(), 5u); // Open, -, More, Deep, Next
+    EXPECT_TRUE(vm.chooseMenuEntry(4));
+    EXPECT_FALSE(vm.chooseMenuEntry(3)) << "a submenu entry runs nothing";
+    EXPECT_TRUE(vm.chooseMenuEntry(5));
+    EXPECT_EQ(ran, (std::vector<std::string>{"Deep"}));
+    EXPECT_TRUE(vm.chooseMenuEntry(1));
+    EXPECT_EQ(nextRuns, 1);
+    vm.closeMenu();
+    EXPECT_FALSE(vm.isMenuOpen());
+}
