@@ -628,33 +628,43 @@ constexpr bool keptRamp(int ramp) noexcept
     return ramp == Kernels::kPmDepth || ramp == Kernels::kFmDepth || ramp >= kRampInputGain;
 }
 
+// One lane's pitch increment, phase offset and PM factors, the same for the
+// full and the silent setup (the silent path must keep the full render's
+// operations to the bit).
+[[gnu::always_inline]] inline void prepareLanePhase(Call& c, int k, float vibrato, float osF)
+{
+    Vindrel_OscParams& p = c.p;
+    OscVoiceState& st = c.st;
+    Kernels::OscillatorSetup& setup = c.setup;
+    const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
+    if (k == 0)
+        c.firstNote = note;
+    const float increment = std::min(0.5f * c.fs, std::max(0.0f, laneFrequency(c, k, note))) / c.fs;
+    st.baseIncrement.lane[k] = increment;
+    setup.increment.lane[k] = increment / osF;
+    setup.phaseOffset.lane[k] = p.phase[k] * 0.01f;
+    st.phaseOffset.lane[k] = setup.phaseOffset.lane[k];
+    if (p.pmResolution[k] < 0 || p.pmResolution[k] > 7)
+        p.pmResolution[k] = 0;
+    if (p.fmResolution[k] < 0 || p.fmResolution[k] > 2)
+        p.fmResolution[k] = 0;
+    const int pmResolution = std::clamp(p.pmResolution[k], 0, 7);
+    setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
+    setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
+    setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
+}
+
 // prepareOscillators' part that a silent call keeps, with the same
 // operations: the increments (the next call's wave-set level follows them),
 // phase offsets, PM and FM factors and depths, and the PM and FM stages.
 void prepareSilentOscillators(Call& c)
 {
     Vindrel_OscParams& p = c.p;
-    OscVoiceState& st = c.st;
     Kernels::OscillatorSetup& setup = c.setup;
     const float osF = static_cast<float>(c.os);
     const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
     for (int k = 0; k < 4; ++k) {
-        const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
-        if (k == 0)
-            c.firstNote = note;
-        const float increment = std::min(0.5f * c.fs, std::max(0.0f, laneFrequency(c, k, note))) / c.fs;
-        st.baseIncrement.lane[k] = increment;
-        setup.increment.lane[k] = increment / osF;
-        setup.phaseOffset.lane[k] = p.phase[k] * 0.01f;
-        st.phaseOffset.lane[k] = setup.phaseOffset.lane[k];
-        if (p.pmResolution[k] < 0 || p.pmResolution[k] > 7)
-            p.pmResolution[k] = 0;
-        if (p.fmResolution[k] < 0 || p.fmResolution[k] > 2)
-            p.fmResolution[k] = 0;
-        const int pmResolution = std::clamp(p.pmResolution[k], 0, 7);
-        setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
-        setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
-        setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
+        prepareLanePhase(c, k, vibrato, osF);
         const float fmFactor = kFmOctaves[std::clamp(p.fmResolution[k], 0, 2)];
         c.targets[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
         c.targets[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
@@ -696,23 +706,7 @@ void prepareOscillators(Call& c)
         else
             setup.bandLimitLanes &= ~(1u << k);
 
-        const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
-        if (k == 0)
-            c.firstNote = note;
-        const float increment = std::min(0.5f * c.fs, std::max(0.0f, laneFrequency(c, k, note))) / c.fs;
-        st.baseIncrement.lane[k] = increment;
-        setup.increment.lane[k] = increment / osF;
-        setup.phaseOffset.lane[k] = p.phase[k] * 0.01f;
-        st.phaseOffset.lane[k] = setup.phaseOffset.lane[k];
-
-        if (p.pmResolution[k] < 0 || p.pmResolution[k] > 7)
-            p.pmResolution[k] = 0;
-        if (p.fmResolution[k] < 0 || p.fmResolution[k] > 2)
-            p.fmResolution[k] = 0;
-        const int pmResolution = std::clamp(p.pmResolution[k], 0, 7);
-        setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
-        setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
-        setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
+        prepareLanePhase(c, k, vibrato, osF);
         st.pmPhaseFactor.lane[k] = setup.phaseFactor.lane[k];
         st.pmLinearFactor.lane[k] = setup.linearFactor.lane[k];
         st.pmRelativeFactor.lane[k] = setup.relativeFactor.lane[k];
