@@ -180,7 +180,7 @@ public:
     /// [main] Reads a whole script text (fileName names the log lines).
     virtual void parseGuiScript(const char* text, int32_t length, bool editable, const char* fileName = nullptr);
     /// [main] loadGuiScriptFile on resource 9 when it is set.
-    virtual void loadInjectScript(int32_t mode, const char* placeholderText);
+    void loadInjectScript(int32_t mode, const char* placeholderText) override;
     /// [main] The editor cannot show its skin: logs the text (once per
     /// text in a row); the root stays as it is.
     void showInstallationIssue(const char* text) override;
@@ -189,7 +189,9 @@ public:
     /// [main] The script last read with setsScriptPath, and the one the
     /// skin editor saves to.
     const std::string& getGuiScriptPath() const { return guiScriptPath; }
-    const std::string& getEditedScriptPath() const { return editedScriptPath; }
+    std::string getEditedScriptPath() override { return editedScriptPath; }
+    /// [main] The control a tracked press went to (its release pending).
+    AM_ViewControl* getPressedControl() override { return mouseDownResult ? focusControl : nullptr; }
     /// [main] The editor's GUI-script reader.
     AM_GuiScriptReader& getScriptReader() { return scriptReader; }
 
@@ -290,14 +292,14 @@ public:
     /// [main] Appends a theme unless one of an equal file (as paths) exists.
     void addTheme(const char* file, const char* name, int32_t kind, bool hasEditorSetup) override;
     /// [main] The theme record, or null for an index out of range.
-    virtual const AM_ThemeRecord* getTheme(int32_t index);
+    const AM_ThemeRecord* getTheme(int32_t index) override;
     /// [main] The first theme of exactly that name, or null.
     virtual const AM_ThemeRecord* findThemeByName(const char* name);
     bool findThemeByName(const char* name, std::string& file, int32_t& kind) override;
     int32_t getThemeCount() const { return static_cast<int32_t>(themes.size()); }
     int32_t getCurrentTheme() override { return currentTheme; }
     /// [main] The theme idle applies next (-1: none).
-    virtual void requestTheme(int32_t index) { pendingTheme = index; }
+    void requestTheme(int32_t index) override { pendingTheme = index; }
     int32_t getPendingTheme() const { return pendingTheme; }
 
     // --- Objects ---------------------------------------------------------------
@@ -400,7 +402,7 @@ public:
     /// drawing context; nothing without one. idle calls it once per tick.
     virtual void redraw(const float* rect);
     /// [main] redraw with the first top control's bounds.
-    virtual void redrawAll();
+    void redrawAll() override;
     void addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value) override;
     bool removeOverlayPane(AM_ViewControl* pane) override;
     void changeModalDepth(bool enter) override;
