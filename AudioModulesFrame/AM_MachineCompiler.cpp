@@ -27,29 +27,34 @@ void AM_MachineCompiler::reset(KeyWordMan* keywordManager)
     scope = new ExpScope(nullptr, 1, this);
     text = nullptr;
     limit = 0;
+    clearScanner(0);
+    argumentCount = 0;
+    pathCount = 0;
+    functionResultType = 0;
+    elseRegister = 0;
+}
+
+void AM_MachineCompiler::clearScanner(int32_t firstLine)
+{
+    position = 0;
+    line = firstLine;
     overridePosition = -1;
     windowEnd = -1;
-    position = 0;
-    line = 0;
-    floatCounter = 0;
-    intCounter = 0;
+    errorCode = 0;
+    failLine = firstLine;
+    skippedOperatorLogged = false;
     for (Token& token : tokens) {
         token = Token{};
         token.kind = kTokenEmpty;
     }
     tokenCount = 0;
     statementFirst = 0;
-    argumentCount = 0;
+    floatCounter = 0;
+    intCounter = 0;
     nesting = 0;
-    pathCount = 0;
     inFunction = false;
     inLoop = false;
-    functionResultType = 0;
     elseMark = false;
-    elseRegister = 0;
-    errorCode = 0;
-    failLine = 0;
-    skippedOperatorLogged = false;
 }
 
 bool AM_MachineCompiler::fail(int32_t code)
@@ -352,25 +357,7 @@ int32_t AM_MachineCompiler::compileAndRun(const char* source, int32_t firstLine,
     if (source)
         limit = length > 0 ? static_cast<int32_t>(strnlen(source, static_cast<std::size_t>(length)))
                            : static_cast<int32_t>(strnlen(source, 0x7fffffff));
-    position = 0;
-    line = firstLine;
-    overridePosition = -1;
-    windowEnd = -1;
-    errorCode = 0;
-    failLine = firstLine;
-    skippedOperatorLogged = false;
-    for (Token& token : tokens) {
-        token = Token{};
-        token.kind = kTokenEmpty;
-    }
-    tokenCount = 0;
-    statementFirst = 0;
-    floatCounter = 0;
-    intCounter = 0;
-    nesting = 0;
-    inFunction = false;
-    inLoop = false;
-    elseMark = false;
+    clearScanner(firstLine);
 
     const int32_t first = codeLength;
     const int32_t depthAtStart = blockDepth;

@@ -262,6 +262,9 @@ private:
                      PScriptHandler handler);
     void noteSkippedOperator(char character);
     void resetStatement();
+    /// [any] The scanner and statement state a compilation starts from
+    /// (position, line, tokens, counters, nesting, the error).
+    void clearScanner(int32_t firstLine);
 
     // Text.
     const char* text = nullptr;

@@ -8,6 +8,7 @@
 // second of CPU time; pin the process to one core (taskset -c N).
 // The instance runs in a temporary home folder, so no user file is touched.
 
+#include "bench_home.h"
 #include "Drumkrake_TestPlayer.h"
 
 #include "product/Vindrel_Osc.h"
@@ -25,28 +26,9 @@ namespace {
 constexpr float kSampleRate = 48000.0f;
 constexpr int kVoices = 8;
 
-// A home folder of the benchmark's own, removed at exit.
-struct TemporaryHome {
-    TemporaryHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "am_bench_home_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-            setenv("HOME", path.c_str(), 1);
-        }
-    }
-    ~TemporaryHome()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
 void BM_DefaultPatch(benchmark::State& state)
 {
-    static TemporaryHome home;
+    static BenchTemporaryHome home;
     const unsigned savedCsr = _mm_getcsr();
     _mm_setcsr(savedCsr | 0x8040u);
     {

@@ -9,6 +9,7 @@
 // on the pattern in host blocks of 1, 16 and 64 frames.
 // The instance runs in a temporary home folder, so no user file is touched.
 
+#include "bench_home.h"
 #include "Drumkrake_FactorySounds.h"
 
 #include <benchmark/benchmark.h>
@@ -25,24 +26,6 @@ namespace {
 constexpr float kSampleRate = 48000.0f;
 constexpr long kBar = 96000;  // one bar at 120 BPM
 
-struct TemporaryHome {
-    TemporaryHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "am_bench_home_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-            setenv("HOME", path.c_str(), 1);
-        }
-    }
-    ~TemporaryHome()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
 struct FlushToZero {
     FlushToZero() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
     ~FlushToZero() { _mm_setcsr(saved); }
@@ -51,7 +34,7 @@ struct FlushToZero {
 
 const std::vector<DrumkrakeTest::FactoryPreset>& presets()
 {
-    static TemporaryHome home;
+    static BenchTemporaryHome home;
     static const std::vector<DrumkrakeTest::FactoryPreset> all =
         DrumkrakeTest::loadFactoryPresets(AM_FACTORY_FOLDER);
     return all;
@@ -79,7 +62,7 @@ void BM_FactoryPattern(benchmark::State& state, const DrumkrakeTest::FactoryPres
 // the cost of small blocks against large ones (compare the rtf of /1 and /64).
 void BM_HostBlock(benchmark::State& state)
 {
-    static TemporaryHome home;
+    static BenchTemporaryHome home;
     FlushToZero ftz;
     DrumkrakeTest::Player player(kSampleRate);
     const int hostBlock = static_cast<int>(state.range(0));

@@ -195,46 +195,39 @@ void AM_View_EditMenus::bindValue(AM_ViewControl* target, const char* label, int
     invalidate();
 }
 
-void AM_View_EditMenus::bindColourSlot(AM_ViewControl* target, int32_t slot)
+void AM_View_EditMenus::bindSlot(int32_t slotMode, AM_ViewControl* target, int32_t slot, const char* caption,
+                                 const void* object)
 {
-    mode = COLOUR_SLOT;
+    mode = slotMode;
     owner = target;
     slotIndex = slot;
     valuePtr = nullptr;
     options = nullptr;
-    const char* slotName = target ? target->getColourSlotName(slot) : nullptr;
-    setBoundCaption(!target ? "no colour object" : slotName ? slotName : "n/a");
-    boundObject = target ? target->getColour(slot) : nullptr;
+    setBoundCaption(caption);
+    boundObject = object;
     updateText();
     invalidate();
+}
+
+void AM_View_EditMenus::bindColourSlot(AM_ViewControl* target, int32_t slot)
+{
+    const char* slotName = target ? target->getColourSlotName(slot) : nullptr;
+    bindSlot(COLOUR_SLOT, target, slot, !target ? "no colour object" : slotName ? slotName : "n/a",
+             target ? target->getColour(slot) : nullptr);
 }
 
 void AM_View_EditMenus::bindGraphicSlot(AM_ViewControl* target, int32_t slot)
 {
-    mode = GRAPHIC_SLOT;
-    owner = target;
-    slotIndex = slot;
-    valuePtr = nullptr;
-    options = nullptr;
     const char* slotName = target ? target->getGraphicSlotName(slot) : nullptr;
-    setBoundCaption(!target ? "no graphic object" : slotName ? slotName : "n/a");
-    boundObject = target ? target->getGraphic(slot) : nullptr;
-    updateText();
-    invalidate();
+    bindSlot(GRAPHIC_SLOT, target, slot, !target ? "no graphic object" : slotName ? slotName : "n/a",
+             target ? target->getGraphic(slot) : nullptr);
 }
 
 void AM_View_EditMenus::bindPort(AM_ViewControl* target, int32_t port)
 {
-    mode = PORT;
-    owner = target;
-    slotIndex = port;
-    valuePtr = nullptr;
-    options = nullptr;
     const PortDefinition* definition = target ? target->getPortDefinition(port) : nullptr;
-    setBoundCaption(!target ? "no parameters" : definition ? definition->name : "n/a");
-    boundObject = target ? target->getPortParameter(port) : nullptr;
-    updateText();
-    invalidate();
+    bindSlot(PORT, target, port, !target ? "no parameters" : definition ? definition->name : "n/a",
+             target ? target->getPortParameter(port) : nullptr);
 }
 
 void AM_View_EditMenus::bindLayer(AM_ViewControl* target, int32_t layer)

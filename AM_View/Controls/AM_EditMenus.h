@@ -133,6 +133,9 @@ public:
     static void clearColourClipboard();
 
 private:
+    /// [main] Binds a colour slot, graphic slot or port of target: the
+    /// caption shown and the object now in it.
+    void bindSlot(int32_t slotMode, AM_ViewControl* target, int32_t slot, const char* caption, const void* object);
     void setBoundCaption(const char* text);
     float readComponent() const;
     void writeComponent(float amount);
