@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <utility>
 #include <fcntl.h>
 #include <poll.h>
@@ -251,8 +252,31 @@ bool AM_ChildProcess::wait(int flags)
     return true;
 }
 
-std::string AM_ChildProcess::readOutput(std::size_t maxBytes, std::string* errorText) const
+namespace {
+
+int64_t monotonicMs()
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Milliseconds left until deadline (-1: none), never below 0.
+int remainingMs(int64_t deadline)
+{
+    if (deadline < 0)
+        return -1;
+    return static_cast<int>(std::max<int64_t>(0, deadline - monotonicMs()));
+}
+
+} // namespace
+
+std::string AM_ChildProcess::readOutput(std::size_t maxBytes, std::string* errorText, int timeoutMs,
+                                        bool* timedOut) const
+{
+    if (timedOut)
+        *timedOut = false;
+    const int64_t deadline = timeoutMs >= 0 ? monotonicMs() + timeoutMs : -1;
     std::string output;
     std::string errors;
     struct Stream {
@@ -269,9 +293,15 @@ std::string AM_ChildProcess::readOutput(std::size_t maxBytes, std::string* error
                 polled[count++] = {stream.fd, POLLIN, 0};
         if (count == 0)
             break;
-        if (::poll(polled, static_cast<nfds_t>(count), -1) < 0) {
+        const int ready = ::poll(polled, static_cast<nfds_t>(count), remainingMs(deadline));
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
+            break;
+        }
+        if (ready == 0) {
+            if (timedOut)
+                *timedOut = true;
             break;
         }
         for (int i = 0; i < count; ++i) {
@@ -295,7 +325,7 @@ std::string AM_ChildProcess::readOutput(std::size_t maxBytes, std::string* error
     return output;
 }
 
-bool captureCommandOutput(const std::vector<std::string>& argv, std::string& output, std::size_t maxBytes)
+bool captureCommandOutput(const std::vector<std::string>& argv, std::string& output, std::size_t maxBytes, int timeoutMs)
 {
     output.clear();
     if (argv.empty() || argv[0].empty())
@@ -307,8 +337,25 @@ bool captureCommandOutput(const std::vector<std::string>& argv, std::string& out
         return false;
     ::close(process.stdinFd);
     process.stdinFd = -1;
-    output = process.readOutput(maxBytes);
-    if (!process.wait(0))
+    const int64_t deadline = monotonicMs() + std::max(0, timeoutMs);
+    bool timedOut = false;
+    output = process.readOutput(maxBytes, nullptr, timeoutMs, &timedOut);
+    // The child may also close its streams and go on running: wait for it
+    // only until the same deadline.
+    while (!timedOut && !process.wait(WNOHANG)) {
+        if (process.pid == 0)
+            return false; // waiting failed
+        if (remainingMs(deadline) == 0) {
+            timedOut = true;
+            break;
+        }
+        ::usleep(2000);
+    }
+    if (timedOut) {
+        ::kill(process.pid, SIGKILL);
+        process.wait(0);
+        output.clear();
         return false;
+    }
     return WIFEXITED(process.status) && WEXITSTATUS(process.status) == 0;
 }

@@ -43,8 +43,11 @@ public:
     /// [main] Reads the child's standard output and error until the child has
     /// closed both, keeping the first `maxBytes` of each (the error text only
     /// when `errorText` is given); reading both means a child never blocks on
-    /// a full pipe. Returns the output. Call before wait(0).
-    std::string readOutput(std::size_t maxBytes, std::string* errorText = nullptr) const;
+    /// a full pipe. Returns the output. Call before wait(0). With a
+    /// `timeoutMs` of 0 or more it gives up that many milliseconds after the
+    /// call and sets *timedOut (when given); the child keeps running then.
+    std::string readOutput(std::size_t maxBytes, std::string* errorText = nullptr, int timeoutMs = -1,
+                           bool* timedOut = nullptr) const;
 
     /// [any] The program file for `name`: `name` itself when it holds a '/',
     /// else the first executable file of that name in the folders of PATH;
@@ -75,7 +78,9 @@ private:
 /// [any, not audio] Runs `argv` as an AM_ChildProcess (argv[0] looked up in
 /// PATH when it has no '/'; no shell), with empty standard input, and keeps at
 /// most `maxBytes` of its standard output (standard error is read and
-/// dropped). Blocks until the child ends. True when it ran and exited with
-/// status 0. The special folders run "xdg-user-dir" through it.
+/// dropped). Blocks until the child ends, at most `timeoutMs` milliseconds:
+/// a child still running then is killed and reaped, and the call fails (a
+/// hanging helper must not freeze the host's main thread). True when it ran
+/// and exited with status 0. The special folders run "xdg-user-dir" through it.
 bool captureCommandOutput(const std::vector<std::string>& argv, std::string& output,
-                          std::size_t maxBytes = 4095);
+                          std::size_t maxBytes = 4095, int timeoutMs = 10000);

@@ -11,10 +11,16 @@ std::string cutTitle(std::string_view text, std::size_t maxBytes)
     if (text.size() <= maxBytes) {
         return std::string(text);
     }
+    // Back up to the start of the sequence that the cut runs through: at most
+    // three continuation bytes, as many as one character has. Stray
+    // continuation bytes beyond that are no character to keep whole, so the
+    // text is cut at maxBytes then (it used to shrink to nothing).
     std::size_t end = maxBytes;
-    // Back up to the start of the sequence that the cut runs through.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    while (end > 0 && maxBytes - end < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
         --end;
+    }
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        end = maxBytes;
     }
     return std::string(text.substr(0, end));
 }

@@ -49,7 +49,8 @@ inline constexpr uint32_t HAS_ALTERNATE = 0x1000000;
 inline constexpr uint32_t ID_LOW_BITS = 0x20;
 
 /// [any] text cut to at most maxBytes bytes without splitting a UTF-8
-/// sequence (a sequence that is cut off is dropped whole). The table's
+/// sequence (a sequence that is cut off is dropped whole; stray continuation
+/// bytes are cut at maxBytes). The table's
 /// owned title copies (63 bytes) use it.
 std::string cutTitle(std::string_view text, std::size_t maxBytes);
 

@@ -201,4 +201,21 @@ TEST(CaptureCommandOutput, RunsWithoutShellAndBoundsOutput)
     EXPECT_FALSE(captureCommandOutput({}, out));
 }
 
+TEST(CaptureCommandOutput, GivesUpOnAHangingChild)
+{
+    // Each would block for 30 s without the time limit: a child that writes
+    // and hangs, one that closes its streams and goes on running, and one
+    // whose own child keeps the output pipe open after it exits.
+    const std::vector<std::vector<std::string>> hanging = {
+        {"sh", "-c", "echo partial; exec sleep 30"},
+        {"sh", "-c", "exec >&- 2>&-; exec sleep 30"},
+        {"sh", "-c", "sleep 30 & echo started"},
+    };
+    for (const auto& argv : hanging) {
+        std::string out = "stale";
+        EXPECT_FALSE(captureCommandOutput(argv, out, 4095, 200)) << argv[2];
+        EXPECT_TRUE(out.empty()) << argv[2];
+    }
+}
+
 } // namespace

@@ -283,7 +283,12 @@ TEST(MenuTitles, CutAtACharacterBoundary)
         {std::string(62, 'a') + e, 63, std::string(62, 'a')},
         {std::string(61, 'a') + e + "b", 63, std::string(61, 'a') + e},
         {std::string(60, 'a') + "\xE2\x82\xAC" + "x", 62, std::string(60, 'a')},
+        {std::string(59, 'a') + "\xF0\x9F\x8E\xB5" + "x", 62, std::string(59, 'a')},
         {"", 63, ""},
+        // Stray continuation bytes are no character: cut at the limit
+        // instead of backing over all of them to nothing.
+        {std::string(70, '\x80'), 63, std::string(63, '\x80')},
+        {"ab" + std::string(70, '\x80'), 63, "ab" + std::string(61, '\x80')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
