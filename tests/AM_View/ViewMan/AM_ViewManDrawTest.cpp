@@ -6,7 +6,10 @@
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
 #include "graphics/AM_Context.h"
+#include "graphics/linux/AM_CairoTestSupport.h"
+#include "graphics/linux/AM_Cairo_Context.h"
 
 #include <gtest/gtest.h>
 
@@ -262,4 +265,26 @@ TEST(ViewManDraw, AFullOverlayListPushesOutItsLastPaneForALowerLayer)
     EXPECT_EQ(rig.viewMan->findOverlayPane(lower.get()), 0);
     EXPECT_EQ(rig.viewMan->findOverlayPane(panes.back().get()), -1) << "the last one dropped out";
     EXPECT_EQ(rig.viewMan->findOverlayPane(panes[126].get()), 127);
+}
+
+TEST(ViewManDraw, AShapesSkinMatchesItsGoldenAtScaleOneAndOneAndAHalf)
+{
+    // Panes with plain colours, a rounded rectangle and a tick ring drawn by
+    // the whole redraw path (dirty rectangle, snapping, the tree) into the
+    // off-screen surface. Rewrite the goldens after an intended change with
+    //   AM_UPDATE_GOLDEN=1 build/tests/AM_View/ViewMan/view_man_tests --gtest_filter='*Golden*'
+    AM_HeadlessEditor editor;
+    editor.copyFixture("view_man/shapes");
+    AM_LogCapture logged;
+    AM_HeadlessViewMan& vm = editor.open(240, 160);
+    EXPECT_EQ(logged.take(), "") << "the fixture skin reads without a complaint";
+    for (const auto& [scale, golden] : {std::pair{1.0f, "view_man_shapes_x1"}, std::pair{1.5f, "view_man_shapes_x1_5"}}) {
+        SCOPED_TRACE(golden);
+        vm.setScale(scale);
+        vm.redraw(nullptr);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(vm.getDrawContext());
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(cairo_image_surface_get_width(context->getOwnSurface()), static_cast<int>(240 * scale));
+        AM_CairoTest::expectMatchesGolden(context->getOwnSurface(), golden);
+    }
 }
