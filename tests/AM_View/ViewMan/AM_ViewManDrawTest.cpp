@@ -4,6 +4,7 @@
 // headless view manager records every rectangle copied to the window.
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
@@ -40,7 +41,7 @@ public:
     {
         drawn.push_back(Box{dirty[0], dirty[1], dirty[2], dirty[3]});
     }
-    void drawOverlay(AM_Context&) override
+    void drawAsOverlay(AM_Context&, const float*) override
     {
         if (log) {
             log->push_back(label);
@@ -247,6 +248,52 @@ TEST(ViewManDraw, OverlayPanesDrawInLayerOrderOnlyOutsideModalPanes)
     EXPECT_EQ(rig.viewMan->findOverlayPane(high.get()), 2);
     rig.viewMan->createRootView(); // the list goes with the tree
     EXPECT_EQ(rig.viewMan->findOverlayPane(low.get()), -1);
+}
+
+TEST(ViewManDraw, APaneOnAnOverlayLevelIsDrawnOnlyByTheOverlayPass)
+{
+    // The overlay pass called the control base's drawOverlay, the lock
+    // marker, so a pane with a "Z Layer" was drawn by no pass at all.
+    DrawRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float paneRect[4] = {50, 50, 100, 80};
+    auto* pane = dynamic_cast<AM_View_Pane*>(vm.createControl("Pane", paneRect));
+    ASSERT_NE(pane, nullptr);
+    vm.getRootView()->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
+    auto* inside = new RecordingControl(&vm, paneRect, 0, nullptr, "inside"); // owned by the pane
+    pane->addChildControl(inside, AM_ViewControl::ALL_LAYERS, false);
+    pane->setOverlayLevel(2);
+    pane->setEditMode(false);
+
+    const float dirty[4] = {60, 60, 10, 10};
+    const float beside[4] = {300, 200, 10, 10};
+    struct Step {
+        const char* what;
+        bool modal;
+        const float* rect;
+        size_t insideDraws;
+    };
+    const Step steps[] = {
+        {"the tree skips it, the overlay pass draws it once", false, dirty, 1},
+        {"a rectangle that misses the pane draws nothing of it", false, beside, 0},
+        {"inside a modal pane no overlay is drawn", true, dirty, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.modal) {
+            vm.changeModalDepth(true);
+        }
+        vm.redraw(nullptr);
+        inside->drawn.clear();
+        vm.invalidateRect(step.rect);
+        vm.redraw(nullptr);
+        EXPECT_EQ(inside->drawn.size(), step.insideDraws);
+        EXPECT_EQ(vm.findOverlayPane(pane), 0);
+    }
+    vm.changeModalDepth(false);
+    inside->drawn.clear();
+    vm.redraw(dirty); // an explicit rectangle: the same single draw
+    EXPECT_EQ(inside->drawn.size(), 1u);
 }
 
 TEST(ViewManDraw, AFullOverlayListPushesOutItsLastPaneForALowerLayer)
