@@ -7,6 +7,9 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "AM_View/support/AM_TestControls.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AM_View/GuiObject/AM_UndoObject.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +60,31 @@ public:
     bool takesPointer = true;
 };
 
-struct InputRig {
-    explicit InputRig(bool skinEditor = false)
+// A knob bound to "VCF1" "Cut" that tracks presses, sets its value from a
+// drag's x and steps it by a wheel's delta.
+class DragKnob : public AM_TestKnob {
+public:
+    using AM_TestKnob::AM_TestKnob;
+    bool mouseDown(const float*, int32_t) override { return true; }
+    void mouseDrag(const float p[2]) override
     {
+        const float value = p[0] / 100.0f;
+        setPortValue(0, &value);
+    }
+    void mouseWheel(float step, int32_t) override
+    {
+        const float value = getPortDisplayValue(0) + step / 10.0f;
+        setPortValue(0, &value);
+    }
+    bool editsParameters() const override { return true; }
+};
+
+struct InputRig {
+    explicit InputRig(bool skinEditor = false, bool withCutoff = false)
+    {
+        if (withCutoff) {
+            editor.engine.addParameter("VCF1", "Cut", "Cutoff", AM_ParamTypeReal, 0.0f, 1.0f, 0.5f);
+        }
         editor.skinEditor = skinEditor;
         editor.writeScript(kSkin);
         viewMan = &editor.open(400, 300);
@@ -443,4 +468,70 @@ TEST(ViewManInput, SkinEditorKeysTogglePanesAndReportMissingOnes)
         EXPECT_TRUE(vm.keyDown(c.key, 0));
         EXPECT_FALSE(pane->isShown(false));
     }
+}
+
+namespace {
+
+struct ParameterRig : InputRig {
+    ParameterRig() : InputRig(false, true)
+    {
+        const float rect[4] = {200, 100, 50, 50};
+        knob = new DragKnob(viewMan, rect); // owned by the tree
+        viewMan->getRootView()->addChildControl(knob, AM_ViewControl::ALL_LAYERS, false);
+        knob->setEditMode(false);
+        knob->connectPortByName("value", "VCF1", "Cut", nullptr);
+        EXPECT_NE(knob->getPortParameter(0), nullptr);
+    }
+    std::vector<std::string> stepNames()
+    {
+        std::vector<std::string> names;
+        AM_UndoHistory& history = viewMan->getUndoHistory();
+        for (int32_t i = 0; i < history.getStepCount(); ++i) {
+            names.emplace_back(history.getStep(i)->getName());
+        }
+        return names;
+    }
+    DragKnob* knob = nullptr;
+};
+
+} // namespace
+
+TEST(ViewManInput, APressOnABoundControlRecordsOneChangeParameterStep)
+{
+    ParameterRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float press[2] = {210, 110};
+    const float drag[2] = {230, 120};
+    ASSERT_TRUE(vm.mouseDown(press, 0));
+    vm.mouseMoved(drag);
+    vm.mouseMoved(press);
+    vm.mouseMoved(drag);
+    vm.mouseUp(drag);
+    EXPECT_EQ(rig.stepNames(), (std::vector<std::string>{"Change Parameter"})) << "one step for the whole drag";
+    EXPECT_EQ(vm.getRecentParameter(1), rig.knob->getPortParameter(0)->index);
+    vm.getUndoHistory().undo();
+    EXPECT_FLOAT_EQ(rig.editor.engine.getParameterValue(rig.knob->getPortParameter(0)->index, false), 0.5f);
+}
+
+TEST(ViewManInput, AWheelGestureClosesOneWheelParameterStepAfterTwentyIdles)
+{
+    ParameterRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setRescaleCountdown(0);
+    const float over[2] = {210, 110};
+    for (int32_t step = 0; step < 3; ++step) {
+        if (step > 0) {
+            vm.idle(); // each further step renews the twenty ticks
+        }
+        vm.mouseWheel(over, 0, 1.0f);
+    }
+    for (int32_t tick = 1; tick < AM_ViewMan::GESTURE_END_TICKS; ++tick) {
+        vm.idle();
+    }
+    EXPECT_EQ(vm.getGestureEndControl(), rig.knob);
+    EXPECT_TRUE(rig.stepNames().empty()) << "the step is still open";
+    vm.idle();
+    EXPECT_EQ(vm.getGestureEndControl(), nullptr);
+    EXPECT_EQ(rig.stepNames(), (std::vector<std::string>{"Wheel Parameter"}));
+    EXPECT_TRUE(rig.knob->getOpenGestures().empty()) << "the host gesture ended with the step";
 }
