@@ -5,11 +5,18 @@
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
+#include "graphics/linux/AM_CairoTestSupport.h"
+#include "graphics/linux/AM_Cairo_Graphic.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +65,56 @@ public:
     }
     int32_t scaleMessages = 0;
 };
+
+// A skin image that notes, when it loads, how many images the loader's run
+// had loaded before its pass (0, 10, 20: the pass it belongs to) and the name
+// of the thread that loads it.
+class WatchedImage : public AM_Cairo_Graphic {
+public:
+    WatchedImage(AM_ViewMan& viewMan, const std::string& path, const std::string& file)
+        : AM_Cairo_Graphic(&viewMan, path, file.c_str(), 0), loader(viewMan.getImageLoader())
+    {
+    }
+    void load() override
+    {
+        if (!isLoaded() && !loadedBefore.exchange(true)) {
+            countBefore = loader.getLoadedCount();
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            threadName = name; // read after the loader is joined
+        }
+        AM_Cairo_Graphic::load();
+    }
+    AM_ImageLoader& loader;
+    std::atomic<bool> loadedBefore{false};
+    std::atomic<int32_t> countBefore{-1};
+    std::string threadName;
+};
+
+// 25 PNG files of 24 x 24 written with cairo (the tests carry no binary
+// images), each an unloaded image graphic "img N" of the editor.
+std::vector<WatchedImage*> addFixtureImages(AM_ViewMan& viewMan)
+{
+    const std::string folder = AM_Test::makeTempDir("images");
+    std::vector<WatchedImage*> images;
+    for (int32_t i = 0; i < 25; ++i) {
+        const std::string file = "img " + std::to_string(i) + ".png";
+        AM_CairoTest::writePng(folder + "/" + file, 24, 24, 0x204080ffu + static_cast<uint32_t>(i) * 0x08000000u);
+        auto* image = new WatchedImage(viewMan, folder + "/" + file, file); // owned by the graphic chain
+        viewMan.addGraphic(image);
+        images.push_back(image);
+    }
+    return images;
+}
+
+void waitForTheLoader(AM_ViewMan& viewMan)
+{
+    // Bounded so that a hung loader fails the test instead of the suite.
+    for (int32_t i = 0; i < 20000 && viewMan.getImageLoader().isRunning(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(viewMan.getImageLoader().isRunning());
+}
 
 struct IdleRig {
     IdleRig()
@@ -144,4 +201,68 @@ TEST(ViewManIdle, TheImageLoaderStartsOnceThePresetListIsReadyAndCloseJoinsIt)
     EXPECT_FALSE(vm.isImageLoadRequested());
     vm.closeGUI();
     EXPECT_FALSE(vm.getImageLoader().isRunning());
+}
+
+TEST(ViewManIdle, TheLoaderInstallsTwentyFiveImagesTenAtATimeOnItsNamedThread)
+{
+    IdleRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setImageLoaderTiming(AM_ImageLoader::Timing{std::chrono::milliseconds(0), std::chrono::milliseconds(1)});
+    const std::vector<WatchedImage*> images = addFixtureImages(vm);
+    for (WatchedImage* image : images) {
+        image->addReference(); // as a pane of the skin would
+    }
+    vm.setPresetListReady();
+    vm.idle();
+    waitForTheLoader(vm);
+    // It ends only after a pass that loads nothing, with all of them loaded.
+    EXPECT_EQ(vm.getImageLoader().getLoadedCount(), 25);
+    std::vector<int32_t> passes(3, 0);
+    for (WatchedImage* image : images) {
+        EXPECT_TRUE(image->isLoaded());
+        EXPECT_EQ(image->getWidth(), 24);
+        EXPECT_EQ(image->threadName, "com.tarvo.Drumk") << "the name keeps its first 15 characters";
+        const int32_t before = image->countBefore;
+        ASSERT_TRUE(before == 0 || before == 10 || before == 20) << before;
+        ++passes[static_cast<size_t>(before / 10)];
+    }
+    EXPECT_EQ(passes, (std::vector<int32_t>{10, 10, 5}));
+    vm.idle();
+    EXPECT_FALSE(vm.getImageLoader().isRunning()) << "one run per construction";
+    vm.closeGUI();
+}
+
+// Under ThreadSanitizer: the loader decodes the skin's images while the
+// editor thread rebuilds the tree from a script whose panes draw those
+// images, and redraws it, several times over.
+TEST(ViewManIdle, ATreeRebuildWhileTheLoaderRunsSharesNoUnguardedState)
+{
+    IdleRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setImageLoaderTiming(AM_ImageLoader::Timing{std::chrono::milliseconds(0), std::chrono::milliseconds(2)});
+    const std::vector<WatchedImage*> images = addFixtureImages(vm);
+    std::string skin = "CONTROL type='Pane' name='Theme' bounds='0 0 400 300'\n";
+    for (int32_t i = 0; i < 25; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        skin += "CONTROL type='Pane' name='" + name + "' bounds='" + std::to_string(i % 5 * 80) + " " +
+                std::to_string(i / 5 * 60) + " 80 60' parent='Theme'\n";
+        skin += "PROPERTY control='" + name + "' name='graphics' id='0' value='img " + std::to_string(i) + "'\n";
+    }
+    vm.createRootView();
+    ASSERT_TRUE(vm.parseGuiScriptText(skin, nullptr, 0));
+    vm.setPresetListReady();
+    vm.idle();
+    ASSERT_TRUE(vm.getImageLoader().isRunning());
+    for (int32_t round = 0; round < 6 || vm.getImageLoader().isRunning(); ++round) {
+        vm.createRootView();
+        ASSERT_TRUE(vm.parseGuiScriptText(skin, nullptr, 0));
+        vm.redrawAll();
+        vm.idle();
+        ASSERT_LT(round, 20000) << "the loader never ended";
+    }
+    waitForTheLoader(vm);
+    for (WatchedImage* image : images) {
+        EXPECT_TRUE(image->isLoaded());
+    }
+    vm.closeGUI();
 }
