@@ -6,6 +6,8 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "graphics/linux/AM_CairoTestSupport.h"
+#include "presets/AM_PresetListTestKit.h"
+#include "presets/ModulePresetList.h"
 #include "graphics/linux/AM_Cairo_Graphic.h"
 #include "support/AM_TestSupport.h"
 
@@ -265,4 +267,42 @@ TEST(ViewManIdle, ATreeRebuildWhileTheLoaderRunsSharesNoUnguardedState)
         EXPECT_TRUE(image->isLoaded());
     }
     vm.closeGUI();
+}
+
+TEST(ViewManIdle, PendingPresetStepsLoadOnePresetPerIdleThroughThePresetList)
+{
+    std::unique_ptr<AM_PresetListTest::TestInstrument> instrument = AM_PresetListTest::makeInstrument();
+    {
+        AM_PresetListTest::TestEditor presets(*instrument); // outlives the bridge's lists
+        IdleRig rig;
+        AM_HeadlessViewMan& vm = *rig.viewMan;
+        vm.presetEditor = &presets;
+        rig.editor.bridge.addModulePresetList("Presets", "Presets", kPresetListAllFormats, 0);
+        ModulePresetList* list = rig.editor.bridge.findPresetList("Presets");
+        ASSERT_NE(list, nullptr);
+        for (const auto& [name, gain] : {std::pair{"Alpha", 1.0f}, std::pair{"b", 2.0f}, std::pair{"gamma", 3.0f}}) {
+            instrument->setValue("Gain", gain);
+            ASSERT_TRUE(list->savePatch(name, false)) << name;
+        }
+        ASSERT_EQ(list->currentPresetName, "gamma");
+        // Three steps back from "gamma": "b", "Alpha", then round to "gamma".
+        vm.setPendingPresetSteps(-3);
+        const struct {
+            int32_t stepsLeft;
+            const char* name;
+            float gain;
+        } idles[] = {{-2, "b", 2.0f}, {-1, "Alpha", 1.0f}, {0, "gamma", 3.0f}, {0, "gamma", 3.0f}};
+        for (const auto& expected : idles) {
+            vm.idle();
+            EXPECT_EQ(vm.getPendingPresetSteps(), expected.stepsLeft);
+            EXPECT_EQ(list->currentPresetName, expected.name);
+            EXPECT_EQ(instrument->value("Gain"), expected.gain);
+        }
+        vm.setPendingPresetSteps(1);
+        vm.idle();
+        EXPECT_EQ(list->currentPresetName, "Alpha") << "a positive count steps forward";
+        rig.editor.destroy();
+        rig.editor.bridge.clearModulePresetLists();
+    }
+    AM_PresetListTest::tearDown(instrument);
 }

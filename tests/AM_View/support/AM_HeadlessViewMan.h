@@ -39,6 +39,11 @@ public:
     /// The test's types first, then the registry's.
     AM_ViewControl* createControl(const char* typeName, const float* rect) override;
 
+    /// The preset lists' editor the bridge makes its lists with (a test's
+    /// double; none unless set).
+    AM_PresetListEditor* getPresetListEditor() override { return presetEditor; }
+    AM_PresetListEditor* presetEditor = nullptr;
+
     /// A control type only this view manager makes (test controls).
     void registerTestType(const char* typeName, AM_ControlFactory factory, float width, float height);
 
