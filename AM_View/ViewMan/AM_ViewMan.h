@@ -722,6 +722,11 @@ public:
     /// [main] Shows a hidden pane of that name (moved behind its siblings,
     /// layer 100) or hides a shown one; false when there is none.
     virtual bool toggleEditorPane(const char* name);
+    /// [main] The menu table's state: the model menu popupMenu took over
+    /// (null: none), the index of the last entry and the submenus opened.
+    AM_Menu::Menu* getHeldMenu() const { return rootMenu.get(); }
+    int32_t getMenuItemCount() const { return menuItemCount; }
+    int32_t getSubMenuCount() const { return subMenuCount; }
 
 protected:
     /// [main] The window's text field: Return (13) or Escape (27) while a
