@@ -740,6 +740,9 @@ protected:
     AM_ViewControl* findControlNamed(const char* name) const;
     /// [main] The skin editor's keys C, c, g, i, p, s, t and x; -1: not one of them.
     int32_t editorPaneKey(int32_t key);
+    /// [main] Sets a number parameter once more to its current value through
+    /// the bridge (the controls bound to it refresh); data parameters are left.
+    void resendParameterValue(int32_t index);
 
     bool hoverAccepted = false;
     int32_t textInputState = 0;

@@ -548,10 +548,8 @@ void AM_ViewMan::walkFocus(int32_t key)
     AM_ViewControl* chosen = deepest ? deepest : best;
     setFocusControl(chosen);
     if (chosen->getNumPorts() > 0) {
-        const ParamDef* parameter = chosen->getPortParameter(0);
-        if (parameter && viewInterface) {
-            viewInterface->setParameterValue(parameter->index, false,
-                                             viewInterface->getParameterValue(parameter->index, false));
+        if (const ParamDef* parameter = chosen->getPortParameter(0)) {
+            resendParameterValue(parameter->index);
         }
     }
     chosen->invalidate();

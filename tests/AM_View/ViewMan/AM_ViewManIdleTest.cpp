@@ -8,12 +8,14 @@
 #include "graphics/linux/AM_CairoTestSupport.h"
 #include "presets/AM_PresetListTestKit.h"
 #include "presets/ModulePresetList.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/linux/AM_Cairo_Graphic.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -118,9 +120,36 @@ void waitForTheLoader(AM_ViewMan& viewMan)
     ASSERT_FALSE(viewMan.getImageLoader().isRunning());
 }
 
-struct IdleRig {
-    IdleRig()
+// Notes each idle step it takes part in: its timer call (the timer chain),
+// its wheel gesture's end, its drawing and the scale message.
+class StepWatcher : public AM_ViewControl {
+public:
+    StepWatcher(AM_ViewManBase* owner, const float rect[4], std::vector<std::string>& log)
+        : AM_ViewControl(owner, rect), log(log)
     {
+        setNeedsTimer(true);
+    }
+    const char* getTypeName() const override { return "StepWatcher"; }
+    void onTimer() override { log.push_back("chain tick"); }
+    void endWheelGesture() override { log.push_back("gesture end"); }
+    void drawInRect(AM_Context&, const float*, bool, bool, bool) override { log.push_back("draw"); }
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
+    {
+        if (type == AM_ViewMan::MSG_SCALE_CHANGED) {
+            log.push_back("scale");
+        }
+        AM_ViewControl::handleMessage(sender, type, value, data);
+    }
+    std::vector<std::string>& log;
+};
+
+struct IdleRig {
+    IdleRig(int32_t* updCplx = nullptr, int32_t* target = nullptr)
+    {
+        if (updCplx && target) {
+            *updCplx = editor.engine.addParameter("PCore", "updCplx", "update complex", AM_ParamTypeInteger, 0, 100000);
+            *target = editor.engine.addParameter("VCF1", "Cut", "Cutoff", AM_ParamTypeReal, 0.0f, 1.0f, 0.25f);
+        }
         editor.writeScript(kSkin);
         viewMan = &editor.open(400, 300);
         viewMan->setRescaleCountdown(0);
@@ -305,4 +334,61 @@ TEST(ViewManIdle, PendingPresetStepsLoadOnePresetPerIdleThroughThePresetList)
         rig.editor.bridge.clearModulePresetLists();
     }
     AM_PresetListTest::tearDown(instrument);
+}
+
+TEST(ViewManIdle, OneIdleTakesItsStepsInOrder)
+{
+    int32_t updCplx = -1;
+    int32_t target = -1;
+    std::vector<std::string> log; // outlives the job the closing deletes
+    IdleRig rig(&updCplx, &target);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float rect[4] = {10, 10, 40, 40};
+    auto* watcher = new StepWatcher(&vm, rect, log); // owned by the tree
+    vm.addTopControl(watcher, nullptr);
+    watcher->setEditMode(false); // the timer chain leaves out controls in edit mode
+    vm.requestTimerChainUpdate();
+    vm.scheduleGestureEnd(watcher);
+    for (int32_t tick = 1; tick < AM_ViewMan::GESTURE_END_TICKS; ++tick) {
+        vm.tickGestureEnd(); // the gesture's last tick falls to the idle
+    }
+    Client client(log, "client");
+    vm.addTimerClient(&client);
+    vm.queueJob(std::make_unique<Job>(log, "box", true));
+    vm.requestInterfaceRefresh();
+    vm.requestTheme(0);
+    rig.editor.engine.setParameterValue(updCplx, false, static_cast<float>(target));
+    vm.invalidateRect(rect);
+    vm.setRescaleCountdown(1);
+    rig.editor.bridge.idleLog = &log;
+    vm.idle();
+    rig.editor.bridge.idleLog = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"refresh", "poll", "box start", "box show", "update " + std::to_string(target),
+                                             "notify", "gesture end", "client", "chain tick", "draw", "scale"}));
+    EXPECT_EQ(vm.getPendingTheme(), -1) << "the theme request is taken";
+    vm.removeTimerClient(&client);
+}
+
+TEST(ViewManIdle, UpdCplxResendsOnlyAParameterOfThisEngine)
+{
+    // The stored value names a parameter: a garbled or stale one must not
+    // reach the bridge as an index.
+    int32_t updCplx = -1;
+    int32_t target = -1;
+    IdleRig rig(&updCplx, &target);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    std::vector<std::string> log;
+    rig.editor.bridge.idleLog = &log;
+    for (const float stored : {99999.0f, -4.0f, 0.0f, static_cast<float>(target)}) {
+        SCOPED_TRACE(stored);
+        log.clear();
+        rig.editor.engine.setParameterValue(updCplx, false, stored);
+        vm.idle();
+        const bool resent = std::find(log.begin(), log.end(), "update " + std::to_string(target)) != log.end();
+        EXPECT_EQ(resent, stored == static_cast<float>(target));
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("update", 0) == 0; }),
+                  resent ? 1 : 0);
+    }
+    EXPECT_FLOAT_EQ(rig.editor.engine.getParameterValue(target, false), 0.25f) << "set to its own value";
+    rig.editor.bridge.idleLog = nullptr;
 }

@@ -243,6 +243,15 @@ TEST(ViewManInput, SkinEditorRenamesOnDoubleClickAndActsOnKeys)
     EXPECT_FLOAT_EQ(rig.second->getBounds()[0], 101.0f);
     EXPECT_TRUE(vm.keyDown('f', 0));
     EXPECT_TRUE(vm.isPaintSelectMode());
+    // Backspace closes the open move, then deletes the selection in a step of its own.
+    const int32_t children = vm.getRootView()->getNumChildren();
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_BACKSPACE, 0));
+    EXPECT_EQ(vm.getRootView()->getNumChildren(), children - 1);
+    EXPECT_EQ(vm.getSelection(), nullptr);
+    AM_UndoHistory& history = vm.getUndoHistory();
+    ASSERT_GE(history.getStepCount(), 2);
+    EXPECT_STREQ(history.getStep(history.getStepCount() - 2)->getName(), "move");
+    EXPECT_STREQ(history.getStep(history.getStepCount() - 1)->getName(), "delete control");
     // Escape leaves skin editing.
     EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_ESCAPE, 0));
     EXPECT_FALSE(vm.isEditMode());

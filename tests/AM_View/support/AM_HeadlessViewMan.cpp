@@ -85,6 +85,38 @@ void AM_HeadlessViewMan::registerTestType(const char* typeName, AM_ControlFactor
     testTypes[typeName] = TestType{factory, width, height};
 }
 
+void AM_HeadlessBridge::refreshAllControls()
+{
+    if (idleLog) {
+        idleLog->push_back("refresh");
+    }
+    AM_FakeBridge::refreshAllControls();
+}
+
+void AM_HeadlessBridge::pollMessages()
+{
+    if (idleLog) {
+        idleLog->push_back("poll");
+    }
+    AM_FakeBridge::pollMessages();
+}
+
+void AM_HeadlessBridge::updateModuleUsage(bool force)
+{
+    if (idleLog) {
+        idleLog->push_back("notify");
+    }
+    AM_FakeBridge::updateModuleUsage(force);
+}
+
+void AM_HeadlessBridge::updateParameter(int32_t index, const void* value)
+{
+    if (idleLog) {
+        idleLog->push_back("update " + std::to_string(index));
+    }
+    AM_FakeBridge::updateParameter(index, value);
+}
+
 bool AM_HeadlessBridge::sendMessage(const char* targets, const char* message, const char* argument)
 {
     messages.push_back(Message{targets ? targets : "", message ? message : "", argument ? argument : ""});

@@ -108,6 +108,14 @@ public:
     using AM_FakeBridge::AM_FakeBridge;
     bool sendMessage(const char* targets, const char* message, const char* argument) override;
     std::vector<Message> messages;
+
+    /// With a log: the idle's calls "refresh", "poll", "notify" and
+    /// "update <index>" are appended to it as they come (and passed on).
+    void refreshAllControls() override;
+    void pollMessages() override;
+    void updateModuleUsage(bool force) override;
+    void updateParameter(int32_t index, const void* value) override;
+    std::vector<std::string>* idleLog = nullptr;
 };
 
 /// An engine, its bridge and a headless editor over a resource folder.
