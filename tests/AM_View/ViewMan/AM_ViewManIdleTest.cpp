@@ -279,11 +279,13 @@ TEST(ViewManIdle, ATreeRebuildWhileTheLoaderRunsSharesNoUnguardedState)
                 std::to_string(i / 5 * 60) + " 80 60' parent='Theme'\n";
         skin += "PROPERTY control='" + name + "' name='graphics' id='0' value='img " + std::to_string(i) + "'\n";
     }
-    vm.createRootView();
-    ASSERT_TRUE(vm.parseGuiScriptText(skin, nullptr, 0));
+    // The run starts over all 25 (the idle's redraw would load drawn images itself).
+    for (WatchedImage* image : images) {
+        image->addReference();
+    }
     vm.setPresetListReady();
     vm.idle();
-    ASSERT_TRUE(vm.getImageLoader().isRunning());
+    ASSERT_FALSE(vm.isImageLoadRequested()) << "the run started";
     for (int32_t round = 0; round < 6 || vm.getImageLoader().isRunning(); ++round) {
         vm.createRootView();
         ASSERT_TRUE(vm.parseGuiScriptText(skin, nullptr, 0));
