@@ -194,6 +194,14 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
             inMouseEvent = false;
             return true;
         }
+    } else if (!editing) {
+        // Outside the skin editor a press selects its control alone, so the
+        // skin editor opens on the control pressed last.
+        const uint32_t locked = AM_ViewControl::STATE_LOCKED | AM_ViewControl::STATE_NO_LOCK_ENTRY;
+        const bool onlySelected = selection == focus && !focus->getNextSelected();
+        if (focus != rootView && !(focus->getState() & locked) && !onlySelected) {
+            selectOnly(focus);
+        }
     }
     mouseDownResult = focus->handlePress(mouseDownPosition, modifiers);
     if (focus->getNumPorts() > 0) {

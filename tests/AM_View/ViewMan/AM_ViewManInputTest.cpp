@@ -158,6 +158,8 @@ TEST(ViewManInput, PressesAreTrackedUntilTheirReleaseAndTheBlockedRectIgnoresThe
     EXPECT_EQ(rig.log, (std::vector<std::string>{"a:press@10,10", "a:drag@20,30", "a:mouseUp@110,10",
                                                  "b:press@110,10", "b:release@110,10", "a:enter@20,30"}));
     EXPECT_EQ(vm.getHoverControl(), rig.first);
+    EXPECT_EQ(vm.getSelection(), rig.second) << "a run-mode press selects its control alone";
+    EXPECT_FALSE(rig.first->isSelected());
 
     rig.log.clear();
     const float blocked[4] = {0, 0, 10, 10};
