@@ -738,7 +738,8 @@ protected:
     virtual void tellCloneSettings(AM_ViewControl* cloneModeControl);
     /// [main] A control of that name below the first top control, or null.
     AM_ViewControl* findControlNamed(const char* name) const;
-    /// [main] The skin editor's keys C, c, g, i, p, s, t and x; -1: not one of them.
+    /// [main] The skin editor's keys C, c, g, i, p, s, t and x: 1 handled, 0
+    /// when its pane is missing (unhandled), -1 for any other key.
     int32_t editorPaneKey(int32_t key);
     /// [main] Sets a number parameter once more to its current value through
     /// the bridge (the controls bound to it refresh); data parameters are left.
