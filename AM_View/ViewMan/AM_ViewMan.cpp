@@ -228,6 +228,7 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
         drop(navigationAnchor);
         drop(renameTarget);
         drop(hoverControl);
+        drop(treeViewTarget);
         if (focusControl && static_cast<AM_Object*>(focusControl) == sender) {
             focusControl = nullptr;
             mouseDownResult = false;
@@ -236,6 +237,8 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
             textInputClient = nullptr;
             textInputBuffer = nullptr;
             textInputData = nullptr;
+            textInputState = 0;
+            textInputRequests = std::max(0, textInputRequests - 1);
         }
         return;
     }
@@ -585,15 +588,21 @@ void AM_ViewMan::requestTextInput(AM_ViewControl* client, int32_t bufferSize, ch
     textInputBuffer = buffer;
     textInputSize = bufferSize;
     textInputData = data;
+    ++textInputRequests;
 }
 
 void AM_ViewMan::finishTextInput(bool cancelled, const char* text)
 {
     AM_ViewControl* client = textInputClient;
+    textInputState = 0;
     if (!client) {
         return;
     }
     textInputClient = nullptr;
+    textInputRequests = std::max(0, textInputRequests - 1);
+    // The dialog answers on a later tick: a press still marked as being
+    // handled must not keep the next events out.
+    inMouseEvent = false;
     if (!cancelled && text) {
         const size_t length = strnlen(text, static_cast<size_t>(textInputSize - 1));
         std::memcpy(textInputBuffer, text, length);

@@ -349,7 +349,11 @@ public:
     void showPane(const char* name) override;
     const char* getCurrentPaneName() const { return currentPaneName; }
     void resetMidiCapture() override;
-    void setFocusControl(AM_ViewControl* control) override { focusControl = control; }
+    /// [main] The control that gets typed keys first (AM_ViewMan_Input.cpp):
+    /// an open keyboard move's undo step closes first, the old focus's
+    /// typing frame is redrawn away, the new one posts its value (key
+    /// control on, run mode) and its bounds readout (skin editor).
+    void setFocusControl(AM_ViewControl* control) override;
     AM_ViewControl* getFocusControl() override { return focusControl; }
     /// [main] Opens a text request: the text finishTextInput gets is copied
     /// into buffer (bufferSize bytes with the terminator) and the client gets
@@ -690,4 +694,59 @@ private:
     bool productOpen = false; // openGUI raised the product's open count
     bool closed = false;    // the closing is complete
     bool registrarTaken = false;
+
+    // --- Hover, pointer query, text requests and the skin editor's panes
+    // (AM_ViewMan_Input.cpp) ------------------------------------------------
+public:
+    /// Message the key "g" sends to the root view.
+    static constexpr int32_t MSG_EDITOR_KEY_G = 64;
+    /// The overlay layer a pane the skin editor shows is raised to.
+    static constexpr int32_t EDITOR_PANE_LAYER = 100;
+    /// [main] Whether the control under the window position takes the pointer
+    /// (false while input is disabled; true over nothing or a control whose
+    /// state carries any flag).
+    virtual bool queryControlAt(const float position[2], int32_t modifiers);
+    /// [main] requestTextInput only when no such request is open: the state
+    /// becomes 1 until finishTextInput.
+    void requestTextInputOnce(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data) override;
+    /// [main] 1 while a requestTextInputOnce request is open, else 0.
+    int32_t getTextInputState() const { return textInputState; }
+    /// [main] Text requests made and not yet finished.
+    int32_t getTextInputRequests() const { return textInputRequests; }
+    /// [main] While set, presses, hover and idle do nothing (a theme rebuild).
+    void setInputSuspended(bool on) { inputSuspended = on; }
+    bool isInputSuspended() const { return inputSuspended; }
+    /// [main] The control the skin editor's tree view ("*i*TreeView") shows
+    /// the children of: the parent of the control a press last selected.
+    AM_ViewControl* getTreeViewTarget() const { return treeViewTarget; }
+    /// [main] Shows a hidden pane of that name (moved behind its siblings,
+    /// layer 100) or hides a shown one; false when there is none.
+    virtual bool toggleEditorPane(const char* name);
+    /// [main] The menu table's state: the model menu popupMenu took over
+    /// (null: none), the index of the last entry and the submenus opened.
+    AM_Menu::Menu* getHeldMenu() const { return rootMenu.get(); }
+    int32_t getMenuItemCount() const { return menuItemCount; }
+    int32_t getSubMenuCount() const { return subMenuCount; }
+
+protected:
+    /// [main] The window's text field: Return (13) or Escape (27) while a
+    /// text request is open; nothing here.
+    virtual void textFieldKey(int32_t key);
+    /// [main] Before the key "x" shows the transform tools: the editor's
+    /// clone settings go to the "*i*CloneMode" control (the editor commands'
+    /// part); nothing here.
+    virtual void tellCloneSettings(AM_ViewControl* cloneModeControl);
+    /// [main] A control of that name below the first top control, or null.
+    AM_ViewControl* findControlNamed(const char* name) const;
+    /// [main] The skin editor's keys C, c, g, i, p, s, t and x: 1 handled, 0
+    /// when its pane is missing (unhandled), -1 for any other key.
+    int32_t editorPaneKey(int32_t key);
+    /// [main] Sets a number parameter once more to its current value through
+    /// the bridge (the controls bound to it refresh); data parameters are left.
+    void resendParameterValue(int32_t index);
+
+    bool hoverAccepted = false;
+    int32_t textInputState = 0;
+    int32_t textInputRequests = 0;
+    AM_ViewControl* treeViewTarget = nullptr;
 };

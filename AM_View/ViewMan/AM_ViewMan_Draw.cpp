@@ -1,6 +1,11 @@
 // The view manager: dirty rectangles, the redraw through the drawing
 // context, the overlay panes above the control tree, the modal depth and
 // the blocked rectangle. Everything runs on the main thread.
+//
+// A listed overlay pane is drawn by the overlay pass alone, through its
+// drawAsOverlay (a pane on an overlay level skips itself in the tree's
+// pass); the control base's drawOverlay is the lock marker of the tree's
+// pass and is not what the overlay pass calls.
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
@@ -198,7 +203,7 @@ void AM_ViewMan::drawAroundBlocked(AM_Context& context, const float part[4], con
         for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
             AM_ViewControl* pane = overlayPanes[i];
             if (touches(pane->getBounds(), whole) || inEditState(pane)) {
-                pane->drawOverlay(context);
+                pane->drawAsOverlay(context, part);
             }
         }
     }
@@ -283,8 +288,12 @@ void AM_ViewMan::drawDirtyRect(AM_Context& context, const float rect[4], bool ex
         for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
             AM_ViewControl* pane = overlayPanes[i];
             if (touches(pane->getBounds(), snapped) || (explicitRect && inEditState(pane))) {
-                context.setClipRect(toRect(snapped));
-                pane->drawOverlay(context);
+                // A given rectangle keeps the clip the pass set; each pane of
+                // the dirty pass gets it again after the one before.
+                if (!explicitRect) {
+                    context.setClipRect(toRect(snapped));
+                }
+                pane->drawAsOverlay(context, snapped);
             }
         }
     }

@@ -146,8 +146,21 @@ void AM_ViewMan::refreshUpdCplx()
     }
     const int32_t index = static_cast<int32_t>(stored);
     if (index > 0 && index < viewInterface->getParameterCount(false)) {
-        viewInterface->setParameterValue(index, false, viewInterface->getParameterValue(index, false));
+        resendParameterValue(index);
     }
+}
+
+void AM_ViewMan::resendParameterValue(int32_t index)
+{
+    // Through updateParameter, which sets the value and refreshes the bound
+    // controls: the bridge's setParameterValue is the provider's operation
+    // and does nothing. Data and text values are not numbers and are left.
+    const ParamDef* record = viewInterface ? viewInterface->getParameterRecord(index, false) : nullptr;
+    if (!record || record->kind() == AM_ParamTypeData) {
+        return;
+    }
+    const float value = viewInterface->getParameterValue(index, false);
+    viewInterface->updateParameter(index, &value);
 }
 
 void AM_ViewMan::setImageLoaderTiming(AM_ImageLoader::Timing timing)

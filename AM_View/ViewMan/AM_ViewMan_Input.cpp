@@ -148,6 +148,9 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
                 focus->setState(focus->getState() ^ AM_ViewControl::STATE_SELECTED);
                 focus->invalidate();
                 rebuildSelection();
+                if (focus->isSelected()) {
+                    focus->fillInspector();
+                }
                 selectionDragSelects = focus->isSelected();
                 selectionDragActive = true;
             }
@@ -157,12 +160,47 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
         const bool wasSelected = focus->isSelected();
         if (!wasSelected) {
             selectOnly(focus == rootView ? nullptr : focus);
+            if (AM_ViewControl* treeView = findControlNamed("*i*TreeView")) {
+                treeViewTarget = dynamic_cast<AM_ViewControl*>(focus->getParent());
+                treeView->invalidate();
+            }
+        } else if (focus->getState() & AM_ViewControl::STATE_IN_SELECTED) {
+            // A press inside a selected group takes the group's top control.
+            AM_ViewControl* top = focus;
+            while (top->getState() & AM_ViewControl::STATE_IN_SELECTED) {
+                AM_ViewControl* up = asControl(top->getParent());
+                if (!up) {
+                    break;
+                }
+                top = up;
+            }
+            setFocusControl(top);
+            focus = focusControl ? focusControl : focus;
         }
-        if (!wasSelected && paintSelectMode) {
+        if ((modifiers & MODIFIER_SUPER) && selection) {
+            // Super clones the first selected control and drags the clone;
+            // with Control held the clone keeps its parameters.
+            cloneKeepsParameters = (modifiers & MODIFIER_CONTROL) != 0;
+            AM_ViewControl* copy = selection->clone(0.0f, 0.0f, false, nullptr);
+            rebuildSelection();
+            if (copy) {
+                setFocusControl(copy);
+                focus = focusControl ? focusControl : focus;
+            }
+            cloneKeepsParameters = false;
+        } else if (!wasSelected && paintSelectMode) {
             selectionDragActive = true;
             selectionDragSelects = true;
             inMouseEvent = false;
             return true;
+        }
+    } else if (!editing) {
+        // Outside the skin editor a press selects its control alone, so the
+        // skin editor opens on the control pressed last.
+        const uint32_t locked = AM_ViewControl::STATE_LOCKED | AM_ViewControl::STATE_NO_LOCK_ENTRY;
+        const bool onlySelected = selection == focus && !focus->getNextSelected();
+        if (focus != rootView && !(focus->getState() & locked) && !onlySelected) {
+            selectOnly(focus);
         }
     }
     mouseDownResult = focus->handlePress(mouseDownPosition, modifiers);
@@ -313,17 +351,82 @@ void AM_ViewMan::mouseHover(const float position[2])
         return;
     }
     AM_ViewControl* control = controlAt(view);
+    const float previous[2] = {lastHoverPosition[0], lastHoverPosition[1]};
     lastHoverPosition[0] = view[0];
     lastHoverPosition[1] = view[1];
     if (hoverControl == control) {
+        if (control && hoverAccepted) {
+            control->mouseMovedInside(previous, view);
+        }
         return;
     }
-    hoverControl = control;
+    if (AM_ViewControl* left = hoverControl) {
+        hoverControl = nullptr;
+        if (hoverAccepted) {
+            left->mouseExited(previous, view);
+        }
+    }
+    hoverAccepted = false;
+    if (control) {
+        hoverAccepted = control->mouseEntered(previous, view);
+        hoverControl = control;
+    }
 }
+
+bool AM_ViewMan::queryControlAt(const float position[2], int32_t modifiers)
+{
+    assertMainThread();
+    if (inputDisabled) {
+        return false;
+    }
+    float view[2];
+    toViewPoint(position, view);
+    AM_ViewControl* control = controlAt(view);
+    if (control && control->getState() == 0) {
+        return control->takesPointerAt(view, modifiers);
+    }
+    return true;
+}
+
+void AM_ViewMan::setFocusControl(AM_ViewControl* control)
+{
+    AM_ViewControl* old = focusControl;
+    focusControl = nullptr;
+    if (undoHistory.editMovePending || editCommitPending) {
+        closeUndoStep();
+    }
+    if (firstTopControl) {
+        focusControl = control;
+    }
+    if (old && control && old != control && old->isHoverFrameShown()) {
+        old->invalidate();
+    }
+    if (focusControl) {
+        if (getKeyControl() && !(focusControl->getState() & AM_ViewControl::STATE_EDIT)) {
+            focusControl->showTypedValue();
+        }
+        focusControl->showBoundsInfo();
+    }
+}
+
+void AM_ViewMan::requestTextInputOnce(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data)
+{
+    if (textInputState != 0) {
+        return;
+    }
+    textInputState = 1;
+    requestTextInput(client, bufferSize, buffer, data);
+}
+
+void AM_ViewMan::textFieldKey(int32_t) {}
 
 bool AM_ViewMan::handleModalKey(int32_t key, int32_t)
 {
-    return textInputClient && (key == KEY_RETURN || key == KEY_ESCAPE);
+    if ((textInputState == 1 || textInputClient) && (key == KEY_RETURN || key == KEY_ESCAPE)) {
+        textFieldKey(key);
+        return true;
+    }
+    return false;
 }
 
 bool AM_ViewMan::keyDown(int32_t key, int32_t modifiers)
@@ -453,10 +556,8 @@ void AM_ViewMan::walkFocus(int32_t key)
     AM_ViewControl* chosen = deepest ? deepest : best;
     setFocusControl(chosen);
     if (chosen->getNumPorts() > 0) {
-        const ParamDef* parameter = chosen->getPortParameter(0);
-        if (parameter && viewInterface) {
-            viewInterface->setParameterValue(parameter->index, false,
-                                             viewInterface->getParameterValue(parameter->index, false));
+        if (const ParamDef* parameter = chosen->getPortParameter(0)) {
+            resendParameterValue(parameter->index);
         }
     }
     chosen->invalidate();
@@ -507,6 +608,7 @@ bool AM_ViewMan::editorKey(int32_t key, int32_t modifiers)
             next->setState(next->getState() | AM_ViewControl::STATE_SELECTED);
             next->invalidate();
             rebuildSelection();
+            next->fillInspector();
         }
         return true;
     }
@@ -534,6 +636,94 @@ bool AM_ViewMan::editorKey(int32_t key, int32_t modifiers)
         constructionHistory = !constructionHistory;
         return true;
     default:
+        if (const int32_t paneKey = editorPaneKey(key); paneKey >= 0) {
+            return paneKey != 0;
+        }
         return focusControl ? focusControl->handleKey(key, modifiers) != 0 : false;
+    }
+}
+
+AM_ViewControl* AM_ViewMan::findControlNamed(const char* name) const
+{
+    return firstTopControl && name ? asControl(AM_GuiObject::findChildByName(firstTopControl, name)) : nullptr;
+}
+
+bool AM_ViewMan::toggleEditorPane(const char* name)
+{
+    AM_ViewControl* pane = findControlNamed(name);
+    if (!pane) {
+        return false;
+    }
+    if (pane->isShown(false)) {
+        pane->invalidate();
+        pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+        return true;
+    }
+    // Behind its following siblings, so that it is drawn last, on top.
+    AM_ViewControl* last = pane;
+    while (AM_ViewControl* next = asControl(last->getNextSibling())) {
+        last = next;
+    }
+    if (last != pane) {
+        pane->insertIntoTree(nullptr, last);
+    }
+    pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    pane->setOverlayLevel(EDITOR_PANE_LAYER);
+    pane->invalidate();
+    return true;
+}
+
+void AM_ViewMan::tellCloneSettings(AM_ViewControl*) {}
+
+int32_t AM_ViewMan::editorPaneKey(int32_t key)
+{
+    // Panes whose absence is reported, and the ones that stay silent.
+    auto toggleOrSay = [this](const char* name, const char* missing) {
+        if (toggleEditorPane(name)) {
+            return 1;
+        }
+        logMessage("%s\n", missing);
+        return 0;
+    };
+    auto showAndTell = [this](const char* name) {
+        if (!toggleEditorPane(name)) {
+            return 0;
+        }
+        AM_ViewControl* pane = findControlNamed(name);
+        if (pane && pane->isShown(false) && rootView) {
+            rootView->handleMessage(this, MSG_EDITOR_INITIALIZED, uiOpCount, nullptr);
+        }
+        return 1;
+    };
+    switch (key) {
+    case 'C':
+        return toggleOrSay("*i*Colours", "no ColoursPane detected!");
+    case 'c':
+        return toggleOrSay("*i*GradientLab", "no colourlab detected!");
+    case 'p':
+        return toggleOrSay("*i*GraphicsLab", "no GraphicsLab detected!");
+    case 's':
+        return toggleEditorPane("editShapeLabPane") ? 1 : 0;
+    case 't':
+        return toggleEditorPane("*i*TreeViewPane") ? 1 : 0;
+    case 'g':
+        if (rootView) {
+            rootView->handleMessage(this, MSG_EDITOR_KEY_G, 0, nullptr);
+        }
+        return 1;
+    case 'i':
+        if (AM_ViewControl* inspector = findControlNamed("*i*Inspector");
+            inspector && inspector->getOverlayLevel() < EDITOR_PANE_LAYER) {
+            inspector->setOverlayLevel(EDITOR_PANE_LAYER);
+        }
+        return showAndTell("*i*Inspector");
+    case 'x':
+        if (AM_ViewControl* cloneMode = rootView ? asControl(AM_GuiObject::findChildByName(rootView, "*i*CloneMode"))
+                                                 : nullptr) {
+            tellCloneSettings(cloneMode);
+        }
+        return showAndTell("*i*XFormTools");
+    default:
+        return -1;
     }
 }

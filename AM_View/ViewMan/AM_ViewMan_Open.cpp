@@ -259,6 +259,9 @@ void AM_ViewMan::createRootView()
     textInputClient = nullptr;
     textInputBuffer = nullptr;
     textInputData = nullptr;
+    textInputState = 0;
+    textInputRequests = 0;
+    treeViewTarget = nullptr;
     // A menu's late answer would reach controls of the old tree, and the
     // overlay list points at panes that go with it.
     closeMenu();

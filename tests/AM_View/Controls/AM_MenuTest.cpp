@@ -1,8 +1,13 @@
 // The menu model on the fake view manager's recording table: identifiers,
-// alternates, check marks, taking over, refusals and the title rules.
+// alternates, check marks, taking over, refusals and the title rules. The
+// view manager's tests compile this file again with AM_MENU_TEST_VIEW_MAN
+// naming the editor's real table under the same recording names.
 
 #include "AM_View/Controls/AM_Menu.h"
+#ifndef AM_MENU_TEST_VIEW_MAN
 #include "AM_View/support/AM_FakeViewMan.h"
+#define AM_MENU_TEST_VIEW_MAN AM_FakeViewMan
+#endif
 
 #include <gtest/gtest.h>
 
@@ -13,13 +18,14 @@ namespace {
 
 using AM_Menu::Action;
 using AM_Menu::Menu;
+using MenuViewMan = AM_MENU_TEST_VIEW_MAN;
 
 constexpr float kPoint[2] = {10.0f, 20.0f};
 
 // A menu of every kind of entry: two actions (the second with an
 // alternate), a separator, a submenu with an action and an empty submenu,
 // a tagged action. `log` collects the callbacks that ran.
-Menu buildMenu(AM_FakeViewMan& viewMan, std::vector<std::string>& log)
+Menu buildMenu(MenuViewMan& viewMan, std::vector<std::string>& log)
 {
     Menu menu(&viewMan);
     menu.addAction("Open", [&log] { log.push_back("Open"); });
@@ -43,7 +49,7 @@ struct Expected {
 
 TEST(MenuModel, ShowingFlattensDepthFirstTheSameEachTime)
 {
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     std::vector<std::string> log;
     const Menu original = buildMenu(viewMan, log);
     const Expected table[] = {
@@ -91,7 +97,7 @@ TEST(MenuModel, ShowingFlattensDepthFirstTheSameEachTime)
 
 TEST(MenuModel, ChoosingRunsOnlyTheChosenCallback)
 {
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     std::vector<std::string> log;
     Menu menu = buildMenu(viewMan, log);
     viewMan.openMenu(nullptr, kPoint, 0);
@@ -111,7 +117,7 @@ TEST(MenuModel, ChoosingRunsOnlyTheChosenCallback)
 
 TEST(MenuModel, CheckableTogglesBeforeItsCallbackAndUnavailableNeverRuns)
 {
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     Menu menu(&viewMan);
     std::vector<bool> seen;
     Action* check = menu.addAction("Snap", {});
@@ -131,9 +137,12 @@ TEST(MenuModel, CheckableTogglesBeforeItsCallbackAndUnavailableNeverRuns)
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(held->findAction(0x20)->flags & AM_Menu::CHECKED, 0u);
 
-    // Answered, so no owner gets it, but never run nor ticked.
-    EXPECT_TRUE(viewMan.chooseMenuEntry(viewMan.findMenuEntry("Paste")));
+    // Never run nor ticked: the model answers it (no owner gets it), and the
+    // editor's real table does not even route it.
+    EXPECT_TRUE(held->handleCommand(0x10020));
+    viewMan.chooseMenuEntry(viewMan.findMenuEntry("Paste"));
     EXPECT_EQ(unavailableRuns, 0);
+    EXPECT_EQ(held->findAction(0x10020)->flags & AM_Menu::CHECKED, 0u);
     EXPECT_EQ(viewMan.menuTable()[1].flags & AM_Menu::UNAVAILABLE, AM_Menu::UNAVAILABLE);
 
     // Without a callback a choice is still handled and still ticks.
@@ -156,7 +165,7 @@ TEST(MenuModel, LinkedActionTwiceKeepsTheSecond)
 
 TEST(MenuModel, MovingMenusKeepsTitlesAndTakesEntries)
 {
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     Menu source(&viewMan, "Recent");
     source.addAction("a.z2o", {});
     source.addAction("b.z2o", {});
@@ -219,7 +228,7 @@ TEST(MenuModel, CopyIsDeep)
 // and what it refused can never be chosen nor put entries elsewhere.
 TEST(MenuModel, RefusedEntriesStayUnchosen)
 {
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     viewMan.menuCapacity = 4; // root and three entries
     std::vector<std::string> log;
     Menu menu(&viewMan);
@@ -240,7 +249,7 @@ TEST(MenuModel, RefusedEntriesStayUnchosen)
     EXPECT_EQ(log, (std::vector<std::string>{"A", "In"}));
 
     // A refused submenu takes its entries with it.
-    AM_FakeViewMan small;
+    MenuViewMan small;
     small.subMenuLimit = 0;
     Menu nested(&small);
     nested.addSubMenu("S")->addAction("Inside", {});
@@ -254,7 +263,7 @@ TEST(MenuModel, RefusedEntriesStayUnchosen)
 
 TEST(MenuModel, SeparatorsFirstOrDoubledAreDropped)
 {
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     Menu menu(&viewMan);
     menu.addSeparator();
     menu.addAction("A", {});
@@ -295,7 +304,7 @@ TEST(MenuTitles, CutAtACharacterBoundary)
         EXPECT_EQ(AM_Menu::cutTitle(c.text, c.maxBytes), c.expected);
     }
 
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     Menu menu(&viewMan);
     menu.addSubMenu(std::string(40, 'x') + std::string(20, 'y') + e + e);
     viewMan.openMenu(nullptr, kPoint, 0);
@@ -329,7 +338,7 @@ namespace {
 // menu's own dispatch is still running; the old one lives until it ends.
 TEST(MenuModel, CallbackMayShowTheNextMenu)
 {
-    AM_FakeViewMan viewMan;
+    MenuViewMan viewMan;
     int nextRuns = 0;
     Menu first(&viewMan);
     first.addAction("Next", [&viewMan, &nextRuns] {

@@ -4,9 +4,13 @@
 // headless view manager records every rectangle copied to the window.
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
 #include "graphics/AM_Context.h"
+#include "graphics/linux/AM_CairoTestSupport.h"
+#include "graphics/linux/AM_Cairo_Context.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +41,7 @@ public:
     {
         drawn.push_back(Box{dirty[0], dirty[1], dirty[2], dirty[3]});
     }
-    void drawOverlay(AM_Context&) override
+    void drawAsOverlay(AM_Context&, const float*) override
     {
         if (log) {
             log->push_back(label);
@@ -246,6 +250,52 @@ TEST(ViewManDraw, OverlayPanesDrawInLayerOrderOnlyOutsideModalPanes)
     EXPECT_EQ(rig.viewMan->findOverlayPane(low.get()), -1);
 }
 
+TEST(ViewManDraw, APaneOnAnOverlayLevelIsDrawnOnlyByTheOverlayPass)
+{
+    // The overlay pass called the control base's drawOverlay, the lock
+    // marker, so a pane with a "Z Layer" was drawn by no pass at all.
+    DrawRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float paneRect[4] = {50, 50, 100, 80};
+    auto* pane = dynamic_cast<AM_View_Pane*>(vm.createControl("Pane", paneRect));
+    ASSERT_NE(pane, nullptr);
+    vm.getRootView()->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
+    auto* inside = new RecordingControl(&vm, paneRect, 0, nullptr, "inside"); // owned by the pane
+    pane->addChildControl(inside, AM_ViewControl::ALL_LAYERS, false);
+    pane->setOverlayLevel(2);
+    pane->setEditMode(false);
+
+    const float dirty[4] = {60, 60, 10, 10};
+    const float beside[4] = {300, 200, 10, 10};
+    struct Step {
+        const char* what;
+        bool modal;
+        const float* rect;
+        size_t insideDraws;
+    };
+    const Step steps[] = {
+        {"the tree skips it, the overlay pass draws it once", false, dirty, 1},
+        {"a rectangle that misses the pane draws nothing of it", false, beside, 0},
+        {"inside a modal pane no overlay is drawn", true, dirty, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.modal) {
+            vm.changeModalDepth(true);
+        }
+        vm.redraw(nullptr);
+        inside->drawn.clear();
+        vm.invalidateRect(step.rect);
+        vm.redraw(nullptr);
+        EXPECT_EQ(inside->drawn.size(), step.insideDraws);
+        EXPECT_EQ(vm.findOverlayPane(pane), 0);
+    }
+    vm.changeModalDepth(false);
+    inside->drawn.clear();
+    vm.redraw(dirty); // an explicit rectangle: the same single draw
+    EXPECT_EQ(inside->drawn.size(), 1u);
+}
+
 TEST(ViewManDraw, AFullOverlayListPushesOutItsLastPaneForALowerLayer)
 {
     DrawRig rig;
@@ -262,4 +312,26 @@ TEST(ViewManDraw, AFullOverlayListPushesOutItsLastPaneForALowerLayer)
     EXPECT_EQ(rig.viewMan->findOverlayPane(lower.get()), 0);
     EXPECT_EQ(rig.viewMan->findOverlayPane(panes.back().get()), -1) << "the last one dropped out";
     EXPECT_EQ(rig.viewMan->findOverlayPane(panes[126].get()), 127);
+}
+
+TEST(ViewManDraw, AShapesSkinMatchesItsGoldenAtScaleOneAndOneAndAHalf)
+{
+    // Panes with plain colours, a rounded rectangle and a tick ring drawn by
+    // the whole redraw path (dirty rectangle, snapping, the tree) into the
+    // off-screen surface. Rewrite the goldens after an intended change with
+    //   AM_UPDATE_GOLDEN=1 build/tests/AM_View/ViewMan/view_man_tests --gtest_filter='*Golden*'
+    AM_HeadlessEditor editor;
+    editor.copyFixture("view_man/shapes");
+    AM_LogCapture logged;
+    AM_HeadlessViewMan& vm = editor.open(240, 160);
+    EXPECT_EQ(logged.take(), "") << "the fixture skin reads without a complaint";
+    for (const auto& [scale, golden] : {std::pair{1.0f, "view_man_shapes_x1"}, std::pair{1.5f, "view_man_shapes_x1_5"}}) {
+        SCOPED_TRACE(golden);
+        vm.setScale(scale);
+        vm.redraw(nullptr);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(vm.getDrawContext());
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(cairo_image_surface_get_width(context->getOwnSurface()), static_cast<int>(240 * scale));
+        AM_CairoTest::expectMatchesGolden(context->getOwnSurface(), golden);
+    }
 }

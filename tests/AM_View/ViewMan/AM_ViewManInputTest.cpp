@@ -7,6 +7,9 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "AM_View/support/AM_TestControls.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AM_View/GuiObject/AM_UndoObject.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +47,44 @@ public:
     void endWheelGesture() override { note("endWheel"); }
     bool editsParameters() const override { return true; }
     bool isKeyTarget() const override { return true; }
+    bool mouseEntered(const float*, const float p[2]) override { return note("enter@" + point(p)), acceptsHover; }
+    void mouseMovedInside(const float*, const float p[2]) override { note("move@" + point(p)); }
+    void mouseExited(const float*, const float p[2]) override { note("leave@" + point(p)); }
+    bool takesPointerAt(const float*, int32_t) override { return takesPointer; }
 
     void note(const std::string& text) { log->push_back(std::string(getName()) + ":" + text); }
     std::vector<std::string>* log;
     const char* type;
     bool tracks = true;
+    bool acceptsHover = true;
+    bool takesPointer = true;
+};
+
+// A knob bound to "VCF1" "Cut" that tracks presses, sets its value from a
+// drag's x and steps it by a wheel's delta.
+class DragKnob : public AM_TestKnob {
+public:
+    using AM_TestKnob::AM_TestKnob;
+    bool mouseDown(const float*, int32_t) override { return true; }
+    void mouseDrag(const float p[2]) override
+    {
+        const float value = p[0] / 100.0f;
+        setPortValue(0, &value);
+    }
+    void mouseWheel(float step, int32_t) override
+    {
+        const float value = getPortDisplayValue(0) + step / 10.0f;
+        setPortValue(0, &value);
+    }
+    bool editsParameters() const override { return true; }
 };
 
 struct InputRig {
-    explicit InputRig(bool skinEditor = false)
+    explicit InputRig(bool skinEditor = false, bool withCutoff = false)
     {
+        if (withCutoff) {
+            editor.engine.addParameter("VCF1", "Cut", "Cutoff", AM_ParamTypeReal, 0.0f, 1.0f, 0.5f);
+        }
         editor.skinEditor = skinEditor;
         editor.writeScript(kSkin);
         viewMan = &editor.open(400, 300);
@@ -66,8 +97,10 @@ struct InputRig {
     {
         auto* control = new InputRecorder(viewMan, rect, label, &log, type);
         viewMan->getRootView()->addChildControl(control, AM_ViewControl::ALL_LAYERS, false);
+        control->setEditMode(vm().isEditMode()); // as the skin: in run mode unless skin editing
         return control;
     }
+    AM_HeadlessViewMan& vm() { return *viewMan; }
     AM_HeadlessEditor editor;
     AM_HeadlessViewMan* viewMan = nullptr;
     std::vector<std::string> log;
@@ -123,8 +156,10 @@ TEST(ViewManInput, PressesAreTrackedUntilTheirReleaseAndTheBlockedRectIgnoresThe
     vm.mouseUp(inB);
     vm.mouseMoved(moved); // no press tracked: a hover, no drag
     EXPECT_EQ(rig.log, (std::vector<std::string>{"a:press@10,10", "a:drag@20,30", "a:mouseUp@110,10",
-                                                 "b:press@110,10", "b:release@110,10"}));
+                                                 "b:press@110,10", "b:release@110,10", "a:enter@20,30"}));
     EXPECT_EQ(vm.getHoverControl(), rig.first);
+    EXPECT_EQ(vm.getSelection(), rig.second) << "a run-mode press selects its control alone";
+    EXPECT_FALSE(rig.first->isSelected());
 
     rig.log.clear();
     const float blocked[4] = {0, 0, 10, 10};
@@ -210,6 +245,15 @@ TEST(ViewManInput, SkinEditorRenamesOnDoubleClickAndActsOnKeys)
     EXPECT_FLOAT_EQ(rig.second->getBounds()[0], 101.0f);
     EXPECT_TRUE(vm.keyDown('f', 0));
     EXPECT_TRUE(vm.isPaintSelectMode());
+    // Backspace closes the open move, then deletes the selection in a step of its own.
+    const int32_t children = vm.getRootView()->getNumChildren();
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_BACKSPACE, 0));
+    EXPECT_EQ(vm.getRootView()->getNumChildren(), children - 1);
+    EXPECT_EQ(vm.getSelection(), nullptr);
+    AM_UndoHistory& history = vm.getUndoHistory();
+    ASSERT_GE(history.getStepCount(), 2);
+    EXPECT_STREQ(history.getStep(history.getStepCount() - 2)->getName(), "move");
+    EXPECT_STREQ(history.getStep(history.getStepCount() - 1)->getName(), "delete control");
     // Escape leaves skin editing.
     EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_ESCAPE, 0));
     EXPECT_FALSE(vm.isEditMode());
@@ -258,4 +302,247 @@ TEST(ViewManInput, ATextRequestIsDroppedWhenItsClientGoes)
     ASSERT_TRUE(vm.isTextInputOpen());
     vm.createRootView();
     EXPECT_FALSE(vm.isTextInputOpen());
+}
+
+TEST(ViewManInput, HoverEntersMovesAndLeavesOnlyForAControlThatAcceptedIt)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    rig.second->acceptsHover = false;
+    const std::array<float, 2> path[] = {{10, 10}, {20, 20}, {110, 10}, {120, 20}, {300, 200}, {30, 30}};
+    for (const auto& p : path) {
+        vm.mouseHover(p.data());
+    }
+    // b refused its entry: it gets no moves and no exit.
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"a:enter@10,10", "a:move@20,20", "a:leave@110,10",
+                                                 "b:enter@110,10", "a:enter@30,30"}));
+    rig.log.clear();
+    vm.mouseWheel(path[0].data(), 0, 1.0f);
+    vm.mouseHover(path[1].data()); // a hover step ends an open wheel gesture at once
+    const float blocked[4] = {100, 0, 60, 60};
+    vm.setBlockedRect(blocked);
+    vm.mouseHover(path[2].data());
+    vm.setBlockedRect(nullptr);
+    vm.setInputSuspended(true);
+    vm.mouseHover(path[2].data());
+    EXPECT_FALSE(vm.mouseDown(path[2].data(), 0)) << "a suspended editor takes no press";
+    vm.setInputSuspended(false);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"a:beginWheel", "a:wheel1", "a:endWheel", "a:move@20,20"}));
+    EXPECT_EQ(vm.getHoverControl(), rig.first);
+}
+
+TEST(ViewManInput, QueryControlAtAsksOnlyAControlWithoutStateFlags)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    rig.first->takesPointer = false;
+    const float inA[2] = {10, 10};
+    const float nowhere[2] = {300, 200};
+    EXPECT_FALSE(vm.queryControlAt(inA, 0));
+    EXPECT_TRUE(vm.queryControlAt(nowhere, 0)) << "the root view takes it";
+    rig.first->setState(AM_ViewControl::STATE_SELECTED);
+    EXPECT_TRUE(vm.queryControlAt(inA, 0)) << "a flagged control is not asked";
+    vm.setInputDisabled(true);
+    EXPECT_FALSE(vm.queryControlAt(nowhere, 0));
+}
+
+TEST(ViewManInput, ARequestOnceWaitsForItsAnswerAndModalKeysReachTheTextField)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    char first[16] = "one";
+    char second[16] = "two";
+    vm.requestTextInputOnce(rig.first, sizeof first, first, nullptr);
+    vm.requestTextInputOnce(rig.second, sizeof second, second, nullptr); // refused: one is open
+    EXPECT_EQ(vm.getTextInputState(), 1);
+    EXPECT_EQ(vm.getTextInputRequests(), 1);
+    vm.setInputDisabled(true);
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_RETURN, 0));
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_ESCAPE, 0));
+    EXPECT_FALSE(vm.keyDown('a', 0));
+    vm.typeText("a much longer answer");
+    EXPECT_STREQ(first, "a much longer a") << "cut to the buffer with its terminator";
+    EXPECT_EQ(vm.getTextInputState(), 0);
+    EXPECT_EQ(vm.getTextInputRequests(), 0);
+    EXPECT_FALSE(vm.keyDown(AM_ViewMan::KEY_RETURN, 0)) << "no request open";
+    vm.setInputDisabled(false);
+    vm.requestTextInputOnce(rig.second, sizeof second, second, nullptr);
+    vm.cancelText();
+    EXPECT_STREQ(second, "two") << "a cancelled request leaves the buffer";
+}
+
+TEST(ViewManInput, SettingTheFocusClosesAKeyboardMoveAndShowsTheEditorReadout)
+{
+    InputRig rig(true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setEditMode(true);
+    const float inA[2] = {10, 10};
+    vm.mouseDown(inA, 0);
+    vm.mouseUp(inA);
+    ASSERT_EQ(vm.getSelection(), rig.first);
+    ASSERT_TRUE(vm.keyDown(AM_ViewMan::KEY_DOWN, 0));
+    ASSERT_TRUE(vm.getUndoHistory().editMovePending);
+    vm.setFocusControl(rig.second);
+    EXPECT_FALSE(vm.getUndoHistory().editMovePending) << "the move's step closes before the focus moves";
+    EXPECT_EQ(vm.getFocusControl(), rig.second);
+    EXPECT_EQ(vm.getViewSlot(1)->control, rig.second) << "the skin editor's readout follows the focus";
+}
+
+TEST(ViewManInput, SkinEditorPressesClimbGroupsPointTheTreeViewAndCloneWithSuper)
+{
+    InputRig rig(true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float groupRect[4] = {0, 100, 100, 100};
+    const float memberRect[4] = {10, 110, 20, 20};
+    const float treeRect[4] = {300, 250, 10, 10};
+    InputRecorder* group = rig.add(groupRect, "group");
+    auto* member = new InputRecorder(&vm, memberRect, "member", &rig.log);
+    group->addChildControl(member, AM_ViewControl::ALL_LAYERS, false);
+    rig.add(treeRect, "*i*TreeView");
+    vm.setEditMode(true);
+
+    const float onMember[2] = {15, 115};
+    const float onGroup[2] = {80, 180};
+    vm.mouseDown(onMember, 0);
+    vm.mouseUp(onMember);
+    EXPECT_EQ(vm.getTreeViewTarget(), group) << "the tree view shows the pressed control's parent";
+    vm.mouseDown(onGroup, 0);
+    vm.mouseUp(onGroup);
+    ASSERT_EQ(vm.getSelection(), group);
+    EXPECT_EQ(vm.getTreeViewTarget(), vm.getRootView());
+    ASSERT_TRUE(member->getState() & AM_ViewControl::STATE_IN_SELECTED);
+    EXPECT_TRUE(vm.mouseDown(onMember, AM_ViewMan::MODIFIER_SHIFT)); // the member joins the selection
+    vm.mouseUp(onMember);
+    ASSERT_TRUE(member->isSelected());
+    rig.log.clear();
+    vm.mouseDown(onMember, 0);
+    EXPECT_EQ(vm.getFocusControl(), group) << "a press on a selected group member takes the group";
+    vm.mouseUp(onMember);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"group:press@15,115", "group:release@15,115"}));
+
+    // Super clones the selection and hands the press to the clone.
+    const float paneRect[4] = {200, 100, 40, 40};
+    AM_ViewControl* pane = vm.createControl("Pane", paneRect);
+    ASSERT_NE(pane, nullptr);
+    vm.getRootView()->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
+    pane->setEditMode(true);
+    const float onPane[2] = {210, 110};
+    vm.mouseDown(onPane, 0);
+    vm.mouseUp(onPane);
+    ASSERT_EQ(vm.getSelection(), pane);
+    const int32_t before = vm.getRootView()->getNumChildren();
+    vm.mouseDown(onPane, AM_ViewMan::MODIFIER_SUPER | AM_ViewMan::MODIFIER_CONTROL);
+    vm.mouseUp(onPane);
+    EXPECT_EQ(vm.getRootView()->getNumChildren(), before + 1);
+    ASSERT_NE(vm.getFocusControl(), nullptr);
+    EXPECT_NE(vm.getFocusControl(), pane) << "the clone has the focus";
+    EXPECT_STREQ(vm.getFocusControl()->getTypeName(), "Pane");
+    EXPECT_FALSE(vm.getCloneKeepsParameters()) << "the switch holds only while cloning";
+}
+
+TEST(ViewManInput, SkinEditorKeysTogglePanesAndReportMissingOnes)
+{
+    struct Case {
+        int32_t key;
+        const char* pane;
+        const char* missingLine; // printed without the pane; null: silent
+    };
+    const Case cases[] = {
+        {'C', "*i*Colours", "no ColoursPane detected!\n"},
+        {'c', "*i*GradientLab", "no colourlab detected!\n"},
+        {'p', "*i*GraphicsLab", "no GraphicsLab detected!\n"},
+        {'s', "editShapeLabPane", nullptr},
+        {'t', "*i*TreeViewPane", nullptr},
+        {'i', "*i*Inspector", nullptr},
+        {'x', "*i*XFormTools", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane);
+        {
+            InputRig rig(true);
+            AM_LogCapture logged;
+            EXPECT_FALSE(rig.viewMan->keyDown(c.key, 0)) << "a missing pane leaves the key unhandled";
+            EXPECT_EQ(logged.take(), c.missingLine ? c.missingLine : "");
+        }
+        InputRig rig(true);
+        AM_HeadlessViewMan& vm = *rig.viewMan;
+        const float paneRect[4] = {200, 200, 50, 50};
+        InputRecorder* pane = rig.add(paneRect, c.pane);
+        pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+        // Put it first, so that showing it must move it behind its siblings.
+        pane->insertIntoTree(vm.getRootView(), nullptr);
+        ASSERT_EQ(vm.getRootView()->getFirstChild(), pane);
+        EXPECT_TRUE(vm.keyDown(c.key, 0));
+        EXPECT_TRUE(pane->isShown(false));
+        EXPECT_EQ(pane->getOverlayLevel(), AM_ViewMan::EDITOR_PANE_LAYER);
+        EXPECT_EQ(pane->getNextSibling(), nullptr) << "drawn last, on top";
+        EXPECT_TRUE(vm.keyDown(c.key, 0));
+        EXPECT_FALSE(pane->isShown(false));
+    }
+}
+
+namespace {
+
+struct ParameterRig : InputRig {
+    ParameterRig() : InputRig(false, true)
+    {
+        const float rect[4] = {200, 100, 50, 50};
+        knob = new DragKnob(viewMan, rect); // owned by the tree
+        viewMan->getRootView()->addChildControl(knob, AM_ViewControl::ALL_LAYERS, false);
+        knob->setEditMode(false);
+        knob->connectPortByName("value", "VCF1", "Cut", nullptr);
+        EXPECT_NE(knob->getPortParameter(0), nullptr);
+    }
+    std::vector<std::string> stepNames()
+    {
+        std::vector<std::string> names;
+        AM_UndoHistory& history = viewMan->getUndoHistory();
+        for (int32_t i = 0; i < history.getStepCount(); ++i) {
+            names.emplace_back(history.getStep(i)->getName());
+        }
+        return names;
+    }
+    DragKnob* knob = nullptr;
+};
+
+} // namespace
+
+TEST(ViewManInput, APressOnABoundControlRecordsOneChangeParameterStep)
+{
+    ParameterRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float press[2] = {210, 110};
+    const float drag[2] = {230, 120};
+    ASSERT_TRUE(vm.mouseDown(press, 0));
+    vm.mouseMoved(drag);
+    vm.mouseMoved(press);
+    vm.mouseMoved(drag);
+    vm.mouseUp(drag);
+    EXPECT_EQ(rig.stepNames(), (std::vector<std::string>{"Change Parameter"})) << "one step for the whole drag";
+    EXPECT_EQ(vm.getRecentParameter(1), rig.knob->getPortParameter(0)->index);
+    vm.getUndoHistory().undo();
+    EXPECT_FLOAT_EQ(rig.editor.engine.getParameterValue(rig.knob->getPortParameter(0)->index, false), 0.5f);
+}
+
+TEST(ViewManInput, AWheelGestureClosesOneWheelParameterStepAfterTwentyIdles)
+{
+    ParameterRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setRescaleCountdown(0);
+    const float over[2] = {210, 110};
+    for (int32_t step = 0; step < 3; ++step) {
+        if (step > 0) {
+            vm.idle(); // each further step renews the twenty ticks
+        }
+        vm.mouseWheel(over, 0, 1.0f);
+    }
+    for (int32_t tick = 1; tick < AM_ViewMan::GESTURE_END_TICKS; ++tick) {
+        vm.idle();
+    }
+    EXPECT_EQ(vm.getGestureEndControl(), rig.knob);
+    EXPECT_TRUE(rig.stepNames().empty()) << "the step is still open";
+    vm.idle();
+    EXPECT_EQ(vm.getGestureEndControl(), nullptr);
+    EXPECT_EQ(rig.stepNames(), (std::vector<std::string>{"Wheel Parameter"}));
+    EXPECT_TRUE(rig.knob->getOpenGestures().empty()) << "the host gesture ended with the step";
 }

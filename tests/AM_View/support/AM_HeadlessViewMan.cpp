@@ -1,5 +1,6 @@
 #include "AM_View/support/AM_HeadlessViewMan.h"
 
+#include "AM_View/Controls/AM_Menu.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 
 #include <cmath>
@@ -84,8 +85,111 @@ void AM_HeadlessViewMan::registerTestType(const char* typeName, AM_ControlFactor
     testTypes[typeName] = TestType{factory, width, height};
 }
 
+void AM_HeadlessBridge::refreshAllControls()
+{
+    if (idleLog) {
+        idleLog->push_back("refresh");
+    }
+    AM_FakeBridge::refreshAllControls();
+}
+
+void AM_HeadlessBridge::pollMessages()
+{
+    if (idleLog) {
+        idleLog->push_back("poll");
+    }
+    AM_FakeBridge::pollMessages();
+}
+
+void AM_HeadlessBridge::updateModuleUsage(bool force)
+{
+    if (idleLog) {
+        idleLog->push_back("notify");
+    }
+    AM_FakeBridge::updateModuleUsage(force);
+}
+
+void AM_HeadlessBridge::updateParameter(int32_t index, const void* value)
+{
+    if (idleLog) {
+        idleLog->push_back("update " + std::to_string(index));
+    }
+    AM_FakeBridge::updateParameter(index, value);
+}
+
 bool AM_HeadlessBridge::sendMessage(const char* targets, const char* message, const char* argument)
 {
     messages.push_back(Message{targets ? targets : "", message ? message : "", argument ? argument : ""});
     return true;
+}
+
+void AM_HeadlessMenuTable::openMenu(AM_ViewControl* owner, const float position[2], int32_t tag)
+{
+    AM_HeadlessViewMan::openMenu(owner, position, tag);
+    menuOwner = getMenuOwner();
+    menuItemCount = getMenuItemCount();
+}
+
+int32_t AM_HeadlessMenuTable::addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra,
+                                          uint32_t flags, void* data, const AM_Graphic* icon)
+{
+    const bool separator = (flags & AM_MenuTable::SEPARATOR) != 0;
+    if (!separator && getMenuItemCount() + 1 >= menuCapacity) {
+        ++refusedMenuEntries;
+        return AM_MenuTable::REFUSED;
+    }
+    const int32_t index = AM_HeadlessViewMan::addMenuItem(parent, tag, title, extra, flags, data, icon);
+    if (index == AM_MenuTable::REFUSED) {
+        ++refusedMenuEntries;
+    }
+    menuItemCount = getMenuItemCount();
+    return index;
+}
+
+int32_t AM_HeadlessMenuTable::addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
+                                         const AM_Graphic* icon)
+{
+    if (getSubMenuCount() >= subMenuLimit || getMenuItemCount() + 1 >= menuCapacity) {
+        ++refusedMenuEntries;
+        return AM_MenuTable::REFUSED;
+    }
+    const int32_t number = AM_HeadlessViewMan::addSubMenu(parent, title, extra, copyTitle, icon);
+    if (number == AM_MenuTable::REFUSED) {
+        ++refusedMenuEntries;
+    }
+    menuItemCount = getMenuItemCount();
+    return number;
+}
+
+void AM_HeadlessMenuTable::closeMenu()
+{
+    AM_HeadlessViewMan::closeMenu();
+    menuOwner = getMenuOwner();
+}
+
+int32_t AM_HeadlessMenuTable::findMenuEntry(const char* title) const
+{
+    const std::vector<AM_MenuEntry> entries = getMenuEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].title && title && std::strcmp(entries[i].title, title) == 0) {
+            return static_cast<int32_t>(i) + 1;
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> AM_HeadlessMenuTable::shownTitles(int32_t value) const
+{
+    // As the window lists the table: alternates replace their actions only
+    // while the value asks for them.
+    const bool alternates = (value & AM_MenuTable::SHOW_ALTERNATES) != 0;
+    std::vector<std::string> titles;
+    for (const AM_MenuEntry& entry : getMenuEntries()) {
+        if (((entry.flags & AM_MenuTable::ALTERNATE) && !alternates) ||
+            ((entry.flags & AM_MenuTable::HAS_ALTERNATE) && alternates)) {
+            continue;
+        }
+        titles.emplace_back(entry.title ? entry.title : "");
+    }
+    return titles;
 }

@@ -39,6 +39,11 @@ public:
     /// The test's types first, then the registry's.
     AM_ViewControl* createControl(const char* typeName, const float* rect) override;
 
+    /// The preset lists' editor the bridge makes its lists with (a test's
+    /// double; none unless set).
+    AM_PresetListEditor* getPresetListEditor() override { return presetEditor; }
+    AM_PresetListEditor* presetEditor = nullptr;
+
     /// A control type only this view manager makes (test controls).
     void registerTestType(const char* typeName, AM_ControlFactory factory, float width, float height);
 
@@ -61,6 +66,37 @@ private:
     std::unique_ptr<AM_Cairo_Context> context;
 };
 
+/// The editor's real menu table under the recording names of the fake view
+/// manager's table, so that the menu model's tests run on both: a view
+/// manager without engine nor window whose table refuses entries past
+/// menuCapacity and submenus past subMenuLimit (counted), and mirrors the
+/// table's count and owner.
+class AM_HeadlessMenuTable : public AM_HeadlessViewMan {
+public:
+    AM_HeadlessMenuTable() : AM_HeadlessViewMan(nullptr) {}
+
+    void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
+    int32_t addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra, uint32_t flags, void* data,
+                        const AM_Graphic* icon = nullptr) override;
+    int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
+                       const AM_Graphic* icon = nullptr) override;
+    void closeMenu() override;
+
+    /// Entries 1 to the last one, the index of the first of that title (-1:
+    /// none), the titles the window would list for runMenu's value, the held
+    /// model menu.
+    std::vector<AM_MenuEntry> menuTable() const { return getMenuEntries(); }
+    int32_t findMenuEntry(const char* title) const;
+    std::vector<std::string> shownTitles(int32_t value) const;
+    AM_Menu::Menu* heldMenu() const { return getHeldMenu(); }
+
+    int32_t menuCapacity = AM_MenuTable::MAX_ENTRIES;
+    int32_t subMenuLimit = AM_MenuTable::MAX_SUBMENUS;
+    int32_t refusedMenuEntries = 0;
+    int32_t menuItemCount = 0;         // mirrors the table's
+    AM_ViewControl* menuOwner = nullptr; // mirrors the table's
+};
+
 /// A bridge that records what the editor sends to the engine.
 class AM_HeadlessBridge : public AM_FakeBridge {
 public:
@@ -72,6 +108,14 @@ public:
     using AM_FakeBridge::AM_FakeBridge;
     bool sendMessage(const char* targets, const char* message, const char* argument) override;
     std::vector<Message> messages;
+
+    /// With a log: the idle's calls "refresh", "poll", "notify" and
+    /// "update <index>" are appended to it as they come (and passed on).
+    void refreshAllControls() override;
+    void pollMessages() override;
+    void updateModuleUsage(bool force) override;
+    void updateParameter(int32_t index, const void* value) override;
+    std::vector<std::string>* idleLog = nullptr;
 };
 
 /// An engine, its bridge and a headless editor over a resource folder.
