@@ -80,7 +80,9 @@ TEST(TableControl, GeometryOfALoneTableAndOfAChain)
     EXPECT_FLOAT_EQ(table->getToolbarButton(0)->getY(), table->getBodyHeight() + 20.0f);
 
     // A slave gets no scroll-bar space.
-    auto [head, tail] = rig.chain();
+    const auto linked = rig.chain();
+    AM_TestTable* head = linked.first;
+    AM_TestTable* tail = linked.second;
     EXPECT_FLOAT_EQ(tail->getBounds()[2], tail->getColumn(3)->getX() + 100.0f + 10.0f);
     EXPECT_EQ(head->getSlaveTable(), tail);
 }
@@ -88,7 +90,9 @@ TEST(TableControl, GeometryOfALoneTableAndOfAChain)
 TEST(TableControl, AChainPagesByTheHeadsRows)
 {
     TableRig rig(35);
-    auto [head, tail] = rig.chain();
+    const auto linked = rig.chain();
+    AM_TestTable* head = linked.first;
+    AM_TestTable* tail = linked.second;
     EXPECT_EQ(head->getLastPage(), 2) << "ceil((35 - 20) / 10)";
     head->setPage(2);
     EXPECT_EQ(tail->getPage(), 2);
@@ -107,7 +111,9 @@ TEST(TableControl, AChainPagesByTheHeadsRows)
 TEST(TableControl, ANextPageMovesTheCurrentRowToTheMaster)
 {
     TableRig rig(35);
-    auto [head, tail] = rig.chain();
+    const auto linked = rig.chain();
+    AM_TestTable* head = linked.first;
+    AM_TestTable* tail = linked.second;
     head->setCurrentRow(1, true, true);
     tail->setCurrentRow(3, true, true);
     EXPECT_EQ(head->getCurrentRow(), -1) << "one current row per chain";
@@ -143,7 +149,9 @@ TEST(TableControl, TheNewRowLineScrollsToTheRealEnd)
 TEST(TableControl, TheNewRowLineInAChainGoesToTheTableThatEndsTheList)
 {
     TableRig rig(25);
-    auto [head, tail] = rig.chain();
+    const auto linked = rig.chain();
+    AM_TestTable* head = linked.first;
+    AM_TestTable* tail = linked.second;
     head->setNewRowShown(true);
     EXPECT_FALSE(head->isNewRowShown()) << "the list continues below the head";
     EXPECT_TRUE(tail->isNewRowShown());
@@ -229,7 +237,9 @@ TEST(TableControl, MasterLinksAreCheckedAndReportedWithWoops)
 TEST(TableControl, LinksAreClearedWhenTheOtherControlGoes)
 {
     TableRig rig(35);
-    auto [head, tail] = rig.chain();
+    const auto linked = rig.chain();
+    AM_TestTable* head = linked.first;
+    AM_TestTable* tail = linked.second;
     auto* pane = new AM_View_Pane(&rig.viewMan, nullptr);
     pane->setName("Confirm");
     rig.root->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
@@ -262,7 +272,8 @@ TEST(TableControl, LinksAreClearedWhenTheOtherControlGoes)
 TEST(TableControl, ScriptLinesWriteTheLinksAfterTheBaseLines)
 {
     TableRig rig;
-    auto [head, tail] = rig.chain();
+    const auto linked = rig.chain();
+    AM_TestTable* tail = linked.second;
     auto* pane = new AM_View_Pane(&rig.viewMan, nullptr);
     pane->setName("Confirm");
     rig.root->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
@@ -289,7 +300,8 @@ TEST(TableControl, EditMenuOffersPanesAndOtherTablesOfItsType)
 {
     TableRig rig;
     rig.viewMan.editorEnabled = true;
-    auto [head, tail] = rig.chain();
+    const auto linked = rig.chain();
+    AM_TestTable* head = linked.first;
     auto* pane = new AM_View_Pane(&rig.viewMan, nullptr);
     pane->setName("Confirm");
     rig.root->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
