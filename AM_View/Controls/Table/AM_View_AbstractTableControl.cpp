@@ -309,6 +309,15 @@ void AM_View_AbstractTableControl::readLayoutProperty(const char* key, int32_t i
     invalidate();
 }
 
+void AM_View_AbstractTableControl::cloned(AM_ViewControl* newControl)
+{
+    AM_FontControl::cloned(newControl);
+    if (auto* copy = dynamic_cast<AM_View_AbstractTableControl*>(newControl)) {
+        copy->clampProperties();
+        copy->layoutColumns();
+    }
+}
+
 void AM_View_AbstractTableControl::reportMissingLink(const char* key, const char* wantedName)
 {
     std::printf("WOOOPS... %s wants %s %s, but it doesn't exist...\n", name, key, wantedName ? wantedName : "");

@@ -148,6 +148,9 @@ public:
     /// [main] The font and base keys, then the table's own; every key ends in
     /// the range checks, layoutColumns and invalidate.
     void readLayoutProperty(const char* key, int32_t id, const char* value) override;
+    /// [main] The font part's copy, then the copy (its property values
+    /// already taken) is laid out; links are not copied.
+    void cloned(AM_ViewControl* newControl) override;
     /// [main] 38: links to the departing control are dropped; then the base.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     void doubleClick(const float point[2], int32_t modifiers) override;

@@ -323,6 +323,22 @@ TEST(TableControl, EditMenuOffersPanesAndOtherTablesOfItsType)
     rig.viewMan.closeMenu();
 }
 
+TEST(TableControl, AClonedTableIsLaidOutWithTheCopiedValuesAndNoLinks)
+{
+    TableRig rig;
+    AM_TestTable::sharedRows = &rig.rows;
+    const auto linked = rig.chain();
+    AM_TestTable* tail = linked.second;
+    tail->readLayoutProperty("gapXColumn", 0, "3");
+    auto* copy = dynamic_cast<AM_TestTable*>(tail->clone(5, 5, false, nullptr));
+    AM_TestTable::sharedRows = nullptr;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getMaxDisplayedRows(), 10);
+    EXPECT_EQ(copy->getMasterTable(), nullptr);
+    EXPECT_FLOAT_EQ(copy->getColumn(1)->getX(), tail->getColumn(1)->getX());
+    EXPECT_FLOAT_EQ(copy->getBodyHeight(), tail->getBodyHeight());
+}
+
 TEST(TableControl, PropertyListHoldsTheTableRowsThenTheElements)
 {
     TableRig rig;
