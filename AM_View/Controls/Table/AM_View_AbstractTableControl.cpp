@@ -10,7 +10,6 @@
 #include "AM_View/Controls/Table/View_ButtonAction.h"
 #include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "AM_View/GuiObject/AM_TreeWalk.h"
-#include "ObjectLibrary/AM_Logger.h"
 
 #include <algorithm>
 #include <array>
@@ -199,10 +198,8 @@ int32_t AM_View_AbstractTableControl::getPropertyNames(PropertyEntry* out)
     if (!out) {
         return count;
     }
-    if (count > PROPERTY_ROOM && !propertyOverflowLogged) {
-        propertyOverflowLogged = true;
-        logMessage("table '%s' has %d property rows: only the first %d are listed", name, count, PROPERTY_ROOM);
-    }
+    // The callers' room; the rows past it are read, written and cloned by
+    // the table itself (readLayoutProperty, writeLayoutProperties, cloned).
     const int32_t written = std::min(count, PROPERTY_ROOM);
     std::copy(rows.begin(), rows.begin() + written, out);
     return written;
@@ -236,6 +233,12 @@ void AM_View_AbstractTableControl::writeLayoutProperties(std::FILE* file)
         return;
     }
     const std::string self = scriptName(name);
+    std::vector<PropertyEntry> rows;
+    collectPropertyRows(rows);
+    if (rows.size() > static_cast<size_t>(PROPERTY_ROOM)) {
+        AM_PropertyLines::writeRows(file, "PROPERTY", "control", self.c_str(), 0, rows.data() + PROPERTY_ROOM,
+                                    static_cast<int32_t>(rows.size()) - PROPERTY_ROOM);
+    }
     if (AM_ViewControl* pane = getDeleteAllPane()) {
         std::fprintf(file, "\nPROPERTY control='%s' name='deleteAllPane' id='1' value='%s'", self.c_str(),
                      scriptName(pane->getName()).c_str());
@@ -253,6 +256,13 @@ void AM_View_AbstractTableControl::readLayoutProperty(const char* key, int32_t i
     }
     coloursResolved = false;
     AM_FontControl::readLayoutProperty(key, id, value);
+    // The base reader sees the first PROPERTY_ROOM rows; the rest are the table's.
+    std::vector<PropertyEntry> rows;
+    collectPropertyRows(rows);
+    if (rows.size() > static_cast<size_t>(PROPERTY_ROOM)) {
+        AM_PropertyLines::applyValue(rows.data() + PROPERTY_ROOM, static_cast<int32_t>(rows.size()) - PROPERTY_ROOM,
+                                     key, value, name, getScriptPosition());
+    }
 
     auto findNamed = [this](const char* wanted) -> AM_ViewControl* {
         if (!viewMan) {
@@ -313,6 +323,20 @@ void AM_View_AbstractTableControl::cloned(AM_ViewControl* newControl)
 {
     AM_FontControl::cloned(newControl);
     if (auto* copy = dynamic_cast<AM_View_AbstractTableControl*>(newControl)) {
+        // The base copied the first PROPERTY_ROOM rows; the copy is of the
+        // same class, so the rest come in the same order.
+        std::vector<PropertyEntry> from;
+        std::vector<PropertyEntry> to;
+        collectPropertyRows(from);
+        copy->collectPropertyRows(to);
+        for (size_t i = PROPERTY_ROOM; i < std::min(from.size(), to.size()); ++i) {
+            if (from[i].kind == to[i].kind && from[i].value && to[i].value && from[i].kind == PropertyEntry::FLOAT) {
+                *static_cast<float*>(to[i].value) = *static_cast<const float*>(from[i].value);
+            } else if (from[i].kind == to[i].kind && from[i].value && to[i].value &&
+                       from[i].kind == PropertyEntry::INTEGER) {
+                *static_cast<int32_t*>(to[i].value) = *static_cast<const int32_t*>(from[i].value);
+            }
+        }
         copy->clampProperties();
         copy->layoutColumns();
     }

@@ -137,8 +137,9 @@ public:
 
     // --- Overrides -----------------------------------------------------------------
 
-    /// [main] The 14 table rows, then every element's; at most PROPERTY_ROOM
-    /// (a longer list is cut with one logged line). A null out asks the count.
+    /// [main] The 14 table rows, then every element's, at most PROPERTY_ROOM
+    /// (the room its callers supply); a null out asks the whole count. The
+    /// table reads, writes and clones the rows past the room itself.
     int32_t getPropertyNames(PropertyEntry* out) override;
     View_AbstractButtonActionProvider* getButtonActionProvider() override;
     bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
@@ -215,7 +216,8 @@ public:
     TableToolbarButton* getToolbarButton(int32_t i) const;
 
 protected:
-    /// [main] Every property row: the table's, then the elements'.
+    /// [main] Every property row: the table's, then the elements' (a
+    /// growing list: a table may have more than PROPERTY_ROOM).
     void collectPropertyRows(std::vector<PropertyEntry>& rows);
     /// [main] Holds every number row to its range (widened to its default).
     void clampProperties();
@@ -288,8 +290,6 @@ protected:
 
     const AM_Colour* resolvedColours[TABLE_COLOUR_COUNT] = {};
     bool coloursResolved = false;
-    /// The property list was longer than PROPERTY_ROOM (logged once).
-    bool propertyOverflowLogged = false;
 
     std::unique_ptr<char[][32]> colourNames;
     std::unique_ptr<char[][32]> graphicNames;

@@ -5,6 +5,7 @@
 #include "AM_View/Controls/Table/AM_TestTable.h"
 
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Table/GenericTableColumn_FloatValueDisplay.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
@@ -47,6 +48,29 @@ struct TableRig : AM_EditorRig {
         tail->readLayoutProperty("masterTable", 1, "Head");
         return {head, tail};
     }
+};
+
+/// A table of many display columns: 14 own rows and one per column, more
+/// than the 100 rows the property callers have room for.
+class WideTable : public AM_View_AbstractTableControl {
+public:
+    static std::vector<std::unique_ptr<AbstractTableColumn>> makeColumns(int32_t count)
+    {
+        std::vector<std::unique_ptr<AbstractTableColumn>> made;
+        for (int32_t i = 0; i < count; ++i) {
+            made.push_back(std::make_unique<GenericTableColumn_FloatValueDisplay>(
+                ("C" + std::to_string(i)).c_str(), 1, i, nullptr));
+        }
+        return made;
+    }
+    WideTable(AM_ViewManBase* owner, int32_t columnCount)
+        : AM_View_AbstractTableControl(owner, nullptr, makeColumns(columnCount), {})
+    {
+        nameAfterType();
+    }
+    const char* getTypeName() const override { return "WideTable"; }
+    int32_t getNumRows() override { return 3; }
+    void rowsChanged() override {}
 };
 
 /// Standard output of a call, for the "WOOOPS..." lines.
@@ -353,6 +377,36 @@ TEST(TableControl, PropertyListHoldsTheTableRowsThenTheElements)
     EXPECT_STREQ(rows[20].name, "widthAdd");
     EXPECT_STREQ(rows[23].name, "offsetXDelete All");
     EXPECT_FLOAT_EQ(table->getFontSize(), 9.0f) << "the defaults whatever the preferences said";
+}
+
+} // namespace
+
+namespace {
+
+// 14 rows plus every element's used to be written into the callers' fixed
+// 100 rows; the rows past them are now the table's own to read and write.
+TEST(TableControl, RowsPastTheCallersRoomAreReadAndWrittenByTheTable)
+{
+    TableRig rig;
+    auto* wide = new WideTable(&rig.viewMan, 95);
+    rig.root->addChildControl(wide, AM_ViewControl::ALL_LAYERS, false);
+    EXPECT_EQ(wide->getPropertyNames(nullptr), 14 + 95);
+    std::vector<PropertyEntry> room(AM_View_AbstractTableControl::PROPERTY_ROOM);
+    EXPECT_EQ(wide->getPropertyNames(room.data()), AM_View_AbstractTableControl::PROPERTY_ROOM);
+
+    wide->readLayoutProperty("widthC94", 0, "42");
+    wide->readLayoutProperty("widthC3", 0, "43");
+    EXPECT_FLOAT_EQ(wide->getColumn(94)->getWidth(), 42.0f);
+    EXPECT_FLOAT_EQ(wide->getColumn(3)->getWidth(), 43.0f);
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* file = open_memstream(&text, &size);
+    wide->writeLayoutProperties(file);
+    std::fclose(file);
+    const std::string written(text, size);
+    std::free(text);
+    EXPECT_NE(written.find("name='widthC94' id='0' value='42.00'"), std::string::npos) << written;
+    EXPECT_NE(written.find("name='widthC3' id='0' value='43.00'"), std::string::npos);
 }
 
 } // namespace
