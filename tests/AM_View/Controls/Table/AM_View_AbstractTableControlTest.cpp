@@ -285,12 +285,22 @@ TEST(TableControl, LinksAreClearedWhenTheOtherControlGoes)
     head->setPage(1);
     EXPECT_EQ(head->getPage(), 1) << "the head pages alone now";
 
-    // A deleted control's message 38 clears the link too.
+    // A control deleted in the skin editor (disposed) announces it with message 38.
     AM_TestTable* other = rig.table("Other");
     other->readLayoutProperty("masterTable", 1, "Head");
     ASSERT_EQ(head->getSlaveTable(), other);
-    head->handleMessage(other, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    auto* confirm = new AM_View_Pane(&rig.viewMan, nullptr);
+    confirm->setName("Confirm2");
+    rig.root->addChildControl(confirm, AM_ViewControl::ALL_LAYERS, false);
+    head->readLayoutProperty("deleteAllPane", 1, "Confirm2");
+    ASSERT_EQ(head->getDeleteAllPane(), confirm);
+    for (AM_ViewControl* gone : {static_cast<AM_ViewControl*>(other), static_cast<AM_ViewControl*>(confirm)}) {
+        gone->setState(gone->getState() | AM_ViewControl::STATE_DISPOSED);
+        gone->removeFromTree();
+        delete gone;
+    }
     EXPECT_EQ(head->getSlaveTable(), nullptr);
+    EXPECT_EQ(head->getDeleteAllPane(), nullptr);
 }
 
 TEST(TableControl, ScriptLinesWriteTheLinksAfterTheBaseLines)
