@@ -36,6 +36,7 @@ PROPERTY control='Head' name='offsetXRowIndex' id='0' value='30'
 PROPERTY control='Head' name='rowHeightFactor' id='0' value='1.5'
 PROPERTY control='Head' name='offsetXScrollbar' id='0' value='2'
 PROPERTY control='Head' name='widthScrollbar' id='0' value='12'
+PROPERTY control='Head' name='font' id='0' value='NoSuchFont'
 PROPERTY control='Tail' name='maxDisplayedRows' id='0' value='10'
 PROPERTY control='Tail' name='masterTable' id='1' value='Head'
 PROPERTY control='Solo' name='masterTable' id='1' value='Missing'
@@ -95,6 +96,7 @@ TEST(TableScript, EveryKeyIsReadAndBadLinksAreReported)
 
     EXPECT_EQ(head->getMaxDisplayedRows(), 10);
     EXPECT_NE(head->getDeleteAllPane(), nullptr);
+    EXPECT_EQ(head->getFontName(), "NoSuchFont") << "a missing font keeps its name";
     EXPECT_EQ(head->getFontAlignment(), 0);
     EXPECT_EQ(head->getFontVAlignment(), 2);
     EXPECT_FLOAT_EQ(head->getFontVOffset(), 1.5f);
@@ -119,6 +121,7 @@ TEST(TableScript, EveryKeyIsReadAndBadLinksAreReported)
     EXPECT_NE(written.find("name='masterTable' id='1' value='Head'"), std::string::npos);
     EXPECT_NE(written.find("name='deleteAllPane' id='1' value='Confirm'"), std::string::npos);
     EXPECT_NE(written.find("name='headerFontSize' id='0' value='12.00'"), std::string::npos);
+    EXPECT_NE(written.find("\nPROPERTY control='Head' name='font' id='0' value='NoSuchFont'"), std::string::npos);
 }
 
 // Bad values from a skin: alignment 7 read past the three alignment names,
