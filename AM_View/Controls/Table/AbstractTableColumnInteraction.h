@@ -79,3 +79,9 @@ public:
     /// [main] The index into an enumeration column's names; getValue here.
     virtual int32_t getDisplayIndex(int32_t absRow);
 };
+
+/// A whole-number value chosen from a popup menu (the MIDI assignment's
+/// type, mode and parameter): the subclass opens its menu in onMouseDown
+/// and takes the choice through the table's handleMenuCommand; the value
+/// is the display index.
+class ValueChooserMenuInteraction : public IntValueInteraction {};

@@ -4,6 +4,7 @@
 // toolbar button.
 
 #include "AM_View/Controls/Table/AM_TestTable.h"
+#include "AM_View/Controls/Table/DragIntValueInteraction.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Enum.h"
 #include "AM_View/Controls/Table/GenericTableColumn_FloatValueDisplay.h"
 #include "AM_View/Controls/Table/GenericTableColumn_FloatValueSlider.h"
@@ -222,6 +223,44 @@ TEST(TableColumns, FloatDragRule)
     const float up[2] = {0, -20};
     drag.mouseDown(point, 0, 0);
     EXPECT_FALSE(drag.mouseDrag(point, up));
+}
+
+/// A channel of 1 to 16 dragged with the MIDI table's 8.5 units a step.
+class ChannelDrag : public DragIntValueInteraction {
+public:
+    ChannelDrag() : DragIntValueInteraction(1.0f / 8.5f, 1, 16) {}
+    int32_t getValue(int32_t) override { return value; }
+    void setValue(int32_t, int32_t newValue) override { value = newValue; }
+    int32_t value = 8;
+};
+
+TEST(TableColumns, IntDragRule)
+{
+    struct Case {
+        const char* what;
+        float dy;
+        int32_t start;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"8 units up is not yet a step", -8.0f, 8, 8},
+        {"8.5 units up raises by one", -8.5f, 8, 9},
+        {"down lowers, truncated toward zero", 20.0f, 8, 6},
+        {"held to the maximum", -1000.0f, 8, 16},
+        {"held to the minimum", 1.0e30f, 8, 1},
+        {"at the maximum nothing changes", -17.0f, 16, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChannelDrag drag;
+        drag.value = c.start;
+        const float point[2] = {0, 0};
+        ASSERT_TRUE(drag.mouseDown(point, 0, 0));
+        EXPECT_TRUE(drag.isPressed());
+        const float delta[2] = {0, c.dy};
+        EXPECT_EQ(drag.mouseDrag(point, delta), c.expected != c.start);
+        EXPECT_EQ(drag.value, c.expected);
+    }
 }
 
 TEST(TableColumns, ToolbarButtonsTouchOrSitApartByTheirOffset)
