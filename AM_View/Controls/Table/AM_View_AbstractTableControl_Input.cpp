@@ -59,7 +59,7 @@ bool AM_View_AbstractTableControl::mouseDown(const float point[2], int32_t modif
         // The row under the pointer in the data as it is now; nothing may
         // reload the rows between here and the interaction.
         const int32_t absRow = toAbsoluteRow(displayed);
-        if (absRow > getNumRows() + (newRowShown ? 1 : 0) - 1) {
+        if (absRow < 0 || absRow > getNumRows() + (newRowShown ? 1 : 0) - 1) {
             return false;
         }
         setCurrentRow(displayed, true, true);
@@ -144,7 +144,7 @@ void AM_View_AbstractTableControl::doubleClick(const float point[2], int32_t mod
     lastMouseY = point[1];
     const auto displayed = static_cast<int32_t>(yb / rowPitch);
     const int32_t absRow = toAbsoluteRow(displayed);
-    if (displayed >= maxDisplayedRows || absRow > getNumRows() + (newRowShown ? 1 : 0) - 1) {
+    if (displayed >= maxDisplayedRows || absRow < 0 || absRow > getNumRows() + (newRowShown ? 1 : 0) - 1) {
         return;
     }
     setCurrentRow(displayed, true, true);

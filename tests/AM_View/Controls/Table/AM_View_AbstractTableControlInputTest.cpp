@@ -93,8 +93,13 @@ TEST(TableInput, HeaderAndBeyondTheRowsDoNothingAndTheNewLineOnlyWhileShown)
     EXPECT_EQ(rig.table->getCurrentAbsRow(), 10);
     EXPECT_EQ(rig.rows.log.back(), "press Mod Depth 10");
 
-    // The row's press goes to the column under the pointer with the absolute row.
+    // A first row set below 0 (before the drawing clamps it) selects nothing.
     rig.release(point);
+    rig.table->setFirstRow(-5);
+    rig.cell(point, 2, 1);
+    EXPECT_FALSE(rig.press(point));
+
+    // The row's press goes to the column under the pointer with the absolute row.
     rig.table->setFirstRow(0);
     rig.cell(point, 3, 4);
     EXPECT_TRUE(rig.press(point));
