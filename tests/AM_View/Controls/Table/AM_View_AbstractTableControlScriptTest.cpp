@@ -180,6 +180,25 @@ TEST(TableScript, APressAndReleaseThroughTheWindowCommitOneUndoStep)
     EXPECT_NEAR(rig.rows.depth[2], 0.5f + 12 * 0.005f, 1e-4) << "sensitivity 0.25 over a range of 2";
 }
 
+// The X window delivers wheel steps of +-1; they used to be ignored.
+TEST(TableScript, WindowWheelStepsOfOneScrollALoneTableButNotAChain)
+{
+    ScriptRig rig;
+    AM_TestTable* solo = rig.find("Solo");
+    AM_TestTable* head = rig.find("Head");
+    ASSERT_TRUE(solo && head);
+    const float* at = solo->getBounds();
+    const float onSolo[2] = {at[0] + 60.0f, at[1] + 40.0f};
+    rig.viewMan->mouseWheel(onSolo, 0, -1.0f);
+    rig.viewMan->mouseWheel(onSolo, 0, -1.0f);
+    EXPECT_EQ(solo->getFirstRow(), 2);
+    rig.viewMan->mouseWheel(onSolo, 0, 1.0f);
+    EXPECT_EQ(solo->getFirstRow(), 1);
+    const float onHead[2] = {head->getBounds()[0] + 60.0f, head->getBounds()[1] + 40.0f};
+    rig.viewMan->mouseWheel(onHead, 0, -1.0f);
+    EXPECT_EQ(head->getFirstRow(), 0);
+}
+
 // The second click of a double click arrives as a double click: a Delete
 // cell used to delete on both clicks, and a press that ran the idle could
 // see rows an engine message had just reloaded.
