@@ -7,6 +7,8 @@
 
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
 #include "graphics/linux/ViewMan/AM_X11Pump.h"
+#include "graphics/linux/ViewMan/AM_LinuxEditor.h"
+#include "graphics/linux/AM_X11Window.h"
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -404,4 +407,25 @@ TEST_F(CairoViewMan, IdleListenersRemovedDuringTheWalkLeaveAfterIt)
     EXPECT_EQ(first.ticks, 1);
     EXPECT_EQ(third.ticks, 2);
     vm->removeListener(&third);
+}
+
+TEST(LinuxEditor, WithoutAnXServerTheEditorIsNotOpenedAndSaysSo)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::setenv("DISPLAY", "/nonexistent/x11-socket:0", 1);
+    AM_LogCapture logged;
+    AM_FakeEngine engine;
+    AM_HeadlessBridge bridge{engine};
+    AM_LinuxEditor editor;
+    EXPECT_FALSE(editor.open(&bridge, nullptr, AM_X11Window::kRootParent, AM_LinuxEditor::kInitialSideClap));
+    EXPECT_FALSE(editor.isOpen());
+    EXPECT_EQ(editor.getWindow(), nullptr);
+    EXPECT_EQ(editor.getConnectionFd(), -1);
+    EXPECT_NE(logged.take().find("Could not create the plugin window"), std::string::npos);
+    if (display) {
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
 }

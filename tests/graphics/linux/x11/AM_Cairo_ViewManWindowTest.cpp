@@ -12,6 +12,7 @@
 #include "graphics/AM_Context.h"
 #include "graphics/linux/AM_X11Window.h"
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
+#include "graphics/linux/ViewMan/AM_LinuxEditor.h"
 #include "graphics/linux/ViewMan/AM_X11Pump.h"
 #include "platform/AM_ChildProcess.h"
 #include "support/AM_TestSupport.h"
@@ -270,4 +271,63 @@ TEST_F(CairoViewManWindow, AMenuOpenedByAPressIsShownAtTheReleaseAndAnsweredByTh
     ASSERT_TRUE(tickUntil([&] { return vm->getDialogHelper().runningCount() == 0; }, 15000));
     EXPECT_EQ(probe->events.back(), "menu 22");
     EXPECT_FALSE(vm->isMenuOpen());
+}
+
+namespace {
+
+xcb_window_t parentOf(xcb_connection_t* client, xcb_window_t id)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(client, xcb_query_tree(client, id), nullptr);
+    const xcb_window_t parent = tree ? tree->parent : 0;
+    std::free(tree);
+    return parent;
+}
+
+int childCount(xcb_connection_t* client, xcb_window_t id)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(client, xcb_query_tree(client, id), nullptr);
+    const int count = tree ? xcb_query_tree_children_length(tree) : -1;
+    std::free(tree);
+    return count;
+}
+
+} // namespace
+
+// The adapters' sequence: the window at the format's size inside the host's
+// window, resized to the skin's size after openGUI, drawn; closing takes the
+// view manager first and then the window.
+TEST_F(CairoViewManWindow, TheEditorOpensInsideTheHostsWindowAtTheSkinsSizeAndClosesInOrder)
+{
+    AM_START_XVFB(server);
+    const xcb_window_t host = server.makeParent(600, 500);
+    struct Case {
+        std::uint32_t parent;
+        int side;
+    };
+    for (const Case c : {Case{host, AM_LinuxEditor::kInitialSideClap},
+                         Case{AM_X11Window::kRootParent, AM_LinuxEditor::kInitialSideVst3}}) {
+        SCOPED_TRACE(c.side);
+        AM_LinuxEditor editor;
+        ASSERT_TRUE(editor.open(&bridge, nullptr, c.parent, c.side, [this](AM_Cairo_ViewMan& made) {
+            PluginIdentity identity;
+            std::strcpy(identity.makerName, "tarvo");
+            std::strcpy(identity.pluginName, "Drumkrake");
+            std::strcpy(identity.componentName, "Drumkrake");
+            made.setProductInfo(identity);
+            made.setResourcePath(AM_ViewResource::FOLDER, resources);
+        }));
+        AM_X11Window& made = *editor.getWindow();
+        const xcb_window_t expectedParent = c.parent == AM_X11Window::kRootParent ? server.screen->root : host;
+        EXPECT_EQ(parentOf(server.client, made.window), expectedParent);
+        EXPECT_EQ(made.width, 400);
+        EXPECT_EQ(made.height, 300);
+        EXPECT_GE(editor.getConnectionFd(), 0);
+        editor.idle();
+        editor.close();
+        EXPECT_FALSE(editor.isOpen());
+        EXPECT_EQ(editor.getWindow(), nullptr);
+        editor.close();
+    }
+    roundTrip(server);
+    EXPECT_EQ(childCount(server.client, host), 0) << "the window is gone with the editor";
 }
