@@ -26,6 +26,12 @@ void AM_X11ViewManInput::mouseMotion(float x, float y)
     vm.mouseMoved(position);
 }
 
+void AM_X11ViewManInput::mouseHover(float x, float y)
+{
+    const float position[2] = {x, y};
+    vm.mouseHover(position);
+}
+
 void AM_X11ViewManInput::mouseRelease(float x, float y, int button)
 {
     if (button == 1 || button == 3) {

@@ -13,7 +13,8 @@
 //   motion follows), a second one within 200 ms of X time to
 //   mouseDoubleClick, a right press to mouseDown with flag 2, the wheel to
 //   mouseWheel (+1 up, -1 down). A release of button 1 or 3 goes to mouseUp;
-//   any release then shows a pending menu.
+//   any release then shows a pending menu. Motion before the first accepted
+//   left press goes to mouseHover, so hover feedback works without a click.
 // - Expose queues its rectangle and copies it at once, even while the idle
 //   tick is stopped by a fully obscured window.
 // - The loop never blocks on the X socket.
@@ -32,6 +33,7 @@ public:
     bool mousePress(float x, float y, int flags) override;
     void mouseDoubleClick(float x, float y, int flags) override;
     void mouseMotion(float x, float y) override;
+    void mouseHover(float x, float y) override;
     void mouseRelease(float x, float y, int button) override;
     void mouseWheel(float x, float y, int flags, float step) override;
     void keyPress(int key, int flags) override;

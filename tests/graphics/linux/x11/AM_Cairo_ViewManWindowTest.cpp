@@ -1,9 +1,11 @@
 // The Linux editor under an X server of the test's own: the view manager
 // over a real window inside a test parent, driven by the event pump and
-// idle tick with xdotool's input. A click reaches a control, its redraw is
-// copied to the window, the input entries get the flags and keys of the
-// pump, an obscured window stops the tick but an Expose is still copied,
-// and a menu is answered by the real helper program.
+// idle tick with xdotool's input. The pointer hovers over a control before
+// any click, a click reaches it, its redraw is copied to the window, the
+// input entries get the flags and keys of the pump, an obscured window
+// stops the tick but an Expose is still copied, a menu is answered by the
+// real helper program, and the formats' open and close sequence keeps the
+// window's order.
 #include "AM_XvfbSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
@@ -199,7 +201,10 @@ TEST_F(CairoViewManWindow, AClickReachesTheControlAndItsRedrawIsCopied)
     probe->invalidate();
     ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.window, 75, 75) == 0x0000FF; }));
 
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "75", "80", "click", "1"}));
+    // Before any click the pointer hovers over the probe.
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "75", "80"}));
+    ASSERT_TRUE(tickUntil([&] { return vm->getHoverControl() == probe; }));
+    ASSERT_TRUE(AM_Test::xdotool({"click", "1"}));
     ASSERT_TRUE(tickUntil([&] { return probe->events.size() == 2; }));
     EXPECT_EQ(probe->events, (std::vector<std::string>{"press 75", "release"}));
 
