@@ -201,6 +201,7 @@ private:
     std::vector<AM_IdleListener*> idleListenersLeaving;
     bool idleListenersWalking = false;
     std::string installationProblem;
+    uint64_t textRequestNumber = 0;
     AM_DialogHelper dialogs;
     bool dialogsClosed = false;
 };

@@ -116,12 +116,12 @@ void AM_Cairo_ViewMan::requestTextInput(AM_ViewControl* client, int32_t bufferSi
     if (!isTextInputOpen()) {
         return;
     }
-    // The answer is for the request open now: one opened later (which
-    // cancels this one first) or a client that went meanwhile gets nothing.
-    AM_ViewControl* const requester = client;
-    char* const requestBuffer = buffer;
-    dialogs.startTextInput(bufferSize, [this, requester, requestBuffer](std::optional<std::string> text) {
-        if (!isTextInputOpen() || textInputClient != requester || textInputBuffer != requestBuffer) {
+    // The answer is for this request only: a request opened later (which
+    // cancels this one first, perhaps on the same buffer) or a client that
+    // went meanwhile gets nothing, so no text lands in a buffer that is gone.
+    const uint64_t request = ++textRequestNumber;
+    dialogs.startTextInput(bufferSize, [this, request](std::optional<std::string> text) {
+        if (!isTextInputOpen() || request != textRequestNumber) {
             return;
         }
         finishTextInput(!text, text ? text->c_str() : nullptr);

@@ -113,7 +113,8 @@ protected:
     }
 
     // The stand-in: argv after argument 0 into "argv", zero-separated; it
-    // sleeps first when the file "sleep" is there.
+    // sleeps first when the file "sleep" is there (or for AM_STUB_SLEEP
+    // seconds) and answers the file "answer" (or AM_STUB_ANSWER).
     void installStub(const std::string& answer, mode_t mode = 0755)
     {
         ASSERT_TRUE(AM_Test::writeFile(helperPath, "#!/bin/sh\n"
@@ -121,7 +122,9 @@ protected:
                                                    ": > \"$dir/argv\"\n"
                                                    "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$dir/argv\"; done\n"
                                                    "[ -f \"$dir/sleep\" ] && sleep \"$(cat \"$dir/sleep\")\"\n"
-                                                   "cat \"$dir/answer\"\n"));
+                                                   "[ -n \"$AM_STUB_SLEEP\" ] && sleep \"$AM_STUB_SLEEP\"\n"
+                                                   "if [ -n \"$AM_STUB_ANSWER\" ]; then printf %s \"$AM_STUB_ANSWER\";\n"
+                                                   "else cat \"$dir/answer\"; fi\n"));
         ASSERT_EQ(::chmod(helperPath.c_str(), mode), 0);
         setAnswer(answer);
     }
@@ -293,6 +296,25 @@ TEST_F(CairoViewMan, TextInputAnswersTheClientWithMessage67)
         EXPECT_EQ(log, (std::vector<std::string>{c.message}));
         EXPECT_FALSE(vm->isTextInputOpen());
     }
+}
+
+TEST_F(CairoViewMan, AnAnswerForAReplacedTextRequestIsDropped)
+{
+    // The first helper answers while a second request on the same client
+    // and buffer is open: its text belonged to the cancelled request.
+    installStub("");
+    char buffer[16] = "";
+    ::setenv("AM_STUB_ANSWER", "first", 1);
+    ::setenv("AM_STUB_SLEEP", "0", 1);
+    vm->requestTextInput(recorder, sizeof buffer, buffer, nullptr);
+    ::setenv("AM_STUB_ANSWER", "second", 1);
+    ::setenv("AM_STUB_SLEEP", "0.5", 1);
+    vm->requestTextInput(recorder, sizeof buffer, buffer, nullptr);
+    ::unsetenv("AM_STUB_ANSWER");
+    ::unsetenv("AM_STUB_SLEEP");
+    answerDialogs();
+    EXPECT_STREQ(buffer, "second");
+    EXPECT_EQ(log, (std::vector<std::string>{"text:1", "text:0"}));
 }
 
 TEST_F(CairoViewMan, AMissingOrWorldWritableHelperLogsMarksTheProblemAndCancelsAtOnce)
