@@ -26,7 +26,9 @@
 //   shows the alternates); the pump starts the helper at the next button
 //   release, so a second runMenu before it replaces the first. The answer
 //   comes back on a later idle tick and is routed as chooseMenuEntry does;
-//   the menu is closed after every answer, with or without a choice.
+//   the menu is closed after every answer, with or without a choice. An
+//   answer for a table that a newer menu has replaced meanwhile routes
+//   nothing and leaves the newer one open.
 // - Dialogs: the text input, the save-preset form and the menu run beside
 //   the editor and answer in an idle tick; the file-exists prompt, message
 //   boxes and the file selection block the GUI thread (at most 5 minutes)
@@ -132,6 +134,9 @@ public:
 
     // --- Menus ---------------------------------------------------------------------
 
+    /// [main] The base's new table; an answer still due for an earlier
+    /// table is dropped when it comes.
+    void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
     /// [main] Marks the open table as pending with value as its mode; the
     /// pump shows it at the next button release. Answers 0.
     int32_t runMenu(int32_t value, int32_t tag) override;
@@ -185,7 +190,7 @@ protected:
     virtual bool savePresetInto(const std::string& listName, const std::string& name);
 
 private:
-    void answerMenu(std::optional<int> index);
+    void answerMenu(uint64_t table, std::optional<int> index);
     void answerSavePreset(const std::string& listName, int32_t metaIndex, const AM_SavePresetAnswer& answer);
     void reportInstallationProblem(const std::string& line);
     std::string metaText(int32_t index);
@@ -195,6 +200,7 @@ private:
     std::string storedText;
     bool visibleWithoutWindow = true;
     std::vector<AM_WindowCopy> queuedCopies;
+    uint64_t menuTableNumber = 0;
     bool popupPending = false;
     int32_t popupMode = 0;
     std::vector<AM_IdleListener*> idleListeners;

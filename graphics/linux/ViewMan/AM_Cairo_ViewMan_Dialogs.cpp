@@ -67,6 +67,12 @@ void AM_Cairo_ViewMan::pollDialogs()
 
 // --- Menus --------------------------------------------------------------------------
 
+void AM_Cairo_ViewMan::openMenu(AM_ViewControl* owner, const float position[2], int32_t tag)
+{
+    ++menuTableNumber;
+    AM_ViewMan::openMenu(owner, position, tag);
+}
+
 int32_t AM_Cairo_ViewMan::runMenu(int32_t value, int32_t)
 {
     // Shown at the next button release; a second request before it wins.
@@ -90,14 +96,20 @@ void AM_Cairo_ViewMan::showPendingMenu()
     entries.insert(entries.begin(), AM_MenuEntry{"MainMenu", AM_MenuTable::SUBMENU, 0, nullptr, 0, nullptr});
     const std::vector<AM_DialogProtocol::MenuRow> rows =
         dialogMenuRows(entries.data(), static_cast<int32_t>(entries.size()));
-    if (!dialogs.startMenu(rows, popupMode, [this](std::optional<int> index) { answerMenu(index); })) {
+    const uint64_t table = menuTableNumber;
+    if (!dialogs.startMenu(rows, popupMode, [this, table](std::optional<int> index) { answerMenu(table, index); })) {
         // No helper: no menu; the table's titles are released at once.
         closeMenu();
     }
 }
 
-void AM_Cairo_ViewMan::answerMenu(std::optional<int> index)
+void AM_Cairo_ViewMan::answerMenu(uint64_t table, std::optional<int> index)
 {
+    if (table != menuTableNumber) {
+        // The index names an entry of a table that is gone: in the one open
+        // now it would run another command.
+        return;
+    }
     if (index) {
         chooseMenuEntry(*index);
     }

@@ -250,6 +250,24 @@ TEST_F(CairoViewMan, MenuAnswersThatNameNoEntryRouteNothingAndCloseTheMenu)
     }
 }
 
+TEST_F(CairoViewMan, AnAnswerForAReplacedMenuRoutesNothingAndLeavesTheNewMenuOpen)
+{
+    // The helper's menu does not hold the editor: a second menu can open
+    // before the first answers. Its "1" would have run the new table's entry 1.
+    installStub("1");
+    ASSERT_TRUE(AM_Test::writeFile(folder + "/sleep", "0.3"));
+    openRecorderMenu();
+    vm->runMenu(0, 0);
+    release();
+    vm->openMenu(recorder, kPoint, 0);
+    vm->addMenuItem(0, 31, "Delete", 0, 0, nullptr);
+    answerDialogs();
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(vm->isMenuOpen());
+    ASSERT_TRUE(vm->chooseMenuEntry(1));
+    EXPECT_EQ(log, (std::vector<std::string>{"menu:31"}));
+}
+
 TEST_F(CairoViewMan, ClosingWithAMenuOpenKillsTheHelperAndRoutesNothing)
 {
     installStub("1");
