@@ -542,6 +542,22 @@ public:
     /// [main] The editor's bare audio manager (null once closed).
     AM_AudioMan* getGuiAudioMan() const { return guiAudioMan; }
 
+    // --- Window-system dialogs (AM_Cairo_ViewMan answers them) -----------------------
+
+    /// [main] The save-preset form of preset list listName (fallbackName when
+    /// the list has no current preset name): here only listName becomes the
+    /// bridge's current module, with value as its user value; the window's
+    /// view manager also shows the form and saves what it answers.
+    virtual void requestSavePreset(const char* listName, const char* fallbackName, int32_t value);
+    /// [main, blocking] What to do about an existing preset file: an
+    /// AM_FileExistsChoice (0 cancel, 1 back up, 2 overwrite). 0 here; the
+    /// window's view manager asks the user.
+    virtual int32_t fileExistsChoice();
+    /// [main, blocking] A modal message box (kind 1 info, 2 question, 3
+    /// warning, 4 error); the chosen button's text. Empty here.
+    virtual std::string showMessageBox(const std::string& title, const std::string& text,
+                                       const std::vector<std::string>& buttons, int32_t kind);
+
 protected:
     /// [main] Debug builds: the caller runs on the thread that built the view manager.
     void assertMainThread() const;

@@ -7,6 +7,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <utf8.h>
 
 #include <algorithm>
@@ -36,6 +37,21 @@ bool isValidText(const char* text)
 
 // The default font's names in the font list, in the order they are tried.
 constexpr const char* DEFAULT_FONTS[] = {"NotoSans-Regular", "DejaVuSans"};
+
+// cairo and the libraries below it keep state for the life of the process
+// (pixman's implementations made when it loads, fontconfig's configuration,
+// cairo's font caches, which may still hold faces of ours after this code
+// is unloaded). In a host that does not draw with cairo itself they were
+// loaded for this module alone and would be unloaded with it, their state
+// lost and anything still pointing into them dangling: they stay loaded for
+// the life of the process, as in a host that uses them too.
+[[maybe_unused]] const bool graphicsLibrariesKept = [] {
+    for (const char* name : {"libcairo.so.2", "libpixman-1.so.0", "libfontconfig.so.1", "libfreetype.so.6"}) {
+        // Only libraries already loaded are touched; the handle is kept.
+        ::dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return true;
+}();
 
 } // namespace
 

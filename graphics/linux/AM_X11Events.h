@@ -13,8 +13,10 @@
 // - Double clicks are timed by the X timestamps of the presses (200 ms,
 //   press to press), not by when the editor gets round to handling them.
 // - Events sent by other clients are ignored, except client messages.
-// - Pointer motion is delivered only after a left press the receiver
-//   accepted, and at most once per run of motion events (the last position).
+// - Pointer motion is delivered as motion (a drag) only after a left press
+//   the receiver accepted, as hover before it, and at most once per run of
+//   motion events (the last position), so hover feedback works without a
+//   click and a busy pointer costs one call per drain.
 // - Every receiver call runs on the host's GUI thread inside
 //   AM_X11Window::readEvents. Positions are window pixels.
 
@@ -31,8 +33,12 @@ public:
     virtual bool mousePress(float x, float y, int flags) = 0;
     /// [main] A second left press within 200 ms of the previous one.
     virtual void mouseDoubleClick(float x, float y, int flags) = 0;
-    /// [main] The pointer moved (the last position of a run of motion).
+    /// [main] The pointer moved after an accepted left press (the last
+    /// position of a run of motion).
     virtual void mouseMotion(float x, float y) = 0;
+    /// [main] The pointer moved before any accepted left press: hover only
+    /// (the last position of a run of motion). Nothing by default.
+    virtual void mouseHover(float x, float y) { (void)x, (void)y; }
     /// [main] Button `button` (1 to 5, or above) was released.
     virtual void mouseRelease(float x, float y, int button) = 0;
     /// [main] Wheel: step +1 up (button 4), -1 down (button 5).

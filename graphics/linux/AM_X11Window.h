@@ -174,8 +174,11 @@ private:
     bool checkRequest(unsigned int sequence, const char* format);
     bool makeSharedSegment(std::size_t bytes);
     void putImageRows(int y, int rows);
-    void handleEvent(const void* event, AM_X11EventReceiver& receiver, bool& motionPending, float& motionX,
+    /// What a run of motion events delivers once it ends.
+    enum class PendingMotion { None, Drag, Hover };
+    void handleEvent(const void* event, AM_X11EventReceiver& receiver, PendingMotion& motionPending, float& motionX,
                      float& motionY);
+    static void deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& motionPending, float x, float y);
     void answerPing(const void* event);
 
     AM_X11CopyPath bestCopyPath = AM_X11CopyPath::SharedPixmap;

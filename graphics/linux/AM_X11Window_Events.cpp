@@ -27,7 +27,17 @@ void AM_X11Window::answerPing(const void* event)
                    reinterpret_cast<const char*>(&reply));
 }
 
-void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiver, bool& motionPending,
+void AM_X11Window::deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& motionPending, float x, float y)
+{
+    const PendingMotion kind = motionPending;
+    motionPending = PendingMotion::None;
+    if (kind == PendingMotion::Drag)
+        receiver.mouseMotion(x, y);
+    else if (kind == PendingMotion::Hover)
+        receiver.mouseHover(x, y);
+}
+
+void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiver, PendingMotion& motionPending,
                                float& motionX, float& motionY)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(rawEvent);
@@ -39,19 +49,19 @@ void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiv
         return;
 
     if (type == XCB_MOTION_NOTIFY) {
-        if (input.buttonHeld) {
-            const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-            motionPending = true;
-            motionX = motion->event_x;
-            motionY = motion->event_y;
-        }
+        // After an accepted left press motion drags; before it the pointer
+        // only hovers. A run of one kind arrives as its last position.
+        const PendingMotion kind = input.buttonHeld ? PendingMotion::Drag : PendingMotion::Hover;
+        if (motionPending != PendingMotion::None && motionPending != kind)
+            deliverMotion(receiver, motionPending, motionX, motionY);
+        const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+        motionPending = kind;
+        motionX = motion->event_x;
+        motionY = motion->event_y;
         return;
     }
     // Any other event keeps its order after the motion that came before it.
-    if (motionPending) {
-        motionPending = false;
-        receiver.mouseMotion(motionX, motionY);
-    }
+    deliverMotion(receiver, motionPending, motionX, motionY);
 
     switch (type) {
     case XCB_KEY_PRESS: {
@@ -131,7 +141,7 @@ void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiv
 
 void AM_X11Window::readEvents(AM_X11EventReceiver& receiver)
 {
-    bool motionPending = false;
+    PendingMotion motionPending = PendingMotion::None;
     float motionX = 0.0f;
     float motionY = 0.0f;
     while (connection && !xcb_connection_has_error(connection)) {
@@ -141,8 +151,7 @@ void AM_X11Window::readEvents(AM_X11EventReceiver& receiver)
         handleEvent(event, receiver, motionPending, motionX, motionY);
         std::free(event);
     }
-    if (motionPending)
-        receiver.mouseMotion(motionX, motionY);
+    deliverMotion(receiver, motionPending, motionX, motionY);
     if (connection)
         xcb_flush(connection);
 }

@@ -34,6 +34,7 @@ public:
     }
     void mouseDoubleClick(float x, float y, int flags) override { events.push_back({"double", x, y, flags}); }
     void mouseMotion(float x, float y) override { events.push_back({"motion", x, y, 0}); }
+    void mouseHover(float x, float y) override { events.push_back({"hover", x, y, 0}); }
     void mouseRelease(float x, float y, int button) override { events.push_back({"release", x, y, button}); }
     void mouseWheel(float x, float y, int flags, float step) override { events.push_back({"wheel", x, y, flags, step}); }
     void keyPress(int key, int flags) override { events.push_back({"key", 0, 0, key | (flags << 16)}); }
@@ -138,8 +139,9 @@ TEST_F(X11Events, DoubleClickByServerTime)
     EXPECT_EQ(recorder.count("double"), 0);
 }
 
-// Motion reaches the receiver only after a left press it accepted, and a
-// run of motion events arrives as one (the last position).
+// Motion reaches the receiver as a drag only after a left press it
+// accepted (as hover before it), and a run of motion events arrives as one
+// (the last position).
 TEST_F(X11Events, MotionAfterAnAcceptedPressCoalesced)
 {
     AM_OPEN_WINDOW(server);
@@ -148,6 +150,10 @@ TEST_F(X11Events, MotionAfterAnAcceptedPressCoalesced)
     ASSERT_TRUE(pump([&] { return recorder.count("release") == 1; }));
     pump([] { return false; }, 100);
     EXPECT_EQ(recorder.count("motion"), 0);
+    // It hovers: the pointer's last place after the rejected press.
+    ASSERT_GE(recorder.count("hover"), 1);
+    EXPECT_EQ(recorder.only("hover").back().x, 130.0f);
+    EXPECT_EQ(recorder.only("hover").back().y, 70.0f);
 
     recorder.acceptPress = true;
     ASSERT_TRUE(AM_Test::xdotool({"sleep", "0.3", "click", "1"}));
