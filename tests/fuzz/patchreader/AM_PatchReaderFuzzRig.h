@@ -202,6 +202,11 @@ struct Instance {
             rig.setFixtureState();
         first = Snapshot::take(*rig.pcore);
         firstText = writtenText();
+        AM_ParaMan& pcore = *rig.pcore;
+        for (int index = 0; index < pcore.getCatalogueCount(); ++index) {
+            const auto [address, bytes] = Snapshot::storageOf(pcore, index);
+            places.push_back({pcore.editCatalogueEntry(index), address, bytes, pcore.getStore()->smootherIndex[index] >= 0});
+        }
     }
 
     // Brings the instance back to its first state: the harness settings and
@@ -226,18 +231,18 @@ struct Instance {
         // A meta slot's target narrows the range of its amounts, and no
         // setter widens it again: the records get their first ranges back
         // before the values.
-        for (int index = 0; index < pcore.getCatalogueCount(); ++index) {
-            ParamDef& def = *pcore.editCatalogueEntry(index);
-            std::memcpy(&def.minimum, &first.ranges[2 * static_cast<std::size_t>(index)], sizeof def.minimum);
-            std::memcpy(&def.maximum, &first.ranges[2 * static_cast<std::size_t>(index) + 1], sizeof def.maximum);
+        for (std::size_t index = 0; index < places.size(); ++index) {
+            ParamDef& def = *places[index].def;
+            std::memcpy(&def.minimum, &first.ranges[2 * index], sizeof def.minimum);
+            std::memcpy(&def.maximum, &first.ranges[2 * index + 1], sizeof def.maximum);
         }
         // A value may be held to the range another one allows (a meta slot's
         // amounts to its target's): a second pass sets what the first could not.
         for (int pass = 0; pass < 3 && restoreValues(); ++pass) {
         }
         restoreMetaSlots();
-        for (int index = 0; index < pcore.getCatalogueCount(); ++index) {
-            const uint32_t now = pcore.getCatalogueEntry(index)->flags;
+        for (int index = 0; index < static_cast<int>(places.size()); ++index) {
+            const uint32_t now = places[static_cast<std::size_t>(index)].def->flags;
             if (now != first.flags[index]) {
                 pcore.clearCatalogueFlags(index, now & ~first.flags[index]);
                 pcore.setCatalogueFlags(index, first.flags[index] & ~now);
@@ -266,6 +271,13 @@ struct Instance {
         copyField(pcore.getPatchFileName(), 128, first.fileName);
 
 #ifdef AM_FUZZ_REPLAY
+        for (int index = 0; index < static_cast<int>(places.size()); ++index) {
+            const Place& place = places[static_cast<std::size_t>(index)];
+            if (place.def != pcore.getCatalogueEntry(index) ||
+                (numericKind(place.def->kind()) &&
+                 Snapshot::storageOf(pcore, index) != std::make_pair(place.address, place.bytes)))
+                restoreFailed("where a record or the storage of a number is");
+        }
         if (const char* differs = Snapshot::take(pcore).differenceFrom(first))
             restoreFailed(differs);
         if (writtenText() != firstText)
@@ -281,28 +293,55 @@ struct Instance {
     }
 
 private:
+    // Where each record and the storage of each number are, found when the
+    // instance was built: they stay where building the catalogue put them
+    // (the replay checks it), and reading them directly spares the manager's
+    // getters, which the fuzzer would count as edges of every input. A data
+    // parameter's bytes may move (a meta text's buffer grows with a longer
+    // text): they are looked up each time.
+    struct Place {
+        ParamDef* def = nullptr;
+        const uint8_t* address = nullptr;  // a number's storage in its module
+        std::size_t bytes = 0;
+        bool smoothed = false;  // a smoother's request may answer instead of the store word
+    };
+    std::vector<Place> places;
+
+    static bool holds(const Place& place, const std::vector<uint8_t>& bytes)
+    {
+        if (place.bytes != bytes.size())
+            return false;
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            if (place.address[at] != bytes[at])
+                return false;
+        }
+        return true;
+    }
+
     // Sets every value and data block that differs from the first state;
-    // whether it set any.
+    // whether it set any. A number differs by its store word, its storage, or
+    // (with a smoother) the value the manager answers: without a smoother
+    // that answer is the store word or the storage.
     bool restoreValues()
     {
         AM_ParaMan& pcore = *rig.pcore;
         const float argument = rig.engine.data.sampleRate;
         const ParameterStore& store = *pcore.getStore();
         bool changed = false;
-        for (int index = 0; index < pcore.getCatalogueCount(); ++index) {
-            const int kind = pcore.getCatalogueEntry(index)->kind();
+        for (int index = 0; index < static_cast<int>(places.size()); ++index) {
+            const Place& place = places[static_cast<std::size_t>(index)];
+            const std::vector<uint8_t>& bytes = first.storage[static_cast<std::size_t>(index)];
+            const int kind = place.def->kind();
             if (numericKind(kind)) {
-                if (bitsOf(pcore.getParameter(index, false)) != first.values[index] ||
-                    bitsOf(store.values[index]) != first.storeWords[index] ||
-                    !first.storedAsFirst(pcore, index)) {
+                if (bitsOf(store.values[index]) != first.storeWords[index] || !holds(place, bytes) ||
+                    (place.smoothed && bitsOf(pcore.getParameter(index, false)) != first.values[index])) {
                     float value = 0.0f;
                     std::memcpy(&value, &first.values[index], sizeof value);
                     pcore.setParameterValue(index, true, value, argument);
                     changed = true;
                 }
-            } else if (kind == AM_ParamTypeData && !first.storage[index].empty() &&
-                       !first.storedAsFirst(pcore, index)) {
-                pcore.setDataParameter(index, first.storage[index].data(), static_cast<int>(first.storage[index].size()));
+            } else if (kind == AM_ParamTypeData && !bytes.empty() && !first.storedAsFirst(pcore, index)) {
+                pcore.setDataParameter(index, bytes.data(), static_cast<int>(bytes.size()));
                 changed = true;
             }
         }
