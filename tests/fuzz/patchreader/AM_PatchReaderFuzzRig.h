@@ -205,7 +205,9 @@ struct Instance {
         AM_ParaMan& pcore = *rig.pcore;
         for (int index = 0; index < pcore.getCatalogueCount(); ++index) {
             const auto [address, bytes] = Snapshot::storageOf(pcore, index);
-            places.push_back({pcore.editCatalogueEntry(index), address, bytes, pcore.getStore()->smootherIndex[index] >= 0});
+            ParamDef* def = pcore.editCatalogueEntry(index);
+            const bool lookedUp = def->kind() == AM_ParamTypeData && def->moduleId == pcore.getId();
+            places.push_back({def, address, bytes, pcore.getStore()->smootherIndex[index] >= 0, lookedUp});
         }
     }
 
@@ -274,9 +276,8 @@ struct Instance {
         for (int index = 0; index < static_cast<int>(places.size()); ++index) {
             const Place& place = places[static_cast<std::size_t>(index)];
             if (place.def != pcore.getCatalogueEntry(index) ||
-                (numericKind(place.def->kind()) &&
-                 Snapshot::storageOf(pcore, index) != std::make_pair(place.address, place.bytes)))
-                restoreFailed("where a record or the storage of a number is");
+                (!place.lookedUp && Snapshot::storageOf(pcore, index) != std::make_pair(place.address, place.bytes)))
+                restoreFailed("where a record or the storage of a value is");
         }
         if (const char* differs = Snapshot::take(pcore).differenceFrom(first))
             restoreFailed(differs);
@@ -293,17 +294,18 @@ struct Instance {
     }
 
 private:
-    // Where each record and the storage of each number are, found when the
+    // Where each record and the storage of each value are, found when the
     // instance was built: they stay where building the catalogue put them
     // (the replay checks it), and reading them directly spares the manager's
-    // getters, which the fuzzer would count as edges of every input. A data
-    // parameter's bytes may move (a meta text's buffer grows with a longer
-    // text): they are looked up each time.
+    // getters, which the fuzzer would count as edges of every input. The
+    // bytes of the manager's own data parameters may move (a meta text's
+    // buffer grows with a longer text): they are looked up each time.
     struct Place {
         ParamDef* def = nullptr;
-        const uint8_t* address = nullptr;  // a number's storage in its module
+        const uint8_t* address = nullptr;  // a number's storage, a data parameter's bytes
         std::size_t bytes = 0;
         bool smoothed = false;  // a smoother's request may answer instead of the store word
+        bool lookedUp = false;  // the address is looked up each time
     };
     std::vector<Place> places;
 
@@ -340,7 +342,8 @@ private:
                     pcore.setParameterValue(index, true, value, argument);
                     changed = true;
                 }
-            } else if (kind == AM_ParamTypeData && !bytes.empty() && !first.storedAsFirst(pcore, index)) {
+            } else if (kind == AM_ParamTypeData && !bytes.empty() &&
+                       (place.lookedUp ? !first.storedAsFirst(pcore, index) : !holds(place, bytes))) {
                 pcore.setDataParameter(index, bytes.data(), static_cast<int>(bytes.size()));
                 changed = true;
             }
