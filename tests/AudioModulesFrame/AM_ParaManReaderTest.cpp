@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -687,6 +688,16 @@ TEST_F(ParaManReader, RevisionAndPatchAppliedMessages)
     EXPECT_FLOAT_EQ(pm.getParameter(pm.coreIndex(AM_ParaMan::kOutDated), false), 0.0f);
     EXPECT_EQ(rig.osc->applied.back(), std::make_pair(AM_ParaMan::kRevision, int(AM_PatchReadReapply)));
     EXPECT_EQ(pm.getPatchVersion(), 2);  // the version of the first text (the second had none)
+
+    // A revision beyond the integers counts as the largest one: a newer revision.
+    for (const char* huge : {"2147483648", "120016000000000000", "9223372036854775807"}) {
+        SCOPED_TRACE(huge);
+        rig.osc->applied.clear();
+        rig.read(std::string("#cm=PCore\nRev=") + huge + "\n");
+        EXPECT_EQ(pm.getRevision(), std::numeric_limits<int>::max());
+        EXPECT_FLOAT_EQ(pm.getParameter(pm.coreIndex(AM_ParaMan::kOutDated), false), 1.0f);
+        EXPECT_EQ(rig.osc->applied.back().first, std::numeric_limits<int>::max());
+    }
 }
 
 TEST_F(ParaManReader, DeepNestingIsBoundedAndRestoresTheManager)
