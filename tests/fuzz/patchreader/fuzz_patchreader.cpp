@@ -2,7 +2,7 @@
 // each input is read into an instance in its first state (the harness,
 // its flags and the restore are in AM_PatchReaderFuzzRig.h). The writer,
 // over whatever a read left, is fuzzed by fuzz_patchroundtrip on the same
-// corpus: writing after each read here cost a fifth of this target's time.
+// corpus: writing after each read here cost about a sixth of this target's time.
 
 #include "AM_PatchReaderFuzzRig.h"
 
