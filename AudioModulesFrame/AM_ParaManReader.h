@@ -47,6 +47,10 @@ struct AM_ParaMan::PatchRead {
     int revision = 0;  // the Revision parameter's value, 0 none
 
     int linesStart = 0;
+    // The meta block, found once per read: by the product check of a preset
+    // or host state before anything changes, else by readMetaBlock.
+    AM_PatchMeta::Block metaBlock;
+    bool metaBlockFound = false;
     bool metaRead = false;
     bool metaFound[AM_PatchMeta::kKeyCount] = {};
 

@@ -115,8 +115,9 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
     const bool checked = !read.moduleSelected && (mode == AM_PatchReadPreset || mode == AM_PatchReadHostState);
     if (checked) {
         const std::string_view whole(text, static_cast<std::size_t>(read.textEnd));
-        const AM_PatchMeta::Block block = AM_PatchMeta::findBlock(whole);
-        read.linesStart = block.anyValue ? static_cast<int>(block.linesStart) : 0;
+        read.metaBlock = AM_PatchMeta::findBlock(whole);
+        read.metaBlockFound = true;
+        read.linesStart = read.metaBlock.anyValue ? static_cast<int>(read.metaBlock.linesStart) : 0;
         const std::size_t mark = whole.find("#AM=", static_cast<std::size_t>(read.linesStart));
         read.namesProduct = mark != std::string_view::npos;
         read.namesThisProduct = read.namesProduct && whole.substr(mark + 4).starts_with(productName()) &&
@@ -185,7 +186,11 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
 void AM_ParaMan::readMetaBlock(PatchRead& read)
 {
     const std::string_view text(read.text, static_cast<std::size_t>(read.textEnd));
-    const AM_PatchMeta::Block block = AM_PatchMeta::findBlock(text);
+    if (!read.metaBlockFound) {
+        read.metaBlock = AM_PatchMeta::findBlock(text);
+        read.metaBlockFound = true;
+    }
+    const AM_PatchMeta::Block& block = read.metaBlock;
     read.linesStart = block.anyValue ? static_cast<int>(block.linesStart) : 0;
     if (block.anyValue && !block.closed) {
         logMessage("AM_ParaMan::readPatch: the meta block has no \"*/\" after its values\n");
@@ -276,7 +281,17 @@ void AM_ParaMan::decodeBinarySection(PatchRead& read)
         const int steps = end - 50;
         int at = read.linesStart;
         for (int step = 0; step < steps && at < end; ++step) {
-            if (text[at] == '$' && end - at >= 4 && std::memcmp(text + at, "$$$$", 4) == 0) {
+            // A stretch without '$' is passed at once, counted as the steps
+            // a character at a time would have taken (the limit on steps
+            // decides which sections are looked at).
+            if (text[at] != '$') {
+                const void* dollar = std::memchr(text + at, '$', static_cast<std::size_t>(end - at));
+                const int next = dollar != nullptr ? static_cast<int>(static_cast<const char*>(dollar) - text) : end;
+                step += next - at - 1;
+                at = next;
+                continue;
+            }
+            if (end - at >= 4 && std::memcmp(text + at, "$$$$", 4) == 0) {
                 const int64_t count = sectionByteCount(text + at + 4, text + end);
                 if (count >= 1 && count <= kMaxBinarySectionBytes) {
                     std::vector<uint8_t> bytes(static_cast<std::size_t>(count) + 16, 0);
@@ -299,14 +314,10 @@ void AM_ParaMan::decodeBinarySection(PatchRead& read)
                 at += 4;
                 continue;
             }
-            if (text[at] == '$') {
-                int run = 1;
-                while (run < 3 && at + run < end && text[at + run] == '$')
-                    ++run;
-                at += run + 1;
-                continue;
-            }
-            ++at;
+            int run = 1;
+            while (run < 3 && at + run < end && text[at + run] == '$')
+                ++run;
+            at += run + 1;
         }
     }
     if (read.result.binarySection) {

@@ -500,7 +500,9 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
     }
 
     if (module == this && def.longNameView() == "Revision" && number >= 101.0f) {
-        const int readRevision = static_cast<int>(number);
+        // A value past the integers (a damaged text) counts as the largest one.
+        constexpr float kLargestInt = 2147483520.0f;  // the largest float below 2^31
+        const int readRevision = number > kLargestInt ? std::numeric_limits<int>::max() : static_cast<int>(number);
         revision = readRevision;
         outdated = readRevision >= 12102 ? 1.0f : 0.0f;
         read.revision = readRevision;

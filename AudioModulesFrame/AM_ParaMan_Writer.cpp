@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -64,9 +65,13 @@ void AM_ParaMan::createSettingLocked(ParamReportProc report, void* user)
         std::puts("AM_ParaMan::createSetting: inParamReportProc is NULL!");
         return;
     }
-    auto put = [&](std::string_view piece) {
-        const std::string text(piece);
-        report(this, text.c_str(), user);
+    // Each piece reaches the report as a zero-terminated text, copied into
+    // one buffer that grows to the longest piece; the callable is made once
+    // for all the lines it is handed to.
+    std::string piece;
+    const std::function<void(std::string_view)> put = [&](std::string_view text) {
+        piece.assign(text);
+        report(this, piece.c_str(), user);
     };
     const bool moduleSelected = selectedModule > 0;
     const bool commented = patchFormat == 2;

@@ -77,9 +77,10 @@ Block findBlock(std::string_view text)
             at = close + 1;
             continue;
         }
+        // Keys are compared only where their first letter stands.
         int key = -1;
         for (int k = 0; k < kKeyCount && key < 0; ++k) {
-            if (!tried[k] && text.compare(at, std::strlen(kKeys[k]), kKeys[k]) == 0)
+            if (!tried[k] && text[at] == kKeys[k][0] && text.compare(at, std::strlen(kKeys[k]), kKeys[k]) == 0)
                 key = k;
         }
         if (key < 0) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -559,6 +560,38 @@ TEST_F(ParaManReader, BigEndianBlockInACompressedSection)
     EXPECT_EQ(rig.osc->bytes[kTable], (std::vector<uint8_t>{4, 3, 2, 1, 8, 7, 6, 5}));
 }
 
+// Where sections are looked for: the search takes one step per character, a
+// run of one to three '$' and the character after it in one step, and stops
+// after (text length - 50) steps. A "$$$$" with a count of 0 is refused and
+// reported only when the search reaches it.
+TEST_F(ParaManReader, SectionSearchStopsAfterItsSteps)
+{
+    const std::string head = "#defaults=no\n#cm=Osc1\nSteps=3\n";
+    struct Case {
+        std::string before;  // between the lines and the "$$$$0"
+        int steps;           // the steps the search takes over it
+        bool reached;        // reached one step before the limit, else at the limit
+    };
+    const Case cases[] = {
+        {"", 0, true},
+        {"", 0, false},
+        {"#x=$$$y\n", 5, true},  // "$$$y" is one step
+        {"#x=$$$y\n", 5, false},
+        {"#x=$ab$$cd\n", 8, true},  // "$a" and "$$c" one step each
+        {"#x=$ab$$cd\n", 8, false},
+    };
+    for (const Case& test : cases) {
+        const std::string start = head + test.before + "$$$$0\n";
+        const int at = static_cast<int>(head.size()) + test.steps;
+        const int length = at + 50 + (test.reached ? 1 : 0);
+        SCOPED_TRACE(test.before + (test.reached ? " reached" : " not reached"));
+        const AM_PatchReadResult result =
+            rig.read(start + std::string(static_cast<std::size_t>(length) - start.size(), '\n'));
+        EXPECT_EQ((result.problems & AM_PatchProblemBinarySection) != 0, test.reached);
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 3.0f);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Scripts, revision, nesting
 
@@ -655,6 +688,16 @@ TEST_F(ParaManReader, RevisionAndPatchAppliedMessages)
     EXPECT_FLOAT_EQ(pm.getParameter(pm.coreIndex(AM_ParaMan::kOutDated), false), 0.0f);
     EXPECT_EQ(rig.osc->applied.back(), std::make_pair(AM_ParaMan::kRevision, int(AM_PatchReadReapply)));
     EXPECT_EQ(pm.getPatchVersion(), 2);  // the version of the first text (the second had none)
+
+    // A revision beyond the integers counts as the largest one: a newer revision.
+    for (const char* huge : {"2147483648", "120016000000000000", "9223372036854775807"}) {
+        SCOPED_TRACE(huge);
+        rig.osc->applied.clear();
+        rig.read(std::string("#cm=PCore\nRev=") + huge + "\n");
+        EXPECT_EQ(pm.getRevision(), std::numeric_limits<int>::max());
+        EXPECT_FLOAT_EQ(pm.getParameter(pm.coreIndex(AM_ParaMan::kOutDated), false), 1.0f);
+        EXPECT_EQ(rig.osc->applied.back().first, std::numeric_limits<int>::max());
+    }
 }
 
 TEST_F(ParaManReader, DeepNestingIsBoundedAndRestoresTheManager)
