@@ -249,7 +249,12 @@ std::vector<std::string> wrapAtSpaces(AM_Context& context, std::string_view text
 
 float drawTextWrapped(AM_Context& context, std::string_view text, const Rect& box, int32_t align, float lineHeight)
 {
-    const std::vector<std::string> lines = wrapAtSpaces(context, text, box.width);
+    return drawLines(context, wrapAtSpaces(context, text, box.width), box, align, lineHeight);
+}
+
+float drawLines(AM_Context& context, const std::vector<std::string>& lines, const Rect& box, int32_t align,
+                float lineHeight)
+{
     Rect line{box.x, box.y, box.width, lineHeight};
     for (const std::string& shown : lines) {
         drawTextLine(context, shown.c_str(), line, align, 0);

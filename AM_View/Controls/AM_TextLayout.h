@@ -67,6 +67,11 @@ std::vector<std::string> wrapAtSpaces(AM_Context& context, std::string_view text
 /// lineHeight).
 float drawTextWrapped(AM_Context& context, std::string_view text, const Rect& box, int32_t align, float lineHeight);
 
+/// [main] Draws lines from the top of box, lineHeight apart, with the
+/// horizontal alignment; answers their height (lines x lineHeight).
+float drawLines(AM_Context& context, const std::vector<std::string>& lines, const Rect& box, int32_t align,
+                float lineHeight);
+
 /// [main] One line in box: vertical alignment 0 top, 1 centred, 2 bottom
 /// (the baseline on the box's bottom edge).
 void drawTextLine(AM_Context& context, const char* text, const Rect& box, int32_t align, int32_t verticalAlign);

@@ -113,6 +113,7 @@ void AM_View_Label::ensureLongText(int32_t bytes)
         textRequestOpen = false;
     }
     trackedFree(longText);
+    clearLongLines();
     longText = static_cast<char*>(AM_TRACKED_ALLOC(static_cast<uint64_t>(bytes)));
     std::memset(longText, 0, static_cast<size_t>(bytes));
     longTextBytes = bytes;
@@ -125,6 +126,7 @@ void AM_View_Label::handleMessage(AM_Object* sender, int32_t type, int32_t value
     if (type == MSG_TEXT_INPUT_FINISHED) {
         const bool mine = textRequestOpen;
         textRequestOpen = false;
+        clearLongLines();
         if (state & STATE_EDIT) {
             clearCaches();
             invalidate();
@@ -199,6 +201,7 @@ void AM_View_Label::parameterValueChanged(int32_t port, const void* value)
     } else if (longText) {
         std::memset(longText, 0, static_cast<size_t>(longTextBytes));
         AM_TextLayout::copyBounded(longText, capacity, incoming);
+        clearLongLines();
     }
     clearCaches();
 }
@@ -356,6 +359,7 @@ void AM_View_Label::updateMetaDisplay()
     ensureLongText(INFO_TEXT_BYTES);
     editLength = INFO_TEXT_BYTES;
     std::memset(longText, 0, static_cast<size_t>(longTextBytes));
+    clearLongLines();
     AM_View_Interface* bridge = getBridge();
     const ParamDef* author = bridge ? bridge->findParameterIndex("PCore", "MetaA") : nullptr;
     const ParamDef* category = bridge ? bridge->findParameterIndex("PCore", "MetaCat") : nullptr;
@@ -386,6 +390,7 @@ void AM_View_Label::updateMetaDisplay()
         joined = kNoInformation;
     }
     AM_TextLayout::copyBounded(longText, INFO_TEXT_LIMIT + 1, joined);
+    clearLongLines();
     invalidate();
 }
 
@@ -473,7 +478,12 @@ void AM_View_Label::draw(AM_Context& context)
     context.pushClip();
     context.intersectClipRect(clip);
     if (editLength > SHORT_TEXT_BYTES && longText) {
-        targetHeight = AM_TextLayout::drawTextWrapped(context, longText, box, fontAlignment, wrappedLineHeight) + 10.0f;
+        const LongLinesKey key{area.width, fontSize, scale, font};
+        if (!(key == longLinesKey)) {
+            longLines = AM_TextLayout::wrapAtSpaces(context, longText, area.width);
+            longLinesKey = key;
+        }
+        targetHeight = AM_TextLayout::drawLines(context, longLines, box, fontAlignment, wrappedLineHeight) + 10.0f;
         context.popClip();
         if (targetHeight != area.height) {
             setNeedsTimer(true);

@@ -13,8 +13,9 @@
 //   (4096 bytes). Every copy into them is bounded by the destination and
 //   by editLength - 1, and terminated; a bound parameter of more than
 //   64 KB is refused.
-// - Caches: displayText (the shortened line) and lines (the wrapped block)
-//   are computed at the next drawing after any change of the text.
+// - Caches: displayText (the shortened line), lines (the wrapped block) and
+//   the wrapped lines of longText are computed at the next drawing after any
+//   change of the text (or, for longText, of the width, font or scale).
 // - Text dialog: the label hands the view manager a buffer of its own and
 //   tracks its request; before that buffer goes (destruction, a larger
 //   binding, the information text) the request is forgotten, so no answer
@@ -142,6 +143,8 @@ public:
 
 private:
     void clearCaches();
+    /// The wrapped lines of longText are laid out again at the next drawing.
+    void clearLongLines() { longLinesKey = LongLinesKey{}; }
     void ensureLongText(int32_t bytes);
     void openTextDialog(int32_t bufferSize, char* buffer);
     void beginBoundEdit();
@@ -151,6 +154,17 @@ private:
     char text[TEXT_BYTES] = {};
     std::string displayText;
     std::vector<std::string> lines;
+    // The wrapped lines of longText and what they were laid out for, so a
+    // redraw of the information text measures only the lines it shows.
+    struct LongLinesKey {
+        float width = -1.0f;
+        float fontSize = -1.0f;
+        float scale = -1.0f;
+        const void* font = nullptr;
+        bool operator==(const LongLinesKey&) const = default;
+    };
+    std::vector<std::string> longLines;
+    LongLinesKey longLinesKey;
     bool parentLabel = false;
     bool textFixed = false;
     bool parentClickThrough = false;

@@ -291,6 +291,30 @@ TEST(Label, TheInformationLabelGrowsBy16PerTickAndItsParentFollows)
     delete alone;
 }
 
+TEST(Label, TheInformationTextIsWrappedOnceUntilItsTextOrWidthChanges)
+{
+    MetaRig rig;
+    rig.set(rig.metaA + 1, "A description of some length, in words");
+    const float rect[4] = {0, 0, 64, 12};
+    AM_View_Label* label = rig.label(rect);
+    label->metaDisplay = true;
+    label->updateMetaDisplay();
+    label->draw(rig.fixed);
+    EXPECT_GT(rig.fixed.measures, 0);
+    const size_t lines = rig.fixed.texts.size();
+    rig.fixed.measures = 0;
+    label->draw(rig.fixed);
+    EXPECT_EQ(rig.fixed.measures, 0) << "a redraw lays nothing out again";
+    EXPECT_EQ(rig.fixed.texts.size(), 2 * lines);
+    label->getBounds()[2] = 120;
+    label->draw(rig.fixed);
+    EXPECT_GT(rig.fixed.measures, 0) << "a new width wraps again";
+    rig.fixed.measures = 0;
+    rig.viewMan.broadcast(0, AM_View_Label::MSG_PRESET_CHANGED, 0, nullptr);
+    label->draw(rig.fixed);
+    EXPECT_GT(rig.fixed.measures, 0) << "a new text wraps again";
+}
+
 TEST(Label, PressesGoToTheParentWhichDecidesWhetherDragsFollow)
 {
     LabelRig rig;

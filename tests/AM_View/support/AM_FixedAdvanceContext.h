@@ -36,6 +36,7 @@ public:
     bool canDraw() override { return true; }
     float measureTextPixels(const char* text) override
     {
+        ++measures;
         if (!text) {
             return 0.0f;
         }
@@ -83,6 +84,8 @@ public:
     }
 
     float advance;
+    /// Calls of measureTextPixels (and so of measureText).
+    int32_t measures = 0;
     uint32_t current = 0;
     std::vector<TextCall> texts;
     std::vector<FillCall> fills;
