@@ -8,6 +8,7 @@
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "graphics/linux/AM_CairoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,27 @@ TEST(StateButton, ProgressSplitsTheButtonIntoProgressAndBackground)
     ASSERT_EQ(rig.fixed.fills.size(), 1u);
     EXPECT_EQ(rig.fixed.fills[0].rgba, 0x20C020FFu);
     EXPECT_EQ(rig.fixed.fills[0].rect.width, 40.0f);
+}
+
+TEST(StateButton, ProgressPixelsOnTheCairoSurface)
+{
+    ButtonRig rig;
+    Owner owner;
+    rig.button->setProgressSource(&owner);
+    rig.button->states[0].colours[S::BACKGROUND] = rig.back;
+    rig.button->states[0].colours[S::PROGRESS] = rig.bar;
+    AM_OffscreenSurface surface(60, 40, 0xFFFFFFFF);
+    surface.context.setClipRect(Rect{0, 0, 60, 40});
+    rig.button->draw(surface.context);
+    for (int x : {10, 19}) {
+        const AM_CairoTest::Rgba pixel = AM_CairoTest::pixelOf(surface.context, x, 25);
+        EXPECT_EQ(pixel.green, 0xC0) << "progress at x " << x;
+    }
+    for (int x : {20, 49}) {
+        const AM_CairoTest::Rgba pixel = AM_CairoTest::pixelOf(surface.context, x, 25);
+        EXPECT_EQ(pixel.green, 0x10) << "background at x " << x;
+    }
+    EXPECT_EQ(AM_CairoTest::pixelOf(surface.context, 50, 25).green, 0xFF) << "nothing right of the button";
 }
 
 TEST(StateButton, TheIconStylePutsAnIconLeftOfTheCaption)

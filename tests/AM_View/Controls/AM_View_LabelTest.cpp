@@ -280,6 +280,10 @@ TEST(Label, TheInformationLabelGrowsBy16PerTickAndItsParentFollows)
         EXPECT_EQ(pane->getBounds()[3], 40 + expected - 12) << "the parent follows by the same step";
     }
     EXPECT_FALSE(label->needsTimer()) << "the last partial step ends the ticks";
+    label->getBounds()[3] = 100;
+    AM_ControlRig::tick(label);
+    EXPECT_EQ(label->getBounds()[3], 84.0f) << "a label taller than its text shrinks by 16";
+    EXPECT_EQ(pane->getBounds()[3], 90.0f - 16.0f);
 
     // Without a parent the label moves alone.
     AM_View_Label* alone = new AM_View_Label(&rig.viewMan, rect);
