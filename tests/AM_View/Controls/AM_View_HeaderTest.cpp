@@ -107,6 +107,32 @@ TEST(Header, AContextClickTheDelegateHandlesDoesNotToggle)
     EXPECT_EQ(delegate.contextClicks, 2) << "plain presses are not offered";
 }
 
+TEST(Header, ASurroundingStackFollowsTheToggle)
+{
+    AM_ControlRig rig;
+    const float stackRect[4] = {0, 0, 100, 300};
+    auto* stack = new AM_Layout::Stack(&rig.viewMan, stackRect);
+    rig.top->addChildControl(stack, AM_ViewControl::ALL_LAYERS, false);
+    const float rect[4] = {0, 0, 100, 16};
+    auto* header = rig.make<H>("Header", rect, stack);
+    header->trianglePosition = H::TRIANGLE_LEFT;
+    const float inner[4] = {0, 0, 100, 50};
+    AM_ViewControl* content = rig.make<AM_ViewControl>("TestPane", inner, header);
+    const float below[4] = {0, 0, 100, 10};
+    AM_ViewControl* next = rig.make<AM_ViewControl>("TestPane", below, stack);
+    stack->doLayout(nullptr, nullptr);
+    EXPECT_EQ(header->getBounds()[3], 66.0f);
+    EXPECT_EQ(content->getBounds()[1], 16.0f);
+    EXPECT_EQ(next->getBounds()[1], 66.0f);
+
+    const float triangle[2] = {8, 8};
+    header->mouseDown(triangle, 0);
+    EXPECT_TRUE(stack->getNeedsLayout()) << "the toggle asks the stack for a pass";
+    stack->doLayout(nullptr, nullptr);
+    EXPECT_EQ(header->getBounds()[3], 16.0f);
+    EXPECT_EQ(next->getBounds()[1], 16.0f);
+}
+
 TEST(Header, TheTitleIsShortenedFromTheLeftAndANewHeaderWritesLeftTruncation)
 {
     HeaderRig rig(false);
