@@ -311,33 +311,44 @@ void AM_ViewControl::addChildControl(AM_ViewControl* child, uint32_t childLayers
 
 void AM_ViewControl::addCaptionLabel(int32_t typeFlags)
 {
+    // Only the placement bits count; the rest of the row's word is not ours.
+    const int32_t placement = (typeFlags & 0x3F00) >> 8;
+    if (placement == 0) {
+        return;
+    }
     AM_ViewControl* label = viewMan ? viewMan->createControl(kLabelType, nullptr) : nullptr;
     if (!label) {
         return;
     }
-    label->setCaption(name);
+    label->takeCaptionText(name);
+    label->setParentLabel(true);
     addChildControl(label, ALL_LAYERS, true);
-    label->alignTo(bounds, typeFlags >> 8, false);
+    label->alignTo(bounds, placement, false);
     label->setEditMode(true);
-    label->setVisible(true, ALL_LAYERS, false);
+    label->setVisible(true, ALL_LAYERS, true);
+    label->invalidate();
 }
 
 void AM_ViewControl::setCaption(const char* text)
 {
     AM_ViewControl* first = asControl(firstChild);
     if (!isContainer && first && first->getTypeName() && std::strcmp(first->getTypeName(), kLabelType) == 0) {
-        first->setCaption(text);
+        first->takeCaptionText(text);
     }
 }
 
 const char* AM_ViewControl::getCaption()
 {
     AM_ViewControl* first = asControl(firstChild);
-    if (first && first->getTypeName() && std::strcmp(first->getTypeName(), kLabelType) == 0) {
+    if (!isContainer && first && first->getTypeName() && std::strcmp(first->getTypeName(), kLabelType) == 0) {
         return first->getCaption();
     }
     return nullptr;
 }
+
+void AM_ViewControl::setParentLabel(bool) {}
+
+void AM_ViewControl::takeCaptionText(const char*) {}
 
 void AM_ViewControl::setLayerMask(uint32_t mask)
 {

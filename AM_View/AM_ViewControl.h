@@ -368,14 +368,26 @@ public:
     /// it layerMask, registers it with the view manager and makes it as
     /// visible as this control.
     virtual void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool placeRelative);
-    /// [main] Creates a "Label" child showing this control's name, aligned
-    /// with mode typeFlags >> 8, in edit mode and visible.
+    /// [main] The automatic name label of a new control: typeFlags is its
+    /// registry row's caption word, of which bits 8 to 13 are the placement
+    /// (0: no label). Creates a "Label" (nothing when the view manager makes
+    /// none) showing this control's name, marks it as its parent's label,
+    /// appends it as the last child (placed relative, all layers), aligns it
+    /// to this control's bounds with mode placement (code / 6 horizontal,
+    /// code % 6 vertical), in edit mode and visible, and redraws it.
     virtual void addCaptionLabel(int32_t typeFlags);
     /// [main] The text goes to a first child of type "Label" (not for
-    /// containers); a Label overrides both with its own text.
+    /// containers); nothing otherwise.
     virtual void setCaption(const char* text);
-    /// [main] The first child Label's text, or null.
+    /// [main] The first child Label's text (not for containers), else a
+    /// Label's own text (the Label answers it), else null.
     virtual const char* getCaption();
+    /// [main] Tells a Label that it is the name label of its parent; nothing
+    /// for other controls.
+    virtual void setParentLabel(bool on);
+    /// [main] A Label shows text (its own setText): the name label's side of
+    /// addCaptionLabel and setCaption. Nothing for other controls.
+    virtual void takeCaptionText(const char* text);
     virtual void setLayerMask(uint32_t mask);
     virtual uint32_t getLayerMask() const;
     virtual bool isContainerControl() const;

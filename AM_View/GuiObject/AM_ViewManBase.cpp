@@ -95,10 +95,19 @@ void AM_ViewManBase::requestTextInput(AM_ViewControl*, int32_t, char*, void*) {}
 
 void AM_ViewManBase::requestTextInputOnce(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data)
 {
-    requestTextInput(client, bufferSize, buffer, data);
+    if (!isTextInputPending()) {
+        requestTextInput(client, bufferSize, buffer, data);
+    }
 }
 
 void AM_ViewManBase::finishTextInput(bool, const char*) {}
+
+bool AM_ViewManBase::isTextInputPending()
+{
+    return false;
+}
+
+void AM_ViewManBase::forgetTextInput(AM_ViewControl*) {}
 
 void AM_ViewManBase::addOverlayPane(AM_ViewControl*, bool, int32_t) {}
 

@@ -448,10 +448,17 @@ public:
     /// the terminator included); the client gets message 67 with the
     /// cancelled flag and data when the text comes back (finishTextInput).
     virtual void requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data);
-    /// [main] requestTextInput unless a request made by this call is open.
+    /// [main] requestTextInput unless a text request is open (a second press
+    /// on a text field while its dialog shows opens nothing).
     virtual void requestTextInputOnce(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data);
     /// [main] Ends the open request and tells its client.
     virtual void finishTextInput(bool cancelled, const char* text);
+    /// [main] Whether a text request is open; false here.
+    virtual bool isTextInputPending();
+    /// [main] Forgets the open request when client made it, without telling
+    /// it: a control whose buffer goes (destroyed, rebound) calls it so that
+    /// no answer lands in freed memory. Nothing here.
+    virtual void forgetTextInput(AM_ViewControl* client);
 
     /// [main] Lists the pane as an overlay (insert: in ascending layer order)
     /// and tells it; removes it; changes the modal depth (a modal box open

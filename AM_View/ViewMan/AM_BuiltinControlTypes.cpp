@@ -5,6 +5,11 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_ShapeEditor.h"
+#include "AM_View/Controls/AM_StateButton.h"
+#include "AM_View/Controls/AM_View_Header.h"
+#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/AM_View_TextInput.h"
+#include "AM_View/Controls/AM_View_ValueDisplay.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -38,8 +43,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Pane", 200, 200, kNone, &AM_View_Pane::create),
     row("RoundedPane", 200, 200, kNone, &AM_View_Pane::createRounded),
     row("Display", 64, 12, kLeft),
-    row("ValueDisplay", 64, 12, kLeft),
-    row("Label", 64, 12, kNone),
+    row("ValueDisplay", 64, 12, kLeft, &AM_View_ValueDisplay::create),
+    row("Label", 64, 12, kNone, &AM_View_Label::create),
     row("EditMenus", 64, 12, kLeft),
     row("LayerSelector", 200, 16, kNone),
     row("Meter", 103, 16, kBelow),
@@ -111,9 +116,9 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Layout-Spacer", 10, 10, kNone, &AM_Layout::Spacer::create),
     row("Layout-Stack", 100, 100, kNone, &AM_Layout::Stack::create),
     row("Layout-LineFlow", 100, 100, kNone, &AM_Layout::LineFlow::create),
-    row("TextInput", 64, 12, kNone),
-    row("Header", 64, 12, kNone),
-    row("StateButton", 26, 12, kNone),
+    row("TextInput", 64, 12, kNone, &AM_View_TextInput::create),
+    row("Header", 64, 12, kNone, &AM_View_Header::create),
+    row("StateButton", 26, 12, kNone, &AM_StateButton::Control::create),
     row("SegmentEnvelope", 256, 64, kBelow),
     row("SegmentSelector", 256, 64, kBelow),
 };

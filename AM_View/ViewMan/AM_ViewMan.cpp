@@ -620,6 +620,16 @@ void AM_ViewMan::finishTextInput(bool cancelled, const char* text)
     client->handleMessage(this, 67, cancelled ? 1 : 0, textInputData);
 }
 
+void AM_ViewMan::forgetTextInput(AM_ViewControl* client)
+{
+    if (client && textInputClient == client) {
+        textInputClient = nullptr;
+        textInputBuffer = nullptr;
+        textInputData = nullptr;
+        textInputSize = 0;
+    }
+}
+
 void AM_ViewMan::queueWindowCopy(const float*) {}
 
 void AM_ViewMan::setEditMode(bool on)

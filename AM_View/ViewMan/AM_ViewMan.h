@@ -363,6 +363,9 @@ public:
     void finishTextInput(bool cancelled, const char* text) override;
     /// [main] Whether a text request is open.
     bool isTextInputOpen() const { return textInputClient != nullptr; }
+    bool isTextInputPending() override { return textInputClient != nullptr; }
+    /// [main] Drops client's open request (buffer, data) without message 67.
+    void forgetTextInput(AM_ViewControl* client) override;
     /// [main] Queues a rectangle (pixels) for the copy to the window; nothing here.
     virtual void queueWindowCopy(const float rect[4]);
     /// [main] The registry's first type record (the skin editor lists them

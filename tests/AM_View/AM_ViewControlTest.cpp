@@ -225,7 +225,7 @@ TEST(ViewControl, CaptionLabelShowsTheNameBelowTheControl)
     root->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
     pane->addChildControl(AM_TestLabel::create(&rig.viewMan, rect), AM_ViewControl::ALL_LAYERS, false);
     pane->setCaption("not for containers");
-    EXPECT_STREQ(pane->getCaption(), "");
+    EXPECT_EQ(pane->getCaption(), nullptr) << "a container's first child is no name label";
     EXPECT_EQ(root->getCaption(), nullptr) << "the root's first child is no label";
 }
 

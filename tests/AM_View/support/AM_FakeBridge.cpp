@@ -158,6 +158,9 @@ const void* AM_FakeBridge::getParameterValuePointer(int32_t index)
     if (!record) {
         return nullptr;
     }
+    if (const auto own = valuePointers.find(index); own != valuePointers.end()) {
+        return own->second;
+    }
     if (record->kind() == AM_ParamTypeData) {
         const std::string& live = engine.texts[static_cast<size_t>(index)];
         return snapshotText(index, live.c_str(), live.size() + 1);

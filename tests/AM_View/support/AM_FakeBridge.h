@@ -84,6 +84,9 @@ public:
 
     AM_FakeEngine& engine;
     std::vector<Call> calls;
+    /// Value addresses that replace the engine's for those indexes (the
+    /// menu holders of menu parameters, a meter's own storage).
+    std::map<int32_t, void*> valuePointers;
     /// Replaces formatParameterValue when set (an adapter with value names).
     std::function<void(int32_t index, const void* value, char* out, size_t capacity)> formatter;
 };

@@ -289,6 +289,18 @@ public:
             client->handleMessage(nullptr, 67, cancelled ? 1 : 0, data);
         }
     }
+    bool isTextInputPending() override { return textInputClient != nullptr; }
+    void forgetTextInput(AM_ViewControl* client) override
+    {
+        if (client && client == textInputClient) {
+            textInputClient = nullptr;
+            textInputBuffer = nullptr;
+            textInputSize = 0;
+            textInputData = nullptr;
+            ++forgottenTextInputs;
+        }
+    }
+    int32_t forgottenTextInputs = 0;
     AM_ViewControl* textInputClient = nullptr;
     int32_t textInputSize = 0;
     char* textInputBuffer = nullptr;

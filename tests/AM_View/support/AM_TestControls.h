@@ -49,7 +49,7 @@ public:
     AM_TestLabel(AM_ViewManBase* viewMan, const float rect[4]);
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
     const char* getTypeName() const override { return "Label"; }
-    void setCaption(const char* text) override { caption = text ? text : ""; }
+    void takeCaptionText(const char* text) override { caption = text ? text : ""; }
     const char* getCaption() override { return caption.c_str(); }
 
     std::string caption;

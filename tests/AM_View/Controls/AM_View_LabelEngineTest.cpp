@@ -1,0 +1,85 @@
+// The information label over the product's own instrument: a bridge that
+// hands the editor the engine's records and a terminated copy of each text
+// (as the adapters' bridges do) shows the author and the description of a
+// factory preset after it was loaded and message 70 went out.
+
+#include "AM_View/Controls/AM_View_Label.h"
+
+#include "AM_View/AM_View_Interface.h"
+#include "AM_View/support/AM_FakeViewMan.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "product/Drumkrake_AudioMan.h"
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EngineBridge : public AM_View_Interface {
+public:
+    explicit EngineBridge(AM_AudioMan& engineToUse)
+        : engine(engineToUse)
+    {
+        copyRecordsFrom(engine);
+        values.resize(static_cast<size_t>(getNumParameters()));
+    }
+    const void* getParameterValuePointer(int32_t index) override
+    {
+        const ParamDef* record = getParameterRecord(index, false);
+        if (!record) {
+            return nullptr;
+        }
+        if (record->kind() == AM_ParamTypeData) {
+            const auto* live = static_cast<const char*>(engine.getParameterData(index));
+            const auto bytes = static_cast<size_t>(record->maximum);
+            return live ? snapshotText(index, live, bytes) : nullptr;
+        }
+        values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
+        return &values[static_cast<size_t>(index)];
+    }
+    void nativePresetChanged(const char*) override {}
+    bool setStateInfo(const void*, size_t, const char*) override { return false; }
+    std::vector<uint8_t> getPresetChunk() override { return {}; }
+
+private:
+    AM_AudioMan& engine;
+    std::vector<float> values;
+};
+
+TEST(LabelEngine, AMetaLabelShowsTheLoadedFactoryPresetsAuthorAndDescription)
+{
+    auto product = std::make_unique<Drumkrake_AudioMan>(kDrumkrakePluginId);
+    product->setPluginFormat("CLAP");
+    product->setHostName("Test Host");
+    product->createCoreObjects();
+    {
+        AM_FakeViewMan viewMan;
+        EngineBridge bridge(*product);
+        viewMan.bridge = &bridge;
+        bridge.connect(&viewMan);
+        const float rect[4] = {0, 0, 300, 12};
+        auto* label = new AM_View_Label(&viewMan, rect);
+        viewMan.addTopControl(label, nullptr);
+        label->metaDisplay = true;
+        label->updateMetaDisplay();
+        const std::string before = label->getLongText();
+
+        const std::string preset = AM_Test::dataPath("../../presets/factory/Clap Snap.z2o");
+        ASSERT_TRUE(product->loadPreset(preset.c_str()));
+        viewMan.broadcast(0, AM_View_Label::MSG_PRESET_CHANGED, 0, nullptr);
+        const std::string shown = label->getLongText();
+        EXPECT_NE(shown, before);
+        EXPECT_NE(shown.find("tarvo"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("A single dry finger snap"), std::string::npos) << shown;
+        EXPECT_LT(shown.find("A single dry finger snap"), shown.find("tarvo")) << "the description comes first";
+        viewMan.deleteControls();
+    }
+    product->beginShutdown();
+}
+
+} // namespace
