@@ -237,6 +237,7 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
             textInputBuffer = nullptr;
             textInputData = nullptr;
         }
+        forgetControl(sender);
         return;
     }
     if (type == 70) {

@@ -84,6 +84,24 @@ void AM_HeadlessViewMan::registerTestType(const char* typeName, AM_ControlFactor
     testTypes[typeName] = TestType{factory, width, height};
 }
 
+bool AM_HeadlessViewMan::setClipboardText(const char* text)
+{
+    clipboardText = text ? text : "";
+    return true;
+}
+
+void AM_HeadlessBridge::updateParameter(int32_t index, const void* value)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (record && value && record->shortNameView() == "MidiC") {
+        int32_t words[2];
+        std::memcpy(words, value, sizeof words);
+        midiCommands.emplace_back(words[0], words[1]);
+        return;
+    }
+    AM_FakeBridge::updateParameter(index, value);
+}
+
 bool AM_HeadlessBridge::sendMessage(const char* targets, const char* message, const char* argument)
 {
     messages.push_back(Message{targets ? targets : "", message ? message : "", argument ? argument : ""});

@@ -13,6 +13,7 @@
 #include "AM_View/support/AM_FakeBridge.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,14 @@ public:
     /// The test's types first, then the registry's.
     AM_ViewControl* createControl(const char* typeName, const float* rect) override;
 
+    /// The window's text clipboard, kept here as the cairo view manager keeps it.
+    bool setClipboardText(const char* text) override;
+    std::string getClipboardText() override { return clipboardText; }
+    std::string clipboardText;
+    /// The scan state of the "Presets" database as tests choose it (unset:
+    /// the view manager's own lookup through the bridge).
+    std::function<int32_t()> presetDatabaseState;
+
     /// A control type only this view manager makes (test controls).
     void registerTestType(const char* typeName, AM_ControlFactory factory, float width, float height);
 
@@ -50,6 +59,12 @@ public:
 
     std::vector<std::pair<int32_t, int32_t>> menuRuns; // (value, tag) of each runMenu
     std::vector<std::vector<float>> windowCopies;      // every queueWindowCopy rectangle
+
+protected:
+    int32_t getPresetDatabaseState() override
+    {
+        return presetDatabaseState ? presetDatabaseState() : AM_ViewMan::getPresetDatabaseState();
+    }
 
 private:
     struct TestType {
@@ -71,7 +86,11 @@ public:
     };
     using AM_FakeBridge::AM_FakeBridge;
     bool sendMessage(const char* targets, const char* message, const char* argument) override;
+    /// "PCore" "MidiC" blocks are kept as their two words {parameter, command};
+    /// every other update goes to the fake bridge.
+    void updateParameter(int32_t index, const void* value) override;
     std::vector<Message> messages;
+    std::vector<std::pair<int32_t, int32_t>> midiCommands;
 };
 
 /// An engine, its bridge and a headless editor over a resource folder.
