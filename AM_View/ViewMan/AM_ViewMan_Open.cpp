@@ -282,6 +282,7 @@ void AM_ViewMan::createRootView()
     viewSlots[0].control = nullptr;
     viewSlots[1].control = nullptr;
     focusControl = nullptr;
+    dragTarget = nullptr;
     if (!editRootControl) {
         updateTimerChain();
         updateDisplayChain();
@@ -382,6 +383,7 @@ void AM_ViewMan::completeClosing()
     if (firstTopControl) {
         firstTopControl->unregisterPreferenceListeners(true);
     }
+    removeHandledPreferenceListeners();
     if (productOpen) {
         productOpen = false;
         AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName);
@@ -402,6 +404,7 @@ void AM_ViewMan::completeClosing()
     clearUndoHistory();
     closeMenu();
     freeOverlayPanes();
+    dragTarget = nullptr; // a control of the tree that goes
     // Jobs and input links refer to the tree that goes now.
     currentJob.reset();
     jobQueue.clear();
