@@ -234,6 +234,25 @@ TEST(ViewManCommands, ControlHeldPresetStepsQueueAHundredAndUnknownCodesDoNothin
     EXPECT_EQ(rig.viewMan->getUndoHistory().getStepCount(), 0);
 }
 
+TEST(ViewManCommands, TheEditedScriptsThemeIsItsUserFileOrItsSkinFolder)
+{
+    CommandRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.addTheme("/skins/classic/Drumkrake.txt", "Classic", 0, false);
+    vm.addTheme("/user/Themes/Mine.txt", "Mine", 1, false);
+    struct Case {
+        const char* edited;
+        const char* theme; // null: none
+    };
+    for (const Case& c : {Case{"/skins/classic/Other.txt", "Classic"}, Case{"/user/Themes/Mine.txt", "Mine"},
+                          Case{"/user/Themes/Yours.txt", nullptr}, Case{"", nullptr}}) {
+        SCOPED_TRACE(c.edited);
+        vm.setEditedScriptPath(c.edited);
+        const AM_ThemeRecord* found = vm.findThemeOfEditedScript();
+        EXPECT_EQ(found ? found->name : std::string("<none>"), c.theme ? c.theme : "<none>");
+    }
+}
+
 // A stand-in opener records its arguments, so no test starts the desktop's.
 class ViewManLinks : public ::testing::Test {
 protected:

@@ -6,10 +6,17 @@
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_InterComObject.h"
+#include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "platform/AM_SpecialFolders.h"
+
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <string>
 #include <utility>
@@ -156,6 +163,36 @@ TEST(ViewManMessages, MidiLearnCommandsWriteTheirRecords)
     bare.viewMan->clearAllMidiAssignments();
     EXPECT_EQ(bare.viewMan->getMidiCaptureCount(), 1);
     EXPECT_TRUE(bare.editor.bridge.midiCommands.empty());
+}
+
+// The product's map is read from its file, and read again only after the
+// audio side saved a new generation of it.
+TEST(ViewManMessages, MidiAssignmentsLoadIntoTheProductsMapOncePerSave)
+{
+    MessageRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const PluginIdentity& identity = vm.getProductInfo();
+    std::optional<boost::filesystem::path> folder;
+    ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderSupport, 0, &identity, kFolderNoCheck) && folder);
+    boost::filesystem::remove_all(*folder);
+    vm.loadMidiAssignments();
+    EXPECT_EQ(vm.getMidiAssignMap(), nullptr) << "no support folder, no path";
+
+    boost::filesystem::create_directories(*folder);
+    const auto path = AM_MIDIAssign::getFilePath(identity.makerName, identity.componentName, identity.pluginName);
+    ASSERT_TRUE(path);
+    const std::string header = "// Global MidiCC Map\n\n\n";
+    AM_Test::writeFile(path->string(), header + "0:7=none, normal, 0, Continuous7bit, No\n");
+    vm.loadMidiAssignments();
+    ASSERT_NE(vm.getMidiAssignMap(), nullptr);
+    EXPECT_EQ(vm.getMidiAssignMap()->getCount(), 1);
+    AM_Test::writeFile(path->string(), header);
+    vm.loadMidiAssignments();
+    EXPECT_EQ(vm.getMidiAssignMap()->getCount(), 1) << "the same generation is not read again";
+    AM_MIDIAssign saved;
+    ASSERT_TRUE(AM_MIDIAssign::save(*path, saved, nullptr));
+    vm.loadMidiAssignments();
+    EXPECT_EQ(vm.getMidiAssignMap()->getCount(), 0);
 }
 
 TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
