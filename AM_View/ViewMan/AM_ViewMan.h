@@ -844,7 +844,7 @@ public:
 protected:
     /// [main] The scan state of the "Presets" list's database (6 ready), or
     /// -1 without a list or a database.
-    virtual int32_t getPresetDatabaseState();
+    int32_t getPresetDatabaseState();
     /// [main] The message boxes of the engine's messages come with the box
     /// controls; here the request is logged (kind "latency", "wavetable",
     /// "warning").

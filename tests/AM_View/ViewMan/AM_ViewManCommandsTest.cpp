@@ -11,6 +11,7 @@
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
+#include "AM_View/support/AM_ViewManPresetRig.h"
 #include "platform/AM_DesktopOpener.h"
 
 #include "support/AM_TestSupport.h"
@@ -251,6 +252,45 @@ TEST(ViewManCommands, TheEditedScriptsThemeIsItsUserFileOrItsSkinFolder)
         const AM_ThemeRecord* found = vm.findThemeOfEditedScript();
         EXPECT_EQ(found ? found->name : std::string("<none>"), c.theme ? c.theme : "<none>");
     }
+}
+
+// The preset commands reach the list: a step at once, with Control a hundred
+// more over the next idles, and the list's view settings.
+TEST(ViewManCommands, PresetCommandsReachThePresetList)
+{
+    AM_ViewManPresetRig rig(kSkin);
+    for (const char* name : {"Alpha", "b", "gamma"}) {
+        ASSERT_TRUE(rig.savePreset(name, 1.0f)) << name;
+    }
+    rig.editor.make().registerTestType("TestPane", &AM_TestPane::create, 400, 300);
+    AM_HeadlessViewMan& vm = rig.editor.open(400, 300);
+    const auto run = [&vm](const char (&code)[5]) { vm.executeCommand(AM_ViewMan::commandCode(code), nullptr); };
+    const size_t before = rig.loads();
+    run("nepr");
+    EXPECT_EQ(rig.loads(), before + 1);
+    EXPECT_EQ(vm.getPendingPresetSteps(), 0);
+    const float blank[2] = {390, 290};
+    vm.mouseDown(blank, AM_ViewMan::MODIFIER_CONTROL);
+    vm.mouseUp(blank);
+    run("pvpr");
+    EXPECT_EQ(rig.loads(), before + 2);
+    for (int i = 0; i < 100; ++i) {
+        vm.idle();
+    }
+    EXPECT_EQ(rig.loads(), before + 102);
+    vm.idle();
+    EXPECT_EQ(rig.loads(), before + 102);
+
+    ModulePresetList& list = *rig.list;
+    run("tgsj");
+    EXPECT_TRUE(list.settings.showJunk.value);
+    EXPECT_EQ(rig.presetEditor.getPreference("PresetBrowser", "ShowJunk"), "YES");
+    const bool tags = list.settings.showTagsInPresetInfo.value;
+    run("tgti");
+    EXPECT_NE(list.settings.showTagsInPresetInfo.value, tags);
+    list.setSetting(list.settings.showEmptyFolders, true);
+    run("tgef");
+    EXPECT_FALSE(list.settings.showEmptyFolders.value);
 }
 
 // A stand-in opener records its arguments, so no test starts the desktop's.

@@ -6,6 +6,7 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_TestControls.h"
+#include "AM_View/support/AM_ViewManPresetRig.h"
 
 #include "support/AM_TestSupport.h"
 
@@ -191,16 +192,22 @@ TEST(ViewManDragDrop, DragsReachTheTargetUnderThePointerAndNotAllowedElsewhere)
 
 TEST(ViewManDragDrop, TheSoundSetInstallationTakesEveryDragAndMakesThePresetsBusy)
 {
-    DragRig rig;
-    AM_HeadlessViewMan& vm = *rig.viewMan;
-    rig.addReceiver(100, "L");
-    int32_t state = 2;
-    vm.presetDatabaseState = [&state]() { return state; };
-    EXPECT_TRUE(vm.isPresetSystemBusy()) << "scanning";
-    state = 6;
+    DragRig bare;
+    EXPECT_TRUE(bare.viewMan->isPresetSystemBusy()) << "no preset list";
+
+    AM_ViewManPresetRig presets(kSkin, true);
+    presets.editor.make().registerTestType("TestPane", &AM_TestPane::create, 400, 300);
+    AM_HeadlessViewMan& vm = presets.editor.open(400, 300);
+    auto* main = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(vm.getFirstTopControl(), "Main"));
+    std::vector<std::string> log;
+    const float rect[4] = {100, 100, 50, 50};
+    main->addChildControl(new RecordingReceiver(&vm, rect, "L", log), AM_ViewControl::ALL_LAYERS, false);
+    presets.database->impl().state.store(AM_Presets::ScanState::scanning);
+    EXPECT_TRUE(vm.isPresetSystemBusy());
+    presets.database->impl().state.store(AM_Presets::ScanState::ready);
     EXPECT_FALSE(vm.isPresetSystemBusy());
 
-    auto archive = std::make_unique<FakeArchiveReceiver>(rig.log);
+    auto archive = std::make_unique<FakeArchiveReceiver>(log);
     FakeArchiveReceiver* installer = archive.get();
     vm.setArchiveReceiver(std::move(archive));
     EXPECT_FALSE(vm.isPresetSystemBusy());
@@ -214,12 +221,8 @@ TEST(ViewManDragDrop, TheSoundSetInstallationTakesEveryDragAndMakesThePresetsBus
     EXPECT_EQ(drag.feedback.text, "Install");
     EXPECT_EQ(vm.drop(drag), 3);
     vm.dragLeft(drag);
-    EXPECT_EQ(rig.log, (std::vector<std::string>{"archive:over", "archive:drop", "archive:left"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"archive:over", "archive:drop", "archive:left"}));
     vm.setArchiveReceiver(nullptr);
-
-    // Without a preset list (the real lookup) the preset side is busy.
-    vm.presetDatabaseState = nullptr;
-    EXPECT_TRUE(vm.isPresetSystemBusy());
 }
 
 TEST(ViewManDragDrop, OverlayPanesClosedAndRestoredAreExactlyTheOpenOnes)

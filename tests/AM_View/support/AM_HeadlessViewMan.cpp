@@ -1,6 +1,7 @@
 #include "AM_View/support/AM_HeadlessViewMan.h"
 
 #include "graphics/linux/AM_Cairo_Context.h"
+#include "presets/ModulePresetList.h"
 
 #include <cmath>
 #include <cstring>
@@ -100,6 +101,14 @@ void AM_HeadlessBridge::updateParameter(int32_t index, const void* value)
         return;
     }
     AM_FakeBridge::updateParameter(index, value);
+}
+
+ModulePresetList* AM_HeadlessBridge::findPresetList(const char* name)
+{
+    if (presetList && name && presetList->longName == name) {
+        return presetList;
+    }
+    return AM_FakeBridge::findPresetList(name);
 }
 
 bool AM_HeadlessBridge::sendMessage(const char* targets, const char* message, const char* argument)

@@ -13,7 +13,6 @@
 #include "AM_View/support/AM_FakeBridge.h"
 
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,9 +43,6 @@ public:
     bool setClipboardText(const char* text) override;
     std::string getClipboardText() override { return clipboardText; }
     std::string clipboardText;
-    /// The scan state of the "Presets" database as tests choose it (unset:
-    /// the view manager's own lookup through the bridge).
-    std::function<int32_t()> presetDatabaseState;
 
     /// A control type only this view manager makes (test controls).
     void registerTestType(const char* typeName, AM_ControlFactory factory, float width, float height);
@@ -59,12 +55,6 @@ public:
 
     std::vector<std::pair<int32_t, int32_t>> menuRuns; // (value, tag) of each runMenu
     std::vector<std::vector<float>> windowCopies;      // every queueWindowCopy rectangle
-
-protected:
-    int32_t getPresetDatabaseState() override
-    {
-        return presetDatabaseState ? presetDatabaseState() : AM_ViewMan::getPresetDatabaseState();
-    }
 
 private:
     struct TestType {
@@ -89,6 +79,9 @@ public:
     /// "PCore" "MidiC" blocks are kept as their two words {parameter, command};
     /// every other update goes to the fake bridge.
     void updateParameter(int32_t index, const void* value) override;
+    /// A preset list a test made (over the preset lists' editor double), found by its name.
+    ModulePresetList* findPresetList(const char* name) override;
+    ModulePresetList* presetList = nullptr;
     std::vector<Message> messages;
     std::vector<std::pair<int32_t, int32_t>> midiCommands;
 };
