@@ -32,6 +32,18 @@
 //   product's first editor until its last one closes, when they are saved
 //   to "com.<maker>.<product>.Preferences.txt". Texts from outside (the
 //   file, a skin) longer than 31 characters are ignored, not cut.
+// - Commands and undo: executeCommand carries out four-character codes
+//   (editorCommandTable); links from skin text reach the desktop's opener
+//   only as http or https addresses or existing folders, never waited for.
+//   Undo steps that link to a control are dropped when the control
+//   announces that it goes (message 38); a new root view clears them all.
+// - Engine messages arrive through the bridge's poll (handleComponentMessage);
+//   texts that do not fit their fields are ignored with a log line, and a
+//   clipboard reply is cut to 959 bytes with its framing escaped.
+// - Drags: dragOver, drop and dragLeft route a drag to the sound-set
+//   installation's receiver while it is set, else to the drop target under
+//   the pointer (dragTarget, forgotten when it goes); the feedback lives in
+//   the drag record and in dragFeedback.
 // - Threads: everything runs on the host's main thread (checked in debug
 //   builds at the entry points); only the GUI mutex is shared with other
 //   instances' editors.
