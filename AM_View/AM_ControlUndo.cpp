@@ -124,6 +124,11 @@ void AM_ViewControl_ParameterUndo::undo()
     apply(false);
 }
 
+bool AM_ViewControl_ParameterUndo::refersTo(const AM_Object* object) const
+{
+    return object && static_cast<const AM_Object*>(control) == object;
+}
+
 void AM_ViewControl_ParameterUndo::redo()
 {
     apply(true);
@@ -226,6 +231,11 @@ void AM_ViewControl_BoundsUndo::undo()
     bringBack(before);
 }
 
+bool AM_ViewControl_BoundsUndo::refersTo(const AM_Object* object) const
+{
+    return object && static_cast<const AM_Object*>(control) == object;
+}
+
 void AM_ViewControl_BoundsUndo::redo()
 {
     bringBack(after);
@@ -279,6 +289,15 @@ void AM_ViewControl_DeleteUndo::undo()
     removed = false;
     control->setDisposed(false, false);
     control->invalidate();
+}
+
+bool AM_ViewControl_DeleteUndo::refersTo(const AM_Object* object) const
+{
+    // The control itself while it is the record's own goes with the record.
+    return object
+           && (static_cast<const AM_Object*>(parentControl) == object
+               || static_cast<const AM_Object*>(previous) == object
+               || (!removed && static_cast<const AM_Object*>(control) == object));
 }
 
 void AM_ViewControl_DeleteUndo::redo()

@@ -38,6 +38,7 @@ public:
     bool capture() override;
     void undo() override;
     void redo() override;
+    bool refersTo(const AM_Object* object) const override;
 
     float getBefore() const { return beforeValue; }
     float getAfter() const { return afterValue; }
@@ -97,6 +98,7 @@ public:
     bool capture() override;
     void undo() override;
     void redo() override;
+    bool refersTo(const AM_Object* object) const override;
 
 private:
     void bringBack(const float target[4]);
@@ -121,6 +123,7 @@ public:
     /// [main] Puts it back after its previous sibling, or first under its parent.
     void undo() override;
     void redo() override;
+    bool refersTo(const AM_Object* object) const override;
 
     AM_ViewControl* getControl() const { return control; }
 

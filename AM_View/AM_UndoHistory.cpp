@@ -4,6 +4,8 @@
 #include "AM_View/GuiObject/AM_UndoObject.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 
+#include <vector>
+
 namespace {
 
 AM_UndoObject* asRecord(AM_Tree* node)
@@ -11,16 +13,41 @@ AM_UndoObject* asRecord(AM_Tree* node)
     return dynamic_cast<AM_UndoObject*>(node);
 }
 
-// Deletes node and every step after it, one at a time: a deleted node that
-// is still linked takes only itself (AM_Tree), so no destructor walks a chain.
+// Deletes node and every step after it. Every step leaves the chain before
+// any is deleted: a record that deletes a control makes the control announce
+// that it goes (message 38), and the history's forgetObject then walks the
+// chain again, which must hold none of the steps being deleted.
 void deleteChainFrom(AM_Tree* node)
 {
+    std::vector<AM_Tree*> steps;
     while (node) {
         AM_Tree* next = node->getNextSibling();
         node->unlink();
-        delete node;
+        steps.push_back(node);
         node = next;
     }
+    for (AM_Tree* step : steps) {
+        delete step;
+    }
+}
+
+bool chainRefersTo(const AM_Tree* node, const AM_Object* object);
+
+// Whether a record of the step (the step itself or one below it) links to object.
+bool stepRefersTo(const AM_Tree* step, const AM_Object* object)
+{
+    const auto* record = dynamic_cast<const AM_UndoObject*>(step);
+    return (record && record->refersTo(object)) || chainRefersTo(step->getFirstChild(), object);
+}
+
+bool chainRefersTo(const AM_Tree* node, const AM_Object* object)
+{
+    for (; node; node = node->getNextSibling()) {
+        if (stepRefersTo(node, object)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -32,8 +59,12 @@ AM_UndoHistory::AM_UndoHistory(AM_ViewManBase& owner)
 
 AM_UndoHistory::~AM_UndoHistory()
 {
-    delete pendingStep;
-    deleteChainFrom(history);
+    AM_UndoObject* step = pendingStep;
+    AM_Tree* chain = history;
+    pendingStep = nullptr;
+    history = nullptr;
+    delete step;
+    deleteChainFrom(chain);
 }
 
 void AM_UndoHistory::addUndoRecord(AM_UndoObject* record)
@@ -77,13 +108,13 @@ void AM_UndoHistory::closeUndoStep()
         } else {
             history->appendSibling(step);
         }
-        int32_t count = getStepCount();
-        while (count > KEPT_STEPS) {
+        // Counted again after each deletion: a deleted step may take others
+        // with it (forgetObject).
+        while (history && getStepCount() > KEPT_STEPS) {
             AM_UndoObject* oldest = history;
             history = asRecord(oldest->getNextSibling());
             oldest->unlink();
             delete oldest;
-            --count;
         }
     }
     updateUndoButtons();
@@ -151,11 +182,46 @@ void AM_UndoHistory::redo()
 
 void AM_UndoHistory::clearUndoHistory()
 {
-    delete pendingStep;
+    AM_UndoObject* step = pendingStep;
+    AM_Tree* chain = history;
     pendingStep = nullptr;
-    deleteChainFrom(history);
     history = nullptr;
+    delete step;
+    deleteChainFrom(chain);
     updateUndoButtons();
+}
+
+void AM_UndoHistory::forgetObject(const AM_Object* object)
+{
+    if (!object) {
+        return;
+    }
+    bool dropped = false;
+    std::vector<AM_Tree*> gone;
+    // Nothing holds a record of the open step but the step: it goes at once.
+    if (pendingStep && stepRefersTo(pendingStep, object)) {
+        gone.push_back(pendingStep);
+        pendingStep = nullptr;
+        dropped = true;
+    }
+    for (AM_Tree* node = history; node;) {
+        AM_Tree* next = node->getNextSibling();
+        if (stepRefersTo(node, object)) {
+            if (node == history) {
+                history = asRecord(next);
+            }
+            node->unlink();
+            gone.push_back(node);
+            dropped = true;
+        }
+        node = next;
+    }
+    for (AM_Tree* step : gone) {
+        delete step;
+    }
+    if (dropped) {
+        updateUndoButtons();
+    }
 }
 
 bool AM_UndoHistory::canUndo() const

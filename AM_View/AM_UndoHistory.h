@@ -14,11 +14,15 @@
 //   "Construction History" switch off while a step of several records runs.
 // - Ownership: the history owns the open step and every kept step; a record
 //   is deleted when its step is dropped, falls off the end, loses the redo
-//   branch or the history is cleared.
+//   branch or the history is cleared, or when an object it links to goes
+//   (forgetObject). A step leaves the chain before it is deleted, because
+//   deleting it may delete a control that announces itself and so calls
+//   forgetObject again.
 // - Threads: the editor (host main) thread only.
 
 #include <cstdint>
 
+class AM_Object;
 class AM_UndoObject;
 class AM_ViewManBase;
 
@@ -56,6 +60,11 @@ public:
     /// and no graphic otherwise, "RedoButton" likewise with "RedoHighlight";
     /// both redraw. Nothing before the editor has a top control.
     void updateUndoButtons();
+    /// [main] object announced that it goes (message 38): every step with a
+    /// record that links to it is deleted, the open one too, so that no undo
+    /// or redo reaches it; then updateUndoButtons when a step went. Safe
+    /// while a step is being deleted (deleted steps are off the chain first).
+    void forgetObject(const AM_Object* object);
 
     bool canUndo() const;
     bool canRedo() const;

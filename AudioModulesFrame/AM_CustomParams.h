@@ -26,6 +26,9 @@ struct PluginIdentity
     bool hasInstrumentPreferences = false;
     std::int32_t productVersion = 0;              ///< major * 65536 + minor * 256 + patch
     bool skinEditorEnabled = false;               ///< the editor offers its skin editor (off for users)
+    /// The maker's home page, which the editor's web-link commands open when
+    /// the skin names no address (http or https only).
+    char homePage[64] = "https://tarvo.example/";
 };
 
 /// Finds special folder `folderId` for a plug-in: with an identity its maker,

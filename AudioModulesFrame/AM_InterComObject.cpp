@@ -182,6 +182,15 @@ const char* AM_InterComObject::popMessage()
     return buffer + readPosition * kSlotSize;
 }
 
+namespace {
+
+bool isMarker(char c)
+{
+    return c == '@' || c == '#' || c == '+';
+}
+
+} // namespace
+
 void AM_InterComObject::parse(const char* text, int limit, Parsed& out)
 {
     out = Parsed{};
@@ -203,7 +212,24 @@ void AM_InterComObject::parse(const char* text, int limit, Parsed& out)
     int i = 0;
     for (; text != nullptr && i < limit && text[i] != '\0'; ++i) {
         const char c = text[i];
-        if (c == '\\' && i + 1 < limit && (text[i + 1] == '@' || text[i + 1] == '#' || text[i + 1] == '+')) {
+        // A doubled backslash before a marker is the escaped, literal "\@",
+        // "\#" or "\+" of a forwarded text (a clipboard reply), not a marker.
+        if (c == '\\' && i + 2 < limit && text[i + 1] == '\\' && isMarker(text[i + 2])) {
+            flushArgument(i);
+            const char literal[2] = {'\\', text[i + 2]};
+            for (const char part : literal) {
+                if (field == kArgument)
+                    out.argument.push_back(part);
+                else if (name != nullptr && length < kNameSize - 1) {
+                    name[length++] = part;
+                    name[length] = '\0';
+                }
+            }
+            i += 2;
+            runStart = i + 1;
+            continue;
+        }
+        if (c == '\\' && i + 1 < limit && isMarker(text[i + 1])) {
             flushArgument(i);
             const char marker = text[++i];
             if (marker == '@') {

@@ -82,6 +82,23 @@ enum AM_PreferenceStorageClass : std::int32_t {
     kPreferenceAudio = 3,
 };
 
+/// The static description of one preference as the preferences menu shows
+/// it: addressed by group, name and id, with its default text, its kind (1 a
+/// view preference, 3 an audio preference the engine is told of, 4 the
+/// horizontal-scroll choice) and its choices. Listeners hand out pointers to
+/// records that live as long as they do.
+struct PreferenceDefinition
+{
+    FixedString32 group{};
+    FixedString32 name{};
+    FixedString32 defaultValue{};
+    std::int32_t id = 0;
+    std::int32_t kind = 0;
+    std::uint8_t flag = 0;                   ///< free for the preferences menu
+    const FixedString32* choices = nullptr;  ///< choiceCount entries, not owned
+    std::int32_t choiceCount = 0;
+};
+
 /// Group of the audio side's settings.
 inline constexpr char kAudioPrefsGroup[] = "AudioPrefs";
 

@@ -4,6 +4,7 @@
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "graphics/AM_Context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -102,6 +103,19 @@ void AM_RootView::getTransform(int32_t out[4]) const
     out[1] = transformY;
     out[2] = transformWidth;
     out[3] = transformHeight;
+}
+
+void AM_RootView::setTransform(const int32_t values[4])
+{
+    transformX = std::clamp(values[0], -100, 100);
+    transformY = std::clamp(values[1], -100, 100);
+    transformWidth = std::clamp(values[2], 25, 400);
+    transformHeight = std::clamp(values[3], 25, 400);
+}
+
+void AM_RootView::setCloneCount(int32_t count)
+{
+    cloneCount = std::clamp(count, 2, 16);
 }
 
 void AM_RootView::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)

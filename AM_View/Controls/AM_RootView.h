@@ -69,6 +69,11 @@ public:
     int32_t getCloneCount() const { return cloneCount; }
     /// [main] The transform tool's x, y (pixels), width and height (percent).
     void getTransform(int32_t out[4]) const;
+    /// [main] Sets them, each brought into its range (x, y -100 to 100; width
+    /// and height 25 to 400); the "Transform" pane and tests set them.
+    void setTransform(const int32_t values[4]);
+    /// [main] The array tool's count, brought into 2 to 16.
+    void setCloneCount(int32_t count);
 
     /// [any] The 25 spacing choices "8px" to "32px".
     static const GridChoice* getGridChoices();

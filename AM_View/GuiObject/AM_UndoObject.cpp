@@ -20,6 +20,11 @@ void AM_UndoObject::undo() {}
 
 void AM_UndoObject::redo() {}
 
+bool AM_UndoObject::refersTo(const AM_Object*) const
+{
+    return false;
+}
+
 namespace {
 
 // The records of one walk level: node alone, or node and its following

@@ -36,6 +36,12 @@ public:
     /// [main] Puts the captured state back. Nothing here.
     virtual void redo();
 
+    /// [main] Whether the record holds a link to object (a control it
+    /// restores, a parent or sibling it puts a control back beside). The
+    /// history drops the steps of such records when the object announces
+    /// that it goes (message 38). False here.
+    virtual bool refersTo(const AM_Object* object) const;
+
     /// [main] True while the record's edit is in effect (after construction
     /// and setAll, not after resetAll).
     bool isDone() const { return done; }

@@ -13,4 +13,11 @@ public:
     virtual void show() = 0;
     /// [main] Whether the job is over and may be deleted.
     virtual bool isDone() = 0;
+    /// [main] The skin's message-box buttons (the editor commands mmCC, mmAC
+    /// and mmDC): confirm, disagree or abort, each followed by close. Nothing
+    /// here; a box answers the ones it has.
+    virtual void confirm() {}
+    virtual void disagree() {}
+    virtual void abort() {}
+    virtual void close() {}
 };

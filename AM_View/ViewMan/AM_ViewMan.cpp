@@ -240,6 +240,7 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
             textInputState = 0;
             textInputRequests = std::max(0, textInputRequests - 1);
         }
+        forgetControl(sender);
         return;
     }
     if (type == 70) {

@@ -32,6 +32,18 @@
 //   product's first editor until its last one closes, when they are saved
 //   to "com.<maker>.<product>.Preferences.txt". Texts from outside (the
 //   file, a skin) longer than 31 characters are ignored, not cut.
+// - Commands and undo: executeCommand carries out four-character codes
+//   (editorCommandTable); links from skin text reach the desktop's opener
+//   only as http or https addresses or existing folders, never waited for.
+//   Undo steps that link to a control are dropped when the control
+//   announces that it goes (message 38); a new root view clears them all.
+// - Engine messages arrive through the bridge's poll (handleComponentMessage);
+//   texts that do not fit their fields are ignored with a log line, and a
+//   clipboard reply is cut to 959 bytes with its framing escaped.
+// - Drags: dragOver, drop and dragLeft route a drag to the sound-set
+//   installation's receiver while it is set, else to the drop target under
+//   the pointer (dragTarget, forgotten when it goes); the feedback lives in
+//   the drag record and in dragFeedback.
 // - Threads: everything runs on the host's main thread (checked in debug
 //   builds at the entry points); only the GUI mutex is shared with other
 //   instances' editors.
@@ -41,6 +53,7 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/ViewMan/AM_ViewJob.h"
+#include "presets/AM_Clipboard.h"
 #include "graphics/AM_ImageLoader.h"
 #include "ObjectLibrary/AM_TimerClient.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
@@ -69,6 +82,9 @@ class AM_View_Interface;
 namespace AM_Menu {
 class Menu;
 }
+struct AM_OptionList;
+struct ParamDef;
+struct PreferenceDefinition;
 
 /// Indexes of the resource-path table (getResourcePath).
 namespace AM_ViewResource {
@@ -768,4 +784,176 @@ protected:
     int32_t textInputState = 0;
     int32_t textInputRequests = 0;
     AM_ViewControl* treeViewTarget = nullptr;
+
+    // === Editor commands, undo, engine messages and MIDI learn, clipboard and
+    // drops (AM_ViewMan_Commands.cpp, _Undo.cpp, _Messages.cpp, _DragDrop.cpp) ===
+public:
+    /// A command code: four characters, the first in the most significant byte.
+    static constexpr int32_t commandCode(const char (&text)[5])
+    {
+        return static_cast<int32_t>((static_cast<uint32_t>(static_cast<unsigned char>(text[0])) << 24)
+                                    | (static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 16)
+                                    | (static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 8)
+                                    | static_cast<uint32_t>(static_cast<unsigned char>(text[3])));
+    }
+    /// One row of the command table; a menu entry carries the row as its data.
+    struct EditorCommand {
+        int32_t code;
+        char name[32];
+    };
+    static constexpr int32_t EDITOR_COMMAND_COUNT = 24;
+    /// The skin editor's 24 commands in menu order, closed by {0, "EOL"}.
+    static const EditorCommand editorCommandTable[EDITOR_COMMAND_COUNT + 1];
+    /// Preset-browser messages of folU, cleF, resP, pbSD and pbSS.
+    static constexpr int32_t MSG_FOLDER_UP = 111;
+    static constexpr int32_t MSG_CLEAR_FOLDER = 112;
+    static constexpr int32_t MSG_RESTORE_PRESET = 113;
+    static constexpr int32_t MSG_SHOW_DIRECTORY = 123;
+    static constexpr int32_t MSG_SHOW_SEARCH = 124;
+    /// Preset steps a Control-held "next preset" or "prev preset" queues.
+    static constexpr int32_t FAST_PRESET_STEPS = 100;
+
+    /// [main] Adds the 24 rows under parentMenu with menuTag, each carrying
+    /// its row; currentCode marks nothing (the buttons show their own).
+    virtual void appendCommandMenuItems(int32_t parentMenu, int32_t menuTag, int32_t currentCode);
+    /// [main] Carries out one command (text may be null); unknown codes and
+    /// commands without their precondition do nothing.
+    virtual void executeCommand(int32_t code, const char* text);
+    /// [main] Starts the desktop's opener on an http or https address, or a
+    /// folder for openFolder; anything else is refused with one logged line.
+    /// Does not wait. True when the opener started.
+    virtual bool openLink(const char* address);
+    virtual bool openFolder(const char* path);
+
+    /// [main] The undo history's undo and redo, and the buttons' highlights.
+    virtual void undo() { undoHistory.undo(); }
+    virtual void redo() { undoHistory.redo(); }
+    virtual void updateUndoButtons() { undoHistory.updateUndoButtons(); }
+    /// [main] A control announced that it goes (message 38): the undo steps
+    /// that link to it are dropped.
+    virtual void forgetControl(AM_Object* control);
+    /// [main] The theme of the script the skin editor edits, or null.
+    virtual const AM_ThemeRecord* findThemeOfEditedScript();
+
+    // Engine messages and MIDI learn (AM_ViewMan_Messages.cpp).
+    /// Longest clipboard text sent back to a component.
+    static constexpr size_t CLIPBOARD_REPLY_CHARACTERS = 959;
+    /// Longest component name a clipboard reply is addressed to.
+    static constexpr size_t COMPONENT_NAME_CHARACTERS = 31;
+    /// Parameters learned at once.
+    static constexpr int32_t MIDI_LEARN_SLOTS = 8;
+    /// Commands of "PCore" "MidiC".
+    static constexpr int32_t MIDI_UNLEARN = 0;
+    static constexpr int32_t MIDI_LEARN = 1;
+    static constexpr int32_t MIDI_LEARN_ADD = 3;
+    static constexpr int32_t MIDI_CLEAR_ALL = 4;
+    /// Capacity of the "GFile" text the engine copies.
+    static constexpr size_t SKIN_NAME_CAPACITY = 64;
+
+    void handleComponentMessage(const char* message, const char* argument) override;
+    /// [main] The MIDI learn commands: each writes {parameter, command} into
+    /// "PCore" "MidiC"; nothing at all when the engine has no "MidiC".
+    virtual void cancelMidiLearn();
+    void startMidiLearn(int32_t parameterIndex) override;
+    virtual void addMidiLearn(int32_t parameterIndex);
+    void midiUnlearn(int32_t parameterIndex) override;
+    virtual void clearAllMidiAssignments();
+    /// [main] The waiting list becomes that one parameter, the engine not told.
+    virtual void setMidiCapture(int32_t parameterIndex);
+    virtual bool isMidiCaptured(int32_t parameterIndex) { return isWaitingForMidiLearn(parameterIndex); }
+    int32_t getMidiCaptureCount() const { return midiLearnCount; }
+    const int32_t* getMidiCaptureValues() const { return midiLearnValues; }
+    /// [main] Reads the product's MIDI assignment file into the product's map
+    /// (made when missing); nothing without a file path.
+    virtual void loadMidiAssignments();
+    /// [main] The save counter of the assignments last loaded (-1: never).
+    int64_t getLoadedMidiAssignCounter() const { return loadedMidiAssignCounter; }
+
+    // The listener side of the view preferences.
+    void getPreferenceDefinitions(std::vector<const PreferenceDefinition*>& definitions) override;
+    void preferenceChanged(const char* name, const char* value) override;
+    bool isPreferenceHandled(const char* name) override;
+    /// [main] Takes this view manager off every preference it handles (closeGUI).
+    virtual void removeHandledPreferenceListeners();
+    /// [main] Reads "PreferencesMenu.txt" into "MainPane" (or the first top
+    /// control) unless "preferencesPane" exists, then shows that pane.
+    void showPreferencesPane() override;
+
+    // Clipboard and drops (AM_ViewMan_DragDrop.cpp).
+    /// [main] The text clipboard of the window: nothing and false here, the
+    /// window's view manager keeps it.
+    virtual bool setClipboardText(const char* text);
+    virtual std::string getClipboardText();
+    /// [main] Takes the object out of owned (left null), deletes the one held
+    /// before and keeps the new one; answers it.
+    template <typename T>
+    T* setClipboardObject(std::unique_ptr<T>& owned)
+    {
+        T* object = owned.get();
+        clipboardObject = std::unique_ptr<ClipboardHolder>(new ClipboardBox<T>(std::move(owned)));
+        return object;
+    }
+    virtual void clearClipboardObject() { clipboardObject.reset(); }
+    /// [main] The held object when it is a T, else null.
+    template <typename T>
+    T* getClipboardObject() const
+    {
+        auto* box = dynamic_cast<ClipboardBox<T>*>(clipboardObject.get());
+        return box ? box->object.get() : nullptr;
+    }
+    /// [main] One item per group of the recognised files (same product, short
+    /// module type and type), in the order the groups first appear.
+    virtual void makeItemsFromPaths(const std::vector<std::string>& paths, std::vector<AM_Clipboard::Item>& items);
+    /// [main] The drag moves: the target under its position (or the archive
+    /// receiver) answers, the feedback goes into the drag record; answers
+    /// the accepted action.
+    virtual int32_t dragOver(AM_DragDrop::DragRecord& drag);
+    /// [main] The drag is dropped: the target's result, 0 without one.
+    virtual int32_t drop(AM_DragDrop::DragRecord& drag);
+    /// [main] The drag ends: targets told, feedback cleared; answers the
+    /// drag's element count.
+    virtual int32_t dragLeft(AM_DragDrop::DragRecord& drag);
+    /// [main] The drag handler's feedback of the last dragOver.
+    const AM_DragDrop::Feedback& getDragFeedback() const { return dragFeedback; }
+    /// [main] The receiver of a running sound-set installation (owned; null
+    /// clears it). While set it takes every drag.
+    virtual void setArchiveReceiver(std::unique_ptr<AM_DragDrop::ArchiveReceiver> receiver);
+    AM_DragDrop::ArchiveReceiver* getArchiveReceiver() const { return archiveReceiver.get(); }
+    /// [main] An archive operation runs, or the preset list "Presets" has no
+    /// ready database.
+    bool isPresetSystemBusy();
+    /// [main] The option list of that name for this product (null name: null).
+    const AM_OptionList* lookupOptionList(const char* listName);
+    /// [main] Takes every occurrence of object off the idle listeners.
+    void removeListener(AM_TimerClient* object);
+    /// [main] close: hides the open "GeneralLinkOVL", "PresetBrowserOVL" and
+    /// "TagPane" and marks them in state (bytes 0, 1, 2); otherwise shows the
+    /// marked ones again and clears their marks.
+    void closeOverlayPanes(uint8_t state[3], bool close);
+
+protected:
+    /// [main] The scan state of the "Presets" list's database (6 ready), or
+    /// -1 without a list or a database.
+    int32_t getPresetDatabaseState();
+    /// [main] The message boxes of the engine's messages come with the box
+    /// controls; here the request is logged (kind "latency", "wavetable",
+    /// "warning").
+    virtual void queueComponentMessageBox(const char* kind, const char* text);
+    /// [main] "MidiC" of "PCore", or null.
+    const ParamDef* findMidiLearnParameter();
+    void writeMidiLearnCommand(const ParamDef& record, int32_t parameterIndex, int32_t command);
+
+    struct ClipboardHolder {
+        virtual ~ClipboardHolder() = default;
+    };
+    template <typename T>
+    struct ClipboardBox final : ClipboardHolder {
+        explicit ClipboardBox(std::unique_ptr<T> held) : object(std::move(held)) {}
+        std::unique_ptr<T> object;
+    };
+    std::unique_ptr<ClipboardHolder> clipboardObject;
+    std::unique_ptr<AM_DragDrop::ArchiveReceiver> archiveReceiver;
+    AM_DragDrop::Feedback dragFeedback;
+    AM_ViewControl* dragTarget = nullptr; // the control a drag is over (not owned)
+    int64_t loadedMidiAssignCounter = -1;
 };

@@ -285,6 +285,7 @@ void AM_ViewMan::createRootView()
     viewSlots[0].control = nullptr;
     viewSlots[1].control = nullptr;
     focusControl = nullptr;
+    dragTarget = nullptr;
     if (!editRootControl) {
         updateTimerChain();
         updateDisplayChain();
@@ -385,6 +386,7 @@ void AM_ViewMan::completeClosing()
     if (firstTopControl) {
         firstTopControl->unregisterPreferenceListeners(true);
     }
+    removeHandledPreferenceListeners();
     if (productOpen) {
         productOpen = false;
         AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName);
@@ -405,6 +407,7 @@ void AM_ViewMan::completeClosing()
     clearUndoHistory();
     closeMenu();
     freeOverlayPanes();
+    dragTarget = nullptr; // a control of the tree that goes
     // Jobs and input links refer to the tree that goes now.
     currentJob.reset();
     jobQueue.clear();

@@ -169,6 +169,9 @@ TEST(InterComObject, ParsesTargetsMessageAndArgument)
         {"before\\#M\\+after", {}, "M", "beforeafter"},
         {"\\@A\\#M\\+x,y\\z", {"A"}, "M", "x,y\\z"},
         {"\\@A\\@B\\#M", {"A", "B"}, "M", ""},
+        // A doubled backslash before a marker is the literal text an editor
+        // escaped (a clipboard reply); elsewhere a doubled one stays doubled.
+        {"\\@A\\#M\\+a\\\\@B\\\\#c\\\\+d\\\\e", {"A"}, "M", "a\\@B\\#c\\+d\\\\e"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

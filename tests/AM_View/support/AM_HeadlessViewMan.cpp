@@ -2,6 +2,7 @@
 
 #include "AM_View/Controls/AM_Menu.h"
 #include "graphics/linux/AM_Cairo_Context.h"
+#include "presets/ModulePresetList.h"
 
 #include <cmath>
 #include <cstring>
@@ -109,12 +110,33 @@ void AM_HeadlessBridge::updateModuleUsage(bool force)
     AM_FakeBridge::updateModuleUsage(force);
 }
 
+bool AM_HeadlessViewMan::setClipboardText(const char* text)
+{
+    clipboardText = text ? text : "";
+    return true;
+}
+
 void AM_HeadlessBridge::updateParameter(int32_t index, const void* value)
 {
     if (idleLog) {
         idleLog->push_back("update " + std::to_string(index));
     }
+    const ParamDef* record = getParameterRecord(index, false);
+    if (record && value && record->shortNameView() == "MidiC") {
+        int32_t words[2];
+        std::memcpy(words, value, sizeof words);
+        midiCommands.emplace_back(words[0], words[1]);
+        return;
+    }
     AM_FakeBridge::updateParameter(index, value);
+}
+
+ModulePresetList* AM_HeadlessBridge::findPresetList(const char* name)
+{
+    if (presetList && name && presetList->longName == name) {
+        return presetList;
+    }
+    return AM_FakeBridge::findPresetList(name);
 }
 
 bool AM_HeadlessBridge::sendMessage(const char* targets, const char* message, const char* argument)

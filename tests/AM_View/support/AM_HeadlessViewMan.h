@@ -44,6 +44,11 @@ public:
     AM_PresetListEditor* getPresetListEditor() override { return presetEditor; }
     AM_PresetListEditor* presetEditor = nullptr;
 
+    /// The window's text clipboard, kept here as the cairo view manager keeps it.
+    bool setClipboardText(const char* text) override;
+    std::string getClipboardText() override { return clipboardText; }
+    std::string clipboardText;
+
     /// A control type only this view manager makes (test controls).
     void registerTestType(const char* typeName, AM_ControlFactory factory, float width, float height);
 
@@ -107,6 +112,12 @@ public:
     };
     using AM_FakeBridge::AM_FakeBridge;
     bool sendMessage(const char* targets, const char* message, const char* argument) override;
+    /// "PCore" "MidiC" blocks are kept as their two words {parameter, command};
+    /// every other update goes to the fake bridge.
+    void updateParameter(int32_t index, const void* value) override;
+    /// A preset list a test made (over the preset lists' editor double), found by its name.
+    ModulePresetList* findPresetList(const char* name) override;
+    ModulePresetList* presetList = nullptr;
     std::vector<Message> messages;
 
     /// With a log: the idle's calls "refresh", "poll", "notify" and
@@ -114,8 +125,8 @@ public:
     void refreshAllControls() override;
     void pollMessages() override;
     void updateModuleUsage(bool force) override;
-    void updateParameter(int32_t index, const void* value) override;
     std::vector<std::string>* idleLog = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> midiCommands;
 };
 
 /// An engine, its bridge and a headless editor over a resource folder.
