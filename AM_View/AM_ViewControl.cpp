@@ -72,6 +72,10 @@ AM_ViewControl::~AM_ViewControl()
             viewMan->updateDisplayChain();
         }
         broadcast(0, MSG_FORGET_CONTROL, 0, nullptr);
+    } else if (viewMan) {
+        // Not broadcast (a whole tree going would send it to every control),
+        // but the view manager's links to this control must not dangle.
+        viewMan->controlDestroyed(this);
     }
     if (viewMan) {
         AM_ViewControl* head = viewMan->getSelection();

@@ -558,6 +558,11 @@ public:
     virtual void redrawAll();
     /// [main] The control that received the current mouse press; null here.
     virtual AM_ViewControl* getPressedControl();
+    /// [main] A control that was not disposed is being destroyed (its own
+    /// destructor calls this; a disposed one broadcasts message 38 instead):
+    /// the view manager drops its links to it. Only the control's address
+    /// may be used. Nothing here.
+    virtual void controlDestroyed(AM_ViewControl* /*control*/) {}
 
 protected:
     ~AM_ViewManBase() = default;

@@ -251,6 +251,13 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
     AM_Object::handleMessage(sender, type, value, data);
 }
 
+void AM_ViewMan::controlDestroyed(AM_ViewControl* control)
+{
+    if (control) {
+        handleMessage(static_cast<AM_Object*>(control), AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    }
+}
+
 const char* AM_ViewMan::getName() const
 {
     return "ViewMan";

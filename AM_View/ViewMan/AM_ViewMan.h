@@ -144,6 +144,11 @@ public:
     /// [main] 0 clears the host link, 70 asks for a refresh of the controls,
     /// 128 writes 1 into data; the rest is ignored.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
+    /// [main] The same links dropped as for message 38: a control deleted
+    /// without being disposed (a pane rebuilding its contents, a table's
+    /// rows) must not stay the hover, focus, gesture, menu or text-request
+    /// target, nor in an undo step.
+    void controlDestroyed(AM_ViewControl* control) override;
     /// [any] "ViewMan".
     const char* getName() const override;
     /// [main] Delivers to every object on "ViewHost" whose mask meets mask

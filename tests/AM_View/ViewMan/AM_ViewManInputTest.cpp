@@ -304,6 +304,28 @@ TEST(ViewManInput, ATextRequestIsDroppedWhenItsClientGoes)
     EXPECT_FALSE(vm.isTextInputOpen());
 }
 
+TEST(ViewManInput, LinksToAControlDeletedWithoutDisposalAreDropped)
+{
+    // A pane rebuilding its contents deletes its children without disposing
+    // them (no message 38): the view manager must still not keep them as its
+    // hover, focus or text-request target.
+    InputRig rig(true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setEditMode(true);
+    const std::array<float, 2> inA = {10, 10};
+    vm.mouseHover(inA.data());
+    vm.mouseDoubleClick(inA.data(), 0);
+    ASSERT_TRUE(vm.isTextInputOpen());
+    vm.setFocusControl(rig.first);
+    ASSERT_EQ(vm.getFocusControl(), rig.first);
+    rig.first->unlink();
+    delete rig.first;
+    EXPECT_FALSE(vm.isTextInputOpen());
+    EXPECT_EQ(vm.getFocusControl(), nullptr);
+    vm.typeText("late answer");
+    vm.mouseHover(std::array<float, 2>{110, 10}.data()); // no leave call to the deleted control
+}
+
 TEST(ViewManInput, HoverEntersMovesAndLeavesOnlyForAControlThatAcceptedIt)
 {
     InputRig rig;
