@@ -499,7 +499,10 @@ AM_AttachedView* AM_AudioObject::setAttachedView(AM_AttachedView* view, uint64_t
     if (key == viewKey)
         return previous;
     viewKey = key;
+    const bool had = keyedView != nullptr;
     keyedView = view;
+    if (owner != nullptr && had != (view != nullptr))
+        owner->attachedViewsChanged(view != nullptr ? 1 : -1);
     return nullptr;
 }
 
@@ -762,6 +765,17 @@ void AM_AudioObject::resetSubtree()
     if (AM_AudioObject* next = getNextAudioSibling())
         next->resetSubtree();
     resetState();
+}
+
+bool AM_AudioObject::holdsSoundInSubtree()
+{
+    if (holdsSound())
+        return true;
+    for (AM_AudioObject* child = getFirstAudioChild(); child != nullptr; child = child->getNextAudioSibling()) {
+        if (child->holdsSoundInSubtree())
+            return true;
+    }
+    return false;
 }
 
 void AM_AudioObject::clearRunningStateSubtree()

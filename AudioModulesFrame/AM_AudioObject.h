@@ -240,6 +240,12 @@ public:
     // back to what construction left; parameters stay. The processing reset
     // calls it on every object of the tree, active or not, before resetSubtree.
     virtual void clearRunningState() {}
+    // [audio] Whether the object still holds sound that can reach the outputs
+    // without a new note (a voice, a held key, a delay line's tail). The block
+    // routine asks the whole tree before it sleeps; nothing by default.
+    virtual bool holdsSound() { return false; }
+    // [audio] holdsSound() of this object or of any object below it.
+    bool holdsSoundInSubtree();
     // [main] Work the object queued with its owner's deferToMainThread.
     virtual void carryOutDeferred(int /*tag*/) {}
     // [main] Describes modulation output i: "<long part> <i>" (or the long
