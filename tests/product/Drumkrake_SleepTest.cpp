@@ -63,7 +63,13 @@ struct WakeCase {
     std::vector<Edit> edits;
     int key;
     bool hostPlaying = false;   // the host's transport runs (synced LFOs read it)
+    int hostBlock = Player::kHostBlock;  // other sizes: the base-latency buffer on
 };
+
+void PrintTo(const WakeCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
 
 std::string patchText(const WakeCase& test)
 {
@@ -106,15 +112,18 @@ protected:
         if (text.empty() || !loadPreset(player, text))
             return false;
         player.engine().hostPlaying = test.hostPlaying ? 1 : 0;
+        if (test.hostBlock != Player::kHostBlock)
+            player.instance->setOption(AM_OptionBaseLatencyBuffer, 1);
         return true;
     }
 
     // The case's key at kNoteOffset of the next block, then its release; kept from that block on.
-    static void playNote(Player& player, int key)
+    static void playNote(Player& player, int key, int hostBlock = Player::kHostBlock)
     {
         player.left.clear();
         player.right.clear();
-        playNotes(player, {{kNoteOffset, key, 100}, {kNoteOffset + kNoteFrames / 2, key, 0}}, kNoteFrames);
+        playNotes(player, {{kNoteOffset, key, 100}, {kNoteOffset + kNoteFrames / 2, key, 0}}, kNoteFrames, true,
+                  hostBlock);
     }
 
     // The same note in a fresh instance given the same patch and changes, at
@@ -125,16 +134,16 @@ protected:
         EXPECT_TRUE(prepare(*player, test));
         apply(*player, changes);
         player->engine().songPosition = songPosition;
-        playNote(*player, test.key);
+        playNote(*player, test.key, test.hostBlock);
         return player;
     }
 
     // Renders silence block by block until the instance sleeps (at most `seconds`).
-    static bool renderUntilAsleep(Player& player, double seconds)
+    static bool renderUntilAsleep(Player& player, double seconds, int hostBlock = Player::kHostBlock)
     {
         for (long done = 0; done < static_cast<long>(seconds * kRate) && !player.instance->isAsleep();
-             done += Player::kHostBlock)
-            player.render(Player::kHostBlock, false);
+             done += hostBlock)
+            player.render(hostBlock, false, hostBlock);
         return player.instance->isAsleep();
     }
 
@@ -162,15 +171,15 @@ TEST_P(SleepWake, ANoteAfterTenSecondsOfSilenceSoundsAsInAFreshInstance)
     Player slept(kRate);
     ASSERT_TRUE(prepare(slept, test)) << "the preset did not load";
     slept.render(2048, false);
-    playNotes(slept, {{0, test.key, 100}, {9600, test.key, 0}}, 24000, false);
+    playNotes(slept, {{0, test.key, 100}, {9600, test.key, 0}}, 24000, false, test.hostBlock);
     // Long tails (the delay's line) first die away; then ten seconds asleep.
-    ASSERT_TRUE(renderUntilAsleep(slept, 30.0)) << "the instance never slept";
+    ASSERT_TRUE(renderUntilAsleep(slept, 30.0, test.hostBlock)) << "the instance never slept";
     const std::int64_t sleeps = slept.instance->getSleepCount();
-    slept.render(static_cast<int>(kRate * 10), false);
+    slept.render(static_cast<int>(kRate * 10), false, test.hostBlock);
     ASSERT_TRUE(slept.instance->isAsleep());
     EXPECT_EQ(slept.instance->getSleepCount(), sleeps);
     const double position = slept.engine().songPosition;
-    playNote(slept, test.key);
+    playNote(slept, test.key, test.hostBlock);
     EXPECT_EQ(slept.instance->getWakeCount(), 1);
     const std::unique_ptr<Player> other(fresh(test, {}, position));
     expectSameSound(slept, *other);
@@ -240,6 +249,39 @@ TEST_F(Sleep, ANoteInTheFirstBlockAfterTheHoldSoundsAsInAFreshInstance)
     expectSameSound(slept, *other);
 }
 
+// Through the base-latency buffer in host blocks of 100 frames: the sleeping
+// blocks move the FIFO count and the transport as rendering would, so the
+// note sounds as in a fresh instance whose FIFO holds as many samples.
+TEST_F(Sleep, SleepingBlocksKeepTheLatencyBufferWhereRenderingWould)
+{
+    PlainFloatingPoint plain;
+    const WakeCase test{"OddHostBlocks", "", {}, 60, false, 100};
+    Player slept(kRate);
+    ASSERT_TRUE(prepare(slept, test));
+    playNotes(slept, {{0, test.key, 100}, {9600, test.key, 0}}, 24000, false, test.hostBlock);
+    ASSERT_TRUE(renderUntilAsleep(slept, 30.0, test.hostBlock));
+    const double beatsPerFrame = 120.0 / 60.0 / kRate;
+    const double before = slept.engine().songPosition;
+    slept.render(test.hostBlock * 41, false, test.hostBlock);
+    ASSERT_TRUE(slept.instance->isAsleep());
+    // 41 blocks of 100 frames: the FIFO covered some of them, the chunks the rest.
+    EXPECT_NEAR(slept.engine().songPosition - before, 4100 * beatsPerFrame, 16 * beatsPerFrame);
+    EXPECT_EQ(slept.instance->getOutputCarry() + slept.instance->getInputDelayCount(), 16);
+    const double position = slept.engine().songPosition;
+    const std::int32_t carry = slept.instance->getOutputCarry();
+    playNote(slept, test.key, test.hostBlock);
+
+    Player other(kRate);
+    ASSERT_TRUE(prepare(other, test));
+    // Silent blocks until its FIFO holds what the slept one's held at the note.
+    for (int block = 0; block < 4 && other.instance->getOutputCarry() != carry; ++block)
+        other.render(test.hostBlock, false, test.hostBlock);
+    ASSERT_EQ(other.instance->getOutputCarry(), carry);
+    other.engine().songPosition = position;
+    playNote(other, test.key, test.hostBlock);
+    expectSameSound(slept, other);
+}
+
 TEST_F(Sleep, AnAttachedViewKeepsTheInstanceAwake)
 {
     Player player(kRate);
@@ -276,3 +318,4 @@ TEST_F(Sleep, SleepingAndWakingAllocateNothing)
 }
 
 } // namespace
+
