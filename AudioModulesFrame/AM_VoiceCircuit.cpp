@@ -248,6 +248,10 @@ void AM_VoiceCircuit::clearRunningState()
         modWheelMeter = 0.0f;
         internalPitchWheel = 0.0f;
         pitchWheelMeter = 0.0f;
+    } else {
+        // Voices, stack, mode and priority changed while asleep: the note that
+        // wakes the instance is allocated as they now stand.
+        applyPendingConfiguration();
     }
 }
 
