@@ -25,6 +25,7 @@
 #include "AudioModulesFrame/AM_Object.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AM_AudioObject;
@@ -262,8 +263,16 @@ public:
     // [main] Records a view under a key (see the source); answers the
     // previous last view when the key is the stored one.
     virtual AM_AttachedView* setAttachedView(AM_AttachedView* view, uint64_t key);
-    virtual AM_AttachedView* getAttachedView() { return keyedView; }
-    virtual AM_AttachedView* getLastView() { return lastView; }
+    // [any] The views the block routine asks and tells; the main thread
+    // attaches them while blocks run, so both are read and written whole.
+    virtual AM_AttachedView* getAttachedView()
+    {
+        return std::atomic_ref<AM_AttachedView*>(keyedView).load(std::memory_order_acquire);
+    }
+    virtual AM_AttachedView* getLastView()
+    {
+        return std::atomic_ref<AM_AttachedView*>(lastView).load(std::memory_order_acquire);
+    }
 
     // --- diagnostics ------------------------------------------------------------
     // [main] Header lines with the name on the standard output.

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -317,5 +319,44 @@ TEST_F(Sleep, SleepingAndWakingAllocateNothing)
     EXPECT_EQ(AM_EngineTest::AudioThreadWatch::mutexLocks(), 0);
 }
 
-} // namespace
+// The sleep flag meets the main thread: while the audio thread sleeps and
+// wakes again and again, the main thread saves the state, changes a
+// parameter and attaches and detaches a view (run under TSan).
+TEST_F(Sleep, TheMainThreadSavesAndAttachesViewsWhileBlocksSleepAndWake)
+{
+    Player player(kRate);
+    AM_AudioObject* osc = AM_AudioObject::findByShortName(player.instance->getMainCircuit(), "PhsIV");
+    ASSERT_NE(osc, nullptr);
+    const std::int32_t volume = player.instance->getParameterIndex("VCA1", "Vol");
+    ASSERT_GE(volume, 0);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        // A short note, then silence until the instance sleeps, over and over.
+        for (int round = 0; round < 6; ++round) {
+            player.note(60.0f, 100.0f);
+            player.render(2400, false);
+            player.note(60.0f, 0.0f);
+            for (int block = 0; block < 6000 && !player.instance->isAsleep(); ++block)
+                player.render(Player::kHostBlock, false);
+            player.render(4800, false);
+        }
+        done.store(true, std::memory_order_release);
+    });
+    AM_AttachedView view;
+    std::uint64_t key = 1;
+    int saves = 0;
+    while (!done.load(std::memory_order_acquire)) {
+        const AM_PatchTextBuffer patch = player.instance->getPatch(true, nullptr);
+        saves += patch.length() > 0 ? 1 : 0;
+        player.instance->setParameterValue(volume, false, 40.0f + static_cast<float>(saves % 20));
+        osc->setAttachedView(saves % 2 == 0 ? &view : nullptr, ++key);
+        (void)player.instance->isAsleep();
+        std::this_thread::yield();
+    }
+    audio.join();
+    osc->setAttachedView(nullptr, ++key);
+    EXPECT_GT(saves, 0);
+    EXPECT_EQ(player.instance->getAttachedViewCount(), 0);
+}
 
+} // namespace
