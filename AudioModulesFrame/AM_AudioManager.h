@@ -59,6 +59,10 @@
 //   sources, reseeded as at construction. The reset after a load
 //   (resetEngine) keeps the latency FIFO and the pending events, so that the
 //   engine's grid stays where the host's reset put it.
+// - Sleep: an instance holding no sound (kSleepHoldSeconds below -120 dBFS,
+//   no object of the tree holding sound, no attached view) renders zeros and
+//   runs no module until a note-on wakes it with the engine reset as a fresh
+//   instance has it (controllers kept); see AM_AudioMan_Sleep.cpp.
 // - The shared MIDI assignment map is read on the audio thread through a
 //   published copy (AM_MidiAssignTable), never under its mutex.
 // - Start-up (loadStartupState, the last step of createCoreObjects) stays
