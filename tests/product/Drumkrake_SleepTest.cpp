@@ -284,6 +284,23 @@ TEST_F(Sleep, SleepingBlocksKeepTheLatencyBufferWhereRenderingWould)
     expectSameSound(slept, other);
 }
 
+// A preset loaded into a sleeping instance: the load's reset request wakes
+// it, and the new preset's note sounds as in a fresh instance holding it.
+TEST_F(Sleep, APresetLoadedWhileAsleepSoundsAsInAFreshInstance)
+{
+    PlainFloatingPoint plain;
+    const WakeCase loaded{"Loaded", "Cowbell Classic", {}, 56};
+    Player slept(kRate);
+    ASSERT_TRUE(renderUntilAsleep(slept, 10.0));
+    ASSERT_TRUE(prepare(slept, loaded));
+    const double position = slept.engine().songPosition;
+    playNote(slept, loaded.key);
+    EXPECT_FALSE(slept.instance->isAsleep());
+    EXPECT_EQ(slept.instance->getWakeCount(), 1);
+    const std::unique_ptr<Player> other(fresh(loaded, {}, position));
+    expectSameSound(slept, *other);
+}
+
 TEST_F(Sleep, AnAttachedViewKeepsTheInstanceAwake)
 {
     Player player(kRate);
