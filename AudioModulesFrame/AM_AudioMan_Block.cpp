@@ -460,6 +460,7 @@ void AM_AudioMan::processBlock()
         processBlockMultiOut();
         if (!isBypassed())
             finishBlock();
+        considerSleep();
         measureGraphLatency();
         leaveBlock();
         return;
@@ -491,17 +492,26 @@ void AM_AudioMan::processBlock()
     }
 
     const bool bufferOn = getOption(AM_OptionBaseLatencyBuffer) != 0;
-    if (!bufferOn && engine.frameCount % kChunk == 0) {
+    const bool direct = !bufferOn && engine.frameCount % kChunk == 0;
+    if (!direct && !bufferOn)
+        enterEmergency();
+    const int meterChannels = identity.channelsPerPort >= 3 ? std::clamp(identity.channelsPerPort, 1, kHostChannels) : 2;
+    if (direct ? sleepThroughBlock(nullptr, nullptr, false, false, meterChannels)
+               : sleepThroughBlock(&outputCarry, &inputDelayCount, false, false, meterChannels)) {
+        finishBlock();
+        measureGraphLatency();
+        leaveBlock();
+        return;
+    }
+    if (direct) {
         processBlockDirect();
+    } else if (identity.channelsPerPort >= 3) {
+        processBlockMultichannel();
     } else {
-        if (!bufferOn)
-            enterEmergency();
-        if (identity.channelsPerPort >= 3)
-            processBlockMultichannel();
-        else
-            processBaseLatencyPath();
+        processBaseLatencyPath();
     }
     finishBlock();
+    considerSleep();
     measureGraphLatency();
     leaveBlock();
 }
@@ -794,14 +804,6 @@ float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, c
     run.delivered += fifoCount + fresh;
     run.fifoCount = kChunk - fresh;
     return peak;
-}
-
-void AM_AudioMan::notePeak(float peak)
-{
-    chunkPeak[chunkPeakAt++ & 3] = peak;
-    recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
-                     std::memory_order_release);
-    renderedSinceReset.store(true, std::memory_order_release);
 }
 
 void AM_AudioMan::finishLatencyRun(const LatencyPlan& plan, LatencyRun& run)

@@ -134,10 +134,7 @@ void AM_AudioMan::processBlockDirect()
                     out[position + i] = buffer[i] * gains[i];
             }
         }
-        chunkPeak[chunkPeakAt++ & 3] = peak;
-        recentPeak.store(std::max(std::max(chunkPeak[0], chunkPeak[1]), std::max(chunkPeak[2], chunkPeak[3])),
-                         std::memory_order_release);
-        renderedSinceReset.store(true, std::memory_order_release);
+        notePeak(peak);
 
         moveTransport(engine);
         position += size;
@@ -216,6 +213,8 @@ void AM_AudioMan::processBlockMultiOut()
         renderSilentBlock(false);
         return;
     }
+    if (sleepThroughBlock(&multiOut.carry, &multiOut.delay, true, true, 2))
+        return;
     const int bufferCount = channelBufferCount;
     const int portChannels = std::clamp(identity.channelsPerPort, 1, kHostChannels);
     LatencyPlan plan;

@@ -498,6 +498,11 @@ void AM_AudioMan::resetEngine()
     // The timer tick reports a latency the new patch brings to the hosts that
     // hear of changes only after a reset.
     processingWasReset = true;
+    resetEngineState();
+}
+
+void AM_AudioMan::resetEngineState()
+{
     engineResetPending.store(false, std::memory_order_release);
     // The random sources start again from their seeds, as at construction,
     // so that a reset instance draws what a fresh one draws.
@@ -513,6 +518,7 @@ void AM_AudioMan::resetEngine()
         transport.accumulatedIncrement = 0.0;
         transport.barCrossed = 0;
         transport.lastGridStep = transport.songPosition;
+        engineData->displayVoice = 0;
     }
     refreshCountdown.store(0, std::memory_order_relaxed);
     std::fill(std::begin(chunkPeak), std::end(chunkPeak), 0.0f);
@@ -525,6 +531,8 @@ void AM_AudioMan::resetEngine()
     }
     gainTarget = outputGain;
     gainStep = 0.0f;
+    // A reset engine renders again before it may sleep.
+    quietFrames = 0;
 }
 
 std::pair<double, double> AM_AudioMan::advanceTransport(std::uint32_t frames)

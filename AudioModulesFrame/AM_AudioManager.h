@@ -59,6 +59,10 @@
 //   sources, reseeded as at construction. The reset after a load
 //   (resetEngine) keeps the latency FIFO and the pending events, so that the
 //   engine's grid stays where the host's reset put it.
+// - Sleep: an instance holding no sound (kSleepHoldSeconds below -120 dBFS,
+//   no object of the tree holding sound, no attached view) renders zeros and
+//   runs no module until a note-on wakes it with the engine reset as a fresh
+//   instance has it (controllers kept); see AM_AudioMan_Sleep.cpp.
 // - The shared MIDI assignment map is read on the audio thread through a
 //   published copy (AM_MidiAssignTable), never under its mutex.
 // - Start-up (loadStartupState, the last step of createCoreObjects) stays
@@ -525,6 +529,35 @@ public:
     std::int32_t getPendingEventCount() const { return pendingCount; }
     /// Peak below which the output counts as silent for a load (-80 dBFS).
     static constexpr float kQuietPeak = 1e-4f;
+
+    // --- sleep (AM_AudioMan_Sleep.cpp) ---------------------------------------------------
+    // An instance with no voice, no held key, no delay tail, no attached view
+    // and every output below kSleepLevel for kSleepHoldSeconds sleeps: its
+    // blocks write zeros and do only the per-block work (events, parameter
+    // changes, transport, meters, timers, the stop watch) without running any
+    // module. The first note-on (or program change, reset request, attached
+    // view, host input above kSleepLevel) wakes it before its block renders:
+    // the modules, voices, random sources and chunk counter are reset as in a
+    // fresh instance holding the same patch and parameter values, keeping the
+    // host's controllers, wheels and sustain pedal; the transport has moved on
+    // as if the chain had run.
+    /// Output peak below which a chunk counts towards sleep (-120 dBFS).
+    static constexpr float kSleepLevel = 1e-6f;
+    /// Silence before an instance sleeps: longer than the gap of any pattern
+    /// the factory sounds are played with, and than the half-second tail
+    /// their reference renders keep.
+    static constexpr double kSleepHoldSeconds = 2.0;
+    /// [any] Whether the block routine sleeps.
+    bool isAsleep() const noexcept { return asleep.load(std::memory_order_acquire); }
+    /// [any] Times the instance went to sleep and woke since construction.
+    std::int64_t getSleepCount() const noexcept { return sleepCount.load(std::memory_order_relaxed); }
+    std::int64_t getWakeCount() const noexcept { return wakeCount.load(std::memory_order_relaxed); }
+    /// [audio] True inside the reset of a wake (the circuits keep the host's controllers).
+    bool isWakingFromSleep() const override { return wakingFromSleep; }
+    /// [main] The tree's objects with attached views (AM_AudioObject::setAttachedView).
+    void attachedViewsChanged(int delta) override { attachedViews.fetch_add(delta, std::memory_order_acq_rel); }
+    /// [any] Objects of the tree with an attached view.
+    int getAttachedViewCount() const noexcept { return attachedViews.load(std::memory_order_acquire); }
     /// Frames over which the output gain moves to a new level.
     static constexpr int kGainRampFrames = 64;
 
@@ -762,6 +795,14 @@ protected:
     // A quiet load asks the block routine for resetEngine before its next chunk.
     std::atomic<bool> engineResetPending{false};
     std::atomic<bool> blockOffline{false};
+    // Sleep: the flag (written by the audio thread, read anywhere), the quiet
+    // frames rendered in a row, the views attached on the main thread.
+    std::atomic<bool> asleep{false};
+    bool wakingFromSleep = false;
+    std::int64_t quietFrames = 0;
+    std::atomic<int> attachedViews{0};
+    std::atomic<std::int64_t> sleepCount{0};
+    std::atomic<std::int64_t> wakeCount{0};
 
     // --- state of the block routine, the event input and the deferred work --------------
     // (their code lives in the concern files named above)
@@ -852,6 +893,16 @@ private:
     void chunkGains(const LatencyPlan& plan, float* gains);
     float writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains);
     void notePeak(float peak);
+    // Sleep (AM_AudioMan_Sleep.cpp): a block while asleep, true when it was
+    // rendered asleep; `carry` and `delay` are the latency path's counts
+    // (null: the direct path).
+    bool sleepThroughBlock(std::int32_t* carry, std::int32_t* delay, bool ownTransport, bool resetOnMismatch,
+                           int meterChannels);
+    bool wakeWanted() const noexcept;
+    void wakeFromSleep();
+    // At a rendered block's end: goes to sleep when every condition holds.
+    void considerSleep();
+    void resetEngineState();
     void finishLatencyRun(const LatencyPlan& plan, LatencyRun& run);
     void renderSilentBlock(bool deliverReleases);
     void applyChangesAndKeep();

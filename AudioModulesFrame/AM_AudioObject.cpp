@@ -494,12 +494,13 @@ AM_AttachedView* AM_AudioObject::setAttachedView(AM_AttachedView* view, uint64_t
         if (AM_AudioObject* up = getAudioParent())
             return up->setAttachedView(view, key);
     }
-    AM_AttachedView* previous = lastView;
-    lastView = view;
+    AM_AttachedView* previous = std::atomic_ref<AM_AttachedView*>(lastView).exchange(view, std::memory_order_acq_rel);
     if (key == viewKey)
         return previous;
     viewKey = key;
-    keyedView = view;
+    const bool had = std::atomic_ref<AM_AttachedView*>(keyedView).exchange(view, std::memory_order_acq_rel) != nullptr;
+    if (owner != nullptr && had != (view != nullptr))
+        owner->attachedViewsChanged(view != nullptr ? 1 : -1);
     return nullptr;
 }
 
@@ -762,6 +763,17 @@ void AM_AudioObject::resetSubtree()
     if (AM_AudioObject* next = getNextAudioSibling())
         next->resetSubtree();
     resetState();
+}
+
+bool AM_AudioObject::holdsSoundInSubtree()
+{
+    if (holdsSound())
+        return true;
+    for (AM_AudioObject* child = getFirstAudioChild(); child != nullptr; child = child->getNextAudioSibling()) {
+        if (child->holdsSoundInSubtree())
+            return true;
+    }
+    return false;
 }
 
 void AM_AudioObject::clearRunningStateSubtree()

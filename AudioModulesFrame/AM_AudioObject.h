@@ -25,6 +25,7 @@
 #include "AudioModulesFrame/AM_Object.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
+#include <atomic>
 #include <cstdint>
 
 class AM_AudioObject;
@@ -240,6 +241,12 @@ public:
     // back to what construction left; parameters stay. The processing reset
     // calls it on every object of the tree, active or not, before resetSubtree.
     virtual void clearRunningState() {}
+    // [audio] Whether the object still holds sound that can reach the outputs
+    // without a new note (a voice, a held key, a delay line's tail). The block
+    // routine asks the whole tree before it sleeps; nothing by default.
+    virtual bool holdsSound() { return false; }
+    // [audio] holdsSound() of this object or of any object below it.
+    bool holdsSoundInSubtree();
     // [main] Work the object queued with its owner's deferToMainThread.
     virtual void carryOutDeferred(int /*tag*/) {}
     // [main] Describes modulation output i: "<long part> <i>" (or the long
@@ -256,8 +263,16 @@ public:
     // [main] Records a view under a key (see the source); answers the
     // previous last view when the key is the stored one.
     virtual AM_AttachedView* setAttachedView(AM_AttachedView* view, uint64_t key);
-    virtual AM_AttachedView* getAttachedView() { return keyedView; }
-    virtual AM_AttachedView* getLastView() { return lastView; }
+    // [any] The views the block routine asks and tells; the main thread
+    // attaches them while blocks run, so both are read and written whole.
+    virtual AM_AttachedView* getAttachedView()
+    {
+        return std::atomic_ref<AM_AttachedView*>(keyedView).load(std::memory_order_acquire);
+    }
+    virtual AM_AttachedView* getLastView()
+    {
+        return std::atomic_ref<AM_AttachedView*>(lastView).load(std::memory_order_acquire);
+    }
 
     // --- diagnostics ------------------------------------------------------------
     // [main] Header lines with the name on the standard output.

@@ -81,6 +81,13 @@ public:
     virtual int findModulationSource(const char* /*name*/) { return 0; }
     // [audio, main] True while the audio manager performs its engine reset.
     virtual bool isPerformingReset() const { return false; }
+    // [audio] True while the audio manager wakes from sleep: the reset that
+    // brings the modules to a fresh instance's state keeps what the host set
+    // (controllers, wheels, the sustain pedal), as parameters stay.
+    virtual bool isWakingFromSleep() const { return false; }
+    // [main] An object of the tree got its first attached view (+1) or lost
+    // its last one (-1); an instance with views attached never sleeps.
+    virtual void attachedViewsChanged(int /*delta*/) {}
     // [any] True on a thread inside the audio manager's block routine.
     virtual bool isAudioThreadCall() const { return false; }
     // [any] Whether blocks render offline (no real-time limit, and the host

@@ -1,9 +1,11 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 
+#include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -150,8 +152,17 @@ void AM_MainLoopCircuit::initData(EngineData* engineData)
 void AM_MainLoopCircuit::clearRunningState()
 {
     AM_CircuitObject::clearRunningState();
-    if (ControllerState* state = getControllerState())
-        *state = ControllerState{};
+    ControllerState* state = getControllerState();
+    if (state == nullptr)
+        return;
+    // A wake from sleep keeps the host's controller values, smoothed to their targets.
+    const bool keep = owner != nullptr && owner->isWakingFromSleep();
+    ControllerState fresh{};
+    if (keep) {
+        std::copy(std::begin(state->target), std::end(state->target), std::begin(fresh.target));
+        std::copy(std::begin(state->target), std::end(state->target), std::begin(fresh.current));
+    }
+    *state = fresh;
 }
 
 void AM_MainLoopCircuit::processMidiEvent(int type, int channel, int offset, float value1, float value2)

@@ -44,7 +44,8 @@ public:
     // [main] Message 55 with value 1 is answered by broadcasting 55 with value
     // 69 to objects with flag 0x1; every message then goes to the circuit base.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
-    // The controllers' smoothing starts again from 0, as after construction.
+    // The controllers' smoothing starts again from 0, as after construction;
+    // a wake from sleep keeps their targets and stands them there.
     void clearRunningState() override;
     int getVoiceDataSize() override { return kVoiceDataBytes; }
     int getDataSize() override { return baseDataSize() + kRoomBytes; }

@@ -226,16 +226,56 @@ void AM_VoiceCircuit::clearRunningState()
     // fresh instance has them; the configuration in force stays.
     AM_CircuitObject::clearRunningState();
     clearVoiceData();
-    for (ChannelState& state : channelState)
+    // The wheels and the pedal are the host's, as its parameters are: a wake
+    // from sleep keeps them, so the next note hears them as it would have.
+    const bool keepControls = owner != nullptr && owner->isWakingFromSleep();
+    for (ChannelState& state : channelState) {
+        const uint8_t sustain = state.sustain;
+        float controllers[4];
+        std::copy(std::begin(state.controllers), std::end(state.controllers), controllers);
         state = ChannelState{};
+        if (keepControls) {
+            state.sustain = sustain;
+            std::copy(std::begin(controllers), std::end(controllers), state.controllers);
+        }
+    }
     history = NoteHistory{};
     serialCounter = 0;
     scan = ScanStats{};
     arpNotes.reset();
-    internalModWheel = 0.0f;
-    modWheelMeter = 0.0f;
-    internalPitchWheel = 0.0f;
-    pitchWheelMeter = 0.0f;
+    if (!keepControls) {
+        internalModWheel = 0.0f;
+        modWheelMeter = 0.0f;
+        internalPitchWheel = 0.0f;
+        pitchWheelMeter = 0.0f;
+    } else {
+        // Voices, stack, mode and priority changed while asleep: the note that
+        // wakes the instance is allocated as they now stand.
+        applyPendingConfiguration();
+    }
+}
+
+bool AM_VoiceCircuit::holdsSound()
+{
+    const VoiceCircuitData* data = getVoiceCircuitData();
+    if (data == nullptr)
+        return false;
+    if (data->soundingVoices > 0)
+        return true;
+    for (int i = 0; i < maxVoices; ++i) {
+        const VoiceRecord& voice = data->records[i];
+        if (voice.gate != 0 || voice.keyDown != 0 || hasPendingEvent(voice.pendingFrame))
+            return true;
+    }
+    for (const int16_t count : arpNotes.noteOnCounts) {
+        if (count > 0)
+            return true;
+    }
+    for (const ArpNoteList::Node& node : arpNotes.queue) {
+        if (node.key != -1 && node.voice != 0)
+            return true;
+    }
+    return false;
 }
 
 void AM_VoiceCircuit::resetState()

@@ -368,7 +368,14 @@ public:
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     // [audio, main] Every voice Free, history and arpeggiator list cleared, message 31.
     void resetState() override;
+    // [main while no block renders; audio between chunks] Voices, keys,
+    // controllers, glide starts and the note history as a fresh instance has
+    // them; a wake from sleep keeps the controllers, the wheels and the
+    // sustain pedal the host set.
     void clearRunningState() override;
+    // [audio] A voice sounds or is due, a key is held or the arpeggiator
+    // holds or queues a note.
+    bool holdsSound() override;
     // [main] "Gate", "Velocity", "Pressure", "KeyFollow", "KeyFollow2",
     // "Alternate", "Random", "StackVoice"; others "<name> <i>".
     void describeModSource(int index, AM_ModOutputInfo* info) override;

@@ -250,6 +250,21 @@ void Lumo_Delay::resetState()
     }
 }
 
+bool Lumo_Delay::holdsSound()
+{
+    for (int copy = 0; copy < getChannelCopies(); ++copy) {
+        const auto* record = static_cast<const uint8_t*>(getChannelData(copy));
+        if (record == nullptr)
+            return false;
+        for (int voice = 0; voice < getReplicationCount(); ++voice) {
+            const auto& state = *reinterpret_cast<const Lumo_DelayVoice*>(record + voice * getReplicationStride());
+            if (state.resetFlag == 0 && state.line.data != nullptr && state.quietLineFrames < state.line.size)
+                return true;
+        }
+    }
+    return false;
+}
+
 void Lumo_Delay::clearRunningState()
 {
     // The line, its taps, the wow phase and the filter, interpolator and

@@ -125,6 +125,9 @@ public:
     // [audio, main] Marks every voice record for a clean start at the next call.
     void resetState() override;
     void clearRunningState() override;
+    // [audio] A line that has not stayed below kQuietLevel over its whole
+    // length (the count the silent skip keeps) may still echo.
+    bool holdsSound() override;
     // [main] Obtains the line memory for the first voice record and marks it for reset.
     void initData(EngineData* engine) override;
 

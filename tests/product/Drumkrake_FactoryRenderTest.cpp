@@ -67,6 +67,8 @@ std::vector<float> renderKept(const FactoryPreset* preset, int key)
         } else {
             playNotes(player, basicPattern(kRate, kPatternFrames), kPatternFrames);
         }
+        // The renders never sleep: a sleeping instance would be reset by the note.
+        EXPECT_EQ(player.instance->getSleepCount(), 0);
         for (std::size_t i = 0; i < player.left.size(); i += kStride) {
             kept.push_back(player.left[i]);
             kept.push_back(player.right[i]);
