@@ -280,6 +280,66 @@ TEST_F(CairoViewManWindow, AMenuOpenedByAPressIsShownAtTheReleaseAndAnsweredByTh
 
 namespace {
 
+// The dialog helper's visible windows, as xdotool finds them.
+std::vector<std::string> dialogWindows()
+{
+    std::string output;
+    captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+    std::vector<std::string> ids;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (end > start) {
+            ids.push_back(output.substr(start, end - start));
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
+// A double click on a label bound to a text parameter opens the real text
+// dialog; what is typed and confirmed with Return reaches the parameter,
+// Escape changes nothing.
+TEST_F(CairoViewManWindow, ABoundLabelIsEditedThroughTheRealTextDialog)
+{
+#ifndef AM_DIALOG_PROGRAM
+    GTEST_SKIP() << "the helper program is not built";
+#endif
+    const int32_t note = engine.addParameter("Osc", "Note", "Osc Note", AM_ParamTypeText, 0, 64);
+    engine.texts[static_cast<size_t>(note)] = "first";
+    ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt",
+                                   "CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"
+                                   "CONTROL type='Label' name='Note' bounds='200 20 120 14' parent='Main'\n"
+                                   "PARAMETER control='Note' port='Text' module='Osc' parameter='Note'\n"));
+    AM_OPEN_EDITOR(server);
+
+    struct Round {
+        const char* typed;
+        const char* key;
+        const char* expected;
+    };
+    const Round rounds[] = {{"Snare 12.5 dB", "Return", "Snare 12.5 dB"}, {"zzz", "Escape", "Snare 12.5 dB"}};
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.key);
+        bridge.calls.clear();
+        // From off the label each time: a --sync move to where the pointer
+        // already is waits for a motion that never comes.
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "5", "280", "mousemove", "--sync", "250", "27", "click",
+                                      "--repeat", "2", "--delay", "60", "1"}));
+        ASSERT_TRUE(tickUntil([&] { return dialogWindows().size() == 1; }, 15000));
+        tickUntil([] { return false; }, 200);
+        ASSERT_TRUE(AM_Test::xdotool({"windowfocus", "--sync", dialogWindows().front()}));
+        ASSERT_TRUE(AM_Test::xdotool({"key", "ctrl+a"}));
+        ASSERT_TRUE(AM_Test::xdotool({"type", "--delay", "20", round.typed}));
+        ASSERT_TRUE(AM_Test::xdotool({"key", round.key}));
+        ASSERT_TRUE(tickUntil([&] { return vm->getDialogHelper().runningCount() == 0; }, 15000));
+        EXPECT_EQ(engine.texts[static_cast<size_t>(note)], round.expected);
+        EXPECT_EQ(bridge.callsOf("update").size(), std::string(round.key) == "Return" ? 1u : 0u);
+    }
+}
+
+namespace {
+
 xcb_window_t parentOf(xcb_connection_t* client, xcb_window_t id)
 {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(client, xcb_query_tree(client, id), nullptr);
