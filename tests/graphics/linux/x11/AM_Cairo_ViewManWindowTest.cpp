@@ -3,9 +3,9 @@
 // idle tick with xdotool's input. The pointer hovers over a control before
 // any click, a click reaches it, its redraw is copied to the window, the
 // input entries get the flags and keys of the pump, an obscured window
-// stops the tick but an Expose is still copied, a menu is answered by the
-// real helper program, and the formats' open and close sequence keeps the
-// window's order.
+// stops the tick but an Expose is still copied, a menu and a bound label's
+// text are answered by the real helper program, and the formats' open and
+// close sequence keeps the window's order.
 #include "AM_XvfbSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
