@@ -559,6 +559,10 @@ public:
     /// [main] The control that received the current mouse press; null here.
     virtual AM_ViewControl* getPressedControl();
 
+    /// Set by a knob press that started an angle drag and read by the drags
+    /// that follow: one per editor, so two editors never share it.
+    bool knobRadialGrab = false;
+
 protected:
     ~AM_ViewManBase() = default;
 };

@@ -7,6 +7,7 @@
 #include "AM_View/Controls/AM_ShapeEditor.h"
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Header.h"
+#include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_TextInput.h"
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
@@ -38,7 +39,7 @@ constexpr ControlTypeRecord row(const char* name, float width, float height, uin
 } // namespace
 
 const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
-    row("Knob", 48, 48, kBelow),
+    row("Knob", 48, 48, kBelow, &AM_View_Knob::create),
     row("Rotary Switch", 28, 28, kBelow),
     row("Pane", 200, 200, kNone, &AM_View_Pane::create),
     row("RoundedPane", 200, 200, kNone, &AM_View_Pane::createRounded),
