@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Header.h"
 #include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_TextInput.h"
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
@@ -40,7 +41,7 @@ constexpr ControlTypeRecord row(const char* name, float width, float height, uin
 
 const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Knob", 48, 48, kBelow, &AM_View_Knob::create),
-    row("Rotary Switch", 28, 28, kBelow),
+    row("Rotary Switch", 28, 28, kBelow, &AM_View_KnobInt::create),
     row("Pane", 200, 200, kNone, &AM_View_Pane::create),
     row("RoundedPane", 200, 200, kNone, &AM_View_Pane::createRounded),
     row("Display", 64, 12, kLeft),
