@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_View_Header.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/AM_View_Rec_Knob.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_TextInput.h"
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
@@ -96,7 +97,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MultiStage", 200, 100, kBelow),
     row("XY", 167, 167, kBelow),
     row("MetaRange", 167, 167, kBelow),
-    row("Rec_Knob", 28, 28, kBelow),
+    row("Rec_Knob", 28, 28, kBelow, &AM_View_Rec_Knob::create),
     row("GenericStep", 132, 68, kBelow),
     row("FaderBox16", 161, 103, kBelow),
     row("InfoDisplay", 200, 24, kNone),
