@@ -780,9 +780,13 @@ void AM_View_Knob::drawModulationRing(AM_Context& context, float depth, const AM
     }
     const float width = bounds[2] * matrixRingWidth * 0.01f;
     const int32_t n = static_cast<int32_t>(points.size());
+    // The colour becomes the source for both strokes: the cairo context's
+    // strokePolylineWith draws nothing on a window surface and keeps cairo's
+    // previous source on its own one.
     auto stroke = [&](const AM_Colour* colour, uint32_t fallback, float w) {
         if (colour) {
-            context.strokePolylineWith(points.data(), n, false, colour, w);
+            context.setColour(colour);
+            context.strokePolyline(points.data(), n, false, w);
         } else {
             context.setColourRGBA32(fallback);
             context.strokePolyline(points.data(), n, false, w);

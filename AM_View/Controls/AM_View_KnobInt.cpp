@@ -326,6 +326,16 @@ int32_t AM_View_KnobInt::buildEditMenu(const float point[2], bool show)
     return show ? viewMan->runMenu(0, 0) : 1;
 }
 
+const ParamDef* AM_View_KnobInt::findModuleTargetParameter(int32_t kind, const char* moduleName, int32_t* index)
+{
+    if (kind == 1 && !moduleName && !index) {
+        if (const ParamDef* target = getPortParameter(PORT_MOD_TARGET)) {
+            return target;
+        }
+    }
+    return AM_ViewControl::findModuleTargetParameter(kind, moduleName, index);
+}
+
 float AM_View_KnobInt::framePosition() const
 {
     const int64_t span = int64_t{maximum} - minimum;

@@ -59,6 +59,9 @@ public:
     bool mouseEntered(const float previous[2], const float point[2]) override;
     bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
     int32_t buildEditMenu(const float point[2], bool show) override;
+    /// [main] Kind 1 without a module or index: port 1's parameter while it
+    /// is bound (modulation reaches it through the switch); else the base.
+    const ParamDef* findModuleTargetParameter(int32_t kind, const char* moduleName, int32_t* index) override;
     void draw(AM_Context& context) override;
     bool isRound() const override { return true; }
     void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool placeRelative) override;

@@ -32,6 +32,7 @@ struct RotaryRig : AM_ControlRig {
             const float f = *static_cast<const float*>(v);
             std::snprintf(out, capacity, f == 2 ? "#hidden" : "W%.0f", static_cast<double>(f));
         };
+        engine.addParameter("Osc", "Pitch", "Osc Pitch", AM_ParamTypeReal, -12, 12, 0);
         connect();
         knob = make<AM_View_KnobInt>("Rotary Switch");
         knob->connectParameter(0, find("Osc", "Wave"));
@@ -156,6 +157,11 @@ TEST(RotarySwitch, BadStepSizeRebindingAndNamesEndSoundly)
     knob->connectParameter(0, rig.find("Osc", "Wave")); // the old names are freed
     EXPECT_EQ(knob->valueName(1), "W1");
     EXPECT_EQ(knob->valueName(9), "9");
+
+    EXPECT_EQ(knob->findModuleTargetParameter(1, nullptr, nullptr), nullptr);
+    knob->connectParameter(1, rig.find("Osc", "Pitch"));
+    EXPECT_EQ(knob->findModuleTargetParameter(1, nullptr, nullptr), rig.find("Osc", "Pitch"))
+        << "modulation reaches the Mod Target through the switch";
 }
 
 } // namespace

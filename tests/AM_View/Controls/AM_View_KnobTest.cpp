@@ -31,6 +31,9 @@ struct KnobRig : AM_ControlRig {
         const int32_t index = engine.addParameter("Osc", "Level", "Osc Level", AM_ParamTypeReal, minimum, maximum,
                                                   defaultValue);
         engine.records[static_cast<size_t>(index)].curve = curve;
+        // Lists for port 1: all parameters exist before the bridge connects.
+        engine.addParameter("Osc", "Wave", "Osc Wave", AM_ParamTypeInteger, 0, 1, 0);
+        engine.addParameter("Osc", "Frac", "Osc Frac", AM_ParamTypeInteger, 0, 2.5f, 0);
         connect();
         const float rect[4] = {0, 0, size, size};
         knob = make<AM_View_Knob>("Knob", rect);
@@ -194,8 +197,6 @@ TEST(Knob, WheelShiftSuperClickAndInactiveKnob)
     rig.bridge.formatter = [](int32_t, const void* v, char* out, size_t capacity) {
         std::snprintf(out, capacity, "%s", *static_cast<const float*>(v) == 0 ? "none" : "Saw");
     };
-    rig.engine.addParameter("Osc", "Wave", "Osc Wave", AM_ParamTypeInteger, 0, 1, 0);
-    rig.connect();
     knob->connectParameter(1, rig.find("Osc", "Wave"));
     EXPECT_FALSE(knob->isActive());
     knob->mouseWheel(1, 0);
@@ -334,9 +335,7 @@ TEST(Knob, MenusListEntriesAndSwitchKeyControl)
     rig.bridge.formatter = [](int32_t, const void* v, char* out, size_t capacity) {
         std::snprintf(out, capacity, "E%g", static_cast<double>(*static_cast<const float*>(v)));
     };
-    rig.engine.addParameter("Osc", "Wave", "Osc Wave", AM_ParamTypeInteger, 0, 2.5f, 0);
-    rig.connect();
-    knob->connectParameter(1, rig.find("Osc", "Wave"));
+    knob->connectParameter(1, rig.find("Osc", "Frac"));
     EXPECT_EQ(knob->menuName(2), "E2");
     EXPECT_EQ(knob->menuName(3), "3") << "outside the names: the number";
 
@@ -346,7 +345,7 @@ TEST(Knob, MenusListEntriesAndSwitchKeyControl)
     EXPECT_NE(rig.viewMan.findMenuEntry("E2"), -1);
     EXPECT_EQ(rig.viewMan.findMenuEntry("E3"), -1) << "only the names that were made";
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("E2")));
-    EXPECT_FLOAT_EQ(rig.engine.values[static_cast<size_t>(rig.find("Osc", "Wave")->index)], 2.0f);
+    EXPECT_FLOAT_EQ(rig.engine.values[static_cast<size_t>(rig.find("Osc", "Frac")->index)], 2.0f);
 
     AM_MenuEntry entry;
     entry.tag = 203 * 65536 + 5;
