@@ -307,7 +307,14 @@ bool AM_View_Knob::openEntryMenu(const float point[2])
         }
         viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
     }
-    buildLockMenu(0, viewMan, menuParameters, 0);
+    const ParamDef* bound[2] = {};
+    int32_t count = 0;
+    for (int32_t port : {PORT_VALUE, PORT_MENU}) {
+        if (const ParamDef* p = getPortParameter(port)) {
+            bound[count++] = p;
+        }
+    }
+    buildLockMenu(0, viewMan, bound, count);
     buildAssignMenu(0);
     return viewMan->runMenu(checked, 0) != 0;
 }

@@ -344,6 +344,7 @@ TEST(Knob, MenusListEntriesAndSwitchKeyControl)
     knob->handleRelease(press);
     EXPECT_NE(rig.viewMan.findMenuEntry("E2"), -1);
     EXPECT_EQ(rig.viewMan.findMenuEntry("E3"), -1) << "only the names that were made";
+    EXPECT_NE(rig.viewMan.findMenuEntry("Lock"), -1) << "the lock entries follow the list";
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("E2")));
     EXPECT_FLOAT_EQ(rig.engine.values[static_cast<size_t>(rig.find("Osc", "Frac")->index)], 2.0f);
 
