@@ -797,11 +797,14 @@ protected:
     /// Host gestures opened by the current press or wheel gesture.
     std::vector<int32_t> openGestures;
 
+    /// [main] Host gestures of a press or wheel run (controls that open
+    /// their own wheel runs use them).
+    void beginGesture(const ParamDef* parameter);
+    void endGestures();
+
 private:
     static void clearPendingRename();
     void rename(char* edited);
-    void beginGesture(const ParamDef* parameter);
-    void endGestures();
     void editDrag(const float point[2]);
     void applyPreferenceValues();
     int32_t moduleTableIndex(const char* moduleName, const int32_t* index) const;

@@ -564,6 +564,10 @@ public:
     /// may be used. Nothing here.
     virtual void controlDestroyed(AM_ViewControl* /*control*/) {}
 
+    /// Set by a knob press that started an angle drag and read by the drags
+    /// that follow: one per editor, so two editors never share it.
+    bool knobRadialGrab = false;
+
 protected:
     ~AM_ViewManBase() = default;
 };

@@ -7,6 +7,9 @@
 #include "AM_View/Controls/AM_ShapeEditor.h"
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Header.h"
+#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/AM_View_Rec_Knob.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_TextInput.h"
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
@@ -38,8 +41,8 @@ constexpr ControlTypeRecord row(const char* name, float width, float height, uin
 } // namespace
 
 const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
-    row("Knob", 48, 48, kBelow),
-    row("Rotary Switch", 28, 28, kBelow),
+    row("Knob", 48, 48, kBelow, &AM_View_Knob::create),
+    row("Rotary Switch", 28, 28, kBelow, &AM_View_KnobInt::create),
     row("Pane", 200, 200, kNone, &AM_View_Pane::create),
     row("RoundedPane", 200, 200, kNone, &AM_View_Pane::createRounded),
     row("Display", 64, 12, kLeft),
@@ -94,7 +97,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MultiStage", 200, 100, kBelow),
     row("XY", 167, 167, kBelow),
     row("MetaRange", 167, 167, kBelow),
-    row("Rec_Knob", 28, 28, kBelow),
+    row("Rec_Knob", 28, 28, kBelow, &AM_View_Rec_Knob::create),
     row("GenericStep", 132, 68, kBelow),
     row("FaderBox16", 161, 103, kBelow),
     row("InfoDisplay", 200, 24, kNone),

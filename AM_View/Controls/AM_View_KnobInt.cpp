@@ -1,0 +1,453 @@
+#include "AM_View/Controls/AM_View_KnobInt.h"
+
+#include "AM_View/AM_ControlUndo.h"
+#include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_View_Label.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_SharedTables.h"
+#include "ObjectLibrary/AM_Logger.h"
+#include "graphics/AM_Context.h"
+#include "graphics/AM_Graphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const int32_t kValueTypes[] = {AM_ParamTypeInteger, AM_ParamTypeRealFixed};
+const int32_t kTargetTypes[] = {AM_ParamTypeReal, AM_ParamTypeInteger};
+const PortDefinition kPorts[] = {{0, "Knob Value", 2, kValueTypes}, {1, "Mod Target", 2, kTargetTypes}};
+const char kGraphicSlots[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
+
+constexpr int32_t kValueEntryCode = 23;
+constexpr int32_t kOwnCode = 5;
+constexpr int32_t kLinkedControlCode = 16;
+constexpr int32_t kMidiLearn = 200;
+constexpr int32_t kMidiUnlearn = 201;
+constexpr uint32_t kCheckable = 0x20000;
+constexpr uint32_t kChecked = 0x40000;
+constexpr uint32_t kSeparator = 0x80000;
+constexpr uint32_t kTrigger = 0x80000000u;
+constexpr uint32_t kHiddenFromMenus = 0x100;
+constexpr int32_t kBlendModeCount = static_cast<int32_t>(BlendModeNames.size());
+
+struct BlendChoices {
+    char names[kBlendModeCount + 1][32] = {};
+    BlendChoices()
+    {
+        for (int32_t i = 0; i < kBlendModeCount; ++i) {
+            std::snprintf(names[i], sizeof names[i], "%s", BlendModeNames[static_cast<size_t>(i)].c_str());
+        }
+    }
+};
+const BlendChoices kBlendChoices;
+
+// A float as a whole number within the 32-bit range (0 for NaN).
+int32_t wholeOf(float v)
+{
+    return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -2.0e9f, 2.0e9f)) : 0;
+}
+
+} // namespace
+
+AM_View_KnobInt::AM_View_KnobInt(AM_ViewManBase* owner, const float rect[4])
+    : AM_ViewControl(owner, rect)
+{
+    nameAfterType();
+    setCreator(&create);
+    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicSlots, false);
+}
+
+AM_ViewControl* AM_View_KnobInt::create(AM_ViewManBase* owner, const float rect[4])
+{
+    return new AM_View_KnobInt(owner, rect);
+}
+
+void AM_View_KnobInt::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
+{
+    if (type == 190) {
+        if (!(state & STATE_DISPOSED) && viewMan && viewMan->isMenuOpen()) {
+            const uint32_t flags = data == this ? (kCheckable | kChecked) : 0;
+            viewMan->addMenuItem(messageValue, messageValue * 65536 + kLinkedControlCode, name, 0, flags, this);
+        }
+        return;
+    }
+    AM_ViewControl::handleMessage(sender, type, messageValue, data);
+}
+
+int32_t AM_View_KnobInt::getPropertyNames(PropertyEntry* out)
+{
+    using E = PropertyEntry;
+    int32_t n = 0;
+    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, kBlendChoices.names);
+    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, kBlendChoices.names);
+    out[n++] = makePropertyRow("constSteps", E::INTEGER, &constSteps, 0, 1, 1, 1);
+    // The row's default (20) is not the start value (40), so the line is written.
+    out[n++] = makePropertyRow("stepSize", E::INTEGER, &stepSize, 1, 400, 20, 1);
+    out[n++] = makePropertyRow("angleValue1", E::FLOAT, &angleValue1, 0, 100, 0, 0.5f);
+    out[n++] = makePropertyRow("angleValueN", E::FLOAT, &angleValueN, 0, 100, 100, 0.5f);
+    return n;
+}
+
+void AM_View_KnobInt::connectParameter(int32_t port, const ParamDef* p)
+{
+    if (p && port == PORT_VALUE && p->kind() == AM_ParamTypeInteger) {
+        minimum = wholeOf(p->minimum);
+        maximum = wholeOf(p->maximum);
+        defaultValue = wholeOf(p->defaultValue);
+        // The old names go with the assignment.
+        valueNames.clear();
+        const int64_t count = std::clamp<int64_t>(int64_t{maximum} - minimum + 1, 0, MAX_VALUE_NAMES);
+        valueNames.resize(static_cast<size_t>(count));
+        AM_View_Interface* bridge = getBridge();
+        for (int64_t i = 0; i < count; ++i) {
+            const float v = static_cast<float>(minimum + i);
+            valueNames[static_cast<size_t>(i)].fill(0);
+            if (bridge) {
+                bridge->formatParameterValue(p->index, &v, valueNames[static_cast<size_t>(i)].data(), 32);
+            }
+        }
+    }
+    AM_ViewControl::connectParameter(port, p);
+}
+
+std::string AM_View_KnobInt::valueName(int32_t i) const
+{
+    if (i >= 0 && i < static_cast<int32_t>(valueNames.size())) {
+        return valueNames[static_cast<size_t>(i)].data();
+    }
+    return std::to_string(i);
+}
+
+void AM_View_KnobInt::parameterValueChanged(int32_t port, const void* arriving)
+{
+    AM_ViewControl::parameterValueChanged(port, arriving);
+    if (port != PORT_VALUE || !getPortParameter(PORT_VALUE)) {
+        return;
+    }
+    if (const void* engine = getPortValuePointer(PORT_VALUE)) {
+        value = wholeOf(std::floor(applyCurve(PORT_VALUE, *static_cast<const float*>(engine), 1) + 0.5f));
+    }
+    if (auto* caption = dynamic_cast<AM_View_Label*>(getFirstChild())) {
+        caption->setText(valueNames.empty() ? "..." : valueName(value - minimum).c_str());
+    }
+}
+
+void AM_View_KnobInt::setPortValue(int32_t port, const void* v)
+{
+    if (!v || !std::isfinite(*static_cast<const float*>(v))) {
+        logMessage("rotary switch '%s': a value that is no finite number is not written", name);
+        return;
+    }
+    AM_ViewControl::setPortValue(port, v);
+}
+
+bool AM_View_KnobInt::mouseDown(const float point[2], int32_t modifiers)
+{
+    if (modifiers & 2) {
+        if (!viewMan) {
+            return false;
+        }
+        viewMan->openMenu(this, point, 0);
+        int32_t checked = 0;
+        if (getPortParameter(PORT_VALUE) && int64_t{maximum} - minimum <= MAX_MENU_RANGE) {
+            checked = addValueMenuItems();
+            viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        }
+        const ParamDef* p = getPortParameter(PORT_VALUE);
+        buildLockMenu(0, viewMan, &p, p ? 1 : 0);
+        return viewMan->runMenu(checked, 0) != 0;
+    }
+    pressPosition[0] = lastPosition[0] = point[0];
+    pressPosition[1] = lastPosition[1] = point[1];
+    dragStartValue = value;
+    if (modifiers & 4) {
+        const float v = applyCurve(PORT_VALUE, static_cast<float>(defaultValue), 1);
+        setPortValue(PORT_VALUE, &v);
+        return false;
+    }
+    // The value is sent once as it stands (the engine side is the base's).
+    const float v = static_cast<float>(value);
+    setPortValue(PORT_VALUE, &v);
+    return true;
+}
+
+void AM_View_KnobInt::applyDrag()
+{
+    const int64_t span = int64_t{maximum} - minimum;
+    const float pixels = static_cast<float>(std::max(stepSize, 1));
+    const float perStep = constSteps == 1 ? pixels : pixels / static_cast<float>(span > 0 ? span : 1);
+    const float v = std::clamp(static_cast<float>(dragStartValue) + (pressPosition[1] - lastPosition[1]) / perStep,
+                               static_cast<float>(minimum), static_cast<float>(maximum));
+    setPortValue(PORT_VALUE, &v);
+}
+
+void AM_View_KnobInt::mouseDrag(const float point[2])
+{
+    lastPosition[0] = point[0];
+    lastPosition[1] = point[1];
+    applyDrag();
+}
+
+void AM_View_KnobInt::beginWheelGesture()
+{
+    // The framework's "Wheel Parameter" record is not added: the switch
+    // adds one "Change Parameter" record at the run's first step.
+    wheelActive = true;
+    wheelRunRecorded = false;
+    if (pressActive || ports.empty()) {
+        return;
+    }
+    wheelGesture = true;
+    endGestures();
+    for (const PortRecord& port : ports) {
+        if (port.parameter) {
+            beginGesture(port.parameter);
+        }
+    }
+}
+
+void AM_View_KnobInt::endWheelGesture()
+{
+    AM_ViewControl::endWheelGesture();
+    wheelRunRecorded = false;
+}
+
+void AM_View_KnobInt::mouseWheel(float steps, int32_t)
+{
+    if (const ParamDef* p = getPortParameter(PORT_VALUE); p && viewMan && !wheelRunRecorded) {
+        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
+        wheelRunRecorded = true;
+    }
+    const int32_t step = steps >= 1 ? 1 : -1;
+    if (pressActive) {
+        dragStartValue = std::clamp(dragStartValue + step, minimum, maximum);
+        applyDrag();
+        return;
+    }
+    const float v = static_cast<float>(std::clamp(value + step, minimum, maximum));
+    setPortValue(PORT_VALUE, &v);
+}
+
+void AM_View_KnobInt::doubleClick(const float*, int32_t)
+{
+    const ParamDef* p = getPortParameter(PORT_VALUE);
+    if (p && viewMan) {
+        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
+    }
+    const float v = applyCurve(PORT_VALUE, static_cast<float>(defaultValue), 1);
+    setPortValue(PORT_VALUE, &v);
+    if (p && viewMan) {
+        viewMan->closeUndoStep();
+    }
+}
+
+bool AM_View_KnobInt::mouseEntered(const float*, const float*)
+{
+    const ParamDef* p = getPortParameter(PORT_VALUE);
+    if (!p) {
+        return true;
+    }
+    if (p->flags & kHiddenFromMenus) {
+        return false;
+    }
+    const float engine = applyCurve(PORT_VALUE, static_cast<float>(value), 0);
+    postValueInfo(PORT_VALUE, &engine);
+    return true;
+}
+
+int32_t AM_View_KnobInt::addValueMenuItems()
+{
+    const ParamDef* p = getPortParameter(PORT_VALUE);
+    if (!viewMan || !p) {
+        return 0;
+    }
+    const bool trigger = (p->flags & kTrigger) != 0;
+    int32_t checked = 0;
+    const int64_t count = std::min<int64_t>(int64_t{maximum} - minimum + 1, static_cast<int64_t>(valueNames.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        // The table borrows the title: the name's own storage, which lives
+        // as long as the binding.
+        const char* entry = valueNames[static_cast<size_t>(i)].data();
+        if (std::strcmp(entry, "#hidden") == 0) {
+            continue;
+        }
+        const bool on = !trigger && minimum + i == value;
+        const int32_t item = viewMan->addMenuItem(0, i * 65536 + kValueEntryCode, entry, 0,
+                                                  on ? (kCheckable | kChecked) : kCheckable, nullptr);
+        if (on) {
+            checked = item;
+        }
+    }
+    return checked;
+}
+
+bool AM_View_KnobInt::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)
+{
+    if (index == 0) {
+        return true;
+    }
+    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const ParamDef* p = getPortParameter(PORT_VALUE);
+    if (menuTag == 0 && code == kValueEntryCode) {
+        float v = static_cast<float>(high);
+        if (p && p->kind() == AM_ParamTypeInteger) {
+            v += p->minimum;
+        }
+        v = std::floor(v + 0.5f);
+        if (v != static_cast<float>(value) || (p && (p->flags & kTrigger))) {
+            setPortValue(PORT_VALUE, &v);
+        }
+        return true;
+    }
+    if (menuTag == 0 && code == kOwnCode && p && viewMan) {
+        if (high == kMidiUnlearn) {
+            viewMan->midiUnlearn(p->index);
+        } else if (high == kMidiLearn) {
+            viewMan->startMidiLearn(p->index);
+        }
+    }
+    return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+}
+
+int32_t AM_View_KnobInt::buildEditMenu(const float point[2], bool show)
+{
+    if (!viewMan) {
+        return show ? 0 : 1;
+    }
+    if (show) {
+        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
+        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
+    }
+    AM_ViewControl::buildEditMenu(point, false);
+    return show ? viewMan->runMenu(0, 0) : 1;
+}
+
+const ParamDef* AM_View_KnobInt::findModuleTargetParameter(int32_t kind, const char* moduleName, int32_t* index)
+{
+    if (kind == 1 && !moduleName && !index) {
+        if (const ParamDef* target = getPortParameter(PORT_MOD_TARGET)) {
+            return target;
+        }
+    }
+    return AM_ViewControl::findModuleTargetParameter(kind, moduleName, index);
+}
+
+float AM_View_KnobInt::framePosition() const
+{
+    const int64_t span = int64_t{maximum} - minimum;
+    const float r = span != 0 ? static_cast<float>(span) : 1.0f;
+    const float n = static_cast<float>(int64_t{value} - minimum) / r;
+    const float f = angleValue1 / 100.0f + n * (angleValueN - angleValue1) / 100.0f;
+    return std::isfinite(f) ? f : 0.0f;
+}
+
+void AM_View_KnobInt::draw(AM_Context& context)
+{
+    const float f = framePosition();
+    const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
+    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
+        background->draw(context, area, 1.0f);
+    }
+    auto withBlend = [&](AM_Graphic* graphic, int32_t mode) {
+        if (!graphic) {
+            return;
+        }
+        const int32_t blend = std::clamp(mode, 0, kBlendModeCount - 1);
+        const int32_t kept = context.getBlendMode();
+        if (blend > 0) {
+            context.setBlendMode(blend);
+        }
+        graphic->draw(context, area, f);
+        if (blend > 0) {
+            context.setBlendMode(kept);
+        }
+    };
+    withBlend(getGraphic(GRAPHIC_FOREGROUND), foreGroundBlend);
+    withBlend(getGraphic(GRAPHIC_POINTER), pointerBlend);
+}
+
+void AM_View_KnobInt::addChildControl(AM_ViewControl* child, uint32_t mask, bool placeRelative)
+{
+    AM_ViewControl::addChildControl(child, mask, placeRelative);
+    if (auto* label = dynamic_cast<AM_View_Label*>(child)) {
+        label->setTextFixed(true);
+        label->setText(valueNames.empty() ? "..." : valueName(value - minimum).c_str());
+    }
+}
+
+void AM_View_KnobInt::writeLayoutControl(std::FILE* file)
+{
+    AM_ViewControl::writeLayoutControl(file);
+    if (!file) {
+        return;
+    }
+    std::fprintf(file, "\nPROPERTY control='%s' name='constSteps' id='0' value='%d'", name, constSteps);
+    std::fprintf(file, "\nPROPERTY control='%s' name='stepSize' id='0' value='%d'", name, stepSize);
+    std::fprintf(file, "\nPROPERTY control='%s' name='angleValue1' id='0' value='%.2f'", name,
+                 static_cast<double>(angleValue1));
+    std::fprintf(file, "\nPROPERTY control='%s' name='angleValueN' id='0' value='%.2f'", name,
+                 static_cast<double>(angleValueN));
+}
+
+void AM_View_KnobInt::setStepSize(int32_t pixels)
+{
+    if (pixels < 1) {
+        logMessage("rotary switch '%s': a stepSize of %d is taken as 1", name, pixels);
+        pixels = 1;
+    }
+    stepSize = pixels;
+}
+
+void AM_View_KnobInt::clampInspectorRow(const char* key)
+{
+    PropertyEntry rows[6];
+    const int32_t count = getPropertyNames(rows);
+    for (int32_t i = 0; i < count; ++i) {
+        const PropertyEntry& row = rows[i];
+        if (std::strcmp(row.name, key) != 0) {
+            continue;
+        }
+        if (row.kind == PropertyEntry::FLOAT) {
+            float& f = *static_cast<float*>(row.value);
+            const float held = std::isfinite(f) ? std::clamp(f, row.min, row.max) : row.defaultValue;
+            if (held != f) {
+                logMessage("rotary switch '%s': %s %.3f is outside %.3f..%.3f; %.3f is used", name, row.name,
+                           static_cast<double>(f), static_cast<double>(row.min), static_cast<double>(row.max),
+                           static_cast<double>(held));
+                f = held;
+            }
+        } else if (row.kind == PropertyEntry::INTEGER) {
+            int32_t& w = *static_cast<int32_t*>(row.value);
+            const int32_t held = std::clamp(w, static_cast<int32_t>(row.min), static_cast<int32_t>(row.max));
+            if (held != w) {
+                logMessage("rotary switch '%s': %s %d is outside %.0f..%.0f; %d is used", name, row.name, w,
+                           static_cast<double>(row.min), static_cast<double>(row.max), held);
+                w = held;
+            }
+        }
+    }
+}
+
+void AM_View_KnobInt::readLayoutProperty(const char* key, int32_t id, const char* text)
+{
+    AM_ViewControl::readLayoutProperty(key, id, text);
+    if (!key || !text) {
+        return;
+    }
+    int32_t w = 0;
+    float f = 0.0f;
+    if (std::strcmp(key, "constSteps") == 0) {
+        constSteps = AM_PropertyLines::readWholeNumber(text, w) ? w : 0;
+    } else if (std::strcmp(key, "stepSize") == 0) {
+        setStepSize(AM_PropertyLines::readWholeNumber(text, w) ? w : 0);
+    } else if (std::strcmp(key, "angleValue1") == 0) {
+        angleValue1 = AM_PropertyLines::readNumber(text, f) ? f : 0.0f;
+    } else if (std::strcmp(key, "angleValueN") == 0) {
+        angleValueN = AM_PropertyLines::readNumber(text, f) ? f : 0.0f;
+    }
+    clampInspectorRow(key);
+}

@@ -1,0 +1,16 @@
+# A page of 64 knobs with modulation rings drawn into an off-screen cairo
+# surface at scale 1 and 2 (the fakes of tests/AM_View/support stand in for
+# the editor and the engine).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+am_benchmark(knob_page
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/knob_page.cpp
+          ${PROJECT_SOURCE_DIR}/tests/AM_View/support/AM_FakeViewMan.cpp
+          ${PROJECT_SOURCE_DIR}/tests/AM_View/support/AM_FakeViewManMenus.cpp
+          ${PROJECT_SOURCE_DIR}/tests/AM_View/support/AM_FakeViewManPanes.cpp
+          ${PROJECT_SOURCE_DIR}/tests/AM_View/support/AM_FakeGraphics.cpp
+          ${PROJECT_SOURCE_DIR}/tests/AM_View/support/AM_FakeBridge.cpp
+          ${PROJECT_SOURCE_DIR}/tests/AM_View/support/AM_TestControls.cpp
+  LIBS am_view_controls am_view am_graphics_linux PkgConfig::CAIRO Boost::filesystem
+)
+target_include_directories(bench_knob_page PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

@@ -1,0 +1,167 @@
+// The rotary switch: whole steps by drag in both step modes, the wheel
+// (also during a drag), the entry menu with its limits and hidden entries,
+// the frame positions, and the faults of a stepSize of 0, rebinding and
+// names outside the list.
+
+#include "AM_View/Controls/AM_View_KnobInt.h"
+
+#include "AM_View/support/AM_ControlRig.h"
+#include "AM_View/support/AM_LogCapture.h"
+
+#include "AudioModulesFrame/AM_ParamDef.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct RotaryRig : AM_ControlRig {
+    AM_View_KnobInt* knob = nullptr;
+    int32_t list = -1;
+
+    RotaryRig() { addType("Rotary Switch", &AM_View_KnobInt::create, 28, 28); }
+
+    /// A switch bound to a list 0..maximum; entry 2 is "#hidden".
+    AM_View_KnobInt* bound(float maximum, uint32_t flags = 0)
+    {
+        list = engine.addParameter("Osc", "Wave", "Osc Wave", AM_ParamTypeInteger, 0, maximum, 0, flags);
+        bridge.formatter = [](int32_t, const void* v, char* out, size_t capacity) {
+            const float f = *static_cast<const float*>(v);
+            std::snprintf(out, capacity, f == 2 ? "#hidden" : "W%.0f", static_cast<double>(f));
+        };
+        engine.addParameter("Osc", "Pitch", "Osc Pitch", AM_ParamTypeReal, -12, 12, 0);
+        connect();
+        knob = make<AM_View_KnobInt>("Rotary Switch");
+        knob->connectParameter(0, find("Osc", "Wave"));
+        return knob;
+    }
+
+    void drag(float fromY, float toY)
+    {
+        const float press[2] = {14, fromY};
+        const float to[2] = {14, toY};
+        knob->handlePress(press, 0);
+        knob->handleDrag(to);
+        knob->handleRelease(to);
+    }
+
+    float engineValue() const { return engine.values[static_cast<size_t>(list)]; }
+};
+
+TEST(RotarySwitch, DragStepsInBothModes)
+{
+    RotaryRig rig;
+    AM_View_KnobInt* knob = rig.bound(10);
+    rig.drag(100, 60);
+    EXPECT_EQ(knob->getValue(), 1) << "constSteps 1, stepSize 40: 40 px a step";
+    rig.drag(100, 21);
+    EXPECT_EQ(knob->getValue(), 3) << "79 px: 1.975 steps, rounded by the engine side";
+
+    RotaryRig small;
+    AM_View_KnobInt* four = small.bound(4);
+    four->constSteps = 0;
+    small.drag(100, 80);
+    EXPECT_EQ(four->getValue(), 2) << "constSteps 0 on 0..4: 10 px a step";
+    small.drag(100, 0);
+    EXPECT_EQ(four->getValue(), 4) << "held to the range";
+    EXPECT_FLOAT_EQ(small.engineValue(), 4.0f);
+}
+
+TEST(RotarySwitch, WheelStepsAndMovesTheDragOrigin)
+{
+    RotaryRig rig;
+    AM_View_KnobInt* knob = rig.bound(10);
+    knob->beginWheelGesture();
+    knob->mouseWheel(1, 0);
+    knob->mouseWheel(1, 0);
+    knob->endWheelGesture();
+    EXPECT_EQ(knob->getValue(), 2);
+    ASSERT_EQ(rig.viewMan.undoHistory.getStepCount(), 1) << "one step for the run";
+
+    const float press[2] = {14, 100};
+    const float to[2] = {14, 60};
+    knob->handlePress(press, 0);
+    knob->handleDrag(to);
+    EXPECT_EQ(knob->getValue(), 3);
+    knob->mouseWheel(1, 0);
+    EXPECT_EQ(knob->getValue(), 4) << "the origin moved one step, the pointer stayed";
+    knob->handleRelease(to);
+}
+
+TEST(RotarySwitch, EntryMenuLimitsHiddenEntriesAndTriggers)
+{
+    RotaryRig rig;
+    AM_View_KnobInt* knob = rig.bound(5);
+    const float press[2] = {14, 14};
+    knob->handlePress(press, 2);
+    knob->handleRelease(press);
+    EXPECT_NE(rig.viewMan.findMenuEntry("W3"), -1);
+    EXPECT_EQ(rig.viewMan.findMenuEntry("#hidden"), -1);
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("W3")));
+    EXPECT_EQ(knob->getValue(), 3);
+    rig.drag(100, 60);
+    EXPECT_EQ(knob->getValue(), 4);
+    rig.drag(100, 140);
+    rig.drag(100, 140);
+    EXPECT_EQ(knob->getValue(), 2) << "the hidden entry is reached by dragging";
+
+    RotaryRig wide;
+    AM_View_KnobInt* forty = wide.bound(40);
+    forty->handlePress(press, 2);
+    forty->handleRelease(press);
+    EXPECT_EQ(wide.viewMan.findMenuEntry("W1"), -1) << "40 entries or more: only the lock entries";
+
+    RotaryRig trig;
+    AM_View_KnobInt* trigger = trig.bound(5, 0x80000000u);
+    AM_MenuEntry entry;
+    entry.tag = 0 * 65536 + 23;
+    const size_t before = trig.bridge.callsOf("update").size();
+    trigger->handleMenuCommand(press, 0, 1, entry);
+    EXPECT_EQ(trig.bridge.callsOf("update").size(), before + 1) << "a trigger entry is sent again";
+}
+
+TEST(RotarySwitch, FramePositionsFollowTheAngleValues)
+{
+    RotaryRig rig;
+    AM_View_KnobInt* knob = rig.bound(10);
+    knob->readLayoutProperty("angleValue1", 0, "10");
+    knob->readLayoutProperty("angleValueN", 0, "90");
+    EXPECT_FLOAT_EQ(knob->framePosition(), 0.1f);
+    rig.drag(1000, 0);
+    EXPECT_FLOAT_EQ(knob->framePosition(), 0.9f);
+    const std::string script = AM_ControlRig::scriptOf(knob);
+    EXPECT_NE(script.find("name='stepSize' id='0' value='40'"), std::string::npos) << script;
+    EXPECT_NE(script.find("name='angleValue1' id='0' value='10.00'"), std::string::npos);
+}
+
+TEST(RotarySwitch, BadStepSizeRebindingAndNamesEndSoundly)
+{
+    RotaryRig rig;
+    AM_LogCapture log;
+    AM_View_KnobInt* knob = rig.bound(4);
+    knob->readLayoutProperty("stepSize", 0, "0");
+    EXPECT_EQ(knob->stepSize, 1);
+    EXPECT_NE(log.take().find("stepSize"), std::string::npos);
+    knob->constSteps = 0;
+    rig.drag(100, 99);
+    EXPECT_TRUE(std::isfinite(rig.engineValue()));
+    EXPECT_EQ(knob->getValue(), 4) << "1 px over 4 steps: a quarter pixel a step";
+
+    knob->readLayoutProperty("foreGroundBlend", 0, "99");
+    knob->foreGroundBlend = 99;
+    knob->draw(rig.fixed);
+
+    knob->connectParameter(0, rig.find("Osc", "Wave")); // the old names are freed
+    EXPECT_EQ(knob->valueName(1), "W1");
+    EXPECT_EQ(knob->valueName(9), "9");
+
+    EXPECT_EQ(knob->findModuleTargetParameter(1, nullptr, nullptr), nullptr);
+    knob->connectParameter(1, rig.find("Osc", "Pitch"));
+    EXPECT_EQ(knob->findModuleTargetParameter(1, nullptr, nullptr), rig.find("Osc", "Pitch"))
+        << "modulation reaches the Mod Target through the switch";
+}
+
+} // namespace
