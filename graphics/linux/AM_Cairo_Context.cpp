@@ -310,15 +310,18 @@ void AM_Cairo_Context::fillPolygonWith(const Point* points, int32_t count, const
 void AM_Cairo_Context::strokePolylineWith(const Point* points, int32_t count, bool closed, const AM_Colour* colour,
                                           float width)
 {
-    if (!ownSurface) {
-        return;
+    // The colour strokes this line only: cairo's source is the plain colour
+    // again afterwards. (This drew nothing on a window's context and stroked
+    // in the previous source on an own surface: swapping the software
+    // renderer's source does not reach cairo.)
+    if (colour) {
+        const AM_Colour::Rgba rgba = colour->getRGBAf();
+        cairo_set_source_rgba(cr, rgba.red, rgba.green, rgba.blue, rgba.alpha);
     }
-    beginPixelWork();
-    const AM_Colour* previous = source;
-    source = colour ? colour : previous;
     strokePolyline(points, count, closed, width);
-    source = previous;
-    endPixelWork();
+    if (colour) {
+        applySourceColour();
+    }
 }
 
 void AM_Cairo_Context::strokePolyline(const Point* points, int32_t count, bool closed, float width)

@@ -93,6 +93,31 @@ TEST(CairoContextPaths, OnePointDrawsNothingAndNegativeWidthsStrokeAsZero)
     EXPECT_GT(paintedPixels(control.surface), 6000);
 }
 
+TEST(CairoContextPaths, AStrokeInItsOwnColourLeavesThePlainColourAfterIt)
+{
+    // On the window's context and on a context over its own surface.
+    AM_Colour blue(nullptr, "blue", 0x0000ffff);
+    const Point line[2] = {{10, 20}, {90, 20}};
+    Attached window;
+    AM_Cairo_Context own;
+    ASSERT_TRUE(own.createOwnSurface(100, 100));
+    struct Target {
+        AM_Cairo_Context* context;
+        cairo_surface_t* surface;
+    };
+    for (const Target& target : {Target{&window.context, window.surface}, Target{&own, own.getOwnSurface()}}) {
+        target.context->setColourRGBA(1, 0, 0, 1);
+        target.context->strokePolylineWith(line, 2, false, &blue, 4);
+        target.context->fillRect(Rect{10, 60, 20, 20});
+        const auto stroked = pixelOf(target.surface, 50, 20);
+        EXPECT_EQ(stroked.blue, 255);
+        EXPECT_EQ(stroked.red, 0);
+        const auto filled = pixelOf(target.surface, 20, 70);
+        EXPECT_EQ(filled.red, 255);
+        EXPECT_EQ(filled.blue, 0);
+    }
+}
+
 TEST(CairoContextPaths, RunsOfOnePolygonAreSeparateShapes)
 {
     // Two squares in one array, separated by the run marker: nothing may be
