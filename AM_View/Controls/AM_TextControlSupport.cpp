@@ -1,6 +1,9 @@
 #include "AM_View/Controls/AM_TextControlSupport.h"
 
+#include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "graphics/AM_Context.h"
+#include "graphics/AM_Graphic.h"
 
 namespace AM_TextControlSupport {
 
@@ -38,6 +41,39 @@ bool applyFontSizeKey(int32_t key, float& fontSize)
         return true;
     }
     return false;
+}
+
+bool handleAlignmentMenu(AM_ViewControl& control, int32_t menuTag, int32_t index, const AM_MenuEntry& entry,
+                         int32_t& alignment)
+{
+    if (index == 0) {
+        return true;
+    }
+    if (applyAlignmentCommand(menuTag, entry, alignment)) {
+        control.invalidate();
+        return true;
+    }
+    return false;
+}
+
+void drawBackground(AM_Context& context, const Rect& area, AM_Graphic* background, const AM_Colour* fill)
+{
+    if (background) {
+        background->draw(context, area, 1.0f);
+    }
+    if (fill) {
+        context.setColour(fill);
+        context.fillRect(area);
+    }
+}
+
+void setTextColour(AM_Context& context, const AM_Colour* ink)
+{
+    if (ink) {
+        context.setColour(ink);
+    } else {
+        context.setColourRGBA32(0x000000FF);
+    }
 }
 
 } // namespace AM_TextControlSupport

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_TextLayout.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -100,13 +101,7 @@ void AM_View_ValueDisplay::draw(AM_Context& context)
     context.setFont(font);
     context.setFontSize(fontSize);
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, area, 1.0f);
-    }
-    if (AM_Colour* fill = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(fill);
-        context.fillRect(area);
-    }
+    AM_TextControlSupport::drawBackground(context, area, getGraphic(GRAPHIC_BACKGROUND), getColour(COLOUR_BACKGROUND));
     if (AM_Colour* border = getColour(COLOUR_BORDER)) {
         context.setColour(border);
         context.strokeRect(Rect{area.x + 0.5f, area.y + 0.5f, area.width - 1.0f, area.height - 1.0f}, 1.0f);
@@ -118,11 +113,7 @@ void AM_View_ValueDisplay::draw(AM_Context& context)
         frames->draw(context, area, position);
         return;
     }
-    if (AM_Colour* ink = getColour(COLOUR_TEXT)) {
-        context.setColour(ink);
-    } else {
-        context.setColourRGBA32(0x000000FF);
-    }
+    AM_TextControlSupport::setTextColour(context, getColour(COLOUR_TEXT));
     if (!getPortParameter(0)) {
         return;
     }
