@@ -93,12 +93,7 @@ protected:
         ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt",
                                        "CONTROL type='Layout-Stack' name='Main' bounds='0 0 400 300'\n"));
         vm = std::make_unique<TestViewMan>(&bridge, 0, nullptr, nullptr);
-        PluginIdentity identity;
-        std::strcpy(identity.makerName, "tarvo");
-        std::strcpy(identity.componentName, "Drumkrake");
-        std::strcpy(identity.pluginName, "Drumkrake");
-        std::strcpy(identity.displayName, "Drumkrake");
-        vm->setProductInfo(identity);
+        vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
         vm->setResourcePath(AM_ViewResource::FOLDER, resources);
         float rect[4] = {0, 0, 400, 300};
         vm->openGUI(rect);
