@@ -6,6 +6,7 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 
 #include <cstdint>
+#include <string>
 
 class AM_Colour;
 class AM_Context;
@@ -74,5 +75,22 @@ void drawBackground(AM_Context& context, const Rect& area, AM_Graphic* backgroun
 /// [main] Makes ink the drawing colour for the text; opaque black when the
 /// slot is empty.
 void setTextColour(AM_Context& context, const AM_Colour* ink);
+
+/// The font members a text control's script rows set.
+struct FontRows {
+    int32_t& alignment;
+    int32_t& vAlignment;
+    float& size;
+    float& vOffset;
+};
+
+/// [main] Reads the font row key of a GUI script into rows when it is one:
+/// "<alignmentPrefix>TextAlignment" and "<alignmentPrefix>TextVAlignment"
+/// (whole numbers, 1 where the value is none), "displayTextSize" (9) and
+/// "displayTextVOffset" (-2). A value that is no number is logged as
+/// "<where><kind> '<name>': '<value>' is no (whole) number for '<key>'"
+/// with the fallback used. False (nothing read) for any other key.
+bool readFontRow(const char* key, const char* value, const char* alignmentPrefix, const FontRows& rows,
+                 const std::string& where, const char* kind, const char* name);
 
 } // namespace AM_TextControlSupport

@@ -235,31 +235,13 @@ void AM_View_Header::readLayoutProperty(const char* key, int32_t id, const char*
     }
     AM_FontControl::readLayoutProperty(key, id, value);
     const std::string where = AM_PropertyLines::positionPrefix(getScriptPosition());
-    auto whole = [&](int32_t& member, int32_t fallback) {
-        if (!AM_PropertyLines::readWholeNumber(value, member)) {
-            logMessage("%sheader '%s': '%s' is no whole number for '%s'; %d is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
-    auto number = [&](float& member, float fallback) {
-        if (!AM_PropertyLines::readNumber(value, member)) {
-            logMessage("%sheader '%s': '%s' is no number for '%s'; %.0f is used", where, name, value, key, fallback);
-            member = fallback;
-        }
-    };
     if (std::strcmp(key, "labeltext") == 0) {
         // The title is one line of the script: 1023 characters at most.
         text.assign(value, strnlen(value, 1023));
         displayText.clear();
-    } else if (std::strcmp(key, "labelTextAlignment") == 0) {
-        whole(fontAlignment, 1);
-    } else if (std::strcmp(key, "labelTextVAlignment") == 0) {
-        whole(fontVAlignment, 1);
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        number(fontSize, 9.0f);
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        number(fontVOffset, -2.0f);
+    } else if (AM_TextControlSupport::readFontRow(key, value, "label",
+                                                  {fontAlignment, fontVAlignment, fontSize, fontVOffset}, where,
+                                                  "header", name)) {
     }
 }
 

@@ -597,29 +597,9 @@ void AM_View_Label::readLayoutProperty(const char* key, int32_t id, const char* 
         setText(value);
         return;
     }
-    auto readWhole = [&](int32_t& member, int32_t fallback) {
-        if (!AM_PropertyLines::readWholeNumber(value, member)) {
-            logMessage("%slabel '%s': '%s' is no whole number for '%s'; %d is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
+    if (AM_TextControlSupport::readFontRow(key, value, "label", {fontAlignment, fontVAlignment, fontSize, fontVOffset},
+                                           where, "label", name)) {
         clearCaches();
-    };
-    auto readFloat = [&](float& member, float fallback) {
-        if (!AM_PropertyLines::readNumber(value, member)) {
-            logMessage("%slabel '%s': '%s' is no number for '%s'; %.0f is used", where, name, value, key, fallback);
-            member = fallback;
-        }
-        clearCaches();
-    };
-    if (std::strcmp(key, "labelTextAlignment") == 0) {
-        readWhole(fontAlignment, 1);
-    } else if (std::strcmp(key, "labelTextVAlignment") == 0) {
-        readWhole(fontVAlignment, 1);
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        readFloat(fontSize, 9.0f);
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        readFloat(fontVOffset, -2.0f);
     } else if (std::strcmp(key, "fitTextToRect") == 0) {
         fitTextToRect = fitTextToRect || isYes(value);
     } else if (std::strcmp(key, "parentLabel") == 0) {

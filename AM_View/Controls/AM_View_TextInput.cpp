@@ -193,20 +193,6 @@ void AM_View_TextInput::readLayoutProperty(const char* key, int32_t id, const ch
     }
     AM_FontControl::readLayoutProperty(key, id, value);
     const std::string where = AM_PropertyLines::positionPrefix(getScriptPosition());
-    auto whole = [&](int32_t& member, int32_t fallback) {
-        if (!AM_PropertyLines::readWholeNumber(value, member)) {
-            logMessage("%stext input '%s': '%s' is no whole number for '%s'; %d is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
-    auto number = [&](float& member, float fallback) {
-        if (!AM_PropertyLines::readNumber(value, member)) {
-            logMessage("%stext input '%s': '%s' is no number for '%s'; %.0f is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
     if (std::strcmp(key, kPlaceholderRow) == 0) {
         propertyChanged(kPlaceholderRow);
     } else if (std::strcmp(key, "labeltext") == 0) {
@@ -214,14 +200,9 @@ void AM_View_TextInput::readLayoutProperty(const char* key, int32_t id, const ch
             logMessage("%stext input '%s': 'labeltext' is cut to %d bytes", where, name, TEXT_BYTES - 1);
         }
         displayText.clear();
-    } else if (std::strcmp(key, "labelTextAlignment") == 0) {
-        whole(fontAlignment, 1);
-    } else if (std::strcmp(key, "labelTextVAlignment") == 0) {
-        whole(fontVAlignment, 1);
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        number(fontSize, 9.0f);
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        number(fontVOffset, -2.0f);
+    } else if (AM_TextControlSupport::readFontRow(key, value, "label",
+                                                  {fontAlignment, fontVAlignment, fontSize, fontVOffset}, where,
+                                                  "text input", name)) {
     } else if (std::strcmp(key, "fitTextToRect") == 0 && std::strcmp(value, "yes") == 0) {
         fitTextToRect = true;
     }

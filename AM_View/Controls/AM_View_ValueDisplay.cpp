@@ -132,27 +132,6 @@ void AM_View_ValueDisplay::readLayoutProperty(const char* key, int32_t id, const
     }
     AM_FontControl::readLayoutProperty(key, id, value);
     const std::string where = AM_PropertyLines::positionPrefix(getScriptPosition());
-    auto whole = [&](int32_t& member, int32_t fallback) {
-        if (!AM_PropertyLines::readWholeNumber(value, member)) {
-            logMessage("%svalue display '%s': '%s' is no whole number for '%s'; %d is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
-    auto number = [&](float& member, float fallback) {
-        if (!AM_PropertyLines::readNumber(value, member)) {
-            logMessage("%svalue display '%s': '%s' is no number for '%s'; %.0f is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
-    if (std::strcmp(key, "displayTextAlignment") == 0) {
-        whole(fontAlignment, 1);
-    } else if (std::strcmp(key, "displayTextVAlignment") == 0) {
-        whole(fontVAlignment, 1);
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        number(fontSize, 9.0f);
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        number(fontVOffset, -2.0f);
-    }
+    AM_TextControlSupport::readFontRow(key, value, "display", {fontAlignment, fontVAlignment, fontSize, fontVOffset},
+                                       where, "value display", name);
 }
