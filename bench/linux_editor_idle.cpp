@@ -7,6 +7,7 @@
 // unset. HOME points at a temporary folder for the run.
 
 #include "AM_View/AM_View_Interface.h"
+#include "bench_editor.h"
 #include "bench_home.h"
 #include "graphics/linux/AM_X11Window.h"
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
@@ -72,14 +73,6 @@ Server& server()
     return instance;
 }
 
-class BenchBridge : public AM_View_Interface {
-public:
-    void nativePresetChanged(const char*) override {}
-    bool setStateInfo(const void*, size_t, const char*) override { return true; }
-    std::vector<uint8_t> getPresetChunk() override { return {}; }
-    bool sendMessage(const char*, const char*, const char*) override { return true; }
-};
-
 std::string makeScript()
 {
     std::string script = "CONTROL type='Layout-Stack' name='Main' bounds='0 0 1000 700'\n";
@@ -113,13 +106,7 @@ void idleTickWithNothingDirty(benchmark::State& state)
     xcb_map_window(parentConnection, parent);
     std::free(xcb_get_input_focus_reply(parentConnection, xcb_get_input_focus(parentConnection), nullptr));
 
-    const std::filesystem::path resources = std::filesystem::path(home.path) / "resources";
-    std::filesystem::create_directories(resources);
-    if (std::FILE* file = std::fopen((resources / "Drumkrake.txt").c_str(), "wb")) {
-        const std::string script = makeScript();
-        std::fwrite(script.data(), 1, script.size(), file);
-        std::fclose(file);
-    }
+    const std::string resources = writeBenchSkin(home.path, makeScript());
     {
         AM_X11Window window;
         if (!window.create(parent, 1000, 700)) {
@@ -129,11 +116,8 @@ void idleTickWithNothingDirty(benchmark::State& state)
         }
         BenchBridge bridge;
         auto viewMan = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, &window);
-        PluginIdentity identity;
-        std::strcpy(identity.pluginName, "Drumkrake");
-        std::strcpy(identity.componentName, "Drumkrake");
-        viewMan->setProductInfo(identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, resources.string());
+        viewMan->setProductInfo(benchIdentity());
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, resources);
         float rect[4] = {0.0f, 0.0f, 1000.0f, 700.0f};
         viewMan->openGUI(rect);
         viewMan->setRescaleCountdown(0);

@@ -6,6 +6,7 @@
 // at a temporary folder for the run, so the saved preferences go there.
 
 #include "AM_View/AM_View_Interface.h"
+#include "bench_editor.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include <benchmark/benchmark.h>
@@ -20,15 +21,6 @@ namespace {
 
 constexpr int32_t STACKS = 100;
 constexpr int32_t SPACERS_PER_STACK = 19;
-
-// The smallest bridge: no engine parameters ("UI_op" and "GScale" are skipped).
-class BenchBridge : public AM_View_Interface {
-public:
-    void nativePresetChanged(const char*) override {}
-    bool setStateInfo(const void*, size_t, const char*) override { return true; }
-    std::vector<uint8_t> getPresetChunk() override { return {}; }
-    bool sendMessage(const char*, const char*, const char*) override { return true; }
-};
 
 std::string makeScript()
 {
@@ -54,18 +46,13 @@ struct Fixture {
     Fixture()
     {
         home = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("am-bench-home-%%%%%%");
-        boost::filesystem::create_directories(home / "resources");
         setenv("HOME", home.c_str(), 1);
-        std::FILE* file = std::fopen((home / "resources" / "Drumkrake.txt").c_str(), "wb");
-        const std::string script = makeScript();
-        std::fwrite(script.data(), 1, script.size(), file);
-        std::fclose(file);
-        std::strcpy(identity.pluginName, "Drumkrake");
-        std::strcpy(identity.componentName, "Drumkrake");
+        resources = writeBenchSkin(home.string(), makeScript());
     }
     ~Fixture() { boost::filesystem::remove_all(home); }
     boost::filesystem::path home;
-    PluginIdentity identity;
+    std::string resources;
+    PluginIdentity identity = benchIdentity();
 };
 
 void openAndClose(benchmark::State& state)
@@ -76,7 +63,7 @@ void openAndClose(benchmark::State& state)
     for (auto _ : state) {
         auto* viewMan = new AM_ViewMan(&bridge, nullptr);
         viewMan->setProductInfo(fixture.identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, (fixture.home / "resources").string());
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, fixture.resources);
         float rect[4] = {0.0f, 0.0f, 1000.0f, 800.0f};
         viewMan->openGUI(rect);
         controls = viewMan->getViewHost()->getCount();

@@ -7,6 +7,7 @@
 // temporary folder for the run.
 
 #include "AM_View/AM_View_Interface.h"
+#include "bench_editor.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 
@@ -21,14 +22,6 @@
 #include <string>
 
 namespace {
-
-class BenchBridge : public AM_View_Interface {
-public:
-    void nativePresetChanged(const char*) override {}
-    bool setStateInfo(const void*, size_t, const char*) override { return true; }
-    std::vector<uint8_t> getPresetChunk() override { return {}; }
-    bool sendMessage(const char*, const char*, const char*) override { return true; }
-};
 
 // A view manager whose drawing context is an off-screen surface.
 class OffscreenViewMan : public AM_ViewMan {
@@ -88,17 +81,11 @@ struct Fixture {
     Fixture()
     {
         home = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("am-bench-home-%%%%%%");
-        boost::filesystem::create_directories(home / "resources");
         setenv("HOME", home.c_str(), 1);
-        std::FILE* file = std::fopen((home / "resources" / "Drumkrake.txt").c_str(), "wb");
-        const std::string script = makeScript();
-        std::fwrite(script.data(), 1, script.size(), file);
-        std::fclose(file);
-        std::strcpy(identity.pluginName, "Drumkrake");
-        std::strcpy(identity.componentName, "Drumkrake");
+        resources = writeBenchSkin(home.string(), makeScript());
         viewMan = std::make_unique<OffscreenViewMan>(&bridge, nullptr);
         viewMan->setProductInfo(identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, (home / "resources").string());
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, resources);
         float rect[4] = {0.0f, 0.0f, 1000.0f, 700.0f};
         viewMan->openGUI(rect);
         viewMan->setRescaleCountdown(0);
@@ -110,7 +97,8 @@ struct Fixture {
         boost::filesystem::remove_all(home);
     }
     boost::filesystem::path home;
-    PluginIdentity identity;
+    std::string resources;
+    PluginIdentity identity = benchIdentity();
     BenchBridge bridge;
     std::unique_ptr<OffscreenViewMan> viewMan;
 };

@@ -160,11 +160,7 @@ int32_t AM_View_Header::keyDown(int32_t key, int32_t)
 
 bool AM_View_Header::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)
 {
-    if (index == 0) {
-        return true;
-    }
-    if (AM_TextControlSupport::applyAlignmentCommand(menuTag, entry, fontAlignment)) {
-        invalidate();
+    if (AM_TextControlSupport::handleAlignmentMenu(*this, menuTag, index, entry, fontAlignment)) {
         return true;
     }
     return AM_FontControl::handleMenuCommand(point, menuTag, index, entry);
@@ -172,16 +168,10 @@ bool AM_View_Header::handleMenuCommand(const float point[2], int32_t menuTag, in
 
 int32_t AM_View_Header::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_FontControl::buildEditMenu(point, false);
-    AM_TextControlSupport::addAlignmentEntries(*viewMan, fontAlignment);
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
+        AM_FontControl::buildEditMenu(point, false);
+        AM_TextControlSupport::addAlignmentEntries(menu, fontAlignment);
+    });
 }
 
 void AM_View_Header::draw(AM_Context& context)
@@ -190,30 +180,14 @@ void AM_View_Header::draw(AM_Context& context)
     context.setFont(font);
     context.setFontSize(fontSize);
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    AM_Graphic* background = enabled ? getGraphic(GRAPHIC_BACKGROUND) : getGraphic(GRAPHIC_BACKGROUND_DISABLED);
-    if (!background) {
-        background = getGraphic(GRAPHIC_BACKGROUND);
-    }
-    if (background) {
-        background->draw(context, area, 1.0f);
-    }
-    AM_Colour* fill = enabled ? getColour(COLOUR_BACKGROUND) : getColour(COLOUR_BACKGROUND_DISABLED);
-    if (!fill) {
-        fill = getColour(COLOUR_BACKGROUND);
-    }
-    if (fill) {
-        context.setColour(fill);
-        context.fillRect(area);
-    }
-    AM_Colour* ink = enabled ? getColour(COLOUR_TEXT) : getColour(COLOUR_TEXT_DISABLED);
-    if (!ink) {
-        ink = getColour(COLOUR_TEXT);
-    }
-    if (ink) {
-        context.setColour(ink);
-    } else {
-        context.setColourRGBA32(0x000000FF);
-    }
+    AM_TextControlSupport::drawBackground(
+        context, area,
+        AM_TextControlSupport::slotForState(enabled, getGraphic(GRAPHIC_BACKGROUND),
+                                            getGraphic(GRAPHIC_BACKGROUND_DISABLED)),
+        AM_TextControlSupport::slotForState(enabled, getColour(COLOUR_BACKGROUND),
+                                            getColour(COLOUR_BACKGROUND_DISABLED)));
+    AM_TextControlSupport::setTextColour(
+        context, AM_TextControlSupport::slotForState(enabled, getColour(COLOUR_TEXT), getColour(COLOUR_TEXT_DISABLED)));
     if (AM_ViewControl* section = content()) {
         float* place = section->getBounds();
         if (place[0] != area.x || place[1] != area.y + headerHeight) {
@@ -261,31 +235,13 @@ void AM_View_Header::readLayoutProperty(const char* key, int32_t id, const char*
     }
     AM_FontControl::readLayoutProperty(key, id, value);
     const std::string where = AM_PropertyLines::positionPrefix(getScriptPosition());
-    auto whole = [&](int32_t& member, int32_t fallback) {
-        if (!AM_PropertyLines::readWholeNumber(value, member)) {
-            logMessage("%sheader '%s': '%s' is no whole number for '%s'; %d is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
-    auto number = [&](float& member, float fallback) {
-        if (!AM_PropertyLines::readNumber(value, member)) {
-            logMessage("%sheader '%s': '%s' is no number for '%s'; %.0f is used", where, name, value, key, fallback);
-            member = fallback;
-        }
-    };
     if (std::strcmp(key, "labeltext") == 0) {
         // The title is one line of the script: 1023 characters at most.
         text.assign(value, strnlen(value, 1023));
         displayText.clear();
-    } else if (std::strcmp(key, "labelTextAlignment") == 0) {
-        whole(fontAlignment, 1);
-    } else if (std::strcmp(key, "labelTextVAlignment") == 0) {
-        whole(fontVAlignment, 1);
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        number(fontSize, 9.0f);
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        number(fontVOffset, -2.0f);
+    } else if (AM_TextControlSupport::readFontRow(key, value, "label",
+                                                  {fontAlignment, fontVAlignment, fontSize, fontVOffset}, where,
+                                                  "header", name)) {
     }
 }
 

@@ -432,18 +432,8 @@ void AM_View_Label::draw(AM_Context& context)
     context.setFont(font);
     context.setFontSize(fontSize);
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, area, 1.0f);
-    }
-    if (AM_Colour* fill = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(fill);
-        context.fillRect(area);
-    }
-    if (AM_Colour* ink = getColour(COLOUR_TEXT)) {
-        context.setColour(ink);
-    } else {
-        context.setColourRGBA32(0x000000FF);
-    }
+    AM_TextControlSupport::drawBackground(context, area, getGraphic(GRAPHIC_BACKGROUND), getColour(COLOUR_BACKGROUND));
+    AM_TextControlSupport::setTextColour(context, getColour(COLOUR_TEXT));
     const Rect clip{area.x, area.y, area.width, 1.5f * area.height};
     const float scale = context.getScale();
 
@@ -502,24 +492,18 @@ void AM_View_Label::draw(AM_Context& context)
 
 int32_t AM_View_Label::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_FontControl::buildEditMenu(point, false);
-    auto check = [this](int32_t high, const char* title, bool ticked) {
-        viewMan->addMenuItem(0, (high << 16) | kOwnCommand, title, 0,
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
+        AM_FontControl::buildEditMenu(point, false);
+        auto check = [&menu](int32_t high, const char* title, bool ticked) {
+            menu.addMenuItem(0, (high << 16) | kOwnCommand, title, 0,
                              AM_MenuTable::CHECKABLE | (ticked ? AM_MenuTable::CHECKED : 0u), nullptr);
-    };
-    check(1, "parentClickThrough", parentClickThrough);
-    check(2, "metaDisplay", metaDisplay);
-    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    AM_TextControlSupport::addAlignmentEntries(*viewMan, fontAlignment);
-    check(6, "hasShadow", hasShadow);
-    return show ? viewMan->runMenu(0, 0) : 1;
+        };
+        check(1, "parentClickThrough", parentClickThrough);
+        check(2, "metaDisplay", metaDisplay);
+        menu.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        AM_TextControlSupport::addAlignmentEntries(menu, fontAlignment);
+        check(6, "hasShadow", hasShadow);
+    });
 }
 
 bool AM_View_Label::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)
@@ -613,29 +597,9 @@ void AM_View_Label::readLayoutProperty(const char* key, int32_t id, const char* 
         setText(value);
         return;
     }
-    auto readWhole = [&](int32_t& member, int32_t fallback) {
-        if (!AM_PropertyLines::readWholeNumber(value, member)) {
-            logMessage("%slabel '%s': '%s' is no whole number for '%s'; %d is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
+    if (AM_TextControlSupport::readFontRow(key, value, "label", {fontAlignment, fontVAlignment, fontSize, fontVOffset},
+                                           where, "label", name)) {
         clearCaches();
-    };
-    auto readFloat = [&](float& member, float fallback) {
-        if (!AM_PropertyLines::readNumber(value, member)) {
-            logMessage("%slabel '%s': '%s' is no number for '%s'; %.0f is used", where, name, value, key, fallback);
-            member = fallback;
-        }
-        clearCaches();
-    };
-    if (std::strcmp(key, "labelTextAlignment") == 0) {
-        readWhole(fontAlignment, 1);
-    } else if (std::strcmp(key, "labelTextVAlignment") == 0) {
-        readWhole(fontVAlignment, 1);
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        readFloat(fontSize, 9.0f);
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        readFloat(fontVOffset, -2.0f);
     } else if (std::strcmp(key, "fitTextToRect") == 0) {
         fitTextToRect = fitTextToRect || isYes(value);
     } else if (std::strcmp(key, "parentLabel") == 0) {

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_TextLayout.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -100,13 +101,7 @@ void AM_View_ValueDisplay::draw(AM_Context& context)
     context.setFont(font);
     context.setFontSize(fontSize);
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, area, 1.0f);
-    }
-    if (AM_Colour* fill = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(fill);
-        context.fillRect(area);
-    }
+    AM_TextControlSupport::drawBackground(context, area, getGraphic(GRAPHIC_BACKGROUND), getColour(COLOUR_BACKGROUND));
     if (AM_Colour* border = getColour(COLOUR_BORDER)) {
         context.setColour(border);
         context.strokeRect(Rect{area.x + 0.5f, area.y + 0.5f, area.width - 1.0f, area.height - 1.0f}, 1.0f);
@@ -118,11 +113,7 @@ void AM_View_ValueDisplay::draw(AM_Context& context)
         frames->draw(context, area, position);
         return;
     }
-    if (AM_Colour* ink = getColour(COLOUR_TEXT)) {
-        context.setColour(ink);
-    } else {
-        context.setColourRGBA32(0x000000FF);
-    }
+    AM_TextControlSupport::setTextColour(context, getColour(COLOUR_TEXT));
     if (!getPortParameter(0)) {
         return;
     }
@@ -141,27 +132,6 @@ void AM_View_ValueDisplay::readLayoutProperty(const char* key, int32_t id, const
     }
     AM_FontControl::readLayoutProperty(key, id, value);
     const std::string where = AM_PropertyLines::positionPrefix(getScriptPosition());
-    auto whole = [&](int32_t& member, int32_t fallback) {
-        if (!AM_PropertyLines::readWholeNumber(value, member)) {
-            logMessage("%svalue display '%s': '%s' is no whole number for '%s'; %d is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
-    auto number = [&](float& member, float fallback) {
-        if (!AM_PropertyLines::readNumber(value, member)) {
-            logMessage("%svalue display '%s': '%s' is no number for '%s'; %.0f is used", where, name, value, key,
-                       fallback);
-            member = fallback;
-        }
-    };
-    if (std::strcmp(key, "displayTextAlignment") == 0) {
-        whole(fontAlignment, 1);
-    } else if (std::strcmp(key, "displayTextVAlignment") == 0) {
-        whole(fontVAlignment, 1);
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        number(fontSize, 9.0f);
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        number(fontVOffset, -2.0f);
-    }
+    AM_TextControlSupport::readFontRow(key, value, "display", {fontAlignment, fontVAlignment, fontSize, fontVOffset},
+                                       where, "value display", name);
 }

@@ -10,6 +10,7 @@
 
 #include "AudioModulesFrame/AM_EngineTestKit.h"
 #include "Drumkrake_FactorySounds.h"
+#include "Drumkrake_PatchEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -30,39 +31,10 @@ constexpr int kNoteOffset = 37;        // the note's frame in its block
 constexpr long kNoteFrames = 48000;    // the note held half a second, then its release
 constexpr float kTolerance = 1e-5f;
 
-// `key=value` set in every section "#cm=<section>" of a patch text.
-std::string setValue(const std::string& text, const std::string& section, const std::string& key,
-                     const std::string& value)
-{
-    std::string out;
-    std::string current;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (line.rfind("#cm=", 0) == 0)
-            current = line.substr(4);
-        else if (current == section && line.rfind(key + "=", 0) == 0)
-            line = key + "=" + value;
-        out += line;
-        if (end < text.size())
-            out += '\n';
-        at = end + 1;
-    }
-    return out;
-}
-
-struct Edit {
-    const char* section;
-    const char* key;
-    const char* value;
-};
-
 struct WakeCase {
     const char* name;
     const char* preset;         // "" the default patch's text
-    std::vector<Edit> edits;
+    std::vector<PatchEdit> edits;
     int key;
     bool hostPlaying = false;   // the host's transport runs (synced LFOs read it)
     int hostBlock = Player::kHostBlock;  // other sizes: the base-latency buffer on
@@ -75,18 +47,7 @@ void PrintTo(const WakeCase& test, std::ostream* out)
 
 std::string patchText(const WakeCase& test)
 {
-    std::string text;
-    if (test.preset[0] == '\0') {
-        text = Drumkrake_AudioMan::defaultPatchText();
-    } else {
-        for (const FactoryPreset& preset : loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." /
-                                                              ".." / "presets" / "factory"))
-            if (preset.name == test.preset)
-                text = preset.text;
-    }
-    for (const Edit& edit : test.edits)
-        text = setValue(text, edit.section, edit.key, edit.value);
-    return text;
+    return editedPatchText(test.preset, test.edits);
 }
 
 // A parameter change: the value of (module, name), as the host sets it.

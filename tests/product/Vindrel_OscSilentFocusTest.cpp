@@ -6,6 +6,7 @@
 // pitch, for white and pink noise, and for the default patch.
 
 #include "Drumkrake_FactorySounds.h"
+#include "Drumkrake_PatchEdits.h"
 
 #include "product/Vindrel_Osc.h"
 
@@ -24,62 +25,16 @@ using namespace DrumkrakeTest;
 
 constexpr float kRate = 48000.0f;
 
-// `key=value` set in every section "#cm=<section>" (a section of "*" is any).
-std::string setValue(std::string text, const std::string& section, const std::string& key, const std::string& value)
-{
-    std::string out;
-    std::string current;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (line.rfind("#cm=", 0) == 0)
-            current = line.substr(4);
-        else if ((section == "*" || current == section) && line.rfind(key + "=", 0) == 0)
-            line = key + "=" + value;
-        out += line;
-        if (end < text.size())
-            out += '\n';
-        at = end + 1;
-    }
-    return out;
-}
-
-struct Edit {
-    const char* section;
-    const char* key;
-    const char* value;
-};
-
 struct SilenceCase {
     const char* name;
     const char* preset;  // nullptr: the default patch as it starts; "" the default patch's text, edited
-    std::vector<Edit> edits;
+    std::vector<PatchEdit> edits;
     int key;
 };
 
 std::string presetText(const SilenceCase& test)
 {
-    if (test.preset == nullptr)
-        return {};
-    if (test.preset[0] == '\0') {
-        std::string text(Drumkrake_AudioMan::defaultPatchText());
-        for (const Edit& edit : test.edits)
-            text = setValue(text, edit.section, edit.key, edit.value);
-        return text;
-    }
-    for (const FactoryPreset& preset : loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." /
-                                                          "presets" / "factory")) {
-        if (preset.name == test.preset) {
-            std::string text = preset.text;
-            for (const Edit& edit : test.edits)
-                text = setValue(text, edit.section, edit.key, edit.value);
-            return text;
-        }
-    }
-    return {};
+    return test.preset == nullptr ? std::string() : editedPatchText(test.preset, test.edits);
 }
 
 struct Played {
@@ -155,7 +110,7 @@ TEST_P(OscSilentFocus, ANoteAfterSilenceSoundsAsWithTheSilentVoiceRendered)
     EXPECT_EQ(0, std::memcmp(full.meters, kept.meters, sizeof(full.meters)));
     // Lanes that reset to 0 or to a random phase read no phase: then the
     // silent path leaves the phases where they are.
-    const bool phasesRead = std::any_of(test.edits.begin(), test.edits.end(), [](const Edit& edit) {
+    const bool phasesRead = std::any_of(test.edits.begin(), test.edits.end(), [](const PatchEdit& edit) {
         return std::string(edit.key) == "Reset" && std::string(edit.value) != "1";
     });
     if (phasesRead) {
@@ -163,7 +118,7 @@ TEST_P(OscSilentFocus, ANoteAfterSilenceSoundsAsWithTheSilentVoiceRendered)
     }
 }
 
-const Edit kSharedPhases[] = {{"Osc1", "Reset", "2"}, {"Osc2", "Reset", "2"}};
+const PatchEdit kSharedPhases[] = {{"Osc1", "Reset", "2"}, {"Osc2", "Reset", "2"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, OscSilentFocus,

@@ -18,7 +18,7 @@ namespace {
 
 void expectGolden(AM_OffscreenSurface& surface, const std::string& name)
 {
-    AM_CairoTest::expectMatchesGolden(surface.context.getOwnSurface(), "../../controls/c1/" + name);
+    AM_CairoTest::expectMatchesGoldenIn(surface.context.getOwnSurface(), "controls/c1", name);
 }
 
 struct GoldenRig : AM_ControlRig {

@@ -100,20 +100,35 @@ TEST(TextControlsScript, MalformedValuesAreLoggedWithTheirPlaceAndTakeTheDefault
     header->setName("H");
     auto* input = rig.make<AM_View_TextInput>("TextInput");
     input->setName("T");
+    auto* display = rig.make<AM_View_ValueDisplay>("ValueDisplay");
+    display->setName("V");
     AM_LogCapture log;
     AM_applyControlScript(rig.viewMan,
                           "PROPERTY control='L' name='labelTextAlignment' id='0' value='right'\n"
                           "PROPERTY control='L' name='displayTextSize' id='0' value='big'\n"
                           "PROPERTY control='H' name='displayTextVOffset' id='0' value='x'\n"
-                          "PROPERTY control='T' name='labelTextVAlignment' id='0' value=''\n",
+                          "PROPERTY control='T' name='labelTextVAlignment' id='0' value=''\n"
+                          "PROPERTY control='V' name='displayTextAlignment' id='0' value='wide'\n",
                           "skin.txt");
     EXPECT_EQ(label->getFontAlignment(), 1);
     EXPECT_EQ(label->getFontSize(), 9.0f);
     EXPECT_EQ(header->getFontVOffset(), -2.0f);
     EXPECT_EQ(input->getFontVAlignment(), 1);
+    EXPECT_EQ(display->getFontAlignment(), 1);
     const std::string logged = log.take();
-    for (const char* place : {"skin.txt line 1", "skin.txt line 2", "skin.txt line 3", "skin.txt line 4"}) {
-        EXPECT_NE(logged.find(place), std::string::npos) << place << " in " << logged;
+    for (const char* line : {
+             "skin.txt line 1",
+             "label 'L': 'right' is no whole number for 'labelTextAlignment'; 1 is used",
+             "skin.txt line 2",
+             "label 'L': 'big' is no number for 'displayTextSize'; 9 is used",
+             "skin.txt line 3",
+             "header 'H': 'x' is no number for 'displayTextVOffset'; -2 is used",
+             "skin.txt line 4",
+             "text input 'T': '' is no whole number for 'labelTextVAlignment'; 1 is used",
+             "skin.txt line 5",
+             "value display 'V': 'wide' is no whole number for 'displayTextAlignment'; 1 is used",
+         }) {
+        EXPECT_NE(logged.find(line), std::string::npos) << line << " in " << logged;
     }
 }
 

@@ -10,12 +10,17 @@
 AM_HeadlessViewMan::AM_HeadlessViewMan(AM_View_Interface* bridge)
     : AM_ViewMan(bridge, nullptr)
 {
+    setProductInfo(testProductIdentity());
+}
+
+PluginIdentity AM_HeadlessViewMan::testProductIdentity()
+{
     PluginIdentity identity;
     std::strcpy(identity.makerName, "tarvo");
     std::strcpy(identity.componentName, "Drumkrake");
     std::strcpy(identity.pluginName, "Drumkrake");
     std::strcpy(identity.displayName, "Drumkrake");
-    setProductInfo(identity);
+    return identity;
 }
 
 // A test that skips closeGUI leaves the closing to AM_ViewMan's destructor,

@@ -26,6 +26,9 @@ public:
     /// [main] A view manager over bridge; the product is "Drumkrake" of
     /// "tarvo" with the skin editor off (tests switch it on before openGUI).
     explicit AM_HeadlessViewMan(AM_View_Interface* bridge);
+    /// [any] The tests' product: "Drumkrake" (component, plug-in and display
+    /// name) of the maker "tarvo", for any view manager a test opens.
+    static PluginIdentity testProductIdentity();
     ~AM_HeadlessViewMan() override;
 
     /// The off-screen context (made by openGUI with the editor's size).

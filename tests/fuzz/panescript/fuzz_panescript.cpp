@@ -13,6 +13,7 @@
 
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FakeViewMan.h"
+#include "fuzz/AM_FuzzScriptLines.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 
@@ -25,17 +26,9 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
-class SoftContext : public AM_Context {
-public:
-    bool canDraw() override { return true; }
-};
+using AM_FuzzScript::check;
+using AM_FuzzScript::SoftContext;
+using AM_FuzzScript::wholeNumber;
 
 class Block : public AM_ViewControl {
 public:
@@ -52,33 +45,6 @@ public:
     }
 };
 
-// The text between name=' and the next quote on the line, or null.
-bool attribute(std::string_view line, std::string_view key, std::string& out)
-{
-    const std::string wanted = std::string(key) + "='";
-    const size_t start = line.find(wanted);
-    if (start == std::string_view::npos) {
-        return false;
-    }
-    const size_t from = start + wanted.size();
-    const size_t end = line.find('\'', from);
-    if (end == std::string_view::npos) {
-        return false;
-    }
-    out.assign(line.substr(from, end - from));
-    return true;
-}
-
-int32_t wholeNumber(const std::string& text)
-{
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || value < INT32_MIN || value > INT32_MAX) {
-        return 0;
-    }
-    return static_cast<int32_t>(value);
-}
-
 std::string linesOf(AM_View_Pane& pane)
 {
     char* text = nullptr;
@@ -94,19 +60,13 @@ std::string linesOf(AM_View_Pane& pane)
 
 void readInto(AM_View_Pane& pane, const std::string& lines)
 {
-    size_t at = 0;
-    while (at < lines.size()) {
-        size_t end = lines.find('\n', at);
-        if (end == std::string::npos) {
-            end = lines.size();
-        }
-        const std::string_view line(lines.data() + at, end - at);
+    AM_FuzzScript::forEachLine(lines, [&pane](std::string_view line) {
         std::string key, id, value;
-        if (attribute(line, "name", key) && attribute(line, "id", id) && attribute(line, "value", value)) {
+        if (AM_FuzzScript::attribute(line, "name", key) && AM_FuzzScript::attribute(line, "id", id) &&
+            AM_FuzzScript::attribute(line, "value", value)) {
             pane.readLayoutProperty(key.c_str(), wholeNumber(id), value.c_str());
         }
-        at = end + 1;
-    }
+    });
 }
 
 void checkPane(AM_View_Pane& pane)
@@ -157,24 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     SoftContext screen;
     screen.setSize(400, 300);
-    const std::string text(reinterpret_cast<const char*>(bytes), size);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            end = text.size();
+    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    AM_FuzzScript::forEachLine(text, [&](std::string_view line) {
+        AM_FuzzScript::PropertyLine property;
+        if (!AM_FuzzScript::readPropertyLine(line, property)) {
+            return;
         }
-        const std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        std::string target, key, id, value;
-        if (!attribute(line, "control", target) || !attribute(line, "name", key)) {
-            continue;
-        }
-        attribute(line, "id", id);
-        attribute(line, "value", value);
+        const auto& [target, key, id, value] = property;
         auto* control = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(root, target.c_str()));
         if (!control) {
-            continue;
+            return;
         }
         auto* pane = dynamic_cast<AM_View_Pane*>(control);
         const int32_t number = wholeNumber(id);
@@ -192,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         } else {
             control->readLayoutProperty(key.c_str(), number, value.c_str());
         }
-    }
+    });
     root->drawInRect(screen, root->getBounds(), true, true, true);
 
     for (AM_View_Pane* pane : {root, tabs, fold}) {

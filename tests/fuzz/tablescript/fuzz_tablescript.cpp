@@ -13,6 +13,7 @@
 #include "AM_View/Controls/Table/AM_TestTable.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"
+#include "fuzz/AM_FuzzScriptLines.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 
@@ -24,43 +25,9 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
-
-class SoftContext : public AM_Context {
-public:
-    bool canDraw() override { return true; }
-};
-
-bool attribute(std::string_view line, std::string_view key, std::string& out)
-{
-    const std::string wanted = std::string(key) + "='";
-    const size_t start = line.find(wanted);
-    if (start == std::string_view::npos) {
-        return false;
-    }
-    const size_t from = start + wanted.size();
-    const size_t end = line.find('\'', from);
-    if (end == std::string_view::npos) {
-        return false;
-    }
-    out.assign(line.substr(from, end - from));
-    return true;
-}
-
-int32_t wholeNumber(const std::string& text)
-{
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || value < INT32_MIN || value > INT32_MAX) {
-        return 0;
-    }
-    return static_cast<int32_t>(value);
-}
+using AM_FuzzScript::check;
+using AM_FuzzScript::SoftContext;
+using AM_FuzzScript::wholeNumber;
 
 float number(const std::string& text)
 {
@@ -121,24 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     SoftContext screen;
     screen.setSize(64, 64);
-    const std::string text(reinterpret_cast<const char*>(bytes), size);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            end = text.size();
+    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    AM_FuzzScript::forEachLine(text, [&](std::string_view line) {
+        AM_FuzzScript::PropertyLine property;
+        if (!AM_FuzzScript::readPropertyLine(line, property)) {
+            return;
         }
-        const std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        std::string target, key, id, value;
-        if (!attribute(line, "control", target) || !attribute(line, "name", key)) {
-            continue;
-        }
-        attribute(line, "id", id);
-        attribute(line, "value", value);
+        const auto& [target, key, id, value] = property;
         auto* table = dynamic_cast<AM_TestTable*>(AM_GuiObject::findChildByName(root, target.c_str()));
         if (!table) {
-            continue;
+            return;
         }
         const int32_t whole = wholeNumber(id);
         const float* origin = table->getBounds();
@@ -175,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         for (AM_TestTable* each : tables) {
             checkTable(*each);
         }
-    }
+    });
     for (AM_TestTable* each : tables) {
         each->draw(screen);
     }

@@ -97,12 +97,12 @@ inline void writePng(const std::string& path, int width, int height, uint32_t rg
     cairo_surface_destroy(surface);
 }
 
-/// [main] Compares a surface with tests/data/graphics/golden/<name>.png:
-/// equal size, and no channel off by more than 2 on more than 0.1 % of the
-/// pixels. AM_UPDATE_GOLDEN=1 writes the golden instead (to be reviewed).
-inline void expectMatchesGolden(cairo_surface_t* surface, const std::string& name)
+/// [main] Compares a surface with tests/data/<folder>/<name>.png: equal
+/// size, and no channel off by more than 2 on more than 0.1 % of the pixels.
+/// AM_UPDATE_GOLDEN=1 writes the golden instead (to be reviewed).
+inline void expectMatchesGoldenIn(cairo_surface_t* surface, const std::string& folder, const std::string& name)
 {
-    const std::string path = AM_Test::dataPath("graphics/golden/" + name + ".png");
+    const std::string path = AM_Test::dataPath(folder + "/" + name + ".png");
     if (const char* update = std::getenv("AM_UPDATE_GOLDEN"); update && std::strcmp(update, "1") == 0) {
         ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
         return;
@@ -129,6 +129,12 @@ inline void expectMatchesGolden(cairo_surface_t* surface, const std::string& nam
     }
     cairo_surface_destroy(golden);
     EXPECT_LE(off, width * height / 1000) << name << ": " << off << " pixels differ";
+}
+
+/// [main] The same against the back end's goldens, tests/data/graphics/golden/<name>.png.
+inline void expectMatchesGolden(cairo_surface_t* surface, const std::string& name)
+{
+    expectMatchesGoldenIn(surface, "graphics/golden", name);
 }
 
 } // namespace AM_CairoTest

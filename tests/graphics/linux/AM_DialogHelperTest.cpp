@@ -7,6 +7,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_ChildProcess.h"
 #include "support/AM_TestSupport.h"
+#include "AM_DialogStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -36,29 +37,10 @@ protected:
     }
     void TearDown() override { AM_LoggerTesting::setWriteObserver(nullptr); }
 
-    // The stand-in: argv after argument 0 into "argv", zero-separated.
-    void installStub(const std::string& answer, mode_t mode = 0755)
-    {
-        ASSERT_TRUE(AM_Test::writeFile(helperPath, "#!/bin/sh\n"
-                                                   "dir=$(dirname \"$0\")\n"
-                                                   ": > \"$dir/argv\"\n"
-                                                   "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$dir/argv\"; done\n"
-                                                   "[ -f \"$dir/flood\" ] && head -c 1048576 /dev/zero >&2\n"
-                                                   "[ -f \"$dir/sleep\" ] && sleep \"$(cat \"$dir/sleep\")\"\n"
-                                                   "cat \"$dir/answer\"\n"));
-        ASSERT_EQ(::chmod(helperPath.c_str(), mode), 0);
-        setAnswer(answer);
-    }
-    void setAnswer(const std::string& answer) { ASSERT_TRUE(AM_Test::writeFile(folder + "/answer", answer)); }
-    Arguments recordedArguments() const
-    {
-        const std::string text = AM_Test::readFile(folder + "/argv");
-        Arguments arguments;
-        std::size_t begin = 0;
-        for (std::size_t end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1)
-            arguments.push_back(text.substr(begin, end - begin));
-        return arguments;
-    }
+    // The stand-in helper (AM_DialogStandIn.h) at helperPath.
+    void installStub(const std::string& answer, mode_t mode = 0755) { AM_DialogStandIn::install(helperPath, answer, mode); }
+    void setAnswer(const std::string& answer) { AM_DialogStandIn::setAnswer(helperPath, answer); }
+    Arguments recordedArguments() const { return AM_DialogStandIn::recordedArguments(helperPath); }
     // Idle ticks until nothing runs any more.
     void pollUntilIdle(AM_DialogHelper& helper)
     {

@@ -17,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,38 +142,6 @@ TEST(TableDraw, ASlaveDrawsRowsOnly)
     EXPECT_EQ(std::count(headTexts.begin(), headTexts.end(), "Add"), 1) << "the head draws the toolbar";
 }
 
-/// Compares with tests/data/table/<name>.png as the back end's goldens are
-/// compared; AM_UPDATE_GOLDEN=1 writes the file instead (to be reviewed).
-void expectMatchesTableGolden(cairo_surface_t* surface, const std::string& name)
-{
-    const std::string path = AM_Test::dataPath("table/" + name + ".png");
-    if (const char* update = std::getenv("AM_UPDATE_GOLDEN"); update && std::strcmp(update, "1") == 0) {
-        ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
-        return;
-    }
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << "golden missing: " << path;
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    ASSERT_EQ(cairo_image_surface_get_width(golden), width);
-    ASSERT_EQ(cairo_image_surface_get_height(golden), height);
-    int off = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const AM_CairoTest::Rgba a = AM_CairoTest::pixelOf(surface, x, y);
-            const AM_CairoTest::Rgba b = AM_CairoTest::pixelOf(golden, x, y);
-            const bool colourCounts = a.alpha > 8 || b.alpha > 8;
-            if (std::abs(a.alpha - b.alpha) > 2 ||
-                (colourCounts && (std::abs(a.red - b.red) > 2 || std::abs(a.green - b.green) > 2 ||
-                                  std::abs(a.blue - b.blue) > 2))) {
-                ++off;
-            }
-        }
-    }
-    cairo_surface_destroy(golden);
-    EXPECT_LE(off, width * height / 1000) << name << ": " << off << " pixels differ";
-}
-
 TEST(TableDraw, GoldenImage)
 {
     DrawRig rig(20);
@@ -207,7 +173,7 @@ TEST(TableDraw, GoldenImage)
     screen.setColourRGBA32(0x000000ffu);
     screen.fillRect(Rect{0, 0, 1000, 1000});
     t.draw(screen);
-    expectMatchesTableGolden(screen.getOwnSurface(), "table_rows_styles");
+    AM_CairoTest::expectMatchesGoldenIn(screen.getOwnSurface(), "table", "table_rows_styles");
 }
 
 } // namespace

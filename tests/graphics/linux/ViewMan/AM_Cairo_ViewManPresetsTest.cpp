@@ -13,6 +13,7 @@
 #include "presets/AM_PresetListTestKit.h"
 #include "presets/ModulePresetList.h"
 #include "support/AM_TestSupport.h"
+#include "graphics/linux/AM_DialogStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -104,18 +105,6 @@ struct PresetRig {
     }
 };
 
-// The stand-in helper: answers AM_STUB_ANSWER when it is set, else the file
-// "answer" beside it.
-void installStub(const std::string& helperPath, const std::string& answer)
-{
-    const std::string folder = helperPath.substr(0, helperPath.rfind('/'));
-    ASSERT_TRUE(AM_Test::writeFile(helperPath, "#!/bin/sh\n"
-                                               "if [ -n \"$AM_STUB_ANSWER\" ]; then printf %s \"$AM_STUB_ANSWER\";\n"
-                                               "else cat \"$(dirname \"$0\")/answer\"; fi\n"));
-    ASSERT_EQ(::chmod(helperPath.c_str(), 0755), 0);
-    ASSERT_TRUE(AM_Test::writeFile(folder + "/answer", answer));
-}
-
 } // namespace
 
 TEST(CairoViewManPresets, TheFormSavesIntoTheListAndASecondSaveAsksBeforeBackingUp)
@@ -127,7 +116,7 @@ TEST(CairoViewManPresets, TheFormSavesIntoTheListAndASecondSaveAsksBeforeBacking
     ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderPresets, 0, rig.instrument->getPluginIdentity(),
                                               kFolderNoCheck) &&
                 folder);
-    installStub(AM_DialogHelper::getDialogHelperPath(), std::string("Kick One\0Me\0\0\0", 15));
+    AM_DialogStandIn::install(AM_DialogHelper::getDialogHelperPath(), std::string("Kick One\0Me\0\0\0", 15));
 
     rig.vm->requestSavePreset("Presets", "Fallback", 0);
     rig.answerDialogs();

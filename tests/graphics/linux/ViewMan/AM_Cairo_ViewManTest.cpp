@@ -16,6 +16,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 #include "support/AM_TestSupport.h"
+#include "graphics/linux/AM_DialogStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +93,7 @@ protected:
         ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt",
                                        "CONTROL type='Layout-Stack' name='Main' bounds='0 0 400 300'\n"));
         vm = std::make_unique<TestViewMan>(&bridge, 0, nullptr, nullptr);
-        PluginIdentity identity;
-        std::strcpy(identity.makerName, "tarvo");
-        std::strcpy(identity.componentName, "Drumkrake");
-        std::strcpy(identity.pluginName, "Drumkrake");
-        std::strcpy(identity.displayName, "Drumkrake");
-        vm->setProductInfo(identity);
+        vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
         vm->setResourcePath(AM_ViewResource::FOLDER, resources);
         float rect[4] = {0, 0, 400, 300};
         vm->openGUI(rect);
@@ -112,33 +108,10 @@ protected:
         }
     }
 
-    // The stand-in: argv after argument 0 into "argv", zero-separated; it
-    // sleeps first when the file "sleep" is there (or for AM_STUB_SLEEP
-    // seconds) and answers the file "answer" (or AM_STUB_ANSWER).
-    void installStub(const std::string& answer, mode_t mode = 0755)
-    {
-        ASSERT_TRUE(AM_Test::writeFile(helperPath, "#!/bin/sh\n"
-                                                   "dir=$(dirname \"$0\")\n"
-                                                   ": > \"$dir/argv\"\n"
-                                                   "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$dir/argv\"; done\n"
-                                                   "[ -f \"$dir/sleep\" ] && sleep \"$(cat \"$dir/sleep\")\"\n"
-                                                   "[ -n \"$AM_STUB_SLEEP\" ] && sleep \"$AM_STUB_SLEEP\"\n"
-                                                   "if [ -n \"$AM_STUB_ANSWER\" ]; then printf %s \"$AM_STUB_ANSWER\";\n"
-                                                   "else cat \"$dir/answer\"; fi\n"));
-        ASSERT_EQ(::chmod(helperPath.c_str(), mode), 0);
-        setAnswer(answer);
-    }
-    void setAnswer(const std::string& answer) { ASSERT_TRUE(AM_Test::writeFile(folder + "/answer", answer)); }
-    Arguments recordedArguments() const
-    {
-        const std::string text = AM_Test::readFile(folder + "/argv");
-        Arguments arguments;
-        std::size_t begin = 0;
-        for (std::size_t end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1) {
-            arguments.push_back(text.substr(begin, end - begin));
-        }
-        return arguments;
-    }
+    // The stand-in helper (AM_DialogStandIn.h) at helperPath.
+    void installStub(const std::string& answer, mode_t mode = 0755) { AM_DialogStandIn::install(helperPath, answer, mode); }
+    void setAnswer(const std::string& answer) { AM_DialogStandIn::setAnswer(helperPath, answer); }
+    Arguments recordedArguments() const { return AM_DialogStandIn::recordedArguments(helperPath); }
     // Idle ticks of the dialogs until every helper has answered.
     void answerDialogs()
     {

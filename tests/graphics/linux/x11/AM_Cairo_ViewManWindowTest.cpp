@@ -151,12 +151,7 @@ protected:
 #else
         vm = std::make_unique<RecordingViewMan>(&bridge, 0, nullptr, &window);
 #endif
-        PluginIdentity identity;
-        std::strcpy(identity.makerName, "tarvo");
-        std::strcpy(identity.componentName, "Drumkrake");
-        std::strcpy(identity.pluginName, "Drumkrake");
-        std::strcpy(identity.displayName, "Drumkrake");
-        vm->setProductInfo(identity);
+        vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
         vm->setResourcePath(AM_ViewResource::FOLDER, resources);
         float rect[4] = {0, 0, 400, 300};
         vm->openGUI(rect);
