@@ -312,6 +312,13 @@ public:
     /// [main] Shows the page (pane group) of that name: message 78 to the
     /// controls, the old page first hidden.
     virtual void showPane(const char* name) = 0;
+    /// [main] Carries out an editor command by its four-character code (a
+    /// button's "ActionID"); text may be null. The base knows no command.
+    virtual void executeCommand(int32_t code, const char* text)
+    {
+        (void)code;
+        (void)text;
+    }
 
     /// [main] Forgets the parameters waiting for MIDI learn without telling
     /// the engine.

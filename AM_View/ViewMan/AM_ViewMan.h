@@ -818,7 +818,7 @@ public:
     virtual void appendCommandMenuItems(int32_t parentMenu, int32_t menuTag, int32_t currentCode);
     /// [main] Carries out one command (text may be null); unknown codes and
     /// commands without their precondition do nothing.
-    virtual void executeCommand(int32_t code, const char* text);
+    void executeCommand(int32_t code, const char* text) override;
     /// [main] Starts the desktop's opener on an http or https address, or a
     /// folder for openFolder; anything else is refused with one logged line.
     /// Does not wait. True when the opener started.

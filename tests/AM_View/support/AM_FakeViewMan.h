@@ -85,6 +85,9 @@ public:
     bool isInterfaceRefreshRequested() override { return refreshPending; }
     void requestInterfaceNotify(bool force) override { notifyRequests.push_back(force); }
     void showPane(const char* name) override { panes.emplace_back(name ? name : ""); }
+    /// Records each command: (code, text or "").
+    void executeCommand(int32_t code, const char* text) override { commands.emplace_back(code, text ? text : ""); }
+    std::vector<std::pair<int32_t, std::string>> commands;
     void resetMidiCapture() override { ++midiCaptureResets; }
     void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
                        bool save) override;
