@@ -5,12 +5,17 @@
 #include "AM_View/Controls/AM_TextLayout.h"
 #include "AM_View/Controls/Table/View_AbstractButtonActionProvider.h"
 #include "AM_View/Controls/Table/View_ButtonAction.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "platform/AM_DesktopOpener.h"
+#include "platform/AM_SpecialFolders.h"
+
+#include <boost/filesystem.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -309,6 +314,7 @@ bool AM_View_Button::mouseDown(const float point[2], int32_t modifiers)
         return false;
     }
     if (actionCode == ACTION_WEB) {
+        openLinksMenu(point);
         return false;
     }
     if (actionCode != 0 && viewMan) {
@@ -556,6 +562,9 @@ bool AM_View_Button::handleMenuCommand(const float point[2], int32_t menuTag, in
 {
     const int32_t low = entry.tag & 0xFFFF;
     const int32_t high = (entry.tag >> 16) & 0xFFFF;
+    if (menuTag == 0 && low == kOwnCommand && handleLinkCommand(high, entry)) {
+        return true;
+    }
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         if (low == kPaneCommand && high == 0) {
             AM_ViewControl* pane = static_cast<AM_ViewControl*>(entry.data);
@@ -583,4 +592,123 @@ bool AM_View_Button::handleMenuCommand(const float point[2], int32_t menuTag, in
         }
     }
     return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+}
+
+// --- links menu ---------------------------------------------------------------------------------
+
+std::optional<std::string> AM_View_Button::userFolder()
+{
+    const PluginIdentity* product = viewMan ? viewMan->getProductRecord() : nullptr;
+    std::optional<boost::filesystem::path> folder;
+    // The plug-in's user folder, looked up, not made.
+    if (!getSpecialFolderPathForPlugin(folder, kFolderUserRoot, 0, product, kFolderMustExist) || !folder) {
+        return std::nullopt;
+    }
+    boost::system::error_code error;
+    if (!boost::filesystem::is_directory(*folder, error) || error) {
+        return std::nullopt;
+    }
+    return folder->string();
+}
+
+std::optional<std::string> AM_View_Button::findUserGuide()
+{
+    const std::optional<std::string> folder = userFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    const PluginIdentity* product = viewMan ? viewMan->getProductRecord() : nullptr;
+    const std::string productName = product ? product->pluginName : "";
+    boost::system::error_code error;
+    const boost::filesystem::path exact = boost::filesystem::path(*folder) / (productName + " user guide.pdf");
+    if (!productName.empty() && boost::filesystem::is_regular_file(exact, error) && !error) {
+        return exact.string();
+    }
+    // Otherwise one file named "... user guide.pdf": a name that merely
+    // contains the words (a backup, "old user guide.pdf.txt") is no guide.
+    static const std::string suffix = " user guide.pdf";
+    std::optional<std::string> found;
+    int32_t matches = 0;
+    boost::filesystem::directory_iterator it(*folder, error);
+    for (; !error && it != boost::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string fileName = it->path().filename().string();
+        boost::system::error_code kindError;
+        if (fileName.size() > suffix.size() && fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            boost::filesystem::is_regular_file(it->path(), kindError) && !kindError) {
+            found = it->path().string();
+            ++matches;
+        }
+    }
+    return matches == 1 ? found : std::nullopt;
+}
+
+int32_t AM_View_Button::openLinksMenu(const float point[2])
+{
+    if (!viewMan) {
+        return 0;
+    }
+    viewMan->openMenu(this, point, 0);
+    auto item = [this](int32_t high, const char* title, uint32_t flags, void* data) {
+        viewMan->addMenuItem(0, (high << 16) | kOwnCommand, title, 0, flags, data);
+    };
+    item(LINK_HOME, "Visit the maker's web site", 0, nullptr);
+    if (findUserGuide()) {
+        item(LINK_DOCS, "User Guide", 0, this);
+    }
+    item(LINK_DOCS, "Docs Folder", 0, nullptr);
+    item(LINK_FORUM, "Support Forum", 0, nullptr);
+    item(LINK_NEWS, "News", 0, nullptr);
+    item(LINK_COMMUNITY, "Community", 0, nullptr);
+    item(LINK_VIDEOS, "Videos", 0, nullptr);
+    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+    item(LINK_INSTALL_SOUNDSET, "Install Soundset...", viewMan->isPresetSystemBusy() ? AM_MenuTable::UNAVAILABLE : 0u,
+         nullptr);
+    return viewMan->runMenu(0, 0);
+}
+
+bool AM_View_Button::handleLinkCommand(int32_t high, const AM_MenuEntry& entry)
+{
+    const PluginIdentity* product = viewMan ? viewMan->getProductRecord() : nullptr;
+    switch (high) {
+    case LINK_HOME:
+        // Only a control name that is a whole web address is opened; any
+        // other name leaves the command to open the maker's site.
+        viewMan->executeCommand(actionCode, isWebAddress(name) ? name : nullptr);
+        return true;
+    case LINK_FORUM:
+    case LINK_NEWS:
+    case LINK_COMMUNITY:
+    case LINK_VIDEOS: {
+        if (!product) {
+            return true;
+        }
+        const char* pages[] = {product->forumPage, product->newsPage, product->communityPage, product->videoPage};
+        viewMan->executeCommand(actionCode, pages[high - LINK_FORUM]);
+        return true;
+    }
+    case LINK_DOCS:
+        if (entry.data == this) {
+            if (const std::optional<std::string> guide = findUserGuide(); guide && !openExternally(*guide)) {
+                logMessage("button '%s': the desktop opener %s did not start for the user guide", name,
+                           desktopOpenerPath().c_str());
+            }
+        } else if (const std::optional<std::string> folder = userFolder()) {
+            bool shown = false;
+            try {
+                shown = revealInFileManager(boost::filesystem::path(*folder));
+            } catch (const boost::filesystem::filesystem_error&) {
+                shown = false;
+            }
+            if (!shown) {
+                logMessage("button '%s': the docs folder could not be shown", name);
+            }
+        }
+        return true;
+    case LINK_INSTALL_SOUNDSET:
+        // The install dialog is not part of this build yet: said, not done.
+        logMessage("button '%s': sound-set installation is not available in this build", name);
+        return false;
+    default:
+        return false;
+    }
 }

@@ -26,6 +26,7 @@
 #include "AM_View/Controls/Table/View_ButtonActionClient.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ public:
     static constexpr int32_t PUSH_TICKS = 3;
     static constexpr size_t TEXT_BYTES = 128;
     static constexpr size_t VALUE_TEXT_BYTES = 32;
+    /// Links-menu commands (high word; low word 5).
+    static constexpr int32_t LINK_HOME = 616;
+    static constexpr int32_t LINK_FORUM = 617;
+    static constexpr int32_t LINK_NEWS = 618;
+    static constexpr int32_t LINK_COMMUNITY = 619;
+    static constexpr int32_t LINK_VIDEOS = 620;
+    static constexpr int32_t LINK_DOCS = 621;
+    static constexpr int32_t LINK_INSTALL_SOUNDSET = 623;
 
     /// [main] "Button On-Off <id>": three ports, five colour and four graphic slots.
     AM_View_Button(AM_ViewManBase* viewMan, const float rect[4]);
@@ -106,6 +115,14 @@ public:
     AM_View_Button* getMaster() const { return master; }
     AM_ViewControl* getClientPane() const { return clientPane; }
 
+    /// [main] The user guide in the plug-in's user folder: "<product> user
+    /// guide.pdf" when it is a regular file, else the one regular file whose
+    /// name ends in " user guide.pdf"; none for none or several.
+    std::optional<std::string> findUserGuide();
+    /// [main] The links menu at point (the '_web' action): the maker's pages,
+    /// the user guide, the docs folder and the sound-set install.
+    int32_t openLinksMenu(const float point[2]);
+
     /// [any] Whether text is an http:// or https:// address followed only by address characters.
     static bool isWebAddress(const char* text);
 
@@ -133,6 +150,10 @@ public:
 private:
     /// [main] Sets port 0 to v (through port 1 first when given) and posts the info text.
     void setValueFromPress(float v, bool alsoMirror);
+    /// [main] The links-menu commands (kind 0, low word 5); false for others.
+    bool handleLinkCommand(int32_t high, const AM_MenuEntry& entry);
+    /// [main] The plug-in's user folder when it exists.
+    std::optional<std::string> userFolder();
     /// [main] The attached-action line's parts, capped at 30 characters each.
     void attachFromScript(const char* value);
 

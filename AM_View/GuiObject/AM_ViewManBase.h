@@ -26,6 +26,8 @@
 #include <optional>
 #include <string>
 
+struct PluginIdentity;
+
 class AM_GuiObject;
 class AM_ViewManBase;
 class AM_UndoObject;
@@ -314,6 +316,12 @@ public:
     virtual void showPane(const char* name) = 0;
     /// [main] Carries out an editor command by its four-character code (a
     /// button's "ActionID"); text may be null. The base knows no command.
+    /// [main] The product record of the editor's instance (names, web
+    /// pages); null when the view manager has none.
+    virtual const PluginIdentity* getProductRecord() { return nullptr; }
+    /// [main] Whether preset work is running or impossible (no list or
+    /// database): preset actions are offered disabled then. Busy here.
+    virtual bool isPresetSystemBusy() { return true; }
     virtual void executeCommand(int32_t code, const char* text)
     {
         (void)code;

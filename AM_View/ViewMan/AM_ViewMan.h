@@ -155,6 +155,7 @@ public:
     /// [main] Copies the engine's product record (before openGUI).
     virtual void setProductInfo(const PluginIdentity& record);
     const PluginIdentity& getProductInfo() const { return productInfo; }
+    const PluginIdentity* getProductRecord() override { return &productInfo; }
 
     /// [main] Opens the editor in rect (x, y, width, height of the editor
     /// window); writes the skin's size times the scale into rect[2], rect[3].
@@ -921,7 +922,7 @@ public:
     AM_DragDrop::ArchiveReceiver* getArchiveReceiver() const { return archiveReceiver.get(); }
     /// [main] An archive operation runs, or the preset list "Presets" has no
     /// ready database.
-    bool isPresetSystemBusy();
+    bool isPresetSystemBusy() override;
     /// [main] The option list of that name for this product (null name: null).
     const AM_OptionList* lookupOptionList(const char* listName);
     /// [main] Takes every occurrence of object off the idle listeners.

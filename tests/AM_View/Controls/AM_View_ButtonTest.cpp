@@ -10,9 +10,20 @@
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
+#include "platform/AM_DesktopOpener.h"
+#include "platform/AM_SpecialFolders.h"
+#include "support/AM_TestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -292,6 +303,110 @@ TEST(Button, AWrittenGroupReadsBackByteForByte)
     EXPECT_EQ(again.script(), first);
     EXPECT_NE(first.find("name='master' id='1' value='Master'"), std::string::npos);
     EXPECT_NE(first.find("name='clientpane' id='1' value='Drawer'"), std::string::npos);
+}
+
+/// The plug-in's user folder under the test's HOME, made.
+std::string makeUserFolder(const PluginIdentity& product)
+{
+    std::optional<boost::filesystem::path> folder;
+    EXPECT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderUserRoot, 0, &product, kFolderCreate) && folder);
+    std::string text = folder ? folder->string() : std::string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::vector<std::string> menuTitles(AM_FakeViewMan& viewMan)
+{
+    std::vector<std::string> titles;
+    for (const AM_MenuEntry& entry : viewMan.menuTable()) {
+        titles.emplace_back(entry.title ? entry.title : "");
+    }
+    return titles;
+}
+
+TEST(ButtonLinks, TheUserGuideIsOfferedOnlyForOneExactlyNamedFile)
+{
+    ButtonRig rig;
+    AM_View_Button* links = rig.button("Links");
+    links->configure(AM_View_Button::ACTION_WEB, "Links", false);
+    const std::string folder = makeUserFolder(rig.viewMan.productRecord);
+    const std::string product = rig.viewMan.productRecord.pluginName;
+    auto guideOffered = [&] {
+        rig.press(links);
+        const std::vector<std::string> titles = menuTitles(rig.viewMan);
+        return std::find(titles.begin(), titles.end(), "User Guide") != titles.end();
+    };
+    EXPECT_FALSE(guideOffered()) << "no file";
+    AM_Test::writeFile(folder + "/old user guide.pdf.txt", "x");
+    boost::filesystem::create_directory(folder + "/drums user guide.pdf");
+    EXPECT_FALSE(guideOffered()) << "a name only containing the words, or a folder, is no guide";
+    AM_Test::writeFile(folder + "/drums kit user guide.pdf", "x");
+    EXPECT_TRUE(guideOffered());
+    EXPECT_EQ(links->findUserGuide(), folder + "/drums kit user guide.pdf");
+    AM_Test::writeFile(folder + "/extras user guide.pdf", "x");
+    EXPECT_FALSE(guideOffered()) << "two candidates: none";
+    AM_Test::writeFile(folder + "/" + product + " user guide.pdf", "x");
+    EXPECT_TRUE(guideOffered()) << "the product's own guide wins over any number of others";
+    EXPECT_EQ(links->findUserGuide(), folder + "/" + product + " user guide.pdf");
+}
+
+TEST(ButtonLinks, MenuItemsOpenTheProductPagesAndANameOnlyWhenItIsAnAddress)
+{
+    ButtonRig rig;
+    AM_View_Button* links = rig.button("Links");
+    links->configure(AM_View_Button::ACTION_WEB, "Links", false);
+    rig.viewMan.presetBusy = true;
+    rig.press(links);
+    EXPECT_EQ(menuTitles(rig.viewMan), (std::vector<std::string>{"Visit the maker's web site", "Docs Folder",
+                                                                  "Support Forum", "News", "Community", "Videos", "-",
+                                                                  "Install Soundset..."}));
+    EXPECT_TRUE(rig.viewMan.menuTable().back().flags & AM_MenuTable::UNAVAILABLE) << "busy presets";
+    rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("Support Forum"));
+    rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("Visit the maker's web site"));
+    struct NameCase {
+        const char* name;
+        const char* opened;
+    };
+    for (const NameCase& c : {NameCase{"https://drums.example/", "https://drums.example/"},
+                              NameCase{"httpLinks", ""}, NameCase{"http://a b", ""}}) {
+        links->setName(c.name);
+        rig.press(links);
+        rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("Visit the maker's web site"));
+    }
+    const int32_t web = AM_View_Button::ACTION_WEB;
+    EXPECT_EQ(rig.viewMan.commands, (std::vector<std::pair<int32_t, std::string>>{
+                                        {web, rig.viewMan.productRecord.forumPage},
+                                        {web, ""},
+                                        {web, "https://drums.example/"},
+                                        {web, ""},
+                                        {web, ""},
+                                    }));
+}
+
+TEST(ButtonLinks, TheUserGuideGoesToTheDetachedOpener)
+{
+    ButtonRig rig;
+    const std::string scratch = AM_Test::makeTempDir("opener");
+    const std::string record = scratch + "/record.txt";
+    const std::string script = scratch + "/xdg-open";
+    AM_Test::writeFile(script, "#!/bin/sh\necho \"[$1]\" > '" + record + ".tmp' && mv '" + record + ".tmp' '" +
+                                   record + "'\n");
+    ::chmod(script.c_str(), 0755);
+    setDesktopOpenerPath(script);
+    const std::string guide = makeUserFolder(rig.viewMan.productRecord) + "/kit user guide.pdf";
+    AM_Test::writeFile(guide, "x");
+    AM_View_Button* links = rig.button("Links");
+    links->configure(AM_View_Button::ACTION_WEB, "Links", false);
+    rig.press(links);
+    EXPECT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("User Guide")));
+    // The opener is detached, not waited for: wait for its record.
+    for (int i = 0; i < 3000 && !boost::filesystem::exists(record); ++i) {
+        ::usleep(10000);
+    }
+    setDesktopOpenerPath(kDefaultDesktopOpenerPath);
+    EXPECT_EQ(AM_Test::readFile(record), "[" + guide + "]\n");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 
@@ -88,6 +89,10 @@ public:
     /// Records each command: (code, text or "").
     void executeCommand(int32_t code, const char* text) override { commands.emplace_back(code, text ? text : ""); }
     std::vector<std::pair<int32_t, std::string>> commands;
+    const PluginIdentity* getProductRecord() override { return &productRecord; }
+    bool isPresetSystemBusy() override { return presetBusy; }
+    PluginIdentity productRecord;
+    bool presetBusy = false;
     void resetMidiCapture() override { ++midiCaptureResets; }
     void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
                        bool save) override;
