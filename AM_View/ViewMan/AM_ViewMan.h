@@ -240,7 +240,7 @@ public:
     /// [main] Finds or makes this product's entry (and its store).
     virtual void findProductEntry();
     /// [main] The author text saved preferences carry (at most 126 bytes).
-    virtual const char* getAuthorName();
+    const char* getAuthorName() override;
     void setAuthorName(const char* text) override;
     /// [main] The editor's "UI_op" count at construction.
     int32_t getUiOpCount() const { return uiOpCount; }
@@ -575,8 +575,8 @@ public:
     virtual int32_t fileExistsChoice();
     /// [main, blocking] A modal message box (kind 1 info, 2 question, 3
     /// warning, 4 error); the chosen button's text. Empty here.
-    virtual std::string showMessageBox(const std::string& title, const std::string& text,
-                                       const std::vector<std::string>& buttons, int32_t kind);
+    std::string showMessageBox(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& buttons, int32_t kind) override;
 
 protected:
     /// [main] Debug builds: the caller runs on the thread that built the view manager.

@@ -92,6 +92,23 @@ public:
     const PluginIdentity* getProductRecord() override { return &productRecord; }
     bool isPresetSystemBusy() override { return presetBusy; }
     PluginIdentity productRecord;
+    const char* getAuthorName() override { return authorName.c_str(); }
+    /// Records each box (title, text, buttons) and answers boxAnswer.
+    std::string showMessageBox(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& buttons, int32_t kind) override
+    {
+        (void)kind;
+        shownBoxes.push_back({title, text, buttons});
+        return boxAnswer;
+    }
+    struct ShownBox {
+        std::string title;
+        std::string text;
+        std::vector<std::string> buttons;
+    };
+    std::vector<ShownBox> shownBoxes;
+    std::string boxAnswer;
+    std::string authorName;
     bool presetBusy = false;
     void resetMidiCapture() override { ++midiCaptureResets; }
     void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
