@@ -17,6 +17,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,16 @@ AM_ViewControl* findControlNamed(AM_ViewManBase* viewMan, const char* wanted)
         return nullptr;
     }
     return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), wanted));
+}
+
+/// A value as message 46 carries it: truncated, NaN as 0, held inside the
+/// int range (a cast of a float outside it is undefined).
+int32_t wholeValue(float v)
+{
+    if (std::isnan(v)) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
 }
 
 bool isAddressCharacter(unsigned char c)
@@ -169,8 +180,8 @@ void AM_View_Button::parameterValueChanged(int32_t port, const void* value)
     }
     AM_ViewControl::parameterValueChanged(port, value);
     invalidate();
-    if (isMaster && std::isfinite(currentValue)) {
-        broadcast(0, MSG_MASTER_VALUE, static_cast<int32_t>(currentValue), nullptr);
+    if (isMaster) {
+        broadcast(0, MSG_MASTER_VALUE, wholeValue(currentValue), nullptr);
     }
     syncClientPane();
 }
@@ -287,10 +298,10 @@ bool AM_View_Button::mouseDown(const float point[2], int32_t modifiers)
         return viewMan->runMenu(0, 0) != 0;
     }
     if (isMaster) {
-        broadcast(0, MSG_MASTER_VALUE, static_cast<int32_t>(onValue), nullptr);
+        broadcast(0, MSG_MASTER_VALUE, wholeValue(onValue), nullptr);
     }
     if (master) {
-        master->broadcast(0, MSG_MASTER_VALUE, static_cast<int32_t>(onValue), nullptr);
+        master->broadcast(0, MSG_MASTER_VALUE, wholeValue(onValue), nullptr);
         float chosen = onValue;
         master->setPortValue(PORT_VALUE, &chosen);
         master->postInfoText();
