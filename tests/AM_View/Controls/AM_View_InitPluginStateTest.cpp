@@ -5,6 +5,8 @@
 
 #include "AM_View/Controls/AM_View_InitPluginState.h"
 
+#include "AM_View/Controls/AM_View_Button.h"
+
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
 #include "AM_View/support/AM_ViewManPresetRig.h"
@@ -139,6 +141,22 @@ TEST(InitPluginState, TheConfirmationRunsTheInitPatchOnlyOnOK)
     box.show();
     EXPECT_EQ(rig.recorder.loaded.size(), 1u);
     EXPECT_EQ(rig.vm->shownBoxes, std::vector<std::string>(4, "Load Init Preset?"));
+}
+
+TEST(InitPluginState, AnUndoButtonTakesTheStepBackThroughTheEditorsCommand)
+{
+    InitRig rig;
+    rig.editor.bridge.engineState = {'b', 'e', 'f', 'o', 'r', 'e'};
+    ASSERT_TRUE(AM_InitPluginState::run(rig.vm));
+    const float rect[4] = {0, 0, 26, 12};
+    auto* undo = static_cast<AM_View_Button*>(AM_View_Button::create(rig.vm, rect));
+    rig.vm->getFirstTopControl()->addChildControl(undo, AM_ViewControl::ALL_LAYERS, false);
+    undo->setEditMode(false);
+    undo->configure(AM_ViewMan::commandCode("undo"), "Undo", false);
+    const size_t restoresBefore = rig.editor.bridge.callsOf("state").size();
+    const float point[2] = {1, 1};
+    undo->mouseDown(point, 0);
+    EXPECT_EQ(rig.editor.bridge.callsOf("state").size(), restoresBefore + 1);
 }
 
 } // namespace
