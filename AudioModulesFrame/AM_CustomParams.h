@@ -29,6 +29,13 @@ struct PluginIdentity
     /// The maker's home page, which the editor's web-link commands open when
     /// the skin names no address (http or https only).
     char homePage[64] = "https://tarvo.example/";
+    /// The pages the editor's links menu offers besides the home page (http
+    /// or https only): the support forum, the news page, the community page
+    /// and the video channel.
+    char forumPage[64] = "https://tarvo.example/forum/";
+    char newsPage[64] = "https://tarvo.example/news/";
+    char communityPage[64] = "https://tarvo.example/community/";
+    char videoPage[64] = "https://tarvo.example/videos/";
 };
 
 /// Finds special folder `folderId` for a plug-in: with an identity its maker,

@@ -25,6 +25,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+struct PluginIdentity;
 
 class AM_GuiObject;
 class AM_ViewManBase;
@@ -312,6 +315,33 @@ public:
     /// [main] Shows the page (pane group) of that name: message 78 to the
     /// controls, the old page first hidden.
     virtual void showPane(const char* name) = 0;
+    /// [main] Carries out an editor command by its four-character code (a
+    /// button's "ActionID"); text may be null. The base knows no command.
+    /// [main] The author name the preferences carry ("" when none).
+    virtual const char* getAuthorName() { return ""; }
+    /// [main, blocking] A modal message box (kind 1 info, 2 question, 3
+    /// warning, 4 error); the chosen button's text, empty when none was
+    /// chosen or no box can be shown (as here).
+    virtual std::string showMessageBox(const std::string& title, const std::string& text,
+                                       const std::vector<std::string>& buttons, int32_t kind)
+    {
+        (void)title;
+        (void)text;
+        (void)buttons;
+        (void)kind;
+        return {};
+    }
+    /// [main] The product record of the editor's instance (names, web
+    /// pages); null when the view manager has none.
+    virtual const PluginIdentity* getProductRecord() { return nullptr; }
+    /// [main] Whether preset work is running or impossible (no list or
+    /// database): preset actions are offered disabled then. Busy here.
+    virtual bool isPresetSystemBusy() { return true; }
+    virtual void executeCommand(int32_t code, const char* text)
+    {
+        (void)code;
+        (void)text;
+    }
 
     /// [main] Forgets the parameters waiting for MIDI learn without telling
     /// the engine.

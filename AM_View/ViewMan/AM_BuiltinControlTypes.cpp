@@ -6,6 +6,7 @@
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_ShapeEditor.h"
 #include "AM_View/Controls/AM_StateButton.h"
+#include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Header.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
@@ -51,7 +52,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("EditMenus", 64, 12, kLeft),
     row("LayerSelector", 200, 16, kNone),
     row("Meter", 103, 16, kBelow),
-    row("Button On-Off", 26, 12, kBelow),
+    row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),
     row("ModAssigner", 64, 12, kNone),
     row("EncoderRGB", 64, 64, kBelow),
     row("Radio/Buttongroup", 30, 100, kBelow),

@@ -160,6 +160,7 @@ public:
     /// [main] Copies the engine's product record (before openGUI).
     virtual void setProductInfo(const PluginIdentity& record);
     const PluginIdentity& getProductInfo() const { return productInfo; }
+    const PluginIdentity* getProductRecord() override { return &productInfo; }
 
     /// [main] Opens the editor in rect (x, y, width, height of the editor
     /// window); writes the skin's size times the scale into rect[2], rect[3].
@@ -244,7 +245,7 @@ public:
     /// [main] Finds or makes this product's entry (and its store).
     virtual void findProductEntry();
     /// [main] The author text saved preferences carry (at most 126 bytes).
-    virtual const char* getAuthorName();
+    const char* getAuthorName() override;
     void setAuthorName(const char* text) override;
     /// [main] The editor's "UI_op" count at construction.
     int32_t getUiOpCount() const { return uiOpCount; }
@@ -579,8 +580,8 @@ public:
     virtual int32_t fileExistsChoice();
     /// [main, blocking] A modal message box (kind 1 info, 2 question, 3
     /// warning, 4 error); the chosen button's text. Empty here.
-    virtual std::string showMessageBox(const std::string& title, const std::string& text,
-                                       const std::vector<std::string>& buttons, int32_t kind);
+    std::string showMessageBox(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& buttons, int32_t kind) override;
 
 protected:
     /// [main] Debug builds: the caller runs on the thread that built the view manager.
@@ -823,7 +824,7 @@ public:
     virtual void appendCommandMenuItems(int32_t parentMenu, int32_t menuTag, int32_t currentCode);
     /// [main] Carries out one command (text may be null); unknown codes and
     /// commands without their precondition do nothing.
-    virtual void executeCommand(int32_t code, const char* text);
+    void executeCommand(int32_t code, const char* text) override;
     /// [main] Starts the desktop's opener on an http or https address, or a
     /// folder for openFolder; anything else is refused with one logged line.
     /// Does not wait. True when the opener started.
@@ -926,7 +927,7 @@ public:
     AM_DragDrop::ArchiveReceiver* getArchiveReceiver() const { return archiveReceiver.get(); }
     /// [main] An archive operation runs, or the preset list "Presets" has no
     /// ready database.
-    bool isPresetSystemBusy();
+    bool isPresetSystemBusy() override;
     /// [main] The option list of that name for this product (null name: null).
     const AM_OptionList* lookupOptionList(const char* listName);
     /// [main] Takes every occurrence of object off the idle listeners.

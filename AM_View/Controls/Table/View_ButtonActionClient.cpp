@@ -77,6 +77,16 @@ int32_t View_ButtonActionClient::getNumBound()
     return static_cast<int32_t>(bindings.size());
 }
 
+std::vector<View_ButtonAction*> View_ButtonActionClient::getBoundActions()
+{
+    forgetDead();
+    std::vector<View_ButtonAction*> out;
+    for (const Binding& binding : bindings) {
+        out.push_back(binding.action);
+    }
+    return out;
+}
+
 void View_ButtonActionClient::forgetDead()
 {
     std::erase_if(bindings, [](const Binding& binding) { return binding.life.expired(); });

@@ -40,6 +40,8 @@ public:
     bool isBound(const View_ButtonAction* action);
     /// [main] The live bound actions.
     int32_t getNumBound();
+    /// [main] The live bound actions in binding order (a button writes them).
+    std::vector<View_ButtonAction*> getBoundActions();
 
     /// [main] Every action of every provider below viewMan's first top
     /// control, in tree order, each with its key refreshed (setText) so that

@@ -11,6 +11,7 @@
 #include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 
@@ -85,6 +86,30 @@ public:
     bool isInterfaceRefreshRequested() override { return refreshPending; }
     void requestInterfaceNotify(bool force) override { notifyRequests.push_back(force); }
     void showPane(const char* name) override { panes.emplace_back(name ? name : ""); }
+    /// Records each command: (code, text or "").
+    void executeCommand(int32_t code, const char* text) override { commands.emplace_back(code, text ? text : ""); }
+    std::vector<std::pair<int32_t, std::string>> commands;
+    const PluginIdentity* getProductRecord() override { return &productRecord; }
+    bool isPresetSystemBusy() override { return presetBusy; }
+    PluginIdentity productRecord;
+    const char* getAuthorName() override { return authorName.c_str(); }
+    /// Records each box (title, text, buttons) and answers boxAnswer.
+    std::string showMessageBox(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& buttons, int32_t kind) override
+    {
+        (void)kind;
+        shownBoxes.push_back({title, text, buttons});
+        return boxAnswer;
+    }
+    struct ShownBox {
+        std::string title;
+        std::string text;
+        std::vector<std::string> buttons;
+    };
+    std::vector<ShownBox> shownBoxes;
+    std::string boxAnswer;
+    std::string authorName;
+    bool presetBusy = false;
     void resetMidiCapture() override { ++midiCaptureResets; }
     void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
                        bool save) override;

@@ -46,6 +46,18 @@ public:
     /// double; none unless set).
     AM_PresetListEditor* getPresetListEditor() override { return presetEditor; }
     AM_PresetListEditor* presetEditor = nullptr;
+    /// Records each message box's title and answers boxAnswer, as a user would.
+    std::string showMessageBox(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& buttons, int32_t kind) override
+    {
+        (void)text;
+        (void)buttons;
+        (void)kind;
+        shownBoxes.push_back(title);
+        return boxAnswer;
+    }
+    std::string boxAnswer;
+    std::vector<std::string> shownBoxes;
 
     /// The window's text clipboard, kept here as the cairo view manager keeps it.
     bool setClipboardText(const char* text) override;

@@ -1,0 +1,162 @@
+// The init-state actions: the init patch text and its cleaned author, the
+// routine over a real "Presets" list and instrument (the patch loaded, the
+// audio manager told, one undo step), a refused patch that leaves nothing
+// behind, and the confirmation box's two answers.
+
+#include "AM_View/Controls/AM_View_InitPluginState.h"
+
+#include "AM_View/Controls/AM_View_Button.h"
+
+#include "AM_View/support/AM_LogCapture.h"
+#include "AM_View/support/AM_TestControls.h"
+#include "AM_View/support/AM_ViewManPresetRig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(InitPluginState, ThePatchTextCarriesOnlyACleanedAuthor)
+{
+    using namespace AM_InitPluginState;
+    const std::string bare = patchText(cleanAuthorName(nullptr));
+    EXPECT_EQ(bare, "\n#cm=main\nCcOp=100.00\n \n");
+    EXPECT_EQ(bare.size() + 1, 25u) << "25 bytes with the zero";
+    struct Case {
+        const char* author;
+        const char* cleaned;
+    };
+    const Case cases[] = {
+        {"Ada", "Ada"},
+        {"a'*/\nX=1", "a*X=1"},  // no quote ends the name, no "*/" the block, no new line a patch line
+        {"**//*/", "***"},       // every slash after a star goes
+        {"tab\there\x7f\r", "tabhere"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.author);
+        EXPECT_EQ(cleanAuthorName(c.author), c.cleaned);
+    }
+    EXPECT_EQ(patchText("Ada"), "\n/*@meta\nAuthor:\n'Ada'\n*/\n#cm=main\nCcOp=100.00\n \n");
+    EXPECT_EQ(patchText("", "Kit"), "\n#AM=Kit\n#cm=main\nCcOp=100.00\n \n");
+    EXPECT_EQ(cleanAuthorName(std::string(500, 'x').c_str()).size(), AUTHOR_BYTES - 1) << "bounded";
+    const std::string injected = patchText(cleanAuthorName("a'*/\nX=1"));
+    EXPECT_EQ(injected.find("\nX=1"), std::string::npos) << "the name adds no patch line";
+    EXPECT_EQ(injected.find("*/"), injected.rfind("*/")) << "one end of the meta block";
+}
+
+/// The preset lists' editor double that keeps every patch text it loads.
+class RecordingEditor : public AM_PresetListTest::TestEditor {
+public:
+    using TestEditor::TestEditor;
+    bool loadPatchText(const char* text, std::int32_t length, const char* listName) override
+    {
+        loaded.emplace_back(text, static_cast<size_t>(length));
+        return TestEditor::loadPatchText(text, length, listName);
+    }
+    std::vector<std::string> loaded;
+};
+
+constexpr char kSkin[] = "CONTROL type='TestPane' name='Main' bounds='0 0 400 300'\n";
+
+struct InitRig : AM_ViewManPresetRig {
+    RecordingEditor recorder{*instrument};
+    AM_HeadlessViewMan* vm = nullptr;
+
+    InitRig()
+        : AM_ViewManPresetRig(kSkin)
+    {
+        editor.make().registerTestType("TestPane", &AM_TestPane::create, 400, 300);
+        vm = &editor.open(400, 300);
+        vm->presetEditor = &recorder;
+    }
+};
+
+TEST(InitPluginState, LoadsTheInitPatchTellsTheAudioManagerAndUndoesInOneStep)
+{
+    InitRig rig;
+    rig.instrument->setValue("Gain", 7.0f);
+    rig.vm->setAuthorName("Ada");
+    // The headless bridge's engine state stands for the instrument's in the undo record.
+    rig.editor.bridge.engineState = {'b', 'e', 'f', 'o', 'r', 'e'};
+    const int32_t stepsBefore = rig.vm->getUndoHistory().getStepCount();
+    ASSERT_TRUE(AM_InitPluginState::run(rig.vm));
+    ASSERT_EQ(rig.recorder.loaded.size(), 1u);
+    const std::string product = rig.instrument->getPluginIdentity()->pluginName;
+    EXPECT_EQ(rig.recorder.loaded[0],
+              "\n/*@meta\nAuthor:\n'Ada'\n*/\n#AM=" + product + "\n#cm=main\nCcOp=100.00\n \n" + '\0');
+    EXPECT_EQ(rig.instrument->value("Gain"), 1.0f) << "the init patch sets the defaults";
+    ASSERT_FALSE(rig.editor.bridge.messages.empty());
+    const auto& told = rig.editor.bridge.messages.back();
+    EXPECT_EQ(told.targets, "AudioMan");
+    EXPECT_EQ(told.message, "SET_PLUGIN_INIT_STATE");
+    EXPECT_EQ(told.argument, "Ada");
+    EXPECT_EQ(rig.vm->getUndoHistory().getStepCount(), stepsBefore + 1);
+    const size_t restoresBefore = rig.editor.bridge.callsOf("state").size();
+    rig.vm->getUndoHistory().undo();
+    EXPECT_EQ(rig.editor.bridge.callsOf("state").size(), restoresBefore + 1)
+        << "one undo puts the state taken before the init patch back";
+}
+
+TEST(InitPluginState, ARefusedPatchLeavesNoStepAndSendsNothing)
+{
+    InitRig rig;
+    rig.recorder.refuseLoads = true;
+    const int32_t stepsBefore = rig.vm->getUndoHistory().getStepCount();
+    const size_t messagesBefore = rig.editor.bridge.messages.size();
+    AM_LogCapture log;
+    EXPECT_FALSE(AM_InitPluginState::run(rig.vm));
+    EXPECT_NE(log.take().find("Init patch not loaded"), std::string::npos);
+    EXPECT_EQ(rig.editor.bridge.messages.size(), messagesBefore);
+    rig.vm->closeUndoStep();
+    EXPECT_EQ(rig.vm->getUndoHistory().getStepCount(), stepsBefore);
+}
+
+TEST(InitPluginState, WithoutAPresetListNothingHappens)
+{
+    AM_ViewManPresetRig rig(kSkin);
+    rig.editor.make().registerTestType("TestPane", &AM_TestPane::create, 400, 300);
+    AM_HeadlessViewMan& vm = rig.editor.open(400, 300);
+    rig.editor.bridge.presetList = nullptr;
+    AM_LogCapture log;
+    EXPECT_FALSE(AM_InitPluginState::run(&vm));
+    EXPECT_NE(log.take().find("no \"Presets\" list"), std::string::npos);
+}
+
+TEST(InitPluginState, TheConfirmationRunsTheInitPatchOnlyOnOK)
+{
+    InitRig rig;
+    for (const char* answer : {"Cancel", "", "No"}) {
+        SCOPED_TRACE(answer);
+        AM_View_InitPlugiStateMessageBox box(rig.vm);
+        rig.vm->boxAnswer = answer;
+        box.show();
+        EXPECT_TRUE(box.isClosed());
+        EXPECT_TRUE(rig.recorder.loaded.empty());
+    }
+    rig.vm->boxAnswer = "OK";
+    AM_View_InitPlugiStateMessageBox box(rig.vm);
+    box.show();
+    EXPECT_EQ(rig.recorder.loaded.size(), 1u);
+    EXPECT_EQ(rig.vm->shownBoxes, std::vector<std::string>(4, "Load Init Preset?"));
+}
+
+TEST(InitPluginState, AnUndoButtonTakesTheStepBackThroughTheEditorsCommand)
+{
+    InitRig rig;
+    rig.editor.bridge.engineState = {'b', 'e', 'f', 'o', 'r', 'e'};
+    ASSERT_TRUE(AM_InitPluginState::run(rig.vm));
+    const float rect[4] = {0, 0, 26, 12};
+    auto* undo = static_cast<AM_View_Button*>(AM_View_Button::create(rig.vm, rect));
+    rig.vm->getFirstTopControl()->addChildControl(undo, AM_ViewControl::ALL_LAYERS, false);
+    undo->setEditMode(false);
+    undo->configure(AM_ViewMan::commandCode("undo"), "Undo", false);
+    const size_t restoresBefore = rig.editor.bridge.callsOf("state").size();
+    const float point[2] = {1, 1};
+    undo->mouseDown(point, 0);
+    EXPECT_EQ(rig.editor.bridge.callsOf("state").size(), restoresBefore + 1);
+}
+
+} // namespace
