@@ -509,8 +509,12 @@ public:
     /// [main] A wheel step; the base hands it to the parent.
     virtual void mouseWheel(float step, int32_t modifiers);
     /// [main] Opens a wheel gesture: without a press, host gestures and one
-    /// "Wheel Parameter" record per connected parameter.
+    /// "Wheel Parameter" record per connected parameter (unless
+    /// addsWheelUndoRecords answers false).
     virtual void beginWheelGesture();
+    /// [main] Whether beginWheelGesture adds the "Wheel Parameter" records;
+    /// controls that record their own step per wheel run answer false.
+    virtual bool addsWheelUndoRecords() const { return true; }
     /// [main] Ends the gestures the wheel opened and closes its undo step.
     virtual void endWheelGesture();
     virtual bool isWheelGesture() const;

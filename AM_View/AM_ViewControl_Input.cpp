@@ -182,7 +182,7 @@ void AM_ViewControl::beginWheelGesture()
             continue;
         }
         beginGesture(parameter);
-        if (viewMan && undoableKind(*parameter)) {
+        if (viewMan && undoableKind(*parameter) && addsWheelUndoRecords()) {
             viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Wheel Parameter", parameter, this));
         }
     }

@@ -491,20 +491,11 @@ void AM_View_Knob::mouseUp(const float*)
 
 void AM_View_Knob::beginWheelGesture()
 {
-    // The framework's "Wheel Parameter" record is not added: the knob adds
-    // one "Change Parameter" record at the run's first step.
-    wheelActive = true;
+    // The framework's "Wheel Parameter" record is not added
+    // (addsWheelUndoRecords): the knob adds one "Change Parameter" record at
+    // the run's first step.
     wheelRunRecorded = false;
-    if (pressActive || ports.empty()) {
-        return;
-    }
-    wheelGesture = true;
-    endGestures();
-    for (const PortRecord& port : ports) {
-        if (port.parameter) {
-            beginGesture(port.parameter);
-        }
-    }
+    AM_View_ModClient::beginWheelGesture();
 }
 
 void AM_View_Knob::endWheelGesture()

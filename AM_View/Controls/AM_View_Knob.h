@@ -72,6 +72,7 @@ public:
     /// [main] A wheel run: host gestures, and the knob's own undo record at its first step.
     void beginWheelGesture() override;
     void endWheelGesture() override;
+    bool addsWheelUndoRecords() const override { return false; }
     /// [main] The parameter information on entering; the pointer is followed for the wheel's spot test.
     bool mouseEntered(const float previous[2], const float point[2]) override;
     void mouseMovedInside(const float previous[2], const float point[2]) override;

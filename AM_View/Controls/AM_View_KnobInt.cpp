@@ -193,20 +193,11 @@ void AM_View_KnobInt::mouseDrag(const float point[2])
 
 void AM_View_KnobInt::beginWheelGesture()
 {
-    // The framework's "Wheel Parameter" record is not added: the switch
-    // adds one "Change Parameter" record at the run's first step.
-    wheelActive = true;
+    // The framework's "Wheel Parameter" record is not added
+    // (addsWheelUndoRecords): the switch adds one "Change Parameter" record at
+    // the run's first step.
     wheelRunRecorded = false;
-    if (pressActive || ports.empty()) {
-        return;
-    }
-    wheelGesture = true;
-    endGestures();
-    for (const PortRecord& port : ports) {
-        if (port.parameter) {
-            beginGesture(port.parameter);
-        }
-    }
+    AM_ViewControl::beginWheelGesture();
 }
 
 void AM_View_KnobInt::endWheelGesture()

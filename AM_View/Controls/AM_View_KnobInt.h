@@ -56,6 +56,7 @@ public:
     void doubleClick(const float point[2], int32_t modifiers) override;
     void beginWheelGesture() override;
     void endWheelGesture() override;
+    bool addsWheelUndoRecords() const override { return false; }
     bool mouseEntered(const float previous[2], const float point[2]) override;
     bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
     int32_t buildEditMenu(const float point[2], bool show) override;

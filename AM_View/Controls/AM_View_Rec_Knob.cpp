@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_View_Rec_Knob.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -300,26 +301,20 @@ bool AM_View_Rec_Knob::handleMenuCommand(const float point[2], int32_t menuTag, 
 
 int32_t AM_View_Rec_Knob::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-    const int32_t sub = viewMan->addSubMenu(0, "Rec Param Offset", 0, false);
-    if (sub > 0) {
-        static const char* const kTitles[MAX_REC_PARAM_OFFSET] = {
-            "Param +1", "Param +2",  "Param +3",  "Param +4",  "Param +5",  "Param +6",  "Param +7",  "Param +8",
-            "Param +9", "Param +10", "Param +11", "Param +12", "Param +13", "Param +14", "Param +15", "Param +16"};
-        for (int32_t v = 1; v <= MAX_REC_PARAM_OFFSET; ++v) {
-            viewMan->addMenuItem(sub, kOffsetTag, kTitles[v - 1], static_cast<uint64_t>(v),
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
+        AM_ViewControl::buildEditMenu(point, false);
+        menu.addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        const int32_t sub = menu.addSubMenu(0, "Rec Param Offset", 0, false);
+        if (sub > 0) {
+            static const char* const kTitles[MAX_REC_PARAM_OFFSET] = {
+                "Param +1", "Param +2",  "Param +3",  "Param +4",  "Param +5",  "Param +6",  "Param +7",  "Param +8",
+                "Param +9", "Param +10", "Param +11", "Param +12", "Param +13", "Param +14", "Param +15", "Param +16"};
+            for (int32_t v = 1; v <= MAX_REC_PARAM_OFFSET; ++v) {
+                menu.addMenuItem(sub, kOffsetTag, kTitles[v - 1], static_cast<uint64_t>(v),
                                  v == recParamOffset ? kCheckedFlags : 0, nullptr);
+            }
         }
-    }
-    return show ? viewMan->runMenu(0, 0) : 1;
+    });
 }
 
 void AM_View_Rec_Knob::writeLayoutControl(std::FILE* file)
