@@ -184,6 +184,36 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
     return static_cast<float>(residual);
 }
 
+void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept
+{
+    // The per-sample operations of oscillator4 for a PD amount that stands
+    // still, once for each half cycle: the second half's mask is all ones
+    // (wave 2), the first half's all zeros.
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdAmount, _mm_setzero_ps()), one);
+    const __m128 d = _mm_sub_ps(one, amountPd);
+    _mm_store_ps(setup.steadyD.lane, d);
+    const bool secondWave = (setup.features & kUsesSecondWave) != 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m128 second = half == 1 ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+        auto coefficient = [&](int j) {
+            const __m128 first = _mm_load_ps(setup.shape[j].lane);
+            return secondWave ? _mm_add_ps(first, _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane))) : first;
+        };
+        const __m128 r12 = coefficient(12);
+        const __m128 l = _mm_add_ps(_mm_sub_ps(one, r12), _mm_mul_ps(_mm_mul_ps(d, d), r12));
+        const __m128 dd = _mm_add_ps(_mm_mul_ps(coefficient(6), l), coefficient(7));
+        OscillatorSetup::SteadyShape& steady = setup.steady[half];
+        _mm_store_ps(steady.a0.lane, _mm_mul_ps(coefficient(0), l));
+        _mm_store_ps(steady.a.lane, _mm_add_ps(_mm_mul_ps(coefficient(1), l), coefficient(2)));
+        _mm_store_ps(steady.b.lane, _mm_add_ps(_mm_mul_ps(coefficient(3), l), coefficient(4)));
+        _mm_store_ps(steady.r5.lane, coefficient(5));
+        _mm_store_ps(steady.risingScale.lane, rcpRefined4(l));
+        _mm_store_ps(steady.fallingScale.lane, rcpRefined4(dd));
+    }
+    setup.steadyShape = true;
+}
+
 void Vindrel_OscKernels::oscillatorSample4(const OscillatorSetup& setup, OscillatorSample& sample) noexcept
 {
     __m128 running[kRunningCount];

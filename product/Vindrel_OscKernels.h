@@ -119,7 +119,25 @@ struct Vindrel_OscKernels {
         // "Res" wave in either half): their products are left out, which
         // changes no bit.
         bool plainWindows = false;
+        // Set by prepareSteadyShape: the phase-distortion amount stands still
+        // for the call, so each half cycle's segment bounds and slopes are
+        // computed once instead of at every sample (the same operations on
+        // the same values, so no bit changes). [0] first, [1] second half.
+        bool steadyShape = false;
+        struct SteadyShape {
+            AM_Float4 a0, a, b;     // the segment bounds
+            AM_Float4 r5;           // the rising segment's slope factor
+            AM_Float4 risingScale;  // refined 1 / l
+            AM_Float4 fallingScale; // refined 1 / dd
+        };
+        SteadyShape steady[2];
+        AM_Float4 steadyD;          // 1 - the clamped PD amount
     };
+
+    // [audio] Fills setup.steady from the call's PD amount (the running value
+    // kPdAmount, which must not move during the call, and no PD source) and
+    // sets steadyShape. Call after shape, shapeDelta and features are set.
+    static void prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept;
 
     // Steps of a segment at most this many samples wide get their whole
     // residual; from there to kStepFadeEnd it fades out, and wider segments,
@@ -440,26 +458,44 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     q = _mm_sub_ps(q, _mm_and_ps(second, one));
 
     // Phase distortion: the coefficients of wave 2 in the second half cycle.
-    __m128 r[13];
-    if (features & kUsesSecondWave) {
-        for (int j = 0; j < 13; ++j)
-            r[j] = _mm_add_ps(_mm_load_ps(setup.shape[j].lane), _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane)));
+    auto coefficient = [&](int j) {
+        const __m128 first = _mm_load_ps(setup.shape[j].lane);
+        return (features & kUsesSecondWave) ? _mm_add_ps(first, _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane)))
+                                            : first;
+    };
+    __m128 d;
+    __m128 a0;
+    __m128 a;
+    __m128 b;
+    __m128 rising;
+    __m128 falling;
+    if (setup.steadyShape) {
+        auto half = [&](const AM_Float4 OscillatorSetup::SteadyShape::*field) {
+            const __m128 first = _mm_load_ps((setup.steady[0].*field).lane);
+            return (features & kUsesSecondWave) ? select(second, _mm_load_ps((setup.steady[1].*field).lane), first)
+                                                : first;
+        };
+        d = _mm_load_ps(setup.steadyD.lane);
+        a0 = half(&OscillatorSetup::SteadyShape::a0);
+        a = half(&OscillatorSetup::SteadyShape::a);
+        b = half(&OscillatorSetup::SteadyShape::b);
+        rising = _mm_mul_ps(_mm_mul_ps(half(&OscillatorSetup::SteadyShape::r5), q), half(&OscillatorSetup::SteadyShape::risingScale));
+        falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), half(&OscillatorSetup::SteadyShape::fallingScale)), splat(0.5f));
     } else {
-        for (int j = 0; j < 13; ++j)
-            r[j] = _mm_load_ps(setup.shape[j].lane);
+        const __m128 pdTotal = (features & kUsesPdSource)
+                                   ? _mm_add_ps(_mm_mul_ps(pdSource, running[kPdDepth]), running[kPdAmount])
+                                   : running[kPdAmount];
+        const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdTotal, zero), one);
+        d = _mm_sub_ps(one, amountPd);
+        const __m128 r12 = coefficient(12);
+        const __m128 l = _mm_add_ps(_mm_sub_ps(one, r12), _mm_mul_ps(_mm_mul_ps(d, d), r12));
+        a0 = _mm_mul_ps(coefficient(0), l);
+        a = _mm_add_ps(_mm_mul_ps(coefficient(1), l), coefficient(2));
+        b = _mm_add_ps(_mm_mul_ps(coefficient(3), l), coefficient(4));
+        const __m128 dd = _mm_add_ps(_mm_mul_ps(coefficient(6), l), coefficient(7));
+        rising = _mm_mul_ps(_mm_mul_ps(coefficient(5), q), rcpRefined4(l));
+        falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), rcpRefined4(dd)), splat(0.5f));
     }
-    const __m128 pdTotal = (features & kUsesPdSource)
-                               ? _mm_add_ps(_mm_mul_ps(pdSource, running[kPdDepth]), running[kPdAmount])
-                               : running[kPdAmount];
-    const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdTotal, zero), one);
-    const __m128 d = _mm_sub_ps(one, amountPd);
-    const __m128 l = _mm_add_ps(_mm_sub_ps(one, r[12]), _mm_mul_ps(_mm_mul_ps(d, d), r[12]));
-    const __m128 a0 = _mm_mul_ps(r[0], l);
-    const __m128 a = _mm_add_ps(_mm_mul_ps(r[1], l), r[2]);
-    const __m128 b = _mm_add_ps(_mm_mul_ps(r[3], l), r[4]);
-    const __m128 dd = _mm_add_ps(_mm_mul_ps(r[6], l), r[7]);
-    const __m128 rising = _mm_mul_ps(_mm_mul_ps(r[5], q), rcpRefined4(l));
-    const __m128 falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), rcpRefined4(dd)), splat(0.5f));
     __m128 w = select(_mm_cmplt_ps(q, b), falling, splat(-1.0f));
     w = select(_mm_cmplt_ps(q, a), splat(0.5f), w);
     w = select(_mm_cmplt_ps(q, a0), rising, w);
@@ -487,7 +523,9 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
                        _mm_load_ps(setup.window[0].lane)),
             one);
         const __m128 w2 = _mm_min_ps(
-            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
+            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, coefficient(8))), absMask()), coefficient(10)),
+                       coefficient(9)),
+            one);
         raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
     }
     if (setup.bandLimitLanes != 0 && (features & kUsesFractal) == 0)

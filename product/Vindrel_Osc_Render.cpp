@@ -922,6 +922,7 @@ public:
           setup(call.setup), features(call.setup.features), rows(call.rows)
     {
         prepareRamps();
+        prepareSteadyShape();
         prepareStages();
         prepareRows();
         loadState();
@@ -940,13 +941,19 @@ public:
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
+            if (oscillatorsAhead)
+                renderChunkOscillators();
+            int chunkFrame = 0;
             for (int b = 0; b < 16; ++b) {
                 const int baseSample = 16 * u + b;
                 readBaseSample(baseSample, b);
                 const __m128 white = _mm_set1_ps(bus[kBusWhite]);
                 for (int o = 0; o < os; ++o) {
                     advanceSources();
-                    runOscillators();
+                    if (oscillatorsAhead)
+                        takeOscillators(chunkFrame++);
+                    else
+                        runOscillators();
                     runModifiers();
                     if (filterHeard || frame == lastFrame)
                         runFilter(white);
@@ -1075,9 +1082,24 @@ private:
         ramping = _mm_movemask_ps(moving) != 0;
     }
 
+    // With no PD source and the PD amount's ramp at rest, the oscillators'
+    // segment bounds and slopes stay the same for the whole call.
+    [[gnu::always_inline]] void prepareSteadyShape()
+    {
+        c.setup.steadyShape = false;
+        if (kSilent || (features & Kernels::kUsesPdSource) != 0)
+            return;
+        if (_mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
+            return;
+        Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
+    }
+
     // Fetches and stages of this call.
     [[gnu::always_inline]] void prepareStages()
     {
+        constexpr uint32_t kSourceFeatures = Kernels::kUsesPm | Kernels::kUsesFm | Kernels::kUsesFractal |
+                                             Kernels::kUsesPdSource | Kernels::kUsesVolumeSource;
+        oscillatorsAhead = !kSilent && (features & kSourceFeatures) == 0;
         lagInputs = anySelected(c.lagSelector, 4);
         // Lags with no input that stand at +0 stay there (0 + flush(0 * c) is +0).
         const __m128i lagBits = _mm_castps_si128(_mm_loadu_ps(bus + kBusLag));
@@ -1138,6 +1160,7 @@ private:
             ladder[j] = load(*ladderStates[j]);
         dcInput = load(st.dcPreviousInput);
         dcOutput = load(st.dcPreviousOutput);
+        outputEntries = _mm_loadu_ps(bus + kBusOutputs);
         rise = _mm_load_ps(c.lagRise);
         fall = _mm_load_ps(c.lagFall);
         highpass = _mm_set1_ps(st.highpassCoefficient);
@@ -1215,6 +1238,33 @@ private:
             for (int r = 0; r < kRampCount; ++r)
                 value[r] = _mm_add_ps(value[r], step[r]);
         }
+    }
+
+    // Oscillators that read no source (no PM, FM, fractal, PD or volume
+    // modulation) depend only on their phases and ramps: a chunk's samples
+    // are computed together ahead of the sample loop, whose long chain of
+    // dependent steps per sample then no longer holds them up. The same
+    // operations on the same values: the ramps of the running values move
+    // as advanceSources moves them.
+    [[gnu::always_inline]] void renderChunkOscillators()
+    {
+        __m128 running[Kernels::kRunningCount];
+        std::copy_n(value, Kernels::kRunningCount, running);
+        for (int i = 0; i < 16 * os; ++i) {
+            if (ramping) {
+                for (int r = 0; r < Kernels::kRunningCount; ++r)
+                    running[r] = _mm_add_ps(running[r], step[r]);
+            }
+            Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, running,
+                                 chunkRaw[i], chunkOutput[i]);
+        }
+        pmPrevious = _mm_setzero_ps();
+    }
+
+    [[gnu::always_inline]] void takeOscillators(int chunkFrame)
+    {
+        _mm_storeu_ps(bus + kBusRawWave, chunkRaw[chunkFrame]);
+        _mm_storeu_ps(bus + kBusOsc, chunkOutput[chunkFrame]);
     }
 
     // Oscillators; the PM source is the one fetched in the previous sample.
@@ -1313,12 +1363,18 @@ private:
     // Outputs through the DC blocker (entries 76 to 79 as one vector) into
     // the oversampled buffer. Flushing the blocker's input and output keeps
     // a fading tail out of subnormal numbers.
+    //
+    // The blocker's input vector is assembled in registers: the two sums
+    // beside entries 78 and 79 as the last sample left them. Two scalar
+    // stores read back as one vector would stall the load on every sample.
     [[gnu::always_inline]] void writeOutput()
     {
-        bus[kBusOutputs] = bus[sel[kWordOut1]] + bus[sel[kWordOut1B]];
-        bus[kBusOutputs + 1] = bus[sel[kWordOut2]] + bus[sel[kWordOut2B]];
-        dcOutput = Kernels::flush4(
-            Kernels::dcBlock4(Kernels::flush4(_mm_loadu_ps(bus + kBusOutputs)), dcInput, dcOutput, dcR));
+        const __m128 sum1 = _mm_set_ss(bus[sel[kWordOut1]] + bus[sel[kWordOut1B]]);
+        const __m128 sum2 = _mm_set_ss(bus[sel[kWordOut2]] + bus[sel[kWordOut2B]]);
+        const __m128 blockerInput =
+            _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(outputEntries, outputEntries));
+        dcOutput = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcInput, dcOutput, dcR));
+        outputEntries = dcOutput;
         _mm_storeu_ps(bus + kBusOutputs, dcOutput);
         _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * frame), dcOutput);
         ++frame;
@@ -1375,6 +1431,10 @@ private:
     __m128 step[kRampCount];
     bool ramping = false;
 
+    bool oscillatorsAhead = false;
+    __m128 chunkRaw[16 * 4];
+    __m128 chunkOutput[16 * 4];
+
     bool lagInputs = false;
     bool lagsRest = false;
     alignas(16) int32_t fm1Selector[4] = {};
@@ -1406,6 +1466,7 @@ private:
     __m128 ladder[10];
     __m128 dcInput;
     __m128 dcOutput;
+    __m128 outputEntries;           // bus entries 76 to 79 as last stored
     __m128 rise;
     __m128 fall;
     __m128 highpass;

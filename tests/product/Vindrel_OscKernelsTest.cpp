@@ -234,6 +234,53 @@ TEST(VindrelOscKernelsReference, PlainWindowsChangeNoBit)
     }
 }
 
+TEST(VindrelOscKernelsReference, SteadyShapeChangesNoBit)
+{
+    // A PD amount that stands still for the call: the segment bounds and
+    // slopes computed once per half cycle give the scalar reference's bits,
+    // for both waves, amounts outside 0..1 and a negative zero included.
+    Random random;
+    for (int round = 0; round < 100; ++round) {
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.features = static_cast<uint32_t>(random.integer(0, K::kAllFeatures)) &
+                         ~static_cast<uint32_t>(K::kUsesPdSource);
+        if ((setup.features & K::kUsesSecondWave) == 0) {
+            for (AM_Float4& delta : setup.shapeDelta)
+                delta = {};
+        }
+        AM_Float4 amount = random.vector(-0.5f, 1.5f);
+        if (round % 10 == 0)
+            amount = {{-0.0f, 0.0f, 1.0f, 0.25f}};
+        K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
+        K::OscillatorSample vector{};
+        vector.phase = random.vector(0.0f, 1.0f);
+        for (int sample = 0; sample < 64; ++sample) {
+            auto source = [&](uint32_t feature, float range) {
+                return (setup.features & feature) != 0 ? random.vector(-range, range) : AM_Float4{};
+            };
+            vector.pmSource = source(K::kUsesPm, 2.0f);
+            vector.fmSource = source(K::kUsesFm, 12.0f);
+            vector.fractalSource = source(K::kUsesFractal, 1.0f);
+            vector.volumeSource = source(K::kUsesVolumeSource, 1.0f);
+            vector.pdSource = {};
+            for (AM_Float4& value : vector.running)
+                value = random.vector(-1.5f, 5.0f);
+            vector.running[K::kPdAmount] = amount;
+            if ((setup.features & K::kUsesFractal) == 0)
+                vector.running[K::kFractalAmount] = {};
+            K::OscillatorSample scalar = vector;
+            K::oscillatorSample4(setup, vector);
+            K::oscillatorSampleScalar(setup, scalar);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            expectSameLanes(vector.phase, scalar.phase, "phase");
+            expectSameLanes(vector.raw, scalar.raw, "raw");
+            expectSameLanes(vector.output, scalar.output, "output");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
     // The states evolve over many samples, so any difference in an operation's
