@@ -134,6 +134,18 @@ struct Vindrel_OscKernels {
         AM_Float4 steadyD;          // 1 - the clamped PD amount
     };
 
+    // [audio] The oscillators of 2 * `pairs` consecutive samples whose lanes
+    // read no source (features without PM, FM, fractal, PD and volume
+    // source) and whose shape is steady (setup.steadyShape), two samples in
+    // one eight-lane AVX pass: phases[i] is sample i's phase after its
+    // advance, volume[i] its running volume; raw[i] and output[i] are what
+    // oscillator4 answers for it, bit for bit (the same operations per lane).
+    // Only where pairedOscillators() holds.
+    static void steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases, const __m128* volume,
+                                      int pairs, __m128* raw, __m128* output) noexcept;
+    // [any] Whether the processor runs steadyOscillatorPairs (AVX).
+    static bool pairedOscillators() noexcept;
+
     // [audio] Fills setup.steady from the call's PD amount (the running value
     // kPdAmount, which must not move during the call, and no PD source) and
     // sets steadyShape. Call after shape, shapeDelta and features are set.

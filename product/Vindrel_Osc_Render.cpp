@@ -1246,8 +1246,26 @@ private:
     // dependent steps per sample then no longer holds them up. The same
     // operations on the same values: the ramps of the running values move
     // as advanceSources moves them.
+    //
+    // With a steady shape, AVX takes two samples in each eight-lane pass.
     [[gnu::always_inline]] void renderChunkOscillators()
     {
+        if (setup.steadyShape && Kernels::pairedOscillators()) {
+            __m128 phases[16 * 4];
+            __m128 volumes[16 * 4];
+            const __m128 increment = _mm_load_ps(setup.increment.lane);
+            __m128 volume = value[Kernels::kVolume];
+            for (int i = 0; i < 16 * os; ++i) {
+                if (ramping)
+                    volume = _mm_add_ps(volume, step[Kernels::kVolume]);
+                phase = _mm_add_ps(phase, increment);
+                phases[i] = phase;
+                volumes[i] = volume;
+            }
+            Kernels::steadyOscillatorPairs(setup, phases, volumes, 8 * os, chunkRaw, chunkOutput);
+            pmPrevious = _mm_setzero_ps();
+            return;
+        }
         __m128 running[Kernels::kRunningCount];
         std::copy_n(value, Kernels::kRunningCount, running);
         for (int i = 0; i < 16 * os; ++i) {

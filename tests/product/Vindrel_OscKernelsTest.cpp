@@ -281,6 +281,72 @@ TEST(VindrelOscKernelsReference, SteadyShapeChangesNoBit)
     }
 }
 
+TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneBits)
+{
+    // Oscillators without source stages and with a steady shape, two samples
+    // per eight-lane pass: each sample as oscillator4 renders it alone,
+    // across steps (band-limited lanes at high increments), both waves,
+    // plain and shaped windows and a ramping volume.
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    Random random;
+    constexpr int kSamples = 64;
+    for (int round = 0; round < 100; ++round) {
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.increment = random.vector(0.0f, round % 2 == 0 ? 0.01f : 0.2f);
+        setup.features = random.integer(0, 1) != 0 ? static_cast<uint32_t>(K::kUsesSecondWave) : 0u;
+        if ((setup.features & K::kUsesSecondWave) == 0) {
+            for (AM_Float4& delta : setup.shapeDelta)
+                delta = {};
+        }
+        setup.bandLimitLanes = round % 3 == 0 ? 0u : 15u;
+        setup.plainWindows = round % 4 == 0;
+        if (setup.plainWindows) {
+            for (int k = 0; k < 4; ++k) {
+                const int wave = random.integer(0, 4);
+                for (int j = 0; j < 13; ++j) {
+                    setup.shape[j].lane[k] = kWaves[wave][j];
+                    setup.shapeDelta[j].lane[k] = 0.0f;
+                }
+                for (int j = 0; j < 3; ++j)
+                    setup.window[j].lane[k] = kWindows[0][j];
+            }
+        }
+        const AM_Float4 amount = random.vector(-0.2f, 1.2f);
+        K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
+
+        __m128 phases[kSamples];
+        __m128 volumes[kSamples];
+        K::OscillatorSample single{};
+        single.phase = random.vector(0.0f, 1.0f);
+        single.running[K::kPdAmount] = amount;
+        AM_Float4 expectedRaw[kSamples];
+        AM_Float4 expectedOutput[kSamples];
+        for (int i = 0; i < kSamples; ++i) {
+            single.running[K::kVolume] = random.vector(-0.5f, 1.5f);
+            K::oscillatorSample4(setup, single);
+            phases[i] = _mm_load_ps(single.phase.lane);
+            volumes[i] = _mm_load_ps(single.running[K::kVolume].lane);
+            expectedRaw[i] = single.raw;
+            expectedOutput[i] = single.output;
+        }
+        __m128 raw[kSamples];
+        __m128 output[kSamples];
+        K::steadyOscillatorPairs(setup, phases, volumes, kSamples / 2, raw, output);
+        for (int i = 0; i < kSamples; ++i) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << i);
+            AM_Float4 pairedRaw;
+            AM_Float4 pairedOutput;
+            _mm_store_ps(pairedRaw.lane, raw[i]);
+            _mm_store_ps(pairedOutput.lane, output[i]);
+            expectSameLanes(pairedRaw, expectedRaw[i], "raw");
+            expectSameLanes(pairedOutput, expectedOutput[i], "output");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
     // The states evolve over many samples, so any difference in an operation's
