@@ -677,6 +677,30 @@ void prepareSilentOscillators(Call& c)
     setup.features = features;
 }
 
+// One-pole lags: 99 % of a step after 2^time - 1 hundredths of a second.
+// The four coefficients are computed again only when a lag time, the rate or
+// the oversampling has changed since the instance's last call.
+const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
+{
+    Vindrel_Osc::LagCoefficients& lags = c.osc.lagCoefficients();
+    if (lags.filled && std::memcmp(lags.times, c.p.lagTimes, sizeof(lags.times)) == 0 && lags.rate == c.fs &&
+        lags.oversampling == c.os)
+        return lags;
+    auto coefficient = [&](float timeSetting) {
+        const double seconds = (std::exp2(static_cast<double>(timeSetting)) - 1.0) * 0.01;
+        return seconds > 0.0 ? static_cast<float>(std::exp(-4.6051701859880909 / (seconds * c.fs * c.os))) : 0.0f;
+    };
+    std::memcpy(lags.times, c.p.lagTimes, sizeof(lags.times));
+    for (int module = 0; module < 2; ++module) {
+        lags.rise[module] = coefficient(lags.times[module][0]);
+        lags.fall[module] = coefficient(lags.times[module][1]);
+    }
+    lags.rate = c.fs;
+    lags.oversampling = c.os;
+    lags.filled = true;
+    return lags;
+}
+
 // Oscillator, multiple and lag settings of the four lanes for this call.
 void prepareOscillators(Call& c)
 {
@@ -687,6 +711,10 @@ void prepareOscillators(Call& c)
     bool plainWindows = true;   // every lane: fractal window "off", no "Res" wave (r8, r9, r10 = 0, 0, 1)
     const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
     const float* cosine = Vindrel_Osc::cosineTable();
+    const Vindrel_Osc::LagCoefficients& lags = lagCoefficients(c);
+    int waves1[4] = {};
+    int waves2[4] = {};
+    int fractalTypes[4] = {};
     for (int k = 0; k < 4; ++k) {
         // The wave set's mip level follows the increment of the previous call.
         const float* const* source = p.tapMap[k] == 1 ? p.tapMap1 : p.tapMap[k] == 2 ? p.tapMap2 : nullptr;
@@ -714,10 +742,7 @@ void prepareOscillators(Call& c)
         st.fmResolutionFactor.lane[k] = fmFactor;
 
         const int fractalType = p.fractalType[k] >= 0 && p.fractalType[k] <= 3 ? p.fractalType[k] : 0;
-        for (int j = 0; j < 3; ++j) {
-            setup.window[j].lane[k] = kFractalWindows[fractalType][j];
-            st.fractalWindow[j].lane[k] = setup.window[j].lane[k];
-        }
+        fractalTypes[k] = fractalType;
         c.fractalSelector[k] = p.fractalType[k] != 0 ? c.sel[kWordFractal + k] : kBusNone;
 
         const int ringSource = c.sel[kWordInRM + k];
@@ -729,13 +754,8 @@ void prepareOscillators(Call& c)
         const int wave1 = std::clamp(p.pdWave1[k], 0, 7);
         const int wave2 = p.pdWave2[k] >= 1 && p.pdWave2[k] <= 8 ? p.pdWave2[k] - 1 : wave1;
         plainWindows = plainWindows && fractalType == 0 && wave1 < 5 && wave2 < 5;
-        for (int j = 0; j < 13; ++j) {
-            setup.shape[j].lane[k] = kPdWaves[wave1][j];
-            setup.shapeDelta[j].lane[k] = kPdWaves[wave2][j] - kPdWaves[wave1][j];
-            st.pdShape[j].lane[k] = setup.shape[j].lane[k];
-            st.pdShapeDelta[j].lane[k] = setup.shapeDelta[j].lane[k];
-        }
-        st.halfCycles.lane[k] = 2.0f;
+        waves1[k] = wave1;
+        waves2[k] = wave2;
 
         AM_Float4* t = c.targets;
         const bool ring = ringSource != kBusNone;
@@ -750,18 +770,35 @@ void prepareOscillators(Call& c)
         t[Kernels::kFractalDepth].lane[k] = p.fractalDepth[k];
         t[Kernels::kVolumeDepth].lane[k] = p.volumeModDepth[k] * 0.01f;
 
-        // One-pole lags: 99 % of a step after 2^time - 1 hundredths of a
-        // second. Lanes 1, 2 follow lag module 1, lanes 3, 4 lag module 2.
-        auto lagCoefficient = [&](float timeSetting) {
-            const double seconds = (std::exp2(static_cast<double>(timeSetting)) - 1.0) * 0.01;
-            return seconds > 0.0 ? static_cast<float>(std::exp(-4.6051701859880909 / (seconds * c.fs * c.os))) : 0.0f;
-        };
+        // Lanes 1, 2 follow lag module 1, lanes 3, 4 lag module 2.
         c.lagSelector[k] = c.sel[kWordLag + k];
-        c.lagRise[k] = lagCoefficient(p.lagTimes[k / 2][0]);
-        c.lagFall[k] = lagCoefficient(p.lagTimes[k / 2][1]);
+        c.lagRise[k] = lags.rise[k / 2];
+        c.lagFall[k] = lags.fall[k / 2];
         st.lagRise.lane[k] = c.lagRise[k];
         st.lagFall.lane[k] = c.lagFall[k];
     }
+
+    // The shapes and windows of the four lanes, one coefficient vector at a time.
+    bool secondWave = false;
+    for (int j = 0; j < 13; ++j) {
+        const __m128 first = _mm_setr_ps(kPdWaves[waves1[0]][j], kPdWaves[waves1[1]][j], kPdWaves[waves1[2]][j],
+                                         kPdWaves[waves1[3]][j]);
+        const __m128 second = _mm_setr_ps(kPdWaves[waves2[0]][j], kPdWaves[waves2[1]][j], kPdWaves[waves2[2]][j],
+                                          kPdWaves[waves2[3]][j]);
+        const __m128 delta = _mm_sub_ps(second, first);
+        store(setup.shape[j], first);
+        store(setup.shapeDelta[j], delta);
+        store(st.pdShape[j], first);
+        store(st.pdShapeDelta[j], delta);
+        secondWave = secondWave || _mm_movemask_ps(_mm_cmpneq_ps(delta, _mm_setzero_ps())) != 0;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const __m128 window = _mm_setr_ps(kFractalWindows[fractalTypes[0]][j], kFractalWindows[fractalTypes[1]][j],
+                                          kFractalWindows[fractalTypes[2]][j], kFractalWindows[fractalTypes[3]][j]);
+        store(setup.window[j], window);
+        store(st.fractalWindow[j], window);
+    }
+    store(st.halfCycles, _mm_set1_ps(2.0f));
 
     uint32_t features = 0;
     if (anySelected(c.sel + kWordPm, 4))
@@ -775,8 +812,8 @@ void prepareOscillators(Call& c)
         features |= Kernels::kUsesPdSource;
     if (anySelected(c.sel + kWordVolume, 4))
         features |= Kernels::kUsesVolumeSource;
-    for (const AM_Float4& delta : setup.shapeDelta)
-        features |= anyNonZero(delta) ? Kernels::kUsesSecondWave : 0u;
+    if (secondWave)
+        features |= Kernels::kUsesSecondWave;
     setup.features = features;
     setup.plainWindows = plainWindows;
 }
