@@ -244,6 +244,25 @@ struct Vindrel_OscKernels {
     static void ladder4(__m128* state, __m128 input, __m128 resonance, __m128 gain, __m128 coefficient,
                         __m128 white, __m128 highpass, __m128* taps) noexcept;
     static void ladderSample4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+
+    // The terms of ladder4 that depend only on its coefficient, resonance,
+    // input gain and highpass: for a call whose filter values stand still
+    // they are computed once (the same operations, so no bit changes).
+    struct LadderConstants {
+        __m128 g, g2, g3, g4;       // the coefficient and its multiples 2g, 3g, 4g
+        __m128 rr;                  // 1 / (g + 1)
+        __m128 gr;                  // g rr
+        __m128 inputScale;          // (1 + r) k
+        __m128 fourR;               // 4 r
+        __m128 loopDenominator;     // 1 - 4 r gr^4 H^2
+        __m128 highpass;            // H
+        __m128 level;               // k^(-1/4) by the estimates
+        __m128 bandScale;           // 1 - r / 4
+    };
+    // [audio] The constants of ladder4 for (coefficient, resonance, gain, highpass).
+    static LadderConstants ladderConstants(__m128 coefficient, __m128 resonance, __m128 gain, __m128 highpass) noexcept;
+    // [audio] ladder4 with its constant terms taken from `k`: the same bits.
+    static void ladderSteady4(__m128* state, __m128 input, __m128 white, const LadderConstants& k, __m128* taps) noexcept;
     static void ladderSampleScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
 
     // ---------------------------------------------------------------------------
@@ -601,6 +620,82 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* s
     taps[0] = _mm_mul_ps(xo, e);
     taps[1] = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f))),
                          sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
+    taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
+    taps[3] = _mm_mul_ps(u, e);
+    taps[4] = _mm_mul_ps(v, e);
+    taps[5] = _mm_mul_ps(w, e);
+}
+
+inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(__m128 g, __m128 r, __m128 k,
+                                                                               __m128 highpass) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = splat(1.0f);
+    LadderConstants c;
+    c.g = g;
+    c.g2 = _mm_mul_ps(splat(2.0f), g);
+    c.g3 = _mm_mul_ps(splat(3.0f), g);
+    c.g4 = _mm_mul_ps(splat(4.0f), g);
+    c.rr = _mm_div_ps(one, _mm_add_ps(g, one));
+    c.gr = _mm_mul_ps(g, c.rr);
+    c.inputScale = _mm_mul_ps(_mm_add_ps(one, r), k);
+    c.fourR = _mm_mul_ps(splat(4.0f), r);
+    const __m128 gr2 = _mm_mul_ps(c.gr, c.gr);
+    const __m128 loop = _mm_mul_ps(_mm_mul_ps(c.fourR, _mm_mul_ps(gr2, gr2)), _mm_mul_ps(highpass, highpass));
+    c.loopDenominator = _mm_sub_ps(one, loop);
+    c.highpass = highpass;
+    c.level = rsqrtEstimate4(_mm_sqrt_ps(k));
+    c.bandScale = _mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f)));
+    return c;
+}
+
+__attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m128* st, __m128 x, __m128 white,
+                                                                            const LadderConstants& k,
+                                                                            __m128* taps) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 two = splat(2.0f);
+    const __m128& g = k.g;
+    const __m128& rr = k.rr;
+    const __m128& gr = k.gr;
+    const __m128& H = k.highpass;
+    __m128& s1 = st[4];
+    __m128& s2 = st[5];
+    __m128& s3 = st[6];
+    __m128& s4 = st[7];
+    __m128& s5 = st[8];
+    __m128& s6 = st[9];
+
+    __m128 s = _mm_add_ps(_mm_mul_ps(splat(0.0001f), white), _mm_mul_ps(k.inputScale, x));
+    __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(s), g), s1);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s2);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s3);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s4);
+    estimate = _mm_mul_ps(estimate, rr);
+    const __m128 h = _mm_mul_ps(_mm_sub_ps(estimate, s5), H);
+    const __m128 pFeedback = _mm_div_ps(_mm_mul_ps(_mm_add_ps(h, s6), H), k.loopDenominator);
+    s = _mm_sub_ps(s, _mm_mul_ps(k.fourR, sat4(pFeedback)));
+
+    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g4, sat4(_mm_mul_ps(s, splat(0.25f)))), s1), rr);
+    const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g3, sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2), rr);
+    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g2, sat4(_mm_mul_ps(v, splat(0.5f)))), s3), rr);
+    const __m128 xo = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, sat4(w)), s4), rr);
+    s1 = _mm_sub_ps(_mm_mul_ps(two, u), s1);
+    s2 = _mm_sub_ps(_mm_mul_ps(two, v), s2);
+    s3 = _mm_sub_ps(_mm_mul_ps(two, w), s3);
+    s4 = _mm_sub_ps(_mm_mul_ps(two, xo), s4);
+    const __m128 h1 = _mm_mul_ps(_mm_sub_ps(xo, s5), H);
+    s5 = _mm_sub_ps(_mm_mul_ps(two, _mm_sub_ps(xo, h1)), s5);
+    const __m128 lp = _mm_sub_ps(h1, _mm_mul_ps(_mm_sub_ps(h1, s6), H));
+    s6 = _mm_sub_ps(_mm_mul_ps(two, lp), s6);
+    st[0] = u;
+    st[1] = v;
+    st[2] = w;
+    st[3] = xo;
+
+    const __m128& e = k.level;
+    taps[0] = _mm_mul_ps(xo, e);
+    taps[1] = _mm_mul_ps(k.bandScale, sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
     taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
     taps[3] = _mm_mul_ps(u, e);
     taps[4] = _mm_mul_ps(v, e);

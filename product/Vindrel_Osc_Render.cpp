@@ -963,6 +963,7 @@ public:
         prepareStages();
         prepareRows();
         loadState();
+        prepareSteadyFilter();
     }
 
     // The chunks of the call into the voice's oversampled buffer.
@@ -1369,9 +1370,32 @@ private:
         }
     }
 
+    // A heard filter whose values stand still for the call (no FM or
+    // resonance source, no ramp moving): its cutoff, coefficient, resonance
+    // and the ladder's terms that depend on them are the same at every
+    // sample, so they are computed once here, as the first sample would.
+    [[gnu::always_inline]] void prepareSteadyFilter()
+    {
+        filterSteady = !kSilent && filterHeard && !fm1Inputs && !fm2Inputs && !ramping &&
+                       !anySelected(resonanceSelector, 2);
+        if (!filterSteady)
+            return;
+        const __m128 g = filterCoefficient();
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+        steadyLadder = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
+    }
+
     // Filter cutoff (lane 1 is recorded before the link), link and the ladder.
     [[gnu::always_inline]] void runFilter(__m128 white)
     {
+        if (filterSteady) {
+            filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+            __m128 taps[6];
+            Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps);
+            storeFilterTaps(taps);
+            return;
+        }
         if (fm1Inputs)
             fm1Now = gather(bus, fm1Selector);
         if (fm2Inputs)
@@ -1384,6 +1408,11 @@ private:
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         __m128 taps[6];
         Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+        storeFilterTaps(taps);
+    }
+
+    [[gnu::always_inline]] void storeFilterTaps(const __m128* taps)
+    {
         _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
         _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
         _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
@@ -1486,6 +1515,8 @@ private:
     __m128 step[kRampCount];
     bool ramping = false;
 
+    bool filterSteady = false;
+    Kernels::LadderConstants steadyLadder;
     bool oscillatorsAhead = false;
     __m128 chunkRaw[16 * 4];
     __m128 chunkOutput[16 * 4];

@@ -385,6 +385,47 @@ TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
     }
 }
 
+TEST(VindrelOscKernelsReference, SteadyLadderGivesTheLadderBits)
+{
+    // A call whose coefficient, resonance and gain stand still takes their
+    // terms from ladderConstants: over many samples of a running state it
+    // gives ladder4's bits, from gentle settings to self-oscillation.
+    Random random;
+    for (int round = 0; round < 20; ++round) {
+        __m128 steadyState[10];
+        __m128 state[10];
+        for (int j = 0; j < 10; ++j)
+            steadyState[j] = state[j] = _mm_setzero_ps();
+        const __m128 gain = _mm_loadu_ps(random.vector(0.1f, 16.0f).lane);
+        const __m128 resonance = _mm_loadu_ps(random.vector(0.0f, round < 10 ? 2.0f : 40.0f).lane);
+        const __m128 coefficient = _mm_loadu_ps(random.vector(0.001f, 0.42f).lane);
+        const __m128 highpass = _mm_set1_ps(0.9967f);
+        const K::LadderConstants constants = K::ladderConstants(coefficient, resonance, gain, highpass);
+        for (int sample = 0; sample < 2000; ++sample) {
+            const __m128 input = _mm_loadu_ps(random.vector(-(round + 1.0f), round + 1.0f).lane);
+            const __m128 white = _mm_set1_ps(random.uniform(-1.0f, 1.0f));
+            __m128 steadyTaps[6];
+            __m128 taps[6];
+            K::ladderSteady4(steadyState, input, white, constants, steadyTaps);
+            K::ladder4(state, input, resonance, gain, coefficient, white, highpass, taps);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            auto same = [](__m128 a, __m128 b, const char* what) {
+                AM_Float4 x;
+                AM_Float4 y;
+                _mm_storeu_ps(x.lane, a);
+                _mm_storeu_ps(y.lane, b);
+                expectSameLanes(x, y, what);
+            };
+            for (int j = 0; j < 10; ++j)
+                same(steadyState[j], state[j], "state");
+            for (int j = 0; j < 6; ++j)
+                same(steadyTaps[j], taps[j], "tap");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
 TEST(VindrelOscKernelsReference, LaneStagesAndCoefficientsMatchTheScalarReferences)
 {
     Random random;
