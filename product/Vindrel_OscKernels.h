@@ -35,6 +35,12 @@
 //   modulation's own motion is not counted). Wave sets, whose shapes are
 //   their own, and calls with a fractal source or amount (whose phase wraps
 //   are jumps of another kind) are rendered as sampled.
+// - Steady calls: prepareSteadyShape and ladderConstants compute once the
+//   terms of a call whose PD amount or filter values stand still, and
+//   steadyOscillatorPairs runs two samples of source-free oscillators in one
+//   eight-lane AVX pass (selected at run time; no fused multiply-add is
+//   enabled, so every lane does the four-lane kernel's operations). Tests
+//   compare each with the per-sample kernel bit for bit.
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state, no allocation, no library calls on the vector paths.
 

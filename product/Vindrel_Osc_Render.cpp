@@ -40,6 +40,12 @@
 //   lags without input standing at +0 are not stepped. A silent focus
 //   voice that no view watches keeps only what is read later
 //   (SampleRender's kSilent).
+// - Work moved, same operations: oscillators that read no source are
+//   computed a chunk ahead of the sample loop (two samples per AVX pass
+//   where the processor has it); a PD amount and a heard filter whose values
+//   stand still for the call have their derived terms (segment bounds and
+//   slopes; cutoff, coefficient and the ladder's constant terms) computed
+//   once; lag coefficients are recomputed only when their inputs change.
 // - Splitting: phases are reduced at every chunk boundary; with steady
 //   parameters a sub-block renders the same samples whichever way it is split
 //   into calls (ramps and CV outputs follow the call by design).
