@@ -321,10 +321,16 @@ namespace {
 
 } // namespace
 
+// Decided when the module loads, so the audio thread never waits on a
+// first-use guard; the processor model must be read first at that point.
+const bool kPairedOscillators = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
 bool Vindrel_OscKernels::pairedOscillators() noexcept
 {
-    static const bool avx = __builtin_cpu_supports("avx");
-    return avx;
+    return kPairedOscillators;
 }
 
 void Vindrel_OscKernels::steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases,
