@@ -466,6 +466,19 @@ public:
     };
     // [audio] The render routine's copy (one audio thread renders the instance).
     SelectorCheck& selectorCheck() noexcept { return lastSelectors; }
+    // The lag coefficients of the render routine's last call and what they
+    // were computed from (the lag times, rate and oversampling): a call with
+    // the same inputs takes them instead of computing them again.
+    struct LagCoefficients {
+        float times[2][2];
+        float rise[2];
+        float fall[2];
+        float rate;
+        int32_t oversampling;
+        bool filled;
+    };
+    // [audio] The render routine's copy (one audio thread renders the instance).
+    LagCoefficients& lagCoefficients() noexcept { return lastLags; }
 
     // [any] Calls that took the silent focus path since construction.
     uint64_t getSilentFocusCalls() const noexcept
@@ -504,4 +517,5 @@ private:
     std::atomic<bool> silentFocusPath{true};
     alignas(8) uint64_t silentFocusCalls = 0;
     SelectorCheck lastSelectors{};
+    LagCoefficients lastLags{};
 };

@@ -1,6 +1,9 @@
 #include "product/Vindrel_OscKernels.h"
 
+#include <immintrin.h>
+
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 // Scalar references of the vector kernels: the same operations in the same
@@ -182,6 +185,189 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
     fall(lane.shape, lane.q);
     fall(lane.nextShape, static_cast<double>(lane.q) + 1.0);
     return static_cast<float>(residual);
+}
+
+namespace {
+
+// The eight-lane pass of steadyOscillators: lanes 0-3 are one sample's four
+// oscillators, lanes 4-7 the next sample's. Every step is oscillator4's for
+// a call without source stages and with a steady shape, in the same order;
+// AVX's compare predicates are the ones SSE's compare forms stand for.
+[[gnu::target("avx")]] __m256 both(const AM_Float4& v) noexcept
+{
+    const __m128 x = _mm_load_ps(v.lane);
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
+}
+
+[[gnu::target("avx")]] __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+
+[[gnu::target("avx")]] __m256 frac8(__m256 x) noexcept
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 magnitude = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+    const __m256 small = _mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
+    __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+    t = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_GT_OS), one));
+    return _mm256_sub_ps(x, select8(small, t, x));
+}
+
+// A steady bound or slope of each lane's half cycle (wave 2 in the second).
+[[gnu::target("avx")]] __m256 bounds(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave,
+                                     const AM_Float4 Vindrel_OscKernels::OscillatorSetup::SteadyShape::*field,
+                                     __m256 second) noexcept
+{
+    const __m256 first = both(setup.steady[0].*field);
+    return secondWave ? select8(second, both(setup.steady[1].*field), first) : first;
+}
+
+// Phase-distortion coefficient r_j of each lane's half cycle.
+[[gnu::target("avx")]] __m256 coefficient(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave, int j,
+                                          __m256 second) noexcept
+{
+    const __m256 first = both(setup.shape[j]);
+    return secondWave ? _mm256_add_ps(first, _mm256_and_ps(second, both(setup.shapeDelta[j]))) : first;
+}
+
+// Lanes 0-3 (h = 0) or 4-7 (h = 1).
+[[gnu::target("avx")]] __m128 half(__m256 x, int h) noexcept
+{
+    return h == 0 ? _mm256_castps256_ps128(x) : _mm256_extractf128_ps(x, 1);
+}
+
+[[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup, const __m128* phases,
+                                        const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept
+{
+    using Setup = Vindrel_OscKernels::OscillatorSetup;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    const bool residuals = setup.bandLimitLanes != 0;
+    const __m256 offset = both(setup.phaseOffset);
+    const __m256 d = both(setup.steadyD);
+    const __m128 increment = _mm_load_ps(setup.increment.lane);
+    const __m128 advance = _mm_add_ps(increment, increment);
+    for (int j = 0; j < pairs; ++j) {
+        const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
+        const __m256 p = frac8(_mm256_add_ps(phase, offset));
+        __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), frac8(p));
+        const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
+        q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
+
+        const __m256 a0 = bounds(setup, secondWave, &Setup::SteadyShape::a0, second);
+        const __m256 a = bounds(setup, secondWave, &Setup::SteadyShape::a, second);
+        const __m256 b = bounds(setup, secondWave, &Setup::SteadyShape::b, second);
+        const __m256 rising =
+            _mm256_mul_ps(_mm256_mul_ps(bounds(setup, secondWave, &Setup::SteadyShape::r5, second), q),
+                          bounds(setup, secondWave, &Setup::SteadyShape::risingScale, second));
+        const __m256 falling = _mm256_add_ps(
+            _mm256_mul_ps(_mm256_sub_ps(q, a), bounds(setup, secondWave, &Setup::SteadyShape::fallingScale, second)),
+            _mm256_set1_ps(0.5f));
+        __m256 w = select8(_mm256_cmp_ps(q, b, _CMP_LT_OS), falling, _mm256_set1_ps(-1.0f));
+        w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
+        w = select8(_mm256_cmp_ps(q, a0, _CMP_LT_OS), rising, w);
+
+        const __m256 index = _mm256_min_ps(
+            _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(Vindrel_OscKernels::kTablePoints), frac8(w)), zero),
+            _mm256_set1_ps(Vindrel_OscKernels::kTablePoints));
+        const __m256i whole = _mm256_cvttps_epi32(index);
+        const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
+        const float* const* table = setup.table;
+        const __m256 t0 = _mm256_setr_ps(table[0][at[0]], table[1][at[1]], table[2][at[2]], table[3][at[3]],
+                                         table[0][at[4]], table[1][at[5]], table[2][at[6]], table[3][at[7]]);
+        const __m256 t1 =
+            _mm256_setr_ps(table[0][at[0] + 1], table[1][at[1] + 1], table[2][at[2] + 1], table[3][at[3] + 1],
+                           table[0][at[4] + 1], table[1][at[5] + 1], table[2][at[6] + 1], table[3][at[7] + 1]);
+        const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
+
+        __m256 w1 = one;
+        __m256 wave;
+        if (setup.plainWindows) {
+            wave = _mm256_sub_ps(_mm256_add_ps(v, one), one);
+        } else {
+            const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+            w1 = _mm256_min_ps(
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, both(setup.window[1]))),
+                                                          absMask),
+                                            both(setup.window[2])),
+                              both(setup.window[0])),
+                one);
+            const __m256 w2 = _mm256_min_ps(
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, coefficient(setup, secondWave, 8, second))),
+                                                          absMask),
+                                            coefficient(setup, secondWave, 10, second)),
+                              coefficient(setup, secondWave, 9, second)),
+                one);
+            wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
+        }
+        __m128 waves[2] = {_mm256_castps256_ps128(wave), _mm256_extractf128_ps(wave, 1)};
+        if (residuals) {
+            for (int h = 0; h < 2; ++h) {
+                waves[h] = _mm_add_ps(waves[h], Vindrel_OscKernels::stepResiduals4(
+                                                    setup, half(q, h), advance, half(d, h), half(w1, h),
+                                                    half(second, h), half(a0, h), half(a, h), half(b, h)));
+            }
+        }
+        for (int h = 0; h < 2; ++h) {
+            raw[2 * j + h] = waves[h];
+            output[2 * j + h] = _mm_mul_ps(_mm_max_ps(volume[2 * j + h], _mm_setzero_ps()), waves[h]);
+        }
+    }
+}
+
+} // namespace
+
+// Decided when the module loads, so the audio thread never waits on a
+// first-use guard; the processor model must be read first at that point.
+const bool kPairedOscillators = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+bool Vindrel_OscKernels::pairedOscillators() noexcept
+{
+    return kPairedOscillators;
+}
+
+void Vindrel_OscKernels::steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases,
+                                               const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept
+{
+    assert(pairedOscillators() && setup.steadyShape);
+    steadyPairs(setup, phases, volume, pairs, raw, output);
+}
+
+void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept
+{
+    // The per-sample operations of oscillator4 for a PD amount that stands
+    // still, once for each half cycle: the second half's mask is all ones
+    // (wave 2), the first half's all zeros.
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdAmount, _mm_setzero_ps()), one);
+    const __m128 d = _mm_sub_ps(one, amountPd);
+    _mm_store_ps(setup.steadyD.lane, d);
+    const bool secondWave = (setup.features & kUsesSecondWave) != 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m128 second = half == 1 ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+        auto coefficient = [&](int j) {
+            const __m128 first = _mm_load_ps(setup.shape[j].lane);
+            return secondWave ? _mm_add_ps(first, _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane))) : first;
+        };
+        const __m128 r12 = coefficient(12);
+        const __m128 l = _mm_add_ps(_mm_sub_ps(one, r12), _mm_mul_ps(_mm_mul_ps(d, d), r12));
+        const __m128 dd = _mm_add_ps(_mm_mul_ps(coefficient(6), l), coefficient(7));
+        OscillatorSetup::SteadyShape& steady = setup.steady[half];
+        _mm_store_ps(steady.a0.lane, _mm_mul_ps(coefficient(0), l));
+        _mm_store_ps(steady.a.lane, _mm_add_ps(_mm_mul_ps(coefficient(1), l), coefficient(2)));
+        _mm_store_ps(steady.b.lane, _mm_add_ps(_mm_mul_ps(coefficient(3), l), coefficient(4)));
+        _mm_store_ps(steady.r5.lane, coefficient(5));
+        _mm_store_ps(steady.risingScale.lane, rcpRefined4(l));
+        _mm_store_ps(steady.fallingScale.lane, rcpRefined4(dd));
+    }
+    setup.steadyShape = true;
 }
 
 void Vindrel_OscKernels::oscillatorSample4(const OscillatorSetup& setup, OscillatorSample& sample) noexcept

@@ -35,6 +35,12 @@
 //   modulation's own motion is not counted). Wave sets, whose shapes are
 //   their own, and calls with a fractal source or amount (whose phase wraps
 //   are jumps of another kind) are rendered as sampled.
+// - Steady calls: prepareSteadyShape and ladderConstants compute once the
+//   terms of a call whose PD amount or filter values stand still, and
+//   steadyOscillatorPairs runs two samples of source-free oscillators in one
+//   eight-lane AVX pass (selected at run time; no fused multiply-add is
+//   enabled, so every lane does the four-lane kernel's operations). Tests
+//   compare each with the per-sample kernel bit for bit.
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state, no allocation, no library calls on the vector paths.
 
@@ -119,7 +125,37 @@ struct Vindrel_OscKernels {
         // "Res" wave in either half): their products are left out, which
         // changes no bit.
         bool plainWindows = false;
+        // Set by prepareSteadyShape: the phase-distortion amount stands still
+        // for the call, so each half cycle's segment bounds and slopes are
+        // computed once instead of at every sample (the same operations on
+        // the same values, so no bit changes). [0] first, [1] second half.
+        bool steadyShape = false;
+        struct SteadyShape {
+            AM_Float4 a0, a, b;     // the segment bounds
+            AM_Float4 r5;           // the rising segment's slope factor
+            AM_Float4 risingScale;  // refined 1 / l
+            AM_Float4 fallingScale; // refined 1 / dd
+        };
+        SteadyShape steady[2];
+        AM_Float4 steadyD;          // 1 - the clamped PD amount
     };
+
+    // [audio] The oscillators of 2 * `pairs` consecutive samples whose lanes
+    // read no source (features without PM, FM, fractal, PD and volume
+    // source) and whose shape is steady (setup.steadyShape), two samples in
+    // one eight-lane AVX pass: phases[i] is sample i's phase after its
+    // advance, volume[i] its running volume; raw[i] and output[i] are what
+    // oscillator4 answers for it, bit for bit (the same operations per lane).
+    // Only where pairedOscillators() holds.
+    static void steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases, const __m128* volume,
+                                      int pairs, __m128* raw, __m128* output) noexcept;
+    // [any] Whether the processor runs steadyOscillatorPairs (AVX).
+    static bool pairedOscillators() noexcept;
+
+    // [audio] Fills setup.steady from the call's PD amount (the running value
+    // kPdAmount, which must not move during the call, and no PD source) and
+    // sets steadyShape. Call after shape, shapeDelta and features are set.
+    static void prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept;
 
     // Steps of a segment at most this many samples wide get their whole
     // residual; from there to kStepFadeEnd it fades out, and wider segments,
@@ -214,6 +250,25 @@ struct Vindrel_OscKernels {
     static void ladder4(__m128* state, __m128 input, __m128 resonance, __m128 gain, __m128 coefficient,
                         __m128 white, __m128 highpass, __m128* taps) noexcept;
     static void ladderSample4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+
+    // The terms of ladder4 that depend only on its coefficient, resonance,
+    // input gain and highpass: for a call whose filter values stand still
+    // they are computed once (the same operations, so no bit changes).
+    struct LadderConstants {
+        __m128 g, g2, g3, g4;       // the coefficient and its multiples 2g, 3g, 4g
+        __m128 rr;                  // 1 / (g + 1)
+        __m128 gr;                  // g rr
+        __m128 inputScale;          // (1 + r) k
+        __m128 fourR;               // 4 r
+        __m128 loopDenominator;     // 1 - 4 r gr^4 H^2
+        __m128 highpass;            // H
+        __m128 level;               // k^(-1/4) by the estimates
+        __m128 bandScale;           // 1 - r / 4
+    };
+    // [audio] The constants of ladder4 for (coefficient, resonance, gain, highpass).
+    static LadderConstants ladderConstants(__m128 coefficient, __m128 resonance, __m128 gain, __m128 highpass) noexcept;
+    // [audio] ladder4 with its constant terms taken from `k`: the same bits.
+    static void ladderSteady4(__m128* state, __m128 input, __m128 white, const LadderConstants& k, __m128* taps) noexcept;
     static void ladderSampleScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
 
     // ---------------------------------------------------------------------------
@@ -440,26 +495,44 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     q = _mm_sub_ps(q, _mm_and_ps(second, one));
 
     // Phase distortion: the coefficients of wave 2 in the second half cycle.
-    __m128 r[13];
-    if (features & kUsesSecondWave) {
-        for (int j = 0; j < 13; ++j)
-            r[j] = _mm_add_ps(_mm_load_ps(setup.shape[j].lane), _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane)));
+    auto coefficient = [&](int j) {
+        const __m128 first = _mm_load_ps(setup.shape[j].lane);
+        return (features & kUsesSecondWave) ? _mm_add_ps(first, _mm_and_ps(second, _mm_load_ps(setup.shapeDelta[j].lane)))
+                                            : first;
+    };
+    __m128 d;
+    __m128 a0;
+    __m128 a;
+    __m128 b;
+    __m128 rising;
+    __m128 falling;
+    if (setup.steadyShape) {
+        auto half = [&](const AM_Float4 OscillatorSetup::SteadyShape::*field) {
+            const __m128 first = _mm_load_ps((setup.steady[0].*field).lane);
+            return (features & kUsesSecondWave) ? select(second, _mm_load_ps((setup.steady[1].*field).lane), first)
+                                                : first;
+        };
+        d = _mm_load_ps(setup.steadyD.lane);
+        a0 = half(&OscillatorSetup::SteadyShape::a0);
+        a = half(&OscillatorSetup::SteadyShape::a);
+        b = half(&OscillatorSetup::SteadyShape::b);
+        rising = _mm_mul_ps(_mm_mul_ps(half(&OscillatorSetup::SteadyShape::r5), q), half(&OscillatorSetup::SteadyShape::risingScale));
+        falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), half(&OscillatorSetup::SteadyShape::fallingScale)), splat(0.5f));
     } else {
-        for (int j = 0; j < 13; ++j)
-            r[j] = _mm_load_ps(setup.shape[j].lane);
+        const __m128 pdTotal = (features & kUsesPdSource)
+                                   ? _mm_add_ps(_mm_mul_ps(pdSource, running[kPdDepth]), running[kPdAmount])
+                                   : running[kPdAmount];
+        const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdTotal, zero), one);
+        d = _mm_sub_ps(one, amountPd);
+        const __m128 r12 = coefficient(12);
+        const __m128 l = _mm_add_ps(_mm_sub_ps(one, r12), _mm_mul_ps(_mm_mul_ps(d, d), r12));
+        a0 = _mm_mul_ps(coefficient(0), l);
+        a = _mm_add_ps(_mm_mul_ps(coefficient(1), l), coefficient(2));
+        b = _mm_add_ps(_mm_mul_ps(coefficient(3), l), coefficient(4));
+        const __m128 dd = _mm_add_ps(_mm_mul_ps(coefficient(6), l), coefficient(7));
+        rising = _mm_mul_ps(_mm_mul_ps(coefficient(5), q), rcpRefined4(l));
+        falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), rcpRefined4(dd)), splat(0.5f));
     }
-    const __m128 pdTotal = (features & kUsesPdSource)
-                               ? _mm_add_ps(_mm_mul_ps(pdSource, running[kPdDepth]), running[kPdAmount])
-                               : running[kPdAmount];
-    const __m128 amountPd = _mm_min_ps(_mm_max_ps(pdTotal, zero), one);
-    const __m128 d = _mm_sub_ps(one, amountPd);
-    const __m128 l = _mm_add_ps(_mm_sub_ps(one, r[12]), _mm_mul_ps(_mm_mul_ps(d, d), r[12]));
-    const __m128 a0 = _mm_mul_ps(r[0], l);
-    const __m128 a = _mm_add_ps(_mm_mul_ps(r[1], l), r[2]);
-    const __m128 b = _mm_add_ps(_mm_mul_ps(r[3], l), r[4]);
-    const __m128 dd = _mm_add_ps(_mm_mul_ps(r[6], l), r[7]);
-    const __m128 rising = _mm_mul_ps(_mm_mul_ps(r[5], q), rcpRefined4(l));
-    const __m128 falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), rcpRefined4(dd)), splat(0.5f));
     __m128 w = select(_mm_cmplt_ps(q, b), falling, splat(-1.0f));
     w = select(_mm_cmplt_ps(q, a), splat(0.5f), w);
     w = select(_mm_cmplt_ps(q, a0), rising, w);
@@ -487,7 +560,9 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
                        _mm_load_ps(setup.window[0].lane)),
             one);
         const __m128 w2 = _mm_min_ps(
-            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, r[8])), absMask()), r[10]), r[9]), one);
+            _mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, coefficient(8))), absMask()), coefficient(10)),
+                       coefficient(9)),
+            one);
         raw = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(w1, w2), _mm_add_ps(v, one)), one);
     }
     if (setup.bandLimitLanes != 0 && (features & kUsesFractal) == 0)
@@ -551,6 +626,82 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* s
     taps[0] = _mm_mul_ps(xo, e);
     taps[1] = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f))),
                          sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
+    taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
+    taps[3] = _mm_mul_ps(u, e);
+    taps[4] = _mm_mul_ps(v, e);
+    taps[5] = _mm_mul_ps(w, e);
+}
+
+inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(__m128 g, __m128 r, __m128 k,
+                                                                               __m128 highpass) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = splat(1.0f);
+    LadderConstants c;
+    c.g = g;
+    c.g2 = _mm_mul_ps(splat(2.0f), g);
+    c.g3 = _mm_mul_ps(splat(3.0f), g);
+    c.g4 = _mm_mul_ps(splat(4.0f), g);
+    c.rr = _mm_div_ps(one, _mm_add_ps(g, one));
+    c.gr = _mm_mul_ps(g, c.rr);
+    c.inputScale = _mm_mul_ps(_mm_add_ps(one, r), k);
+    c.fourR = _mm_mul_ps(splat(4.0f), r);
+    const __m128 gr2 = _mm_mul_ps(c.gr, c.gr);
+    const __m128 loop = _mm_mul_ps(_mm_mul_ps(c.fourR, _mm_mul_ps(gr2, gr2)), _mm_mul_ps(highpass, highpass));
+    c.loopDenominator = _mm_sub_ps(one, loop);
+    c.highpass = highpass;
+    c.level = rsqrtEstimate4(_mm_sqrt_ps(k));
+    c.bandScale = _mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f)));
+    return c;
+}
+
+__attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m128* st, __m128 x, __m128 white,
+                                                                            const LadderConstants& k,
+                                                                            __m128* taps) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 two = splat(2.0f);
+    const __m128& g = k.g;
+    const __m128& rr = k.rr;
+    const __m128& gr = k.gr;
+    const __m128& H = k.highpass;
+    __m128& s1 = st[4];
+    __m128& s2 = st[5];
+    __m128& s3 = st[6];
+    __m128& s4 = st[7];
+    __m128& s5 = st[8];
+    __m128& s6 = st[9];
+
+    __m128 s = _mm_add_ps(_mm_mul_ps(splat(0.0001f), white), _mm_mul_ps(k.inputScale, x));
+    __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(s), g), s1);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s2);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s3);
+    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s4);
+    estimate = _mm_mul_ps(estimate, rr);
+    const __m128 h = _mm_mul_ps(_mm_sub_ps(estimate, s5), H);
+    const __m128 pFeedback = _mm_div_ps(_mm_mul_ps(_mm_add_ps(h, s6), H), k.loopDenominator);
+    s = _mm_sub_ps(s, _mm_mul_ps(k.fourR, sat4(pFeedback)));
+
+    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g4, sat4(_mm_mul_ps(s, splat(0.25f)))), s1), rr);
+    const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g3, sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2), rr);
+    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g2, sat4(_mm_mul_ps(v, splat(0.5f)))), s3), rr);
+    const __m128 xo = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, sat4(w)), s4), rr);
+    s1 = _mm_sub_ps(_mm_mul_ps(two, u), s1);
+    s2 = _mm_sub_ps(_mm_mul_ps(two, v), s2);
+    s3 = _mm_sub_ps(_mm_mul_ps(two, w), s3);
+    s4 = _mm_sub_ps(_mm_mul_ps(two, xo), s4);
+    const __m128 h1 = _mm_mul_ps(_mm_sub_ps(xo, s5), H);
+    s5 = _mm_sub_ps(_mm_mul_ps(two, _mm_sub_ps(xo, h1)), s5);
+    const __m128 lp = _mm_sub_ps(h1, _mm_mul_ps(_mm_sub_ps(h1, s6), H));
+    s6 = _mm_sub_ps(_mm_mul_ps(two, lp), s6);
+    st[0] = u;
+    st[1] = v;
+    st[2] = w;
+    st[3] = xo;
+
+    const __m128& e = k.level;
+    taps[0] = _mm_mul_ps(xo, e);
+    taps[1] = _mm_mul_ps(k.bandScale, sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
     taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
     taps[3] = _mm_mul_ps(u, e);
     taps[4] = _mm_mul_ps(v, e);

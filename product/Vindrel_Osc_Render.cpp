@@ -40,6 +40,12 @@
 //   lags without input standing at +0 are not stepped. A silent focus
 //   voice that no view watches keeps only what is read later
 //   (SampleRender's kSilent).
+// - Work moved, same operations: oscillators that read no source are
+//   computed a chunk ahead of the sample loop (two samples per AVX pass
+//   where the processor has it); a PD amount and a heard filter whose values
+//   stand still for the call have their derived terms (segment bounds and
+//   slopes; cutoff, coefficient and the ladder's constant terms) computed
+//   once; lag coefficients are recomputed only when their inputs change.
 // - Splitting: phases are reduced at every chunk boundary; with steady
 //   parameters a sub-block renders the same samples whichever way it is split
 //   into calls (ramps and CV outputs follow the call by design).
@@ -677,6 +683,30 @@ void prepareSilentOscillators(Call& c)
     setup.features = features;
 }
 
+// One-pole lags: 99 % of a step after 2^time - 1 hundredths of a second.
+// The four coefficients are computed again only when a lag time, the rate or
+// the oversampling has changed since the instance's last call.
+const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
+{
+    Vindrel_Osc::LagCoefficients& lags = c.osc.lagCoefficients();
+    if (lags.filled && std::memcmp(lags.times, c.p.lagTimes, sizeof(lags.times)) == 0 && lags.rate == c.fs &&
+        lags.oversampling == c.os)
+        return lags;
+    auto coefficient = [&](float timeSetting) {
+        const double seconds = (std::exp2(static_cast<double>(timeSetting)) - 1.0) * 0.01;
+        return seconds > 0.0 ? static_cast<float>(std::exp(-4.6051701859880909 / (seconds * c.fs * c.os))) : 0.0f;
+    };
+    std::memcpy(lags.times, c.p.lagTimes, sizeof(lags.times));
+    for (int module = 0; module < 2; ++module) {
+        lags.rise[module] = coefficient(lags.times[module][0]);
+        lags.fall[module] = coefficient(lags.times[module][1]);
+    }
+    lags.rate = c.fs;
+    lags.oversampling = c.os;
+    lags.filled = true;
+    return lags;
+}
+
 // Oscillator, multiple and lag settings of the four lanes for this call.
 void prepareOscillators(Call& c)
 {
@@ -687,6 +717,10 @@ void prepareOscillators(Call& c)
     bool plainWindows = true;   // every lane: fractal window "off", no "Res" wave (r8, r9, r10 = 0, 0, 1)
     const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
     const float* cosine = Vindrel_Osc::cosineTable();
+    const Vindrel_Osc::LagCoefficients& lags = lagCoefficients(c);
+    int waves1[4] = {};
+    int waves2[4] = {};
+    int fractalTypes[4] = {};
     for (int k = 0; k < 4; ++k) {
         // The wave set's mip level follows the increment of the previous call.
         const float* const* source = p.tapMap[k] == 1 ? p.tapMap1 : p.tapMap[k] == 2 ? p.tapMap2 : nullptr;
@@ -714,10 +748,7 @@ void prepareOscillators(Call& c)
         st.fmResolutionFactor.lane[k] = fmFactor;
 
         const int fractalType = p.fractalType[k] >= 0 && p.fractalType[k] <= 3 ? p.fractalType[k] : 0;
-        for (int j = 0; j < 3; ++j) {
-            setup.window[j].lane[k] = kFractalWindows[fractalType][j];
-            st.fractalWindow[j].lane[k] = setup.window[j].lane[k];
-        }
+        fractalTypes[k] = fractalType;
         c.fractalSelector[k] = p.fractalType[k] != 0 ? c.sel[kWordFractal + k] : kBusNone;
 
         const int ringSource = c.sel[kWordInRM + k];
@@ -729,13 +760,8 @@ void prepareOscillators(Call& c)
         const int wave1 = std::clamp(p.pdWave1[k], 0, 7);
         const int wave2 = p.pdWave2[k] >= 1 && p.pdWave2[k] <= 8 ? p.pdWave2[k] - 1 : wave1;
         plainWindows = plainWindows && fractalType == 0 && wave1 < 5 && wave2 < 5;
-        for (int j = 0; j < 13; ++j) {
-            setup.shape[j].lane[k] = kPdWaves[wave1][j];
-            setup.shapeDelta[j].lane[k] = kPdWaves[wave2][j] - kPdWaves[wave1][j];
-            st.pdShape[j].lane[k] = setup.shape[j].lane[k];
-            st.pdShapeDelta[j].lane[k] = setup.shapeDelta[j].lane[k];
-        }
-        st.halfCycles.lane[k] = 2.0f;
+        waves1[k] = wave1;
+        waves2[k] = wave2;
 
         AM_Float4* t = c.targets;
         const bool ring = ringSource != kBusNone;
@@ -750,18 +776,35 @@ void prepareOscillators(Call& c)
         t[Kernels::kFractalDepth].lane[k] = p.fractalDepth[k];
         t[Kernels::kVolumeDepth].lane[k] = p.volumeModDepth[k] * 0.01f;
 
-        // One-pole lags: 99 % of a step after 2^time - 1 hundredths of a
-        // second. Lanes 1, 2 follow lag module 1, lanes 3, 4 lag module 2.
-        auto lagCoefficient = [&](float timeSetting) {
-            const double seconds = (std::exp2(static_cast<double>(timeSetting)) - 1.0) * 0.01;
-            return seconds > 0.0 ? static_cast<float>(std::exp(-4.6051701859880909 / (seconds * c.fs * c.os))) : 0.0f;
-        };
+        // Lanes 1, 2 follow lag module 1, lanes 3, 4 lag module 2.
         c.lagSelector[k] = c.sel[kWordLag + k];
-        c.lagRise[k] = lagCoefficient(p.lagTimes[k / 2][0]);
-        c.lagFall[k] = lagCoefficient(p.lagTimes[k / 2][1]);
+        c.lagRise[k] = lags.rise[k / 2];
+        c.lagFall[k] = lags.fall[k / 2];
         st.lagRise.lane[k] = c.lagRise[k];
         st.lagFall.lane[k] = c.lagFall[k];
     }
+
+    // The shapes and windows of the four lanes, one coefficient vector at a time.
+    bool secondWave = false;
+    for (int j = 0; j < 13; ++j) {
+        const __m128 first = _mm_setr_ps(kPdWaves[waves1[0]][j], kPdWaves[waves1[1]][j], kPdWaves[waves1[2]][j],
+                                         kPdWaves[waves1[3]][j]);
+        const __m128 second = _mm_setr_ps(kPdWaves[waves2[0]][j], kPdWaves[waves2[1]][j], kPdWaves[waves2[2]][j],
+                                          kPdWaves[waves2[3]][j]);
+        const __m128 delta = _mm_sub_ps(second, first);
+        store(setup.shape[j], first);
+        store(setup.shapeDelta[j], delta);
+        store(st.pdShape[j], first);
+        store(st.pdShapeDelta[j], delta);
+        secondWave = secondWave || _mm_movemask_ps(_mm_cmpneq_ps(delta, _mm_setzero_ps())) != 0;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const __m128 window = _mm_setr_ps(kFractalWindows[fractalTypes[0]][j], kFractalWindows[fractalTypes[1]][j],
+                                          kFractalWindows[fractalTypes[2]][j], kFractalWindows[fractalTypes[3]][j]);
+        store(setup.window[j], window);
+        store(st.fractalWindow[j], window);
+    }
+    store(st.halfCycles, _mm_set1_ps(2.0f));
 
     uint32_t features = 0;
     if (anySelected(c.sel + kWordPm, 4))
@@ -775,8 +818,8 @@ void prepareOscillators(Call& c)
         features |= Kernels::kUsesPdSource;
     if (anySelected(c.sel + kWordVolume, 4))
         features |= Kernels::kUsesVolumeSource;
-    for (const AM_Float4& delta : setup.shapeDelta)
-        features |= anyNonZero(delta) ? Kernels::kUsesSecondWave : 0u;
+    if (secondWave)
+        features |= Kernels::kUsesSecondWave;
     setup.features = features;
     setup.plainWindows = plainWindows;
 }
@@ -922,9 +965,11 @@ public:
           setup(call.setup), features(call.setup.features), rows(call.rows)
     {
         prepareRamps();
+        prepareSteadyShape();
         prepareStages();
         prepareRows();
         loadState();
+        prepareSteadyFilter();
     }
 
     // The chunks of the call into the voice's oversampled buffer.
@@ -940,13 +985,19 @@ public:
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
+            if (oscillatorsAhead)
+                renderChunkOscillators();
+            int chunkFrame = 0;
             for (int b = 0; b < 16; ++b) {
                 const int baseSample = 16 * u + b;
                 readBaseSample(baseSample, b);
                 const __m128 white = _mm_set1_ps(bus[kBusWhite]);
                 for (int o = 0; o < os; ++o) {
                     advanceSources();
-                    runOscillators();
+                    if (oscillatorsAhead)
+                        takeOscillators(chunkFrame++);
+                    else
+                        runOscillators();
                     runModifiers();
                     if (filterHeard || frame == lastFrame)
                         runFilter(white);
@@ -1075,9 +1126,24 @@ private:
         ramping = _mm_movemask_ps(moving) != 0;
     }
 
+    // With no PD source and the PD amount's ramp at rest, the oscillators'
+    // segment bounds and slopes stay the same for the whole call.
+    [[gnu::always_inline]] void prepareSteadyShape()
+    {
+        c.setup.steadyShape = false;
+        if (kSilent || (features & Kernels::kUsesPdSource) != 0)
+            return;
+        if (_mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
+            return;
+        Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
+    }
+
     // Fetches and stages of this call.
     [[gnu::always_inline]] void prepareStages()
     {
+        constexpr uint32_t kSourceFeatures = Kernels::kUsesPm | Kernels::kUsesFm | Kernels::kUsesFractal |
+                                             Kernels::kUsesPdSource | Kernels::kUsesVolumeSource;
+        oscillatorsAhead = !kSilent && (features & kSourceFeatures) == 0;
         lagInputs = anySelected(c.lagSelector, 4);
         // Lags with no input that stand at +0 stay there (0 + flush(0 * c) is +0).
         const __m128i lagBits = _mm_castps_si128(_mm_loadu_ps(bus + kBusLag));
@@ -1138,6 +1204,7 @@ private:
             ladder[j] = load(*ladderStates[j]);
         dcInput = load(st.dcPreviousInput);
         dcOutput = load(st.dcPreviousOutput);
+        outputEntries = _mm_loadu_ps(bus + kBusOutputs);
         rise = _mm_load_ps(c.lagRise);
         fall = _mm_load_ps(c.lagFall);
         highpass = _mm_set1_ps(st.highpassCoefficient);
@@ -1217,6 +1284,51 @@ private:
         }
     }
 
+    // Oscillators that read no source (no PM, FM, fractal, PD or volume
+    // modulation) depend only on their phases and ramps: a chunk's samples
+    // are computed together ahead of the sample loop, whose long chain of
+    // dependent steps per sample then no longer holds them up. The same
+    // operations on the same values: the ramps of the running values move
+    // as advanceSources moves them.
+    //
+    // With a steady shape, AVX takes two samples in each eight-lane pass.
+    [[gnu::always_inline]] void renderChunkOscillators()
+    {
+        if (setup.steadyShape && Kernels::pairedOscillators()) {
+            __m128 phases[16 * 4];
+            __m128 volumes[16 * 4];
+            const __m128 increment = _mm_load_ps(setup.increment.lane);
+            __m128 volume = value[Kernels::kVolume];
+            for (int i = 0; i < 16 * os; ++i) {
+                if (ramping)
+                    volume = _mm_add_ps(volume, step[Kernels::kVolume]);
+                phase = _mm_add_ps(phase, increment);
+                phases[i] = phase;
+                volumes[i] = volume;
+            }
+            Kernels::steadyOscillatorPairs(setup, phases, volumes, 8 * os, chunkRaw, chunkOutput);
+            pmPrevious = _mm_setzero_ps();
+            return;
+        }
+        __m128 running[Kernels::kRunningCount];
+        std::copy_n(value, Kernels::kRunningCount, running);
+        for (int i = 0; i < 16 * os; ++i) {
+            if (ramping) {
+                for (int r = 0; r < Kernels::kRunningCount; ++r)
+                    running[r] = _mm_add_ps(running[r], step[r]);
+            }
+            Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, running,
+                                 chunkRaw[i], chunkOutput[i]);
+        }
+        pmPrevious = _mm_setzero_ps();
+    }
+
+    [[gnu::always_inline]] void takeOscillators(int chunkFrame)
+    {
+        _mm_storeu_ps(bus + kBusRawWave, chunkRaw[chunkFrame]);
+        _mm_storeu_ps(bus + kBusOsc, chunkOutput[chunkFrame]);
+    }
+
     // Oscillators; the PM source is the one fetched in the previous sample.
     [[gnu::always_inline]] void runOscillators()
     {
@@ -1264,9 +1376,32 @@ private:
         }
     }
 
+    // A heard filter whose values stand still for the call (no FM or
+    // resonance source, no ramp moving): its cutoff, coefficient, resonance
+    // and the ladder's terms that depend on them are the same at every
+    // sample, so they are computed once here, as the first sample would.
+    [[gnu::always_inline]] void prepareSteadyFilter()
+    {
+        filterSteady = !kSilent && filterHeard && !fm1Inputs && !fm2Inputs && !ramping &&
+                       !anySelected(resonanceSelector, 2);
+        if (!filterSteady)
+            return;
+        const __m128 g = filterCoefficient();
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+        steadyLadder = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
+    }
+
     // Filter cutoff (lane 1 is recorded before the link), link and the ladder.
     [[gnu::always_inline]] void runFilter(__m128 white)
     {
+        if (filterSteady) {
+            filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+            __m128 taps[6];
+            Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps);
+            storeFilterTaps(taps);
+            return;
+        }
         if (fm1Inputs)
             fm1Now = gather(bus, fm1Selector);
         if (fm2Inputs)
@@ -1279,6 +1414,11 @@ private:
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         __m128 taps[6];
         Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+        storeFilterTaps(taps);
+    }
+
+    [[gnu::always_inline]] void storeFilterTaps(const __m128* taps)
+    {
         _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
         _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
         _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
@@ -1313,12 +1453,18 @@ private:
     // Outputs through the DC blocker (entries 76 to 79 as one vector) into
     // the oversampled buffer. Flushing the blocker's input and output keeps
     // a fading tail out of subnormal numbers.
+    //
+    // The blocker's input vector is assembled in registers: the two sums
+    // beside entries 78 and 79 as the last sample left them. Two scalar
+    // stores read back as one vector would stall the load on every sample.
     [[gnu::always_inline]] void writeOutput()
     {
-        bus[kBusOutputs] = bus[sel[kWordOut1]] + bus[sel[kWordOut1B]];
-        bus[kBusOutputs + 1] = bus[sel[kWordOut2]] + bus[sel[kWordOut2B]];
-        dcOutput = Kernels::flush4(
-            Kernels::dcBlock4(Kernels::flush4(_mm_loadu_ps(bus + kBusOutputs)), dcInput, dcOutput, dcR));
+        const __m128 sum1 = _mm_set_ss(bus[sel[kWordOut1]] + bus[sel[kWordOut1B]]);
+        const __m128 sum2 = _mm_set_ss(bus[sel[kWordOut2]] + bus[sel[kWordOut2B]]);
+        const __m128 blockerInput =
+            _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(outputEntries, outputEntries));
+        dcOutput = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcInput, dcOutput, dcR));
+        outputEntries = dcOutput;
         _mm_storeu_ps(bus + kBusOutputs, dcOutput);
         _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * frame), dcOutput);
         ++frame;
@@ -1375,6 +1521,12 @@ private:
     __m128 step[kRampCount];
     bool ramping = false;
 
+    bool filterSteady = false;
+    Kernels::LadderConstants steadyLadder;
+    bool oscillatorsAhead = false;
+    __m128 chunkRaw[16 * 4];
+    __m128 chunkOutput[16 * 4];
+
     bool lagInputs = false;
     bool lagsRest = false;
     alignas(16) int32_t fm1Selector[4] = {};
@@ -1406,6 +1558,7 @@ private:
     __m128 ladder[10];
     __m128 dcInput;
     __m128 dcOutput;
+    __m128 outputEntries;           // bus entries 76 to 79 as last stored
     __m128 rise;
     __m128 fall;
     __m128 highpass;

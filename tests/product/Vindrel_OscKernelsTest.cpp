@@ -234,6 +234,119 @@ TEST(VindrelOscKernelsReference, PlainWindowsChangeNoBit)
     }
 }
 
+TEST(VindrelOscKernelsReference, SteadyShapeChangesNoBit)
+{
+    // A PD amount that stands still for the call: the segment bounds and
+    // slopes computed once per half cycle give the scalar reference's bits,
+    // for both waves, amounts outside 0..1 and a negative zero included.
+    Random random;
+    for (int round = 0; round < 100; ++round) {
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.features = static_cast<uint32_t>(random.integer(0, K::kAllFeatures)) &
+                         ~static_cast<uint32_t>(K::kUsesPdSource);
+        if ((setup.features & K::kUsesSecondWave) == 0) {
+            for (AM_Float4& delta : setup.shapeDelta)
+                delta = {};
+        }
+        AM_Float4 amount = random.vector(-0.5f, 1.5f);
+        if (round % 10 == 0)
+            amount = {{-0.0f, 0.0f, 1.0f, 0.25f}};
+        K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
+        K::OscillatorSample vector{};
+        vector.phase = random.vector(0.0f, 1.0f);
+        for (int sample = 0; sample < 64; ++sample) {
+            auto source = [&](uint32_t feature, float range) {
+                return (setup.features & feature) != 0 ? random.vector(-range, range) : AM_Float4{};
+            };
+            vector.pmSource = source(K::kUsesPm, 2.0f);
+            vector.fmSource = source(K::kUsesFm, 12.0f);
+            vector.fractalSource = source(K::kUsesFractal, 1.0f);
+            vector.volumeSource = source(K::kUsesVolumeSource, 1.0f);
+            vector.pdSource = {};
+            for (AM_Float4& value : vector.running)
+                value = random.vector(-1.5f, 5.0f);
+            vector.running[K::kPdAmount] = amount;
+            if ((setup.features & K::kUsesFractal) == 0)
+                vector.running[K::kFractalAmount] = {};
+            K::OscillatorSample scalar = vector;
+            K::oscillatorSample4(setup, vector);
+            K::oscillatorSampleScalar(setup, scalar);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            expectSameLanes(vector.phase, scalar.phase, "phase");
+            expectSameLanes(vector.raw, scalar.raw, "raw");
+            expectSameLanes(vector.output, scalar.output, "output");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneBits)
+{
+    // Oscillators without source stages and with a steady shape, two samples
+    // per eight-lane pass: each sample as oscillator4 renders it alone,
+    // across steps (band-limited lanes at high increments), both waves,
+    // plain and shaped windows and a ramping volume.
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    Random random;
+    constexpr int kSamples = 64;
+    for (int round = 0; round < 100; ++round) {
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.increment = random.vector(0.0f, round % 2 == 0 ? 0.01f : 0.2f);
+        setup.features = random.integer(0, 1) != 0 ? static_cast<uint32_t>(K::kUsesSecondWave) : 0u;
+        if ((setup.features & K::kUsesSecondWave) == 0) {
+            for (AM_Float4& delta : setup.shapeDelta)
+                delta = {};
+        }
+        setup.bandLimitLanes = round % 3 == 0 ? 0u : 15u;
+        setup.plainWindows = round % 4 == 0;
+        if (setup.plainWindows) {
+            for (int k = 0; k < 4; ++k) {
+                const int wave = random.integer(0, 4);
+                for (int j = 0; j < 13; ++j) {
+                    setup.shape[j].lane[k] = kWaves[wave][j];
+                    setup.shapeDelta[j].lane[k] = 0.0f;
+                }
+                for (int j = 0; j < 3; ++j)
+                    setup.window[j].lane[k] = kWindows[0][j];
+            }
+        }
+        const AM_Float4 amount = random.vector(-0.2f, 1.2f);
+        K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
+
+        __m128 phases[kSamples];
+        __m128 volumes[kSamples];
+        K::OscillatorSample single{};
+        single.phase = random.vector(0.0f, 1.0f);
+        single.running[K::kPdAmount] = amount;
+        AM_Float4 expectedRaw[kSamples];
+        AM_Float4 expectedOutput[kSamples];
+        for (int i = 0; i < kSamples; ++i) {
+            single.running[K::kVolume] = random.vector(-0.5f, 1.5f);
+            K::oscillatorSample4(setup, single);
+            phases[i] = _mm_load_ps(single.phase.lane);
+            volumes[i] = _mm_load_ps(single.running[K::kVolume].lane);
+            expectedRaw[i] = single.raw;
+            expectedOutput[i] = single.output;
+        }
+        __m128 raw[kSamples];
+        __m128 output[kSamples];
+        K::steadyOscillatorPairs(setup, phases, volumes, kSamples / 2, raw, output);
+        for (int i = 0; i < kSamples; ++i) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << i);
+            AM_Float4 pairedRaw;
+            AM_Float4 pairedOutput;
+            _mm_store_ps(pairedRaw.lane, raw[i]);
+            _mm_store_ps(pairedOutput.lane, output[i]);
+            expectSameLanes(pairedRaw, expectedRaw[i], "raw");
+            expectSameLanes(pairedOutput, expectedOutput[i], "output");
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
     // The states evolve over many samples, so any difference in an operation's
@@ -268,6 +381,47 @@ TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
                 return;
             for (int k = 0; k < 4; ++k)
                 ASSERT_TRUE(std::isfinite(vectorTaps.lowpass.lane[k]) && std::isfinite(vectorTaps.highpass.lane[k]));
+        }
+    }
+}
+
+TEST(VindrelOscKernelsReference, SteadyLadderGivesTheLadderBits)
+{
+    // A call whose coefficient, resonance and gain stand still takes their
+    // terms from ladderConstants: over many samples of a running state it
+    // gives ladder4's bits, from gentle settings to self-oscillation.
+    Random random;
+    for (int round = 0; round < 20; ++round) {
+        __m128 steadyState[10];
+        __m128 state[10];
+        for (int j = 0; j < 10; ++j)
+            steadyState[j] = state[j] = _mm_setzero_ps();
+        const __m128 gain = _mm_loadu_ps(random.vector(0.1f, 16.0f).lane);
+        const __m128 resonance = _mm_loadu_ps(random.vector(0.0f, round < 10 ? 2.0f : 40.0f).lane);
+        const __m128 coefficient = _mm_loadu_ps(random.vector(0.001f, 0.42f).lane);
+        const __m128 highpass = _mm_set1_ps(0.9967f);
+        const K::LadderConstants constants = K::ladderConstants(coefficient, resonance, gain, highpass);
+        for (int sample = 0; sample < 2000; ++sample) {
+            const __m128 input = _mm_loadu_ps(random.vector(-(round + 1.0f), round + 1.0f).lane);
+            const __m128 white = _mm_set1_ps(random.uniform(-1.0f, 1.0f));
+            __m128 steadyTaps[6];
+            __m128 taps[6];
+            K::ladderSteady4(steadyState, input, white, constants, steadyTaps);
+            K::ladder4(state, input, resonance, gain, coefficient, white, highpass, taps);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+            auto same = [](__m128 a, __m128 b, const char* what) {
+                AM_Float4 x;
+                AM_Float4 y;
+                _mm_storeu_ps(x.lane, a);
+                _mm_storeu_ps(y.lane, b);
+                expectSameLanes(x, y, what);
+            };
+            for (int j = 0; j < 10; ++j)
+                same(steadyState[j], state[j], "state");
+            for (int j = 0; j < 6; ++j)
+                same(steadyTaps[j], taps[j], "tap");
+            if (::testing::Test::HasFailure())
+                return;
         }
     }
 }
