@@ -2,6 +2,8 @@
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_ControlDelegates.h"
+#include "AM_View/Controls/AM_FormatterMenu.h"
+#include "AM_View/Controls/AM_MenuHolder.h"
 #include "AM_View/Controls/AM_TextLayout.h"
 #include "AM_View/Controls/Table/View_AbstractButtonActionProvider.h"
 #include "AM_View/Controls/Table/View_ButtonAction.h"
@@ -39,6 +41,8 @@ constexpr int32_t kPaneCommand = 16;
 constexpr int32_t kPushOnlyHigh = 100;
 constexpr int32_t kActionHigh = 2;
 constexpr int32_t kCommandHigh = 1;
+/// "Value To String" items: tag 1 x 65536 + 16.
+constexpr int32_t kFormatterHigh = 1;
 constexpr size_t kBindingPartBytes = 30;
 /// Value texts are built for at most this many whole values: a parameter
 /// of a huge range is a skin mistake, not a list to allocate.
@@ -336,11 +340,29 @@ bool AM_View_Button::mouseDown(const float point[2], int32_t modifiers)
         if (clientPane) {
             setNeedsTimer(true);
         }
+        popUpEngineMenu(point, modifiers);
         return false;
     }
     pushCountdown = PUSH_TICKS;
     setNeedsTimer(true);
     return true;
+}
+
+void AM_View_Button::popUpEngineMenu(const float point[2], int32_t modifiers)
+{
+    const ParamDef* menuParameter = getPortParameter(PORT_MENU);
+    AM_View_Interface* bridge = getBridge();
+    if ((state & STATE_EDIT) || !menuParameter || !bridge || !viewMan ||
+        !(menuParameter->type & AM_View_Interface::MENU_TYPE_BITS)) {
+        return;
+    }
+    // Taken under the bridge's lock: the holder is left empty and its flag
+    // clear, so the engine's menu is shown once.
+    AM_Menu::Menu menu(viewMan);
+    if (AM_takePendingMenu(*bridge, menuParameter->index, menu)) {
+        viewMan->openMenu(this, point, 0);
+        viewMan->popupMenu(menu, modifiers);
+    }
 }
 
 void AM_View_Button::mouseUp(const float point[2])
@@ -540,6 +562,10 @@ int32_t AM_View_Button::buildEditMenu(const float point[2], bool show)
         broadcast(FLAG_CONTROL, MSG_OFFER_PANE, panes, clientPane);
     }
     separator();
+    // The editor's command rows; each item's data is its row, whose first
+    // field is the command code.
+    viewMan->appendCommandMenuItems(0, (kCommandHigh << 16) | kOwnCommand, actionCode);
+    separator();
     const int32_t actionsMenu = viewMan->addSubMenu(0, "Button Actions", 0, false);
     if (actionsMenu != AM_MenuTable::REFUSED) {
         std::vector<View_ButtonAction*> offered;
@@ -565,6 +591,8 @@ int32_t AM_View_Button::buildEditMenu(const float point[2], bool show)
                                  mark | AM_MenuTable::OWNED_TITLE, action);
         }
     }
+    separator();
+    AM_addFormatterMenu(*this, PORT_VALUE, 0, (kFormatterHigh << 16) | kPaneCommand);
     return show ? viewMan->runMenu(0, 0) : 1;
 }
 
@@ -580,6 +608,13 @@ bool AM_View_Button::handleMenuCommand(const float point[2], int32_t menuTag, in
         if (low == kPaneCommand && high == 0) {
             AM_ViewControl* pane = static_cast<AM_ViewControl*>(entry.data);
             clientPane = pane == this ? nullptr : pane;
+            invalidate();
+            return true;
+        }
+        if (low == kPaneCommand && high >= kFormatterHigh) {
+            if (AM_ValueToStringObject* formatter = viewMan ? AM_chosenFormatter(*viewMan, entry) : nullptr) {
+                getPort(PORT_VALUE)->formatter = formatter;
+            }
             invalidate();
             return true;
         }

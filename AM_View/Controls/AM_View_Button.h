@@ -18,6 +18,11 @@
 //   inverted range allocates nothing.
 // - _lnk opens onText only when it is an http:// or https:// address; any
 //   other text is logged and nothing starts.
+// - Port 2 ("Context Menu"): a press outside the skin editor takes a
+//   pending menu of the engine's menu holder over (AM_takePendingMenu) and
+//   shows it once.
+// - Skin editor: the editor's command rows set actionCode; "Value To
+//   String" sets port 0's formatter (AM_FormatterMenu).
 // - The timer, once started by a push or a pane, is never stopped again:
 //   the button stays in the timer chain.
 // - Threads: the editor (host main) thread only.
@@ -150,6 +155,9 @@ public:
 private:
     /// [main] Sets port 0 to v (through port 1 first when given) and posts the info text.
     void setValueFromPress(float v, bool alsoMirror);
+    /// [main] A pending menu of the engine's menu holder behind port 2, taken
+    /// over and shown at point; nothing in edit mode or without one.
+    void popUpEngineMenu(const float point[2], int32_t modifiers);
     /// [main] The links-menu commands (kind 0, low word 5); false for others.
     bool handleLinkCommand(int32_t high, const AM_MenuEntry& entry);
     /// [main] The plug-in's user folder when it exists.

@@ -2,6 +2,7 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
@@ -27,6 +28,8 @@ const char kGraphicSlots[][32] = {"KnobBackground", "KnobForeGround", "KnobForeP
 
 constexpr int32_t kListEntryCode = 5;
 constexpr int32_t kLinkedControlCode = 16;
+/// The skin editor's "Value To String" items (tag 16, high word 0).
+constexpr int32_t kFormatterCode = 16;
 constexpr uint32_t kCheckable = 0x20000;
 constexpr uint32_t kChecked = 0x40000;
 constexpr uint32_t kSeparator = 0x80000;
@@ -826,6 +829,15 @@ bool AM_View_Knob::handleMenuCommand(const float point[2], int32_t menuTag, int3
         setPortValue(PORT_MENU, &v);
         return true;
     }
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && entry.tag == kFormatterCode && viewMan) {
+        if (AM_ValueToStringObject* formatter = AM_chosenFormatter(*viewMan, entry)) {
+            if (PortRecord* record = getPort(PORT_VALUE)) {
+                record->formatter = formatter;
+            }
+            invalidate();
+            return true;
+        }
+    }
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && code == kListEntryCode) {
         switch (high) {
         case 1:
@@ -876,6 +888,8 @@ int32_t AM_View_Knob::buildEditMenu(const float point[2], bool show)
         const uint32_t flags = n == 1 ? (kCheckable | (touchSelect ? kChecked : 0)) : 0;
         viewMan->addMenuItem(0, n * 65536 + kListEntryCode, titles[n - 1], 0, flags, nullptr);
     }
+    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+    AM_addFormatterMenu(*this, PORT_VALUE, 0, kFormatterCode);
     return show ? viewMan->runMenu(0, 0) : 1;
 }
 

@@ -5,7 +5,9 @@
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
+#include "AudioModulesFrame/AM_ValueToString.h"
 #include "ObjectLibrary/AM_Logger.h"
+#include "ObjectLibrary/AM_PreferencesText.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 
@@ -233,6 +235,40 @@ void AM_View_KnobInt::doubleClick(const float*, int32_t)
     if (p && viewMan) {
         viewMan->closeUndoStep();
     }
+}
+
+void AM_View_KnobInt::postValueInfo(int32_t port, const void* engineValue)
+{
+    const ParamDef* p = getPortParameter(PORT_VALUE);
+    if (port != PORT_VALUE || !p) {
+        AM_ViewControl::postValueInfo(port, engineValue);
+        return;
+    }
+    if (!engineValue || !viewMan || viewMan->isInterfaceRefreshRequested()) {
+        return;
+    }
+    AM_ViewSlot* info = viewMan->getViewSlot(0);
+    if (!info) {
+        return;
+    }
+    // The switch's own text: the entry's name, a parameter index through
+    // the shared "generic" formatter, else the whole number.
+    const float shown = std::floor(applyCurve(PORT_VALUE, *static_cast<const float*>(engineValue), 1) + 0.5f);
+    char text[valueTextCapacity] = {};
+    const double entry = std::floor(static_cast<double>(shown) - static_cast<double>(p->minimum) + 0.5);
+    AM_ValueToStringObject* generic = findFormatter("generic");
+    if (!valueNames.empty() && entry >= 0.0 && entry < static_cast<double>(valueNames.size())) {
+        std::snprintf(text, sizeof text, "%s", valueNames[static_cast<size_t>(entry)].data());
+    } else if (p->kind() == AM_ParamTypeParamIndex && generic) {
+        generic->valueToString(viewMan->getFormatterOwner(), p, &shown, text);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(shown));
+    }
+    AM_View_Interface* bridge = getBridge();
+    info->module = bridge ? bridge->getModuleEntry(p->moduleId) : nullptr;
+    copyUtf8Cut(info->name, p->longNameView());
+    copyUtf8Cut(info->text, std::string_view(text, strnlen(text, sizeof text)));
+    viewMan->setViewSlotValue(0, 1, nullptr);
 }
 
 bool AM_View_KnobInt::mouseEntered(const float*, const float*)

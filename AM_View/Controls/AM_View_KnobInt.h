@@ -58,6 +58,10 @@ public:
     void endWheelGesture() override;
     bool addsWheelUndoRecords() const override { return false; }
     bool mouseEntered(const float previous[2], const float point[2]) override;
+    /// [main] Port 0: information record 0 gets the module, the parameter's
+    /// name and the value's entry name (a parameter index through "generic",
+    /// else the whole number) and is shown; other ports as the base.
+    void postValueInfo(int32_t port, const void* engineValue) override;
     bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
     int32_t buildEditMenu(const float point[2], bool show) override;
     /// [main] Kind 1 without a module or index: port 1's parameter while it

@@ -342,6 +342,15 @@ public:
         (void)code;
         (void)text;
     }
+    /// [main] Adds the editor's command rows under parentMenu of the open
+    /// menu, each with menuTag and its row as data (the row's first field
+    /// is the command code); currentCode marks nothing. None in the base.
+    virtual void appendCommandMenuItems(int32_t parentMenu, int32_t menuTag, int32_t currentCode)
+    {
+        (void)parentMenu;
+        (void)menuTag;
+        (void)currentCode;
+    }
 
     /// [main] Forgets the parameters waiting for MIDI learn without telling
     /// the engine.

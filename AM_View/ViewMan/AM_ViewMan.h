@@ -821,7 +821,7 @@ public:
 
     /// [main] Adds the 24 rows under parentMenu with menuTag, each carrying
     /// its row; currentCode marks nothing (the buttons show their own).
-    virtual void appendCommandMenuItems(int32_t parentMenu, int32_t menuTag, int32_t currentCode);
+    void appendCommandMenuItems(int32_t parentMenu, int32_t menuTag, int32_t currentCode) override;
     /// [main] Carries out one command (text may be null); unknown codes and
     /// commands without their precondition do nothing.
     void executeCommand(int32_t code, const char* text) override;

@@ -5,6 +5,7 @@
 
 #include "AM_View/Controls/AM_View_Button.h"
 
+#include "AM_View/Controls/AM_MenuHolder.h"
 #include "AM_View/Controls/Table/View_AbstractButtonActionProvider.h"
 #include "AM_View/Controls/Table/View_ButtonAction.h"
 #include "AM_View/support/AM_ControlRig.h"
@@ -75,6 +76,8 @@ struct ButtonRig : AM_ControlRig {
         engine.addParameter("Drum", "Mute", "Drum Mute", AM_ParamTypeInteger, 0, 1, 0.5f);
         engine.addParameter("Drum", "Mode", "Drum Mode", AM_ParamTypeInteger, 0, 3, 0);
         engine.addParameter("Drum", "Back", "Drum Back", AM_ParamTypeInteger, 3, 1, 3);
+        menu = engine.addParameter("Drum", "Menu", "Drum Menu", AM_View_Interface::MENU_TYPE_BITS, 0, 0);
+        bridge.valuePointers[menu] = &holder;
         connect();
     }
     AM_View_Button* button(const char* name, const char* parameter = nullptr)
@@ -89,6 +92,20 @@ struct ButtonRig : AM_ControlRig {
     float value(const char* parameter) { return bridge.getParameterValue(find("Drum", parameter)->index, false); }
     void press(AM_View_Button* b) { b->mouseDown(origin, 0); }
     void release(AM_View_Button* b) { b->mouseUp(origin); }
+    /// The entries of the open menu with that tag.
+    std::vector<AM_MenuEntry> entriesTagged(int32_t tag) const
+    {
+        std::vector<AM_MenuEntry> found;
+        for (const AM_MenuEntry& entry : viewMan.menuTable()) {
+            if (entry.tag == tag) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+    /// The engine's menu holder behind "Drum Menu".
+    AM_MenuHolder holder;
+    int32_t menu = -1;
 };
 
 TEST(Button, APressTogglesBetweenOnValueAndOffValue)
@@ -234,6 +251,62 @@ TEST(Button, ValueTextsCoverTheRangeAndStayInsideIt)
     back->postInfoText();
     EXPECT_STREQ(rig.viewMan.getViewSlot(0)->text, "") << "a value outside the table shows no text";
     EXPECT_STREQ(rig.viewMan.getViewSlot(0)->name, "Drum Back");
+}
+
+TEST(Button, ValueToStringChoosesPortZerosFormatterAndTheScriptKeepsIt)
+{
+    ButtonRig rig;
+    AM_View_Button* mode = rig.button("Mode", "Mode");
+    mode->setEditMode(true);
+    ASSERT_EQ(mode->getPort(0)->formatter, nullptr) << "a list parameter gets no formatter of its own";
+    mode->buildEditMenu(rig.origin, true);
+    ASSERT_NE(mode->getPort(0)->formatter, nullptr);
+    EXPECT_STREQ(mode->getPort(0)->formatter->getName(), "generic") << "given before the list is made";
+    const int32_t tag = 1 * 65536 + 16;
+    const std::vector<AM_MenuEntry> items = rig.entriesTagged(tag);
+    ASSERT_EQ(static_cast<int32_t>(items.size()), rig.viewMan.formatters.getCount());
+    for (const AM_MenuEntry& item : items) {
+        SCOPED_TRACE(item.title);
+        const bool generic = std::string(item.title) == "generic";
+        EXPECT_EQ(item.flags & (AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED),
+                  AM_MenuTable::CHECKABLE | (generic ? AM_MenuTable::CHECKED : 0u));
+    }
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("percent")));
+    EXPECT_STREQ(mode->getPort(0)->formatter->getName(), "percent");
+    EXPECT_NE(AM_ControlRig::scriptOf(mode).find("parameter='Mode' valuestring='percent'"), std::string::npos);
+
+    // An item of the same tag whose data is no shared formatter changes nothing.
+    AM_MenuEntry stray;
+    stray.tag = tag;
+    stray.data = mode;
+    EXPECT_TRUE(mode->handleMenuCommand(rig.origin, AM_MenuTable::EDITOR_MENU_TAG, 1, stray));
+    EXPECT_STREQ(mode->getPort(0)->formatter->getName(), "percent");
+}
+
+TEST(Button, APressShowsThePendingEngineMenuOnceAndNeverInEditMode)
+{
+    ButtonRig rig;
+    AM_View_Button* button = rig.button("Tools", "Mute");
+    button->connectParameter(AM_View_Button::PORT_MENU, rig.find("Drum", "Menu"));
+    rig.holder.menu.addAction("Copy Kit", nullptr);
+    rig.holder.menu.addAction("Paste Kit", nullptr);
+    rig.holder.pending = true;
+    EXPECT_FALSE(button->mouseDown(rig.origin, 0));
+    EXPECT_FALSE(rig.holder.pending);
+    EXPECT_TRUE(rig.holder.menu.items.empty()) << "the entries moved out of the holder";
+    EXPECT_EQ(rig.viewMan.shownTitles(0), (std::vector<std::string>{"Copy Kit", "Paste Kit"}));
+    EXPECT_EQ(rig.value("Mute"), 1.0f) << "the press toggled as well";
+
+    const size_t runs = rig.viewMan.menuRuns.size();
+    rig.press(button);
+    EXPECT_EQ(rig.viewMan.menuRuns.size(), runs) << "no new menu, nothing shown";
+
+    rig.holder.menu.addAction("Later", nullptr);
+    rig.holder.pending = true;
+    button->setEditMode(true);
+    rig.press(button);
+    EXPECT_TRUE(rig.holder.pending) << "the skin editor leaves the engine's menu alone";
+    EXPECT_EQ(rig.viewMan.menuRuns.size(), runs);
 }
 
 TEST(Button, ScriptActionsBindInOrderAndTheLinesRoundTrip)

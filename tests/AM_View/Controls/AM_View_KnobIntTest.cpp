@@ -91,6 +91,40 @@ TEST(RotarySwitch, WheelStepsAndMovesTheDragOrigin)
     knob->handleRelease(to);
 }
 
+TEST(RotarySwitch, PostsItsOwnInformationTextOnSetsAndHover)
+{
+    RotaryRig rig;
+    AM_View_KnobInt* knob = rig.bound(5000);
+    knob->mouseWheel(1, 0);
+    const AM_ViewSlot* info = rig.viewMan.getViewSlot(0);
+    EXPECT_STREQ(info->name, "Osc Wave");
+    EXPECT_STREQ(info->text, "W1") << "the entry's name";
+    ASSERT_FALSE(rig.viewMan.slotValues.empty());
+    EXPECT_EQ(rig.viewMan.slotValues.back(), (std::pair<int32_t, int32_t>{0, 1}));
+
+    knob->constSteps = 0;
+    knob->stepSize = 1;
+    rig.drag(5000, 500); // 4500 px over 1/5000 px a step: the end of the list
+    EXPECT_EQ(knob->getValue(), 5000);
+    EXPECT_STREQ(info->text, "5000") << "past the names that were made: the number";
+
+    knob->mouseWheel(-1, 0);
+    std::snprintf(rig.viewMan.getViewSlot(0)->text, sizeof info->text, "stale");
+    const float at[2] = {14, 14};
+    EXPECT_TRUE(knob->mouseEntered(at, at));
+    EXPECT_STREQ(info->text, "4999") << "hover posts the same text";
+
+    // A fixed-real parameter has no names: its whole number.
+    RotaryRig fixed;
+    fixed.engine.addParameter("Env", "Steps", "Env Steps", AM_ParamTypeRealFixed, 0, 8, 3.4f);
+    fixed.connect();
+    auto* steps = fixed.make<AM_View_KnobInt>("Rotary Switch");
+    steps->connectParameter(0, fixed.find("Env", "Steps"));
+    steps->mouseWheel(1, 0);
+    EXPECT_STREQ(fixed.viewMan.getViewSlot(0)->text, "4");
+    EXPECT_STREQ(fixed.viewMan.getViewSlot(0)->name, "Env Steps");
+}
+
 TEST(RotarySwitch, EntryMenuLimitsHiddenEntriesAndTriggers)
 {
     RotaryRig rig;

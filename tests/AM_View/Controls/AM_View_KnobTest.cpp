@@ -360,6 +360,39 @@ TEST(Knob, MenusListEntriesAndSwitchKeyControl)
     const int32_t item = rig.viewMan.findMenuEntry(knob->getName());
     ASSERT_NE(item, -1);
     EXPECT_EQ(rig.viewMan.menuTable()[static_cast<size_t>(item - 1)].tag, 16);
+    // A disposed knob (control flag 0x1000000) lists nothing.
+    AM_View_Knob* gone = rig.make<AM_View_Knob>("Knob");
+    gone->setName("Gone");
+    gone->setDisposed(true, false);
+    rig.viewMan.openMenu(knob, press, 0);
+    gone->handleMessage(nullptr, 190, 0, gone);
+    EXPECT_EQ(rig.viewMan.findMenuEntry("Gone"), -1);
+    delete gone;
+}
+
+TEST(Knob, ValueToStringChoosesPortZerosFormatter)
+{
+    KnobRig rig;
+    AM_View_Knob* knob = rig.bound(0, 100, 50);
+    knob->setEditMode(true);
+    const float at[2] = {24, 24};
+    knob->buildEditMenu(at, true);
+    int32_t items = 0;
+    for (const AM_MenuEntry& entry : rig.viewMan.menuTable()) {
+        if (entry.tag == 16) {
+            ++items;
+            const bool current = entry.data == knob->getPort(0)->formatter;
+            EXPECT_EQ((entry.flags & AM_MenuTable::CHECKED) != 0, current) << entry.title;
+        }
+    }
+    EXPECT_EQ(items, rig.viewMan.formatters.getCount()) << "one item per shared formatter";
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("hertz")));
+    EXPECT_STREQ(knob->getPort(0)->formatter->getName(), "hertz");
+    EXPECT_NE(AM_ControlRig::scriptOf(knob).find("valuestring='hertz'"), std::string::npos);
+    // The information text now comes through it.
+    knob->mouseEntered(at, at);
+    EXPECT_NE(std::string(rig.viewMan.getViewSlot(0)->text).find("Hz"), std::string::npos)
+        << rig.viewMan.getViewSlot(0)->text;
 }
 
 TEST(Knob, BadStepsBlendRowsAndValuesEndAtOnce)
