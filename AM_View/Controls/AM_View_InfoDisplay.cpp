@@ -313,7 +313,9 @@ void AM_View_InfoDisplay::onTimer()
     if (infoCountdown > 0 && --infoCountdown == 0) {
         invalidate();
     }
-    if (modePollCountdown-- <= 0 && getPortParameter(PORT_MODE)) {
+    if (modePollCountdown > 0) {
+        --modePollCountdown;
+    } else if (getPortParameter(PORT_MODE)) {
         if (pollModeValue()) {
             invalidate();
         }

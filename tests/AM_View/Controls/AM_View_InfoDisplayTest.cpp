@@ -276,6 +276,16 @@ TEST(InfoDisplay, TheCompatibilityMarkerNamesAnOlderModeAndGoesAtTheMaximum)
     rig.bindVersion(d);
     EXPECT_EQ(d->getModeNames(),
               (std::vector<std::string>{"V0.0 mode", "V1.0 mode", "V2.0 mode", "V3.0 mode (native)"}));
+    // The ticks poll the value: at once, then every 50 ticks.
+    rig.engine.values[static_cast<size_t>(rig.version)] = 1;
+    AM_ControlRig::tick(d);
+    EXPECT_EQ(d->compatibilityMarker(), "V1.0");
+    rig.engine.values[static_cast<size_t>(rig.version)] = 2;
+    AM_ControlRig::tick(d, 50);
+    EXPECT_EQ(d->compatibilityMarker(), "V1.0");
+    AM_ControlRig::tick(d);
+    EXPECT_EQ(d->compatibilityMarker(), "V2.0");
+
     d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0, const_cast<char*>("Kick"));
     struct Case {
         float value;
