@@ -128,6 +128,9 @@ struct DragRecord {
     Feedback feedback;
     std::int32_t elementCount = 0;            // recomputed when the drag leaves
     bool changed = false;                     // the feedback texts changed
+    std::int32_t allowedOperations = 0;       // what the source allows (AM_Clipboard::DropOperation bits)
+    std::int32_t heldKeys = 0;                // AM_Clipboard::kDropToggleKey: the copy key is held
+    std::string sourceIdentity;               // the source's list identity (shortModuleType); empty: none
 };
 
 /// The interface of drop targets: controls that take drops (the preset

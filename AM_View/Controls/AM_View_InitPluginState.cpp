@@ -9,6 +9,9 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetListEditor.h"
 #include "presets/ModulePresetList.h"
+#include "presets/PresetFileFolder.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <cstdio>
 #include <cstring>
@@ -37,6 +40,26 @@ void writeText(AM_View_Interface& bridge, const ParamDef* record, const std::str
     char buffer[kTextBytes] = {};
     std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
     bridge.updateParameter(record->index, buffer);
+}
+
+/// The tree path of the list's selected folder, to select it again after
+/// the init patch; empty when none is selected or its directory is gone.
+std::string keptFolderPath(ModulePresetList& list)
+{
+    if (list.currentFolderPath.empty()) {
+        return {};
+    }
+    PresetFolder* folder = list.getSelectedFolder();
+    if (!folder) {
+        return {};
+    }
+    if (const auto* fileFolder = dynamic_cast<const PresetFileFolder*>(folder)) {
+        boost::system::error_code error;
+        if (!boost::filesystem::exists(fileFolder->getDirectory(), error)) {
+            return {};
+        }
+    }
+    return list.currentFolderPath;
 }
 
 } // namespace
@@ -80,6 +103,7 @@ bool AM_InitPluginState::run(AM_ViewManBase* viewMan)
         return false;
     }
     const std::string displayRoot = list->getDisplayRootPath();
+    const std::string selectedFolder = keptFolderPath(*list);
     // The state before, taken now; the step joins the history only once the
     // patch loaded, so a refused patch leaves no step behind.
     auto undo = std::make_unique<AM_ViewControl_StateUndo>(viewMan, "preset", viewMan->getFirstTopControl());
@@ -119,12 +143,19 @@ bool AM_InitPluginState::run(AM_ViewManBase* viewMan)
     if (!bridge->sendMessage("AudioMan", "SET_PLUGIN_INIT_STATE", author.c_str())) {
         logMessage("Init patch: the audio manager did not take SET_PLUGIN_INIT_STATE");
     }
+    if (!selectedFolder.empty()) {
+        // Found again by its path: the patch load may have rebuilt the tree.
+        list->setSelectedFolder(selectedFolder == "/" ? list->rootFolder.get()
+                                                      : list->rootFolder->findByPath(selectedFolder, false),
+                                false);
+    }
     list->setFolderParameter(std::string());
     list->setDisplayRootPath(displayRoot);
     if (const ParamDef* shown = bridge->findParameterIndex("PCore", "DFold"); shown && !displayRoot.empty()) {
         bridge->sendParameterData(shown, displayRoot.c_str());
     }
     if (ModulePresetList* again = bridge->findPresetList("Presets")) {
+        again->clearSelection();
         if (AM_ViewControl* top = viewMan->getFirstTopControl()) {
             top->broadcast(0, 126, 0, again);
         }

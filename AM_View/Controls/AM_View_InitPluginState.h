@@ -15,6 +15,8 @@
 //   only once the patch loaded: a refused patch puts PFile and PFold back,
 //   leaves no step, sends no message and logs one line.
 // - Without the "Presets" list or the preset editor nothing happens (logged).
+// - The list's selected folder (unless its directory is gone) and display
+//   root are put back after the patch; its preset selection is emptied.
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/Controls/Table/View_ButtonAction.h"

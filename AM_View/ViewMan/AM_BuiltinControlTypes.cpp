@@ -14,6 +14,7 @@
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_TextInput.h"
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/AM_View_InfoDisplay.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -101,7 +102,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Rec_Knob", 28, 28, kBelow, &AM_View_Rec_Knob::create),
     row("GenericStep", 132, 68, kBelow),
     row("FaderBox16", 161, 103, kBelow),
-    row("InfoDisplay", 200, 24, kNone),
+    row("InfoDisplay", 200, 24, kNone, &AM_View_InfoDisplay::create),
     row("GSwitch", 16, 16, kLeft),
     row("ColourView", 100, 100, kBelow),
     row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
