@@ -132,9 +132,23 @@ bool AM_View_BaseModalMessageBox::start()
     return complete && messageLabel;
 }
 
+bool AM_View_BaseModalMessageBox::partsStillThere()
+{
+    // The tree may have been rebuilt since start (a theme switch): the parts
+    // are used only while the blocker pane and the box pane are still the ones
+    // start found.
+    AM_ViewControl* top = viewMan ? viewMan->getFirstTopControl() : nullptr;
+    if (blockerPane && findNamed(top, BLOCKER_PANE) == blockerPane && findPart(blockerPane, BOX_PANE) == boxPane) {
+        return true;
+    }
+    blockerPane = boxPane = abortButton = confirmButton = disagreeButton = nullptr;
+    abortLabel = confirmLabel = disagreeLabel = headlineLabel = messageLabel = nullptr;
+    return false;
+}
+
 void AM_View_BaseModalMessageBox::show()
 {
-    if (!blockerPane || !boxPane) {
+    if (!partsStillThere() || !boxPane) {
         return;
     }
     float blocker[4];
@@ -166,7 +180,7 @@ void AM_View_BaseModalMessageBox::show()
 
 void AM_View_BaseModalMessageBox::close()
 {
-    if (!blockerPane) {
+    if (!partsStillThere()) {
         return;
     }
     blockerPane->invalidate();

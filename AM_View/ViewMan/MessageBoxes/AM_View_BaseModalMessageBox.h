@@ -82,6 +82,10 @@ public:
     static AM_ViewControl* createModalBlockerPane(AM_ViewMan& viewMan);
 
 protected:
+    /// [main] Whether the parts start found are still in the tree; when not,
+    /// every part is forgotten (the box then shows and hides nothing).
+    bool partsStillThere();
+
     const AM_MessageBoxStyle& style;
     std::string title;
     std::string message;

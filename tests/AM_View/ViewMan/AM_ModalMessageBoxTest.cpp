@@ -22,7 +22,10 @@ namespace {
 
 constexpr char kSkin[] = "COLOUR name='paper' rgba='d8dce0ff'\n"
                          "CONTROL type='Pane' name='Main' bounds='0 0 1000 600'\n"
-                         "PROPERTY control='Main' name='colours' id='0' value='paper'\n";
+                         "PROPERTY control='Main' name='colours' id='0' value='paper'\n"
+                         // A button of the skin under the blocker that would end the box.
+                         "CONTROL type='Button On-Off' name='Under' bounds='80 80 40 40' parent='Main'\n"
+                         "PROPERTY control='Under' name='ActionID' id='1' value='6D6D4343'\n";
 
 struct BoxRig {
     AM_HeadlessEditor editor;
@@ -110,8 +113,28 @@ TEST(ModalMessageBox, QueuedBoxesAreShownOneAfterTheOtherAndEachButtonEndsOne)
     }
     rig.vm->idle();
     EXPECT_EQ(rig.vm->getCurrentJob(), nullptr);
+    EXPECT_EQ(rig.vm->getModalDepth(), 0) << "every box that was shown was taken down";
     EXPECT_EQ(rig.count("ModalMessageBlockerPane"), 1);
     EXPECT_EQ(rig.vm->findOverlayPane(rig.find("ModalMessageBlockerPane")), -1);
+}
+
+TEST(ModalMessageBox, ClickingTheButtonEndsTheBoxAndClicksBesideItReachNothing)
+{
+    BoxRig rig;
+    rig.vm->handleComponentMessage("COM_WARNING_DIALOG", "click OK");
+    rig.vm->idle();
+    ASSERT_NE(rig.current(), nullptr);
+    const float beside[2] = {100, 100};
+    rig.vm->mouseDown(beside, 0);
+    rig.vm->mouseUp(beside);
+    EXPECT_FALSE(rig.current()->isDone()) << "the blocker keeps the click from the skin's button";
+    // The confirm button: box at 355, 190, button at 75, 180 inside it, 140 x 30.
+    const float onButton[2] = {500, 385};
+    rig.vm->mouseDown(onButton, 0);
+    rig.vm->mouseUp(onButton);
+    EXPECT_TRUE(rig.current()->isDone());
+    rig.vm->idle();
+    EXPECT_EQ(rig.vm->getCurrentJob(), nullptr);
 }
 
 TEST(ModalMessageBox, TheEnginesBoxesCarryTheirTexts)
