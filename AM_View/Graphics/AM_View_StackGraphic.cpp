@@ -81,16 +81,15 @@ void AM_View_StackGraphic::readScriptProperty(const char* key, int32_t id, const
     if (!value) {
         value = "";
     }
-    // The layer keys are no properties of the graphic itself; everything
-    // else is offered to it as well, whatever the id.
-    const bool layerStart = std::strcmp(key, "Folder") == 0 || std::strcmp(key, "Image") == 0;
-    const bool layerKey = layerStart || std::strcmp(key, "Parent") == 0 || std::strcmp(key, "Bounds") == 0;
-    if (!layerKey) {
-        AM_Graphic::readScriptProperty(key, 0, value, where);
-    }
+    // Lines of id 0 are the graphic's own. A layer's lines are the layer's
+    // alone: an image layer lists its source's rows (Exposure, Offset...)
+    // under its own id, and those must not change the stack itself, or the
+    // text would not read back to the same stack.
     if (id == 0) {
+        AM_Graphic::readScriptProperty(key, 0, value, where);
         return;
     }
+    const bool layerStart = std::strcmp(key, "Folder") == 0 || std::strcmp(key, "Image") == 0;
     if (!current || id != currentId) {
         if (layerStart) {
             startLayer(key, id, value, where);

@@ -11,7 +11,8 @@
 //   GR_PROPERTY graphic='Glow' name='Opacity' id='2' value='50.00'
 //
 // Design notes:
-// - Reading: lines of id 0 are the graphic's own; "Folder" or "Image" with a
+// - Reading: lines of id 0 are the graphic's own (and only those: a layer's
+//   lines never change the graphic); "Folder" or "Image" with a
 //   new id starts a layer (the first becomes the root), "Parent" links the
 //   current layer under a folder already in the tree, the rest apply to the
 //   current layer. Refused with one logged line: a new layer before the

@@ -297,7 +297,7 @@ const char THREE_BUTTON_BOX[] =
 
 } // namespace AM_BuiltinScripts
 
-const AM_MessageBoxStyle AM_MESSAGE_BOX_STYLES[AM_MESSAGE_BOX_STYLE_COUNT] = {
+const MessageBoxStyle AM_MESSAGE_BOX_STYLES[AM_MESSAGE_BOX_STYLE_COUNT] = {
     {false, false, AM_BuiltinScripts::ONE_BUTTON_BOX},
     {true, false, AM_BuiltinScripts::TWO_BUTTON_BOX},
     {true, true, AM_BuiltinScripts::THREE_BUTTON_BOX},

@@ -7,7 +7,7 @@
 //
 // Design notes:
 // - One source: these texts are the only copy of the layouts; the message
-//   boxes and the init-state box take them from here (AM_MessageBoxStyle).
+//   boxes and the init-state box take them from here (MessageBoxStyle).
 // - The texts name only the built-in colours ("grey40", "orange", "white",
 //   "greyA0", "trans white") and the three "default..." colours the
 //   installation pane defines itself.
@@ -33,7 +33,7 @@ extern const char THREE_BUTTON_BOX[];
 
 /// The style of a modal message box: which buttons it has besides confirm,
 /// and the layout it reads.
-struct AM_MessageBoxStyle {
+struct MessageBoxStyle {
     bool hasAbortButton = false;
     bool hasDisagreeButton = false;
     const char* layout = nullptr;
@@ -42,6 +42,6 @@ struct AM_MessageBoxStyle {
 /// The three styles, in this order: confirm only, abort and confirm, abort,
 /// disagree and confirm.
 inline constexpr int32_t AM_MESSAGE_BOX_STYLE_COUNT = 3;
-extern const AM_MessageBoxStyle AM_MESSAGE_BOX_STYLES[AM_MESSAGE_BOX_STYLE_COUNT];
-inline const AM_MessageBoxStyle& confirmOnlyStyle = AM_MESSAGE_BOX_STYLES[0];
-inline const AM_MessageBoxStyle& abortConfirmStyle = AM_MESSAGE_BOX_STYLES[1];
+extern const MessageBoxStyle AM_MESSAGE_BOX_STYLES[AM_MESSAGE_BOX_STYLE_COUNT];
+inline const MessageBoxStyle& confirmOnlyStyle = AM_MESSAGE_BOX_STYLES[0];
+inline const MessageBoxStyle& abortConfirmStyle = AM_MESSAGE_BOX_STYLES[1];

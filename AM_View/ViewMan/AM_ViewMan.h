@@ -497,6 +497,9 @@ public:
     /// [main] A box of a built-in layout for a caller below the view manager
     /// (the init-state action); always queued.
     bool queueBuiltinMessageBox(MessageBoxRequest request) override;
+    /// [main] The modal boxes' blocker pane: the one in the tree, or a new
+    /// one as big as the first top control's first child; null without it.
+    AM_ViewControl* createModalBlockerPane();
     /// [main] The jobs waiting behind the current one.
     int32_t getQueuedJobCount() const { return static_cast<int32_t>(jobQueue.size()); }
     /// [main] Preset steps idle takes one per tick (negative: previous).

@@ -160,6 +160,11 @@ void AM_ViewMan::queueMessageBox(std::unique_ptr<AM_View_BaseModalMessageBox> bo
     queueJob(std::move(box));
 }
 
+AM_ViewControl* AM_ViewMan::createModalBlockerPane()
+{
+    return AM_View_BaseModalMessageBox::createModalBlockerPane(*this);
+}
+
 bool AM_ViewMan::queueBuiltinMessageBox(MessageBoxRequest request)
 {
     queueMessageBox(std::make_unique<AM_View_RequestMessageBox>(this, std::move(request)));

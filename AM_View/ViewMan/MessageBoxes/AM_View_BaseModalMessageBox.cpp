@@ -47,7 +47,7 @@ std::string cutText(std::string text, size_t limit)
 } // namespace
 
 AM_View_BaseModalMessageBox::AM_View_BaseModalMessageBox(const char* titleText, const char* messageText,
-                                                         const char* confirm, const AM_MessageBoxStyle& boxStyle,
+                                                         const char* confirm, const MessageBoxStyle& boxStyle,
                                                          AM_ViewMan* owner)
     : style(boxStyle), title(titleText ? titleText : ""), message(messageText ? messageText : ""),
       confirmText(confirm ? confirm : ""), viewMan(owner)

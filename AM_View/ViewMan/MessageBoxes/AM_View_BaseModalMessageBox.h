@@ -40,7 +40,7 @@ public:
 
     /// [main] A box of style over viewMan (not owned) with its texts copied.
     AM_View_BaseModalMessageBox(const char* title, const char* message, const char* confirmText,
-                                const AM_MessageBoxStyle& style, AM_ViewMan* viewMan);
+                                const MessageBoxStyle& style, AM_ViewMan* viewMan);
     ~AM_View_BaseModalMessageBox() override = default;
 
     /// [main] The texts the labels get when the box starts.
@@ -70,7 +70,7 @@ public:
 
     /// [main] The style's layout text.
     const char* getLayout() const { return style.layout; }
-    const AM_MessageBoxStyle& getStyle() const { return style; }
+    const MessageBoxStyle& getStyle() const { return style; }
     /// [main] The parts start found (null before it, or when missing).
     AM_ViewControl* getBlockerPane() const { return blockerPane; }
     AM_ViewControl* getBoxPane() const { return boxPane; }
@@ -86,7 +86,7 @@ protected:
     /// every part is forgotten (the box then shows and hides nothing).
     bool partsStillThere();
 
-    const AM_MessageBoxStyle& style;
+    const MessageBoxStyle& style;
     std::string title;
     std::string message;
     std::string confirmText;

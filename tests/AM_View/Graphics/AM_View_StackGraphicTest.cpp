@@ -89,7 +89,7 @@ const std::string kFixture = std::string("GRAPHIC name='Dot' path='1' type='circ
                              line(1, "Bounds", "0 0 64 48") + line(2, "Folder", "Shade") + line(2, "Parent", "Root") +
                              line(2, "Opacity", "50") + line(2, "Blendmode", "multiply") + line(3, "Image", "Dot") +
                              line(3, "Parent", "Shade") + line(3, "Bounds", "4 4 20 20") +
-                             line(3, "Name", "Centre dot") + line(4, "Image", "Dot") + line(4, "Parent", "Root") +
+                             line(3, "Name", "Centre dot") + line(3, "Offset", "2") + line(4, "Image", "Dot") + line(4, "Parent", "Root") +
                              line(4, "Bounds", "0.5 1.25 30 40") + line(4, "Blendmode", "screen") +
                              line(4, "Opacity", "75");
 
@@ -143,6 +143,10 @@ TEST(StackGraphic, AWrittenStackReadsBackToTheSameTreeAndText)
     EXPECT_EQ(read[2].name, "Centre dot") << "a renamed image layer";
     EXPECT_EQ(read[2].parent, "Shade");
     EXPECT_EQ(read[3].blend, 3) << "screen";
+    // An image layer's rows are its source's: a fuzz find read them into the
+    // stack itself as well, so the text changed at every round trip.
+    EXPECT_FLOAT_EQ(first.viewMan.findGraphic("Dot")->getAdjustment(AM_Graphic::OFFSET), 2.0f);
+    EXPECT_FLOAT_EQ(stack->getAdjustment(AM_Graphic::OFFSET), 0.0f);
 
     const std::string text = first.written();
     EXPECT_NE(text.find("\nGR_PROPERTY graphic='Glow' name='Image' id='3' value='Dot'"), std::string::npos) << text;

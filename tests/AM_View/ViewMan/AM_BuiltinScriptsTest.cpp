@@ -77,7 +77,7 @@ TEST(BuiltinScripts, TheBoxLayoutsHoldTheControlsTheBoxesDescribe)
 {
     const struct {
         const char* what;
-        const AM_MessageBoxStyle& style;
+        const MessageBoxStyle& style;
         const std::vector<Expected>& controls;
     } layouts[] = {{"one button", confirmOnlyStyle, kLayoutA}, {"two buttons", abortConfirmStyle, kLayoutB}};
     for (const auto& layout : layouts) {
@@ -85,7 +85,7 @@ TEST(BuiltinScripts, TheBoxLayoutsHoldTheControlsTheBoxesDescribe)
         AM_HeadlessEditor editor;
         editor.writeScript(kSkin);
         AM_HeadlessViewMan& vm = editor.open(1000, 600);
-        AM_ViewControl* blocker = AM_View_BaseModalMessageBox::createModalBlockerPane(vm);
+        AM_ViewControl* blocker = vm.createModalBlockerPane();
         ASSERT_NE(blocker, nullptr);
         AM_LogCapture log;
         ASSERT_TRUE(vm.parseGuiScriptText(layout.style.layout, AM_View_BaseModalMessageBox::BLOCKER_PANE, 0));
@@ -127,7 +127,7 @@ TEST(BuiltinScripts, TheThreeButtonLayoutReadsWithItsThreeCommands)
     AM_HeadlessEditor editor;
     editor.writeScript(kSkin);
     AM_HeadlessViewMan& vm = editor.open(1000, 600);
-    AM_ViewControl* blocker = AM_View_BaseModalMessageBox::createModalBlockerPane(vm);
+    AM_ViewControl* blocker = vm.createModalBlockerPane();
     ASSERT_TRUE(vm.parseGuiScriptText(AM_MESSAGE_BOX_STYLES[2].layout, AM_View_BaseModalMessageBox::BLOCKER_PANE, 0));
     const struct {
         const char* button;

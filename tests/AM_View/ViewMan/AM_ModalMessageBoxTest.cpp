@@ -171,7 +171,7 @@ TEST(ModalMessageBox, TheEnginesBoxesCarryTheirTexts)
 
 TEST(ModalMessageBox, ABoxThatCannotBeBuiltIsLoggedAndDropped)
 {
-    static const AM_MessageBoxStyle broken{false, false, "CONTROL type='Pane' name='Other' parent='*placeholder*'"};
+    static const MessageBoxStyle broken{false, false, "CONTROL type='Pane' name='Other' parent='*placeholder*'"};
     struct BrokenBox : AM_View_BaseModalMessageBox {
         explicit BrokenBox(AM_ViewMan* vm) : AM_View_BaseModalMessageBox("t", "m", "OK", broken, vm) {}
     };

@@ -22,9 +22,20 @@
 
 namespace {
 
-void check(bool condition)
+void checkAt(bool condition, int line)
 {
     if (!condition) {
+        std::fprintf(stderr, "check at line %d failed\n", line);
+        std::abort();
+    }
+}
+#define check(condition) checkAt((condition), __LINE__)
+
+// Two writes that must match; the texts go to the log when they do not.
+void checkSame(const std::string& expected, const std::string& actual)
+{
+    if (expected != actual) {
+        std::fprintf(stderr, "--- expected\n%s\n--- written\n%s\n", expected.c_str(), actual.c_str());
         std::abort();
     }
 }
@@ -109,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AM_applyGraphicScript(again, first, "fuzz again");
     const std::string second = written(again);
     if (namesAreUnique(stack) && namesAreUnique(viewMan.findGraphic("T"))) {
-        check(second == first);
+        checkSame(first, second);
     }
     AM_FakeViewMan third;
     useSmallImages(third);
     AM_applyGraphicScript(third, second, "fuzz third");
-    check(written(third) == second);
+    checkSame(second, written(third));
 
     std::vector<AM_View_StackElement*> layers;
     if (AM_View_StackElement* root = stack->getRootLayer()) {
@@ -125,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         layers[i]->setSelected(i % 2 == 0);
         layers[i]->moveBy(1.0f, -1.0f);
         layers[i]->resizeBy(-1e6f, 3.0f);
-        check(layers[i]->getRect().width >= 1.0f && layers[i]->getRect().height >= 1.0f);
+        // A folder resizes its layers, not itself.
+        check(layers[i]->isFolder() || (layers[i]->getRect().width >= 1.0f && layers[i]->getRect().height >= 1.0f));
     }
     for (AM_View_StackElement* layer : layers) {
         stack->moveLayer(layer);
