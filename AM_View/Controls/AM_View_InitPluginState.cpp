@@ -169,10 +169,29 @@ void AM_View_InitPlugiStateMessageBox::show()
     if (!viewMan) {
         return;
     }
-    const std::string answer = viewMan->showMessageBox(HEADLINE, MESSAGE, {ABORT, CONFIRM}, 2);
-    if (answer == CONFIRM) {
+    // The editor's two-button box, shown in turn with the other boxes; the
+    // answer comes later, so the handler is a box of its own.
+    AM_ViewManBase* owner = viewMan;
+    AM_ViewManBase::MessageBoxRequest request;
+    request.style = 1;
+    request.title = HEADLINE;
+    request.message = MESSAGE;
+    request.confirmText = CONFIRM;
+    request.answered = [owner](AM_ViewManBase::MessageBoxButton button) {
+        AM_View_InitPlugiStateMessageBox answer(owner);
+        answer.answer(button);
+    };
+    if (!viewMan->queueBuiltinMessageBox(std::move(request))) {
+        logMessage("Init patch: no message box can be shown; nothing loaded");
+        closed = true;
+    }
+}
+
+void AM_View_InitPlugiStateMessageBox::answer(AM_ViewManBase::MessageBoxButton button)
+{
+    if (button == AM_ViewManBase::MessageBoxButton::CONFIRM) {
         confirm();
-    } else if (answer == DISAGREE) {
+    } else if (button == AM_ViewManBase::MessageBoxButton::DISAGREE) {
         disagree();
     } else {
         abort();

@@ -20,6 +20,7 @@
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/Controls/Table/View_ButtonAction.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
 
 #include <cstdint>
 #include <string>
@@ -51,9 +52,12 @@ public:
     static constexpr const char* DISAGREE = "No";
 
     explicit AM_View_InitPlugiStateMessageBox(AM_ViewManBase* viewMan) : viewMan(viewMan) {}
-    /// [main, blocking] Shows the box through the view manager (abort and
-    /// confirm buttons) and handles the answer; an empty answer is an abort.
+    /// [main] Queues the editor's two-button box ("Cancel" and "OK"); the
+    /// button pressed later reaches a box of the same view manager through
+    /// answer. Without a box (a view manager that shows none) nothing loads.
     void show();
+    /// [main] The pressed button's handler.
+    void answer(AM_ViewManBase::MessageBoxButton button);
     /// [main] The three button handlers; only confirm runs the init patch.
     void confirm();
     void abort() { closed = true; }
@@ -87,7 +91,7 @@ public:
         : View_ButtonAction(provider, "init plugin state confirm", 1), viewMan(viewMan)
     {
     }
-    /// [main, blocking] Shows the box; OK runs the init patch.
+    /// [main] Queues the box; OK runs the init patch.
     void perform() override { AM_View_InitPlugiStateMessageBox(viewMan).show(); }
 
 private:

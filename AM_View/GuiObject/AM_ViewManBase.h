@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -602,6 +603,26 @@ public:
     /// the view manager drops its links to it. Only the control's address
     /// may be used. Nothing here.
     virtual void controlDestroyed(AM_ViewControl* /*control*/) {}
+
+    /// The button that ended a modal message box.
+    enum class MessageBoxButton : int32_t { CONFIRM = 0, DISAGREE = 1, ABORT = 2 };
+    /// A modal message box built from one of the editor's built-in layouts:
+    /// style 0 confirm only, 1 abort and confirm, 2 abort, disagree and
+    /// confirm; answered (may be empty) hears the button that ended it.
+    struct MessageBoxRequest {
+        int32_t style = 0;
+        std::string title;
+        std::string message;
+        std::string confirmText = "OK";
+        std::function<void(MessageBoxButton)> answered;
+    };
+    /// [main] Queues the box; the editor shows one box at a time, in order.
+    /// False when no box can be shown (as here: nothing is queued).
+    virtual bool queueBuiltinMessageBox(MessageBoxRequest request)
+    {
+        (void)request;
+        return false;
+    }
 
     /// Set by a knob press that started an angle drag and read by the drags
     /// that follow: one per editor, so two editors never share it.

@@ -11,6 +11,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_ShapeGraphic.h"
+#include "AM_View/Graphics/AM_View_StackGraphic.h"
 #include "platform/AM_OutsideFile.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -697,11 +698,10 @@ void AM_GuiScriptReader::applyRecord(ReadContext& context)
                 refuse(context, formatText("GRAPHIC '%s': no image of that name is loaded", name));
                 return;
             } else if (equals(type, "stack")) {
-                if (unavailableTypesLogged().insert("GRAPHIC stack").second)
-                    refuse(context, "GRAPHIC type 'stack' is not available in this build");
-                else
-                    ++refusedLines;
-                return;
+                graphic = new AM_View_StackGraphic(&viewMan, target.getCurrentTheme());
+                graphic->setName(name);
+                viewMan.addGraphic(graphic);
+                graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));
             } else {
                 refuse(context, formatText("GRAPHIC '%s' of unknown type '%s'", name, type));
                 return;

@@ -14,10 +14,13 @@ public:
     /// [main] Whether the job is over and may be deleted.
     virtual bool isDone() = 0;
     /// [main] The skin's message-box buttons (the editor commands mmCC, mmAC
-    /// and mmDC): confirm, disagree or abort, each followed by close. Nothing
+    /// and mmDC): confirm, disagree or abort, each followed by closeAndFinish. Nothing
     /// here; a box answers the ones it has.
     virtual void confirm() {}
     virtual void disagree() {}
     virtual void abort() {}
     virtual void close() {}
+    /// [main] What the buttons' commands call after their handler: close,
+    /// and the job is over (a message box sets its done mark).
+    virtual void closeAndFinish() { close(); }
 };

@@ -73,6 +73,7 @@
 #include <vector>
 
 class AM_AudioMan;
+class AM_View_BaseModalMessageBox;
 class AM_Colour;
 class AM_Context;
 class AM_Graphic;
@@ -203,9 +204,18 @@ public:
     virtual void parseGuiScript(const char* text, int32_t length, bool editable, const char* fileName = nullptr);
     /// [main] loadGuiScriptFile on resource 9 when it is set.
     void loadInjectScript(int32_t mode, const char* placeholderText) override;
-    /// [main] The editor cannot show its skin: logs the text (once per
-    /// text in a row); the root stays as it is.
+    /// [main] The editor cannot show its skin: logs the text and shows the
+    /// built-in installation pane "MsgPane" under the first top control
+    /// (centred in it when it is larger) with the product name, the text
+    /// ("unspecified error" without one), "please run the installer again"
+    /// and the support line; a pane shown before is replaced.
     void showInstallationIssue(const char* text) override;
+    /// [main] The window system's last problem that an installation fixes
+    /// (a helper program that cannot run); empty here.
+    virtual const std::string& getInstallationProblem() const;
+    /// [main] The installation pane's product label "Message3", the editor's
+    /// message label (null while no installation pane is shown).
+    AM_ViewControl* getInstallationMessageLabel();
     /// [main] The installation issues shown so far, oldest first.
     const std::vector<std::string>& getInstallationIssues() const { return installationIssues; }
     /// [main] The script last read with setsScriptPath, and the one the
@@ -481,6 +491,17 @@ public:
     /// [main] Queues a modal job; idle shows one at a time.
     virtual void queueJob(std::unique_ptr<AM_ViewJob> job);
     AM_ViewJob* getCurrentJob() const { return currentJob.get(); }
+    /// [main] Queues a modal message box (owned from now on); idle starts
+    /// it once the boxes before it are done.
+    virtual void queueMessageBox(std::unique_ptr<AM_View_BaseModalMessageBox> box);
+    /// [main] A box of a built-in layout for a caller below the view manager
+    /// (the init-state action); always queued.
+    bool queueBuiltinMessageBox(MessageBoxRequest request) override;
+    /// [main] The modal boxes' blocker pane: the one in the tree, or a new
+    /// one as big as the first top control's first child; null without it.
+    AM_ViewControl* createModalBlockerPane();
+    /// [main] The jobs waiting behind the current one.
+    int32_t getQueuedJobCount() const { return static_cast<int32_t>(jobQueue.size()); }
     /// [main] Preset steps idle takes one per tick (negative: previous).
     void setPendingPresetSteps(int32_t steps) { pendingPresetSteps = steps; }
     int32_t getPendingPresetSteps() const { return pendingPresetSteps; }
@@ -941,9 +962,9 @@ protected:
     /// [main] The scan state of the "Presets" list's database (6 ready), or
     /// -1 without a list or a database.
     int32_t getPresetDatabaseState();
-    /// [main] The message boxes of the engine's messages come with the box
-    /// controls; here the request is logged (kind "latency", "wavetable",
-    /// "warning").
+    /// [main] Queues the box of an engine message: kind "latency" (the
+    /// latency reset), "wavetable" (text: the missing file's name) or
+    /// "warning" (text: the message); another kind is logged and dropped.
     virtual void queueComponentMessageBox(const char* kind, const char* text);
     /// [main] "MidiC" of "PCore", or null.
     const ParamDef* findMidiLearnParameter();

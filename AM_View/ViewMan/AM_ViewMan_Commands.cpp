@@ -278,7 +278,7 @@ void AM_ViewMan::executeCommand(int32_t code, const char* text)
             } else {
                 box->abort();
             }
-            box->close();
+            box->closeAndFinish();
         }
         return;
     case kToggleJunk:

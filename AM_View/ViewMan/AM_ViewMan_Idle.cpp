@@ -6,6 +6,7 @@
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/AM_ViewControl.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "presets/ModulePresetList.h"
 
@@ -128,6 +129,8 @@ void AM_ViewMan::runJobs()
         if (currentJob->start()) {
             currentJob->show();
         } else {
+            // A skin without a first pane, or a layout that lost a part.
+            logMessage("ViewMan: a message box could not be built and is dropped\n");
             currentJob.reset();
         }
     }

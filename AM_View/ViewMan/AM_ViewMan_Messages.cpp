@@ -12,6 +12,7 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/ViewMan/MessageBoxes/AM_View_BaseModalMessageBox.h"
 #include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,7 +142,33 @@ bool fitsField(std::string_view text)
 
 void AM_ViewMan::queueComponentMessageBox(const char* kind, const char* text)
 {
-    logMessage("ViewMan: %s message box requested: %s\n", kind, shown(text, 200).c_str());
+    const std::string_view which(kind ? kind : "");
+    if (which == "latency") {
+        queueMessageBox(std::make_unique<AM_View_BaseLatencyEmergencyMessageBox>(this));
+    } else if (which == "wavetable") {
+        queueMessageBox(std::make_unique<AM_View_WavetableFileMissingMessageBox>(this, text));
+    } else if (which == "warning") {
+        constexpr char kTitle[] = "Warning";
+        queueMessageBox(std::make_unique<AM_View_SimpleMessageBox>(this, kTitle, sizeof kTitle - 1, text));
+    } else {
+        logMessage("ViewMan: %s message box requested: %s\n", shown(kind, 40).c_str(), shown(text, 200).c_str());
+    }
+}
+
+void AM_ViewMan::queueMessageBox(std::unique_ptr<AM_View_BaseModalMessageBox> box)
+{
+    queueJob(std::move(box));
+}
+
+AM_ViewControl* AM_ViewMan::createModalBlockerPane()
+{
+    return AM_View_BaseModalMessageBox::createModalBlockerPane(*this);
+}
+
+bool AM_ViewMan::queueBuiltinMessageBox(MessageBoxRequest request)
+{
+    queueMessageBox(std::make_unique<AM_View_RequestMessageBox>(this, std::move(request)));
+    return true;
 }
 
 void AM_ViewMan::handleComponentMessage(const char* message, const char* argument)

@@ -6,6 +6,7 @@
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/ViewMan/AM_BuiltinControlTypes.h"
+#include "AM_View/ViewMan/AM_BuiltinScripts.h"
 #include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/ViewMan/AM_ViewManFrames.h"
 #include "AM_View/ViewMan/AM_ViewMan_Process.h"
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr char kNoGuiResources[] = "Installation Issue: No GUI resources";
+constexpr char kInstallationPane[] = "MsgPane";
 // Valid "GScale" values: -3 (70 %) to 10 (200 %); 0 asks the preference.
 constexpr int32_t kLowestScaleIndex = -3;
 constexpr int32_t kHighestScaleIndex = 10;
@@ -349,11 +351,69 @@ void AM_ViewMan::loadInjectScript(int32_t mode, const char* placeholderText)
 
 void AM_ViewMan::showInstallationIssue(const char* text)
 {
-    // The installation-issue pane comes with the built-in scripts; until it
-    // is shown the editor stays open with an empty root and the line logged.
     const std::string issue = text ? text : "";
     logMessage("%s\n", issue);
     installationIssues.push_back(issue);
+    if (!firstTopControl) {
+        return;
+    }
+    // The built-in pane replaces the skin: a pane shown before goes first,
+    // so a second issue shows one pane with the newer text.
+    if (auto* old = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kInstallationPane));
+        old && old != firstTopControl) {
+        old->invalidate();
+        old->removeFromTree();
+        delete old;
+    }
+    parseGuiScriptText(AM_BuiltinScripts::INSTALLATION_PANE, nullptr, 0);
+    auto* pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kInstallationPane));
+    if (!pane) {
+        return;
+    }
+    const auto label = [pane](const char* name, const std::string& shownText, const char* fontSize) {
+        auto* found = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(pane, name));
+        if (found) {
+            found->takeCaptionText(shownText.c_str());
+            found->readLayoutProperty("FontSize", 0, fontSize);
+        }
+        return found;
+    };
+    // What the window system knows of the problem (a helper that cannot
+    // run) goes with the text.
+    const std::string& reason = getInstallationProblem();
+    std::string message = issue.empty() ? (reason.empty() ? std::string("unspecified error") : reason) : issue;
+    if (!issue.empty() && !reason.empty()) {
+        message += " (" + reason + ")";
+    }
+    label("Message", message, "20.00");
+    label("Message2", "please run the installer again", "20.00");
+    label("Message4", std::string("if reinstalling does not help, please contact support: ") + productInfo.forumPage,
+          "12.00");
+    label("Message3", productInfo.pluginName, "20.00");
+    // Centred in the editor when it is larger than the pane.
+    float pageBounds[4];
+    float paneBounds[4];
+    firstTopControl->copyBounds(pageBounds);
+    pane->copyBounds(paneBounds);
+    const float dx = std::max(0.0f, (pageBounds[2] - paneBounds[2]) / 2.0f);
+    const float dy = std::max(0.0f, (pageBounds[3] - paneBounds[3]) / 2.0f);
+    if (dx > 0.0f || dy > 0.0f) {
+        pane->moveBy(dx, dy, false, false);
+    }
+    pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    pane->invalidate();
+}
+
+AM_ViewControl* AM_ViewMan::getInstallationMessageLabel()
+{
+    AM_GuiObject* pane = firstTopControl ? AM_GuiObject::findChildByName(firstTopControl, kInstallationPane) : nullptr;
+    return pane ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(pane, "Message3")) : nullptr;
+}
+
+const std::string& AM_ViewMan::getInstallationProblem() const
+{
+    static const std::string none;
+    return none;
 }
 
 std::string AM_ViewMan::getResourceFolder()

@@ -175,7 +175,7 @@ public:
 
     /// [main] The last helper problem (missing, refused, not started); empty
     /// when there was none. The installation pane shows it.
-    const std::string& getInstallationProblem() const { return installationProblem; }
+    const std::string& getInstallationProblem() const override { return installationProblem; }
     bool hasInstallationProblem() const { return !installationProblem.empty(); }
 
     /// [main] The name the save-preset form saved under last (process-wide,

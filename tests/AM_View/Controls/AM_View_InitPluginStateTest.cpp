@@ -127,20 +127,31 @@ TEST(InitPluginState, WithoutAPresetListNothingHappens)
 
 TEST(InitPluginState, TheConfirmationRunsTheInitPatchOnlyOnOK)
 {
+    // The box goes through the editor's queue: the idle shows it, its
+    // buttons' commands answer it (mmAC is "Cancel", mmDC the abort).
     InitRig rig;
-    for (const char* answer : {"Cancel", "", "No"}) {
-        SCOPED_TRACE(answer);
-        AM_View_InitPlugiStateMessageBox box(rig.vm);
-        rig.vm->boxAnswer = answer;
-        box.show();
-        EXPECT_TRUE(box.isClosed());
+    const auto headline = [&rig]() -> std::string {
+        auto* label = dynamic_cast<AM_ViewControl*>(
+            AM_GuiObject::findChildByName(rig.vm->getFirstTopControl(), "ModalMessageHeadlineLabel"));
+        return label && label->getCaption() ? label->getCaption() : "";
+    };
+    for (const char* command : {"mmAC", "mmDC"}) {
+        SCOPED_TRACE(command);
+        AM_View_InitPlugiStateMessageBox(rig.vm).show();
+        rig.vm->idle();
+        ASSERT_NE(rig.vm->getCurrentJob(), nullptr);
+        EXPECT_EQ(headline(), "Load Init Preset?");
+        const char code[5] = {command[0], command[1], command[2], command[3], '\0'};
+        rig.vm->executeCommand(AM_ViewMan::commandCode(code), nullptr);
+        rig.vm->idle();
+        EXPECT_EQ(rig.vm->getCurrentJob(), nullptr) << "the box ended";
         EXPECT_TRUE(rig.recorder.loaded.empty());
     }
-    rig.vm->boxAnswer = "OK";
-    AM_View_InitPlugiStateMessageBox box(rig.vm);
-    box.show();
+    AM_View_InitPlugiStateMessageBox(rig.vm).show();
+    rig.vm->idle();
+    rig.vm->executeCommand(AM_ViewMan::commandCode("mmCC"), nullptr);
     EXPECT_EQ(rig.recorder.loaded.size(), 1u);
-    EXPECT_EQ(rig.vm->shownBoxes, std::vector<std::string>(4, "Load Init Preset?"));
+    EXPECT_TRUE(rig.vm->shownBoxes.empty()) << "no blocking dialog";
 }
 
 TEST(InitPluginState, AnUndoButtonTakesTheStepBackThroughTheEditorsCommand)

@@ -187,7 +187,7 @@ TEST(GuiScriptReader, FormatCases)
              EXPECT_FALSE(e.findColour("fresh")->isWritable());
              EXPECT_TRUE(e.findColour("fresh")->isOffered());
          }},
-        {"a GRAPHIC of an existing name keeps its path and class; shapes are made, stacks not yet",
+        {"a GRAPHIC of an existing name keeps its path and class; shapes and stacks are made",
          "GRAPHIC name='dot' type='circ' path='1'\nGRAPHIC name='dot' type='star shape' path='3'\n"
          "GRAPHIC name='layers' type='stack'\nGRAPHIC name='pic' type='png'\nGRAPHIC name='x' type='blob'",
          [](Editor& e) {
@@ -195,9 +195,12 @@ TEST(GuiScriptReader, FormatCases)
              ASSERT_NE(dot, nullptr);
              EXPECT_EQ(dot->getFolderIndex(), 1);
              EXPECT_STREQ(dot->getTypeName(), "circ");
-             EXPECT_EQ(dot->getNextSibling(), nullptr); // one graphic only
+             AM_Graphic* layers = e.findGraphic("layers");
+             ASSERT_NE(layers, nullptr);
+             EXPECT_STREQ(layers->getTypeName(), "stack");
+             EXPECT_EQ(dot->getNextSibling(), layers); // the circle and the stack only
+             EXPECT_EQ(layers->getNextSibling(), nullptr);
              EXPECT_FALSE(dot->isWritable());
-             EXPECT_TRUE(e.logged("line 3: GRAPHIC type 'stack' is not available in this build"));
              EXPECT_TRUE(e.logged("line 4: GRAPHIC 'pic': no image of that name is loaded"));
              EXPECT_TRUE(e.logged("line 5: GRAPHIC 'x' of unknown type 'blob'"));
          }},

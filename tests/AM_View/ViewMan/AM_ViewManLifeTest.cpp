@@ -159,7 +159,9 @@ TEST(ViewManLife, MissingScriptLeavesTheEditorOpenWithALoggedLine)
     AM_HeadlessViewMan& viewMan = editor.open();
     ASSERT_TRUE(viewMan.isOpen());
     ASSERT_NE(viewMan.getRootView(), nullptr);
-    EXPECT_EQ(viewMan.getRootView()->getFirstChild(), nullptr);
+    // The built-in installation pane stands in for the skin.
+    ASSERT_NE(viewMan.getRootView()->getFirstChild(), nullptr);
+    EXPECT_STREQ(viewMan.getRootView()->getFirstChild()->getName(), "MsgPane");
     EXPECT_NE(log.take().find("Drumkrake.txt"), std::string::npos);
     EXPECT_FALSE(viewMan.getInstallationIssues().empty());
 }

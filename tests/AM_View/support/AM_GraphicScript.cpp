@@ -1,5 +1,6 @@
 #include "AM_View/support/AM_GraphicScript.h"
 
+#include "AM_View/Graphics/AM_View_StackGraphic.h"
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "ObjectLibrary/AM_TaggedRecord.h"
@@ -107,6 +108,9 @@ void applyGraphic(AM_FakeViewMan& viewMan, AttributeLine& line)
     AM_Graphic* graphic = nullptr;
     if (const int32_t kind = AM_shapeKindOfType(type)) {
         graphic = AM_createShape(kind, &viewMan, viewMan.getCurrentSkin());
+        graphic->setName(name);
+    } else if (std::strcmp(type, "stack") == 0) {
+        graphic = new AM_View_StackGraphic(&viewMan, viewMan.getCurrentSkin());
         graphic->setName(name);
     } else {
         graphic = new AM_TestShape(&viewMan, 0, name);
