@@ -100,17 +100,30 @@ TEST(InfoDisplayPresets, APresetGoneSinceTheMenuOpenedIsNotLoaded)
 
 TEST(InfoDisplayPresets, InitFromTheMenuAsksAndOKLoadsTheInitPatch)
 {
+    // The question is the editor's own box, shown by the idle and answered
+    // by its buttons' commands (mmAC "Cancel", mmCC "OK").
     PresetRig rig;
     rig.instrument->setValue("Gain", 7.0f);
+    const auto headline = [&rig]() -> std::string {
+        auto* label = dynamic_cast<AM_ViewControl*>(
+            AM_GuiObject::findChildByName(rig.vm->getFirstTopControl(), "ModalMessageHeadlineLabel"));
+        return label && label->getCaption() ? label->getCaption() : "";
+    };
     const std::vector<AM_MenuEntry> entries = rig.openMenu();
-    rig.vm->boxAnswer = "Cancel";
     ASSERT_TRUE(rig.vm->chooseMenuEntry(rig.entryIndex(entries, "init")));
+    rig.vm->idle();
+    ASSERT_NE(rig.vm->getCurrentJob(), nullptr) << "init asks first";
+    EXPECT_EQ(headline(), "Load Init Preset?");
+    rig.vm->executeCommand(AM_ViewMan::commandCode("mmAC"), nullptr);
+    rig.vm->idle();
     EXPECT_EQ(rig.instrument->value("Gain"), 7.0f);
     rig.openMenu();
-    rig.vm->boxAnswer = "OK";
     ASSERT_TRUE(rig.vm->chooseMenuEntry(rig.entryIndex(entries, "init")));
+    rig.vm->idle();
+    ASSERT_NE(rig.vm->getCurrentJob(), nullptr);
+    rig.vm->executeCommand(AM_ViewMan::commandCode("mmCC"), nullptr);
     EXPECT_EQ(rig.instrument->value("Gain"), 1.0f) << "the init patch sets the defaults";
-    EXPECT_EQ(rig.vm->shownBoxes, (std::vector<std::string>{"Load Init Preset?", "Load Init Preset?"}));
+    EXPECT_TRUE(rig.vm->shownBoxes.empty()) << "no blocking dialog";
 }
 
 TEST(InfoDisplayPresets, TheInitPatchSelectsTheFolderAgainAndClearsTheSelection)

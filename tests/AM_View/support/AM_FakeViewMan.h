@@ -101,6 +101,27 @@ public:
         shownBoxes.push_back({title, text, buttons});
         return boxAnswer;
     }
+    /// Built-in boxes are recorded with the others (buttons as their layout
+    /// shows them) and answered at once from boxAnswer: the confirm text
+    /// confirms, "No" disagrees, anything else aborts.
+    bool queueBuiltinMessageBox(MessageBoxRequest request) override
+    {
+        std::vector<std::string> buttons;
+        if (request.style == 1) {
+            buttons.push_back("Cancel");
+        } else if (request.style == 2) {
+            buttons.push_back("Abort");
+            buttons.push_back("No");
+        }
+        buttons.push_back(request.confirmText);
+        shownBoxes.push_back({request.title, request.message, buttons});
+        if (request.answered) {
+            request.answered(boxAnswer == request.confirmText ? MessageBoxButton::CONFIRM
+                             : boxAnswer == "No"              ? MessageBoxButton::DISAGREE
+                                                              : MessageBoxButton::ABORT);
+        }
+        return true;
+    }
     struct ShownBox {
         std::string title;
         std::string text;

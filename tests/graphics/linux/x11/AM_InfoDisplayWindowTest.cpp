@@ -2,7 +2,7 @@
 // test's own, with the real helper program and a real "Presets" list over
 // the engine test kit's instrument: a right-click on the display opens its
 // menu in the helper, "init" chosen with the keyboard brings up the
-// confirmation box, and its OK loads the init patch.
+// editor's own confirmation box, and a click on its OK loads the init patch.
 #include "AM_XvfbSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -111,10 +110,9 @@ TEST(InfoDisplayWindow, InitFromTheHelpersMenuAsksAndOKLoadsTheInitPatch)
     };
     tickUntil([] { return false; }, 300);
 
-    // The user: the menu's only entry with the keyboard, then OK in the box
-    // (its default button) once a window of its title shows. The box blocks
-    // the editor's thread, so the keys come from here.
-    std::atomic<bool> boxSeen{false};
+    // The user: the menu's only entry with the keyboard (the helper's menu
+    // blocks the editor's thread, so the keys come from here), then a click
+    // on OK in the editor's own box once the idle shows it.
     std::thread user([&] {
         const std::vector<std::string> menu = waitForWindows({"--classname", "dialog"}, 2);
         if (menu.empty()) {
@@ -122,23 +120,28 @@ TEST(InfoDisplayWindow, InitFromTheHelpersMenuAsksAndOKLoadsTheInitPatch)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         AM_Test::xdotool({"key", "--delay", "50", "Down", "Return"});
-        const std::vector<std::string> box = waitForWindows({"--name", "Load Init Preset"}, 1);
-        if (box.empty()) {
-            return;
-        }
-        boxSeen = true;
-        AM_Test::xdotool({"windowfocus", "--sync", box.front()});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        AM_Test::xdotool({"key", "Return"});
     });
     // From off the display first: a --sync move to where the pointer
     // already is waits for a motion that never comes.
     const bool clicked = AM_Test::xdotool({"mousemove", "--sync", "5", "280", "mousemove", "--sync", "100", "60",
                                            "click", "3"});
-    const bool loaded = clicked && tickUntil([&] { return instrument->value("Gain") == 1.0f; }, 40000);
+    const auto confirmButton = [&]() -> AM_ViewControl* {
+        return dynamic_cast<AM_ViewControl*>(
+            AM_GuiObject::findChildByName(vm->getFirstTopControl(), "ModalMessageConfirmButton"));
+    };
+    const bool boxSeen = clicked && tickUntil([&] { return vm->getCurrentJob() && confirmButton(); }, 40000);
     user.join();
     EXPECT_TRUE(clicked);
-    EXPECT_TRUE(boxSeen) << "the confirmation box came up";
+    ASSERT_TRUE(boxSeen) << "the confirmation box came up";
+    // The button's centre (control bounds are the editor's coordinates).
+    float bounds[4] = {};
+    confirmButton()->copyBounds(bounds);
+    const int atX = static_cast<int>(bounds[0] + bounds[2] / 2);
+    const int atY = static_cast<int>(bounds[1] + bounds[3] / 2);
+    tickUntil([] { return false; }, 300);
+    const bool pressed = AM_Test::xdotool({"mousemove", "--sync", std::to_string(atX), std::to_string(atY), "click", "1"});
+    const bool loaded = pressed && tickUntil([&] { return instrument->value("Gain") == 1.0f; }, 20000);
+    EXPECT_TRUE(pressed);
     EXPECT_TRUE(loaded) << "OK loaded the init patch";
 
     vm->closeGUI();
