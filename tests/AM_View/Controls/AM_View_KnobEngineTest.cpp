@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_View_Knob.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/support/AM_EngineBridge.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
@@ -21,41 +22,6 @@
 #include <vector>
 
 namespace {
-
-/// The editor bridge with what an adapter adds: value addresses read from
-/// the audio manager, and each edit written into it before the ports hear.
-class InstrumentBridge : public AM_View_Interface {
-public:
-    explicit InstrumentBridge(AM_AudioMan& instrument)
-        : engine(instrument)
-    {
-        copyRecordsFrom(engine);
-        values.resize(static_cast<size_t>(getNumParameters()));
-    }
-    const void* getParameterValuePointer(int32_t index) override
-    {
-        if (index < 0 || index >= static_cast<int32_t>(values.size())) {
-            return nullptr;
-        }
-        values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
-        return &values[static_cast<size_t>(index)];
-    }
-    void updateParameter(int32_t index, const void* value) override
-    {
-        const ParamDef* record = getParameterRecord(index, false);
-        if (record && value && record->kind() != AM_ParamTypeData) {
-            engine.setParameterValue(index, false, *static_cast<const float*>(value));
-        }
-        AM_View_Interface::updateParameter(index, value);
-    }
-    void nativePresetChanged(const char*) override {}
-    bool setStateInfo(const void*, size_t, const char*) override { return false; }
-    std::vector<uint8_t> getPresetChunk() override { return {}; }
-
-private:
-    AM_AudioMan& engine;
-    std::vector<float> values;
-};
 
 /// The first continuous parameter of range 0..100 whose default lies
 /// inside it, preferring one with a curve (the write path is then visible).
@@ -85,7 +51,7 @@ TEST(KnobEngine, AScriptedDragMovesTheInstrumentsValueAndUndoPutsItBack)
     {
         AM_FakeViewMan viewMan;
         viewMan.formatters.addStandardFormatters();
-        InstrumentBridge bridge(*product);
+        AM_EngineBridge bridge(*product);
         viewMan.bridge = &bridge;
         bridge.connect(&viewMan);
         const ParamDef* p = pickParameter(bridge);

@@ -6,6 +6,7 @@
 #include "AM_View/Controls/AM_View_Label.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/support/AM_EngineBridge.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "product/Drumkrake_AudioMan.h"
@@ -20,37 +21,6 @@
 
 namespace {
 
-class EngineBridge : public AM_View_Interface {
-public:
-    explicit EngineBridge(AM_AudioMan& engineToUse)
-        : engine(engineToUse)
-    {
-        copyRecordsFrom(engine);
-        values.resize(static_cast<size_t>(getNumParameters()));
-    }
-    const void* getParameterValuePointer(int32_t index) override
-    {
-        const ParamDef* record = getParameterRecord(index, false);
-        if (!record) {
-            return nullptr;
-        }
-        if (record->kind() == AM_ParamTypeData) {
-            const auto* live = static_cast<const char*>(engine.getParameterData(index));
-            const auto bytes = static_cast<size_t>(record->maximum);
-            return live ? snapshotText(index, live, bytes) : nullptr;
-        }
-        values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
-        return &values[static_cast<size_t>(index)];
-    }
-    void nativePresetChanged(const char*) override {}
-    bool setStateInfo(const void*, size_t, const char*) override { return false; }
-    std::vector<uint8_t> getPresetChunk() override { return {}; }
-
-private:
-    AM_AudioMan& engine;
-    std::vector<float> values;
-};
-
 TEST(LabelEngine, AMetaLabelShowsTheLoadedFactoryPresetsAuthorAndDescription)
 {
     auto product = std::make_unique<Drumkrake_AudioMan>(kDrumkrakePluginId);
@@ -59,7 +29,7 @@ TEST(LabelEngine, AMetaLabelShowsTheLoadedFactoryPresetsAuthorAndDescription)
     product->createCoreObjects();
     {
         AM_FakeViewMan viewMan;
-        EngineBridge bridge(*product);
+        AM_EngineBridge bridge(*product);
         viewMan.bridge = &bridge;
         bridge.connect(&viewMan);
         const float rect[4] = {0, 0, 300, 12};

@@ -1,0 +1,52 @@
+#pragma once
+
+// The editor bridge with what an adapter adds, over a real audio manager:
+// value addresses read from the engine (a data parameter as a terminated
+// copy of its text, as the adapters' bridges hand it), and each edit written
+// into the engine before the ports hear of it.
+
+#include "AM_View/AM_View_Interface.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class AM_EngineBridge : public AM_View_Interface {
+public:
+    explicit AM_EngineBridge(AM_AudioMan& instrument)
+        : engine(instrument)
+    {
+        copyRecordsFrom(engine);
+        values.resize(static_cast<size_t>(getNumParameters()));
+    }
+    const void* getParameterValuePointer(int32_t index) override
+    {
+        const ParamDef* record = getParameterRecord(index, false);
+        if (!record || index < 0 || index >= static_cast<int32_t>(values.size())) {
+            return nullptr;
+        }
+        if (record->kind() == AM_ParamTypeData) {
+            const auto* live = static_cast<const char*>(engine.getParameterData(index));
+            return live ? snapshotText(index, live, static_cast<size_t>(record->maximum)) : nullptr;
+        }
+        values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
+        return &values[static_cast<size_t>(index)];
+    }
+    void updateParameter(int32_t index, const void* value) override
+    {
+        const ParamDef* record = getParameterRecord(index, false);
+        if (record && value && record->kind() != AM_ParamTypeData) {
+            engine.setParameterValue(index, false, *static_cast<const float*>(value));
+        }
+        AM_View_Interface::updateParameter(index, value);
+    }
+    void nativePresetChanged(const char*) override {}
+    bool setStateInfo(const void*, size_t, const char*) override { return false; }
+    std::vector<uint8_t> getPresetChunk() override { return {}; }
+
+private:
+    AM_AudioMan& engine;
+    std::vector<float> values;
+};
