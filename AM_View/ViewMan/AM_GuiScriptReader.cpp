@@ -226,6 +226,12 @@ std::string identityOf(const std::string& path)
 
 } // namespace
 
+std::string AM_GuiScriptReader::confinedScriptPath(const std::string& folder, const std::string& name,
+                                                   std::string& why)
+{
+    return confinedPath(folder, name, why);
+}
+
 void AM_GuiScriptTarget::logScriptProblem(const std::string& text)
 {
     logMessage("%s", text.c_str());
