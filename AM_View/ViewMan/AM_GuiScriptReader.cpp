@@ -226,6 +226,11 @@ std::string identityOf(const std::string& path)
 
 } // namespace
 
+bool AM_GuiScriptReader::isScriptPreference(const char* group, const char* name, const char* value)
+{
+    return refusedPreference(orEmpty(group), orEmpty(name), orEmpty(value)) == nullptr;
+}
+
 std::string AM_GuiScriptReader::confinedScriptPath(const std::string& folder, const std::string& name,
                                                    std::string& why)
 {

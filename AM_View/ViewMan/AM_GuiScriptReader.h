@@ -165,6 +165,11 @@ public:
     /// would lie outside the folder.
     static std::string confinedScriptPath(const std::string& folder, const std::string& name, std::string& why);
 
+    /// [any] Whether a script may set that preference (DEFAULT lines and
+    /// "Preference" records): groups "All" and "AllViews", not "DefaultSkin",
+    /// texts of at most 31 characters.
+    static bool isScriptPreference(const char* group, const char* name, const char* value);
+
     /// [main] The process-wide cursors (null while no script was read).
     static AM_ViewControl* getCurrentControl();
     static AM_ViewControl* getCurrentContainer();

@@ -119,10 +119,14 @@ bool AM_ViewMan::composeGuiScript(std::string& text)
         return false;
     }
     // Preference defaults: the entries of the second list (those of the
-    // preferences file are not the skin's).
+    // preferences file are not the skin's) that a script may set; the
+    // others (the font controls' own) would only be refused when read.
     if (AM_PreferencesView* store = getPreferencesView(); store && store->getUnsavedList()) {
         put(file, scriptBanner(ScriptSection::PREFERENCE_DEFAULTS));
         for (const PreferenceEntry* entry = store->getUnsavedList(); entry; entry = entry->next) {
+            if (!AM_GuiScriptReader::isScriptPreference(entry->group, entry->name, entry->value)) {
+                continue;
+            }
             if (!isScriptValue(entry->group) || !isScriptValue(entry->name) || !isScriptValue(entry->value)) {
                 logMessage("GUI script: the default %s:%s holds a quote, a tab or a line break and is not written\n",
                            entry->group, entry->name);
