@@ -558,8 +558,14 @@ void AM_View_Label::writeLayoutProperties(std::FILE* file)
     }
     AM_FontControl::writeLayoutProperties(file);
     if (!getPortParameter(PORT_TEXT)) {
-        std::fprintf(file, "\nPROPERTY control='%s' name='labeltext' id='0' value='%s'", name,
-                     scriptName(text).c_str());
+        // The reader has no escape: a text that would end the value early or
+        // break the line is not written (the label keeps it until closed).
+        if (std::strpbrk(text, "'\t\n\r")) {
+            logMessage("label '%s': its text holds a quote, a tab or a line break and is not written\n", name);
+        } else {
+            std::fprintf(file, "\nPROPERTY control='%s' name='labeltext' id='0' value='%s'", name,
+                         scriptName(text).c_str());
+        }
     }
     auto flag = [&](bool on, const char* key) {
         if (on) {

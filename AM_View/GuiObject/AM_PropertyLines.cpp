@@ -167,10 +167,19 @@ void writeRows(std::FILE* file, const char* keyword, const char* ownerKey, const
             }
             break;
         }
-        case PropertyEntry::TEXT:
+        case PropertyEntry::TEXT: {
+            // The reader has no escape: such a text would end the value
+            // early or break the line, and the file would not read back.
+            const std::string text = rowText(row);
+            if (text.find_first_of("'\t\n\r") != std::string::npos) {
+                logMessage("%s '%s': the text of '%s' holds a quote, a tab or a line break and is not written\n",
+                           ownerKey, ownerName, name.c_str());
+                break;
+            }
             writeText(file, formatText("\n%s %s='%s' name='%s' id='%d' value='%s'", keyword, ownerKey, ownerName,
-                                       name, id, rowText(row)));
+                                       name, id, text));
             break;
+        }
         case PropertyEntry::BOOLEAN: {
             const bool value = *static_cast<const bool*>(row.value);
             if (value != (row.defaultValue == 1.0f)) {

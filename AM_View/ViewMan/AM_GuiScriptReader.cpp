@@ -227,6 +227,17 @@ std::string identityOf(const std::string& path)
 
 } // namespace
 
+bool AM_GuiScriptReader::isScriptPreference(const char* group, const char* name, const char* value)
+{
+    return refusedPreference(orEmpty(group), orEmpty(name), orEmpty(value)) == nullptr;
+}
+
+std::string AM_GuiScriptReader::confinedScriptPath(const std::string& folder, const std::string& name,
+                                                   std::string& why)
+{
+    return confinedPath(folder, name, why);
+}
+
 void AM_GuiScriptTarget::logScriptProblem(const std::string& text)
 {
     logMessage("%s", text.c_str());

@@ -159,6 +159,17 @@ public:
     /// unchanged when there is no marker.
     static bool replacePlaceholders(std::string& text, const char* replacement);
 
+    /// [any] The file of a relative script name inside folder (symbolic
+    /// links resolved), as INCLUDE and ALTERNATIVE take it; empty, with why
+    /// set, when the name is absolute, climbs out with "..", or the file
+    /// would lie outside the folder.
+    static std::string confinedScriptPath(const std::string& folder, const std::string& name, std::string& why);
+
+    /// [any] Whether a script may set that preference (DEFAULT lines and
+    /// "Preference" records): groups "All" and "AllViews", not "DefaultSkin",
+    /// texts of at most 31 characters.
+    static bool isScriptPreference(const char* group, const char* name, const char* value);
+
     /// [main] The process-wide cursors (null while no script was read).
     static AM_ViewControl* getCurrentControl();
     static AM_ViewControl* getCurrentContainer();

@@ -699,9 +699,3 @@ bool AM_ViewMan::findThemeByName(const char* name, std::string& file, int32_t& k
     kind = theme->kind;
     return true;
 }
-
-void AM_ViewMan::getDefaultSkin(std::string& file, int32_t& kind)
-{
-    file = std::string(productInfo.pluginName) + ".txt";
-    kind = 0;
-}

@@ -178,9 +178,10 @@ public:
     /// [main] The first editor's part of openGUI: colours, types, formatters.
     virtual void registerBuiltins();
     /// [main] Installs the view-preference defaults, before and after the
-    /// skin is read. The defaults come with the preference definitions and the
-    /// themes; without them there is nothing to install (openGUI stores the
-    /// gamma entry it reads itself).
+    /// skin is read: each definition without a stored value gets its default
+    /// ("DefaultSkin" the skin the choice file or the themes name), its
+    /// choices, and this view manager as listener where it handles it (audio
+    /// preferences are also asked of "AudioMan").
     virtual void registerViewPreferences();
 
     /// [main] Drops the root view with its controls and makes a new empty one
@@ -232,8 +233,8 @@ public:
     std::string getResourceFolder() override;
     const ControlTypeRecord* findControlType(const char* typeName) override;
     void setCurrentTheme(int32_t kind) override { currentTheme = kind; }
-    /// [main] INCLUDE "default" reads the main script's file (kind 0) until
-    /// the skins choose another.
+    /// [main] The skin INCLUDE "default" reads: the theme "GFile" names, else
+    /// the one "AllViews"/"DefaultSkin" names, else the choice file (kind 0).
     void getDefaultSkin(std::string& file, int32_t& kind) override;
     void setObjectInstance(int32_t next) override { objectInstance = next; }
     void setGuiScriptPath(const std::string& path) override { guiScriptPath = path; }
@@ -983,4 +984,64 @@ protected:
     AM_DragDrop::Feedback dragFeedback;
     AM_ViewControl* dragTarget = nullptr; // the control a drag is over (not owned)
     int64_t loadedMidiAssignCounter = -1;
+
+    // === GUI-script writer and skins (AM_ViewMan_Writer.cpp, AM_ViewMan_Themes.cpp) ===
+    // Saving replaces a script whole: the text is composed in memory, written
+    // to a temporary file beside the script, synced and renamed over it, so
+    // a failure leaves the old file (and the undo history) as it was. The
+    // save target is guiScriptPath, which only the main script and an
+    // applied theme set, never an included file. Theme folders are numbered
+    // in name order; the scan creates nothing.
+public:
+    /// The sections of a written script, each under a five-line banner.
+    enum class ScriptSection { PREFERENCE_DEFAULTS, COLOURS, GRAPHICS, CONTROLS, TEMPLATE_CONTROLS, PROPERTIES };
+    /// [any] The banner of a section: a block comment that reads back as nothing.
+    static std::string scriptBanner(ScriptSection section);
+    /// [any] Whether a text may stand between the quotes of a script line:
+    /// the reader has no escape, so a quote, a tab or a line break may not.
+    static bool isScriptValue(const char* text);
+    /// [main] The skin editor's "save changes": the whole editor to
+    /// guiScriptPath. Nothing without a path; a failure logs one line.
+    void writeGuiScript() override;
+    /// [main] The text writeGuiScript saves: preference defaults, colours,
+    /// graphics (their lines, then their further lines), controls,
+    /// properties and "ObjectInstance". False when it could not be composed.
+    virtual bool composeGuiScript(std::string& text);
+    /// [main] A pane's "save to file": the control's children as a template
+    /// beside the GUI script, named after the control; their parent reads
+    /// "*placeholder*". An empty file for a control without children. 1 only
+    /// when the file was written and closed; 0 for a name that is empty,
+    /// holds '/' or "..", or begins with '.', and without a script path.
+    int32_t writeControlTemplate(AM_ViewControl* control) override;
+    /// [main] The template file of that control name (empty when refused).
+    std::string templatePathFor(const char* name) const;
+
+    /// [main] Registers the folders of the user's Themes folder that hold
+    /// Scripts/<product>.txt, numbered from 1 in name order (openGUI, before
+    /// the main script is read). Creates nothing.
+    virtual void scanUserThemes();
+    /// [main] The image folder of theme number theme; the window's view
+    /// manager loads it, nothing here.
+    virtual void setThemeImageFolder(const std::string& folder, int32_t theme);
+    /// [main] Rebuilds the editor from theme index (idle, with the last
+    /// requested index): controls only, colours and graphics stay. Prints
+    /// "done loading '<main script>'". An unknown index changes nothing.
+    virtual void applyTheme(int32_t index);
+    /// [main] "make default": the skin in use goes into the choice file
+    /// ("THEME" for a user theme, "INCLUDE" for an alternative) and, once
+    /// written, into "AllViews"/"DefaultSkin". A failure logs one line.
+    void saveDefaultSkin() override;
+    /// [any] The part of path after its last '/' or '\'.
+    static std::string fileNameOfPath(const std::string& path);
+    /// [main] "<product>default.txt", the choice file's name in the resource folder.
+    std::string choiceFileName() const;
+
+protected:
+    /// [main] The choice file's first line (at most 255 characters), empty
+    /// without a resource folder or file.
+    std::string readChoiceFileLine();
+    /// [main] The name "DefaultSkin" starts with when it has no value.
+    std::string resolveDefaultSkinName();
+    /// [main] Replaces the choice file by line; false (logged) on failure.
+    bool writeChoiceFile(const std::string& line);
 };

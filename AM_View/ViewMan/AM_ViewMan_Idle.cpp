@@ -78,8 +78,10 @@ void AM_ViewMan::idle()
     refreshUpdCplx();
     idleBusy = true;
     if (pendingTheme != -1) {
-        // The theme switch itself belongs to the skins; the request is consumed here.
+        // Only the last of several requests since the previous idle is applied.
+        const int32_t index = pendingTheme;
         pendingTheme = -1;
+        applyTheme(index);
     }
     if (interfaceNotifyPending && viewInterface) {
         viewInterface->updateModuleUsage(interfaceNotifyValue);

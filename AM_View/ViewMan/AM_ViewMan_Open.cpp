@@ -181,6 +181,7 @@ void AM_ViewMan::openGUI(float rect[4])
     registerResourceFile(AM_ViewResource::PREFERENCES_MENU, "PreferencesMenu.txt");
     registerResourceFile(AM_ViewResource::INJECT, "Inject.txt");
     registerResourceFile(AM_ViewResource::GUI_SCRIPT, std::string(productInfo.pluginName) + ".txt");
+    scanUserThemes();
     createRootView();
 
     const std::string& mainScript = resourcePaths[AM_ViewResource::GUI_SCRIPT];
@@ -249,8 +250,6 @@ void AM_ViewMan::registerBuiltins()
         }
     }
 }
-
-void AM_ViewMan::registerViewPreferences() {}
 
 void AM_ViewMan::createRootView()
 {

@@ -71,6 +71,7 @@ TEST(ViewManMessages, AudioPreferenceReportsAreStoredQuietlyAndBadOnesIgnored)
     MessageRig rig;
     AM_HeadlessViewMan& vm = *rig.viewMan;
     vm.setPreference("AudioPrefs", "SmoothMidiCtrls", "LIGHT", 0, kPreferenceAudio, false);
+    rig.sent().clear(); // the view manager listens and passed the change on to "AudioMan"
     Listener listener;
     vm.addPreferenceListener("AudioPrefs", "SmoothMidiCtrls", 0, &listener);
     AM_LogCapture log;
