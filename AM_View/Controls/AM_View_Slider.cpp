@@ -244,10 +244,15 @@ float AM_View_Slider::travelLength() const
 
 float AM_View_Slider::handleExtent() const
 {
-    if (!getGraphic(GRAPHIC_HANDLE)) {
+    AM_Graphic* handle = getGraphic(GRAPHIC_HANDLE);
+    const float gw = handle ? handle->getWidth() : 0.0f;
+    const float gh = handle ? handle->getHeight() : 0.0f;
+    if (!(gw > 0.0f) || !(gh > 0.0f)) {
         return 0.0f;
     }
-    return vertical ? handleRect.height : handleRect.width;
+    // What updateHandleRect makes of the graphic, without its value.
+    return vertical ? gh * (bounds[2] - (leftInset + rightInset)) / gw
+                    : gw * (bounds[3] - (topInset + bottomInset)) / gh;
 }
 
 float AM_View_Slider::normalizedValue() const
@@ -264,9 +269,10 @@ void AM_View_Slider::updateHandleRect()
     AM_Graphic* handle = getGraphic(GRAPHIC_HANDLE);
     const float gw = handle ? handle->getWidth() : 0.0f;
     const float gh = handle ? handle->getHeight() : 0.0f;
-    // A graphic without a size has no aspect ratio: the handle is the travel area.
+    // Without a handle graphic (or one without a size, so no aspect ratio)
+    // the handle is the travel area and has no extent of its own.
     if (!handle || !(gw > 0.0f) || !(gh > 0.0f)) {
-        handleLength = vertical ? inner.height : inner.width;
+        handleLength = 0.0f;
         return;
     }
     const float n = std::isfinite(normalizedValue()) ? normalizedValue() : 0.0f;
