@@ -15,6 +15,9 @@
 #include "AM_View/Controls/AM_View_TextInput.h"
 #include "AM_View/Controls/AM_View_ValueDisplay.h"
 #include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/AM_View_FaderBox16.h"
+#include "AM_View/Controls/AM_View_ControlLink.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -61,7 +64,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Wire In", 24, 24, kBelow),
     row("DataGraph", 128, 128, kBelow),
     row("MultiDataGraph", 128, 128, kBelow),
-    row("Slider", 24, 103, kBelow),
+    row("Slider", 24, 103, kBelow, &AM_View_Slider::create),
     row("RangeSlider", 24, 103, kBelow),
     row("GraphicsScene", 100, 103, kBelow),
     row("PresetManager", 400, 400, kNone),
@@ -101,13 +104,13 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MetaRange", 167, 167, kBelow),
     row("Rec_Knob", 28, 28, kBelow, &AM_View_Rec_Knob::create),
     row("GenericStep", 132, 68, kBelow),
-    row("FaderBox16", 161, 103, kBelow),
+    row("FaderBox16", 161, 103, kBelow, &AM_View_FaderBox::create),
     row("InfoDisplay", 200, 24, kNone, &AM_View_InfoDisplay::create),
     row("GSwitch", 16, 16, kLeft),
     row("ColourView", 100, 100, kBelow),
     row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
     row("Hotspot", 24, 24, kBelow),
-    row("ControlLink", 28, 28, kBelow),
+    row("ControlLink", 28, 28, kBelow, &AM_View_ControlLink::create),
     row("MidiLearnPane", 200, 200, kNone),
     row("MidiAssignMenu", 430, 12, kLeft),
     row("PreferencesMenu", 430, 12, kLeft),

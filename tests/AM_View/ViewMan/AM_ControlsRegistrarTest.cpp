@@ -130,13 +130,13 @@ TEST(ControlsRegistrar, CreatesByExactNameWithDefaultOrGivenBounds)
     EXPECT_EQ(registrar.create("Knob ", &rig.viewMan, nullptr), nullptr);
     EXPECT_EQ(registrar.create(nullptr, &rig.viewMan, nullptr), nullptr);
     // A row whose class is not in this build is known but makes nothing.
-    EXPECT_NE(registrar.findType("Slider"), nullptr);
-    EXPECT_EQ(registrar.create("Slider", &rig.viewMan, nullptr), nullptr);
+    EXPECT_NE(registrar.findType("RangeSlider"), nullptr);
+    EXPECT_EQ(registrar.create("RangeSlider", &rig.viewMan, nullptr), nullptr);
 
     // A test class can stand in for a row's class; the row keeps its size.
-    EXPECT_TRUE(registrar.setCreator("Slider", &AM_TestRange::create));
-    EXPECT_FALSE(registrar.setCreator("slider", &AM_TestRange::create));
-    AM_ViewControl* slider = registrar.create("Slider", &rig.viewMan, nullptr);
+    EXPECT_TRUE(registrar.setCreator("RangeSlider", &AM_TestRange::create));
+    EXPECT_FALSE(registrar.setCreator("rangeslider", &AM_TestRange::create));
+    AM_ViewControl* slider = registrar.create("RangeSlider", &rig.viewMan, nullptr);
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->getBounds()[3], 103.0f);
     delete slider;
