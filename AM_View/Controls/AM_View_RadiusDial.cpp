@@ -99,6 +99,7 @@ void AM_View_RadiusDial::setValue(int32_t port, float v)
 
 bool AM_View_RadiusDial::mouseDown(const float point[2], int32_t modifiers)
 {
+    pressTracked = false;
     if (modifiers & 2) {
         if (!viewMan) {
             return false;
@@ -129,6 +130,7 @@ bool AM_View_RadiusDial::mouseDown(const float point[2], int32_t modifiers)
             ballCentre[0] = r.x + r.width / 2;
             ballCentre[1] = r.y + r.height / 2;
             ballDragging = true;
+            pressTracked = true;
             return true;
         }
     }
@@ -138,11 +140,15 @@ bool AM_View_RadiusDial::mouseDown(const float point[2], int32_t modifiers)
         const float engine = applyCurve(PORT_ANGLE, angleValue, 0);
         sendPortValue(PORT_ANGLE, &engine);
     }
+    pressTracked = true;
     return true;
 }
 
 void AM_View_RadiusDial::mouseDrag(const float point[2])
 {
+    if (!pressTracked) {
+        return;
+    }
     AM_Graphic* ball = getGraphic(GRAPHIC_BALL);
     if (ballDragging && ball) {
         ballCentre[0] += point[0] - lastMouse[0];
@@ -171,6 +177,7 @@ void AM_View_RadiusDial::mouseDrag(const float point[2])
 void AM_View_RadiusDial::mouseUp(const float point[2])
 {
     mouseDrag(point);
+    pressTracked = false;
 }
 
 void AM_View_RadiusDial::mouseWheel(float, int32_t) {}

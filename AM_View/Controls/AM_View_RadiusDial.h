@@ -68,6 +68,8 @@ private:
     float angleMeter = 0.0f;
     float radiusMeter = 0.0f;
     bool ballDragging = false;
+    /// A press started a drag (a context press does not).
+    bool pressTracked = false;
     float dragStartAngle = 0.0f;
     float lastMouse[2] = {};
     float ballCentre[2] = {};

@@ -174,6 +174,7 @@ void AM_View_SnapshotDial::turn(float step)
 
 bool AM_View_SnapshotDial::mouseDown(const float point[2], int32_t modifiers)
 {
+    centreDrag = false;
     const bool context = (modifiers & 2) != 0;
     if (isOnRing(point)) {
         const int32_t k = ringPositionAt(point);
@@ -220,6 +221,7 @@ bool AM_View_SnapshotDial::mouseDown(const float point[2], int32_t modifiers)
         return false;
     }
     dragLastY = point[1];
+    centreDrag = true;
     if (getPortParameter(PORT_VALUE)) {
         const float engine = applyCurve(PORT_VALUE, position, 0);
         sendPortValue(PORT_VALUE, &engine);
@@ -229,6 +231,9 @@ bool AM_View_SnapshotDial::mouseDown(const float point[2], int32_t modifiers)
 
 void AM_View_SnapshotDial::mouseDrag(const float point[2])
 {
+    if (!centreDrag) {
+        return;
+    }
     const float step = dragLastY - point[1];
     dragLastY = point[1];
     turn(step);
@@ -236,7 +241,9 @@ void AM_View_SnapshotDial::mouseDrag(const float point[2])
 
 void AM_View_SnapshotDial::mouseUp(const float point[2])
 {
+    // Only a centre press is followed; a ring click's release turns nothing.
     mouseDrag(point);
+    centreDrag = false;
 }
 
 void AM_View_SnapshotDial::doubleClick(const float point[2], int32_t)

@@ -133,5 +133,6 @@ private:
     float storedValues[MAX_ENTRIES] = {};
     bool hasStoredValues = false;
     float dragLastY = 0.0f;
+    bool centreDrag = false;
     bool wheelRunRecorded = false;
 };
