@@ -97,7 +97,19 @@ void AM_View_Scale4::sendPortValue(int32_t port, const void* value)
     if (!record || !record->parameter || !bridge) {
         return;
     }
-    bridge->updateParameter(record->parameter->index, value);
+    const float size = record->parameter->maximum;
+    if (value == block && size > static_cast<float>(BLOCK_BYTES) && size <= static_cast<float>(MAX_DATA_BYTES)) {
+        // A larger parameter gets its own size: the block over the engine's
+        // current data, whose rest stays as it is.
+        sendBuffer.assign(static_cast<size_t>(size), 0);
+        if (const void* current = bridge->getParameterValuePointer(record->parameter->index)) {
+            std::memcpy(sendBuffer.data(), current, sendBuffer.size());
+        }
+        std::memcpy(sendBuffer.data(), block, sizeof block);
+        bridge->updateParameter(record->parameter->index, sendBuffer.data());
+    } else if (size <= static_cast<float>(BLOCK_BYTES) || value != block) {
+        bridge->updateParameter(record->parameter->index, value);
+    }
     postPointInfo();
 }
 

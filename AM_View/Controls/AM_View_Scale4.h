@@ -9,7 +9,8 @@
 // - The block: four words (key-scale keys, key-scale levels, velocity keys,
 //   velocity levels), each holding four 7-bit bytes, point 0 in the highest
 //   byte. Arriving data is copied over it for at most 16 bytes, whatever the
-//   data parameter's size.
+//   data parameter's size; a larger parameter is written whole, the block
+//   over its current data, so the engine never reads past the block.
 // - Keys: a key-scale drag writes 21 .. 109 only; drawing holds keys to 20 ..
 //   110. Equal keys never swap while dragged over each other.
 // - Undo: a drag is one step (the framework's record of the press).
@@ -20,6 +21,7 @@
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 class AM_View_Scale4 : public AM_ViewControl {
 public:
@@ -27,6 +29,8 @@ public:
     static constexpr int32_t PORT_METER = 1;
     /// Bytes of the scale block.
     static constexpr int32_t BLOCK_BYTES = 16;
+    /// Largest data parameter the block is sent into (larger ones are not written).
+    static constexpr int32_t MAX_DATA_BYTES = 1 << 16;
     /// Squared pointer distance within which a point is hit (7 pixels).
     static constexpr float HIT_DISTANCE_SQUARED = 49.0f;
     enum Colour : int32_t { BACKGROUND, BORDER, DOT, LINE, TEXT, SELECT_DOT, METER, FILL };
@@ -42,7 +46,8 @@ public:
     /// [main] Port 0 copies arriving data over the block (at most 16 bytes;
     /// not the block itself); then the base.
     void parameterValueChanged(int32_t port, const void* value) override;
-    /// [main] updateParameter, then the selected point's information text.
+    /// [main] updateParameter (a parameter larger than the block gets the
+    /// block over its current data), then the selected point's information text.
     void sendPortValue(int32_t port, const void* value) override;
     bool mouseDown(const float point[2], int32_t modifiers) override;
     void mouseDrag(const float point[2]) override;
@@ -93,4 +98,5 @@ private:
     float infoKey = 0.0f;
     float pointPosition[2] = {};
     int32_t hoverPoint = -1;
+    std::vector<uint8_t> sendBuffer;
 };
