@@ -352,8 +352,9 @@ TEST(SnapshotDial, EditorMenuAddsRemovesAndAliases)
     EXPECT_EQ(rig.dial->getOffsetParameter(0), rig.va0 + 7);
     rig.dial->buildEditMenu(at, true);
     int32_t remove = -1;
-    for (int32_t i = 0; i < static_cast<int32_t>(rig.viewMan.menuTable().size()); ++i) {
-        const AM_MenuEntry& e = rig.viewMan.menuTable()[static_cast<size_t>(i)];
+    const auto entries = rig.viewMan.menuTable();
+    for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
+        const AM_MenuEntry& e = entries[static_cast<size_t>(i)];
         if (e.tag == AM_View_SnapshotDial::CMD_REMOVE * 65536 + 5 && std::string(e.title) == "Va_0") {
             remove = i + 1;
         }
