@@ -311,6 +311,12 @@ public:
     /// the engine's storage, which the audio thread writes as one 32-bit
     /// store; 0 without one.
     float readMeterValue(int32_t index);
+    /// [main] The three words of a level record (type 260: eight level
+    /// bytes, then a full-scale count), each read atomically, as the audio
+    /// thread stores them; two words may come from different blocks. False
+    /// (words untouched) without such a parameter of at least 12 bytes or
+    /// without a value.
+    bool readLevelRecord(int32_t index, uint32_t words[3]);
 
     /// [main] Under the lock, hands the holder of a menu parameter (type
     /// bits 0x804) to take, which moves its menu out and clears its pending

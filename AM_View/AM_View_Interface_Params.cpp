@@ -234,6 +234,23 @@ float AM_View_Interface::readMeterValue(int32_t index)
     return std::atomic_ref<float>(*static_cast<float*>(const_cast<void*>(value))).load(std::memory_order_relaxed);
 }
 
+bool AM_View_Interface::readLevelRecord(int32_t index, uint32_t words[3])
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || record->type != AM_ParamTypeRawData || !(record->maximum >= 12.0f) || !words) {
+        return false;
+    }
+    const void* value = getParameterValuePointer(index);
+    if (!value || reinterpret_cast<uintptr_t>(value) % std::atomic_ref<uint32_t>::required_alignment != 0) {
+        return false;
+    }
+    auto* live = static_cast<uint32_t*>(const_cast<void*>(value));
+    for (int32_t i = 0; i < 3; ++i) {
+        words[i] = std::atomic_ref<uint32_t>(live[i]).load(std::memory_order_relaxed);
+    }
+    return true;
+}
+
 bool AM_View_Interface::takeMenuHolder(int32_t index, const std::function<void(void* holder)>& take)
 {
     assert(onMainThread());

@@ -18,6 +18,11 @@
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/Controls/AM_View_FaderBox16.h"
 #include "AM_View/Controls/AM_View_ControlLink.h"
+#include "AM_View/Controls/AM_View_Meter.h"
+#include "AM_View/Controls/AM_View_MultiOrder.h"
+#include "AM_View/Controls/AM_View_RadiusDial.h"
+#include "AM_View/Controls/AM_View_Scale4.h"
+#include "AM_View/Controls/AM_View_SnapshotDial.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -55,7 +60,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Label", 64, 12, kNone, &AM_View_Label::create),
     row("EditMenus", 64, 12, kLeft),
     row("LayerSelector", 200, 16, kNone),
-    row("Meter", 103, 16, kBelow),
+    row("Meter", 103, 16, kBelow, &AM_View_Meter::create),
     row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),
     row("ModAssigner", 64, 12, kNone),
     row("EncoderRGB", 64, 64, kBelow),
@@ -87,17 +92,17 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Shadow", 128, 32, kNone),
     row("PNoise", 128, 32, kNone),
     row("BumpFilter", 128, 32, kNone),
-    row("RadiusDial", 64, 64, kBelow),
+    row("RadiusDial", 64, 64, kBelow, &AM_View_RadiusDial::create),
     row("EQView", 221, 117, kBelow),
     row("EQ6_View", 221, 117, kBelow),
     row("GenericEQ_View", 221, 117, kBelow),
     row("SplineEQ_View", 221, 117, kBelow),
-    row("SnapshotDial", 129, 129, kBelow),
+    row("SnapshotDial", 129, 129, kBelow, &AM_View_SnapshotDial::create),
     row("MultiPoint", 200, 100, kBelow),
-    row("MultiOrder", 200, 16, kBelow),
+    row("MultiOrder", 200, 16, kBelow, &AM_View_MultiOrder::create),
     row("Grid", 200, 100, kBelow),
     row("Rack", 200, 400, kNone),
-    row("Scale4", 132, 68, kBelow),
+    row("Scale4", 132, 68, kBelow, &AM_View_Scale4::create),
     row("CollPane", 200, 200, kNone, &AM_View_Pane::createCollapsible),
     row("MultiStage", 200, 100, kBelow),
     row("XY", 167, 167, kBelow),

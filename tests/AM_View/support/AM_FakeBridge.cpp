@@ -132,7 +132,16 @@ void AM_FakeBridge::updateParameter(int32_t index, const void* value)
         return;
     }
     Call call{"update", index, 0.0f, {}};
-    if (record->kind() == AM_ParamTypeData) {
+    const int32_t dataKind = (record->type >> 8) & 0xFF;
+    if (record->kind() == AM_ParamTypeData && (dataKind == 2 || dataKind == 3)) {
+        // A block (curves, scales): its size is the maximum; logged whole and
+        // copied into the test's own storage when it gave one.
+        const auto size = static_cast<size_t>(std::max(0.0f, engine.records[static_cast<size_t>(index)].maximum));
+        call.text.assign(static_cast<const char*>(value), size);
+        if (const auto own = valuePointers.find(index); own != valuePointers.end() && own->second != value) {
+            std::memcpy(own->second, value, size);
+        }
+    } else if (record->kind() == AM_ParamTypeData) {
         // The engine's text setter: a text that does not fit with its
         // terminator is dropped.
         const auto* text = static_cast<const char*>(value);

@@ -5,6 +5,7 @@
 // connect copies the engine's records; updateParameter writes into the
 // engine first (texts by the engine's 1540 rule) and then tells the ports
 // through the base's parameterChanged, asking for a refresh for flag 0x2000.
+// Data blocks (sub-kinds 2 and 3) are logged whole as the call's text.
 // Every updateParameter, parameterGesture, setStateInfo and resizeEditor is
 // logged.
 
