@@ -2,6 +2,7 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -751,6 +752,17 @@ bool AM_View_Slider::handleMenuCommand(const float point[2], int32_t menuTag, in
         invalidate();
         return true;
     }
+    // "Value To String" and "Attach Pane" items share tag 16: a formatter
+    // item is told by its data being one of the shared formatters.
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && code == kPaneCode && high == 0 && viewMan) {
+        if (AM_ValueToStringObject* formatter = AM_chosenFormatter(*viewMan, entry)) {
+            if (PortRecord* record = getPort(PORT_VALUE)) {
+                record->formatter = formatter;
+            }
+            invalidate();
+            return true;
+        }
+    }
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && code == kPaneCode && high == 0 && entry.data) {
         if (auto* pane = dynamic_cast<AM_View_Pane*>(static_cast<AM_ViewControl*>(entry.data))) {
             paneLink.attach(pane, -1);
@@ -775,6 +787,8 @@ int32_t AM_View_Slider::buildEditMenu(const float point[2], bool show)
     viewMan->addMenuItem(0, 1 * 65536 + kOwnCode, "vertical", 0, kCheckable | (vertical ? kChecked : 0), nullptr);
     viewMan->addMenuItem(0, 2 * 65536 + kOwnCode, "upsideDown", 0, kCheckable | (upsideDown ? kChecked : 0),
                          nullptr);
+    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+    AM_addFormatterMenu(*this, PORT_VALUE, 0, kPaneCode);
     viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
     const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
     if (panes > 0) {

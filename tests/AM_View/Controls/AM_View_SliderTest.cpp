@@ -593,6 +593,14 @@ TEST(Slider, FeedbackIsPolledAndEditorMenuToggles)
     EXPECT_NE(rig.viewMan.findMenuEntry("Attach Pane"), -1);
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(vertical));
     EXPECT_FALSE(s->isVertical());
+
+    // "Value To String" shares tag 16 with the pane items: told by its data.
+    s->buildEditMenu(at, true);
+    ASSERT_NE(s->getPort(AM_View_Slider::PORT_VALUE)->formatter, nullptr) << "generic given before the list";
+    const int32_t percent = rig.viewMan.findMenuEntry("percent");
+    ASSERT_NE(percent, -1);
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(percent));
+    EXPECT_STREQ(s->getPort(AM_View_Slider::PORT_VALUE)->formatter->getName(), "percent");
 }
 
 } // namespace
