@@ -660,6 +660,8 @@ protected:
     std::string editedScriptPath;
     std::vector<AM_ThemeRecord> themes;
     int32_t currentTheme = 0;
+    /// The list index of the theme applied last (-1: the main script).
+    int32_t appliedTheme = -1;
     int32_t pendingTheme = -1;
 
     float mouseOffset[2] = {};

@@ -355,7 +355,7 @@ void AM_ViewMan::preferenceChanged(const char* name, const char* value)
     const std::string_view changed(name);
     const std::string_view text(value);
     if (changed == kDefaultSkin) {
-        if (currentTheme >= 0 && currentTheme < getThemeCount() && themes[static_cast<size_t>(currentTheme)].name == text) {
+        if (appliedTheme >= 0 && appliedTheme < getThemeCount() && themes[static_cast<size_t>(appliedTheme)].name == text) {
             return;
         }
         const ViewPreferenceTables& built = tables();

@@ -289,6 +289,7 @@ void AM_ViewMan::applyTheme(int32_t index)
     }
     // A copy: reading the skin may register more themes.
     const AM_ThemeRecord theme = *found;
+    appliedTheme = index;
     // The loader's list points at graphics the new skin may replace.
     imageLoader->stop();
     createRootView();

@@ -280,6 +280,21 @@ TEST(ViewManThemes, TheDefaultSkinPreferenceRequestsTheSkin)
     EXPECT_EQ(viewMan.getPendingTheme(), rig.indexOf("C"));
 }
 
+// The skin shown is the theme applied last, by its place in the list (user
+// theme k has kind k but sits at k - 1): choosing the next one switches,
+// choosing the shown one does nothing.
+TEST(ViewManThemes, TheDefaultSkinPreferenceSkipsOnlyTheSkinShown)
+{
+    ThemeRig rig;
+    AM_HeadlessViewMan& viewMan = rig.open();
+    viewMan.applyTheme(rig.indexOf("A"));
+    ASSERT_EQ(viewMan.getPendingTheme(), -1);
+    viewMan.setPreference("AllViews", "DefaultSkin", "A", 0, kPreferenceSavedView, false);
+    EXPECT_EQ(viewMan.getPendingTheme(), -1) << "already shown";
+    viewMan.setPreference("AllViews", "DefaultSkin", "B", 0, kPreferenceSavedView, false);
+    EXPECT_EQ(viewMan.getPendingTheme(), rig.indexOf("B"));
+}
+
 TEST(ViewManThemes, FileNameOfPath)
 {
     EXPECT_EQ(AM_ViewMan::fileNameOfPath("/a/b/c.txt"), "c.txt");
