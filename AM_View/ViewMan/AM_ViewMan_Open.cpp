@@ -170,8 +170,12 @@ void AM_ViewMan::openGUI(float rect[4])
         editorEnabled = true;
         editingActive = true;
         registerResourceFile(AM_ViewResource::EDITOR_SETUP, "EditorSetup.txt");
-        if (!resourcePaths[AM_ViewResource::EDITOR_SETUP].empty()) {
-            loadGuiScriptFile(resourcePaths[AM_ViewResource::EDITOR_SETUP], 0, nullptr);
+        // The skin editor's own panes are optional: a resource folder without
+        // them is no installation problem (its pane would cover the skin).
+        const std::string& setup = resourcePaths[AM_ViewResource::EDITOR_SETUP];
+        boost::system::error_code missing;
+        if (!setup.empty() && boost::filesystem::exists(setup, missing)) {
+            loadGuiScriptFile(setup, 0, nullptr);
         }
         editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
         if (auto* panes = dynamic_cast<AM_ViewControl*>(editRootControl->getFirstChild())) {

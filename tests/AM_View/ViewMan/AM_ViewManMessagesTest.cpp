@@ -266,6 +266,7 @@ TEST(ViewManPreferences, ChangesReachTheEngineOrRequestTheSkin)
     std::vector<const PreferenceDefinition*> definitions;
     vm.getPreferenceDefinitions(definitions);
 
+    vm.applyTheme(0);
     vm.preferenceChanged("DefaultSkin", "Classic");
     EXPECT_EQ(vm.getPendingTheme(), -1) << "the theme in use is not requested again";
     vm.preferenceChanged("DefaultSkin", "Dark");
