@@ -62,8 +62,6 @@ public:
     /// [main] A value that is no finite number is dropped with a log line.
     void setPortValue(int32_t port, const void* value) override;
 
-    /// [main] A press on the matrix spot of a run-mode knob starts the depth drag without the value's undo record.
-    bool handlePress(const float point[2], int32_t modifiers) override;
     bool mouseDown(const float point[2], int32_t modifiers) override;
     void mouseDrag(const float point[2]) override;
     void mouseUp(const float point[2]) override;

@@ -50,6 +50,42 @@ void AM_View_ModClient::receiveModAssignment(AM_Object* sender, int32_t value, v
     }
 }
 
+bool AM_View_ModClient::handlePress(const float point[2], int32_t modifiers)
+{
+    if ((state & STATE_EDIT) || !enabled || !insideMatrixSpot(point)) {
+        return AM_ViewControl::handlePress(point, modifiers);
+    }
+    endTypedEntry();
+    pressPoint[0] = point[0];
+    pressPoint[1] = point[1];
+    pressModifiers = modifiers;
+    pressActive = true;
+    return mouseDown(point, modifiers);
+}
+
+bool AM_View_ModClient::beginModDepthDrag(const float point[2], int32_t modifiers)
+{
+    if (!insideMatrixSpot(point)) {
+        return false;
+    }
+    modDepthDrag = true;
+    modFine = (modifiers & 1) != 0;
+    modLastPosition[0] = point[0];
+    modLastPosition[1] = point[1];
+    return true;
+}
+
+bool AM_View_ModClient::continueModDepthDrag(const float point[2])
+{
+    if (!modDepthDrag) {
+        return false;
+    }
+    changeModDepth(modLastPosition[1] - point[1]);
+    modLastPosition[0] = point[0];
+    modLastPosition[1] = point[1];
+    return true;
+}
+
 void AM_View_ModClient::changeModDepth(float delta)
 {
     AM_View_Interface* bridge = getBridge();

@@ -67,6 +67,12 @@ public:
     /// a record (not in edit mode) answers the client.
     AM_ViewControl* findControlAt(const float point[2], bool flag, AM_ViewControl* best) override;
 
+    /// [main] A press on the matrix spot of a run-mode client starts the
+    /// depth drag without the value's undo record (the value's "Change
+    /// Parameter" step would name, and hold, the step instead); other
+    /// presses go to the base.
+    bool handlePress(const float point[2], int32_t modifiers) override;
+
     /// [main] Whether point lies in the matrix spot (integer offsets, hit
     /// radius "MatrixSpot Active"); only for a shown client with a record.
     bool insideMatrixSpot(const float point[2]) const;
@@ -89,6 +95,12 @@ public:
     float matrixSpotActive = 10.0f;
 
 protected:
+    /// [main] Starts the depth drag when point lies in the matrix spot
+    /// (Shift for the fine drag); false otherwise.
+    bool beginModDepthDrag(const float point[2], int32_t modifiers);
+    /// [main] One step of a running depth drag; false when none runs.
+    bool continueModDepthDrag(const float point[2]);
+
     /// [main] The view manager's colour of that name, or null.
     const AM_Colour* namedColour(const char* colourName) const;
 

@@ -458,28 +458,9 @@ bool AM_View_Slider::isIterating() const
 
 // --- Input ---------------------------------------------------------------------------------
 
-bool AM_View_Slider::handlePress(const float point[2], int32_t modifiers)
-{
-    // A press on the matrix spot edits the depth alone: the value's
-    // "Change Parameter" record would name (and hold) the step instead.
-    if ((state & STATE_EDIT) || !enabled || !insideMatrixSpot(point)) {
-        return AM_View_ModClient::handlePress(point, modifiers);
-    }
-    endTypedEntry();
-    pressPoint[0] = point[0];
-    pressPoint[1] = point[1];
-    pressModifiers = modifiers;
-    pressActive = true;
-    return mouseDown(point, modifiers);
-}
-
 bool AM_View_Slider::mouseDown(const float point[2], int32_t modifiers)
 {
-    if (insideMatrixSpot(point)) {
-        modDepthDrag = true;
-        modFine = (modifiers & 1) != 0;
-        modLastPosition[0] = point[0];
-        modLastPosition[1] = point[1];
+    if (beginModDepthDrag(point, modifiers)) {
         return true;
     }
     refreshSnapTable();
@@ -549,10 +530,7 @@ bool AM_View_Slider::mouseDown(const float point[2], int32_t modifiers)
 
 void AM_View_Slider::mouseDrag(const float point[2])
 {
-    if (modDepthDrag) {
-        changeModDepth(modLastPosition[1] - point[1]);
-        modLastPosition[0] = point[0];
-        modLastPosition[1] = point[1];
+    if (continueModDepthDrag(point)) {
         return;
     }
     if (isIterating()) {
