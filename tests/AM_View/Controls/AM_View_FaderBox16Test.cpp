@@ -9,6 +9,7 @@
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/support/AM_ControlRig.h"
+#include "AM_View/support/AM_EngineBridge.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -193,42 +194,6 @@ TEST(FaderBox, ScriptLineAndEditorMenu)
     EXPECT_FLOAT_EQ(flat.box->getFaderValue(0), 0.0f);
 }
 
-// The adapters' side of the bridge over the real instrument: records copied
-// from the engine, values read from it and written into it.
-class EngineBridge : public AM_View_Interface {
-public:
-    explicit EngineBridge(AM_AudioMan& engineToUse)
-        : engine(engineToUse)
-    {
-        copyRecordsFrom(engine);
-        values.resize(static_cast<size_t>(getNumParameters()));
-    }
-    const void* getParameterValuePointer(int32_t index) override
-    {
-        const ParamDef* record = getParameterRecord(index, false);
-        if (!record || record->kind() == AM_ParamTypeData) {
-            return nullptr;
-        }
-        values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
-        return &values[static_cast<size_t>(index)];
-    }
-    void updateParameter(int32_t index, const void* value) override
-    {
-        const ParamDef* record = getParameterRecord(index, false);
-        if (record && value && record->kind() != AM_ParamTypeData) {
-            engine.setParameterValue(index, false, *static_cast<const float*>(value));
-        }
-        AM_View_Interface::updateParameter(index, value);
-    }
-    void nativePresetChanged(const char*) override {}
-    bool setStateInfo(const void*, size_t, const char*) override { return false; }
-    std::vector<uint8_t> getPresetChunk() override { return {}; }
-
-private:
-    AM_AudioMan& engine;
-    std::vector<float> values;
-};
-
 TEST(FaderBox, PaintsTheRealSequencersStepValues)
 {
     auto product = std::make_unique<Drumkrake_AudioMan>(kDrumkrakePluginId);
@@ -236,7 +201,7 @@ TEST(FaderBox, PaintsTheRealSequencersStepValues)
     product->setHostName("Test Host");
     product->createCoreObjects();
     AM_FakeViewMan viewMan;
-    EngineBridge bridge(*product);
+    AM_EngineBridge bridge(*product);
     viewMan.bridge = &bridge;
     bridge.connect(&viewMan);
     viewMan.registerControlType("FaderBox16", &AM_View_FaderBox::create, 161, 103);

@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_View_SnapshotDial.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/support/AM_EngineBridge.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "product/Drumkrake_AudioMan.h"
@@ -21,41 +22,6 @@
 #include <vector>
 
 namespace {
-
-class EngineBridge : public AM_View_Interface {
-public:
-    explicit EngineBridge(AM_AudioMan& engineToUse)
-        : engine(engineToUse)
-    {
-        copyRecordsFrom(engine);
-        values.resize(static_cast<size_t>(getNumParameters()));
-    }
-    const void* getParameterValuePointer(int32_t index) override
-    {
-        const ParamDef* record = getParameterRecord(index, false);
-        if (!record || record->kind() == AM_ParamTypeData) {
-            return nullptr;
-        }
-        values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
-        return &values[static_cast<size_t>(index)];
-    }
-    void updateParameter(int32_t index, const void* value) override
-    {
-        const ParamDef* record = getParameterRecord(index, false);
-        if (!record || !value || record->kind() == AM_ParamTypeData) {
-            return;
-        }
-        engine.setParameterValue(index, false, *static_cast<const float*>(value));
-        AM_View_Interface::updateParameter(index, value);
-    }
-    void nativePresetChanged(const char*) override {}
-    bool setStateInfo(const void*, size_t, const char*) override { return false; }
-    std::vector<uint8_t> getPresetChunk() override { return {}; }
-
-private:
-    AM_AudioMan& engine;
-    std::vector<float> values;
-};
 
 // A press and release at `degrees` clockwise from the top of a 129 x 129 dial's ring.
 void clickRing(AM_View_SnapshotDial* dial, float degrees, int32_t modifiers)
@@ -73,7 +39,7 @@ TEST(SnapshotDialEngine, SequencerSnapshotsRebindAndCopy)
     product->setHostName("Test Host");
     product->createCoreObjects();
     AM_FakeViewMan viewMan;
-    EngineBridge bridge(*product);
+    AM_EngineBridge bridge(*product);
     viewMan.bridge = &bridge;
     bridge.connect(&viewMan);
     viewMan.registerControlType("SnapshotDial", &AM_View_SnapshotDial::create, 129, 129);
