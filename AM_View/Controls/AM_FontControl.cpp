@@ -1,5 +1,6 @@
 #include "AM_View/Controls/AM_FontControl.h"
 
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "graphics/AM_Font.h"
 
 #include <cstdio>
@@ -112,33 +113,27 @@ bool AM_FontControl::handleMenuCommand(const float point[2], int32_t menuTag, in
 
 int32_t AM_FontControl::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
 
-    constexpr uint32_t entryFlags = AM_MenuTable::CHECKABLE | AM_MenuTable::TO_SELECTION;
-    const int32_t fonts = viewMan->addSubMenu(0, "Font", 0, false);
-    if (fonts > 0) {
-        for (AM_Tree* node = AM_Font::getFontList(); node; node = node->getNextSibling()) {
-            auto* listed = static_cast<AM_Font*>(node);
-            viewMan->addMenuItem(fonts, FONT_COMMAND, listed->getName(), 0,
-                                 entryFlags | (listed == font ? AM_MenuTable::CHECKED : 0u), listed);
+        constexpr uint32_t entryFlags = AM_MenuTable::CHECKABLE | AM_MenuTable::TO_SELECTION;
+        const int32_t fonts = viewMan->addSubMenu(0, "Font", 0, false);
+        if (fonts > 0) {
+            for (AM_Tree* node = AM_Font::getFontList(); node; node = node->getNextSibling()) {
+                auto* listed = static_cast<AM_Font*>(node);
+                viewMan->addMenuItem(fonts, FONT_COMMAND, listed->getName(), 0,
+                                     entryFlags | (listed == font ? AM_MenuTable::CHECKED : 0u), listed);
+            }
         }
-    }
-    const int32_t sizes = viewMan->addSubMenu(0, "Font Size", 0, false);
-    if (sizes > 0) {
-        for (size_t i = 0; i < std::size(FONT_SIZES); ++i) {
-            viewMan->addMenuItem(sizes, (1 << 16) | FONT_COMMAND, kSizeTitles[i], 0,
-                                 entryFlags | (fontSize == FONT_SIZES[i] ? AM_MenuTable::CHECKED : 0u),
-                                 const_cast<float*>(&FONT_SIZES[i]));
+        const int32_t sizes = viewMan->addSubMenu(0, "Font Size", 0, false);
+        if (sizes > 0) {
+            for (size_t i = 0; i < std::size(FONT_SIZES); ++i) {
+                viewMan->addMenuItem(sizes, (1 << 16) | FONT_COMMAND, kSizeTitles[i], 0,
+                                     entryFlags | (fontSize == FONT_SIZES[i] ? AM_MenuTable::CHECKED : 0u),
+                                     const_cast<float*>(&FONT_SIZES[i]));
+            }
         }
-    }
-    return show ? viewMan->runMenu(0, 0) : 1;
+    });
 }
 
 void AM_FontControl::cloned(AM_ViewControl* newControl)

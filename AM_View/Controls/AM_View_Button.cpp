@@ -4,6 +4,7 @@
 #include "AM_View/Controls/AM_ControlDelegates.h"
 #include "AM_View/Controls/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_MenuHolder.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_TextLayout.h"
 #include "AM_View/Controls/Table/View_AbstractButtonActionProvider.h"
 #include "AM_View/Controls/Table/View_ButtonAction.h"
@@ -544,56 +545,50 @@ AM_ViewControl* AM_View_Button::clone(float dx, float dy, bool withSiblings, AM_
 
 int32_t AM_View_Button::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    auto separator = [this] { viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr); };
-    separator();
-    viewMan->addMenuItem(0, (kPushOnlyHigh << 16) | kOwnCommand, "Push Only", 0,
-                         AM_MenuTable::CHECKABLE | (pushOnly ? AM_MenuTable::CHECKED : 0u), nullptr);
-    separator();
-    const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
-    if (panes != AM_MenuTable::REFUSED) {
-        broadcast(FLAG_CONTROL, MSG_OFFER_PANE, panes, clientPane);
-    }
-    separator();
-    // The editor's command rows; each item's data is its row, whose first
-    // field is the command code.
-    viewMan->appendCommandMenuItems(0, (kCommandHigh << 16) | kOwnCommand, actionCode);
-    separator();
-    const int32_t actionsMenu = viewMan->addSubMenu(0, "Button Actions", 0, false);
-    if (actionsMenu != AM_MenuTable::REFUSED) {
-        std::vector<View_ButtonAction*> offered;
-        for (View_ButtonAction* action : listAvailableActions(viewMan)) {
-            View_AbstractButtonActionProvider* provider = action->getProvider();
-            if (!provider || std::strcmp(provider->getProviderName(), name) == 0) {
-                continue;
-            }
-            bool seen = false;
-            for (View_ButtonAction* earlier : offered) {
-                const bool sameOwner =
-                    std::strcmp(earlier->getProvider()->getProviderName(), provider->getProviderName()) == 0 ||
-                    (action->usesTypeName() &&
-                     std::strcmp(earlier->getProvider()->getProviderTypeName(), provider->getProviderTypeName()) == 0);
-                seen = seen || (earlier->getText() == action->getText() && sameOwner);
-            }
-            if (seen) {
-                continue;
-            }
-            offered.push_back(action);
-            const uint32_t mark = isBound(action) ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
-            viewMan->addMenuItem(actionsMenu, (kActionHigh << 16) | kOwnCommand, action->getKey().c_str(), 0,
-                                 mark | AM_MenuTable::OWNED_TITLE, action);
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
+        auto separator = [this] { viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr); };
+        separator();
+        viewMan->addMenuItem(0, (kPushOnlyHigh << 16) | kOwnCommand, "Push Only", 0,
+                             AM_MenuTable::CHECKABLE | (pushOnly ? AM_MenuTable::CHECKED : 0u), nullptr);
+        separator();
+        const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
+        if (panes != AM_MenuTable::REFUSED) {
+            broadcast(FLAG_CONTROL, MSG_OFFER_PANE, panes, clientPane);
         }
-    }
-    separator();
-    AM_addFormatterMenu(*this, PORT_VALUE, 0, (kFormatterHigh << 16) | kPaneCommand);
-    return show ? viewMan->runMenu(0, 0) : 1;
+        separator();
+        // The editor's command rows; each item's data is its row, whose first
+        // field is the command code.
+        viewMan->appendCommandMenuItems(0, (kCommandHigh << 16) | kOwnCommand, actionCode);
+        separator();
+        const int32_t actionsMenu = viewMan->addSubMenu(0, "Button Actions", 0, false);
+        if (actionsMenu != AM_MenuTable::REFUSED) {
+            std::vector<View_ButtonAction*> offered;
+            for (View_ButtonAction* action : listAvailableActions(viewMan)) {
+                View_AbstractButtonActionProvider* provider = action->getProvider();
+                if (!provider || std::strcmp(provider->getProviderName(), name) == 0) {
+                    continue;
+                }
+                bool seen = false;
+                for (View_ButtonAction* earlier : offered) {
+                    const bool sameOwner =
+                        std::strcmp(earlier->getProvider()->getProviderName(), provider->getProviderName()) == 0 ||
+                        (action->usesTypeName() && std::strcmp(earlier->getProvider()->getProviderTypeName(),
+                                                               provider->getProviderTypeName()) == 0);
+                    seen = seen || (earlier->getText() == action->getText() && sameOwner);
+                }
+                if (seen) {
+                    continue;
+                }
+                offered.push_back(action);
+                const uint32_t mark = isBound(action) ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
+                viewMan->addMenuItem(actionsMenu, (kActionHigh << 16) | kOwnCommand, action->getKey().c_str(), 0,
+                                     mark | AM_MenuTable::OWNED_TITLE, action);
+            }
+        }
+        separator();
+        AM_addFormatterMenu(*this, PORT_VALUE, 0, (kFormatterHigh << 16) | kPaneCommand);
+    });
 }
 
 bool AM_View_Button::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_View_ControlLink.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_ModClient.h"
 #include "AM_View/Controls/AM_View_Slider.h"
@@ -354,24 +355,18 @@ bool AM_View_ControlLink::handleMenuCommand(const float point[2], int32_t menuTa
 
 int32_t AM_View_ControlLink::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    linkMenu1 = viewMan->addSubMenu(0, "Linked Control 1", 0, false);
-    if (linkMenu1 > 0) {
-        viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu1, linkedControl1);
-    }
-    linkMenu2 = viewMan->addSubMenu(0, "Linked Control 2", 0, false);
-    if (linkMenu2 > 0) {
-        viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu2, linkedControl2);
-    }
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        linkMenu1 = viewMan->addSubMenu(0, "Linked Control 1", 0, false);
+        if (linkMenu1 > 0) {
+            viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu1, linkedControl1);
+        }
+        linkMenu2 = viewMan->addSubMenu(0, "Linked Control 2", 0, false);
+        if (linkMenu2 > 0) {
+            viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu2, linkedControl2);
+        }
+    });
 }
 
 // --- Drawing, hit test and script lines ------------------------------------------------------

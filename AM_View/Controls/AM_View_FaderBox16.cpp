@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_View_FaderBox16.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"
@@ -196,18 +197,12 @@ bool AM_View_FaderBox::handleMenuCommand(const float point[2], int32_t menuTag, 
 
 int32_t AM_View_FaderBox::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    viewMan->addMenuItem(0, 65536 + kOwnCode, "vertical", 0,
-                         AM_MenuTable::CHECKABLE | (vertical ? AM_MenuTable::CHECKED : 0u), nullptr);
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        viewMan->addMenuItem(0, 65536 + kOwnCode, "vertical", 0,
+                             AM_MenuTable::CHECKABLE | (vertical ? AM_MenuTable::CHECKED : 0u), nullptr);
+    });
 }
 
 void AM_View_FaderBox::draw(AM_Context& context)

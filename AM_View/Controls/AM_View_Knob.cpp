@@ -4,6 +4,7 @@
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -850,25 +851,19 @@ bool AM_View_Knob::handleMenuCommand(const float point[2], int32_t menuTag, int3
 
 int32_t AM_View_Knob::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_View_ModClient::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-    const char* titles[] = {"touchSelect",         "Value To CustomScale", "Value To CustomSnap",
-                            "Value To Quantise",   "Value To Modulo",      "Value To PointerRadius",
-                            "Value To PointerSize"};
-    for (int32_t n = 1; n <= 7; ++n) {
-        const uint32_t flags = n == 1 ? (kCheckable | (touchSelect ? kChecked : 0)) : 0;
-        viewMan->addMenuItem(0, n * 65536 + kListEntryCode, titles[n - 1], 0, flags, nullptr);
-    }
-    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-    AM_addFormatterMenu(*this, PORT_VALUE, 0, kFormatterCode);
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_View_ModClient::buildEditMenu(point, false);
+        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        const char* titles[] = {"touchSelect",         "Value To CustomScale", "Value To CustomSnap",
+                                "Value To Quantise",   "Value To Modulo",      "Value To PointerRadius",
+                                "Value To PointerSize"};
+        for (int32_t n = 1; n <= 7; ++n) {
+            const uint32_t flags = n == 1 ? (kCheckable | (touchSelect ? kChecked : 0)) : 0;
+            viewMan->addMenuItem(0, n * 65536 + kListEntryCode, titles[n - 1], 0, flags, nullptr);
+        }
+        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        AM_addFormatterMenu(*this, PORT_VALUE, 0, kFormatterCode);
+    });
 }
 
 void AM_View_Knob::writeLayoutControl(std::FILE* file)

@@ -2,6 +2,7 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
@@ -342,15 +343,9 @@ bool AM_View_KnobInt::handleMenuCommand(const float point[2], int32_t menuTag, i
 
 int32_t AM_View_KnobInt::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
+    });
 }
 
 const ParamDef* AM_View_KnobInt::findModuleTargetParameter(int32_t kind, const char* moduleName, int32_t* index)

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_View_Meter.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
@@ -286,21 +287,15 @@ void AM_View_Meter::draw(AM_Context& context)
 
 int32_t AM_View_Meter::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    const bool on[] = {vertical, moduleUpdate, dimming, runningLight};
-    for (int32_t n = 1; n <= 4; ++n) {
-        const uint32_t flags = AM_MenuTable::CHECKABLE | (on[n - 1] ? AM_MenuTable::CHECKED : 0u);
-        viewMan->addMenuItem(0, n * 65536 + kSwitchCode, kSwitchTitles[n - 1], 0, flags, nullptr);
-    }
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        const bool on[] = {vertical, moduleUpdate, dimming, runningLight};
+        for (int32_t n = 1; n <= 4; ++n) {
+            const uint32_t flags = AM_MenuTable::CHECKABLE | (on[n - 1] ? AM_MenuTable::CHECKED : 0u);
+            viewMan->addMenuItem(0, n * 65536 + kSwitchCode, kSwitchTitles[n - 1], 0, flags, nullptr);
+        }
+    });
 }
 
 bool AM_View_Meter::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)

@@ -1,5 +1,6 @@
 #include "AM_View/Controls/AM_View_MultiOrder.h"
 
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -460,23 +461,17 @@ bool AM_View_MultiOrder::handleMenuCommand(const float point[2], int32_t menuTag
 
 int32_t AM_View_MultiOrder::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    attachMenu = viewMan->addSubMenu(0, "Attach MultiPoint", 0, false);
-    if (attachMenu > 0) {
-        TypeQuery query{};
-        std::snprintf(query.typeName, sizeof query.typeName, "%s", "MultiPoint");
-        query.current = clientControl;
-        viewMan->broadcast(FLAG_CONTROL, 49, attachMenu, &query);
-    }
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        attachMenu = viewMan->addSubMenu(0, "Attach MultiPoint", 0, false);
+        if (attachMenu > 0) {
+            TypeQuery query{};
+            std::snprintf(query.typeName, sizeof query.typeName, "%s", "MultiPoint");
+            query.current = clientControl;
+            viewMan->broadcast(FLAG_CONTROL, 49, attachMenu, &query);
+        }
+    });
 }
 
 const AM_Colour* AM_View_MultiOrder::colourOr(int32_t slot, const char* fallback)

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_View_Scale4.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "graphics/AM_Colour.h"
@@ -355,18 +356,12 @@ void AM_View_Scale4::draw(AM_Context& context)
 
 int32_t AM_View_Scale4::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    const uint32_t flags = AM_MenuTable::CHECKABLE | (secondaryMode == 1 ? AM_MenuTable::CHECKED : 0u);
-    viewMan->addMenuItem(0, kSecondaryTag, "secondary", 0, flags, nullptr);
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_ViewControl::buildEditMenu(point, false);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        const uint32_t flags = AM_MenuTable::CHECKABLE | (secondaryMode == 1 ? AM_MenuTable::CHECKED : 0u);
+        viewMan->addMenuItem(0, kSecondaryTag, "secondary", 0, flags, nullptr);
+    });
 }
 
 bool AM_View_Scale4::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)

@@ -4,6 +4,7 @@
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -753,26 +754,20 @@ bool AM_View_Slider::handleMenuCommand(const float point[2], int32_t menuTag, in
 
 int32_t AM_View_Slider::buildEditMenu(const float point[2], bool show)
 {
-    if (!viewMan) {
-        return show ? 0 : 1;
-    }
-    if (show) {
-        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
-        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
-    }
-    AM_View_ModClient::buildEditMenu(point, false);
-    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-    viewMan->addMenuItem(0, 1 * 65536 + kOwnCode, "vertical", 0, kCheckable | (vertical ? kChecked : 0), nullptr);
-    viewMan->addMenuItem(0, 2 * 65536 + kOwnCode, "upsideDown", 0, kCheckable | (upsideDown ? kChecked : 0),
-                         nullptr);
-    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-    AM_addFormatterMenu(*this, PORT_VALUE, 0, kPaneCode);
-    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-    const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
-    if (panes > 0) {
-        viewMan->broadcast(FLAG_CONTROL, MSG_ATTACHABLE_PANES, panes, nullptr);
-    }
-    return show ? viewMan->runMenu(0, 0) : 1;
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
+        AM_View_ModClient::buildEditMenu(point, false);
+        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 1 * 65536 + kOwnCode, "vertical", 0, kCheckable | (vertical ? kChecked : 0), nullptr);
+        viewMan->addMenuItem(0, 2 * 65536 + kOwnCode, "upsideDown", 0, kCheckable | (upsideDown ? kChecked : 0),
+                             nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        AM_addFormatterMenu(*this, PORT_VALUE, 0, kPaneCode);
+        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
+        if (panes > 0) {
+            viewMan->broadcast(FLAG_CONTROL, MSG_ATTACHABLE_PANES, panes, nullptr);
+        }
+    });
 }
 
 std::unique_ptr<AM_Menu::Menu> AM_View_Slider::MC_createMenu(const ParamDef*)
