@@ -34,11 +34,12 @@ bool applyAlignmentCommand(int32_t menuTag, const AM_MenuEntry& entry, int32_t& 
 /// stays, false for every other key.
 bool applyFontSizeKey(int32_t key, float& fontSize);
 
-/// [main] The frame of a text control's buildEditMenu: with show, opens the
-/// editor menu at point for control with its name as the title row, lets
-/// addEntries add the rest (the base class's entries among them) and runs the
-/// menu; without show only addEntries runs (a subclass extends the table) and
-/// the answer is 1. No view manager: 0 with show, 1 without, nothing added.
+/// [main] The frame of a control's buildEditMenu (text and value controls
+/// alike): with show, opens the editor menu at point for control with its
+/// name as the title row, lets addEntries add the rest (the base class's
+/// entries among them) and runs the menu; without show only addEntries runs
+/// (a subclass extends the table) and the answer is 1. No view manager: 0
+/// with show, 1 without, nothing added.
 template <typename AddEntries>
 int32_t buildEditMenu(AM_ViewManBase* viewMan, AM_ViewControl* control, const char* name, const float point[2],
                       bool show, AddEntries&& addEntries)
