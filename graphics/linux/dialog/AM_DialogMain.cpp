@@ -356,6 +356,21 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libdconf.so\nleak:libatk\nleak:libepoxy.so\n";
 }
 
+// ThreadSanitizer's, likewise: pango starts fontconfig's set-up on a thread
+// of its own, and the system libraries are not instrumented, so their own
+// locking is invisible to the sanitizer and reads as races, and GLib's type
+// locks as an inversion (such reports ended the helper before its menu was
+// shown). Reports with none of these in their stack still end it.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions();
+
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\nrace:libpango\nrace:libglib-2.0.so\nrace:libgobject-2.0.so\nrace:libgio-2.0.so\n"
+           "race:libgtk-3.so\nrace:libgdk-3.so\nrace:libcairo.so\nrace:libharfbuzz.so\nrace:libdconf.so\n"
+           "deadlock:libglib-2.0.so\ndeadlock:libgobject-2.0.so\ndeadlock:libgio-2.0.so\ndeadlock:libgtk-3.so\n"
+           "deadlock:libgdk-3.so\ndeadlock:libpango\ndeadlock:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
