@@ -73,7 +73,6 @@ public:
     bool addsWheelUndoRecords() const override { return false; }
     /// [main] The parameter information on entering; the pointer is followed for the wheel's spot test.
     bool mouseEntered(const float previous[2], const float point[2]) override;
-    void mouseMovedInside(const float previous[2], const float point[2]) override;
 
     bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
     int32_t buildEditMenu(const float point[2], bool show) override;
@@ -154,7 +153,6 @@ private:
     float dragStartValue = 0.0f;
     float pressPosition[2] = {};
     float lastPosition[2] = {};
-    float hoverPosition[2] = {-1.0e9f, -1.0e9f};
     float dragSensitivity = 1.0f;
     float quantizeStep = 0.0f;
     uint8_t snapHoldCount = 0;

@@ -75,6 +75,22 @@ bool AM_View_ModClient::beginModDepthDrag(const float point[2], int32_t modifier
     return true;
 }
 
+void AM_View_ModClient::mouseMovedInside(const float*, const float point[2])
+{
+    hoverPosition[0] = point[0];
+    hoverPosition[1] = point[1];
+}
+
+bool AM_View_ModClient::wheelOnMatrixSpot(float steps, int32_t modifiers)
+{
+    if (!insideMatrixSpot(hoverPosition)) {
+        return false;
+    }
+    modFine = (modifiers & 1) != 0;
+    changeModDepth(steps);
+    return true;
+}
+
 bool AM_View_ModClient::continueModDepthDrag(const float point[2])
 {
     if (!modDepthDrag) {

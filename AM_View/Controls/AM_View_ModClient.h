@@ -95,6 +95,12 @@ public:
     float matrixSpotActive = 10.0f;
 
 protected:
+    /// [main] Follows the pointer for the wheel's spot test.
+    void mouseMovedInside(const float previous[2], const float point[2]) override;
+    /// [main] A wheel step over the matrix spot changes the depth (Shift
+    /// for the fine step); false when the pointer is elsewhere.
+    bool wheelOnMatrixSpot(float steps, int32_t modifiers);
+
     /// [main] Starts the depth drag when point lies in the matrix spot
     /// (Shift for the fine drag); false otherwise.
     bool beginModDepthDrag(const float point[2], int32_t modifiers);
@@ -110,5 +116,7 @@ protected:
     bool modDepthDrag = false;
     bool modFine = false;
     float modLastPosition[2] = {};
+    /// The pointer's last place over the client (far away until it comes).
+    float hoverPosition[2] = {-1.0e9f, -1.0e9f};
     float lastModDepth = 0.0f;
 };

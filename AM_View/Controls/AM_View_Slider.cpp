@@ -618,17 +618,9 @@ bool AM_View_Slider::mouseEntered(const float*, const float point[2])
     return true;
 }
 
-void AM_View_Slider::mouseMovedInside(const float*, const float point[2])
-{
-    hoverPosition[0] = point[0];
-    hoverPosition[1] = point[1];
-}
-
 void AM_View_Slider::mouseWheel(float steps, int32_t modifiers)
 {
-    if (insideMatrixSpot(hoverPosition)) {
-        modFine = (modifiers & 1) != 0;
-        changeModDepth(steps);
+    if (wheelOnMatrixSpot(steps, modifiers)) {
         return;
     }
     if (wantRTZ || pressActive) {

@@ -100,7 +100,6 @@ public:
     /// [main] The parameter information (false for flag 0x100); the pointer
     /// is followed for the wheel's spot test.
     bool mouseEntered(const float previous[2], const float point[2]) override;
-    void mouseMovedInside(const float previous[2], const float point[2]) override;
     /// [main] Polls the feedback value; redraws only on a change.
     void onTimer() override;
 
@@ -202,7 +201,6 @@ private:
     float feedbackValue = 0.0f;
     float dragStartValue = 0.0f;
     float pressPosition[2] = {};
-    float hoverPosition[2] = {-1.0e9f, -1.0e9f};
     bool vertical = true;
     bool upsideDown = false;
     bool fineDrag = false;
