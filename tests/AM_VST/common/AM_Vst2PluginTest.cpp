@@ -99,6 +99,13 @@ protected:
         effect = plugin->effect();
         dispatch(effOpen);
     }
+    // Waits until program loads handed to the worker have ended.
+    void settle()
+    {
+        for (int turn = 0; turn < 5000 && plugin->core()->hasDeferredWork(); ++turn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plugin->core()->runDeferredWork();  // returns once the worker's turn has ended
+    }
     void TearDown() override
     {
         if (effect)
@@ -276,6 +283,7 @@ TEST_F(Vst2Plugin, ProgramsAreTheMidiProgramsAndTheBankChunkKeepsTheCurrentOne)
     change.midiData[1] = 3;
     block(64, {change});
     EXPECT_EQ(dispatch(effGetProgram), 3);
+    settle();
 
     // The bank chunk holds the program and a value that waits; a program chunk is the patch alone.
     effect->setParameter(effect, 1, 0.0f);
@@ -285,6 +293,7 @@ TEST_F(Vst2Plugin, ProgramsAreTheMidiProgramsAndTheBankChunkKeepsTheCurrentOne)
     const intptr_t programSize = dispatch(effGetChunk, 1, 0, &data);
     EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(programSize)).find('\0'), std::string::npos);
     dispatch(effSetProgram, 0, 0);
+    settle();  // a load handed to the worker must not land after the reset below
     effect->setParameter(effect, 1, 1.0f);
     ProgramEngine::loaded = -1;
     std::string copy = bank;
