@@ -69,7 +69,7 @@ void ClientPaneLink::writeLayout(std::FILE* file, const char* controlName) const
     for (int32_t i = 0; i < MAX_PANES; ++i) {
         if (panes[i]) {
             std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'",
-                         controlName ? controlName : "", i, panes[i]->getName());
+                         controlName ? controlName : "", i, AM_ViewControl::scriptName(panes[i]->getName()).c_str());
         }
     }
 }

@@ -102,7 +102,7 @@ TEST(ClientPaneLink, ScriptSlotsAndLines)
     ClientPaneLink link;
     AM_View_Pane* a = rig.pane(5, "A");
     AM_View_Pane* b = rig.pane(2, "B");
-    AM_View_Pane* c = rig.pane(3, "C");
+    AM_View_Pane* c = rig.pane(3, "C'3");  // a quote would end the value: written as its own line writes it
     // As the slider's reader: id 0 goes through the search, ids 1 and 2 straight in.
     EXPECT_TRUE(link.attach(a, 0));
     EXPECT_FALSE(link.attach(b, 1));
@@ -119,7 +119,7 @@ TEST(ClientPaneLink, ScriptSlotsAndLines)
     link.writeLayout(nullptr, "Tabs");
     std::fclose(file);
     EXPECT_EQ(std::string(text, size), "\nPROPERTY control='Tabs' name='clientpane' id='0' value='A'"
-                                       "\nPROPERTY control='Tabs' name='clientpane' id='2' value='C'");
+                                       "\nPROPERTY control='Tabs' name='clientpane' id='2' value='C_3'");
     std::free(text);
 }
 
