@@ -38,6 +38,11 @@ AM_CompositeView::AdjustmentClipboard& clipboard()
     return board;
 }
 
+// Depth of the syncs running (main thread only): the values a sync hands
+// to the controls come back to every composite view that listens to them,
+// and none of them is an edit.
+int32_t gSyncDepth = 0;
+
 } // namespace
 
 const AM_CompositeView::AdjustmentRow AM_CompositeView::ADJUSTMENT_ROWS[ADJUSTMENT_COUNT] = {
@@ -116,7 +121,7 @@ void AM_CompositeView::listenedValueChanged(int32_t input, const void* data)
     default:
         break;
     }
-    if (input < INPUT_EXPOSURE || input > INPUT_BRIGHTNESS || syncing || !graphic) {
+    if (input < INPUT_EXPOSURE || input > INPUT_BRIGHTNESS || gSyncDepth > 0 || !graphic) {
         return;
     }
     graphic->setAdjustment(input - INPUT_EXPOSURE, v);
@@ -164,7 +169,7 @@ void AM_CompositeView::showPrevious()
 
 void AM_CompositeView::syncAdjustmentControls()
 {
-    syncing = true;
+    ++gSyncDepth;
     for (const AdjustmentRow& row : ADJUSTMENT_ROWS) {
         PortRecord* watched = row.input < getNumListeners() ? listeners[static_cast<size_t>(row.input)] : nullptr;
         AM_ViewControl* source = watched ? watched->owner : nullptr;
@@ -180,7 +185,7 @@ void AM_CompositeView::syncAdjustmentControls()
         const float v = graphic ? graphic->getInheritedAdjustment(row.adjustment) : row.defaultValue;
         source->parameterValueChanged(source->portNumberOf(watched), &v);
     }
-    syncing = false;
+    --gSyncDepth;
 }
 
 bool AM_CompositeView::mouseDown(const float point[2], int32_t modifiers)

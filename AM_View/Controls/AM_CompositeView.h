@@ -12,7 +12,8 @@
 //   shown graphic's own adjustments. Showing a graphic hands each connected
 //   control the graphic's inherited value (a slider first gets the row's
 //   range, default and step); the values handed out are not taken back as
-//   edits, so showing a graphic never changes it.
+//   edits, by this view or any other composite view listening to the same
+//   controls, so showing a graphic never changes a graphic.
 // - Stepping: the next or previous sibling of the shown graphic; past
 //   either end, or with nothing shown, the first or the last graphic of the
 //   view manager's chain. An empty chain shows nothing.
@@ -146,9 +147,6 @@ private:
     AM_Graphic* graphic = nullptr;
     float value = 0.0f;
     float background = 0.0f;
-    /// Set while syncAdjustmentControls hands values out: their echoes are
-    /// not edits.
-    bool syncing = false;
 
     void openContextMenu(const float point[2]);
     void adjustmentsEdited();

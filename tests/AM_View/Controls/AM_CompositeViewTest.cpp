@@ -197,10 +197,19 @@ TEST(AM_CompositeView, SlidersGetTheRowRangeAndTheInheritedValueWithoutEditingTh
     EXPECT_FLOAT_EQ(child->getAdjustment(AM_Graphic::HUE), 10);
     EXPECT_EQ(child->adjustmentCalls, 0);
 
-    // A value the slider reports afterwards is an edit.
+    // A second view on the same slider is not edited by the first one's sync.
+    auto* second = rig.make<AM_CompositeView>("CompositeView");
+    AM_TestShape* other = rig.addShape("Other");
+    second->setListener(AM_CompositeView::INPUT_HUE, hue->getPort(AM_View_Slider::PORT_VALUE));
+    second->show(other);
+    rig.view->show(child);
+    EXPECT_FLOAT_EQ(other->getAdjustment(AM_Graphic::HUE), 0);
+
+    // A value the slider reports afterwards is an edit (of both).
     const float moved = 55;
     hue->parameterValueChanged(AM_View_Slider::PORT_VALUE, &moved);
     EXPECT_FLOAT_EQ(child->getAdjustment(AM_Graphic::HUE), 55);
+    EXPECT_FLOAT_EQ(other->getAdjustment(AM_Graphic::HUE), 55);
 
     rig.view->show(nullptr); // nothing shown: the rows' defaults
     EXPECT_FLOAT_EQ(hue->getValue(), 0);
