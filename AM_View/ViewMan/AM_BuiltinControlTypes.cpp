@@ -23,6 +23,7 @@
 #include "AM_View/Controls/AM_View_RadiusDial.h"
 #include "AM_View/Controls/AM_View_Scale4.h"
 #include "AM_View/Controls/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/AM_CompositeView.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -84,7 +85,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("UnoSplineWave", 256, 64, kLeft),
     row("SplineWave", 256, 64, kLeft),
     row("Palette", 24, 103, kBelow),
-    row("CompositeView", 128, 128, kNone),
+    row("CompositeView", 128, 128, kNone, &AM_CompositeView::create),
     row("Surface", 32, 32, kNone, &AM_View_Surface::create),
     row("ViewPrimitive", 128, 32, kBelow),
     row("ViewLight", 128, 32, kNone),

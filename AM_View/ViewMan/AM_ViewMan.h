@@ -142,8 +142,9 @@ public:
 
     // --- AM_Object ---------------------------------------------------------
 
-    /// [main] 0 clears the host link, 70 asks for a refresh of the controls,
-    /// 128 writes 1 into data; the rest is ignored.
+    /// [main] 0 clears the host link, 38 drops the links to the object that
+    /// goes (a control's, the copied graphic), 70 asks for a refresh of the
+    /// controls, 128 writes 1 into data; the rest is ignored.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     /// [main] The same links dropped as for message 38: a control deleted
     /// without being disposed (a pane rebuilding its contents, a table's
@@ -344,6 +345,9 @@ public:
     AM_Graphic* findGraphic(const char* name) override;
     AM_Graphic* findGraphicInTheme(const char* name, int32_t skinIndex) override;
     void setLedValue(float level) override;
+    /// [main] The composite view's copied graphic (not owned); a graphic
+    /// that announces that it goes (message 38) stops being it, and the
+    /// closing of the editor forgets it before the graphics go.
     AM_Graphic* getCopiedGraphic() override { return copiedGraphic; }
     void setCopiedGraphic(AM_Graphic* graphic) override { copiedGraphic = graphic; }
     /// [main] Registers the colour and appends it to the colour chain (owned).

@@ -125,8 +125,24 @@ void AM_FakeViewMan::removeGraphic(AM_Graphic* graphic)
     if (copiedGraphic == graphic) {
         copiedGraphic = nullptr;
     }
+    // The graphic and the graphics below it announce that they go (message
+    // 38), so that controls showing one of them drop it.
+    announceGone(graphic);
     graphic->unlink();
     delete graphic;
+}
+
+void AM_FakeViewMan::announceGone(AM_Graphic* graphic)
+{
+    for (AM_Tree* child = graphic->getFirstChild(); child; child = child->getNextSibling()) {
+        if (auto* below = dynamic_cast<AM_Graphic*>(child)) {
+            announceGone(below);
+        }
+    }
+    if (copiedGraphic == graphic) {
+        copiedGraphic = nullptr;
+    }
+    graphic->broadcast(0, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
 }
 
 void AM_FakeViewMan::broadcast(uint32_t mask, int32_t type, int32_t value, void* data)

@@ -251,8 +251,10 @@ public:
     void addColour(AM_GuiObject* colour);
 
     /// Unlinks one graphic of the chain (first and last follow) and deletes
-    /// it with its children.
+    /// it with its children, which all announce it first (message 38).
     void removeGraphic(AM_Graphic* graphic);
+    /// Message 38 from the graphic and every graphic below it.
+    void announceGone(AM_Graphic* graphic);
 
     /// Sends a message to every registered object whose mask meets `mask`
     /// (all for 0), as the view manager's own broadcasts do.
