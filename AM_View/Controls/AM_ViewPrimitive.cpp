@@ -218,6 +218,25 @@ void AM_ViewPrimitive::draw(AM_Context& context)
     renderInto(context);
 }
 
+void AM_ViewPrimitive::drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                                  bool withSiblings)
+{
+    const bool meetsBounds = dirty && bounds[0] <= dirty[0] + dirty[2] && dirty[0] <= bounds[0] + bounds[2] &&
+                             bounds[1] <= dirty[1] + dirty[3] && dirty[1] <= bounds[1] + bounds[3];
+    if (drawMain && dirty && !meetsBounds && isShown(true)) {
+        double x0 = 0;
+        double y0 = 0;
+        double x1 = 0;
+        double y1 = 0;
+        const bool bounded = projectedExtent(x0, y0, x1, y1);
+        if (!bounded || (x0 <= dirty[0] + dirty[2] && dirty[0] <= x1 && y0 <= dirty[1] + dirty[3] && dirty[1] <= y1)) {
+            context.setCurrentObject(nullptr);
+            draw(context);
+        }
+    }
+    AM_ViewControl::drawInRect(context, dirty, drawMain, drawOverlays, withSiblings);
+}
+
 bool AM_ViewPrimitive::projectedExtent(double& x0, double& y0, double& x1, double& y1) const
 {
     const double w = bounds[2];

@@ -65,6 +65,11 @@ public:
     float* getDrawBounds() override;
     /// [main] renderInto, after a prepare when the context does not list it.
     void draw(AM_Context& context) override;
+    /// [main] The base pass; besides, a dirty area that meets only the part
+    /// of the object beyond its bounds (a sphere wider than the control)
+    /// still has that part drawn, so a neighbour's redraw leaves no hole.
+    void drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                    bool withSiblings) override;
 
     /// [main] Resolves the colours (Diffuse falls back to "white", the
     /// others to Diffuse) and caches exponent, centre, box and bevel from

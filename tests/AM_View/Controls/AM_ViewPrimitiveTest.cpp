@@ -172,6 +172,20 @@ TEST(Primitive, ShapeThreeIsTheSphereAndTheClipHolds)
     EXPECT_EQ(clipped.at(40, 29), zero.at(40, 29));
 }
 
+TEST(Primitive, PartBeyondItsBoundsIsRedrawnByADirtyAreaThatMeetsOnlyThat)
+{
+    // Bounds y 40..50, the sphere (radius 20 about (40, 45)) reaches y 25.
+    AM_LightingRig rig;
+    rig.primitive(20, 40, 40, 10, AM_ViewPrimitive::SPHERE);
+    AM_LightingTestContext context(100, 80);
+    context.fill(kBackdrop);
+    const float dirty[4] = {30, 26, 20, 5};
+    context.setClipRect(Rect{dirty[0], dirty[1], dirty[2], dirty[3]});
+    rig.pane->drawInRect(context, dirty, true, false, false);
+    EXPECT_EQ(context.at(40, 28).alpha, 255);
+    EXPECT_EQ(context.at(40, 35), kBackdrop) << "outside the clip";
+}
+
 TEST(Primitive, BoundedCastEqualsTheWholeBufferWalk)
 {
     struct Case {
