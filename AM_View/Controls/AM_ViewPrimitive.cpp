@@ -44,6 +44,12 @@ int32_t toIndex(double v, int32_t lo, int32_t hi)
     return static_cast<int32_t>(v);
 }
 
+// The context's origin truncated to whole pixels, as the rays are cast; NaN gives 0.
+int32_t truncatedOrigin(float origin)
+{
+    return std::isnan(origin) ? 0 : static_cast<int32_t>(std::clamp(origin, -1e9f, 1e9f));
+}
+
 uint8_t toByte(float channel)
 {
     if (!(channel > 0.0f)) {
@@ -280,8 +286,8 @@ void AM_ViewPrimitive::renderInto(AM_Context& context)
     }
     const int32_t width = context.getWidth();
     const int32_t height = context.getHeight();
-    const double ox = static_cast<int32_t>(std::clamp(context.getOriginX(), -1e9f, 1e9f));
-    const double oy = static_cast<int32_t>(std::clamp(context.getOriginY(), -1e9f, 1e9f));
+    const double ox = truncatedOrigin(context.getOriginX());
+    const double oy = truncatedOrigin(context.getOriginY());
     // Pixels whose centre lies inside the clip (device pixels).
     const Rect clip = context.getClipRect();
     int32_t c0 = toIndex(std::ceil(clip.x * double(scale) + context.getOriginX() - 0.5), 0, width);
@@ -321,8 +327,8 @@ void AM_ViewPrimitive::castRays(AM_Context& context, int32_t c0, int32_t c1, int
     const int32_t lightCount = collectLights(context, lights);
     const int32_t occluderCount = AM_ViewLight::collectPrimitives(context, occluders);
     const float scale = context.getScale();
-    const int32_t ox = static_cast<int32_t>(std::clamp(context.getOriginX(), -1e9f, 1e9f));
-    const int32_t oy = static_cast<int32_t>(std::clamp(context.getOriginY(), -1e9f, 1e9f));
+    const int32_t ox = truncatedOrigin(context.getOriginX());
+    const int32_t oy = truncatedOrigin(context.getOriginY());
     PixelBGRA* pixels = context.getPixels();
     const int64_t stride = context.getStride();
     const Vec3 down{0.0f, 0.0f, -1.0f};

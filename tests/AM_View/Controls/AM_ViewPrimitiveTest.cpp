@@ -332,6 +332,7 @@ TEST(Primitive, OddBuffersAndPropertiesStayInside)
                 }
                 rig.drawAt(context, 0.0f);
                 rig.drawAt(context, nan);
+                rig.drawAt(context, 1.0f, nan, inf);
             }
         }
     }
