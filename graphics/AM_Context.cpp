@@ -350,7 +350,24 @@ int32_t AM_Context::addLight(AM_GuiObject* light)
         return 0;
     }
     lights[lightCount++] = light;
+    if (auto* lighting = dynamic_cast<AM_LightingObject*>(light)) {
+        lighting->prepare();
+    }
     return lightCount;
+}
+
+void AM_Context::truncateLights(int32_t count)
+{
+    if (count >= 0 && count < lightCount) {
+        lightCount = count;
+    }
+}
+
+void AM_Context::truncatePrimitives(int32_t count)
+{
+    if (count >= 0 && count < primitiveCount) {
+        primitiveCount = count;
+    }
 }
 
 AM_GuiObject* AM_Context::getLight(int32_t index) const
@@ -364,6 +381,9 @@ int32_t AM_Context::addPrimitive(AM_GuiObject* primitive)
         return 0;
     }
     primitives[primitiveCount++] = primitive;
+    if (auto* lighting = dynamic_cast<AM_LightingObject*>(primitive)) {
+        lighting->prepare();
+    }
     return primitiveCount;
 }
 

@@ -31,6 +31,18 @@
 
 class AM_Font;
 
+/// What the context asks of a light or shaded primitive (controls of the
+/// editor, which this layer does not see) each time it lists one.
+class AM_LightingObject {
+public:
+    /// [main] Called by addLight / addPrimitive on every listing, so bounds,
+    /// properties and colours changed since the last one take effect.
+    virtual void prepare() = 0;
+
+protected:
+    ~AM_LightingObject() = default;
+};
+
 /// Largest width or height of a context buffer: the cairo image surface limit.
 inline constexpr int32_t AM_MAX_SURFACE_SIDE = 32767;
 
@@ -369,6 +381,7 @@ public:
     static constexpr int32_t MAX_PRIMITIVES = 256;
 
     /// [main] Appends a light; its 1-based place, or 0 when 32 are listed.
+    /// A light that is an AM_LightingObject is asked to prepare itself.
     int32_t addLight(AM_GuiObject* light);
     int32_t getLightCount() const { return lightCount; }
     /// [main] Null outside 0 .. count - 1.
@@ -379,6 +392,13 @@ public:
     int32_t getPrimitiveCount() const { return primitiveCount; }
     AM_GuiObject* getPrimitive(int32_t index) const;
     void clearPrimitives() { primitiveCount = 0; }
+    /// [main] The list sizes under the names the lighting code uses.
+    int32_t getNumLights() const { return lightCount; }
+    int32_t getNumPrimitives() const { return primitiveCount; }
+    /// [main] Keeps the first count entries (count outside 0 .. size keeps
+    /// the list as it is): a pane takes back what it listed for its children.
+    void truncateLights(int32_t count);
+    void truncatePrimitives(int32_t count);
 
     /// [main] The current fill source (a plain colour or a gradient), never null.
     const AM_Colour* getSource() const { return source; }

@@ -35,6 +35,14 @@ struct BezierSegment {
     Point end;
 };
 
+/// A point or direction of the shaded primitives and lights: x and y in
+/// editor units like Point, z pointing towards the viewer.
+struct Vec3 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
 /// The marker point that separates independent runs inside one point array.
 inline constexpr float AM_RUN_MARKER = -10000.0f;
 

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/AM_RootView.h"
 
 #include "AM_View/Controls/AM_EditMenus.h"
+#include "AM_View/Controls/AM_LightingScope.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "graphics/AM_Context.h"
 
@@ -317,4 +318,20 @@ bool AM_RootView::snapToGrid(const float point[2], float offset[2])
         }
     }
     return snapped;
+}
+
+void AM_RootView::drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                             bool withSiblings)
+{
+    {
+        const AM_LightingScope lighting(*this, context);
+        AM_ViewControl::drawInRect(context, dirty, drawMain, drawOverlays, false);
+    }
+    if (withSiblings) {
+        for (AM_Tree* node = nextSibling; node; node = node->getNextSibling()) {
+            if (auto* next = dynamic_cast<AM_ViewControl*>(node)) {
+                next->drawInRect(context, dirty, drawMain, drawOverlays, false);
+            }
+        }
+    }
 }

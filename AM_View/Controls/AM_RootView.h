@@ -60,6 +60,10 @@ public:
     void drawEditOverlay(AM_Context& context) override;
     /// [main] In edit mode with the grid shown: its lines, every fourth stronger.
     void drawOverlay(AM_Context& context) override;
+    /// [main] The base pass with its own lights and primitives listed in
+    /// context around it (AM_LightingScope); the siblings after it without.
+    void drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                    bool withSiblings) override;
     /// [main] With the grid shown: offset takes -remainder on each axis whose
     /// remainder toward zero is below 8 pixels; true when either snapped.
     virtual bool snapToGrid(const float point[2], float offset[2]);

@@ -9,6 +9,7 @@
 
 #include "AM_View/Controls/AM_View_Pane.h"
 
+#include "AM_View/Controls/AM_LightingScope.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -126,6 +127,8 @@ void AM_View_Pane::drawInRect(AM_Context& ctx, const float dirty[4], bool drawMa
     }
     // A pane on an overlay level is drawn only by the view manager's overlay pass.
     if (level == 0 || drawingAsOverlay) {
+        // The pane's own lights and primitives, for its children only.
+        const AM_LightingScope lighting(*this, ctx);
         const int32_t saved = ctx.getBlendMode();
         if (blendMode >= 1 && blendMode <= 12) {
             ctx.setBlendMode(blendMode);
@@ -175,6 +178,7 @@ void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], b
     for (int32_t i = 0; i < ctx.getLightCount(); ++i) {
         offscreen->addLight(ctx.getLight(i));
     }
+    AM_LightingScope::listPrimitives(*this, *offscreen);
     int32_t composites = 0;
     for (AM_Tree* node = firstChild; node; node = node->getNextSibling()) {
         if (auto* c = asControl(node); c && isCompositePoint(*c)) {

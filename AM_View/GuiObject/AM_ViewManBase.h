@@ -628,6 +628,10 @@ public:
     /// that follow: one per editor, so two editors never share it.
     bool knobRadialGrab = false;
 
+    /// Set when a view first lists more lights or shaded primitives than a
+    /// drawing context holds, so the editor logs that once.
+    bool lightingOverflowLogged = false;
+
 protected:
     ~AM_ViewManBase() = default;
 };

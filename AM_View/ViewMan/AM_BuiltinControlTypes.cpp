@@ -24,6 +24,8 @@
 #include "AM_View/Controls/AM_View_Scale4.h"
 #include "AM_View/Controls/AM_View_SnapshotDial.h"
 #include "AM_View/Controls/AM_CompositeView.h"
+#include "AM_View/Controls/AM_ViewLight.h"
+#include "AM_View/Controls/AM_ViewPrimitive.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -87,8 +89,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Palette", 24, 103, kBelow),
     row("CompositeView", 128, 128, kNone, &AM_CompositeView::create),
     row("Surface", 32, 32, kNone, &AM_View_Surface::create),
-    row("ViewPrimitive", 128, 32, kBelow),
-    row("ViewLight", 128, 32, kNone),
+    row("ViewPrimitive", 128, 32, kBelow, &AM_ViewPrimitive::create),
+    row("ViewLight", 128, 32, kNone, &AM_ViewLight::create),
     row("StandardFilter", 128, 32, kNone),
     row("Shadow", 128, 32, kNone),
     row("PNoise", 128, 32, kNone),
