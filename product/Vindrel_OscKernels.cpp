@@ -64,24 +64,42 @@ double halfCosineStep(double x, double width) noexcept
     return 0.5 * (1.0 - cosPiUnit(x / width));
 }
 
-double halfCosineStepIntegral4(double x, double width) noexcept
+// What halfCosineStepIntegral4 needs of the width, formed once for the five
+// points of a residual: the values of the antiderivatives 4, 3, 2, 1 at the
+// step's end as the polynomial past it reads them.
+struct StepIntegralTerms {
+    double width;
+    double w2;
+    double g4;
+    double g3;
+    double halfG2;
+    double g1Sixth;
+};
+
+StepIntegralTerms stepIntegralTerms(double width) noexcept
+{
+    const double w2 = width * width;
+    const double pi2 = kPi * kPi;
+    const double g4 = w2 * w2 * (1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2));
+    const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
+    const double g2 = w2 * (0.25 - 1.0 / pi2);
+    const double g1 = 0.5 * width;
+    return {width, w2, g4, g3, 0.5 * g2, g1 / 6.0};
+}
+
+[[gnu::always_inline]] inline double halfCosineStepIntegral4(double x, const StepIntegralTerms& t) noexcept
 {
     if (x <= 0.0)
         return 0.0;
-    const double w2 = width * width;
     const double pi2 = kPi * kPi;
-    if (x >= width) {
-        // Values of the antiderivatives 4, 3, 2, 1 at the step's end.
-        const double g4 = w2 * w2 * (1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2));
-        const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
-        const double g2 = w2 * (0.25 - 1.0 / pi2);
-        const double g1 = 0.5 * width;
-        const double y = x - width;
-        return g4 + y * (g3 + y * (0.5 * g2 + y * (g1 / 6.0 + y / 24.0)));
+    if (x >= t.width) {
+        const double y = x - t.width;
+        return t.g4 + y * (t.g3 + y * (t.halfG2 + y * (t.g1Sixth + y / 24.0)));
     }
     // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
     const double x2 = x * x;
-    return x2 * x2 / 48.0 - (cosPiUnit(x / width) - 1.0) * w2 * w2 / (2.0 * pi2 * pi2) - x2 * w2 / (4.0 * pi2);
+    return x2 * x2 / 48.0 - (cosPiUnit(x / t.width) - 1.0) * t.w2 * t.w2 / (2.0 * pi2 * pi2) -
+           x2 * t.w2 / (4.0 * pi2);
 }
 
 // The distorted half cycle's window w2 at q (as the kernel computes it).
@@ -108,9 +126,10 @@ double Vindrel_OscKernels::halfCosineStepResidual(double time, double width) noe
         return 0.0;
     // The cubic B-spline (four boxes of one sample) is the fourth difference
     // of the fourth antiderivative.
-    const double smoothed = halfCosineStepIntegral4(time + 2.0, width) - 4.0 * halfCosineStepIntegral4(time + 1.0, width) +
-                            6.0 * halfCosineStepIntegral4(time, width) - 4.0 * halfCosineStepIntegral4(time - 1.0, width) +
-                            halfCosineStepIntegral4(time - 2.0, width);
+    const StepIntegralTerms terms = stepIntegralTerms(width);
+    const double smoothed = halfCosineStepIntegral4(time + 2.0, terms) - 4.0 * halfCosineStepIntegral4(time + 1.0, terms) +
+                            6.0 * halfCosineStepIntegral4(time, terms) - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
+                            halfCosineStepIntegral4(time - 2.0, terms);
     return smoothed - halfCosineStep(time, width);
 }
 
