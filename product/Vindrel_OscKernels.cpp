@@ -295,12 +295,14 @@ namespace {
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
         alignas(32) int32_t at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
-        const float* const* table = setup.table;
-        const __m256 t0 = _mm256_setr_ps(table[0][at[0]], table[1][at[1]], table[2][at[2]], table[3][at[3]],
-                                         table[0][at[4]], table[1][at[5]], table[2][at[6]], table[3][at[7]]);
-        const __m256 t1 =
-            _mm256_setr_ps(table[0][at[0] + 1], table[1][at[1] + 1], table[2][at[2] + 1], table[3][at[3] + 1],
-                           table[0][at[4] + 1], table[1][at[5] + 1], table[2][at[6] + 1], table[3][at[7] + 1]);
+        __m128 t0Low;
+        __m128 t1Low;
+        __m128 t0High;
+        __m128 t1High;
+        Vindrel_OscKernelsDetail::tablePoints4(setup.table, at, t0Low, t1Low);
+        Vindrel_OscKernelsDetail::tablePoints4(setup.table, at + 4, t0High, t1High);
+        const __m256 t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
+        const __m256 t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
         const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
 
         __m256 w1 = one;
