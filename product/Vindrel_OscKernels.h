@@ -219,6 +219,10 @@ struct Vindrel_OscKernels {
     // and scalar kernels agree bit for bit.
     static __m128 stepResiduals4(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
                                  __m128 second, __m128 a0, __m128 a, __m128 b) noexcept;
+    // [audio] The vector test of stepResiduals4: the band-limited lanes that
+    // may be near a step (a superset of those stepResidual answers for).
+    static int nearStepLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 a0, __m128 a,
+                             __m128 b) noexcept;
     // [audio] The scalar part of stepResiduals4 for the lanes set in `lanes`.
     static __m128 stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
                                     __m128 second, int lanes) noexcept;
@@ -441,9 +445,9 @@ inline __m128 Vindrel_OscKernels::flush4(__m128 x) noexcept
     return _mm_and_ps(x, _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(kStateFloor)));
 }
 
-__attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
-    const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1, __m128 second, __m128 a0, __m128 a,
-    __m128 b) noexcept
+__attribute__((always_inline)) inline int Vindrel_OscKernels::nearStepLanes(const OscillatorSetup& setup, __m128 q,
+                                                                           __m128 dq, __m128 a0, __m128 a,
+                                                                           __m128 b) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
     // A loose test: the scalar routine decides exactly and answers 0 for
@@ -456,7 +460,14 @@ __attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
                                        _mm_cmplt_ps(_mm_sub_ps(b, a), widest));
     const __m128 near = _mm_and_ps(_mm_or_ps(_mm_or_ps(nearRise, nearBoundary), nearFall),
                                    _mm_cmpgt_ps(dq, _mm_setzero_ps()));
-    const int lanes = _mm_movemask_ps(near) & static_cast<int>(setup.bandLimitLanes);
+    return _mm_movemask_ps(near) & static_cast<int>(setup.bandLimitLanes);
+}
+
+__attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
+    const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1, __m128 second, __m128 a0, __m128 a,
+    __m128 b) noexcept
+{
+    const int lanes = nearStepLanes(setup, q, dq, a0, a, b);
     if (__builtin_expect(lanes == 0, 1))
         return _mm_setzero_ps();
     return stepResidualLanes(setup, q, dq, d, w1, second, lanes);
