@@ -264,14 +264,15 @@ namespace {
 // once per call by the operations stepResidual uses, so each sample's
 // residual is the same bit for bit.
 struct SteadyStep {
-    bool on = false;
-    float window = 0.0f;
-    float weight = 0.0f;
-    float start = 0.0f;     // a fall's start a
-    double width = 0.0;
+    bool on;
+    float window;
+    float weight;
+    float start;            // a fall's start a
+    double width;
 };
 
 struct SteadySteps {
+    bool formed = false;        // formed when the call's first lane comes near a step
     float dq[4];
     SteadyStep step[2][4][4];   // [in the second half][lane][rise, next rise, fall, previous fall]
 };
@@ -282,6 +283,7 @@ void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128
     _mm_store_ps(dqs, advance);
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     const double limit = Vindrel_OscKernels::kStepFadeEnd;
+    steps.formed = true;
     for (int k = 0; k < 4; ++k) {
         steps.dq[k] = dqs[k];
         const double dq = dqs[k];
@@ -363,12 +365,14 @@ float steadyResidual(const SteadySteps& steps, int k, bool inSecond, float q, fl
 
 // Kernels::stepResiduals4 on the call's steps: the same vector test, then
 // the lanes near a step.
-__m128 steadyResiduals4(const Vindrel_OscKernels::OscillatorSetup& setup, const SteadySteps& steps, __m128 q,
-                        __m128 dq, __m128 w1, __m128 second, __m128 a0, __m128 a, __m128 b) noexcept
+__m128 steadyResiduals4(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps, __m128 q, __m128 dq,
+                        __m128 w1, __m128 second, __m128 a0, __m128 a, __m128 b) noexcept
 {
     const int lanes = Vindrel_OscKernels::nearStepLanes(setup, q, dq, a0, a, b);
     if (__builtin_expect(lanes == 0, 1))
         return _mm_setzero_ps();
+    if (!steps.formed)
+        prepareSteadySteps(setup, dq, steps);
     alignas(16) float qs[4];
     alignas(16) float w1s[4];
     alignas(16) float seconds[4];
@@ -395,8 +399,6 @@ __m128 steadyResiduals4(const Vindrel_OscKernels::OscillatorSetup& setup, const 
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
-    if (residuals)
-        prepareSteadySteps(setup, advance, steps);
     for (int j = 0; j < pairs; ++j) {
         const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
