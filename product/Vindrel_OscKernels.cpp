@@ -64,24 +64,42 @@ double halfCosineStep(double x, double width) noexcept
     return 0.5 * (1.0 - cosPiUnit(x / width));
 }
 
-double halfCosineStepIntegral4(double x, double width) noexcept
+// What halfCosineStepIntegral4 needs of the width, formed once for the five
+// points of a residual: the values of the antiderivatives 4, 3, 2, 1 at the
+// step's end as the polynomial past it reads them.
+struct StepIntegralTerms {
+    double width;
+    double w2;
+    double g4;
+    double g3;
+    double halfG2;
+    double g1Sixth;
+};
+
+StepIntegralTerms stepIntegralTerms(double width) noexcept
+{
+    const double w2 = width * width;
+    const double pi2 = kPi * kPi;
+    const double g4 = w2 * w2 * (1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2));
+    const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
+    const double g2 = w2 * (0.25 - 1.0 / pi2);
+    const double g1 = 0.5 * width;
+    return {width, w2, g4, g3, 0.5 * g2, g1 / 6.0};
+}
+
+[[gnu::always_inline]] inline double halfCosineStepIntegral4(double x, const StepIntegralTerms& t) noexcept
 {
     if (x <= 0.0)
         return 0.0;
-    const double w2 = width * width;
     const double pi2 = kPi * kPi;
-    if (x >= width) {
-        // Values of the antiderivatives 4, 3, 2, 1 at the step's end.
-        const double g4 = w2 * w2 * (1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2));
-        const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
-        const double g2 = w2 * (0.25 - 1.0 / pi2);
-        const double g1 = 0.5 * width;
-        const double y = x - width;
-        return g4 + y * (g3 + y * (0.5 * g2 + y * (g1 / 6.0 + y / 24.0)));
+    if (x >= t.width) {
+        const double y = x - t.width;
+        return t.g4 + y * (t.g3 + y * (t.halfG2 + y * (t.g1Sixth + y / 24.0)));
     }
     // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
     const double x2 = x * x;
-    return x2 * x2 / 48.0 - (cosPiUnit(x / width) - 1.0) * w2 * w2 / (2.0 * pi2 * pi2) - x2 * w2 / (4.0 * pi2);
+    return x2 * x2 / 48.0 - (cosPiUnit(x / t.width) - 1.0) * t.w2 * t.w2 / (2.0 * pi2 * pi2) -
+           x2 * t.w2 / (4.0 * pi2);
 }
 
 // The distorted half cycle's window w2 at q (as the kernel computes it).
@@ -108,9 +126,10 @@ double Vindrel_OscKernels::halfCosineStepResidual(double time, double width) noe
         return 0.0;
     // The cubic B-spline (four boxes of one sample) is the fourth difference
     // of the fourth antiderivative.
-    const double smoothed = halfCosineStepIntegral4(time + 2.0, width) - 4.0 * halfCosineStepIntegral4(time + 1.0, width) +
-                            6.0 * halfCosineStepIntegral4(time, width) - 4.0 * halfCosineStepIntegral4(time - 1.0, width) +
-                            halfCosineStepIntegral4(time - 2.0, width);
+    const StepIntegralTerms terms = stepIntegralTerms(width);
+    const double smoothed = halfCosineStepIntegral4(time + 2.0, terms) - 4.0 * halfCosineStepIntegral4(time + 1.0, terms) +
+                            6.0 * halfCosineStepIntegral4(time, terms) - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
+                            halfCosineStepIntegral4(time - 2.0, terms);
     return smoothed - halfCosineStep(time, width);
 }
 
@@ -237,6 +256,137 @@ namespace {
     return h == 0 ? _mm256_castps256_ps128(x) : _mm256_extractf128_ps(x, 1);
 }
 
+// The band-limiting steps of a steady call: with the shape, the PD amount
+// and the increment standing still, everything stepResidual derives from a
+// lane's two half-cycle shapes but the phase and the fractal window is the
+// same at every sample: whether each of the four steps exists and is narrow
+// enough, its width, weight and window, and where the falls start. Formed
+// once per call by the operations stepResidual uses, so each sample's
+// residual is the same bit for bit.
+struct SteadyStep {
+    bool on;
+    float window;
+    float weight;
+    float start;            // a fall's start a
+    double width;
+};
+
+struct SteadySteps {
+    bool formed = false;        // formed when the call's first lane comes near a step
+    float dq[4];
+    SteadyStep step[2][4][4];   // [in the second half][lane][rise, next rise, fall, previous fall]
+};
+
+void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance, SteadySteps& steps) noexcept
+{
+    alignas(16) float dqs[4];
+    _mm_store_ps(dqs, advance);
+    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    const double limit = Vindrel_OscKernels::kStepFadeEnd;
+    steps.formed = true;
+    for (int k = 0; k < 4; ++k) {
+        steps.dq[k] = dqs[k];
+        const double dq = dqs[k];
+        const float d = setup.steadyD.lane[k];
+        for (int half = 0; half < 2; ++half) {
+            const bool inSecond = half != 0;
+            float shape[13];
+            float nextShape[13];
+            for (int j = 0; j < 13; ++j) {
+                const float first = setup.shape[j].lane[k];
+                const float delta = setup.shapeDelta[j].lane[k];
+                shape[j] = twoWaves ? first + (inSecond ? delta : 0.0f) : first;
+                nextShape[j] = twoWaves ? (inSecond ? first : first + delta) : first;
+            }
+            SteadyStep* out = steps.step[half][k];
+            auto rise = [&](const float* r, SteadyStep& step) {
+                step = {};
+                if (std::fabs(r[5] * r[0] - 0.5f) > 1e-6f)
+                    return;
+                const float l = (1.0f - r[12]) + (d * d) * r[12];
+                const float a0 = r[0] * l;
+                const double width = a0 / dq;
+                if (!(width < limit))
+                    return;
+                step = {true, halfCycleWindow(r, 0.5f * a0), stepWeight(width), 0.0f, width};
+            };
+            auto fall = [&](const float* r, SteadyStep& step) {
+                step = {};
+                const float l = (1.0f - r[12]) + (d * d) * r[12];
+                const float a = r[1] * l + r[2];
+                const float b = r[3] * l + r[4];
+                const float dd = r[6] * l + r[7];
+                if (!(b > a && dd > 0.0f && std::fabs((b - a) - 0.5f * dd) <= 1e-6f * dd))
+                    return;
+                const double width = (b - a) / dq;
+                if (!(width < limit))
+                    return;
+                step = {true, halfCycleWindow(r, 0.5f * (a + b)), stepWeight(width), a, width};
+            };
+            rise(shape, out[0]);
+            rise(nextShape, out[1]);
+            fall(shape, out[2]);
+            fall(nextShape, out[3]);
+        }
+    }
+}
+
+// stepResidual of one lane from the call's steps.
+float steadyResidual(const SteadySteps& steps, int k, bool inSecond, float q, float w1) noexcept
+{
+    if (!(steps.dq[k] > 0.0f))
+        return 0.0f;
+    const double dq = steps.dq[k];
+    const SteadyStep* step = steps.step[inSecond ? 1 : 0][k];
+    double residual = 0.0;
+    if (step[0].on) {
+        const float height = 2.0f * w1 * step[0].window;
+        residual += height * step[0].weight * Vindrel_OscKernels::halfCosineStepResidual(q / dq, step[0].width);
+    }
+    if (step[1].on) {
+        const float height = 2.0f * w1 * step[1].window;
+        residual += height * step[1].weight *
+                    Vindrel_OscKernels::halfCosineStepResidual((static_cast<double>(q) - 1.0) / dq, step[1].width);
+    }
+    if (step[2].on) {
+        const float height = -2.0f * w1 * step[2].window;
+        residual += height * step[2].weight *
+                    Vindrel_OscKernels::halfCosineStepResidual((static_cast<double>(q) - step[2].start) / dq,
+                                                               step[2].width);
+    }
+    if (step[3].on) {
+        const float height = -2.0f * w1 * step[3].window;
+        residual += height * step[3].weight *
+                    Vindrel_OscKernels::halfCosineStepResidual(
+                        ((static_cast<double>(q) + 1.0) - step[3].start) / dq, step[3].width);
+    }
+    return static_cast<float>(residual);
+}
+
+// Kernels::stepResiduals4 on the call's steps: the same vector test, then
+// the lanes near a step.
+__m128 steadyResiduals4(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps, __m128 q, __m128 dq,
+                        __m128 w1, __m128 second, __m128 a0, __m128 a, __m128 b) noexcept
+{
+    const int lanes = Vindrel_OscKernels::nearStepLanes(setup, q, dq, a0, a, b);
+    if (__builtin_expect(lanes == 0, 1))
+        return _mm_setzero_ps();
+    if (!steps.formed)
+        prepareSteadySteps(setup, dq, steps);
+    alignas(16) float qs[4];
+    alignas(16) float w1s[4];
+    alignas(16) float seconds[4];
+    alignas(16) float residual[4] = {};
+    _mm_store_ps(qs, q);
+    _mm_store_ps(w1s, w1);
+    _mm_store_ps(seconds, second);
+    for (int k = 0; k < 4; ++k) {
+        if ((lanes & (1 << k)) != 0)
+            residual[k] = steadyResidual(steps, k, std::bit_cast<uint32_t>(seconds[k]) != 0, qs[k], w1s[k]);
+    }
+    return _mm_load_ps(residual);
+}
+
 [[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup, const __m128* phases,
                                         const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept
 {
@@ -246,9 +396,9 @@ namespace {
     const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     const bool residuals = setup.bandLimitLanes != 0;
     const __m256 offset = both(setup.phaseOffset);
-    const __m256 d = both(setup.steadyD);
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
+    SteadySteps steps;
     for (int j = 0; j < pairs; ++j) {
         const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
@@ -276,12 +426,14 @@ namespace {
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
         alignas(32) int32_t at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
-        const float* const* table = setup.table;
-        const __m256 t0 = _mm256_setr_ps(table[0][at[0]], table[1][at[1]], table[2][at[2]], table[3][at[3]],
-                                         table[0][at[4]], table[1][at[5]], table[2][at[6]], table[3][at[7]]);
-        const __m256 t1 =
-            _mm256_setr_ps(table[0][at[0] + 1], table[1][at[1] + 1], table[2][at[2] + 1], table[3][at[3] + 1],
-                           table[0][at[4] + 1], table[1][at[5] + 1], table[2][at[6] + 1], table[3][at[7] + 1]);
+        __m128 t0Low;
+        __m128 t1Low;
+        __m128 t0High;
+        __m128 t1High;
+        Vindrel_OscKernelsDetail::tablePoints4(setup.table, at, t0Low, t1Low);
+        Vindrel_OscKernelsDetail::tablePoints4(setup.table, at + 4, t0High, t1High);
+        const __m256 t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
+        const __m256 t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
         const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
 
         __m256 w1 = one;
@@ -307,9 +459,8 @@ namespace {
         __m128 waves[2] = {_mm256_castps256_ps128(wave), _mm256_extractf128_ps(wave, 1)};
         if (residuals) {
             for (int h = 0; h < 2; ++h) {
-                waves[h] = _mm_add_ps(waves[h], Vindrel_OscKernels::stepResiduals4(
-                                                    setup, half(q, h), advance, half(d, h), half(w1, h),
-                                                    half(second, h), half(a0, h), half(a, h), half(b, h)));
+                waves[h] = _mm_add_ps(waves[h], steadyResiduals4(setup, steps, half(q, h), advance, half(w1, h),
+                                                                 half(second, h), half(a0, h), half(a, h), half(b, h)));
             }
         }
         for (int h = 0; h < 2; ++h) {

@@ -219,6 +219,10 @@ struct Vindrel_OscKernels {
     // and scalar kernels agree bit for bit.
     static __m128 stepResiduals4(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
                                  __m128 second, __m128 a0, __m128 a, __m128 b) noexcept;
+    // [audio] The vector test of stepResiduals4: the band-limited lanes that
+    // may be near a step (a superset of those stepResidual answers for).
+    static int nearStepLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 a0, __m128 a,
+                             __m128 b) noexcept;
     // [audio] The scalar part of stepResiduals4 for the lanes set in `lanes`.
     static __m128 stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
                                     __m128 second, int lanes) noexcept;
@@ -324,6 +328,21 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
+// Each lane's two neighbouring points of its table, table[k][at[k]] in t0 and
+// table[k][at[k] + 1] in t1: one 8-byte load per lane, then two shuffles,
+// in place of eight single loads each inserted on its own.
+inline void tablePoints4(const float* const* table, const int32_t* at, __m128& t0, __m128& t1) noexcept
+{
+    const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[0] + at[0]));
+    const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[1] + at[1]));
+    const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[2] + at[2]));
+    const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[3] + at[3]));
+    const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1));    // t0[0] t1[0] t0[1] t1[1]
+    const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));   // t0[2] t1[2] t0[3] t1[3]
+    t0 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    t1 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
 inline __m128 clampFinite(__m128 x, float low, float high) noexcept
 {
     // maxps answers its second operand for a NaN lane: NaN becomes `low`.
@@ -426,9 +445,9 @@ inline __m128 Vindrel_OscKernels::flush4(__m128 x) noexcept
     return _mm_and_ps(x, _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(kStateFloor)));
 }
 
-__attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
-    const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1, __m128 second, __m128 a0, __m128 a,
-    __m128 b) noexcept
+__attribute__((always_inline)) inline int Vindrel_OscKernels::nearStepLanes(const OscillatorSetup& setup, __m128 q,
+                                                                           __m128 dq, __m128 a0, __m128 a,
+                                                                           __m128 b) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
     // A loose test: the scalar routine decides exactly and answers 0 for
@@ -441,7 +460,14 @@ __attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
                                        _mm_cmplt_ps(_mm_sub_ps(b, a), widest));
     const __m128 near = _mm_and_ps(_mm_or_ps(_mm_or_ps(nearRise, nearBoundary), nearFall),
                                    _mm_cmpgt_ps(dq, _mm_setzero_ps()));
-    const int lanes = _mm_movemask_ps(near) & static_cast<int>(setup.bandLimitLanes);
+    return _mm_movemask_ps(near) & static_cast<int>(setup.bandLimitLanes);
+}
+
+__attribute__((always_inline)) inline __m128 Vindrel_OscKernels::stepResiduals4(
+    const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1, __m128 second, __m128 a0, __m128 a,
+    __m128 b) noexcept
+{
+    const int lanes = nearStepLanes(setup, q, dq, a0, a, b);
     if (__builtin_expect(lanes == 0, 1))
         return _mm_setzero_ps();
     return stepResidualLanes(setup, q, dq, d, w1, second, lanes);
@@ -543,10 +569,9 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     const __m128 fraction = _mm_sub_ps(index, _mm_cvtepi32_ps(whole));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), whole);
-    const __m128 t0 = _mm_setr_ps(setup.table[0][at[0]], setup.table[1][at[1]], setup.table[2][at[2]],
-                                  setup.table[3][at[3]]);
-    const __m128 t1 = _mm_setr_ps(setup.table[0][at[0] + 1], setup.table[1][at[1] + 1], setup.table[2][at[2] + 1],
-                                  setup.table[3][at[3] + 1]);
+    __m128 t0;
+    __m128 t1;
+    tablePoints4(setup.table, at, t0, t1);
     const __m128 v = _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), fraction));
 
     // Windows of the fractal and of the distorted half cycle.

@@ -982,6 +982,16 @@ public:
         // Unheard filters need their cutoff and coefficient only for the
         // values the call leaves behind, those of its last sample.
         const int lastFrame = 16 * c.n * os - 1;
+        // The states carried from sample to sample live in locals for the
+        // loop: as members they went through memory at every sample, since
+        // the bus stores may alias them.
+        __m128 ladderNow[10];
+        std::copy_n(ladder, 10, ladderNow);
+        __m128 dcIn = dcInput;
+        __m128 dcOut = dcOutput;
+        __m128 entries = outputEntries;
+        float* out = oversampled;
+        int frame = 0;
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -1000,14 +1010,19 @@ public:
                         runOscillators();
                     runModifiers();
                     if (filterHeard || frame == lastFrame)
-                        runFilter(white);
-                    writeOutput();
+                        runFilter(white, ladderNow);
+                    writeOutput(out, dcIn, dcOut, entries);
+                    out += 2;
+                    ++frame;
                 }
             }
             // The phases are reduced at every chunk boundary, so a sub-block split
             // into calls anywhere renders the same samples as in one call.
             phase = Kernels::frac4(phase);
         }
+        std::copy_n(ladderNow, 10, ladder);
+        dcInput = dcIn;
+        dcOutput = dcOut;
         storeState();
     }
 
@@ -1393,7 +1408,7 @@ private:
     }
 
     // Filter cutoff (lane 1 is recorded before the link), link and the ladder.
-    [[gnu::always_inline]] void runFilter(__m128 white)
+    [[gnu::always_inline]] void runFilter(__m128 white, __m128* ladder)
     {
         if (filterSteady) {
             filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
@@ -1457,17 +1472,18 @@ private:
     // The blocker's input vector is assembled in registers: the two sums
     // beside entries 78 and 79 as the last sample left them. Two scalar
     // stores read back as one vector would stall the load on every sample.
-    [[gnu::always_inline]] void writeOutput()
+    //
+    // The blocker's previous input and output and the bus entries 76 to 79
+    // as last stored are the caller's locals.
+    [[gnu::always_inline]] void writeOutput(float* out, __m128& dcIn, __m128& dcOut, __m128& entries)
     {
         const __m128 sum1 = _mm_set_ss(bus[sel[kWordOut1]] + bus[sel[kWordOut1B]]);
         const __m128 sum2 = _mm_set_ss(bus[sel[kWordOut2]] + bus[sel[kWordOut2B]]);
-        const __m128 blockerInput =
-            _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(outputEntries, outputEntries));
-        dcOutput = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcInput, dcOutput, dcR));
-        outputEntries = dcOutput;
-        _mm_storeu_ps(bus + kBusOutputs, dcOutput);
-        _mm_storel_pi(reinterpret_cast<__m64*>(oversampled + 2 * frame), dcOutput);
-        ++frame;
+        const __m128 blockerInput = _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(entries, entries));
+        dcOut = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcIn, dcOut, dcR));
+        entries = dcOut;
+        _mm_storeu_ps(bus + kBusOutputs, dcOut);
+        _mm_storel_pi(reinterpret_cast<__m64*>(out), dcOut);
     }
 
     // The running values end on their targets; the rest is kept for the next call.
@@ -1576,7 +1592,6 @@ private:
     __m128 fmNow = _mm_setzero_ps();
     __m128 volumeNow = _mm_setzero_ps();
     float* oversampled = nullptr;
-    int frame = 0;
 };
 
 // The oversampled samples of the call (chunk by chunk) into the voice's
