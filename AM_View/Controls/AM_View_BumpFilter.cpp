@@ -1,0 +1,56 @@
+// The bump filter: its property rows, gate and call of the kernel.
+
+#include "AM_View/Controls/AM_View_BumpFilter.h"
+
+#include "AM_View/Controls/AM_ImageFilterTarget.h"
+#include "graphics/AM_ImageFilters.h"
+
+AM_View_BumpFilter::AM_View_BumpFilter(AM_ViewManBase* viewManager, const float rect[4])
+    : AM_ViewControl(viewManager, rect)
+{
+    nameAfterType();
+    setCreator(&create);
+    registerColourGraphicSlots(FLAG_FILTER, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+}
+
+AM_View_BumpFilter::~AM_View_BumpFilter() = default;
+
+AM_ViewControl* AM_View_BumpFilter::create(AM_ViewManBase* viewManager, const float rect[4])
+{
+    return new AM_View_BumpFilter(viewManager, rect);
+}
+
+int32_t AM_View_BumpFilter::getPropertyNames(PropertyEntry* out)
+{
+    using K = PropertyEntry;
+    int32_t n = 0;
+    out[n++] = makePropertyRow("highLight", K::FLOAT, &highLight, 0, 10, 0.5f, 0.01f);
+    out[n++] = makePropertyRow("shade", K::FLOAT, &shade, 0, 10, 0.5f, 0.01f);
+    return n + AM_ViewControl::getPropertyNames(out + n);
+}
+
+float* AM_View_BumpFilter::getAffectedBounds()
+{
+    return AM_ImageFilterTarget::affectedBounds(*this, true);
+}
+
+float* AM_View_BumpFilter::getDrawBounds()
+{
+    return getAffectedBounds();
+}
+
+void AM_View_BumpFilter::drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                                    bool withSiblings)
+{
+    if (AM_ImageFilterTarget::passesGate(*this, getAffectedBounds(), dirty)) {
+        if (AM_Context* target = AM_ImageFilterTarget::parentOffscreen(AM_ImageFilterTarget::parentOf(*this))) {
+            applyBump(*target);
+        }
+    }
+    AM_ViewControl::drawInRect(context, dirty, drawMain, drawOverlays, withSiblings);
+}
+
+void AM_View_BumpFilter::applyBump(AM_Context& target)
+{
+    AM_ImageFilters::applyBump(target, highLight, shade);
+}
