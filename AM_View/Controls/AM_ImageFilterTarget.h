@@ -12,6 +12,8 @@
 //   parent's rectangle at that context's scale (a pane's off-screen image,
 //   or the window for a control of the root), else the parent pane's own
 //   off-screen context; nothing without one or without pixels.
+// - Saved lines: besides the rows that differ from their table default,
+//   the rows at a table default that differs from the start value.
 // - The pixel work itself is the image-filter kernels'
 //   (graphics/AM_ViewGraphicFilters.h); the controls only call them.
 // - Threads: the editor (host main) thread only.
@@ -19,6 +21,7 @@
 #include "AM_View/AM_ViewControl.h"
 
 #include <cstdint>
+#include <cstdio>
 
 class AM_Context;
 
@@ -49,6 +52,16 @@ AM_Context* chooseTarget(AM_Context& ctx, AM_ViewControl* parent);
 
 /// [main] The parent's off-screen context when it has pixels, else null.
 AM_Context* parentOffscreen(AM_ViewControl* parent);
+
+/// [main] The PROPERTY lines the table leaves out although a reader would
+/// not restore them: rows whose value equals the row's default but not the
+/// value a new control starts with. The script writer leaves out rows at
+/// their default, and a reader leaves a missing row at the start value, so
+/// without these lines such a value (a shadow's "inside" on, its "depth"
+/// 0.5, a standard filter's "Colour BlendMode" "selected") was lost on every
+/// save and reload. initialRows: the same table over a new control's values.
+void writeRowsAtTableDefault(std::FILE* file, const char* controlName, const PropertyEntry* rows,
+                             const PropertyEntry* initialRows, int32_t count);
 
 /// [any] The shared blend-mode names as an inspector choice list, ended by
 /// an empty name: 0 "selected" ... 12 "erase".

@@ -20,13 +20,31 @@ AM_ViewControl* AM_View_BumpFilter::create(AM_ViewManBase* viewManager, const fl
     return new AM_View_BumpFilter(viewManager, rect);
 }
 
-int32_t AM_View_BumpFilter::getPropertyNames(PropertyEntry* out)
+int32_t AM_View_BumpFilter::fillRows(PropertyEntry* out, float& highLightValue, float& shadeValue)
 {
     using K = PropertyEntry;
     int32_t n = 0;
-    out[n++] = makePropertyRow("highLight", K::FLOAT, &highLight, 0, 10, 0.5f, 0.01f);
-    out[n++] = makePropertyRow("shade", K::FLOAT, &shade, 0, 10, 0.5f, 0.01f);
+    out[n++] = makePropertyRow("highLight", K::FLOAT, &highLightValue, 0, 10, 0.5f, 0.01f);
+    out[n++] = makePropertyRow("shade", K::FLOAT, &shadeValue, 0, 10, 0.5f, 0.01f);
+    return n;
+}
+
+int32_t AM_View_BumpFilter::getPropertyNames(PropertyEntry* out)
+{
+    const int32_t n = fillRows(out, highLight, shade);
     return n + AM_ViewControl::getPropertyNames(out + n);
+}
+
+void AM_View_BumpFilter::writeLayoutProperties(std::FILE* file)
+{
+    AM_ViewControl::writeLayoutProperties(file);
+    PropertyEntry rows[2];
+    PropertyEntry initialRows[2];
+    float initialHighLight = 1.0f;
+    float initialShade = 1.0f;
+    const int32_t count = fillRows(rows, highLight, shade);
+    fillRows(initialRows, initialHighLight, initialShade);
+    AM_ImageFilterTarget::writeRowsAtTableDefault(file, getName(), rows, initialRows, count);
 }
 
 float* AM_View_BumpFilter::getAffectedBounds()

@@ -26,6 +26,9 @@ public:
     /// [main] "highLight", "shade" (table default 0.5 each), then the base's rows.
     int32_t getPropertyNames(PropertyEntry* out) override;
     const char* getTypeName() const override { return "BumpFilter"; }
+    /// [main] The base's lines, then the rows at a table default that a new
+    /// control does not start with (AM_ImageFilterTarget::writeRowsAtTableDefault).
+    void writeLayoutProperties(std::FILE* file) override;
     /// [main] The parent's rectangle when there is a parent, else its own.
     float* getAffectedBounds();
     float* getDrawBounds() override;
@@ -41,6 +44,9 @@ public:
     float getShade() const { return shade; }
 
 private:
+    /// [any] The table's own rows over the given values.
+    static int32_t fillRows(PropertyEntry* out, float& highLightValue, float& shadeValue);
+
     float highLight = 1.0f;
     float shade = 1.0f;
 };

@@ -8,6 +8,7 @@
 namespace {
 
 const char kColourSlots[][32] = {"Highlight"};
+constexpr int32_t kRows = 10;
 
 } // namespace
 
@@ -26,22 +27,41 @@ AM_ViewControl* AM_View_Shadow::create(AM_ViewManBase* viewManager, const float 
     return new AM_View_Shadow(viewManager, rect);
 }
 
-int32_t AM_View_Shadow::getPropertyNames(PropertyEntry* out)
+int32_t AM_View_Shadow::fillRows(PropertyEntry* out, AM_ShadowSettings& s, bool& insideValue,
+                                 bool& parentBoundsValue)
 {
     using K = PropertyEntry;
-    AM_ShadowSettings& s = settings;
     int32_t n = 0;
     out[n++] = makePropertyRow("angle", K::FLOAT, &s.angle, 0, 360, 45, 5);
     out[n++] = makePropertyRow("distance", K::FLOAT, &s.distance, 0, 20, 3, 1);
     out[n++] = makePropertyRow("blur", K::FLOAT, &s.blur, 0, 1, 0.5f, 0.01f);
     out[n++] = makePropertyRow("alpha", K::FLOAT, &s.alpha, 0, 1, 0.8f, 0.01f);
-    out[n++] = makePropertyRow("inside", K::BOOLEAN, &inside, 0, 1, 1, 1);
-    out[n++] = makePropertyRow("ParentBounds", K::BOOLEAN, &parentBounds, 0, 1, 1, 1);
+    out[n++] = makePropertyRow("inside", K::BOOLEAN, &insideValue, 0, 1, 1, 1);
+    out[n++] = makePropertyRow("ParentBounds", K::BOOLEAN, &parentBoundsValue, 0, 1, 1, 1);
     out[n++] = makePropertyRow("highLight", K::FLOAT, &s.highLight, 0, 4, 0, 0.01f);
     out[n++] = makePropertyRow("shade", K::FLOAT, &s.shade, 0, 4, 0, 0.01f);
     out[n++] = makePropertyRow("depth", K::FLOAT, &s.depth, 0, 1, 0.5f, 0.01f);
     out[n++] = makePropertyRow("softness", K::FLOAT, &s.softness, 0, 1, 0.5f, 0.01f);
+    return n;
+}
+
+int32_t AM_View_Shadow::getPropertyNames(PropertyEntry* out)
+{
+    const int32_t n = fillRows(out, settings, inside, parentBounds);
     return n + AM_ViewControl::getPropertyNames(out + n);
+}
+
+void AM_View_Shadow::writeLayoutProperties(std::FILE* file)
+{
+    AM_ViewControl::writeLayoutProperties(file);
+    PropertyEntry rows[kRows];
+    PropertyEntry initialRows[kRows];
+    AM_ShadowSettings initial;
+    bool initialInside = false;
+    bool initialParentBounds = true;
+    const int32_t count = fillRows(rows, settings, inside, parentBounds);
+    fillRows(initialRows, initial, initialInside, initialParentBounds);
+    AM_ImageFilterTarget::writeRowsAtTableDefault(file, getName(), rows, initialRows, count);
 }
 
 float* AM_View_Shadow::getAffectedBounds()

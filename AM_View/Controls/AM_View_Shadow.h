@@ -34,6 +34,9 @@ public:
     /// "ParentBounds", "highLight", "shade", "depth", "softness", then the base's rows.
     int32_t getPropertyNames(PropertyEntry* out) override;
     const char* getTypeName() const override { return "Shadow"; }
+    /// [main] The base's lines, then the rows at a table default that a new
+    /// control does not start with (AM_ImageFilterTarget::writeRowsAtTableDefault).
+    void writeLayoutProperties(std::FILE* file) override;
     /// [main] The parent's rectangle when "ParentBounds" is on and there is
     /// a parent, else its own.
     float* getAffectedBounds();
@@ -54,6 +57,9 @@ public:
     bool usesParentBounds() const { return parentBounds; }
 
 private:
+    /// [any] The table's own rows over the given values.
+    static int32_t fillRows(PropertyEntry* out, AM_ShadowSettings& s, bool& insideValue, bool& parentBoundsValue);
+
     AM_ShadowSettings settings;
     bool inside = false;
     bool parentBounds = true;

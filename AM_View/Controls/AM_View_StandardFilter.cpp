@@ -9,6 +9,7 @@
 namespace {
 
 const char kColourSlots[][32] = {"Overlay"};
+constexpr int32_t kRows = 10;
 
 } // namespace
 
@@ -27,10 +28,9 @@ AM_ViewControl* AM_View_StandardFilter::create(AM_ViewManBase* viewManager, cons
     return new AM_View_StandardFilter(viewManager, rect);
 }
 
-int32_t AM_View_StandardFilter::getPropertyNames(PropertyEntry* out)
+int32_t AM_View_StandardFilter::fillRows(PropertyEntry* out, AM_StandardFilterSettings& s)
 {
     using K = PropertyEntry;
-    AM_StandardFilterSettings& s = settings;
     int32_t n = 0;
     out[n++] = makePropertyRow("alpha", K::FLOAT, &s.alpha, 0, 1, 1, 0.01f);
     out[n++] = makePropertyRow("brightness", K::FLOAT, &s.brightness, -1, 1, 0, 0.01f);
@@ -43,7 +43,24 @@ int32_t AM_View_StandardFilter::getPropertyNames(PropertyEntry* out)
     out[n++] = makePropertyRow("value", K::FLOAT, &s.value, -1, 1, 0, 0.01f);
     out[n++] = makePropertyRow("Colour BlendMode", K::INTEGER, &s.colourBlendMode, 0, 12, 0, 1,
                                AM_ImageFilterTarget::blendModeChoices());
+    return n;
+}
+
+int32_t AM_View_StandardFilter::getPropertyNames(PropertyEntry* out)
+{
+    const int32_t n = fillRows(out, settings);
     return n + AM_ViewControl::getPropertyNames(out + n);
+}
+
+void AM_View_StandardFilter::writeLayoutProperties(std::FILE* file)
+{
+    AM_ViewControl::writeLayoutProperties(file);
+    PropertyEntry rows[kRows];
+    PropertyEntry initialRows[kRows];
+    AM_StandardFilterSettings initial;
+    const int32_t count = fillRows(rows, settings);
+    fillRows(initialRows, initial);
+    AM_ImageFilterTarget::writeRowsAtTableDefault(file, getName(), rows, initialRows, count);
 }
 
 float* AM_View_StandardFilter::getAffectedBounds()

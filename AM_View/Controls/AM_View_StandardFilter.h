@@ -32,6 +32,9 @@ public:
     /// "hue", "saturation", "value", "Colour BlendMode", then the base's rows.
     int32_t getPropertyNames(PropertyEntry* out) override;
     const char* getTypeName() const override { return "StandardFilter"; }
+    /// [main] The base's lines, then the rows at a table default that a new
+    /// control does not start with (AM_ImageFilterTarget::writeRowsAtTableDefault).
+    void writeLayoutProperties(std::FILE* file) override;
     /// [main] The parent's rectangle when there is a parent, else its own.
     float* getAffectedBounds();
     /// [main] The affected rectangle: a change redraws the whole parent.
@@ -45,5 +48,8 @@ public:
     const AM_StandardFilterSettings& getSettings() const { return settings; }
 
 private:
+    /// [any] The table's own rows over the values of s.
+    static int32_t fillRows(PropertyEntry* out, AM_StandardFilterSettings& s);
+
     AM_StandardFilterSettings settings;
 };

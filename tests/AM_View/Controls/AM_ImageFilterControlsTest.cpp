@@ -371,6 +371,48 @@ TEST(ImageFilterScript, NewFiltersWriteTheRowsWhoseStartDiffersFromTheTable)
     EXPECT_STREQ(noise->getTypeName(), "PNoise");
 }
 
+// The writer leaves out rows at their table default and a reader leaves a
+// missing row at the start value: where the two differ, such a value came
+// back changed after a save and reload ("selected" as "overlay", a
+// shadow's "inside" off, its depth 0).
+TEST(ImageFilterScript, ValuesAtTheTableDefaultSurviveASaveAndReload)
+{
+    FilterRig rig;
+    struct Case {
+        AM_ControlFactory create;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {&AM_View_StandardFilter::create, "Colour BlendMode", "selected"},
+        {&AM_View_BumpFilter::create, "highLight", "0.50"},
+        {&AM_View_BumpFilter::create, "shade", "0.50"},
+        {&AM_View_Shadow::create, "inside", "YES"},
+        {&AM_View_Shadow::create, "depth", "0.50"},
+        {&AM_View_Shadow::create, "softness", "0.50"},
+    };
+    auto valueLine = [](const char* key, const char* value) {
+        return std::string("name='") + key + "' id='0' value='" + value + "'";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        AM_ViewControl* saved = rig.add<AM_ViewControl>(c.create);
+        set(saved, c.key, c.value);
+        const std::string text = scriptOf(saved);
+        EXPECT_NE(text.find(valueLine(c.key, c.value)), std::string::npos) << text;
+        AM_ViewControl* reloaded = rig.add<AM_ViewControl>(c.create);
+        for (size_t at = text.find("name='"); at != std::string::npos; at = text.find("name='", at + 1)) {
+            const size_t keyEnd = text.find('\'', at + 6);
+            const size_t valueStart = text.find("value='", keyEnd) + 7;
+            const std::string key = text.substr(at + 6, keyEnd - at - 6);
+            const std::string value = text.substr(valueStart, text.find('\'', valueStart) - valueStart);
+            set(reloaded, key.c_str(), value.c_str());
+        }
+        reloaded->setName(saved->getName());
+        EXPECT_EQ(scriptOf(reloaded), text);
+    }
+}
+
 // ---- Bump, shadow and noise controls -----------------------------------------
 
 TEST(BumpFilterControl, EmbossesTheParentsImageWithItsStrengths)
