@@ -4,6 +4,10 @@
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Surface.h"
+#include "AM_View/Controls/AM_View_BumpFilter.h"
+#include "AM_View/Controls/AM_View_PNoise.h"
+#include "AM_View/Controls/AM_View_Shadow.h"
+#include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_ShapeEditor.h"
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Button.h"
@@ -91,10 +95,10 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Surface", 32, 32, kNone, &AM_View_Surface::create),
     row("ViewPrimitive", 128, 32, kBelow, &AM_ViewPrimitive::create),
     row("ViewLight", 128, 32, kNone, &AM_ViewLight::create),
-    row("StandardFilter", 128, 32, kNone),
-    row("Shadow", 128, 32, kNone),
-    row("PNoise", 128, 32, kNone),
-    row("BumpFilter", 128, 32, kNone),
+    row("StandardFilter", 128, 32, kNone, &AM_View_StandardFilter::create),
+    row("Shadow", 128, 32, kNone, &AM_View_Shadow::create),
+    row("PNoise", 128, 32, kNone, &AM_View_PNoise::create),
+    row("BumpFilter", 128, 32, kNone, &AM_View_BumpFilter::create),
     row("RadiusDial", 64, 64, kBelow, &AM_View_RadiusDial::create),
     row("EQView", 221, 117, kBelow),
     row("EQ6_View", 221, 117, kBelow),
