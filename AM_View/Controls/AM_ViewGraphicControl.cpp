@@ -5,6 +5,7 @@
 #include "AM_View/Graphics/AM_View_StackGraphic.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
+#include "graphics/AM_BlendModes.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -21,10 +22,6 @@ namespace {
 
 const char kColourSlots[][32] = {"Background"};
 const char kGraphicSlots[][32] = {"GraphicControlBackground", "EditImage"};
-
-const char kBlendModeNames[][32] = {"selected", "normal",   "multiply",    "screen",     "overlay",
-                                    "darken",   "lighten",  "colourdodge", "colourburn", "difference",
-                                    "colour",   "alpha",    "erase",       ""};
 
 // Only these two create anything: the menu offers no other filter names.
 const char* const kFilterKinds[] = {"blur", "hsv"};
@@ -787,7 +784,7 @@ void AM_ViewGraphicControl::writeLayoutControl(std::FILE* file)
     AM_ViewControl::writeLayoutControl(file);
     if (file && blendMode > 0 && blendMode <= LAST_BLEND_MODE) {
         std::fprintf(file, "\nPROPERTY control='%s' name='blendMode' id='0' value='%s'", scriptName(name).c_str(),
-                     kBlendModeNames[blendMode]);
+                     blendModeName(blendMode));
     }
 }
 
@@ -802,10 +799,8 @@ void AM_ViewGraphicControl::writeLayoutProperties(std::FILE* file)
 
 int32_t AM_ViewGraphicControl::readBlendMode(const char* text) const
 {
-    for (int32_t mode = 0; mode <= LAST_BLEND_MODE; ++mode) {
-        if (std::strcmp(text, kBlendModeNames[mode]) == 0) {
-            return mode;
-        }
+    if (const int32_t mode = findBlendMode(text); mode >= 0 && mode <= LAST_BLEND_MODE) {
+        return mode;
     }
     int32_t number = -1;
     if (AM_PropertyLines::readWholeNumber(text, number) && number >= 0 && number <= LAST_BLEND_MODE) {
