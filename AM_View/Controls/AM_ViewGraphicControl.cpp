@@ -133,7 +133,8 @@ void AM_ViewGraphicControl::handleMessage(AM_Object* sender, int32_t type, int32
     }
     if (type == MSG_GRAPHIC_CHANGED) {
         invalidate();
-    } else if (type == AM_Colour::MSG_RELEASED && data && data == stack) {
+    } else if (stack && ((type == AM_Colour::MSG_RELEASED && data == stack) ||
+                         (type == MSG_FORGET_CONTROL && sender == static_cast<AM_Object*>(stack)))) {
         // The stack is going: its layers with it, so nothing to release.
         stack = nullptr;
         showRootInNodeView();

@@ -12,7 +12,8 @@
 // Design notes:
 // - Links, none owned: the stack belongs to the view manager's graphics, the
 //   node view to the control tree. A stack announces its destruction
-//   (AM_Colour::MSG_RELEASED) and the link is dropped; a node view that is
+//   (AM_Colour::MSG_RELEASED, or 38 from the stack as a graphic that goes)
+//   and the link is dropped; a node view that is
 //   deleted in the editor broadcasts 38, and one that goes with a rebuilt
 //   tree is caught because the link is checked against the tree (by the
 //   name it had) before every use. So drawing and menus never reach a
@@ -93,7 +94,8 @@ public:
     const char* getTypeName() const override { return "GraphicControl"; }
 
     /// [main] 127 does nothing; 54 redraws, then the base; the stack's
-    /// release and the node view's 38 drop the links; the rest to the base.
+    /// release (or its 38) and the node view's 38 drop the links; the rest
+    /// to the base.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
 
     /// [main] A layer changed: redraw (AM_View_StackListener).

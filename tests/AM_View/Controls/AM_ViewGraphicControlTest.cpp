@@ -473,15 +473,41 @@ TEST(GraphicControl, ALayerWithMoreRowsThanTheTableHoldsShowsNoneAndIsLoggedOnce
     EXPECT_EQ(text.find("150 rows"), text.rfind("150 rows"));
 }
 
-// Links to what the editor deletes: a shown stack, a node view deleted in
-// the editor (disposed, message 38) or with its tree (no message), and the
-// control itself while its layers still hold it. Drawing, the menus and
+TEST(GraphicControl, SizesWithoutAnImageDrawOnlyTheBars)
+{
+    for (const float width : {0.0f, 0.5f, 10000.0f}) {
+        SCOPED_TRACE(width);
+        Rig rig;
+        rig.control->setStack(rig.addStack());
+        float* bounds = rig.control->getBounds();
+        bounds[2] = width;
+        bounds[3] = 100;
+        rig.control->boundsChanged();
+        AM_LogCapture log;
+        rig.drawOnce();
+        rig.drawOnce();
+        EXPECT_TRUE(rig.viewMan.offscreenRequests.empty());
+        const std::string text = log.take();
+        EXPECT_EQ(text.find("no size for its image"), text.rfind("no size for its image")); // once at most
+    }
+}
+
+// Links to what the editor deletes: a shown stack (announced by its
+// destruction or by 38), a node view deleted in the editor (disposed,
+// message 38) or with its tree (no message), and the control itself while
+// its layers still hold it. Drawing, the menus and
 // layer changes afterwards must not reach freed memory (ASan).
 TEST(GraphicControl, DeletedStacksNodeViewsAndControlsLeaveNoLinks)
 {
     for (const bool disposed : {true, false}) {
         SCOPED_TRACE(disposed ? "disposed" : "with its tree");
         Rig rig;
+        // A graphic that goes may also say so with 38.
+        AM_View_StackGraphic* announced = rig.addStack();
+        rig.control->setStack(announced);
+        rig.control->handleMessage(announced, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+        EXPECT_EQ(rig.control->getStack(), nullptr);
+
         rig.control->setClientNodeView(rig.nodeView);
         ASSERT_TRUE(rig.choose("New Stack"));
         ASSERT_TRUE(rig.choose("blur"));

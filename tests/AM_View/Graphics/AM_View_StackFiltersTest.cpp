@@ -155,6 +155,40 @@ TEST(StackFilters, BlurOneHundredKeepsEveryPixelThatHadColour)
     }
 }
 
+TEST(StackFilters, LayersOnOddBuffersStayInside)
+{
+    struct Case {
+        int32_t width;
+        int32_t height;
+        float alpha;
+    };
+    const Case cases[] = {{1, 1, 1.0f}, {16, 16, 0.0f}, {5000, 10, 1.0f}};
+    AM_FakeViewMan viewMan;
+    AM_View_StackBlur blur(&viewMan, 0);
+    AM_View_StackHSV hsv(&viewMan, 0);
+    blur.setBlur(100.0f);
+    hsv.setAmounts(180.0f, 100.0f, -100.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        AM_Cairo_Context context;
+        ASSERT_TRUE(context.createOwnSurface(c.width, c.height));
+        context.setColourRGBA(1.0f, 1.0f, 1.0f, c.alpha);
+        context.fillRect(Rect{0, 0, static_cast<float>(c.width), static_cast<float>(c.height)});
+        blur.draw(context, Rect{0, 0, 1, 1}, 0.0f);
+        hsv.draw(context, Rect{0, 0, 1, 1}, 0.0f);
+        cairo_surface_t* surface = context.getOwnSurface();
+        cairo_surface_flush(surface);
+        const auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+        if (c.alpha == 0.0f) {
+            EXPECT_EQ(data[0], 0u); // nothing to smear or turn
+        }
+    }
+    // No buffer at all: nothing to change.
+    AM_Cairo_Context empty;
+    blur.draw(empty, Rect{0, 0, 1, 1}, 0.0f);
+    hsv.draw(empty, Rect{0, 0, 1, 1}, 0.0f);
+}
+
 TEST(StackFilters, RowsAndTypeWords)
 {
     AM_FakeViewMan viewMan;
