@@ -123,6 +123,7 @@ public:
     virtual void resizeBy(float dw, float dh);
 
     void setChangeListener(AM_View_StackListener* listener) { changeListener = listener; }
+    AM_View_StackListener* getChangeListener() const { return changeListener; }
 
     // --- Drawing and script ------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
+#include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 
 #include <cmath>
@@ -59,7 +60,11 @@ AM_View_StackGraphic::AM_View_StackGraphic(AM_ViewManBase* owner, int32_t skin)
     }
 }
 
-AM_View_StackGraphic::~AM_View_StackGraphic() = default;
+AM_View_StackGraphic::~AM_View_StackGraphic()
+{
+    // Still registered here: a control showing the stack drops its link first.
+    broadcast(FLAG_CONTROL, AM_Colour::MSG_RELEASED, 0, this);
+}
 
 const char* AM_View_StackGraphic::getTypeName() const
 {

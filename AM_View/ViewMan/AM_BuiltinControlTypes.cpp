@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_View_Shadow.h"
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_ShapeEditor.h"
+#include "AM_View/Controls/AM_ViewGraphicControl.h"
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Header.h"
@@ -127,7 +128,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MidiAssignMenu", 430, 12, kLeft),
     row("PreferencesMenu", 430, 12, kLeft),
     row("ModulationTable", 430, 12, kLeft),
-    row("GraphicControl", 128, 128, kBelow),
+    row("GraphicControl", 128, 128, kBelow, &AM_ViewGraphicControl::create),
     row("TreeGraph", 24, 24, kBelow),
     row("NodeView", 240, 240, kBelow),
     row("TagFilter", 200, 100, kNone),

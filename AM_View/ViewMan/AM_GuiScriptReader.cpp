@@ -12,6 +12,7 @@
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_ShapeGraphic.h"
 #include "AM_View/Graphics/AM_View_StackGraphic.h"
+#include "AM_View/Graphics/AM_View_StackFilters.h"
 #include "platform/AM_OutsideFile.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -710,6 +711,13 @@ void AM_GuiScriptReader::applyRecord(ReadContext& context)
                 return;
             } else if (equals(type, "stack")) {
                 graphic = new AM_View_StackGraphic(&viewMan, target.getCurrentTheme());
+                graphic->setName(name);
+                viewMan.addGraphic(graphic);
+                graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));
+            } else if (AM_Graphic* filter = AM_createStackFilter(type, &viewMan, target.getCurrentTheme())) {
+                // A stack's blur or HSV layer: its GRAPHIC line comes before
+                // the stack's layer lines that name it.
+                graphic = filter;
                 graphic->setName(name);
                 viewMan.addGraphic(graphic);
                 graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));

@@ -1,5 +1,6 @@
 #include "AM_View/support/AM_GraphicScript.h"
 
+#include "AM_View/Graphics/AM_View_StackFilters.h"
 #include "AM_View/Graphics/AM_View_StackGraphic.h"
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FakeViewMan.h"
@@ -111,6 +112,8 @@ void applyGraphic(AM_FakeViewMan& viewMan, AttributeLine& line)
         graphic->setName(name);
     } else if (std::strcmp(type, "stack") == 0) {
         graphic = new AM_View_StackGraphic(&viewMan, viewMan.getCurrentSkin());
+        graphic->setName(name);
+    } else if ((graphic = AM_createStackFilter(type, &viewMan, viewMan.getCurrentSkin()))) {
         graphic->setName(name);
     } else {
         graphic = new AM_TestShape(&viewMan, 0, name);

@@ -3,7 +3,8 @@
 // for tests and the graphic-script fuzz target: each record is tokenized as
 // the reader does (AttributeLine) and applied to the fake view manager's
 // graphics as the reader will. A GRAPHIC line of a shape type makes that
-// shape (AM_createShape) in the current skin, "stack" a stack graphic, and
+// shape (AM_createShape) in the current skin, "stack" a stack graphic,
+// "blur" and "hsv" its adjustment layers (AM_createStackFilter), and
 // another type other than "png" an AM_TestShape. COLOUR and
 // COL_ELEMENT lines make or set colours (rgba 0 included).
 

@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes as GUI-script text to a stack graphic named 'S': the
-// text follows its GRAPHIC line and two other graphics ('Dot', a circle,
-// and 'T', a stack drawing 'S'), so its GR_PROPERTY records (any key, id and
-// value) build layers. The stack is then drawn into a 64 x 64 cairo context,
-// written, read back into a second editor and written again (the two texts
-// must match), and its layers are selected, moved, resized and reordered.
+// text follows its GRAPHIC line and other graphics ('Dot', a circle, 'B'
+// and 'H', a blur and an HSV layer, and 'T', a stack drawing 'S'), so its
+// GR_PROPERTY records (any key, id and value) build layers. The stack is
+// then drawn into a 64 x 64 cairo context, written, read back into a second
+// editor and written again (the two texts must match), and its layers are
+// selected, moved, resized and reordered.
 // Folder images larger than 512 pixels a side are not made, which keeps the
 // runs small; the stack must then draw nothing rather than fail.
 
@@ -86,6 +87,8 @@ bool namesAreUnique(AM_Graphic* graphic)
 }
 
 const char kSources[] = "GRAPHIC name='Dot' path='1' type='circ'\n"
+                        "GRAPHIC name='B' type='blur'\n"
+                        "GRAPHIC name='H' type='hsv'\n"
                         "GRAPHIC name='S' path='8' type='stack'\n"
                         "GRAPHIC name='T' type='stack'\n"
                         "GR_PROPERTY graphic='T' name='width' id='0' value='16'\n"
