@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Header.h"
+#include "AM_View/Controls/AM_View_Hotspot.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Rec_Knob.h"
@@ -114,7 +115,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("GSwitch", 16, 16, kLeft),
     row("ColourView", 100, 100, kBelow),
     row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
-    row("Hotspot", 24, 24, kBelow),
+    row("Hotspot", 24, 24, kBelow, &AM_View_Hotspot::create),
     row("ControlLink", 28, 28, kBelow, &AM_View_ControlLink::create),
     row("MidiLearnPane", 200, 200, kNone),
     row("MidiAssignMenu", 430, 12, kLeft),
