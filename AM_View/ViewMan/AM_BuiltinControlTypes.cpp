@@ -7,6 +7,7 @@
 #include "AM_View/Controls/AM_ShapeEditor.h"
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_Display.h"
 #include "AM_View/Controls/AM_View_Header.h"
 #include "AM_View/Controls/AM_View_Hotspot.h"
 #include "AM_View/Controls/AM_View_Knob.h"
@@ -56,7 +57,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Rotary Switch", 28, 28, kBelow, &AM_View_KnobInt::create),
     row("Pane", 200, 200, kNone, &AM_View_Pane::create),
     row("RoundedPane", 200, 200, kNone, &AM_View_Pane::createRounded),
-    row("Display", 64, 12, kLeft),
+    row("Display", 64, 12, kLeft, &AM_View_Display::create),
     row("ValueDisplay", 64, 12, kLeft, &AM_View_ValueDisplay::create),
     row("Label", 64, 12, kNone, &AM_View_Label::create),
     row("EditMenus", 64, 12, kLeft),
