@@ -3,6 +3,7 @@
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_Radio.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_ShapeEditor.h"
 #include "AM_View/Controls/AM_StateButton.h"
@@ -66,7 +67,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),
     row("ModAssigner", 64, 12, kNone),
     row("EncoderRGB", 64, 64, kBelow),
-    row("Radio/Buttongroup", 30, 100, kBelow),
+    row("Radio/Buttongroup", 30, 100, kBelow, &AM_View_Radio::create),
     row("Wire Out", 24, 24, kBelow),
     row("Wire In", 24, 24, kBelow),
     row("DataGraph", 128, 128, kBelow),
