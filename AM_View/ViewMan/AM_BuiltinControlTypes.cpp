@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Display.h"
+#include "AM_View/Controls/AM_View_GSwitch.h"
 #include "AM_View/Controls/AM_View_Header.h"
 #include "AM_View/Controls/AM_View_Hotspot.h"
 #include "AM_View/Controls/AM_View_Knob.h"
@@ -114,7 +115,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("GenericStep", 132, 68, kBelow),
     row("FaderBox16", 161, 103, kBelow, &AM_View_FaderBox::create),
     row("InfoDisplay", 200, 24, kNone, &AM_View_InfoDisplay::create),
-    row("GSwitch", 16, 16, kLeft),
+    row("GSwitch", 16, 16, kLeft, &AM_View_GSwitch::create),
     row("ColourView", 100, 100, kBelow),
     row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
     row("Hotspot", 24, 24, kBelow, &AM_View_Hotspot::create),
