@@ -63,8 +63,10 @@ AM_View_Display::AM_View_Display(AM_ViewManBase* owner, const float rect[4])
 
 AM_View_Display::~AM_View_Display()
 {
+    // A drag cut short: the overlay place and the drop target go with the
+    // display. The hidden overlays stay hidden: the tree they are searched
+    // in may be going too.
     if (targetDragging && viewMan) {
-        viewMan->closeOverlayPanes(hiddenOverlays, false);
         viewMan->removeOverlayPane(this);
         viewMan->targetBeam.dropTarget = nullptr;
     }
@@ -310,9 +312,8 @@ void AM_View_Display::postValueInfo(int32_t port, const void* engineValue)
     AM_View_Interface* bridge = getBridge();
     info->module = bridge ? bridge->getModuleEntry(p->moduleId) : nullptr;
     copyUtf8Cut(info->name, p->longNameView());
-    if (hasText) {
-        copyUtf8Cut(info->text, text);
-    }
+    // An option-list value without an item shows no value text.
+    copyUtf8Cut(info->text, hasText ? text : std::string());
     viewMan->setViewSlotValue(0, 1, nullptr);
 }
 

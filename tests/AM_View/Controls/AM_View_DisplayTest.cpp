@@ -328,6 +328,20 @@ TEST(Display, ClientPaneFollowsTheValueAndAnnouncesTheTurn)
     display->setPortValue(0, &three);
 }
 
+TEST(Display, MidiLearnCommandsReachTheViewManager)
+{
+    AM_DisplayRig rig;
+    AM_View_Display* display = rig.listDisplay(0, 5, 0);
+    const float point[2] = {5, 5};
+    for (const int32_t argument : {200, 201}) {
+        AM_MenuEntry entry;
+        entry.tag = argument * 65536 + AM_View_Display::OWN_COMMAND;
+        EXPECT_TRUE(display->handleMenuCommand(point, 0, 1, entry));
+    }
+    const std::vector<std::pair<int32_t, bool>> expected = {{rig.list, true}, {rig.list, false}};
+    EXPECT_EQ(rig.viewMan.midiLearnCalls, expected);
+}
+
 TEST(Display, ScriptLinesAndTheirReaders)
 {
     AM_DisplayRig rig;

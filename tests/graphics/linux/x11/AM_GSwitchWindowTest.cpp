@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 
 namespace {
@@ -55,14 +54,11 @@ std::pair<int, int> windowSize(uint32_t id)
         output += buffer;
     }
     ::pclose(pipe);
-    std::smatch width;
-    std::smatch height;
-    const std::regex widthLine("Width: ([0-9]+)");
-    const std::regex heightLine("Height: ([0-9]+)");
-    if (!std::regex_search(output, width, widthLine) || !std::regex_search(output, height, heightLine)) {
-        return {0, 0};
-    }
-    return {std::stoi(width[1]), std::stoi(height[1])};
+    auto number = [&output](const std::string& label) {
+        const size_t at = output.find(label);
+        return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + label.size());
+    };
+    return {number("Width: "), number("Height: ")};
 }
 
 class GSwitchWindow : public ::testing::Test {
