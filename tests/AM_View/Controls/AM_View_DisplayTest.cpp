@@ -10,6 +10,7 @@
 
 #include "AM_View/AM_OptionListRegistry.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,31 @@ TEST(Display, OptionListItemsTakeDefaultsSeparatorsAndTheRange)
     rig.press(display, 5, 5);
     ASSERT_TRUE(rig.choose("default"));
     EXPECT_EQ(rig.engineValue(rig.list), 4.0f) << "\"default\" stands for the parameter's default";
+}
+
+TEST(Display, ASourceSelectorTakesTheModulationMenuAndTheWheelWalksItsItems)
+{
+    OptionListRegistry::addOptionList(
+        {{0, "none"}, {-1, "-"}, {4, "LFO 1"}, {2, "Env 1"}, {7, "Velocity"}, {11, "Key"}, {12, "Wheel"}},
+        "ModulationMenu", "DisplayTestProduct");
+    AM_DisplayRig rig;
+    rig.viewMan.productRecord = PluginIdentity{};
+    std::snprintf(rig.viewMan.productRecord.pluginName, sizeof rig.viewMan.productRecord.pluginName, "%s",
+                  "DisplayTestProduct");
+    rig.addList(0, 12, 0, 0x10);
+    rig.maskList({0, 2, 4, 11, 12});
+    AM_View_Display* display = rig.bound();
+    ASSERT_NE(display->getOptionList(), nullptr) << "a selector above 10 values lists the modulation sources";
+    EXPECT_EQ(display->dragMode, AM_View_Display::DRAG_FORCE_MENU);
+    std::vector<float> seen;
+    for (const float delta : {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -1.0f}) {
+        display->mouseWheel(delta, 0);
+        seen.push_back(rig.engineValue(rig.list));
+    }
+    EXPECT_EQ(seen, (std::vector<float>{4, 2, 11, 12, 12, 11}))
+        << "in list order, past the separator and Velocity (masked out), stopping at the last item";
+    EXPECT_EQ(display->findValueForAssignment(0, "Key", nullptr), AM_View_Display::NO_VALUE)
+        << "a selector takes no value by name";
 }
 
 TEST(Display, WhatAPressStartsDependsOnTheRange)
