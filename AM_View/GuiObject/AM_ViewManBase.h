@@ -632,6 +632,40 @@ public:
     /// drawing context holds, so the editor logs that once.
     bool lightingOverflowLogged = false;
 
+    /// [main] Entry n of the ring of recently pressed parameters: 1 the
+    /// newest, 10 the oldest; -1 when empty (and always here).
+    virtual int32_t getRecentParameter(int32_t n)
+    {
+        (void)n;
+        return -1;
+    }
+    /// [main] close: hides the open "GeneralLinkOVL", "PresetBrowserOVL" and
+    /// "TagPane" and marks them in state (bytes 0, 1, 2); otherwise shows the
+    /// marked ones again. Nothing here.
+    virtual void closeOverlayPanes(uint8_t state[3], bool close)
+    {
+        (void)state;
+        (void)close;
+    }
+
+    /// The target beam a display drags onto another control: one per
+    /// editor. area is the dirty rectangle of the beam drawn last (editor
+    /// units); dropTarget the control the beam points at, null when none.
+    /// The view manager clears dropTarget when that control goes (message
+    /// 38 or controlDestroyed) and the display when its drag ends.
+    struct TargetBeam {
+        float area[4] = {};
+        AM_ViewControl* dropTarget = nullptr;
+    };
+    TargetBeam targetBeam;
+    /// [main] Forgets control as the beam's drop target (only its address is used).
+    void forgetBeamTarget(const AM_ViewControl* control)
+    {
+        if (control && targetBeam.dropTarget == control) {
+            targetBeam.dropTarget = nullptr;
+        }
+    }
+
 protected:
     ~AM_ViewManBase() = default;
 };

@@ -3,6 +3,7 @@
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_Radio.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_BumpFilter.h"
 #include "AM_View/Controls/AM_View_PNoise.h"
@@ -12,7 +13,10 @@
 #include "AM_View/Controls/AM_ViewGraphicControl.h"
 #include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_Display.h"
+#include "AM_View/Controls/AM_View_GSwitch.h"
 #include "AM_View/Controls/AM_View_Header.h"
+#include "AM_View/Controls/AM_View_Hotspot.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Rec_Knob.h"
@@ -63,7 +67,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Rotary Switch", 28, 28, kBelow, &AM_View_KnobInt::create),
     row("Pane", 200, 200, kNone, &AM_View_Pane::create),
     row("RoundedPane", 200, 200, kNone, &AM_View_Pane::createRounded),
-    row("Display", 64, 12, kLeft),
+    row("Display", 64, 12, kLeft, &AM_View_Display::create),
     row("ValueDisplay", 64, 12, kLeft, &AM_View_ValueDisplay::create),
     row("Label", 64, 12, kNone, &AM_View_Label::create),
     row("EditMenus", 64, 12, kLeft),
@@ -72,7 +76,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),
     row("ModAssigner", 64, 12, kNone),
     row("EncoderRGB", 64, 64, kBelow),
-    row("Radio/Buttongroup", 30, 100, kBelow),
+    row("Radio/Buttongroup", 30, 100, kBelow, &AM_View_Radio::create),
     row("Wire Out", 24, 24, kBelow),
     row("Wire In", 24, 24, kBelow),
     row("DataGraph", 128, 128, kBelow),
@@ -119,10 +123,10 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("GenericStep", 132, 68, kBelow),
     row("FaderBox16", 161, 103, kBelow, &AM_View_FaderBox::create),
     row("InfoDisplay", 200, 24, kNone, &AM_View_InfoDisplay::create),
-    row("GSwitch", 16, 16, kLeft),
+    row("GSwitch", 16, 16, kLeft, &AM_View_GSwitch::create),
     row("ColourView", 100, 100, kBelow),
     row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
-    row("Hotspot", 24, 24, kBelow),
+    row("Hotspot", 24, 24, kBelow, &AM_View_Hotspot::create),
     row("ControlLink", 28, 28, kBelow, &AM_View_ControlLink::create),
     row("MidiLearnPane", 200, 200, kNone),
     row("MidiAssignMenu", 430, 12, kLeft),

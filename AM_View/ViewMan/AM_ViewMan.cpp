@@ -230,6 +230,7 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
                 link = nullptr;
             }
         };
+        drop(targetBeam.dropTarget);
         drop(gestureEndControl);
         drop(navigationAnchor);
         drop(renameTarget);

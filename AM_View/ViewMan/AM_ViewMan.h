@@ -420,7 +420,7 @@ public:
     /// [main] Records a press on a parameter port (ring of 10).
     virtual void addRecentParameter(int32_t parameterIndex);
     /// [main] Entry n of the ring: 1 the newest, 10 the oldest; -1 when empty.
-    virtual int32_t getRecentParameter(int32_t n);
+    int32_t getRecentParameter(int32_t n) override;
 
     // --- Undo history and skin-editor switches ----------------------------------
 
@@ -963,7 +963,7 @@ public:
     /// [main] close: hides the open "GeneralLinkOVL", "PresetBrowserOVL" and
     /// "TagPane" and marks them in state (bytes 0, 1, 2); otherwise shows the
     /// marked ones again and clears their marks.
-    void closeOverlayPanes(uint8_t state[3], bool close);
+    void closeOverlayPanes(uint8_t state[3], bool close) override;
 
 protected:
     /// [main] The scan state of the "Presets" list's database (6 ready), or

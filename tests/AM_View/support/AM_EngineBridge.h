@@ -9,7 +9,9 @@
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +43,23 @@ public:
             engine.setParameterValue(index, false, *static_cast<const float*>(value));
         }
         AM_View_Interface::updateParameter(index, value);
+    }
+    /// The engine's value names of an integer list, as the adapters give
+    /// them; other values as the base formats them.
+    void formatParameterValue(int32_t index, const void* value, char* out, size_t capacity) override
+    {
+        const ParamDef* record = getParameterRecord(index, false);
+        const FixedString32* names = nullptr;
+        const int32_t count = record && record->kind() == AM_ParamTypeInteger && out && capacity > 0
+                                  ? engine.getParameterValueNames(index, &names, false)
+                                  : 0;
+        const float v = value ? *static_cast<const float*>(value) : engine.getParameterValue(index, false);
+        const float entry = std::floor(v - record->minimum + 0.5f);
+        if (count > 0 && names && entry >= 0.0f && entry < static_cast<float>(count)) {
+            std::snprintf(out, capacity, "%s", names[static_cast<int32_t>(entry)].c_str());
+            return;
+        }
+        AM_View_Interface::formatParameterValue(index, value, out, capacity);
     }
     void nativePresetChanged(const char*) override {}
     bool setStateInfo(const void*, size_t, const char*) override { return false; }

@@ -415,6 +415,21 @@ public:
     int32_t redrawAllCalls = 0;
     AM_ViewControl* pressedControl = nullptr;
 
+    // --- Target beams of displays: the recent parameters, the overlay panes
+    // a drag hides, and the beam's drop target forgotten with its control.
+    int32_t getRecentParameter(int32_t n) override
+    {
+        return n >= 1 && n <= static_cast<int32_t>(recentParameters.size())
+                   ? recentParameters[static_cast<size_t>(n - 1)]
+                   : -1;
+    }
+    /// Hides (close) or shows again the named overlay panes among the
+    /// children of the first top control, as the view manager does.
+    void closeOverlayPanes(uint8_t state[3], bool close) override;
+    void controlDestroyed(AM_ViewControl* control) override { forgetBeamTarget(control); }
+    /// Newest first (entry 1).
+    std::vector<int32_t> recentParameters;
+
 private:
     struct MenuSlot {
         AM_MenuEntry entry;

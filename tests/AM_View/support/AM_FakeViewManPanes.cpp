@@ -57,3 +57,25 @@ void AM_FakeViewMan::loadInjectScript(int32_t mode, const char* placeholder)
 {
     injectedScripts.emplace_back(mode, placeholder ? placeholder : "");
 }
+
+void AM_FakeViewMan::closeOverlayPanes(uint8_t state[3], bool close)
+{
+    if (!state || !firstTopControl) {
+        return;
+    }
+    static constexpr const char* kPanes[3] = {"GeneralLinkOVL", "PresetBrowserOVL", "TagPane"};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kPanes[i]));
+        if (!pane) {
+            continue;
+        }
+        const bool shown = pane->isShown(false);
+        if (close && shown) {
+            pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+            state[i] = 1;
+        } else if (!close && !shown && state[i]) {
+            pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+            state[i] = 0;
+        }
+    }
+}
