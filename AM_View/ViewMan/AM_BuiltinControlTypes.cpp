@@ -23,6 +23,7 @@
 #include "AM_View/Controls/AM_View_RadiusDial.h"
 #include "AM_View/Controls/AM_View_Scale4.h"
 #include "AM_View/Controls/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/AM_View_PresetSelector.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -73,7 +74,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("RangeSlider", 24, 103, kBelow),
     row("GraphicsScene", 100, 103, kBelow),
     row("PresetManager", 400, 400, kNone),
-    row("PresetSelector", 400, 400, kNone),
+    row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
     row("PresetSaver", 26, 12, kBelow),
     row("PresetTagger", 64, 12, kLeft),
     row("WavetableSelector On-Off", 26, 12, kBelow),
