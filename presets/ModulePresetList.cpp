@@ -178,7 +178,7 @@ void ModulePresetList::setDisplayRootPath(const std::string& path)
 {
     displayRootPath = path;
     writeCoreText(AM_PresetCoreText::DFold, path);
-    editor.broadcast(kPresetMessageFoldersChanged, 0, nullptr);
+    editor.broadcast(kPresetMessageFoldersChanged, 0, const_cast<char*>(longName.c_str()));
 }
 
 bool ModulePresetList::updateAuthorParameter()
