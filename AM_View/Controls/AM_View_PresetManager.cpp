@@ -228,25 +228,28 @@ void AM_View_PresetManager::draw(AM_Context& context)
         const Rect r{bounds[0], bounds[1] + labelTextVOffset + ROW_HEIGHT * static_cast<float>(index - firstVisible),
                      rowWidth, ROW_HEIGHT};
         folder->shownInView = true;
+        AM_Colour* rowInk = textColour;
         if (folder == current) {
             if (hiliteBack) {
                 context.setColour(hiliteBack);
                 context.fillRect(Rect{r.x, r.y + 3.0f, r.width, 15.0f});
             }
             if (hiliteText) {
-                context.setColour(hiliteText);
+                rowInk = hiliteText;
+            }
+        } else if (folder == menuFolder && hiliteBack) {
+            context.setColour(hiliteBack);
+            context.strokeRect(Rect{r.x, r.y + 3.0f, r.width, 15.0f}, 2.0f);
+        }
+        // A graphic may leave another colour set: the row's ink before each part.
+        const auto useRowInk = [&] {
+            if (rowInk) {
+                context.setColour(rowInk);
             } else {
                 useText();
             }
-        } else if (folder == menuFolder) {
-            if (hiliteBack) {
-                context.setColour(hiliteBack);
-                context.strokeRect(Rect{r.x, r.y + 3.0f, r.width, 15.0f}, 2.0f);
-            }
-            useText();
-        } else {
-            useText();
-        }
+        };
+        useRowInk();
         if (folder == dropTarget) {
             context.strokeRect(Rect{r.x + 0.5f, r.y + 3.5f, r.width - 1.0f, 14.0f}, 1.0f);
         }
@@ -265,6 +268,7 @@ void AM_View_PresetManager::draw(AM_Context& context)
             icon->draw(context, Rect{r.x + t, r.y + 2.5f, 14.0f, 14.0f}, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
             t += 16.0f;
         }
+        useRowInk();
         const std::string shownName = folder->getDisplayName();
         context.drawText(shownName.c_str(), Rect{r.x + t, r.y, r.width, ROW_HEIGHT}, labelTextAlignment,
                          labelTextVAlignment != 0);
