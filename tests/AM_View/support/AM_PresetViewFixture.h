@@ -43,10 +43,12 @@ public:
 struct AM_PresetViewFixture {
     /// The list "Presets" (over a database when asked, announced state 6),
     /// then the editor opened on skin (width x height) with the test pane
-    /// type "TestPane" known and the spy added below the first top control.
+    /// type "TestPane" known and the spy added below the first top control;
+    /// with skinEditor the editor opens with its skin editor available.
     explicit AM_PresetViewFixture(const std::string& skin, bool withDatabase = false, float width = 600.0f,
-                                  float height = 500.0f)
+                                  float height = 500.0f, bool skinEditor = false)
     {
+        editor.skinEditor = skinEditor;
         boost::filesystem::remove_all(AM_Test::tempHome() + "/.tarvo");
         if (withDatabase) {
             database = std::make_shared<AM_Presets::Database>(":memory:");
