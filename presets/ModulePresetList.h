@@ -81,6 +81,7 @@ class Database;
 }
 class PresetFileFolder;
 class ModulePresetList;
+struct PreferenceDefinition;
 
 /// What a module preset list hears of its database: the search lists'
 /// changes and the announced state (the lists are made by the database's
@@ -390,6 +391,12 @@ public:
     /// [main] The folder of the display-root path ("/" the root); null when
     /// the path is empty or names none.
     PresetFolder* getDisplayRootFolder();
+    /// [any] The view preferences the preset views read, as the preferences
+    /// menu lists them: "Folder Expansion Level" (group "PresetManager", id
+    /// 1, default "top level only") and the booleans of "PresetBrowser"
+    /// ("ShowJunk", "ShowEmptyFolders", "Show Folder Icons", "Consolidate
+    /// Library"; "NO" or "YES"). Built once for the process.
+    static const std::vector<PreferenceDefinition>& viewPreferenceDefinitions();
 
     // --- search folders (ModulePresetList_Search.cpp) -------------------------------------
     /// [main] Makes the two search folders below the root once the database

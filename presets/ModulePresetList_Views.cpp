@@ -4,6 +4,8 @@
 
 #include "presets/ModulePresetList.h"
 
+#include "AudioModulesFrame/AM_Preferences.h"
+#include "ObjectLibrary/AM_FixedString.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/PresetFileFolder.h"
 
@@ -19,6 +21,21 @@ constexpr std::array<std::string_view, 6> kExpansionNames = {"none",     "top le
                                                              "two down", "three down",     "all levels"};
 constexpr std::int32_t kAllLevels = 999;
 constexpr char kJunkName[] = "Junk";
+
+PreferenceDefinition definition(const char* group, const char* name, const char* defaultValue, std::int32_t id,
+                                const std::vector<FixedString32>& choices)
+{
+    PreferenceDefinition made;
+    made.group = makeFixedString32(group);
+    made.name = makeFixedString32(name);
+    made.defaultValue = makeFixedString32(defaultValue);
+    made.id = id;
+    made.kind = 1;
+    made.flag = 1;
+    made.choices = choices.data();
+    made.choiceCount = static_cast<std::int32_t>(choices.size());
+    return made;
+}
 
 } // namespace
 
@@ -92,6 +109,29 @@ void ModulePresetList::applyExpansionLevel(std::int32_t level)
         if (!folder->isRoot() && folder->expanded != (folder->level <= level))
             folder->setExpanded(folder->level <= level);
     });
+}
+
+const std::vector<PreferenceDefinition>& ModulePresetList::viewPreferenceDefinitions()
+{
+    static const std::vector<FixedString32> levels = [] {
+        std::vector<FixedString32> names;
+        for (const std::string_view name : kExpansionNames)
+            names.push_back(makeFixedString32(name));
+        return names;
+    }();
+    static const std::vector<FixedString32> noYes = {makeFixedString32("NO"), makeFixedString32("YES")};
+    static const std::vector<PreferenceDefinition> definitions = [] {
+        const Settings defaults;
+        std::vector<PreferenceDefinition> made = {
+            definition(kExpansionGroup, kExpansionKey, "top level only", 1, levels)};
+        for (const AM_PresetListSetting* setting : {&defaults.showJunk, &defaults.showEmptyFolders,
+                                                    &defaults.showFolderIcons, &defaults.consolidateLibrary}) {
+            made.push_back(definition(setting->group, setting->key, AM_PresetListSetting::optionText(setting->defaultValue),
+                                      0, noYes));
+        }
+        return made;
+    }();
+    return definitions;
 }
 
 PresetFolder* ModulePresetList::getDisplayRootFolder()

@@ -596,6 +596,10 @@ void AM_View_PresetManager::onTimer()
 void AM_View_PresetManager::readFoldersAgain()
 {
     if (presetList) {
+        // The rebuild deletes folders: no link to one may outlive it.
+        dragSource = nullptr;
+        menuFolder = nullptr;
+        dropTarget = nullptr;
         presetList->buildLocalFolders(true);
     }
 }

@@ -649,6 +649,7 @@ int32_t AM_View_PresetSelector::keyDown(int32_t key, int32_t modifiers)
             } else if (target >= (columns + firstVisible) * visibleRows) {
                 ++firstVisible;
             }
+            lastShownName = presetList->currentPresetName;
             invalidate();
             return 1;
         }
@@ -660,6 +661,7 @@ int32_t AM_View_PresetSelector::keyDown(int32_t key, int32_t modifiers)
             }
             visibleRows = horizontalRows();
             scrollToCurrentPreset();
+            lastShownName = presetList->currentPresetName;
             return 1;
         }
     } catch (const std::exception& exception) {

@@ -6,6 +6,8 @@
 
 #include "presets/PresetFSFolder.h"
 
+#include "AudioModulesFrame/AM_Preferences.h"
+
 #include "AM_PresetListTestKit.h"
 #include "PresetFolderTestKit.h"
 #include "support/AM_TestSupport.h"
@@ -166,6 +168,28 @@ TEST_F(PresetListViews, TheAnnouncedStatesBecomeTheViewsMessages)
     list->handleDatabaseReady(nullptr, 0, true);
     list->handleDatabaseReady(nullptr, 7, true);
     EXPECT_EQ(editor->sent.size(), 1u);
+}
+
+TEST(PresetListViewPreferences, TheDefinitionsNameTheKeysTheViewsRead)
+{
+    std::vector<std::string> rows;
+    for (const PreferenceDefinition& definition : ModulePresetList::viewPreferenceDefinitions()) {
+        std::string row = std::string(definition.group.view()) + ":" + std::string(definition.name.view()) + "=" +
+                          std::string(definition.defaultValue.view()) + " id " + std::to_string(definition.id) + " [";
+        for (std::int32_t i = 0; i < definition.choiceCount; ++i)
+            row += std::string(i ? "," : "") + std::string(definition.choices[i].view());
+        rows.push_back(row + "]");
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "PresetManager:Folder Expansion Level=top level only id 1 [none,top level only,one down,two "
+                        "down,three down,all levels]",
+                        "PresetBrowser:ShowJunk=NO id 0 [NO,YES]",
+                        "PresetBrowser:ShowEmptyFolders=NO id 0 [NO,YES]",
+                        "PresetBrowser:Show Folder Icons=YES id 0 [NO,YES]",
+                        "PresetBrowser:Consolidate Library=NO id 0 [NO,YES]",
+                    }));
+    // The default level reads as the list's own default (1).
+    EXPECT_EQ(ModulePresetList::parseExpansionLevel("top level only"), 1);
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 // The GUI-script lines of the preset selector and the folder tree: read by
-// the view manager's reader through the registry, written by the controls'
-// script writers (as the GUI-script writer calls them) with the exact
-// PROPERTY lines, read back into a fresh editor with the same fields.
+// the view manager's reader through the registry, written by its GUI-script
+// writer with the exact PROPERTY lines, read back into a fresh editor with
+// the same fields.
 
 #include "AM_View/Controls/AM_View_PresetManager.h"
 #include "AM_View/Controls/AM_View_PresetSelector.h"
 
-#include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_PresetViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -51,26 +50,12 @@ std::vector<std::string> propertyLines(const std::string& script, const std::str
     return lines;
 }
 
-/// The script lines the GUI-script writer gives the two controls: their
-/// CONTROL lines, then their PROPERTY lines, below a main pane.
+/// The whole script the view manager's GUI-script writer composes.
 std::string composeScript(AM_PresetViewFixture& rig)
 {
-    std::string text = "CONTROL type='Pane' name='Main' bounds='0 0 600 500'";
-    std::vector<AM_ViewControl*> controls;
-    for (const char* name : {"Sel", "Tree"}) {
-        if (auto* control = rig.find<AM_ViewControl>(name)) {
-            controls.push_back(control);
-        }
-    }
-    text += AM_captureScript([&](std::FILE* file) {
-        for (AM_ViewControl* control : controls) {
-            control->writeLayoutControl(file);
-        }
-        for (AM_ViewControl* control : controls) {
-            control->writeLayoutProperties(file);
-        }
-    });
-    return text + "\n";
+    std::string text;
+    EXPECT_TRUE(rig.vm->composeGuiScript(text));
+    return text;
 }
 
 void expectFields(AM_PresetViewFixture& rig)
@@ -101,7 +86,7 @@ TEST(PresetViewsScript, BothControlsWriteTheirLinesAndReadThemBack)
 {
     std::string written;
     {
-        AM_PresetViewFixture rig(kSkin);
+        AM_PresetViewFixture rig(kSkin, false, 600, 500, true);
         expectFields(rig);
         written = composeScript(rig);
     }
@@ -127,7 +112,7 @@ TEST(PresetViewsScript, BothControlsWriteTheirLinesAndReadThemBack)
                   "PROPERTY control='Tree' name='labelTextVOffset' id='0' value='-1.50'",
               }));
 
-    AM_PresetViewFixture again(written);
+    AM_PresetViewFixture again(written, false, 600, 500, true);
     expectFields(again);
     std::string rewritten;
     rewritten = composeScript(again);
@@ -142,7 +127,7 @@ TEST(PresetViewsScript, DefaultsAreWrittenTooAndHostileValuesKeepTheFieldsSane)
                              "PROPERTY control='Sel' name='Columns' id='1' value='-7'\n"
                              "PROPERTY control='Sel' name='mLabelTextSize' id='0' value='nan'\n"
                              "PROPERTY control='Sel' name='ScrollType' id='1' value='diagonal'\n";
-    AM_PresetViewFixture rig(skin);
+    AM_PresetViewFixture rig(skin, false, 600, 500, true);
     auto* sel = rig.find<AM_View_PresetSelector>("Sel");
     ASSERT_NE(sel, nullptr);
     EXPECT_EQ(sel->columns, 1);
