@@ -147,7 +147,7 @@ int32_t AM_View_PresetSelector::entryCount() const
     return presetList ? static_cast<int32_t>(std::min<size_t>(presetList->displayedItems.size(), 1u << 30)) : 0;
 }
 
-bool AM_View_PresetSelector::isSelected(const PresetListItem& entry) const
+bool AM_View_PresetSelector::isEntrySelected(const PresetListItem& entry) const
 {
     const std::string path = makePresetItemPath(entry);
     const auto& selection = presetList->selectedPaths;
@@ -267,7 +267,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
         const int32_t last = std::min(entries, (firstVisible + columns) * visibleRows);
         for (int32_t i = std::max(first, 0); i < last; ++i) {
             const PresetListItem& entry = items[static_cast<size_t>(i)];
-            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, isSelected(entry));
+            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, isEntrySelected(entry));
         }
     } else {
         const float columnWidth = static_cast<float>((static_cast<int32_t>(bounds[2]) - 16) / columns);
@@ -278,7 +278,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
             if (top > bounds[1] - 8.0f && top < bounds[1] + bounds[3] - 8.0f) {
                 const PresetListItem& entry = items[static_cast<size_t>(i)];
                 const Rect cell{bounds[0] + static_cast<float>(column) * columnWidth, top, columnWidth, ROW_HEIGHT};
-                drawEntry(context, cell, 0.0f, entry, isSelected(entry));
+                drawEntry(context, cell, 0.0f, entry, isEntrySelected(entry));
             }
             if (++row >= rowsPerColumn) {
                 row = 0;
@@ -496,7 +496,7 @@ bool AM_View_PresetSelector::mouseDown(const float point[2], int32_t modifiers)
         return false;
     }
     pressedEntry = &items[static_cast<size_t>(index)];
-    if (isSelected(*pressedEntry) && presetList->isReady()) {
+    if (isEntrySelected(*pressedEntry) && presetList->isReady()) {
         // A drag of the selection starts here where the window system offers one.
         dragFlags = modifiers;
         return true;

@@ -148,7 +148,7 @@ public:
 private:
     bool listUsable() const;
     int32_t entryCount() const;
-    bool isSelected(const PresetListItem& entry) const;
+    bool isEntrySelected(const PresetListItem& entry) const;
     /// [main] The vertical run length and the horizontal rows (the layout
     /// rules of drawing, the keys and the messages).
     int32_t totalRows() const;
