@@ -464,6 +464,11 @@ public:
     virtual bool isEnabled() const;
     /// [main] Stores the switch and redraws.
     virtual void setEnabled(bool on);
+    /// [main] A word of behaviour flags a control class keeps for itself
+    /// (the preset selector starts with 0x10000); apart from the flags and
+    /// state words, which the framework reads.
+    virtual void setBehaviourFlags(int32_t word) { behaviourFlags = word; }
+    virtual int32_t getBehaviourFlags() const { return behaviourFlags; }
 
     // --- Hit test and drawing pass (AM_ViewControl_Passes.cpp) -------------
 
@@ -585,9 +590,8 @@ public:
     /// finds at its own centre (nothing lies over it); invisible controls
     /// are skipped with their subtrees.
     virtual void collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level);
-    /// [main] Prints "selected: <name>" on the standard output for this
-    /// control and every following selected one (a debugging aid of the
-    /// skin editor).
+    /// [main] Logs "selected: <name>" for this control and every following
+    /// selected one (a debugging aid of the skin editor).
     virtual void printSelection();
     /// [main] Takes the control out of the tree (its links cleared).
     void removeFromTree();
@@ -798,6 +802,7 @@ protected:
     const ParamDef* menuParameters[20] = {};
     uint64_t classWord = 0;
     bool enabled = true;
+    int32_t behaviourFlags = 0;
     /// Host gestures opened by the current press or wheel gesture.
     std::vector<int32_t> openGestures;
 

@@ -6,6 +6,7 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "ObjectLibrary/AM_FormattedText.h"
+#include "ObjectLibrary/AM_Logger.h"
 
 #include <algorithm>
 #include <array>
@@ -378,7 +379,6 @@ void AM_ViewControl::collectUncoveredControls(std::vector<AM_ViewControl*>& out,
 void AM_ViewControl::printSelection()
 {
     for (const AM_ViewControl* c = this; c; c = c->nextSelected) {
-        std::printf("selected: %s\n", c->name);
+        logMessage("selected: %s", c->name);
     }
-    std::fflush(stdout);
 }

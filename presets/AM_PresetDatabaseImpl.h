@@ -41,7 +41,7 @@
 //   file: it is private to this process, which always scans it.
 // - Threads: the host's main thread runs everything except the scan thread
 //   ("tarvo preset scan"). Crossing without a lock: `state`, `scanning`,
-//   `scanProgress`, `lastScanResult` (atomics) and the stop signal. The two
+//   `scanProgress`, `lastScanResult`, `updateFailed` (atomics) and the stop signal. The two
 //   folder trees are immutable once published and are swapped under
 //   `mutex`, which is only held for the swap or a copy of the pointer.
 // - Delegates (the module preset lists) are told the announced state when
@@ -560,6 +560,9 @@ public:
     std::atomic<bool> scanning{false};                // this process's scan runs
     StopSignal stopScan;                              // stop request to the scan thread
     std::atomic<ScanResult> lastScanResult{ScanResult::none};
+    // Set by a background refresh or rescan that failed; the folder tree's
+    // timer takes it with exchange(false), so each failure is shown once.
+    std::atomic<bool> updateFailed{false};
     std::array<std::uint8_t, 6> fsEventFlags{};       // pending file-system changes (FsEventFlag); [main]
     std::unique_ptr<AM_FilesystemObserver> observer;  // none ships with the system; [main]
     mutable std::mutex mutex;                         // guards the two tree pointers below

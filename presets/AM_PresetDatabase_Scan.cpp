@@ -172,6 +172,7 @@ bool Database::Impl::rescan(bool verbose, bool holdOff, ScanType type)
         dumpFavourites(verbose);
     if (!startScanThread(2, verbose, holdOff, type)) {
         lastScanResult = ScanResult::failed;
+        updateFailed = true;
         announceState(ScanState::ready);
         return false;
     }

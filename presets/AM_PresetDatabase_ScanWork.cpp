@@ -357,6 +357,8 @@ void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
         }
         state = libraryComplete ? ScanState::ready : ScanState::rebuilding;
         lastScanResult = result;
+        if (result == ScanResult::failed)
+            updateFailed = true;
     };
 
     try {

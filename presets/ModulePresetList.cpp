@@ -58,6 +58,7 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
         currentDirectory = *folder;
     buildLocalFolders(false);
     buildLibraryFolders();
+    applyExpansionLevel(readExpansionLevel());
     refreshCurrentFolder(false);
     // Last, so that a list whose construction failed is never left behind as a client.
     editor.addTimerClient(this);
@@ -156,7 +157,7 @@ void ModulePresetList::takeUpPendingPreset(const std::string& text, const std::s
         }
     }
     setCurrentPreset(path, name, nullptr, false);
-    editor.broadcast(kPresetMessageCurrentPresetChanged, 0, nullptr);
+    editor.broadcast(kPresetMessageCurrentPresetChanged, 0, const_cast<char*>(longName.c_str()));
 }
 
 // ---------------------------------------------------------------------------
@@ -177,7 +178,7 @@ void ModulePresetList::setDisplayRootPath(const std::string& path)
 {
     displayRootPath = path;
     writeCoreText(AM_PresetCoreText::DFold, path);
-    editor.broadcast(kPresetMessageFoldersChanged, 0, nullptr);
+    editor.broadcast(kPresetMessageFoldersChanged, 0, const_cast<char*>(longName.c_str()));
 }
 
 bool ModulePresetList::updateAuthorParameter()

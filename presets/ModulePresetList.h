@@ -81,6 +81,7 @@ class Database;
 }
 class PresetFileFolder;
 class ModulePresetList;
+struct PreferenceDefinition;
 
 /// What a module preset list hears of its database: the search lists'
 /// changes and the announced state (the lists are made by the database's
@@ -107,8 +108,8 @@ enum AM_PresetListKind : std::int32_t {
 
 /// Messages the list broadcasts from the editor's root object.
 enum AM_PresetListMessage : std::int32_t {
-    kPresetMessageCurrentPresetChanged = 70, // value 0 or 1, no data
-    kPresetMessagePresetListChanged = 71,
+    kPresetMessageCurrentPresetChanged = 70, // value 0 or 1, data: long module name
+    kPresetMessagePresetListChanged = 71,    // data: long module name
     kPresetMessageFoldersChanged = 72,       // folders or the display root changed
     kPresetMessageSearchListsChanged = 114,  // data: short module name
     kPresetMessageLeftSearchFolder = 115,
@@ -356,6 +357,47 @@ public:
     /// [main] The top-level "Local" folder, or null.
     PresetFileFolder* getLocalFolder();
 
+    // --- what the folder tree and the list views ask (ModulePresetList_Views.cpp) ------
+    /// One row of the folder tree: its level below the display root (1 for
+    /// the display root's children; the top-level folders that follow a
+    /// sub-folder root carry their own depth) and the folder.
+    struct DisplayedFolder {
+        std::int32_t level = 0;
+        PresetFolder* folder = nullptr;
+        bool operator==(const DisplayedFolder&) const = default;
+    };
+    /// [main] The database announced `state` (the search listener passes it
+    /// on): 2, 3 and 4 mark the list busy and broadcast 121 with 0, 1 or 2;
+    /// 5 marks it busy and broadcasts 122; 6 after a busy spell rebuilds the
+    /// local folders, expands the tree to "Folder Expansion Level", finds
+    /// the current preset again and broadcasts 120; 6 without one broadcasts
+    /// 120 only with `report`. The pointer of each message is the long name.
+    void handleDatabaseReady(AM_Presets::Database* database, std::int32_t state, bool report);
+    /// [any] The level of a "Folder Expansion Level" text: "none" 0, "top
+    /// level only" 1, "one down" 2, "two down" 3, "three down" 4, "all
+    /// levels" 999; otherwise a whole decimal number (above 4: 999), or -1.
+    static std::int32_t parseExpansionLevel(const std::string& text);
+    /// [main] The preference (group "PresetManager") parsed; 1 when it has no value.
+    std::int32_t readExpansionLevel() const;
+    /// [main] Expands the root and sets every folder's expanded flag to
+    /// (depth <= level).
+    void applyExpansionLevel(std::int32_t level);
+    /// [main] The rows of the folder tree below the display root (see
+    /// DisplayedFolder): pre-order, into collapsed folders only with
+    /// `allFolders`; "Junk" only while "ShowJunk" is on; none without a
+    /// display-root path or when it names no folder. A collapsed display
+    /// root is expanded first.
+    std::vector<DisplayedFolder> collectDisplayedItems(bool allFolders);
+    /// [main] The folder of the display-root path ("/" the root); null when
+    /// the path is empty or names none.
+    PresetFolder* getDisplayRootFolder();
+    /// [any] The view preferences the preset views read, as the preferences
+    /// menu lists them: "Folder Expansion Level" (group "PresetManager", id
+    /// 1, default "top level only") and the booleans of "PresetBrowser"
+    /// ("ShowJunk", "ShowEmptyFolders", "Show Folder Icons", "Consolidate
+    /// Library"; "NO" or "YES"). Built once for the process.
+    static const std::vector<PreferenceDefinition>& viewPreferenceDefinitions();
+
     // --- search folders (ModulePresetList_Search.cpp) -------------------------------------
     /// [main] Makes the two search folders below the root once the database
     /// has its search lists (the history's first, then the saved searches'),
@@ -476,6 +518,7 @@ public:
     bool refreshNeeded = false;                // checkPathExists asked for a tree refresh (next tick)
     bool selectedBySearch = false;             // a search folder made the current selection
     bool displayedCountsPending = false;       // refreshDisplayedItems left stale rows
+    bool databaseBusy = false;                 // the database announced 2 to 5 since its last 6
 
     /// The time refreshDisplayedItems may spend per tick.
     static constexpr std::chrono::milliseconds kDisplayedItemsBudget{10};

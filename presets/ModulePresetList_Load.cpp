@@ -91,7 +91,7 @@ bool ModulePresetList::loadPath(const std::string& path, const PresetListItem* i
 void ModulePresetList::presetChanged()
 {
     editor.sendMessage("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
-    editor.broadcast(kPresetMessageCurrentPresetChanged, 0, nullptr);
+    editor.broadcast(kPresetMessageCurrentPresetChanged, 0, const_cast<char*>(longName.c_str()));
 }
 
 void ModulePresetList::reportLoadFailure(const std::string& path, const std::string& reason)

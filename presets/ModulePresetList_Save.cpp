@@ -149,7 +149,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool overCurrentPreset
         editor.sendParameterData(savedNameParameter, name);
     if (fs::equivalent(*folder, currentDirectory, error))
         refreshCurrentFolder(true);
-    editor.broadcast(kPresetMessageCurrentPresetChanged, 0, nullptr);
+    editor.broadcast(kPresetMessageCurrentPresetChanged, 0, const_cast<char*>(longName.c_str()));
     editor.broadcast(kPresetMessagePresetSaved, 0, this);
     return true;
 }

@@ -20,7 +20,8 @@ PresetSearchFolder* searchFolderOfKind(PresetFolder& root, std::int32_t kind)
 
 } // namespace
 
-void ModulePresetListSearchListener::handleDatabaseStateChanged(AM_Presets::Database*, std::int32_t state, bool)
+void ModulePresetListSearchListener::handleDatabaseStateChanged(AM_Presets::Database* database, std::int32_t state,
+                                                               bool flag)
 {
     list.buildSearchFolders();
     if (state == 6) {
@@ -29,6 +30,7 @@ void ModulePresetListSearchListener::handleDatabaseStateChanged(AM_Presets::Data
                 folder.onDatabaseReady();
         });
     }
+    list.handleDatabaseReady(database, state, flag);
 }
 
 void ModulePresetListSearchListener::handleSearchListChanged(AM_Presets::Database*)

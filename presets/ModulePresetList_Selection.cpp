@@ -75,7 +75,7 @@ void ModulePresetList::refreshCurrentFolder(bool notify)
         editor.setPresetListReady();
     }
     if (notify)
-        editor.broadcast(kPresetMessagePresetListChanged, 0, nullptr);
+        editor.broadcast(kPresetMessagePresetListChanged, 0, const_cast<char*>(longName.c_str()));
 }
 
 std::pair<const PresetListItem*, std::int32_t> ModulePresetList::findCurrentPresetIndex() const

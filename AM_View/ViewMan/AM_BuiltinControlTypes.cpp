@@ -35,6 +35,8 @@
 #include "AM_View/Controls/AM_CompositeView.h"
 #include "AM_View/Controls/AM_ViewLight.h"
 #include "AM_View/Controls/AM_ViewPrimitive.h"
+#include "AM_View/Controls/AM_View_PresetSelector.h"
+#include "AM_View/Controls/AM_View_PresetManager.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -84,8 +86,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Slider", 24, 103, kBelow, &AM_View_Slider::create),
     row("RangeSlider", 24, 103, kBelow),
     row("GraphicsScene", 100, 103, kBelow),
-    row("PresetManager", 400, 400, kNone),
-    row("PresetSelector", 400, 400, kNone),
+    row("PresetManager", 400, 400, kNone, &AM_View_PresetManager::create),
+    row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
     row("PresetSaver", 26, 12, kBelow),
     row("PresetTagger", 64, 12, kLeft),
     row("WavetableSelector On-Off", 26, 12, kBelow),

@@ -9,6 +9,8 @@
 #include "AM_View/support/AM_TestControls.h"
 #include "graphics/AM_Context.h"
 
+#include "AM_View/support/AM_LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -451,9 +453,15 @@ TEST(ViewControlEditInput, PrintSelectionWalksTheSelectionList)
     a->setName("First");
     b->setName("Second %s");
     rig.select(a, b);
+    // Written to the logger (standard output belongs to the host).
+    AM_LogCapture log;
     testing::internal::CaptureStdout();
     a->printSelection();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "selected: First\nselected: Second %s\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string logged = log.take();
+    EXPECT_NE(logged.find("selected: First"), std::string::npos);
+    EXPECT_NE(logged.find("selected: Second %s"), std::string::npos);
+    EXPECT_LT(logged.find("First"), logged.find("Second"));
 }
 
 /// Draws like a light: it marks itself as the context's current object.

@@ -1,0 +1,154 @@
+#pragma once
+// AM_View_PresetManager ("PresetManager", 400 x 400): the folder tree of the
+// preset browser. It shows the folders of one module's preset library
+// (ModulePresetList::collectDisplayedItems) as indented rows with a
+// triangle, an optional icon and the display name. A click on a name
+// selects the folder (the preset selector then lists it), a click on the
+// triangle opens or closes it, a double click can make it the display root;
+// the wheel and a scroll bar scroll the rows.
+//
+// Design notes:
+// - Rows are asked of the list whenever they are needed and never kept:
+//   any list operation may rebuild the tree, so no folder pointer outlives
+//   the event that found it (dragSource and menuFolder are dropped on
+//   message 120 and compared by address only).
+// - Scroll bar: drawn only while there are more rows than fit; drawing
+//   stores track, thumb and scrollStep (pixels per row), and presses in the
+//   bar do nothing until a bar with a step was drawn.
+// - Database: while the list has a database that is not usable (2, 3, 6)
+//   nothing is drawn and waitingForDatabase is set; the first timer tick
+//   that finds it usable broadcasts 72, 71 and 70 so every view of the
+//   module refreshes. A failed background refresh shows "Refresh failed"
+//   once: the database's flag is taken with exchange(false).
+// - Errors: nothing thrown by the list, the folders or the file system
+//   leaves a handler; it is logged and the view stays as it was.
+// - Threads: the editor (host main) thread only; the database's flags are
+//   atomics written by its scan thread.
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_Layout.h"
+#include "graphics/AM_GraphicsTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ModulePresetList;
+class PresetFolder;
+
+class AM_View_PresetManager : public AM_ViewControl, public AM_Layout::ResizeSetable {
+public:
+    enum ColourSlot : int32_t {
+        COLOUR_BACKGROUND = 0,
+        COLOUR_TEXT,
+        COLOUR_HILITE_BACK,
+        COLOUR_HILITE_TEXT,
+        COLOUR_SCROLL_BORDER,
+        COLOUR_SCROLL_BAR,
+        COLOUR_COUNT
+    };
+    static constexpr int32_t GRAPHIC_BACKGROUND = 0;
+    static constexpr float ROW_HEIGHT = 16.0f;
+    static constexpr float SCROLL_COLUMN = 16.0f;
+    static constexpr size_t LABEL_CHARACTERS = 62;
+    static constexpr int32_t MOUSE_SHIFT = 1;
+    static constexpr int32_t MOUSE_CONTEXT = 2;
+    static constexpr int32_t MOUSE_CONTROL = 8;
+    /// Seconds between two automatic scroll steps of a drag near an edge.
+    static constexpr int64_t AUTO_SCROLL_NANOS = 100'000'000;
+
+    /// One row: level (1 for the display root's children) and folder; -1 and null for none.
+    struct Row {
+        int32_t level = -1;
+        PresetFolder* folder = nullptr;
+    };
+
+    /// [main] "PresetManager <id>": one text port "MPreset", six colour
+    /// slots and one graphic slot, timer ticks; an empty "Text" slot takes
+    /// the skin's "black".
+    AM_View_PresetManager(AM_ViewManBase* viewMan, const float rect[4]);
+    static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
+
+    const char* getTypeName() const override { return "PresetManager"; }
+    /// [main] "row intend per level", "text distance to icon", the four resize rows.
+    int32_t getPropertyNames(PropertyEntry* out) override;
+    void connectParameter(int32_t port, const ParamDef* p) override;
+    /// [main] 72, 73, 74, 111, 112, 116, 117, 120 (see the class note).
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
+    bool mouseDown(const float point[2], int32_t modifiers) override;
+    void mouseDrag(const float point[2]) override;
+    void mouseUp(const float point[2]) override;
+    void doubleClick(const float point[2], int32_t modifiers) override;
+    void mouseWheel(float step, int32_t modifiers) override;
+    void onTimer() override;
+    void draw(AM_Context& context) override;
+    /// [main] The base show or hide; a change of visibility looks the list up
+    /// ("Presets" without a module name) or reads its folders again.
+    void setVisible(bool visibleNow, uint32_t layers, bool withSiblings) override;
+    void cloned(AM_ViewControl* newControl) override;
+    /// [main] The base lines, then labeltext and the four labelText* lines.
+    void writeLayoutProperties(std::FILE* file) override;
+    void readLayoutProperty(const char* key, int32_t id, const char* value) override;
+
+    /// [main] The row under a point (the x coordinate is not tested).
+    virtual Row rowAt(const float point[2]);
+    virtual PresetFolder* folderAt(const float point[2]);
+    /// [main] At most 62 characters; redraws.
+    virtual void setLabelText(const char* text);
+    virtual const char* getLabelText() const { return labelText.c_str(); }
+    virtual void setLabelTextSize(float size);
+    virtual void setLabelTextAlignment(int32_t alignment);
+    virtual void setLabelTextVAlignment(int32_t alignment);
+    virtual void setLabelTextVOffset(float offset);
+
+    /// [main] Shows the rows of that module's list (looked up through the
+    /// bridge; none when it has no list) and redraws.
+    void setModuleName(const std::string& module);
+    /// [main] Brings the current folder's row into view (no redraw).
+    void scrollToCurrentFolder();
+    /// [main] The selected folder of the list, or null when there is none or
+    /// it is a file folder whose directory is gone.
+    PresetFolder* currentFolder();
+    /// [main] The rows as drawn now.
+    std::vector<Row> rows();
+
+    ModulePresetList* presetList = nullptr;
+    bool waitingForDatabase = false;
+    std::string labelText;
+    int32_t labelTextAlignment = 0;
+    int32_t labelTextVAlignment = 1;
+    float labelTextSize = 11.0f;
+    float labelTextVOffset = -2.0f;
+    int32_t rowCount = 0;
+    int32_t firstVisible = 0;
+    int32_t visibleRows = 0;
+    int32_t mouseMode = 0;
+    float dragAnchor[2] = {0.0f, 0.0f};
+    Rect scrollTrack{};
+    Rect scrollThumb{};
+    float scrollStep = 0.0f;
+    std::string moduleName;
+    bool doubleClickSetsDisplayRoot = false;
+    std::string pendingFolderPath;
+    PresetFolder* dropTarget = nullptr;
+    PresetFolder* dragSource = nullptr;
+    PresetFolder* menuFolder = nullptr;
+    bool mouseDragging = false;
+    float rowIndent = 16.0f;
+    float textDistance = 12.0f;
+    int64_t lastStepTime = 0;
+    int32_t autoScroll = 0;
+    int32_t dragMode = 0;
+    /// The wall clock of the automatic scroll (tests replace it).
+    std::function<int64_t()> wallNanos;
+
+private:
+    void lookUpList();
+    void recomputeVisibleRows();
+    void drawScrollBar(AM_Context& context);
+    void broadcastFromRoot(int32_t type, int32_t value, void* data);
+    void showDisplayRootParent();
+    void pressName(PresetFolder* folder, const float point[2], int32_t modifiers, bool& handled);
+    void readFoldersAgain();
+};

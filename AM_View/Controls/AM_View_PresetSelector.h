@@ -1,0 +1,166 @@
+#pragma once
+// AM_View_PresetSelector ("PresetSelector", 400 x 400): the list of the
+// presets of one module's current folder (ModulePresetList) as rows of text
+// in one or more columns. A click loads a preset or, with Control and
+// Shift, edits the list's selection; arrows step, the wheel and a scroll
+// bar scroll; the selector follows the current preset when it changes
+// elsewhere.
+//
+// Design notes:
+// - Layouts: vertical (horizontalLayout 0) puts the entries into `columns`
+//   runs of rowsPerColumn rows side by side, scrolled together by one row
+//   offset (firstVisible); horizontal (1) fills columns of visibleRows rows
+//   top to bottom and scrolls sideways by whole columns. "ScrollType" auto
+//   chooses vertical for one column, horizontal for more.
+// - Scroll bar: drawn only while the content is longer than what is shown;
+//   drawing stores track, thumb and scrollStep (pixels per row or column),
+//   which presses and drags read. scrollStep 0 means no bar is shown, and a
+//   press in the track area does nothing then.
+// - "Columns" is kept within 1 to 10 whatever a script says, so no layout
+//   step divides by 0 and no index runs before the entries.
+// - The list, the database and the preset saver are not owned; the list is
+//   looked up through the bridge by moduleName and cached (the bridge owns
+//   the lists for the editor's life).
+// - Threads: the editor (host main) thread only.
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_Layout.h"
+#include "graphics/AM_GraphicsTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class ModulePresetList;
+class PresetListItem;
+class AM_View_PresetSaver;
+
+class AM_View_PresetSelector : public AM_ViewControl, public AM_Layout::ResizeSetable {
+public:
+    enum ColourSlot : int32_t {
+        COLOUR_BACKGROUND = 0,
+        COLOUR_TEXT,
+        COLOUR_HILITE_BACK,
+        COLOUR_HILITE_TEXT,
+        COLOUR_SCROLL_BORDER,
+        COLOUR_SCROLL_BAR,
+        COLOUR_FAV_TEXT,
+        COLOUR_FAV_HILITE_TEXT,
+        COLOUR_FAV_BACK,
+        COLOUR_FAV_HILITE_BACK,
+        COLOUR_JUNK_TEXT,
+        COLOUR_JUNK_HILITE_TEXT,
+        COLOUR_JUNK_BACK,
+        COLOUR_JUNK_HILITE_BACK,
+        COLOUR_COUNT
+    };
+    /// Graphic slots: the background, then the icon of mark m at m + 1
+    /// ("JunkIcon" for 0, "FavIcon1".."FavIcon8").
+    static constexpr int32_t GRAPHIC_BACKGROUND = 0;
+    static constexpr int32_t GRAPHIC_COUNT = 10;
+    static constexpr float ROW_HEIGHT = 16.0f;
+    static constexpr float SCROLL_BAR_WIDTH = 11.0f;
+    static constexpr int32_t MAX_COLUMNS = 10;
+    /// The behaviour word the selector starts with.
+    static constexpr int32_t INITIAL_BEHAVIOUR_FLAGS = 0x10000;
+    /// Mouse flags and keys as the window hands them on.
+    static constexpr int32_t MOUSE_SHIFT = 1;
+    static constexpr int32_t MOUSE_CONTEXT = 2;
+    static constexpr int32_t MOUSE_CONTROL = 8;
+    static constexpr int32_t KEY_LEFT = 28;
+    static constexpr int32_t KEY_RIGHT = 29;
+    static constexpr int32_t KEY_UP = 30;
+    static constexpr int32_t KEY_DOWN = 31;
+
+    /// [main] "PresetSelector <id>": one text port "MPreset", 14 colour and
+    /// 10 graphic slots; an empty background slot takes the skin's "black".
+    AM_View_PresetSelector(AM_ViewManBase* viewMan, const float rect[4]);
+    /// [main] The registry entry "PresetSelector".
+    static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
+
+    const char* getTypeName() const override { return "PresetSelector"; }
+    /// [main] "Columns", "ScrollType", then the four resize rows.
+    int32_t getPropertyNames(PropertyEntry* out) override;
+    /// [main] Port 0: the module named by the parameter gets its list (made
+    /// by the bridge when missing), which the selector keeps; then the base binding.
+    void connectParameter(int32_t port, const ParamDef* p) override;
+    /// [main] 45, 70, 71, 72, 74, 122, 126 here; the base after most.
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
+    bool mouseDown(const float point[2], int32_t modifiers) override;
+    void mouseDrag(const float point[2]) override;
+    void mouseUp(const float point[2]) override;
+    void doubleClick(const float point[2], int32_t modifiers) override;
+    /// [main] One step up (+1) or down (-1).
+    void mouseWheel(float step, int32_t modifiers) override;
+    /// [main] Arrows 28 to 31; 1 when handled.
+    int32_t keyDown(int32_t key, int32_t modifiers) override;
+    void draw(AM_Context& context) override;
+    /// [main] In the horizontal layout the selector reads "Scroll Horizontal".
+    void getPreferenceKeys(std::vector<const AM_ControlPreferenceKey*>& keys) override;
+    /// [main] The clone takes the four text settings.
+    void cloned(AM_ViewControl* newControl) override;
+    /// [main] The base lines, then labeltext, the four mLabelText* lines,
+    /// Columns and ScrollType (always written).
+    void writeLayoutProperties(std::FILE* file) override;
+    void readLayoutProperty(const char* key, int32_t id, const char* value) override;
+
+    /// [main] Draws one entry of the horizontal layout.
+    virtual void drawCell(AM_Context& context, int32_t column, int32_t row, const PresetListItem& entry,
+                          bool selected);
+    /// [main] Brings the list's current preset into view; redraws.
+    void scrollToCurrentPreset();
+    /// [main] The index of the entry under a point, or -1.
+    int32_t entryIndexAt(const float point[2]) const;
+    /// [main] Keeps `count` within 1 to 10 and re-derives the layout of "auto".
+    void setColumns(int32_t count);
+    /// [main] 0 vertical, 1 horizontal, 2 auto (other values keep the type);
+    /// the layout follows.
+    void setScrollType(int32_t type);
+    /// [main] The list by moduleName through the bridge (null when none).
+    ModulePresetList* lookUpList();
+
+    ModulePresetList* presetList = nullptr;
+    std::string labelText;
+    int32_t labelTextAlignment = 0;
+    int32_t labelTextVAlignment = 1;
+    float labelTextSize = 11.0f;
+    float labelTextVOffset = -2.0f;
+    int32_t mouseMode = -1;
+    float dragAnchor[2] = {0.0f, 0.0f};
+    Rect scrollTrack{};
+    Rect scrollThumb{};
+    float scrollStep = 0.0f;
+    int32_t scrollType = 0;
+    int32_t horizontalLayout = 0;
+    int32_t firstVisible = 0;
+    int32_t columns = 1;
+    int32_t rowsPerColumn = 0;
+    int32_t visibleRows = 0;
+    std::string moduleName = "Presets";
+    AM_View_PresetSaver* presetSaver = nullptr;
+    const PresetListItem* pressedEntry = nullptr;
+    int32_t ancestorValue = -1;
+    float rowHeight = ROW_HEIGHT;
+    int32_t dragFlags = 0;
+    /// The preset name a plain click handed on last (NFD, within the list's
+    /// name limit): what the linked preset saver shows.
+    std::string lastShownName;
+
+private:
+    bool listUsable() const;
+    int32_t entryCount() const;
+    bool isEntrySelected(const PresetListItem& entry) const;
+    /// [main] The vertical run length and the horizontal rows (the layout
+    /// rules of drawing, the keys and the messages).
+    int32_t totalRows() const;
+    int32_t horizontalRows() const;
+    void layOut();
+    void drawEntry(AM_Context& context, const Rect& cell, float clipWidth, const PresetListItem& entry,
+                   bool selected);
+    void drawScrollBar(AM_Context& context);
+    bool pressScrollBar(const float point[2]);
+    void broadcastSelection();
+    void clickEntry(const PresetListItem& entry, int32_t index, int32_t modifiers);
+    void updateLayoutFromColumns();
+    void clampOffset();
+    bool writingScript = false; // the property table leaves out the two rows written in their own form
+};
