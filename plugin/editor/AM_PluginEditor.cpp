@@ -40,6 +40,16 @@ std::string AM_PluginEditor::resourceFolder()
     return (*folder / "GUI").string();
 }
 
+std::string AM_PluginEditor::fontsFolder()
+{
+    std::optional<boost::filesystem::path> folder;
+    if (!getSpecialFolderPath(folder, kFolderData, 0, kDefaultMakerName, kDefaultProductName, "", kFolderNoCheck) ||
+        !folder) {
+        return {};
+    }
+    return (*folder / "Fonts").string();
+}
+
 float AM_PluginEditor::chosenScale() const
 {
     // "GScale" -3..10 (0: the preference) picks entry index + 3 of the size table.
@@ -89,7 +99,7 @@ bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_V
             viewMan.setProductInfo(identity);
             if (!folder.empty()) {
                 viewMan.setResourcePath(AM_ViewResource::FOLDER, folder);
-                viewMan.setResourcePath(AM_ViewResource::FONTS, folder + "/Fonts");
+                viewMan.setResourcePath(AM_ViewResource::FONTS, fontsFolder());
                 viewMan.registerResourceFile(AM_ViewResource::GUI_SCRIPT, std::string(identity.pluginName) + ".txt");
             }
         });

@@ -9,9 +9,9 @@
 //   host that reads the size before it embeds sees the size the editor
 //   keeps. openGUI then answers the skin's own size; where it differs the
 //   editor is resized and the host asked to follow.
-// - Resources: the folder table gets the GUI resource folder (3), its Fonts
-//   folder (5) and the main script (6); the view manager registers the
-//   rest. Neither needs to exist: a missing script shows the installation
+// - Resources: the folder table gets the GUI resource folder (3), the
+//   Fonts folder of the data folder (5) and the main script (6); the view
+//   manager registers the rest. Neither needs to exist: a missing script shows the installation
 //   pane, and so does a missing helper program (one logged line each).
 // - States: closed -> open (setEditorAttached(true), window, view manager,
 //   openGUI) -> ticks -> close (gestures ended, the core detached, view
@@ -69,8 +69,10 @@ public:
     AM_Base_View_Interface* getBridge() const { return bridge.get(); }
     AM_LinuxEditor& getLinuxEditor() { return linuxEditor; }
 
-    /// [any, not audio] The GUI resource folder (scripts, skin, Fonts) of the installation.
+    /// [any, not audio] The GUI resource folder (scripts and skin) of the installation.
     static std::string resourceFolder();
+    /// [any, not audio] The editor's font folder (the install links the fonts there).
+    static std::string fontsFolder();
 
 private:
     float chosenScale() const;
