@@ -115,6 +115,10 @@ foreach(font IN LISTS AM_FONT_FILES)
   endif()
 endforeach()
 
+# The instrument's data and support folders: the editor warns that the
+# installation went wrong when either is missing.
+file(MAKE_DIRECTORY "${home}/.tarvo/Drumkrake/Data" "${home}/.tarvo/Drumkrake/Support")
+
 set(gui_folder "${home}/.tarvo/Drumkrake.data/GUI")
 file(MAKE_DIRECTORY "${gui_folder}")
 foreach(gui_file IN LISTS AM_GUI_FILES)

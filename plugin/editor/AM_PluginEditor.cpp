@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AM_View/AM_ViewControl.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/linux/AM_DialogHelper.h"
@@ -128,6 +129,7 @@ void AM_PluginEditor::close()
         bridge->endOpenGestures();
     }
     core.setEditorAttached(false);
+    shownPage = -1;
     linuxEditor.close();
     // The bridge outlives the view manager, which held it.
     bridge.reset();
@@ -157,6 +159,17 @@ void AM_PluginEditor::idle()
         bridge->refreshAllControls();
     }
     linuxEditor.idle();
+    // A page switch is drawn whole: the window's pass over the dirty
+    // rectangles left the newly shown page's controls out.
+    AM_Cairo_ViewMan* viewMan = linuxEditor.getViewMan();
+    if (auto* pages = dynamic_cast<AM_ViewControl*>(
+            viewMan ? AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), "MainPane") : nullptr)) {
+        const int32_t page = pages->getCurrentLayer();
+        if (page != shownPage) {
+            shownPage = page;
+            viewMan->redrawAll();
+        }
+    }
 }
 
 void AM_PluginEditor::refreshAll()
