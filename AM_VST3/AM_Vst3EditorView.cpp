@@ -104,6 +104,12 @@ void AM_Vst3EditorView::closeEditor() noexcept
         pluginEditor->close();
 }
 
+void AM_Vst3EditorView::coreGoes() noexcept
+{
+    closeEditor();
+    pluginEditor.reset();
+}
+
 tresult AM_Vst3EditorView::removed() noexcept
 {
     closeEditor();

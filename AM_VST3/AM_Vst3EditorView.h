@@ -55,6 +55,9 @@ public:
     tresult canResize() noexcept override;
     tresult checkSizeConstraint(ViewRect* rect) noexcept override;
 
+    /// [main] The component's core is about to go (terminate): the editor
+    /// closes and is dropped; a later attached is refused.
+    void coreGoes() noexcept;
     /// [main] The editor, for the component's refresh and tests.
     AM_PluginEditor* editor() noexcept { return pluginEditor.get(); }
 

@@ -151,6 +151,10 @@ tresult AM_Vst3Plugin::terminate() noexcept
 {
     if (active)
         setActive(0);
+    // A host that terminates with the editor still attached: the editor lets
+    // the core go first (the view itself lives on until the host releases it).
+    if (editorView)
+        editorView->coreGoes();
     adapterCore.reset();
     if (componentHandler) {
         componentHandler->release();
