@@ -573,6 +573,7 @@ public:
                         const AM_Graphic* icon = nullptr) override;
     int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
                        const AM_Graphic* icon = nullptr) override;
+    void addGraphicsMenu(int32_t parent, int32_t tag) override;
     int32_t popupMenu(AM_Menu::Menu& menu, int32_t tag) override;
     int32_t showMenuAt(const float position[2], int32_t tag, AM_Menu::Menu& menu) override;
     int32_t runMenu(int32_t value, int32_t tag) override;

@@ -13,6 +13,7 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include "AM_View/AM_OptionListRegistry.h"
+#include "AM_View/AM_OverlayPanes.h"
 #include "AM_View/AM_View_Interface.h"
 #include "presets/AM_Parser.h"
 #include "presets/ModulePresetList.h"
@@ -192,22 +193,5 @@ void AM_ViewMan::removeListener(AM_TimerClient* object)
 
 void AM_ViewMan::closeOverlayPanes(uint8_t state[3], bool close)
 {
-    if (!state || !firstTopControl) {
-        return;
-    }
-    static constexpr const char* kPanes[3] = {"GeneralLinkOVL", "PresetBrowserOVL", "TagPane"};
-    for (int32_t i = 0; i < 3; ++i) {
-        auto* pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kPanes[i]));
-        if (!pane) {
-            continue;
-        }
-        const bool shown = pane->isShown(false);
-        if (close && shown) {
-            pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
-            state[i] = 1;
-        } else if (!close && !shown && state[i]) {
-            pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
-            state[i] = 0;
-        }
-    }
+    closeOverlayPanesBelow(firstTopControl, state, close);
 }

@@ -9,6 +9,7 @@
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
+#include "AM_View/AM_GraphicsMenu.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -93,6 +94,11 @@ int32_t AM_ViewMan::addSubMenu(int32_t parent, const char* title, uint64_t extra
         return index;
     }
     return ++subMenuCount;
+}
+
+void AM_ViewMan::addGraphicsMenu(int32_t parent, int32_t tag)
+{
+    addGraphicCategoryMenus(*this, parent, tag);
 }
 
 int32_t AM_ViewMan::popupMenu(AM_Menu::Menu& menu, int32_t tag)

@@ -9,6 +9,7 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "graphics/AM_Graphic.h"
 
 #include <gtest/gtest.h>
 
@@ -218,4 +219,37 @@ TEST(ViewManMenus, AModelMenuDispatchesOnTheRealTable)
     EXPECT_EQ(nextRuns, 1);
     vm.closeMenu();
     EXPECT_FALSE(vm.isMenuOpen());
+}
+
+// The skin editor's graphics lists (slot menus, the composite view, the stack
+// control) come from here: one submenu per category, each graphic under its own.
+TEST(ViewManMenus, TheGraphicsMenuListsTheSkinsGraphicsUnderTheirCategories)
+{
+    AM_HeadlessEditor editor;
+    editor.skinEditor = true;  // graphics of a script read for editing offer themselves
+    editor.writeScript(std::string(kSkin) + "GRAPHIC name='dot' type='circ' path='1'\n"
+                                            "GRAPHIC name='ring' type='circ' path='8'\n"
+                                            "GRAPHIC name='loose' type='circ'\n");
+    AM_ViewMan& vm = editor.open(400, 300);
+    vm.openMenu(nullptr, kPoint, 0);
+    vm.addMenuItem(0, 1, "First", 0, 0, nullptr);
+    vm.addGraphicsMenu(0, 77);
+    const std::vector<AM_MenuEntry> entries = vm.getMenuEntries();
+    auto find = [&](const char* title) -> const AM_MenuEntry* {
+        for (const AM_MenuEntry& entry : entries) {
+            if (entry.title && std::string(entry.title) == title) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    };
+    const AM_MenuEntry* shapes = find("Shapes");
+    const AM_MenuEntry* stacks = find("Stacks");
+    ASSERT_TRUE(shapes && stacks && find("Controls") && find("Other"));
+    ASSERT_TRUE(find("dot") && find("ring") && find("loose"));
+    EXPECT_EQ(find("dot")->flags & AM_MenuTable::PARENT_MASK, uint32_t(shapes->tag));
+    EXPECT_EQ(find("ring")->flags & AM_MenuTable::PARENT_MASK, uint32_t(stacks->tag));
+    EXPECT_EQ(find("loose")->flags & AM_MenuTable::PARENT_MASK, 0u) << "a graphic of no category stays at the top";
+    EXPECT_EQ(find("dot")->tag, 77);
+    EXPECT_EQ(find("dot")->data, static_cast<void*>(vm.findGraphic("dot")));
 }

@@ -3,6 +3,7 @@
 
 #include "AM_View/support/AM_FakeViewMan.h"
 
+#include "AM_View/AM_GraphicsMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "graphics/AM_Graphic.h"
 
@@ -197,21 +198,5 @@ std::vector<std::string> AM_FakeViewMan::shownTitles(int32_t value) const
 
 void AM_FakeViewMan::addGraphicsMenu(int32_t parent, int32_t tag)
 {
-    // The category submenus get the numbers parent + 1 to parent + 8 only
-    // when parent is the number of submenus made so far.
-    const bool grouped = parent == subMenuCount;
-    if (grouped) {
-        for (int32_t category = 1; category < kGraphicCategoryCount; ++category) {
-            addSubMenu(parent, kGraphicCategoryNames[category], 0, false);
-        }
-    }
-    for (AM_Tree* node = firstGraphic; node; node = node->getNextSibling()) {
-        auto* graphic = dynamic_cast<AM_Graphic*>(node);
-        if (!graphic || !graphic->isOffered()) {
-            continue;
-        }
-        const int32_t category = graphic->getFolderIndex();
-        const int32_t menu = grouped && category >= 1 && category < kGraphicCategoryCount ? parent + category : parent;
-        addMenuItem(menu, tag, graphic->getName(), 0, 0, graphic);
-    }
+    addGraphicCategoryMenus(*this, parent, tag);
 }

@@ -4,6 +4,7 @@
 
 #include "AM_View/support/AM_FakeViewMan.h"
 
+#include "AM_View/AM_OverlayPanes.h"
 #include "AM_View/AM_ViewControl.h"
 
 void AM_FakeViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
@@ -60,22 +61,5 @@ void AM_FakeViewMan::loadInjectScript(int32_t mode, const char* placeholder)
 
 void AM_FakeViewMan::closeOverlayPanes(uint8_t state[3], bool close)
 {
-    if (!state || !firstTopControl) {
-        return;
-    }
-    static constexpr const char* kPanes[3] = {"GeneralLinkOVL", "PresetBrowserOVL", "TagPane"};
-    for (int32_t i = 0; i < 3; ++i) {
-        auto* pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kPanes[i]));
-        if (!pane) {
-            continue;
-        }
-        const bool shown = pane->isShown(false);
-        if (close && shown) {
-            pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
-            state[i] = 1;
-        } else if (!close && !shown && state[i]) {
-            pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
-            state[i] = 0;
-        }
-    }
+    closeOverlayPanesBelow(firstTopControl, state, close);
 }
