@@ -2,6 +2,7 @@
 // events and transport, main-thread callbacks and host notifications.
 
 #include "AM_CLAP/AM_ClapPlugin.h"
+#include "plugin/editor/AM_PluginEditor.h"
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 
@@ -29,6 +30,9 @@ AM_ClapPlugin::AM_ClapPlugin(const PluginDescriptor* descriptor, const Host* cla
 
 AM_ClapPlugin::~AM_ClapPlugin()
 {
+    // A host that destroys the instance with the editor open: the editor goes first.
+    unregisterEditorFd();
+    editor.reset();
     if (timerId != kInvalidId && hostTimers != nullptr && hostTimers->unregisterTimer != nullptr)
         hostTimers->unregisterTimer(host, timerId);
     adapterCore.reset();
@@ -93,6 +97,8 @@ bool AM_ClapPlugin::initialise()
     hostTrackInfo = hostExtension<HostTrackInfo>(kExtTrackInfo, kExtTrackInfoCompat);
     hostPresetLoad = hostExtension<HostPresetLoad>(kExtPresetLoad, kExtPresetLoadCompat);
     hostThreadCheck = hostExtension<HostThreadCheck>(kExtThreadCheck);
+    hostGui = hostExtension<HostGui>(kExtGui);
+    hostFds = hostExtension<HostPosixFdSupport>(kExtPosixFdSupport);
     if (hostTimers != nullptr && hostTimers->registerTimer != nullptr &&
         !hostTimers->registerTimer(host, kTimerPeriodMs, &timerId))
         timerId = kInvalidId;
@@ -243,6 +249,7 @@ ProcessStatus AM_ClapPlugin::render(const Process& clapProcess)
     block.transport = clapProcess.transport != nullptr ? &transport : nullptr;
     core.processBlock(block);
     output.constantMask = 0;
+    flushHostEvents(clapProcess.outEvents);
 
     // Work the block recorded for the main thread: ask for a callback once.
     if (core.hasDeferredWork() && !callbackRequested.exchange(true, std::memory_order_acq_rel) &&
@@ -263,10 +270,12 @@ void AM_ClapPlugin::onMainThread(const Plugin* record) noexcept
     self->callbackRequested.store(false, std::memory_order_release);
     // With a host timer the tick runs there; without one this callback is
     // the only main-thread turn and runs the whole tick.
-    if (self->timerId != kInvalidId)
+    if (self->timerId != kInvalidId) {
         self->adapterCore->runDeferredWork();
-    else
+    } else {
         self->adapterCore->onTimer();
+        self->editorIdle();
+    }
 }
 
 void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* context) noexcept
@@ -291,6 +300,7 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
             self->hostParams->rescan(self->host, kParamRescanValues | kParamRescanText);
         if (self->hostState != nullptr && self->hostState->markDirty != nullptr)
             self->hostState->markDirty(self->host);
+        self->editorRefresh();
         break;
     default:
         break;

@@ -25,11 +25,21 @@
 //   parameter values and marks the state dirty.
 // - Parameter ids are the host index of the core (the public order, fixed
 //   per version; new parameters are appended), plain values.
-// - The editor (gui extension, X11 window, fd callbacks) joins later through
-//   extension() and the timer/fd callbacks, which already exist.
+// - The editor (AM_ClapPlugin_Gui.cpp): the gui extension for X11, embedded
+//   only. create makes nothing yet; set_parent opens the editor inside the
+//   host's window and registers the X connection's descriptor with the
+//   host's posix-fd support; the timer tick drives its idle after the core's
+//   turn. A failed open answers false and leaves the gui created, so a
+//   later set_parent may try again. destroy closes it (descriptor first).
+// - Editor gestures reach the host as parameter events: the main thread
+//   queues begin, value and end (lock-free, in order) and asks for a flush;
+//   process and params flush hand them to the host's output list, a whole
+//   gesture's events in the order queued.
 
 #include "AM_CLAP/AM_ClapAbi.h"
 #include "AM_CLAP/AM_ClapExtensions.h"
+#include "AudioModulesFrame/AM_LockFreeQueue.h"
+#include "plugin/editor/AM_EditorHostLink.h"
 #include "product/AM_PluginAdapterCore.h"
 
 #include <atomic>
@@ -38,7 +48,9 @@
 #include <string>
 #include <vector>
 
-class AM_ClapPlugin {
+class AM_PluginEditor;
+
+class AM_ClapPlugin : private AM_EditorHostLink {
 public:
     // [main] A plug-in record for the product row's id and the host; the
     // engine is made in init.
@@ -56,6 +68,12 @@ public:
 
     // Timer period of the idle tick, in milliseconds.
     static constexpr std::uint32_t kTimerPeriodMs = 30;
+    // Editor events waiting for the host's next flush or process.
+    static constexpr std::size_t kHostEventQueueSize = 1024;
+    // [main] The open editor, or null (tests).
+    AM_PluginEditor* editorForTests() noexcept { return editor.get(); }
+    // The gui extension's record (AM_ClapPlugin_Gui.cpp).
+    static const AM_Clap::PluginGui kGuiExtension;
 
 private:
     // Plug-in calls.
@@ -90,6 +108,28 @@ private:
     void logToHost(std::int32_t severity, const std::string& message) const;
     void buildRemotePages();
 
+    // Editor (AM_ClapPlugin_Gui.cpp).
+    struct HostEvent {
+        std::uint16_t type = 0;  // kEventParamGestureBegin, kEventParamValue or kEventParamGestureEnd
+        std::uint32_t paramId = 0;
+        double value = 0.0;
+    };
+    friend struct AM_ClapGui;
+    // [main] A timer tick or main-thread turn reached the editor.
+    void editorIdle();
+    // [main] The X connection's descriptor became readable.
+    void editorEvents(int fd);
+    // [main] A state or program was loaded: the editor follows.
+    void editorRefresh();
+    // [audio while active, else main] The queued editor events into out.
+    void flushHostEvents(const AM_Clap::OutputEvents* out) noexcept;
+    void queueHostEvent(const HostEvent& event);
+    void beginGesture(std::uint32_t hostIndex) override;
+    void performEdit(std::uint32_t hostIndex, double plainValue) override;
+    void endGesture(std::uint32_t hostIndex) override;
+    bool requestResize(int width, int height) override;
+    void unregisterEditorFd();
+
     AM_Clap::Plugin plugin{};
     const AM_Clap::Host* host = nullptr;
     std::uint32_t pluginId = 0;
@@ -103,6 +143,17 @@ private:
     const AM_Clap::HostTrackInfo* hostTrackInfo = nullptr;
     const AM_Clap::HostPresetLoad* hostPresetLoad = nullptr;
     const AM_Clap::HostThreadCheck* hostThreadCheck = nullptr;
+    const AM_Clap::HostGui* hostGui = nullptr;
+    const AM_Clap::HostPosixFdSupport* hostFds = nullptr;
+
+    std::unique_ptr<AM_PluginEditor> editor;  // from gui create to gui destroy
+    bool guiCreated = false;
+    int registeredFd = -1;
+    AM_LockFreeQueue<HostEvent, kHostEventQueueSize> hostEvents;
+    // An event taken from the queue that the host's list refused; sent first next time.
+    HostEvent heldEvent;
+    bool hasHeldEvent = false;
+    std::atomic<int> droppedHostEvents{0};
 
     AM_Clap::Id timerId = AM_Clap::kInvalidId;
     bool latencyPending = false;

@@ -3,6 +3,7 @@
 // controls, track info and preset load.
 
 #include "AM_CLAP/AM_ClapPlugin.h"
+#include "plugin/editor/AM_PluginEditor.h"
 
 #include "AM_CLAP/AM_ClapStreams.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
@@ -162,10 +163,13 @@ struct AM_ClapExtensionTable {
     }
 
     // [audio while active, else main] Parameter events outside process.
-    static void paramFlush(const Plugin* plugin, const InputEvents* in, const OutputEvents*) noexcept
+    static void paramFlush(const Plugin* plugin, const InputEvents* in, const OutputEvents* out) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
-        if (core == nullptr || in == nullptr || in->size == nullptr || in->get == nullptr)
+        if (core == nullptr)
+            return;
+        AM_ClapPlugin::of(plugin)->flushHostEvents(out);
+        if (in == nullptr || in->size == nullptr || in->get == nullptr)
             return;
         const std::uint32_t count = in->size(in);
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -212,6 +216,8 @@ struct AM_ClapExtensionTable {
             const bool loaded = core->loadState(text.data(), text.size(), &report);
             if (!report.empty())
                 self->logToHost(loaded ? kLogWarning : kLogError, "state: " + report);
+            if (loaded)
+                self->editorRefresh();
             return loaded;
         } catch (...) {
             return false;
@@ -243,11 +249,18 @@ struct AM_ClapExtensionTable {
         if (self != nullptr && self->adapterCore && id == self->timerId) {
             self->expectThread(true, "timer_support.on_timer");
             self->adapterCore->onTimer();
+            self->editorIdle();
         }
     }
 
-    // The editor registers the X connection here; nothing else is registered yet.
-    static void fd(const Plugin*, int, std::uint32_t) noexcept {}
+    // The editor's X connection is the one descriptor registered.
+    static void fd(const Plugin* plugin, int fd, std::uint32_t) noexcept
+    {
+        if (AM_ClapPlugin* self = AM_ClapPlugin::of(plugin); self != nullptr && self->adapterCore) {
+            self->expectThread(true, "posix_fd_support.on_fd");
+            self->editorEvents(fd);
+        }
+    }
 
     // ------------------------------------------------------------ note names
     // [main] The keys of the factory mapping (every factory preset sounds as
@@ -346,6 +359,7 @@ const void* AM_ClapPlugin::extension(const Plugin*, const char* id) noexcept
         {kExtTrackInfoCompat, &T::kTrackInfo},
         {kExtPresetLoad, &T::kPresetLoad},
         {kExtPresetLoadCompat, &T::kPresetLoad},
+        {kExtGui, &AM_ClapPlugin::kGuiExtension},
     };
     for (const Entry& entry : kExtensions)
         if (std::strcmp(id, entry.id) == 0)
@@ -374,6 +388,8 @@ bool AM_ClapPlugin::loadPreset(std::uint32_t locationKind, const char* location,
     // it holds, and the host's log hears where it ends.
     if (loaded && !report.empty())
         logToHost(kLogWarning, std::string("preset ") + location + ": " + report);
+    if (loaded)
+        editorRefresh();
     if (hostPresetLoad != nullptr) {
         if (loaded && hostPresetLoad->loaded != nullptr)
             hostPresetLoad->loaded(host, locationKind, location, loadKey);

@@ -1,4 +1,6 @@
 #include "AM_VST3/AM_Vst3Plugin.h"
+#include "AM_VST3/AM_Vst3EditorView.h"
+#include "plugin/editor/AM_PluginEditor.h"
 
 #include "AM_VST3/AM_Vst3Strings.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -149,6 +151,10 @@ tresult AM_Vst3Plugin::terminate() noexcept
 {
     if (active)
         setActive(0);
+    // A host that terminates with the editor still attached: the editor lets
+    // the core go first (the view itself lives on until the host releases it).
+    if (editorView)
+        editorView->coreGoes();
     adapterCore.reset();
     if (componentHandler) {
         componentHandler->release();
@@ -349,6 +355,7 @@ tresult AM_Vst3Plugin::setState(IBStream* state) noexcept
             adapterCore->setParameterValue(index, value);
     }
     tellHost();
+    refreshEditor();
     return kResultOk;
 }
 
@@ -665,6 +672,14 @@ void AM_Vst3Plugin::tellHost() noexcept
     const int32 flags = restartFlags.exchange(0, std::memory_order_acq_rel);
     if (flags != 0)
         componentHandler->restartComponent(flags);
+    if ((flags & kParamValuesChanged) != 0)
+        refreshEditor();
+}
+
+void AM_Vst3Plugin::refreshEditor() noexcept
+{
+    if (editorView && editorView->editor())
+        editorView->editor()->refreshAll();
 }
 
 // ---------------------------------------------------------------- parameters
@@ -956,10 +971,12 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
     if (!def)
         return kInvalidArgument;
     const double plain = AM_Vst::normalizedToPlain(*def, value);
-    if (plugin.active.load(std::memory_order_acquire))
+    if (plugin.active.load(std::memory_order_acquire)) {
         plugin.waiting.store(id, plain);
-    else
+    } else {
         plugin.adapterCore->setParameterValue(id, plain);
+        plugin.refreshEditor();
+    }
     return kResultOk;
 }
 
@@ -976,9 +993,16 @@ tresult AM_Vst3Plugin::Controller::setComponentHandler(IComponentHandler* handle
     return kResultOk;
 }
 
-IPlugView* AM_Vst3Plugin::Controller::createView(FIDString) noexcept
+IPlugView* AM_Vst3Plugin::Controller::createView(FIDString name) noexcept
 {
-    return nullptr; // the editor view joins later
+    // "editor" is the one view; a host may pass null for it.
+    if (!plugin.adapterCore || (name && std::strcmp(name, "editor") != 0))
+        return nullptr;
+    try {
+        return new AM_Vst3EditorView(plugin);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 tresult AM_Vst3Plugin::Controller::setKnobMode(KnobMode) noexcept

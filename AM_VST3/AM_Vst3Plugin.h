@@ -65,6 +65,8 @@ struct ParamDef;
 
 namespace AM_Vst3 {
 
+class AM_Vst3EditorView;
+
 class AM_Vst3Plugin final : public IComponent,
                             public IAudioProcessor,
                             public IProcessContextRequirements,
@@ -135,6 +137,8 @@ public:
     AM_PluginAdapterCore* core() noexcept { return adapterCore.get(); }
 
 private:
+    friend class AM_Vst3EditorView;
+
     // The edit controller as a tear-off of the component.
     class Controller final : public IEditController, public IEditController2, public IUnitInfo {
     public:
@@ -221,6 +225,8 @@ private:
     // Host notifications: recorded on any thread, told on the main thread.
     static void onHostCallback(std::int32_t code, std::int32_t value, void* context);
     void tellHost() noexcept;
+    // [main] The open editor follows a state or values the host set.
+    void refreshEditor() noexcept;
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
 
     std::atomic<uint32> refCount{1};
@@ -239,6 +245,8 @@ private:
     UnitID selectedUnit = kRootUnitId;
     std::unique_ptr<std::atomic<float>[]> controllerValues; // last normalised value of each MIDI input
     std::atomic<std::int32_t> restartFlags{0};
+    // The attached editor view (it unlinks itself when it goes) [main].
+    AM_Vst3EditorView* editorView = nullptr;
 
     ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
     std::atomic<bool> active{false}; // set [main], read by process [audio]

@@ -3,14 +3,13 @@
 // the module links whole; this unit checks at compile time that the exported
 // declarations have the signatures the hosts call them with, and installs
 // the NKS preset reader and the product's option lists (with the engine's
-// finder of them) when the module is loaded. It also keeps the Linux editor
-// linked in.
+// finder of them) when the module is loaded. The editor comes with the
+// adapters, which open it (plugin/editor).
 
 #include "AM_CLAP/AM_ClapExports.h"
 #include "AM_View/AM_ProductOptionLists.h"
 #include "AM_VST/common/AM_Vst2Exports.h"
 #include "AM_VST3/AM_Vst3Exports.h"
-#include "graphics/linux/ViewMan/AM_LinuxEditor.h"
 #include "nks/NKS_PresetReader.h"
 
 #include <type_traits>
@@ -51,14 +50,5 @@ namespace {
     AM_registerProductOptionLists();
     return true;
 }();
-
-// The Linux editor (window, view manager, event pump, helper dialogs) is
-// linked into the module although no format opens it yet, so that its code
-// and the shared libraries it needs are part of the export and dependency
-// checks from now on; the formats' editors call these.
-[[gnu::used]] bool (AM_LinuxEditor::*const linuxEditorOpen)(AM_View_Interface*, void*, std::uint32_t, int,
-                                                             const std::function<void(AM_Cairo_ViewMan&)>&) =
-    &AM_LinuxEditor::open;
-[[gnu::used]] void (AM_LinuxEditor::*const linuxEditorIdle)() = &AM_LinuxEditor::idle;
 
 } // namespace

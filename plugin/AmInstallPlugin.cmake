@@ -16,7 +16,13 @@
 # - the editor's fonts (AM_FONT_FILES, the system's font files): one link
 #   each in "Fonts" of the instrument's data folder, named as the file; a
 #   file of the user's under that name is kept, and a font file missing from
-#   the system only warns (the editor then takes another font).
+#   the system only warns (the editor then takes another font);
+# - the editor's GUI resource folder (AM_GUI_FILES, product/gui): the main
+#   script, the skin and the default-skin choice file in
+#   ~/.tarvo/Drumkrake.data/GUI, beside the helper program. Scripts are
+#   written under a temporary name and renamed over the old ones; the choice
+#   file is the user's once it exists (the editor's "make default" writes it)
+#   and is only put there when missing.
 
 if("$ENV{HOME}" STREQUAL "")
   message(FATAL_ERROR "HOME is not set: nowhere to install the plug-in")
@@ -106,5 +112,23 @@ foreach(font IN LISTS AM_FONT_FILES)
     message(STATUS "Keeping the user's ${link}")
   else()
     am_install_link("${font}" "${link}")
+  endif()
+endforeach()
+
+# The instrument's data and support folders: the editor warns that the
+# installation went wrong when either is missing.
+file(MAKE_DIRECTORY "${home}/.tarvo/Drumkrake/Data" "${home}/.tarvo/Drumkrake/Support")
+
+set(gui_folder "${home}/.tarvo/Drumkrake.data/GUI")
+file(MAKE_DIRECTORY "${gui_folder}")
+foreach(gui_file IN LISTS AM_GUI_FILES)
+  get_filename_component(gui_name "${gui_file}" NAME)
+  set(target "${gui_folder}/${gui_name}")
+  if(gui_name MATCHES "default\\.txt$" AND EXISTS "${target}")
+    message(STATUS "Keeping the user's ${target}")
+  else()
+    message(STATUS "Installing: ${target}")
+    file(COPY_FILE "${gui_file}" "${target}.installing")
+    file(RENAME "${target}.installing" "${target}")
   endif()
 endforeach()

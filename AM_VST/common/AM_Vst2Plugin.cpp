@@ -2,6 +2,7 @@
 
 #include "AM_VST/common/AM_Vst2Nks.h"
 #include "AM_VST/common/AM_Vst2Text.h"
+#include "plugin/editor/AM_PluginEditor.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
@@ -43,7 +44,11 @@ AM_Vst2Plugin::AM_Vst2Plugin(HostCallback hostCallback, std::int32_t pluginId) n
 {
 }
 
-AM_Vst2Plugin::~AM_Vst2Plugin() = default;
+AM_Vst2Plugin::~AM_Vst2Plugin()
+{
+    // A host that closes the effect with the editor open: the editor goes first.
+    closeEditor();
+}
 
 AM_Vst2Plugin* AM_Vst2Plugin::of(AEffect* effect) noexcept
 {
@@ -84,7 +89,8 @@ AM_Vst2Plugin* AM_Vst2Plugin::create(HostCallback hostCallback, std::int32_t plu
     effect.numParams = std::int32_t(plugin->adapterCore->parameterCount());
     effect.numInputs = identity->inputPortCount * identity->channelsPerPort;
     effect.numOutputs = identity->outputPortCount * identity->channelsPerPort;
-    effect.flags = effFlagsCanReplacing | effFlagsProgramChunks | (row->effectFlag == 0 ? effFlagsIsSynth : 0);
+    effect.flags = effFlagsCanReplacing | effFlagsProgramChunks | effFlagsHasEditor |
+                   (row->effectFlag == 0 ? effFlagsIsSynth : 0);
     effect.initialDelay = std::int32_t(plugin->adapterCore->latency());
     effect.ioRatio = 1.0f;
     effect.uniqueId = pluginId;
@@ -121,8 +127,10 @@ void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
     auto* self = static_cast<AM_Vst2Plugin*>(context);
     if (!self)
         return;
-    if (code == AM_HostPatchChanged)
+    if (code == AM_HostPatchChanged) {
         self->pendingNotices.fetch_or(kNoticeDisplay, std::memory_order_acq_rel);
+        self->editorRefreshPending.store(true, std::memory_order_release);
+    }
     else if (code == AM_HostLatencyChanged)
         self->pendingNotices.fetch_or(kNoticeLatency, std::memory_order_acq_rel);
     else
@@ -192,10 +200,12 @@ void AM_Vst2Plugin::setParameter(std::int32_t index, float value) noexcept
     if (!def || !std::isfinite(value))
         return;
     const double plain = AM_Vst::normalizedToPlain(*def, value);
-    if (resumed.load(std::memory_order_acquire))
+    if (resumed.load(std::memory_order_acquire)) {
         waiting.store(std::uint32_t(index), plain);
-    else
+    } else {
         adapterCore->setParameterValue(std::uint32_t(index), plain);
+        editorRefreshPending.store(true, std::memory_order_release);
+    }
 }
 
 float AM_Vst2Plugin::getParameter(std::int32_t index) const noexcept
@@ -343,10 +353,14 @@ intptr_t AM_Vst2Plugin::dispatch(std::int32_t opcode, std::int32_t index, intptr
     case effSetSampleRate:
     case effSetBlockSize:
     case effMainsChanged:
-    case effEditIdle:
     case effStartProcess:
     case effStopProcess:
         return dispatchLifecycle(opcode, value, opt);
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+        return dispatchEditor(opcode, ptr);
     case effGetParamName:
     case effGetParamLabel:
     case effGetParamDisplay:
@@ -403,10 +417,6 @@ intptr_t AM_Vst2Plugin::dispatchLifecycle(std::int32_t opcode, intptr_t value, f
             adapterCore->runDeferredWork();
             tellHost();
         }
-        return 0;
-    case effEditIdle:
-        adapterCore->onTimer();
-        tellHost();
         return 0;
     case effStartProcess:
     case effStopProcess:
@@ -499,6 +509,7 @@ intptr_t AM_Vst2Plugin::dispatchChunk(std::int32_t opcode, std::int32_t index, i
             else
                 adapterCore->setParameterValue(parameter, plain);
         }
+        editorRefreshPending.store(true, std::memory_order_release);
         return 1;
     }
     default:

@@ -38,9 +38,18 @@
 //   no editor and offline. Host notifications (latency, parameter display)
 //   are recorded and told on the main thread: at once when the work ran
 //   there, else at the host's next main-thread dispatcher call.
+// - Editor (AM_Vst2Plugin_Editor.cpp): effEditGetRect answers the size the
+//   editor will have, effEditOpen opens it inside the host's window (0 when
+//   the window could not be made; a later effEditOpen starts afresh),
+//   effEditIdle is its tick (after the core's turn) and reads its X events,
+//   effEditClose closes it; effClose closes an editor left open. Edits reach
+//   the host as begin-edit, automate (normalised) and end-edit, balanced.
+//   Values the host sets while suspended mark the editor for a refresh at
+//   its next tick, since setParameter may come from any thread.
 
 #include "AM_VST/common/AM_Vst2Abi.h"
 #include "AM_VST/common/AM_VstParameterValues.h"
+#include "plugin/editor/AM_EditorHostLink.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,10 +59,11 @@
 #include <vector>
 
 class AM_PluginAdapterCore;
+class AM_PluginEditor;
 
 namespace AM_Vst2 {
 
-class AM_Vst2Plugin {
+class AM_Vst2Plugin : private AM_EditorHostLink {
 public:
     // MIDI events kept for one block.
     static constexpr int kMaxBlockEvents = 2048;
@@ -109,6 +119,14 @@ private:
     void buildParameterNames();
     intptr_t answerNksRequest() noexcept;
     void tellHost() noexcept;
+    // Editor (AM_Vst2Plugin_Editor.cpp) [main].
+    intptr_t dispatchEditor(std::int32_t opcode, void* ptr);
+    void editorIdle();
+    void closeEditor() noexcept;
+    void beginGesture(std::uint32_t hostIndex) override;
+    void performEdit(std::uint32_t hostIndex, double plainValue) override;
+    void endGesture(std::uint32_t hostIndex) override;
+    bool requestResize(int width, int height) override;
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
 
     AEffect record{};
@@ -132,6 +150,10 @@ private:
     QueuedMidi midi[kMaxBlockEvents] = {};
     std::int32_t midiCount = 0;
     std::atomic<int> droppedMidi{0};
+
+    std::unique_ptr<AM_PluginEditor> editor; // from effEditOpen to effEditClose
+    ERect editorRect{};                       // what effEditGetRect hands out
+    std::atomic<bool> editorRefreshPending{false};
 };
 
 } // namespace AM_Vst2

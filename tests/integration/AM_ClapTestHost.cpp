@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -48,12 +49,36 @@ struct EventList {
     }
 };
 
+// The plug-in's output events: parameter gestures and values are written
+// down for the test as "B <id>", "V <id> <value>", "E <id>".
 struct NullOutput {
     OutputEvents out{};
-    NullOutput()
+    std::vector<std::string>* heard = nullptr;
+    std::mutex* heardMutex = nullptr;
+    NullOutput(std::vector<std::string>* record = nullptr, std::mutex* recordMutex = nullptr)
+        : heard(record), heardMutex(recordMutex)
     {
         out.context = this;
-        out.tryPush = [](const OutputEvents*, const EventHeader*) { return true; };
+        out.tryPush = [](const OutputEvents* list, const EventHeader* event) {
+            auto* self = static_cast<NullOutput*>(list->context);
+            if (!self->heard || !event || event->spaceId != kCoreEventSpaceId)
+                return true;
+            char text[64] = {};
+            if (event->type == kEventParamValue && event->size >= sizeof(EventParamValue)) {
+                const auto* value = reinterpret_cast<const EventParamValue*>(event);
+                std::snprintf(text, sizeof text, "V %u %g", value->paramId, value->value);
+            } else if ((event->type == kEventParamGestureBegin || event->type == kEventParamGestureEnd) &&
+                       event->size >= sizeof(EventParamGesture)) {
+                const auto* gesture = reinterpret_cast<const EventParamGesture*>(event);
+                std::snprintf(text, sizeof text, "%c %u", event->type == kEventParamGestureBegin ? 'B' : 'E',
+                              gesture->paramId);
+            } else {
+                return true;
+            }
+            std::lock_guard<std::mutex> lock(*self->heardMutex);
+            self->heard->emplace_back(text);
+            return true;
+        };
     }
 };
 
@@ -81,6 +106,12 @@ struct HostSide {
     // What the plug-in told through the host's preset-load extension.
     std::vector<std::string> presetsLoaded;
     std::vector<std::string> presetErrors;
+    // The editor: descriptors registered, flush requests, what was heard.
+    std::vector<int> fds;
+    std::atomic<bool> flushRequested{false};
+    std::vector<std::string> editorHeard;
+    std::mutex editorMutex;
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
     static HostSide* of(const Host* host) { return static_cast<HostSide*>(host->hostData); }
 
@@ -109,7 +140,38 @@ struct HostSide {
             of(h)->logLines.emplace_back(message ? message : "");
         }};
         static const HostParams params = {[](const Host*, uint32_t) {}, [](const Host*, Id, uint32_t) {},
-                                          [](const Host*) {}};
+                                          [](const Host* h) { of(h)->flushRequested = true; }};
+        static const HostPosixFdSupport fdSupport = {
+            [](const Host* h, int fd, uint32_t) {
+                auto& fds = of(h)->fds;
+                if (fd < 0 || std::find(fds.begin(), fds.end(), fd) != fds.end())
+                    return false;
+                fds.push_back(fd);
+                return true;
+            },
+            [](const Host* h, int fd, uint32_t) {
+                const auto& fds = of(h)->fds;
+                return std::find(fds.begin(), fds.end(), fd) != fds.end();
+            },
+            [](const Host* h, int fd) {
+                auto& fds = of(h)->fds;
+                const auto it = std::find(fds.begin(), fds.end(), fd);
+                if (it == fds.end())
+                    return false;
+                fds.erase(it);
+                return true;
+            },
+        };
+        static const HostGui gui = {
+            [](const Host*) {},
+            [](const Host* h, uint32_t width, uint32_t height) {
+                of(h)->resizeRequests.push_back({width, height});
+                return true;
+            },
+            [](const Host*) { return false; },
+            [](const Host*) { return false; },
+            [](const Host*, bool) {},
+        };
         static const HostState state = {[](const Host*) {}};
         static const HostLatency latency = {[](const Host*) {}};
         static const HostNotePorts notePorts = {[](const Host*) { return kNoteDialectClap | kNoteDialectMidi; },
@@ -151,6 +213,10 @@ struct HostSide {
             return nullptr;
         if (!std::strcmp(id, kExtTimerSupport))
             return &timerSupport;
+        if (!std::strcmp(id, kExtPosixFdSupport))
+            return &fdSupport;
+        if (!std::strcmp(id, kExtGui))
+            return &gui;
         if (!std::strcmp(id, kExtThreadCheck))
             return &threadCheck;
         if (!std::strcmp(id, kExtLog))
@@ -226,6 +292,68 @@ public:
         }
     }
 
+    bool editorSize(int& width, int& height) override
+    {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        // CLAP answers the size between create and set_parent.
+        if (gui_ && !guiCreated_ && gui_->isApiSupported(plugin_, kWindowApiX11, false))
+            guiCreated_ = gui_->create(plugin_, kWindowApiX11, false);
+        if (!gui_ || !guiCreated_ || !gui_->getSize(plugin_, &w, &h))
+            return false;
+        width = int(w);
+        height = int(h);
+        return true;
+    }
+    bool openEditor(uint32_t parentWindow) override
+    {
+        if (!gui_ || !gui_->isApiSupported(plugin_, kWindowApiX11, false))
+            return false;
+        if (!guiCreated_) {
+            if (!gui_->create(plugin_, kWindowApiX11, false))
+                return false;
+            guiCreated_ = true;
+        }
+        int width = 0;
+        int height = 0;
+        editorSize(width, height);  // hosts read the size before they embed
+        Window window{};
+        window.api = kWindowApiX11;
+        window.x11 = parentWindow;
+        return gui_->setParent(plugin_, &window);
+    }
+    bool showEditor(bool visible) override
+    {
+        return gui_ && guiCreated_ && (visible ? gui_->show(plugin_) : gui_->hide(plugin_));
+    }
+    void editorIdle() override
+    {
+        if (fdSupport_) {
+            const std::vector<int> fds = host_.fds;
+            for (int fd : fds)
+                fdSupport_->onFd(plugin_, fd, kPosixFdRead);
+        }
+        idle();
+        if (host_.flushRequested.exchange(false) && params_ && !active_) {
+            EventList none;
+            NullOutput out(&host_.editorHeard, &host_.editorMutex);
+            params_->flush(plugin_, &none.in, &out.out);
+        }
+    }
+    void closeEditor() override
+    {
+        if (gui_ && guiCreated_)
+            gui_->destroy(plugin_);
+        guiCreated_ = false;
+        editorIdle();
+    }
+    std::vector<std::string> editorEvents() override
+    {
+        std::lock_guard<std::mutex> lock(host_.editorMutex);
+        return host_.editorHeard;
+    }
+    int editorRegistrations() override { return int(host_.fds.size()); }
+
     std::vector<ParamInfo> params() override
     {
         std::vector<ParamInfo> out;
@@ -248,7 +376,7 @@ public:
             return false;
         EventList list;
         list.events.push_back(paramEvent(id, value, 0));
-        NullOutput out;
+        NullOutput out(&host_.editorHeard, &host_.editorMutex);
         if (active_) {
             AudioCall audio;
             params_->flush(plugin_, &list.in, &out.out);
@@ -374,7 +502,7 @@ public:
         transport.barStart = BeatTime(std::floor(double(songFrames_) / sampleRate_ * 0.5) * 4.0 * double(kBeatTimeFactor));
         transport.timeSignatureNumerator = 4;
         transport.timeSignatureDenominator = 4;
-        NullOutput out;
+        NullOutput out(&host_.editorHeard, &host_.editorMutex);
         Process process{steadyTime_, frames, &transport, nullptr, &output, 0, 1, &pending_.in, &out.out};
         const ProcessStatus status = plugin_->process(plugin_, &process);
         pending_.events.clear();
@@ -416,6 +544,9 @@ private:
     const PluginLatency* latency_ = nullptr;
     const PluginRender* render_ = nullptr;
     const PluginTimerSupport* timerSupport_ = nullptr;
+    const PluginGui* gui_ = nullptr;
+    const PluginPosixFdSupport* fdSupport_ = nullptr;
+    bool guiCreated_ = false;
     const PluginPresetLoad* presetLoad_ = nullptr;
     bool active_ = false;
     bool processing_ = false;
@@ -495,6 +626,8 @@ ClapInstance::ClapInstance(std::shared_ptr<ClapFormat> format, const PluginFacto
     latency_ = static_cast<const PluginLatency*>(plugin_->getExtension(plugin_, kExtLatency));
     render_ = static_cast<const PluginRender*>(plugin_->getExtension(plugin_, kExtRender));
     timerSupport_ = static_cast<const PluginTimerSupport*>(plugin_->getExtension(plugin_, kExtTimerSupport));
+    gui_ = static_cast<const PluginGui*>(plugin_->getExtension(plugin_, kExtGui));
+    fdSupport_ = static_cast<const PluginPosixFdSupport*>(plugin_->getExtension(plugin_, kExtPosixFdSupport));
     presetLoad_ = static_cast<const PluginPresetLoad*>(plugin_->getExtension(plugin_, kExtPresetLoad));
     if (!presetLoad_)
         presetLoad_ = static_cast<const PluginPresetLoad*>(plugin_->getExtension(plugin_, kExtPresetLoadCompat));
@@ -504,6 +637,8 @@ ClapInstance::~ClapInstance()
 {
     if (!plugin_)
         return;
+    if (gui_ && guiCreated_)
+        gui_->destroy(plugin_);
     if (processing_) {
         AudioCall audio;
         plugin_->stopProcessing(plugin_);

@@ -54,6 +54,10 @@ endforeach()
 
 # The editor's helper program "dialog" in the instrument's user root folder.
 list(APPEND expected .tarvo/Drumkrake.data/dialog)
+# The editor's scripts in its GUI resource folder beside it.
+foreach(script Drumkrake.txt DrumkrakeSkin.txt Drumkrakedefault.txt)
+  list(APPEND expected .tarvo/Drumkrake.data/GUI/${script})
+endforeach()
 
 function(check_layout extra)
   set(want ${expected} ${extra})

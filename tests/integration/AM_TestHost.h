@@ -117,6 +117,22 @@ public:
     // from one that does not) and keeps the bytes the effect hands back;
     // true when it answered.
     virtual bool nksControllerPages(bool /*hostSupportsNks*/, std::string& /*bytes*/) { return false; }
+
+    // The plug-in's editor through the format's own calls (CLAP gui, VST3
+    // IPlugView, VST2 effEdit); false where the format or module has none.
+    // editorSize answers what the host reads before it embeds.
+    virtual bool editorSize(int& /*width*/, int& /*height*/) { return false; }
+    virtual bool openEditor(uint32_t /*parentWindow*/) { return false; }
+    virtual bool showEditor(bool /*visible*/) { return false; }
+    // The host's main-thread turn for the editor: its descriptor when
+    // readable, its timer, and (VST2) the idle call.
+    virtual void editorIdle() {}
+    virtual void closeEditor() {}
+    // What the host heard of the editor's edits, oldest first: "B <id>",
+    // "V <id> <plain value>", "E <id>".
+    virtual std::vector<std::string> editorEvents() { return {}; }
+    // Descriptors and timers the editor has registered with the host now.
+    virtual int editorRegistrations() { return 0; }
 };
 
 class Format {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace AM_TestHost {
@@ -41,9 +43,12 @@ struct HostState {
     bool nks = false;          // answers the NKS can-do
     std::string nksPages;      // bytes of the last vendor-specific answer
     int nksAnswers = 0;
+    // The editor's edits as heard: "B <index>", "V <index> <normalised>", "E <index>".
+    std::vector<std::string> heard;
+    std::vector<std::pair<int, int>> sizeRequests;
 };
 
-intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float)
+intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     auto* state = effect ? static_cast<HostState*>(effect->user) : nullptr;
     switch (opcode) {
@@ -54,8 +59,12 @@ intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t v
     case audioMasterGetTime:
         return state ? reinterpret_cast<intptr_t>(&state->time) : 0;
     case audioMasterAutomate:
-        if (state)
+        if (state) {
             ++state->automations;
+            char text[64];
+            std::snprintf(text, sizeof text, "V %d %g", index, double(opt));
+            state->heard.emplace_back(text);
+        }
         return 1;
     case audioMasterGetSampleRate:
         return state ? intptr_t(state->sampleRate) : 0;
@@ -82,9 +91,16 @@ intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t v
         state->nksPages.assign(static_cast<const char*>(ptr), size_t(value));
         ++state->nksAnswers;
         return 1;
-    case audioMasterIOChanged:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
+        if (state)
+            state->heard.push_back((opcode == audioMasterBeginEdit ? "B " : "E ") + std::to_string(index));
+        return 1;
+    case audioMasterSizeWindow:
+        if (state)
+            state->sizeRequests.push_back({index, int(value)});
+        return 1;
+    case audioMasterIOChanged:
     case audioMasterUpdateDisplay:
         return 1;
     default:
@@ -113,6 +129,7 @@ public:
     }
     ~Vst2Instance() override
     {
+        closeEditor();
         if (processing_)
             dispatch(effStopProcess);
         if (active_)
@@ -122,6 +139,38 @@ public:
 
     void setOffline(bool offline) override { state_.offline = offline; }
     void idle() override {}
+
+    bool editorSize(int& width, int& height) override
+    {
+        ERect* rect = nullptr;
+        if (!(effect_->flags & effFlagsHasEditor) || !dispatch(effEditGetRect, 0, 0, &rect) || !rect)
+            return false;
+        width = rect->right - rect->left;
+        height = rect->bottom - rect->top;
+        return true;
+    }
+    bool openEditor(uint32_t parentWindow) override
+    {
+        int width = 0;
+        int height = 0;
+        if (!editorSize(width, height))
+            return false;
+        editorOpen_ = dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parentWindow))) != 0;
+        return editorOpen_;
+    }
+    void editorIdle() override
+    {
+        if (editorOpen_)
+            dispatch(effEditIdle);
+    }
+    void closeEditor() override
+    {
+        if (editorOpen_)
+            dispatch(effEditClose);
+        editorOpen_ = false;
+    }
+    std::vector<std::string> editorEvents() override { return state_.heard; }
+    int editorRegistrations() override { return editorOpen_ ? 1 : 0; }
     bool activate(double sampleRate, uint32_t maxFrames) override
     {
         state_.sampleRate = sampleRate;
@@ -309,6 +358,7 @@ private:
     std::shared_ptr<Vst2Format> format_;
     AEffect* effect_;
     HostState state_;
+    bool editorOpen_ = false;
     bool active_ = false;
     bool processing_ = false;
     int64_t samplePos_ = 0;

@@ -8,6 +8,7 @@
 
 #include "AM_VST3/AM_Vst3Controller.h"
 #include "AM_VST3/AM_Vst3Strings.h"
+#include "AM_VST3/AM_Vst3View.h"
 #include "integration/AM_TestHost.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include <sys/stat.h>
 
@@ -198,18 +200,102 @@ public:
     AM_TEST_HOST_UNKNOWN(IComponentHandler)
     int edits = 0;
     int32 restartFlags = 0;
-    tresult beginEdit(ParamID) override { return kResultOk; }
-    tresult performEdit(ParamID, ParamValue) override
+    // The editor's edits as the host hears them ("B", "V" with the plain value, "E").
+    IEditController* controller = nullptr;
+    std::vector<std::string> heard;
+    tresult beginEdit(ParamID id) override
     {
-        ++edits;
+        heard.push_back("B " + std::to_string(id));
         return kResultOk;
     }
-    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID id, ParamValue normalized) override
+    {
+        ++edits;
+        char text[64];
+        std::snprintf(text, sizeof text, "V %u %g", id,
+                      controller ? controller->normalizedParamToPlain(id, normalized) : normalized);
+        heard.emplace_back(text);
+        return kResultOk;
+    }
+    tresult endEdit(ParamID id) override
+    {
+        heard.push_back("E " + std::to_string(id));
+        return kResultOk;
+    }
     tresult restartComponent(int32 flags) override
     {
         restartFlags |= flags;
         return kResultOk;
     }
+};
+
+// The host's frame of the editor view with its Linux run loop: handlers and
+// timers are kept and called from the test's editor idle.
+class PlugFrame final : public IPlugFrame, public IRunLoop {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (uidEquals(iid, FUnknown::iid) || uidEquals(iid, IPlugFrame::iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        if (uidEquals(iid, IRunLoop::iid)) {
+            *obj = static_cast<IRunLoop*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return 1; }
+    uint32 release() override { return 1; }
+    tresult resizeView(IPlugView*, ViewRect* size) override
+    {
+        if (size)
+            resizes.push_back({size->right - size->left, size->bottom - size->top});
+        return kResultOk;
+    }
+    tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) override
+    {
+        if (!handler)
+            return kInvalidArgument;
+        handlers.push_back({handler, fd});
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) override
+    {
+        const auto before = handlers.size();
+        handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
+                                      [&](const auto& entry) { return entry.first == handler; }),
+                       handlers.end());
+        return handlers.size() < before ? kResultOk : kInvalidArgument;
+    }
+    tresult registerTimer(ITimerHandler* handler, TimerInterval) override
+    {
+        if (!handler)
+            return kInvalidArgument;
+        timers.push_back(handler);
+        return kResultOk;
+    }
+    tresult unregisterTimer(ITimerHandler* handler) override
+    {
+        const auto it = std::find(timers.begin(), timers.end(), handler);
+        if (it == timers.end())
+            return kInvalidArgument;
+        timers.erase(it);
+        return kResultOk;
+    }
+    void run()
+    {
+        const auto readable = handlers;
+        for (const auto& [handler, fd] : readable)
+            handler->onFDIsSet(fd);
+        const auto ticking = timers;
+        for (ITimerHandler* timer : ticking)
+            timer->onTimer();
+    }
+    std::vector<std::pair<IEventHandler*, FileDescriptor>> handlers;
+    std::vector<ITimerHandler*> timers;
+    std::vector<std::pair<int32, int32>> resizes;
 };
 
 class ValueQueue final : public IParamValueQueue {
@@ -573,8 +659,48 @@ private:
         }
     }
 
+    bool editorSize(int& width, int& height) override
+    {
+        IPlugView* view = view_ ? view_ : controller_->createView("editor");
+        if (!view)
+            return false;
+        ViewRect rect{};
+        const bool ok = view->getSize(&rect) == kResultOk;
+        if (view != view_)
+            view->release();
+        width = rect.right - rect.left;
+        height = rect.bottom - rect.top;
+        return ok;
+    }
+    bool openEditor(uint32_t parentWindow) override
+    {
+        if (!view_)
+            view_ = controller_->createView("editor");
+        if (!view_ || view_->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return false;
+        view_->setFrame(&frame_);
+        ViewRect rect{};
+        view_->getSize(&rect);
+        return view_->attached(reinterpret_cast<void*>(uintptr_t(parentWindow)), kPlatformTypeX11EmbedWindowID) ==
+               kResultOk;
+    }
+    void editorIdle() override { frame_.run(); }
+    void closeEditor() override
+    {
+        if (!view_)
+            return;
+        view_->removed();
+        view_->setFrame(nullptr);
+        view_->release();
+        view_ = nullptr;
+    }
+    std::vector<std::string> editorEvents() override { return handler_.heard; }
+    int editorRegistrations() override { return int(frame_.handlers.size() + frame_.timers.size()); }
+
     std::shared_ptr<Vst3Format> format_;
     ComponentHandler handler_;
+    PlugFrame frame_;
+    IPlugView* view_ = nullptr;
     IComponent* component_ = nullptr;
     IAudioProcessor* processor_ = nullptr;
     IEditController* controller_ = nullptr;
@@ -681,6 +807,7 @@ Vst3Instance::Vst3Instance(std::shared_ptr<Vst3Format> format, IPluginFactory* f
     if (!controller_)
         return;
     controller_->setComponentHandler(&handler_);
+    handler_.controller = controller_;
     if (split_) {
         componentConnection_ = query<IConnectionPoint>(component_);
         controllerConnection_ = query<IConnectionPoint>(controller_);
@@ -698,6 +825,7 @@ Vst3Instance::Vst3Instance(std::shared_ptr<Vst3Format> format, IPluginFactory* f
 
 Vst3Instance::~Vst3Instance()
 {
+    closeEditor();
     if (processing_)
         processor_->setProcessing(0);
     if (active_)

@@ -22,11 +22,17 @@ AM_LinuxEditor::~AM_LinuxEditor()
 bool AM_LinuxEditor::open(AM_View_Interface* bridge, void* owner, std::uint32_t parentWindow, int initialSide,
                           const std::function<void(AM_Cairo_ViewMan&)>& prepare)
 {
+    return open(bridge, owner, parentWindow, initialSide, initialSide, prepare);
+}
+
+bool AM_LinuxEditor::open(AM_View_Interface* bridge, void* owner, std::uint32_t parentWindow, int width,
+                          int height, const std::function<void(AM_Cairo_ViewMan&)>& prepare)
+{
     if (viewMan) {
         return false;
     }
     window = std::make_unique<AM_X11Window>();
-    if (!window->create(parentWindow, initialSide, initialSide) || !window->connection || !window->window ||
+    if (!window->create(parentWindow, width, height) || !window->connection || !window->window ||
         !window->surface) {
         logMessage("Could not create the plugin window");
         window->destroy();
@@ -37,13 +43,13 @@ bool AM_LinuxEditor::open(AM_View_Interface* bridge, void* owner, std::uint32_t 
     if (prepare) {
         prepare(*viewMan);
     }
-    float rect[4] = {0.0f, 0.0f, static_cast<float>(initialSide), static_cast<float>(initialSide)};
+    float rect[4] = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
     viewMan->openGUI(rect);
     // openGUI wrote the size the skin wants (times the scale) into the rectangle.
-    const int width = static_cast<int>(std::floor(rect[2]));
-    const int height = static_cast<int>(std::floor(rect[3]));
-    if (width > 0 && height > 0) {
-        resize(width, height);
+    const int skinWidth = static_cast<int>(std::floor(rect[2]));
+    const int skinHeight = static_cast<int>(std::floor(rect[3]));
+    if (skinWidth > 0 && skinHeight > 0) {
+        resize(skinWidth, skinHeight);
     }
     viewMan->announceCurrentPreset();
     AM_X11Pump::idle(*viewMan);
@@ -71,6 +77,22 @@ void AM_LinuxEditor::close()
     if (window) {
         window->destroy();
         window.reset();
+    }
+}
+
+void AM_LinuxEditor::setVisible(bool visible)
+{
+    if (!viewMan || !window || !window->connection || !window->window) {
+        return;
+    }
+    if (visible) {
+        xcb_map_window(window->connection, window->window);
+    } else {
+        xcb_unmap_window(window->connection, window->window);
+    }
+    xcb_flush(window->connection);
+    if (visible) {
+        viewMan->redrawAll();
     }
 }
 

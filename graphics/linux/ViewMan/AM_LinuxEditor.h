@@ -45,11 +45,18 @@ public:
     /// window could not be made (logged) or the editor is open already.
     bool open(AM_View_Interface* bridge, void* owner, std::uint32_t parentWindow, int initialSide,
               const std::function<void(AM_Cairo_ViewMan&)>& prepare = {});
+    /// [main] open with a window of width x height device pixels from the
+    /// start, so that a host that read the editor's size before embedding
+    /// sees no resize.
+    bool open(AM_View_Interface* bridge, void* owner, std::uint32_t parentWindow, int width, int height,
+              const std::function<void(AM_Cairo_ViewMan&)>& prepare);
     /// [main] The window and its image at width x height device pixels.
     void resize(int width, int height);
     /// [main] closeGUI, the view manager, then the window.
     void close();
     bool isOpen() const { return viewMan != nullptr; }
+    /// [main] Maps (shows) or unmaps (hides) the window; nothing when closed.
+    void setVisible(bool visible);
 
     /// [main] The pump's entries (AM_X11Pump) on this editor; nothing when closed.
     void processEvents();

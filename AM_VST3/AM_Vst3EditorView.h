@@ -1,0 +1,109 @@
+#pragma once
+// AM_Vst3EditorView: the VST3 editor, an IPlugView for "X11EmbedWindowID"
+// over the shared plug-in editor. The host's IPlugFrame gives the Linux run
+// loop (IRunLoop): the X connection's descriptor is registered as an event
+// handler and the tick as a timer, both for the time the view is attached.
+//
+// Design notes:
+// - Life: createView makes it with one reference, which the host owns; it
+//   holds a reference to the component, so the component outlives it.
+//   attached opens the editor inside the host's window (kResultFalse, with
+//   nothing left open, when the window could not be made: a later attached
+//   starts afresh); removed closes it (handlers first, then view manager,
+//   window, bridge). The last release closes it too.
+// - Edits: the host hears beginEdit, performEdit (normalised) and endEdit
+//   through the component handler, in balanced gestures (the bridge's).
+// - Size: getSize answers the size the editor will have before attached;
+//   onSize takes only that size; a change of the editor's own size goes to
+//   IPlugFrame::resizeView.
+// - Threads: [main] only.
+
+#include "AM_VST3/AM_Vst3View.h"
+#include "plugin/editor/AM_EditorHostLink.h"
+
+#include <atomic>
+#include <memory>
+
+class AM_PluginEditor;
+
+namespace AM_Vst3 {
+
+class AM_Vst3Plugin;
+
+class AM_Vst3EditorView final : public IPlugView, private AM_EditorHostLink {
+public:
+    /// Tick of the run loop's timer, in milliseconds.
+    static constexpr TimerInterval kTimerPeriodMs = 30;
+
+    /// [main] A view of plugin's editor (which it keeps referenced).
+    explicit AM_Vst3EditorView(AM_Vst3Plugin& plugin);
+
+    tresult queryInterface(const TUID iid, void** obj) noexcept override;
+    uint32 addRef() noexcept override;
+    uint32 release() noexcept override;
+
+    tresult isPlatformTypeSupported(FIDString type) noexcept override;
+    tresult attached(void* parent, FIDString type) noexcept override;
+    tresult removed() noexcept override;
+    tresult onWheel(float distance) noexcept override;
+    tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) noexcept override;
+    tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) noexcept override;
+    tresult getSize(ViewRect* size) noexcept override;
+    tresult onSize(ViewRect* newSize) noexcept override;
+    tresult onFocus(TBool state) noexcept override;
+    tresult setFrame(IPlugFrame* frame) noexcept override;
+    tresult canResize() noexcept override;
+    tresult checkSizeConstraint(ViewRect* rect) noexcept override;
+
+    /// [main] The component's core is about to go (terminate): the editor
+    /// closes and is dropped; a later attached is refused.
+    void coreGoes() noexcept;
+    /// [main] The editor, for the component's refresh and tests.
+    AM_PluginEditor* editor() noexcept { return pluginEditor.get(); }
+
+private:
+    ~AM_Vst3EditorView();
+
+    // The run loop's callbacks, tear-offs sharing the view's count.
+    class Events final : public IEventHandler {
+    public:
+        explicit Events(AM_Vst3EditorView& owner) noexcept : view(owner) {}
+        tresult queryInterface(const TUID iid, void** obj) noexcept override;
+        uint32 addRef() noexcept override { return view.addRef(); }
+        uint32 release() noexcept override { return view.release(); }
+        void onFDIsSet(FileDescriptor fd) noexcept override;
+
+    private:
+        AM_Vst3EditorView& view;
+    };
+    class Timer final : public ITimerHandler {
+    public:
+        explicit Timer(AM_Vst3EditorView& owner) noexcept : view(owner) {}
+        tresult queryInterface(const TUID iid, void** obj) noexcept override;
+        uint32 addRef() noexcept override { return view.addRef(); }
+        uint32 release() noexcept override { return view.release(); }
+        void onTimer() noexcept override;
+
+    private:
+        AM_Vst3EditorView& view;
+    };
+
+    void closeEditor() noexcept;
+    void beginGesture(std::uint32_t hostIndex) override;
+    void performEdit(std::uint32_t hostIndex, double plainValue) override;
+    void endGesture(std::uint32_t hostIndex) override;
+    bool requestResize(int width, int height) override;
+
+    std::atomic<uint32> refCount{1};
+    AM_Vst3Plugin& plugin;
+    std::unique_ptr<AM_PluginEditor> pluginEditor;
+    IPlugFrame* frame = nullptr;
+    IRunLoop* runLoop = nullptr;
+    Events events{*this};
+    Timer timer{*this};
+    bool eventsRegistered = false;
+    bool timerRegistered = false;
+    int registeredFd = -1;
+};
+
+} // namespace AM_Vst3

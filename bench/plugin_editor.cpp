@@ -1,0 +1,105 @@
+// The instrument's editor on its own skin (product/gui, 1200 x 600, page 2
+// with the most controls shown) over the real instrument's bridge, drawn
+// into an off-screen cairo surface. "fullRedraw" redraws the whole editor at
+// the scale given as the argument (1 and 2); "tenSecondsOfTicks" runs the
+// 333 idle ticks of ten seconds at the editor's 30 ms period with nothing
+// changing, and reports the share of one core they take ("core_share").
+// HOME points at a temporary folder for the run.
+
+#include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "graphics/linux/AM_Cairo_Context.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
+#include "product/AM_PluginAdapterCore.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+class OffscreenViewMan : public AM_ViewMan {
+public:
+    using AM_ViewMan::AM_ViewMan;
+    AM_Context* getDrawContext() override { return context.get(); }
+    void openGUI(float rect[4]) override
+    {
+        context = std::make_unique<AM_Cairo_Context>();
+        AM_ViewMan::openGUI(rect);
+        context->createOwnSurface(2400, 1200);
+    }
+    std::unique_ptr<AM_Cairo_Context> context;
+};
+
+struct Fixture {
+    Fixture()
+    {
+        home = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("am-bench-home-%%%%%%");
+        boost::filesystem::create_directories(home);
+        ::setenv("HOME", home.c_str(), 1);
+        core = AM_PluginAdapterCore::create(kDrumkrakePluginId, AM_PluginAdapterCore::Format::Clap, "bench", nullptr,
+                                            nullptr);
+        bridge = std::make_unique<AM_Base_View_Interface>(*core, nullptr);
+        viewMan = std::make_unique<OffscreenViewMan>(bridge.get(), nullptr);
+        PluginIdentity identity = *core->engine().getProductInfo();
+        identity.skinEditorEnabled = false;
+        viewMan->setProductInfo(identity);
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+        float rect[4] = {0, 0, 1200, 600};
+        viewMan->openGUI(rect);
+        viewMan->setRescaleCountdown(0);
+        bridge->setPage(2);
+    }
+    ~Fixture()
+    {
+        viewMan->closeGUI();
+        viewMan.reset();
+        bridge.reset();
+        core.reset();
+        boost::filesystem::remove_all(home);
+    }
+    boost::filesystem::path home;
+    std::unique_ptr<AM_PluginAdapterCore> core;
+    std::unique_ptr<AM_Base_View_Interface> bridge;
+    std::unique_ptr<OffscreenViewMan> viewMan;
+};
+
+void fullRedraw(benchmark::State& state)
+{
+    Fixture fixture;
+    fixture.viewMan->setScale(static_cast<float>(state.range(0)));
+    fixture.viewMan->redraw(nullptr);
+    for (auto _ : state) {
+        fixture.viewMan->redrawAll();
+    }
+}
+
+void tenSecondsOfTicks(benchmark::State& state)
+{
+    Fixture fixture;
+    fixture.viewMan->redrawAll();
+    fixture.viewMan->idle();
+    constexpr int kTicks = 10000 / 30;
+    double busySeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int tick = 0; tick < kTicks; ++tick) {
+            fixture.core->onTimer();
+            fixture.core->drainEditorChanges(nullptr, nullptr);
+            fixture.viewMan->idle();
+        }
+        busySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["core_share"] = busySeconds / (10.0 * static_cast<double>(state.iterations()));
+}
+
+} // namespace
+
+BENCHMARK(fullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(tenSecondsOfTicks)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,172 @@
+// The shared editor bridge: engine values for the controls, the editor's
+// edits into the engine and, for automatable parameters, to the host in
+// balanced gestures.
+
+#include "plugin/editor/AM_Base_View_Interface.h"
+
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "ObjectLibrary/AM_FixedString.h"
+#include "product/AM_PluginAdapterCore.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+AM_Base_View_Interface::AM_Base_View_Interface(AM_PluginAdapterCore& adapterCore, AM_EditorHostLink* hostLink)
+    : core(adapterCore)
+    , host(hostLink)
+{
+    copyRecordsFrom(core.engine());
+    values.resize(static_cast<size_t>(getNumParameters()));
+}
+
+AM_Base_View_Interface::~AM_Base_View_Interface()
+{
+    endOpenGestures();
+}
+
+AM_AudioMan* AM_Base_View_Interface::getAudioMan()
+{
+    return &core.engine();
+}
+
+int32_t AM_Base_View_Interface::hostIndexOf(int32_t catalogueIndex)
+{
+    const ParamDef* record = getParameterRecord(catalogueIndex, false);
+    if (!record || !(record->flags & AM_ParamFlagPublic) || record->kind() == AM_ParamTypeData) {
+        return -1;
+    }
+    return core.engine().getMappedIndex(catalogueIndex);
+}
+
+const void* AM_Base_View_Interface::getParameterValuePointer(int32_t index)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || index < 0 || index >= static_cast<int32_t>(values.size())) {
+        return nullptr;
+    }
+    AM_AudioMan& engine = core.engine();
+    if (record->kind() == AM_ParamTypeData) {
+        const auto* live = static_cast<const char*>(engine.getParameterData(index));
+        const auto capacity = record->maximum > 0.0f ? static_cast<size_t>(record->maximum) : size_t{0};
+        return live ? snapshotText(index, live, capacity) : nullptr;
+    }
+    values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
+    return &values[static_cast<size_t>(index)];
+}
+
+void AM_Base_View_Interface::updateParameter(int32_t index, const void* value)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || !value) {
+        return;
+    }
+    AM_AudioMan& engine = core.engine();
+    if (record->kind() == AM_ParamTypeData) {
+        engine.setParameterData(index, value, 0);
+    } else {
+        const float plain = *static_cast<const float*>(value);
+        if (!std::isfinite(plain)) {
+            return;
+        }
+        engine.setParameterValue(index, false, plain);
+        const int32_t hostIndex = hostIndexOf(index);
+        if (host && hostIndex >= 0) {
+            const auto number = static_cast<uint32_t>(hostIndex);
+            const double stored = engine.getParameterValue(index, false);
+            if (gestures.count(number) != 0) {
+                host->performEdit(number, stored);
+            } else {
+                // A value without a drag (a switch, a menu, undo) is a gesture of its own.
+                host->beginGesture(number);
+                host->performEdit(number, stored);
+                host->endGesture(number);
+            }
+        }
+    }
+    AM_View_Interface::updateParameter(index, value);
+}
+
+void AM_Base_View_Interface::parameterGesture(int32_t index, bool begin)
+{
+    const int32_t hostIndex = hostIndexOf(index);
+    if (hostIndex < 0) {
+        return;
+    }
+    const auto number = static_cast<uint32_t>(hostIndex);
+    if (begin) {
+        if (gestures.insert(number).second && host) {
+            host->beginGesture(number);
+        }
+    } else if (gestures.erase(number) != 0 && host) {
+        host->endGesture(number);
+    }
+}
+
+void AM_Base_View_Interface::endOpenGestures()
+{
+    const std::set<uint32_t> open = std::move(gestures);
+    gestures.clear();
+    if (host) {
+        for (const uint32_t number : open) {
+            host->endGesture(number);
+        }
+    }
+}
+
+void AM_Base_View_Interface::formatParameterValue(int32_t index, const void* value, char* out, size_t capacity)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (record && out && capacity > 0 && record->kind() != AM_ParamTypeData) {
+        const FixedString32* names = nullptr;
+        const int32_t count = core.engine().getParameterValueNames(index, &names, false);
+        const void* shown = value ? value : getParameterValuePointer(index);
+        if (names && count > 0 && shown) {
+            const float number = *static_cast<const float*>(shown);
+            const auto entry = static_cast<int64_t>(std::lround(number - record->minimum));
+            if (std::isfinite(number) && entry >= 0 && entry < count) {
+                std::snprintf(out, capacity, "%s", names[entry].c_str());
+                return;
+            }
+        }
+    }
+    AM_View_Interface::formatParameterValue(index, value, out, capacity);
+}
+
+void AM_Base_View_Interface::resizeEditor(int32_t width, int32_t height)
+{
+    if (host && width > 0 && height > 0) {
+        host->requestResize(width, height);
+    }
+}
+
+void AM_Base_View_Interface::nativePresetChanged(const char*)
+{
+    refreshAllControls();
+}
+
+bool AM_Base_View_Interface::setStateInfo(const void* data, size_t size, const char*)
+{
+    return data && core.loadState(static_cast<const char*>(data), size);
+}
+
+std::vector<uint8_t> AM_Base_View_Interface::getPresetChunk()
+{
+    std::string text;
+    if (!core.saveState(text)) {
+        return {};
+    }
+    return {text.begin(), text.end()};
+}
+
+void AM_Base_View_Interface::applyEngineChange(int32_t catalogueIndex, float value)
+{
+    // While the user drags a parameter, the host's copies of earlier edits
+    // (a VST3 host hands them back to the processor) must not move it back.
+    const int32_t hostIndex = hostIndexOf(catalogueIndex);
+    if (hostIndex >= 0 && gestures.count(static_cast<uint32_t>(hostIndex)) != 0) {
+        return;
+    }
+    parameterChanged(catalogueIndex, &value, false);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// AM_Base_View_Interface: the editor bridge the format adapters share, over
+// one instance's adapter core. The VST3 editor uses it as it is; the CLAP
+// and VST2 bridges derive from it for their format's hooks.
+//
+// Design notes:
+// - Records: copies of the engine's catalogue (copyRecordsFrom), so the
+//   editor's index space is the catalogue's; host numbers are the engine's
+//   mapped indexes (the automatable parameters).
+// - Values: getParameterValuePointer reads the engine's current value into
+//   the bridge's own float per parameter (texts as a snapshot copy);
+//   updateParameter writes the engine first, then tells the host (for an
+//   automatable parameter) and the controls.
+// - Gestures: a begin on an automatable parameter opens a gesture, the
+//   values inside it go to the host as edits, and its end closes it. An end
+//   without a begin is dropped; a second begin of an open gesture is
+//   dropped too. A value set outside any gesture (a click on a switch, a
+//   menu choice, undo) reaches the host as begin, value and end.
+//   endOpenGestures closes whatever the editor left open (at close).
+// - Threads: [main] only; the host's audio-thread automation comes through
+//   the core's editor queue (applyEngineChange from the editor host's tick).
+
+#include "AM_View/AM_View_Interface.h"
+#include "plugin/editor/AM_EditorHostLink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class AM_PluginAdapterCore;
+
+class AM_Base_View_Interface : public AM_View_Interface {
+public:
+    /// [main] A bridge over core's engine; host may be null (no host to tell).
+    AM_Base_View_Interface(AM_PluginAdapterCore& core, AM_EditorHostLink* host);
+    ~AM_Base_View_Interface() override;
+
+    AM_AudioMan* getAudioMan() override;
+    const void* getParameterValuePointer(int32_t index) override;
+    void updateParameter(int32_t index, const void* value) override;
+    void parameterGesture(int32_t index, bool begin) override;
+    /// Engine value names where the parameter has them, else the base's text.
+    void formatParameterValue(int32_t index, const void* value, char* out, size_t capacity) override;
+    void resizeEditor(int32_t width, int32_t height) override;
+    void nativePresetChanged(const char* presetName) override;
+    bool setStateInfo(const void* data, size_t size, const char* moduleName) override;
+    std::vector<uint8_t> getPresetChunk() override;
+
+    /// [main] A value the engine took from the host (automation, a program):
+    /// the controls follow, except for a parameter the user is dragging;
+    /// the host is not told again.
+    void applyEngineChange(int32_t catalogueIndex, float value);
+    /// [main] Ends every gesture still open, host first.
+    void endOpenGestures();
+    /// [main] Host numbers with an open gesture (tests).
+    const std::set<uint32_t>& openGestures() const { return gestures; }
+
+protected:
+    /// [main] The host number of a catalogue index, -1 when not automatable.
+    int32_t hostIndexOf(int32_t catalogueIndex);
+
+    AM_PluginAdapterCore& core;
+    AM_EditorHostLink* host = nullptr;
+
+private:
+    std::vector<float> values;
+    std::set<uint32_t> gestures;
+};

@@ -1,0 +1,184 @@
+// The formats' shared editor: open at the scaled skin size, the resource
+// folders, the tick with the host's automation, close in the window's order.
+
+#include "plugin/editor/AM_PluginEditor.h"
+
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/ViewMan/AM_ViewMan.h"
+#include "ObjectLibrary/AM_Logger.h"
+#include "graphics/linux/AM_DialogHelper.h"
+#include "platform/AM_SpecialFolders.h"
+#include "product/AM_PluginAdapterCore.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <optional>
+
+AM_PluginEditor::AM_PluginEditor(AM_PluginAdapterCore& adapterCore, AM_EditorHostLink* hostLink)
+    : core(adapterCore)
+    , host(hostLink)
+{
+}
+
+AM_PluginEditor::~AM_PluginEditor()
+{
+    close();
+}
+
+std::string AM_PluginEditor::resourceFolder()
+{
+    // Beside the helper program: the install puts both into the product's data folder.
+    std::optional<boost::filesystem::path> folder;
+    if (!getSpecialFolderPath(folder, kFolderUserRoot, 0, kDefaultMakerName,
+                              std::string(kDefaultProductName) + ".data", "", kFolderNoCheck) ||
+        !folder) {
+        return {};
+    }
+    return (*folder / "GUI").string();
+}
+
+std::string AM_PluginEditor::fontsFolder()
+{
+    std::optional<boost::filesystem::path> folder;
+    if (!getSpecialFolderPath(folder, kFolderData, 0, kDefaultMakerName, kDefaultProductName, "", kFolderNoCheck) ||
+        !folder) {
+        return {};
+    }
+    return (*folder / "Fonts").string();
+}
+
+float AM_PluginEditor::chosenScale() const
+{
+    // "GScale" -3..10 (0: the preference) picks entry index + 3 of the size table.
+    if (const ParamDef* scale = core.engine().findParameter("PCore", "GScale")) {
+        const float value = core.engine().getParameterValue(scale->index, false);
+        if (std::isfinite(value)) {
+            const int index = static_cast<int>(std::trunc(value));
+            if (index != 0 && index >= -3 && index <= 10 && index + 3 < kUiSizeCount) {
+                return kUiSizeFactors[index + 3];
+            }
+        }
+    }
+    return 1.0f;
+}
+
+void AM_PluginEditor::getSize(int& width, int& height) const
+{
+    if (linuxEditor.isOpen()) {
+        if (const float* rect = linuxEditor.getViewMan()->getEditorRect(); rect[2] > 0 && rect[3] > 0) {
+            width = static_cast<int>(std::floor(rect[2]));
+            height = static_cast<int>(std::floor(rect[3]));
+            return;
+        }
+    }
+    const float scale = chosenScale();
+    width = static_cast<int>(std::floor(kSkinWidth * scale));
+    height = static_cast<int>(std::floor(kSkinHeight * scale));
+}
+
+bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_View_Interface> made)
+{
+    if (linuxEditor.isOpen()) {
+        return false;
+    }
+    bridge = made ? std::move(made) : std::make_unique<AM_Base_View_Interface>(core, host);
+    int width = 0;
+    int height = 0;
+    getSize(width, height);
+    core.setEditorAttached(true);
+    const std::string folder = resourceFolder();
+    AM_AudioMan& engine = core.engine();
+    const bool opened =
+        linuxEditor.open(bridge.get(), this, parentWindow, width, height, [&](AM_Cairo_ViewMan& viewMan) {
+            PluginIdentity identity = *engine.getProductInfo();
+            // Users get the skin, not its editor.
+            identity.skinEditorEnabled = false;
+            viewMan.setProductInfo(identity);
+            if (!folder.empty()) {
+                viewMan.setResourcePath(AM_ViewResource::FOLDER, folder);
+                viewMan.setResourcePath(AM_ViewResource::FONTS, fontsFolder());
+                viewMan.registerResourceFile(AM_ViewResource::GUI_SCRIPT, std::string(identity.pluginName) + ".txt");
+            }
+        });
+    if (!opened) {
+        core.setEditorAttached(false);
+        bridge.reset();
+        return false;
+    }
+    const std::string helper = AM_DialogHelper::getDialogHelperPath();
+    if (::access(helper.c_str(), X_OK) != 0) {
+        logMessage("The helper program %s is missing: the editor's menus and dialogs cannot open", helper.c_str());
+        linuxEditor.getViewMan()->showInstallationIssue("the helper program is missing");
+    }
+    int openedWidth = 0;
+    int openedHeight = 0;
+    getSize(openedWidth, openedHeight);
+    if ((openedWidth != width || openedHeight != height) && host) {
+        host->requestResize(openedWidth, openedHeight);
+    }
+    return true;
+}
+
+void AM_PluginEditor::close()
+{
+    if (bridge) {
+        bridge->endOpenGestures();
+    }
+    core.setEditorAttached(false);
+    shownPage = -1;
+    linuxEditor.close();
+    // The bridge outlives the view manager, which held it.
+    bridge.reset();
+}
+
+void AM_PluginEditor::setVisible(bool visible)
+{
+    linuxEditor.setVisible(visible);
+}
+
+void AM_PluginEditor::processEvents()
+{
+    linuxEditor.processEvents();
+}
+
+void AM_PluginEditor::replayChange(std::int32_t catalogueIndex, float value, void* context)
+{
+    static_cast<AM_PluginEditor*>(context)->bridge->applyEngineChange(catalogueIndex, value);
+}
+
+void AM_PluginEditor::idle()
+{
+    if (!linuxEditor.isOpen() || !bridge) {
+        return;
+    }
+    if (!core.drainEditorChanges(&replayChange, this)) {
+        bridge->refreshAllControls();
+    }
+    linuxEditor.idle();
+    // A page switch is drawn whole: the window's pass over the dirty
+    // rectangles left the newly shown page's controls out.
+    AM_Cairo_ViewMan* viewMan = linuxEditor.getViewMan();
+    if (auto* pages = dynamic_cast<AM_ViewControl*>(
+            viewMan ? AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), "MainPane") : nullptr)) {
+        const int32_t page = pages->getCurrentLayer();
+        if (page != shownPage) {
+            shownPage = page;
+            viewMan->redrawAll();
+        }
+    }
+}
+
+void AM_PluginEditor::refreshAll()
+{
+    if (!linuxEditor.isOpen() || !bridge) {
+        return;
+    }
+    // The values the queue still holds are older than the state now loaded.
+    core.drainEditorChanges(nullptr, nullptr);
+    bridge->refreshAllControls();
+    linuxEditor.getViewMan()->announceCurrentPreset();
+}

@@ -1,0 +1,86 @@
+#pragma once
+// AM_PluginEditor: one instance's editor as the three format adapters open
+// it: the bridge, the Linux editor (window and view manager) and the tie to
+// the adapter core's queue of host automation.
+//
+// Design notes:
+// - Size: the skin is 1200 x 600 logical pixels; the window is made at that
+//   times the chosen scale ("PCore" "GScale" when it names a size), so a
+//   host that reads the size before it embeds sees the size the editor
+//   keeps. openGUI then answers the skin's own size; where it differs the
+//   editor is resized and the host asked to follow.
+// - Resources: the folder table gets the GUI resource folder (3), the
+//   Fonts folder of the data folder (5) and the main script (6); the view
+//   manager registers the rest. Neither needs to exist: a missing script shows the installation
+//   pane, and so does a missing helper program (one logged line each).
+// - States: closed -> open (setEditorAttached(true), window, view manager,
+//   openGUI) -> ticks -> close (gestures ended, the core detached, view
+//   manager, window, then the bridge) -> closed. A failed open leaves the
+//   closed state, so a later open starts afresh.
+// - Threads: [main] only. Values that the host set on the audio thread are
+//   replayed from the core's queue at each tick, before the redraw.
+
+#include "graphics/linux/ViewMan/AM_LinuxEditor.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AM_PluginAdapterCore;
+
+class AM_PluginEditor {
+public:
+    /// The skin's size in logical pixels.
+    static constexpr int kSkinWidth = 1200;
+    static constexpr int kSkinHeight = 600;
+
+    /// [main] An editor (closed) of the instance that core drives.
+    AM_PluginEditor(AM_PluginAdapterCore& core, AM_EditorHostLink* host);
+    /// [main] close().
+    ~AM_PluginEditor();
+    AM_PluginEditor(const AM_PluginEditor&) = delete;
+    AM_PluginEditor& operator=(const AM_PluginEditor&) = delete;
+
+    /// [main] The size the editor will have (open or not), in device pixels.
+    void getSize(int& width, int& height) const;
+    /// [main] Opens inside the host's X11 window parentWindow; false (logged)
+    /// when the window could not be made or the editor is open already.
+    /// bridge: the format's bridge over the same core (null: the shared one).
+    bool open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_View_Interface> bridge = {});
+    /// [main] Ends open gestures, detaches, destroys view manager, window, bridge. Safe twice.
+    void close();
+    bool isOpen() const { return linuxEditor.isOpen(); }
+    /// [main] Shows or hides the open window.
+    void setVisible(bool visible);
+
+    /// [main] The X connection's events (the host's descriptor callback).
+    void processEvents();
+    /// [main] The tick: queued host automation to the controls, then the
+    /// editor's idle (timers, redraw). The adapter runs the core's own
+    /// onTimer before it.
+    void idle();
+    /// [main] A preset or state was loaded outside the editor: every control
+    /// and the display follow.
+    void refreshAll();
+    /// [main] The X connection's descriptor, -1 when closed.
+    int getConnectionFd() const { return linuxEditor.getConnectionFd(); }
+
+    AM_Base_View_Interface* getBridge() const { return bridge.get(); }
+    AM_LinuxEditor& getLinuxEditor() { return linuxEditor; }
+
+    /// [any, not audio] The GUI resource folder (scripts and skin) of the installation.
+    static std::string resourceFolder();
+    /// [any, not audio] The editor's font folder (the install links the fonts there).
+    static std::string fontsFolder();
+
+private:
+    float chosenScale() const;
+    static void replayChange(std::int32_t catalogueIndex, float value, void* context);
+
+    AM_PluginAdapterCore& core;
+    AM_EditorHostLink* host = nullptr;
+    std::unique_ptr<AM_Base_View_Interface> bridge;
+    AM_LinuxEditor linuxEditor;
+    int32_t shownPage = -1;  // the layer of "MainPane" at the last tick
+};

@@ -1,0 +1,390 @@
+// The instrument's editor inside the project's test hosts, under an X
+// server of the test's own: each format opens it at the size it announced
+// inside the host's window, shows, hides and closes it leaving nothing
+// registered; the pages match their goldens; a drag on the filter cutoff
+// reaches the engine and the host in one balanced gesture and the undo
+// button takes it back; host automation from the audio thread moves the
+// knob at the next tick; many open and close cycles of two instances leave
+// no window, descriptor or registration behind.
+
+#include "AM_XvfbSupport.h"
+
+#include "graphics/linux/AM_CairoTestSupport.h"
+#include "integration/AM_TestHost.h"
+#include "support/AM_TestSupport.h"
+
+#include <boost/filesystem.hpp>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using AM_TestHost::Format;
+using AM_TestHost::Instance;
+using AM_TestHost::Kind;
+
+constexpr int kWidth = 1200;
+constexpr int kHeight = 600;
+// Where the skin puts things (product/gui/DrumkrakeSkin.txt): the page tabs'
+// row, the undo button, and the filter cutoff knob on page 3.
+constexpr int kTabY = 49;
+constexpr int kTabWidth = 150;
+constexpr int kUndoX = 590, kUndoY = 18;
+constexpr int kCutoffX = 360, kCutoffY = 88;
+
+struct FormatCase {
+    Kind kind;
+    const char* file;
+};
+
+// The installation the editor looks for, in the test's home: the scripts
+// beside the helper program, the instrument's data and support folders.
+void installEditorFiles()
+{
+    namespace fs = boost::filesystem;
+    const fs::path data = fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake.data";
+    fs::create_directories(data / "GUI");
+    fs::create_directories(fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Data");
+    fs::create_directories(fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Support");
+    for (const char* name : {"Drumkrake.txt", "DrumkrakeSkin.txt", "Drumkrakedefault.txt"}) {
+        fs::copy_file(fs::path(AM_PRODUCT_GUI_DIR) / name, data / "GUI" / name, fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(AM_DIALOG_PROGRAM, data / "dialog", fs::copy_options::overwrite_existing);
+    fs::permissions(data / "dialog", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe |
+                                         fs::perms::others_read | fs::perms::others_exe);
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir)) {
+            ++count;
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+std::vector<xcb_window_t> childrenOf(xcb_connection_t* client, xcb_window_t id)
+{
+    std::vector<xcb_window_t> children;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(client, xcb_query_tree(client, id), nullptr)) {
+        const xcb_window_t* list = xcb_query_tree_children(tree);
+        children.assign(list, list + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    return children;
+}
+
+bool isMapped(xcb_connection_t* client, xcb_window_t id)
+{
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(client, xcb_get_window_attributes(client, id), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(reply);
+    return mapped;
+}
+
+// The window's pixels as an image surface (the caller destroys it).
+cairo_surface_t* capture(xcb_connection_t* client, xcb_window_t id, int x, int y, int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        client,
+        xcb_get_image(client, XCB_IMAGE_FORMAT_Z_PIXMAP, id, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        nullptr);
+    if (reply) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int row = 0; row < height; ++row) {
+            std::memcpy(data + row * stride, pixels + row * width, static_cast<size_t>(width) * 4);
+        }
+        cairo_surface_mark_dirty(surface);
+        std::free(reply);
+    }
+    return surface;
+}
+
+// The sum of channel differences between two captures of the same size.
+long difference(cairo_surface_t* a, cairo_surface_t* b)
+{
+    long sum = 0;
+    const int stride = cairo_image_surface_get_stride(a);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    for (int i = 0; i < stride * cairo_image_surface_get_height(a); ++i) {
+        sum += std::abs(int(pa[i]) - int(pb[i]));
+    }
+    return sum;
+}
+
+class EditorWindow : public ::testing::TestWithParam<FormatCase> {
+protected:
+    void SetUp() override
+    {
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        installEditorFiles();
+    }
+    std::unique_ptr<Instance> make(Kind kind, const char* file)
+    {
+        std::string error;
+        format = Format::open(kind, std::string(AM_DRUMKRAKE_DIR) + "/" + file, error);
+        EXPECT_TRUE(format) << error;
+        return format ? format->create(0) : nullptr;
+    }
+    // Host turns (descriptor, timer, idle) until done or the time is up.
+    bool pump(AM_Test::Xvfb& server, Instance& instance, const std::function<bool()>& done, int timeoutMs = 3000)
+    {
+        return AM_Test::pumpUntil(
+            xcb_get_file_descriptor(server.client), [&] { instance.editorIdle(); }, done, timeoutMs);
+    }
+    void settle(AM_Test::Xvfb& server, Instance& instance, int ms = 400)
+    {
+        pump(server, instance, [] { return false; }, ms);
+    }
+    uint32_t cutoffId(Instance& instance)
+    {
+        for (const AM_TestHost::ParamInfo& info : instance.params()) {
+            if (info.name == "Cutoff" || info.name.find("Filt1") != std::string::npos ||
+                (info.name.find("Cutoff") != std::string::npos && info.group.find("Filt1") != std::string::npos)) {
+                if (info.name.find("Cutoff") != std::string::npos) {
+                    return info.id;
+                }
+            }
+        }
+        ADD_FAILURE() << "no Cutoff parameter";
+        return 0;
+    }
+    std::shared_ptr<Format> format;
+};
+
+TEST_P(EditorWindow, OpensAtItsSizeShowsHidesAndClosesCleanly)
+{
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(instance->editorSize(width, height));
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    // Twice: a closed editor opens again as the first time.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(instance->openEditor(parent));
+        settle(server, *instance);
+        const std::vector<xcb_window_t> children = childrenOf(server.client, parent);
+        ASSERT_EQ(children.size(), 1u) << "the editor's window sits inside the host's";
+        EXPECT_GT(instance->editorRegistrations(), 0);
+        if (GetParam().kind == Kind::Clap) {
+            EXPECT_TRUE(instance->showEditor(false));
+            settle(server, *instance, 100);
+            EXPECT_FALSE(isMapped(server.client, children[0]));
+            EXPECT_TRUE(instance->showEditor(true));
+            settle(server, *instance, 100);
+            EXPECT_TRUE(isMapped(server.client, children[0]));
+        }
+        instance->closeEditor();
+        settle(server, *instance, 100);
+        EXPECT_TRUE(childrenOf(server.client, parent).empty());
+        EXPECT_EQ(instance->editorRegistrations(), 0);
+    }
+}
+
+// A drag of 50 pixels down on the filter cutoff (it starts at its top): the engine's value moves,
+// the host hears begin, values and end with the value the engine has, and
+// the undo button puts the old value back (as a gesture of its own).
+TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
+{
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const uint32_t cutoff = cutoffId(*instance);
+    double before = 0.0;
+    ASSERT_TRUE(instance->paramValue(cutoff, before));
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    // Page 3: filter and lag.
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY),
+                                  "click", "1"}));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY - 10)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    settle(server, *instance, 100);
+    for (int step = 1; step <= 5; ++step) {
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX),
+                                      std::to_string(kCutoffY + 10 * step)}));
+        settle(server, *instance, 60);
+    }
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    settle(server, *instance);
+
+    double after = 0.0;
+    ASSERT_TRUE(instance->paramValue(cutoff, after));
+    EXPECT_LT(after, before) << "a downward drag lowers the cutoff";
+    const std::vector<std::string> heard = instance->editorEvents();
+    const std::string id = std::to_string(cutoff);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front(), "B " + id);
+    EXPECT_EQ(heard.back(), "E " + id);
+    int begins = 0;
+    int ends = 0;
+    std::string lastValue;
+    for (const std::string& event : heard) {
+        begins += event.rfind("B ", 0) == 0;
+        ends += event.rfind("E ", 0) == 0;
+        if (event.rfind("V " + id + " ", 0) == 0) {
+            lastValue = event.substr(3 + id.size());
+        }
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    ASSERT_FALSE(lastValue.empty());
+    EXPECT_NEAR(std::stod(lastValue), after, 1e-4 * (1.0 + std::abs(after)));
+
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kUndoX), std::to_string(kUndoY), "click", "1"}));
+    settle(server, *instance);
+    double undone = 0.0;
+    ASSERT_TRUE(instance->paramValue(cutoff, undone));
+    EXPECT_NEAR(undone, before, 1e-4 * (1.0 + std::abs(before)));
+    const std::vector<std::string> all = instance->editorEvents();
+    EXPECT_EQ(all.back(), "E " + id) << "the undo reaches the host as a gesture too";
+    instance->closeEditor();
+}
+
+// Automation that the host delivers with a block, on its audio thread,
+// moves the knob at the editor's next tick.
+TEST_P(EditorWindow, HostAutomationOnTheAudioThreadMovesTheKnob)
+{
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const uint32_t cutoff = cutoffId(*instance);
+    ASSERT_TRUE(instance->activate(48000.0, 256));
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY),
+                                  "click", "1"}));
+    settle(server, *instance);
+    cairo_surface_t* knobBefore = capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
+
+    double low = 0.0;
+    for (const AM_TestHost::ParamInfo& info : instance->params()) {
+        if (info.id == cutoff) {
+            low = info.minValue;
+        }
+    }
+    std::vector<float> left(256), right(256);
+    std::thread audio([&] {
+        instance->queueParam(cutoff, low, 0);
+        instance->process(256, left.data(), right.data());
+    });
+    audio.join();
+    settle(server, *instance);
+    cairo_surface_t* knobAfter = capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
+    EXPECT_GT(difference(knobBefore, knobAfter), 1000) << "the knob shows the automated value";
+    cairo_surface_destroy(knobBefore);
+    cairo_surface_destroy(knobAfter);
+    instance->closeEditor();
+    instance->deactivate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow,
+                         ::testing::Values(FormatCase{Kind::Clap, "Drumkrake.clap"},
+                                           FormatCase{Kind::Vst3, "Drumkrake.vst3"},
+                                           FormatCase{Kind::Vst2, "Drumkrake.so"}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                             return std::string(AM_TestHost::kindName(info.param.kind));
+                         });
+
+// Every page as the window shows it, against its golden (rewritten with
+// AM_UPDATE_GOLDEN=1 and reviewed); the tabs switch the pages.
+TEST_F(EditorWindow, EachPageInTheWindowMatchesItsGolden)
+{
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    for (int page = 1; page <= 8; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string((page - 1) * kTabWidth + 75),
+                                      std::to_string(kTabY), "click", "1"}));
+        // The pointer rests off the controls, so no hover text differs.
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+        settle(server, *instance, 500);
+        cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
+        AM_CairoTest::expectMatchesGoldenIn(shown, "plugin/editor", "x11-page" + std::to_string(page));
+        cairo_surface_destroy(shown);
+    }
+    instance->closeEditor();
+}
+
+// Two instances, each opened and closed 50 times in turn: no window stays
+// in the host's, nothing stays registered, no descriptor is left open.
+TEST_F(EditorWindow, FiftyOpenCloseCyclesOfTwoInstancesLeaveNothingBehind)
+{
+    AM_START_XVFB(server);
+    auto first = make(Kind::Clap, "Drumkrake.clap");
+    auto second = make(Kind::Vst3, "Drumkrake.vst3");
+    ASSERT_TRUE(first && second);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    const int descriptors = openDescriptors();
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        ASSERT_TRUE(first->openEditor(parent)) << cycle;
+        ASSERT_TRUE(second->openEditor(parent)) << cycle;
+        first->editorIdle();
+        second->editorIdle();
+        first->closeEditor();
+        second->closeEditor();
+    }
+    EXPECT_TRUE(childrenOf(server.client, parent).empty());
+    EXPECT_EQ(first->editorRegistrations(), 0);
+    EXPECT_EQ(second->editorRegistrations(), 0);
+    EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// Without an X server the window cannot be made: each format refuses the
+// open, and once the server is there the next open works.
+TEST_P(EditorWindow, AFailedWindowIsRefusedAndALaterOpenWorks)
+{
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display ? display : "";
+    ::setenv("DISPLAY", ":4711", 1);
+    EXPECT_FALSE(instance->openEditor(12345));
+    EXPECT_EQ(instance->editorRegistrations(), 0);
+    if (kept.empty()) {
+        ::unsetenv("DISPLAY");
+    } else {
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    }
+    AM_START_XVFB(server);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    EXPECT_TRUE(instance->openEditor(parent));
+    instance->closeEditor();
+}
+
+} // namespace

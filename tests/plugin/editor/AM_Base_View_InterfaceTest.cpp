@@ -1,0 +1,115 @@
+// The shared editor bridge over the real instrument: what the host hears of
+// the editor's edits (gestures always balanced: an end only after a begin,
+// a lone value wrapped in its own gesture, open gestures ended at close),
+// the engine written first, host automation held off a dragged parameter.
+
+#include "AM_PluginEditorSupport.h"
+
+#include "plugin/editor/AM_Base_View_Interface.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GestureCase {
+    const char* name;
+    std::function<void(AM_Base_View_Interface&, int32_t cutoff, int32_t hidden)> edit;
+    std::vector<std::string> heard;  // "%h" stands for the cutoff's host number
+};
+
+TEST(BaseViewInterface, TheHostHearsBalancedGesturesOnly)
+{
+    const auto set = [](AM_Base_View_Interface& bridge, int32_t index, float value) {
+        bridge.updateParameter(index, &value);
+    };
+    const GestureCase cases[] = {
+        {"a drag: begin, its values, end",
+         [&](AM_Base_View_Interface& b, int32_t c, int32_t) {
+             b.parameterGesture(c, true);
+             set(b, c, 40.0f);
+             set(b, c, 30.0f);
+             b.parameterGesture(c, false);
+         },
+         {"B %h", "V %h 40", "V %h 30", "E %h"}},
+        {"an end without a begin is not sent", [](AM_Base_View_Interface& b, int32_t c, int32_t) { b.parameterGesture(c, false); },
+         {}},
+        {"a second begin of an open gesture is not sent",
+         [](AM_Base_View_Interface& b, int32_t c, int32_t) {
+             b.parameterGesture(c, true);
+             b.parameterGesture(c, true);
+             b.parameterGesture(c, false);
+             b.parameterGesture(c, false);
+         },
+         {"B %h", "E %h"}},
+        {"a value outside a gesture is a gesture of its own", [&](AM_Base_View_Interface& b, int32_t c, int32_t) { set(b, c, 20.0f); },
+         {"B %h", "V %h 20", "E %h"}},
+        {"a value out of range reaches the host as the engine keeps it",
+         [&](AM_Base_View_Interface& b, int32_t c, int32_t) { set(b, c, 1.0e6f); }, {"B %h", "V %h 150", "E %h"}},
+        {"a gesture left open is ended at close",
+         [&](AM_Base_View_Interface& b, int32_t c, int32_t) {
+             b.parameterGesture(c, true);
+             set(b, c, 10.0f);
+             b.endOpenGestures();
+             b.parameterGesture(c, false);
+         },
+         {"B %h", "V %h 10", "E %h"}},
+        {"a parameter hosts do not see tells the host nothing",
+         [&](AM_Base_View_Interface& b, int32_t, int32_t h) {
+             b.parameterGesture(h, true);
+             set(b, h, 1.0f);
+             b.parameterGesture(h, false);
+         },
+         {}},
+    };
+    for (const GestureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto core = makeInstrumentCore();
+        ASSERT_TRUE(core);
+        AM_AudioMan& engine = core->engine();
+        const ParamDef* cutoff = engine.findParameter("Filt1", "Cutoff");
+        const ParamDef* hidden = engine.findParameter("VCC", "Drft");  // saved, but not automatable
+        ASSERT_TRUE(cutoff && hidden);
+        ASSERT_LT(engine.getMappedIndex(hidden->index), 0);
+        RecordingHost host;
+        AM_Base_View_Interface bridge(*core, &host);
+        c.edit(bridge, cutoff->index, hidden->index);
+        std::vector<std::string> expected;
+        const std::string number = std::to_string(engine.getMappedIndex(cutoff->index));
+        for (std::string line : c.heard) {
+            line.replace(line.find("%h"), 2, number);
+            expected.push_back(line);
+        }
+        EXPECT_EQ(host.events, expected);
+        EXPECT_TRUE(bridge.openGestures().empty());
+    }
+}
+
+TEST(BaseViewInterface, EditsReachTheEngineAndAutomationSparesADraggedParameter)
+{
+    auto core = makeInstrumentCore();
+    ASSERT_TRUE(core);
+    AM_AudioMan& engine = core->engine();
+    const ParamDef* cutoff = engine.findParameter("Filt1", "Cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    RecordingHost host;
+    AM_Base_View_Interface bridge(*core, &host);
+
+    const float edited = 42.0f;
+    bridge.updateParameter(cutoff->index, &edited);
+    EXPECT_FLOAT_EQ(engine.getParameterValue(cutoff->index, false), 42.0f);
+    EXPECT_FLOAT_EQ(*static_cast<const float*>(bridge.getParameterValuePointer(cutoff->index)), 42.0f);
+
+    // The ports are told through parameterChanged; a dragged parameter's
+    // echo from the host is held off, so the bridge's value read stays.
+    bridge.parameterGesture(cutoff->index, true);
+    bridge.applyEngineChange(cutoff->index, 7.0f);
+    EXPECT_FLOAT_EQ(engine.getParameterValue(cutoff->index, false), 42.0f);
+    bridge.parameterGesture(cutoff->index, false);
+    EXPECT_EQ(host.events.back(), "E " + std::to_string(engine.getMappedIndex(cutoff->index)));
+}
+
+} // namespace

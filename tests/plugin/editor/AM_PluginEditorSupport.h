@@ -1,0 +1,66 @@
+#pragma once
+// Shared by the plug-in editor's tests: the real instrument's adapter core,
+// a host link that records what the host hears, and the rule that tells
+// which catalogue parameters the editor must offer a control for.
+
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "plugin/editor/AM_EditorHostLink.h"
+#include "product/AM_PluginAdapterCore.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Records begin ("B <index>"), edits ("V <index> <value>") and ends ("E <index>").
+class RecordingHost : public AM_EditorHostLink {
+public:
+    void beginGesture(std::uint32_t index) override { events.push_back("B " + std::to_string(index)); }
+    void performEdit(std::uint32_t index, double value) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "V %u %g", index, value);
+        events.emplace_back(text);
+    }
+    void endGesture(std::uint32_t index) override { events.push_back("E " + std::to_string(index)); }
+    bool requestResize(int width, int height) override
+    {
+        resizes.push_back({width, height});
+        return true;
+    }
+    std::vector<std::string> events;
+    std::vector<std::pair<int, int>> resizes;
+};
+
+inline std::unique_ptr<AM_PluginAdapterCore> makeInstrumentCore()
+{
+    return AM_PluginAdapterCore::create(kDrumkrakePluginId, AM_PluginAdapterCore::Format::Clap, "test host", nullptr,
+                                        nullptr);
+}
+
+// Whether the editor must give a parameter a control: every parameter a
+// patch stores and a user sets. Left out: the intercom, meters and data,
+// what a patch does not store (0x100, 0x400) or the instance keeps (0x8000),
+// the sequencer's step values (their step editor comes later), and the
+// core's revision stamp and LED colour, which the engine sets itself.
+inline bool needsControl(AM_AudioMan& engine, const ParamDef& record)
+{
+    const AM_ModuleDirectoryEntry* module = engine.getModuleEntry(record.moduleId);
+    const std::string moduleName = module ? module->shortName : "";
+    const int kind = record.kind();
+    if (moduleName == "iCom" || kind == AM_ParamTypeMeter || kind == AM_ParamTypeData)
+        return false;
+    if (record.flags & (AM_ParamFlagNotSaved | AM_ParamFlagNotSavedNotLearnable | AM_ParamFlagInstanceSetting))
+        return false;
+    int step = 0;
+    int voice = 0;
+    char tail = 0;
+    if (moduleName == "Seq1" && std::sscanf(record.shortName, "V%d_%d%c", &voice, &step, &tail) == 2)
+        return false;
+    if (moduleName == "PCore" && (std::strcmp(record.shortName, "Rev") == 0 || std::strcmp(record.shortName, "LED") == 0))
+        return false;
+    return true;
+}

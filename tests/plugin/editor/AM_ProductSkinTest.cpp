@@ -1,0 +1,139 @@
+// The product's skin read by a headless view manager over the real
+// instrument: it loads without a logged line at 1200 x 600, its named
+// controls exist, and every parameter a user sets has exactly one control
+// on some page (checked from the built catalogue, so a new parameter
+// without a control fails here).
+
+#include "AM_PluginEditorSupport.h"
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
+#include "graphics/linux/AM_CairoTestSupport.h"
+#include "graphics/linux/AM_Cairo_Context.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+class ProductSkin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core = makeInstrumentCore();
+        ASSERT_TRUE(core);
+        bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
+        viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
+        PluginIdentity identity = *core->engine().getProductInfo();
+        identity.skinEditorEnabled = false;
+        viewMan->setProductInfo(identity);
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+        AM_LogCapture log;
+        float rect[4] = {0, 0, 1200, 600};
+        viewMan->openGUI(rect);
+        openLog = log.take();
+        std::copy(rect, rect + 4, openRect);
+    }
+    void TearDown() override
+    {
+        if (viewMan) {
+            viewMan->closeGUI();
+        }
+        viewMan.reset();
+        bridge.reset();
+    }
+    AM_ViewControl* find(const char* name)
+    {
+        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), name));
+    }
+    // Every control of the tree below start, depth first.
+    void visit(AM_ViewControl* start, const std::function<void(AM_ViewControl&)>& each)
+    {
+        for (AM_ViewControl* c = start; c; c = dynamic_cast<AM_ViewControl*>(c->getNextSibling())) {
+            each(*c);
+            visit(dynamic_cast<AM_ViewControl*>(c->getFirstChild()), each);
+        }
+    }
+
+    RecordingHost host;
+    std::unique_ptr<AM_PluginAdapterCore> core;
+    std::unique_ptr<AM_Base_View_Interface> bridge;
+    std::unique_ptr<AM_HeadlessViewMan> viewMan;
+    std::string openLog;
+    float openRect[4] = {};
+};
+
+TEST_F(ProductSkin, LoadsQuietlyAtItsSizeWithItsNamedControls)
+{
+    EXPECT_EQ(openLog, "") << "the skin logged lines while it loaded";
+    EXPECT_FLOAT_EQ(openRect[2], 1200.0f);
+    EXPECT_FLOAT_EQ(openRect[3], 600.0f);
+    for (const char* name : {"MainPane", "InfoDisplay", "UndoButton", "RedoButton", "PresetArea"}) {
+        EXPECT_NE(find(name), nullptr) << name;
+    }
+    auto* pages = dynamic_cast<AM_View_Pane*>(find("MainPane"));
+    ASSERT_NE(pages, nullptr);
+    for (int page = 1; page <= 8; ++page) {
+        EXPECT_EQ(std::string(pages->getLayerName(page)), "#page" + std::to_string(page));
+        EXPECT_NE(find(("PageTab" + std::to_string(page)).c_str()), nullptr);
+    }
+}
+
+TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
+{
+    std::map<int, std::vector<std::string>> controlsOf;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        for (int32_t port = 0; port < control.getNumPorts(); ++port) {
+            if (const ParamDef* record = control.getPortParameter(port)) {
+                controlsOf[record->index].push_back(control.getName());
+            }
+        }
+    });
+    AM_AudioMan& engine = core->engine();
+    int required = 0;
+    for (int32_t index = 0; index < engine.getNumParameters(); ++index) {
+        const ParamDef* record = engine.getParameterRecord(index, false);
+        ASSERT_NE(record, nullptr);
+        const AM_ModuleDirectoryEntry* module = engine.getModuleEntry(record->moduleId);
+        const std::string name = std::string(module ? module->shortName : "?") + " " + record->shortName;
+        const size_t bound = controlsOf.count(index) ? controlsOf[index].size() : 0;
+        if (needsControl(engine, *record)) {
+            ++required;
+            EXPECT_EQ(bound, 1u) << name << " needs one control";
+        } else {
+            EXPECT_LE(bound, 1u) << name;
+        }
+    }
+    EXPECT_GT(required, 150);
+    // No control names a parameter that is not in the catalogue.
+    for (const auto& [index, names] : controlsOf) {
+        EXPECT_NE(engine.getParameterRecord(index, false), nullptr) << names.front();
+    }
+}
+
+// Each page drawn whole, against its golden (rewritten with
+// AM_UPDATE_GOLDEN=1 and reviewed): a press on a page's tab sets "PAGE",
+// which "MainPane" follows.
+TEST_F(ProductSkin, EachPageMatchesItsGolden)
+{
+    for (int page = 1; page <= 8; ++page) {
+        SCOPED_TRACE(page);
+        bridge->setPage(page);
+        auto* pages = dynamic_cast<AM_View_Pane*>(find("MainPane"));
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(pages->getCurrentLayer(), page);
+        viewMan->invalidateRect(nullptr);
+        viewMan->redraw(nullptr);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        ASSERT_NE(context, nullptr);
+        AM_CairoTest::expectMatchesGoldenIn(context->getOwnSurface(), "plugin/editor", "page" + std::to_string(page));
+    }
+}
+
+} // namespace
