@@ -6,6 +6,8 @@
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "ObjectLibrary/AM_FixedString.h"
+#include "plugin/editor/AM_PluginPresetSide.h"
+#include "presets/ModulePresetList.h"
 #include "product/AM_PluginAdapterCore.h"
 
 #include <cmath>
@@ -19,11 +21,38 @@ AM_Base_View_Interface::AM_Base_View_Interface(AM_PluginAdapterCore& adapterCore
 {
     copyRecordsFrom(core.engine());
     values.resize(static_cast<size_t>(getNumParameters()));
+    presetSide = std::make_unique<AM_PluginPresetSide>(*this, core.engine());
 }
 
 AM_Base_View_Interface::~AM_Base_View_Interface()
 {
     endOpenGestures();
+    // The lists leave their editor side's timer list as they go.
+    clearModulePresetLists();
+}
+
+void AM_Base_View_Interface::connect(AM_ViewManBase* owner)
+{
+    AM_View_Interface::connect(owner);
+    if (!findPresetList("Presets")) {
+        addModulePresetList("Presets", "Presets", kPresetListAllFormats, 0);
+    }
+}
+
+AM_PresetListEditor* AM_Base_View_Interface::presetListEditor()
+{
+    return presetSide.get();
+}
+
+void AM_Base_View_Interface::tickPresetLists()
+{
+    presetSide->tick();
+}
+
+void AM_Base_View_Interface::presetLoaded()
+{
+    core.drainEditorChanges(nullptr, nullptr);
+    refreshAllControls();
 }
 
 AM_AudioMan* AM_Base_View_Interface::getAudioMan()

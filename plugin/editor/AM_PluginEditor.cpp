@@ -158,6 +158,7 @@ void AM_PluginEditor::idle()
     if (!core.drainEditorChanges(&replayChange, this)) {
         bridge->refreshAllControls();
     }
+    bridge->tickPresetLists();
     linuxEditor.idle();
     // A page switch is drawn whole: the window's pass over the dirty
     // rectangles left the newly shown page's controls out.
