@@ -1,5 +1,5 @@
 // The product's preset selector over the real instrument, headless: with the
-// factory presets installed in the user's preset folder the skin still loads
+// factory presets installed in their folder the skin still loads
 // without a logged line, the selector lists exactly those presets, and a
 // click on one loads it into the engine (the same state as the instrument's
 // own load by path), shows its name in the information display, and undo
@@ -37,7 +37,8 @@ protected:
         core = makeInstrumentCore();
         ASSERT_TRUE(core);
         std::optional<fs::path> folder;
-        ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderPresets, 0, core->engine().getPluginIdentity(),
+        // The factory presets' folder (variant 1), where the install puts them.
+        ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderPresets, 1, core->engine().getPluginIdentity(),
                                                   kFolderCreate) &&
                     folder);
         for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(AM_FACTORY_PRESET_DIR))) {
