@@ -64,6 +64,7 @@
 class AM_AudioMan;
 class AM_ViewManBase;
 class ModulePresetList;
+class AM_PresetListEditor;
 struct PortRecord;
 
 class AM_View_Interface : public AM_IParameterProvider {
@@ -159,6 +160,9 @@ public:
     virtual const std::string& getPresetExtension() const { return presetExtension; }
     /// [main] Deletes every owned list.
     virtual void clearModulePresetLists();
+    /// [main] The editor side the bridge's preset lists are made for: the
+    /// view manager's (getPresetListEditor) unless a bridge has its own.
+    virtual AM_PresetListEditor* presetListEditor();
     /// [main] The base form of the hand-over of a host-chosen preset: when
     /// the "Presets" list's current preset name is "...", the name in "PCore"
     /// "PFile" (without its last character and its extension) becomes its

@@ -33,7 +33,7 @@ int64_t nameLimitOf(float maximum)
 void AM_View_Interface::addModulePresetList(const char* longName, const char* shortName, int32_t kind, int64_t value)
 {
     assert(onMainThread());
-    AM_PresetListEditor* editor = viewMan ? viewMan->getPresetListEditor() : nullptr;
+    AM_PresetListEditor* editor = presetListEditor();
     if (!editor || !longName) {
         logMessage("preset list '%s' not made: the editor has no preset side", longName ? longName : "");
         return;
@@ -53,7 +53,7 @@ std::string AM_View_Interface::getTuningFolder(const ParamDef& record)
     if (ModulePresetList* existing = findPresetList("Tuning")) {
         return existing->longName;
     }
-    AM_PresetListEditor* editor = viewMan ? viewMan->getPresetListEditor() : nullptr;
+    AM_PresetListEditor* editor = presetListEditor();
     if (!editor) {
         return "not applicable";
     }
@@ -65,6 +65,11 @@ std::string AM_View_Interface::getTuningFolder(const ParamDef& record)
     list->setTuningParameter(record.index);
     presetLists.push_back(list.release());
     return presetLists.back()->longName;
+}
+
+AM_PresetListEditor* AM_View_Interface::presetListEditor()
+{
+    return viewMan ? viewMan->getPresetListEditor() : nullptr;
 }
 
 ModulePresetList* AM_View_Interface::findPresetList(const char* name)

@@ -5,13 +5,27 @@
 #include "plugin/editor/AM_Base_View_Interface.h"
 
 #include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_FixedString.h"
+#include "plugin/editor/AM_PluginPresetSide.h"
+#include "presets/ModulePresetList.h"
+#include "platform/AM_SpecialFolders.h"
 #include "product/AM_PluginAdapterCore.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+namespace {
+
+// The folder variant of the factory presets (0 is the user's).
+constexpr int32_t kFactoryPresetVariant = 1;
+
+} // namespace
 
 AM_Base_View_Interface::AM_Base_View_Interface(AM_PluginAdapterCore& adapterCore, AM_EditorHostLink* hostLink)
     : core(adapterCore)
@@ -19,11 +33,50 @@ AM_Base_View_Interface::AM_Base_View_Interface(AM_PluginAdapterCore& adapterCore
 {
     copyRecordsFrom(core.engine());
     values.resize(static_cast<size_t>(getNumParameters()));
+    presetSide = std::make_unique<AM_PluginPresetSide>(*this, core.engine());
 }
 
 AM_Base_View_Interface::~AM_Base_View_Interface()
 {
     endOpenGestures();
+    // The lists leave their editor side's timer list as they go.
+    clearModulePresetLists();
+}
+
+void AM_Base_View_Interface::connect(AM_ViewManBase* owner)
+{
+    AM_View_Interface::connect(owner);
+    if (findPresetList("Presets")) {
+        return;
+    }
+    addModulePresetList("Presets", "Presets", kPresetListAllFormats, 0);
+    // The list lists the installed factory presets (the install puts them
+    // beside the user's folder, which the list's own tree keeps).
+    ModulePresetList* presets = findPresetList("Presets");
+    std::optional<boost::filesystem::path> factory;
+    boost::system::error_code error;
+    if (presets &&
+        getSpecialFolderPathForPlugin(factory, kFolderPresets, kFactoryPresetVariant, core.engine().getPluginIdentity(),
+                                      kFolderNoCheck) &&
+        factory && boost::filesystem::is_directory(*factory, error)) {
+        presets->setCurrentDirectory(*factory);
+    }
+}
+
+AM_PresetListEditor* AM_Base_View_Interface::presetListEditor()
+{
+    return presetSide.get();
+}
+
+void AM_Base_View_Interface::tickPresetLists()
+{
+    presetSide->tick();
+}
+
+void AM_Base_View_Interface::presetLoaded()
+{
+    core.drainEditorChanges(nullptr, nullptr);
+    refreshAllControls();
 }
 
 AM_AudioMan* AM_Base_View_Interface::getAudioMan()

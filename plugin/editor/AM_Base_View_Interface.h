@@ -19,16 +19,22 @@
 //   endOpenGestures closes whatever the editor left open (at close).
 // - Threads: [main] only; the host's audio-thread automation comes through
 //   the core's editor queue (applyEngineChange from the editor host's tick).
+// - Presets: the bridge is its preset lists' editor side (AM_PluginPresetSide)
+//   and makes the instrument's list "Presets" over the installed presets
+//   when a view manager connects, so the preset selector and the
+//   information display find it by name. The lists go before that side.
 
 #include "AM_View/AM_View_Interface.h"
 #include "plugin/editor/AM_EditorHostLink.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
 class AM_PluginAdapterCore;
+class AM_PluginPresetSide;
 
 class AM_Base_View_Interface : public AM_View_Interface {
 public:
@@ -46,6 +52,15 @@ public:
     void nativePresetChanged(const char* presetName) override;
     bool setStateInfo(const void* data, size_t size, const char* moduleName) override;
     std::vector<uint8_t> getPresetChunk() override;
+    /// [main] Makes the list "Presets" after the base connection.
+    void connect(AM_ViewManBase* viewMan) override;
+    AM_PresetListEditor* presetListEditor() override;
+
+    /// [main] The preset lists' timers (the editor host's tick).
+    void tickPresetLists();
+    /// [main] A preset was read into the engine from the editor: what the
+    /// host's queue still holds is older, and every control follows.
+    void presetLoaded();
 
     /// [main] A value the engine took from the host (automation, a program):
     /// the controls follow, except for a parameter the user is dragging;
@@ -64,6 +79,7 @@ protected:
     AM_EditorHostLink* host = nullptr;
 
 private:
+    std::unique_ptr<AM_PluginPresetSide> presetSide;
     std::vector<float> values;
     std::set<uint32_t> gestures;
 };

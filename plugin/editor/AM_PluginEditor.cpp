@@ -11,6 +11,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/linux/AM_DialogHelper.h"
 #include "platform/AM_SpecialFolders.h"
+#include "presets/ModulePresetList.h"
 #include "product/AM_PluginAdapterCore.h"
 
 #include <unistd.h>
@@ -130,6 +131,7 @@ void AM_PluginEditor::close()
     }
     core.setEditorAttached(false);
     shownPage = -1;
+    shownPreset.clear();
     linuxEditor.close();
     // The bridge outlives the view manager, which held it.
     bridge.reset();
@@ -158,6 +160,7 @@ void AM_PluginEditor::idle()
     if (!core.drainEditorChanges(&replayChange, this)) {
         bridge->refreshAllControls();
     }
+    bridge->tickPresetLists();
     linuxEditor.idle();
     // A page switch is drawn whole: the window's pass over the dirty
     // rectangles left the newly shown page's controls out.
@@ -168,6 +171,16 @@ void AM_PluginEditor::idle()
         if (page != shownPage) {
             shownPage = page;
             viewMan->redrawAll();
+        }
+    }
+    // A new preset is drawn whole too: most controls and the information
+    // display's name change at once.
+    if (const ModulePresetList* presets = bridge->findPresetList("Presets")) {
+        if (presets->currentPresetName != shownPreset) {
+            shownPreset = presets->currentPresetName;
+            if (viewMan) {
+                viewMan->redrawAll();
+            }
         }
     }
 }

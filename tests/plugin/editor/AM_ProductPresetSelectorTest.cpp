@@ -1,0 +1,157 @@
+// The product's preset selector over the real instrument, headless: with the
+// factory presets installed in their folder the skin still loads
+// without a logged line, the selector lists exactly those presets, and a
+// click on one loads it into the engine (the same state as the instrument's
+// own load by path), shows its name in the information display, and undo
+// brings the earlier sound back.
+
+#include "AM_PluginEditorSupport.h"
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/AM_View_PresetSelector.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
+#include "platform/AM_SpecialFolders.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
+#include "presets/ModulePresetList.h"
+#include "presets/PresetListItem.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+class ProductPresetSelector : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core = makeInstrumentCore();
+        ASSERT_TRUE(core);
+        std::optional<fs::path> folder;
+        // The factory presets' folder (variant 1), where the install puts them.
+        ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderPresets, 1, core->engine().getPluginIdentity(),
+                                                  kFolderCreate) &&
+                    folder);
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(AM_FACTORY_PRESET_DIR))) {
+            if (entry.path().extension() == ".z2o") {
+                fs::copy_file(entry.path(), *folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+                factory.insert(entry.path().stem().string());
+            }
+        }
+        presetFolder = *folder;
+        bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
+        viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
+        PluginIdentity identity = *core->engine().getProductInfo();
+        identity.skinEditorEnabled = false;
+        viewMan->setProductInfo(identity);
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+        AM_LogCapture log;
+        float rect[4] = {0, 0, 1200, 600};
+        viewMan->openGUI(rect);
+        openLog = log.take();
+        selector = dynamic_cast<AM_View_PresetSelector*>(find("PresetSelector"));
+        display = dynamic_cast<AM_View_InfoDisplay*>(find("InfoDisplay"));
+    }
+    void TearDown() override
+    {
+        if (viewMan) {
+            viewMan->closeGUI();
+        }
+        viewMan.reset();
+        bridge.reset();
+    }
+    AM_ViewControl* find(const char* name)
+    {
+        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), name));
+    }
+    // A press and release at the middle of a control's rectangle, offset by dx.
+    void clickAt(AM_ViewControl& control, float dx = 0.0f)
+    {
+        const float* b = control.getBounds();
+        const float point[2] = {b[0] + (dx > 0.0f ? dx : b[2] * 0.5f), b[1] + 8.0f};
+        viewMan->mouseDown(point, 0);
+        viewMan->mouseUp(point);
+    }
+    std::string patch() { return withoutEditorCount(std::string(core->engine().getPatch(false, nullptr).view())); }
+    // The patch text without "UI_op", which counts the editor's openings.
+    static std::string withoutEditorCount(std::string text)
+    {
+        if (const size_t at = text.find("\nUI_op="); at != std::string::npos) {
+            text.erase(at, text.find('\n', at + 1) - at);
+        }
+        return text;
+    }
+
+    RecordingHost host;
+    std::unique_ptr<AM_PluginAdapterCore> core;
+    std::unique_ptr<AM_Base_View_Interface> bridge;
+    std::unique_ptr<AM_HeadlessViewMan> viewMan;
+    AM_View_PresetSelector* selector = nullptr;
+    AM_View_InfoDisplay* display = nullptr;
+    std::set<std::string> factory;
+    fs::path presetFolder;
+    std::string openLog;
+};
+
+TEST_F(ProductPresetSelector, ListsTheInstalledFactoryPresetsOnTheInstrumentsList)
+{
+    EXPECT_EQ(openLog, "") << "the skin logged lines while it loaded";
+    ASSERT_NE(selector, nullptr);
+    ASSERT_GE(factory.size(), 24u);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_NE(list, nullptr) << "the selector found no list";
+    EXPECT_EQ(list, bridge->findPresetList("Presets"));
+    std::set<std::string> listed;
+    for (const PresetListItem& item : list->displayedItems) {
+        listed.insert(item.entry->name);
+    }
+    EXPECT_EQ(listed, factory);
+}
+
+TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOldSoundBack)
+{
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(display, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && list->displayedItems.size() >= 2);
+    const std::string before = patch();
+    // The second entry of the row: the selector shows four columns.
+    const PresetListItem& second = list->displayedItems[1];
+    const std::string name = second.entry->name;
+    const float column = selector->getBounds()[2] / 4.0f;
+    // The selector lays its row out as it draws, as the window does at open.
+    viewMan->invalidateRect(nullptr);
+    viewMan->redraw(nullptr);
+    clickAt(*selector, column * 1.5f);
+
+    EXPECT_EQ(list->currentPresetName, name);
+    EXPECT_EQ(display->getPresetName(), name);
+    const std::string loaded = patch();
+    EXPECT_NE(loaded, before);
+    auto byPath = makeInstrumentCore();
+    ASSERT_TRUE(byPath->loadPresetFile((presetFolder / (name + ".z2o")).c_str()));
+    EXPECT_EQ(loaded, withoutEditorCount(std::string(byPath->engine().getPatch(false, nullptr).view())))
+        << "the click loads the same state as the load by path";
+
+    AM_ViewControl* undo = find("UndoButton");
+    ASSERT_NE(undo, nullptr);
+    clickAt(*undo);
+    const std::string undone = patch();
+    EXPECT_NE(undone, loaded);
+    const ParamDef* cutoff = core->engine().findParameter("Filt1", "Cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    auto fresh = makeInstrumentCore();
+    EXPECT_EQ(core->engine().getParameterValue(cutoff->index, false),
+              fresh->engine().getParameterValue(cutoff->index, false));
+}
+
+} // namespace
