@@ -208,9 +208,17 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
         float time = settings.time * powerOfTwo(rateDepth * rateSource);
         if (g->snappy != 0)
             time *= 3.0f * powerOfTwo(-4.0f * latest);
-        const float coefficient =
-            time > 0.0f ? static_cast<float>(std::exp(-kLogResidual / (static_cast<double>(time) * 0.01 * sampleRate)))
-                        : 0.0f;
+        float coefficient = 0.0f;
+        if (time > 0.0f) {
+            StageCoefficient& kept = stageCoefficients[stage];
+            if (kept.time != time || kept.sampleRate != sampleRate) {
+                kept.coefficient =
+                    static_cast<float>(std::exp(-kLogResidual / (static_cast<double>(time) * 0.01 * sampleRate)));
+                kept.time = time;
+                kept.sampleRate = sampleRate;
+            }
+            coefficient = kept.coefficient;
+        }
         const float chunkTarget = (peak + levelDepth * (levelSource - 1.0f)) * 0.01f;
         const float step = (chunkTarget - scale) * 0.25f;
         float* values4 = out + kValuesPerChunk * chunk;

@@ -118,19 +118,26 @@ float stepWeight(double width) noexcept
                               (Vindrel_OscKernels::kStepFadeEnd - Vindrel_OscKernels::kStepFullWidth));
 }
 
+// halfCosineStepResidual with the width's terms formed by the caller.
+[[gnu::always_inline]] inline double stepResidualWithTerms(double time, const StepIntegralTerms& terms) noexcept
+{
+    if (!(time > -Vindrel_OscKernels::kStepReach && time < terms.width + Vindrel_OscKernels::kStepReach))
+        return 0.0;
+    // The cubic B-spline (four boxes of one sample) is the fourth difference
+    // of the fourth antiderivative.
+    const double smoothed = halfCosineStepIntegral4(time + 2.0, terms) - 4.0 * halfCosineStepIntegral4(time + 1.0, terms) +
+                            6.0 * halfCosineStepIntegral4(time, terms) - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
+                            halfCosineStepIntegral4(time - 2.0, terms);
+    return smoothed - halfCosineStep(time, terms.width);
+}
+
 } // namespace
 
 double Vindrel_OscKernels::halfCosineStepResidual(double time, double width) noexcept
 {
     if (!(time > -kStepReach && time < width + kStepReach))
         return 0.0;
-    // The cubic B-spline (four boxes of one sample) is the fourth difference
-    // of the fourth antiderivative.
-    const StepIntegralTerms terms = stepIntegralTerms(width);
-    const double smoothed = halfCosineStepIntegral4(time + 2.0, terms) - 4.0 * halfCosineStepIntegral4(time + 1.0, terms) +
-                            6.0 * halfCosineStepIntegral4(time, terms) - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
-                            halfCosineStepIntegral4(time - 2.0, terms);
-    return smoothed - halfCosineStep(time, width);
+    return stepResidualWithTerms(time, stepIntegralTerms(width));
 }
 
 __m128 Vindrel_OscKernels::stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
@@ -268,7 +275,7 @@ struct SteadyStep {
     float window;
     float weight;
     float start;            // a fall's start a
-    double width;
+    StepIntegralTerms terms;    // of the step's width
 };
 
 struct SteadySteps {
@@ -308,7 +315,7 @@ void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128
                 const double width = a0 / dq;
                 if (!(width < limit))
                     return;
-                step = {true, halfCycleWindow(r, 0.5f * a0), stepWeight(width), 0.0f, width};
+                step = {true, halfCycleWindow(r, 0.5f * a0), stepWeight(width), 0.0f, stepIntegralTerms(width)};
             };
             auto fall = [&](const float* r, SteadyStep& step) {
                 step = {};
@@ -321,7 +328,7 @@ void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128
                 const double width = (b - a) / dq;
                 if (!(width < limit))
                     return;
-                step = {true, halfCycleWindow(r, 0.5f * (a + b)), stepWeight(width), a, width};
+                step = {true, halfCycleWindow(r, 0.5f * (a + b)), stepWeight(width), a, stepIntegralTerms(width)};
             };
             rise(shape, out[0]);
             rise(nextShape, out[1]);
@@ -341,36 +348,88 @@ float steadyResidual(const SteadySteps& steps, int k, bool inSecond, float q, fl
     double residual = 0.0;
     if (step[0].on) {
         const float height = 2.0f * w1 * step[0].window;
-        residual += height * step[0].weight * Vindrel_OscKernels::halfCosineStepResidual(q / dq, step[0].width);
+        residual += height * step[0].weight * stepResidualWithTerms(q / dq, step[0].terms);
     }
     if (step[1].on) {
         const float height = 2.0f * w1 * step[1].window;
         residual += height * step[1].weight *
-                    Vindrel_OscKernels::halfCosineStepResidual((static_cast<double>(q) - 1.0) / dq, step[1].width);
+                    stepResidualWithTerms((static_cast<double>(q) - 1.0) / dq, step[1].terms);
     }
     if (step[2].on) {
         const float height = -2.0f * w1 * step[2].window;
         residual += height * step[2].weight *
-                    Vindrel_OscKernels::halfCosineStepResidual((static_cast<double>(q) - step[2].start) / dq,
-                                                               step[2].width);
+                    stepResidualWithTerms((static_cast<double>(q) - step[2].start) / dq, step[2].terms);
     }
     if (step[3].on) {
         const float height = -2.0f * w1 * step[3].window;
         residual += height * step[3].weight *
-                    Vindrel_OscKernels::halfCosineStepResidual(
-                        ((static_cast<double>(q) + 1.0) - step[3].start) / dq, step[3].width);
+                    stepResidualWithTerms(((static_cast<double>(q) + 1.0) - step[3].start) / dq, step[3].terms);
     }
     return static_cast<float>(residual);
 }
 
-// Kernels::stepResiduals4 on the call's steps: the same vector test, then
-// the lanes near a step.
-__m128 steadyResiduals4(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps, __m128 q, __m128 dq,
-                        __m128 w1, __m128 second, __m128 a0, __m128 a, __m128 b) noexcept
+// The vector test of nearStepLanes for the eight lanes of a steady pair:
+// with the increment and the shape standing still, each half cycle's test
+// bounds are formed once per call (the same operations on the same values,
+// so the test answers the same lanes), and a sample costs five compares.
+struct SteadyNearTest {
+    __m256 riseEnd[2];      // a0 + reach, or -inf where the rise is too wide
+    __m256 fallStart[2];    // a - reach, or +inf where the fall is too wide
+    __m256 fallEnd[2];      // b + reach
+    __m256 boundaryLow;     // 1 - reach
+    __m256 boundaryHigh;    // reach
+    __m256 lanes;           // band-limited lanes whose phase moves
+};
+
+[[gnu::target("avx")]] __m256 twice(__m128 x) noexcept
 {
-    const int lanes = Vindrel_OscKernels::nearStepLanes(setup, q, dq, a0, a, b);
-    if (__builtin_expect(lanes == 0, 1))
-        return _mm_setzero_ps();
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
+}
+
+[[gnu::target("avx")]] void steadyNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
+                                           SteadyNearTest& t) noexcept
+{
+    using Vindrel_OscKernelsDetail::select;
+    const __m128 reach = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepReach + 1.0f));
+    const __m128 widest = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepFadeEnd + 1.0f));
+    const __m128 below = _mm_set1_ps(-__builtin_inff());
+    const __m128 above = _mm_set1_ps(__builtin_inff());
+    for (int h = 0; h < 2; ++h) {
+        const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
+        const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
+        const __m128 b = _mm_load_ps(setup.steady[h].b.lane);
+        t.riseEnd[h] = twice(select(_mm_cmplt_ps(a0, widest), _mm_add_ps(a0, reach), below));
+        t.fallStart[h] = twice(select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above));
+        t.fallEnd[h] = twice(_mm_add_ps(b, reach));
+    }
+    t.boundaryLow = twice(_mm_sub_ps(_mm_set1_ps(1.0f), reach));
+    t.boundaryHigh = twice(reach);
+    const int banded = static_cast<int>(setup.bandLimitLanes);
+    const __m128 bandMask = _mm_castsi128_ps(_mm_setr_epi32((banded & 1) ? -1 : 0, (banded & 2) ? -1 : 0,
+                                                            (banded & 4) ? -1 : 0, (banded & 8) ? -1 : 0));
+    t.lanes = twice(_mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps())));
+}
+
+// Bits 0-3: the first sample's lanes near a step, bits 4-7 the second's.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int steadyNearLanes(const SteadyNearTest& t, bool secondWave,
+                                                                         __m256 q, __m256 second) noexcept
+{
+    const __m256 riseEnd = secondWave ? select8(second, t.riseEnd[1], t.riseEnd[0]) : t.riseEnd[0];
+    const __m256 fallStart = secondWave ? select8(second, t.fallStart[1], t.fallStart[0]) : t.fallStart[0];
+    const __m256 fallEnd = secondWave ? select8(second, t.fallEnd[1], t.fallEnd[0]) : t.fallEnd[0];
+    const __m256 nearRise = _mm256_cmp_ps(q, riseEnd, _CMP_LT_OS);
+    const __m256 nearBoundary =
+        _mm256_or_ps(_mm256_cmp_ps(q, t.boundaryLow, _CMP_GT_OS), _mm256_cmp_ps(q, t.boundaryHigh, _CMP_LT_OS));
+    const __m256 nearFall =
+        _mm256_and_ps(_mm256_cmp_ps(q, fallStart, _CMP_GT_OS), _mm256_cmp_ps(q, fallEnd, _CMP_LT_OS));
+    const __m256 near = _mm256_and_ps(_mm256_or_ps(_mm256_or_ps(nearRise, nearBoundary), nearFall), t.lanes);
+    return _mm256_movemask_ps(near);
+}
+
+// The residuals of the lanes set in `lanes` from the call's steps.
+__m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps, int lanes, __m128 q,
+                           __m128 dq, __m128 w1, __m128 second) noexcept
+{
     if (!steps.formed)
         prepareSteadySteps(setup, dq, steps);
     alignas(16) float qs[4];
@@ -399,10 +458,15 @@ __m128 steadyResiduals4(const Vindrel_OscKernels::OscillatorSetup& setup, Steady
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
+    SteadyNearTest near;
+    if (residuals)
+        steadyNearTest(setup, advance, near);
     for (int j = 0; j < pairs; ++j) {
         const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
-        __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), frac8(p));
+        // frac(p) for p = frac(x), which lies in [0, 1] (1 where a tiny
+        // negative x rounds up) or is NaN: 0 where p is 1, p elsewhere.
+        __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_andnot_ps(_mm256_cmp_ps(p, one, _CMP_EQ_OQ), p));
         const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
         q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
 
@@ -458,9 +522,14 @@ __m128 steadyResiduals4(const Vindrel_OscKernels::OscillatorSetup& setup, Steady
         }
         __m128 waves[2] = {_mm256_castps256_ps128(wave), _mm256_extractf128_ps(wave, 1)};
         if (residuals) {
-            for (int h = 0; h < 2; ++h) {
-                waves[h] = _mm_add_ps(waves[h], steadyResiduals4(setup, steps, half(q, h), advance, half(w1, h),
-                                                                 half(second, h), half(a0, h), half(a, h), half(b, h)));
+            const int lanes = steadyNearLanes(near, secondWave, q, second);
+            if (__builtin_expect(lanes != 0, 0)) {
+                for (int h = 0; h < 2; ++h) {
+                    const int halfLanes = (lanes >> (4 * h)) & 15;
+                    if (halfLanes != 0)
+                        waves[h] = _mm_add_ps(waves[h], steadyResidualLanes(setup, steps, halfLanes, half(q, h), advance,
+                                                                            half(w1, h), half(second, h)));
+                }
             }
         }
         for (int h = 0; h < 2; ++h) {
