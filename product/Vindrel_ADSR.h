@@ -192,13 +192,16 @@ private:
     // by their place in it (entries 4 s .. 4 (s + n) - 1 of a call of n chunks from s).
     float sharedOutput[kMaxChunks * kValuesPerChunk] = {};
     ParamDef definition{};
-    // [audio] The last coefficient of each stage for its time and rate: the
-    // exponential is a library call, and a stage's time seldom moves from
-    // chunk to chunk, so a repeated time reuses the value it gave.
+    // [audio] Stage coefficients already computed, by their time and rate:
+    // the exponential is a library call, and a stage's time seldom moves
+    // from chunk to chunk, so a repeated time reuses the value it gave. A
+    // small table indexed by the time's bits, so that voices in stages of
+    // different times keep theirs.
     struct StageCoefficient {
         float time = 0.0f;      // 0: none kept
         double sampleRate = 0.0;
         float coefficient = 0.0f;
     };
-    StageCoefficient stageCoefficients[kIdle];
+    static constexpr int kKeptCoefficients = 16;
+    StageCoefficient keptCoefficients[kKeptCoefficients];
 };

@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/AM_SharedTables.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -210,7 +211,8 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
             time *= 3.0f * powerOfTwo(-4.0f * latest);
         float coefficient = 0.0f;
         if (time > 0.0f) {
-            StageCoefficient& kept = stageCoefficients[stage];
+            const uint32_t bits = std::bit_cast<uint32_t>(time);
+            StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
             if (kept.time != time || kept.sampleRate != sampleRate) {
                 kept.coefficient =
                     static_cast<float>(std::exp(-kLogResidual / (static_cast<double>(time) * 0.01 * sampleRate)));

@@ -293,6 +293,43 @@ TEST(ADSRModulation, RateSourcesChangeTheStageTime)
     EXPECT_GT(own.second, plain.second);
 }
 
+// The envelope keeps the coefficients it computed by stage time; other
+// voices' times filling and overwriting that table must not change a voice.
+TEST(ADSRModulation, KeptCoefficientsDoNotLeakBetweenVoices)
+{
+    auto voiceZero = [](bool busyNeighbours) {
+        EnvelopeRig rig;
+        rig.set("Atk", 20.0f);
+        rig.set("Dec", 40.0f);
+        rig.set("Sus", 30.0f);
+        rig.set("RMod", 60.0f);
+        rig.set("RMSrc", static_cast<float>(EnvelopeRig::kModRow));
+        for (int voice = 0; voice < EnvelopeRig::kVoices; ++voice)
+            rig.gate(voice);
+        std::vector<float> values;
+        for (int b = 0; b < 60; ++b) {
+            if (busyNeighbours) {
+                for (int voice = 1; voice < EnvelopeRig::kVoices; ++voice) {
+                    fillRow(rig, EnvelopeRig::kModRow, 0.013f * static_cast<float>(b * 7 + voice) - 0.4f);
+                    rig.run(voice);
+                }
+            }
+            // Voice 0's rate source moves every fourth block and repeats.
+            fillRow(rig, EnvelopeRig::kModRow, 0.1f * static_cast<float>((b / 4) % 3));
+            rig.run(0);
+            const float* row = rig.engine.row(rig.env1->ownGlobalRecord()->outputRow);
+            values.insert(values.end(), row, row + 16);
+            if (b == 40)
+                rig.gate(0, 0);
+            rig.nextSubBlock();
+        }
+        return values;
+    };
+    const std::vector<float> alone = voiceZero(false);
+    EXPECT_EQ(voiceZero(true), alone);
+    EXPECT_GT(*std::max_element(alone.begin(), alone.end()), 0.1f);
+}
+
 TEST(ADSRLoop, CyclesWhileTheKeyIsHeld)
 {
     for (int32_t gateRequired : {1, 0}) {
