@@ -464,8 +464,7 @@ __m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, Ste
     for (int j = 0; j < pairs; ++j) {
         const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
-        // frac(p) for p = frac(x), which lies in [0, 1] (1 where a tiny
-        // negative x rounds up) or is NaN: 0 where p is 1, p elsewhere.
+        // Kernels::fracOfFraction4 on eight lanes.
         __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_andnot_ps(_mm256_cmp_ps(p, one, _CMP_EQ_OQ), p));
         const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
         q = _mm256_sub_ps(q, _mm256_and_ps(second, one));

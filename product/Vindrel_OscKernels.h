@@ -87,6 +87,13 @@ struct Vindrel_OscKernels {
     // [any] x - floor(x).
     static __m128 frac4(__m128 x) noexcept { return _mm_sub_ps(x, floor4(x)); }
     static float frac(float x) noexcept { return x - floorExact(x); }
+    // [any] frac4(p) for p = frac4(x), bit for bit, in two operations: such a
+    // p lies in [0, 1] (1 where a tiny negative x rounds up) or is NaN, so
+    // its fraction is 0 where p is 1 and p elsewhere.
+    static __m128 fracOfFraction4(__m128 p) noexcept
+    {
+        return _mm_andnot_ps(_mm_cmpeq_ps(p, _mm_set1_ps(1.0f)), p);
+    }
 
     // ---------------------------------------------------------------------------
     // Oscillator lanes: phase and frequency modulation, fractal window,
@@ -509,14 +516,15 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     const __m128 p = frac4(_mm_add_ps(readPhase, _mm_load_ps(setup.phaseOffset.lane)));
 
     // Fractal: the phase runs 2^amount times as fast, in two half cycles.
-    __m128 scaled = p;
+    __m128 q;
     if (features & kUsesFractal) {
         const __m128 amount = _mm_min_ps(
             _mm_max_ps(_mm_add_ps(_mm_mul_ps(fractalSource, running[kFractalDepth]), running[kFractalAmount]), zero),
             splat(kFractalLimit));
-        scaled = _mm_mul_ps(p, fastExp2x4(amount));
+        q = _mm_mul_ps(splat(2.0f), frac4(_mm_mul_ps(p, fastExp2x4(amount))));
+    } else {
+        q = _mm_mul_ps(splat(2.0f), fracOfFraction4(p));
     }
-    __m128 q = _mm_mul_ps(splat(2.0f), frac4(scaled));
     const __m128 second = _mm_cmpge_ps(q, one);
     q = _mm_sub_ps(q, _mm_and_ps(second, one));
 

@@ -98,6 +98,23 @@ TEST(VindrelOscKernelsShapers, FloorIsExactForEveryFiniteValue)
     EXPECT_EQ(K::frac(1.0e10f), 0.0f);
 }
 
+// The oscillators take a phase's fraction twice; the second time by the
+// two-operation form, which must give frac4's bits for every first fraction,
+// including the 1 of a tiny negative phase, -0, NaN and the huge values.
+TEST(VindrelOscKernelsShapers, FractionOfAFractionKeepsTheBits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {-1.0e-30f, -1.0e-8f, -0.0f, 0.0f,   0.999999940f, 1.0f,      -1.0f,  2.5f,   -2.75f,
+                           8388607.5f, -8388607.5f, 1.0e10f, -3.0e9f, inf,     -inf,       nan,    1.0e-45f, -0.3f};
+    auto bits = [](__m128 v) { return std::bit_cast<uint32_t>(lane(v, 0)); };
+    for (float x : cases) {
+        SCOPED_TRACE(x);
+        const __m128 p = K::frac4(_mm_set1_ps(x));
+        EXPECT_EQ(bits(K::fracOfFraction4(p)), bits(K::frac4(p)));
+    }
+}
+
 // --- vector kernels against their scalar references ------------------------------------------
 
 struct Random {
