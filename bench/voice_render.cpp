@@ -3,7 +3,8 @@
 // through the master delay; one 64-sample sub-block per iteration. "patch" 0
 // plays the catalogue's default values (oscillator 1 to output 1); patch 1
 // puts every stage in the signal path (FM, phase distortion, fractal window,
-// multiple, resonant filter, lag, sequencer). "rtf" is the real-time factor:
+// multiple, resonant filter, lag, sequencer); patch 2 sends oscillator 1
+// through a resonant filter that stands still (the steady ladder). "rtf" is the real-time factor:
 // seconds of audio rendered per second of CPU time on one core. "pairs" 1
 // renders the voices two by two in one pass (Vindrel_Osc::renderVoicePairTuned),
 // the second voice of a pair on its own control rows and channels.
@@ -41,11 +42,18 @@ struct VoiceRenderBench {
     std::vector<float> secondChannels;
     EngineData second;
 
-    VoiceRenderBench(int quality, bool busy)
+    VoiceRenderBench(int quality, int patch)
     {
         Vindrel_OscParams& p = rig.params();
         p.quality = quality;
-        if (busy) {
+        if (patch == 2) {
+            p.filterInput[0] = 8;
+            p.cutoff[0] = 90.0f;
+            p.resonance[0] = 60.0f;
+            p.outSource1 = 12;
+            p.outSource2 = 44;
+        }
+        if (patch == 1) {
             p.volume[1] = 80.0f;
             p.fmSource[1] = 8;
             p.fmDepth[1] = 20.0f;
@@ -194,7 +202,7 @@ struct VoiceRenderBench {
 
 void BM_VoiceRender(benchmark::State& state)
 {
-    VoiceRenderBench bench(static_cast<int>(state.range(0)), state.range(1) != 0);
+    VoiceRenderBench bench(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const bool pairs = state.range(2) != 0;
     for (auto _ : state) {
         if (pairs)
@@ -207,7 +215,7 @@ void BM_VoiceRender(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kSampleRate, benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) == 0 ? "8 voices at 2x + delay" : "8 voices at 4x + delay");
 }
-BENCHMARK(BM_VoiceRender)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->ArgNames({"quality", "patch", "pairs"});
+BENCHMARK(BM_VoiceRender)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->ArgNames({"quality", "patch", "pairs"});
 
 } // namespace
 

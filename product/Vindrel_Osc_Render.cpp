@@ -1115,9 +1115,7 @@ private:
         __m128 dcOut;
         __m128 entries;
         float* out;
-        int frame;
         int chunkFrame;
-        int lastFrame;
     };
 
     [[gnu::always_inline]] void beginLoop(Loop& l)
@@ -1127,9 +1125,7 @@ private:
         l.dcOut = dcOutput;
         l.entries = outputEntries;
         l.out = oversampled;
-        l.frame = 0;
         l.chunkFrame = 0;
-        l.lastFrame = 16 * c.n * os - 1;
     }
 
     [[gnu::always_inline]] void beginLoopChunk(Loop& l, int u)
@@ -1185,7 +1181,6 @@ private:
     {
         writeOutput(l.out, l.dcIn, l.dcOut, l.entries);
         l.out += 2;
-        ++l.frame;
     }
 
     [[gnu::always_inline]] void endLoop(Loop& l)
