@@ -1140,6 +1140,7 @@ struct PairCase {
     int silentFocusAt;                  // sub-block where voice 1 is a silent focus voice, -1 none
                                         // (the last: what it leaves in the instance stays)
     bool shared;                        // the calls share one pass (both filters heard)
+    bool direct = false;                // the routine of an untuned module
 };
 
 void patchPlain(RenderRig&) {}
@@ -1203,6 +1204,9 @@ struct PairPlay {
         pc.patch(r);
         r.rig.osc->resetState();
         r.routine = r.rig.osc->getProcessRoutine(&r.rig.engine.data);
+        if (pc.direct)
+            r.useDirectRoutine();
+        const auto pairRoutine = pc.direct ? &Vindrel_Osc::renderVoicePairDirect : &Vindrel_Osc::renderVoicePairTuned;
         r.playNote(57.0f);
         r.setRow(RenderRig::kVelocityRow, 0.4f);
         SecondVoiceEngine second(r.rig.engine.data);
@@ -1225,7 +1229,7 @@ struct PairPlay {
                 int f = first;
                 int n = piece;
                 if (inOnePass) {
-                    Vindrel_Osc::renderVoicePairTuned(&f, &n, &a, &r.rig.engine.data, &b, &second.data);
+                    pairRoutine(&f, &n, &a, &r.rig.engine.data, &b, &second.data);
                 } else {
                     r.routine(&f, &n, &a, &r.rig.engine.data);
                     f = first;
@@ -1320,6 +1324,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PairCase{"no_filter", 0, patchPlain, {4, 0, 0, 0}, -1, -1, false},
                       PairCase{"steady_filter_4x", 1, patchSteadyFilter, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"moving_filter", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true},
+                      PairCase{"moving_filter_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true, true},
                       PairCase{"split_calls", 0, patchMovingFilter, {1, 3, 0, 0}, -1, -1, true},
                       PairCase{"second_note_mid_run", 0, patchSteadyFilter, {2, 2, 0, 0}, 40, -1, true},
                       PairCase{"silent_focus_call", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true},
