@@ -3,8 +3,11 @@
 // through the master delay; one 64-sample sub-block per iteration. "patch" 0
 // plays the catalogue's default values (oscillator 1 to output 1); patch 1
 // puts every stage in the signal path (FM, phase distortion, fractal window,
-// multiple, resonant filter, lag, sequencer). "rtf" is the real-time factor:
-// seconds of audio rendered per second of CPU time on one core.
+// multiple, resonant filter, lag, sequencer); patch 2 sends oscillator 1
+// through a resonant filter that stands still (the steady ladder). "rtf" is the real-time factor:
+// seconds of audio rendered per second of CPU time on one core. "pairs" 1
+// renders the voices two by two in one pass (Vindrel_Osc::renderVoicePairTuned),
+// the second voice of a pair on its own control rows and channels.
 
 #include "Vindrel_TestRig.h"
 
@@ -34,11 +37,23 @@ struct VoiceRenderBench {
     uint8_t* delayGlobal = nullptr;
     CircuitChainEntry delayEntry;
 
-    VoiceRenderBench(int quality, bool busy)
+    // The second voice of a pair: its own control rows and channels.
+    std::vector<float> secondBus;
+    std::vector<float> secondChannels;
+    EngineData second;
+
+    VoiceRenderBench(int quality, int patch)
     {
         Vindrel_OscParams& p = rig.params();
         p.quality = quality;
-        if (busy) {
+        if (patch == 2) {
+            p.filterInput[0] = 8;
+            p.cutoff[0] = 90.0f;
+            p.resonance[0] = 60.0f;
+            p.outSource1 = 12;
+            p.outSource2 = 44;
+        }
+        if (patch == 1) {
             p.volume[1] = 80.0f;
             p.fmSource[1] = 8;
             p.fmDepth[1] = 20.0f;
@@ -84,11 +99,70 @@ struct VoiceRenderBench {
         delayEntry.inputChannel = kMixChannel;
         delayEntry.outputChannel = kOutputChannel;
         delayEntry.channelCount = 2;
+
+        const EngineData& first = rig.engine.data;
+        secondBus.assign(first.controlBus,
+                         first.controlBus + first.signalSlotCount * EngineData::kControlValuesPerRow);
+        secondChannels.assign(static_cast<std::size_t>(first.channelBufferCount) * kFrames, 0.0f);
+        second = first;
+        second.controlBus = secondBus.data();
+        second.channelBuffers = secondChannels.data();
     }
     ~VoiceRenderBench()
     {
         trackedFree(delayVoice);
         trackedFree(delayGlobal);
+    }
+
+    static float keyOf(int voice) { return (static_cast<float>(36 + 5 * voice) - 64.0f) / 64.0f; }
+
+    CircuitChainEntry entryOf(int voice)
+    {
+        CircuitChainEntry entry;
+        entry.member = rig.osc;
+        entry.voiceData = rig.osc->getVoiceState(voice);
+        entry.globalData = rig.osc->getParams();
+        entry.outputChannel = 0;
+        entry.voiceIndex = static_cast<uint8_t>(voice);
+        entry.channelCount = 2;
+        return entry;
+    }
+
+    static void mixInto(float* mixLeft, float* mixRight, const EngineData& engine)
+    {
+        const float* left = engine.channel(0);
+        const float* right = engine.channel(1);
+        for (int i = 0; i < kFrames; ++i) {
+            mixLeft[i] += left[i];
+            mixRight[i] += right[i];
+        }
+    }
+
+    // The voices two by two, each pair in one pass.
+    void renderSubBlockInPairs()
+    {
+        float* mixLeft = rig.engine.channel(kMixChannel);
+        float* mixRight = rig.engine.channel(kMixChannel + 1);
+        std::memset(mixLeft, 0, sizeof(float) * kFrames);
+        std::memset(mixRight, 0, sizeof(float) * kFrames);
+        for (int voice = 0; voice + 1 < OscRig::kVoices; voice += 2) {
+            for (int row : {kKeyRow, kKeyRow + 1}) {
+                std::fill_n(rig.engine.row(row), EngineData::kControlValuesPerRow, keyOf(voice));
+                std::fill_n(second.controlRow(row), EngineData::kControlValuesPerRow, keyOf(voice + 1));
+            }
+            CircuitChainEntry a = entryOf(voice);
+            CircuitChainEntry b = entryOf(voice + 1);
+            int first = 0;
+            int count = 4;
+            Vindrel_Osc::renderVoicePairTuned(&first, &count, &a, &rig.engine.data, &b, &second);
+            mixInto(mixLeft, mixRight, rig.engine.data);
+            mixInto(mixLeft, mixRight, second);
+        }
+        int first = 0;
+        int count = 4;
+        delayEntry.routine(&first, &count, &delayEntry, &rig.engine.data);
+        rig.engine.data.totalChunks += 4;
+        second.totalChunks += 4;
     }
 
     // Every voice plays its own key; each renders into channels 0 and 1 and is added to the mix.
@@ -128,16 +202,20 @@ struct VoiceRenderBench {
 
 void BM_VoiceRender(benchmark::State& state)
 {
-    VoiceRenderBench bench(static_cast<int>(state.range(0)), state.range(1) != 0);
+    VoiceRenderBench bench(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool pairs = state.range(2) != 0;
     for (auto _ : state) {
-        bench.renderSubBlock();
+        if (pairs)
+            bench.renderSubBlockInPairs();
+        else
+            bench.renderSubBlock();
         benchmark::DoNotOptimize(bench.rig.engine.channel(kOutputChannel)[kFrames - 1]);
     }
     state.counters["rtf"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kSampleRate, benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) == 0 ? "8 voices at 2x + delay" : "8 voices at 4x + delay");
 }
-BENCHMARK(BM_VoiceRender)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"quality", "patch"});
+BENCHMARK(BM_VoiceRender)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->ArgNames({"quality", "patch", "pairs"});
 
 } // namespace
 

@@ -491,6 +491,17 @@ public:
         std::atomic_ref<uint64_t>(silentFocusCalls).store(silentFocusCalls + 1, std::memory_order_relaxed);
     }
 
+    // [any] Pairs of voices rendered in one pass since construction.
+    uint64_t getPairedCalls() const noexcept
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(pairedCalls)).load(std::memory_order_relaxed);
+    }
+    // [audio] Counts one paired pass (a plain store: one writer).
+    void countPairedCall() noexcept
+    {
+        std::atomic_ref<uint64_t>(pairedCalls).store(pairedCalls + 1, std::memory_order_relaxed);
+    }
+
     // [any] -cos(2 pi i / 2048) for i = 0..2051 in single precision, built once per process.
     static const float* cosineTable() noexcept;
     // [any] Live instances in the process.
@@ -499,6 +510,18 @@ public:
     // [audio] The two variants of the voice render routine.
     static void renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
     static void renderVoiceDirect(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Two voices of this module's patch (a, then b, each on its own
+    // engine data: its control rows and channels): the samples, state and
+    // messages of the routine above called for a, then for b, each voice's
+    // gate messages in their order. With AVX and both filters heard (both
+    // steady or both moving) the two sample loops run as one, the two
+    // ladders in one vector. Calls that cannot share the pass (b starts a
+    // note or takes the silent focus path, another module or rate, other
+    // lengths) render one after the other.
+    static void renderVoicePairTuned(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
+                                     CircuitChainEntry* b, EngineData* engineB);
+    static void renderVoicePairDirect(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
+                                      CircuitChainEntry* b, EngineData* engineB);
 
 private:
     char wireSequence[kTextBytes] = {};
@@ -516,6 +539,7 @@ private:
     uint32_t noiseWord = 0;
     std::atomic<bool> silentFocusPath{true};
     alignas(8) uint64_t silentFocusCalls = 0;
+    alignas(8) uint64_t pairedCalls = 0;
     SelectorCheck lastSelectors{};
     LagCoefficients lastLags{};
 };

@@ -4,6 +4,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_Random.h"
 #include "product/Vindrel_OscKernels.h"
+#include "product/Vindrel_OscPairKernels.h"
 
 #include <emmintrin.h>
 
@@ -1026,6 +1027,76 @@ public:
         storeState();
     }
 
+    // Whether two calls of the same length and oversampling can run their
+    // ladders as one: both filters heard, both steady or both moving.
+    static bool sharesLadder(const SampleRender& a, const SampleRender& b) noexcept
+    {
+        return !kSilent && a.c.n == b.c.n && a.os == b.os && a.filterHeard && b.filterHeard &&
+               a.filterSteady == b.filterSteady;
+    }
+
+    // Two calls in one loop, sample by sample, their ladders in one AVX
+    // vector (a in the low half). Each call takes the steps of run() in the
+    // same order on its own values and each ladder half the four-lane
+    // kernel's operations, so each renders the bits it renders alone; the
+    // two ladders' chains of dependent steps now share the instructions. a's
+    // state is stored first, as when a renders before b. Only where
+    // sharesLadder holds and the processor has AVX.
+    [[gnu::target("avx")]] static void runPairAvx(SampleRender& a, SampleRender& b)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        Loop la;
+        Loop lb;
+        a.beginLoop(la);
+        b.beginLoop(lb);
+        __m256 ladders[10];
+        for (int j = 0; j < 10; ++j)
+            ladders[j] = Pair::join(la.ladder[j], lb.ladder[j]);
+        const bool steady = a.filterSteady;
+        Pair::LadderConstants8 constants{};
+        if (steady)
+            constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
+        for (int u = 0; u < a.c.n; ++u) {
+            a.beginLoopChunk(la, u);
+            b.beginLoopChunk(lb, u);
+            for (int base = 0; base < 16; ++base) {
+                const __m128 whiteA = a.loopBaseSample(u, base);
+                const __m128 whiteB = b.loopBaseSample(u, base);
+                const __m256 white = Pair::join(whiteA, whiteB);
+                for (int o = 0; o < a.os; ++o) {
+                    a.loopSources(la);
+                    b.loopSources(lb);
+                    Kernels::LadderConstants termsA;
+                    Kernels::LadderConstants termsB;
+                    const __m128 inputA = a.ladderInput(termsA);
+                    const __m128 inputB = b.ladderInput(termsB);
+                    if (!steady)
+                        constants = Pair::joinConstants(termsA, termsB);
+                    __m256 taps[6];
+                    Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps);
+                    __m128 tapsA[6];
+                    __m128 tapsB[6];
+                    for (int t = 0; t < 6; ++t) {
+                        tapsA[t] = Pair::low(taps[t]);
+                        tapsB[t] = Pair::high(taps[t]);
+                    }
+                    a.storeFilterTaps(tapsA);
+                    b.storeFilterTaps(tapsB);
+                    a.loopOutput(la);
+                    b.loopOutput(lb);
+                }
+            }
+            a.phase = Kernels::frac4(a.phase);
+            b.phase = Kernels::frac4(b.phase);
+        }
+        for (int j = 0; j < 10; ++j) {
+            la.ladder[j] = Pair::low(ladders[j]);
+            lb.ladder[j] = Pair::high(ladders[j]);
+        }
+        a.endLoop(la);
+        b.endLoop(lb);
+    }
+
     // [audio] What the silent form of run() keeps: the phases move sample by
     // sample when some lane's reset mode keeps or shares its phase; the
     // smoothed sources step only while a kept value reads one (otherwise
@@ -1037,6 +1108,89 @@ public:
     }
 
 private:
+    // run()'s loop locals, for a loop that takes its steps one by one.
+    struct Loop {
+        __m128 ladder[10];
+        __m128 dcIn;
+        __m128 dcOut;
+        __m128 entries;
+        float* out;
+        int chunkFrame;
+    };
+
+    [[gnu::always_inline]] void beginLoop(Loop& l)
+    {
+        std::copy_n(ladder, 10, l.ladder);
+        l.dcIn = dcInput;
+        l.dcOut = dcOutput;
+        l.entries = outputEntries;
+        l.out = oversampled;
+        l.chunkFrame = 0;
+    }
+
+    [[gnu::always_inline]] void beginLoopChunk(Loop& l, int u)
+    {
+        l.chunkFrame = 0;
+        stepSequencer(c);
+        beginChunk(u);
+        if (oscillatorsAhead)
+            renderChunkOscillators();
+    }
+
+    [[gnu::always_inline]] __m128 loopBaseSample(int u, int b)
+    {
+        readBaseSample(16 * u + b, b);
+        return _mm_set1_ps(bus[kBusWhite]);
+    }
+
+    // One oversampled sample's steps before the filter.
+    [[gnu::always_inline]] void loopSources(Loop& l)
+    {
+        advanceSources();
+        if (oscillatorsAhead)
+            takeOscillators(l.chunkFrame++);
+        else
+            runOscillators();
+        runModifiers();
+    }
+
+    // runFilter's steps before the ladder for a heard filter: its input and,
+    // when it moves, the ladder's constant terms of this sample (the terms
+    // ladder4 forms from its coefficient, resonance and gain, by the same
+    // operations).
+    [[gnu::always_inline]] __m128 ladderInput(Kernels::LadderConstants& terms)
+    {
+        if (filterSteady) {
+            filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+            return filterIn;
+        }
+        if (fm1Inputs)
+            fm1Now = gather(bus, fm1Selector);
+        if (fm2Inputs)
+            fm2Now = gather(bus, fm2Selector);
+        const __m128 g = filterCoefficient();
+        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+        terms = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
+        return filterIn;
+    }
+
+    // One oversampled sample's output, after the filter.
+    [[gnu::always_inline]] void loopOutput(Loop& l)
+    {
+        writeOutput(l.out, l.dcIn, l.dcOut, l.entries);
+        l.out += 2;
+    }
+
+    [[gnu::always_inline]] void endLoop(Loop& l)
+    {
+        std::copy_n(l.ladder, 10, ladder);
+        dcInput = l.dcIn;
+        dcOutput = l.dcOut;
+        storeState();
+    }
+
     // A chunk whose phases, smoothed sources and ramps all stand still needs
     // no sample loop: the control-row sources end on the chunk's last entry.
     [[gnu::always_inline]] void runSilent()
@@ -1636,22 +1790,33 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
         updateDisplay(c);
 }
 
-template <bool kDirect>
-void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+bool usableEntry(const int* startChunk, const int* chunkCount, const CircuitChainEntry* entry,
+                 const EngineData* engine) noexcept
 {
-    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr ||
-        entry->voiceData == nullptr || entry->globalData == nullptr || entry->member == nullptr)
-        return;
-    Call c{*static_cast<OscVoiceState*>(entry->voiceData), *static_cast<Vindrel_OscParams*>(entry->globalData),
-           *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows{engine}};
+    return startChunk != nullptr && chunkCount != nullptr && entry != nullptr && engine != nullptr &&
+           entry->voiceData != nullptr && entry->globalData != nullptr && entry->member != nullptr;
+}
+
+Call makeCall(CircuitChainEntry* entry, EngineData* engine)
+{
+    return Call{*static_cast<OscVoiceState*>(entry->voiceData), *static_cast<Vindrel_OscParams*>(entry->globalData),
+                *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows{engine}};
+}
+
+// The call up to its sample loop: the note state, selectors, controls, noise,
+// sequencer, oscillator and filter settings. False when the call is done
+// already (nothing to render, no known rate, or the silent focus path).
+template <bool kDirect>
+bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
     c.first = std::clamp(*startChunk, 0, 4);
     c.n = std::clamp(*chunkCount, 0, 4 - c.first);
     if (c.n == 0)
-        return;
+        return false;
     c.fs = engine->sampleRate;
     if (!(c.fs >= 1.0f)) {
         writeSilence(c, *entry);
-        return;
+        return false;
     }
     OscVoiceState& st = c.st;
     Vindrel_OscParams& p = c.p;
@@ -1685,15 +1850,21 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
         if (plan.fits) {
             c.osc.countSilentFocusCall();
             renderSilentFocus<kDirect>(c, plan);
-            return;
+            return false;
         }
     }
     renderNoise(c);
     prepareSequencer(c);
     prepareOscillators(c);
     prepareFilters<kDirect>(c);
-    renderSamples<kDirect>(c);
+    return true;
+}
 
+// The call after its sample loop: decimation, CV outputs, the shared start
+// phases, the display.
+void finishVoice(Call& c, const CircuitChainEntry* entry, EngineData* engine)
+{
+    OscVoiceState& st = c.st;
     // Decimation into the voice's two channels (stored, not added).
     alignas(16) float scratchLeft[EngineData::kSamplesPerBuffer];
     alignas(16) float scratchRight[EngineData::kSamplesPerBuffer];
@@ -1717,6 +1888,67 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
     st.resetFlag = 0;
 }
 
+template <bool kDirect>
+void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (!usableEntry(startChunk, chunkCount, entry, engine))
+        return;
+    Call c = makeCall(entry, engine);
+    if (!beginVoice<kDirect>(c, startChunk, chunkCount, entry, engine))
+        return;
+    renderSamples<kDirect>(c);
+    finishVoice(c, entry, engine);
+}
+
+// Whether b's call can be prepared before a's is rendered and finished: b
+// starts no note (its start reads the phases a's call leaves), takes no
+// silent focus path (it would finish before a), and both voices are distinct
+// states of one module at one rate.
+bool pairable(const CircuitChainEntry& a, const EngineData& engineA, const CircuitChainEntry& b,
+              const EngineData& engineB) noexcept
+{
+    return a.member == b.member && a.globalData == b.globalData && a.voiceData != b.voiceData &&
+           engineA.sampleRate == engineB.sampleRate && (b.flags & CircuitChainEntry::kSilentFocus) == 0 &&
+           static_cast<const OscVoiceState*>(b.voiceData)->resetFlag == 0;
+}
+
+template <bool kDirect>
+void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
+                     CircuitChainEntry* b, EngineData* engineB)
+{
+    if (!usableEntry(startChunk, chunkCount, a, engineA) || !usableEntry(startChunk, chunkCount, b, engineB) ||
+        !pairable(*a, *engineA, *b, *engineB)) {
+        renderVoice<kDirect>(startChunk, chunkCount, a, engineA);
+        renderVoice<kDirect>(startChunk, chunkCount, b, engineB);
+        return;
+    }
+    Call ca = makeCall(a, engineA);
+    if (!beginVoice<kDirect>(ca, startChunk, chunkCount, a, engineA)) {
+        renderVoice<kDirect>(startChunk, chunkCount, b, engineB);
+        return;
+    }
+    Call cb = makeCall(b, engineB);
+    const bool bRenders = beginVoice<kDirect>(cb, startChunk, chunkCount, b, engineB);
+    if (!bRenders) {
+        renderSamples<kDirect>(ca);
+        finishVoice(ca, a, engineA);
+        return;
+    }
+    {
+        SampleRender<kDirect> renderA(ca);
+        SampleRender<kDirect> renderB(cb);
+        if (Kernels::pairedOscillators() && SampleRender<kDirect>::sharesLadder(renderA, renderB)) {
+            ca.osc.countPairedCall();
+            SampleRender<kDirect>::runPairAvx(renderA, renderB);
+        } else {
+            renderA.run();
+            renderB.run();
+        }
+    }
+    finishVoice(ca, a, engineA);
+    finishVoice(cb, b, engineB);
+}
+
 } // namespace
 
 void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
@@ -1727,4 +1959,16 @@ void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChai
 void Vindrel_Osc::renderVoiceDirect(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     renderVoice<true>(startChunk, chunkCount, entry, engine);
+}
+
+void Vindrel_Osc::renderVoicePairTuned(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
+                                       CircuitChainEntry* b, EngineData* engineB)
+{
+    renderVoicePair<false>(startChunk, chunkCount, a, engineA, b, engineB);
+}
+
+void Vindrel_Osc::renderVoicePairDirect(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
+                                        CircuitChainEntry* b, EngineData* engineB)
+{
+    renderVoicePair<true>(startChunk, chunkCount, a, engineA, b, engineB);
 }

@@ -1109,4 +1109,226 @@ TEST_P(VindrelOscRandomPlay, NoNaNInfinityOrSubnormalReachesTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, VindrelOscRandomPlay, ::testing::Values(1u, 2u, 3u, 4u));
 
+// --- two voices in one pass -----------------------------------------------------------------------
+
+// Voice 1's own control rows and channels: a copy of the rig's engine data
+// over a bus and channels of its own, so the two voices play other keys and
+// velocities and neither overwrites the other's output.
+struct SecondVoiceEngine {
+    explicit SecondVoiceEngine(const EngineData& first)
+        : bus(first.controlBus, first.controlBus + first.signalSlotCount * EngineData::kControlValuesPerRow),
+          channels(static_cast<std::size_t>(first.channelBufferCount) * EngineData::kSamplesPerBuffer), data(first)
+    {
+        data.controlBus = bus.data();
+        data.channelBuffers = channels.data();
+    }
+    void setRow(int index, float value)
+    {
+        std::fill_n(data.controlRow(index), EngineData::kControlValuesPerRow, value);
+    }
+    std::vector<float> bus;
+    std::vector<float> channels;
+    EngineData data;
+};
+
+struct PairCase {
+    const char* name;
+    int quality;
+    void (*patch)(RenderRig&);
+    int pieces[4];                      // chunk counts of the calls per sub-block, 0 after the last
+    int restartAt;                      // sub-block where voice 1 starts a new note, -1 none
+    int silentFocusAt;                  // sub-block where voice 1 is a silent focus voice, -1 none
+                                        // (the last: what it leaves in the instance stays)
+    bool shared;                        // the calls share one pass (both filters heard)
+    bool direct = false;                // the routine of an untuned module
+};
+
+void patchPlain(RenderRig&) {}
+
+// A resonant filter whose cutoff follows an LFO row (no steady filter) and
+// Osc2 frequency-modulated by Osc1 (the oscillators run sample by sample).
+void patchMovingFilter(RenderRig& rig)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.volume[1] = 60.0f;
+    p.fmSource[1] = 8;
+    p.fmDepth[1] = 12.0f;
+    p.filterInput[0] = 8;
+    p.filterInputB[0] = 9;
+    p.cutoff[0] = 70.0f;
+    p.resonance[0] = 60.0f;
+    p.filterFmSource1[0] = 52;
+    p.filterFmDepth1[0] = 30.0f;
+    p.outSource1 = 12;
+    p.outSource2 = 13;
+}
+
+// A heard filter with steady values, the oscillators computed ahead; lane 1
+// starts its notes on the shared start phase.
+void patchSteadyFilter(RenderRig& rig)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.pdValue[0] = 40.0f;
+    p.pdWave1[0] = 2;
+    p.phaseReset[0] = 2;  // a note starts where the instance's last call left the lane
+    p.filterInput[0] = 8;
+    p.cutoff[0] = 90.0f;
+    p.resonance[0] = 80.0f;
+    p.outSource1 = 12;
+    p.outSource2 = 44;
+}
+
+// The busy voice with a step pattern whose steps open and close the lane gates.
+void patchSteppedVoice(RenderRig& rig)
+{
+    patchBusyVoice(rig);
+    float* steps = rig.rig.osc->getSequencerStore().snapshots[0];
+    for (int j = 0; j < Vindrel_SequencerStore::kSteps; ++j)
+        steps[j] = (j % 2 == 0) ? 60.0f : -40.0f;
+}
+
+class VindrelOscRenderPair : public ::testing::TestWithParam<PairCase> {};
+
+// Voices 0 and 1 of one patch: voice 1 plays another key and velocity and
+// its LFO row runs the other way. Renders kBlocks sub-blocks one voice after
+// the other or both in one pass, keeping both voices' output and the gate
+// messages each voice sent. Note starts draw from the process's random
+// generator, which each play starts afresh.
+struct PairPlay {
+    static constexpr int kBlocks = 120;
+
+    PairPlay(const PairCase& pc, bool inOnePass)
+    {
+        AM_SharedRandom::instance().reset();
+        r.params().quality = pc.quality;
+        pc.patch(r);
+        r.rig.osc->resetState();
+        r.routine = r.rig.osc->getProcessRoutine(&r.rig.engine.data);
+        if (pc.direct)
+            r.useDirectRoutine();
+        const auto pairRoutine = pc.direct ? &Vindrel_Osc::renderVoicePairDirect : &Vindrel_Osc::renderVoicePairTuned;
+        r.playNote(57.0f);
+        r.setRow(RenderRig::kVelocityRow, 0.4f);
+        SecondVoiceEngine second(r.rig.engine.data);
+        second.setRow(RenderRig::kKeyRow, 0.0f);
+        second.setRow(RenderRig::kKeyRow + 1, 0.0f);
+        second.setRow(RenderRig::kVelocityRow, 0.9f);
+        for (int block = 0; block < kBlocks; ++block) {
+            const float lfo = std::sin(0.21f * static_cast<float>(block));
+            r.setRow(RenderRig::kLfoRow, lfo);
+            second.setRow(RenderRig::kLfoRow, -lfo);
+            if (block == pc.restartAt)
+                r.restart(1);
+            const int flagsB = block == pc.silentFocusAt ? CircuitChainEntry::kSilentFocus : 0;
+            int first = 0;
+            for (int piece : pc.pieces) {
+                if (piece == 0)
+                    break;
+                CircuitChainEntry a = entryOf(0, 0);
+                CircuitChainEntry b = entryOf(1, flagsB);
+                int f = first;
+                int n = piece;
+                if (inOnePass) {
+                    pairRoutine(&f, &n, &a, &r.rig.engine.data, &b, &second.data);
+                } else {
+                    r.routine(&f, &n, &a, &r.rig.engine.data);
+                    f = first;
+                    n = piece;
+                    r.routine(&f, &n, &b, &second.data);
+                }
+                first += piece;
+            }
+            for (int channel = 0; channel < 2; ++channel) {
+                out[0].insert(out[0].end(), r.rig.engine.channel(channel),
+                              r.rig.engine.channel(channel) + EngineData::kSamplesPerBuffer);
+                out[1].insert(out[1].end(), second.data.channel(channel),
+                              second.data.channel(channel) + EngineData::kSamplesPerBuffer);
+            }
+            r.rig.engine.data.totalChunks += 4;
+            second.data.totalChunks += 4;
+        }
+        for (const MessageRecorder::Message& m : r.rig.recorder->messages) {
+            if (m.type != 16 && m.value >= 0 && m.value < 2)
+                gates[m.value].push_back(m.type * 16 + m.mask);
+        }
+    }
+
+    CircuitChainEntry entryOf(int voice, int flags)
+    {
+        CircuitChainEntry entry;
+        entry.member = r.rig.osc;
+        entry.voiceData = r.rig.osc->getVoiceState(voice);
+        entry.globalData = r.rig.osc->getParams();
+        entry.outputChannel = 0;
+        entry.voiceIndex = static_cast<uint8_t>(voice);
+        entry.channelCount = 2;
+        entry.flags = flags;
+        return entry;
+    }
+
+    RenderRig r;
+    std::vector<float> out[2];
+    std::vector<int> gates[2];
+};
+
+TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
+{
+    // Every sample of both voices, every state they leave, what the instance
+    // keeps and each voice's gate messages: the same bits in one pass.
+    const PairCase& pc = GetParam();
+    const PairPlay alone(pc, false);
+    const PairPlay paired(pc, true);
+    for (int voice = 0; voice < 2; ++voice) {
+        SCOPED_TRACE(voice);
+        ASSERT_EQ(alone.out[voice].size(), paired.out[voice].size());
+        EXPECT_EQ(std::memcmp(alone.out[voice].data(), paired.out[voice].data(),
+                              sizeof(float) * alone.out[voice].size()),
+                  0);
+        // All of the voice's state but the pointer to its own instance's tuning.
+        const auto* x = reinterpret_cast<const unsigned char*>(alone.r.rig.osc->getVoiceState(voice));
+        const auto* y = reinterpret_cast<const unsigned char*>(paired.r.rig.osc->getVoiceState(voice));
+        constexpr std::size_t kTuning = offsetof(OscVoiceState, tuning);
+        constexpr std::size_t kAfter = kTuning + sizeof(const float*);
+        EXPECT_EQ(std::memcmp(x, y, kTuning), 0);
+        EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(OscVoiceState) - kAfter), 0);
+        EXPECT_EQ(alone.gates[voice], paired.gates[voice]);
+        if (pc.patch == patchSteppedVoice) {
+            EXPECT_FALSE(paired.gates[voice].empty());
+        }
+        double energy = 0.0;
+        for (float v : paired.out[voice])
+            energy += static_cast<double>(v) * v;
+        EXPECT_GT(energy, 1.0);
+    }
+    Vindrel_Osc& a = *alone.r.rig.osc;
+    Vindrel_Osc& b = *paired.r.rig.osc;
+    EXPECT_EQ(std::memcmp(a.getSharedStartPhases(), b.getSharedStartPhases(), sizeof(float) * 4), 0);
+    EXPECT_EQ(a.getLastCutoff(), b.getLastCutoff());
+    EXPECT_EQ(a.getLastCoefficient(), b.getLastCoefficient());
+    EXPECT_EQ(a.whiteNoiseWord(), b.whiteNoiseWord());
+    EXPECT_EQ(a.getSilentFocusCalls(), b.getSilentFocusCalls());
+    EXPECT_EQ(b.getSilentFocusCalls() > 0, pc.silentFocusAt >= 0);
+    // Most calls shared the pass (the first starts both notes, which renders
+    // alone); without a heard filter none did.
+    const auto calls = static_cast<uint64_t>(
+        std::count_if(std::begin(pc.pieces), std::end(pc.pieces), [](int piece) { return piece > 0; }));
+    if (pc.shared && Vindrel_OscKernels::pairedOscillators()) {
+        EXPECT_GT(b.getPairedCalls(), PairPlay::kBlocks * calls * 3 / 4);
+    } else {
+        EXPECT_EQ(b.getPairedCalls(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VindrelOscRenderPair,
+    ::testing::Values(PairCase{"no_filter", 0, patchPlain, {4, 0, 0, 0}, -1, -1, false},
+                      PairCase{"steady_filter_4x", 1, patchSteadyFilter, {4, 0, 0, 0}, -1, -1, true},
+                      PairCase{"moving_filter", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true},
+                      PairCase{"moving_filter_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true, true},
+                      PairCase{"split_calls", 0, patchMovingFilter, {1, 3, 0, 0}, -1, -1, true},
+                      PairCase{"second_note_mid_run", 0, patchSteadyFilter, {2, 2, 0, 0}, 40, -1, true},
+                      PairCase{"silent_focus_call", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true},
+                      PairCase{"sequencer_gates", 0, patchSteppedVoice, {4, 0, 0, 0}, -1, -1, true}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+
 } // namespace

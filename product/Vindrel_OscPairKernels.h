@@ -1,0 +1,113 @@
+#pragma once
+// Vindrel_OscPairKernels: the voice oscillator's ladder for two voices at
+// once, one voice's four filters in each 128-bit half of an AVX vector. Each
+// lane takes the operations of Vindrel_OscKernels::ladderSteady4 in the same
+// order (no fused multiply-add), so each half ends on the bits the four-lane
+// kernel gives that voice alone. Only for processors with AVX
+// (Vindrel_OscKernels::pairedOscillators()); the functions carry the AVX
+// target themselves, so the shared object still loads on a plain x86-64.
+
+#include "product/Vindrel_OscKernels.h"
+
+#include <immintrin.h>
+
+struct Vindrel_OscPairKernels {
+    using Kernels = Vindrel_OscKernels;
+
+    // Two voices' ladder constants (Kernels::LadderConstants), a in the low half.
+    struct LadderConstants8 {
+        __m256 g, g2, g3, g4, rr, gr, inputScale, fourR, loopDenominator, highpass, level, bandScale;
+    };
+
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 join(__m128 a, __m128 b) noexcept
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m128 low(__m256 v) noexcept
+    {
+        return _mm256_castps256_ps128(v);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m128 high(__m256 v) noexcept
+    {
+        return _mm256_extractf128_ps(v, 1);
+    }
+
+    [[gnu::target("avx"), gnu::always_inline]] static inline LadderConstants8
+    joinConstants(const Kernels::LadderConstants& a, const Kernels::LadderConstants& b) noexcept
+    {
+        return {join(a.g, b.g),
+                join(a.g2, b.g2),
+                join(a.g3, b.g3),
+                join(a.g4, b.g4),
+                join(a.rr, b.rr),
+                join(a.gr, b.gr),
+                join(a.inputScale, b.inputScale),
+                join(a.fourR, b.fourR),
+                join(a.loopDenominator, b.loopDenominator),
+                join(a.highpass, b.highpass),
+                join(a.level, b.level),
+                join(a.bandScale, b.bandScale)};
+    }
+
+    // Kernels::sat4 on eight lanes.
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 sat8(__m256 x) noexcept
+    {
+        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
+        const __m256 x2 = _mm256_mul_ps(x, x);
+        const __m256 c = _mm256_add_ps(_mm256_set1_ps(0.16489087f), _mm256_mul_ps(_mm256_set1_ps(0.00985468f), x2));
+        const __m256 y = _mm256_mul_ps(x, _mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(x2, c)));
+        return _mm256_mul_ps(y, _mm256_rsqrt_ps(_mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(y, y))));
+    }
+
+    // [audio] Kernels::ladderSteady4 for two voices: state holds the 10
+    // vectors of Kernels::LadderState, voice a in the low halves.
+    [[gnu::target("avx"), gnu::always_inline]] static inline void
+    ladderSteady8(__m256* st, __m256 x, __m256 white, const LadderConstants8& k, __m256* taps) noexcept
+    {
+        const __m256 two = _mm256_set1_ps(2.0f);
+        const __m256 H = k.highpass;
+        __m256& s1 = st[4];
+        __m256& s2 = st[5];
+        __m256& s3 = st[6];
+        __m256& s4 = st[7];
+        __m256& s5 = st[8];
+        __m256& s6 = st[9];
+        __m256 s = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.0001f), white), _mm256_mul_ps(k.inputScale, x));
+        __m256 estimate = _mm256_add_ps(_mm256_mul_ps(sat8(s), k.g), s1);
+        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, k.gr), s2);
+        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, k.gr), s3);
+        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, k.gr), s4);
+        estimate = _mm256_mul_ps(estimate, k.rr);
+        const __m256 h = _mm256_mul_ps(_mm256_sub_ps(estimate, s5), H);
+        const __m256 pFeedback = _mm256_div_ps(_mm256_mul_ps(_mm256_add_ps(h, s6), H), k.loopDenominator);
+        s = _mm256_sub_ps(s, _mm256_mul_ps(k.fourR, sat8(pFeedback)));
+        const __m256 u = _mm256_mul_ps(
+            _mm256_add_ps(_mm256_mul_ps(k.g4, sat8(_mm256_mul_ps(s, _mm256_set1_ps(0.25f)))), s1), k.rr);
+        const __m256 v = _mm256_mul_ps(
+            _mm256_add_ps(_mm256_mul_ps(k.g3, sat8(_mm256_mul_ps(u, _mm256_set1_ps(0.333333343f)))), s2), k.rr);
+        const __m256 w = _mm256_mul_ps(
+            _mm256_add_ps(_mm256_mul_ps(k.g2, sat8(_mm256_mul_ps(v, _mm256_set1_ps(0.5f)))), s3), k.rr);
+        const __m256 xo = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g, sat8(w)), s4), k.rr);
+        s1 = _mm256_sub_ps(_mm256_mul_ps(two, u), s1);
+        s2 = _mm256_sub_ps(_mm256_mul_ps(two, v), s2);
+        s3 = _mm256_sub_ps(_mm256_mul_ps(two, w), s3);
+        s4 = _mm256_sub_ps(_mm256_mul_ps(two, xo), s4);
+        const __m256 h1 = _mm256_mul_ps(_mm256_sub_ps(xo, s5), H);
+        s5 = _mm256_sub_ps(_mm256_mul_ps(two, _mm256_sub_ps(xo, h1)), s5);
+        const __m256 lp = _mm256_sub_ps(h1, _mm256_mul_ps(_mm256_sub_ps(h1, s6), H));
+        s6 = _mm256_sub_ps(_mm256_mul_ps(two, lp), s6);
+        st[0] = u;
+        st[1] = v;
+        st[2] = w;
+        st[3] = xo;
+        const __m256 e = k.level;
+        taps[0] = _mm256_mul_ps(xo, e);
+        taps[1] = _mm256_mul_ps(
+            k.bandScale,
+            sat8(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_mul_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f))), e)));
+        taps[2] = _mm256_mul_ps(_mm256_sub_ps(u, v), e);
+        taps[3] = _mm256_mul_ps(u, e);
+        taps[4] = _mm256_mul_ps(v, e);
+        taps[5] = _mm256_mul_ps(w, e);
+    }
+};
