@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,57 @@ TEST_F(ProductSkin, EachPageMatchesItsGolden)
         auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
         ASSERT_NE(context, nullptr);
         AM_CairoTest::expectMatchesGoldenIn(context->getOwnSurface(), "plugin/editor", "page" + std::to_string(page));
+    }
+}
+
+// The pixels of the window's image, to compare one pass with another.
+std::vector<uint32_t> snapshot(AM_HeadlessViewMan& viewMan)
+{
+    auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan.getDrawContext());
+    if (!context || !context->getOwnSurface()) {
+        return {};
+    }
+    cairo_surface_t* surface = context->getOwnSurface();
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&pixels[static_cast<size_t>(y) * width], data + static_cast<ptrdiff_t>(y) * stride,
+                    static_cast<size_t>(width) * 4);
+    }
+    return pixels;
+}
+
+// Guards the page switch of a real window: a press on a page's button makes
+// the button and the page dirty, and one pass over the dirty areas must show
+// the new page as a whole draw does. The pass once filled the window's
+// background over the whole image at each area, so the one drawn first lost
+// its controls (the new page came up empty, or the bars above it did).
+TEST_F(ProductSkin, PageSwitchDrawnByTheDirtyPassEqualsAWholeDraw)
+{
+    viewMan->redrawAll();
+    for (int page : {3, 2, 8, 1}) {
+        SCOPED_TRACE(page);
+        AM_ViewControl* tab = find(("PageTab" + std::to_string(page)).c_str());
+        ASSERT_NE(tab, nullptr);
+        const float* at = tab->getBounds();
+        const float point[2] = {at[0] + at[2] * 0.5f, at[1] + at[3] * 0.5f};
+        viewMan->mouseDown(point, 0);
+        viewMan->mouseUp(point);
+        EXPECT_EQ(dynamic_cast<AM_View_Pane*>(find("MainPane"))->getCurrentLayer(), page);
+        viewMan->redraw(nullptr);
+        const std::vector<uint32_t> dirtyPass = snapshot(*viewMan);
+        viewMan->redrawAll();
+        const std::vector<uint32_t> whole = snapshot(*viewMan);
+        ASSERT_EQ(dirtyPass.size(), whole.size());
+        size_t off = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            off += dirtyPass[i] != whole[i] ? 1 : 0;
+        }
+        EXPECT_EQ(off, 0u) << "pixels the dirty pass left unlike a whole draw";
     }
 }
 
