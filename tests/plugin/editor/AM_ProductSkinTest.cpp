@@ -7,6 +7,8 @@
 #include "AM_PluginEditorSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
@@ -176,6 +178,12 @@ TEST_F(ProductSkin, PageSwitchDrawnByTheDirtyPassEqualsAWholeDraw)
         viewMan->mouseDown(point, 0);
         viewMan->mouseUp(point);
         EXPECT_EQ(dynamic_cast<AM_View_Pane*>(find("MainPane"))->getCurrentLayer(), page);
+        for (int other = 1; other <= 8; ++other) {
+            auto* button = dynamic_cast<AM_View_Pane*>(find(("PageTab" + std::to_string(other)).c_str()));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->getHighlightLayer() != AM_View_Pane::NO_HIGHLIGHT, other == page)
+                << "only the shown page's button is lit; button " << other;
+        }
         viewMan->redraw(nullptr);
         const std::vector<uint32_t> dirtyPass = snapshot(*viewMan);
         viewMan->redrawAll();
@@ -187,6 +195,46 @@ TEST_F(ProductSkin, PageSwitchDrawnByTheDirtyPassEqualsAWholeDraw)
         }
         EXPECT_EQ(off, 0u) << "pixels the dirty pass left unlike a whole draw";
     }
+}
+
+// Each choice shows its value's name, the engine's, as the value changes.
+TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
+{
+    AM_AudioMan& engine = core->engine();
+    auto shownName = [](AM_View_KnobInt& choice) {
+        auto* caption = dynamic_cast<AM_View_Label*>(choice.getFirstChild());
+        return std::string(caption ? caption->getText() : "(no caption)");
+    };
+    int named = 0;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* choice = dynamic_cast<AM_View_KnobInt*>(&control);
+        const ParamDef* record = choice ? choice->getPortParameter(AM_View_KnobInt::PORT_VALUE) : nullptr;
+        if (!record) {
+            return;
+        }
+        SCOPED_TRACE(control.getName());
+        const FixedString32* names = nullptr;
+        const int32_t count = engine.getParameterValueNames(record->index, &names, false);
+        const int32_t entry = choice->getValue() - static_cast<int32_t>(record->minimum);
+        if (names && entry >= 0 && entry < count) {
+            ++named;
+            EXPECT_EQ(shownName(*choice), names[entry].c_str());
+        } else {
+            EXPECT_EQ(shownName(*choice), std::to_string(choice->getValue()));
+        }
+    });
+    EXPECT_GT(named, 50);
+
+    // A change from the engine (automation, a load) renames the choice.
+    auto* wave = dynamic_cast<AM_View_KnobInt*>(find("Osc1 PDWv1"));
+    ASSERT_NE(wave, nullptr);
+    const ParamDef* record = wave->getPortParameter(AM_View_KnobInt::PORT_VALUE);
+    ASSERT_NE(record, nullptr);
+    const FixedString32* names = nullptr;
+    ASSERT_GT(engine.getParameterValueNames(record->index, &names, false), 2);
+    engine.setParameterValue(record->index, false, record->minimum + 2.0f);
+    bridge->applyEngineChange(record->index, record->minimum + 2.0f);
+    EXPECT_EQ(shownName(*wave), names[2].c_str());
 }
 
 } // namespace
