@@ -464,12 +464,13 @@ void AM_View_Pane::showNamedLayer(const char* layerName, int32_t on)
 void AM_View_Pane::followPageSwitch(AM_Object* sender, int32_t shownLayer)
 {
     // A page button is a pane whose current layer is named "#page<n>"; it is
-    // lit while another pane shows a layer of that name, so the row of
-    // buttons tells which page is shown, as a radio group would.
+    // lit while a pane of pages shows a layer of that name, so the row of
+    // buttons tells which page is shown, as a radio group would. Another
+    // button (one layer) selecting its own layer says nothing of the pages.
     auto* pages = dynamic_cast<AM_View_Pane*>(sender);
     const char* own = layerNames[currentLayer];
-    if (!pages || pages == this || std::strncmp(own, "#page", 5) != 0 || !getColour(BACK_HIGHLIGHT) ||
-        shownLayer < 0 || shownLayer >= pages->numLayers) {
+    if (!pages || pages == this || pages->numLayers < 2 || std::strncmp(own, "#page", 5) != 0 ||
+        !getColour(BACK_HIGHLIGHT) || shownLayer < 0 || shownLayer >= pages->numLayers) {
         return;
     }
     const char* shown = pages->layerNames[shownLayer];
