@@ -235,6 +235,20 @@ TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
     engine.setParameterValue(record->index, false, record->minimum + 2.0f);
     bridge->applyEngineChange(record->index, record->minimum + 2.0f);
     EXPECT_EQ(shownName(*wave), names[2].c_str());
+
+    // A drag on the name (the caption lets the press through) steps the value.
+    bridge->setPage(2);
+    const float* at = wave->getBounds();
+    const float start[2] = {at[0] + at[2] * 0.5f, at[1] + at[3] * 0.5f};
+    viewMan->mouseDown(start, 0);
+    for (float dy = 5.0f; dy <= 40.0f; dy += 5.0f) {
+        const float point[2] = {start[0], start[1] - dy};
+        viewMan->mouseMoved(point);
+    }
+    viewMan->mouseUp(start);
+    const float now = engine.getParameterValue(record->index, false);
+    EXPECT_NE(now, record->minimum + 2.0f) << "the drag reached the engine";
+    EXPECT_EQ(shownName(*wave), names[static_cast<int32_t>(now - record->minimum)].c_str());
 }
 
 } // namespace
