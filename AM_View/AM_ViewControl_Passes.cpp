@@ -88,7 +88,10 @@ void AM_ViewControl::drawInRect(AM_Context& context, const float dirty[4], bool 
         // What a previous control's lights left as the drawn object is not this one's.
         context.setCurrentObject(nullptr);
         AM_ViewControl* child = asControl(firstChild);
-        const bool meets = overlaps(bounds, dirty);
+        // What the control draws, not its own rectangle: a control that
+        // draws beyond its bounds (a surface over its parent) is drawn again
+        // where a neighbour's area is, or that area shows a hole.
+        const bool meets = overlaps(getDrawBounds(), dirty);
         if (meets && drawMain) {
             draw(context);
         }

@@ -227,8 +227,11 @@ void AM_ViewPrimitive::draw(AM_Context& context)
 void AM_ViewPrimitive::drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
                                   bool withSiblings)
 {
-    const bool meetsBounds = dirty && bounds[0] <= dirty[0] + dirty[2] && dirty[0] <= bounds[0] + bounds[2] &&
-                             bounds[1] <= dirty[1] + dirty[3] && dirty[1] <= bounds[1] + bounds[3];
+    // The base pass draws it where its draw bounds (the parent's) meet the
+    // area; beyond them only the projected extent tells.
+    const float* drawn = getDrawBounds();
+    const bool meetsBounds = dirty && drawn[0] <= dirty[0] + dirty[2] && dirty[0] <= drawn[0] + drawn[2] &&
+                             drawn[1] <= dirty[1] + dirty[3] && dirty[1] <= drawn[1] + drawn[3];
     if (drawMain && dirty && !meetsBounds && isShown(true)) {
         double x0 = 0;
         double y0 = 0;

@@ -461,6 +461,29 @@ void AM_View_Pane::showNamedLayer(const char* layerName, int32_t on)
     }
 }
 
+void AM_View_Pane::followPageSwitch(AM_Object* sender, int32_t shownLayer)
+{
+    // A page button is a pane whose current layer is named "#page<n>"; it is
+    // lit while a pane of pages shows a layer of that name, so the row of
+    // buttons tells which page is shown, as a radio group would. Another
+    // button (one layer) selecting its own layer says nothing of the pages.
+    auto* pages = dynamic_cast<AM_View_Pane*>(sender);
+    const char* own = layerNames[currentLayer];
+    if (!pages || pages == this || pages->numLayers < 2 || std::strncmp(own, "#page", 5) != 0 ||
+        !getColour(BACK_HIGHLIGHT) || shownLayer < 0 || shownLayer >= pages->numLayers) {
+        return;
+    }
+    const char* shown = pages->layerNames[shownLayer];
+    if (std::strncmp(shown, "#page", 5) != 0) {
+        return;
+    }
+    const int32_t lit = std::strncmp(own, shown, LAYER_NAME_BYTES) == 0 ? currentLayer : NO_HIGHLIGHT;
+    if (lit != highlightLayer) {
+        highlightLayer = lit;
+        invalidate();
+    }
+}
+
 void AM_View_Pane::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
@@ -496,6 +519,9 @@ void AM_View_Pane::handleMessage(AM_Object* sender, int32_t type, int32_t value,
         break;
     case MSG_REVEAL:
         revealLayerOf(dynamic_cast<AM_ViewControl*>(sender));
+        break;
+    case MSG_LAYER_SWITCHED:
+        followPageSwitch(sender, value);
         break;
     default: break;
     }

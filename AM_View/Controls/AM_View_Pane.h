@@ -17,7 +17,9 @@
 //   highlight, an optional off-screen cache of the background and of the
 //   children up to the last image filter or light, surfaces dividing the
 //   children into sections, overlay levels drawn by the view manager's
-//   overlay pass. Off-screen images are made only for 1..8192 pixels a side;
+//   overlay pass. An off-screen image holds the pane in device pixels (the
+//   bounds times the window's scale; a new scale makes a new image).
+//   Off-screen images are made only for 1..8192 pixels a side;
 //   a larger pane draws live and logs once.
 // - Menus (AM_View_Pane_Menus.cpp): the context menu (skins, editor sizes,
 //   antialiasing, gamma) and the skin editor's pane menu.
@@ -164,6 +166,10 @@ public:
     bool isHideOnInit() const { return hideOnInit; }
     void setHideOnInit(bool on) { hideOnInit = on; }
     int32_t getHighlightLayer() const { return highlightLayer; }
+    /// [main] Message 45 of a pane that switched to shownLayer: a page
+    /// button (current layer "#page<n>", with a highlight colour) is lit
+    /// when that layer has its name, else it goes dark.
+    void followPageSwitch(AM_Object* sender, int32_t shownLayer);
     int32_t getBlendMode() const { return blendMode; }
     bool isCacheValid() const { return cacheValid; }
     bool usesOffscreen() const { return useOffscreen; }
@@ -218,6 +224,7 @@ private:
     bool clickThrough = false;
     bool useOffscreen = false;
     bool cacheValid = false;
+    float offscreenMadeAtScale = 1.0f; // the target's scale when the image was made
     bool keepOffscreenCached = true;
     bool filtersOnBackground = true;
     uint8_t registeredOverlayLevel = 0;

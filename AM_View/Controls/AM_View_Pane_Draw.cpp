@@ -48,6 +48,13 @@ Rect toRect(const float b[4])
     return Rect{b[0], b[1], b[2], b[3]};
 }
 
+// The scale of an off-screen image: its pixels per editor unit.
+float imageScale(const AM_Context* image)
+{
+    const float scale = image ? image->getScale() : 1.0f;
+    return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+}
+
 } // namespace
 
 bool AM_View_Pane::offscreenSizeFits(float width, float height, int32_t& widthOut, int32_t& heightOut)
@@ -56,8 +63,9 @@ bool AM_View_Pane::offscreenSizeFits(float width, float height, int32_t& widthOu
           height < MAX_OFFSCREEN_SIDE + 1.0f)) {
         return false;
     }
-    widthOut = static_cast<int32_t>(width);
-    heightOut = static_cast<int32_t>(height);
+    // A product of a unit size and a scale lands a hair below a whole pixel.
+    widthOut = static_cast<int32_t>(width + 1.0e-3f);
+    heightOut = static_cast<int32_t>(height + 1.0e-3f);
     return true;
 }
 
@@ -133,7 +141,15 @@ void AM_View_Pane::drawInRect(AM_Context& ctx, const float dirty[4], bool drawMa
         if (blendMode >= 1 && blendMode <= 12) {
             ctx.setBlendMode(blendMode);
         }
+        if (offscreen && offscreenMadeAtScale != ctx.getScale()) {
+            // The window's scale changed since the image was made: an image
+            // of the old scale would be stretched (blurred) or misplaced.
+            delete offscreen;
+            offscreen = nullptr;
+            cacheValid = false;
+        }
         if (!offscreen && useOffscreen) {
+            offscreenMadeAtScale = ctx.getScale();
             createOffscreen();
             boundsChanged();
             cacheValid = false;
@@ -157,9 +173,12 @@ void AM_View_Pane::drawInRect(AM_Context& ctx, const float dirty[4], bool drawMa
 
 void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], bool drawMain, bool drawOverlays)
 {
+    // The image holds the pane in device pixels: its size and origin are
+    // the bounds times its scale, which the view manager gave it.
+    const float scale = imageScale(offscreen);
     int32_t width = 0;
     int32_t height = 0;
-    if (!offscreenSizeFits(bounds[2], bounds[3], width, height)) {
+    if (!offscreenSizeFits(bounds[2] * scale, bounds[3] * scale, width, height)) {
         cacheValid = false;
         AM_ViewControl::drawInRect(ctx, dirty, drawMain, drawOverlays, false);
         return;
@@ -168,7 +187,7 @@ void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], b
     // kept image survives the draws.
     if (offscreen->getWidth() != width || offscreen->getHeight() != height) {
         offscreen->setSize(width, height);
-        offscreen->setOrigin(-bounds[0], -bounds[1]);
+        offscreen->setOrigin(-bounds[0] * scale, -bounds[1] * scale);
         cacheValid = false;
     }
     const bool wasValid = cacheValid;
@@ -262,7 +281,7 @@ void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], b
                     pending = surface;
                     target = nullptr;
                 } else if (own && own->setSize(width, height)) {
-                    own->setOrigin(-bounds[0], -bounds[1]);
+                    own->setOrigin(-bounds[0] * imageScale(own), -bounds[1] * imageScale(own));
                     own->clear();
                     own->setBlendMode(AM_BLEND_NORMAL);
                     pending = surface;
@@ -390,7 +409,7 @@ void AM_View_Pane::createOffscreen()
     if (!offscreen) {
         return;
     }
-    offscreen->setOrigin(-bounds[0], -bounds[1]);
+    offscreen->setOrigin(-bounds[0] * imageScale(offscreen), -bounds[1] * imageScale(offscreen));
     boundsChanged();
 }
 
@@ -405,9 +424,10 @@ void AM_View_Pane::boundsChanged()
             return;
         }
     }
+    const float scale = imageScale(offscreen);
     int32_t width = 0;
     int32_t height = 0;
-    if (!offscreenSizeFits(bounds[2], bounds[3], width, height)) {
+    if (!offscreenSizeFits(bounds[2] * scale, bounds[3] * scale, width, height)) {
         // Too large now: the pane draws live until it fits again.
         logOversizeOnce(bounds[2], bounds[3]);
         delete offscreen;
@@ -419,5 +439,5 @@ void AM_View_Pane::boundsChanged()
         offscreen->setSize(width, height);
         cacheValid = false;
     }
-    offscreen->setOrigin(-bounds[0], -bounds[1]);
+    offscreen->setOrigin(-bounds[0] * scale, -bounds[1] * scale);
 }

@@ -361,8 +361,11 @@ void AM_View_PresetSelector::drawEntry(AM_Context& context, const Rect& cell, fl
     }
 }
 
-void AM_View_PresetSelector::drawScrollBar(AM_Context& context)
+void AM_View_PresetSelector::layOutScrollBar()
 {
+    scrollStep = 0.0f;
+    scrollTrack = Rect{};
+    scrollThumb = Rect{};
     const int32_t entries = entryCount();
     if (horizontalLayout == 0) {
         if (rowsPerColumn <= visibleRows) {
@@ -385,6 +388,14 @@ void AM_View_PresetSelector::drawScrollBar(AM_Context& context)
         scrollStep = (scrollTrack.width - 1.0f) / static_cast<float>(totalColumns);
         scrollThumb = Rect{scrollTrack.x + 0.5f + static_cast<float>(firstVisible) * scrollStep, scrollTrack.y + 0.5f,
                            static_cast<float>(columns) * scrollStep, 10.0f};
+    }
+}
+
+void AM_View_PresetSelector::drawScrollBar(AM_Context& context)
+{
+    layOutScrollBar();
+    if (scrollTrack.width <= 0.0f) {
+        return;
     }
     if (AM_Colour* border = getColour(COLOUR_SCROLL_BORDER)) {
         context.setColour(border);
@@ -465,6 +476,16 @@ bool AM_View_PresetSelector::mouseDown(const float point[2], int32_t modifiers)
     }
     mouseMode = 0;
     pressedEntry = nullptr;
+    // The rows and the scroll bar as the next draw would lay them out: a
+    // click before the first draw (or after a change of the list) hits what
+    // the user will see, not rows of an old or empty layout.
+    scrollStep = 0.0f;
+    scrollTrack = Rect{};
+    scrollThumb = Rect{};
+    if (entryCount() > 0) {
+        layOut();
+        layOutScrollBar();
+    }
     if (scrollStep > 0.0f && inside(scrollTrack, point)) {
         return pressScrollBar(point);
     }

@@ -156,6 +156,9 @@ private:
     void layOut();
     void drawEntry(AM_Context& context, const Rect& cell, float clipWidth, const PresetListItem& entry,
                    bool selected);
+    /// [main] The scroll bar's track, thumb and step for the current layout
+    /// (all empty when every entry is shown); drawing and clicks share it.
+    void layOutScrollBar();
     void drawScrollBar(AM_Context& context);
     bool pressScrollBar(const float point[2]);
     void broadcastSelection();

@@ -56,6 +56,17 @@ bool inEditState(const AM_ViewControl* pane)
     return (pane->getState() & AM_ViewControl::STATE_EDIT) != 0;
 }
 
+// Limits drawing to rect inside a pushed clip level. setClipRect alone only
+// records the rectangle (a context drawing through a library keeps its own
+// clip, which only intersectClipRect narrows): without the intersection the
+// first top control's background covered the whole window image at every
+// dirty rectangle, and areas drawn before lost what they showed.
+void clipTo(AM_Context& context, const float rect[4])
+{
+    context.setClipRect(toRect(rect));
+    context.intersectClipRect(toRect(rect));
+}
+
 } // namespace
 
 bool AM_ViewMan::isRedrawPending()
@@ -197,7 +208,7 @@ void AM_ViewMan::drawAroundBlocked(AM_Context& context, const float part[4], con
         return;
     }
     context.pushClip();
-    context.setClipRect(toRect(part));
+    clipTo(context, part);
     firstTopControl->drawInRect(context, part, true, true, true);
     if (explicitRect && overlaysApply()) {
         for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
@@ -271,7 +282,7 @@ void AM_ViewMan::drawDirtyRect(AM_Context& context, const float rect[4], bool ex
     const float snapped[4] = {left * inverse, upper * inverse, (right - left) * inverse, (bottom - upper) * inverse};
 
     context.pushClip();
-    context.setClipRect(toRect(snapped));
+    clipTo(context, snapped);
     bool covered = false;
     if (overlaysApply()) {
         for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i] && !covered; ++i) {
@@ -291,7 +302,9 @@ void AM_ViewMan::drawDirtyRect(AM_Context& context, const float rect[4], bool ex
                 // A given rectangle keeps the clip the pass set; each pane of
                 // the dirty pass gets it again after the one before.
                 if (!explicitRect) {
-                    context.setClipRect(toRect(snapped));
+                    context.popClip();
+                    context.pushClip();
+                    clipTo(context, snapped);
                 }
                 pane->drawAsOverlay(context, snapped);
             }

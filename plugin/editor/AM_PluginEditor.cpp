@@ -6,12 +6,10 @@
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
-#include "AM_View/AM_ViewControl.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/linux/AM_DialogHelper.h"
 #include "platform/AM_SpecialFolders.h"
-#include "presets/ModulePresetList.h"
 #include "product/AM_PluginAdapterCore.h"
 
 #include <unistd.h>
@@ -130,8 +128,6 @@ void AM_PluginEditor::close()
         bridge->endOpenGestures();
     }
     core.setEditorAttached(false);
-    shownPage = -1;
-    shownPreset.clear();
     linuxEditor.close();
     // The bridge outlives the view manager, which held it.
     bridge.reset();
@@ -162,27 +158,6 @@ void AM_PluginEditor::idle()
     }
     bridge->tickPresetLists();
     linuxEditor.idle();
-    // A page switch is drawn whole: the window's pass over the dirty
-    // rectangles left the newly shown page's controls out.
-    AM_Cairo_ViewMan* viewMan = linuxEditor.getViewMan();
-    if (auto* pages = dynamic_cast<AM_ViewControl*>(
-            viewMan ? AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), "MainPane") : nullptr)) {
-        const int32_t page = pages->getCurrentLayer();
-        if (page != shownPage) {
-            shownPage = page;
-            viewMan->redrawAll();
-        }
-    }
-    // A new preset is drawn whole too: most controls and the information
-    // display's name change at once.
-    if (const ModulePresetList* presets = bridge->findPresetList("Presets")) {
-        if (presets->currentPresetName != shownPreset) {
-            shownPreset = presets->currentPresetName;
-            if (viewMan) {
-                viewMan->redrawAll();
-            }
-        }
-    }
 }
 
 void AM_PluginEditor::refreshAll()

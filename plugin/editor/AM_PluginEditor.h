@@ -82,6 +82,4 @@ private:
     AM_EditorHostLink* host = nullptr;
     std::unique_ptr<AM_Base_View_Interface> bridge;
     AM_LinuxEditor linuxEditor;
-    int32_t shownPage = -1;  // the layer of "MainPane" at the last tick
-    std::string shownPreset; // the "Presets" list's current preset at the last tick
 };

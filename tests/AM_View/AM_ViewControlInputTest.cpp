@@ -497,6 +497,37 @@ TEST(ViewControlDrawingPass, EveryControlDrawsWithNoCurrentObject)
     EXPECT_EQ(second->seen, (std::vector<void*>{nullptr})) << "the parent's mark does not reach its child";
 }
 
+// A control whose drawing reaches past its bounds, as a surface covers its parent.
+class WideKnob : public AM_TestKnob {
+public:
+    using AM_TestKnob::AM_TestKnob;
+    float* getDrawBounds() override { return wide; }
+    void draw(AM_Context&) override { ++draws; }
+    float wide[4] = {0, 0, 200, 100};
+    int draws = 0;
+};
+
+// Guards the dirty pass beside a control that draws beyond its bounds: an
+// area meeting only its drawing once left a hole there.
+TEST(ViewControlDrawingPass, AnAreaMeetingOnlyTheDrawBoundsDrawsTheControlOnce)
+{
+    EditRig rig;
+    const float rect[4] = {10, 10, 20, 20};
+    auto* knob = new WideKnob(&rig.viewMan, rect);
+    rig.root->addChildControl(knob, AM_ViewControl::ALL_LAYERS, false);
+    PlainContext context;
+    struct Case {
+        float dirty[4];
+        int draws;
+    };
+    for (const Case& c : {Case{{150, 60, 20, 20}, 1}, Case{{15, 15, 5, 5}, 1}, Case{{250, 150, 10, 10}, 0}}) {
+        SCOPED_TRACE(c.dirty[0]);
+        knob->draws = 0;
+        rig.root->drawInRect(context, c.dirty, true, false, true);
+        EXPECT_EQ(knob->draws, c.draws);
+    }
+}
+
 } // namespace
 
 namespace {

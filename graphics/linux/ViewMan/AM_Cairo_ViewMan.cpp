@@ -70,11 +70,20 @@ AM_Context* AM_Cairo_ViewMan::createOffscreenContext(const float rect[4])
     if (!rect || !(rect[2] >= 1.0f) || !(rect[3] >= 1.0f)) {
         return nullptr;
     }
-    auto offscreen = std::make_unique<AM_Cairo_Context>();
-    if (!offscreen->createOwnSurface(static_cast<int32_t>(rect[2]), static_cast<int32_t>(rect[3]))) {
+    // The image has the window's pixels per unit, so what is drawn into it
+    // at the window's scale fits it and is copied back one to one.
+    const float scale = context->getScale();
+    const float width = rect[2] * scale;
+    const float height = rect[3] * scale;
+    if (!(width >= 1.0f) || !(height >= 1.0f) || width > 32767.0f || height > 32767.0f) {
         return nullptr;
     }
-    offscreen->setScale(context->getScale());
+    auto offscreen = std::make_unique<AM_Cairo_Context>();
+    if (!offscreen->createOwnSurface(static_cast<int32_t>(width + kPixelTolerance),
+                                     static_cast<int32_t>(height + kPixelTolerance))) {
+        return nullptr;
+    }
+    offscreen->setScale(scale);
     return offscreen.release();
 }
 

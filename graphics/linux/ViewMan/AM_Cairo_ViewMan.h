@@ -93,8 +93,9 @@ public:
     AM_Context* getDrawContext() override;
     /// [main] The window's drawing context (never null).
     AM_Cairo_Context& getCairoContext() { return *context; }
-    /// [main] A new context with its own image of (int) width x (int) height
-    /// of rect; the caller owns it. Null for a size cairo cannot make.
+    /// [main] A new context with its own image of rect's size times the
+    /// window's scale (whole pixels), drawing at that scale; the caller owns
+    /// it. Null for a size cairo cannot make.
     AM_Context* createOffscreenContext(const float rect[4]) override;
     /// [main] Queues rect (view units) for the copy: scaled by the context's
     /// scale, rounded outward to whole device pixels; empty ones are dropped.

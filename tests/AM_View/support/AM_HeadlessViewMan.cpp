@@ -37,10 +37,14 @@ AM_Context* AM_HeadlessViewMan::createOffscreenContext(const float rect[4])
     if (!rect) {
         return nullptr;
     }
+    // As the window's view manager makes them: the editor's pixels per unit.
+    const float scale = getScale();
     auto offscreen = std::make_unique<AM_Cairo_Context>();
-    if (!offscreen->createOwnSurface(static_cast<int32_t>(rect[2]), static_cast<int32_t>(rect[3]))) {
+    if (!offscreen->createOwnSurface(static_cast<int32_t>(rect[2] * scale + 1.0e-3f),
+                                     static_cast<int32_t>(rect[3] * scale + 1.0e-3f))) {
         return nullptr;
     }
+    offscreen->setScale(scale);
     return offscreen.release();
 }
 

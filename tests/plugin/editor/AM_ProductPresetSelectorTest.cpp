@@ -154,4 +154,20 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
               fresh->engine().getParameterValue(cutoff->index, false));
 }
 
+// Guards a click before the selector's first draw: its row was laid out only
+// by drawing, so the click landed on the first entry whatever it hit.
+TEST_F(ProductPresetSelector, AClickBeforeTheFirstDrawLoadsTheEntryUnderThePointer)
+{
+    ASSERT_NE(selector, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && list->displayedItems.size() >= 4);
+    const float column = selector->getBounds()[2] / 4.0f;
+    for (int entry : {1, 3}) {
+        SCOPED_TRACE(entry);
+        const std::string name = list->displayedItems[static_cast<size_t>(entry)].entry->name;
+        clickAt(*selector, column * (static_cast<float>(entry) + 0.5f));
+        EXPECT_EQ(list->currentPresetName, name);
+    }
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include "AM_PluginEditorSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
@@ -16,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +138,117 @@ TEST_F(ProductSkin, EachPageMatchesItsGolden)
         ASSERT_NE(context, nullptr);
         AM_CairoTest::expectMatchesGoldenIn(context->getOwnSurface(), "plugin/editor", "page" + std::to_string(page));
     }
+}
+
+// The pixels of the window's image, to compare one pass with another.
+std::vector<uint32_t> snapshot(AM_HeadlessViewMan& viewMan)
+{
+    auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan.getDrawContext());
+    if (!context || !context->getOwnSurface()) {
+        return {};
+    }
+    cairo_surface_t* surface = context->getOwnSurface();
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&pixels[static_cast<size_t>(y) * width], data + static_cast<ptrdiff_t>(y) * stride,
+                    static_cast<size_t>(width) * 4);
+    }
+    return pixels;
+}
+
+// Guards the page switch of a real window: a press on a page's button makes
+// the button and the page dirty, and one pass over the dirty areas must show
+// the new page as a whole draw does. The pass once filled the window's
+// background over the whole image at each area, so the one drawn first lost
+// its controls (the new page came up empty, or the bars above it did).
+TEST_F(ProductSkin, PageSwitchDrawnByTheDirtyPassEqualsAWholeDraw)
+{
+    viewMan->redrawAll();
+    for (int page : {3, 2, 8, 1}) {
+        SCOPED_TRACE(page);
+        AM_ViewControl* tab = find(("PageTab" + std::to_string(page)).c_str());
+        ASSERT_NE(tab, nullptr);
+        const float* at = tab->getBounds();
+        const float point[2] = {at[0] + at[2] * 0.5f, at[1] + at[3] * 0.5f};
+        viewMan->mouseDown(point, 0);
+        viewMan->mouseUp(point);
+        EXPECT_EQ(dynamic_cast<AM_View_Pane*>(find("MainPane"))->getCurrentLayer(), page);
+        for (int other = 1; other <= 8; ++other) {
+            auto* button = dynamic_cast<AM_View_Pane*>(find(("PageTab" + std::to_string(other)).c_str()));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->getHighlightLayer() != AM_View_Pane::NO_HIGHLIGHT, other == page)
+                << "only the shown page's button is lit; button " << other;
+        }
+        viewMan->redraw(nullptr);
+        const std::vector<uint32_t> dirtyPass = snapshot(*viewMan);
+        viewMan->redrawAll();
+        const std::vector<uint32_t> whole = snapshot(*viewMan);
+        ASSERT_EQ(dirtyPass.size(), whole.size());
+        size_t off = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            off += dirtyPass[i] != whole[i] ? 1 : 0;
+        }
+        EXPECT_EQ(off, 0u) << "pixels the dirty pass left unlike a whole draw";
+    }
+}
+
+// Each choice shows its value's name, the engine's, as the value changes.
+TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
+{
+    AM_AudioMan& engine = core->engine();
+    auto shownName = [](AM_View_KnobInt& choice) {
+        auto* caption = dynamic_cast<AM_View_Label*>(choice.getFirstChild());
+        return std::string(caption ? caption->getText() : "(no caption)");
+    };
+    int named = 0;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* choice = dynamic_cast<AM_View_KnobInt*>(&control);
+        const ParamDef* record = choice ? choice->getPortParameter(AM_View_KnobInt::PORT_VALUE) : nullptr;
+        if (!record) {
+            return;
+        }
+        SCOPED_TRACE(control.getName());
+        const FixedString32* names = nullptr;
+        const int32_t count = engine.getParameterValueNames(record->index, &names, false);
+        const int32_t entry = choice->getValue() - static_cast<int32_t>(record->minimum);
+        if (names && entry >= 0 && entry < count) {
+            ++named;
+            EXPECT_EQ(shownName(*choice), names[entry].c_str());
+        } else {
+            EXPECT_EQ(shownName(*choice), std::to_string(choice->getValue()));
+        }
+    });
+    EXPECT_GT(named, 50);
+
+    // A change from the engine (automation, a load) renames the choice.
+    auto* wave = dynamic_cast<AM_View_KnobInt*>(find("Osc1 PDWv1"));
+    ASSERT_NE(wave, nullptr);
+    const ParamDef* record = wave->getPortParameter(AM_View_KnobInt::PORT_VALUE);
+    ASSERT_NE(record, nullptr);
+    const FixedString32* names = nullptr;
+    ASSERT_GT(engine.getParameterValueNames(record->index, &names, false), 2);
+    engine.setParameterValue(record->index, false, record->minimum + 2.0f);
+    bridge->applyEngineChange(record->index, record->minimum + 2.0f);
+    EXPECT_EQ(shownName(*wave), names[2].c_str());
+
+    // A drag on the name (the caption lets the press through) steps the value.
+    bridge->setPage(2);
+    const float* at = wave->getBounds();
+    const float start[2] = {at[0] + at[2] * 0.5f, at[1] + at[3] * 0.5f};
+    viewMan->mouseDown(start, 0);
+    for (float dy = 5.0f; dy <= 40.0f; dy += 5.0f) {
+        const float point[2] = {start[0], start[1] - dy};
+        viewMan->mouseMoved(point);
+    }
+    viewMan->mouseUp(start);
+    const float now = engine.getParameterValue(record->index, false);
+    EXPECT_NE(now, record->minimum + 2.0f) << "the drag reached the engine";
+    EXPECT_EQ(shownName(*wave), names[static_cast<int32_t>(now - record->minimum)].c_str());
 }
 
 } // namespace
