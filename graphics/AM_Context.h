@@ -314,7 +314,8 @@ public:
     virtual int32_t getBufferHeight() const;
 
     /// [main] Brackets work on getPixels() done outside the context (the
-    /// bump, shadow and noise filters, shaded primitives): begin brings the
+    /// bump, shadow and noise filters, shaded primitives, software
+    /// compositing into this context): begin brings the
     /// back end's pending drawing into the pixels, end tells it the pixels
     /// changed, as the context's own filters do. Nothing in the base; pair
     /// them with AM_PixelAccess.

@@ -33,6 +33,12 @@ struct Attached {
     AM_Cairo_Context context;
 };
 
+/// The software renderer alone, as an off-screen picture made without cairo.
+class SoftwareContext : public AM_Context {
+public:
+    bool canDraw() override { return true; }
+};
+
 bool cairoIsHealthy(AM_Cairo_Context& context)
 {
     return cairo_status(context.getCairo()) == CAIRO_STATUS_SUCCESS;
@@ -409,9 +415,10 @@ TEST(CairoContextPixels, FiltersSeeWhatCairoDrewAndCairoSeesTheirResult)
     EXPECT_EQ(pixelOf(target.surface, 10, 10).red, 255);
 }
 
-// The bump, shadow and noise filters write the surface memory themselves.
-// They once did so without telling cairo, which kept what it had attached
-// to the old pixels (snapshots, mime data) and handed it on in their place.
+// The bump, shadow and noise filters and software compositing write the
+// surface memory themselves. They once did so without telling cairo, which
+// kept what it had attached to the old pixels (snapshots, mime data) and
+// handed it on in their place.
 TEST(CairoContextPixels, FiltersOutsideTheContextMarkTheSurfaceChanged)
 {
     struct Case {
@@ -428,6 +435,14 @@ TEST(CairoContextPixels, FiltersOutsideTheContextMarkTheSurfaceChanged)
              filter.applyShadow(c, settings, nullptr);
          }},
         {"noise", [](AM_Context& c) { AM_PerlinNoise::applyTexture(c, AM_PerlinSettings{}, nullptr); }},
+        {"software composite",
+         [](AM_Context& c) {
+             SoftwareContext source;
+             ASSERT_TRUE(source.setSize(4, 4));
+             source.setColourRGBA(0, 0, 1, 1);
+             source.fillRect({0, 0, 4, 4});
+             source.compositeInto(c, {0, 0, 4, 4}, 0);
+         }},
     };
     static const unsigned char stale[] = "old picture";
     constexpr const char* kMime = "application/x-drumkrake-stale";
