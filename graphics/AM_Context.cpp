@@ -308,6 +308,20 @@ PixelBGRA* AM_Context::getPixels() const
     return pixels;
 }
 
+void AM_Context::beginPixelAccess() {}
+
+void AM_Context::endPixelAccess() {}
+
+AM_PixelAccess::AM_PixelAccess(AM_Context& target) : context(target)
+{
+    context.beginPixelAccess();
+}
+
+AM_PixelAccess::~AM_PixelAccess()
+{
+    context.endPixelAccess();
+}
+
 int32_t AM_Context::getWidth() const
 {
     return width;

@@ -46,6 +46,21 @@ protected:
 /// Largest width or height of a context buffer: the cairo image surface limit.
 inline constexpr int32_t AM_MAX_SURFACE_SIDE = 32767;
 
+class AM_Context;
+
+/// [main] One bracket of direct pixel work on a context: beginPixelAccess at
+/// construction, endPixelAccess at the end of the scope.
+class AM_PixelAccess {
+public:
+    explicit AM_PixelAccess(AM_Context& context);
+    ~AM_PixelAccess();
+    AM_PixelAccess(const AM_PixelAccess&) = delete;
+    AM_PixelAccess& operator=(const AM_PixelAccess&) = delete;
+
+private:
+    AM_Context& context;
+};
+
 class AM_Context {
 public:
     /// [main] An empty context: scale 1, origin 0, blend mode normal, opaque
@@ -297,6 +312,15 @@ public:
     virtual int32_t getBufferWidth() const;
     virtual int32_t getBufferStride() const;
     virtual int32_t getBufferHeight() const;
+
+    /// [main] Brackets work on getPixels() done outside the context (the
+    /// bump, shadow and noise filters, shaded primitives, software
+    /// compositing into this context): begin brings the
+    /// back end's pending drawing into the pixels, end tells it the pixels
+    /// changed, as the context's own filters do. Nothing in the base; pair
+    /// them with AM_PixelAccess.
+    virtual void beginPixelAccess();
+    virtual void endPixelAccess();
 
     /// [main] Stores an origin no operation reads.
     virtual void setReservedOrigin(float x, float y);

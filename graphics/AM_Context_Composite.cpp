@@ -77,6 +77,8 @@ void AM_Context::compositeInto(AM_Context& target, const Rect& destination, int3
     if (!src.pixels || !targetPixels || src.width <= 0 || src.height <= 0 || targetWidth <= 0 || targetHeight <= 0) {
         return;
     }
+    // The target's pixels are written directly: its back end must know.
+    const AM_PixelAccess access(target);
 
     // Destination and clip edges in the target's device pixels. A NaN or
     // infinite value has no place on the surface: nothing is drawn. Finite

@@ -24,18 +24,25 @@ float lerp(float a, float b, float t)
     return a + (b - a) * t;
 }
 
+// A start differs from a default where a new shape does not start at it
+// (maxAngle 150; the tick ring's divWidth 1 and divLen 0).
 constexpr AM_TableShape::TableRow TRIANGLE_ROWS[] = {
-    {"minAngle", -360.0f, 360.0f, -150.0f, 1.0f}, {"maxAngle", -360.0f, 360.0f, -150.0f, 1.0f},
+    {"minAngle", -360.0f, 360.0f, -150.0f, 1.0f}, {"maxAngle", -360.0f, 360.0f, -150.0f, 1.0f, 150.0f},
     {"innerRadius", 0.0f, 100.0f, 50.0f, 1.0f},   {"outerRadius", 0.0f, 100.0f, 70.0f, 1.0f},
     {"arrowAngle", 1.0f, 120.0f, 60.0f, 1.0f},
 };
 
 constexpr AM_TableShape::TableRow TICK_ROWS[] = {
-    {"minAngle", -360.0f, 360.0f, -150.0f, 1.0f}, {"maxAngle", -360.0f, 360.0f, -150.0f, 1.0f},
-    {"numTicks", 2.0f, 100.0f, 5.0f, 1.0f},       {"numDivs", 0.0f, 10.0f, 0.0f, 1.0f},
-    {"innerRadius", 0.0f, 100.0f, 50.0f, 1.0f},   {"outerRadius", 0.0f, 100.0f, 70.0f, 1.0f},
-    {"tickWidth", 0.1f, 10.0f, 2.0f, 0.1f},       {"divWidth", 1.0f, 100.0f, 90.0f, 1.0f},
-    {"divLen", 0.0f, 100.0f, 50.0f, 1.0f},        {"shape", 0.0f, 1.0f, 0.0f, 1.0f},
+    {"minAngle", -360.0f, 360.0f, -150.0f, 1.0f},
+    {"maxAngle", -360.0f, 360.0f, -150.0f, 1.0f, 150.0f},
+    {"numTicks", 2.0f, 100.0f, 5.0f, 1.0f},
+    {"numDivs", 0.0f, 10.0f, 0.0f, 1.0f},
+    {"innerRadius", 0.0f, 100.0f, 50.0f, 1.0f},
+    {"outerRadius", 0.0f, 100.0f, 70.0f, 1.0f},
+    {"tickWidth", 0.1f, 10.0f, 2.0f, 0.1f},
+    {"divWidth", 1.0f, 100.0f, 90.0f, 1.0f, 1.0f},
+    {"divLen", 0.0f, 100.0f, 50.0f, 1.0f, 0.0f},
+    {"shape", 0.0f, 1.0f, 0.0f, 1.0f},
 };
 
 struct CircRow {
@@ -219,6 +226,12 @@ const char* AM_ShapeRotateTri::rowNameOf(int32_t row) const
     return TRIANGLE_ROWS[row].name;
 }
 
+float AM_ShapeRotateTri::rowStartOf(int32_t row) const
+{
+    return row >= 0 && row < static_cast<int32_t>(std::size(TRIANGLE_ROWS)) ? TRIANGLE_ROWS[row].start
+                                                                            : AM_TableShape::rowStartOf(row);
+}
+
 int32_t AM_ShapeRotateTri::getOutline(Point* out, const Rect* rect, int32_t maxPoints, float value)
 {
     if (!out || !rect || maxPoints < 4) {
@@ -279,6 +292,12 @@ int32_t AM_ShapeTickRing::getPropertyNames(PropertyEntry* out)
 const char* AM_ShapeTickRing::rowNameOf(int32_t row) const
 {
     return TICK_ROWS[row].name;
+}
+
+float AM_ShapeTickRing::rowStartOf(int32_t row) const
+{
+    return row >= 0 && row < static_cast<int32_t>(std::size(TICK_ROWS)) ? TICK_ROWS[row].start
+                                                                        : AM_TableShape::rowStartOf(row);
 }
 
 void AM_ShapeTickRing::draw(AM_Context& context, const Rect& rect, const AM_Colour* colour1, const AM_Colour*, float,

@@ -67,6 +67,7 @@ public:
 
 protected:
     const char* rowNameOf(int32_t row) const override;
+    float rowStartOf(int32_t row) const override;
 };
 
 class AM_ShapeTickRing : public AM_TableShape {
@@ -94,4 +95,5 @@ public:
 
 protected:
     const char* rowNameOf(int32_t row) const override;
+    float rowStartOf(int32_t row) const override;
 };

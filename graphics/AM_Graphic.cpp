@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -273,8 +274,25 @@ void AM_Graphic::writeScript(std::FILE* file)
                                name));
     std::array<PropertyEntry, PROPERTY_ROOM> rows{};
     const int32_t count = getPropertyNames(rows.data());
-    AM_PropertyLines::writeRows(file, "GR_PROPERTY", "graphic", name, 0, rows.data(),
-                                count < 0 ? 0 : (count > PROPERTY_ROOM ? PROPERTY_ROOM : count));
+    const int32_t used = count < 0 ? 0 : (count > PROPERTY_ROOM ? PROPERTY_ROOM : count);
+    AM_PropertyLines::writeRows(file, "GR_PROPERTY", "graphic", name, 0, rows.data(), used);
+    std::array<float, PROPERTY_ROOM> starts{};
+    for (int32_t i = 0; i < used; ++i) {
+        starts[static_cast<size_t>(i)] = startValueOf(i, rows[static_cast<size_t>(i)]);
+    }
+    AM_PropertyLines::writeRowsAtTableDefault(file, "GR_PROPERTY", "graphic", name, 0, rows.data(), starts.data(),
+                                              used);
+}
+
+float AM_Graphic::startValueOf(int32_t, const PropertyEntry& row) const
+{
+    // The adjustments start at 0, not at their table defaults (45, 3, 0.5, 0.8).
+    for (const float& adjustment : adjustments) {
+        if (row.value == static_cast<const void*>(&adjustment)) {
+            return 0.0f;
+        }
+    }
+    return std::numeric_limits<float>::quiet_NaN();
 }
 
 void AM_Graphic::writeFurtherScript(std::FILE*) {}

@@ -169,6 +169,12 @@ protected:
     /// [main] Takes the next number of the process-wide graphic counter.
     static int32_t takeGraphicNumber();
 
+    /// [main] The value property row `index` (of getPropertyNames, given as
+    /// row) holds in a new graphic of this class; NaN when that is the row's
+    /// table default. The writer also writes a row at its table default when
+    /// this differs from it, so the reader does not keep the start value.
+    virtual float startValueOf(int32_t index, const PropertyEntry& row) const;
+
     /// [main] The graphic's parent when it is a graphic, else null.
     AM_Graphic* parentGraphic() const;
 

@@ -138,6 +138,7 @@ void applyBump(AM_Context& target, float highLight, float shade)
     if (!pixels || w <= 0 || h <= 0 || stride < w) {
         return;
     }
+    const AM_PixelAccess access(target);
     auto heightAt = [&](int32_t x, int32_t y) {
         if (x < 0 || y < 0 || x >= w || y >= h) {
             return 0.0f;

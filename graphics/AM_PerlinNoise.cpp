@@ -145,6 +145,7 @@ void applyTexture(AM_Context& target, const AM_PerlinSettings& settings, const A
     if (!pixels || w <= 0 || h <= 0 || stride < w) {
         return;
     }
+    const AM_PixelAccess access(target);
     const float inverse = 1.0f / static_cast<float>(std::max(w, h));
     auto valueAt = [&](int32_t x, int32_t y) {
         return fractalValue(settings, static_cast<double>(x) * inverse * settings.zoomX,

@@ -191,6 +191,7 @@ void AM_ShadowFilter::applyShadow(AM_Context& target, const AM_ShadowSettings& s
     if (!pixels || w <= 0 || h <= 0 || stride < w || !ensureMasks(w, h)) {
         return;
     }
+    const AM_PixelAccess access(target);
     const AM_ShadowSettings& s = settings;
 
     if (s.highLight > 0.0f) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -220,6 +221,16 @@ void AM_TableShape::adjustPropertyRow(int32_t row, float delta)
     if (moved == moved) {
         field = std::clamp(moved, rows[row].min, rows[row].max);
     }
+}
+
+float AM_TableShape::rowStartOf(int32_t) const
+{
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+float AM_TableShape::startValueOf(int32_t index, const PropertyEntry&) const
+{
+    return rowStartOf(index);
 }
 
 int32_t AM_TableShape::fillTable(PropertyEntry* out, const TableRow* rows, float* const* fields, int32_t count)

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 class AM_Colour;
 class AM_Context;
@@ -136,6 +137,8 @@ public:
         float max;
         float defaultValue;
         float step;
+        /// The field's value in a new shape; NaN when it starts at the default.
+        float start = std::numeric_limits<float>::quiet_NaN();
     };
 
     using AM_Shape::AM_Shape;
@@ -151,6 +154,11 @@ protected:
 
     /// [main] Fills out with rows[i] pointing at fields[i].
     static int32_t fillTable(PropertyEntry* out, const TableRow* rows, float* const* fields, int32_t count);
+
+    /// [main] The start value of table row `row` (TableRow::start); NaN here
+    /// and for rows outside the table.
+    virtual float rowStartOf(int32_t row) const;
+    float startValueOf(int32_t index, const PropertyEntry& row) const override;
 };
 
 /// The shape editor's and the script reader's creators. kindNumber: 1 circle,

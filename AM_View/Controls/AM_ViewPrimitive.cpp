@@ -332,6 +332,7 @@ void AM_ViewPrimitive::castRays(AM_Context& context, int32_t c0, int32_t c1, int
     const float scale = context.getScale();
     const int32_t ox = truncatedOrigin(context.getOriginX());
     const int32_t oy = truncatedOrigin(context.getOriginY());
+    const AM_PixelAccess access(context);
     PixelBGRA* pixels = context.getPixels();
     const int64_t stride = context.getStride();
     const Vec3 down{0.0f, 0.0f, -1.0f};

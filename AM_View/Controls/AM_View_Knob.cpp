@@ -292,7 +292,6 @@ void AM_View_Knob::announceModulationSource()
 bool AM_View_Knob::openEntryMenu(const float point[2])
 {
     viewMan->openMenu(this, point, 0);
-    int32_t checked = 0;
     const ParamDef* list = getPortParameter(PORT_MENU);
     if (!menuNames.empty() && list) {
         // Only the names that were made: a fractional range has one less
@@ -303,11 +302,8 @@ bool AM_View_Knob::openEntryMenu(const float point[2])
             if (menuMinimum + static_cast<float>(i) == menuValue) {
                 flags |= kChecked;
             }
-            const int32_t item = viewMan->addMenuItem(0, i * 65536 + kListEntryCode,
-                                                      menuNames[static_cast<size_t>(i)].data(), 0, flags, nullptr);
-            if (flags & kChecked) {
-                checked = item;
-            }
+            viewMan->addMenuItem(0, i * 65536 + kListEntryCode, menuNames[static_cast<size_t>(i)].data(), 0, flags,
+                                 nullptr);
         }
         viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
     }
@@ -320,7 +316,9 @@ bool AM_View_Knob::openEntryMenu(const float point[2])
     }
     buildLockMenu(0, viewMan, bound, count);
     buildAssignMenu(0);
-    return viewMan->runMenu(checked, 0) != 0;
+    // The current entry carries the check mark; an entry index as runMenu's
+    // value would set its alternates bit (0x4) for entries 4 to 7, 12...
+    return viewMan->runMenu(0, 0) != 0;
 }
 
 bool AM_View_Knob::mouseDown(const float point[2], int32_t modifiers)

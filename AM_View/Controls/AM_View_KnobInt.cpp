@@ -154,14 +154,16 @@ bool AM_View_KnobInt::mouseDown(const float point[2], int32_t modifiers)
             return false;
         }
         viewMan->openMenu(this, point, 0);
-        int32_t checked = 0;
         if (getPortParameter(PORT_VALUE) && int64_t{maximum} - minimum <= MAX_MENU_RANGE) {
-            checked = addValueMenuItems();
+            addValueMenuItems();
             viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
         }
         const ParamDef* p = getPortParameter(PORT_VALUE);
         buildLockMenu(0, viewMan, &p, p ? 1 : 0);
-        return viewMan->runMenu(checked, 0) != 0;
+        // The current entry is shown by its check mark: runMenu's value is a
+        // mode word, and an entry index there (4 to 7, 12...) would switch
+        // the menu to its alternates.
+        return viewMan->runMenu(0, 0) != 0;
     }
     pressPosition[0] = lastPosition[0] = point[0];
     pressPosition[1] = lastPosition[1] = point[1];

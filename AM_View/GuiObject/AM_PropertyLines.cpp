@@ -194,6 +194,44 @@ void writeRows(std::FILE* file, const char* keyword, const char* ownerKey, const
     }
 }
 
+void writeRowsAtTableDefault(std::FILE* file, const char* keyword, const char* ownerKey, const char* ownerName,
+                             int32_t id, const PropertyEntry* rows, const float* starts, int32_t count)
+{
+    if (!file || !rows || !starts) {
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const PropertyEntry& row = rows[i];
+        const float start = starts[i];
+        if (!row.value || std::isnan(start)) {
+            continue;
+        }
+        bool atDefault = false;
+        bool startIsDefault = false;
+        switch (row.kind) {
+        case PropertyEntry::FLOAT:
+            atDefault = *static_cast<const float*>(row.value) == row.defaultValue;
+            startIsDefault = start == row.defaultValue;
+            break;
+        case PropertyEntry::INTEGER:
+            atDefault = *static_cast<const int32_t*>(row.value) == truncatedDefault(row.defaultValue);
+            startIsDefault = truncatedDefault(start) == truncatedDefault(row.defaultValue);
+            break;
+        case PropertyEntry::BOOLEAN:
+            atDefault = *static_cast<const bool*>(row.value) == (row.defaultValue == 1.0f);
+            startIsDefault = (start == 1.0f) == (row.defaultValue == 1.0f);
+            break;
+        default:
+            break; // TEXT rows are always written
+        }
+        if (atDefault && !startIsDefault) {
+            PropertyEntry kept = row;
+            kept.defaultValue = start;
+            writeRows(file, keyword, ownerKey, ownerName, id, &kept, 1);
+        }
+    }
+}
+
 bool applyValue(PropertyEntry* rows, int32_t count, const char* name, const char* value, const char* ownerName,
                 const AM_ScriptPosition& where)
 {
@@ -259,9 +297,20 @@ bool applyValue(PropertyEntry* rows, int32_t count, const char* name, const char
                 }
                 *target = index;
             } else {
-                if (!readWholeNumber(value, *target)) {
+                int32_t number = 0;
+                if (!readWholeNumber(value, number)) {
                     logMessage("%sproperty '%s' of '%s': '%s' is not a whole number; the value stays",
                                positionPrefix(where), name, ownerName, value);
+                } else if (!(number >= row.min && number <= row.max)) {
+                    // The controls size loops and divide by these rows: a
+                    // number past the row's range takes the default, as a
+                    // choice past its list does.
+                    logMessage("%sproperty '%s' of '%s': %d is outside %g..%g; the default is taken",
+                               positionPrefix(where), name, ownerName, number, static_cast<double>(row.min),
+                               static_cast<double>(row.max));
+                    *target = truncatedDefault(row.defaultValue);
+                } else {
+                    *target = number;
                 }
             }
             return true;

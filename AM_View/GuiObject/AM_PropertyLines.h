@@ -14,7 +14,9 @@
 //   differs from (default == 1.0) ("YES"/"NO"), a TEXT row always.
 // - Read: every row of the name is applied in order. FLOAT ("%f") and TEXT
 //   rows store and the search goes on; INTEGER, choice and BOOLEAN rows
-//   store and end it. BOOLEAN is true only for exactly "YES".
+//   store and end it. An INTEGER or choice value outside the row's
+//   min..max takes the truncated default. BOOLEAN is true only for exactly
+//   "YES".
 // - Script lines come from skins and themes, which can come from outside: a
 //   TEXT row takes at most capacity - 1 bytes (cut at a character boundary,
 //   with one logged line), a value that does not read as its kind leaves a
@@ -41,6 +43,14 @@ namespace AM_PropertyLines {
 /// Nothing for a null file; rows without a value pointer are skipped.
 void writeRows(std::FILE* file, const char* keyword, const char* ownerKey, const char* ownerName, int32_t id,
                const PropertyEntry* rows, int32_t count);
+
+/// [main] The rows that writeRows leaves out because they hold their table
+/// default, where the owner starts at another value (starts[i]; NaN when
+/// the row starts at its default): a reader that keeps the start value for
+/// a missing line would read them back changed. Each is written as
+/// writeRows writes it against a default of its start value.
+void writeRowsAtTableDefault(std::FILE* file, const char* keyword, const char* ownerKey, const char* ownerName,
+                             int32_t id, const PropertyEntry* rows, const float* starts, int32_t count);
 
 /// [main] Applies value to the rows named `name`, as the header says; log
 /// lines name the owner and the position. Returns true when an INTEGER,

@@ -332,8 +332,10 @@ public:
     bool findThemeByName(const char* name, std::string& file, int32_t& kind) override;
     int32_t getThemeCount() const { return static_cast<int32_t>(themes.size()); }
     int32_t getCurrentTheme() override { return currentTheme; }
-    /// [main] The theme idle applies next (-1: none).
-    void requestTheme(int32_t index) override { pendingTheme = index; }
+    /// [main] The theme idle applies next (-1: none). The control tree gives
+    /// back its preference bindings at once (the skin that replaces it binds
+    /// its own; applyTheme binds the controls it keeps again).
+    void requestTheme(int32_t index) override;
     int32_t getPendingTheme() const { return pendingTheme; }
 
     // --- Objects ---------------------------------------------------------------

@@ -2,7 +2,8 @@
 // "PCore" "MidiC", the product's MIDI assignment file, and the listener side
 // of the view preferences (the definitions the preferences menu shows and
 // what a change does: a skin requested, the gamma applied, an audio
-// preference passed to the engine).
+// preference passed to the engine). The preset views' keys are listed after
+// the editor's; the views read them when they need them.
 //
 // Every message text comes from outside the editor: names and values that do
 // not fit their 31-character fields, a warning without text and unknown
@@ -19,6 +20,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_MidiControllerNames.h"
 #include "graphics/AM_Graphic.h"
+#include "presets/ModulePresetList.h"
 
 #include <algorithm>
 #include <array>
@@ -326,6 +328,11 @@ void AM_ViewMan::getPreferenceDefinitions(std::vector<const PreferenceDefinition
         definitions.push_back(&built.skin);
     }
     for (const PreferenceDefinition& definition : listedDefinitions()) {
+        definitions.push_back(&definition);
+    }
+    // The preset views' own keys, so that the preferences menu lists them
+    // and registerViewPreferences gives them their defaults and choices.
+    for (const PreferenceDefinition& definition : ModulePresetList::viewPreferenceDefinitions()) {
         definitions.push_back(&definition);
     }
 }

@@ -274,6 +274,18 @@ void AM_ViewMan::registerViewPreferences()
 
 // --- switching the skin ----------------------------------------------------------------------
 
+void AM_ViewMan::requestTheme(int32_t index)
+{
+    assertMainThread();
+    pendingTheme = index;
+    // The tree about to be replaced writes its preference-bound values back,
+    // as closeGUI has it do: it stops listening now, so a preference changed
+    // before the next idle no longer reaches controls on their way out.
+    if (firstTopControl) {
+        firstTopControl->unregisterPreferenceListeners(true);
+    }
+}
+
 void AM_ViewMan::applyTheme(int32_t index)
 {
     assertMainThread();
@@ -284,6 +296,8 @@ void AM_ViewMan::applyTheme(int32_t index)
     inputSuspended = true;
     const AM_ThemeRecord* found = getTheme(index);
     if (!found) {
+        // The tree stays: it listens again to what requestTheme took back.
+        initTreePreferences(firstTopControl);
         inputSuspended = false;
         return;
     }
@@ -331,9 +345,9 @@ void AM_ViewMan::applyTheme(int32_t index)
     }
     if (editRootControl) {
         editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
-        if (rootView) {
-            initTreePreferences(dynamic_cast<AM_ViewControl*>(rootView->getFirstChild()));
-        }
+        // The new skin's controls, and the ones outside the root view that
+        // the switch keeps (requestTheme took their bindings back).
+        initTreePreferences(firstTopControl);
         editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, MSG_EDITOR_INITIALIZED, 0, &uiOpCount);
     }
     std::printf("done loading '%s'\n", resourcePaths[AM_ViewResource::GUI_SCRIPT].c_str());

@@ -228,6 +228,20 @@ void AM_Cairo_Context::endPixelWork()
     cairo_surface_mark_dirty(ownSurface);
 }
 
+void AM_Cairo_Context::beginPixelAccess()
+{
+    if (ownSurface && pixels) {
+        beginPixelWork();
+    }
+}
+
+void AM_Cairo_Context::endPixelAccess()
+{
+    if (ownSurface && pixels) {
+        endPixelWork();
+    }
+}
+
 template <class Work>
 void AM_Cairo_Context::onPixels(Work&& work)
 {

@@ -182,6 +182,10 @@ public:
     void addNoise(float amount) override;
     void colourise(float hueDegrees, float saturation) override;
     void adjustHSV(float hueShift, float saturationShift, float valueShift) override;
+    /// [main] cairo_surface_flush and cairo_surface_mark_dirty of the own
+    /// surface, so cairo drops what it cached of the old pixels.
+    void beginPixelAccess() override;
+    void endPixelAccess() override;
 
 private:
     // [main] A new cairo context on surface, with the context's state.

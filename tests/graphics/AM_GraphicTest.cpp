@@ -120,6 +120,30 @@ TEST(GraphicScript, LinesReadBackToTheSameValues)
     EXPECT_EQ(scriptOf(*copy), written);
 }
 
+// The adjustments start at 0 but their table defaults are 45, 3, 0.5 and
+// 0.8: a graphic holding one of those wrote no line for it and read back 0.
+TEST(GraphicScript, AdjustmentsAtTheirTableDefaultsReadBack)
+{
+    AM_FakeViewMan source;
+    auto* knob = new AM_TestShape(&source, 0, "Knob");
+    source.addGraphic(knob);
+    const float atDefaults[] = {45.0f, 3.0f, 0.5f, 0.8f, 0.0f};
+    for (int32_t k = 0; k < 5; ++k) {
+        knob->setAdjustment(k, atDefaults[k]);
+    }
+    const std::string written = scriptOf(*knob);
+    EXPECT_EQ(written.find("name='Saturation'"), std::string::npos) << "0 is the start as well as the default";
+
+    AM_FakeViewMan target;
+    AM_applyGraphicScript(target, written);
+    AM_Graphic* copy = target.findGraphic("Knob");
+    ASSERT_NE(copy, nullptr);
+    for (int32_t k = 0; k < 5; ++k) {
+        EXPECT_FLOAT_EQ(copy->getAdjustment(k), atDefaults[k]) << "adjustment " << k;
+    }
+    EXPECT_EQ(scriptOf(*copy), written);
+}
+
 TEST(GraphicScript, ScalableAndBooleanValues)
 {
     // "scalable" compares with lower-case 'yes', a bool property with upper-case "YES".

@@ -78,6 +78,41 @@ TEST(ShapeScript, FreshTickRingWritesExactlyItsThreeChangedTableRows)
                     "\nGR_PROPERTY graphic='Ring' name='divLen' id='0' value='0.00'");
 }
 
+// A row at its table default was left out by the writer, and the reader kept
+// the new shape's start value: a tick ring's maxAngle of -150, divWidth 90 or
+// divLen 50 came back as 150, 1 and 0. Every kind, every row of its table.
+TEST(ShapeScript, RowsAtTheirTableDefaultReadBackForEveryKind)
+{
+    for (int32_t kind = 1; kind <= 8; ++kind) {
+        SCOPED_TRACE(kind);
+        AM_FakeViewMan first;
+        AM_Shape* shape = addShape(first, kind);
+        shape->setName("Shape");
+        std::vector<PropertyEntry> rows(100);
+        const int32_t count = shape->getPropertyNames(rows.data());
+        for (int32_t i = 0; i < count; ++i) {
+            if (rows[static_cast<size_t>(i)].kind == PropertyEntry::FLOAT) {
+                *static_cast<float*>(rows[static_cast<size_t>(i)].value) = rows[static_cast<size_t>(i)].defaultValue;
+            }
+        }
+        const std::string text = writeSections(first);
+
+        AM_FakeViewMan second;
+        AM_applyGraphicScript(second, text);
+        AM_Graphic* copy = second.findGraphic("Shape");
+        ASSERT_NE(copy, nullptr);
+        std::vector<PropertyEntry> read(100);
+        ASSERT_EQ(copy->getPropertyNames(read.data()), count);
+        for (int32_t i = 0; i < count; ++i) {
+            const PropertyEntry& row = read[static_cast<size_t>(i)];
+            if (row.kind == PropertyEntry::FLOAT) {
+                EXPECT_FLOAT_EQ(*static_cast<const float*>(row.value), row.defaultValue) << row.name;
+            }
+        }
+        EXPECT_EQ(writeSections(second), text);
+    }
+}
+
 TEST(ShapeScript, ColourSlotLinesAndIdsOutsideTheSlots)
 {
     AM_FakeViewMan viewMan;

@@ -279,9 +279,10 @@ TEST(AM_CompositeView, CopyPasteAndResetAdjustments)
     AM_TestShape* other = rig.addShape("Other");
     AM_View_Slider* exposure = rig.bindSlider(AM_CompositeView::INPUT_EXPOSURE);
 
-    // Paste does nothing before a copy.
+    // Paste does nothing before a copy: the entry is unavailable and the
+    // table does not route it.
     rig.view->show(other);
-    ASSERT_TRUE(rig.choose("Paste Adjustments"));
+    EXPECT_FALSE(rig.choose("Paste Adjustments"));
     EXPECT_FALSE(other->hasAdjustments());
 
     // The copy takes the inherited values, the paste sets them as own values.
@@ -358,8 +359,20 @@ TEST(AM_CompositeView, GraphicsThatGoAreDroppedFromTheViewAndTheCopy)
     EXPECT_EQ(second->getShownGraphic(), kept);
     rig.view->showNext();
     EXPECT_EQ(rig.view->getShownGraphic(), kept);
+    // The table routes only the entries available now; the others reach
+    // the view directly, which must not trip over what went either.
+    const float at[2] = {5, 5};
     for (const char* title : {"Edit Copied", "Copy Adjustments", "Paste Adjustments", "Reset Adjustments"}) {
-        EXPECT_TRUE(rig.choose(title)) << title;
+        rig.view->mouseDown(at, 0x2);
+        const int32_t index = rig.viewMan.findMenuEntry(title);
+        ASSERT_GT(index, 0) << title;
+        const AM_MenuEntry entry = rig.viewMan.menuTable()[static_cast<size_t>(index - 1)];
+        if (entry.flags & AM_MenuTable::UNAVAILABLE) {
+            EXPECT_FALSE(rig.viewMan.chooseMenuEntry(index)) << title;
+            rig.view->handleMenuCommand(at, 0, index, entry);
+        } else {
+            EXPECT_TRUE(rig.viewMan.chooseMenuEntry(index)) << title;
+        }
         rig.view->draw(rig.fixed);
     }
     EXPECT_EQ(rig.view->getShownGraphic(), kept);

@@ -137,10 +137,10 @@ TEST(MenuModel, CheckableTogglesBeforeItsCallbackAndUnavailableNeverRuns)
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(held->findAction(0x20)->flags & AM_Menu::CHECKED, 0u);
 
-    // Never run nor ticked: the model answers it (no owner gets it), and the
-    // editor's real table does not even route it.
+    // Never run nor ticked: the model answers it (no owner gets it), and
+    // neither table routes it (the fake once did, and answered true).
     EXPECT_TRUE(held->handleCommand(0x10020));
-    viewMan.chooseMenuEntry(viewMan.findMenuEntry("Paste"));
+    EXPECT_FALSE(viewMan.chooseMenuEntry(viewMan.findMenuEntry("Paste")));
     EXPECT_EQ(unavailableRuns, 0);
     EXPECT_EQ(held->findAction(0x10020)->flags & AM_Menu::CHECKED, 0u);
     EXPECT_EQ(viewMan.menuTable()[1].flags & AM_Menu::UNAVAILABLE, AM_Menu::UNAVAILABLE);

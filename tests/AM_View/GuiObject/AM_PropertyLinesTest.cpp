@@ -132,7 +132,12 @@ TEST(PropertyLines, ReadsEachKind)
         {"align", "2x", true, true, 0.25f, 0, 5, true},
         {"align", "9", true, true, 0.25f, 0, 5, true},
         {"count", "-8", true, false, 0.25f, 1, -8, true},
-        {"count", "99", true, false, 0.25f, 1, 99, true}, // no range check without choices
+        // A plain integer past -10..10 takes its default (3.7 truncated) as a
+        // choice does; it was once stored as read.
+        {"count", "99", true, true, 0.25f, 1, 3, true},
+        {"count", "-11", true, true, 0.25f, 1, 3, true},
+        {"count", "10", true, false, 0.25f, 1, 10, true},
+        {"count", "-10", true, false, 0.25f, 1, -10, true},
         {"count", "many", true, true, 0.25f, 1, 5, true},
         {"count", "99999999999", true, true, 0.25f, 1, 5, true},
         {"flag", "YES", true, false, 0.25f, 1, 5, true},

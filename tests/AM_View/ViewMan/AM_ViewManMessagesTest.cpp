@@ -214,7 +214,8 @@ TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
     EXPECT_EQ(one, (std::vector<std::string>{"BaseLatencyBuffer16", "SmoothMidiCtrls", "Control A Default",
                                              "Control B Default", "Graphics Gamma", "MouseWheel Raster",
                                              "DefaultUISize", "KeyControl", "Text Antialiasing", "NKS Auto Map",
-                                             "NKS Colour Fit"}));
+                                             "NKS Colour Fit", "Folder Expansion Level", "ShowJunk",
+                                             "ShowEmptyFolders", "Show Folder Icons", "Consolidate Library"}));
     EXPECT_EQ(oneDefinitions[2]->defaultValue.view(), "CC 2 Breath");
     EXPECT_EQ(oneDefinitions[3]->defaultValue.view(), "CC 11 Expression");
     EXPECT_EQ(oneDefinitions[2]->choiceCount, 120);
@@ -223,7 +224,7 @@ TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
     const std::string longName(40, 'L');
     vm.addTheme("/themes/Long.txt", longName.c_str(), 1, false);
     auto [two, twoDefinitions] = names();
-    ASSERT_EQ(two.size(), 12u);
+    ASSERT_EQ(two.size(), 17u);
     EXPECT_EQ(two.front(), "DefaultSkin");
     const PreferenceDefinition& skin = *twoDefinitions.front();
     EXPECT_EQ(skin.defaultValue.view(), "Classic");
@@ -243,6 +244,30 @@ TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
                              Handled{"SmoothMidiCtrls", true}, Handled{"NKS Colour Fit", true},
                              Handled{"KeyControl", false}, Handled{"Scroll Horizontal", false}}) {
         EXPECT_EQ(vm.isPreferenceHandled(h.name), h.handled) << h.name;
+    }
+}
+
+// The preset views' keys were missing from the list: the preferences menu
+// did not offer them and an opened editor gave them no value of their own.
+TEST(ViewManPreferences, ThePresetViewsKeysGetTheirDefaultsWhenTheEditorOpens)
+{
+    MessageRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    struct Row {
+        const char* group;
+        const char* name;
+        int32_t id;
+        const char* value;
+    };
+    for (const Row& row : {Row{"PresetManager", "Folder Expansion Level", 1, "top level only"},
+                           Row{"PresetBrowser", "ShowJunk", 0, "NO"}, Row{"PresetBrowser", "ShowEmptyFolders", 0, "NO"},
+                           Row{"PresetBrowser", "Show Folder Icons", 0, "YES"},
+                           Row{"PresetBrowser", "Consolidate Library", 0, "NO"}}) {
+        SCOPED_TRACE(row.name);
+        const char* stored = vm.findPreference(row.group, row.name, row.id);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_STREQ(stored, row.value);
+        EXPECT_FALSE(vm.isPreferenceHandled(row.name)) << "the views read them; the view manager does nothing";
     }
 }
 

@@ -3,6 +3,7 @@
 // preference and switching skins at the next idle.
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "platform/AM_AtomicFile.h"
@@ -209,6 +210,49 @@ TEST(ViewManThemes, TwoQuickSwitchesApplyTheLastAtTheNextIdle)
     viewMan.applyTheme(99);
     EXPECT_EQ(rig.firstPaneName(), "Skin 1");
     EXPECT_FALSE(viewMan.isInputSuspended());
+}
+
+// A requested switch takes the tree's preference bindings back at once (its
+// controls go at the next idle); the skin applied then listens with its own
+// controls, and a request that applies nothing binds the tree it keeps again.
+TEST(ViewManThemes, ARequestedSwitchTakesThePreferenceBindingsBack)
+{
+    ThemeRig rig;
+    rig.editor.writeFile("Light.txt", "CONTROL type='Slider' name='LightSlider' bounds='0 0 24 103'\n");
+    rig.editor.writeFile("Skins/Dark.txt", "CONTROL type='Slider' name='DarkSlider' bounds='0 0 24 103'\n");
+    AM_HeadlessViewMan& viewMan = rig.open();
+    const auto slider = [&viewMan](const char* name) {
+        return dynamic_cast<AM_View_Slider*>(AM_GuiObject::findChildByName(viewMan.getFirstTopControl(), name));
+    };
+    const auto setMode = [&viewMan](const char* value) {
+        viewMan.setPreference("All", "Iterative Mode", value, 0, kPreferenceSavedView, false);
+    };
+    const auto idle = [&viewMan] {
+        testing::internal::CaptureStdout();
+        viewMan.idle();
+        testing::internal::GetCapturedStdout();
+    };
+    viewMan.requestTheme(rig.indexOf("Light"));
+    idle();
+    AM_View_Slider* light = slider("LightSlider");
+    ASSERT_NE(light, nullptr);
+    setMode("All");
+    EXPECT_EQ(light->getIterativeMode(), AM_View_Slider::ITERATE_ALL);
+
+    viewMan.requestTheme(rig.indexOf("Dark"));
+    setMode("Only Buttons");
+    EXPECT_EQ(light->getIterativeMode(), AM_View_Slider::ITERATE_ALL) << "the leaving tree no longer listens";
+    idle();
+    AM_View_Slider* dark = slider("DarkSlider");
+    ASSERT_NE(dark, nullptr);
+    setMode("All");
+    EXPECT_EQ(dark->getIterativeMode(), AM_View_Slider::ITERATE_ALL);
+
+    viewMan.requestTheme(99);
+    idle();
+    ASSERT_EQ(slider("DarkSlider"), dark);
+    setMode("Only Buttons");
+    EXPECT_EQ(dark->getIterativeMode(), AM_View_Slider::ITERATE_BUTTONS) << "the kept tree listens again";
 }
 
 // An alternative whose name climbs out of the resource folder is not read

@@ -108,6 +108,10 @@ int32_t AM_FakeViewMan::runMenu(int32_t value, int32_t tag)
 bool AM_FakeViewMan::routeMenuCommand(AM_ViewControl* control, const float point[2], int32_t tag, int32_t index,
                                       const AM_MenuEntry& entry)
 {
+    // As the editor's table: an action that cannot run now routes nothing.
+    if (entry.flags & AM_MenuTable::UNAVAILABLE) {
+        return false;
+    }
     if (rootMenu) {
         // A callback may show or close another menu: the running one is
         // held here until its dispatch is over, not deleted under it.

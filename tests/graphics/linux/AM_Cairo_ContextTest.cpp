@@ -2,6 +2,9 @@
 
 #include "AM_CairoTestSupport.h"
 #include "graphics/AM_Colour.h"
+#include "graphics/AM_ImageFilters.h"
+#include "graphics/AM_PerlinNoise.h"
+#include "graphics/AM_ShadowFilter.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -28,6 +31,12 @@ struct Attached {
     ~Attached() { cairo_surface_destroy(surface); }
     cairo_surface_t* surface;
     AM_Cairo_Context context;
+};
+
+/// The software renderer alone, as an off-screen picture made without cairo.
+class SoftwareContext : public AM_Context {
+public:
+    bool canDraw() override { return true; }
 };
 
 bool cairoIsHealthy(AM_Cairo_Context& context)
@@ -404,6 +413,55 @@ TEST(CairoContextPixels, FiltersSeeWhatCairoDrewAndCairoSeesTheirResult)
     target.context.convertToGrey();
     target.context.gaussianBlur(3);
     EXPECT_EQ(pixelOf(target.surface, 10, 10).red, 255);
+}
+
+// The bump, shadow and noise filters and software compositing write the
+// surface memory themselves. They once did so without telling cairo, which
+// kept what it had attached to the old pixels (snapshots, mime data) and
+// handed it on in their place.
+TEST(CairoContextPixels, FiltersOutsideTheContextMarkTheSurfaceChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AM_Context&)> run;
+    };
+    const Case cases[] = {
+        {"bump", [](AM_Context& c) { AM_ImageFilters::applyBump(c, 1.0f, 1.0f); }},
+        {"shadow",
+         [](AM_Context& c) {
+             AM_ShadowFilter filter;
+             AM_ShadowSettings settings;
+             settings.highLight = 1.0f;
+             filter.applyShadow(c, settings, nullptr);
+         }},
+        {"noise", [](AM_Context& c) { AM_PerlinNoise::applyTexture(c, AM_PerlinSettings{}, nullptr); }},
+        {"software composite",
+         [](AM_Context& c) {
+             SoftwareContext source;
+             ASSERT_TRUE(source.setSize(4, 4));
+             source.setColourRGBA(0, 0, 1, 1);
+             source.fillRect({0, 0, 4, 4});
+             source.compositeInto(c, {0, 0, 4, 4}, 0);
+         }},
+    };
+    static const unsigned char stale[] = "old picture";
+    constexpr const char* kMime = "application/x-drumkrake-stale";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AM_Cairo_Context context;
+        AM_CairoTest::makeOwn(context, 16, 16);
+        context.setColourRGBA(1, 0, 0, 1);
+        context.fillRect({4, 4, 8, 8});
+        cairo_surface_t* surface = context.getOwnSurface();
+        ASSERT_EQ(cairo_surface_set_mime_data(surface, kMime, stale, sizeof stale, nullptr, nullptr),
+                  CAIRO_STATUS_SUCCESS);
+        c.run(context);
+        const unsigned char* data = nullptr;
+        unsigned long length = 0;
+        cairo_surface_get_mime_data(surface, kMime, &data, &length);
+        EXPECT_EQ(data, nullptr) << "cairo still holds what belonged to the old pixels";
+        EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    }
 }
 
 TEST(CairoContextRobustness, BadArgumentsDoNotStopTheContext)
