@@ -70,13 +70,38 @@ AM_PresetListEditor* AM_Base_View_Interface::presetListEditor()
 
 void AM_Base_View_Interface::tickPresetLists()
 {
+    // A load whose list sent no message 70 ends here.
+    finishPresetLoad();
     presetSide->tick();
 }
 
-void AM_Base_View_Interface::presetLoaded()
+void AM_Base_View_Interface::presetLoadStarts()
 {
+    loadUnderway = true;
+}
+
+void AM_Base_View_Interface::presetLoaded(bool loaded)
+{
+    if (!loaded) {
+        // Nothing changed, unless an earlier load of this sequence is still to be told.
+        loadUnderway = announcePending;
+        return;
+    }
     core.drainEditorChanges(nullptr, nullptr);
+    announcePending = true;
     refreshAllControls();
+}
+
+void AM_Base_View_Interface::finishPresetLoad()
+{
+    loadUnderway = false;
+    if (!announcePending) {
+        return;
+    }
+    announcePending = false;
+    if (host) {
+        host->presetLoaded();
+    }
 }
 
 AM_AudioMan* AM_Base_View_Interface::getAudioMan()
@@ -201,7 +226,16 @@ void AM_Base_View_Interface::nativePresetChanged(const char*)
 
 bool AM_Base_View_Interface::setStateInfo(const void* data, size_t size, const char*)
 {
-    return data && core.loadState(static_cast<const char*>(data), size);
+    // The editor's own state loads (undo and redo of a preset load) change
+    // every value as a preset does: the host hears of it the same way.
+    if (!data) {
+        return false;
+    }
+    presetLoadStarts();
+    const bool loaded = core.loadState(static_cast<const char*>(data), size);
+    presetLoaded(loaded);
+    finishPresetLoad();
+    return loaded;
 }
 
 std::vector<uint8_t> AM_Base_View_Interface::getPresetChunk()

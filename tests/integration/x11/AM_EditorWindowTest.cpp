@@ -52,6 +52,8 @@ constexpr int kInfoX = 126, kInfoY = 4, kInfoWidth = 420, kInfoHeight = 28;
 struct FormatCase {
     Kind kind;
     const char* file;
+    // What the host hears when a load from the editor changed every value.
+    const char* reread;
 };
 
 // The installation the editor looks for, in the test's home: the scripts
@@ -386,6 +388,7 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
     settle(server, *instance, 200);
     cairo_surface_t* infoBefore = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    const std::vector<std::string> rereadsBefore = instance->hostRereads();
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
                                   std::to_string(kPresetRowY), "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
@@ -393,6 +396,10 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     double after = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, after));
     EXPECT_NEAR(after, wanted, 1e-3 * (1.0 + std::abs(wanted))) << "the engine loaded " << presets[1];
+    // The host is told once, and what it reads then is the preset's.
+    std::vector<std::string> rereads = instance->hostRereads();
+    rereads.erase(rereads.begin(), rereads.begin() + std::ptrdiff_t(rereadsBefore.size()));
+    EXPECT_EQ(rereads, std::vector<std::string>{GetParam().reread});
     cairo_surface_t* infoAfter = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
     EXPECT_GT(difference(infoBefore, infoAfter), 1000) << "the information display changed";
     // What a whole redraw shows (a page switch draws the window whole): the
@@ -402,10 +409,7 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
     settle(server, *instance, 500);
     cairo_surface_t* infoRedrawn = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
-    // Under VST2 the display stays empty until a later redraw (an open fault).
-    if (GetParam().kind != Kind::Vst2) {
-        EXPECT_LT(difference(infoAfter, infoRedrawn), 1000) << "the name is drawn when the preset loads";
-    }
+    EXPECT_LT(difference(infoAfter, infoRedrawn), 1000) << "the name is drawn when the preset loads";
     cairo_surface_destroy(infoBefore);
     cairo_surface_destroy(infoAfter);
     cairo_surface_destroy(infoRedrawn);
@@ -413,9 +417,9 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow,
-                         ::testing::Values(FormatCase{Kind::Clap, "Drumkrake.clap"},
-                                           FormatCase{Kind::Vst3, "Drumkrake.vst3"},
-                                           FormatCase{Kind::Vst2, "Drumkrake.so"}),
+                         ::testing::Values(FormatCase{Kind::Clap, "Drumkrake.clap", "rescan 3"},
+                                           FormatCase{Kind::Vst3, "Drumkrake.vst3", "restart 4"},
+                                           FormatCase{Kind::Vst2, "Drumkrake.so", "update display"}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
                              return std::string(AM_TestHost::kindName(info.param.kind));
                          });

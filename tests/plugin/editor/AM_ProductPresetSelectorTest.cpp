@@ -132,9 +132,12 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
     viewMan->invalidateRect(nullptr);
     viewMan->redraw(nullptr);
     clickAt(*selector, column * 1.5f);
+    const auto loads = [&] { return std::count(host.events.begin(), host.events.end(), "P"); };
 
     EXPECT_EQ(list->currentPresetName, name);
     EXPECT_EQ(display->getPresetName(), name);
+    EXPECT_EQ(loads(), 1) << "the host hears of the load once";
+    EXPECT_FALSE(bridge->presetLoadUnderway());
     const std::string loaded = patch();
     EXPECT_NE(loaded, before);
     auto byPath = makeInstrumentCore();
@@ -147,11 +150,41 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
     clickAt(*undo);
     const std::string undone = patch();
     EXPECT_NE(undone, loaded);
+    EXPECT_EQ(loads(), 2) << "undo of a load is a load for the host too";
     const ParamDef* cutoff = core->engine().findParameter("Filt1", "Cutoff");
     ASSERT_NE(cutoff, nullptr);
     auto fresh = makeInstrumentCore();
     EXPECT_EQ(core->engine().getParameterValue(cutoff->index, false),
               fresh->engine().getParameterValue(cutoff->index, false));
+}
+
+// The arrows beside the selector step through the list: each step is one
+// load for the host and the information display names the preset it loaded.
+TEST_F(ProductPresetSelector, TheArrowsLoadTheNeighboursAndNameThem)
+{
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(display, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && list->displayedItems.size() >= 2);
+    AM_ViewControl* next = find("PresetNext");
+    AM_ViewControl* previous = find("PresetPrevious");
+    ASSERT_TRUE(next && previous);
+    const std::string first = list->displayedItems[0].entry->name;
+    const std::string second = list->displayedItems[1].entry->name;
+    struct Step {
+        AM_ViewControl* button;
+        std::string shown;
+    };
+    // From no current preset, next loads the first entry.
+    const Step steps[] = {{next, first}, {next, second}, {previous, first}};
+    long announced = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        clickAt(*step.button);
+        EXPECT_EQ(list->currentPresetName, step.shown);
+        EXPECT_EQ(display->getPresetName(), step.shown);
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "P"), ++announced);
+    }
 }
 
 } // namespace
