@@ -4,6 +4,7 @@
 
 #include "plugin/editor/AM_Base_View_Interface.h"
 
+#include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_FixedString.h"
@@ -24,6 +25,31 @@ namespace {
 
 // The folder variant of the factory presets (0 is the user's).
 constexpr int32_t kFactoryPresetVariant = 1;
+// The display chain's message with the current preset's name.
+constexpr int32_t kPresetNameMessage = 63;
+// Room for the engine's preset name and folder texts.
+constexpr size_t kPresetNameBytes = 256;
+constexpr size_t kPresetFolderBytes = 1024;
+
+// A MIDI program's preset name without the "<bank>:<program> " the
+// program list puts in front of its file name.
+std::string withoutProgramNumber(const char* name)
+{
+    const std::string text(name);
+    size_t at = 0;
+    const auto digits = [&] {
+        const size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        return at > start;
+    };
+    if (digits() && at < text.size() && text[at] == ':' && (++at, digits()) && at + 1 < text.size() &&
+        text[at] == ' ') {
+        return text.substr(at + 1);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -102,6 +128,33 @@ void AM_Base_View_Interface::finishPresetLoad()
     if (host) {
         host->presetLoaded();
     }
+}
+
+void AM_Base_View_Interface::followEnginePreset()
+{
+    ModulePresetList* presets = findPresetList("Presets");
+    AM_ViewManBase* owner = getViewMan();
+    if (!presets || !owner) {
+        return;
+    }
+    // The engine's name of what it holds: the preset file of its last load
+    // ("initialize" for none), which a host's state carries and a program sets.
+    char name[kPresetNameBytes] = {};
+    char folder[kPresetFolderBytes] = {};
+    AM_AudioMan& engine = core.engine();
+    engine.getPresetName(name, static_cast<int32_t>(sizeof name));
+    engine.getPresetFolder(folder, static_cast<int32_t>(sizeof folder));
+    const std::string shown = withoutProgramNumber(name);
+    if (!shown.empty() && presets->currentPresetName != shown) {
+        const ParamDef* fileRecord = engine.findParameter("PCore", "PFile");
+        const auto* file = fileRecord ? static_cast<const char*>(engine.getParameterData(fileRecord->index)) : nullptr;
+        std::string path;
+        if (folder[0] != '\0' && file && *file) {
+            path = (boost::filesystem::path(folder) / std::string(file, strnlen(file, kPresetNameBytes))).string();
+        }
+        presets->setCurrentPreset(path, shown, nullptr, false);
+    }
+    owner->broadcast(0, kPresetNameMessage, 0, const_cast<char*>(presets->currentPresetName.c_str()));
 }
 
 AM_AudioMan* AM_Base_View_Interface::getAudioMan()

@@ -76,6 +76,12 @@ public:
     /// adapters do not pass it on.
     bool presetLoadUnderway() const { return loadUnderway; }
 
+    /// [main] The host loaded a state or program (or set values): the
+    /// instrument's list takes the engine's preset ("PFile", "PFold") as its
+    /// current one when it names another, and the information display shows
+    /// that name (message 63).
+    void followEnginePreset();
+
     /// [main] A value the engine took from the host (automation, a program):
     /// the controls follow, except for a parameter the user is dragging;
     /// the host is not told again.
