@@ -146,11 +146,14 @@ void AM_Base_View_Interface::followEnginePreset()
     engine.getPresetFolder(folder, static_cast<int32_t>(sizeof folder));
     const std::string shown = withoutProgramNumber(name);
     if (!shown.empty() && presets->currentPresetName != shown) {
-        const ParamDef* fileRecord = engine.findParameter("PCore", "PFile");
-        const auto* file = fileRecord ? static_cast<const char*>(engine.getParameterData(fileRecord->index)) : nullptr;
+        // The file, where it is there, so the selector marks its row.
         std::string path;
-        if (folder[0] != '\0' && file && *file) {
-            path = (boost::filesystem::path(folder) / std::string(file, strnlen(file, kPresetNameBytes))).string();
+        boost::system::error_code error;
+        if (folder[0] != '\0') {
+            const boost::filesystem::path file = boost::filesystem::path(folder) / (shown + ".z2o");
+            if (boost::filesystem::is_regular_file(file, error)) {
+                path = file.string();
+            }
         }
         presets->setCurrentPreset(path, shown, nullptr, false);
     }

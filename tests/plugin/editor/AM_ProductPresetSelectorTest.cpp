@@ -214,6 +214,7 @@ TEST_F(ProductPresetSelector, AHostStateOrProgramNamesWhatTheEngineHolds)
         {"a MIDI program", [&] { engine.setPresetFileName(("0:7 " + second + ".z2o").c_str()); }, second},
         {"a preset file", [&] { engine.setPresetFileName((first + ".z2o").c_str()); }, first},
     };
+    // The preset's folder, which the selector's loads set, holds every name shown here.
     const ParamDef* cutoff = engine.findParameter("Filt1", "Cutoff");
     ASSERT_NE(cutoff, nullptr);
     for (const Case& c : cases) {
@@ -230,6 +231,9 @@ TEST_F(ProductPresetSelector, AHostStateOrProgramNamesWhatTheEngineHolds)
         bridge->followEnginePreset();
         EXPECT_EQ(list->currentPresetName, shown);
         EXPECT_EQ(display->getPresetName(), shown);
+        if (shown != "initialize") {
+            EXPECT_EQ(list->currentPresetPath, (presetFolder / (shown + ".z2o")).string()) << "its row is marked";
+        }
         engine.setParameterValue(cutoff->index, false, 40.0f);
         bridge->followEnginePreset();
         EXPECT_EQ(display->getPresetName(), shown) << "a value change keeps the name";
