@@ -616,7 +616,7 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheClickedPresetsName)
     cairo_surface_t* otherName = nullptr;
     {
         HeadlessEditor expected;
-        expected.infoDisplay(); // the selector lays its row out as it draws
+        cairo_surface_destroy(expected.infoDisplay()); // the selector lays its row out as it draws
         expected.click(kPresetRowX + kPresetCellWidth / 2, kPresetRowY);
         otherName = expected.infoDisplay();
         expected.click(kPresetRowX + kPresetCellWidth * 3 / 2, kPresetRowY);
