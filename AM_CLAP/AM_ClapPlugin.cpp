@@ -296,6 +296,9 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
         }
         break;
     case AM_HostPatchChanged:
+        // The editor's own preset load: the editor announces it once it is whole.
+        if (std::this_thread::get_id() == self->mainThread && self->editor && self->editor->presetLoadUnderway())
+            break;
         if (self->hostParams != nullptr && self->hostParams->rescan != nullptr)
             self->hostParams->rescan(self->host, kParamRescanValues | kParamRescanText);
         if (self->hostState != nullptr && self->hostState->markDirty != nullptr)

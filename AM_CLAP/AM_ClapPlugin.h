@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class AM_PluginEditor;
@@ -128,6 +129,9 @@ private:
     void performEdit(std::uint32_t hostIndex, double plainValue) override;
     void endGesture(std::uint32_t hostIndex) override;
     bool requestResize(int width, int height) override;
+    // [main] The editor loaded a preset: the host rereads values and texts
+    // (the state is dirty as well).
+    void presetLoaded() override;
     void unregisterEditorFd();
 
     AM_Clap::Plugin plugin{};
@@ -159,6 +163,8 @@ private:
     bool latencyPending = false;
     std::atomic<bool> callbackRequested{false};
     std::string trackName;
+    // The host makes the instance on its main thread.
+    std::thread::id mainThread = std::this_thread::get_id();
     // Remote-control pages: per module, its first eight host parameters.
     std::vector<AM_Clap::RemoteControlsPage> remotePages;
 };

@@ -219,6 +219,15 @@ bool AM_ClapPlugin::requestResize(int width, int height)
            hostGui->requestResize(host, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
+void AM_ClapPlugin::presetLoaded()
+{
+    // Values and texts may be rescanned while active; the parameter list stays.
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan(host, kParamRescanValues | kParamRescanText);
+    if (hostState != nullptr && hostState->markDirty != nullptr)
+        hostState->markDirty(host);
+}
+
 void AM_ClapPlugin::flushHostEvents(const OutputEvents* out) noexcept
 {
     if (out == nullptr || out->tryPush == nullptr)

@@ -264,6 +264,15 @@ void AM_Vst3EditorView::endGesture(std::uint32_t hostIndex)
         plugin.componentHandler->endEdit(hostIndex);
 }
 
+void AM_Vst3EditorView::presetLoaded()
+{
+    // The controller reads the engine's values: with nothing older waiting
+    // for the next block, it holds the preset's, and the host rereads them.
+    plugin.waiting.clear();
+    if (plugin.componentHandler)
+        plugin.componentHandler->restartComponent(kParamValuesChanged);
+}
+
 bool AM_Vst3EditorView::requestResize(int width, int height)
 {
     if (!frame || width <= 0 || height <= 0)

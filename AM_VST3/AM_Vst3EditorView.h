@@ -12,7 +12,9 @@
 //   starts afresh); removed closes it (handlers first, then view manager,
 //   window, bridge). The last release closes it too.
 // - Edits: the host hears beginEdit, performEdit (normalised) and endEdit
-//   through the component handler, in balanced gestures (the bridge's).
+//   through the component handler, in balanced gestures (the bridge's). A
+//   preset the editor loads drops the values still waiting for the next
+//   block (they are older) and is one restartComponent(kParamValuesChanged).
 // - Size: getSize answers the size the editor will have before attached;
 //   onSize takes only that size; a change of the editor's own size goes to
 //   IPlugFrame::resizeView.
@@ -93,6 +95,7 @@ private:
     void performEdit(std::uint32_t hostIndex, double plainValue) override;
     void endGesture(std::uint32_t hostIndex) override;
     bool requestResize(int width, int height) override;
+    void presetLoaded() override;
 
     std::atomic<uint32> refCount{1};
     AM_Vst3Plugin& plugin;

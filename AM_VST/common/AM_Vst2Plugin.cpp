@@ -127,6 +127,9 @@ void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
     auto* self = static_cast<AM_Vst2Plugin*>(context);
     if (!self)
         return;
+    // The editor's own preset load: the editor announces it once it is whole.
+    if (code == AM_HostPatchChanged && self->onMainThread() && self->editor && self->editor->presetLoadUnderway())
+        return;
     if (code == AM_HostPatchChanged) {
         self->pendingNotices.fetch_or(kNoticeDisplay, std::memory_order_acq_rel);
         self->editorRefreshPending.store(true, std::memory_order_release);

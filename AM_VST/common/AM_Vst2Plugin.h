@@ -127,6 +127,8 @@ private:
     void performEdit(std::uint32_t hostIndex, double plainValue) override;
     void endGesture(std::uint32_t hostIndex) override;
     bool requestResize(int width, int height) override;
+    // The editor loaded a preset: waiting values dropped, the host's display updated.
+    void presetLoaded() override;
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }
 
     AEffect record{};

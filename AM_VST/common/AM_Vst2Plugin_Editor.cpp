@@ -97,6 +97,14 @@ void AM_Vst2Plugin::endGesture(std::uint32_t hostIndex)
     callHost(audioMasterEndEdit, std::int32_t(hostIndex));
 }
 
+void AM_Vst2Plugin::presetLoaded()
+{
+    // What waited for the next block is older than the preset. The program
+    // names are the program list's, so only the values are new to the host.
+    waiting.clear();
+    callHost(audioMasterUpdateDisplay);
+}
+
 bool AM_Vst2Plugin::requestResize(int width, int height)
 {
     return width > 0 && height > 0 && callHost(audioMasterSizeWindow, width, height) != 0;

@@ -4,6 +4,7 @@
 
 #include "plugin/editor/AM_Base_View_Interface.h"
 
+#include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_FixedString.h"
@@ -24,6 +25,31 @@ namespace {
 
 // The folder variant of the factory presets (0 is the user's).
 constexpr int32_t kFactoryPresetVariant = 1;
+// The display chain's message with the current preset's name.
+constexpr int32_t kPresetNameMessage = 63;
+// Room for the engine's preset name and folder texts.
+constexpr size_t kPresetNameBytes = 256;
+constexpr size_t kPresetFolderBytes = 1024;
+
+// A MIDI program's preset name without the "<bank>:<program> " the
+// program list puts in front of its file name.
+std::string withoutProgramNumber(const char* name)
+{
+    const std::string text(name);
+    size_t at = 0;
+    const auto digits = [&] {
+        const size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        return at > start;
+    };
+    if (digits() && at < text.size() && text[at] == ':' && (++at, digits()) && at + 1 < text.size() &&
+        text[at] == ' ') {
+        return text.substr(at + 1);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -70,13 +96,68 @@ AM_PresetListEditor* AM_Base_View_Interface::presetListEditor()
 
 void AM_Base_View_Interface::tickPresetLists()
 {
+    // A load whose list sent no message 70 ends here.
+    finishPresetLoad();
     presetSide->tick();
 }
 
-void AM_Base_View_Interface::presetLoaded()
+void AM_Base_View_Interface::presetLoadStarts()
 {
+    loadUnderway = true;
+}
+
+void AM_Base_View_Interface::presetLoaded(bool loaded)
+{
+    if (!loaded) {
+        // Nothing changed, unless an earlier load of this sequence is still to be told.
+        loadUnderway = announcePending;
+        return;
+    }
     core.drainEditorChanges(nullptr, nullptr);
+    announcePending = true;
     refreshAllControls();
+}
+
+void AM_Base_View_Interface::finishPresetLoad()
+{
+    loadUnderway = false;
+    if (!announcePending) {
+        return;
+    }
+    announcePending = false;
+    if (host) {
+        host->presetLoaded();
+    }
+}
+
+void AM_Base_View_Interface::followEnginePreset()
+{
+    ModulePresetList* presets = findPresetList("Presets");
+    AM_ViewManBase* owner = getViewMan();
+    if (!presets || !owner) {
+        return;
+    }
+    // The engine's name of what it holds: the preset file of its last load
+    // ("initialize" for none), which a host's state carries and a program sets.
+    char name[kPresetNameBytes] = {};
+    char folder[kPresetFolderBytes] = {};
+    AM_AudioMan& engine = core.engine();
+    engine.getPresetName(name, static_cast<int32_t>(sizeof name));
+    engine.getPresetFolder(folder, static_cast<int32_t>(sizeof folder));
+    const std::string shown = withoutProgramNumber(name);
+    if (!shown.empty() && presets->currentPresetName != shown) {
+        // The file, where it is there, so the selector marks its row.
+        std::string path;
+        boost::system::error_code error;
+        if (folder[0] != '\0') {
+            const boost::filesystem::path file = boost::filesystem::path(folder) / (shown + ".z2o");
+            if (boost::filesystem::is_regular_file(file, error)) {
+                path = file.string();
+            }
+        }
+        presets->setCurrentPreset(path, shown, nullptr, false);
+    }
+    owner->broadcast(0, kPresetNameMessage, 0, const_cast<char*>(presets->currentPresetName.c_str()));
 }
 
 AM_AudioMan* AM_Base_View_Interface::getAudioMan()
@@ -201,7 +282,16 @@ void AM_Base_View_Interface::nativePresetChanged(const char*)
 
 bool AM_Base_View_Interface::setStateInfo(const void* data, size_t size, const char*)
 {
-    return data && core.loadState(static_cast<const char*>(data), size);
+    // The editor's own state loads (undo and redo of a preset load) change
+    // every value as a preset does: the host hears of it the same way.
+    if (!data) {
+        return false;
+    }
+    presetLoadStarts();
+    const bool loaded = core.loadState(static_cast<const char*>(data), size);
+    presetLoaded(loaded);
+    finishPresetLoad();
+    return loaded;
 }
 
 std::vector<uint8_t> AM_Base_View_Interface::getPresetChunk()

@@ -23,6 +23,10 @@
 //   and makes the instrument's list "Presets" over the installed presets
 //   when a view manager connects, so the preset selector and the
 //   information display find it by name. The lists go before that side.
+// - Preset loads from the editor (a list's load, undo of one) reach the
+//   host once, after the whole load (engine, current preset, "PFile", the
+//   list's message 70): the engine's own patch-change notice on the way
+//   (its "PFile" write) is not passed on by the adapters meanwhile.
 
 #include "AM_View/AM_View_Interface.h"
 #include "plugin/editor/AM_EditorHostLink.h"
@@ -58,9 +62,25 @@ public:
 
     /// [main] The preset lists' timers (the editor host's tick).
     void tickPresetLists();
-    /// [main] A preset was read into the engine from the editor: what the
-    /// host's queue still holds is older, and every control follows.
-    void presetLoaded();
+    /// [main] A preset list is about to read a preset into the engine.
+    void presetLoadStarts();
+    /// [main] The preset is in the engine (loaded true) or was refused: what
+    /// the host's queue still holds is older and every control follows; the
+    /// host hears of it at finishPresetLoad.
+    void presetLoaded(bool loaded);
+    /// [main] The end of a list's load (its message 70, else the next tick):
+    /// a loaded preset is announced to the host, once.
+    void finishPresetLoad();
+    /// [main] Between presetLoadStarts and finishPresetLoad: the engine's own
+    /// patch-change notice of such a load is the bridge's to announce, so the
+    /// adapters do not pass it on.
+    bool presetLoadUnderway() const { return loadUnderway; }
+
+    /// [main] The host loaded a state or program (or set values): the
+    /// instrument's list takes the engine's preset ("PFile", "PFold") as its
+    /// current one when it names another, and the information display shows
+    /// that name (message 63).
+    void followEnginePreset();
 
     /// [main] A value the engine took from the host (automation, a program):
     /// the controls follow, except for a parameter the user is dragging;
@@ -82,4 +102,6 @@ private:
     std::unique_ptr<AM_PluginPresetSide> presetSide;
     std::vector<float> values;
     std::set<uint32_t> gestures;
+    bool loadUnderway = false;
+    bool announcePending = false;
 };

@@ -4,7 +4,10 @@
 // forwards to its host (CLAP parameter events through flush or process,
 // VST3 beginEdit/performEdit/endEdit, VST2 begin-edit, automate, end-edit).
 // The bridge keeps the gestures balanced, so an adapter sees an end only
-// after a begin of the same parameter.
+// after a begin of the same parameter. A preset the editor loads is
+// announced once, after the engine holds it (CLAP params rescan of values
+// and texts, VST3 restartComponent(kParamValuesChanged), VST2
+// audioMasterUpdateDisplay).
 
 #include <cstdint>
 
@@ -19,4 +22,9 @@ public:
     virtual void endGesture(std::uint32_t hostIndex) = 0;
     /// [main] The editor wants width x height device pixels; false when the host refused.
     virtual bool requestResize(int width, int height) = 0;
+    /// [main] The editor read a preset or an earlier state into the engine (the
+    /// preset selector, previous and next, a menu, undo of a load): every value
+    /// and value text may have changed, and what the host set before is older.
+    /// Once per load; the adapter tells its host once.
+    virtual void presetLoaded() = 0;
 };

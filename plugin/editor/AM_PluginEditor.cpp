@@ -168,5 +168,5 @@ void AM_PluginEditor::refreshAll()
     // The values the queue still holds are older than the state now loaded.
     core.drainEditorChanges(nullptr, nullptr);
     bridge->refreshAllControls();
-    linuxEditor.getViewMan()->announceCurrentPreset();
+    bridge->followEnginePreset();
 }

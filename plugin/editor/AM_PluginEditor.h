@@ -67,6 +67,9 @@ public:
     int getConnectionFd() const { return linuxEditor.getConnectionFd(); }
 
     AM_Base_View_Interface* getBridge() const { return bridge.get(); }
+    /// [main] A preset load from the editor is under way (the adapters keep
+    /// the engine's patch-change notice of it from the host: the bridge tells it).
+    bool presetLoadUnderway() const { return bridge && bridge->presetLoadUnderway(); }
     AM_LinuxEditor& getLinuxEditor() { return linuxEditor; }
 
     /// [any, not audio] The GUI resource folder (scripts and skin) of the installation.

@@ -70,6 +70,10 @@ void AM_PluginPresetSide::tick()
 
 void AM_PluginPresetSide::broadcast(std::int32_t type, std::int32_t value, void* data)
 {
+    // A list's load ends with its message 70: current preset and "PFile" are set.
+    if (type == kPresetMessageCurrentPresetChanged) {
+        bridge.finishPresetLoad();
+    }
     AM_ViewManBase* viewMan = bridge.getViewMan();
     if (!viewMan) {
         return;
@@ -133,10 +137,9 @@ bool AM_PluginPresetSide::loadPatchText(const char* text, std::int32_t length, c
     if (!text || length <= 0) {
         return false;
     }
+    bridge.presetLoadStarts();
     const bool loaded = AM_PresetEngineAccess::loadPatchText(engine, text, length, listName);
-    if (loaded) {
-        bridge.presetLoaded();
-    }
+    bridge.presetLoaded(loaded);
     return loaded;
 }
 

@@ -112,6 +112,8 @@ struct HostSide {
     std::vector<std::string> editorHeard;
     std::mutex editorMutex;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+    // The params rescans the plug-in asked for ("rescan <flags>").
+    std::vector<std::string> rereads;
 
     static HostSide* of(const Host* host) { return static_cast<HostSide*>(host->hostData); }
 
@@ -139,7 +141,10 @@ struct HostSide {
             std::lock_guard<std::mutex> lock(of(h)->logMutex);
             of(h)->logLines.emplace_back(message ? message : "");
         }};
-        static const HostParams params = {[](const Host*, uint32_t) {}, [](const Host*, Id, uint32_t) {},
+        static const HostParams params = {[](const Host* h, uint32_t flags) {
+                                              of(h)->rereads.push_back("rescan " + std::to_string(flags));
+                                          },
+                                          [](const Host*, Id, uint32_t) {},
                                           [](const Host* h) { of(h)->flushRequested = true; }};
         static const HostPosixFdSupport fdSupport = {
             [](const Host* h, int fd, uint32_t) {
@@ -353,6 +358,7 @@ public:
         return host_.editorHeard;
     }
     int editorRegistrations() override { return int(host_.fds.size()); }
+    std::vector<std::string> hostRereads() override { return host_.rereads; }
 
     std::vector<ParamInfo> params() override
     {

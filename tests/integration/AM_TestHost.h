@@ -133,6 +133,10 @@ public:
     virtual std::vector<std::string> editorEvents() { return {}; }
     // Descriptors and timers the editor has registered with the host now.
     virtual int editorRegistrations() { return 0; }
+    // What the plug-in asked the host to read again, oldest first: CLAP
+    // "rescan <flags>" (params rescan), VST3 "restart <flags>"
+    // (restartComponent), VST2 "update display" (audioMasterUpdateDisplay).
+    virtual std::vector<std::string> hostRereads() { return {}; }
 };
 
 class Format {

@@ -46,6 +46,8 @@ struct HostState {
     // The editor's edits as heard: "B <index>", "V <index> <normalised>", "E <index>".
     std::vector<std::string> heard;
     std::vector<std::pair<int, int>> sizeRequests;
+    // Each audioMasterUpdateDisplay as "update display".
+    std::vector<std::string> rereads;
 };
 
 intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -101,7 +103,10 @@ intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t v
             state->sizeRequests.push_back({index, int(value)});
         return 1;
     case audioMasterIOChanged:
+        return 1;
     case audioMasterUpdateDisplay:
+        if (state)
+            state->rereads.emplace_back("update display");
         return 1;
     default:
         return 0;
@@ -170,6 +175,7 @@ public:
         editorOpen_ = false;
     }
     std::vector<std::string> editorEvents() override { return state_.heard; }
+    std::vector<std::string> hostRereads() override { return state_.rereads; }
     int editorRegistrations() override { return editorOpen_ ? 1 : 0; }
     bool activate(double sampleRate, uint32_t maxFrames) override
     {

@@ -222,9 +222,12 @@ public:
         heard.push_back("E " + std::to_string(id));
         return kResultOk;
     }
+    // Each restartComponent as "restart <flags>".
+    std::vector<std::string> restarts;
     tresult restartComponent(int32 flags) override
     {
         restartFlags |= flags;
+        restarts.push_back("restart " + std::to_string(flags));
         return kResultOk;
     }
 };
@@ -695,6 +698,7 @@ private:
         view_ = nullptr;
     }
     std::vector<std::string> editorEvents() override { return handler_.heard; }
+    std::vector<std::string> hostRereads() override { return handler_.restarts; }
     int editorRegistrations() override { return int(frame_.handlers.size() + frame_.timers.size()); }
 
     std::shared_ptr<Vst3Format> format_;

@@ -5,13 +5,23 @@
 // reaches the engine and the host in one balanced gesture and the undo
 // button takes it back; host automation from the audio thread moves the
 // knob at the next tick; a click on a factory preset in the selector loads
-// it; many open and close cycles of two instances leave no window,
-// descriptor or registration behind.
+// it and the host is told once; the information display in the window
+// shows the dragged knob's value and the clicked preset's name as our own
+// headless drawing of the same input does; many open and close cycles of
+// two instances leave no window, descriptor or registration behind.
 
 #include "AM_XvfbSupport.h"
 
+#include "AM_View/support/AM_HeadlessViewMan.h"
 #include "graphics/linux/AM_CairoTestSupport.h"
+#include "graphics/linux/AM_Cairo_Context.h"
 #include "integration/AM_TestHost.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
+#include "plugin/editor/AM_PluginEditor.h"
+#include "presets/ModulePresetList.h"
+#include "product/AM_PluginAdapterCore.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -52,6 +62,8 @@ constexpr int kInfoX = 126, kInfoY = 4, kInfoWidth = 420, kInfoHeight = 28;
 struct FormatCase {
     Kind kind;
     const char* file;
+    // What the host hears when a load from the editor changed every value.
+    const char* reread;
 };
 
 // The installation the editor looks for, in the test's home: the scripts
@@ -172,6 +184,123 @@ long difference(cairo_surface_t* a, cairo_surface_t* b)
     }
     return sum;
 }
+
+// Pixels of two captures of the same size whose colour differs by more
+// than a little in any channel (antialiasing of one text drawn twice stays
+// below it; another text does not).
+int pixelsOff(cairo_surface_t* a, cairo_surface_t* b)
+{
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int width = cairo_image_surface_get_width(a);
+    const int height = cairo_image_surface_get_height(a);
+    int off = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) +
+                                                           y * cairo_image_surface_get_stride(a));
+        const auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) +
+                                                           y * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < width; ++x) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(int((ra[x] >> shift) & 0xff) - int((rb[x] >> shift) & 0xff)) > 24) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    return off;
+}
+
+// The editor drawn by our own code without a window, over an instance of
+// its own in the test's installation: the same input as the window's gives
+// what the user should see, to hold a capture of the window against.
+class HeadlessEditor {
+public:
+    HeadlessEditor()
+        : core(AM_PluginAdapterCore::create(kDrumkrakePluginId, AM_PluginAdapterCore::Format::Clap, "test host",
+                                            nullptr, nullptr))
+    {
+        bridge = std::make_unique<AM_Base_View_Interface>(*core, nullptr);
+        viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
+        PluginIdentity identity = *core->engine().getProductInfo();
+        identity.skinEditorEnabled = false;
+        viewMan->setProductInfo(identity);
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PluginEditor::resourceFolder());
+        viewMan->setResourcePath(AM_ViewResource::FONTS, AM_PluginEditor::fontsFolder());
+        float rect[4] = {0, 0, float(kWidth), float(kHeight)};
+        viewMan->openGUI(rect);
+    }
+    ~HeadlessEditor()
+    {
+        viewMan->closeGUI();
+        viewMan.reset();
+        bridge.reset();
+    }
+    void click(float x, float y)
+    {
+        const float point[2] = {x, y};
+        viewMan->mouseDown(point, 0);
+        viewMan->mouseUp(point);
+        ticks();
+    }
+    void hover(float x, float y)
+    {
+        const float point[2] = {x, y};
+        viewMan->mouseHover(point);
+        ticks();
+    }
+    void press(float x, float y)
+    {
+        const float point[2] = {x, y};
+        viewMan->mouseDown(point, 0);
+        ticks();
+    }
+    void drag(float x, float y)
+    {
+        const float point[2] = {x, y};
+        viewMan->mouseMoved(point);
+        ticks();
+    }
+    void release(float x, float y)
+    {
+        const float point[2] = {x, y};
+        viewMan->mouseUp(point);
+        ticks();
+    }
+    void ticks(int count = 3)
+    {
+        for (int i = 0; i < count; ++i) {
+            bridge->tickPresetLists();
+            viewMan->idle();
+        }
+    }
+    // The information display's rectangle (the caller destroys it): of a
+    // whole redraw, or (whole false) as the last dirty-area pass left it.
+    cairo_surface_t* infoDisplay(bool whole = true)
+    {
+        if (whole) {
+            viewMan->invalidateRect(nullptr);
+            viewMan->redraw(nullptr);
+        }
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        cairo_surface_t* drawn = context ? context->getOwnSurface() : nullptr;
+        cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kInfoWidth, kInfoHeight);
+        if (drawn) {
+            cairo_surface_flush(drawn);
+            cairo_t* cr = cairo_create(part);
+            cairo_set_source_surface(cr, drawn, -kInfoX, -kInfoY);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+        }
+        return part;
+    }
+
+    std::unique_ptr<AM_PluginAdapterCore> core;
+    std::unique_ptr<AM_Base_View_Interface> bridge;
+    std::unique_ptr<AM_HeadlessViewMan> viewMan;
+};
 
 class EditorWindow : public ::testing::TestWithParam<FormatCase> {
 protected:
@@ -386,6 +515,7 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
     settle(server, *instance, 200);
     cairo_surface_t* infoBefore = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    const std::vector<std::string> rereadsBefore = instance->hostRereads();
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
                                   std::to_string(kPresetRowY), "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
@@ -393,6 +523,10 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     double after = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, after));
     EXPECT_NEAR(after, wanted, 1e-3 * (1.0 + std::abs(wanted))) << "the engine loaded " << presets[1];
+    // The host is told once, and what it reads then is the preset's.
+    std::vector<std::string> rereads = instance->hostRereads();
+    rereads.erase(rereads.begin(), rereads.begin() + std::ptrdiff_t(rereadsBefore.size()));
+    EXPECT_EQ(rereads, std::vector<std::string>{GetParam().reread});
     cairo_surface_t* infoAfter = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
     EXPECT_GT(difference(infoBefore, infoAfter), 1000) << "the information display changed";
     // What a whole redraw shows (a page switch draws the window whole): the
@@ -402,20 +536,121 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
     settle(server, *instance, 500);
     cairo_surface_t* infoRedrawn = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
-    // Under VST2 the display stays empty until a later redraw (an open fault).
-    if (GetParam().kind != Kind::Vst2) {
-        EXPECT_LT(difference(infoAfter, infoRedrawn), 1000) << "the name is drawn when the preset loads";
-    }
+    EXPECT_LT(difference(infoAfter, infoRedrawn), 1000) << "the name is drawn when the preset loads";
     cairo_surface_destroy(infoBefore);
     cairo_surface_destroy(infoAfter);
     cairo_surface_destroy(infoRedrawn);
     instance->closeEditor();
 }
 
+// What the user reads in the information display, seen from outside: its
+// rectangle in the window against our own headless editor given the same
+// input and drawn whole. A drawing of another text must not pass for it.
+// During the drag on the cutoff: the knob's name and value text.
+TEST_P(EditorWindow, TheInformationDisplayShowsTheDraggedKnobsValue)
+{
+    const int limit = kInfoWidth * kInfoHeight / 100;
+    cairo_surface_t* expectedIdle = nullptr;
+    cairo_surface_t* expectedDrag = nullptr;
+    {
+        HeadlessEditor expected;
+        expected.click(2 * kTabWidth + 75, kTabY);
+        expectedIdle = expected.infoDisplay();
+        expected.hover(kCutoffX, kCutoffY - 10);
+        expected.hover(kCutoffX, kCutoffY);
+        expected.press(kCutoffX, kCutoffY);
+        for (int step = 1; step <= 5; ++step) {
+            expected.drag(kCutoffX, kCutoffY + 10 * step);
+        }
+        cairo_surface_t* passed = expected.infoDisplay(false);
+        expectedDrag = expected.infoDisplay();
+        const bool passDrawsIt = pixelsOff(passed, expectedDrag) < limit;
+        cairo_surface_destroy(passed);
+        expected.release(kCutoffX, kCutoffY + 50);
+        if (!passDrawsIt) {
+            cairo_surface_destroy(expectedIdle);
+            cairo_surface_destroy(expectedDrag);
+            GTEST_SKIP() << "our own dirty-area pass leaves the display's text undrawn: no window can show it";
+        }
+    }
+    ASSERT_GT(pixelsOff(expectedIdle, expectedDrag), limit) << "our drawing shows the drag";
+
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY),
+                                  "click", "1"}));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY - 10)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    settle(server, *instance, 100);
+    for (int step = 1; step <= 5; ++step) {
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX),
+                                      std::to_string(kCutoffY + 10 * step)}));
+        settle(server, *instance, 60);
+    }
+    cairo_surface_t* shown = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    settle(server, *instance);
+    EXPECT_LT(pixelsOff(shown, expectedDrag), limit) << "the knob's name and value as we draw them";
+    EXPECT_GT(pixelsOff(shown, expectedIdle), limit);
+    instance->closeEditor();
+    for (cairo_surface_t* image : {expectedIdle, expectedDrag, shown}) {
+        cairo_surface_destroy(image);
+    }
+}
+
+// After a click on the second factory preset of the selector's row: its name.
+TEST_P(EditorWindow, TheInformationDisplayShowsTheClickedPresetsName)
+{
+    const std::vector<std::string> presets = installFactoryPresets();
+    ASSERT_GE(presets.size(), 2u);
+    const int limit = kInfoWidth * kInfoHeight / 100;
+    cairo_surface_t* expectedName = nullptr;
+    cairo_surface_t* otherName = nullptr;
+    {
+        HeadlessEditor expected;
+        cairo_surface_destroy(expected.infoDisplay()); // the selector lays its row out as it draws
+        expected.click(kPresetRowX + kPresetCellWidth / 2, kPresetRowY);
+        otherName = expected.infoDisplay();
+        expected.click(kPresetRowX + kPresetCellWidth * 3 / 2, kPresetRowY);
+        expectedName = expected.infoDisplay();
+        ModulePresetList* list = expected.bridge->findPresetList("Presets");
+        EXPECT_TRUE(list && list->currentPresetName == presets[1]);
+    }
+    ASSERT_GT(pixelsOff(otherName, expectedName), limit) << "our drawings of two names differ";
+
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 200);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
+                                  std::to_string(kPresetRowY), "click", "1"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 500);
+    cairo_surface_t* shown = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    EXPECT_LT(pixelsOff(shown, expectedName), limit) << presets[1] << " as we draw it";
+    EXPECT_GT(pixelsOff(shown, otherName), limit);
+    instance->closeEditor();
+    for (cairo_surface_t* image : {expectedName, otherName, shown}) {
+        cairo_surface_destroy(image);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow,
-                         ::testing::Values(FormatCase{Kind::Clap, "Drumkrake.clap"},
-                                           FormatCase{Kind::Vst3, "Drumkrake.vst3"},
-                                           FormatCase{Kind::Vst2, "Drumkrake.so"}),
+                         ::testing::Values(FormatCase{Kind::Clap, "Drumkrake.clap", "rescan 3"},
+                                           FormatCase{Kind::Vst3, "Drumkrake.vst3", "restart 4"},
+                                           FormatCase{Kind::Vst2, "Drumkrake.so", "update display"}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
                              return std::string(AM_TestHost::kindName(info.param.kind));
                          });

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-// Records begin ("B <index>"), edits ("V <index> <value>") and ends ("E <index>").
+// Records begin ("B <index>"), edits ("V <index> <value>"), ends ("E <index>")
+// and preset loads ("P").
 class RecordingHost : public AM_EditorHostLink {
 public:
     void beginGesture(std::uint32_t index) override { events.push_back("B " + std::to_string(index)); }
@@ -31,6 +32,7 @@ public:
         resizes.push_back({width, height});
         return true;
     }
+    void presetLoaded() override { events.emplace_back("P"); }
     std::vector<std::string> events;
     std::vector<std::pair<int, int>> resizes;
 };

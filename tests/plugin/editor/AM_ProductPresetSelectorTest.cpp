@@ -23,6 +23,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -132,9 +133,12 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
     viewMan->invalidateRect(nullptr);
     viewMan->redraw(nullptr);
     clickAt(*selector, column * 1.5f);
+    const auto loads = [&] { return std::count(host.events.begin(), host.events.end(), "P"); };
 
     EXPECT_EQ(list->currentPresetName, name);
     EXPECT_EQ(display->getPresetName(), name);
+    EXPECT_EQ(loads(), 1) << "the host hears of the load once";
+    EXPECT_FALSE(bridge->presetLoadUnderway());
     const std::string loaded = patch();
     EXPECT_NE(loaded, before);
     auto byPath = makeInstrumentCore();
@@ -147,6 +151,7 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
     clickAt(*undo);
     const std::string undone = patch();
     EXPECT_NE(undone, loaded);
+    EXPECT_EQ(loads(), 2) << "undo of a load is a load for the host too";
     const ParamDef* cutoff = core->engine().findParameter("Filt1", "Cutoff");
     ASSERT_NE(cutoff, nullptr);
     auto fresh = makeInstrumentCore();
@@ -167,6 +172,87 @@ TEST_F(ProductPresetSelector, AClickBeforeTheFirstDrawLoadsTheEntryUnderThePoint
         const std::string name = list->displayedItems[static_cast<size_t>(entry)].entry->name;
         clickAt(*selector, column * (static_cast<float>(entry) + 0.5f));
         EXPECT_EQ(list->currentPresetName, name);
+    }
+}
+
+// The arrows beside the selector step through the list: each step is one
+// load for the host and the information display names the preset it loaded.
+TEST_F(ProductPresetSelector, TheArrowsLoadTheNeighboursAndNameThem)
+{
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(display, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && list->displayedItems.size() >= 2);
+    AM_ViewControl* next = find("PresetNext");
+    AM_ViewControl* previous = find("PresetPrevious");
+    ASSERT_TRUE(next && previous);
+    const std::string first = list->displayedItems[0].entry->name;
+    const std::string second = list->displayedItems[1].entry->name;
+    struct Step {
+        AM_ViewControl* button;
+        std::string shown; // empty: whatever the engine names (a host state names none today)
+    };
+    // From no current preset, next loads the first entry.
+    const Step steps[] = {{next, first}, {next, second}, {previous, first}};
+    long announced = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shown);
+        clickAt(*step.button);
+        EXPECT_EQ(list->currentPresetName, step.shown);
+        EXPECT_EQ(display->getPresetName(), step.shown);
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "P"), ++announced);
+    }
+}
+
+// A host's state or program replaces the patch behind the editor's back:
+// the instrument's list and the information display take the name the
+// engine gives what it now holds (a program's without its MIDI number), not
+// the name of the selector's last load, and a host's value change leaves the
+// name alone.
+TEST_F(ProductPresetSelector, AHostStateOrProgramNamesWhatTheEngineHolds)
+{
+    ASSERT_NE(display, nullptr);
+    ModulePresetList* list = bridge->findPresetList("Presets");
+    ASSERT_TRUE(list && list->displayedItems.size() >= 2);
+    const std::string first = list->displayedItems[0].entry->name;
+    const std::string second = list->displayedItems[1].entry->name;
+    list->loadPresetItem(list->displayedItems[0]);
+    std::string state;
+    ASSERT_TRUE(core->saveState(state));
+    AM_AudioMan& engine = core->engine();
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+        std::string shown; // empty: whatever the engine names (a host state names none today)
+    };
+    const Case cases[] = {
+        {"a host state", [&] { ASSERT_TRUE(core->loadState(state.data(), state.size())); }, ""},
+        {"a MIDI program", [&] { engine.setPresetFileName(("0:7 " + second + ".z2o").c_str()); }, second},
+        {"a preset file", [&] { engine.setPresetFileName((first + ".z2o").c_str()); }, first},
+    };
+    // The preset's folder, which the selector's loads set, holds every name shown here.
+    const ParamDef* cutoff = engine.findParameter("Filt1", "Cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // From a selector load of another preset.
+        const PresetListItem& before = list->displayedItems[c.shown == second ? 0 : 1];
+        list->loadPresetItem(before);
+        ASSERT_EQ(display->getPresetName(), before.entry->name);
+        c.load();
+        char named[256] = {};
+        engine.getPresetName(named, sizeof named);
+        const std::string shown = c.shown.empty() ? std::string(named) : c.shown;
+        ASSERT_NE(shown, before.entry->name);
+        bridge->followEnginePreset();
+        EXPECT_EQ(list->currentPresetName, shown);
+        EXPECT_EQ(display->getPresetName(), shown);
+        if (shown != "initialize") {
+            EXPECT_EQ(list->currentPresetPath, (presetFolder / (shown + ".z2o")).string()) << "its row is marked";
+        }
+        engine.setParameterValue(cutoff->index, false, 40.0f);
+        bridge->followEnginePreset();
+        EXPECT_EQ(display->getPresetName(), shown) << "a value change keeps the name";
     }
 }
 
