@@ -6,7 +6,8 @@
 // button takes it back; host automation from the audio thread moves the
 // knob at the next tick; a click on a factory preset in the selector loads
 // it; many open and close cycles of two instances leave no window,
-// descriptor or registration behind.
+// descriptor or registration behind, and so does a VST3 terminate with a
+// second view still attached.
 
 #include "AM_XvfbSupport.h"
 
@@ -466,6 +467,30 @@ TEST_F(EditorWindow, FiftyOpenCloseCyclesOfTwoInstancesLeaveNothingBehind)
     EXPECT_EQ(first->editorRegistrations(), 0);
     EXPECT_EQ(second->editorRegistrations(), 0);
     EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// A VST3 host may show one instance's editor in two views and terminate
+// with one still attached (the SDK's editor host does both): at terminate
+// every view lets go of the run loop, so nothing ticks a core that is
+// gone, and the view released later goes quietly.
+TEST_F(EditorWindow, Vst3TerminateWithASecondViewAttachedLeavesNothingRegistered)
+{
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Vst3, "Drumkrake.vst3");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openSecondEditor(parent));
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance, 200);
+    // The view attached last goes first; the other stays over terminate.
+    instance->closeEditor();
+    settle(server, *instance, 100);
+    EXPECT_GT(instance->editorRegistrations(), 0);
+    instance->terminateWithSecondEditorOpen();
+    EXPECT_EQ(instance->editorRegistrations(), 0);
+    instance->editorIdle();
+    instance.reset();
+    EXPECT_TRUE(childrenOf(server.client, parent).empty());
 }
 
 // Without an X server the window cannot be made: each format refuses the
