@@ -99,11 +99,23 @@ bool AM_ClapPlugin::initialise()
     hostThreadCheck = hostExtension<HostThreadCheck>(kExtThreadCheck);
     hostGui = hostExtension<HostGui>(kExtGui);
     hostFds = hostExtension<HostPosixFdSupport>(kExtPosixFdSupport);
-    if (hostTimers != nullptr && hostTimers->registerTimer != nullptr &&
-        !hostTimers->registerTimer(host, kTimerPeriodMs, &timerId))
-        timerId = kInvalidId;
+    // The timer is registered at the first main-thread turn after init:
+    // hosts read the plug-in's timer-support extension only once init has
+    // returned, and some refuse (or abort on) a timer registered before.
+    if (hostTimers != nullptr && hostTimers->registerTimer != nullptr && host->requestCallback != nullptr &&
+        !callbackRequested.exchange(true, std::memory_order_acq_rel))
+        host->requestCallback(host);
     trackInfoChanged();
     return true;
+}
+
+void AM_ClapPlugin::registerHostTimer() noexcept
+{
+    if (timerAsked || hostTimers == nullptr || hostTimers->registerTimer == nullptr)
+        return;
+    timerAsked = true;
+    if (!hostTimers->registerTimer(host, kTimerPeriodMs, &timerId))
+        timerId = kInvalidId;
 }
 
 void AM_ClapPlugin::destroy(const Plugin* record) noexcept
@@ -119,6 +131,7 @@ bool AM_ClapPlugin::activate(const Plugin* record, double sampleRate, std::uint3
     self->expectThread(true, "activate");
     if (self->adapterCore->isActive())
         self->adapterCore->noteHostFault(AM_PluginAdapterCore::kFaultActivatedTwice);
+    self->registerHostTimer();
     if (!self->adapterCore->activate(sampleRate, maxFrames))
         return false;
     // A latency change while active waited for this activation.
@@ -268,6 +281,7 @@ void AM_ClapPlugin::onMainThread(const Plugin* record) noexcept
         return;
     self->expectThread(true, "on_main_thread");
     self->callbackRequested.store(false, std::memory_order_release);
+    self->registerHostTimer();
     // With a host timer the tick runs there; without one this callback is
     // the only main-thread turn and runs the whole tick.
     if (self->timerId != kInvalidId) {

@@ -8,8 +8,9 @@
 // Design note:
 // - Life: the factory constructs it (no engine yet); init creates the core
 //   with the host's name (the engine's createCoreObjects runs there), asks
-//   for the host's extensions and registers a timer where the host offers
-//   timer support; destroy deletes it (core tear-down included).
+//   for the host's extensions and for a main-thread callback, at which (or
+//   at activation or editor open, if sooner) it registers a timer where the
+//   host offers timer support; destroy deletes it (core tear-down included).
 // - Threads: process, reset, start/stop processing and the flush of an
 //   active instance run on the host's audio thread; everything else on its
 //   main thread. The audio thread never calls a host function other than
@@ -91,6 +92,10 @@ private:
     static void onMainThread(const AM_Clap::Plugin* plugin) noexcept;
 
     bool initialise();
+    // [main] Registers the idle tick's timer once, where the host offers
+    // timer support: at the first main-thread callback, activation or
+    // editor open after init, whichever comes first.
+    void registerHostTimer() noexcept;
     // [any] Debug builds: a call on a thread CLAP rules out for `function`
     // (as the host's thread check answers) is noted for the log; release
     // builds check nothing.
@@ -160,6 +165,7 @@ private:
     std::atomic<int> droppedHostEvents{0};
 
     AM_Clap::Id timerId = AM_Clap::kInvalidId;
+    bool timerAsked = false;
     bool latencyPending = false;
     std::atomic<bool> callbackRequested{false};
     std::string trackName;

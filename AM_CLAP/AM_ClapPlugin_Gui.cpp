@@ -111,6 +111,7 @@ struct AM_ClapGui {
             std::strcmp(window->api, kWindowApiX11) != 0 || window->x11 == 0)
             return false;
         self->expectThread(true, "gui.set_parent");
+        self->registerHostTimer();
         try {
             if (self->editor->isOpen())
                 return false;

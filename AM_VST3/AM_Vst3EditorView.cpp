@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace AM_Vst3 {
 
 AM_Vst3EditorView::AM_Vst3EditorView(AM_Vst3Plugin& owner)
     : plugin(owner)
 {
+    plugin.allViews.push_back(this);
     plugin.addRef();
 }
 
@@ -24,8 +26,8 @@ AM_Vst3EditorView::~AM_Vst3EditorView()
 {
     closeEditor();
     setFrame(nullptr);
-    if (plugin.editorView == this)
-        plugin.editorView = nullptr;
+    handOver();
+    std::erase(plugin.allViews, this);
     plugin.release();
 }
 
@@ -113,7 +115,19 @@ void AM_Vst3EditorView::coreGoes() noexcept
 tresult AM_Vst3EditorView::removed() noexcept
 {
     closeEditor();
+    handOver();
     return kResultOk;
+}
+
+void AM_Vst3EditorView::handOver() noexcept
+{
+    if (plugin.editorView != this)
+        return;
+    plugin.editorView = nullptr;
+    for (AM_Vst3EditorView* view : plugin.allViews) {
+        if (view != this && view->pluginEditor && view->pluginEditor->isOpen())
+            plugin.editorView = view;
+    }
 }
 
 tresult AM_Vst3EditorView::onWheel(float) noexcept

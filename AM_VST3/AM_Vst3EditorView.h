@@ -64,6 +64,9 @@ public:
     AM_PluginEditor* editor() noexcept { return pluginEditor.get(); }
 
 private:
+    // [main] A view that is removed or goes passes the component's link to
+    // another view with an open editor, if the host shows one.
+    void handOver() noexcept;
     ~AM_Vst3EditorView();
 
     // The run loop's callbacks, tear-offs sharing the view's count.

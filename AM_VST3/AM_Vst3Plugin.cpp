@@ -153,8 +153,11 @@ tresult AM_Vst3Plugin::terminate() noexcept
         setActive(0);
     // A host that terminates with the editor still attached: the editor lets
     // the core go first (the view itself lives on until the host releases it).
-    if (editorView)
-        editorView->coreGoes();
+    // Every view, not just the last attached one: a view the host keeps
+    // attached over terminate would otherwise tick a dead core from the
+    // host's run loop.
+    for (AM_Vst3EditorView* view : allViews)
+        view->coreGoes();
     adapterCore.reset();
     if (componentHandler) {
         componentHandler->release();

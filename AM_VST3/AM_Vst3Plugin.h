@@ -247,6 +247,9 @@ private:
     std::atomic<std::int32_t> restartFlags{0};
     // The attached editor view (it unlinks itself when it goes) [main].
     AM_Vst3EditorView* editorView = nullptr;
+    // Every view made and not yet released, attached or not (a host may show
+    // two at once); each one lets the core go at terminate [main].
+    std::vector<AM_Vst3EditorView*> allViews;
 
     ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
     std::atomic<bool> active{false}; // set [main], read by process [audio]

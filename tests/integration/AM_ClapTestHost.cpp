@@ -114,6 +114,16 @@ struct HostSide {
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     // The params rescans the plug-in asked for ("rescan <flags>").
     std::vector<std::string> rereads;
+    // Set while the plug-in's init runs. As hosts built on the CLAP helper
+    // classes do, a timer or descriptor registered then is refused (those
+    // hosts read the plug-in's extensions only after init and abort); the
+    // refusal is logged among the host messages.
+    bool initRunning = false;
+    void refuseDuringInit(const char* call)
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        logLines.push_back(std::string(call) + " called before init returned");
+    }
 
     static HostSide* of(const Host* host) { return static_cast<HostSide*>(host->hostData); }
 
@@ -148,6 +158,10 @@ struct HostSide {
                                           [](const Host* h) { of(h)->flushRequested = true; }};
         static const HostPosixFdSupport fdSupport = {
             [](const Host* h, int fd, uint32_t) {
+                if (of(h)->initRunning) {
+                    of(h)->refuseDuringInit("register_fd");
+                    return false;
+                }
                 auto& fds = of(h)->fds;
                 if (fd < 0 || std::find(fds.begin(), fds.end(), fd) != fds.end())
                     return false;
@@ -199,6 +213,10 @@ struct HostSide {
         };
         static const HostTimerSupport timerSupport = {
             [](const Host* h, uint32_t, Id* timer) {
+                if (of(h)->initRunning) {
+                    of(h)->refuseDuringInit("register_timer");
+                    return false;
+                }
                 if (!timer)
                     return false;
                 *timer = of(h)->nextTimer++;
@@ -622,7 +640,10 @@ ClapInstance::ClapInstance(std::shared_ptr<ClapFormat> format, const PluginFacto
     plugin_ = factory->createPlugin(factory, &host_.host, id);
     if (!plugin_)
         return;
-    if (!plugin_->init(plugin_)) {
+    host_.initRunning = true;
+    const bool initialised = plugin_->init(plugin_);
+    host_.initRunning = false;
+    if (!initialised) {
         plugin_->destroy(plugin_);
         plugin_ = nullptr;
         return;

@@ -289,6 +289,29 @@ TEST(InstrumentClap, ActivationTwiceIsLoggedOnceByTheMainThread)
     EXPECT_EQ(lines, 1u) << log;
 }
 
+// Hosts built on the CLAP helper classes read the plug-in's timer-support
+// extension only after init returned and abort on a timer registered
+// before; the test host refuses one and says so. The instance asks for its
+// timer later, and a host turn (the main-thread callback init asked for)
+// still carries the tick.
+TEST(InstrumentClap, TheTimerWaitsUntilInitHasReturned)
+{
+    std::string error;
+    auto format = AM_TestHost::Format::open(AM_TestHost::Kind::Clap, std::string(AM_DRUMKRAKE_DIR) + "/Drumkrake.clap",
+                                            error);
+    ASSERT_TRUE(format) << error;
+    std::unique_ptr<AM_TestHost::Instance> instance = format->create(0);
+    ASSERT_TRUE(instance);
+    instance->idle();
+    for (const std::string& message : instance->hostMessages())
+        EXPECT_EQ(message.find("before init returned"), std::string::npos) << message;
+    ASSERT_TRUE(instance->activate(48000.0, 256));
+    std::vector<float> left(256), right(256);
+    EXPECT_TRUE(instance->process(256, left.data(), right.data()));
+    instance->idle();
+    instance->deactivate();
+}
+
 } // namespace
 
 // The note names are the keys of the factory mapping: each key a shipped

@@ -137,6 +137,14 @@ public:
     // "rescan <flags>" (params rescan), VST3 "restart <flags>"
     // (restartComponent), VST2 "update display" (audioMasterUpdateDisplay).
     virtual std::vector<std::string> hostRereads() { return {}; }
+    // VST3: one more view of the same instance, attached in the same frame,
+    // as hosts that show an instance's editor twice do; closeEditor leaves
+    // it. False where the format has no such thing.
+    virtual bool openSecondEditor(uint32_t /*parentWindow*/) { return false; }
+    // VST3: terminates the component (the controller too when split) while
+    // the second view stays attached; the host releases that view only when
+    // the instance goes. Nothing but editorRegistrations is asked after it.
+    virtual void terminateWithSecondEditorOpen() {}
 };
 
 class Format {

@@ -700,11 +700,32 @@ private:
     std::vector<std::string> editorEvents() override { return handler_.heard; }
     std::vector<std::string> hostRereads() override { return handler_.restarts; }
     int editorRegistrations() override { return int(frame_.handlers.size() + frame_.timers.size()); }
+    bool openSecondEditor(uint32_t parentWindow) override
+    {
+        if (!secondView_)
+            secondView_ = controller_->createView("editor");
+        if (!secondView_)
+            return false;
+        secondView_->setFrame(&frame_);
+        return secondView_->attached(reinterpret_cast<void*>(uintptr_t(parentWindow)),
+                                     kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+    void terminateWithSecondEditorOpen() override
+    {
+        if (terminated_)
+            return;
+        terminated_ = true;
+        if (split_)
+            controller_->terminate();
+        component_->terminate();
+    }
 
     std::shared_ptr<Vst3Format> format_;
     ComponentHandler handler_;
     PlugFrame frame_;
     IPlugView* view_ = nullptr;
+    IPlugView* secondView_ = nullptr;
+    bool terminated_ = false;
     IComponent* component_ = nullptr;
     IAudioProcessor* processor_ = nullptr;
     IEditController* controller_ = nullptr;
@@ -830,9 +851,20 @@ Vst3Instance::Vst3Instance(std::shared_ptr<Vst3Format> format, IPluginFactory* f
 Vst3Instance::~Vst3Instance()
 {
     closeEditor();
+    auto releaseSecondView = [this] {
+        if (secondView_) {
+            secondView_->removed();
+            secondView_->setFrame(nullptr);
+            secondView_->release();
+            secondView_ = nullptr;
+        }
+    };
+    // A host that terminated with a view attached lets it go last.
+    if (!terminated_)
+        releaseSecondView();
     if (processing_)
         processor_->setProcessing(0);
-    if (active_)
+    if (active_ && !terminated_)
         component_->setActive(0);
     if (componentConnection_ && controllerConnection_) {
         componentConnection_->disconnect(controllerConnection_);
@@ -844,16 +876,18 @@ Vst3Instance::~Vst3Instance()
         controllerConnection_->release();
     if (controller_) {
         controller_->setComponentHandler(nullptr);
-        if (split_)
+        if (split_ && !terminated_)
             controller_->terminate();
-        controller_->release();
     }
+    if (component_ && !terminated_)
+        component_->terminate();
+    releaseSecondView();
+    if (controller_)
+        controller_->release();
     if (processor_)
         processor_->release();
-    if (component_) {
-        component_->terminate();
+    if (component_)
         component_->release();
-    }
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 // it and the host is told once; the information display in the window
 // shows the dragged knob's value and the clicked preset's name as our own
 // headless drawing of the same input does; many open and close cycles of
-// two instances leave no window, descriptor or registration behind.
+// two instances leave no window, descriptor or registration behind, and so
+// does a VST3 terminate with a second view still attached.
 
 #include "AM_XvfbSupport.h"
 
@@ -701,6 +702,30 @@ TEST_F(EditorWindow, FiftyOpenCloseCyclesOfTwoInstancesLeaveNothingBehind)
     EXPECT_EQ(first->editorRegistrations(), 0);
     EXPECT_EQ(second->editorRegistrations(), 0);
     EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// A VST3 host may show one instance's editor in two views and terminate
+// with one still attached (the SDK's editor host does both): at terminate
+// every view lets go of the run loop, so nothing ticks a core that is
+// gone, and the view released later goes quietly.
+TEST_F(EditorWindow, Vst3TerminateWithASecondViewAttachedLeavesNothingRegistered)
+{
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Vst3, "Drumkrake.vst3");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openSecondEditor(parent));
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance, 200);
+    // The view attached last goes first; the other stays over terminate.
+    instance->closeEditor();
+    settle(server, *instance, 100);
+    EXPECT_GT(instance->editorRegistrations(), 0);
+    instance->terminateWithSecondEditorOpen();
+    EXPECT_EQ(instance->editorRegistrations(), 0);
+    instance->editorIdle();
+    instance.reset();
+    EXPECT_TRUE(childrenOf(server.client, parent).empty());
 }
 
 // Without an X server the window cannot be made: each format refuses the
