@@ -286,8 +286,10 @@ void AM_ClapPlugin::onMainThread(const Plugin* record) noexcept
     // the only main-thread turn and runs the whole tick.
     if (self->timerId != kInvalidId) {
         self->adapterCore->runDeferredWork();
+        self->tellHostOwed();
     } else {
         self->adapterCore->onTimer();
+        self->tellHostOwed();
         self->editorIdle();
     }
 }
@@ -297,29 +299,53 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
     auto* self = static_cast<AM_ClapPlugin*>(context);
     if (self == nullptr || self->host == nullptr)
         return;
-    switch (code) {
-    case AM_HostLatencyChanged:
+    std::uint32_t owed = 0;
+    if (code == AM_HostLatencyChanged)
+        owed = kOwedLatency;
+    else if (code == AM_HostPatchChanged)
+        owed = kOwedPatch;
+    if (owed == 0)
+        return;
+    if (std::this_thread::get_id() != self->mainThread) {
+        // Off the main thread (a worker, or a host that lets the engine
+        // report elsewhere): rescan, markDirty, latency changed and the
+        // editor are main-thread calls. Record what is owed and ask for a
+        // main-thread turn; neither takes a lock nor allocates.
+        self->owedHostCalls.fetch_or(owed, std::memory_order_acq_rel);
+        if (self->host->requestCallback != nullptr && !self->callbackRequested.exchange(true, std::memory_order_acq_rel))
+            self->host->requestCallback(self->host);
+        return;
+    }
+    // The editor's own preset load: the editor announces it once it is whole.
+    if (owed == kOwedPatch && self->editor && self->editor->presetLoadUnderway())
+        return;
+    self->tellHost(owed);
+}
+
+void AM_ClapPlugin::tellHost(std::uint32_t owed) noexcept
+{
+    if ((owed & kOwedLatency) != 0) {
         // The latency may change only while inactive; an active instance
         // asks for a restart and announces it when activated again.
-        if (self->adapterCore && self->adapterCore->isActive()) {
-            self->latencyPending = true;
-            if (self->host->requestRestart != nullptr)
-                self->host->requestRestart(self->host);
-        } else if (self->hostLatency != nullptr && self->hostLatency->changed != nullptr) {
-            self->hostLatency->changed(self->host);
+        if (adapterCore && adapterCore->isActive()) {
+            latencyPending = true;
+            if (host->requestRestart != nullptr)
+                host->requestRestart(host);
+        } else if (hostLatency != nullptr && hostLatency->changed != nullptr) {
+            hostLatency->changed(host);
         }
-        break;
-    case AM_HostPatchChanged:
-        // The editor's own preset load: the editor announces it once it is whole.
-        if (std::this_thread::get_id() == self->mainThread && self->editor && self->editor->presetLoadUnderway())
-            break;
-        if (self->hostParams != nullptr && self->hostParams->rescan != nullptr)
-            self->hostParams->rescan(self->host, kParamRescanValues | kParamRescanText);
-        if (self->hostState != nullptr && self->hostState->markDirty != nullptr)
-            self->hostState->markDirty(self->host);
-        self->editorRefresh();
-        break;
-    default:
-        break;
     }
+    if ((owed & kOwedPatch) != 0) {
+        if (hostParams != nullptr && hostParams->rescan != nullptr)
+            hostParams->rescan(host, kParamRescanValues | kParamRescanText);
+        if (hostState != nullptr && hostState->markDirty != nullptr)
+            hostState->markDirty(host);
+        editorRefresh();
+    }
+}
+
+void AM_ClapPlugin::tellHostOwed() noexcept
+{
+    if (const std::uint32_t owed = owedHostCalls.exchange(0, std::memory_order_acq_rel); owed != 0)
+        tellHost(owed);
 }

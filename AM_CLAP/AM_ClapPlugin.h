@@ -20,10 +20,12 @@
 //   out (and the whole timer tick when the host has no timer support), so
 //   program changes, MIDI-learn saves and latency changes happen with no
 //   editor open and during offline renders.
-// - Host notifications (code 3 latency, 2 program loaded) arrive on the main
-//   thread: a latency change while active asks the host for a restart and is
-//   announced at the next activation; a program load asks the host to rescan
-//   parameter values and marks the state dirty.
+// - Host notifications (code 3 latency, 2 program loaded): a latency change
+//   while active asks the host for a restart and is announced at the next
+//   activation; a program load asks the host to rescan parameter values,
+//   marks the state dirty and refreshes the editor. A notice that arrives off
+//   the main thread only records what is owed (owedHostCalls) and asks for a
+//   main-thread callback; onMainThread and the timer tick make the calls.
 // - Parameter ids are the host index of the core (the public order, fixed
 //   per version; new parameters are appended), plain values.
 // - The editor (AM_ClapPlugin_Gui.cpp): the gui extension for X11, embedded
@@ -102,7 +104,12 @@ private:
     void expectThread(bool mainThread, const char* function) const noexcept;
     AM_Clap::ProcessStatus render(const AM_Clap::Process& process);
     void addEvent(const AM_Clap::EventHeader& event);
+    // [any] The core's notices; off the main thread they are owed (see the design note).
     static void hostNotification(std::int32_t code, std::int32_t value, void* context) noexcept;
+    // [main] The host calls of the owed notices (kOwedLatency, kOwedPatch).
+    void tellHost(std::uint32_t owed) noexcept;
+    // [main] The calls notices off the main thread left owed, once.
+    void tellHostOwed() noexcept;
     template <typename T>
     const T* hostExtension(const char* id, const char* compatId = nullptr) const;
 
@@ -168,6 +175,10 @@ private:
     bool timerAsked = false;
     bool latencyPending = false;
     std::atomic<bool> callbackRequested{false};
+    // Host calls owed by notices that arrived off the main thread.
+    static constexpr std::uint32_t kOwedLatency = 1;
+    static constexpr std::uint32_t kOwedPatch = 2;
+    std::atomic<std::uint32_t> owedHostCalls{0};
     std::string trackName;
     // The host makes the instance on its main thread.
     std::thread::id mainThread = std::this_thread::get_id();

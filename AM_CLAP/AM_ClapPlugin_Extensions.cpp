@@ -181,6 +181,11 @@ struct AM_ClapExtensionTable {
             core->addParameterChange(change->paramId, change->value, 0);
         }
         core->applyParameterChanges();
+        // Notices the changes raised wait for a main-thread turn: ask for one.
+        AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
+        if (core->hasDeferredWork() && !self->callbackRequested.exchange(true, std::memory_order_acq_rel) &&
+            self->host != nullptr && self->host->requestCallback != nullptr)
+            self->host->requestCallback(self->host);
     }
 
     // ------------------------------------------------------------ state
@@ -249,6 +254,7 @@ struct AM_ClapExtensionTable {
         if (self != nullptr && self->adapterCore && id == self->timerId) {
             self->expectThread(true, "timer_support.on_timer");
             self->adapterCore->onTimer();
+            self->tellHostOwed();
             self->editorIdle();
         }
     }

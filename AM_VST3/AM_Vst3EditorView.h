@@ -18,6 +18,10 @@
 // - Size: getSize answers the size the editor will have before attached;
 //   onSize takes only that size; a change of the editor's own size goes to
 //   IPlugFrame::resizeView.
+// - Two views of one instance (hosts that show an editor twice): each view
+//   has its own editor; the editors share the core's automation queue and
+//   pass their own edits and loads to each other (AM_PluginEditor), so both
+//   follow, and closing one leaves the other following the host.
 // - Threads: [main] only.
 
 #include "AM_VST3/AM_Vst3View.h"

@@ -657,10 +657,12 @@ void AM_Vst3Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
     if (!self)
         return;
     int32 flags = 0;
-    // The editor's own preset load: the editor view announces it once it is whole.
-    if (code == AM_HostPatchChanged && self->onMainThread() && self->editorView && self->editorView->editor() &&
-        self->editorView->editor()->presetLoadUnderway())
-        return;
+    // An editor's own preset load (in any view): that view announces it once it is whole.
+    if (code == AM_HostPatchChanged && self->onMainThread()) {
+        for (AM_Vst3EditorView* view : self->allViews)
+            if (view->editor() && view->editor()->presetLoadUnderway())
+                return;
+    }
     if (code == AM_HostPatchChanged)
         flags = kParamValuesChanged;
     else if (code == AM_HostLatencyChanged)

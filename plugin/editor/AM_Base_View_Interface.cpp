@@ -116,6 +116,9 @@ void AM_Base_View_Interface::presetLoaded(bool loaded)
     core.drainEditorChanges(nullptr, nullptr);
     announcePending = true;
     refreshAllControls();
+    if (peers) {
+        peers->peerValuesReplaced();
+    }
 }
 
 void AM_Base_View_Interface::finishPresetLoad()
@@ -199,12 +202,18 @@ void AM_Base_View_Interface::updateParameter(int32_t index, const void* value)
     AM_AudioMan& engine = core.engine();
     if (record->kind() == AM_ParamTypeData) {
         engine.setParameterData(index, value, 0);
+        if (peers) {
+            peers->peerValuesReplaced();
+        }
     } else {
         const float plain = *static_cast<const float*>(value);
         if (!std::isfinite(plain)) {
             return;
         }
         engine.setParameterValue(index, false, plain);
+        if (peers) {
+            peers->peerValueChanged(index, engine.getParameterValue(index, false));
+        }
         const int32_t hostIndex = hostIndexOf(index);
         if (host && hostIndex >= 0) {
             const auto number = static_cast<uint32_t>(hostIndex);

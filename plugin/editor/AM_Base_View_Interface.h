@@ -27,6 +27,9 @@
 //   host once, after the whole load (engine, current preset, "PFile", the
 //   list's message 70): the engine's own patch-change notice on the way
 //   (its "PFile" write) is not passed on by the adapters meanwhile.
+// - Peers: a host may show two editors of one instance (VST3 views). The
+//   bridge tells its peers (setPeers) of the values it wrote and of loads
+//   that replaced them all, so the other editors follow at once.
 
 #include "AM_View/AM_View_Interface.h"
 #include "plugin/editor/AM_EditorHostLink.h"
@@ -42,6 +45,18 @@ class AM_PluginPresetSide;
 
 class AM_Base_View_Interface : public AM_View_Interface {
 public:
+    /// The other editors of the same instance, as the bridge's editor keeps them.
+    class Peers {
+    public:
+        /// [main] The bridge wrote a value into the engine.
+        virtual void peerValueChanged(int32_t catalogueIndex, float value) = 0;
+        /// [main] The bridge replaced every value (a preset load, a text value).
+        virtual void peerValuesReplaced() = 0;
+
+    protected:
+        ~Peers() = default;
+    };
+
     /// [main] A bridge over core's engine; host may be null (no host to tell).
     AM_Base_View_Interface(AM_PluginAdapterCore& core, AM_EditorHostLink* host);
     ~AM_Base_View_Interface() override;
@@ -88,6 +103,8 @@ public:
     void applyEngineChange(int32_t catalogueIndex, float value);
     /// [main] Ends every gesture still open, host first.
     void endOpenGestures();
+    /// [main] Who hears of the bridge's own changes; null: nobody.
+    void setPeers(Peers* editorPeers) { peers = editorPeers; }
     /// [main] Host numbers with an open gesture (tests).
     const std::set<uint32_t>& openGestures() const { return gestures; }
 
@@ -104,4 +121,5 @@ private:
     std::set<uint32_t> gestures;
     bool loadUnderway = false;
     bool announcePending = false;
+    Peers* peers = nullptr;
 };

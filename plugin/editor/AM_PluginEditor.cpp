@@ -14,8 +14,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+
+namespace {
+
+// Every open editor of the process [main]; an instance may have more than one.
+std::vector<AM_PluginEditor*>& openEditors()
+{
+    static std::vector<AM_PluginEditor*> editors;
+    return editors;
+}
+
+// Set while an editor passes its own change on, so a peer's answer goes no further.
+bool sharingWithPeers = false;
+
+} // namespace
 
 AM_PluginEditor::AM_PluginEditor(AM_PluginAdapterCore& adapterCore, AM_EditorHostLink* hostLink)
     : core(adapterCore)
@@ -85,10 +100,15 @@ bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_V
         return false;
     }
     bridge = made ? std::move(made) : std::make_unique<AM_Base_View_Interface>(core, host);
+    bridge->setPeers(this);
     int width = 0;
     int height = 0;
     getSize(width, height);
-    core.setEditorAttached(true);
+    // A second editor of the instance shares the queue the first attached.
+    const bool shared = !peerEditors().empty();
+    if (!shared) {
+        core.setEditorAttached(true);
+    }
     const std::string folder = resourceFolder();
     AM_AudioMan& engine = core.engine();
     const bool opened =
@@ -104,10 +124,13 @@ bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_V
             }
         });
     if (!opened) {
-        core.setEditorAttached(false);
+        if (!shared) {
+            core.setEditorAttached(false);
+        }
         bridge.reset();
         return false;
     }
+    openEditors().push_back(this);
     const std::string helper = AM_DialogHelper::getDialogHelperPath();
     if (::access(helper.c_str(), X_OK) != 0) {
         logMessage("The helper program %s is missing: the editor's menus and dialogs cannot open", helper.c_str());
@@ -127,7 +150,14 @@ void AM_PluginEditor::close()
     if (bridge) {
         bridge->endOpenGestures();
     }
-    core.setEditorAttached(false);
+    // Only an editor that was open lets go of the queue, and only the last one.
+    auto& editors = openEditors();
+    if (const auto found = std::find(editors.begin(), editors.end(), this); found != editors.end()) {
+        editors.erase(found);
+        if (peerEditors().empty()) {
+            core.setEditorAttached(false);
+        }
+    }
     linuxEditor.close();
     // The bridge outlives the view manager, which held it.
     bridge.reset();
@@ -145,7 +175,47 @@ void AM_PluginEditor::processEvents()
 
 void AM_PluginEditor::replayChange(std::int32_t catalogueIndex, float value, void* context)
 {
-    static_cast<AM_PluginEditor*>(context)->bridge->applyEngineChange(catalogueIndex, value);
+    auto* self = static_cast<AM_PluginEditor*>(context);
+    self->bridge->applyEngineChange(catalogueIndex, value);
+    for (AM_PluginEditor* peer : self->peerEditors()) {
+        peer->bridge->applyEngineChange(catalogueIndex, value);
+    }
+}
+
+std::vector<AM_PluginEditor*> AM_PluginEditor::peerEditors() const
+{
+    std::vector<AM_PluginEditor*> peers;
+    for (AM_PluginEditor* editor : openEditors()) {
+        if (editor != this && &editor->core == &core && editor->bridge && editor->linuxEditor.isOpen()) {
+            peers.push_back(editor);
+        }
+    }
+    return peers;
+}
+
+void AM_PluginEditor::peerValueChanged(int32_t catalogueIndex, float value)
+{
+    if (sharingWithPeers) {
+        return;
+    }
+    sharingWithPeers = true;
+    for (AM_PluginEditor* peer : peerEditors()) {
+        peer->bridge->applyEngineChange(catalogueIndex, value);
+    }
+    sharingWithPeers = false;
+}
+
+void AM_PluginEditor::peerValuesReplaced()
+{
+    if (sharingWithPeers) {
+        return;
+    }
+    sharingWithPeers = true;
+    for (AM_PluginEditor* peer : peerEditors()) {
+        peer->bridge->refreshAllControls();
+        peer->bridge->followEnginePreset();
+    }
+    sharingWithPeers = false;
 }
 
 void AM_PluginEditor::idle()
@@ -155,6 +225,9 @@ void AM_PluginEditor::idle()
     }
     if (!core.drainEditorChanges(&replayChange, this)) {
         bridge->refreshAllControls();
+        for (AM_PluginEditor* peer : peerEditors()) {
+            peer->bridge->refreshAllControls();
+        }
     }
     bridge->tickPresetLists();
     linuxEditor.idle();
@@ -167,6 +240,11 @@ void AM_PluginEditor::refreshAll()
     }
     // The values the queue still holds are older than the state now loaded.
     core.drainEditorChanges(nullptr, nullptr);
+    // The queue is shared: every editor of the instance follows the load.
     bridge->refreshAllControls();
     bridge->followEnginePreset();
+    for (AM_PluginEditor* peer : peerEditors()) {
+        peer->bridge->refreshAllControls();
+        peer->bridge->followEnginePreset();
+    }
 }

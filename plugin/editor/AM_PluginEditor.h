@@ -19,6 +19,12 @@
 //   closed state, so a later open starts afresh.
 // - Threads: [main] only. Values that the host set on the audio thread are
 //   replayed from the core's queue at each tick, before the redraw.
+// - Several editors of one instance (a VST3 host may show two views): the
+//   core's queue is attached while any of them is open and detached when
+//   the last one closes; whichever ticks first replays it into all of them,
+//   and an editor's own edits and loads reach the others through its
+//   bridge's peers. Only open editors count: one made just to answer a size
+//   leaves the queue alone.
 
 #include "graphics/linux/ViewMan/AM_LinuxEditor.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
@@ -26,10 +32,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AM_PluginAdapterCore;
 
-class AM_PluginEditor {
+class AM_PluginEditor : private AM_Base_View_Interface::Peers {
 public:
     /// The skin's size in logical pixels.
     static constexpr int kSkinWidth = 1200;
@@ -80,6 +87,10 @@ public:
 private:
     float chosenScale() const;
     static void replayChange(std::int32_t catalogueIndex, float value, void* context);
+    // [main] The other open editors of the same core.
+    std::vector<AM_PluginEditor*> peerEditors() const;
+    void peerValueChanged(int32_t catalogueIndex, float value) override;
+    void peerValuesReplaced() override;
 
     AM_PluginAdapterCore& core;
     AM_EditorHostLink* host = nullptr;

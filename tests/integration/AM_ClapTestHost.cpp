@@ -125,6 +125,17 @@ struct HostSide {
         logLines.push_back(std::string(call) + " called before init returned");
     }
 
+    // The host functions CLAP allows on the main thread only: a call from
+    // another thread (or from inside an audio call) is logged among the host
+    // messages as "<call> called off the main thread".
+    void expectMain(const char* call)
+    {
+        if (!tInAudioCall && std::this_thread::get_id() == mainThread)
+            return;
+        std::lock_guard<std::mutex> lock(logMutex);
+        logLines.push_back(std::string(call) + " called off the main thread");
+    }
+
     static HostSide* of(const Host* host) { return static_cast<HostSide*>(host->hostData); }
 
     HostSide()
@@ -152,12 +163,14 @@ struct HostSide {
             of(h)->logLines.emplace_back(message ? message : "");
         }};
         static const HostParams params = {[](const Host* h, uint32_t flags) {
+                                              of(h)->expectMain("params.rescan");
                                               of(h)->rereads.push_back("rescan " + std::to_string(flags));
                                           },
-                                          [](const Host*, Id, uint32_t) {},
+                                          [](const Host* h, Id, uint32_t) { of(h)->expectMain("params.clear"); },
                                           [](const Host* h) { of(h)->flushRequested = true; }};
         static const HostPosixFdSupport fdSupport = {
             [](const Host* h, int fd, uint32_t) {
+                of(h)->expectMain("posix_fd_support.register_fd");
                 if (of(h)->initRunning) {
                     of(h)->refuseDuringInit("register_fd");
                     return false;
@@ -173,6 +186,7 @@ struct HostSide {
                 return std::find(fds.begin(), fds.end(), fd) != fds.end();
             },
             [](const Host* h, int fd) {
+                of(h)->expectMain("posix_fd_support.unregister_fd");
                 auto& fds = of(h)->fds;
                 const auto it = std::find(fds.begin(), fds.end(), fd);
                 if (it == fds.end())
@@ -184,6 +198,7 @@ struct HostSide {
         static const HostGui gui = {
             [](const Host*) {},
             [](const Host* h, uint32_t width, uint32_t height) {
+                of(h)->expectMain("gui.request_resize");
                 of(h)->resizeRequests.push_back({width, height});
                 return true;
             },
@@ -191,8 +206,8 @@ struct HostSide {
             [](const Host*) { return false; },
             [](const Host*, bool) {},
         };
-        static const HostState state = {[](const Host*) {}};
-        static const HostLatency latency = {[](const Host*) {}};
+        static const HostState state = {[](const Host* h) { of(h)->expectMain("state.mark_dirty"); }};
+        static const HostLatency latency = {[](const Host* h) { of(h)->expectMain("latency.changed"); }};
         static const HostNotePorts notePorts = {[](const Host*) { return kNoteDialectClap | kNoteDialectMidi; },
                                                 [](const Host*, uint32_t) {}};
         static const HostAudioPorts audioPorts = {[](const Host*, uint32_t) { return false; },
@@ -213,6 +228,7 @@ struct HostSide {
         };
         static const HostTimerSupport timerSupport = {
             [](const Host* h, uint32_t, Id* timer) {
+                of(h)->expectMain("timer_support.register_timer");
                 if (of(h)->initRunning) {
                     of(h)->refuseDuringInit("register_timer");
                     return false;
@@ -224,6 +240,7 @@ struct HostSide {
                 return true;
             },
             [](const Host* h, Id timer) {
+                of(h)->expectMain("timer_support.unregister_timer");
                 auto& timers = of(h)->timers;
                 const auto it = std::find(timers.begin(), timers.end(), timer);
                 if (it == timers.end())

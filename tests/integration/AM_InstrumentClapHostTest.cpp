@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -309,6 +310,49 @@ TEST(InstrumentClap, TheTimerWaitsUntilInitHasReturned)
     std::vector<float> left(256), right(256);
     EXPECT_TRUE(instance->process(256, left.data(), right.data()));
     instance->idle();
+    instance->deactivate();
+}
+
+// A MIDI program change in a real-time block, rendered on the host's audio
+// thread: the program loads at the next main-thread turn, and the host's
+// main-thread-only calls (params rescan, state mark_dirty) come on that turn
+// and never on the audio thread (the test host logs any that does).
+TEST(InstrumentClap, AProgramChangeIsToldToTheHostOnItsMainThreadOnly)
+{
+    std::string error;
+    auto format = AM_TestHost::Format::open(AM_TestHost::Kind::Clap, std::string(AM_DRUMKRAKE_DIR) + "/Drumkrake.clap",
+                                            error);
+    ASSERT_TRUE(format) << error;
+    {
+        std::unique_ptr<AM_TestHost::Instance> writer = format->create(0);
+        ASSERT_TRUE(writer);
+        std::string state;
+        ASSERT_TRUE(writer->saveState(state));
+        const boost::filesystem::path folder =
+            boost::filesystem::path(AM_Test::tempHome()) / ".tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs";
+        boost::filesystem::create_directories(folder);
+        ASSERT_TRUE(AM_Test::writeFile((folder / "a program.z2o").string(), state));
+    }
+    std::unique_ptr<AM_TestHost::Instance> instance = format->create(0);
+    ASSERT_TRUE(instance);
+    instance->idle();
+    ASSERT_TRUE(instance->activate(48000.0, 256));
+    const std::size_t rereadsBefore = instance->hostRereads().size();
+    std::vector<float> left(256), right(256);
+    std::thread audio([&] {
+        instance->queueProgramChange(0, 0);
+        EXPECT_TRUE(instance->process(256, left.data(), right.data()));
+        EXPECT_TRUE(instance->process(256, left.data(), right.data()));
+    });
+    audio.join();
+    EXPECT_EQ(instance->hostRereads().size(), rereadsBefore) << "nothing is told before the main-thread turn";
+    instance->idle();
+    const std::vector<std::string> rereads = instance->hostRereads();
+    ASSERT_GT(rereads.size(), rereadsBefore) << "the program load is told at the main-thread turn";
+    for (std::size_t i = rereadsBefore; i < rereads.size(); ++i)
+        EXPECT_EQ(rereads[i], "rescan 3");
+    for (const std::string& message : instance->hostMessages())
+        EXPECT_EQ(message.find("off the main thread"), std::string::npos) << message;
     instance->deactivate();
 }
 

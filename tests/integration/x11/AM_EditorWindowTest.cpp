@@ -728,6 +728,95 @@ TEST_F(EditorWindow, Vst3TerminateWithASecondViewAttachedLeavesNothingRegistered
     EXPECT_TRUE(childrenOf(server.client, parent).empty());
 }
 
+// A VST3 host may show two views of one instance. Both follow the host's
+// automation from the audio thread, an edit in one shows in the other, and
+// closing one leaves the other following the host. (Before, the views shared
+// the core's queue: each took part of it, and the first to close detached it.)
+TEST_F(EditorWindow, Vst3TwoViewsOfOneInstanceBothFollowEditsAndAutomation)
+{
+    AM_START_XVFB(server, {}, "1280x1300x24");
+    auto instance = make(Kind::Vst3, "Drumkrake.vst3");
+    ASSERT_TRUE(instance);
+    const uint32_t cutoff = cutoffId(*instance);
+    double low = 0.0;
+    double high = 1.0;
+    for (const AM_TestHost::ParamInfo& info : instance->params()) {
+        if (info.id == cutoff) {
+            low = info.minValue;
+            high = info.maxValue;
+        }
+    }
+    ASSERT_TRUE(instance->activate(48000.0, 256));
+    // The second view's window sits below the first, so both can be clicked.
+    constexpr int kSecondY = 650;
+    const xcb_window_t first = server.makeParent(kWidth, kHeight);
+    const xcb_window_t second = server.makeParent(kWidth, kHeight);
+    const std::uint32_t below[2] = {0, kSecondY};
+    xcb_configure_window(server.client, second, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, below);
+    xcb_flush(server.client);
+    ASSERT_TRUE(instance->openEditor(first));
+    ASSERT_TRUE(instance->openSecondEditor(second));
+    settle(server, *instance);
+    for (const int top : {0, kSecondY}) {
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75),
+                                      std::to_string(top + kTabY), "click", "1"}));
+        settle(server, *instance, 200);
+    }
+    auto knob = [&](xcb_window_t parent) {
+        return capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
+    };
+    auto automate = [&](double value) {
+        std::vector<float> left(256), right(256);
+        std::thread audio([&] {
+            instance->queueParam(cutoff, value, 0);
+            instance->process(256, left.data(), right.data());
+        });
+        audio.join();
+        settle(server, *instance);
+    };
+    auto moved = [](cairo_surface_t* before, cairo_surface_t* after) {
+        const long off = difference(before, after);
+        cairo_surface_destroy(before);
+        cairo_surface_destroy(after);
+        return off > 1000;
+    };
+
+    // Host automation: both views.
+    cairo_surface_t* firstBefore = knob(first);
+    cairo_surface_t* secondBefore = knob(second);
+    automate(low);
+    EXPECT_TRUE(moved(firstBefore, knob(first))) << "the first view follows the host";
+    EXPECT_TRUE(moved(secondBefore, knob(second))) << "the second view follows the host";
+
+    // A drag up on the first view's knob shows in the second at once.
+    secondBefore = knob(second);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY - 10)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    settle(server, *instance, 100);
+    for (int step = 1; step <= 5; ++step) {
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX),
+                                      std::to_string(kCutoffY - 10 * step)}));
+        settle(server, *instance, 60);
+    }
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    settle(server, *instance);
+    double dragged = low;
+    ASSERT_TRUE(instance->paramValue(cutoff, dragged));
+    EXPECT_GT(dragged, low) << "the drag raised the cutoff";
+    EXPECT_TRUE(moved(secondBefore, knob(second))) << "the second view shows the first view's edit";
+
+    // The first view goes: the second still follows the host.
+    instance->closeEditor();
+    settle(server, *instance, 100);
+    secondBefore = knob(second);
+    automate(high);
+    EXPECT_TRUE(moved(secondBefore, knob(second))) << "the second view follows the host after the first closed";
+    instance->deactivate();
+}
+
 // Without an X server the window cannot be made: each format refuses the
 // open, and once the server is there the next open works.
 TEST_P(EditorWindow, AFailedWindowIsRefusedAndALaterOpenWorks)
