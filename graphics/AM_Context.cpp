@@ -242,13 +242,22 @@ void AM_Context::setReservedFlag(bool flag)
     reservedFlag = flag;
 }
 
-void AM_Context::setClipRect(const Rect& rect)
+Rect AM_Context::toClipUnits(const Rect& rect) const
 {
-    clip = rect;
+    if (!(scale > 0.0f) || !std::isfinite(scale) || !std::isfinite(originX) || !std::isfinite(originY)) {
+        return rect;
+    }
+    return {rect.x + originX / scale, rect.y + originY / scale, rect.width, rect.height};
 }
 
-void AM_Context::intersectClipRect(const Rect& r)
+void AM_Context::setClipRect(const Rect& rect)
 {
+    clip = toClipUnits(rect);
+}
+
+void AM_Context::intersectClipRect(const Rect& rect)
+{
+    const Rect r = toClipUnits(rect);
     const Rect c = clip;
     // Touching edges count as overlapping.
     if (r.y <= c.y + c.height && r.x <= c.x + c.width && c.x <= r.x + r.width && c.y <= r.y + r.height) {
@@ -263,7 +272,8 @@ void AM_Context::intersectClipRect(const Rect& r)
 
 Rect AM_Context::getClipRect() const
 {
-    return clip;
+    const Rect offset = toClipUnits({0.0f, 0.0f, 0.0f, 0.0f});
+    return {clip.x - offset.x, clip.y - offset.y, clip.width, clip.height};
 }
 
 void AM_Context::pushClip()

@@ -8,9 +8,13 @@
 //   back end instead attaches its surface memory (attachPixels) and detaches
 //   it before the surface goes, so the base never frees foreign memory.
 // - Callers draw in unscaled editor units; a point p lands on the device
-//   pixel p * scale + origin. The clip rectangle is in unscaled units and is
-//   compared with device positions after multiplying by scale. The pixel
-//   centre of (x, y) is (x + 0.5, y + 0.5).
+//   pixel p * scale + origin. Clip rectangles are given in the same units as
+//   points (the origin of the moment applies, so a control clips the pixels
+//   it draws also in an image whose origin is not 0) and kept as unscaled
+//   units from the device's corner: the renderers compare clip * scale with
+//   device positions, and a later setOrigin leaves the clip on its pixels.
+//   getClipRect answers in drawing units again. The pixel centre of (x, y)
+//   is (x + 0.5, y + 0.5).
 // - Sizes and coordinates are outside input: setSize refuses sizes <= 0 or
 //   above AM_MAX_SURFACE_SIDE, every float-to-int conversion is clamped, and
 //   no operation reads or writes outside the buffer whatever clip, origin or
@@ -268,15 +272,16 @@ public:
     /// centreVertically. Nothing in the base.
     virtual void drawTextInRect(const char* text, const Rect& box, int32_t align, bool centreVertically);
 
-    /// [main] Replaces the clip rectangle (unscaled units).
+    /// [main] Replaces the clip rectangle (drawing units, origin applied).
     virtual void setClipRect(const Rect& rect);
 
-    /// [main] Intersects the clip with rect; a rectangle that only touches
-    /// the clip leaves a zero-width or zero-height clip at that edge, a
-    /// disjoint one a clip of size 0 at the old position.
+    /// [main] Intersects the clip with rect (drawing units, origin applied);
+    /// a rectangle that only touches the clip leaves a zero-width or
+    /// zero-height clip at that edge, a disjoint one a clip of size 0 at the
+    /// old position.
     virtual void intersectClipRect(const Rect& rect);
 
-    /// [main] The clip rectangle.
+    /// [main] The clip rectangle in drawing units (the current origin taken off).
     virtual Rect getClipRect() const;
 
     /// [main] Saves the clip; seven levels are kept. Pushes beyond seven are
@@ -443,6 +448,10 @@ protected:
 
     /// [main] Back end: forgets attached memory before the surface is destroyed.
     void detachPixels();
+
+    /// [main] rect (drawing units) in the clip's units: moved by origin / scale.
+    /// An origin or scale no pixel could be drawn with moves nothing.
+    Rect toClipUnits(const Rect& rect) const;
 
     static constexpr int32_t CLIP_SLOTS = 8;
 

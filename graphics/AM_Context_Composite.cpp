@@ -85,7 +85,8 @@ void AM_Context::compositeInto(AM_Context& target, const Rect& destination, int3
     // edges are clamped to +-2^24 before any conversion to an integer; the
     // far edges are summed before clamping, so a huge rectangle still covers.
     const float targetScale = target.getScale();
-    const Rect targetClip = target.getClipRect();
+    // The clip as kept: unscaled units from the target's corner.
+    const Rect targetClip = target.clip;
     const float px = target.originX + destination.x;
     const float py = target.originY + destination.y;
     const float zw = destination.width;

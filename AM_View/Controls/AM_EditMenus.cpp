@@ -511,8 +511,11 @@ bool AM_View_EditMenus::mouseDown(const float point[2], int32_t modifiers)
         }
         if (options && viewMan) {
             viewMan->openMenu(this, point, 0);
-            const int32_t checked = buildOptionsMenu();
-            viewMan->runMenu(checked, 0);
+            // The current option carries the check mark; runMenu's value is a
+            // mode word, and an entry number there (4 to 7, 12...) would set
+            // its alternates bit (0x4).
+            buildOptionsMenu();
+            viewMan->runMenu(0, 0);
             return false;
         }
         dragStart[0] = point[0];

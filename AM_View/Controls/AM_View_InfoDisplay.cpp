@@ -536,8 +536,6 @@ bool AM_View_InfoDisplay::mouseDown(const float point[2], int32_t modifiers)
     AM_View_Interface* bridge = getBridge();
     viewMan->openMenu(this, point, 0);
     bool added = false;
-    int32_t checkedPreset = 0;
-    int32_t checkedMode = 0;
 
     const ParamDef* learnMode = getPortParameter(PORT_LEARN_MODE);
     const ParamDef* learnType = getPortParameter(PORT_LEARN_TYPE);
@@ -576,13 +574,9 @@ bool AM_View_InfoDisplay::mouseDown(const float point[2], int32_t modifiers)
             const PresetListItem& item = list->displayedItems[i];
             presetPaths.push_back(makePresetItemPath(item));
             const bool checked = static_cast<int32_t>(i) == current;
-            const int32_t entry = viewMan->addMenuItem(
-                0, tag(OWN_COMMAND, ARG_PRESET), item.displayKey().c_str(), 0,
-                checkFlags(checked) | AM_MenuTable::OWNED_TITLE,
-                reinterpret_cast<void*>(static_cast<intptr_t>(presetPaths.size() - 1)));
-            if (checked && entry > 0) {
-                checkedPreset = entry;
-            }
+            viewMan->addMenuItem(0, tag(OWN_COMMAND, ARG_PRESET), item.displayKey().c_str(), 0,
+                                 checkFlags(checked) | AM_MenuTable::OWNED_TITLE,
+                                 reinterpret_cast<void*>(static_cast<intptr_t>(presetPaths.size() - 1)));
         }
         added = true;
     }
@@ -615,15 +609,14 @@ bool AM_View_InfoDisplay::mouseDown(const float point[2], int32_t modifiers)
         pollModeValue();
         for (size_t i = 0; i < modeNames.size(); ++i) {
             const bool checked = modeMinimum + static_cast<int64_t>(i) == modeValue;
-            const int32_t entry = viewMan->addMenuItem(0, tag(MODE_COMMAND, static_cast<int32_t>(i)),
-                                                       modeNames[i].c_str(), 0,
-                                                       checkFlags(checked) | AM_MenuTable::OWNED_TITLE, nullptr);
-            if (checked && entry > 0) {
-                checkedMode = entry;
-            }
+            viewMan->addMenuItem(0, tag(MODE_COMMAND, static_cast<int32_t>(i)), modeNames[i].c_str(), 0,
+                                 checkFlags(checked) | AM_MenuTable::OWNED_TITLE, nullptr);
         }
     }
-    viewMan->runMenu(checkedPreset > 0 ? checkedPreset : checkedMode, 0);
+    // The current preset and mode carry their check marks; runMenu's value
+    // is a mode word, and an entry number there (4 to 7, 12...) would set its
+    // alternates bit (0x4).
+    viewMan->runMenu(0, 0);
     return true;
 }
 

@@ -56,15 +56,13 @@ bool inEditState(const AM_ViewControl* pane)
     return (pane->getState() & AM_ViewControl::STATE_EDIT) != 0;
 }
 
-// Limits drawing to rect inside a pushed clip level. setClipRect alone only
-// records the rectangle (a context drawing through a library keeps its own
-// clip, which only intersectClipRect narrows): without the intersection the
-// first top control's background covered the whole window image at every
-// dirty rectangle, and areas drawn before lost what they showed.
+// Limits drawing to rect inside a pushed clip level. Every context clips
+// its pixels to it, a library's clip included: without that the first top
+// control's background covered the whole window image at every dirty
+// rectangle, and areas drawn before lost what they showed.
 void clipTo(AM_Context& context, const float rect[4])
 {
     context.setClipRect(toRect(rect));
-    context.intersectClipRect(toRect(rect));
 }
 
 } // namespace

@@ -516,18 +516,42 @@ void AM_Cairo_Context::drawTextInRect(const char* text, const Rect& box, int32_t
     cairo_show_text(cr, text);
 }
 
-void AM_Cairo_Context::intersectClipRect(const Rect& rect)
+void AM_Cairo_Context::clipCairoTo(const Rect& clipUnits)
 {
-    AM_Context::intersectClipRect(rect);
-    // In device pixels without the origin, as the software renderer clips.
+    // In device pixels, as the software renderer compares the clip: the
+    // clip's units times the scale. Edges are held inside cairo's fixed-point
+    // range (a wrapped edge would clip the wrong pixels); a NaN edge clips
+    // everything away.
+    const auto device = [this](double v) { return std::clamp(v * static_cast<double>(scale), -4.0e6, 4.0e6); };
+    const double left = device(clipUnits.x);
+    const double top = device(clipUnits.y);
+    const double right = device(static_cast<double>(clipUnits.x) + clipUnits.width);
+    const double bottom = device(static_cast<double>(clipUnits.y) + clipUnits.height);
+    const bool usable = !std::isnan(left) && !std::isnan(top) && !std::isnan(right) && !std::isnan(bottom);
     // A path left over from other drawing must not widen the clip.
     cairo_new_path(cr);
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_rectangle(cr, static_cast<double>(rect.x) * scale, static_cast<double>(rect.y) * scale,
-                    static_cast<double>(rect.width) * scale, static_cast<double>(rect.height) * scale);
+    if (usable) {
+        cairo_rectangle(cr, left, top, right - left, bottom - top);
+    } else {
+        cairo_rectangle(cr, 0.0, 0.0, 0.0, 0.0);
+    }
     cairo_restore(cr);
     cairo_clip(cr);
+}
+
+void AM_Cairo_Context::setClipRect(const Rect& rect)
+{
+    AM_Context::setClipRect(rect);
+    cairo_reset_clip(cr);
+    clipCairoTo(clip);
+}
+
+void AM_Cairo_Context::intersectClipRect(const Rect& rect)
+{
+    AM_Context::intersectClipRect(rect);
+    clipCairoTo(toClipUnits(rect));
 }
 
 void AM_Cairo_Context::pushClip()

@@ -13,8 +13,9 @@
 //   lines, arcs, text, clipping and images still go through cairo.
 // - Coordinates: as in the software renderer, a point p lands on the device
 //   pixel p * scale + origin; cairo's matrix is that translation and scale.
-//   Clip rectangles are, as there, unscaled units from the device's corner
-//   (scale applied, origin not), so both renderers clip the same pixels.
+//   Clip rectangles are drawing units, the origin applied, as there: cairo
+//   is clipped to the base's clip times the scale, so both renderers clip
+//   the same pixels, in a cached pane's image (origin not 0) as well.
 //   Arc angles are degrees from 12 o'clock, clockwise on the screen.
 // - One cairo state for the caller: the matrix, the source colour and the
 //   font follow the base's fields, also across a new cairo context (a new
@@ -145,6 +146,10 @@ public:
     /// gap); invalid UTF-8 draws nothing.
     void drawTextInRect(const char* text, const Rect& box, int32_t align, bool centreVertically) override;
 
+    /// [main] Also replaces cairo's clip by rect, as the base replaces its
+    /// clip (the levels saved by pushClip come back at their pops).
+    void setClipRect(const Rect& rect) override;
+
     /// [main] Also narrows cairo's clip by rect.
     void intersectClipRect(const Rect& rect) override;
 
@@ -202,6 +207,8 @@ private:
     template <class Work>
     void onPixels(Work&& work);
     void selectFace(cairo_font_face_t* face);
+    // [main] Narrows cairo's clip to rect, in the base's clip units.
+    void clipCairoTo(const Rect& clipUnits);
 
     cairo_t* cr = nullptr;
     cairo_surface_t* ownSurface = nullptr;

@@ -166,7 +166,10 @@ TEST(EditMenus, OptionsOpenAMenuWithTheCurrentEntryCheckedAndAChoiceSetsTheValue
     EXPECT_FALSE(control->mouseDown(rig.point, 0));
     EXPECT_EQ(rig.titles(), (std::vector<std::string>{"a", "b", "c"}));
     ASSERT_EQ(rig.viewMan.menuRuns.size(), 1u);
-    EXPECT_EQ(rig.viewMan.menuRuns[0].first, 2); // the checked entry
+    // The check mark shows the current option; runMenu's value is a mode word
+    // (0x4 lists the alternates), so the entry's number does not go there.
+    EXPECT_EQ(rig.viewMan.menuRuns[0].first, 0);
+    EXPECT_NE(rig.viewMan.menuTable()[1].flags & AM_MenuTable::CHECKED, 0u);
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(3));
     EXPECT_EQ(bound, 2);
     EXPECT_EQ(owner->inspections, 1);

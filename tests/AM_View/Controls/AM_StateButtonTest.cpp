@@ -97,6 +97,32 @@ TEST(StateButton, ProgressPixelsOnTheCairoSurface)
     EXPECT_EQ(AM_CairoTest::pixelOf(surface.context, 50, 25).green, 0xFF) << "nothing right of the button";
 }
 
+TEST(StateButton, ACaptionWiderThanTheButtonDrawsNothingOutsideIt)
+{
+    // The caption's clip was only recorded on cairo: a long text ran over
+    // the button's neighbours, in the window and in a cached pane's image.
+    for (const float originX : {0.0f, -8.0f}) {
+        SCOPED_TRACE(testing::Message() << "origin " << originX);
+        ButtonRig rig;
+        rig.button->text = "WWWWWWWWWWWWWWWWWWWW";
+        AM_OffscreenSurface surface(80, 40, 0xFFFFFFFF);
+        surface.context.setOrigin(originX, 0.0f);
+        surface.context.setClipRect(Rect{-originX, 0, 80, 40});
+        rig.button->draw(surface.context);
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const bool inked = AM_CairoTest::pixelOf(surface.context, x, y).red != 0xFF;
+                const float unit = static_cast<float>(x) - originX;
+                (unit >= 10.0f && unit < 50.0f ? inside : outside) += inked ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inside, 0) << "the caption is drawn";
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST(StateButton, TheIconStylePutsAnIconLeftOfTheCaption)
 {
     AM_ControlRig rig;

@@ -78,7 +78,9 @@ TEST(InfoDisplayPresets, TheMenuListsTheFoldersPresetsWithTheCurrentOneCheckedAn
     EXPECT_TRUE(entries[static_cast<size_t>(beta - 1)].flags & AM_MenuTable::CHECKED);
     EXPECT_FALSE(entries[0].flags & AM_MenuTable::CHECKED);
     EXPECT_EQ(entries[0].tag, 5 + 65536 * 2);
-    EXPECT_EQ(rig.vm->menuRuns.back().first, beta) << "the current preset preselected";
+    // The check mark shows the current preset; runMenu's value is a mode word
+    // (0x4 lists the alternates), so no entry number goes there.
+    EXPECT_EQ(rig.vm->menuRuns.back().first, 0);
     EXPECT_EQ(rig.display->getPresetPaths().size(), 3u);
 
     ASSERT_TRUE(rig.vm->chooseMenuEntry(rig.entryIndex(entries, "Gamma")));

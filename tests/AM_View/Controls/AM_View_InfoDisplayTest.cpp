@@ -351,7 +351,11 @@ TEST(InfoDisplay, TheContextMenuOffersLearnChannelAndModeEntriesAndTheirCommands
     EXPECT_TRUE(entry("stereo 1+2").flags & AM_MenuTable::CHECKED) << "ChLay 2";
     EXPECT_TRUE(entry("no lfe").flags & AM_MenuTable::CHECKED) << "SurrO 1";
     EXPECT_TRUE(entry("1 mode").flags & AM_MenuTable::CHECKED);
-    EXPECT_EQ(rig.viewMan.menuRuns.back().first, rig.viewMan.findMenuEntry("1 mode")) << "the mode preselected";
+    // The mode's entry number once went out as runMenu's mode word: at 4 to 7,
+    // 12... its bit 0x4 listed the alternates in place of the entries.
+    ASSERT_EQ(rig.viewMan.findMenuEntry("1 mode") & AM_MenuTable::SHOW_ALTERNATES, AM_MenuTable::SHOW_ALTERNATES)
+        << "the fixture puts the checked mode where its number has bit 0x4";
+    EXPECT_EQ(rig.viewMan.menuRuns.back().first, 0) << "the check mark alone shows the mode";
 
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("stereo 5+6")));
     EXPECT_EQ(rig.engine.values[static_cast<size_t>(rig.layout)], 4.0f);

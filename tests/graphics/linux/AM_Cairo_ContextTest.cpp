@@ -268,9 +268,11 @@ TEST(CairoContextClip, PushesAndPopsRestoreAndStayBalanced)
     EXPECT_EQ(context.getClipDepth(), 0);
     EXPECT_FLOAT_EQ(context.getClipRect().x, first.x);
     EXPECT_TRUE(cairoIsHealthy(context));
-    // cairo's clip is back to the whole surface: a fill reaches x = 0.
+    // cairo's clip is back to the outermost one, first: a fill reaches its
+    // left edge and stops there.
     context.fillRect({0, 0, 100, 100});
-    EXPECT_EQ(pixelOf(attached.surface, 0, 50).alpha, 255);
+    EXPECT_EQ(pixelOf(attached.surface, 1, 50).alpha, 255);
+    EXPECT_EQ(pixelOf(attached.surface, 0, 50).alpha, 0);
 }
 
 TEST(CairoContextClip, UnbalancedLayersAndClipsNeverBreakCairo)
@@ -387,6 +389,90 @@ TEST(CairoContextCoordinates, CairoAndSoftwareDrawingMeetAtScaleAndOrigin)
     EXPECT_EQ(alphaAt(pane, 9, 9), 0);
     EXPECT_EQ(alphaAt(pane, 35, 20), 0);
     EXPECT_EQ(alphaAt(pane, 60, 30), 0);
+}
+
+TEST(CairoContextCoordinates, AClipInsideAPaneImageClipsThePixelsItClipsLive)
+{
+    // A cached pane draws its controls at editor positions into an image
+    // whose origin is minus the pane's position. A control's clip once landed
+    // at its editor position in that image (origin left out), so its clipped
+    // drawing went missing or showed elsewhere; setClipRect did not clip
+    // cairo at all. The pane's pixels must be the window's pixels there.
+    struct Case {
+        float scale;
+        bool replace; // setClipRect, else intersectClipRect
+    };
+    for (const Case c : {Case{1.0f, false}, Case{1.5f, false}, Case{2.0f, false}, Case{1.0f, true},
+                         Case{2.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.replace ? " set" : " intersect"));
+        const auto draw = [&](AM_Cairo_Context& context) {
+            context.pushClip();
+            const Rect clip{110, 70, 30, 20};
+            if (c.replace) {
+                context.setClipRect(clip);
+            } else {
+                context.intersectClipRect(clip);
+            }
+            context.setColourRGBA(1, 0, 0, 1);
+            context.fillRect({100, 60, 60, 40}); // cairo
+            context.setColourRGBA(0, 0, 1, 1);
+            const Point square[] = {{125, 65}, {125, 95}, {150, 95}, {150, 65}}; // software
+            context.fillPolygon(square, 4, nullptr);
+            context.popClip();
+        };
+        AM_Cairo_Context live;
+        AM_CairoTest::makeOwn(live, static_cast<int>(200 * c.scale), static_cast<int>(120 * c.scale));
+        live.setScale(c.scale);
+        draw(live);
+        AM_Cairo_Context pane;
+        AM_CairoTest::makeOwn(pane, static_cast<int>(80 * c.scale), static_cast<int>(50 * c.scale));
+        pane.setScale(c.scale);
+        pane.setOrigin(-100.0f * c.scale, -60.0f * c.scale);
+        draw(pane);
+
+        EXPECT_EQ(alphaAt(live, static_cast<int>(105 * c.scale), static_cast<int>(65 * c.scale)), 0)
+            << "nothing outside the clip";
+        EXPECT_EQ(pixelOf(live, static_cast<int>(115 * c.scale), static_cast<int>(75 * c.scale)).red, 255);
+        EXPECT_EQ(pixelOf(live, static_cast<int>(130 * c.scale), static_cast<int>(75 * c.scale)).blue, 255);
+        int different = 0;
+        for (int y = 0; y < pane.getHeight(); ++y) {
+            for (int x = 0; x < pane.getWidth(); ++x) {
+                const AM_CairoTest::Rgba a = pixelOf(pane, x, y);
+                const AM_CairoTest::Rgba b =
+                    pixelOf(live, x + static_cast<int>(100 * c.scale), y + static_cast<int>(60 * c.scale));
+                different += a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha;
+            }
+        }
+        EXPECT_EQ(different, 0);
+    }
+}
+
+TEST(CairoContextClip, SetClipRectReplacesCairosClipAndItsPopBringsTheOuterOneBack)
+{
+    Attached attached;
+    AM_Cairo_Context& context = attached.context;
+    context.setClipRect({0, 0, 100, 100});
+    context.pushClip();
+    context.intersectClipRect({0, 0, 20, 20});
+    context.pushClip();
+    context.setClipRect({50, 50, 10, 10}); // outside the outer level: replaced, as in the base
+    context.setColourRGBA(0, 1, 0, 1);
+    context.fillRect({0, 0, 100, 100});
+    EXPECT_EQ(pixelOf(attached.surface, 55, 55).alpha, 255);
+    EXPECT_EQ(pixelOf(attached.surface, 10, 10).alpha, 0);
+    EXPECT_EQ(pixelOf(attached.surface, 65, 55).alpha, 0);
+    context.popClip();
+    context.fillRect({0, 0, 100, 100});
+    EXPECT_EQ(pixelOf(attached.surface, 10, 10).alpha, 255);
+    EXPECT_EQ(pixelOf(attached.surface, 30, 30).alpha, 0) << "the outer level's clip again";
+    context.popClip();
+    // Edges no cairo coordinate can hold and NaN leave cairo working.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    context.setClipRect({-1e9f, -1e9f, 2e9f, 2e9f});
+    context.fillRect({0, 0, 100, 100});
+    EXPECT_EQ(pixelOf(attached.surface, 99, 99).alpha, 255);
+    context.setClipRect({nan, 0, 10, 10});
+    EXPECT_TRUE(cairoIsHealthy(context));
 }
 
 TEST(CairoContextPixels, FiltersSeeWhatCairoDrewAndCairoSeesTheirResult)

@@ -19,8 +19,9 @@
 namespace {
 
 // A pane at (40, 20), its image cached or not, with a red child inside it
-// off the whole-unit grid (its edges show a stretched image), and a blue
-// pane beside it that draws straight onto the window.
+// off the whole-unit grid (its edges show a stretched image) and a label
+// whose text runs past its clip, and a blue pane beside it that draws
+// straight onto the window.
 std::string skin(bool cached)
 {
     return std::string("COLOUR name='back' rgba='202830ff'\n"
@@ -39,6 +40,8 @@ std::string skin(bool cached)
            "CONTROL type='Pane' name='Inner' bounds='10.5 10.5 29 19' parent='Cached' layerMask='ffffffff'\n"
            "PROPERTY control='Inner' name='colours' id='0' value='red'\n"
            "PROPERTY control='Inner' name='colours' id='1' value='none'\n"
+           "CONTROL type='Label' name='Long' bounds='45 35 20 10' parent='Cached' layerMask='ffffffff'\n"
+           "PROPERTY control='Long' name='labeltext' id='0' value='WWWWWWWWWWWW'\n"
            "CONTROL type='Pane' name='Live' bounds='150 20 40 40' parent='Skin' layerMask='ffffffff'\n"
            "PROPERTY control='Live' name='colours' id='0' value='blue'\n"
            "PROPERTY control='Live' name='colours' id='1' value='none'\n";
@@ -103,6 +106,8 @@ int differingPixels(AM_Cairo_Context& a, AM_Cairo_Context& b, int width, int hei
 // Guards the cached pane at a scale: its image was made at one unit per
 // pixel, so at 2 its children were drawn at twice the size into it (cut
 // off and misplaced), or, made before the scale changed, stretched blurred.
+// A child's clip once landed at its editor position in the image, which
+// starts at the pane's: the label's text showed past its end.
 TEST(CairoViewManScale, ACachedPaneDrawsAsTheSamePaneDrawnLiveAtEveryScale)
 {
     struct Case {
