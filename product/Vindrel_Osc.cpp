@@ -1,9 +1,11 @@
 #include "product/Vindrel_Osc.h"
 
+#include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_Random.h"
 #include "ObjectLibrary/AM_FormattedText.h"
+#include "product/Vindrel_OscKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -328,6 +330,25 @@ AM_ProcessRoutine Vindrel_Osc::getProcessRoutine(EngineData* engine)
     if (p != nullptr)
         p->directMode = 0;
     return &Vindrel_Osc::renderVoiceTuned;
+}
+
+AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& a, const CircuitChainEntry& b,
+                                           const EngineData& engine)
+{
+    // Without AVX the pair routine renders one voice after the other: no gain.
+    if (!Vindrel_OscKernels::pairedOscillators() || a.member != this || b.member != this || a.routine != b.routine)
+        return nullptr;
+    AM_PairRoutine routine = nullptr;
+    if (a.routine == &Vindrel_Osc::renderVoiceTuned)
+        routine = &Vindrel_Osc::renderVoicePairTuned;
+    else if (a.routine == &Vindrel_Osc::renderVoiceDirect)
+        routine = &Vindrel_Osc::renderVoicePairDirect;
+    const auto* first = static_cast<const OscVoiceState*>(a.voiceData);
+    const auto* second = static_cast<const OscVoiceState*>(b.voiceData);
+    if (routine == nullptr || first == nullptr || second == nullptr || first == second || first->resetFlag != 0 ||
+        second->resetFlag != 0 || (getModOutputMask() & engine.usedSourceMask()) != 0)
+        return nullptr;
+    return routine;
 }
 
 bool Vindrel_Osc::updateTuning(float hostRate)

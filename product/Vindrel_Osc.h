@@ -361,6 +361,13 @@ public:
     // [main, audio] renderVoiceDirect while the rate is unknown (below 1 Hz),
     // else renderVoiceTuned with the spline built for max(rate, 36000).
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [audio] The pair routine of the routine in the entries, when two
+    // voices' calls fit one pass: AVX, neither voice starts a note (a start
+    // draws from the instance's random source, which the members before this
+    // one also draw from), and no module reads the CV outputs (the voice
+    // circuit renders the members before this one for both voices first).
+    AM_PairRoutine getPairRoutine(const CircuitChainEntry& a, const CircuitChainEntry& b,
+                                  const EngineData& engine) override;
     // [main, audio] Every voice starts a new note state; new shared start
     // phases; the spline follows the owner's sample rate and, when it was
     // rebuilt or the direct routine is still in use, the circuits fetch the
