@@ -235,14 +235,17 @@ public:
     virtual AM_ProcessRoutine getProcessRoutine(EngineData* engine);
     // [audio] The per-sub-block work of the default routine; nothing by default.
     virtual void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
-    // [audio] The voice circuit asks before rendering voices a and b (their
-    // call entries for this member) together: a pair routine when this member
-    // can render both in one pass, none (the default) when not.
-    virtual AM_PairRoutine getPairRoutine(const CircuitChainEntry& /*a*/, const CircuitChainEntry& /*b*/,
-                                          const EngineData& /*engine*/)
+    // [audio] The routine that renders two voices of this member (`member`:
+    // its call entry in a voice circuit) in one pass, when the patch lets
+    // voices pair; none (the default) when not. The voice circuit asks once
+    // per call, then voicesPair for each pair.
+    virtual AM_PairRoutine getPairRoutine(const CircuitChainEntry& /*member*/, const EngineData& /*engine*/)
     {
         return nullptr;
     }
+    // [audio] Whether voices a and b (their call entries) can take the pair
+    // routine in this call.
+    virtual bool voicesPair(const CircuitChainEntry& /*a*/, const CircuitChainEntry& /*b*/) { return true; }
     // [audio] Process routines call it with "in" on entry and "out" on exit; nothing by default.
     virtual void traceProcess(const char* /*tag*/) {}
     virtual bool spareFlagB() { return false; }

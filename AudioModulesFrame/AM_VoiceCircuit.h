@@ -528,6 +528,9 @@ private:
     // done) when the two do not fit. See the design note in the source.
     bool renderVoicePair(int first, int second, int position, int frames, CircuitChainEntry* entry,
                          EngineData* engine, int focus);
+    // [audio] The checks of renderVoicePair that hold for every pair of a
+    // call: the paired member's position in the order (-1: none) and routine.
+    int planVoicePairs(int position, int frames, EngineData* engine);
 
     // Configuration.
     int maxVoices = kMaxVoices;
@@ -588,6 +591,9 @@ private:
     PairRows pairSecond{};
     alignas(16) float pairChannels[2 * 64] = {};
     uint8_t pairLaterRows[kPairRows] = {};
+    static constexpr int kPairsUnplanned = -2;
+    int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
+    AM_PairRoutine pairPlanRoutine = nullptr;
     std::atomic<bool> pairingOn{true};
     alignas(8) uint64_t pairedVoiceCalls = 0;
 };

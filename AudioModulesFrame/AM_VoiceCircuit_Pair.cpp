@@ -51,22 +51,57 @@ bool matrixIdle(int container, const EngineData& engine)
 
 } // namespace
 
-bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int frames, CircuitChainEntry* entry,
-                                      EngineData* engine, int focus)
+int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine)
 {
-    VoiceCircuitData* data = getVoiceCircuitData();
-    const VoiceCircuitParams* params = getParams();
+    const VoiceCircuitData* data = getVoiceCircuitData();
     AM_CircuitHeader* header = getHeader();
-    if (!pairingOn.load(std::memory_order_relaxed) || data == nullptr || params == nullptr || header == nullptr ||
-        header->entries == nullptr || entry == nullptr || engine == nullptr)
-        return false;
-    if (frames <= 0 || position < 0 || position + frames > kFramesPerSubBlock || isInUse() ||
-        getPlayMode() == kDuo)
-        return false;
+    if (!pairingOn.load(std::memory_order_relaxed) || data == nullptr || getParams() == nullptr ||
+        header == nullptr || header->entries == nullptr || engine == nullptr)
+        return -1;
+    if (frames <= 0 || position < 0 || position + frames > kFramesPerSubBlock || isInUse() || getPlayMode() == kDuo)
+        return -1;
     const int slots = engine->signalSlotCount;
     if (engine->controlBus == nullptr || engine->controlBusValues == nullptr || engine->controlBusActive == nullptr ||
         slots <= 0 || slots > kPairRows || !matrixIdle(header->containerIndex, *engine))
+        return -1;
+    // The member with a pair routine; the rows of the members after it.
+    int pairAt = -1;
+    std::fill(std::begin(pairLaterRows), std::end(pairLaterRows), uint8_t{0});
+    for (int p = 0; p < header->orderCount; ++p) {
+        const int index = header->order[p];
+        if (index < 0 || index >= header->entryCount)
+            return -1;
+        const CircuitChainEntry& member = header->entries[index];
+        if (member.member == nullptr)
+            continue;
+        if (p >= AM_CircuitHeader::kListSize || inUseByPosition[p] != 0 || member.fading != 0 ||
+            (member.member->getFlags() & AM_AudioFlagRefreshAllBuffers) != 0)
+            return -1;
+        if (pairAt >= 0) {
+            const int firstRow = member.member->getFirstModBuffer();
+            for (int i = 0; i < member.member->getModBufferCount(); ++i) {
+                if (firstRow + i >= 0 && firstRow + i < kPairRows)
+                    pairLaterRows[firstRow + i] = 1;
+            }
+        } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
+            pairPlanRoutine = member.member->getPairRoutine(member, *engine);
+            if (pairPlanRoutine != nullptr)
+                pairAt = p;
+        }
+    }
+    return pairAt;
+}
+
+bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int frames, CircuitChainEntry* entry,
+                                      EngineData* engine, int focus)
+{
+    if (pairPlanAt == kPairsUnplanned)
+        pairPlanAt = planVoicePairs(position, frames, engine);
+    if (pairPlanAt < 0 || entry == nullptr)
         return false;
+    VoiceCircuitData* data = getVoiceCircuitData();
+    const VoiceCircuitParams* params = getParams();
+    AM_CircuitHeader* header = getHeader();
     VoiceRecord& a = data->records[first];
     VoiceRecord& b = data->records[second];
     auto sounding = [](const VoiceRecord& voice) {
@@ -78,35 +113,12 @@ bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int f
     if (!sounding(a) || !sounding(b) || (hasPendingEvent(b.pendingFrame) && std::max(0, b.pendingFrame) < frames) ||
         releaseDue(b))
         return false;
-
-    // The member with a pair routine; the rows of the members after it.
-    int pairAt = -1;
-    AM_PairRoutine routine = nullptr;
-    std::fill(std::begin(pairLaterRows), std::end(pairLaterRows), uint8_t{0});
-    for (int p = 0; p < header->orderCount; ++p) {
-        const int index = header->order[p];
-        if (index < 0 || index >= header->entryCount)
-            return false;
-        const CircuitChainEntry& member = header->entries[index];
-        if (member.member == nullptr)
-            continue;
-        if (p >= AM_CircuitHeader::kListSize || inUseByPosition[p] != 0 || member.fading != 0 ||
-            (member.member->getFlags() & AM_AudioFlagRefreshAllBuffers) != 0)
-            return false;
-        if (pairAt >= 0) {
-            const int firstRow = member.member->getFirstModBuffer();
-            for (int i = 0; i < member.member->getModBufferCount(); ++i) {
-                if (firstRow + i >= 0 && firstRow + i < kPairRows)
-                    pairLaterRows[firstRow + i] = 1;
-            }
-        } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
-            routine = member.member->getPairRoutine(memberCall(member, a, 0), memberCall(member, b, 0), *engine);
-            if (routine != nullptr)
-                pairAt = p;
-        }
-    }
-    if (pairAt < 0)
+    const int pairAt = pairPlanAt;
+    CircuitChainEntry& member = header->entries[header->order[pairAt]];
+    if (!member.member->voicesPair(memberCall(member, a, 0), memberCall(member, b, 0)))
         return false;
+    const int slots = engine->signalSlotCount;
+    const AM_PairRoutine routine = pairPlanRoutine;
 
     const bool focusA = first == focus;
     const bool focusB = second == focus;
@@ -138,7 +150,6 @@ bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int f
     runPart(b, 0, pairAt, focusB, carriedB);
 
     // The paired member: a on the copy, b on the engine's rows and the pair channels.
-    CircuitChainEntry& member = header->entries[header->order[pairAt]];
     CircuitChainEntry callA = memberCall(member, a, carriedA);
     CircuitChainEntry callB = memberCall(member, b, carriedB);
     EngineData engineA = *engine;

@@ -81,6 +81,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         block->startChunk = startChunk;
     }
     renderEngine = engine;
+    pairPlanAt = kPairsUnplanned;
     const int n = maxVoices;
     const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, n - 1);
 

@@ -332,23 +332,25 @@ AM_ProcessRoutine Vindrel_Osc::getProcessRoutine(EngineData* engine)
     return &Vindrel_Osc::renderVoiceTuned;
 }
 
-AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& a, const CircuitChainEntry& b,
-                                           const EngineData& engine)
+AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, const EngineData& engine)
 {
     // Without AVX the pair routine renders one voice after the other: no gain.
-    if (!Vindrel_OscKernels::pairedOscillators() || a.member != this || b.member != this || a.routine != b.routine)
+    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() || !filterHeardByLastCall() ||
+        (getModOutputMask() & engine.usedSourceMask()) != 0)
         return nullptr;
-    AM_PairRoutine routine = nullptr;
-    if (a.routine == &Vindrel_Osc::renderVoiceTuned)
-        routine = &Vindrel_Osc::renderVoicePairTuned;
-    else if (a.routine == &Vindrel_Osc::renderVoiceDirect)
-        routine = &Vindrel_Osc::renderVoicePairDirect;
+    if (member.routine == &Vindrel_Osc::renderVoiceTuned)
+        return &Vindrel_Osc::renderVoicePairTuned;
+    if (member.routine == &Vindrel_Osc::renderVoiceDirect)
+        return &Vindrel_Osc::renderVoicePairDirect;
+    return nullptr;
+}
+
+bool Vindrel_Osc::voicesPair(const CircuitChainEntry& a, const CircuitChainEntry& b)
+{
     const auto* first = static_cast<const OscVoiceState*>(a.voiceData);
     const auto* second = static_cast<const OscVoiceState*>(b.voiceData);
-    if (routine == nullptr || first == nullptr || second == nullptr || first == second || first->resetFlag != 0 ||
-        second->resetFlag != 0 || (getModOutputMask() & engine.usedSourceMask()) != 0)
-        return nullptr;
-    return routine;
+    return first != nullptr && second != nullptr && first != second && first->resetFlag == 0 &&
+           second->resetFlag == 0;
 }
 
 bool Vindrel_Osc::updateTuning(float hostRate)

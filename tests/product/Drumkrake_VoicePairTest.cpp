@@ -24,6 +24,7 @@ struct PairCase {
     int quality;         // 0: 2x oversampling, 1: 4x
     float rate;
     int hostBlock;
+    bool pairs;          // the filter is heard: the oscillator takes pairs
 };
 
 const FactoryPreset* findPreset(const std::vector<FactoryPreset>& presets, const char* name)
@@ -97,13 +98,12 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
     const std::vector<FactoryPreset> presets =
         loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory");
     const PairCase cases[] = {
-        {nullptr, 0, 48000.0f, 128},
-        {nullptr, 1, 48000.0f, 128},
-        {nullptr, 0, 96000.0f, 37},  // calls that start inside a sub-block
-        {"Cymbal Crash", 0, 48000.0f, 128},
-        {"Hi-Hat Open", 1, 44100.0f, 128},
-        {"Loop Conga Groove", 0, 48000.0f, 128},  // the sequencer's gates reach the envelopes
-        {"Kick 808 Deep", 0, 48000.0f, 1},
+        {nullptr, 0, 48000.0f, 128, false},
+        {"Cymbal Crash", 0, 48000.0f, 128, true},
+        {"Cymbal Crash", 1, 96000.0f, 37, true},  // calls that start inside a sub-block
+        {"Hi-Hat Open", 1, 44100.0f, 128, true},
+        {"Loop Conga Groove", 0, 48000.0f, 128, true},  // the sequencer's gates reach the envelopes
+        {"Kick 808 Deep", 0, 48000.0f, 1, true},
     };
     const bool avx = Vindrel_OscKernels::pairedOscillators();
     for (const PairCase& pc : cases) {
@@ -119,8 +119,9 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         const Render paired = renderCase(pc, preset, true);
         ASSERT_FALSE(single.left.empty());
         EXPECT_EQ(single.pairedVoices, 0u);
-        if (avx) {
+        if (avx && pc.pairs) {
             EXPECT_GT(paired.pairedVoices, 0u);
+            EXPECT_EQ(paired.pairedOscillators, paired.pairedVoices);
         }
         EXPECT_TRUE(sameBits(single.left, paired.left));
         EXPECT_TRUE(sameBits(single.right, paired.right));
