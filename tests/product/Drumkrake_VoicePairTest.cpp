@@ -79,6 +79,13 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, bool pairing)
     player.voices->setVoicePairing(pairing);
     player.render(2048, false);
     playNotes(player, overlappingNotes(pc.rate), 80000, true, pc.hostBlock);
+    // Keys let go under the sustain pedal, then the pedal: held voices end
+    // together while the pattern's voices sound on.
+    instance.addMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0.0f, 127.0f);
+    playNotes(player, {{0, 50, 100}, {200, 57, 100}, {450, 62, 100}, {3000, 50, 0}, {3100, 57, 0}, {3200, 62, 0}},
+              6000, true, pc.hostBlock);
+    instance.addMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0.0f, 0.0f);
+    playNotes(player, {}, 20000, true, pc.hostBlock);
     result.left = std::move(player.left);
     result.right = std::move(player.right);
     result.pairedVoices = player.voices->getPairedVoiceCalls();
