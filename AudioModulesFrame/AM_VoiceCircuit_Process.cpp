@@ -358,8 +358,8 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
 // ---------------------------------------------------------------------------
 // Render step
 
-void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* entry, EngineData* engine, bool silent,
-                                  bool focus)
+[[gnu::flatten]] void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* entry, EngineData* engine,
+                                                   bool silent, bool focus)
 {
     VoiceCircuitData* data = getVoiceCircuitData();
     VoiceCircuitParams* params = getParams();
@@ -630,7 +630,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     write(7, [&](int) { return voice.stackSpread; });
 }
 
-void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
+[[gnu::flatten]] void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
                                      bool focus, bool watched)
 {
     AM_CircuitHeader* header = getHeader();
