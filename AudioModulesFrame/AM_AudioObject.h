@@ -40,6 +40,11 @@ struct ParamDef;
 // chunk is 0..3 and first + count is at most 4. Fetched once per entry
 // (getProcessRoutine) so the per-sub-block loop makes no virtual call.
 using AM_ProcessRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+// A pair routine: two voices of one member, a then b, each on its own engine
+// record, with the samples, state and messages of the process routine called
+// for a and then for b.
+using AM_PairRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
+                                CircuitChainEntry* b, EngineData* engineB);
 
 // Flag bits of the AM_Object flag word used on the audio side.
 enum AM_AudioFlag : uint32_t {
@@ -230,6 +235,17 @@ public:
     virtual AM_ProcessRoutine getProcessRoutine(EngineData* engine);
     // [audio] The per-sub-block work of the default routine; nothing by default.
     virtual void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] The routine that renders two voices of this member (`member`:
+    // its call entry in a voice circuit) in one pass, when the patch lets
+    // voices pair; none (the default) when not. The voice circuit asks once
+    // per call, then voicesPair for each pair.
+    virtual AM_PairRoutine getPairRoutine(const CircuitChainEntry& /*member*/, const EngineData& /*engine*/)
+    {
+        return nullptr;
+    }
+    // [audio] Whether voices a and b (their call entries) can take the pair
+    // routine in this call.
+    virtual bool voicesPair(const CircuitChainEntry& /*a*/, const CircuitChainEntry& /*b*/) { return true; }
     // [audio] Process routines call it with "in" on entry and "out" on exit; nothing by default.
     virtual void traceProcess(const char* /*tag*/) {}
     virtual bool spareFlagB() { return false; }

@@ -428,6 +428,15 @@ public:
     int getUnreportedBufferCount() const { return unreportedBuffers.load(std::memory_order_relaxed); }
     // [any] Configuration changes that found the queue full.
     int getDroppedConfigurationChanges() const { return droppedConfigurations.load(std::memory_order_relaxed); }
+    // [main] Two sounding voices may share a member's pair routine (on from
+    // construction); off renders every voice on its own. For the tests that
+    // compare both.
+    void setVoicePairing(bool on) { pairingOn.store(on, std::memory_order_relaxed); }
+    // [any] Voice pairs rendered through a member's pair routine since construction.
+    uint64_t getPairedVoiceCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(pairedVoiceCalls)).load(std::memory_order_relaxed);
+    }
 
     // [any] The pitch of a key for a voice (transpose, quantising, tuning,
     // drift, +12), `steps` added after the transpose.
@@ -500,6 +509,28 @@ private:
     // circuit takes this span, so a silent focus voice renders in full.
     void runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
                         bool focus, bool watched);
+    // [audio] renderVoice's steps before the matrix (false: no span, the
+    // values only) and after the member chain.
+    bool beginVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent);
+    void endVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine);
+    // [audio] One member's turn in a voice's chain (false: skipped). `carried`
+    // takes the member's voice-ended bit to the next member.
+    bool runMember(CircuitChainEntry& member, int orderPosition, VoiceRecord& voice, int position, int frames,
+                   EngineData* engine, bool silent, bool focus, bool unwatchedSilence, int32_t& carried);
+    CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;
+    void memberDone(CircuitChainEntry& member, const CircuitChainEntry& call, bool focus, int32_t& carried);
+    void endMemberChain(VoiceRecord& voice, bool ran, int32_t carried);
+    // [audio] Whether checkVoiceRelease would change the voice.
+    bool releaseDue(const VoiceRecord& voice);
+    // [audio] Renders sounding voices `first` and `second` (next to each other
+    // in the render order, each for the whole call) as renderVoice would one
+    // after the other, with one call of a member's pair routine; false (nothing
+    // done) when the two do not fit. See the design note in the source.
+    bool renderVoicePair(int first, int second, int position, int frames, CircuitChainEntry* entry,
+                         EngineData* engine, int focus);
+    // [audio] The checks of renderVoicePair that hold for every pair of a
+    // call: the paired member's position in the order (-1: none) and routine.
+    int planVoicePairs(int position, int frames, EngineData* engine);
 
     // Configuration.
     int maxVoices = kMaxVoices;
@@ -547,4 +578,22 @@ private:
     int entryDepth = 0;             // nesting of audio-thread entries (events, process)
     uint8_t inUseByPosition[AM_CircuitHeader::kListSize] = {};
     std::atomic<int> unreportedBuffers{0};
+
+    // A voice pair's copies of the control rows, their values and activity
+    // words, and the second voice's output channels of the paired member.
+    static constexpr int kPairRows = 64;
+    struct PairRows {
+        alignas(16) float rows[kPairRows * 16];
+        float values[kPairRows];
+        int32_t active[kPairRows];
+    };
+    PairRows pairFirst{};
+    PairRows pairSecond{};
+    alignas(16) float pairChannels[2 * 64] = {};
+    uint8_t pairLaterRows[kPairRows] = {};
+    static constexpr int kPairsUnplanned = -2;
+    int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
+    AM_PairRoutine pairPlanRoutine = nullptr;
+    std::atomic<bool> pairingOn{true};
+    alignas(8) uint64_t pairedVoiceCalls = 0;
 };

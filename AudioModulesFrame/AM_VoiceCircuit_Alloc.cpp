@@ -506,14 +506,9 @@ bool AM_VoiceCircuit::returnToHeldNote(float key, int channel, int time)
 void AM_VoiceCircuit::checkVoiceRelease(int voiceIndex)
 {
     VoiceRecord* voice = getVoice(voiceIndex);
-    VoiceCircuitData* data = getVoiceCircuitData();
-    if (voice == nullptr || data == nullptr)
+    if (voice == nullptr || !releaseDue(*voice))
         return;
-    const int key = std::clamp(voice->key1, 0, kKeys - 1);
     if (isPolyphonicMode() || isMonophonicMode()) {
-        if (voice->gate == 0 || voice->keyDown == 0 || hasPendingEvent(voice->pendingFrame) ||
-            data->pressedCounts[key] != 0)
-            return;
         takeSerial(*voice);
         if (voice->state == VoiceState::Starting) {
             voice->deferredRelease = 1;
@@ -525,12 +520,22 @@ void AM_VoiceCircuit::checkVoiceRelease(int voiceIndex)
         }
         return;
     }
-    if (getPlayMode() != kArpeggiator || arpNotes.pedal == 1 || arpNotes.noteOnCounts[key] > 0 ||
-        voice->keyDown == 0)
-        return;
     voice->fadeStep = 1.0f / 448.0f;
     voice->fadeFrames = 111;
     putVoiceEvent(*voice, kReleaseFade, voice->velocity, static_cast<float>(voice->key1), renderEngine);
     voice->keyDown = 0;
     voice->framesSinceRelease = 1;
+}
+
+bool AM_VoiceCircuit::releaseDue(const VoiceRecord& voice)
+{
+    const VoiceCircuitData* data = getVoiceCircuitData();
+    if (data == nullptr)
+        return false;
+    const int key = std::clamp(voice.key1, 0, kKeys - 1);
+    if (isPolyphonicMode() || isMonophonicMode())
+        return voice.gate != 0 && voice.keyDown != 0 && !hasPendingEvent(voice.pendingFrame) &&
+               data->pressedCounts[key] == 0;
+    return getPlayMode() == kArpeggiator && arpNotes.pedal != 1 && arpNotes.noteOnCounts[key] <= 0 &&
+           voice.keyDown != 0;
 }

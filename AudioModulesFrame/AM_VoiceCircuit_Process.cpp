@@ -81,6 +81,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         block->startChunk = startChunk;
     }
     renderEngine = engine;
+    pairPlanAt = kPairsUnplanned;
     const int n = maxVoices;
     const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, n - 1);
 
@@ -141,6 +142,16 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
                 renderVoice(position, remaining, entry, engine, true, true);
         } else {
             checkVoiceRelease(v);
+            if (k + 1 < count && renderVoicePair(v, order[k + 1], position, remaining, entry, engine, focus)) {
+                // The next voice has had its turn too; it had no event due in this call.
+                for (const int rendered : {v, order[k + 1]}) {
+                    VoiceRecord& pairVoice = data->records[rendered];
+                    if (hasPendingEvent(pairVoice.pendingFrame))
+                        pairVoice.pendingFrame = std::max(-1, pairVoice.pendingFrame - frameCount);
+                }
+                ++k;
+                continue;
+            }
             renderVoice(position, remaining, entry, engine, voice.state == VoiceState::Free, isFocus);
         }
         // A negative frame counts as 0; holding it at -1 keeps it from wrapping.
@@ -347,8 +358,8 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
 // ---------------------------------------------------------------------------
 // Render step
 
-void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* entry, EngineData* engine, bool silent,
-                                  bool focus)
+[[gnu::flatten]] void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* entry, EngineData* engine,
+                                                   bool silent, bool focus)
 {
     VoiceCircuitData* data = getVoiceCircuitData();
     VoiceCircuitParams* params = getParams();
@@ -356,17 +367,34 @@ void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* e
         return;
     const int voiceIndex = std::clamp(static_cast<int>(entry->voiceIndex), 0, maxVoices - 1);
     VoiceRecord& voice = data->records[voiceIndex];
+    if (!beginVoiceSpan(voice, position, frames, engine, silent))
+        return;
+    const int last = (position + frames) * kValuesPerFrame - 1;
+    const bool viewsWanted = isInUse() && queryAttachedViews(entry->globalData, last, engine);
+    AM_CircuitHeader* header = getHeader();
+    const int container = header != nullptr ? header->containerIndex : -1;
+    applyMatrix(container, position, frames, engine);
+    runMemberChain(voice, position, frames, engine, silent, focus, viewsWanted);
+    restoreMatrix(container, engine);
+    if (viewsWanted && entry->globalData == getGlobalData())
+        notifyAttachedViews(entry, engine);
+    endVoiceSpan(voice, position, frames, engine);
+}
+
+bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent)
+{
+    const VoiceCircuitParams* params = getParams();
+    const int voiceIndex = voice.index;
     const int trackedEnd = std::min(engine->signalSlotCount, VoiceRecord::kTrackedBuffers);
     const int afterOutputs = params->firstOutput + getModOutputCount();
     const bool hasSpan = frames > 0 && position >= 0 && position + frames <= kFramesPerSubBlock;
     if (!hasSpan) {
         for (int b = std::max(0, afterOutputs); b < trackedEnd; ++b)
             setCurrentValue(engine, b, voice.lastValues[b]);
-        return;
+        return false;
     }
     const int first = position * kValuesPerFrame;
     const int values = frames * kValuesPerFrame;
-    const int last = first + values - 1;
 
     if (getPlayMode() == kDuo && !silent) {
         int low = 0;
@@ -407,16 +435,14 @@ void AM_VoiceCircuit::renderVoice(int position, int frames, CircuitChainEntry* e
     }
     engine->currentKey = voice.entry().key1;
     engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
+    return true;
+}
 
-    const bool viewsWanted = isInUse() && queryAttachedViews(entry->globalData, last, engine);
-    AM_CircuitHeader* header = getHeader();
-    const int container = header != nullptr ? header->containerIndex : -1;
-    applyMatrix(container, position, frames, engine);
-    runMemberChain(voice, position, frames, engine, silent, focus, viewsWanted);
-    restoreMatrix(container, engine);
-    if (viewsWanted && entry->globalData == getGlobalData())
-        notifyAttachedViews(entry, engine);
-
+void AM_VoiceCircuit::endVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine)
+{
+    const VoiceCircuitParams* params = getParams();
+    const int trackedEnd = std::min(engine->signalSlotCount, VoiceRecord::kTrackedBuffers);
+    const int last = (position + frames) * kValuesPerFrame - 1;
     if (engine->controlBusActive != nullptr && params->firstOutput >= 0 &&
         params->firstOutput < engine->signalSlotCount) {
         int32_t& gateActive = engine->controlBusActive[params->firstOutput];
@@ -604,58 +630,83 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     write(7, [&](int) { return voice.stackSpread; });
 }
 
-void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
+[[gnu::flatten]] void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
                                      bool focus, bool watched)
 {
     AM_CircuitHeader* header = getHeader();
     const VoiceCircuitParams* params = getParams();
     if (header == nullptr || header->entries == nullptr || params == nullptr)
         return;
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(voice.index) * params->replicationStride;
     int32_t carried = 0;
     bool ran = false;
     // Nobody hears or watches a silent focus voice: a member told so keeps
     // only what a later note and its modulation outputs read.
     const bool unwatchedSilence = silent && focus && !watched;
-    constexpr int32_t kCallBits = CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus;
     for (int p = 0; p < header->orderCount; ++p) {
         const int index = header->order[p];
         if (index < 0 || index >= header->entryCount)
             break;
-        CircuitChainEntry& member = header->entries[index];
-        if (member.member == nullptr || (silent && !member.member->hasModOutputs()))
-            continue;
-        CircuitChainEntry work = member;
-        if (member.voiceData != nullptr)
-            work.voiceData = static_cast<uint8_t*>(member.voiceData) + offset;
-        work.voiceIndex = static_cast<uint8_t>(voice.index);
-        work.flags = (member.flags & ~kCallBits) | carried;
-        if (unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
-            work.flags |= CircuitChainEntry::kSilentFocus;
-        int start = position;
-        int count = frames;
-        if (!silent && p < AM_CircuitHeader::kListSize && inUseByPosition[p] != 0) {
-            renderIsolatedModule(this, &start, &count, &work, engine);
-        } else if (member.fading != 0) {
-            runChainEntry(&start, &count, &work, engine);
-            takeModOutputValues(member.member, position, frames, engine);
-        } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
-            member.routine(&start, &count, &work, engine);
-            takeModOutputValues(member.member, position, frames, engine);
-        } else {
-            continue;
-        }
-        ran = true;
-        carried = work.flags & CircuitChainEntry::kVoiceEnded;
-        if (focus) {
-            // Stored whole: the main thread reads the flags (isActiveFor).
-            std::atomic_ref<int32_t>(member.flags).store(work.flags & ~CircuitChainEntry::kSilentFocus,
-                                                         std::memory_order_relaxed);
-            member.fading = work.fading;
-            member.dryLevel = work.dryLevel;
-            member.bypassed = work.bypassed;
-        }
+        ran |= runMember(header->entries[index], p, voice, position, frames, engine, silent, focus, unwatchedSilence,
+                         carried);
     }
+    endMemberChain(voice, ran, carried);
+}
+
+CircuitChainEntry AM_VoiceCircuit::memberCall(const CircuitChainEntry& member, const VoiceRecord& voice,
+                                              int32_t carried) const
+{
+    constexpr int32_t kCallBits = CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus;
+    CircuitChainEntry work = member;
+    if (member.voiceData != nullptr)
+        work.voiceData = static_cast<uint8_t*>(member.voiceData) +
+                         static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride;
+    work.voiceIndex = static_cast<uint8_t>(voice.index);
+    work.flags = (member.flags & ~kCallBits) | carried;
+    return work;
+}
+
+void AM_VoiceCircuit::memberDone(CircuitChainEntry& member, const CircuitChainEntry& call, bool focus,
+                                 int32_t& carried)
+{
+    carried = call.flags & CircuitChainEntry::kVoiceEnded;
+    if (focus) {
+        // Stored whole: the main thread reads the flags (isActiveFor).
+        std::atomic_ref<int32_t>(member.flags).store(call.flags & ~CircuitChainEntry::kSilentFocus,
+                                                     std::memory_order_relaxed);
+        member.fading = call.fading;
+        member.dryLevel = call.dryLevel;
+        member.bypassed = call.bypassed;
+    }
+}
+
+bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, VoiceRecord& voice, int position,
+                                int frames, EngineData* engine, bool silent, bool focus, bool unwatchedSilence,
+                                int32_t& carried)
+{
+    if (member.member == nullptr || (silent && !member.member->hasModOutputs()))
+        return false;
+    CircuitChainEntry work = memberCall(member, voice, carried);
+    if (unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
+        work.flags |= CircuitChainEntry::kSilentFocus;
+    int start = position;
+    int count = frames;
+    if (!silent && orderPosition < AM_CircuitHeader::kListSize && inUseByPosition[orderPosition] != 0) {
+        renderIsolatedModule(this, &start, &count, &work, engine);
+    } else if (member.fading != 0) {
+        runChainEntry(&start, &count, &work, engine);
+        takeModOutputValues(member.member, position, frames, engine);
+    } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
+        member.routine(&start, &count, &work, engine);
+        takeModOutputValues(member.member, position, frames, engine);
+    } else {
+        return false;
+    }
+    memberDone(member, work, focus, carried);
+    return true;
+}
+
+void AM_VoiceCircuit::endMemberChain(VoiceRecord& voice, bool ran, int32_t carried)
+{
     if (ran && carried != 0) {
         // The members report the end of the voice's sound.
         voice.gate = 0;

@@ -1,9 +1,11 @@
 #include "product/Vindrel_Osc.h"
 
+#include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_Random.h"
 #include "ObjectLibrary/AM_FormattedText.h"
+#include "product/Vindrel_OscKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -328,6 +330,27 @@ AM_ProcessRoutine Vindrel_Osc::getProcessRoutine(EngineData* engine)
     if (p != nullptr)
         p->directMode = 0;
     return &Vindrel_Osc::renderVoiceTuned;
+}
+
+AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, const EngineData& engine)
+{
+    // Without AVX the pair routine renders one voice after the other: no gain.
+    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() || !filterHeardByLastCall() ||
+        (getModOutputMask() & engine.usedSourceMask()) != 0)
+        return nullptr;
+    if (member.routine == &Vindrel_Osc::renderVoiceTuned)
+        return &Vindrel_Osc::renderVoicePairTuned;
+    if (member.routine == &Vindrel_Osc::renderVoiceDirect)
+        return &Vindrel_Osc::renderVoicePairDirect;
+    return nullptr;
+}
+
+bool Vindrel_Osc::voicesPair(const CircuitChainEntry& a, const CircuitChainEntry& b)
+{
+    const auto* first = static_cast<const OscVoiceState*>(a.voiceData);
+    const auto* second = static_cast<const OscVoiceState*>(b.voiceData);
+    return first != nullptr && second != nullptr && first != second && first->resetFlag == 0 &&
+           second->resetFlag == 0;
 }
 
 bool Vindrel_Osc::updateTuning(float hostRate)

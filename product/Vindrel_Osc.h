@@ -361,6 +361,14 @@ public:
     // [main, audio] renderVoiceDirect while the rate is unknown (below 1 Hz),
     // else renderVoiceTuned with the spline built for max(rate, 36000).
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [audio] The pair routine of the entry's routine, when pairs gain by it
+    // and fit: AVX, the filter heard, and no module reads the CV outputs
+    // (the voice circuit renders the members before this one for both voices
+    // first).
+    AM_PairRoutine getPairRoutine(const CircuitChainEntry& member, const EngineData& engine) override;
+    // [audio] Neither voice starts a note: a start draws from the instance's
+    // random source, which the members before this one also draw from.
+    bool voicesPair(const CircuitChainEntry& a, const CircuitChainEntry& b) override;
     // [main, audio] Every voice starts a new note state; new shared start
     // phases; the spline follows the owner's sample rate and, when it was
     // rebuilt or the direct routine is still in use, the circuits fetch the
@@ -466,6 +474,9 @@ public:
     };
     // [audio] The render routine's copy (one audio thread renders the instance).
     SelectorCheck& selectorCheck() noexcept { return lastSelectors; }
+    // [audio] Whether the last call's selectors hear the filter: the pair
+    // routine shares one pass only between voices whose filters are heard.
+    bool filterHeardByLastCall() const noexcept;
     // The lag coefficients of the render routine's last call and what they
     // were computed from (the lag times, rate and oversampling): a call with
     // the same inputs takes them instead of computing them again.

@@ -1951,6 +1951,14 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
 
 } // namespace
 
+bool Vindrel_Osc::filterHeardByLastCall() const noexcept
+{
+    const int32_t* uses = lastSelectors.uses;
+    return lastSelectors.filled && uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] +
+                                           uses[kBusBandpass + 2] + uses[kBusLp12] + uses[kBusLp12 + 2] >
+                                       0;
+}
+
 void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     renderVoice<false>(startChunk, chunkCount, entry, engine);

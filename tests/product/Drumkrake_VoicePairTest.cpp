@@ -1,0 +1,136 @@
+// Sounding voices rendered two by two through the oscillator's pair routine
+// sound exactly as voices rendered one at a time: whole instances play the
+// same notes with pairing on and off and their outputs are compared bit for
+// bit.
+
+#include "Drumkrake_FactorySounds.h"
+
+#include "product/Vindrel_Osc.h"
+#include "product/Vindrel_OscKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace DrumkrakeTest;
+
+namespace {
+
+struct PairCase {
+    const char* preset;  // nullptr: the default patch
+    int quality;         // 0: 2x oversampling, 1: 4x
+    float rate;
+    int hostBlock;
+    bool pairs;          // the filter is heard: the oscillator takes pairs
+};
+
+const FactoryPreset* findPreset(const std::vector<FactoryPreset>& presets, const char* name)
+{
+    for (const FactoryPreset& preset : presets) {
+        if (preset.name == name)
+            return &preset;
+    }
+    return nullptr;
+}
+
+// Staggered notes that overlap (up to five at once), released in another
+// order, then the basic pattern, so voices start, release and end while
+// others sound.
+std::vector<TimedNote> overlappingNotes(float rate)
+{
+    std::vector<TimedNote> notes = {{0, 60, 100},     {301, 63, 90},    {707, 67, 80},    {1100, 55, 127},
+                                    {1503, 72, 70},   {9000, 63, 0},    {12000, 60, 0},   {12345, 48, 100},
+                                    {15000, 72, 0},   {18000, 67, 0},   {21000, 55, 0},   {24000, 48, 0}};
+    const long patternStart = 30000;
+    for (TimedNote note : basicPattern(rate, 48000)) {
+        note.frame += patternStart;
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+struct Render {
+    std::vector<float> left;
+    std::vector<float> right;
+    uint64_t pairedVoices = 0;
+    uint64_t pairedOscillators = 0;
+};
+
+Render renderCase(const PairCase& pc, const FactoryPreset* preset, bool pairing)
+{
+    PlainFloatingPoint plain;
+    Render result;
+    Player player(pc.rate);
+    if (preset != nullptr && !loadPreset(player, preset->text)) {
+        ADD_FAILURE() << "the preset did not load";
+        return result;
+    }
+    Drumkrake_AudioMan& instance = *player.instance;
+    instance.setParameterValue(instance.getParameterIndex("VCC", "Voices"), false, 5.0f);  // "8"
+    auto* osc = dynamic_cast<Vindrel_Osc*>(AM_AudioObject::findByShortName(instance.getMainCircuit(), "PhsIV"));
+    if (osc == nullptr || osc->getParams() == nullptr || player.voices == nullptr) {
+        ADD_FAILURE() << "no voice oscillator module";
+        return result;
+    }
+    osc->getParams()->quality = pc.quality;
+    player.voices->setVoicePairing(pairing);
+    player.render(2048, false);
+    playNotes(player, overlappingNotes(pc.rate), 80000, true, pc.hostBlock);
+    // Keys let go under the sustain pedal, then the pedal: held voices end
+    // together while the pattern's voices sound on.
+    instance.addMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0.0f, 127.0f);
+    playNotes(player, {{0, 50, 100}, {200, 57, 100}, {450, 62, 100}, {3000, 50, 0}, {3100, 57, 0}, {3200, 62, 0}},
+              6000, true, pc.hostBlock);
+    instance.addMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0.0f, 0.0f);
+    playNotes(player, {}, 20000, true, pc.hostBlock);
+    result.left = std::move(player.left);
+    result.right = std::move(player.right);
+    result.pairedVoices = player.voices->getPairedVoiceCalls();
+    result.pairedOscillators = osc->getPairedCalls();
+    return result;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+} // namespace
+
+TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
+{
+    const std::vector<FactoryPreset> presets =
+        loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory");
+    const PairCase cases[] = {
+        {nullptr, 0, 48000.0f, 128, false},
+        {"Cymbal Crash", 0, 48000.0f, 128, true},
+        {"Cymbal Crash", 1, 96000.0f, 37, true},  // calls that start inside a sub-block
+        {"Hi-Hat Open", 1, 44100.0f, 128, true},
+        {"Loop Conga Groove", 0, 48000.0f, 128, true},  // the sequencer's gates reach the envelopes
+        {"Kick 808 Deep", 0, 48000.0f, 1, true},
+    };
+    const bool avx = Vindrel_OscKernels::pairedOscillators();
+    for (const PairCase& pc : cases) {
+        const std::string name = pc.preset != nullptr ? pc.preset : "Default Patch";
+        SCOPED_TRACE(name + " quality " + std::to_string(pc.quality) + " at " + std::to_string(pc.rate) +
+                     " Hz, blocks of " + std::to_string(pc.hostBlock));
+        const FactoryPreset* preset = nullptr;
+        if (pc.preset != nullptr) {
+            preset = findPreset(presets, pc.preset);
+            ASSERT_NE(preset, nullptr);
+        }
+        const Render single = renderCase(pc, preset, false);
+        const Render paired = renderCase(pc, preset, true);
+        ASSERT_FALSE(single.left.empty());
+        EXPECT_EQ(single.pairedVoices, 0u);
+        if (avx && pc.pairs) {
+            EXPECT_GT(paired.pairedVoices, 0u);
+            EXPECT_EQ(paired.pairedOscillators, paired.pairedVoices);
+        }
+        EXPECT_TRUE(sameBits(single.left, paired.left));
+        EXPECT_TRUE(sameBits(single.right, paired.right));
+    }
+}
