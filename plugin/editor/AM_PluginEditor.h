@@ -36,7 +36,7 @@
 
 class AM_PluginAdapterCore;
 
-class AM_PluginEditor : private AM_Base_View_Interface::Peers {
+class AM_PluginEditor final : private AM_Base_View_Interface::Peers {
 public:
     /// The skin's size in logical pixels.
     static constexpr int kSkinWidth = 1200;
