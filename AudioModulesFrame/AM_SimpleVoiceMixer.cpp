@@ -4,6 +4,8 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -270,27 +272,41 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         float* left = engine->channel(output) + 16 * s;
         float* right = engine->channel(output + 1) + 16 * s;
         const bool ramping = voice->attackRamp < 1.0f;
+        const float* modRow = engine->controlBus != nullptr && data->modSource >= 0 &&
+                                      data->modSource < engine->signalSlotCount
+                                  ? engine->controlRow(data->modSource)
+                                  : nullptr;
+        // Four samples per control value, side by side: sample j of a value
+        // takes j + 1 steps of each ramp.
+        const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+        const __m128 stepLeft4 = _mm_mul_ps(_mm_set1_ps(stepLeft), steps);
+        const __m128 stepRight4 = _mm_mul_ps(_mm_set1_ps(stepRight), steps);
+        const __m128 rampSteps = _mm_mul_ps(_mm_set1_ps(1.0f / 64.0f), steps);
         float level = voice->level;
         float leftGain = voice->leftGain;
         float rightGain = voice->rightGain;
         float ramp = voice->attackRamp;
         for (int k = 0; k < values; ++k) {
-            const float target = (controlValue(*engine, data->modSource, firstValue + k) * depth + 1.0f) * vca[k];
+            const float mod = modRow != nullptr ? modRow[firstValue + k] : 0.0f;
+            const float target = (mod * depth + 1.0f) * vca[k];
             // The level moves linearly to each control value over its 4 samples.
             const float delta = (target - level) * 0.25f;
-            for (int n = 4 * k; n < 4 * k + 4; ++n) {
-                level += delta;
-                leftGain += stepLeft;
-                rightGain += stepRight;
-                float x = in[n] * level;
-                if (ramping) {
-                    ramp = std::min(1.0f, ramp + 1.0f / 64.0f);
-                    x *= ramp;
-                }
-                left[n] += leftGain * x;
-                right[n] += rightGain * x;
-                in[n] = 0.0f;
+            const __m128 levels = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_set1_ps(delta), steps));
+            const __m128 leftGains = _mm_add_ps(_mm_set1_ps(leftGain), stepLeft4);
+            const __m128 rightGains = _mm_add_ps(_mm_set1_ps(rightGain), stepRight4);
+            __m128 x = _mm_mul_ps(_mm_loadu_ps(in + 4 * k), levels);
+            if (ramping) {
+                // Steps of 1/64 from 0 are exact, so the sum equals the ramp taken sample by sample.
+                const __m128 ramps = _mm_min_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(ramp), rampSteps));
+                x = _mm_mul_ps(x, ramps);
+                ramp = _mm_cvtss_f32(_mm_shuffle_ps(ramps, ramps, _MM_SHUFFLE(3, 3, 3, 3)));
             }
+            _mm_storeu_ps(left + 4 * k, _mm_add_ps(_mm_loadu_ps(left + 4 * k), _mm_mul_ps(leftGains, x)));
+            _mm_storeu_ps(right + 4 * k, _mm_add_ps(_mm_loadu_ps(right + 4 * k), _mm_mul_ps(rightGains, x)));
+            _mm_storeu_ps(in + 4 * k, _mm_setzero_ps());
+            level = _mm_cvtss_f32(_mm_shuffle_ps(levels, levels, _MM_SHUFFLE(3, 3, 3, 3)));
+            leftGain = _mm_cvtss_f32(_mm_shuffle_ps(leftGains, leftGains, _MM_SHUFFLE(3, 3, 3, 3)));
+            rightGain = _mm_cvtss_f32(_mm_shuffle_ps(rightGains, rightGains, _MM_SHUFFLE(3, 3, 3, 3)));
         }
         voice->level = level;
         voice->leftGain = leftGain;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -20,15 +21,6 @@ constexpr int kStealFadeFrames = 28;
 constexpr float kStealFadeStep = 1.0f / 112.0f;
 constexpr int kReleaseFadeFrames = 111;
 constexpr float kReleaseFadeStep = 1.0f / 448.0f;
-
-bool activityBit(const EngineData& engine, int buffer)
-{
-    if (buffer >= 1 && buffer <= 23)
-        return (engine.controlBusActiveMask[0] & (1u << (buffer - 1))) != 0;
-    if (buffer >= 24 && buffer <= kLastMaskedBuffer)
-        return (engine.controlBusActiveMask[1] & (1u << (buffer - 24))) != 0;
-    return false;
-}
 
 float* rowOrNull(EngineData* engine, int row)
 {
@@ -419,18 +411,35 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     renderLanes(voice, first, values, engine);
     renderOutputs(voice, first, values, frames, engine, silent);
 
-    for (int b = std::max(0, afterOutputs); b < engine->signalSlotCount; ++b) {
-        if (b >= trackedEnd)
-            break;
-        setCurrentValue(engine, b, voice.lastValues[b]);
-        if (b > kLastMaskedBuffer) {
+    // The buffers after the outputs hold the voice's last values: current
+    // values always, rows only where the activity mask says so.
+    const int keptFirst = std::max(0, afterOutputs);
+    const int keptEnd = std::min(engine->signalSlotCount, trackedEnd);
+    if (keptFirst < keptEnd) {
+        if (engine->controlBusValues != nullptr)
+            std::copy(voice.lastValues + keptFirst, voice.lastValues + keptEnd, engine->controlBusValues + keptFirst);
+        if (keptEnd - 1 > kLastMaskedBuffer) {
             // No activity status: counted (the audio thread prints nothing), not filled.
-            unreportedBuffers.fetch_add(1, std::memory_order_relaxed);
-            continue;
+            unreportedBuffers.fetch_add(keptEnd - std::max(keptFirst, kLastMaskedBuffer + 1),
+                                        std::memory_order_relaxed);
         }
-        if (activityBit(*engine, b)) {
-            if (float* row = rowOrNull(engine, b))
-                std::fill(row + first, row + first + values, voice.lastValues[b]);
+        if (engine->controlBus != nullptr) {
+            const int maskedEnd = std::min(keptEnd, kLastMaskedBuffer + 1);
+            for (int word = 0; word < 2; ++word) {
+                // Bit i of word 0 is buffer i + 1, of word 1 buffer i + 24.
+                const int offset = word == 0 ? 1 : 24;
+                uint32_t bits = engine->controlBusActiveMask[word];
+                while (bits != 0) {
+                    const int b = offset + std::countr_zero(bits);
+                    bits &= bits - 1;
+                    if (b < keptFirst)
+                        continue;
+                    if (b >= maskedEnd || (word == 0 && b > 23))
+                        break;
+                    float* row = engine->controlRow(b);
+                    std::fill(row + first, row + first + values, voice.lastValues[b]);
+                }
+            }
         }
     }
     engine->currentKey = voice.entry().key1;
@@ -459,9 +468,10 @@ void AM_VoiceCircuit::endVoiceSpan(VoiceRecord& voice, int position, int frames,
             }
         }
     }
-    for (int b = 0; b < trackedEnd; ++b) {
-        if (const float* row = rowOrNull(engine, b))
-            voice.lastValues[b] = row[last];
+    if (engine->controlBus != nullptr) {
+        const float* column = engine->controlBus + last;
+        for (int b = 0; b < trackedEnd; ++b)
+            voice.lastValues[b] = column[b * EngineData::kControlValuesPerRow];
     }
     voice.freshStart = 0;
     voice.previousState = voice.state;
@@ -612,9 +622,14 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     const float range = static_cast<float>(
         bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
     const float fine = params->fineTuneCents / 100.0f / 64.0f;
+    // The span's fractions, divided once for both pitches.
+    float fractions[kFramesPerSubBlock * kValuesPerFrame];
+    const int fractionCount = std::min(values, kFramesPerSubBlock * kValuesPerFrame);
+    for (int i = 0; i < fractionCount; ++i)
+        fractions[i] = static_cast<float>(i + 1) / static_cast<float>(values);
     auto keyFollow = [&](int g) {
         return [&, g](int i) {
-            const float t = static_cast<float>(i + 1) / static_cast<float>(values);
+            const float t = fractions[i];
             const float glided = from[g] + (to[g] - from[g]) * t;
             const float bend = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
             return (glided + detune - 64.0f) / 64.0f + bend * range / 64.0f + fine;

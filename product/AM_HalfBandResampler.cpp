@@ -49,6 +49,9 @@ struct VectorStage {
         __m128 in = x;
         __m128 previous = x1;
         x1 = x;
+        // Unrolled, so that the section memories stay in registers and the
+        // recurrence never goes through a store and a reload.
+#pragma GCC unroll 6
         for (int k = 0; k < HalfBandResampler::kSections; ++k) {
             const __m128 old = y[k];
             y[k] = _mm_add_ps(_mm_mul_ps(c[k], _mm_sub_ps(in, old)), previous);
