@@ -281,6 +281,8 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
         const __m128 stepLeft4 = _mm_mul_ps(_mm_set1_ps(stepLeft), steps);
         const __m128 stepRight4 = _mm_mul_ps(_mm_set1_ps(stepRight), steps);
+        const float stepLeft4Last = 4.0f * stepLeft;
+        const float stepRight4Last = 4.0f * stepRight;
         const __m128 rampSteps = _mm_mul_ps(_mm_set1_ps(1.0f / 64.0f), steps);
         float level = voice->level;
         float leftGain = voice->leftGain;
@@ -304,9 +306,11 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
             _mm_storeu_ps(left + 4 * k, _mm_add_ps(_mm_loadu_ps(left + 4 * k), _mm_mul_ps(leftGains, x)));
             _mm_storeu_ps(right + 4 * k, _mm_add_ps(_mm_loadu_ps(right + 4 * k), _mm_mul_ps(rightGains, x)));
             _mm_storeu_ps(in + 4 * k, _mm_setzero_ps());
-            level = _mm_cvtss_f32(_mm_shuffle_ps(levels, levels, _MM_SHUFFLE(3, 3, 3, 3)));
-            leftGain = _mm_cvtss_f32(_mm_shuffle_ps(leftGains, leftGains, _MM_SHUFFLE(3, 3, 3, 3)));
-            rightGain = _mm_cvtss_f32(_mm_shuffle_ps(rightGains, rightGains, _MM_SHUFFLE(3, 3, 3, 3)));
+            // Lane 3 of each ramp, formed without waiting for the vectors:
+            // 4 * delta is exactly target - level.
+            level += target - level;
+            leftGain += stepLeft4Last;
+            rightGain += stepRight4Last;
         }
         voice->level = level;
         voice->leftGain = leftGain;

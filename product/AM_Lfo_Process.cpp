@@ -442,6 +442,13 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
     const double pairSplit = 1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f));
     double split = v.swingSplit > 0.0 ? v.swingSplit : pairSplit;
     double latchedSplit = v.swingSplit;
+    // Reciprocals of the divisors, formed again only where they change: in
+    // double, a product by the reciprocal rounds to the same float as the
+    // quotient but for the rarest ties.
+    double splitInverse = 1.0 / split;
+    double restInverse = 1.0 / (2.0 - split);
+    double symmetryInverse = 1.0 / static_cast<double>(symmetry);
+    double fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
     const float squareFirst = lfo->squareStartsHigh ? 1.0f : -1.0f;
     const bool positive = g.polarity == 1;
     int gate = -1;
@@ -456,6 +463,8 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
             v.swingSplit = -1.0;
             latchedSplit = -1.0;
             split = pairSplit;
+            splitInverse = 1.0 / split;
+            restInverse = 1.0 / (2.0 - split);
         }
         if (phase > 2.0) {
             phase -= 2.0;
@@ -466,9 +475,9 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
         const double p = x > 2.0 ? x - 2.0 : x;
         double c;
         if (split > p) {
-            c = p / split;
+            c = p * splitInverse;
         } else {
-            c = (p - split) / (2.0 - split);
+            c = (p - split) * restInverse;
             if (latchedSplit <= 0.0) {
                 v.swingSplit = split;
                 latchedSplit = split;
@@ -481,6 +490,8 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
             v.random[2] = v.random[3];
             v.symmetryLatch = -1.0f;
             symmetry = g.symmetry * 0.01f;
+            symmetryInverse = 1.0 / static_cast<double>(symmetry);
+            fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
         }
         v.previousPosition = c;
 
@@ -494,12 +505,12 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
         float square;
         float randomValue;
         if (c < s) {
-            triangle = static_cast<float>(2.0 * c / s - 1.0);
+            triangle = static_cast<float>(2.0 * c * symmetryInverse - 1.0);
             square = squareFirst;
-            randomValue = v.random[0] + (v.random[1] - v.random[0]) * static_cast<float>(c / s);
+            randomValue = v.random[0] + (v.random[1] - v.random[0]) * static_cast<float>(c * symmetryInverse);
             gate = 1;
         } else {
-            triangle = static_cast<float>(1.0 - 2.0 * (c - s) / static_cast<double>(1.0f - symmetry));
+            triangle = static_cast<float>(1.0 - 2.0 * (c - s) * fallInverse);
             square = -squareFirst;
             randomValue = v.random[1];
             gate = 0;

@@ -206,7 +206,8 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
         }
         const float rateSource = sourceValue(g->rateModSource, chunk);
         const float levelSource = sourceValue(g->levelModSource, chunk);
-        float time = settings.time * powerOfTwo(rateDepth * rateSource);
+        // Without rate modulation the factor is 2^0, exactly 1.
+        float time = rateDepth != 0.0f ? settings.time * powerOfTwo(rateDepth * rateSource) : settings.time;
         if (g->snappy != 0)
             time *= 3.0f * powerOfTwo(-4.0f * latest);
         float coefficient = 0.0f;
