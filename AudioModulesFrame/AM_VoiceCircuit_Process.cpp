@@ -558,21 +558,28 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
         setCurrentValue(engine, base + output, value);
     };
 
+    // The running values are kept in locals: the rows could alias the voice
+    // record, so its fields would be stored and reloaded every value.
+    float fadeGain = voice.fadeGain;
+    const float fadeStep = voice.fadeStep;
     write(0, [&](int) {
-        const float value = voice.fadeGain * voice.fadeGain;
-        voice.fadeGain = std::max(0.0f, voice.fadeGain - voice.fadeStep);
+        const float value = fadeGain * fadeGain;
+        fadeGain = std::max(0.0f, fadeGain - fadeStep);
         return value;
     });
-    write(1, [&](int) { return voice.velocity; });
+    voice.fadeGain = fadeGain;
+    write(1, [value = voice.velocity](int) { return value; });
     {
         static constexpr float kPressureStepLimit[3] = {0.01f, 0.0015f, 0.0004f};
         const float limit = kPressureStepLimit[std::clamp(static_cast<int>(engine->midiControlSmoothing), 0, 2)];
         const float target = state.polyPressure[std::clamp(static_cast<int>(voice.entry().key1), 0, kKeys - 1)];
         const float step = std::clamp((target - voice.pressure) / static_cast<float>(values), -limit, limit);
+        float pressure = voice.pressure;
         write(2, [&](int) {
-            voice.pressure += step;
-            return voice.pressure;
+            pressure += step;
+            return pressure;
         });
+        voice.pressure = pressure;
     }
 
     // Glide: progress per span and the glided positions of both pitches.
@@ -640,9 +647,9 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
         write(4, [](int) { return 1.0f; });
     else
         write(4, keyFollow(1));
-    write(5, [&](int) { return voice.alternate; });
-    write(6, [&](int) { return voice.random; });
-    write(7, [&](int) { return voice.stackSpread; });
+    write(5, [value = voice.alternate](int) { return value; });
+    write(6, [value = voice.random](int) { return value; });
+    write(7, [value = voice.stackSpread](int) { return value; });
 }
 
 [[gnu::flatten]] void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
