@@ -256,6 +256,50 @@ TEST_F(VoiceCircuit, NoteLivesUntilItsSoundEnds)
     EXPECT_EQ(engine.channel(0)[0], 0.0f);
 }
 
+// Before its members run, a voice puts back the last values it kept of the
+// buffers after the circuit's outputs: every current value, and the rows of
+// the buffers whose activity bit is set (buffers 1-23 in word 0, 24-46 in
+// word 1). Buffers from 47 have no bit: they are only counted.
+TEST_F(VoiceCircuit, KeptValuesFillOnlyTheRowsMarkedActive)
+{
+    constexpr int kSlots = 64;
+    constexpr float kUnwritten = -7.0f;
+    std::vector<float> rows(kSlots * EngineData::kControlValuesPerRow, 0.0f);
+    std::vector<float> current(kSlots, 0.0f);
+    std::vector<int32_t> active(kSlots, 0);
+    std::copy(engine.busStore.begin(), engine.busStore.end(), rows.begin());
+    std::copy(engine.busActive.begin(), engine.busActive.end(), active.begin());
+    engine.data.controlBus = rows.data();
+    engine.data.controlBusValues = current.data();
+    engine.data.controlBusActive = active.data();
+    engine.data.signalSlotCount = kSlots;
+    const int firstFree = TestEngine::kRows;  // no member writes these rows
+
+    note(60, 100);
+    render();
+    for (int b = firstFree; b < kSlots; ++b)
+        std::fill_n(engine.row(b), EngineData::kControlValuesPerRow, 100.0f + static_cast<float>(b));
+    render();  // the voice keeps each row's last value
+    for (int b = firstFree; b < kSlots; ++b)
+        std::fill_n(engine.row(b), EngineData::kControlValuesPerRow, kUnwritten);
+    std::fill(current.begin() + firstFree, current.end(), 0.0f);
+
+    // Word 0 bit 23 would be buffer 24, which word 1 bit 0 marks: ignored.
+    engine.data.controlBusActiveMask[0] = (1u << (17 - 1)) | (1u << (23 - 1)) | (1u << 23);
+    engine.data.controlBusActiveMask[1] = (1u << (30 - 24)) | (1u << (46 - 24)) | (1u << 23);
+    const int unreportedBefore = circuit->getUnreportedBufferCount();
+    render();
+
+    for (int b = firstFree; b < kSlots; ++b) {
+        const bool filled = b == 17 || b == 23 || b == 30 || b == 46;
+        const float expected = filled ? 100.0f + static_cast<float>(b) : kUnwritten;
+        for (int i = 0; i < EngineData::kControlValuesPerRow; ++i)
+            ASSERT_EQ(engine.row(b)[i], expected) << "buffer " << b << " value " << i;
+        EXPECT_EQ(current[b], 100.0f + static_cast<float>(b)) << "buffer " << b;
+    }
+    EXPECT_EQ(circuit->getUnreportedBufferCount() - unreportedBefore, kSlots - 47);
+}
+
 TEST_F(VoiceCircuit, SustainPedalDefersNoteOffsUntilReleased)
 {
     circuit->handleMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0, 64.0f, 127.0f);
