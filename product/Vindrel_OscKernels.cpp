@@ -52,24 +52,16 @@ double cosPiUnit(double u) noexcept
     return y * series;   // -sin(y)
 }
 
-// The unit half-cosine step of `width` samples from time 0, and its fourth
-// antiderivative (0 before the step; past the step the polynomial that
-// continues it, whose last derivative is the step's 1).
-double halfCosineStep(double x, double width) noexcept
-{
-    if (x <= 0.0)
-        return 0.0;
-    if (x >= width)
-        return 1.0;
-    return 0.5 * (1.0 - cosPiUnit(x / width));
-}
-
-// What halfCosineStepIntegral4 needs of the width, formed once for the five
-// points of a residual: the values of the antiderivatives 4, 3, 2, 1 at the
-// step's end as the polynomial past it reads them.
+// What the residual needs of a step's width, formed once for its five
+// points: the reciprocal of the width, the cosine term's and the square
+// term's factors, and the values of the antiderivatives 4, 3, 2, 1 at the
+// step's end as the polynomial past it reads them. Every factor is formed
+// here so a point costs multiplications only.
 struct StepIntegralTerms {
     double width;
-    double w2;
+    double inverseWidth;
+    double cosineFactor;    // w^4 / (2 pi^4)
+    double squareFactor;    // w^2 / (4 pi^2)
     double g4;
     double g3;
     double halfG2;
@@ -84,22 +76,40 @@ StepIntegralTerms stepIntegralTerms(double width) noexcept
     const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
     const double g2 = w2 * (0.25 - 1.0 / pi2);
     const double g1 = 0.5 * width;
-    return {width, w2, g4, g3, 0.5 * g2, g1 / 6.0};
+    return {width,
+            width > 0.0 ? 1.0 / width : 0.0,
+            w2 * w2 * (1.0 / (2.0 * pi2 * pi2)),
+            w2 * (1.0 / (4.0 * pi2)),
+            g4,
+            g3,
+            0.5 * g2,
+            g1 * (1.0 / 6.0)};
+}
+
+// The unit half-cosine step's fourth antiderivative (0 before the step; past
+// the step the polynomial that continues it, whose last derivative is the
+// step's 1) at x; inside the step `cosine` is cos(pi x / w), which the
+// caller may share with the step itself.
+[[gnu::always_inline]] inline double stepIntegralInside(double x, double cosine, const StepIntegralTerms& t) noexcept
+{
+    // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
+    const double x2 = x * x;
+    return x2 * x2 * (1.0 / 48.0) - (cosine - 1.0) * t.cosineFactor - x2 * t.squareFactor;
+}
+
+[[gnu::always_inline]] inline double stepIntegralPast(double x, const StepIntegralTerms& t) noexcept
+{
+    const double y = x - t.width;
+    return t.g4 + y * (t.g3 + y * (t.halfG2 + y * (t.g1Sixth + y * (1.0 / 24.0))));
 }
 
 [[gnu::always_inline]] inline double halfCosineStepIntegral4(double x, const StepIntegralTerms& t) noexcept
 {
     if (x <= 0.0)
         return 0.0;
-    const double pi2 = kPi * kPi;
-    if (x >= t.width) {
-        const double y = x - t.width;
-        return t.g4 + y * (t.g3 + y * (t.halfG2 + y * (t.g1Sixth + y / 24.0)));
-    }
-    // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
-    const double x2 = x * x;
-    return x2 * x2 / 48.0 - (cosPiUnit(x / t.width) - 1.0) * t.w2 * t.w2 / (2.0 * pi2 * pi2) -
-           x2 * t.w2 / (4.0 * pi2);
+    if (x >= t.width)
+        return stepIntegralPast(x, t);
+    return stepIntegralInside(x, cosPiUnit(x * t.inverseWidth), t);
 }
 
 // The distorted half cycle's window w2 at q (as the kernel computes it).
@@ -124,11 +134,24 @@ float stepWeight(double width) noexcept
     if (!(time > -Vindrel_OscKernels::kStepReach && time < terms.width + Vindrel_OscKernels::kStepReach))
         return 0.0;
     // The cubic B-spline (four boxes of one sample) is the fourth difference
-    // of the fourth antiderivative.
+    // of the fourth antiderivative. The middle point's cosine is the step's own.
+    double step;
+    double middle;
+    if (time <= 0.0) {
+        step = 0.0;
+        middle = 0.0;
+    } else if (time >= terms.width) {
+        step = 1.0;
+        middle = stepIntegralPast(time, terms);
+    } else {
+        const double cosine = cosPiUnit(time * terms.inverseWidth);
+        step = 0.5 * (1.0 - cosine);
+        middle = stepIntegralInside(time, cosine, terms);
+    }
     const double smoothed = halfCosineStepIntegral4(time + 2.0, terms) - 4.0 * halfCosineStepIntegral4(time + 1.0, terms) +
-                            6.0 * halfCosineStepIntegral4(time, terms) - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
+                            6.0 * middle - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
                             halfCosineStepIntegral4(time - 2.0, terms);
-    return smoothed - halfCosineStep(time, terms.width);
+    return smoothed - step;
 }
 
 } // namespace
@@ -172,7 +195,7 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
 {
     if (!(lane.dq > 0.0f))
         return 0.0f;
-    const double dq = lane.dq;
+    const double perAdvance = 1.0 / static_cast<double>(lane.dq);
     const double limit = kStepFadeEnd;
     double residual = 0.0;
     // The first segment rises from the table's start (-1) to its middle (+1)
@@ -182,14 +205,14 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
             return;
         const float l = (1.0f - r[12]) + (lane.d * lane.d) * r[12];
         const float a0 = r[0] * l;
-        const double width = a0 / dq;
+        const double width = a0 * perAdvance;
         if (!(width < limit))
             return;
         const float height = 2.0f * lane.w1 * halfCycleWindow(r, 0.5f * a0);
         residual += height * stepWeight(width) * halfCosineStepResidual(time, width);
     };
-    rise(lane.shape, lane.q / dq);
-    rise(lane.nextShape, (static_cast<double>(lane.q) - 1.0) / dq);
+    rise(lane.shape, lane.q * perAdvance);
+    rise(lane.nextShape, (static_cast<double>(lane.q) - 1.0) * perAdvance);
 
     // The third segment falls from the middle (+1) back to the start (-1)
     // when it spans half a table: (B - A) = D / 2 ("Square", and the fall of
@@ -202,11 +225,11 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
         const float dd = r[6] * l + r[7];
         if (!(b > a && dd > 0.0f && std::fabs((b - a) - 0.5f * dd) <= 1e-6f * dd))
             return;
-        const double width = (b - a) / dq;
+        const double width = (b - a) * perAdvance;
         if (!(width < limit))
             return;
         const float height = -2.0f * lane.w1 * halfCycleWindow(r, 0.5f * (a + b));
-        residual += height * stepWeight(width) * halfCosineStepResidual((q - a) / dq, width);
+        residual += height * stepWeight(width) * halfCosineStepResidual((q - a) * perAdvance, width);
     };
     fall(lane.shape, lane.q);
     fall(lane.nextShape, static_cast<double>(lane.q) + 1.0);
@@ -281,6 +304,7 @@ struct SteadyStep {
 struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
     float dq[4];
+    double perAdvance[4];       // 1 / dq
     SteadyStep step[2][4][4];   // [in the second half][lane][rise, next rise, fall, previous fall]
 };
 
@@ -293,7 +317,8 @@ void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128
     steps.formed = true;
     for (int k = 0; k < 4; ++k) {
         steps.dq[k] = dqs[k];
-        const double dq = dqs[k];
+        const double perAdvance = dqs[k] > 0.0f ? 1.0 / static_cast<double>(dqs[k]) : 0.0;
+        steps.perAdvance[k] = perAdvance;
         const float d = setup.steadyD.lane[k];
         for (int half = 0; half < 2; ++half) {
             const bool inSecond = half != 0;
@@ -312,7 +337,7 @@ void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128
                     return;
                 const float l = (1.0f - r[12]) + (d * d) * r[12];
                 const float a0 = r[0] * l;
-                const double width = a0 / dq;
+                const double width = a0 * perAdvance;
                 if (!(width < limit))
                     return;
                 step = {true, halfCycleWindow(r, 0.5f * a0), stepWeight(width), 0.0f, stepIntegralTerms(width)};
@@ -325,7 +350,7 @@ void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128
                 const float dd = r[6] * l + r[7];
                 if (!(b > a && dd > 0.0f && std::fabs((b - a) - 0.5f * dd) <= 1e-6f * dd))
                     return;
-                const double width = (b - a) / dq;
+                const double width = (b - a) * perAdvance;
                 if (!(width < limit))
                     return;
                 step = {true, halfCycleWindow(r, 0.5f * (a + b)), stepWeight(width), a, stepIntegralTerms(width)};
@@ -343,27 +368,27 @@ float steadyResidual(const SteadySteps& steps, int k, bool inSecond, float q, fl
 {
     if (!(steps.dq[k] > 0.0f))
         return 0.0f;
-    const double dq = steps.dq[k];
+    const double perAdvance = steps.perAdvance[k];
     const SteadyStep* step = steps.step[inSecond ? 1 : 0][k];
     double residual = 0.0;
     if (step[0].on) {
         const float height = 2.0f * w1 * step[0].window;
-        residual += height * step[0].weight * stepResidualWithTerms(q / dq, step[0].terms);
+        residual += height * step[0].weight * stepResidualWithTerms(q * perAdvance, step[0].terms);
     }
     if (step[1].on) {
         const float height = 2.0f * w1 * step[1].window;
         residual += height * step[1].weight *
-                    stepResidualWithTerms((static_cast<double>(q) - 1.0) / dq, step[1].terms);
+                    stepResidualWithTerms((static_cast<double>(q) - 1.0) * perAdvance, step[1].terms);
     }
     if (step[2].on) {
         const float height = -2.0f * w1 * step[2].window;
         residual += height * step[2].weight *
-                    stepResidualWithTerms((static_cast<double>(q) - step[2].start) / dq, step[2].terms);
+                    stepResidualWithTerms((static_cast<double>(q) - step[2].start) * perAdvance, step[2].terms);
     }
     if (step[3].on) {
         const float height = -2.0f * w1 * step[3].window;
         residual += height * step[3].weight *
-                    stepResidualWithTerms(((static_cast<double>(q) + 1.0) - step[3].start) / dq, step[3].terms);
+                    stepResidualWithTerms(((static_cast<double>(q) + 1.0) - step[3].start) * perAdvance, step[3].terms);
     }
     return static_cast<float>(residual);
 }
