@@ -290,107 +290,252 @@ namespace {
 // and the increment standing still, everything stepResidual derives from a
 // lane's two half-cycle shapes but the phase and the fractal window is the
 // same at every sample: whether each of the four steps exists and is narrow
-// enough, its width, weight and window, and where the falls start. Formed
-// once per call by the operations stepResidual uses, so each sample's
-// residual is the same bit for bit.
-struct SteadyStep {
-    bool on;
-    float window;
-    float weight;
-    float start;            // a fall's start a
-    StepIntegralTerms terms;    // of the step's width
+// enough, its width's terms, weight and window, and where it starts. Formed
+// once per call by the operations stepResidual uses, four lanes to a vector
+// of doubles, so the residual of the four lanes is one AVX pass whose every
+// lane does stepResidual's operations in its order (both sides of each of
+// its tests computed and the one it takes selected): the same bits.
+struct SteadyStepLanes {
+    enum Field : int {
+        kOn,            // all ones where the step exists, is narrow enough and the phase moves
+        kShift,         // 1 for the previous half cycle's fall, else 0
+        kStart,         // where the step starts in the half cycle's phase (the next rise: 1)
+        kPerAdvance,    // 1 / dq
+        kReachEnd,      // width + reach
+        kWidth,
+        kInverseWidth,
+        kCosineFactor,
+        kSquareFactor,
+        kG4,
+        kG3,
+        kHalfG2,
+        kG1Sixth,
+        kFields
+    };
+    __m256d v[kFields];
+    __m128 window;          // the half cycle's window at the step
+    __m128 sign;            // 2 for a rise, -2 for a fall
+    __m128 weight;          // stepWeight of the width
 };
 
 struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
-    float dq[4];
-    double perAdvance[4];       // 1 / dq
-    SteadyStep step[2][4][4];   // [in the second half][lane][rise, next rise, fall, previous fall]
+    bool used[4];               // step kind k exists in some lane of either half cycle
+    SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
 };
 
-void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance, SteadySteps& steps) noexcept
+// The step kinds of one half cycle's shape r and the next one's, four
+// lanes at once: stepResidual's tests and terms, the same operations.
+struct HalfShapeLanes {
+    __m128 r[13];
+};
+
+[[gnu::target("avx")]] inline __m256d wideMask(int bits) noexcept
 {
-    alignas(16) float dqs[4];
-    _mm_store_ps(dqs, advance);
-    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
-    const double limit = Vindrel_OscKernels::kStepFadeEnd;
-    steps.formed = true;
-    for (int k = 0; k < 4; ++k) {
-        steps.dq[k] = dqs[k];
-        const double perAdvance = dqs[k] > 0.0f ? 1.0 / static_cast<double>(dqs[k]) : 0.0;
-        steps.perAdvance[k] = perAdvance;
-        const float d = setup.steadyD.lane[k];
-        for (int half = 0; half < 2; ++half) {
-            const bool inSecond = half != 0;
-            float shape[13];
-            float nextShape[13];
-            for (int j = 0; j < 13; ++j) {
-                const float first = setup.shape[j].lane[k];
-                const float delta = setup.shapeDelta[j].lane[k];
-                shape[j] = twoWaves ? first + (inSecond ? delta : 0.0f) : first;
-                nextShape[j] = twoWaves ? (inSecond ? first : first + delta) : first;
-            }
-            SteadyStep* out = steps.step[half][k];
-            auto rise = [&](const float* r, SteadyStep& step) {
-                step = {};
-                if (std::fabs(r[5] * r[0] - 0.5f) > 1e-6f)
-                    return;
-                const float l = (1.0f - r[12]) + (d * d) * r[12];
-                const float a0 = r[0] * l;
-                const double width = a0 * perAdvance;
-                if (!(width < limit))
-                    return;
-                step = {true, halfCycleWindow(r, 0.5f * a0), stepWeight(width), 0.0f, stepIntegralTerms(width)};
-            };
-            auto fall = [&](const float* r, SteadyStep& step) {
-                step = {};
-                const float l = (1.0f - r[12]) + (d * d) * r[12];
-                const float a = r[1] * l + r[2];
-                const float b = r[3] * l + r[4];
-                const float dd = r[6] * l + r[7];
-                if (!(b > a && dd > 0.0f && std::fabs((b - a) - 0.5f * dd) <= 1e-6f * dd))
-                    return;
-                const double width = (b - a) * perAdvance;
-                if (!(width < limit))
-                    return;
-                step = {true, halfCycleWindow(r, 0.5f * (a + b)), stepWeight(width), a, stepIntegralTerms(width)};
-            };
-            rise(shape, out[0]);
-            rise(nextShape, out[1]);
-            fall(shape, out[2]);
-            fall(nextShape, out[3]);
-        }
-    }
+    return _mm256_castsi256_pd(_mm256_setr_epi64x((bits & 1) ? -1 : 0, (bits & 2) ? -1 : 0, (bits & 4) ? -1 : 0,
+                                                  (bits & 8) ? -1 : 0));
 }
 
-// stepResidual of one lane from the call's steps.
-float steadyResidual(const SteadySteps& steps, int k, bool inSecond, float q, float w1) noexcept
+// The step's width terms (stepIntegralTerms), its weight (stepWeight) and
+// its window; `bits` are the lanes where it exists.
+[[gnu::target("avx")]] void formStepLanes(__m256d width, __m128 window, __m128 start, int bits, float sign,
+                                          bool previous, SteadyStepLanes& out) noexcept
 {
-    if (!(steps.dq[k] > 0.0f))
-        return 0.0f;
-    const double perAdvance = steps.perAdvance[k];
-    const SteadyStep* step = steps.step[inSecond ? 1 : 0][k];
-    double residual = 0.0;
-    if (step[0].on) {
-        const float height = 2.0f * w1 * step[0].window;
-        residual += height * step[0].weight * stepResidualWithTerms(q * perAdvance, step[0].terms);
+    using T = SteadyStepLanes;
+    constexpr double pi2 = kPi * kPi;
+    const __m256d w2 = _mm256_mul_pd(width, width);
+    const __m256d w4 = _mm256_mul_pd(w2, w2);
+    out.v[T::kOn] = wideMask(bits);
+    out.v[T::kShift] = _mm256_set1_pd(previous ? 1.0 : 0.0);
+    out.v[T::kStart] = _mm256_cvtps_pd(start);
+    out.v[T::kReachEnd] = _mm256_add_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepReach));
+    out.v[T::kWidth] = width;
+    out.v[T::kInverseWidth] = _mm256_and_pd(_mm256_cmp_pd(width, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                            _mm256_div_pd(_mm256_set1_pd(1.0), width));
+    out.v[T::kCosineFactor] = _mm256_mul_pd(w4, _mm256_set1_pd(1.0 / (2.0 * pi2 * pi2)));
+    out.v[T::kSquareFactor] = _mm256_mul_pd(w2, _mm256_set1_pd(1.0 / (4.0 * pi2)));
+    out.v[T::kG4] = _mm256_mul_pd(w4, _mm256_set1_pd(1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2)));
+    out.v[T::kG3] = _mm256_mul_pd(_mm256_mul_pd(w2, width), _mm256_set1_pd(1.0 / 12.0 - 1.0 / (2.0 * pi2)));
+    out.v[T::kHalfG2] = _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(w2, _mm256_set1_pd(0.25 - 1.0 / pi2)));
+    out.v[T::kG1Sixth] = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), width), _mm256_set1_pd(1.0 / 6.0));
+    const __m256d fade = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), width),
+                                       _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd - Vindrel_OscKernels::kStepFullWidth));
+    const __m256d full = _mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFullWidth), _CMP_LE_OQ);
+    const __m256d none = _mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), _CMP_GE_OQ);
+    __m256d weight = _mm256_blendv_pd(fade, _mm256_setzero_pd(), none);
+    weight = _mm256_blendv_pd(weight, _mm256_set1_pd(1.0), full);
+    out.window = window;
+    out.sign = _mm_set1_ps(sign);
+    out.weight = _mm256_cvtpd_ps(weight);
+}
+
+// halfCycleWindow on four lanes.
+inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = _mm_set1_ps(1.0f);
+    return _mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, s.r[8])), absMask()), s.r[10]), s.r[9]),
+                      one);
+}
+
+[[gnu::target("avx")]] int riseLanes(const HalfShapeLanes& s, __m128 d, __m256d perAdvance, int lanes, float start,
+                                     SteadyStepLanes& out) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 off = _mm_cmpgt_ps(_mm_and_ps(_mm_sub_ps(_mm_mul_ps(s.r[5], s.r[0]), splat(0.5f)), absMask()), splat(1e-6f));
+    const __m128 l = _mm_add_ps(_mm_sub_ps(one, s.r[12]), _mm_mul_ps(_mm_mul_ps(d, d), s.r[12]));
+    const __m128 a0 = _mm_mul_ps(s.r[0], l);
+    const __m256d width = _mm256_mul_pd(_mm256_cvtps_pd(a0), perAdvance);
+    const int bits = lanes & ~_mm_movemask_ps(off) &
+                     _mm256_movemask_pd(_mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), _CMP_LT_OQ));
+    formStepLanes(width, halfCycleWindow4(s, _mm_mul_ps(splat(0.5f), a0)), _mm_set1_ps(start), bits, 2.0f, false, out);
+    return bits;
+}
+
+[[gnu::target("avx")]] int fallLanes(const HalfShapeLanes& s, __m128 d, __m256d perAdvance, int lanes, bool previous,
+                                     SteadyStepLanes& out) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 l = _mm_add_ps(_mm_sub_ps(one, s.r[12]), _mm_mul_ps(_mm_mul_ps(d, d), s.r[12]));
+    const __m128 a = _mm_add_ps(_mm_mul_ps(s.r[1], l), s.r[2]);
+    const __m128 b = _mm_add_ps(_mm_mul_ps(s.r[3], l), s.r[4]);
+    const __m128 dd = _mm_add_ps(_mm_mul_ps(s.r[6], l), s.r[7]);
+    const __m128 span = _mm_sub_ps(b, a);
+    const __m128 on = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(b, a), _mm_cmpgt_ps(dd, _mm_setzero_ps())),
+                                 _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(span, _mm_mul_ps(splat(0.5f), dd)), absMask()),
+                                              _mm_mul_ps(splat(1e-6f), dd)));
+    const __m256d width = _mm256_mul_pd(_mm256_cvtps_pd(span), perAdvance);
+    const int bits = lanes & _mm_movemask_ps(on) &
+                     _mm256_movemask_pd(_mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), _CMP_LT_OQ));
+    formStepLanes(width, halfCycleWindow4(s, _mm_mul_ps(splat(0.5f), _mm_add_ps(a, b))), a, bits, -2.0f, previous, out);
+    return bits;
+}
+
+[[gnu::target("avx")]] void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
+                                               SteadySteps& steps) noexcept
+{
+    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    steps.formed = true;
+    const __m128 moving = _mm_cmpgt_ps(advance, _mm_setzero_ps());
+    const int lanes = _mm_movemask_ps(moving) & static_cast<int>(setup.bandLimitLanes);
+    const __m256d perAdvance = _mm256_and_pd(wideMask(_mm_movemask_ps(moving)),
+                                             _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtps_pd(advance)));
+    const __m128 d = _mm_load_ps(setup.steadyD.lane);
+    int used[4] = {};
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+        // This half cycle's shape and the next one's as stepResidualLanes forms them.
+        HalfShapeLanes shape;
+        HalfShapeLanes next;
+        for (int j = 0; j < 13; ++j) {
+            const __m128 first = _mm_load_ps(setup.shape[j].lane);
+            const __m128 both = _mm_add_ps(first, _mm_load_ps(setup.shapeDelta[j].lane));
+            const __m128 plain = _mm_add_ps(first, _mm_setzero_ps());
+            shape.r[j] = !twoWaves ? first : half == 0 ? plain : both;
+            next.r[j] = !twoWaves ? first : half == 0 ? both : first;
+        }
+        SteadyStepLanes* out = steps.step[half];
+        for (int kind = 0; kind < 4; ++kind)
+            out[kind].v[SteadyStepLanes::kPerAdvance] = perAdvance;
+        used[0] |= riseLanes(shape, d, perAdvance, lanes, 0.0f, out[0]);
+        used[1] |= riseLanes(next, d, perAdvance, lanes, 1.0f, out[1]);
+        used[2] |= fallLanes(shape, d, perAdvance, lanes, false, out[2]);
+        used[3] |= fallLanes(next, d, perAdvance, lanes, true, out[3]);
     }
-    if (step[1].on) {
-        const float height = 2.0f * w1 * step[1].window;
-        residual += height * step[1].weight *
-                    stepResidualWithTerms((static_cast<double>(q) - 1.0) * perAdvance, step[1].terms);
+    for (int kind = 0; kind < 4; ++kind)
+        steps.used[kind] = used[kind] != 0;
+}
+// cosPiUnit on four lanes: the same operations.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d cosPiUnit4(__m256d u) noexcept
+{
+    const __m256d y = _mm256_mul_pd(_mm256_set1_pd(kPi), _mm256_sub_pd(u, _mm256_set1_pd(0.5)));
+    const __m256d y2 = _mm256_mul_pd(y, y);
+    __m256d series = _mm256_set1_pd(-1.0 / 6227020800.0);
+    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 39916800.0));
+    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 362880.0));
+    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 5040.0));
+    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 120.0));
+    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 6.0));
+    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0));
+    return _mm256_mul_pd(y, series);
+}
+
+// stepIntegralPast and stepIntegralInside on four lanes.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integralPast4(__m256d x, const SteadyStepLanes& t) noexcept
+{
+    const __m256d y = _mm256_sub_pd(x, t.v[SteadyStepLanes::kWidth]);
+    __m256d sum = _mm256_add_pd(t.v[SteadyStepLanes::kG1Sixth], _mm256_mul_pd(y, _mm256_set1_pd(1.0 / 24.0)));
+    sum = _mm256_add_pd(t.v[SteadyStepLanes::kHalfG2], _mm256_mul_pd(y, sum));
+    sum = _mm256_add_pd(t.v[SteadyStepLanes::kG3], _mm256_mul_pd(y, sum));
+    return _mm256_add_pd(t.v[SteadyStepLanes::kG4], _mm256_mul_pd(y, sum));
+}
+
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integralInside4(__m256d x, __m256d cosine,
+                                                                             const SteadyStepLanes& t) noexcept
+{
+    const __m256d x2 = _mm256_mul_pd(x, x);
+    return _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(x2, x2), _mm256_set1_pd(1.0 / 48.0)),
+                                       _mm256_mul_pd(_mm256_sub_pd(cosine, _mm256_set1_pd(1.0)), t.v[SteadyStepLanes::kCosineFactor])),
+                         _mm256_mul_pd(x2, t.v[SteadyStepLanes::kSquareFactor]));
+}
+
+// halfCosineStepIntegral4 on four lanes; `inside` and `past` as it tests x.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integral4(__m256d x, const SteadyStepLanes& t) noexcept
+{
+    // Most points of a narrow step lie before it or past it in every lane:
+    // the forms no lane takes are left out.
+    const __m256d positive = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_NLE_UQ);
+    if (_mm256_movemask_pd(positive) == 0)
+        return _mm256_setzero_pd();
+    const __m256d beyond = _mm256_cmp_pd(x, t.v[SteadyStepLanes::kWidth], _CMP_GE_OQ);
+    const __m256d past = _mm256_and_pd(positive, beyond);
+    const __m256d inside = _mm256_andnot_pd(beyond, positive);
+    __m256d value = _mm256_setzero_pd();
+    if (_mm256_movemask_pd(past) != 0)
+        value = _mm256_and_pd(past, integralPast4(x, t));
+    if (_mm256_movemask_pd(inside) != 0)
+        value = _mm256_or_pd(value, _mm256_and_pd(inside, integralInside4(x, cosPiUnit4(_mm256_mul_pd(x, t.v[SteadyStepLanes::kInverseWidth])), t)));
+    return value;
+}
+
+// stepResidualWithTerms on four lanes (the range test is the caller's).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d stepResidual4(__m256d time, const SteadyStepLanes& t) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d positive = _mm256_cmp_pd(time, _mm256_setzero_pd(), _CMP_NLE_UQ);
+    const __m256d beyond = _mm256_cmp_pd(time, t.v[SteadyStepLanes::kWidth], _CMP_GE_OQ);
+    const __m256d past = _mm256_and_pd(positive, beyond);
+    const __m256d inside = _mm256_andnot_pd(beyond, positive);
+    __m256d step = _mm256_and_pd(past, one);
+    __m256d middle = _mm256_and_pd(past, integralPast4(time, t));
+    if (_mm256_movemask_pd(inside) != 0) {
+        const __m256d cosine = cosPiUnit4(_mm256_mul_pd(time, t.v[SteadyStepLanes::kInverseWidth]));
+        step = _mm256_or_pd(step, _mm256_and_pd(inside, _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_sub_pd(one, cosine))));
+        middle = _mm256_or_pd(middle, _mm256_and_pd(inside, integralInside4(time, cosine, t)));
     }
-    if (step[2].on) {
-        const float height = -2.0f * w1 * step[2].window;
-        residual += height * step[2].weight *
-                    stepResidualWithTerms((static_cast<double>(q) - step[2].start) * perAdvance, step[2].terms);
-    }
-    if (step[3].on) {
-        const float height = -2.0f * w1 * step[3].window;
-        residual += height * step[3].weight *
-                    stepResidualWithTerms(((static_cast<double>(q) + 1.0) - step[3].start) * perAdvance, step[3].terms);
-    }
-    return static_cast<float>(residual);
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d four = _mm256_set1_pd(4.0);
+    __m256d smoothed = _mm256_sub_pd(integral4(_mm256_add_pd(time, two), t),
+                                     _mm256_mul_pd(four, integral4(_mm256_add_pd(time, one), t)));
+    smoothed = _mm256_add_pd(smoothed, _mm256_mul_pd(_mm256_set1_pd(6.0), middle));
+    smoothed = _mm256_sub_pd(smoothed, _mm256_mul_pd(four, integral4(_mm256_sub_pd(time, one), t)));
+    smoothed = _mm256_add_pd(smoothed, integral4(_mm256_sub_pd(time, two), t));
+    return _mm256_sub_pd(smoothed, step);
+}
+
+// One step kind's lanes for a sample whose lanes lie in either half cycle:
+// each lane takes its own half's values.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void pickHalf(const SteadyStepLanes& first,
+                                                                 const SteadyStepLanes& second, __m256d inSecond,
+                                                                 __m128 inSecondFloat, SteadyStepLanes& out) noexcept
+{
+    using Vindrel_OscKernelsDetail::select;
+    for (int j = 0; j < SteadyStepLanes::kFields; ++j)
+        out.v[j] = _mm256_blendv_pd(first.v[j], second.v[j], inSecond);
+    out.window = select(inSecondFloat, second.window, first.window);
+    out.sign = first.sign;
+    out.weight = select(inSecondFloat, second.weight, first.weight);
 }
 
 // The vector test of nearStepLanes for the eight lanes of a steady pair:
@@ -451,24 +596,48 @@ struct SteadyNearTest {
     return _mm256_movemask_ps(near);
 }
 
-// The residuals of the lanes set in `lanes` from the call's steps.
-__m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps, int lanes, __m128 q,
-                           __m128 dq, __m128 w1, __m128 second) noexcept
+// The residuals of the four lanes of one sample from the call's steps
+// (stepResidual's sum in its order; 0 in lanes away from every step).
+[[gnu::target("avx")]] __m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps,
+                                                  bool secondWave, __m128 q, __m128 dq, __m128 w1,
+                                                  __m128 second) noexcept
 {
     if (!steps.formed)
         prepareSteadySteps(setup, dq, steps);
-    alignas(16) float qs[4];
-    alignas(16) float w1s[4];
-    alignas(16) float seconds[4];
-    alignas(16) float residual[4] = {};
-    _mm_store_ps(qs, q);
-    _mm_store_ps(w1s, w1);
-    _mm_store_ps(seconds, second);
-    for (int k = 0; k < 4; ++k) {
-        if ((lanes & (1 << k)) != 0)
-            residual[k] = steadyResidual(steps, k, std::bit_cast<uint32_t>(seconds[k]) != 0, qs[k], w1s[k]);
+    using T = SteadyStepLanes;
+    const __m256d time0 = _mm256_cvtps_pd(q);
+    const __m256d inSecond = _mm256_castps_pd(
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_unpacklo_ps(second, second)), _mm_unpackhi_ps(second, second), 1));
+    // Lanes all in one half cycle read its steps as they are; lanes in both
+    // take each its own half's, the range's values first.
+    const int inSecondLanes = secondWave ? _mm_movemask_ps(second) : 0;
+    const bool mixed = inSecondLanes != 0 && inSecondLanes != 15;
+    const int whole = inSecondLanes == 15 ? 1 : 0;
+    __m256d residual = _mm256_setzero_pd();
+    for (int kind = 0; kind < 4; ++kind) {
+        if (!steps.used[kind])
+            continue;
+        const SteadyStepLanes* t = &steps.step[whole][kind];
+        auto field = [&](int j) __attribute__((target("avx"))) {
+            return mixed ? _mm256_blendv_pd(steps.step[0][kind].v[j], steps.step[1][kind].v[j], inSecond) : t->v[j];
+        };
+        const __m256d time =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(time0, t->v[T::kShift]), field(T::kStart)), t->v[T::kPerAdvance]);
+        const __m256d inRange = _mm256_and_pd(
+            field(T::kOn), _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
+                                         _mm256_cmp_pd(time, field(T::kReachEnd), _CMP_LT_OQ)));
+        if (_mm256_movemask_pd(inRange) == 0)
+            continue;
+        SteadyStepLanes picked;
+        if (mixed) {
+            pickHalf(steps.step[0][kind], steps.step[1][kind], inSecond, second, picked);
+            t = &picked;
+        }
+        const __m128 height = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(w1, t->window), t->sign), t->weight);
+        residual = _mm256_add_pd(
+            residual, _mm256_and_pd(inRange, _mm256_mul_pd(_mm256_cvtps_pd(height), stepResidual4(time, *t))));
     }
-    return _mm_load_ps(residual);
+    return _mm256_cvtpd_ps(residual);
 }
 
 [[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup, const __m128* phases,
@@ -551,8 +720,8 @@ __m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, Ste
                 for (int h = 0; h < 2; ++h) {
                     const int halfLanes = (lanes >> (4 * h)) & 15;
                     if (halfLanes != 0)
-                        waves[h] = _mm_add_ps(waves[h], steadyResidualLanes(setup, steps, halfLanes, half(q, h), advance,
-                                                                            half(w1, h), half(second, h)));
+                        waves[h] = _mm_add_ps(waves[h], steadyResidualLanes(setup, steps, secondWave, half(q, h),
+                                                                            advance, half(w1, h), half(second, h)));
                 }
             }
         }
