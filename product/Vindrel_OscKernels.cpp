@@ -280,12 +280,6 @@ namespace {
     return secondWave ? _mm256_add_ps(first, _mm256_and_ps(second, both(setup.shapeDelta[j]))) : first;
 }
 
-// Lanes 0-3 (h = 0) or 4-7 (h = 1).
-[[gnu::target("avx")]] __m128 half(__m256 x, int h) noexcept
-{
-    return h == 0 ? _mm256_castps256_ps128(x) : _mm256_extractf128_ps(x, 1);
-}
-
 // The band-limiting steps of a steady call: with the shape, the PD amount
 // and the increment standing still, everything stepResidual derives from a
 // lane's two half-cycle shapes but the phase and the fractal window is the
@@ -322,6 +316,13 @@ struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
     bool used[4];               // step kind k exists in some lane of either half cycle
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
+    // The width terms of each step, lane by lane: kWidth .. kG1Sixth.
+    alignas(32) double terms[2][4][4][8];   // [half][kind][lane][term]
+    // Where each step's reach lies in the half cycle's phase, a little wider
+    // (a vector test of floats; the exact test is done in doubles):
+    // +inf and -inf where the step does not exist.
+    __m128 reachLow[2][4];
+    __m128 reachHigh[2][4];
 };
 
 // The step kinds of one half cycle's shape r and the next one's, four
@@ -442,6 +443,26 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
         used[1] |= riseLanes(next, d, perAdvance, lanes, 1.0f, out[1]);
         used[2] |= fallLanes(shape, d, perAdvance, lanes, false, out[2]);
         used[3] |= fallLanes(next, d, perAdvance, lanes, true, out[3]);
+        for (int kind = 0; kind < 4; ++kind) {
+            const SteadyStepLanes& o = out[kind];
+            const __m256d origin = _mm256_sub_pd(o.v[SteadyStepLanes::kStart], o.v[SteadyStepLanes::kShift]);
+            const __m256d dq = _mm256_cvtps_pd(advance);
+            const __m256d slack = _mm256_set1_pd(Vindrel_OscKernels::kStepReach + 1.0f);
+            const __m128 on = _mm256_cvtpd_ps(_mm256_and_pd(o.v[SteadyStepLanes::kOn], _mm256_set1_pd(1.0)));
+            const __m128 exists = _mm_cmpeq_ps(on, _mm_set1_ps(1.0f));
+            steps.reachLow[half][kind] = Vindrel_OscKernelsDetail::select(
+                exists, _mm256_cvtpd_ps(_mm256_sub_pd(origin, _mm256_mul_pd(slack, dq))), _mm_set1_ps(__builtin_inff()));
+            steps.reachHigh[half][kind] = Vindrel_OscKernelsDetail::select(
+                exists,
+                _mm256_cvtpd_ps(_mm256_add_pd(origin, _mm256_mul_pd(_mm256_add_pd(o.v[SteadyStepLanes::kWidth], slack), dq))),
+                _mm_set1_ps(-__builtin_inff()));
+            for (int term = 0; term < 8; ++term) {
+                alignas(32) double v[4];
+                _mm256_store_pd(v, out[kind].v[SteadyStepLanes::kWidth + term]);
+                for (int k = 0; k < 4; ++k)
+                    steps.terms[half][kind][k][term] = v[k];
+            }
+        }
     }
     for (int kind = 0; kind < 4; ++kind)
         steps.used[kind] = used[kind] != 0;
@@ -524,120 +545,121 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
     return _mm256_sub_pd(smoothed, step);
 }
 
-// One step kind's lanes for a sample whose lanes lie in either half cycle:
-// each lane takes its own half's values.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline void pickHalf(const SteadyStepLanes& first,
-                                                                 const SteadyStepLanes& second, __m256d inSecond,
-                                                                 __m128 inSecondFloat, SteadyStepLanes& out) noexcept
-{
-    using Vindrel_OscKernelsDetail::select;
-    for (int j = 0; j < SteadyStepLanes::kFields; ++j)
-        out.v[j] = _mm256_blendv_pd(first.v[j], second.v[j], inSecond);
-    out.window = select(inSecondFloat, second.window, first.window);
-    out.sign = first.sign;
-    out.weight = select(inSecondFloat, second.weight, first.weight);
-}
-
-// The vector test of nearStepLanes for the eight lanes of a steady pair:
-// with the increment and the shape standing still, each half cycle's test
-// bounds are formed once per call (the same operations on the same values,
-// so the test answers the same lanes), and a sample costs five compares.
-struct SteadyNearTest {
-    __m256 riseEnd[2];      // a0 + reach, or -inf where the rise is too wide
-    __m256 fallStart[2];    // a - reach, or +inf where the fall is too wide
-    __m256 fallEnd[2];      // b + reach
-    __m256 boundaryLow;     // 1 - reach
-    __m256 boundaryHigh;    // reach
-    __m256 lanes;           // band-limited lanes whose phase moves
-};
-
 [[gnu::target("avx")]] __m256 twice(__m128 x) noexcept
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
 }
 
-[[gnu::target("avx")]] void steadyNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
-                                           SteadyNearTest& t) noexcept
-{
-    using Vindrel_OscKernelsDetail::select;
-    const __m128 reach = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepReach + 1.0f));
-    const __m128 widest = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepFadeEnd + 1.0f));
-    const __m128 below = _mm_set1_ps(-__builtin_inff());
-    const __m128 above = _mm_set1_ps(__builtin_inff());
-    for (int h = 0; h < 2; ++h) {
-        const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
-        const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
-        const __m128 b = _mm_load_ps(setup.steady[h].b.lane);
-        t.riseEnd[h] = twice(select(_mm_cmplt_ps(a0, widest), _mm_add_ps(a0, reach), below));
-        t.fallStart[h] = twice(select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above));
-        t.fallEnd[h] = twice(_mm_add_ps(b, reach));
-    }
-    t.boundaryLow = twice(_mm_sub_ps(_mm_set1_ps(1.0f), reach));
-    t.boundaryHigh = twice(reach);
-    const int banded = static_cast<int>(setup.bandLimitLanes);
-    const __m128 bandMask = _mm_castsi128_ps(_mm_setr_epi32((banded & 1) ? -1 : 0, (banded & 2) ? -1 : 0,
-                                                            (banded & 4) ? -1 : 0, (banded & 8) ? -1 : 0));
-    t.lanes = twice(_mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps())));
-}
+// The steps near the samples of a call, evaluated four at a time: the
+// lanes of one sample rarely come near a step together, so the queue
+// gathers the (sample, lane, step) evaluations that are due and runs them
+// four to an AVX pass, each lane with its own step's terms. Each sample
+// lane's residual is summed in the order of its steps, as stepResidual sums.
+struct ResidualQueue {
+    static constexpr int kSlots = 64 * 4;   // 32 pairs of samples, four lanes
+    int count = 0;
+    double time[4];
+    float height[4];
+    int slot[4];
+    const double* terms[4];
+    double sum[kSlots + 1];                 // the last slot takes a flush's padding
+};
 
-// Bits 0-3: the first sample's lanes near a step, bits 4-7 the second's.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline int steadyNearLanes(const SteadyNearTest& t, bool secondWave,
-                                                                         __m256 q, __m256 second) noexcept
+[[gnu::target("avx")]] void runResidualQueue(ResidualQueue& queue) noexcept
 {
-    const __m256 riseEnd = secondWave ? select8(second, t.riseEnd[1], t.riseEnd[0]) : t.riseEnd[0];
-    const __m256 fallStart = secondWave ? select8(second, t.fallStart[1], t.fallStart[0]) : t.fallStart[0];
-    const __m256 fallEnd = secondWave ? select8(second, t.fallEnd[1], t.fallEnd[0]) : t.fallEnd[0];
-    const __m256 nearRise = _mm256_cmp_ps(q, riseEnd, _CMP_LT_OS);
-    const __m256 nearBoundary =
-        _mm256_or_ps(_mm256_cmp_ps(q, t.boundaryLow, _CMP_GT_OS), _mm256_cmp_ps(q, t.boundaryHigh, _CMP_LT_OS));
-    const __m256 nearFall =
-        _mm256_and_ps(_mm256_cmp_ps(q, fallStart, _CMP_GT_OS), _mm256_cmp_ps(q, fallEnd, _CMP_LT_OS));
-    const __m256 near = _mm256_and_ps(_mm256_or_ps(_mm256_or_ps(nearRise, nearBoundary), nearFall), t.lanes);
-    return _mm256_movemask_ps(near);
-}
-
-// The residuals of the four lanes of one sample from the call's steps
-// (stepResidual's sum in its order; 0 in lanes away from every step).
-[[gnu::target("avx")]] __m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps,
-                                                  bool secondWave, __m128 q, __m128 dq, __m128 w1,
-                                                  __m128 second) noexcept
-{
-    if (!steps.formed)
-        prepareSteadySteps(setup, dq, steps);
     using T = SteadyStepLanes;
-    const __m256d time0 = _mm256_cvtps_pd(q);
-    const __m256d inSecond = _mm256_castps_pd(
-        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_unpacklo_ps(second, second)), _mm_unpackhi_ps(second, second), 1));
-    // Lanes all in one half cycle read its steps as they are; lanes in both
-    // take each its own half's, the range's values first.
-    const int inSecondLanes = secondWave ? _mm_movemask_ps(second) : 0;
-    const bool mixed = inSecondLanes != 0 && inSecondLanes != 15;
-    const int whole = inSecondLanes == 15 ? 1 : 0;
-    __m256d residual = _mm256_setzero_pd();
+    SteadyStepLanes t;
+    for (int part = 0; part < 2; ++part) {
+        // Four items' terms, four at a time, transposed to one vector per term.
+        const __m256d a = _mm256_load_pd(queue.terms[0] + 4 * part);
+        const __m256d b = _mm256_load_pd(queue.terms[1] + 4 * part);
+        const __m256d c = _mm256_load_pd(queue.terms[2] + 4 * part);
+        const __m256d d = _mm256_load_pd(queue.terms[3] + 4 * part);
+        const __m256d ab0 = _mm256_unpacklo_pd(a, b);
+        const __m256d ab1 = _mm256_unpackhi_pd(a, b);
+        const __m256d cd0 = _mm256_unpacklo_pd(c, d);
+        const __m256d cd1 = _mm256_unpackhi_pd(c, d);
+        t.v[T::kWidth + 4 * part] = _mm256_permute2f128_pd(ab0, cd0, 0x20);
+        t.v[T::kWidth + 4 * part + 1] = _mm256_permute2f128_pd(ab1, cd1, 0x20);
+        t.v[T::kWidth + 4 * part + 2] = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+        t.v[T::kWidth + 4 * part + 3] = _mm256_permute2f128_pd(ab1, cd1, 0x31);
+    }
+    alignas(32) double contribution[4];
+    _mm256_store_pd(contribution,
+                    _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(queue.height)),
+                                  stepResidual4(_mm256_loadu_pd(queue.time), t)));
+    for (int i = 0; i < 4; ++i)
+        queue.sum[queue.slot[i]] += contribution[i];
+    queue.count = 0;
+}
+
+[[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
+{
+    if (queue.count == 0)
+        return;
+    for (int i = queue.count; i < 4; ++i) {
+        queue.time[i] = 0.0;
+        queue.height[i] = 0.0f;
+        queue.slot[i] = ResidualQueue::kSlots;
+        queue.terms[i] = queue.terms[0];
+    }
+    runResidualQueue(queue);
+}
+
+// Queues the steps in reach of the eight lanes of a pair (the first
+// sample's slots from `slot`, the second's four on): a vector test of floats
+// per step kind, then stepResidual's exact test in doubles per lane.
+// Answers which of the two samples got a step.
+[[gnu::target("avx")]] int queueResidualPair(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
+                                             __m256 second, int slot, ResidualQueue& queue) noexcept
+{
+    using T = SteadyStepLanes;
+    int candidates[4];
+    int any = 0;
     for (int kind = 0; kind < 4; ++kind) {
+        candidates[kind] = 0;
         if (!steps.used[kind])
             continue;
-        const SteadyStepLanes* t = &steps.step[whole][kind];
-        auto field = [&](int j) __attribute__((target("avx"))) {
-            return mixed ? _mm256_blendv_pd(steps.step[0][kind].v[j], steps.step[1][kind].v[j], inSecond) : t->v[j];
-        };
-        const __m256d time =
-            _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(time0, t->v[T::kShift]), field(T::kStart)), t->v[T::kPerAdvance]);
-        const __m256d inRange = _mm256_and_pd(
-            field(T::kOn), _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
-                                         _mm256_cmp_pd(time, field(T::kReachEnd), _CMP_LT_OQ)));
-        if (_mm256_movemask_pd(inRange) == 0)
-            continue;
-        SteadyStepLanes picked;
-        if (mixed) {
-            pickHalf(steps.step[0][kind], steps.step[1][kind], inSecond, second, picked);
-            t = &picked;
+        __m256 low = twice(steps.reachLow[0][kind]);
+        __m256 high = twice(steps.reachHigh[0][kind]);
+        if (secondWave) {
+            low = select8(second, twice(steps.reachLow[1][kind]), low);
+            high = select8(second, twice(steps.reachHigh[1][kind]), high);
         }
-        const __m128 height = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(w1, t->window), t->sign), t->weight);
-        residual = _mm256_add_pd(
-            residual, _mm256_and_pd(inRange, _mm256_mul_pd(_mm256_cvtps_pd(height), stepResidual4(time, *t))));
+        candidates[kind] = _mm256_movemask_ps(
+            _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
+        any |= candidates[kind];
     }
-    return _mm256_cvtpd_ps(residual);
+    if (__builtin_expect(any == 0, 1))
+        return 0;
+    alignas(32) float qs[8];
+    alignas(32) float w1s[8];
+    _mm256_store_ps(qs, q);
+    _mm256_store_ps(w1s, w1);
+    const int inSecondLanes = secondWave ? _mm256_movemask_ps(second) : 0;
+    int touched = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        for (int bits = candidates[kind]; bits != 0; bits &= bits - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(bits));
+            const int k = lane & 3;
+            const int half = (inSecondLanes >> lane) & 1;
+            const SteadyStepLanes& step = steps.step[half][kind];
+            const double time =
+                ((static_cast<double>(qs[lane]) + step.v[T::kShift][k]) - step.v[T::kStart][k]) * step.v[T::kPerAdvance][k];
+            if (!(time > -Vindrel_OscKernels::kStepReach && time < step.v[T::kReachEnd][k]))
+                continue;
+            const float height = ((w1s[lane] * step.window[k]) * step.sign[k]) * step.weight[k];
+            const int i = queue.count;
+            queue.time[i] = time;
+            queue.height[i] = height;
+            queue.slot[i] = slot + lane;
+            queue.terms[i] = steps.terms[half][kind][k];
+            touched |= 1 << (lane >> 2);
+            if (++queue.count == 4)
+                runResidualQueue(queue);
+        }
+    }
+    return touched;
 }
 
 [[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup, const __m128* phases,
@@ -652,9 +674,12 @@ struct SteadyNearTest {
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
-    SteadyNearTest near;
+    constexpr int kBlockPairs = ResidualQueue::kSlots / 8;
+    ResidualQueue queue;
+    bool queued[2 * kBlockPairs] = {};   // the block's samples with residuals
+    int blockStart = 0;
     if (residuals)
-        steadyNearTest(setup, advance, near);
+        prepareSteadySteps(setup, advance, steps);
     for (int j = 0; j < pairs; ++j) {
         const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
@@ -714,20 +739,30 @@ struct SteadyNearTest {
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
         __m128 waves[2] = {_mm256_castps256_ps128(wave), _mm256_extractf128_ps(wave, 1)};
-        if (residuals) {
-            const int lanes = steadyNearLanes(near, secondWave, q, second);
-            if (__builtin_expect(lanes != 0, 0)) {
-                for (int h = 0; h < 2; ++h) {
-                    const int halfLanes = (lanes >> (4 * h)) & 15;
-                    if (halfLanes != 0)
-                        waves[h] = _mm_add_ps(waves[h], steadyResidualLanes(setup, steps, secondWave, half(q, h),
-                                                                            advance, half(w1, h), half(second, h)));
-                }
-            }
-        }
         for (int h = 0; h < 2; ++h) {
             raw[2 * j + h] = waves[h];
             output[2 * j + h] = _mm_mul_ps(_mm_max_ps(volume[2 * j + h], _mm_setzero_ps()), waves[h]);
+        }
+        if (residuals) {
+            const int local = 2 * (j - blockStart);
+            for (int k = 0; k < 8; ++k)
+                queue.sum[4 * local + k] = 0.0;
+            const int touched = queueResidualPair(steps, secondWave, q, w1, second, 4 * local, queue);
+            queued[local] = (touched & 1) != 0;
+            queued[local + 1] = (touched & 2) != 0;
+            // A block's residuals join its samples once they are all summed.
+            if (j + 1 == pairs || j + 1 - blockStart == kBlockPairs) {
+                flushResidualQueue(queue);
+                for (int local = 0; local < 2 * (j + 1 - blockStart); ++local) {
+                    if (!queued[local])
+                        continue;
+                    queued[local] = false;
+                    const int i = 2 * blockStart + local;
+                    raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
+                    output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
+                }
+                blockStart = j + 1;
+            }
         }
     }
 }
