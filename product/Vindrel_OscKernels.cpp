@@ -545,10 +545,64 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
     return _mm256_sub_pd(smoothed, step);
 }
 
+// The vector test of nearStepLanes for the eight lanes of a steady pair:
+// with the increment and the shape standing still, each half cycle's test
+// bounds are formed once per call (the same operations on the same values,
+// so the test answers the same lanes), and a sample costs five compares.
+struct SteadyNearTest {
+    __m256 riseEnd[2];      // a0 + reach, or -inf where the rise is too wide
+    __m256 fallStart[2];    // a - reach, or +inf where the fall is too wide
+    __m256 fallEnd[2];      // b + reach
+    __m256 boundaryLow;     // 1 - reach
+    __m256 boundaryHigh;    // reach
+    __m256 lanes;           // band-limited lanes whose phase moves
+};
+
 [[gnu::target("avx")]] __m256 twice(__m128 x) noexcept
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
 }
+
+[[gnu::target("avx")]] void steadyNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
+                                           SteadyNearTest& t) noexcept
+{
+    using Vindrel_OscKernelsDetail::select;
+    const __m128 reach = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepReach + 1.0f));
+    const __m128 widest = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepFadeEnd + 1.0f));
+    const __m128 below = _mm_set1_ps(-__builtin_inff());
+    const __m128 above = _mm_set1_ps(__builtin_inff());
+    for (int h = 0; h < 2; ++h) {
+        const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
+        const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
+        const __m128 b = _mm_load_ps(setup.steady[h].b.lane);
+        t.riseEnd[h] = twice(select(_mm_cmplt_ps(a0, widest), _mm_add_ps(a0, reach), below));
+        t.fallStart[h] = twice(select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above));
+        t.fallEnd[h] = twice(_mm_add_ps(b, reach));
+    }
+    t.boundaryLow = twice(_mm_sub_ps(_mm_set1_ps(1.0f), reach));
+    t.boundaryHigh = twice(reach);
+    const int banded = static_cast<int>(setup.bandLimitLanes);
+    const __m128 bandMask = _mm_castsi128_ps(_mm_setr_epi32((banded & 1) ? -1 : 0, (banded & 2) ? -1 : 0,
+                                                            (banded & 4) ? -1 : 0, (banded & 8) ? -1 : 0));
+    t.lanes = twice(_mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps())));
+}
+
+// Bits 0-3: the first sample's lanes near a step, bits 4-7 the second's.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int steadyNearLanes(const SteadyNearTest& t, bool secondWave,
+                                                                         __m256 q, __m256 second) noexcept
+{
+    const __m256 riseEnd = secondWave ? select8(second, t.riseEnd[1], t.riseEnd[0]) : t.riseEnd[0];
+    const __m256 fallStart = secondWave ? select8(second, t.fallStart[1], t.fallStart[0]) : t.fallStart[0];
+    const __m256 fallEnd = secondWave ? select8(second, t.fallEnd[1], t.fallEnd[0]) : t.fallEnd[0];
+    const __m256 nearRise = _mm256_cmp_ps(q, riseEnd, _CMP_LT_OS);
+    const __m256 nearBoundary =
+        _mm256_or_ps(_mm256_cmp_ps(q, t.boundaryLow, _CMP_GT_OS), _mm256_cmp_ps(q, t.boundaryHigh, _CMP_LT_OS));
+    const __m256 nearFall =
+        _mm256_and_ps(_mm256_cmp_ps(q, fallStart, _CMP_GT_OS), _mm256_cmp_ps(q, fallEnd, _CMP_LT_OS));
+    const __m256 near = _mm256_and_ps(_mm256_or_ps(_mm256_or_ps(nearRise, nearBoundary), nearFall), t.lanes);
+    return _mm256_movemask_ps(near);
+}
+
 
 // The steps near the samples of a call, evaluated four at a time: the
 // lanes of one sample rarely come near a step together, so the queue
@@ -678,8 +732,9 @@ struct ResidualQueue {
     ResidualQueue queue;
     bool queued[2 * kBlockPairs] = {};   // the block's samples with residuals
     int blockStart = 0;
+    SteadyNearTest near;
     if (residuals)
-        prepareSteadySteps(setup, advance, steps);
+        steadyNearTest(setup, advance, near);
     for (int j = 0; j < pairs; ++j) {
         const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
@@ -744,12 +799,17 @@ struct ResidualQueue {
             output[2 * j + h] = _mm_mul_ps(_mm_max_ps(volume[2 * j + h], _mm_setzero_ps()), waves[h]);
         }
         if (residuals) {
-            const int local = 2 * (j - blockStart);
-            for (int k = 0; k < 8; ++k)
-                queue.sum[4 * local + k] = 0.0;
-            const int touched = queueResidualPair(steps, secondWave, q, w1, second, 4 * local, queue);
-            queued[local] = (touched & 1) != 0;
-            queued[local + 1] = (touched & 2) != 0;
+            // The call's steps are formed when its first lane comes near one.
+            if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
+                if (!steps.formed)
+                    prepareSteadySteps(setup, advance, steps);
+                const int local = 2 * (j - blockStart);
+                for (int k = 0; k < 8; ++k)
+                    queue.sum[4 * local + k] = 0.0;
+                const int touched = queueResidualPair(steps, secondWave, q, w1, second, 4 * local, queue);
+                queued[local] = (touched & 1) != 0;
+                queued[local + 1] = (touched & 2) != 0;
+            }
             // A block's residuals join its samples once they are all summed.
             if (j + 1 == pairs || j + 1 - blockStart == kBlockPairs) {
                 flushResidualQueue(queue);
