@@ -286,9 +286,9 @@ namespace {
 // same at every sample: whether each of the four steps exists and is narrow
 // enough, its width's terms, weight and window, and where it starts. Formed
 // once per call by the operations stepResidual uses, four lanes to a vector
-// of doubles, so the residual of the four lanes is one AVX pass whose every
-// lane does stepResidual's operations in its order (both sides of each of
-// its tests computed and the one it takes selected): the same bits.
+// of doubles. The residuals due are run four to an AVX pass whose every lane
+// does stepResidual's operations in its order (both sides of each of its
+// tests computed and the one it takes selected): the same bits.
 struct SteadyStepLanes {
     enum Field : int {
         kOn,            // all ones where the step exists, is narrow enough and the phase moves
