@@ -52,24 +52,16 @@ double cosPiUnit(double u) noexcept
     return y * series;   // -sin(y)
 }
 
-// The unit half-cosine step of `width` samples from time 0, and its fourth
-// antiderivative (0 before the step; past the step the polynomial that
-// continues it, whose last derivative is the step's 1).
-double halfCosineStep(double x, double width) noexcept
-{
-    if (x <= 0.0)
-        return 0.0;
-    if (x >= width)
-        return 1.0;
-    return 0.5 * (1.0 - cosPiUnit(x / width));
-}
-
-// What halfCosineStepIntegral4 needs of the width, formed once for the five
-// points of a residual: the values of the antiderivatives 4, 3, 2, 1 at the
-// step's end as the polynomial past it reads them.
+// What the residual needs of a step's width, formed once for its five
+// points: the reciprocal of the width, the cosine term's and the square
+// term's factors, and the values of the antiderivatives 4, 3, 2, 1 at the
+// step's end as the polynomial past it reads them. Every factor is formed
+// here so a point costs multiplications only.
 struct StepIntegralTerms {
     double width;
-    double w2;
+    double inverseWidth;
+    double cosineFactor;    // w^4 / (2 pi^4)
+    double squareFactor;    // w^2 / (4 pi^2)
     double g4;
     double g3;
     double halfG2;
@@ -84,22 +76,40 @@ StepIntegralTerms stepIntegralTerms(double width) noexcept
     const double g3 = w2 * width * (1.0 / 12.0 - 1.0 / (2.0 * pi2));
     const double g2 = w2 * (0.25 - 1.0 / pi2);
     const double g1 = 0.5 * width;
-    return {width, w2, g4, g3, 0.5 * g2, g1 / 6.0};
+    return {width,
+            width > 0.0 ? 1.0 / width : 0.0,
+            w2 * w2 * (1.0 / (2.0 * pi2 * pi2)),
+            w2 * (1.0 / (4.0 * pi2)),
+            g4,
+            g3,
+            0.5 * g2,
+            g1 * (1.0 / 6.0)};
+}
+
+// The unit half-cosine step's fourth antiderivative (0 before the step; past
+// the step the polynomial that continues it, whose last derivative is the
+// step's 1) at x; inside the step `cosine` is cos(pi x / w), which the
+// caller may share with the step itself.
+[[gnu::always_inline]] inline double stepIntegralInside(double x, double cosine, const StepIntegralTerms& t) noexcept
+{
+    // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
+    const double x2 = x * x;
+    return x2 * x2 * (1.0 / 48.0) - (cosine - 1.0) * t.cosineFactor - x2 * t.squareFactor;
+}
+
+[[gnu::always_inline]] inline double stepIntegralPast(double x, const StepIntegralTerms& t) noexcept
+{
+    const double y = x - t.width;
+    return t.g4 + y * (t.g3 + y * (t.halfG2 + y * (t.g1Sixth + y * (1.0 / 24.0))));
 }
 
 [[gnu::always_inline]] inline double halfCosineStepIntegral4(double x, const StepIntegralTerms& t) noexcept
 {
     if (x <= 0.0)
         return 0.0;
-    const double pi2 = kPi * kPi;
-    if (x >= t.width) {
-        const double y = x - t.width;
-        return t.g4 + y * (t.g3 + y * (t.halfG2 + y * (t.g1Sixth + y / 24.0)));
-    }
-    // x^4/48 - (cos(pi x / w) - 1) / (2 (pi/w)^4) - x^2 / (4 (pi/w)^2)
-    const double x2 = x * x;
-    return x2 * x2 / 48.0 - (cosPiUnit(x / t.width) - 1.0) * t.w2 * t.w2 / (2.0 * pi2 * pi2) -
-           x2 * t.w2 / (4.0 * pi2);
+    if (x >= t.width)
+        return stepIntegralPast(x, t);
+    return stepIntegralInside(x, cosPiUnit(x * t.inverseWidth), t);
 }
 
 // The distorted half cycle's window w2 at q (as the kernel computes it).
@@ -124,11 +134,24 @@ float stepWeight(double width) noexcept
     if (!(time > -Vindrel_OscKernels::kStepReach && time < terms.width + Vindrel_OscKernels::kStepReach))
         return 0.0;
     // The cubic B-spline (four boxes of one sample) is the fourth difference
-    // of the fourth antiderivative.
+    // of the fourth antiderivative. The middle point's cosine is the step's own.
+    double step;
+    double middle;
+    if (time <= 0.0) {
+        step = 0.0;
+        middle = 0.0;
+    } else if (time >= terms.width) {
+        step = 1.0;
+        middle = stepIntegralPast(time, terms);
+    } else {
+        const double cosine = cosPiUnit(time * terms.inverseWidth);
+        step = 0.5 * (1.0 - cosine);
+        middle = stepIntegralInside(time, cosine, terms);
+    }
     const double smoothed = halfCosineStepIntegral4(time + 2.0, terms) - 4.0 * halfCosineStepIntegral4(time + 1.0, terms) +
-                            6.0 * halfCosineStepIntegral4(time, terms) - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
+                            6.0 * middle - 4.0 * halfCosineStepIntegral4(time - 1.0, terms) +
                             halfCosineStepIntegral4(time - 2.0, terms);
-    return smoothed - halfCosineStep(time, terms.width);
+    return smoothed - step;
 }
 
 } // namespace
@@ -172,7 +195,7 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
 {
     if (!(lane.dq > 0.0f))
         return 0.0f;
-    const double dq = lane.dq;
+    const double perAdvance = 1.0 / static_cast<double>(lane.dq);
     const double limit = kStepFadeEnd;
     double residual = 0.0;
     // The first segment rises from the table's start (-1) to its middle (+1)
@@ -182,14 +205,14 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
             return;
         const float l = (1.0f - r[12]) + (lane.d * lane.d) * r[12];
         const float a0 = r[0] * l;
-        const double width = a0 / dq;
+        const double width = a0 * perAdvance;
         if (!(width < limit))
             return;
         const float height = 2.0f * lane.w1 * halfCycleWindow(r, 0.5f * a0);
         residual += height * stepWeight(width) * halfCosineStepResidual(time, width);
     };
-    rise(lane.shape, lane.q / dq);
-    rise(lane.nextShape, (static_cast<double>(lane.q) - 1.0) / dq);
+    rise(lane.shape, lane.q * perAdvance);
+    rise(lane.nextShape, (static_cast<double>(lane.q) - 1.0) * perAdvance);
 
     // The third segment falls from the middle (+1) back to the start (-1)
     // when it spans half a table: (B - A) = D / 2 ("Square", and the fall of
@@ -202,11 +225,11 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
         const float dd = r[6] * l + r[7];
         if (!(b > a && dd > 0.0f && std::fabs((b - a) - 0.5f * dd) <= 1e-6f * dd))
             return;
-        const double width = (b - a) / dq;
+        const double width = (b - a) * perAdvance;
         if (!(width < limit))
             return;
         const float height = -2.0f * lane.w1 * halfCycleWindow(r, 0.5f * (a + b));
-        residual += height * stepWeight(width) * halfCosineStepResidual((q - a) / dq, width);
+        residual += height * stepWeight(width) * halfCosineStepResidual((q - a) * perAdvance, width);
     };
     fall(lane.shape, lane.q);
     fall(lane.nextShape, static_cast<double>(lane.q) + 1.0);
@@ -257,115 +280,269 @@ namespace {
     return secondWave ? _mm256_add_ps(first, _mm256_and_ps(second, both(setup.shapeDelta[j]))) : first;
 }
 
-// Lanes 0-3 (h = 0) or 4-7 (h = 1).
-[[gnu::target("avx")]] __m128 half(__m256 x, int h) noexcept
-{
-    return h == 0 ? _mm256_castps256_ps128(x) : _mm256_extractf128_ps(x, 1);
-}
-
 // The band-limiting steps of a steady call: with the shape, the PD amount
 // and the increment standing still, everything stepResidual derives from a
 // lane's two half-cycle shapes but the phase and the fractal window is the
 // same at every sample: whether each of the four steps exists and is narrow
-// enough, its width, weight and window, and where the falls start. Formed
-// once per call by the operations stepResidual uses, so each sample's
-// residual is the same bit for bit.
-struct SteadyStep {
-    bool on;
-    float window;
-    float weight;
-    float start;            // a fall's start a
-    StepIntegralTerms terms;    // of the step's width
+// enough, its width's terms, weight and window, and where it starts. Formed
+// once per call by the operations stepResidual uses, four lanes to a vector
+// of doubles. The residuals due are run four to an AVX pass whose every lane
+// does stepResidual's operations in its order (both sides of each of its
+// tests computed and the one it takes selected): the same bits.
+struct SteadyStepLanes {
+    enum Field : int {
+        kOn,            // all ones where the step exists, is narrow enough and the phase moves
+        kShift,         // 1 for the previous half cycle's fall, else 0
+        kStart,         // where the step starts in the half cycle's phase (the next rise: 1)
+        kPerAdvance,    // 1 / dq
+        kReachEnd,      // width + reach
+        kWidth,
+        kInverseWidth,
+        kCosineFactor,
+        kSquareFactor,
+        kG4,
+        kG3,
+        kHalfG2,
+        kG1Sixth,
+        kFields
+    };
+    __m256d v[kFields];
+    __m128 window;          // the half cycle's window at the step
+    __m128 sign;            // 2 for a rise, -2 for a fall
+    __m128 weight;          // stepWeight of the width
 };
 
 struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
-    float dq[4];
-    SteadyStep step[2][4][4];   // [in the second half][lane][rise, next rise, fall, previous fall]
+    bool used[4];               // step kind k exists in some lane of either half cycle
+    SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
+    // The width terms of each step, lane by lane: kWidth .. kG1Sixth.
+    alignas(32) double terms[2][4][4][8];   // [half][kind][lane][term]
+    // Where each step's reach lies in the half cycle's phase, a little wider
+    // (a vector test of floats; the exact test is done in doubles):
+    // +inf and -inf where the step does not exist.
+    __m128 reachLow[2][4];
+    __m128 reachHigh[2][4];
 };
 
-void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance, SteadySteps& steps) noexcept
+// The step kinds of one half cycle's shape r and the next one's, four
+// lanes at once: stepResidual's tests and terms, the same operations.
+struct HalfShapeLanes {
+    __m128 r[13];
+};
+
+[[gnu::target("avx")]] inline __m256d wideMask(int bits) noexcept
 {
-    alignas(16) float dqs[4];
-    _mm_store_ps(dqs, advance);
-    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
-    const double limit = Vindrel_OscKernels::kStepFadeEnd;
-    steps.formed = true;
-    for (int k = 0; k < 4; ++k) {
-        steps.dq[k] = dqs[k];
-        const double dq = dqs[k];
-        const float d = setup.steadyD.lane[k];
-        for (int half = 0; half < 2; ++half) {
-            const bool inSecond = half != 0;
-            float shape[13];
-            float nextShape[13];
-            for (int j = 0; j < 13; ++j) {
-                const float first = setup.shape[j].lane[k];
-                const float delta = setup.shapeDelta[j].lane[k];
-                shape[j] = twoWaves ? first + (inSecond ? delta : 0.0f) : first;
-                nextShape[j] = twoWaves ? (inSecond ? first : first + delta) : first;
-            }
-            SteadyStep* out = steps.step[half][k];
-            auto rise = [&](const float* r, SteadyStep& step) {
-                step = {};
-                if (std::fabs(r[5] * r[0] - 0.5f) > 1e-6f)
-                    return;
-                const float l = (1.0f - r[12]) + (d * d) * r[12];
-                const float a0 = r[0] * l;
-                const double width = a0 / dq;
-                if (!(width < limit))
-                    return;
-                step = {true, halfCycleWindow(r, 0.5f * a0), stepWeight(width), 0.0f, stepIntegralTerms(width)};
-            };
-            auto fall = [&](const float* r, SteadyStep& step) {
-                step = {};
-                const float l = (1.0f - r[12]) + (d * d) * r[12];
-                const float a = r[1] * l + r[2];
-                const float b = r[3] * l + r[4];
-                const float dd = r[6] * l + r[7];
-                if (!(b > a && dd > 0.0f && std::fabs((b - a) - 0.5f * dd) <= 1e-6f * dd))
-                    return;
-                const double width = (b - a) / dq;
-                if (!(width < limit))
-                    return;
-                step = {true, halfCycleWindow(r, 0.5f * (a + b)), stepWeight(width), a, stepIntegralTerms(width)};
-            };
-            rise(shape, out[0]);
-            rise(nextShape, out[1]);
-            fall(shape, out[2]);
-            fall(nextShape, out[3]);
-        }
-    }
+    return _mm256_castsi256_pd(_mm256_setr_epi64x((bits & 1) ? -1 : 0, (bits & 2) ? -1 : 0, (bits & 4) ? -1 : 0,
+                                                  (bits & 8) ? -1 : 0));
 }
 
-// stepResidual of one lane from the call's steps.
-float steadyResidual(const SteadySteps& steps, int k, bool inSecond, float q, float w1) noexcept
+// The step's width terms (stepIntegralTerms), its weight (stepWeight) and
+// its window; `bits` are the lanes where it exists.
+[[gnu::target("avx")]] void formStepLanes(__m256d width, __m128 window, __m128 start, int bits, float sign,
+                                          bool previous, SteadyStepLanes& out) noexcept
 {
-    if (!(steps.dq[k] > 0.0f))
-        return 0.0f;
-    const double dq = steps.dq[k];
-    const SteadyStep* step = steps.step[inSecond ? 1 : 0][k];
-    double residual = 0.0;
-    if (step[0].on) {
-        const float height = 2.0f * w1 * step[0].window;
-        residual += height * step[0].weight * stepResidualWithTerms(q / dq, step[0].terms);
+    using T = SteadyStepLanes;
+    constexpr double pi2 = kPi * kPi;
+    const __m256d w2 = _mm256_mul_pd(width, width);
+    const __m256d w4 = _mm256_mul_pd(w2, w2);
+    out.v[T::kOn] = wideMask(bits);
+    out.v[T::kShift] = _mm256_set1_pd(previous ? 1.0 : 0.0);
+    out.v[T::kStart] = _mm256_cvtps_pd(start);
+    out.v[T::kReachEnd] = _mm256_add_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepReach));
+    out.v[T::kWidth] = width;
+    out.v[T::kInverseWidth] = _mm256_and_pd(_mm256_cmp_pd(width, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                            _mm256_div_pd(_mm256_set1_pd(1.0), width));
+    out.v[T::kCosineFactor] = _mm256_mul_pd(w4, _mm256_set1_pd(1.0 / (2.0 * pi2 * pi2)));
+    out.v[T::kSquareFactor] = _mm256_mul_pd(w2, _mm256_set1_pd(1.0 / (4.0 * pi2)));
+    out.v[T::kG4] = _mm256_mul_pd(w4, _mm256_set1_pd(1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2)));
+    out.v[T::kG3] = _mm256_mul_pd(_mm256_mul_pd(w2, width), _mm256_set1_pd(1.0 / 12.0 - 1.0 / (2.0 * pi2)));
+    out.v[T::kHalfG2] = _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(w2, _mm256_set1_pd(0.25 - 1.0 / pi2)));
+    out.v[T::kG1Sixth] = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), width), _mm256_set1_pd(1.0 / 6.0));
+    const __m256d fade = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), width),
+                                       _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd - Vindrel_OscKernels::kStepFullWidth));
+    const __m256d full = _mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFullWidth), _CMP_LE_OQ);
+    const __m256d none = _mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), _CMP_GE_OQ);
+    __m256d weight = _mm256_blendv_pd(fade, _mm256_setzero_pd(), none);
+    weight = _mm256_blendv_pd(weight, _mm256_set1_pd(1.0), full);
+    out.window = window;
+    out.sign = _mm_set1_ps(sign);
+    out.weight = _mm256_cvtpd_ps(weight);
+}
+
+// halfCycleWindow on four lanes.
+inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = _mm_set1_ps(1.0f);
+    return _mm_min_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(_mm_sub_ps(one, _mm_mul_ps(q, s.r[8])), absMask()), s.r[10]), s.r[9]),
+                      one);
+}
+
+[[gnu::target("avx")]] int riseLanes(const HalfShapeLanes& s, __m128 d, __m256d perAdvance, int lanes, float start,
+                                     SteadyStepLanes& out) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 off = _mm_cmpgt_ps(_mm_and_ps(_mm_sub_ps(_mm_mul_ps(s.r[5], s.r[0]), splat(0.5f)), absMask()), splat(1e-6f));
+    const __m128 l = _mm_add_ps(_mm_sub_ps(one, s.r[12]), _mm_mul_ps(_mm_mul_ps(d, d), s.r[12]));
+    const __m128 a0 = _mm_mul_ps(s.r[0], l);
+    const __m256d width = _mm256_mul_pd(_mm256_cvtps_pd(a0), perAdvance);
+    const int bits = lanes & ~_mm_movemask_ps(off) &
+                     _mm256_movemask_pd(_mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), _CMP_LT_OQ));
+    formStepLanes(width, halfCycleWindow4(s, _mm_mul_ps(splat(0.5f), a0)), _mm_set1_ps(start), bits, 2.0f, false, out);
+    return bits;
+}
+
+[[gnu::target("avx")]] int fallLanes(const HalfShapeLanes& s, __m128 d, __m256d perAdvance, int lanes, bool previous,
+                                     SteadyStepLanes& out) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 l = _mm_add_ps(_mm_sub_ps(one, s.r[12]), _mm_mul_ps(_mm_mul_ps(d, d), s.r[12]));
+    const __m128 a = _mm_add_ps(_mm_mul_ps(s.r[1], l), s.r[2]);
+    const __m128 b = _mm_add_ps(_mm_mul_ps(s.r[3], l), s.r[4]);
+    const __m128 dd = _mm_add_ps(_mm_mul_ps(s.r[6], l), s.r[7]);
+    const __m128 span = _mm_sub_ps(b, a);
+    const __m128 on = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(b, a), _mm_cmpgt_ps(dd, _mm_setzero_ps())),
+                                 _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(span, _mm_mul_ps(splat(0.5f), dd)), absMask()),
+                                              _mm_mul_ps(splat(1e-6f), dd)));
+    const __m256d width = _mm256_mul_pd(_mm256_cvtps_pd(span), perAdvance);
+    const int bits = lanes & _mm_movemask_ps(on) &
+                     _mm256_movemask_pd(_mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), _CMP_LT_OQ));
+    formStepLanes(width, halfCycleWindow4(s, _mm_mul_ps(splat(0.5f), _mm_add_ps(a, b))), a, bits, -2.0f, previous, out);
+    return bits;
+}
+
+[[gnu::target("avx")]] void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
+                                               SteadySteps& steps) noexcept
+{
+    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    steps.formed = true;
+    const __m128 moving = _mm_cmpgt_ps(advance, _mm_setzero_ps());
+    const int lanes = _mm_movemask_ps(moving) & static_cast<int>(setup.bandLimitLanes);
+    const __m256d perAdvance = _mm256_and_pd(wideMask(_mm_movemask_ps(moving)),
+                                             _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtps_pd(advance)));
+    const __m128 d = _mm_load_ps(setup.steadyD.lane);
+    int used[4] = {};
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+        // This half cycle's shape and the next one's as stepResidualLanes forms them.
+        HalfShapeLanes shape;
+        HalfShapeLanes next;
+        for (int j = 0; j < 13; ++j) {
+            const __m128 first = _mm_load_ps(setup.shape[j].lane);
+            const __m128 both = _mm_add_ps(first, _mm_load_ps(setup.shapeDelta[j].lane));
+            const __m128 plain = _mm_add_ps(first, _mm_setzero_ps());
+            shape.r[j] = !twoWaves ? first : half == 0 ? plain : both;
+            next.r[j] = !twoWaves ? first : half == 0 ? both : first;
+        }
+        SteadyStepLanes* out = steps.step[half];
+        for (int kind = 0; kind < 4; ++kind)
+            out[kind].v[SteadyStepLanes::kPerAdvance] = perAdvance;
+        used[0] |= riseLanes(shape, d, perAdvance, lanes, 0.0f, out[0]);
+        used[1] |= riseLanes(next, d, perAdvance, lanes, 1.0f, out[1]);
+        used[2] |= fallLanes(shape, d, perAdvance, lanes, false, out[2]);
+        used[3] |= fallLanes(next, d, perAdvance, lanes, true, out[3]);
+        for (int kind = 0; kind < 4; ++kind) {
+            const SteadyStepLanes& o = out[kind];
+            const __m256d origin = _mm256_sub_pd(o.v[SteadyStepLanes::kStart], o.v[SteadyStepLanes::kShift]);
+            const __m256d dq = _mm256_cvtps_pd(advance);
+            const __m256d slack = _mm256_set1_pd(Vindrel_OscKernels::kStepReach + 1.0f);
+            const __m128 on = _mm256_cvtpd_ps(_mm256_and_pd(o.v[SteadyStepLanes::kOn], _mm256_set1_pd(1.0)));
+            const __m128 exists = _mm_cmpeq_ps(on, _mm_set1_ps(1.0f));
+            steps.reachLow[half][kind] = Vindrel_OscKernelsDetail::select(
+                exists, _mm256_cvtpd_ps(_mm256_sub_pd(origin, _mm256_mul_pd(slack, dq))), _mm_set1_ps(__builtin_inff()));
+            steps.reachHigh[half][kind] = Vindrel_OscKernelsDetail::select(
+                exists,
+                _mm256_cvtpd_ps(_mm256_add_pd(origin, _mm256_mul_pd(_mm256_add_pd(o.v[SteadyStepLanes::kWidth], slack), dq))),
+                _mm_set1_ps(-__builtin_inff()));
+            for (int term = 0; term < 8; ++term) {
+                alignas(32) double v[4];
+                _mm256_store_pd(v, out[kind].v[SteadyStepLanes::kWidth + term]);
+                for (int k = 0; k < 4; ++k)
+                    steps.terms[half][kind][k][term] = v[k];
+            }
+        }
     }
-    if (step[1].on) {
-        const float height = 2.0f * w1 * step[1].window;
-        residual += height * step[1].weight *
-                    stepResidualWithTerms((static_cast<double>(q) - 1.0) / dq, step[1].terms);
+    for (int kind = 0; kind < 4; ++kind)
+        steps.used[kind] = used[kind] != 0;
+}
+// cosPiUnit on four lanes: the same operations.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d cosPiUnit4(__m256d u) noexcept
+{
+    const __m256d y = _mm256_mul_pd(_mm256_set1_pd(kPi), _mm256_sub_pd(u, _mm256_set1_pd(0.5)));
+    const __m256d y2 = _mm256_mul_pd(y, y);
+    __m256d series = _mm256_set1_pd(-1.0 / 6227020800.0);
+    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 39916800.0));
+    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 362880.0));
+    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 5040.0));
+    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 120.0));
+    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 6.0));
+    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0));
+    return _mm256_mul_pd(y, series);
+}
+
+// stepIntegralPast and stepIntegralInside on four lanes.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integralPast4(__m256d x, const SteadyStepLanes& t) noexcept
+{
+    const __m256d y = _mm256_sub_pd(x, t.v[SteadyStepLanes::kWidth]);
+    __m256d sum = _mm256_add_pd(t.v[SteadyStepLanes::kG1Sixth], _mm256_mul_pd(y, _mm256_set1_pd(1.0 / 24.0)));
+    sum = _mm256_add_pd(t.v[SteadyStepLanes::kHalfG2], _mm256_mul_pd(y, sum));
+    sum = _mm256_add_pd(t.v[SteadyStepLanes::kG3], _mm256_mul_pd(y, sum));
+    return _mm256_add_pd(t.v[SteadyStepLanes::kG4], _mm256_mul_pd(y, sum));
+}
+
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integralInside4(__m256d x, __m256d cosine,
+                                                                             const SteadyStepLanes& t) noexcept
+{
+    const __m256d x2 = _mm256_mul_pd(x, x);
+    return _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(x2, x2), _mm256_set1_pd(1.0 / 48.0)),
+                                       _mm256_mul_pd(_mm256_sub_pd(cosine, _mm256_set1_pd(1.0)), t.v[SteadyStepLanes::kCosineFactor])),
+                         _mm256_mul_pd(x2, t.v[SteadyStepLanes::kSquareFactor]));
+}
+
+// halfCosineStepIntegral4 on four lanes; `inside` and `past` as it tests x.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integral4(__m256d x, const SteadyStepLanes& t) noexcept
+{
+    // Most points of a narrow step lie before it or past it in every lane:
+    // the forms no lane takes are left out.
+    const __m256d positive = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_NLE_UQ);
+    if (_mm256_movemask_pd(positive) == 0)
+        return _mm256_setzero_pd();
+    const __m256d beyond = _mm256_cmp_pd(x, t.v[SteadyStepLanes::kWidth], _CMP_GE_OQ);
+    const __m256d past = _mm256_and_pd(positive, beyond);
+    const __m256d inside = _mm256_andnot_pd(beyond, positive);
+    __m256d value = _mm256_setzero_pd();
+    if (_mm256_movemask_pd(past) != 0)
+        value = _mm256_and_pd(past, integralPast4(x, t));
+    if (_mm256_movemask_pd(inside) != 0)
+        value = _mm256_or_pd(value, _mm256_and_pd(inside, integralInside4(x, cosPiUnit4(_mm256_mul_pd(x, t.v[SteadyStepLanes::kInverseWidth])), t)));
+    return value;
+}
+
+// stepResidualWithTerms on four lanes (the range test is the caller's).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d stepResidual4(__m256d time, const SteadyStepLanes& t) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d positive = _mm256_cmp_pd(time, _mm256_setzero_pd(), _CMP_NLE_UQ);
+    const __m256d beyond = _mm256_cmp_pd(time, t.v[SteadyStepLanes::kWidth], _CMP_GE_OQ);
+    const __m256d past = _mm256_and_pd(positive, beyond);
+    const __m256d inside = _mm256_andnot_pd(beyond, positive);
+    __m256d step = _mm256_and_pd(past, one);
+    __m256d middle = _mm256_and_pd(past, integralPast4(time, t));
+    if (_mm256_movemask_pd(inside) != 0) {
+        const __m256d cosine = cosPiUnit4(_mm256_mul_pd(time, t.v[SteadyStepLanes::kInverseWidth]));
+        step = _mm256_or_pd(step, _mm256_and_pd(inside, _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_sub_pd(one, cosine))));
+        middle = _mm256_or_pd(middle, _mm256_and_pd(inside, integralInside4(time, cosine, t)));
     }
-    if (step[2].on) {
-        const float height = -2.0f * w1 * step[2].window;
-        residual += height * step[2].weight *
-                    stepResidualWithTerms((static_cast<double>(q) - step[2].start) / dq, step[2].terms);
-    }
-    if (step[3].on) {
-        const float height = -2.0f * w1 * step[3].window;
-        residual += height * step[3].weight *
-                    stepResidualWithTerms(((static_cast<double>(q) + 1.0) - step[3].start) / dq, step[3].terms);
-    }
-    return static_cast<float>(residual);
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d four = _mm256_set1_pd(4.0);
+    __m256d smoothed = _mm256_sub_pd(integral4(_mm256_add_pd(time, two), t),
+                                     _mm256_mul_pd(four, integral4(_mm256_add_pd(time, one), t)));
+    smoothed = _mm256_add_pd(smoothed, _mm256_mul_pd(_mm256_set1_pd(6.0), middle));
+    smoothed = _mm256_sub_pd(smoothed, _mm256_mul_pd(four, integral4(_mm256_sub_pd(time, one), t)));
+    smoothed = _mm256_add_pd(smoothed, integral4(_mm256_sub_pd(time, two), t));
+    return _mm256_sub_pd(smoothed, step);
 }
 
 // The vector test of nearStepLanes for the eight lanes of a steady pair:
@@ -426,24 +603,117 @@ struct SteadyNearTest {
     return _mm256_movemask_ps(near);
 }
 
-// The residuals of the lanes set in `lanes` from the call's steps.
-__m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, SteadySteps& steps, int lanes, __m128 q,
-                           __m128 dq, __m128 w1, __m128 second) noexcept
+
+// The steps near the samples of a call, evaluated four at a time: the
+// lanes of one sample rarely come near a step together, so the queue
+// gathers the (sample, lane, step) evaluations that are due and runs them
+// four to an AVX pass, each lane with its own step's terms. Each sample
+// lane's residual is summed in the order of its steps, as stepResidual sums.
+struct ResidualQueue {
+    static constexpr int kSlots = 64 * 4;   // 32 pairs of samples, four lanes
+    int count = 0;
+    double time[4];
+    float height[4];
+    int slot[4];
+    const double* terms[4];
+    double sum[kSlots + 1];                 // the last slot takes a flush's padding
+};
+
+[[gnu::target("avx")]] void runResidualQueue(ResidualQueue& queue) noexcept
 {
-    if (!steps.formed)
-        prepareSteadySteps(setup, dq, steps);
-    alignas(16) float qs[4];
-    alignas(16) float w1s[4];
-    alignas(16) float seconds[4];
-    alignas(16) float residual[4] = {};
-    _mm_store_ps(qs, q);
-    _mm_store_ps(w1s, w1);
-    _mm_store_ps(seconds, second);
-    for (int k = 0; k < 4; ++k) {
-        if ((lanes & (1 << k)) != 0)
-            residual[k] = steadyResidual(steps, k, std::bit_cast<uint32_t>(seconds[k]) != 0, qs[k], w1s[k]);
+    using T = SteadyStepLanes;
+    SteadyStepLanes t;
+    for (int part = 0; part < 2; ++part) {
+        // Four items' terms, four at a time, transposed to one vector per term.
+        const __m256d a = _mm256_load_pd(queue.terms[0] + 4 * part);
+        const __m256d b = _mm256_load_pd(queue.terms[1] + 4 * part);
+        const __m256d c = _mm256_load_pd(queue.terms[2] + 4 * part);
+        const __m256d d = _mm256_load_pd(queue.terms[3] + 4 * part);
+        const __m256d ab0 = _mm256_unpacklo_pd(a, b);
+        const __m256d ab1 = _mm256_unpackhi_pd(a, b);
+        const __m256d cd0 = _mm256_unpacklo_pd(c, d);
+        const __m256d cd1 = _mm256_unpackhi_pd(c, d);
+        t.v[T::kWidth + 4 * part] = _mm256_permute2f128_pd(ab0, cd0, 0x20);
+        t.v[T::kWidth + 4 * part + 1] = _mm256_permute2f128_pd(ab1, cd1, 0x20);
+        t.v[T::kWidth + 4 * part + 2] = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+        t.v[T::kWidth + 4 * part + 3] = _mm256_permute2f128_pd(ab1, cd1, 0x31);
     }
-    return _mm_load_ps(residual);
+    alignas(32) double contribution[4];
+    _mm256_store_pd(contribution,
+                    _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(queue.height)),
+                                  stepResidual4(_mm256_loadu_pd(queue.time), t)));
+    for (int i = 0; i < 4; ++i)
+        queue.sum[queue.slot[i]] += contribution[i];
+    queue.count = 0;
+}
+
+[[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
+{
+    if (queue.count == 0)
+        return;
+    for (int i = queue.count; i < 4; ++i) {
+        queue.time[i] = 0.0;
+        queue.height[i] = 0.0f;
+        queue.slot[i] = ResidualQueue::kSlots;
+        queue.terms[i] = queue.terms[0];
+    }
+    runResidualQueue(queue);
+}
+
+// Queues the steps in reach of the eight lanes of a pair (the first
+// sample's slots from `slot`, the second's four on): a vector test of floats
+// per step kind, then stepResidual's exact test in doubles per lane.
+// Answers which of the two samples got a step.
+[[gnu::target("avx")]] int queueResidualPair(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
+                                             __m256 second, int slot, ResidualQueue& queue) noexcept
+{
+    using T = SteadyStepLanes;
+    int candidates[4];
+    int any = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        candidates[kind] = 0;
+        if (!steps.used[kind])
+            continue;
+        __m256 low = twice(steps.reachLow[0][kind]);
+        __m256 high = twice(steps.reachHigh[0][kind]);
+        if (secondWave) {
+            low = select8(second, twice(steps.reachLow[1][kind]), low);
+            high = select8(second, twice(steps.reachHigh[1][kind]), high);
+        }
+        candidates[kind] = _mm256_movemask_ps(
+            _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
+        any |= candidates[kind];
+    }
+    if (__builtin_expect(any == 0, 1))
+        return 0;
+    alignas(32) float qs[8];
+    alignas(32) float w1s[8];
+    _mm256_store_ps(qs, q);
+    _mm256_store_ps(w1s, w1);
+    const int inSecondLanes = secondWave ? _mm256_movemask_ps(second) : 0;
+    int touched = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        for (int bits = candidates[kind]; bits != 0; bits &= bits - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(bits));
+            const int k = lane & 3;
+            const int half = (inSecondLanes >> lane) & 1;
+            const SteadyStepLanes& step = steps.step[half][kind];
+            const double time =
+                ((static_cast<double>(qs[lane]) + step.v[T::kShift][k]) - step.v[T::kStart][k]) * step.v[T::kPerAdvance][k];
+            if (!(time > -Vindrel_OscKernels::kStepReach && time < step.v[T::kReachEnd][k]))
+                continue;
+            const float height = ((w1s[lane] * step.window[k]) * step.sign[k]) * step.weight[k];
+            const int i = queue.count;
+            queue.time[i] = time;
+            queue.height[i] = height;
+            queue.slot[i] = slot + lane;
+            queue.terms[i] = steps.terms[half][kind][k];
+            touched |= 1 << (lane >> 2);
+            if (++queue.count == 4)
+                runResidualQueue(queue);
+        }
+    }
+    return touched;
 }
 
 [[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup, const __m128* phases,
@@ -458,6 +728,10 @@ __m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, Ste
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
+    constexpr int kBlockPairs = ResidualQueue::kSlots / 8;
+    ResidualQueue queue;
+    bool queued[2 * kBlockPairs] = {};   // the block's samples with residuals
+    int blockStart = 0;
     SteadyNearTest near;
     if (residuals)
         steadyNearTest(setup, advance, near);
@@ -520,20 +794,35 @@ __m128 steadyResidualLanes(const Vindrel_OscKernels::OscillatorSetup& setup, Ste
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
         __m128 waves[2] = {_mm256_castps256_ps128(wave), _mm256_extractf128_ps(wave, 1)};
-        if (residuals) {
-            const int lanes = steadyNearLanes(near, secondWave, q, second);
-            if (__builtin_expect(lanes != 0, 0)) {
-                for (int h = 0; h < 2; ++h) {
-                    const int halfLanes = (lanes >> (4 * h)) & 15;
-                    if (halfLanes != 0)
-                        waves[h] = _mm_add_ps(waves[h], steadyResidualLanes(setup, steps, halfLanes, half(q, h), advance,
-                                                                            half(w1, h), half(second, h)));
-                }
-            }
-        }
         for (int h = 0; h < 2; ++h) {
             raw[2 * j + h] = waves[h];
             output[2 * j + h] = _mm_mul_ps(_mm_max_ps(volume[2 * j + h], _mm_setzero_ps()), waves[h]);
+        }
+        if (residuals) {
+            // The call's steps are formed when its first lane comes near one.
+            if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
+                if (!steps.formed)
+                    prepareSteadySteps(setup, advance, steps);
+                const int local = 2 * (j - blockStart);
+                for (int k = 0; k < 8; ++k)
+                    queue.sum[4 * local + k] = 0.0;
+                const int touched = queueResidualPair(steps, secondWave, q, w1, second, 4 * local, queue);
+                queued[local] = (touched & 1) != 0;
+                queued[local + 1] = (touched & 2) != 0;
+            }
+            // A block's residuals join its samples once they are all summed.
+            if (j + 1 == pairs || j + 1 - blockStart == kBlockPairs) {
+                flushResidualQueue(queue);
+                for (int local = 0; local < 2 * (j + 1 - blockStart); ++local) {
+                    if (!queued[local])
+                        continue;
+                    queued[local] = false;
+                    const int i = 2 * blockStart + local;
+                    raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
+                    output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
+                }
+                blockStart = j + 1;
+            }
         }
     }
 }

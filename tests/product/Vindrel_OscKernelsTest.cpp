@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -303,11 +304,12 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneBits)
     // Oscillators without source stages and with a steady shape, two samples
     // per eight-lane pass: each sample as oscillator4 renders it alone,
     // across steps (band-limited lanes at high increments), both waves,
-    // plain and shaped windows and a ramping volume.
+    // plain and shaped windows and a ramping volume. 80 samples: steps are
+    // summed in blocks of 64, so one call crosses a block's end.
     if (!K::pairedOscillators())
         GTEST_SKIP() << "no AVX on this processor";
     Random random;
-    constexpr int kSamples = 64;
+    constexpr int kSamples = 80;
     for (int round = 0; round < 100; ++round) {
         K::OscillatorSetup setup = randomSetup(random);
         setup.increment = random.vector(0.0f, round % 2 == 0 ? 0.01f : 0.2f);
@@ -606,6 +608,69 @@ TEST(VindrelOscKernelsSteps, ResidualIsPolyBlepForAnInstantStepAndVanishesOutsid
         for (double t = -2.0; t < width + 2.0; t += kStep)
             area += K::halfCosineStepResidual(t + 0.5 * kStep, width) * kStep;
         EXPECT_NEAR(area, 0.0, 1e-6);
+    }
+}
+
+// The residual by its definition: the half-cosine step convolved with the
+// cubic B-spline, minus the step, integrated piece by piece (Simpson's rule
+// between the kinks of both) in long double.
+long double referenceResidual(long double time, long double width)
+{
+    const long double pi = 3.141592653589793238462643383279502884L;
+    auto step = [&](long double x) -> long double {
+        if (x <= 0.0L)
+            return 0.0L;
+        if (x >= width)
+            return 1.0L;
+        return 0.5L * (1.0L - std::cos(pi * x / width));
+    };
+    auto spline = [](long double tau) -> long double {
+        const long double a = std::fabs(tau);
+        if (a >= 2.0L)
+            return 0.0L;
+        if (a >= 1.0L)
+            return (2.0L - a) * (2.0L - a) * (2.0L - a) / 6.0L;
+        return (4.0L - 6.0L * a * a + 3.0L * a * a * a) / 6.0L;
+    };
+    std::vector<long double> knots = {-2.0L, -1.0L, 0.0L, 1.0L, 2.0L};
+    for (long double k : {time, time - width})
+        if (k > -2.0L && k < 2.0L)
+            knots.push_back(k);
+    std::sort(knots.begin(), knots.end());
+    long double smoothed = 0.0L;
+    constexpr int kParts = 400;
+    for (std::size_t i = 0; i + 1 < knots.size(); ++i) {
+        const long double a = knots[i];
+        const long double h = (knots[i + 1] - a) / kParts;
+        if (h <= 0.0L)
+            continue;
+        long double sum = 0.0L;
+        for (int j = 0; j <= kParts; ++j) {
+            // The step jumps at a knot when its width is 0: each piece reads it from inside.
+            const long double inward = j == 0 ? 1e-9L : j == kParts ? -1e-9L : 0.0L;
+            const long double tau = a + h * (j + inward);
+            const long double f = spline(tau) * step(time - tau);
+            sum += (j == 0 || j == kParts) ? f : (j % 2 == 1 ? 4.0L * f : 2.0L * f);
+        }
+        smoothed += sum * h / 3.0L;
+    }
+    return smoothed - step(time);
+}
+
+TEST(VindrelOscKernelsSteps, ResidualMatchesItsDefinitionAtEveryWidth)
+{
+    // Narrow and wide steps, those at the full and the faded weight's ends,
+    // across the whole reach: the closed form (the fourth difference of the
+    // fourth antiderivative, with its factors formed once per width) against
+    // the convolution itself. The cosine's series is good to about 1e-9, and
+    // the antiderivative scales it by the width's fourth power.
+    for (double width : {0.0, 1e-3, 0.37, 1.0, 2.5, 6.0, 9.25, 11.9}) {
+        const double tolerance = 5e-9 * std::max(1.0, std::pow(width, 4.0) / (2.0 * std::pow(M_PI, 4.0)));
+        for (double time = -2.0 + 1.0 / 64.0; time < width + 2.0; time += 0.1171875) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << " time " << time);
+            EXPECT_NEAR(K::halfCosineStepResidual(time, width),
+                        static_cast<double>(referenceResidual(time, width)), tolerance);
+        }
     }
 }
 
