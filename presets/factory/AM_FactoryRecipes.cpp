@@ -31,6 +31,14 @@
 //   separated by zero steps. Div 2 runs 32nd notes at the host's tempo. The
 //   key's velocity reaches a loop through its oscillator's volume source and
 //   a multiple in the noise path.
+// - Above the home key: a sound whose nonlinear stage (the ladder driven by
+//   two squares, deep phase modulation) would fold back audibly when played
+//   high tames itself there and only there. "Key1" is (key - 52) / 64 plus the
+//   transposition; Multiple1 adds the constant "LFO1 Sqr" (-1 at Sym 100) times
+//   Gain12 % to it, so it crosses zero just above the home key, and Multiple2
+//   adds its rectified copy ("Rectifier1"), giving twice its positive part:
+//   zero up to the home key, rising by 1/32 a key above it. Modulated by that,
+//   every key up to the home key sounds exactly as before.
 
 namespace {
 
@@ -189,11 +197,15 @@ constexpr std::array kRecipes = {
            VCA1.Vol=44.1 VCA2.Vol=18.9)"},
     // --- percussion ----------------------------------------------------------------------------
     AM_FactoryRecipe{"Cowbell Classic", 56,
-        "Two square tones a sixth apart through a band-pass: the cowbell every drum machine needs.", "",
+        "Two square tones a sixth apart through a band-pass: the cowbell every drum machine needs.",
+        "Above its key the band-pass follows the tones, so it stays clean when played high.",
         "Percussion:Cowbell", "Filtered,Additive", "Analog,Bright",
         R"(Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Tune=16.5 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Tune=23.4
            Filt1.FMSrc=Osc1 Filt1.FBSrc=Osc2 Filt1.Cutoff=96 Filt1.Res=30 PhsIV.OutSrc1=BP1 ENV1.Dec=24
-           ENV1.Rel=24 VCA1.Vol=42.6 VCA2.Vol=0)"},
+           ENV1.Rel=24 VCA1.Vol=42.6 VCA2.Vol=0
+           LFO1.Sym=100 Multi1.In2A=Key1 Multi1.In1A='LFO1 Sqr' Multi1.Gain12=6.26 PhsIV.RecSrc1=Multiple1
+           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Filt1.FMSrc1=Multiple2 Filt1.FMDpt1=32
+           Osc1.VMSc=Multiple2 Osc1.VMDpt=-30 Osc2.VMSc=Multiple2 Osc2.VMDpt=-30)"},
     AM_FactoryRecipe{"Clave", 75,
         "A short, bright wooden click: a high sine that dies away at once.", "",
         "Percussion:Clave", "", "Short,Bright,Clean",
@@ -215,10 +227,13 @@ constexpr std::array kRecipes = {
         R"(PhsIV.OutSrc1=Highpass1 Filt1.FMSrc=White Filt1.FMDpt=18 Filt1.Cutoff=112 Filt1.Res=20
            Filt1.FMSrc1=Velocity Filt1.FMDpt1=6 ENV1.Atk=14 ENV1.Dec=19 ENV1.Rel=19 VCA1.Vol=60.1 VCA2.Vol=0)"},
     AM_FactoryRecipe{"Triangle Metal", 81,
-        "A struck triangle: a high tone with inharmonic phase modulation that rings for seconds.", "",
+        "A struck triangle: a high tone with inharmonic phase modulation that rings for seconds.",
+        "Above its key the modulation thins out, so it stays clean when played high.",
         "Percussion:Triangle,Percussion:Metal", "FM,Long Release", "Bright,Long,Thin",
         R"(VCC.Voices=0 Osc1.Tune=24 Osc1.PMSrc=Osc2 Osc1.PMDpt=18 Osc2.Tune=17.7 ENV1.Dec=50 ENV1.Rel=50
-           VCA1.Vol=40.6 VCA2.Vol=0)"},
+           VCA1.Vol=40.6 VCA2.Vol=0
+           LFO1.Sym=100 Multi1.In2A=Key1 Multi1.In1A='LFO1 Sqr' Multi1.Gain12=45.32 PhsIV.RecSrc1=Multiple1
+           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Osc2.VMSc=Multiple2 Osc2.VMDpt=-85)"},
     // --- effects -------------------------------------------------------------------------------
     AM_FactoryRecipe{"FX Laser Zap", 60,
         "A laser zap: a sine that falls four octaves in a blink.", "", "FX:Zap", "Pitch Sweep",
