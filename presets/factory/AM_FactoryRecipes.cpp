@@ -198,14 +198,14 @@ constexpr std::array kRecipes = {
     // --- percussion ----------------------------------------------------------------------------
     AM_FactoryRecipe{"Cowbell Classic", 56,
         "Two square tones a sixth apart through a band-pass: the cowbell every drum machine needs.",
-        "Above its key the band-pass follows the tones, so it stays clean when played high.",
+        "Above its key the squares round off, so it stays clean when played high.",
         "Percussion:Cowbell", "Filtered,Additive", "Analog,Bright",
         R"(Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Tune=16.5 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Tune=23.4
            Filt1.FMSrc=Osc1 Filt1.FBSrc=Osc2 Filt1.Cutoff=96 Filt1.Res=30 PhsIV.OutSrc1=BP1 ENV1.Dec=24
            ENV1.Rel=24 VCA1.Vol=42.6 VCA2.Vol=0
            LFO1.Sym=100 Multi1.In2A=Key1 Multi1.In1A='LFO1 Sqr' Multi1.Gain12=6.26 PhsIV.RecSrc1=Multiple1
-           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Filt1.FMSrc1=Multiple2 Filt1.FMDpt1=32
-           Osc1.VMSc=Multiple2 Osc1.VMDpt=-30 Osc2.VMSc=Multiple2 Osc2.VMDpt=-30)"},
+           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Osc1.PDSrc=Multiple2 Osc1.PDDpt=-50 Osc2.PDSrc=Multiple2
+           Osc2.PDDpt=-50)"},
     AM_FactoryRecipe{"Clave", 75,
         "A short, bright wooden click: a high sine that dies away at once.", "",
         "Percussion:Clave", "", "Short,Bright,Clean",
