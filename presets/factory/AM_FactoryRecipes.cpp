@@ -33,12 +33,16 @@
 //   a multiple in the noise path.
 // - Above the home key: a sound whose nonlinear stage (the ladder driven by
 //   two squares, deep phase modulation) would fold back audibly when played
-//   high tames itself there and only there. "Key1" is (key - 52) / 64 plus the
-//   transposition; Multiple1 adds the constant "LFO1 Sqr" (-1 at Sym 100) times
-//   Gain12 % to it, so it crosses zero just above the home key, and Multiple2
-//   adds its rectified copy ("Rectifier1"), giving twice its positive part:
-//   zero up to the home key, rising by 1/32 a key above it. Modulated by that,
-//   every key up to the home key sounds exactly as before.
+//   high tames itself there and only there. "Key1" is (key + Trsp - 52) / 64;
+//   Multiple1 adds the constant "LFO1 Sqr" (-1 at Sym 100) times Gain12 % to
+//   it, so it crosses zero just above the home key, and Multiple2 adds its
+//   rectified copy ("Rectifier1"), giving twice its positive part: zero up to
+//   the home key, rising by 1/32 a key above it. Every key up to the home key
+//   so sounds exactly as before. The knee drives an oscillator's volume (the
+//   ladder's drive, or a modulator's depth), not a filter's frequency input
+//   (those must be sources the silent focus voice keeps, or an idle voice
+//   renders in full) nor a PD amount (a square's PD amount just under 100
+//   folds more than at 100).
 
 namespace {
 
@@ -198,14 +202,14 @@ constexpr std::array kRecipes = {
     // --- percussion ----------------------------------------------------------------------------
     AM_FactoryRecipe{"Cowbell Classic", 56,
         "Two square tones a sixth apart through a band-pass: the cowbell every drum machine needs.",
-        "Above its key the squares round off, so it stays clean when played high.",
+        "Above its key it drives the filter less, so it stays clean when played high.",
         "Percussion:Cowbell", "Filtered,Additive", "Analog,Bright",
         R"(Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Tune=16.5 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Tune=23.4
            Filt1.FMSrc=Osc1 Filt1.FBSrc=Osc2 Filt1.Cutoff=96 Filt1.Res=30 PhsIV.OutSrc1=BP1 ENV1.Dec=24
            ENV1.Rel=24 VCA1.Vol=42.6 VCA2.Vol=0
            LFO1.Sym=100 Multi1.In2A=Key1 Multi1.In1A='LFO1 Sqr' Multi1.Gain12=6.26 PhsIV.RecSrc1=Multiple1
-           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Osc1.PDSrc=Multiple2 Osc1.PDDpt=-50 Osc2.PDSrc=Multiple2
-           Osc2.PDDpt=-50)"},
+           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Osc1.VMSc=Multiple2 Osc1.VMDpt=-65 Osc2.VMSc=Multiple2
+           Osc2.VMDpt=-65)"},
     AM_FactoryRecipe{"Clave", 75,
         "A short, bright wooden click: a high sine that dies away at once.", "",
         "Percussion:Clave", "", "Short,Bright,Clean",
