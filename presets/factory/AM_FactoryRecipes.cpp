@@ -43,6 +43,10 @@
 //   (those must be sources the silent focus voice keeps, or an idle voice
 //   renders in full) nor a PD amount (a square's PD amount just under 100
 //   folds more than at 100).
+// - A PD amount (PDVal + PDDpt * source) is clamped to 100, which gives a knee
+//   without multiples: PDVal under 100 with a negative PDDpt on "Key1" stays
+//   at 100 up to the key where the sum crosses 100, then rounds the wave off
+//   (Kick Distorted: 77.5 and -100, a full saw up to key 42).
 
 namespace {
 
@@ -84,9 +88,10 @@ constexpr std::array kRecipes = {
            VCA1.Vol=48.1 VCA2.Vol=33.3)"},
     AM_FactoryRecipe{"Kick Distorted", 36,
         "A saw kick driven hard into the filter and clipped, its tone opened by the pitch envelope: dirty and loud.",
-        "The loudest kick of the library. Harder hits drive it further into distortion.",
+        "The loudest kick of the library. Harder hits drive it further into distortion. Above key 42 its saw rounds "
+        "off, so it stays clean when played high.",
         "Kick:Distorted,Kick:Electronic", "Pitch Sweep,Filtered", "Dirty,Hard,Processed",
-        R"(VCC.Trsp=-5 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16
+        R"(VCC.Trsp=-5 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=77.5 Osc1.PDSrc=Key1 Osc1.PDDpt=-100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16
            ENV2.Rel=16 Filt1.FMSrc=Osc1 Filt1.FMDpt=36 Filt1.Cutoff=86 Filt1.Res=45 Filt1.FMSrc1=ADSR2
            Filt1.FMDpt1=30 Filt1.FMSrc2=Velocity Filt1.FMDpt2=12 Multi1.In1A=Lowpass1 Multi1.In1B=Lowpass1
            Multi1.In2A=Lowpass1 Multi1.In2B=Lowpass1 Multi1.InRM=Velocity Multi1.Gain34=0 Multi2.In1A=Multiple1
