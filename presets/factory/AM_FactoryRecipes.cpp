@@ -31,6 +31,22 @@
 //   separated by zero steps. Div 2 runs 32nd notes at the host's tempo. The
 //   key's velocity reaches a loop through its oscillator's volume source and
 //   a multiple in the noise path.
+// - Above the home key: a sound whose nonlinear stage (the ladder driven by
+//   two squares, deep phase modulation) would fold back audibly when played
+//   high tames itself there and only there. "Key1" is (key + Trsp - 52) / 64;
+//   Multiple1 adds the constant "LFO1 Sqr" (-1 at Sym 100) times Gain12 % to
+//   it, so it crosses zero just above the home key, and Multiple2 adds its
+//   rectified copy ("Rectifier1"), giving twice its positive part: zero up to
+//   the home key, rising by 1/32 a key above it. Every key up to the home key
+//   so sounds exactly as before. The knee drives an oscillator's volume (the
+//   ladder's drive, or a modulator's depth), not a filter's frequency input
+//   (those must be sources the silent focus voice keeps, or an idle voice
+//   renders in full) nor a PD amount (a square's PD amount just under 100
+//   folds more than at 100).
+// - A PD amount (PDVal + PDDpt * source) is clamped to 100, which gives a knee
+//   without multiples: PDVal under 100 with a negative PDDpt on "Key1" stays
+//   at 100 up to the key where the sum crosses 100, then rounds the wave off
+//   (Kick Distorted: 77.5 and -100, a full saw up to key 42).
 
 namespace {
 
@@ -72,9 +88,10 @@ constexpr std::array kRecipes = {
            VCA1.Vol=48.1 VCA2.Vol=33.3)"},
     AM_FactoryRecipe{"Kick Distorted", 36,
         "A saw kick driven hard into the filter and clipped, its tone opened by the pitch envelope: dirty and loud.",
-        "The loudest kick of the library. Harder hits drive it further into distortion.",
+        "The loudest kick of the library. Harder hits drive it further into distortion. Above key 42 its saw rounds "
+        "off, so it stays clean when played high.",
         "Kick:Distorted,Kick:Electronic", "Pitch Sweep,Filtered", "Dirty,Hard,Processed",
-        R"(VCC.Trsp=-5 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16
+        R"(VCC.Trsp=-5 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=77.5 Osc1.PDSrc=Key1 Osc1.PDDpt=-100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16
            ENV2.Rel=16 Filt1.FMSrc=Osc1 Filt1.FMDpt=36 Filt1.Cutoff=86 Filt1.Res=45 Filt1.FMSrc1=ADSR2
            Filt1.FMDpt1=30 Filt1.FMSrc2=Velocity Filt1.FMDpt2=12 Multi1.In1A=Lowpass1 Multi1.In1B=Lowpass1
            Multi1.In2A=Lowpass1 Multi1.In2B=Lowpass1 Multi1.InRM=Velocity Multi1.Gain34=0 Multi2.In1A=Multiple1
@@ -189,11 +206,15 @@ constexpr std::array kRecipes = {
            VCA1.Vol=44.1 VCA2.Vol=18.9)"},
     // --- percussion ----------------------------------------------------------------------------
     AM_FactoryRecipe{"Cowbell Classic", 56,
-        "Two square tones a sixth apart through a band-pass: the cowbell every drum machine needs.", "",
+        "Two square tones a sixth apart through a band-pass: the cowbell every drum machine needs.",
+        "Above its key it drives the filter less, so it stays clean when played high.",
         "Percussion:Cowbell", "Filtered,Additive", "Analog,Bright",
         R"(Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Tune=16.5 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Tune=23.4
            Filt1.FMSrc=Osc1 Filt1.FBSrc=Osc2 Filt1.Cutoff=96 Filt1.Res=30 PhsIV.OutSrc1=BP1 ENV1.Dec=24
-           ENV1.Rel=24 VCA1.Vol=42.6 VCA2.Vol=0)"},
+           ENV1.Rel=24 VCA1.Vol=42.6 VCA2.Vol=0
+           LFO1.Sym=100 Multi1.In2A=Key1 Multi1.In1A='LFO1 Sqr' Multi1.Gain12=6.26 PhsIV.RecSrc1=Multiple1
+           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Osc1.VMSc=Multiple2 Osc1.VMDpt=-65 Osc2.VMSc=Multiple2
+           Osc2.VMDpt=-65)"},
     AM_FactoryRecipe{"Clave", 75,
         "A short, bright wooden click: a high sine that dies away at once.", "",
         "Percussion:Clave", "", "Short,Bright,Clean",
@@ -215,10 +236,13 @@ constexpr std::array kRecipes = {
         R"(PhsIV.OutSrc1=Highpass1 Filt1.FMSrc=White Filt1.FMDpt=18 Filt1.Cutoff=112 Filt1.Res=20
            Filt1.FMSrc1=Velocity Filt1.FMDpt1=6 ENV1.Atk=14 ENV1.Dec=19 ENV1.Rel=19 VCA1.Vol=60.1 VCA2.Vol=0)"},
     AM_FactoryRecipe{"Triangle Metal", 81,
-        "A struck triangle: a high tone with inharmonic phase modulation that rings for seconds.", "",
+        "A struck triangle: a high tone with inharmonic phase modulation that rings for seconds.",
+        "Above its key the modulation thins out, so it stays clean when played high.",
         "Percussion:Triangle,Percussion:Metal", "FM,Long Release", "Bright,Long,Thin",
         R"(VCC.Voices=0 Osc1.Tune=24 Osc1.PMSrc=Osc2 Osc1.PMDpt=18 Osc2.Tune=17.7 ENV1.Dec=50 ENV1.Rel=50
-           VCA1.Vol=40.6 VCA2.Vol=0)"},
+           VCA1.Vol=40.6 VCA2.Vol=0
+           LFO1.Sym=100 Multi1.In2A=Key1 Multi1.In1A='LFO1 Sqr' Multi1.Gain12=45.32 PhsIV.RecSrc1=Multiple1
+           Multi2.In2A=Multiple1 Multi2.In1A=Rectifier1 Osc2.VMSc=Multiple2 Osc2.VMDpt=-85)"},
     // --- effects -------------------------------------------------------------------------------
     AM_FactoryRecipe{"FX Laser Zap", 60,
         "A laser zap: a sine that falls four octaves in a blink.", "", "FX:Zap", "Pitch Sweep",
