@@ -45,6 +45,11 @@ using AM_ProcessRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChai
 // for a and then for b.
 using AM_PairRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
                                 CircuitChainEntry* b, EngineData* engineB);
+// A quad routine: four voices of one member, voices[0] to voices[3] in
+// order, each on its own engine record (engines[i]), with the samples, state
+// and messages of the process routine called for each in turn.
+using AM_QuadRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+                                EngineData* const* engines);
 
 // Flag bits of the AM_Object flag word used on the audio side.
 enum AM_AudioFlag : uint32_t {
@@ -246,6 +251,13 @@ public:
     // [audio] Whether voices a and b (their call entries) can take the pair
     // routine in this call.
     virtual bool voicesPair(const CircuitChainEntry& /*a*/, const CircuitChainEntry& /*b*/) { return true; }
+    // [audio] The routine that renders four voices of this member in one
+    // pass, under the conditions of getPairRoutine (voicesPair holding for
+    // each neighbour); none (the default) when not. Asked once per call.
+    virtual AM_QuadRoutine getQuadRoutine(const CircuitChainEntry& /*member*/, const EngineData& /*engine*/)
+    {
+        return nullptr;
+    }
     // [audio] Process routines call it with "in" on entry and "out" on exit; nothing by default.
     virtual void traceProcess(const char* /*tag*/) {}
     virtual bool spareFlagB() { return false; }

@@ -437,6 +437,15 @@ public:
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(pairedVoiceCalls)).load(std::memory_order_relaxed);
     }
+    // [any] Whether four sounding voices may take a member's quad routine
+    // (on by default; with pairing on); for tests that compare renders.
+    void setVoiceQuads(bool on) { quadsOn.store(on, std::memory_order_relaxed); }
+    // [any] Groups of four voices rendered through a member's quad routine
+    // since construction (each also counts as two pairs above).
+    uint64_t getQuadVoiceCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(quadVoiceCalls)).load(std::memory_order_relaxed);
+    }
 
     // [any] The pitch of a key for a voice (transpose, quantising, tuning,
     // drift, +12), `steps` added after the transpose.
@@ -528,6 +537,14 @@ private:
     // done) when the two do not fit. See the design note in the source.
     bool renderVoicePair(int first, int second, int position, int frames, CircuitChainEntry* entry,
                          EngineData* engine, int focus);
+    // [audio] Renders the sounding voices voices[0..] (neighbours in the
+    // render order) four at a time through the member's quad routine, else
+    // two at a time as renderVoicePair; the number rendered (4, 2 or 0:
+    // nothing done). `available` counts the voices left in the order.
+    int renderVoiceGroup(const int* voices, int available, int position, int frames, CircuitChainEntry* entry,
+                         EngineData* engine, int focus);
+    bool renderVoices(const int* voices, int count, int position, int frames, CircuitChainEntry* entry,
+                      EngineData* engine, int focus);
     // [audio] The checks of renderVoicePair that hold for every pair of a
     // call: the paired member's position in the order (-1: none) and routine.
     int planVoicePairs(int position, int frames, EngineData* engine);
@@ -587,13 +604,18 @@ private:
         float values[kPairRows];
         int32_t active[kPairRows];
     };
-    PairRows pairFirst{};
-    PairRows pairSecond{};
-    alignas(16) float pairChannels[2 * 64] = {};
+    // Rows of a group's voices: the first three are copies (each voice's
+    // paired member works on its own), the last the engine's after it.
+    PairRows groupRows[4]{};
+    // The output channels of a group's voices after the first.
+    alignas(16) float pairChannels[3][2 * 64] = {};
     uint8_t pairLaterRows[kPairRows] = {};
     static constexpr int kPairsUnplanned = -2;
     int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
     AM_PairRoutine pairPlanRoutine = nullptr;
+    AM_QuadRoutine quadPlanRoutine = nullptr;
+    std::atomic<bool> quadsOn{true};
+    alignas(8) uint64_t quadVoiceCalls = 0;
     std::atomic<bool> pairingOn{true};
     alignas(8) uint64_t pairedVoiceCalls = 0;
 };

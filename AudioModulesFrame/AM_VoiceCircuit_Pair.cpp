@@ -25,6 +25,13 @@
 //   the circuit, no watched or fading member, no member that takes every row,
 //   no attached view and not in duo mode. Everything else renders one voice
 //   at a time.
+// Four voices a, b, c, d take a member's quad routine the same way: each
+// voice's first part in turn (a, b and c leave a copy of the rows after
+// theirs), one call of P for the four (a, b, c on their copies, d on the
+// engine; b, c, d's output channels to the circuit's own), then each voice's
+// rest in turn, the rows of each after the first restored as b's are above.
+// Every condition for b holds for c and d, and the member's hook is asked for
+// each neighbour.
 
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 
@@ -85,125 +92,174 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
             }
         } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
             pairPlanRoutine = member.member->getPairRoutine(member, *engine);
-            if (pairPlanRoutine != nullptr)
+            if (pairPlanRoutine != nullptr) {
                 pairAt = p;
+                quadPlanRoutine = quadsOn.load(std::memory_order_relaxed)
+                                      ? member.member->getQuadRoutine(member, *engine)
+                                      : nullptr;
+            }
         }
     }
     return pairAt;
 }
 
+int AM_VoiceCircuit::renderVoiceGroup(const int* voices, int available, int position, int frames,
+                                      CircuitChainEntry* entry, EngineData* engine, int focus)
+{
+    if (available >= 4 && renderVoices(voices, 4, position, frames, entry, engine, focus))
+        return 4;
+    if (available >= 2 && renderVoices(voices, 2, position, frames, entry, engine, focus))
+        return 2;
+    return 0;
+}
+
 bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int frames, CircuitChainEntry* entry,
                                       EngineData* engine, int focus)
 {
+    const int voices[2] = {first, second};
+    return renderVoices(voices, 2, position, frames, entry, engine, focus);
+}
+
+bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, int frames, CircuitChainEntry* entry,
+                                   EngineData* engine, int focus)
+{
     if (pairPlanAt == kPairsUnplanned)
         pairPlanAt = planVoicePairs(position, frames, engine);
-    if (pairPlanAt < 0 || entry == nullptr)
+    if (pairPlanAt < 0 || entry == nullptr || (count != 2 && count != 4) ||
+        (count == 4 && quadPlanRoutine == nullptr))
         return false;
     VoiceCircuitData* data = getVoiceCircuitData();
     const VoiceCircuitParams* params = getParams();
     AM_CircuitHeader* header = getHeader();
-    VoiceRecord& a = data->records[first];
-    VoiceRecord& b = data->records[second];
+    VoiceRecord* group[4] = {};
+    for (int i = 0; i < count; ++i)
+        group[i] = &data->records[voices[i]];
     auto sounding = [](const VoiceRecord& voice) {
         return voice.gate == 1 && voice.state != VoiceState::Free && voice.state != VoiceState::Stealing &&
                voice.state != VoiceState::StealPending;
     };
-    // a has taken its release check; b's must change nothing, as b's event,
-    // steal and release would come after a's whole render.
-    if (!sounding(a) || !sounding(b) || (hasPendingEvent(b.pendingFrame) && std::max(0, b.pendingFrame) < frames) ||
-        releaseDue(b))
-        return false;
+    // The first voice has taken its release check; the others' must change
+    // nothing, as their events, steals and releases would come after the
+    // whole renders of the voices before them.
+    for (int i = 0; i < count; ++i) {
+        const VoiceRecord& voice = *group[i];
+        if (!sounding(voice) ||
+            (i > 0 && ((hasPendingEvent(voice.pendingFrame) && std::max(0, voice.pendingFrame) < frames) ||
+                       releaseDue(voice))))
+            return false;
+    }
     const int pairAt = pairPlanAt;
     CircuitChainEntry& member = header->entries[header->order[pairAt]];
-    if (!member.member->voicesPair(memberCall(member, a, 0), memberCall(member, b, 0)))
-        return false;
+    for (int i = 1; i < count; ++i) {
+        if (!member.member->voicesPair(memberCall(member, *group[i - 1], 0), memberCall(member, *group[i], 0)))
+            return false;
+    }
     const int slots = engine->signalSlotCount;
-    const AM_PairRoutine routine = pairPlanRoutine;
+    const int last = count - 1;
 
-    const bool focusA = first == focus;
-    const bool focusB = second == focus;
-    int32_t carriedA = 0;
-    int32_t carriedB = 0;
+    bool isFocus[4] = {};
+    int32_t carried[4] = {};
+    for (int i = 0; i < count; ++i)
+        isFocus[i] = voices[i] == focus;
     const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(slots * kRowValues);
     auto save = [&](PairRows& copy) {
         std::memcpy(copy.rows, engine->controlBus, rowBytes);
         std::memcpy(copy.values, engine->controlBusValues, sizeof(float) * static_cast<std::size_t>(slots));
         std::memcpy(copy.active, engine->controlBusActive, sizeof(int32_t) * static_cast<std::size_t>(slots));
     };
-    auto runPart = [&](VoiceRecord& voice, int from, int to, bool isFocus, int32_t& carried) {
+    auto runPart = [&](int i, int from, int to) {
         for (int p = from; p < to; ++p)
-            runMember(header->entries[header->order[p]], p, voice, position, frames, engine, false, isFocus, false,
-                      carried);
+            runMember(header->entries[header->order[p]], p, *group[i], position, frames, engine, false, isFocus[i],
+                      false, carried[i]);
     };
     auto select = [&](const VoiceRecord& voice) {
         entry->voiceIndex = static_cast<uint8_t>(voice.index);
         renderingVoice = voice.index;
     };
 
-    // a, then b, up to the paired member.
-    select(a);
-    beginVoiceSpan(a, position, frames, engine, false);
-    runPart(a, 0, pairAt, focusA, carriedA);
-    save(pairFirst);
-    select(b);
-    beginVoiceSpan(b, position, frames, engine, false);
-    runPart(b, 0, pairAt, focusB, carriedB);
+    // Each voice in turn up to the paired member; all but the last leave a copy.
+    for (int i = 0; i < count; ++i) {
+        select(*group[i]);
+        beginVoiceSpan(*group[i], position, frames, engine, false);
+        runPart(i, 0, pairAt);
+        if (i < last)
+            save(groupRows[i]);
+    }
 
-    // The paired member: a on the copy, b on the engine's rows and the pair channels.
-    CircuitChainEntry callA = memberCall(member, a, carriedA);
-    CircuitChainEntry callB = memberCall(member, b, carriedB);
-    EngineData engineA = *engine;
-    engineA.controlBus = pairFirst.rows;
-    engineA.controlBusValues = pairFirst.values;
-    engineA.controlBusActive = pairFirst.active;
-    EngineData engineB = *engine;
-    engineB.channelBuffers = pairChannels;
-    engineB.channelBufferCount = 2;
-    const int outputChannel = callB.outputChannel;
-    callB.outputChannel = 0;
-    int start = position;
-    int count = frames;
-    routine(&start, &count, &callA, &engineA, &callB, &engineB);
-    callB.outputChannel = outputChannel;
-    save(pairSecond);
-
-    // a's rest on what a's first part and the paired member left.
-    std::memcpy(engine->controlBus, pairFirst.rows, rowBytes);
-    std::memcpy(engine->controlBusValues, pairFirst.values, sizeof(float) * static_cast<std::size_t>(slots));
-    std::memcpy(engine->controlBusActive, pairFirst.active, sizeof(int32_t) * static_cast<std::size_t>(slots));
-    select(a);
-    takeModOutputValues(member.member, position, frames, engine);
-    memberDone(member, callA, focusA, carriedA);
-    runPart(a, pairAt + 1, header->orderCount, focusA, carriedA);
-    // The paired member ran: the chain ran.
-    endMemberChain(a, true, carriedA);
-    endVoiceSpan(a, position, frames, engine);
-
-    // b's rest: b's rows back, the later members' rows and the gate's
-    // activity as a's rest left them, and b's output channels.
-    const int gateRow = params->firstOutput;
-    for (int row = 0; row < slots; ++row) {
-        if (pairLaterRows[row] == 0) {
-            std::memcpy(engine->controlRow(row), pairSecond.rows + row * kRowValues, sizeof(float) * kRowValues);
-            engine->controlBusValues[row] = pairSecond.values[row];
-            if (row != gateRow)
-                engine->controlBusActive[row] = pairSecond.active[row];
+    // The paired member: each voice before the last on its copy, the last on
+    // the engine's rows; the voices after the first on the circuit's channels.
+    CircuitChainEntry calls[4];
+    EngineData engines[4];
+    int outputChannels[4] = {};
+    for (int i = 0; i < count; ++i) {
+        calls[i] = memberCall(member, *group[i], carried[i]);
+        engines[i] = *engine;
+        if (i < last) {
+            engines[i].controlBus = groupRows[i].rows;
+            engines[i].controlBusValues = groupRows[i].values;
+            engines[i].controlBusActive = groupRows[i].active;
+        }
+        outputChannels[i] = calls[i].outputChannel;
+        if (i > 0) {
+            engines[i].channelBuffers = pairChannels[i - 1];
+            engines[i].channelBufferCount = 2;
+            calls[i].outputChannel = 0;
         }
     }
-    if (engine->channelBuffers != nullptr && outputChannel >= 0 && outputChannel + 1 < engine->channelBufferCount) {
-        const int firstSample = 16 * position;
-        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(16 * frames);
-        std::memcpy(engine->channel(outputChannel) + firstSample, pairChannels + firstSample, bytes);
-        std::memcpy(engine->channel(outputChannel + 1) + firstSample,
-                    pairChannels + EngineData::kSamplesPerBuffer + firstSample, bytes);
+    int start = position;
+    int chunks = frames;
+    if (count == 4) {
+        CircuitChainEntry* const callList[4] = {&calls[0], &calls[1], &calls[2], &calls[3]};
+        EngineData* const engineList[4] = {&engines[0], &engines[1], &engines[2], &engines[3]};
+        quadPlanRoutine(&start, &chunks, callList, engineList);
+    } else {
+        pairPlanRoutine(&start, &chunks, &calls[0], &engines[0], &calls[1], &engines[1]);
     }
-    select(b);
-    takeModOutputValues(member.member, position, frames, engine);
-    memberDone(member, callB, focusB, carriedB);
-    runPart(b, pairAt + 1, header->orderCount, focusB, carriedB);
-    endMemberChain(b, true, carriedB);
-    endVoiceSpan(b, position, frames, engine);
+    for (int i = 1; i < count; ++i)
+        calls[i].outputChannel = outputChannels[i];
+    save(groupRows[last]);
 
-    std::atomic_ref<uint64_t>(pairedVoiceCalls).store(pairedVoiceCalls + 1, std::memory_order_relaxed);
+    // Each voice's rest. The first runs on what its first part and the
+    // paired member left; each later one gets its rows back, except the
+    // later members' rows and the gate's activity, as the voice before left
+    // them, and its output channels.
+    const int gateRow = params->firstOutput;
+    for (int i = 0; i < count; ++i) {
+        const PairRows& rows = groupRows[i];
+        if (i == 0) {
+            std::memcpy(engine->controlBus, rows.rows, rowBytes);
+            std::memcpy(engine->controlBusValues, rows.values, sizeof(float) * static_cast<std::size_t>(slots));
+            std::memcpy(engine->controlBusActive, rows.active, sizeof(int32_t) * static_cast<std::size_t>(slots));
+        } else {
+            for (int row = 0; row < slots; ++row) {
+                if (pairLaterRows[row] == 0) {
+                    std::memcpy(engine->controlRow(row), rows.rows + row * kRowValues, sizeof(float) * kRowValues);
+                    engine->controlBusValues[row] = rows.values[row];
+                    if (row != gateRow)
+                        engine->controlBusActive[row] = rows.active[row];
+                }
+            }
+            const int outputChannel = outputChannels[i];
+            if (engine->channelBuffers != nullptr && outputChannel >= 0 &&
+                outputChannel + 1 < engine->channelBufferCount) {
+                const int firstSample = 16 * position;
+                const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(16 * frames);
+                std::memcpy(engine->channel(outputChannel) + firstSample, pairChannels[i - 1] + firstSample, bytes);
+                std::memcpy(engine->channel(outputChannel + 1) + firstSample,
+                            pairChannels[i - 1] + EngineData::kSamplesPerBuffer + firstSample, bytes);
+            }
+        }
+        select(*group[i]);
+        takeModOutputValues(member.member, position, frames, engine);
+        memberDone(member, calls[i], isFocus[i], carried[i]);
+        runPart(i, pairAt + 1, header->orderCount);
+        // The paired member ran: the chain ran.
+        endMemberChain(*group[i], true, carried[i]);
+        endVoiceSpan(*group[i], position, frames, engine);
+    }
+
+    std::atomic_ref<uint64_t>(pairedVoiceCalls).store(pairedVoiceCalls + count / 2, std::memory_order_relaxed);
+    if (count == 4)
+        std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + 1, std::memory_order_relaxed);
     return true;
 }

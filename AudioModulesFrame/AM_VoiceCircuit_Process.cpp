@@ -134,14 +134,15 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
                 renderVoice(position, remaining, entry, engine, true, true);
         } else {
             checkVoiceRelease(v);
-            if (k + 1 < count && renderVoicePair(v, order[k + 1], position, remaining, entry, engine, focus)) {
-                // The next voice has had its turn too; it had no event due in this call.
-                for (const int rendered : {v, order[k + 1]}) {
-                    VoiceRecord& pairVoice = data->records[rendered];
+            if (const int grouped = renderVoiceGroup(order + k, count - k, position, remaining, entry, engine, focus);
+                grouped > 0) {
+                // The next voices have had their turns too; they had no event due in this call.
+                for (int g = 0; g < grouped; ++g) {
+                    VoiceRecord& pairVoice = data->records[order[k + g]];
                     if (hasPendingEvent(pairVoice.pendingFrame))
                         pairVoice.pendingFrame = std::max(-1, pairVoice.pendingFrame - frameCount);
                 }
-                ++k;
+                k += grouped - 1;
                 continue;
             }
             renderVoice(position, remaining, entry, engine, voice.state == VoiceState::Free, isFocus);

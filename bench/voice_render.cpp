@@ -7,7 +7,9 @@
 // through a resonant filter that stands still (the steady ladder). "rtf" is the real-time factor:
 // seconds of audio rendered per second of CPU time on one core. "pairs" 1
 // renders the voices two by two in one pass (Vindrel_Osc::renderVoicePairTuned),
-// the second voice of a pair on its own control rows and channels.
+// the second voice of a pair on its own control rows and channels; "pairs" 2
+// four by four (Vindrel_Osc::renderVoiceQuadTuned), each voice after the
+// first on its own rows and channels.
 
 #include "Vindrel_TestRig.h"
 
@@ -41,6 +43,10 @@ struct VoiceRenderBench {
     std::vector<float> secondBus;
     std::vector<float> secondChannels;
     EngineData second;
+    // The third and fourth voices of a group of four.
+    std::vector<float> laterBus[2];
+    std::vector<float> laterChannels[2];
+    EngineData later[2];
 
     VoiceRenderBench(int quality, int patch)
     {
@@ -107,6 +113,13 @@ struct VoiceRenderBench {
         second = first;
         second.controlBus = secondBus.data();
         second.channelBuffers = secondChannels.data();
+        for (int i = 0; i < 2; ++i) {
+            laterBus[i] = secondBus;
+            laterChannels[i] = secondChannels;
+            later[i] = first;
+            later[i].controlBus = laterBus[i].data();
+            later[i].channelBuffers = laterChannels[i].data();
+        }
     }
     ~VoiceRenderBench()
     {
@@ -165,6 +178,36 @@ struct VoiceRenderBench {
         second.totalChunks += 4;
     }
 
+    // The voices four by four, each group in one pass.
+    void renderSubBlockInQuads()
+    {
+        float* mixLeft = rig.engine.channel(kMixChannel);
+        float* mixRight = rig.engine.channel(kMixChannel + 1);
+        std::memset(mixLeft, 0, sizeof(float) * kFrames);
+        std::memset(mixRight, 0, sizeof(float) * kFrames);
+        EngineData* engines[4] = {&rig.engine.data, &second, &later[0], &later[1]};
+        for (int voice = 0; voice + 3 < OscRig::kVoices; voice += 4) {
+            CircuitChainEntry entries[4];
+            CircuitChainEntry* calls[4];
+            for (int i = 0; i < 4; ++i) {
+                for (int row : {kKeyRow, kKeyRow + 1})
+                    std::fill_n(engines[i]->controlRow(row), EngineData::kControlValuesPerRow, keyOf(voice + i));
+                entries[i] = entryOf(voice + i);
+                calls[i] = &entries[i];
+            }
+            int first = 0;
+            int count = 4;
+            Vindrel_Osc::renderVoiceQuadTuned(&first, &count, calls, engines);
+            for (EngineData* engine : engines)
+                mixInto(mixLeft, mixRight, *engine);
+        }
+        int first = 0;
+        int count = 4;
+        delayEntry.routine(&first, &count, &delayEntry, &rig.engine.data);
+        for (EngineData* engine : engines)
+            engine->totalChunks += 4;
+    }
+
     // Every voice plays its own key; each renders into channels 0 and 1 and is added to the mix.
     void renderSubBlock()
     {
@@ -203,9 +246,11 @@ struct VoiceRenderBench {
 void BM_VoiceRender(benchmark::State& state)
 {
     VoiceRenderBench bench(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const bool pairs = state.range(2) != 0;
+    const int64_t grouping = state.range(2);
     for (auto _ : state) {
-        if (pairs)
+        if (grouping == 2)
+            bench.renderSubBlockInQuads();
+        else if (grouping == 1)
             bench.renderSubBlockInPairs();
         else
             bench.renderSubBlock();
@@ -215,7 +260,7 @@ void BM_VoiceRender(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kSampleRate, benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) == 0 ? "8 voices at 2x + delay" : "8 voices at 4x + delay");
 }
-BENCHMARK(BM_VoiceRender)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->ArgNames({"quality", "patch", "pairs"});
+BENCHMARK(BM_VoiceRender)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2}})->ArgNames({"quality", "patch", "pairs"});
 
 } // namespace
 

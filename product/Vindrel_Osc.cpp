@@ -345,6 +345,16 @@ AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, cons
     return nullptr;
 }
 
+AM_QuadRoutine Vindrel_Osc::getQuadRoutine(const CircuitChainEntry& member, const EngineData& engine)
+{
+    const AM_PairRoutine pair = getPairRoutine(member, engine);
+    if (pair == &Vindrel_Osc::renderVoicePairTuned)
+        return &Vindrel_Osc::renderVoiceQuadTuned;
+    if (pair == &Vindrel_Osc::renderVoicePairDirect)
+        return &Vindrel_Osc::renderVoiceQuadDirect;
+    return nullptr;
+}
+
 bool Vindrel_Osc::voicesPair(const CircuitChainEntry& a, const CircuitChainEntry& b)
 {
     const auto* first = static_cast<const OscVoiceState*>(a.voiceData);

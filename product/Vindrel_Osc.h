@@ -369,6 +369,9 @@ public:
     // [audio] Neither voice starts a note: a start draws from the instance's
     // random source, which the members before this one also draw from.
     bool voicesPair(const CircuitChainEntry& a, const CircuitChainEntry& b) override;
+    // [audio] The quad routine of the entry's routine, under the pair
+    // routine's conditions: four voices as two AVX pairs in one loop.
+    AM_QuadRoutine getQuadRoutine(const CircuitChainEntry& member, const EngineData& engine) override;
     // [main, audio] Every voice starts a new note state; new shared start
     // phases; the spline follows the owner's sample rate and, when it was
     // rebuilt or the direct routine is still in use, the circuits fetch the
@@ -512,6 +515,16 @@ public:
     {
         std::atomic_ref<uint64_t>(pairedCalls).store(pairedCalls + 1, std::memory_order_relaxed);
     }
+    // [any] Groups of four voices rendered as two pairs in one pass since construction.
+    uint64_t getQuadCalls() const noexcept
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(quadCalls)).load(std::memory_order_relaxed);
+    }
+    // [audio] Counts one four-voice pass (a plain store: one writer).
+    void countQuadCall() noexcept
+    {
+        std::atomic_ref<uint64_t>(quadCalls).store(quadCalls + 1, std::memory_order_relaxed);
+    }
 
     // [any] -cos(2 pi i / 2048) for i = 0..2051 in single precision, built once per process.
     static const float* cosineTable() noexcept;
@@ -533,6 +546,16 @@ public:
                                      CircuitChainEntry* b, EngineData* engineB);
     static void renderVoicePairDirect(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
                                       CircuitChainEntry* b, EngineData* engineB);
+    // [audio] Four voices of this module's patch (voices[0] to voices[3],
+    // each on its own engine data): the samples, state and messages of the
+    // routine above called for each in turn. Where the first two and the
+    // last two each share a pass and all four filters move alike, the two
+    // pairs run in one loop (their ladders' chains overlap); otherwise the
+    // two pairs (or the voices one by one) render in turn.
+    static void renderVoiceQuadTuned(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+                                     EngineData* const* engines);
+    static void renderVoiceQuadDirect(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+                                      EngineData* const* engines);
 
 private:
     char wireSequence[kTextBytes] = {};
@@ -551,6 +574,7 @@ private:
     std::atomic<bool> silentFocusPath{true};
     alignas(8) uint64_t silentFocusCalls = 0;
     alignas(8) uint64_t pairedCalls = 0;
+    alignas(8) uint64_t quadCalls = 0;
     SelectorCheck lastSelectors{};
     LagCoefficients lastLags{};
 };

@@ -405,8 +405,10 @@ inline float Vindrel_OscKernels::sinh3(float x) noexcept
 inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
+    // The square of the clamped value, one step sooner: minps answers its
+    // second operand for a NaN lane, as the clamp's maxps does (NaN -> limit^2).
+    const __m128 x2 = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
     x = clampFinite(x, -kSatLimit, kSatLimit);
-    const __m128 x2 = _mm_mul_ps(x, x);
     const __m128 c = _mm_add_ps(splat(0.16489087f), _mm_mul_ps(splat(0.00985468f), x2));
     const __m128 y = _mm_mul_ps(x, _mm_add_ps(splat(1.0f), _mm_mul_ps(x2, c)));
     return _mm_mul_ps(y, rsqrtEstimate4(_mm_add_ps(splat(1.0f), _mm_mul_ps(y, y))));
@@ -635,11 +637,16 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* s
     const __m128 gr2 = _mm_mul_ps(gr, gr);
     const __m128 loop = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), r), _mm_mul_ps(gr2, gr2)), _mm_mul_ps(H, H));
     const __m128 pFeedback = _mm_div_ps(_mm_mul_ps(_mm_add_ps(h, s6), H), _mm_sub_ps(one, loop));
-    s = _mm_sub_ps(s, _mm_mul_ps(_mm_mul_ps(splat(4.0f), r), sat4(pFeedback)));
+    // The corrected input s = s - 4r sat(p), and s / 4 for the first stage
+    // taken as s / 4 - r sat(p): 4r sat(p) rounds to four times r sat(p), so
+    // these are the same bits one multiply sooner (as v / 2 below).
+    const __m128 quarter = _mm_sub_ps(_mm_mul_ps(s, splat(0.25f)), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), r), splat(0.25f)), sat4(pFeedback)));
+    s = _mm_mul_ps(quarter, splat(4.0f));
 
-    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), g), sat4(_mm_mul_ps(s, splat(0.25f)))), s1), rr);
-    const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(3.0f), g), sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2), rr);
-    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(two, g), sat4(_mm_mul_ps(v, splat(0.5f)))), s3), rr);
+    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), g), sat4(quarter)), s1), rr);
+    const __m128 vSum = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(3.0f), g), sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2);
+    const __m128 v = _mm_mul_ps(vSum, rr);
+    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(two, g), sat4(_mm_mul_ps(vSum, _mm_mul_ps(rr, splat(0.5f))))), s3), rr);
     const __m128 xo = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, sat4(w)), s4), rr);
     s1 = _mm_sub_ps(_mm_mul_ps(two, u), s1);
     s2 = _mm_sub_ps(_mm_mul_ps(two, v), s2);
@@ -713,11 +720,14 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     estimate = _mm_mul_ps(estimate, rr);
     const __m128 h = _mm_mul_ps(_mm_sub_ps(estimate, s5), H);
     const __m128 pFeedback = _mm_div_ps(_mm_mul_ps(_mm_add_ps(h, s6), H), k.loopDenominator);
-    s = _mm_sub_ps(s, _mm_mul_ps(k.fourR, sat4(pFeedback)));
+    // As in ladder4: s / 4 and v / 2 formed beside s and v, the same bits.
+    const __m128 quarter = _mm_sub_ps(_mm_mul_ps(s, splat(0.25f)), _mm_mul_ps(_mm_mul_ps(k.fourR, splat(0.25f)), sat4(pFeedback)));
+    s = _mm_mul_ps(quarter, splat(4.0f));
 
-    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g4, sat4(_mm_mul_ps(s, splat(0.25f)))), s1), rr);
-    const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g3, sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2), rr);
-    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g2, sat4(_mm_mul_ps(v, splat(0.5f)))), s3), rr);
+    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g4, sat4(quarter)), s1), rr);
+    const __m128 vSum = _mm_add_ps(_mm_mul_ps(k.g3, sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2);
+    const __m128 v = _mm_mul_ps(vSum, rr);
+    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g2, sat4(_mm_mul_ps(vSum, _mm_mul_ps(rr, splat(0.5f))))), s3), rr);
     const __m128 xo = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, sat4(w)), s4), rr);
     s1 = _mm_sub_ps(_mm_mul_ps(two, u), s1);
     s2 = _mm_sub_ps(_mm_mul_ps(two, v), s2);

@@ -52,8 +52,8 @@ struct Vindrel_OscPairKernels {
     // Kernels::sat4 on eight lanes.
     [[gnu::target("avx"), gnu::always_inline]] static inline __m256 sat8(__m256 x) noexcept
     {
+        const __m256 x2 = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
         x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
-        const __m256 x2 = _mm256_mul_ps(x, x);
         const __m256 c = _mm256_add_ps(_mm256_set1_ps(0.16489087f), _mm256_mul_ps(_mm256_set1_ps(0.00985468f), x2));
         const __m256 y = _mm256_mul_ps(x, _mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(x2, c)));
         return _mm256_mul_ps(y, _mm256_rsqrt_ps(_mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(y, y))));
@@ -80,13 +80,18 @@ struct Vindrel_OscPairKernels {
         estimate = _mm256_mul_ps(estimate, k.rr);
         const __m256 h = _mm256_mul_ps(_mm256_sub_ps(estimate, s5), H);
         const __m256 pFeedback = _mm256_div_ps(_mm256_mul_ps(_mm256_add_ps(h, s6), H), k.loopDenominator);
-        s = _mm256_sub_ps(s, _mm256_mul_ps(k.fourR, sat8(pFeedback)));
-        const __m256 u = _mm256_mul_ps(
-            _mm256_add_ps(_mm256_mul_ps(k.g4, sat8(_mm256_mul_ps(s, _mm256_set1_ps(0.25f)))), s1), k.rr);
-        const __m256 v = _mm256_mul_ps(
-            _mm256_add_ps(_mm256_mul_ps(k.g3, sat8(_mm256_mul_ps(u, _mm256_set1_ps(0.333333343f)))), s2), k.rr);
+        const __m256 quarter =
+            _mm256_sub_ps(_mm256_mul_ps(s, _mm256_set1_ps(0.25f)),
+                          _mm256_mul_ps(_mm256_mul_ps(k.fourR, _mm256_set1_ps(0.25f)), sat8(pFeedback)));
+        s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
+        const __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g4, sat8(quarter)), s1), k.rr);
+        const __m256 vSum =
+            _mm256_add_ps(_mm256_mul_ps(k.g3, sat8(_mm256_mul_ps(u, _mm256_set1_ps(0.333333343f)))), s2);
+        const __m256 v = _mm256_mul_ps(vSum, k.rr);
         const __m256 w = _mm256_mul_ps(
-            _mm256_add_ps(_mm256_mul_ps(k.g2, sat8(_mm256_mul_ps(v, _mm256_set1_ps(0.5f)))), s3), k.rr);
+            _mm256_add_ps(_mm256_mul_ps(k.g2, sat8(_mm256_mul_ps(vSum, _mm256_mul_ps(k.rr, _mm256_set1_ps(0.5f))))),
+                          s3),
+            k.rr);
         const __m256 xo = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g, sat8(w)), s4), k.rr);
         s1 = _mm256_sub_ps(_mm256_mul_ps(two, u), s1);
         s2 = _mm256_sub_ps(_mm256_mul_ps(two, v), s2);

@@ -1097,6 +1097,111 @@ public:
         b.endLoop(lb);
     }
 
+    // A pair's taps: the low halves to `low`, the high halves to `high`.
+    [[gnu::target("avx"), gnu::always_inline]] static void storePairTaps(SampleRender& low, SampleRender& high,
+                                                                        const __m256* taps)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        __m128 tapsLow[6];
+        __m128 tapsHigh[6];
+        for (int t = 0; t < 6; ++t) {
+            tapsLow[t] = Pair::low(taps[t]);
+            tapsHigh[t] = Pair::high(taps[t]);
+        }
+        low.storeFilterTaps(tapsLow);
+        high.storeFilterTaps(tapsHigh);
+    }
+
+    // Four calls in one loop as two AVX pairs (a with b, c with d): each
+    // call takes the steps of run() in the same order on its own values and
+    // each ladder half the four-lane kernel's operations, as in runPairAvx,
+    // so each renders the bits it renders alone; the two pairs' ladder
+    // chains are independent and overlap. Only where sharesLadder holds for
+    // a and b, c and d, a and c, and the processor has AVX.
+    [[gnu::target("avx")]] static void runQuadAvx(SampleRender& a, SampleRender& b, SampleRender& c,
+                                                  SampleRender& d)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        Loop la;
+        Loop lb;
+        Loop lc;
+        Loop ld;
+        a.beginLoop(la);
+        b.beginLoop(lb);
+        c.beginLoop(lc);
+        d.beginLoop(ld);
+        __m256 first[10];
+        __m256 second[10];
+        for (int j = 0; j < 10; ++j) {
+            first[j] = Pair::join(la.ladder[j], lb.ladder[j]);
+            second[j] = Pair::join(lc.ladder[j], ld.ladder[j]);
+        }
+        const bool steady = a.filterSteady;
+        Pair::LadderConstants8 firstConstants{};
+        Pair::LadderConstants8 secondConstants{};
+        if (steady) {
+            firstConstants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
+            secondConstants = Pair::joinConstants(c.steadyLadder, d.steadyLadder);
+        }
+        for (int u = 0; u < a.c.n; ++u) {
+            a.beginLoopChunk(la, u);
+            b.beginLoopChunk(lb, u);
+            c.beginLoopChunk(lc, u);
+            d.beginLoopChunk(ld, u);
+            for (int base = 0; base < 16; ++base) {
+                const __m128 whiteA = a.loopBaseSample(u, base);
+                const __m128 whiteB = b.loopBaseSample(u, base);
+                const __m128 whiteC = c.loopBaseSample(u, base);
+                const __m128 whiteD = d.loopBaseSample(u, base);
+                const __m256 whiteFirst = Pair::join(whiteA, whiteB);
+                const __m256 whiteSecond = Pair::join(whiteC, whiteD);
+                for (int o = 0; o < a.os; ++o) {
+                    a.loopSources(la);
+                    b.loopSources(lb);
+                    c.loopSources(lc);
+                    d.loopSources(ld);
+                    Kernels::LadderConstants termsA;
+                    Kernels::LadderConstants termsB;
+                    Kernels::LadderConstants termsC;
+                    Kernels::LadderConstants termsD;
+                    const __m128 inputA = a.ladderInput(termsA);
+                    const __m128 inputB = b.ladderInput(termsB);
+                    const __m128 inputC = c.ladderInput(termsC);
+                    const __m128 inputD = d.ladderInput(termsD);
+                    if (!steady) {
+                        firstConstants = Pair::joinConstants(termsA, termsB);
+                        secondConstants = Pair::joinConstants(termsC, termsD);
+                    }
+                    __m256 firstTaps[6];
+                    __m256 secondTaps[6];
+                    Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps);
+                    Pair::ladderSteady8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
+                                        secondTaps);
+                    storePairTaps(a, b, firstTaps);
+                    storePairTaps(c, d, secondTaps);
+                    a.loopOutput(la);
+                    b.loopOutput(lb);
+                    c.loopOutput(lc);
+                    d.loopOutput(ld);
+                }
+            }
+            a.phase = Kernels::frac4(a.phase);
+            b.phase = Kernels::frac4(b.phase);
+            c.phase = Kernels::frac4(c.phase);
+            d.phase = Kernels::frac4(d.phase);
+        }
+        for (int j = 0; j < 10; ++j) {
+            la.ladder[j] = Pair::low(first[j]);
+            lb.ladder[j] = Pair::high(first[j]);
+            lc.ladder[j] = Pair::low(second[j]);
+            ld.ladder[j] = Pair::high(second[j]);
+        }
+        a.endLoop(la);
+        b.endLoop(lb);
+        c.endLoop(lc);
+        d.endLoop(ld);
+    }
+
     // [audio] What the silent form of run() keeps: the phases move sample by
     // sample when some lane's reset mode keeps or shares its phase; the
     // smoothed sources step only while a kept value reads one (otherwise
@@ -1949,6 +2054,84 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
     finishVoice(cb, b, engineB);
 }
 
+// Four voices: each one's call begins in turn (as b's in a pair, after the
+// calls before it began and before any renders), then the two pairs run in
+// one loop where they can, else in turn; the calls finish in order.
+template <bool kDirect>
+void renderVoiceQuad(int* startChunk, int* chunkCount, CircuitChainEntry* const* v, EngineData* const* e)
+{
+    bool together = true;
+    for (int i = 0; i < 4; ++i)
+        together = together && usableEntry(startChunk, chunkCount, v[i], e[i]);
+    for (int i = 1; together && i < 4; ++i)
+        together = pairable(*v[0], *e[0], *v[i], *e[i]);
+    if (!together) {
+        renderVoicePair<kDirect>(startChunk, chunkCount, v[0], e[0], v[1], e[1]);
+        renderVoicePair<kDirect>(startChunk, chunkCount, v[2], e[2], v[3], e[3]);
+        return;
+    }
+    Call ca = makeCall(v[0], e[0]);
+    if (!beginVoice<kDirect>(ca, startChunk, chunkCount, v[0], e[0])) {
+        renderVoicePair<kDirect>(startChunk, chunkCount, v[1], e[1], v[2], e[2]);
+        renderVoice<kDirect>(startChunk, chunkCount, v[3], e[3]);
+        return;
+    }
+    Call cb = makeCall(v[1], e[1]);
+    const bool bRenders = beginVoice<kDirect>(cb, startChunk, chunkCount, v[1], e[1]);
+    Call cc = makeCall(v[2], e[2]);
+    const bool cRenders = beginVoice<kDirect>(cc, startChunk, chunkCount, v[2], e[2]);
+    Call cd = makeCall(v[3], e[3]);
+    const bool dRenders = beginVoice<kDirect>(cd, startChunk, chunkCount, v[3], e[3]);
+    if (!bRenders || !cRenders || !dRenders) {
+        renderSamples<kDirect>(ca);
+        finishVoice(ca, v[0], e[0]);
+        Call* rest[3] = {&cb, &cc, &cd};
+        const bool renders[3] = {bRenders, cRenders, dRenders};
+        for (int i = 0; i < 3; ++i) {
+            if (renders[i]) {
+                renderSamples<kDirect>(*rest[i]);
+                finishVoice(*rest[i], v[i + 1], e[i + 1]);
+            }
+        }
+        return;
+    }
+    {
+        using Render = SampleRender<kDirect>;
+        Render renderA(ca);
+        Render renderB(cb);
+        Render renderC(cc);
+        Render renderD(cd);
+        const bool avx = Kernels::pairedOscillators();
+        const bool firstPair = avx && Render::sharesLadder(renderA, renderB);
+        const bool secondPair = avx && Render::sharesLadder(renderC, renderD);
+        if (firstPair && secondPair && Render::sharesLadder(renderA, renderC)) {
+            ca.osc.countPairedCall();
+            ca.osc.countPairedCall();
+            ca.osc.countQuadCall();
+            Render::runQuadAvx(renderA, renderB, renderC, renderD);
+        } else {
+            if (firstPair) {
+                ca.osc.countPairedCall();
+                Render::runPairAvx(renderA, renderB);
+            } else {
+                renderA.run();
+                renderB.run();
+            }
+            if (secondPair) {
+                ca.osc.countPairedCall();
+                Render::runPairAvx(renderC, renderD);
+            } else {
+                renderC.run();
+                renderD.run();
+            }
+        }
+    }
+    finishVoice(ca, v[0], e[0]);
+    finishVoice(cb, v[1], e[1]);
+    finishVoice(cc, v[2], e[2]);
+    finishVoice(cd, v[3], e[3]);
+}
+
 } // namespace
 
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept
@@ -1979,4 +2162,16 @@ void Vindrel_Osc::renderVoicePairDirect(int* startChunk, int* chunkCount, Circui
                                         CircuitChainEntry* b, EngineData* engineB)
 {
     renderVoicePair<true>(startChunk, chunkCount, a, engineA, b, engineB);
+}
+
+void Vindrel_Osc::renderVoiceQuadTuned(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+                                       EngineData* const* engines)
+{
+    renderVoiceQuad<false>(startChunk, chunkCount, voices, engines);
+}
+
+void Vindrel_Osc::renderVoiceQuadDirect(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+                                        EngineData* const* engines)
+{
+    renderVoiceQuad<true>(startChunk, chunkCount, voices, engines);
 }

@@ -1,7 +1,7 @@
-// Sounding voices rendered two by two through the oscillator's pair routine
-// sound exactly as voices rendered one at a time: whole instances play the
-// same notes with pairing on and off and their outputs are compared bit for
-// bit.
+// Sounding voices rendered two by two through the oscillator's pair routine,
+// or four by four through its quad routine, sound exactly as voices rendered
+// one at a time: whole instances play the same notes with pairing off, with
+// pairs only and with quads, and their outputs are compared bit for bit.
 
 #include "Drumkrake_FactorySounds.h"
 
@@ -57,9 +57,13 @@ struct Render {
     std::vector<float> right;
     uint64_t pairedVoices = 0;
     uint64_t pairedOscillators = 0;
+    uint64_t quadVoices = 0;
+    uint64_t quadOscillators = 0;
 };
 
-Render renderCase(const PairCase& pc, const FactoryPreset* preset, bool pairing)
+enum class Grouping { Single, Pairs, Quads };
+
+Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grouping)
 {
     PlainFloatingPoint plain;
     Render result;
@@ -76,7 +80,8 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, bool pairing)
         return result;
     }
     osc->getParams()->quality = pc.quality;
-    player.voices->setVoicePairing(pairing);
+    player.voices->setVoicePairing(grouping != Grouping::Single);
+    player.voices->setVoiceQuads(grouping == Grouping::Quads);
     player.render(2048, false);
     playNotes(player, overlappingNotes(pc.rate), 80000, true, pc.hostBlock);
     // Keys let go under the sustain pedal, then the pedal: held voices end
@@ -90,6 +95,8 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, bool pairing)
     result.right = std::move(player.right);
     result.pairedVoices = player.voices->getPairedVoiceCalls();
     result.pairedOscillators = osc->getPairedCalls();
+    result.quadVoices = player.voices->getQuadVoiceCalls();
+    result.quadOscillators = osc->getQuadCalls();
     return result;
 }
 
@@ -122,15 +129,24 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
             preset = findPreset(presets, pc.preset);
             ASSERT_NE(preset, nullptr);
         }
-        const Render single = renderCase(pc, preset, false);
-        const Render paired = renderCase(pc, preset, true);
+        const Render single = renderCase(pc, preset, Grouping::Single);
+        const Render pairs = renderCase(pc, preset, Grouping::Pairs);
+        const Render quads = renderCase(pc, preset, Grouping::Quads);
         ASSERT_FALSE(single.left.empty());
         EXPECT_EQ(single.pairedVoices, 0u);
+        EXPECT_EQ(pairs.quadVoices, 0u);
         if (avx && pc.pairs) {
-            EXPECT_GT(paired.pairedVoices, 0u);
-            EXPECT_EQ(paired.pairedOscillators, paired.pairedVoices);
+            EXPECT_GT(pairs.pairedVoices, 0u);
+            EXPECT_EQ(pairs.pairedOscillators, pairs.pairedVoices);
+            // Up to five notes sound at once: some calls take four voices,
+            // each as two AVX pairs in one oscillator pass.
+            EXPECT_GT(quads.quadVoices, 0u);
+            EXPECT_EQ(quads.quadOscillators, quads.quadVoices);
+            EXPECT_EQ(quads.pairedOscillators, quads.pairedVoices);
         }
-        EXPECT_TRUE(sameBits(single.left, paired.left));
-        EXPECT_TRUE(sameBits(single.right, paired.right));
+        EXPECT_TRUE(sameBits(single.left, pairs.left));
+        EXPECT_TRUE(sameBits(single.right, pairs.right));
+        EXPECT_TRUE(sameBits(single.left, quads.left));
+        EXPECT_TRUE(sameBits(single.right, quads.right));
     }
 }

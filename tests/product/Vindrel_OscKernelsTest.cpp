@@ -1,6 +1,7 @@
 #include "product/Vindrel_OscKernels.h"
 
 #include "product/Vindrel_Osc.h"
+#include "product/Vindrel_OscPairKernels.h"
 
 #include "AudioModulesFrame/AM_FFT.h"
 
@@ -84,6 +85,29 @@ TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
     EXPECT_NEAR(K::sat(-1.0e30f), -1.0f, bound);
     EXPECT_TRUE(std::isfinite(K::sat(std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE(std::isfinite(lane(K::sat4(_mm_set1_ps(std::numeric_limits<float>::quiet_NaN())), 0)));
+}
+
+[[gnu::target("avx")]] float saturatedOnEightLanes(float x)
+{
+    return _mm256_cvtss_f32(Vindrel_OscPairKernels::sat8(_mm256_set1_ps(x)));
+}
+
+TEST(VindrelOscKernelsShapers, SaturatorKeepsTheScalarBitsAtItsLimit)
+{
+    // The vector saturators square before they clamp; at and past the clamp's
+    // limit, and for non-finite values, they must still give the scalar bits.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float limit = K::kSatLimit;
+    const float cases[] = {std::nextafter(limit, 0.0f), limit, std::nextafter(limit, inf), -std::nextafter(limit, inf),
+                           5000.0f, -1.0e30f, 3.0e38f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                           -0.0f, 1.0e-30f};
+    for (const float x : cases) {
+        const float expected = K::sat(x);
+        EXPECT_TRUE(sameBits(lane(K::sat4(_mm_set1_ps(x)), 0), expected)) << x;
+        if (K::pairedOscillators()) {
+            EXPECT_TRUE(sameBits(saturatedOnEightLanes(x), expected)) << x;
+        }
+    }
 }
 
 TEST(VindrelOscKernelsShapers, FloorIsExactForEveryFiniteValue)

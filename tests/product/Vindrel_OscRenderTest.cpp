@@ -1189,15 +1189,17 @@ void patchSteppedVoice(RenderRig& rig)
 
 class VindrelOscRenderPair : public ::testing::TestWithParam<PairCase> {};
 
-// Voices 0 and 1 of one patch: voice 1 plays another key and velocity and
-// its LFO row runs the other way. Renders kBlocks sub-blocks one voice after
-// the other or both in one pass, keeping both voices' output and the gate
-// messages each voice sent. Note starts draw from the process's random
-// generator, which each play starts afresh.
+// Voices 0 and 1 of one patch (or 0 to 3 for the quad routine): each voice
+// after the first plays another key and velocity and its LFO row runs
+// another way. Renders kBlocks sub-blocks one voice after the other or all in
+// one pass, keeping every voice's output and the gate messages each voice
+// sent. The note start and the silent focus call of the case fall to voice 1
+// (to voice 2 of four: the quad then renders as two pairs). Note starts draw
+// from the process's random generator, which each play starts afresh.
 struct PairPlay {
     static constexpr int kBlocks = 120;
 
-    PairPlay(const PairCase& pc, bool inOnePass)
+    PairPlay(const PairCase& pc, bool inOnePass, int voiceCount = 2) : voices(voiceCount)
     {
         AM_SharedRandom::instance().reset();
         r.params().quality = pc.quality;
@@ -1207,48 +1209,63 @@ struct PairPlay {
         if (pc.direct)
             r.useDirectRoutine();
         const auto pairRoutine = pc.direct ? &Vindrel_Osc::renderVoicePairDirect : &Vindrel_Osc::renderVoicePairTuned;
+        const auto quadRoutine = pc.direct ? &Vindrel_Osc::renderVoiceQuadDirect : &Vindrel_Osc::renderVoiceQuadTuned;
+        const int special = voices == 4 ? 2 : 1;
         r.playNote(57.0f);
         r.setRow(RenderRig::kVelocityRow, 0.4f);
-        SecondVoiceEngine second(r.rig.engine.data);
-        second.setRow(RenderRig::kKeyRow, 0.0f);
-        second.setRow(RenderRig::kKeyRow + 1, 0.0f);
-        second.setRow(RenderRig::kVelocityRow, 0.9f);
+        std::vector<SecondVoiceEngine> later;
+        later.reserve(3);
+        for (int v = 1; v < voices; ++v) {
+            later.emplace_back(r.rig.engine.data);
+            later.back().setRow(RenderRig::kKeyRow, 0.1f * static_cast<float>(v - 1));
+            later.back().setRow(RenderRig::kKeyRow + 1, -0.05f * static_cast<float>(v - 1));
+            later.back().setRow(RenderRig::kVelocityRow, 0.9f - 0.1f * static_cast<float>(v - 1));
+        }
+        EngineData* engines[4] = {&r.rig.engine.data};
+        for (int v = 1; v < voices; ++v)
+            engines[v] = &later[static_cast<std::size_t>(v - 1)].data;
         for (int block = 0; block < kBlocks; ++block) {
             const float lfo = std::sin(0.21f * static_cast<float>(block));
             r.setRow(RenderRig::kLfoRow, lfo);
-            second.setRow(RenderRig::kLfoRow, -lfo);
+            for (int v = 1; v < voices; ++v)
+                later[static_cast<std::size_t>(v - 1)].setRow(RenderRig::kLfoRow, -lfo / static_cast<float>(v));
             if (block == pc.restartAt)
-                r.restart(1);
-            const int flagsB = block == pc.silentFocusAt ? CircuitChainEntry::kSilentFocus : 0;
+                r.restart(special);
             int first = 0;
             for (int piece : pc.pieces) {
                 if (piece == 0)
                     break;
-                CircuitChainEntry a = entryOf(0, 0);
-                CircuitChainEntry b = entryOf(1, flagsB);
+                CircuitChainEntry entries[4];
+                CircuitChainEntry* calls[4] = {};
+                for (int v = 0; v < voices; ++v) {
+                    const int flags = v == special && block == pc.silentFocusAt ? CircuitChainEntry::kSilentFocus : 0;
+                    entries[v] = entryOf(v, flags);
+                    calls[v] = &entries[v];
+                }
                 int f = first;
                 int n = piece;
-                if (inOnePass) {
-                    pairRoutine(&f, &n, &a, &r.rig.engine.data, &b, &second.data);
+                if (inOnePass && voices == 4) {
+                    quadRoutine(&f, &n, calls, engines);
+                } else if (inOnePass) {
+                    pairRoutine(&f, &n, calls[0], engines[0], calls[1], engines[1]);
                 } else {
-                    r.routine(&f, &n, &a, &r.rig.engine.data);
-                    f = first;
-                    n = piece;
-                    r.routine(&f, &n, &b, &second.data);
+                    for (int v = 0; v < voices; ++v) {
+                        f = first;
+                        n = piece;
+                        r.routine(&f, &n, calls[v], engines[v]);
+                    }
                 }
                 first += piece;
             }
-            for (int channel = 0; channel < 2; ++channel) {
-                out[0].insert(out[0].end(), r.rig.engine.channel(channel),
-                              r.rig.engine.channel(channel) + EngineData::kSamplesPerBuffer);
-                out[1].insert(out[1].end(), second.data.channel(channel),
-                              second.data.channel(channel) + EngineData::kSamplesPerBuffer);
+            for (int v = 0; v < voices; ++v) {
+                for (int channel = 0; channel < 2; ++channel)
+                    out[v].insert(out[v].end(), engines[v]->channel(channel),
+                                  engines[v]->channel(channel) + EngineData::kSamplesPerBuffer);
+                engines[v]->totalChunks += 4;
             }
-            r.rig.engine.data.totalChunks += 4;
-            second.data.totalChunks += 4;
         }
         for (const MessageRecorder::Message& m : r.rig.recorder->messages) {
-            if (m.type != 16 && m.value >= 0 && m.value < 2)
+            if (m.type != 16 && m.value >= 0 && m.value < voices)
                 gates[m.value].push_back(m.type * 16 + m.mask);
         }
     }
@@ -1266,56 +1283,67 @@ struct PairPlay {
         return entry;
     }
 
+    int voices;
     RenderRig r;
-    std::vector<float> out[2];
-    std::vector<int> gates[2];
+    std::vector<float> out[4];
+    std::vector<int> gates[4];
 };
 
 TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
 {
-    // Every sample of both voices, every state they leave, what the instance
-    // keeps and each voice's gate messages: the same bits in one pass.
+    // Every sample of every voice, every state they leave, what the instance
+    // keeps and each voice's gate messages: the same bits in one pass, for
+    // two voices (the pair routine) and for four (the quad routine).
     const PairCase& pc = GetParam();
-    const PairPlay alone(pc, false);
-    const PairPlay paired(pc, true);
-    for (int voice = 0; voice < 2; ++voice) {
-        SCOPED_TRACE(voice);
-        ASSERT_EQ(alone.out[voice].size(), paired.out[voice].size());
-        EXPECT_EQ(std::memcmp(alone.out[voice].data(), paired.out[voice].data(),
-                              sizeof(float) * alone.out[voice].size()),
-                  0);
-        // All of the voice's state but the pointer to its own instance's tuning.
-        const auto* x = reinterpret_cast<const unsigned char*>(alone.r.rig.osc->getVoiceState(voice));
-        const auto* y = reinterpret_cast<const unsigned char*>(paired.r.rig.osc->getVoiceState(voice));
-        constexpr std::size_t kTuning = offsetof(OscVoiceState, tuning);
-        constexpr std::size_t kAfter = kTuning + sizeof(const float*);
-        EXPECT_EQ(std::memcmp(x, y, kTuning), 0);
-        EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(OscVoiceState) - kAfter), 0);
-        EXPECT_EQ(alone.gates[voice], paired.gates[voice]);
-        if (pc.patch == patchSteppedVoice) {
-            EXPECT_FALSE(paired.gates[voice].empty());
+    for (const int voices : {2, 4}) {
+        SCOPED_TRACE(::testing::Message() << voices << " voices");
+        const PairPlay alone(pc, false, voices);
+        const PairPlay paired(pc, true, voices);
+        for (int voice = 0; voice < voices; ++voice) {
+            SCOPED_TRACE(voice);
+            ASSERT_EQ(alone.out[voice].size(), paired.out[voice].size());
+            EXPECT_EQ(std::memcmp(alone.out[voice].data(), paired.out[voice].data(),
+                                  sizeof(float) * alone.out[voice].size()),
+                      0);
+            // All of the voice's state but the pointer to its own instance's tuning.
+            const auto* x = reinterpret_cast<const unsigned char*>(alone.r.rig.osc->getVoiceState(voice));
+            const auto* y = reinterpret_cast<const unsigned char*>(paired.r.rig.osc->getVoiceState(voice));
+            constexpr std::size_t kTuning = offsetof(OscVoiceState, tuning);
+            constexpr std::size_t kAfter = kTuning + sizeof(const float*);
+            EXPECT_EQ(std::memcmp(x, y, kTuning), 0);
+            EXPECT_EQ(std::memcmp(x + kAfter, y + kAfter, sizeof(OscVoiceState) - kAfter), 0);
+            EXPECT_EQ(alone.gates[voice], paired.gates[voice]);
+            if (pc.patch == patchSteppedVoice) {
+                EXPECT_FALSE(paired.gates[voice].empty());
+            }
+            double energy = 0.0;
+            for (float v : paired.out[voice])
+                energy += static_cast<double>(v) * v;
+            EXPECT_GT(energy, 1.0);
         }
-        double energy = 0.0;
-        for (float v : paired.out[voice])
-            energy += static_cast<double>(v) * v;
-        EXPECT_GT(energy, 1.0);
-    }
-    Vindrel_Osc& a = *alone.r.rig.osc;
-    Vindrel_Osc& b = *paired.r.rig.osc;
-    EXPECT_EQ(std::memcmp(a.getSharedStartPhases(), b.getSharedStartPhases(), sizeof(float) * 4), 0);
-    EXPECT_EQ(a.getLastCutoff(), b.getLastCutoff());
-    EXPECT_EQ(a.getLastCoefficient(), b.getLastCoefficient());
-    EXPECT_EQ(a.whiteNoiseWord(), b.whiteNoiseWord());
-    EXPECT_EQ(a.getSilentFocusCalls(), b.getSilentFocusCalls());
-    EXPECT_EQ(b.getSilentFocusCalls() > 0, pc.silentFocusAt >= 0);
-    // Most calls shared the pass (the first starts both notes, which renders
-    // alone); without a heard filter none did.
-    const auto calls = static_cast<uint64_t>(
-        std::count_if(std::begin(pc.pieces), std::end(pc.pieces), [](int piece) { return piece > 0; }));
-    if (pc.shared && Vindrel_OscKernels::pairedOscillators()) {
-        EXPECT_GT(b.getPairedCalls(), PairPlay::kBlocks * calls * 3 / 4);
-    } else {
-        EXPECT_EQ(b.getPairedCalls(), 0u);
+        Vindrel_Osc& a = *alone.r.rig.osc;
+        Vindrel_Osc& b = *paired.r.rig.osc;
+        EXPECT_EQ(std::memcmp(a.getSharedStartPhases(), b.getSharedStartPhases(), sizeof(float) * 4), 0);
+        EXPECT_EQ(a.getLastCutoff(), b.getLastCutoff());
+        EXPECT_EQ(a.getLastCoefficient(), b.getLastCoefficient());
+        EXPECT_EQ(a.whiteNoiseWord(), b.whiteNoiseWord());
+        EXPECT_EQ(a.getSilentFocusCalls(), b.getSilentFocusCalls());
+        EXPECT_EQ(b.getSilentFocusCalls() > 0, pc.silentFocusAt >= 0);
+        // Most calls shared the pass (the first starts every note, which
+        // renders alone; four voices share it as two pairs); without a heard
+        // filter none did.
+        const auto calls = static_cast<uint64_t>(
+            std::count_if(std::begin(pc.pieces), std::end(pc.pieces), [](int piece) { return piece > 0; }));
+        const uint64_t pairsPerCall = static_cast<uint64_t>(voices / 2);
+        if (pc.shared && Vindrel_OscKernels::pairedOscillators()) {
+            EXPECT_GT(b.getPairedCalls(), PairPlay::kBlocks * calls * pairsPerCall * 3 / 4);
+            if (voices == 4) {
+                EXPECT_GT(b.getQuadCalls(), PairPlay::kBlocks * calls * 3 / 4);
+            }
+        } else {
+            EXPECT_EQ(b.getPairedCalls(), 0u);
+            EXPECT_EQ(b.getQuadCalls(), 0u);
+        }
     }
 }
 
