@@ -1,5 +1,6 @@
-// AddressSanitizer's defaults for this test binary, which loads the
-// instrument's module with dlopen. The module has thread-local variables, so
+// AddressSanitizer's defaults for the test binaries that load the
+// instrument's module with dlopen (compiled into each of them, not into the
+// shared test support). The module has thread-local variables, so
 // glibc gives each thread that touches them a block of dynamic TLS, taken
 // with malloc inside __tls_get_addr. The sanitizer runtime of this toolchain
 // intercepts __tls_get_addr to learn each block's range for the exit-time
