@@ -1074,14 +1074,7 @@ public:
                         constants = Pair::joinConstants(termsA, termsB);
                     __m256 taps[6];
                     Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps);
-                    __m128 tapsA[6];
-                    __m128 tapsB[6];
-                    for (int t = 0; t < 6; ++t) {
-                        tapsA[t] = Pair::low(taps[t]);
-                        tapsB[t] = Pair::high(taps[t]);
-                    }
-                    a.storeFilterTaps(tapsA);
-                    b.storeFilterTaps(tapsB);
+                    storePairTaps(a, b, taps);
                     a.loopOutput(la);
                     b.loopOutput(lb);
                 }
