@@ -34,11 +34,18 @@ const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters>& parameterTable()
 
 constexpr FixedString32 kOffOn[2] = {makeFixedString32("off"), makeFixedString32("on")};
 
-float controlValue(const EngineData& engine, int buffer, int position)
+// The control row of `buffer`, none where there is no such row.
+const float* controlRowOrNull(const EngineData& engine, int buffer)
 {
     if (engine.controlBus == nullptr || buffer < 0 || buffer >= engine.signalSlotCount)
-        return 0.0f;
-    return engine.controlRow(buffer)[position];
+        return nullptr;
+    return engine.controlRow(buffer);
+}
+
+float controlValue(const EngineData& engine, int buffer, int position)
+{
+    const float* row = controlRowOrNull(engine, buffer);
+    return row != nullptr ? row[position] : 0.0f;
 }
 
 } // namespace
@@ -272,10 +279,7 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         float* left = engine->channel(output) + 16 * s;
         float* right = engine->channel(output + 1) + 16 * s;
         const bool ramping = voice->attackRamp < 1.0f;
-        const float* modRow = engine->controlBus != nullptr && data->modSource >= 0 &&
-                                      data->modSource < engine->signalSlotCount
-                                  ? engine->controlRow(data->modSource)
-                                  : nullptr;
+        const float* modRow = controlRowOrNull(*engine, data->modSource);
         // Four samples per control value, side by side: sample j of a value
         // takes j + 1 steps of each ramp.
         const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);

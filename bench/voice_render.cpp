@@ -216,25 +216,13 @@ struct VoiceRenderBench {
         std::memset(mixLeft, 0, sizeof(float) * kFrames);
         std::memset(mixRight, 0, sizeof(float) * kFrames);
         for (int voice = 0; voice < OscRig::kVoices; ++voice) {
-            const float key = (static_cast<float>(36 + 5 * voice) - 64.0f) / 64.0f;
-            std::fill_n(rig.engine.row(kKeyRow), EngineData::kControlValuesPerRow, key);
-            std::fill_n(rig.engine.row(kKeyRow + 1), EngineData::kControlValuesPerRow, key);
-            CircuitChainEntry entry;
-            entry.member = rig.osc;
-            entry.voiceData = rig.osc->getVoiceState(voice);
-            entry.globalData = rig.osc->getParams();
-            entry.outputChannel = 0;
-            entry.voiceIndex = static_cast<uint8_t>(voice);
-            entry.channelCount = 2;
+            for (int row : {kKeyRow, kKeyRow + 1})
+                std::fill_n(rig.engine.row(row), EngineData::kControlValuesPerRow, keyOf(voice));
+            CircuitChainEntry entry = entryOf(voice);
             int first = 0;
             int count = 4;
             routine(&first, &count, &entry, &rig.engine.data);
-            const float* left = rig.engine.channel(0);
-            const float* right = rig.engine.channel(1);
-            for (int i = 0; i < kFrames; ++i) {
-                mixLeft[i] += left[i];
-                mixRight[i] += right[i];
-            }
+            mixInto(mixLeft, mixRight, rig.engine.data);
         }
         int first = 0;
         int count = 4;

@@ -2010,6 +2010,20 @@ bool pairable(const CircuitChainEntry& a, const EngineData& engineA, const Circu
            static_cast<const OscVoiceState*>(b.voiceData)->resetFlag == 0;
 }
 
+// Two prepared renders: in one pass when `paired` (counted on `counter`'s
+// module), else one after the other.
+template <bool kDirect>
+void runTwo(SampleRender<kDirect>& x, SampleRender<kDirect>& y, Call& counter, bool paired)
+{
+    if (paired) {
+        counter.osc.countPairedCall();
+        SampleRender<kDirect>::runPairAvx(x, y);
+    } else {
+        x.run();
+        y.run();
+    }
+}
+
 template <bool kDirect>
 void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
                      CircuitChainEntry* b, EngineData* engineB)
@@ -2035,13 +2049,8 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
     {
         SampleRender<kDirect> renderA(ca);
         SampleRender<kDirect> renderB(cb);
-        if (Kernels::pairedOscillators() && SampleRender<kDirect>::sharesLadder(renderA, renderB)) {
-            ca.osc.countPairedCall();
-            SampleRender<kDirect>::runPairAvx(renderA, renderB);
-        } else {
-            renderA.run();
-            renderB.run();
-        }
+        runTwo(renderA, renderB, ca,
+               Kernels::pairedOscillators() && SampleRender<kDirect>::sharesLadder(renderA, renderB));
     }
     finishVoice(ca, a, engineA);
     finishVoice(cb, b, engineB);
@@ -2103,20 +2112,8 @@ void renderVoiceQuad(int* startChunk, int* chunkCount, CircuitChainEntry* const*
             ca.osc.countQuadCall();
             Render::runQuadAvx(renderA, renderB, renderC, renderD);
         } else {
-            if (firstPair) {
-                ca.osc.countPairedCall();
-                Render::runPairAvx(renderA, renderB);
-            } else {
-                renderA.run();
-                renderB.run();
-            }
-            if (secondPair) {
-                ca.osc.countPairedCall();
-                Render::runPairAvx(renderC, renderD);
-            } else {
-                renderC.run();
-                renderD.run();
-            }
+            runTwo(renderA, renderB, ca, firstPair);
+            runTwo(renderC, renderD, ca, secondPair);
         }
     }
     finishVoice(ca, v[0], e[0]);
