@@ -380,9 +380,29 @@ bool AM_View_AbstractTableControl::setMasterTable(AM_View_AbstractTableControl* 
         }
         master->attachSlaveTable(this);
         master->layoutColumns();
+        keepOneCurrentRow();
     }
     layoutColumns();
     return true;
+}
+
+void AM_View_AbstractTableControl::keepOneCurrentRow()
+{
+    // Two tables that each had a current row before they were linked: the
+    // row nearest the head of the chain stays current, the others are cleared.
+    bool found = false;
+    int32_t steps = 0;
+    for (AM_View_AbstractTableControl* t = getHeadTable(); t && steps < kMaxChainLength; t = t->slaveTable, ++steps) {
+        if (t->currentRow == -1) {
+            continue;
+        }
+        if (found) {
+            t->currentRow = -1;
+            t->currentAbsRow = -1;
+            t->invalidate();
+        }
+        found = true;
+    }
 }
 
 void AM_View_AbstractTableControl::attachSlaveTable(AM_View_AbstractTableControl* table)

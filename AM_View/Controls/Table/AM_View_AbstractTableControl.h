@@ -183,6 +183,8 @@ public:
     void layoutColumns();
     /// [main] The first table of the chain (this one when it has no master).
     AM_View_AbstractTableControl* getHeadTable();
+    /// [main] Leaves one current row in the chain: the one nearest its head.
+    void keepOneCurrentRow();
     /// [main] The rows before this table's first shown row in the chain.
     int32_t getChainOffset();
     /// [main] The last page of the chain (0 when everything fits).

@@ -153,6 +153,19 @@ TEST(TableControl, ANextPageMovesTheCurrentRowToTheMaster)
     EXPECT_EQ(tail->getCurrentRow(), 3) << "and back to the slave";
 }
 
+TEST(TableControl, LinkingTwoTablesWithCurrentRowsKeepsTheHeadsRow)
+{
+    TableRig rig(35);
+    AM_TestTable* a = rig.table("A", 10);
+    AM_TestTable* b = rig.table("B", 10);
+    b->setCurrentRow(2, true, true);
+    a->setCurrentRow(4, true, true);
+    b->readLayoutProperty("masterTable", 1, "A");
+    EXPECT_EQ(a->getCurrentRow(), 4);
+    EXPECT_EQ(b->getCurrentRow(), -1) << "one current row per chain";
+    EXPECT_EQ(b->getCurrentAbsRow(), -1);
+}
+
 TEST(TableControl, TheNewRowLineScrollsToTheRealEnd)
 {
     struct Case {
