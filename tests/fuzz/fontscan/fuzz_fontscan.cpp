@@ -1,5 +1,5 @@
 // Arbitrary bytes as a fonts folder: each step makes a folder, a file or a
-// symbolic link (to the top, to the parent, to the last file) with a name
+// symbolic link (to the top, to the parent inside the tree, to the last file) with a name
 // of the bytes, or walks into the last folder or back up. The tree is
 // scanned into the font list. Whatever the tree, the scan ends; every font
 // names a regular ".ttf" file inside the tree, at most eight folders down
@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             fs::create_directory_symlink(top, here / in.name(), ignored);
             break;
         case 3:
-            fs::create_directory_symlink("..", here / in.name(), ignored);
+            // The top's parent is the system's temporary folder, full of other
+            // processes' files: there the link goes to the top itself.
+            fs::create_directory_symlink(stack.size() > 1 ? fs::path("..") : top, here / in.name(), ignored);
             break;
         case 4:
             if (!lastFile.empty()) {
@@ -119,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     check(added >= 0 && added <= AM_Font::MAX_FONTS);
     int32_t listed = 0;
     const std::string root = top.string() + "/";
+    const std::string realRoot = fs::canonical(top, ignored).string() + "/";
     for (AM_Tree* node = AM_Font::getFontList(); node; node = node->getNextSibling()) {
         const auto* font = static_cast<AM_Font*>(node);
         ++listed;
@@ -126,6 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         check(path.compare(0, root.size(), root) == 0);
         check(path.size() > 4 && path.compare(path.size() - 4, 4, ".ttf") == 0);
         check(fs::is_regular_file(path, ignored));
+        // Links followed, the file still lies inside the tree.
+        const std::string real = fs::canonical(path, ignored).string();
+        check(real.compare(0, realRoot.size(), realRoot) == 0);
         // Folders below the top: at most eight.
         const std::string relative = path.substr(root.size());
         int32_t folders = 0;
