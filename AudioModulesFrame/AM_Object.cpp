@@ -139,15 +139,15 @@ void AM_Tree::appendSibling(AM_Tree* node)
 {
     if (!node)
         return;
-    if (nextSibling) {
-        nextSibling->appendSibling(node);
-        return;
-    }
-    nextSibling = node;
-    node->prevSibling = this;
-    node->parent = parent;
-    if (host)
-        node->setHost(host);
+    // Walked, not recursed: sibling lists read from skins can be long.
+    AM_Tree* last = this;
+    while (last->nextSibling)
+        last = last->nextSibling;
+    last->nextSibling = node;
+    node->prevSibling = last;
+    node->parent = last->parent;
+    if (last->host)
+        node->setHost(last->host);
 }
 
 void AM_Tree::addChild(AM_Tree* node)

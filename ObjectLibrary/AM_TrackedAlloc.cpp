@@ -133,8 +133,10 @@ void* trackedAlloc(std::uint64_t size, const char* file, std::int32_t line)
     gBytesInUse += size;
     ++gTable.recordedAllocations;
 
+    // A full table has no empty slot to find: the probes are skipped, with
+    // the same outcome (the block unrecorded, the cursor where it was).
     std::int32_t slot = gTable.cursor;
-    for (int probe = 0; probe < kTrackedAllocTableSlots; ++probe) {
+    for (int probe = 0; probe < kTrackedAllocTableSlots && gTable.occupied < kTrackedAllocTableSlots; ++probe) {
         slot = slot == kTrackedAllocTableSlots - 1 ? 0 : slot + 1;
         if (!gTable.slots[slot]) {
             gTable.slots[slot] = user;

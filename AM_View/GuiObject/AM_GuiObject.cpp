@@ -29,6 +29,9 @@ void AM_GuiObject::setName(const char* text)
     if (text) {
         std::strncpy(name, text, NAME_CAPACITY);
     }
+    if (viewMan) {
+        viewMan->guiObjectRenamed(this);
+    }
 }
 
 void AM_GuiObject::setName(const std::string& text)

@@ -226,6 +226,8 @@ const AM_ThemeRecord* AM_ViewManBase::getTheme(int32_t)
 
 void AM_ViewManBase::addGraphicsMenu(int32_t, int32_t) {}
 
+void AM_ViewManBase::guiObjectRenamed(const AM_GuiObject*) {}
+
 void AM_ViewManBase::startMidiLearn(int32_t) {}
 
 void AM_ViewManBase::midiUnlearn(int32_t) {}

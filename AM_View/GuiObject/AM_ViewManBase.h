@@ -184,6 +184,11 @@ public:
     /// the first colour. Automatic colour naming calls it to skip used names.
     virtual AM_GuiObject* findColourObject(const char* name) = 0;
 
+    /// [main] One of this editor's objects took another name (AM_GuiObject's
+    /// setName tells it); a view manager that looks names up by index
+    /// follows. Nothing by default.
+    virtual void guiObjectRenamed(const AM_GuiObject* object);
+
     /// [main] Registers the graphic with the view manager's object host and
     /// appends it after the last graphic of the chain (it becomes first and
     /// last when the chain is empty). The chain owns it from then on. Called

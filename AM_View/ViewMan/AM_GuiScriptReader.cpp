@@ -244,6 +244,13 @@ void AM_GuiScriptTarget::logScriptProblem(const std::string& text)
     logMessage("%s", text.c_str());
 }
 
+void AM_GuiScriptTarget::addColourElement(AM_Colour* gradient, AM_Colour* element)
+{
+    gradient->addChild(element);
+}
+
+void AM_GuiScriptTarget::setNameIndexing(bool) {}
+
 // One text being read: where it comes from, how it is read, and how much of
 // it was refused.
 struct AM_GuiScriptReader::ReadContext {
@@ -329,6 +336,14 @@ void AM_GuiScriptReader::parseGuiScript(const char* text, int32_t length, bool e
     current = &context;
     if (readsInProgress++ == 0)
         unavailableTypesLogged().clear();
+    // Ends the name index with the text, also if a record throws.
+    struct NameIndexing {
+        AM_GuiScriptTarget& target;
+        explicit NameIndexing(AM_GuiScriptTarget& t) : target(t) { target.setNameIndexing(true); }
+        ~NameIndexing() { target.setNameIndexing(false); }
+        NameIndexing(const NameIndexing&) = delete;
+        NameIndexing& operator=(const NameIndexing&) = delete;
+    } indexing(target);
     currentControl = viewMan.getFirstTopControl();
     currentContainer = currentControl;
 
@@ -779,7 +794,7 @@ void AM_GuiScriptReader::applyRecord(ReadContext& context)
             if (!context.editable)
                 colour->setOfferedAndNotWritten(true, true, false);
             if (element)
-                parent->addChild(colour);
+                target.addColourElement(parent, colour);
             else
                 target.addColour(colour);
         }

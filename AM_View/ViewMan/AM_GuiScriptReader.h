@@ -55,6 +55,13 @@ public:
     virtual const ControlTypeRecord* findControlType(const char* typeName) = 0;
     /// [main] Registers the colour and appends it to the colour list (owned).
     virtual void addColour(AM_Colour* colour) = 0;
+    /// [main] Hangs a colour below a gradient as its last element (owned by
+    /// the gradient from then on).
+    virtual void addColourElement(AM_Colour* gradient, AM_Colour* element);
+    /// [main] A text's read begins (true) or ends (false), nested reads
+    /// included: the view manager may answer name look-ups from an index
+    /// meanwhile. Nothing by default.
+    virtual void setNameIndexing(bool reading);
     /// [main] The theme kind in use (0: an alternative or the default), and
     /// its change by a THEME line or an INCLUDE of "default".
     virtual int32_t getCurrentTheme() = 0;

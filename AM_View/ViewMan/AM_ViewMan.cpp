@@ -325,6 +325,9 @@ AM_GuiObject* AM_ViewMan::findColourObject(const char* name)
     if (!name) {
         return firstColour;
     }
+    if (nameIndex.answers()) {
+        return nameIndex.colourObject(name);
+    }
     return AM_GuiObject::findChildByName(firstColour, name);
 }
 
@@ -341,9 +344,36 @@ void AM_ViewMan::addColour(AM_Colour* colour)
     colour->setHost(viewHost);
     if (!firstColour) {
         firstColour = colour;
+    } else if (lastColour && !lastColour->getNextSibling() && lastColour->getParent() == firstColour->getParent()) {
+        lastColour->appendSibling(colour);
+    } else {
+        firstColour->appendSibling(colour);
+    }
+    lastColour = colour;
+    nameIndex.addColours(colour);
+}
+
+void AM_ViewMan::addColourElement(AM_Colour* gradient, AM_Colour* element)
+{
+    if (!gradient || !element) {
         return;
     }
-    firstColour->appendSibling(colour);
+    gradient->addChild(element);
+    nameIndex.addColours(element);
+}
+
+void AM_ViewMan::setNameIndexing(bool reading)
+{
+    if (reading) {
+        nameIndex.begin(firstColour, firstGraphic);
+    } else {
+        nameIndex.end();
+    }
+}
+
+void AM_ViewMan::guiObjectRenamed(const AM_GuiObject* object)
+{
+    nameIndex.renamed(object);
 }
 
 void AM_ViewMan::addGraphic(AM_Graphic* graphic)
@@ -358,6 +388,7 @@ void AM_ViewMan::addGraphic(AM_Graphic* graphic)
         firstGraphic = graphic;
     }
     lastGraphic = graphic;
+    nameIndex.addGraphics(graphic);
 }
 
 AM_Graphic* AM_ViewMan::findGraphic(const char* name)
@@ -370,6 +401,9 @@ AM_Graphic* AM_ViewMan::findGraphic(const char* name)
 
 AM_Graphic* AM_ViewMan::findGraphicInTheme(const char* name, int32_t skinIndex)
 {
+    if (name && nameIndex.answers()) {
+        return nameIndex.graphic(name, skinIndex);
+    }
     return firstGraphic && name ? firstGraphic->findGraphic(name, skinIndex) : nullptr;
 }
 

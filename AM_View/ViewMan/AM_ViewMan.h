@@ -53,6 +53,7 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/ViewMan/AM_ViewJob.h"
+#include "AM_View/ViewMan/AM_ViewManNameIndex.h"
 #include "presets/AM_Clipboard.h"
 #include "graphics/AM_ImageLoader.h"
 #include "ObjectLibrary/AM_TimerClient.h"
@@ -342,6 +343,7 @@ public:
 
     int32_t nextObjectInstance() override;
     AM_GuiObject* findColourObject(const char* name) override;
+    void guiObjectRenamed(const AM_GuiObject* object) override;
     void addGraphic(AM_Graphic* graphic) override;
     AM_Graphic* getFirstGraphic() override { return firstGraphic; }
     AM_Graphic* findGraphic(const char* name) override;
@@ -354,6 +356,8 @@ public:
     void setCopiedGraphic(AM_Graphic* graphic) override { copiedGraphic = graphic; }
     /// [main] Registers the colour and appends it to the colour chain (owned).
     void addColour(AM_Colour* colour) override;
+    void addColourElement(AM_Colour* gradient, AM_Colour* element) override;
+    void setNameIndexing(bool reading) override;
 
     AM_View_Interface* getViewInterface() override { return viewInterface; }
     void addTopControl(AM_ViewControl* control, AM_ViewControl* parent) override;
@@ -653,6 +657,9 @@ protected:
     AM_Graphic* lastGraphic = nullptr;
     AM_Graphic* copiedGraphic = nullptr;
     AM_Colour* firstColour = nullptr;
+    // The last colour addColour appended (the list's end while it has no next).
+    AM_Colour* lastColour = nullptr;
+    AM_ViewManNameIndex nameIndex;
     AM_ViewControl* focusControl = nullptr;
     AM_ViewControl* hoverControl = nullptr;
     AM_ViewControl* selection = nullptr;

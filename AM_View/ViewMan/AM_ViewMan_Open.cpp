@@ -500,6 +500,8 @@ void AM_ViewMan::completeClosing()
     delete graphics;
     AM_Colour* colours = firstColour;
     firstColour = nullptr;
+    lastColour = nullptr;
+    nameIndex.forget();
     delete colours;
     delete guiAudioMan;
     guiAudioMan = nullptr;

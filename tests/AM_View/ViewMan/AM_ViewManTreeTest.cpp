@@ -11,12 +11,14 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "graphics/AM_Colour.h"
+#include "graphics/AM_ShapeGraphic.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -154,4 +156,70 @@ TEST(ViewManTree, PlaceholderTextReplacesEveryMarkerOrNothingIsRead)
     EXPECT_EQ(AM_GuiObject::findChildByName(top, "Plain"), nullptr);
     // A read with placeholder text leaves the script path of the skin alone.
     EXPECT_EQ(viewMan.getGuiScriptPath(), folder + "Drumkrake.txt");
+}
+
+// A skin of many colour and graphic records: every name read is found again
+// (colours by value, gradients with their elements, graphics with the colour
+// their property line named), a repeated name changes its first object and
+// makes no second, and names longer than the stored 31 characters find the
+// graphic by their stored start, as the walks did.
+TEST(ViewManTree, ManyColourAndGraphicRecordsAreEachFoundByName)
+{
+    constexpr int32_t kGroups = 5000; // four records each: 20 000
+    std::string script = "CONTROL type='TestPane' name='Main' bounds='0 0 300 200'\n";
+    for (int32_t i = 0; i < kGroups; ++i) {
+        char rgba[16];
+        std::snprintf(rgba, sizeof rgba, "%06xff", static_cast<unsigned>(i + 1));
+        script += formatText("COLOUR name='Extra %d' rgba='%s'\n", i, rgba);
+        script += formatText("COLOUR name='Ramp %d' rgba='202020ff'\n"
+                             "COL_ELEMENT name='Ramp %d end' parent='Ramp %d' rgba='e0e0e0ff' location='1'\n",
+                             i, i, i);
+        script += formatText("GRAPHIC name='Shape %d' type='rounded rect' path='1'\n", i);
+        script += formatText("GR_PROPERTY graphic='Shape %d' name='colour' id='0' value='Extra %d'\n", i, i);
+    }
+    script += "COLOUR name='Extra 7' rgba='abcdefff'\n";
+    script += "GRAPHIC name='A graphic whose name runs past the field' type='rounded rect' path='1'\n";
+    script += "GR_PROPERTY graphic='A graphic whose name runs past the stored length' name='colour' id='0' "
+              "value='Extra 3'\n";
+    AM_HeadlessEditor editor;
+    editor.writeScript(script);
+    registerTestTypes(editor.make());
+    AM_HeadlessViewMan& viewMan = editor.open();
+
+    // One walk over each list (look-ups after the read walk the lists, and
+    // 15 000 of them would make the test itself quadratic).
+    std::map<std::string, AM_Colour*> colours;
+    int32_t sevens = 0;
+    for (AM_Tree* node = viewMan.findColourObject(nullptr); node; node = node->getNextSibling()) {
+        auto* colour = dynamic_cast<AM_Colour*>(node);
+        ASSERT_NE(colour, nullptr);
+        colours.emplace(colour->getName(), colour);
+        sevens += std::string(colour->getName()) == "Extra 7" ? 1 : 0;
+    }
+    EXPECT_EQ(sevens, 1) << "a repeated COLOUR line sets the colour it names";
+    std::map<std::string, AM_Shape*> shapes;
+    for (AM_Tree* node = viewMan.getFirstGraphic(); node; node = node->getNextSibling()) {
+        if (auto* shape = dynamic_cast<AM_Shape*>(node)) {
+            shapes.emplace(shape->getName(), shape);
+        }
+    }
+    for (int32_t i = 0; i < kGroups; ++i) {
+        SCOPED_TRACE(i);
+        const AM_Colour* colour = colours[formatText("Extra %d", i)];
+        ASSERT_NE(colour, nullptr);
+        EXPECT_EQ(colour->getPackedRGBA(), i == 7 ? 0xabcdefffu : static_cast<uint32_t>((i + 1) << 8 | 0xff));
+        AM_Colour* ramp = colours[formatText("Ramp %d", i)];
+        ASSERT_NE(ramp, nullptr);
+        const auto* end = dynamic_cast<AM_Colour*>(ramp->getFirstChild());
+        ASSERT_NE(end, nullptr) << "the element found its gradient";
+        EXPECT_STREQ(end->getName(), formatText("Ramp %d end", i).c_str());
+        EXPECT_EQ(end->getNextSibling(), nullptr);
+        AM_Shape* shape = shapes[formatText("Shape %d", i)];
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->getColourSlot(0), colour) << "the property line found its graphic and its colour";
+    }
+    EXPECT_EQ(viewMan.findColour("Ramp 4999 end"), colours["Ramp 4999"]->getFirstChild());
+    auto* longName = dynamic_cast<AM_Shape*>(viewMan.findGraphic("A graphic whose name runs past the end"));
+    ASSERT_NE(longName, nullptr);
+    EXPECT_EQ(longName->getColourSlot(0), viewMan.findColour("Extra 3"));
 }
