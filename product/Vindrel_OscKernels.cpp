@@ -872,8 +872,8 @@ void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmo
         _mm_store_ps(steady.a.lane, _mm_add_ps(_mm_mul_ps(coefficient(1), l), coefficient(2)));
         _mm_store_ps(steady.b.lane, _mm_add_ps(_mm_mul_ps(coefficient(3), l), coefficient(4)));
         _mm_store_ps(steady.r5.lane, coefficient(5));
-        _mm_store_ps(steady.risingScale.lane, rcpRefined4(l));
-        _mm_store_ps(steady.fallingScale.lane, rcpRefined4(dd));
+        _mm_store_ps(steady.risingScale.lane, reciprocal4(l));
+        _mm_store_ps(steady.fallingScale.lane, reciprocal4(dd));
     }
     setup.steadyShape = true;
 }
@@ -925,11 +925,11 @@ void Vindrel_OscKernels::oscillatorSampleScalar(const OscillatorSetup& setup, Os
         const float dd = r[6] * l + r[7];
         float w;
         if (q < a0)
-            w = (r[5] * q) * rcpRefined(l);
+            w = (r[5] * q) * reciprocal(l);
         else if (q < a)
             w = 0.5f;
         else if (q < b)
-            w = (q - a) * rcpRefined(dd) + 0.5f;
+            w = (q - a) * reciprocal(dd) + 0.5f;
         else
             w = -1.0f;
 
@@ -1022,7 +1022,7 @@ void Vindrel_OscKernels::ladderSampleScalar(LadderState& state, const LadderInpu
         state.v[2].lane[k] = w;
         state.v[3].lane[k] = xo;
 
-        const float e = rsqrtEstimate(_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(gain))));
+        const float e = inverseQuarterPower(gain);
         out.lowpass.lane[k] = xo * e;
         out.highpass.lane[k] = (1.0f - r * 0.25f) * sat((u - (s + v) * 0.5f) * e);
         out.bandpass.lane[k] = (u - v) * e;
