@@ -5,6 +5,9 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 // Scalar references of the vector kernels: the same operations in the same
 // order, one lane at a time.
@@ -831,9 +834,21 @@ struct ResidualQueue {
 
 // Decided when the module loads, so the audio thread never waits on a
 // first-use guard; the processor model must be read first at that point.
+// AM_CPU_PATH names a narrower path to run instead ("sse2": the plain x86-64
+// kernels; "avx": the widest, as without it), so that every path can be
+// rendered and compared on one machine.
 const bool kPairedOscillators = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    const bool avx = __builtin_cpu_supports("avx") != 0;
+    const char* forced = std::getenv("AM_CPU_PATH");
+    if (forced == nullptr || *forced == '\0' || std::strcmp(forced, "avx") == 0)
+        return avx;
+    if (std::strcmp(forced, "sse2") == 0)
+        return false;
+    // Standard error: at load the logger may not be constructed yet.
+    std::fprintf(stderr, "AM_CPU_PATH \"%s\" is neither \"sse2\" nor \"avx\": the processor's widest path runs\n",
+                 forced);
+    return avx;
 }();
 
 bool Vindrel_OscKernels::pairedOscillators() noexcept

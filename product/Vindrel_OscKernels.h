@@ -160,7 +160,8 @@ struct Vindrel_OscKernels {
     // Only where pairedOscillators() holds.
     static void steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases, const __m128* volume,
                                       int pairs, __m128* raw, __m128* output) noexcept;
-    // [any] Whether the processor runs steadyOscillatorPairs (AVX).
+    // [any] Whether the processor runs steadyOscillatorPairs (AVX), and the
+    // environment's AM_CPU_PATH, read once at load, does not ask for "sse2".
     static bool pairedOscillators() noexcept;
 
     // [audio] Fills setup.steady from the call's PD amount (the running value
