@@ -19,8 +19,8 @@
 //   reciprocals and the ladder's output level k^(-1/4).
 // - Robustness: the saturator limits its argument to +-4096 (where it
 //   rounds to +-1) so overflowing or undefined arguments saturate instead of
-//   turning into NaN; floors are exact for
-//   every finite value; table reads are clamped to the table.
+//   turning into NaN; floors are exact for every finite value; table reads
+//   are clamped to the table.
 // - Steps: at the rate the lanes run, a phase-distortion segment that turns
 //   the cosine from one extreme to the other within a few samples is a step,
 //   and a sampled step folds its partials above half the rate back into the
@@ -80,7 +80,8 @@ struct Vindrel_OscKernels {
     // [any] sinh3(x) = x (1 + x^2 (0.16489087 + 0.00985468 x^2)).
     static float sinh3(float x) noexcept;
     // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), the
-    // square root and the division exactly rounded; |sat| <= 1.
+    // square root and the division exactly rounded; |sat| <= 1 (a rounded
+    // sqrt(y * y) is |y|, and 1 + y^2 only adds to it).
     static __m128 sat4(__m128 x) noexcept;
     static float sat(float x) noexcept;
     // [any] The tangent series h (1 + h^2 (1/3 + 2/15 h^2)).
