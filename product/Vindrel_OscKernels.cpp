@@ -5,6 +5,9 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 // Scalar references of the vector kernels: the same operations in the same
 // order, one lane at a time.
@@ -831,9 +834,21 @@ struct ResidualQueue {
 
 // Decided when the module loads, so the audio thread never waits on a
 // first-use guard; the processor model must be read first at that point.
+// AM_CPU_PATH names a narrower path to run instead ("sse2": the plain x86-64
+// kernels; "avx": the widest, as without it), so that every path can be
+// rendered and compared on one machine.
 const bool kPairedOscillators = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    const bool avx = __builtin_cpu_supports("avx") != 0;
+    const char* forced = std::getenv("AM_CPU_PATH");
+    if (forced == nullptr || *forced == '\0' || std::strcmp(forced, "avx") == 0)
+        return avx;
+    if (std::strcmp(forced, "sse2") == 0)
+        return false;
+    // Standard error: at load the logger may not be constructed yet.
+    std::fprintf(stderr, "AM_CPU_PATH \"%s\" is neither \"sse2\" nor \"avx\": the processor's widest path runs\n",
+                 forced);
+    return avx;
 }();
 
 bool Vindrel_OscKernels::pairedOscillators() noexcept
@@ -872,8 +887,8 @@ void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmo
         _mm_store_ps(steady.a.lane, _mm_add_ps(_mm_mul_ps(coefficient(1), l), coefficient(2)));
         _mm_store_ps(steady.b.lane, _mm_add_ps(_mm_mul_ps(coefficient(3), l), coefficient(4)));
         _mm_store_ps(steady.r5.lane, coefficient(5));
-        _mm_store_ps(steady.risingScale.lane, rcpRefined4(l));
-        _mm_store_ps(steady.fallingScale.lane, rcpRefined4(dd));
+        _mm_store_ps(steady.risingScale.lane, reciprocal4(l));
+        _mm_store_ps(steady.fallingScale.lane, reciprocal4(dd));
     }
     setup.steadyShape = true;
 }
@@ -925,11 +940,11 @@ void Vindrel_OscKernels::oscillatorSampleScalar(const OscillatorSetup& setup, Os
         const float dd = r[6] * l + r[7];
         float w;
         if (q < a0)
-            w = (r[5] * q) * rcpRefined(l);
+            w = (r[5] * q) * reciprocal(l);
         else if (q < a)
             w = 0.5f;
         else if (q < b)
-            w = (q - a) * rcpRefined(dd) + 0.5f;
+            w = (q - a) * reciprocal(dd) + 0.5f;
         else
             w = -1.0f;
 
@@ -1022,7 +1037,7 @@ void Vindrel_OscKernels::ladderSampleScalar(LadderState& state, const LadderInpu
         state.v[2].lane[k] = w;
         state.v[3].lane[k] = xo;
 
-        const float e = rsqrtEstimate(_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(gain))));
+        const float e = inverseQuarterPower(gain);
         out.lowpass.lane[k] = xo * e;
         out.highpass.lane[k] = (1.0f - r * 0.25f) * sat((u - (s + v) * 0.5f) * e);
         out.bandpass.lane[k] = (u - v) * e;

@@ -10,16 +10,17 @@
 //   order, lane by lane, so the two agree bit for bit (the x86-64 baseline
 //   has no fused multiply-add to contract them differently). The tests
 //   check one against the other.
-// - Estimates: the routine's sound is defined with the processor's
-//   reciprocal and reciprocal-square-root estimates (RCPPS, RSQRTPS; relative
-//   error at most 1.5 * 2^-12), whose bits differ between processor makers.
-//   The scalar forms take the same packed instruction on a broadcast value,
-//   so on one machine the vector and scalar kernels agree bit for bit, and
-//   tests of stored values allow for the documented bound.
+// - One sound on every processor: the routine takes no instruction whose
+//   result its maker chooses (no reciprocal or reciprocal-square-root
+//   estimates) and no library call; its divisions and square roots are the
+//   IEEE operations, exactly rounded, so every x86-64 processor gives the
+//   same bits. The saturator's y / sqrt(1 + y^2) is computed exactly that
+//   way (one square root, one division), and so are the phase distortion's
+//   reciprocals and the ladder's output level k^(-1/4).
 // - Robustness: the saturator limits its argument to +-4096 (where it
-//   equals +-1 within the estimate's error) so overflowing or undefined
-//   arguments saturate instead of turning into NaN; floors are exact for
-//   every finite value; table reads are clamped to the table.
+//   rounds to +-1) so overflowing or undefined arguments saturate instead of
+//   turning into NaN; floors are exact for every finite value; table reads
+//   are clamped to the table.
 // - Steps: at the rate the lanes run, a phase-distortion segment that turns
 //   the cosine from one extreme to the other within a few samples is a step,
 //   and a sampled step folds its partials above half the rate back into the
@@ -62,21 +63,25 @@ struct Vindrel_OscKernels {
     static constexpr float kStateFloor = 1.0e-20f;
 
     // ---------------------------------------------------------------------------
-    // Estimates and shapers.
+    // Reciprocals and shapers.
 
-    // [any] The processor's reciprocal estimate.
-    static __m128 rcpEstimate4(__m128 x) noexcept;
-    static float rcpEstimate(float x) noexcept;
-    // [any] The estimate refined by one Newton step: e (2 - x e).
-    static __m128 rcpRefined4(__m128 x) noexcept;
-    static float rcpRefined(float x) noexcept;
-    // [any] The processor's reciprocal-square-root estimate.
-    static __m128 rsqrtEstimate4(__m128 x) noexcept;
-    static float rsqrtEstimate(float x) noexcept;
+    // [any] 1 / x, the exactly rounded division.
+    static __m128 reciprocal4(__m128 x) noexcept { return _mm_div_ps(_mm_set1_ps(1.0f), x); }
+    static float reciprocal(float x) noexcept { return 1.0f / x; }
+    // [any] k^(-1/4) = 1 / sqrt(sqrt(k)), each step exactly rounded.
+    static __m128 inverseQuarterPower4(__m128 k) noexcept
+    {
+        return _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(_mm_sqrt_ps(k)));
+    }
+    static float inverseQuarterPower(float k) noexcept
+    {
+        return 1.0f / __builtin_sqrtf(__builtin_sqrtf(k));
+    }
     // [any] sinh3(x) = x (1 + x^2 (0.16489087 + 0.00985468 x^2)).
     static float sinh3(float x) noexcept;
-    // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), with the
-    // unrefined reciprocal-square-root estimate; |sat| <= 1 + 2^-12.
+    // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), the
+    // square root and the division exactly rounded; |sat| <= 1 (a rounded
+    // sqrt(y * y) is |y|, and 1 + y^2 only adds to it).
     static __m128 sat4(__m128 x) noexcept;
     static float sat(float x) noexcept;
     // [any] The tangent series h (1 + h^2 (1/3 + 2/15 h^2)).
@@ -140,8 +145,8 @@ struct Vindrel_OscKernels {
         struct SteadyShape {
             AM_Float4 a0, a, b;     // the segment bounds
             AM_Float4 r5;           // the rising segment's slope factor
-            AM_Float4 risingScale;  // refined 1 / l
-            AM_Float4 fallingScale; // refined 1 / dd
+            AM_Float4 risingScale;  // 1 / l
+            AM_Float4 fallingScale; // 1 / dd
         };
         SteadyShape steady[2];
         AM_Float4 steadyD;          // 1 - the clamped PD amount
@@ -156,7 +161,8 @@ struct Vindrel_OscKernels {
     // Only where pairedOscillators() holds.
     static void steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases, const __m128* volume,
                                       int pairs, __m128* raw, __m128* output) noexcept;
-    // [any] Whether the processor runs steadyOscillatorPairs (AVX).
+    // [any] Whether the processor runs steadyOscillatorPairs (AVX), and the
+    // environment's AM_CPU_PATH, read once at load, does not ask for "sse2".
     static bool pairedOscillators() noexcept;
 
     // [audio] Fills setup.steady from the call's PD amount (the running value
@@ -273,7 +279,7 @@ struct Vindrel_OscKernels {
         __m128 fourR;               // 4 r
         __m128 loopDenominator;     // 1 - 4 r gr^4 H^2
         __m128 highpass;            // H
-        __m128 level;               // k^(-1/4) by the estimates
+        __m128 level;               // k^(-1/4)
         __m128 bandScale;           // 1 - r / 4
     };
     // [audio] The constants of ladder4 for (coefficient, resonance, gain, highpass).
@@ -364,38 +370,6 @@ inline float clampFinite(float x, float low, float high) noexcept
 
 } // namespace Vindrel_OscKernelsDetail
 
-inline __m128 Vindrel_OscKernels::rcpEstimate4(__m128 x) noexcept
-{
-    return _mm_rcp_ps(x);
-}
-
-inline float Vindrel_OscKernels::rcpEstimate(float x) noexcept
-{
-    return _mm_cvtss_f32(_mm_rcp_ps(_mm_set1_ps(x)));
-}
-
-inline __m128 Vindrel_OscKernels::rcpRefined4(__m128 x) noexcept
-{
-    const __m128 e = rcpEstimate4(x);
-    return _mm_mul_ps(e, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(x, e)));
-}
-
-inline float Vindrel_OscKernels::rcpRefined(float x) noexcept
-{
-    const float e = rcpEstimate(x);
-    return e * (2.0f - x * e);
-}
-
-inline __m128 Vindrel_OscKernels::rsqrtEstimate4(__m128 x) noexcept
-{
-    return _mm_rsqrt_ps(x);
-}
-
-inline float Vindrel_OscKernels::rsqrtEstimate(float x) noexcept
-{
-    return _mm_cvtss_f32(_mm_rsqrt_ps(_mm_set1_ps(x)));
-}
-
 inline float Vindrel_OscKernels::sinh3(float x) noexcept
 {
     const float x2 = x * x;
@@ -411,14 +385,14 @@ inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
     x = clampFinite(x, -kSatLimit, kSatLimit);
     const __m128 c = _mm_add_ps(splat(0.16489087f), _mm_mul_ps(splat(0.00985468f), x2));
     const __m128 y = _mm_mul_ps(x, _mm_add_ps(splat(1.0f), _mm_mul_ps(x2, c)));
-    return _mm_mul_ps(y, rsqrtEstimate4(_mm_add_ps(splat(1.0f), _mm_mul_ps(y, y))));
+    return _mm_div_ps(y, _mm_sqrt_ps(_mm_add_ps(splat(1.0f), _mm_mul_ps(y, y))));
 }
 
 inline float Vindrel_OscKernels::sat(float x) noexcept
 {
     x = Vindrel_OscKernelsDetail::clampFinite(x, -kSatLimit, kSatLimit);
     const float y = sinh3(x);
-    return y * rsqrtEstimate(1.0f + y * y);
+    return y / __builtin_sqrtf(1.0f + y * y);
 }
 
 inline __m128 Vindrel_OscKernels::tan34(__m128 h) noexcept
@@ -566,8 +540,8 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
         a = _mm_add_ps(_mm_mul_ps(coefficient(1), l), coefficient(2));
         b = _mm_add_ps(_mm_mul_ps(coefficient(3), l), coefficient(4));
         const __m128 dd = _mm_add_ps(_mm_mul_ps(coefficient(6), l), coefficient(7));
-        rising = _mm_mul_ps(_mm_mul_ps(coefficient(5), q), rcpRefined4(l));
-        falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), rcpRefined4(dd)), splat(0.5f));
+        rising = _mm_mul_ps(_mm_mul_ps(coefficient(5), q), reciprocal4(l));
+        falling = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(q, a), reciprocal4(dd)), splat(0.5f));
     }
     __m128 w = select(_mm_cmplt_ps(q, b), falling, splat(-1.0f));
     w = select(_mm_cmplt_ps(q, a), splat(0.5f), w);
@@ -662,7 +636,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* s
     st[3] = xo;
 
     // Output level k^(-1/4) undoes the input gain's loudness.
-    const __m128 e = rsqrtEstimate4(_mm_sqrt_ps(k));
+    const __m128 e = inverseQuarterPower4(k);
     taps[0] = _mm_mul_ps(xo, e);
     taps[1] = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f))),
                          sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
@@ -690,7 +664,7 @@ inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(_
     const __m128 loop = _mm_mul_ps(_mm_mul_ps(c.fourR, _mm_mul_ps(gr2, gr2)), _mm_mul_ps(highpass, highpass));
     c.loopDenominator = _mm_sub_ps(one, loop);
     c.highpass = highpass;
-    c.level = rsqrtEstimate4(_mm_sqrt_ps(k));
+    c.level = inverseQuarterPower4(k);
     c.bandScale = _mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f)));
     return c;
 }

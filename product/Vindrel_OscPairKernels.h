@@ -56,7 +56,7 @@ struct Vindrel_OscPairKernels {
         x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
         const __m256 c = _mm256_add_ps(_mm256_set1_ps(0.16489087f), _mm256_mul_ps(_mm256_set1_ps(0.00985468f), x2));
         const __m256 y = _mm256_mul_ps(x, _mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(x2, c)));
-        return _mm256_mul_ps(y, _mm256_rsqrt_ps(_mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(y, y))));
+        return _mm256_div_ps(y, _mm256_sqrt_ps(_mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(y, y))));
     }
 
     // [audio] Kernels::ladderSteady4 for two voices: state holds the 10

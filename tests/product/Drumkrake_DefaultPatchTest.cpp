@@ -4,6 +4,7 @@
 
 #include "product/Drumkrake_AudioMan.h"
 
+#include "Drumkrake_SoundRule.h"
 #include "Drumkrake_TestPlayer.h"
 
 #include "support/AM_TestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -26,35 +28,14 @@ constexpr int kRate = 48000;
 constexpr int kFrames = kRate;      // one second after the note-on
 constexpr int kPreRoll = 2048;      // past the start-up mute and fade-in
 constexpr int kReferenceStride = 8; // the reference keeps every 8th frame
-// Tolerance, as a share of the reference's peak. For one build the rendering
-// is plain IEEE single-precision SSE2 code (the x86-64 baseline has no FMA to
-// contract into, the engine has no run-time dispatch), so it gives the same
-// bits on every processor except in two kinds of approximation:
-// - the reciprocal estimate (rcpps, relative error at most 1.5 * 2^-12, its
-//   bits differ between processor makers), used by this patch's phase
-//   distortion only through one Newton step: error (1.5 * 2^-12)^2 plus three
-//   roundings, under 3.2e-7, so two processors differ by under 6.3e-7 in the
-//   warped phase w; the cosine table's slope (at most 2 pi per cycle) turns
-//   that into under 4e-6 of the oscillator's full scale;
-// - glibc's sin, cos, tan, exp and exp2 (delay wow and low-pass, the
-//   oscillator's high-pass, envelope and smoothing coefficients), whose
-//   variants are chosen per processor and are each within 1 ulp (2 ulp
-//   apart: 2.4e-7 relative); in the coefficients that use them this stays
-//   under 1e-6 of the output.
-// After the oscillator everything is linear with a gain of at most
-// 0.5 (Osc1 volume) * 2.75 (the 2:1 decimator's absolute impulse-response
-// sum) * 2 * 0.3 (both mixers) * 1.46 (delay: dry 1 plus wet 0.3 / (1 - 0.35
-// feedback)), so two processors' outputs differ by under 5e-6, 2.3e-5 of the
-// 0.21 peak. The tolerance, 1e-4 of the peak, is four times that bound and
-// far below what any change to the patch or the engine moves (a percent and
-// more). The raw reciprocal square root estimate (3.7e-4) sits only in the
-// ladder's saturation, which this patch does not hear: a reference that
-// routes the filter needs the bound derived again.
-// Measured: with glibc's FMA and AVX variants off
-// (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX) the rendering is
-// bit-identical; with the estimates replaced by exact reciprocals scaled to
-// either end of their error bound it moves by at most 5e-7 of the peak.
-constexpr float kRelativeTolerance = 1e-4f;
+// The rendering is plain IEEE single-precision code whose divisions and
+// square roots are exactly rounded, so it gives the same bits on every
+// x86-64 processor; the only other source of difference is the C library's
+// sin, cos, tan, exp and exp2 in coefficients (delay wow and low-pass, the
+// oscillator's high-pass, envelope and smoothing), whose variants are chosen
+// per processor and each within 1 ulp. The reference is held under the sound
+// rule (Drumkrake_SoundRule.h), far above both and far below any change to
+// the patch or the engine.
 constexpr const char* kReferenceFile = "product/default_patch_key60_velocity100.f32";
 
 // The reference rendering: little-endian float32 pairs (left, right) of the
@@ -127,6 +108,7 @@ TEST(DrumkrakeDefaultPatch, MatchesTheReferenceRendering)
         kept.push_back(sound.right[static_cast<std::size_t>(i)]);
     }
     if (const char* update = std::getenv("AM_UPDATE_GOLDEN"); update != nullptr && std::strcmp(update, "1") == 0) {
+        std::printf("moved  default patch reference: %s\n", describe(compareSound(kept, readReference())).c_str());
         ASSERT_TRUE(writeReference(kept));
     }
     const std::vector<float> reference = readReference();
@@ -135,20 +117,10 @@ TEST(DrumkrakeDefaultPatch, MatchesTheReferenceRendering)
     for (float x : reference)
         peak = std::max(peak, std::fabs(x));
     ASSERT_GT(peak, 0.05f);
-    const float tolerance = kRelativeTolerance * peak;
-    int outside = 0;
-    float worst = 0.0f;
-    std::size_t worstAt = 0;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const float deviation = std::fabs(kept[i] - reference[i]);
-        outside += deviation > tolerance ? 1 : 0;
-        if (deviation > worst) {
-            worst = deviation;
-            worstAt = i;
-        }
-    }
-    EXPECT_EQ(outside, 0) << "worst deviation " << worst << " at frame " << worstAt / 2 * kReferenceStride
-                          << (worstAt % 2 == 0 ? " left" : " right") << ", tolerance " << tolerance;
+    const SoundComparison comparison = compareSound(kept, reference);
+    EXPECT_TRUE(comparison.matches()) << describe(comparison) << ": frame "
+                                      << comparison.worstAt / 2 * kReferenceStride
+                                      << (comparison.worstAt % 2 == 0 ? " left" : " right");
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // The sound of every factory preset and of the default patch, held against
-// renders stored before the engine's speed work: each plays its own key
-// alone (held a second, then released) and the render tool's "basic" pattern
-// for one bar, at 48 kHz in 128-frame host blocks from a fresh instance. A
-// change of the engine that moves any kept sample by more than 1e-5 shows
-// here. The references are rewritten only for a deliberate change of the
-// sound (a mended fault, named in the commit), with
+// stored renders: each plays its own key alone (held a second, then released)
+// and the render tool's "basic" pattern for one bar, at 48 kHz in 128-frame
+// host blocks from a fresh instance (Drumkrake_FactorySounds.h). A render
+// matches its reference under the sound rule (Drumkrake_SoundRule.h: no
+// sample off by more than 1e-4, the difference's RMS under 1e-5). The
+// references are rewritten only for a deliberate change of the sound, with
 //   AM_UPDATE_GOLDEN=1 build/tests/product/product_tests --gtest_filter=FactoryRender.*
-// And the alias measurement: the helper on signals whose folding is known,
-// then the presets' high notes.
+// and the commit names the change and the measured figures (the run prints
+// them for every sound that moved). And the alias measurement: the helper on
+// signals whose folding is known, then the presets' high notes.
 
 #include "Drumkrake_AliasMeasure.h"
 #include "Drumkrake_FactorySounds.h"
+#include "Drumkrake_SoundRule.h"
 
 #include "product/Vindrel_Osc.h"
 #include "support/AM_TestSupport.h"
@@ -31,13 +33,6 @@ namespace {
 
 using namespace DrumkrakeTest;
 
-constexpr float kRate = 48000.0f;
-constexpr int kPreRoll = 2048;                    // past the start-up mute and fade-in
-constexpr long kKeyHeld = 48000;                  // one second held
-constexpr long kKeyTotal = 72000;                 // then half a second of release
-constexpr long kPatternFrames = 96000;            // one bar at 120 BPM
-constexpr int kStride = 32;                       // the reference keeps every 32nd frame
-constexpr float kTolerance = 1e-5f;
 constexpr int32_t kNoisePink = 2;                 // the source list's "Pink" and "White"
 constexpr int32_t kNoiseWhite = 3;
 
@@ -52,73 +47,44 @@ bool updating()
     return update != nullptr && std::strcmp(update, "1") == 0;
 }
 
-// The preset's two renders, every kStride-th frame, left and right.
-std::vector<float> renderKept(const FactoryPreset* preset, int key)
-{
-    PlainFloatingPoint plain;
-    std::vector<float> kept;
-    for (int take = 0; take < 2; ++take) {
-        Player player(kRate);
-        if (preset != nullptr && !loadPreset(player, preset->text))
-            return {};
-        player.render(kPreRoll, false);
-        if (take == 0) {
-            playNotes(player, {{0, key, 100}, {kKeyHeld, key, 0}}, kKeyTotal);
-        } else {
-            playNotes(player, basicPattern(kRate, kPatternFrames), kPatternFrames);
-        }
-        // The renders never sleep: a sleeping instance would be reset by the note.
-        EXPECT_EQ(player.instance->getSleepCount(), 0);
-        for (std::size_t i = 0; i < player.left.size(); i += kStride) {
-            kept.push_back(player.left[i]);
-            kept.push_back(player.right[i]);
-        }
-    }
-    return kept;
-}
-
+// [main] Holds a kept render against its stored reference (AM_UPDATE_GOLDEN=1
+// first prints how far the reference moves, then rewrites it).
 void compareWithReference(const std::string& name, const std::vector<float>& kept)
 {
     SCOPED_TRACE(name);
     ASSERT_FALSE(kept.empty()) << "the preset did not load";
     const std::string file = "product/factory/" + name + ".f32";
+    const auto readReference = [&] {
+        const std::string bytes = AM_Test::readFile(AM_Test::dataPath(file));
+        std::vector<float> reference(bytes.size() / sizeof(float));
+        std::memcpy(reference.data(), bytes.data(), reference.size() * sizeof(float));
+        return reference;
+    };
     if (updating()) {
+        const SoundComparison moved = compareSound(kept, readReference());
+        if (moved.worst > 0.0 || !moved.sameLength)
+            std::printf("moved  %-24s %s\n", name.c_str(), describe(moved).c_str());
         ASSERT_TRUE(AM_Test::writeFile(AM_Test::dataPath(file),
                                        std::string(reinterpret_cast<const char*>(kept.data()),
                                                    kept.size() * sizeof(float))));
     }
-    const std::string bytes = AM_Test::readFile(AM_Test::dataPath(file));
-    ASSERT_EQ(bytes.size(), kept.size() * sizeof(float)) << "no reference " << file;
-    std::vector<float> reference(kept.size());
-    std::memcpy(reference.data(), bytes.data(), bytes.size());
-    int outside = 0;
-    float worst = 0.0f;
-    std::size_t worstAt = 0;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const float deviation = std::fabs(kept[i] - reference[i]);
-        outside += deviation > kTolerance ? 1 : 0;
-        if (deviation > worst) {
-            worst = deviation;
-            worstAt = i;
-        }
-    }
-    const std::size_t keyFrames = static_cast<std::size_t>((kKeyTotal + kStride - 1) / kStride);
-    const std::size_t frame = worstAt / 2;
-    EXPECT_EQ(outside, 0) << "worst deviation " << worst << " in the "
-                          << (frame < keyFrames ? "key render at frame " : "pattern at frame ")
-                          << (frame < keyFrames ? frame : frame - keyFrames) * kStride
-                          << (worstAt % 2 == 0 ? " left" : " right");
+    const SoundComparison comparison = compareSound(kept, readReference());
+    EXPECT_TRUE(comparison.matches()) << file << ": " << describe(comparison)
+                                      << " (worst in the " << KeptRender::where(comparison.worstAt) << ")";
 }
 
 TEST(FactoryRender, EveryPresetAndTheDefaultPatchSoundAsTheirReferences)
 {
     const std::vector<FactoryPreset> presets = loadFactoryPresets(factoryFolder());
     ASSERT_GE(presets.size(), 32u);
-    compareWithReference("Default Patch", renderKept(nullptr, 60));
+    int slept = 0;
+    compareWithReference("Default Patch", renderKept(nullptr, 60, &slept));
     for (const FactoryPreset& preset : presets) {
         ASSERT_GE(preset.key, 0) << preset.name;
-        compareWithReference(preset.name, renderKept(&preset, preset.key));
+        compareWithReference(preset.name, renderKept(&preset, preset.key, &slept));
     }
+    // The renders never sleep: a sleeping instance would be reset by the note.
+    EXPECT_EQ(slept, 0);
 }
 
 // --- alias energy -------------------------------------------------------------------------

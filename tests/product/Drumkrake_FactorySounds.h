@@ -112,4 +112,55 @@ inline void playNotes(Player& player, const std::vector<TimedNote>& notes, long 
     }
 }
 
+// What the reference renders keep of a sound: at 48 kHz in 128-frame host
+// blocks from a fresh instance, past the start-up mute and fade-in, its key
+// alone (held a second, then half a second of release) and then, from
+// another fresh instance, the "basic" pattern for one bar; every 32nd frame,
+// left and right interleaved.
+struct KeptRender {
+    static constexpr float kRate = 48000.0f;
+    static constexpr int kPreRoll = 2048;
+    static constexpr long kKeyHeld = 48000;
+    static constexpr long kKeyTotal = 72000;
+    static constexpr long kPatternFrames = 96000;   // one bar at 120 BPM
+    static constexpr int kStride = 32;
+
+    // "key render at frame N left" or "pattern at frame N right" for an index of the kept values.
+    static std::string where(std::size_t index)
+    {
+        const std::size_t keyFrames = static_cast<std::size_t>((kKeyTotal + kStride - 1) / kStride);
+        const std::size_t frame = index / 2;
+        const bool key = frame < keyFrames;
+        return std::string(key ? "key render" : "pattern") + " at frame " +
+               std::to_string((key ? frame : frame - keyFrames) * kStride) + (index % 2 == 0 ? " left" : " right");
+    }
+};
+
+// [main] The kept render of `preset` (nullptr: the default patch) on `key`;
+// empty when the preset does not load. `slept` counts the renders in which
+// the instance went to sleep (a sleeping instance would be reset by the note).
+inline std::vector<float> renderKept(const FactoryPreset* preset, int key, int* slept = nullptr)
+{
+    PlainFloatingPoint plain;
+    std::vector<float> kept;
+    for (int take = 0; take < 2; ++take) {
+        Player player(KeptRender::kRate);
+        if (preset != nullptr && !loadPreset(player, preset->text))
+            return {};
+        player.render(KeptRender::kPreRoll, false);
+        if (take == 0) {
+            playNotes(player, {{0, key, 100}, {KeptRender::kKeyHeld, key, 0}}, KeptRender::kKeyTotal);
+        } else {
+            playNotes(player, basicPattern(KeptRender::kRate, KeptRender::kPatternFrames), KeptRender::kPatternFrames);
+        }
+        if (slept != nullptr)
+            *slept += player.instance->getSleepCount() != 0 ? 1 : 0;
+        for (std::size_t i = 0; i < player.left.size(); i += KeptRender::kStride) {
+            kept.push_back(player.left[i]);
+            kept.push_back(player.right[i]);
+        }
+    }
+    return kept;
+}
+
 } // namespace DrumkrakeTest

@@ -38,48 +38,47 @@ float lane(__m128 v, int k)
     return out[k];
 }
 
-// --- estimates ---------------------------------------------------------------------------
+// --- reciprocals and the saturator ------------------------------------------------------
 
-TEST(VindrelOscKernelsEstimates, StayInsideTheDocumentedBound)
+// The kernels' reciprocals, output level and saturator are the exactly rounded
+// IEEE operations, never a processor's estimate (whose bits differ between
+// makers): each lands within a few roundings of the value computed in double.
+TEST(VindrelOscKernelsExact, ReciprocalsLevelAndSaturatorAreFullPrecision)
 {
-    // The processor estimates promise a relative error of at most 1.5 * 2^-12;
-    // every tolerance of the routine's stored values allows for it. One Newton
-    // step brings the reciprocal to full precision. The scalar forms agree
-    // with the vector forms bit for bit.
-    const double bound = 1.5 * std::ldexp(1.0, -12);
-    double worstRcp = 0.0;
-    double worstRsqrt = 0.0;
-    double worstRefined = 0.0;
+    const double ulp = std::ldexp(1.0, -24);
+    double worstReciprocal = 0.0;
+    double worstLevel = 0.0;
     for (double x = 1.0e-6; x < 1.0e6; x *= 1.000731) {
         const float xf = static_cast<float>(x);
-        const double exactRcp = 1.0 / xf;
-        const double exactRsqrt = 1.0 / std::sqrt(static_cast<double>(xf));
-        worstRcp = std::max(worstRcp, std::fabs(K::rcpEstimate(xf) / exactRcp - 1.0));
-        worstRsqrt = std::max(worstRsqrt, std::fabs(K::rsqrtEstimate(xf) / exactRsqrt - 1.0));
-        worstRefined = std::max(worstRefined, std::fabs(K::rcpRefined(xf) / exactRcp - 1.0));
-        const __m128 v = _mm_setr_ps(1.0f, 2.0f, xf, xf);
-        ASSERT_TRUE(sameBits(lane(K::rcpEstimate4(v), 2), K::rcpEstimate(xf)));
-        ASSERT_TRUE(sameBits(lane(K::rsqrtEstimate4(v), 3), K::rsqrtEstimate(xf)));
-        ASSERT_TRUE(sameBits(lane(K::rcpRefined4(v), 2), K::rcpRefined(xf)));
+        worstReciprocal = std::max(worstReciprocal, std::fabs(lane(K::reciprocal4(_mm_set1_ps(xf)), 1) * xf - 1.0));
+        const double level = 1.0 / std::sqrt(std::sqrt(static_cast<double>(xf)));
+        worstLevel = std::max(worstLevel, std::fabs(lane(K::inverseQuarterPower4(_mm_set1_ps(xf)), 2) / level - 1.0));
+        ASSERT_TRUE(sameBits(lane(K::inverseQuarterPower4(_mm_set1_ps(xf)), 0), K::inverseQuarterPower(xf)));
     }
-    EXPECT_LE(worstRcp, bound);
-    EXPECT_LE(worstRsqrt, bound);
-    EXPECT_GT(worstRcp, std::ldexp(1.0, -16));         // an estimate, not the exact value
-    EXPECT_LE(worstRefined, 4.0 * std::ldexp(1.0, -24));
+    EXPECT_LE(worstReciprocal, ulp);
+    EXPECT_LE(worstLevel, 3.0 * ulp);
+
+    double worstSat = 0.0;
+    for (float x = -12.0f; x <= 12.0f; x += 0.0078125f) {
+        const double y = K::sinh3(x);
+        const double exact = y / std::sqrt(1.0 + y * y);
+        if (exact != 0.0)
+            worstSat = std::max(worstSat, std::fabs(K::sat(x) / exact - 1.0));
+    }
+    EXPECT_LE(worstSat, 4.0 * ulp);     // an estimate would be 3.7e-4 off
 }
 
 TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
 {
     for (float x = -50.0f; x <= 50.0f; x += 0.0625f) {
         const float y = K::sat(x);
-        // At most the estimate's error above 1.
-        ASSERT_LE(std::fabs(y), 1.0f + 1.5f * std::ldexp(1.0f, -12)) << x;
+        ASSERT_LE(std::fabs(y), 1.0f) << x;
         ASSERT_TRUE(sameBits(K::sat(-x), -y)) << x;
         ASSERT_TRUE(sameBits(lane(K::sat4(_mm_set1_ps(x)), 0), y)) << x;
     }
-    const float bound = 1.5f * std::ldexp(1.0f, -12);
-    EXPECT_NEAR(K::sat(0.01f), 0.01f, 0.01f * bound);
-    EXPECT_NEAR(K::sat(20.0f), 1.0f, bound);
+    const float bound = 4.0f * std::ldexp(1.0f, -24);
+    EXPECT_NEAR(K::sat(0.01f), 0.01f, 0.01f * 1e-4f);
+    EXPECT_EQ(K::sat(20.0f), 1.0f);
     // Overflowing and undefined arguments saturate instead of becoming NaN.
     EXPECT_NEAR(K::sat(std::numeric_limits<float>::infinity()), 1.0f, bound);
     EXPECT_NEAR(K::sat(-1.0e30f), -1.0f, bound);
