@@ -4,6 +4,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -107,20 +108,50 @@ void interpolate(Lumo_DelayVoice& voice, const float* left, const float* right, 
 // the frame about to be written; past kLongestRead the fourth sample would
 // wrap round to the newest one, so a tap at the limit (262,143) reads one
 // line frame nearer.
-inline float readTap(const float* data, uint32_t writeIndex, uint32_t mask, double position) noexcept
+//
+// The three taps are read together, one lane each (lane 3 unused): each
+// tap's four samples (oldest first) come in one load unless they straddle
+// the line's end, and a transpose gives the vectors of the oldest, the next,
+// ... the newest samples of the three taps.
+struct TapSamples {
+    __m128 samples;  // oldest, P + 2, P + 1, newest (P frames back)
+    float fraction;
+};
+
+inline TapSamples fetchTap(const float* data, uint32_t writeIndex, uint32_t mask, double position) noexcept
 {
     position = std::min(position, kLongestRead);
     const auto whole = static_cast<int32_t>(position);
-    const auto f = static_cast<float>(position - static_cast<double>(whole));
-    const uint32_t back = writeIndex - static_cast<uint32_t>(whole);
-    const float newer = data[back & mask];
-    const float s0 = data[(back - 1u) & mask];
-    const float s1 = data[(back - 2u) & mask];
-    const float older = data[(back - 3u) & mask];
-    const float slope = 0.5f * (s1 - newer);
-    const float curve = newer - 2.5f * s0 + 2.0f * s1 - 0.5f * older;
-    const float kink = 0.5f * (older - newer) + 1.5f * (s0 - s1);
-    return s0 + f * (slope + f * (curve + f * kink));
+    const auto fraction = static_cast<float>(position - static_cast<double>(whole));
+    const uint32_t first = (writeIndex - static_cast<uint32_t>(whole) - 3u) & mask;
+    const __m128 samples = first <= mask - 3u ? _mm_loadu_ps(data + first)
+                                              : _mm_setr_ps(data[first], data[(first + 1u) & mask],
+                                                            data[(first + 2u) & mask], data[(first + 3u) & mask]);
+    return {samples, fraction};
+}
+
+// The cubic of the three taps: lanes 0, 1, 2 are the left, centre and right tap.
+inline __m128 readTaps(const float* data, uint32_t writeIndex, uint32_t mask, double left, double center,
+                       double right) noexcept
+{
+    const TapSamples l = fetchTap(data, writeIndex, mask, left);
+    const TapSamples c = fetchTap(data, writeIndex, mask, center);
+    const TapSamples r = fetchTap(data, writeIndex, mask, right);
+    __m128 older = l.samples;
+    __m128 s1 = c.samples;
+    __m128 s0 = r.samples;
+    __m128 newer = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(older, s1, s0, newer);
+    const __m128 f = _mm_setr_ps(l.fraction, c.fraction, r.fraction, 0.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
+    const __m128 curve = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
+        _mm_mul_ps(half, older));
+    const __m128 kink =
+        _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
+    const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
+    return _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic))));
 }
 
 // A tap's glide over one call: frame i (0 .. N - 1) reads at start + (i + 1)
@@ -163,9 +194,10 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     float* work = voice.work[0].lane;
     float peak = 0.0f;
     for (int i = 0; i < lineFrames; ++i) {
-        const float tapLeft = readTap(data, w, mask, left.at(i));
-        const float tapCenter = readTap(data, w, mask, center.at(i));
-        const float tapRight = readTap(data, w, mask, right.at(i));
+        const __m128 taps = readTaps(data, w, mask, left.at(i), center.at(i), right.at(i));
+        const float tapLeft = _mm_cvtss_f32(taps);
+        const float tapCenter = _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1)));
+        const float tapRight = _mm_cvtss_f32(_mm_movehl_ps(taps, taps));
 
         float* frame = work + 2 * i;
         const float xLeft = frame[0];
