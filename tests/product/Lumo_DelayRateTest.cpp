@@ -30,8 +30,9 @@ constexpr double kToleranceDb = 0.5;
 // there an impulse's echoes are the filters' far skirt or nothing.
 constexpr double kImpulseFloorDb = 40.0;
 // A note's bands more than this below its loudest hold no harmonic: what is
-// there (the attack's thump) changes over the note, so its echoes, made of
-// the sound 0.375 s and more earlier, cannot be measured against it.
+// there differs by up to 17 dB between the rates and changes over the note,
+// so its echoes, made of the sound 0.375 s and more earlier, cannot be
+// measured against it.
 constexpr double kNoteFloorDb = 20.0;
 
 // Octave bands from 31.25 Hz to 16 kHz.
