@@ -205,16 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
                     DelaySetting{"brightNoWow", {3, 4, 5, 50, 20, 50, 10, 90, 0, 0, 0}}),
     [](const testing::TestParamInfo<DelaySetting>& info) { return std::string(info.param.name); });
 
-// The default patch holds key 84 through the instrument at each rate, once as
-// it is and once with Delay1's wet levels at 0; the difference is the
-// echoes alone. Their band levels over 0.4-1 s after the note-on, relative
-// to the dry sound's over the same time, agree with those at 48 kHz (the
-// voice's own band levels differ by up to a decibel between the rates, so
-// the echoes are measured against it).
+// The default patch holds key 84, 96 or 108 through the instrument at each
+// rate, once as it is and once with Delay1's wet levels at 0; the difference
+// is the echoes alone. Their band levels over 0.4-1 s after the note-on,
+// relative to the dry sound's over the same time, agree with those at
+// 48 kHz (the voice's own top octave differs by up to a decibel between the
+// rates, so the echoes are measured against it).
 TEST(LumoDelayRates, TheDefaultPatchsEchoesHaveTheSameBandLevels)
 {
     using namespace DrumkrakeTest;
-    const auto render = [](float rate, bool wet) {
+    const auto render = [](float rate, int key, bool wet) {
         PlainFloatingPoint plain;
         Player player(rate);
         if (!wet) {
@@ -225,32 +225,35 @@ TEST(LumoDelayRates, TheDefaultPatchsEchoesHaveTheSameBandLevels)
             }
         }
         player.render(static_cast<int>(rate * 0.05f), false);
-        player.note(84.0f, 100.0f);
+        player.note(static_cast<float>(key), 100.0f);
         player.render(static_cast<int>(rate * 1.05f));
         std::vector<float> mono(player.left.size());
         for (std::size_t i = 0; i < mono.size(); ++i)
             mono[i] = 0.5f * (player.left[i] + player.right[i]);
         return mono;
     };
-    std::vector<std::vector<double>> relative;
-    std::vector<double> dryAtReference;
-    for (const float rate : kRates) {
-        const std::vector<float> full = render(rate, true);
-        const std::vector<float> dry = render(rate, false);
-        ASSERT_EQ(full.size(), dry.size());
-        std::vector<float> echoes(full.size());
-        for (std::size_t i = 0; i < full.size(); ++i)
-            echoes[i] = full[i] - dry[i];
-        const std::vector<double> echoLevels = bandLevelsDb(echoes, rate, 0.4, 1.0);
-        const std::vector<double> dryLevels = bandLevelsDb(dry, rate, 0.4, 1.0);
-        std::vector<double> difference;
-        for (std::size_t band = 0; band < echoLevels.size(); ++band)
-            difference.push_back(echoLevels[band] - dryLevels[band]);
-        relative.push_back(difference);
-        if (rate == kRates[kReferenceRate])
-            dryAtReference = dryLevels;
+    for (const int key : {84, 96, 108}) {
+        std::vector<std::vector<double>> relative;
+        std::vector<double> dryAtReference;
+        for (const float rate : kRates) {
+            const std::vector<float> full = render(rate, key, true);
+            const std::vector<float> dry = render(rate, key, false);
+            ASSERT_EQ(full.size(), dry.size());
+            std::vector<float> echoes(full.size());
+            for (std::size_t i = 0; i < full.size(); ++i)
+                echoes[i] = full[i] - dry[i];
+            const std::vector<double> echoLevels = bandLevelsDb(echoes, rate, 0.4, 1.0);
+            const std::vector<double> dryLevels = bandLevelsDb(dry, rate, 0.4, 1.0);
+            std::vector<double> difference;
+            for (std::size_t band = 0; band < echoLevels.size(); ++band)
+                difference.push_back(echoLevels[band] - dryLevels[band]);
+            relative.push_back(difference);
+            if (rate == kRates[kReferenceRate])
+                dryAtReference = dryLevels;
+        }
+        expectBandsAgree(relative, "default patch, key " + std::to_string(key) + ", echoes against the dry sound",
+                         kNoteFloorDb, dryAtReference);
     }
-    expectBandsAgree(relative, "default patch, key 84, echoes against the dry sound", kNoteFloorDb, dryAtReference);
 }
 
 } // namespace
