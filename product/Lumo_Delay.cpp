@@ -4,11 +4,13 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 static_assert(sizeof(Lumo_DelayVoice) <= Lumo_Delay::kVoiceDataBytes, "the voice record fits its reported size");
 static_assert(Lumo_Delay::kParameterCount * sizeof(float) < Lumo_Delay::kGlobalDataBytes,
@@ -19,6 +21,11 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
+// The rate at which the wow's depth in line frames and the low-pass fade are given.
+constexpr float kWowReferenceRate = 48000.0f;
+constexpr double kFilterReferenceRate = 48000.0;
+// The longest position whose four samples lie within the line.
+constexpr double kLongestRead = Lumo_Delay::kLineFrames - 2;
 
 // The interpolator is the two-stage sibling of the decimator: the first two
 // vectors of the shared half-band table.
@@ -43,6 +50,27 @@ float limitTap(float position) noexcept
 {
     position = position < Lumo_Delay::kMaxTapPosition ? position : Lumo_Delay::kMaxTapPosition;
     return position > 1.0f ? position : 1.0f;
+}
+
+// The low-pass pole above LP 75. The fade scales the pole by 4 (1 - lp),
+// and a scaled pole is a different filter at every rate (at LP 90 the
+// 48 kHz filter takes 0.85 dB off 16 kHz, the same recipe at 176.4 kHz
+// 0.2 dB). So the fade is done at 48 kHz, g48 = 4 (1 - lp) p48, and the pole
+// at this rate is the one whose loss at twice lowPassHz, where the unfaded
+// pole halves the power, is that of g48: a one-pole g loses
+// 1 + 2 (b - 1) g / (1 - g)^2 in power there, b = 2 - cos w as for p. At
+// 48 kHz that is g48 itself; at LP 100 it is 0 at every rate.
+float fadedLowPass(float lowPass, float lowPassHz, float b) noexcept
+{
+    const double w48 = std::min(std::numbers::pi, 2.0 * std::numbers::pi * lowPassHz / kFilterReferenceRate);
+    const double b48 = 2.0 - std::cos(w48);
+    const double g48 = 4.0 * (1.0 - lowPass) * (b48 - std::sqrt(b48 * b48 - 1.0));
+    if (!(g48 > 0.0))
+        return 0.0f;  // LP 100 (and anything past it): open
+    const double loss = 2.0 * (b48 - 1.0) * g48 / ((1.0 - g48) * (1.0 - g48));
+    // g / (1 - g)^2 = q: the root below 1 of q g^2 - (2q + 1) g + q = 0.
+    const double q = loss / (2.0 * (static_cast<double>(b) - 1.0));
+    return static_cast<float>(2.0 * q / (2.0 * q + 1.0 + std::sqrt(4.0 * q + 1.0)));
 }
 
 // Upsampling to the line rate: each input frame (L, R, L, R) through two
@@ -71,16 +99,77 @@ void interpolate(Lumo_DelayVoice& voice, const float* left, const float* right, 
     _mm_store_ps(voice.interpolator[2].lane, flushTiny(m2));
 }
 
-// Linear interpolation between the samples P + 1 and P + 2 line frames back.
-inline float readTap(const float* data, uint32_t writeIndex, uint32_t mask, float position) noexcept
+// A tap at position P reads between the samples P + 1 and P + 2 line frames
+// back, by a four-point cubic (Catmull-Rom) over the samples P to P + 3 back.
+// A two-point linear read would lose up to 0.9 dB at 16 kHz at a line rate
+// of 88.2 kHz and almost nothing at 352.8 kHz whenever the wow moves the
+// taps, so the echoes' top octave would depend on the sample rate; the cubic
+// keeps that loss under 0.2 dB at every rate. Position 1 and up never reads
+// the frame about to be written; past kLongestRead the fourth sample would
+// wrap round to the newest one, so a tap at the limit (262,143) reads one
+// line frame nearer.
+//
+// The three taps are read together, one lane each (lane 3 unused): each
+// tap's four samples (oldest first) come in one load unless they straddle
+// the line's end, and a transpose gives the vectors of the oldest, the next,
+// ... the newest samples of the three taps.
+struct TapSamples {
+    __m128 samples;  // oldest, P + 2, P + 1, newest (P frames back)
+    float fraction;
+};
+
+inline TapSamples fetchTap(const float* data, uint32_t writeIndex, uint32_t mask, double position) noexcept
 {
-    const int32_t whole = static_cast<int32_t>(position);
-    const float fraction = position - static_cast<float>(whole);
-    const uint32_t back = writeIndex - static_cast<uint32_t>(whole);
-    const float s0 = data[(back - 1u) & mask];
-    const float s1 = data[(back - 2u) & mask];
-    return s0 + (s1 - s0) * fraction;
+    position = std::min(position, kLongestRead);
+    const auto whole = static_cast<int32_t>(position);
+    const auto fraction = static_cast<float>(position - static_cast<double>(whole));
+    const uint32_t first = (writeIndex - static_cast<uint32_t>(whole) - 3u) & mask;
+    const __m128 samples = first <= mask - 3u ? _mm_loadu_ps(data + first)
+                                              : _mm_setr_ps(data[first], data[(first + 1u) & mask],
+                                                            data[(first + 2u) & mask], data[(first + 3u) & mask]);
+    return {samples, fraction};
 }
+
+// The cubic of the three taps: lanes 0, 1, 2 are the left, centre and right tap.
+inline __m128 readTaps(const float* data, uint32_t writeIndex, uint32_t mask, double left, double center,
+                       double right) noexcept
+{
+    const TapSamples l = fetchTap(data, writeIndex, mask, left);
+    const TapSamples c = fetchTap(data, writeIndex, mask, center);
+    const TapSamples r = fetchTap(data, writeIndex, mask, right);
+    __m128 older = l.samples;
+    __m128 s1 = c.samples;
+    __m128 s0 = r.samples;
+    __m128 newer = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(older, s1, s0, newer);
+    const __m128 f = _mm_setr_ps(l.fraction, c.fraction, r.fraction, 0.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
+    const __m128 curve = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
+        _mm_mul_ps(half, older));
+    const __m128 kink =
+        _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
+    const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
+    return _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic))));
+}
+
+// A tap's glide over one call: frame i (0 .. N - 1) reads at start + (i + 1)
+// step, in double precision. Summed in single precision frame by frame, the
+// wow's steps (a few thousandths of a line frame) fell below half the float
+// spacing of a position as soon as the positions grew with the rate (1/64
+// line frame at 176.4 kHz), so a tap stood still and then jumped, and the
+// repeats came out louder by up to 0.15 dB a pass.
+struct TapGlide {
+    double start;
+    double step;
+
+    TapGlide(float position, float target, int lineFrames) noexcept
+        : start(position), step((static_cast<double>(target) - position) / lineFrames)
+    {
+    }
+    double at(int frame) const noexcept { return start + step * (frame + 1); }
+};
 
 // The line loop over the work buffer: glide, three taps, mix, filtered write.
 void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
@@ -90,13 +179,9 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     const auto mask = static_cast<uint32_t>(line.mask);
     uint32_t w = static_cast<uint32_t>(line.writeIndex) & mask;
 
-    const float frames = static_cast<float>(lineFrames);
-    float left = voice.position[Lumo_Delay::kLeftTap];
-    float center = voice.position[Lumo_Delay::kCenterTap];
-    float right = voice.position[Lumo_Delay::kRightTap];
-    const float leftStep = (s.target[Lumo_Delay::kLeftTap] - left) / frames;
-    const float centerStep = (s.target[Lumo_Delay::kCenterTap] - center) / frames;
-    const float rightStep = (s.target[Lumo_Delay::kRightTap] - right) / frames;
+    const TapGlide left(voice.position[Lumo_Delay::kLeftTap], s.target[Lumo_Delay::kLeftTap], lineFrames);
+    const TapGlide center(voice.position[Lumo_Delay::kCenterTap], s.target[Lumo_Delay::kCenterTap], lineFrames);
+    const TapGlide right(voice.position[Lumo_Delay::kRightTap], s.target[Lumo_Delay::kRightTap], lineFrames);
 
     const float centerMix = Lumo_Delay::kMixLevel * s.centerLevel;
     const float g = s.lowPassCoefficient;
@@ -109,12 +194,10 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     float* work = voice.work[0].lane;
     float peak = 0.0f;
     for (int i = 0; i < lineFrames; ++i) {
-        left += leftStep;
-        center += centerStep;
-        right += rightStep;
-        const float tapLeft = readTap(data, w, mask, left);
-        const float tapCenter = readTap(data, w, mask, center);
-        const float tapRight = readTap(data, w, mask, right);
+        const __m128 taps = readTaps(data, w, mask, left.at(i), center.at(i), right.at(i));
+        const float tapLeft = _mm_cvtss_f32(taps);
+        const float tapCenter = _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1)));
+        const float tapRight = _mm_cvtss_f32(_mm_movehl_ps(taps, taps));
 
         float* frame = work + 2 * i;
         const float xLeft = frame[0];
@@ -135,26 +218,19 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     line.writeIndex = static_cast<int32_t>(w);
     voice.quietLineFrames =
         peak < Lumo_Delay::kQuietLevel ? std::min(line.size, voice.quietLineFrames + lineFrames) : 0;
-    voice.position[Lumo_Delay::kLeftTap] = left;
-    voice.position[Lumo_Delay::kCenterTap] = center;
-    voice.position[Lumo_Delay::kRightTap] = right;
+    voice.position[Lumo_Delay::kLeftTap] = static_cast<float>(left.at(lineFrames - 1));
+    voice.position[Lumo_Delay::kCenterTap] = static_cast<float>(center.at(lineFrames - 1));
+    voice.position[Lumo_Delay::kRightTap] = static_cast<float>(right.at(lineFrames - 1));
     voice.filter[1] = flushTiny(lowPass);
     voice.filter[2] = flushTiny(highPassIn);
     voice.filter[3] = flushTiny(highPassOut);
 }
 
-// The taps' glide of a skipped call, step by step as runLine takes it, so the
-// positions after silence carry the same rounding as if the line had run.
+// The taps' glide of a skipped call, ending where runLine's would.
 void glideTaps(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
 {
-    const float frames = static_cast<float>(lineFrames);
-    for (int tap = 0; tap < 3; ++tap) {
-        float position = voice.position[tap];
-        const float step = (s.target[tap] - position) / frames;
-        for (int i = 0; i < lineFrames; ++i)
-            position += step;
-        voice.position[tap] = position;
-    }
+    for (int tap = 0; tap < 3; ++tap)
+        voice.position[tap] = static_cast<float>(TapGlide(voice.position[tap], s.target[tap], lineFrames).at(lineFrames - 1));
 }
 
 bool silentInput(const float* left, const float* right, int frames) noexcept
@@ -328,16 +404,22 @@ Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float 
         phase -= 1.0f;
     s.wowPhase = phase;
 
-    s.target[kLeftTap] = limitTap(values[kLeftDelay] * t + 150.0f * wow * std::sin(kTwoPi * phase));
-    s.target[kCenterTap] = limitTap(values[kCenterDelay] * t + 115.0f * wow * std::sin(kTwoPi * (phase + 0.33f)));
-    s.target[kRightTap] = limitTap(values[kRightDelay] * t + 150.0f * wow * std::sin(kTwoPi * (phase + 0.66f)));
+    // The wow's depth is a time: 150 e and 115 e line frames at 48 kHz (at
+    // full Wow 75 and 57.5, 0.78 and 0.60 ms), so as many more line frames as
+    // the rate is higher.
+    const float depth = wow * (sampleRate / kWowReferenceRate);
+    s.target[kLeftTap] = limitTap(values[kLeftDelay] * t + 150.0f * depth * std::sin(kTwoPi * phase));
+    s.target[kCenterTap] = limitTap(values[kCenterDelay] * t + 115.0f * depth * std::sin(kTwoPi * (phase + 0.33f)));
+    s.target[kRightTap] = limitTap(values[kRightDelay] * t + 150.0f * depth * std::sin(kTwoPi * (phase + 0.66f)));
 
-    // One-pole low-pass: p = b - sqrt(b^2 - 1), b = 2 - cos w; faded out above 75.
+    // One-pole low-pass: p = b - sqrt(b^2 - 1), b = 2 - cos w, half the power
+    // at twice lowPassHz (w is taken at the engine rate, the filter runs at
+    // the line rate); faded out above 75.
     s.lowPassHz = 110.0f * fastExp2((70.0f * lowPass + 80.0f - 69.0f) / 12.0f);
     const float w = std::min(kPi, kTwoPi * s.lowPassHz * inverseSampleRate);
     const float b = 2.0f - std::cos(w);
     const float p = b - std::sqrt(b * b - 1.0f);
-    s.lowPassCoefficient = lowPass <= 0.75f ? p : 4.0f * (1.0f - lowPass) * p;
+    s.lowPassCoefficient = lowPass <= 0.75f ? p : fadedLowPass(lowPass, s.lowPassHz, b);
 
     // One-pole high-pass by the bilinear transform, cut-off held in [10, 8000] Hz.
     const float shape = 1.0f - highPass;

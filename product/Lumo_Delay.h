@@ -7,8 +7,14 @@
 //   sample rate -> one mono line (262,144 line frames) fed by the sum of both
 //   channels and the centre tap's feedback through a one-pole low-pass and a
 //   one-pole high-pass -> left, centre and right taps, set in sixteenth notes
-//   of the host tempo and slowly modulated by a "Wow" oscillator -> mix with
-//   the dry signal -> 2:1 half-band decimator back to the sample rate.
+//   of the host tempo and slowly modulated by a "Wow" oscillator, each read
+//   by a four-point cubic -> mix with the dry signal -> 2:1 half-band
+//   decimator back to the sample rate.
+// - Rates: the echoes sound the same at every sample rate. The wow's depth is
+//   a time (its line frames given at 48 kHz), the taps glide in double
+//   precision, the cubic read loses almost nothing below 16 kHz at any rate,
+//   and the low-pass fade above LP 75 is the one heard at 48 kHz. At 48 kHz
+//   the coefficients are those of the one-rate recipe.
 // - Data: parameters live in the 12-float global record (11 values, one
 //   spare); the running state in the voice record (Lumo_DelayVoice). The line
 //   memory is one module block that initData obtains for the first voice
@@ -104,7 +110,7 @@ public:
         float wowPhase;             // advanced by this call
         float target[3];            // tap positions, line frames, in [1, kMaxTapPosition]
         float lowPassHz;
-        float lowPassCoefficient;   // g of lp = u + g (lp - u); 0 = open
+        float lowPassCoefficient;   // g of lp = u + g (lp - u); 0 = open; above LP 75 the 48 kHz fade's loss
         float highPassHz;           // limited to [10, 8000]
         float highPassGain;         // a = 2fs / (2fs + wH)
         float highPassFeedback;     // d = (2fs - wH) / (2fs + wH)

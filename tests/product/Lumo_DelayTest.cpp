@@ -177,22 +177,60 @@ TEST(LumoDelay, TapTargetsFollowTheTempo)
     EXPECT_EQ(still.target[1], 24000.0f);
     EXPECT_EQ(still.target[2], 36000.0f);
     EXPECT_FLOAT_EQ(still.wowPhase, 0.5f + 0.7f * 128.0f / 48000.0f);
-    // Wow 100 swings the side taps by up to 75 and the centre tap by up to 57.5 line frames.
+    // Wow 100 swings the side taps by up to 75 and the centre tap by up to
+    // 57.5 line frames at 48 kHz: 0.78 and 0.60 ms at every rate.
     values[Lumo_Delay::kWow] = 100.0f;
-    float phase = 0.0f;
-    float lowest = 1e9f;
-    float highest = -1e9f;
-    for (int call = 0; call < 600; ++call) {
-        const Lumo_Delay::CallSettings s =
-            Lumo_Delay::computeSettings(values, 48000.0f, 1.0f / 48000.0f, 120.0, phase, 128);
-        phase = s.wowPhase;
-        ASSERT_GE(phase, 0.0f);
-        ASSERT_LT(phase, 1.0f);
-        lowest = std::min(lowest, s.target[0] - 12000.0f);
-        highest = std::max(highest, s.target[0] - 12000.0f);
+    for (const float rate : {48000.0f, 44100.0f, 176400.0f}) {
+        SCOPED_TRACE(rate);
+        const float sixteenth = rate / 4.0f;
+        float phase = 0.0f;
+        float lowest[3] = {1e9f, 1e9f, 1e9f};
+        float highest[3] = {-1e9f, -1e9f, -1e9f};
+        for (int call = 0; call < 600 * static_cast<int>(rate / 48000.0f + 0.5f); ++call) {
+            const Lumo_Delay::CallSettings s = Lumo_Delay::computeSettings(values, rate, 1.0f / rate, 120.0, phase, 128);
+            phase = s.wowPhase;
+            ASSERT_GE(phase, 0.0f);
+            ASSERT_LT(phase, 1.0f);
+            for (int tap = 0; tap < 3; ++tap) {
+                lowest[tap] = std::min(lowest[tap], s.target[tap] - (tap + 1) * sixteenth);
+                highest[tap] = std::max(highest[tap], s.target[tap] - (tap + 1) * sixteenth);
+            }
+        }
+        const float scale = rate / 48000.0f;
+        for (int tap = 0; tap < 3; ++tap) {
+            const float depth = (tap == Lumo_Delay::kCenterTap ? 57.5f : 75.0f) * scale;
+            EXPECT_NEAR(lowest[tap], -depth, 0.5f * scale) << tap;
+            EXPECT_NEAR(highest[tap], depth, 0.5f * scale) << tap;
+        }
     }
-    EXPECT_NEAR(lowest, -75.0f, 0.5f);
-    EXPECT_NEAR(highest, 75.0f, 0.5f);
+}
+
+// A tap swinging just below the longest position (262,143 line frames) reads
+// four samples within the line: none of them is the newest, which sits one
+// frame past the oldest. An impulse is heard 262,144 line frames later and
+// not at once.
+TEST(LumoDelay, ATapAtTheLimitReadsNoSampleFromTheLinesOtherEnd)
+{
+    DelayRig rig;
+    rig.engine.data.tempo = 48000.0 * 60.0 / (2.0 * 16383.9);  // 16 sixteenths: 262,142.4 line frames
+    rig.set(Lumo_Delay::kLeftDelay, 16.0f);
+    rig.set(Lumo_Delay::kSideVolume, 100.0f);
+    rig.set(Lumo_Delay::kFeedback, 0.0f);
+    rig.set(Lumo_Delay::kDry, 0.0f);
+    rig.set(Lumo_Delay::kWow, 0.0f);
+    std::vector<float> left(64 * 2100, 0.0f);
+    left[64 * 4] = 1.0f;
+    const std::vector<float> right(left.size(), 0.0f);
+    std::vector<float> outLeft, outRight;
+    rig.renderStream(left, right, outLeft, outRight);
+    ASSERT_GE(rig.voice().position[Lumo_Delay::kLeftTap], 262142.0f);
+    const std::size_t echo = peakIndex(outLeft);
+    EXPECT_NEAR(static_cast<double>(echo), 64 * 4 + 131072, 8.0);
+    EXPECT_GT(std::fabs(outLeft[echo]), 0.3f);
+    float early = 0.0f;
+    for (std::size_t i = 0; i < 100000; ++i)
+        early = std::max(early, std::fabs(outLeft[i]));
+    EXPECT_EQ(early, 0.0f);
 }
 
 // An impulse through the side taps only: left at 1 sixteenth, right at 2, so
