@@ -78,6 +78,13 @@ AM_View_Pane::~AM_View_Pane()
     if (registeredOverlayLevel != 0 && viewMan) {
         viewMan->removeOverlayPane(this);
     }
+    // A shown pane above the overlays counts in the modal depth: one that
+    // goes while shown takes its count with it, or the overlays stayed off
+    // for the rest of the editor's life.
+    if (raisedModalDepth && viewMan) {
+        raisedModalDepth = false;
+        viewMan->changeModalDepth(false);
+    }
     delete offscreen;
     offscreen = nullptr;
 }
@@ -326,6 +333,7 @@ void AM_View_Pane::setVisible(bool visibleNow, uint32_t layers, bool withSibling
     if (layerMask & layers) {
         if (isAboveOverlays && visible != visibleNow && viewMan) {
             viewMan->changeModalDepth(visibleNow);
+            raisedModalDepth = visibleNow;
         }
         if (visible && !visibleNow) {
             invalidate();
