@@ -80,9 +80,16 @@ AM_View_Pane::~AM_View_Pane()
     }
     // A shown pane above the overlays counts in the modal depth: one that
     // goes while shown takes its count with it, or the overlays stayed off
-    // for the rest of the editor's life.
+    // for the rest of the editor's life. The last count redraws the editor
+    // at once: the pane leaves the tree first (as the tree's own destructor
+    // would unlink it), so a control being destroyed is not drawn, and its
+    // area is drawn anew when other modal panes keep the depth up.
     if (raisedModalDepth && viewMan) {
         raisedModalDepth = false;
+        invalidate();
+        if (parent || prevSibling) {
+            unlink();
+        }
         viewMan->changeModalDepth(false);
     }
     delete offscreen;

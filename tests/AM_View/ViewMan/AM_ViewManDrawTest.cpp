@@ -325,9 +325,19 @@ TEST(ViewManDraw, APaneAboveTheOverlaysTakesItsModalCountWithIt)
     hiddenAgain->unlink();
     delete hiddenAgain;
     EXPECT_EQ(vm.getModalDepth(), 1) << "a hidden pane holds no count";
-    shown->unlink();
-    delete shown;
+    vm.redraw(nullptr);
+    auto children = [&] {
+        int n = 0;
+        for (AM_Tree* c = vm.getRootView()->getFirstChild(); c; c = c->getNextSibling()) {
+            ++n;
+        }
+        return n;
+    };
+    const int before = children();
+    delete shown; // still in the tree: the last count redraws the editor without it
     EXPECT_EQ(vm.getModalDepth(), 0);
+    EXPECT_EQ(children(), before - 1);
+    EXPECT_EQ(rig.slots(), (std::vector<Box>{Box{20, 20, 100, 80}})) << "its area is drawn anew";
 }
 
 TEST(ViewManDraw, AFullOverlayListPushesOutItsLastPaneForALowerLayer)
