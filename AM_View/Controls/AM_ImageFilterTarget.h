@@ -9,9 +9,13 @@
 //   is made in edit mode; the view manager clears it when the editor
 //   opens), and when its rectangle meets the dirty one (touching counts).
 // - Target: the context the filter is drawn into when its buffer is the
-//   parent's rectangle at that context's scale (a pane's off-screen image,
-//   or the window for a control of the root), else the parent pane's own
-//   off-screen context; nothing without one or without pixels.
+//   parent's rectangle at that context's scale (a pane's off-screen image),
+//   else the parent pane's own off-screen context; nothing without one or
+//   without pixels. The Linux window's context draws with cairo and has no
+//   pixel buffer, so a filter whose target would be the window changes
+//   nothing: the window is redrawn one dirty area at a time while a filter
+//   rewrites its whole buffer, which would filter again, at every pass,
+//   what was not drawn anew. A filter belongs in a pane with an image.
 // - Saved lines: besides the rows that differ from their table default,
 //   the rows at a table default that differs from the start value.
 // - The pixel work itself is the image-filter kernels'

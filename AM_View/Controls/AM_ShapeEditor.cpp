@@ -1,5 +1,7 @@
 #include "AM_View/Controls/AM_ShapeEditor.h"
 
+#include "AM_View/Controls/AM_View_Pane.h"
+
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -43,6 +45,12 @@ AM_ShapeEditor::AM_ShapeEditor(AM_ViewManBase* owner, const float rect[4])
     boundsChanged();
 }
 
+AM_ShapeEditor::~AM_ShapeEditor()
+{
+    delete offscreen;
+    offscreen = nullptr;
+}
+
 AM_ViewControl* AM_ShapeEditor::create(AM_ViewManBase* owner, const float rect[4])
 {
     return new AM_ShapeEditor(owner, rect);
@@ -65,6 +73,45 @@ void AM_ShapeEditor::boundsChanged()
     customPreviewBox = {x + margin, y, side, side};
     maxPreviewBox = {x + 2.0f * margin, y, side, side};
     rowStrip = {x, y + h - ROW_STRIP_HEIGHT, w, ROW_STRIP_HEIGHT};
+    if (offscreen) {
+        fitOffscreen();
+    } else if (viewMan) {
+        makeOffscreen(imageScaleWanted);
+    }
+}
+
+void AM_ShapeEditor::makeOffscreen(float targetScale)
+{
+    delete offscreen;
+    offscreen = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!viewMan || !AM_View_Pane::offscreenSizeFits(bounds[2], bounds[3], width, height)) {
+        return;
+    }
+    offscreen = viewMan->createOffscreenContext(bounds);
+    imageScaleWanted = targetScale;
+    if (offscreen) {
+        fitOffscreen();
+    }
+}
+
+void AM_ShapeEditor::fitOffscreen()
+{
+    // The image holds the control in device pixels, as a pane's does: the
+    // bounds times the scale the view manager gave it.
+    const float scale = AM_View_Pane::offscreenScale(offscreen);
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!AM_View_Pane::offscreenSizeFits(bounds[2] * scale, bounds[3] * scale, width, height)) {
+        delete offscreen;
+        offscreen = nullptr;
+        return;
+    }
+    if (offscreen->getWidth() != width || offscreen->getHeight() != height) {
+        offscreen->setSize(width, height);
+    }
+    offscreen->setOrigin(-bounds[0] * scale, -bounds[1] * scale);
 }
 
 void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
@@ -140,6 +187,36 @@ void AM_ShapeEditor::parameterValueChanged(int32_t port, const void* value)
 }
 
 void AM_ShapeEditor::draw(AM_Context& context)
+{
+    if (preferNativeDrawing) {
+        drawContent(context);
+        return;
+    }
+    if (offscreen && imageScaleWanted != context.getScale()) {
+        // Made for another scale: it would be stretched onto the target.
+        delete offscreen;
+        offscreen = nullptr;
+    }
+    if (!offscreen) {
+        makeOffscreen(context.getScale());
+    }
+    if (!offscreen) {
+        // No image could be had: the control draws where it is drawn.
+        drawContent(context);
+        return;
+    }
+    fitOffscreen();
+    if (!offscreen) {
+        drawContent(context);
+        return;
+    }
+    offscreen->clear();
+    offscreen->setBlendMode(AM_BLEND_NORMAL);
+    drawContent(*offscreen);
+    offscreen->paintInto(context, Rect{bounds[0], bounds[1], bounds[2], bounds[3]}, 0);
+}
+
+void AM_ShapeEditor::drawContent(AM_Context& context)
 {
     const Rect whole{bounds[0], bounds[1], bounds[2], bounds[3]};
     if (AM_Graphic* background = getGraphic(0)) {

@@ -16,8 +16,11 @@
 // - Ports: 0 "Value" (the middle preview's value), 1 "Preview Width",
 //   2 "Preview Height" (0..1: 20 % to 100 % of the square, and the shape's
 //   width and height); not stored with the layout, nor is the selection.
-// - Drawing goes straight into the editor's context; the off-screen path
-//   waits for the view manager's off-screen factory.
+// - Drawing goes through the control's own off-screen image (the view
+//   manager's, in device pixels, made again when the target's scale
+//   changes), which is then painted onto the target; with "prefer native
+//   drawing" it goes straight into the target. Without an image (a view
+//   manager that makes none, a size outside 1..8192) it draws straight too.
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/AM_ViewControl.h"
@@ -47,6 +50,8 @@ public:
     static constexpr int32_t COLOUR_ROWS = 16;
 
     AM_ShapeEditor(AM_ViewManBase* viewMan, const float rect[4]);
+    /// [main] Destroys the off-screen image, then the base.
+    ~AM_ShapeEditor() override;
 
     /// [main] The control registry's factory ("ShapeEditView", 300 x 100).
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
@@ -62,11 +67,17 @@ public:
     /// with a shape, its width or height (S x 0.2 + value x S x 0.8, rounded).
     void parameterValueChanged(int32_t port, const void* value) override;
 
-    /// [main] Lays out the three squares and the row strip.
+    /// [main] Lays out the three squares and the row strip; refits the
+    /// off-screen image to the bounds, or asks the view manager for one.
     void boundsChanged() override;
 
-    /// [main] Backgrounds, the three previews and the rows, or "no shape selected".
+    /// [main] Backgrounds, the three previews and the rows, or "no shape
+    /// selected": into the off-screen image, cleared, then painted onto
+    /// context; with "prefer native drawing" straight into context.
     void draw(AM_Context& context) override;
+
+    /// [main] The control's own image, null while it has none.
+    AM_Context* getOffscreenContext() override { return offscreen; }
 
     /// [main] The commands of the context menu; the rest to the base.
     bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
@@ -96,6 +107,12 @@ private:
     void selectShape(AM_Shape* shape);
     void openContextMenu(const float point[2]);
     void redraw();
+    void drawContent(AM_Context& context);
+    // [main] A new image from the view manager for the bounds, meant for a
+    // target at targetScale; none when the size does not fit.
+    void makeOffscreen(float targetScale);
+    // [main] The image's size and origin after the bounds at its scale.
+    void fitOffscreen();
 
     AM_Shape* currentShape = nullptr;
     Rect minPreviewBox{};
@@ -110,6 +127,9 @@ private:
     float lastX = 0.0f;
     float lastY = 0.0f;
     bool preferNativeDrawing = false;
+    AM_Context* offscreen = nullptr;
+    /// The target's scale the image was made for.
+    float imageScaleWanted = 1.0f;
     /// Submenu numbers of the colour slots while a context menu is built.
     int32_t colourMenus[COLOUR_ROWS] = {};
     int32_t colourMenuCount = 0;

@@ -78,6 +78,20 @@ AM_View_Pane::~AM_View_Pane()
     if (registeredOverlayLevel != 0 && viewMan) {
         viewMan->removeOverlayPane(this);
     }
+    // A shown pane above the overlays counts in the modal depth: one that
+    // goes while shown takes its count with it, or the overlays stayed off
+    // for the rest of the editor's life. The last count redraws the editor
+    // at once: the pane leaves the tree first (as the tree's own destructor
+    // would unlink it), so a control being destroyed is not drawn, and its
+    // area is drawn anew when other modal panes keep the depth up.
+    if (raisedModalDepth && viewMan) {
+        raisedModalDepth = false;
+        invalidate();
+        if (parent || prevSibling) {
+            unlink();
+        }
+        viewMan->changeModalDepth(false);
+    }
     delete offscreen;
     offscreen = nullptr;
 }
@@ -326,6 +340,7 @@ void AM_View_Pane::setVisible(bool visibleNow, uint32_t layers, bool withSibling
     if (layerMask & layers) {
         if (isAboveOverlays && visible != visibleNow && viewMan) {
             viewMan->changeModalDepth(visibleNow);
+            raisedModalDepth = visibleNow;
         }
         if (visible && !visibleNow) {
             invalidate();

@@ -184,6 +184,10 @@ public:
     /// written to the out parameters when it may.
     static bool offscreenSizeFits(float width, float height, int32_t& widthOut, int32_t& heightOut);
 
+    /// [any] The pixels per editor unit of an off-screen image (the scale
+    /// the view manager gave it); 1 for none or an unusable scale.
+    static float offscreenScale(const AM_Context* image);
+
 private:
     /// [main] The page switch every path ends in: collapse, children's
     /// visibility, message 45, redraw. An index outside the layers is 0.
@@ -217,6 +221,8 @@ private:
     bool movable = false;
     bool hideOnInit = false;
     bool isAboveOverlays = false;
+    /// The last visibility change of this pane raised the modal depth.
+    bool raisedModalDepth = false;
     bool rackMember = false;
     bool collapsible = false;
     bool collapsed = false;

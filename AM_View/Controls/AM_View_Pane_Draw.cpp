@@ -48,14 +48,18 @@ Rect toRect(const float b[4])
     return Rect{b[0], b[1], b[2], b[3]};
 }
 
-// The scale of an off-screen image: its pixels per editor unit.
 float imageScale(const AM_Context* image)
+{
+    return AM_View_Pane::offscreenScale(image);
+}
+
+} // namespace
+
+float AM_View_Pane::offscreenScale(const AM_Context* image)
 {
     const float scale = image ? image->getScale() : 1.0f;
     return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }
-
-} // namespace
 
 bool AM_View_Pane::offscreenSizeFits(float width, float height, int32_t& widthOut, int32_t& heightOut)
 {

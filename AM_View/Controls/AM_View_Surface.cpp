@@ -87,7 +87,11 @@ void AM_View_Surface::createOffscreen()
     delete offscreen;
     offscreen = viewMan->createOffscreenContext(area);
     if (offscreen) {
-        offscreen->setOrigin(-area[0], -area[1]);
+        // The view manager makes the image in device pixels (the parent's
+        // size times the window's scale): its origin is at that scale too,
+        // as the pane places its own image.
+        const float scale = AM_View_Pane::offscreenScale(offscreen);
+        offscreen->setOrigin(-area[0] * scale, -area[1] * scale);
     }
 }
 
@@ -98,9 +102,10 @@ void AM_View_Surface::boundsChanged()
         return;
     }
     const float* area = up->getBounds();
+    const float scale = AM_View_Pane::offscreenScale(offscreen);
     int32_t width = 0;
     int32_t height = 0;
-    if (!AM_View_Pane::offscreenSizeFits(area[2], area[3], width, height)) {
+    if (!AM_View_Pane::offscreenSizeFits(area[2] * scale, area[3] * scale, width, height)) {
         delete offscreen;
         offscreen = nullptr;
         contentValid = false;
@@ -110,5 +115,5 @@ void AM_View_Surface::boundsChanged()
         offscreen->setSize(width, height);
         contentValid = false;
     }
-    offscreen->setOrigin(-area[0], -area[1]);
+    offscreen->setOrigin(-area[0] * scale, -area[1] * scale);
 }

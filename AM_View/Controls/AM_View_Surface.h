@@ -10,7 +10,9 @@
 // Design notes:
 // - The off-screen context is made by the pane's drawing when the surface
 //   first composes through it, and lives until the surface goes; its size
-//   follows the parent (boundsChanged). Only 1..8192 pixels a side are made.
+//   follows the parent (boundsChanged). Like the pane's, it holds the
+//   parent in device pixels: its size and origin are the parent's times the
+//   scale the view manager gave it. Only 1..8192 pixels a side are made.
 // - contentValid is set and cleared by the pane's drawing.
 // - Threads: the editor (host main) thread only.
 
@@ -40,12 +42,13 @@ public:
     /// [main] The background graphic over the parent's bounds, value 1.
     void draw(AM_Context& context) override;
     AM_Context* getOffscreenContext() override;
-    /// [main] Refits the off-screen context to the parent (size truncated,
-    /// origin at minus the parent's corner); a parent outside 1..8192 pixels
-    /// a side drops it.
+    /// [main] Refits the off-screen context to the parent at the image's
+    /// scale (size truncated, origin at minus the parent's corner, both
+    /// times the scale); a parent outside 1..8192 pixels a side drops it.
     void boundsChanged() override;
 
-    /// [main] Makes the off-screen context over the parent's bounds; nothing
+    /// [main] Makes the off-screen context over the parent's bounds, its
+    /// origin at minus the parent's corner times the image's scale; nothing
     /// without a parent or for a size outside 1..8192 a side.
     virtual void createOffscreen();
 

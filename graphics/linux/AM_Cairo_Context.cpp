@@ -58,6 +58,7 @@ constexpr const char* DEFAULT_FONTS[] = {"NotoSans-Regular", "DejaVuSans"};
 AM_Cairo_Context::AM_Cairo_Context(cairo_surface_t* surface)
 {
     makeCairo(surface);
+    clipToWholeSurface();
     setFont(nullptr);
 }
 
@@ -147,6 +148,27 @@ bool AM_Cairo_Context::createOwnSurface(int32_t newWidth, int32_t newHeight)
 void AM_Cairo_Context::attachSurface(cairo_surface_t* surface)
 {
     makeCairo(surface);
+    clipToWholeSurface();
+}
+
+void AM_Cairo_Context::clipToWholeSurface()
+{
+    // A new cairo context has no clip and none of the levels pushClip saved:
+    // the base's rectangle and stack follow, so a later intersection narrows
+    // the new surface and not the rectangle of the old one. The rectangle
+    // is the surface's pixels, as createOwnSurface and setSize give it.
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    cairo_restore(cr);
+    clip = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+            static_cast<float>(bottom - top)};
+    clipDepth = 0;
+    clipOverflow = 0;
 }
 
 bool AM_Cairo_Context::canDraw()

@@ -48,7 +48,8 @@ public:
     static constexpr int32_t MAX_LAYERS = 8;
 
     /// [main] A context drawing into surface (not owned; null gives a
-    /// context that draws nothing until attachSurface), with the default font.
+    /// context that draws nothing until attachSurface), with the default
+    /// font, the clip the whole surface.
     explicit AM_Cairo_Context(cairo_surface_t* surface = nullptr);
     ~AM_Cairo_Context() override;
 
@@ -60,7 +61,9 @@ public:
     bool createOwnSurface(int32_t newWidth, int32_t newHeight);
 
     /// [main] Draws from now on into surface (not owned; null: nothing),
-    /// with the context's scale, origin, colour and font. The plug-in
+    /// with the context's scale, origin, colour and font; the clip is the
+    /// whole new surface (no saved levels), in cairo and in the base, as a
+    /// context made on that surface starts. The plug-in
     /// editors call it whenever the window's surface is made anew. The own
     /// surface and the pixel buffer are not touched.
     void attachSurface(cairo_surface_t* surface);
@@ -195,6 +198,8 @@ public:
 private:
     // [main] A new cairo context on surface, with the context's state.
     void makeCairo(cairo_surface_t* surface);
+    // [main] The base's clip the whole surface of cr, its saved levels dropped.
+    void clipToWholeSurface();
     // [main] Matrix, source colour, font face and size from the base's fields.
     void applyState();
     void applyMatrix();

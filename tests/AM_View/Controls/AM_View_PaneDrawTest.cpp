@@ -391,6 +391,57 @@ TEST(Surface, ContextCoversTheParentWithItsOrigin)
     EXPECT_EQ(own->getWidth(), 120);
 }
 
+// The window's view manager makes images in device pixels (the size times
+// its scale, the image told its scale). The surface placed its origin in
+// units: at 1.5 and 2 its section landed up and left of the pane, and a
+// refit took the image back to the unscaled size, throwing away a kept
+// section at every move of the parent.
+TEST(Surface, ContextAtTheWindowsScale)
+{
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        DrawRig rig;
+        rig.viewMan.offscreenFactory = [scale](const float rect[4]) -> AM_Context* {
+            auto* context = new LoggingContext("off");
+            context->setSize(static_cast<int32_t>(rect[2] * scale + 1.0e-3f),
+                             static_cast<int32_t>(rect[3] * scale + 1.0e-3f));
+            context->setScale(scale);
+            return context;
+        };
+        float* bounds = rig.pane->getBounds();
+        bounds[0] = 10;
+        bounds[1] = 20;
+        bounds[2] = 300.7f;
+        bounds[3] = 200.2f;
+        AM_View_Surface* surface = rig.surface(AM_View_Surface::OFFSCREEN_BUFFER, 2);
+        surface->createOffscreen();
+        AM_Context* own = surface->getOffscreenContext();
+        ASSERT_NE(own, nullptr);
+        EXPECT_FLOAT_EQ(own->getOriginX(), -10.0f * scale);
+        EXPECT_FLOAT_EQ(own->getOriginY(), -20.0f * scale);
+        const int32_t width = own->getWidth();
+        const int32_t height = own->getHeight();
+        EXPECT_EQ(width, static_cast<int32_t>(300.7f * scale));
+
+        // The parent moves: the image keeps its size and its section.
+        surface->setContentValid(true);
+        bounds[0] = 30;
+        bounds[1] = 4;
+        surface->boundsChanged();
+        EXPECT_EQ(own->getWidth(), width);
+        EXPECT_EQ(own->getHeight(), height);
+        EXPECT_TRUE(surface->isContentValid());
+        EXPECT_FLOAT_EQ(own->getOriginX(), -30.0f * scale);
+        EXPECT_FLOAT_EQ(own->getOriginY(), -4.0f * scale);
+
+        // The parent grows: the image follows at the scale.
+        bounds[2] = 120.0f;
+        surface->boundsChanged();
+        EXPECT_EQ(own->getWidth(), static_cast<int32_t>(120.0f * scale));
+        EXPECT_FALSE(surface->isContentValid());
+    }
+}
+
 TEST(Surface, WithoutParentAndItsScriptChoices)
 {
     AM_FakeViewMan viewMan;

@@ -296,6 +296,50 @@ TEST(ViewManDraw, APaneOnAnOverlayLevelIsDrawnOnlyByTheOverlayPass)
     EXPECT_EQ(inside->drawn.size(), 1u);
 }
 
+// A pane above the overlays counts in the modal depth while it is shown.
+// Destroyed while shown it kept its count: the overlays stayed off for the
+// rest of the editor's life. One that had been hidden must not take away
+// the count of another.
+TEST(ViewManDraw, APaneAboveTheOverlaysTakesItsModalCountWithIt)
+{
+    DrawRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float rect[4] = {20, 20, 100, 80};
+    auto makeModalPane = [&] {
+        auto* pane = dynamic_cast<AM_View_Pane*>(vm.createControl("Pane", rect));
+        vm.getRootView()->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
+        // Hidden when the script is read, shown later, as a modal box is.
+        pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+        pane->readLayoutProperty("isAboveOverlays", 0, "YES");
+        pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+        return pane;
+    };
+    AM_View_Pane* shown = makeModalPane();
+    AM_View_Pane* hiddenAgain = makeModalPane();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hiddenAgain, nullptr);
+    EXPECT_EQ(vm.getModalDepth(), 2);
+    hiddenAgain->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+    EXPECT_EQ(vm.getModalDepth(), 1);
+
+    hiddenAgain->unlink();
+    delete hiddenAgain;
+    EXPECT_EQ(vm.getModalDepth(), 1) << "a hidden pane holds no count";
+    vm.redraw(nullptr);
+    auto children = [&] {
+        int n = 0;
+        for (AM_Tree* c = vm.getRootView()->getFirstChild(); c; c = c->getNextSibling()) {
+            ++n;
+        }
+        return n;
+    };
+    const int before = children();
+    delete shown; // still in the tree: the last count redraws the editor without it
+    EXPECT_EQ(vm.getModalDepth(), 0);
+    EXPECT_EQ(children(), before - 1);
+    EXPECT_EQ(rig.slots(), (std::vector<Box>{Box{20, 20, 100, 80}})) << "its area is drawn anew";
+}
+
 TEST(ViewManDraw, AFullOverlayListPushesOutItsLastPaneForALowerLayer)
 {
     DrawRig rig;

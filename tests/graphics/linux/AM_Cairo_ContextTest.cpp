@@ -319,6 +319,46 @@ TEST(CairoContextLayer, LayerIsComposedOnceAtEndAndStateFollowsTheCaller)
     EXPECT_EQ(pixelOf(attached.surface, 65, 65).blue, 255);
 }
 
+// The window's context gets a new cairo context at every resize. cairo's
+// clip went with the old one while the base kept its rectangle and its
+// saved levels, so the next narrowing of the clip intersected the old
+// window's last area: a dirty area outside it drew nothing. A context made
+// on a surface had the base's empty clip against cairo's none alike.
+TEST(CairoContextSize, ANewSurfaceIsClippedWhole)
+{
+    Attached attached(40, 40);
+    AM_Cairo_Context& context = attached.context;
+    context.setColourRGBA(1, 1, 1, 1);
+    context.intersectClipRect({5, 5, 10, 10});
+    context.fillRect({0, 0, 40, 40});
+    EXPECT_EQ(paintedPixels(attached.surface), 100);
+
+    context.setScale(2.0f);
+    context.setClipRect({0, 0, 4, 4});
+    context.pushClip();
+    context.intersectClipRect({1, 1, 2, 2});
+    cairo_surface_t* bigger = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 50);
+    context.attachSurface(bigger);
+    EXPECT_EQ(context.getClipDepth(), 0);
+    const Rect whole = context.getClipRect();
+    EXPECT_EQ(whole.x, 0.0f);
+    EXPECT_EQ(whole.y, 0.0f);
+    EXPECT_EQ(whole.width, 60.0f);
+    EXPECT_EQ(whole.height, 50.0f);
+    // Units at scale 2: (10, 10, 5, 5) is 10 x 10 device pixels at (20, 20).
+    context.intersectClipRect({10, 10, 5, 5});
+    context.fillRect({0, 0, 30, 25});
+    EXPECT_EQ(paintedPixels(bigger), 100);
+    EXPECT_EQ(pixelOf(bigger, 20, 20).alpha, 255);
+    EXPECT_EQ(pixelOf(bigger, 29, 29).alpha, 255);
+    EXPECT_EQ(pixelOf(bigger, 30, 30).alpha, 0);
+    // The levels saved before the change are gone: a pop restores none.
+    context.popClip();
+    EXPECT_TRUE(cairoIsHealthy(context));
+    context.attachSurface(nullptr);
+    cairo_surface_destroy(bigger);
+}
+
 TEST(CairoContextSize, SetSizeAndAttachSurface)
 {
     Attached attached;

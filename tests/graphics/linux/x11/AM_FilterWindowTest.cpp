@@ -1,0 +1,147 @@
+// Image filters over a real editor window under an X server of the test's
+// own. The window's drawing context draws with cairo into the window's
+// image and has no pixel buffer of its own, so a filter whose target would
+// be the window (a filter of the root) changes nothing; a filter inside a
+// pane that keeps an off-screen image works on that image, and what the
+// window shows is the filtered picture.
+#include "AM_XvfbSupport.h"
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "graphics/linux/AM_X11Window.h"
+#include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
+#include "graphics/linux/ViewMan/AM_X11Pump.h"
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::uint32_t pixelAt(xcb_connection_t* client, xcb_window_t id, int x, int y)
+{
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(client,
+                            xcb_get_image(client, XCB_IMAGE_FORMAT_Z_PIXMAP, id, static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y), 1, 1, ~0u),
+                            nullptr);
+    if (!reply) {
+        return 0xDEADBEEF;
+    }
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(reply), sizeof pixel);
+    std::free(reply);
+    return pixel & 0xFFFFFFu;
+}
+
+// Two grey panes side by side in the skin's pane, each with a darkening
+// filter: the left one keeps an off-screen image, the right one draws live.
+// A third filter of the same kind hangs at the root, where its target is
+// the window.
+const char* const kSkin = "COLOUR name='grey' rgba='c0c0c0ff'\n"
+                          "CONTROL type='Pane' name='Skin' bounds='0 0 200 100' parent='root' layerMask='ffffffff'\n"
+                          "PROPERTY control='Skin' name='colours' id='0' value='none'\n"
+                          "PROPERTY control='Skin' name='colours' id='1' value='none'\n"
+                          "CONTROL type='Pane' name='Cached' bounds='0 0 100 100' parent='Skin' layerMask='ffffffff'\n"
+                          "PROPERTY control='Cached' name='useOffscreen' id='0' value='YES'\n"
+                          "PROPERTY control='Cached' name='colours' id='0' value='grey'\n"
+                          "PROPERTY control='Cached' name='colours' id='1' value='none'\n"
+                          "CONTROL type='StandardFilter' name='DimCached' bounds='0 0 100 100' parent='Cached' "
+                          "layerMask='ffffffff'\n"
+                          "PROPERTY control='DimCached' name='brightness' id='0' value='-0.5'\n"
+                          "CONTROL type='Pane' name='Live' bounds='100 0 100 100' parent='Skin' layerMask='ffffffff'\n"
+                          "PROPERTY control='Live' name='colours' id='0' value='grey'\n"
+                          "PROPERTY control='Live' name='colours' id='1' value='none'\n"
+                          "CONTROL type='StandardFilter' name='DimLive' bounds='0 0 100 100' parent='Live' "
+                          "layerMask='ffffffff'\n"
+                          "PROPERTY control='DimLive' name='brightness' id='0' value='-0.5'\n"
+                          "CONTROL type='StandardFilter' name='DimRoot' bounds='0 0 200 100' parent='root' "
+                          "layerMask='ffffffff'\n"
+                          "PROPERTY control='DimRoot' name='brightness' id='0' value='-0.5'\n";
+
+class FilterWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        engine.addParameter("PCore", "UI_op", "UI Operations", AM_ParamTypeInteger, 0, 1000000, 4);
+        engine.addParameter("PCore", "GScale", "GUI Scale", AM_ParamTypeInteger, -3, 10, 0);
+        resources = AM_Test::makeTempDir("resources");
+        ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt", kSkin));
+    }
+    void TearDown() override
+    {
+        if (vm) {
+            vm->closeGUI();
+            vm.reset();
+        }
+        window.destroy();
+    }
+    bool open(AM_Test::Xvfb& server)
+    {
+        parent = server.makeParent(200, 100);
+        if (!window.create(parent, 200, 100)) {
+            return false;
+        }
+        vm = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, &window);
+        vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
+        vm->setResourcePath(AM_ViewResource::FOLDER, resources);
+        float rect[4] = {0, 0, 200, 100};
+        vm->openGUI(rect);
+        vm->invalidateRect(nullptr);
+        return true;
+    }
+    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
+    {
+        return AM_Test::pumpUntil(
+            xcb_get_file_descriptor(window.connection), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
+    }
+
+    AM_FakeEngine engine;
+    AM_HeadlessBridge bridge{engine};
+    std::string resources;
+    AM_X11Window window;
+    xcb_window_t parent = 0;
+    std::unique_ptr<AM_Cairo_ViewMan> vm;
+};
+
+} // namespace
+
+// Filters ignore the clip and rewrite the whole buffer they are given,
+// while the window is redrawn one dirty area at a time: given the window's
+// image, a filter of the root would darken the parts not drawn anew once
+// more at every pass. It is left without pixels, and the cached pane is the
+// place for a filter.
+TEST_F(FilterWindow, AFilterWorksInACachedPaneAndNotOnTheWindow)
+{
+    AM_START_XVFB(server);
+    ASSERT_TRUE(open(server));
+    auto cached = [&] { return pixelAt(server.client, window.window, 50, 50); };
+    auto live = [&] { return pixelAt(server.client, window.window, 150, 50); };
+    ASSERT_TRUE(tickUntil([&] { return live() == 0xC0C0C0; }));
+    ASSERT_TRUE(tickUntil([&] { return cached() != 0xC0C0C0 && cached() != 0xDEADBEEF; }));
+    const std::uint32_t dimmed = cached();
+    EXPECT_LT(dimmed & 0xFF, 0xA0u) << "the cached pane's filter darkened its image";
+    EXPECT_EQ(dimmed & 0xFF, (dimmed >> 8) & 0xFF);
+
+    // Dirty areas inside each half, pass after pass: the window keeps the
+    // same picture.
+    for (int pass = 0; pass < 4; ++pass) {
+        const float left[4] = {40, 40, 10, 10};
+        const float right[4] = {140, 40, 10, 10};
+        vm->invalidateRect(left);
+        vm->invalidateRect(right);
+        tickUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(live(), 0xC0C0C0u);
+    EXPECT_EQ(cached(), dimmed);
+    EXPECT_EQ(pixelAt(server.client, window.window, 10, 10), dimmed) << "outside the dirty area alike";
+}
