@@ -285,11 +285,13 @@ void AM_ClapPlugin::onMainThread(const Plugin* record) noexcept
     // With a host timer the tick runs there; without one this callback is
     // the only main-thread turn and runs the whole tick.
     if (self->timerId != kInvalidId) {
+        const HeldHostCalls held(*self);
         self->adapterCore->runDeferredWork();
-        self->tellHostOwed();
     } else {
-        self->adapterCore->onTimer();
-        self->tellHostOwed();
+        {
+            const HeldHostCalls held(*self);
+            self->adapterCore->onTimer();
+        }
         self->editorIdle();
     }
 }
@@ -306,7 +308,15 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
         owed = kOwedPatch;
     if (owed == 0)
         return;
-    if (std::this_thread::get_id() != self->mainThread) {
+    // The editor's own preset load: the editor announces it once it is whole.
+    const bool onMain = std::this_thread::get_id() == self->mainThread;
+    if (onMain && owed == kOwedPatch && self->editor && self->editor->presetLoadUnderway())
+        return;
+    if (onMain && self->heldHostCalls > 0) {
+        self->owedHostCalls.fetch_or(owed, std::memory_order_acq_rel);
+        return;
+    }
+    if (!onMain) {
         // Off the main thread (a worker, or a host that lets the engine
         // report elsewhere): rescan, markDirty, latency changed and the
         // editor are main-thread calls. Record what is owed and ask for a
@@ -316,9 +326,6 @@ void AM_ClapPlugin::hostNotification(std::int32_t code, std::int32_t, void* cont
             self->host->requestCallback(self->host);
         return;
     }
-    // The editor's own preset load: the editor announces it once it is whole.
-    if (owed == kOwedPatch && self->editor && self->editor->presetLoadUnderway())
-        return;
     self->tellHost(owed);
 }
 

@@ -25,7 +25,10 @@
 //   activation; a program load asks the host to rescan parameter values,
 //   marks the state dirty and refreshes the editor. A notice that arrives off
 //   the main thread only records what is owed (owedHostCalls) and asks for a
-//   main-thread callback; onMainThread and the timer tick make the calls.
+//   main-thread callback; onMainThread and the timer tick make the calls. A
+//   notice raised while the core works on the main thread is owed too and
+//   told once the work is done (HeldHostCalls), so the notices of one
+//   program load make one rescan.
 // - Parameter ids are the host index of the core (the public order, fixed
 //   per version; new parameters are appended), plain values.
 // - The editor (AM_ClapPlugin_Gui.cpp): the gui extension for X11, embedded
@@ -110,6 +113,24 @@ private:
     void tellHost(std::uint32_t owed) noexcept;
     // [main] The calls notices off the main thread left owed, once.
     void tellHostOwed() noexcept;
+    // [main] Holds the host calls of the core's notices while the core works
+    // on the main thread (its tick, deferred work, a preset load); the last
+    // one to go makes the owed calls, once. A program change raises two
+    // notices (its preset name, then the load itself): one rescan answers both.
+    class HeldHostCalls {
+    public:
+        explicit HeldHostCalls(AM_ClapPlugin& plugin) noexcept : owner(plugin) { ++owner.heldHostCalls; }
+        ~HeldHostCalls()
+        {
+            if (--owner.heldHostCalls == 0)
+                owner.tellHostOwed();
+        }
+        HeldHostCalls(const HeldHostCalls&) = delete;
+        HeldHostCalls& operator=(const HeldHostCalls&) = delete;
+
+    private:
+        AM_ClapPlugin& owner;
+    };
     template <typename T>
     const T* hostExtension(const char* id, const char* compatId = nullptr) const;
 
@@ -179,6 +200,7 @@ private:
     static constexpr std::uint32_t kOwedLatency = 1;
     static constexpr std::uint32_t kOwedPatch = 2;
     std::atomic<std::uint32_t> owedHostCalls{0};
+    int heldHostCalls = 0;  // [main] HeldHostCalls open now
     std::string trackName;
     // The host makes the instance on its main thread.
     std::thread::id mainThread = std::this_thread::get_id();

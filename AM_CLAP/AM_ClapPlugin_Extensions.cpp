@@ -253,8 +253,10 @@ struct AM_ClapExtensionTable {
         AM_ClapPlugin* self = AM_ClapPlugin::of(plugin);
         if (self != nullptr && self->adapterCore && id == self->timerId) {
             self->expectThread(true, "timer_support.on_timer");
-            self->adapterCore->onTimer();
-            self->tellHostOwed();
+            {
+                const AM_ClapPlugin::HeldHostCalls held(*self);
+                self->adapterCore->onTimer();
+            }
             self->editorIdle();
         }
     }
@@ -388,8 +390,10 @@ bool AM_ClapPlugin::loadPreset(std::uint32_t locationKind, const char* location,
     std::string report;
     if (locationKind != kPresetLocationFile)
         report = "only preset files are loaded";
-    else if (location != nullptr && adapterCore)
+    else if (location != nullptr && adapterCore) {
+        const HeldHostCalls held(*this);
         loaded = adapterCore->loadPresetFile(location, &report);
+    }
     // The host hears the loader's own reason; a preset cut short loads what
     // it holds, and the host's log hears where it ends.
     if (loaded && !report.empty())

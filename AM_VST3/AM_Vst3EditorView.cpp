@@ -86,22 +86,43 @@ tresult AM_Vst3EditorView::attached(void* parent, FIDString type) noexcept
             eventsRegistered = true;
             registeredFd = fd;
         }
-        timerRegistered = runLoop->registerTimer(&timer, kTimerPeriodMs) == kResultOk;
+        takeTimer();
     }
     return kResultOk;
 }
 
+void AM_Vst3EditorView::takeTimer() noexcept
+{
+    if (!runLoop || timerRegistered || plugin.timerView)
+        return;
+    timerRegistered = runLoop->registerTimer(&timer, kTimerPeriodMs) == kResultOk;
+    if (timerRegistered)
+        plugin.timerView = this;
+}
+
+void AM_Vst3EditorView::releaseTimer() noexcept
+{
+    if (runLoop && timerRegistered)
+        runLoop->unregisterTimer(&timer);
+    timerRegistered = false;
+    if (plugin.timerView != this)
+        return;
+    plugin.timerView = nullptr;
+    for (AM_Vst3EditorView* view : plugin.allViews) {
+        if (view != this && view->pluginEditor && view->pluginEditor->isOpen())
+            view->takeTimer();
+        if (plugin.timerView)
+            break;
+    }
+}
+
 void AM_Vst3EditorView::closeEditor() noexcept
 {
-    if (runLoop) {
-        if (eventsRegistered)
-            runLoop->unregisterEventHandler(&events);
-        if (timerRegistered)
-            runLoop->unregisterTimer(&timer);
-    }
+    if (runLoop && eventsRegistered)
+        runLoop->unregisterEventHandler(&events);
     eventsRegistered = false;
-    timerRegistered = false;
     registeredFd = -1;
+    releaseTimer();
     if (pluginEditor)
         pluginEditor->close();
 }
@@ -183,10 +204,8 @@ tresult AM_Vst3EditorView::setFrame(IPlugFrame* newFrame) noexcept
     if (runLoop) {
         if (eventsRegistered)
             runLoop->unregisterEventHandler(&events);
-        if (timerRegistered)
-            runLoop->unregisterTimer(&timer);
         eventsRegistered = false;
-        timerRegistered = false;
+        releaseTimer();
         runLoop->release();
         runLoop = nullptr;
     }
@@ -248,14 +267,18 @@ tresult AM_Vst3EditorView::Timer::queryInterface(const TUID iid, void** obj) noe
 
 void AM_Vst3EditorView::Timer::onTimer() noexcept
 {
-    if (AM_PluginAdapterCore* core = view.plugin.adapterCore.get())
+    // The instance's one tick: the core's turn once, then every open view.
+    AM_Vst3Plugin& owner = view.plugin;
+    if (AM_PluginAdapterCore* core = owner.adapterCore.get())
         core->onTimer();
-    view.plugin.tellHost();
-    if (view.pluginEditor) {
-        view.pluginEditor->idle();
+    owner.tellHost();
+    for (AM_Vst3EditorView* each : owner.allViews) {
+        if (!each->pluginEditor || !each->pluginEditor->isOpen())
+            continue;
+        each->pluginEditor->idle();
         // A run loop that took the timer but not the descriptor: the tick reads the events.
-        if (!view.eventsRegistered)
-            view.pluginEditor->processEvents();
+        if (!each->eventsRegistered)
+            each->pluginEditor->processEvents();
     }
 }
 

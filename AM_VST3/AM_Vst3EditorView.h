@@ -21,7 +21,10 @@
 // - Two views of one instance (hosts that show an editor twice): each view
 //   has its own editor; the editors share the core's automation queue and
 //   pass their own edits and loads to each other (AM_PluginEditor), so both
-//   follow, and closing one leaves the other following the host.
+//   follow, and closing one leaves the other following the host. One timer
+//   serves the instance: the first open view registers it and its tick gives
+//   the core its turn once and idles every open view; a view that closes
+//   with it hands it to another open view.
 // - Threads: [main] only.
 
 #include "AM_VST3/AM_Vst3View.h"
@@ -98,6 +101,12 @@ private:
     };
 
     void closeEditor() noexcept;
+    // [main] Registers this view's timer as the instance's one timer, unless
+    // another view holds it or the view has no run loop.
+    void takeTimer() noexcept;
+    // [main] Unregisters this view's timer; the instance's timer goes to
+    // another open view.
+    void releaseTimer() noexcept;
     void beginGesture(std::uint32_t hostIndex) override;
     void performEdit(std::uint32_t hostIndex, double plainValue) override;
     void endGesture(std::uint32_t hostIndex) override;

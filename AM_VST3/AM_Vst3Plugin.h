@@ -250,6 +250,9 @@ private:
     // Every view made and not yet released, attached or not (a host may show
     // two at once); each one lets the core go at terminate [main].
     std::vector<AM_Vst3EditorView*> allViews;
+    // The one view whose run-loop timer ticks the instance (the core's turn
+    // and every open view's idle); passed on when that view closes [main].
+    AM_Vst3EditorView* timerView = nullptr;
 
     ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
     std::atomic<bool> active{false}; // set [main], read by process [audio]

@@ -8,6 +8,7 @@
 
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 
@@ -441,6 +442,13 @@ void AM_AudioMan::processBlock()
         return;
     }
     EngineData& engine = *engineData;
+    // A voice refills, at each span start, the rows some module reads with
+    // its own last values (so a module reading a row ahead of the row's
+    // writer never gets another voice's values), and a mapper maps only
+    // while its row is read: the activity words are the sources in use, in
+    // the same bit layout.
+    for (int word = 0; word < 2; ++word)
+        engine.controlBusActiveMask[word] = AM_usageWordFlags(engine.loadUsageWord(word));
     if (firstBlock) {
         if (getRenderMode() == AM_RenderOffline && !offlineTickRecorded) {
             DeferredWork tick;

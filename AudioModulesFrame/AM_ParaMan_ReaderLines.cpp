@@ -431,7 +431,9 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
         return true;
 
     float number = 0.0f;
-    switch (def.type) {
+    // Every data kind (raw, text, step table) takes its block, as the writer
+    // writes one for each.
+    switch (def.kind() == AM_ParamTypeData ? AM_ParamTypeData : def.type) {
     case AM_ParamTypeInteger: {
         if (!value.empty() && value.front() == '\'') {
             const std::size_t close = value.find('\'', 1);

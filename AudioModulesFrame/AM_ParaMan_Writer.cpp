@@ -194,7 +194,9 @@ void AM_ParaMan::writeValueLine(int index, const ParamDef& def, uint32_t flags,
 {
     const std::string_view shortName = def.shortNameView();
     const std::string_view longName = def.longNameView();
-    switch (def.type) {
+    // Every data kind (raw 260, text 1540, the step tables' 2308 ...) is a
+    // block: the low byte of the type decides, as everywhere else.
+    switch (def.kind() == AM_ParamTypeData ? AM_ParamTypeData : def.type) {
     case AM_ParamTypeInteger: {
         const float value = getParameter(index, false);
         const int32_t printed = AM_PatchText::roundedInteger(value);

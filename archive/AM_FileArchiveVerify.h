@@ -87,7 +87,11 @@ public:
     std::shared_ptr<const PresetInspector> presets;
 
     std::vector<VerifyResult> results;
-    std::int32_t showReport = 0;
+    /// 1 (as made): a verification on its own, which ends the job when it
+    /// returns and opens every report, clean ones too. The archive receiver
+    /// sets 0 for its verify-and-pack jobs: packing ends those, and only
+    /// reports with problems are opened.
+    std::int32_t showReport = 1;
 };
 
 /// Verify keys per sub-product name.
@@ -99,7 +103,9 @@ using VerifyKeyMap = std::map<std::string, std::unordered_set<std::string>>;
 /// Verbose::On each report also goes to standard error. True when every
 /// source passed (an empty list passes); false at once when a stop was
 /// requested (the source being verified then leaves no result). Names the
-/// thread "com.tarvo.verify-soundarchive" (cut to 15 characters).
+/// thread "com.tarvo.verify-soundarchive" (cut to 15 characters). With
+/// context.showReport non-zero it marks the progress finished and the
+/// context done (state 3) when it returns.
 bool verifySoundsets(const std::vector<boost::filesystem::path>& sources, Verbose verbose, Progress& progress,
                      VerifyThreadContext& context);
 

@@ -447,6 +447,19 @@ bool verifySoundsets(const std::vector<fs::path>& sources, Verbose verbose, Prog
                      VerifyThreadContext& context)
 {
     nameCurrentThread("com.tarvo.verify-soundarchive");
+    // A verification on its own (showReport set) ends its job on every way
+    // out; in a verify-and-pack job packing ends it.
+    struct EndsTheJob {
+        Progress& progress;
+        VerifyThreadContext& context;
+        ~EndsTheJob()
+        {
+            if (context.showReport == 0)
+                return;
+            progress.setFinished();
+            context.setState(3);
+        }
+    } endsTheJob{progress, context};
     progress.setItemCount(static_cast<std::int32_t>(sources.size()));
     bool passed = true;
     for (std::size_t number = 0; number < sources.size(); ++number) {

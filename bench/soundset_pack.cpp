@@ -92,6 +92,7 @@ void BM_VerifyAndPack(benchmark::State& state)
         state.ResumeTiming();
         auto progress = std::make_shared<AM_FileArchive::SharedProgress>();
         auto context = std::make_shared<AM_FileArchive::VerifyThreadContext>();
+        context->showReport = 0;  // a verify-and-pack job, as the archive receiver starts it
         AM_FileArchive::packSoundsets(AM_FileArchive::Type::Soundset, {folder}, AM_FileArchive::Verbose::Off,
                                       progress, context);
         if (progress->text() != packed)

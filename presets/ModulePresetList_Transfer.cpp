@@ -157,6 +157,27 @@ bool ModulePresetList::movePaths(const std::vector<std::string>& paths, PresetFi
     const fs::path directory = target.getDirectory();
     if (!target.ensureDirectory())
         return false;
+    // The current preset, or a folder holding it, moved: the list's current
+    // path and the instrument's name texts follow it, as after its load.
+    const auto followMove = [this](const fs::path& from, const fs::path& to) {
+        const auto moved = [&](const std::string& path) {
+            const std::optional<std::string> rest = path.empty() ? std::nullopt : AM_Presets::pathBelow(from, path);
+            return rest ? to.string() + *rest : path;
+        };
+        for (std::string& selected : selectedPaths)
+            selected = moved(selected);
+        const std::string now = moved(currentPresetPath);
+        if (now == currentPresetPath)
+            return;
+        const fs::path file(now);
+        currentPresetPath = now;
+        currentPresetName = file.stem().string();
+        currentPresetFolder = file.parent_path().string();
+        if (listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt) {
+            writeCoreText(AM_PresetCoreText::PFile, file.filename().string());
+            writeCoreText(AM_PresetCoreText::PFold, currentPresetFolder);
+        }
+    };
     AM_Presets::Database::Impl* rows = database && isReady() ? &database->impl() : nullptr;
     std::size_t failures = 0;
     bool refused = false;
@@ -218,6 +239,7 @@ bool ModulePresetList::movePaths(const std::vector<std::string>& paths, PresetFi
             ++failures;
             continue;
         }
+        followMove(source, destination);
 
         if (!rows)
             continue;

@@ -55,8 +55,10 @@ std::vector<PresetListItem> PresetFSFolder::getPresetList()
         return {};
     std::vector<std::unique_ptr<PresetListEntry>> entries;
     const std::string treePath = getPath();
+    // A file on disk has no database row: its entry carries no database id,
+    // so loading it never makes another preset's row the current one.
     if (!forEachAcceptedFile([&](const fs::path& file) {
-            entries.push_back(newPresetListEntry(static_cast<std::int64_t>(entries.size()), file.stem().string(),
+            entries.push_back(newPresetListEntry(-1, file.stem().string(),
                                                  file.extension().string(), file.parent_path().string(), treePath,
                                                  -1));
             return true;

@@ -101,7 +101,7 @@ public:
 
 // "PCore: Core" (one XY pad with one slot per axis, one matrix slot), an
 // oscillator with a choice name, a lock, a data parameter with and one without
-// data, a locked text and a meter; a filter with the meta target and a second
+// data, a locked text, a meter and a locked kind without value line; a filter with the meta target and a second
 // block; a container holding an envelope with a third block.
 struct WriterRig {
     TestEngine engine;
@@ -139,6 +139,7 @@ struct WriterRig {
         osc->addData("Name", "Patch Name", 16, {'x'});
         osc->defs.back().type = 1540;
         osc->addNamed("Level", "Level Meter", AM_ParamTypeMeter, 0, 1, 0);
+        osc->addNamed("Look", "Look Kind", 6, 0, 1, 0);  // a type without value line
 
         flt = new PatchModule(&owner, "Flt: Filter");
         flt->addNamed("Cut", "Cutoff", AM_ParamTypeReal, 0, 1, 0.5f);
@@ -166,6 +167,7 @@ struct WriterRig {
         set(flt, "Cut", 0.25f);
         pcore->setCatalogueFlags(at(osc, "Tune"), AM_ParamFlagLocked);
         pcore->setCatalogueFlags(at(osc, "Name"), AM_ParamFlagLocked);
+        pcore->setCatalogueFlags(at(osc, "Look"), AM_ParamFlagLocked);
         pcore->setParameterValue(pcore->metaIndex(0, 0, AM_ParaMan::kMetaTarget), true,
                                  static_cast<float>(at(flt, "Cut")), AM_ParaMan::kOwnArgument);
         pcore->setParameterValue(pcore->metaIndex(0, 0, AM_ParaMan::kMetaUp), true, 0.5f, AM_ParaMan::kOwnArgument);
@@ -235,6 +237,22 @@ std::vector<uint8_t> block(std::vector<uint8_t> payload)
     return bytes;
 }
 
+// The blocks of the "PCore" texts a state carries (each type 1540, a data
+// kind), as they stand, in catalogue order.
+std::vector<uint8_t> coreTextBlocks(AM_ParaMan& pm)
+{
+    std::vector<uint8_t> all;
+    for (const int core : {AM_ParaMan::kPFold, AM_ParaMan::kPFile, AM_ParaMan::kGFile, AM_ParaMan::kMidiA,
+                           AM_ParaMan::kMidiP, AM_ParaMan::kDFold}) {
+        const int index = pm.coreIndex(core);
+        const auto capacity = static_cast<std::size_t>(pm.getCatalogueEntry(index)->maximum);
+        const auto* text = static_cast<const uint8_t*>(pm.getDataAddress(index));
+        const std::vector<uint8_t> part = block(std::vector<uint8_t>(text, text + capacity));
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 // The bytes of the text's binary section, decoded.
 std::vector<uint8_t> sectionBytes(const AM_PatchTextBuffer& text)
 {
@@ -268,12 +286,17 @@ TEST_F(ParaManWriter, WritesTheGoldenTextInEachPatchFormat)
         {2, nullptr, "full_pform2.z2o", true},
         {-1, "// host state", "full_negative.z2o", false},
     };
-    const std::vector<uint8_t> expectedBlocks = [] {
-        std::vector<uint8_t> all = block({1, 2, 3, 4, 1, 2, 3, 4});
-        for (auto part : {block({1, 2, 3, 4}), block({5, 5, 5, 5})})
+    // The core's texts, the table, the locked text (a data kind too), the
+    // curve and the shape. The core's texts as the writer left them: the
+    // first author (MidiA) takes the author at the first write.
+    const auto expectedBlocks = [this] {
+        std::vector<uint8_t> all = coreTextBlocks(pm);
+        std::vector<uint8_t> name(16, 0);
+        name[0] = 'x';
+        for (auto part : {block({1, 2, 3, 4, 1, 2, 3, 4}), block(name), block({1, 2, 3, 4}), block({5, 5, 5, 5})})
             all.insert(all.end(), part.begin(), part.end());
         return all;
-    }();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         if (c.format < 0)
@@ -288,11 +311,11 @@ TEST_F(ParaManWriter, WritesTheGoldenTextInEachPatchFormat)
         if (c.section) {
             // The text, its zero and one more zero byte.
             EXPECT_EQ(text.size(), text.length() + 2);
-            EXPECT_EQ(sectionBytes(text), expectedBlocks);
+            EXPECT_EQ(sectionBytes(text), expectedBlocks());
         } else {
             // Without a section: the unrounded end plus the block bytes
             // counted twice, all zero after the text.
-            EXPECT_EQ(text.size(), text.length() + 1 + 2 * expectedBlocks.size());
+            EXPECT_EQ(text.size(), text.length() + 1 + 2 * expectedBlocks().size());
             for (uint64_t i = text.length(); i < text.size(); ++i)
                 ASSERT_EQ(text.data()[i], '\0');
         }
@@ -323,12 +346,16 @@ TEST_F(ParaManWriter, BlockIndexesFollowTheBlocksWritten)
     const std::string_view view = text.view();
     EXPECT_EQ(view.find("#cm=Flt"), std::string_view::npos);
     EXPECT_EQ(view.find("Gap="), std::string_view::npos);
-    EXPECT_NE(view.find("\nTable=0\n"), std::string_view::npos);
-    EXPECT_NE(view.find("\nShape=1\n"), std::string_view::npos);
-    std::vector<uint8_t> expected = block({1, 2, 3, 4, 1, 2, 3, 4});
-    const auto shape = block({5, 5, 5, 5});
-    expected.insert(expected.end(), shape.begin(), shape.end());
-    EXPECT_NE(view.find("$$$$44\n"), std::string_view::npos);
+    // Blocks 0 to 5 are the core's texts.
+    EXPECT_NE(view.find("\nTable=6\n"), std::string_view::npos);
+    EXPECT_NE(view.find("\nName=7\n"), std::string_view::npos);
+    EXPECT_NE(view.find("\nShape=8\n"), std::string_view::npos);
+    std::vector<uint8_t> expected = coreTextBlocks(pm);
+    std::vector<uint8_t> name(16, 0);
+    name[0] = 'x';
+    for (auto part : {block({1, 2, 3, 4, 1, 2, 3, 4}), block(name), block({5, 5, 5, 5})})
+        expected.insert(expected.end(), part.begin(), part.end());
+    EXPECT_NE(view.find("$$$$" + std::to_string(expected.size()) + "\n"), std::string_view::npos);
     EXPECT_EQ(sectionBytes(text), expected);
 }
 
@@ -408,7 +435,9 @@ TEST_F(ParaManWriter, PrintBinaryStateOptionDumpsTheTextAsCArray)
     const std::string array = dump.substr(open, close - open);
     EXPECT_EQ(static_cast<uint64_t>(std::count(array.begin(), array.end(), ',')), text.size());
     EXPECT_EQ(static_cast<uint64_t>(std::count(array.begin(), array.end(), '\n')), (text.size() + 31) / 32);
-    EXPECT_EQ(array.substr(array.size() - 4), "0,0,");
+    std::string numbers = array;
+    std::erase(numbers, '\n');
+    EXPECT_EQ(numbers.substr(numbers.size() - 4), "0,0,");
 }
 
 TEST(ParaManWriterSizing, LargeIncompressibleBlockFitsItsBuffer)
@@ -425,8 +454,10 @@ TEST(ParaManWriterSizing, LargeIncompressibleBlockFitsItsBuffer)
     WriterRig rig(noise);
     const AM_PatchTextBuffer text = rig.pcore->writeBinarySection(true, nullptr);
     const std::vector<uint8_t> bytes = sectionBytes(text);
-    ASSERT_EQ(bytes.size(), 16 + noise.size() + 20 + 20);
-    EXPECT_TRUE(std::equal(noise.begin(), noise.end(), bytes.begin() + 16));
+    // The core's texts, the table, the locked text, the curve, the shape.
+    const std::size_t core = coreTextBlocks(*rig.pcore).size();
+    ASSERT_EQ(bytes.size(), core + 16 + noise.size() + 32 + 20 + 20);
+    EXPECT_TRUE(std::equal(noise.begin(), noise.end(), bytes.begin() + static_cast<std::ptrdiff_t>(core) + 16));
     EXPECT_GT(text.length(), 19 * noise.size() / 10);
     EXPECT_EQ(text.size(), text.length() + 2);
 }

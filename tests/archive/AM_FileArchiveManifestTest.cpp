@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"version 1", R"({"min_product_version":"1"})", "min_product_version=v65536 "},
         ManifestCase{"version trailing dot", R"({"min_product_version":"1.2."})", "min_product_version=v66048 "},
         ManifestCase{"version leading blank", R"({"min_product_version":" 1.2"})", "min_product_version=v66048 "},
+        ManifestCase{"version piece read as far as its digits", R"({"min_product_version":"1.2a"})",
+                     "min_product_version=v66048 "},
         ManifestCase{"version middle wraps", R"({"min_product_version":"1.300"})", "min_product_version=v76800 "},
         ManifestCase{"version four pieces", R"({"min_product_version":"1.2.3.4"})", ""},
         ManifestCase{"version empty", R"({"min_product_version":""})", ""},

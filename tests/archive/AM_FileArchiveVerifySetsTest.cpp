@@ -391,3 +391,32 @@ TEST(VerifySoundsets, VerboseRunsPrintEachReportAndAStopLeavesNoResult)
                                                  progress, *context));
     EXPECT_TRUE(context->results.empty());
 }
+
+// A verification on its own (the context as made, showReport 1) ends its
+// job and opens even a clean report; in the archive receiver's
+// verify-and-pack job (showReport 0) packing ends the job and a clean report
+// stays closed. Regression: every context was made with 0, so a clean
+// verification never showed its report.
+TEST(VerifySoundsets, AVerificationOnItsOwnEndsItsJobAndOpensEveryReport)
+{
+    static Texts opened;
+    opened.clear();
+    AM_FileArchiveTesting::setReportOpener([](const std::string& path) { opened.push_back(path); });
+    const fs::path dir = AM_Test::makeTempDir("verifyalone");
+    copyKit(dir / "Kit");
+    const std::string report = (dir / "Kit").string() + ".tarvo-soundset-log.txt";
+    for (const std::int32_t showReport : {1, 0}) {
+        SCOPED_TRACE(showReport);
+        opened.clear();
+        auto context = makeContext();
+        context->showReport = showReport;
+        RecordingProgress progress;
+        ASSERT_TRUE(AM_FileArchive::verifySoundsets({dir / "Kit"}, AM_FileArchive::Verbose::Off, progress, *context));
+        EXPECT_EQ(progress.isFinished(), showReport == 1);
+        EXPECT_EQ(context->state.load(), showReport == 1 ? 3 : 0);
+        context->finalize();
+        EXPECT_EQ(opened, showReport == 1 ? Texts{report} : Texts{});
+    }
+    EXPECT_EQ(AM_FileArchive::VerifyThreadContext().showReport, 1) << "a context is made for a verification on its own";
+    AM_FileArchiveTesting::setReportOpener(nullptr);
+}

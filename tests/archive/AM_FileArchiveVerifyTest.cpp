@@ -48,6 +48,7 @@ Texts sorted(Texts texts)
 TEST_F(VerifyReport, WritesBesideThePathAndOpensOnlyReportsWithProblems)
 {
     AM_FileArchive::VerifyThreadContext context;
+    context.showReport = 0;  // the archive receiver's verify-and-pack jobs
     context.results.push_back({dir + "/Kit/", {}, {"M"}});
     context.results.push_back({dir + "/Kit.zip", {"preset '{x}' has no NKS preset counterpart"}, {}});
     context.finalize();
@@ -60,10 +61,12 @@ TEST_F(VerifyReport, WritesBesideThePathAndOpensOnlyReportsWithProblems)
     EXPECT_EQ(AM_Test::readFile(dir + "/Kit.zip.tarvo-soundset-log.txt"), problemReport);
     EXPECT_EQ(opened, Texts{dir + "/Kit.zip.tarvo-soundset-log.txt|" + problemReport});
 
-    // Without the trailing slash the same file is written; showReport 1 opens it.
+    // Without the trailing slash the same file is written; showReport 1, as
+    // a context is made, opens it.
     opened.clear();
     context.results = {{dir + "/Kit", {}, {}}};
-    context.showReport = 1;
+    context.showReport = AM_FileArchive::VerifyThreadContext().showReport;
+    ASSERT_EQ(context.showReport, 1);
     context.finalize();
     EXPECT_EQ(AM_Test::readFile(dir + "/Kit.tarvo-soundset-log.txt"),
               "verify for path " + dir + "/Kit passed.\n\nmanifest:\n\n");

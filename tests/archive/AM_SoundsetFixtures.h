@@ -89,6 +89,7 @@ inline std::shared_ptr<AM_FileArchive::VerifyThreadContext> makeContext()
     context->mainProduct = "Drumkrake";
     context->productName = "Drumkrake";
     context->presets = std::make_shared<WordInspector>();
+    context->showReport = 0;
     return context;
 }
 

@@ -315,8 +315,8 @@ TEST(InstrumentClap, TheTimerWaitsUntilInitHasReturned)
 
 // A MIDI program change in a real-time block, rendered on the host's audio
 // thread: the program loads at the next main-thread turn, and the host's
-// main-thread-only calls (params rescan, state mark_dirty) come on that turn
-// and never on the audio thread (the test host logs any that does).
+// main-thread-only calls (params rescan, state mark_dirty) come on that turn,
+// once, and never on the audio thread (the test host logs any that does).
 TEST(InstrumentClap, AProgramChangeIsToldToTheHostOnItsMainThreadOnly)
 {
     std::string error;
@@ -347,10 +347,12 @@ TEST(InstrumentClap, AProgramChangeIsToldToTheHostOnItsMainThreadOnly)
     audio.join();
     EXPECT_EQ(instance->hostRereads().size(), rereadsBefore) << "nothing is told before the main-thread turn";
     instance->idle();
+    // Once: the load's two notices (the preset name, then the load) make one
+    // rescan (regression: each made its own).
     const std::vector<std::string> rereads = instance->hostRereads();
-    ASSERT_GT(rereads.size(), rereadsBefore) << "the program load is told at the main-thread turn";
-    for (std::size_t i = rereadsBefore; i < rereads.size(); ++i)
-        EXPECT_EQ(rereads[i], "rescan 3");
+    EXPECT_EQ(std::vector<std::string>(rereads.begin() + static_cast<std::ptrdiff_t>(rereadsBefore), rereads.end()),
+              std::vector<std::string>{"rescan 3"})
+        << "the program load is told at the main-thread turn, once";
     for (const std::string& message : instance->hostMessages())
         EXPECT_EQ(message.find("off the main thread"), std::string::npos) << message;
     instance->deactivate();

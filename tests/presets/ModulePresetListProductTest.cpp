@@ -103,6 +103,22 @@ TEST_F(ProductPresetTest, FactoryPresetsLoadAlikeThroughTheListAndByPath)
         SCOPED_TRACE(entry.path().filename().string());
         ASSERT_TRUE(presets.loadPresetFile(entry.path().string()));
         ASSERT_TRUE(byPath->loadPreset(entry.path().c_str()));
+        // The list keeps the file name in "PFile", the load by path the name
+        // without its extension: both show the same preset name. Written the
+        // same way, the states are the same.
+        char listed[256] = {};
+        char named[256] = {};
+        product->getPresetName(listed, sizeof listed);
+        byPath->getPresetName(named, sizeof named);
+        EXPECT_STREQ(listed, entry.path().stem().c_str());
+        EXPECT_STREQ(listed, named);
+        product->setPresetFileName(entry.path().filename().c_str());
+        // No factory preset holds a step table for MMap1: each load draws
+        // new steps from the shared random source, so the two instances
+        // differ there by design. The list's draw is given to the other.
+        const std::int32_t steps = product->getParameterIndex("MMap1", "Stps");
+        ASSERT_GE(steps, 0);
+        ASSERT_TRUE(byPath->setParameterData(steps, product->getParameterData(steps), 0));
         const std::string text(product->getPatch(false, nullptr).view());
         EXPECT_NE(text.find("Author:\n'tarvo'"), std::string::npos); // the preset's own meta block
         EXPECT_EQ(text, byPath->getPatch(false, nullptr).view());

@@ -93,11 +93,14 @@ TEST_F(PresetListTest, SaveWritesThePatchAndMakesItCurrent)
     makeList();
     instrument->setValue("Gain", 7.0f);
     editor->events.clear();
+    // The file holds the patch as it was saved: the preset's name texts
+    // ("PFile", "PFold") change only afterwards, when it becomes current.
+    const std::string saved(instrument->getPatch(false, nullptr).view());
     ASSERT_TRUE(list->savePatch("Bass", false));
 
     const fs::path file = presetFolder() / "Bass.z2o";
     const std::string text = AM_Test::readFile(file.string());
-    EXPECT_EQ(text, std::string(instrument->getPatch(false, nullptr).view()));
+    EXPECT_EQ(text, saved);
     EXPECT_NE(text.find("#cm=Sel\nGain=7.00\n"), std::string::npos);
     EXPECT_EQ(text.find('\0'), std::string::npos);
 

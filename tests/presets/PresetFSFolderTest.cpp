@@ -130,9 +130,29 @@ TEST_F(FSFolder, ListKindDecidesWhichFilesArePresets)
             EXPECT_EQ(item.entry->directory, base.string());
             EXPECT_EQ(item.entry->treePath, "/Lib");
             EXPECT_EQ(item.entry->tagID, -1);
+            EXPECT_EQ(item.entry->presetID, -1) << "a file on disk has no database id";
         }
     }
     EXPECT_TRUE(editor->messageBoxes.empty());
+}
+
+// Regression: the entries carried their running number as the database id,
+// so loading the second file made database row 1 the current preset (its
+// favourite mark and tags were then the ones edited).
+TEST_F(FSFolder, LoadingAListedFileTakesNoDatabaseId)
+{
+    const AM_PatchTextBuffer patch = instrument->getPatch(true, nullptr);
+    for (const char* name : {"a.z2o", "b.z2o", "c.z2o"})
+        ASSERT_TRUE(AM_Test::writeFile((base / name).string(), std::string(patch.data(), patch.length())));
+    makeList(kPresetListAllFormats);
+    const std::vector<PresetListItem> items = attach(base)->getPresetList();
+    ASSERT_EQ(shownNames(items), (std::vector<std::string>{"a", "b", "c"}));
+    for (const PresetListItem& item : items) {
+        SCOPED_TRACE(item.displayKey());
+        ASSERT_TRUE(list->loadPresetItem(item));
+        EXPECT_EQ(list->currentPresetName, item.displayKey());
+        EXPECT_FALSE(list->currentPresetId.has_value());
+    }
 }
 
 // Links are followed, hidden folders are folders, and names are sorted

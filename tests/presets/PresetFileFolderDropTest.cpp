@@ -448,6 +448,43 @@ TEST_F(FileFolderDrop, MovesWithinAndAcrossVolumes)
     EXPECT_EQ(editor->messageBoxes, std::vector<std::string>{"Move Error|2 items could not be moved."});
 }
 
+// Regression: a move left the current preset's path (and the instrument's
+// "PFold") where the file was, so the list lost its current row and the
+// next save or reload went to a file that was gone.
+TEST_F(FileFolderDrop, TheCurrentPresetFollowsItsMove)
+{
+    struct Case {
+        const char* name;
+        fs::path current;  // the current preset before the move
+        fs::path moved;    // what is dragged
+        fs::path into;     // the folder dropped on
+        fs::path after;    // the current preset afterwards
+    };
+    const Case cases[] = {
+        {"its folder", lib / "Bass" / "Sub" / "b.z2o", lib / "Bass", lib / "Bass2" / "x",
+         lib / "Bass2" / "x" / "Bass" / "Sub" / "b.z2o"},
+        {"the file itself", lib / "Keys" / "k.z2o", lib / "Keys" / "k.z2o", lib / "Bass2",
+         lib / "Bass2" / "k.z2o"},
+        {"another file", lib / "Bass2" / "k.z2o", lib / "Bass2" / "x" / "Bass" / "a.z2o", lib / "Keys",
+         lib / "Bass2" / "k.z2o"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->setCurrentPreset(s(c.current), c.current.stem().string(), nullptr, false);
+        const DropContext move = contextOf({pathsItem(fs::is_directory(c.moved) ? 1 : 3, {s(c.moved)})});
+        folder(c.into).getDropActions(move);
+        ASSERT_TRUE(folder(c.into).drop(move));
+        ASSERT_TRUE(fs::exists(c.after));
+        EXPECT_EQ(list->currentPresetPath, s(c.after));
+        EXPECT_EQ(list->currentPresetFolder, s(c.after.parent_path()));
+        EXPECT_EQ(list->currentPresetName, c.after.stem().string());
+        if (c.current != c.after) {
+            EXPECT_EQ(instrument->coreText("PFile"), c.after.filename().string());
+            EXPECT_EQ(instrument->coreText("PFold"), s(c.after.parent_path()));
+        }
+    }
+}
+
 TEST_F(FileFolderDrop, ClipboardItemsOfAFileFolder)
 {
     PresetFileFolder& bass = folder(lib / "Bass");

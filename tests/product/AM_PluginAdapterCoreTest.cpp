@@ -7,6 +7,7 @@
 
 #include "AudioModulesFrame/AM_EngineTestKit.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
@@ -297,24 +298,47 @@ TEST_F(AdapterCore, StateRestoresParametersInAFreshInstance)
 TEST_F(AdapterCore, StateOfAPresetWithMetaTextsRestores)
 {
     // A loaded factory preset carries an author and a description, so the
-    // saved state begins with its meta block ahead of the "#AM=" header.
-    auto first = make();
-    ASSERT_TRUE(first);
+    // saved state begins with its meta block ahead of the "#AM=" header. The
+    // state brings back the preset's name and folder too, in every format
+    // (regression: the writer left the text parameters out, so a restored
+    // session showed "initialize").
     const std::string preset =
         std::string(AM_TEST_DATA_DIR) + "/../../presets/factory/Kick 909 Punch.z2o";
-    ASSERT_TRUE(first->loadPresetFile(preset.c_str()));
-    std::string state;
-    ASSERT_TRUE(first->saveState(state));
-    ASSERT_EQ(state.rfind("/*", 0), 0u) << state.substr(0, 80);
+    const std::string folder = boost::filesystem::path(preset).parent_path().string();
+    auto presetName = [](Core& core) {
+        char name[256] = {};
+        core.engine().getPresetName(name, sizeof name);
+        return std::string(name);
+    };
+    auto presetFolder = [](Core& core) {
+        char text[512] = {};
+        core.engine().getPresetFolder(text, sizeof text);
+        return std::string(text);
+    };
+    std::unique_ptr<Core> second;
+    for (const Core::Format format : {Core::Format::Clap, Core::Format::Vst3, Core::Format::Vst2}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        auto first = make(format);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->loadPresetFile(preset.c_str()));
+        ASSERT_EQ(presetName(*first), "Kick 909 Punch");
+        ASSERT_EQ(presetFolder(*first), folder);
+        std::string state;
+        ASSERT_TRUE(first->saveState(state));
+        ASSERT_EQ(state.rfind("/*", 0), 0u) << state.substr(0, 80);
 
-    auto second = make();
-    ASSERT_TRUE(second);
-    ASSERT_TRUE(second->loadState(state.data(), state.size()));
-    for (std::uint32_t i = 0; i < first->parameterCount(); ++i) {
-        double a = 0.0, b = 0.0;
-        ASSERT_TRUE(first->parameterValue(i, a));
-        ASSERT_TRUE(second->parameterValue(i, b));
-        EXPECT_FLOAT_EQ(float(a), float(b)) << i;
+        second = make(format);
+        ASSERT_TRUE(second);
+        ASSERT_EQ(presetName(*second), "initialize");
+        ASSERT_TRUE(second->loadState(state.data(), state.size()));
+        for (std::uint32_t i = 0; i < first->parameterCount(); ++i) {
+            double a = 0.0, b = 0.0;
+            ASSERT_TRUE(first->parameterValue(i, a));
+            ASSERT_TRUE(second->parameterValue(i, b));
+            EXPECT_FLOAT_EQ(float(a), float(b)) << i;
+        }
+        EXPECT_EQ(presetName(*second), "Kick 909 Punch");
+        EXPECT_EQ(presetFolder(*second), folder);
     }
     // A meta block with no end is not a patch.
     const std::string open = "/*@Meta\nAuthor:\n'x'\n#AM=Drumkrake\n";

@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto progress = std::make_shared<AM_FileArchive::SharedProgress>();
     auto context = std::make_shared<AM_FileArchive::VerifyThreadContext>();
     context->productName = "Drumkrake";
+    context->showReport = 0;  // a verify-and-pack job, as the archive receiver starts it
     context->overwriteMode = AM_FileArchive::modeValue(AM_FileArchive::OverwriteMode::Replace);
     context->presets = std::make_shared<OnePresetKind>();
     AM_FileArchive::packSoundsets(AM_FileArchive::Type::Soundset, {set}, AM_FileArchive::Verbose::Off, progress,

@@ -756,6 +756,9 @@ TEST_F(EditorWindow, Vst3TwoViewsOfOneInstanceBothFollowEditsAndAutomation)
     xcb_flush(server.client);
     ASSERT_TRUE(instance->openEditor(first));
     ASSERT_TRUE(instance->openSecondEditor(second));
+    // A descriptor per view and one timer for the instance (regression: each
+    // view ran its own, so the core took two turns a tick).
+    EXPECT_EQ(instance->editorRegistrations(), 3);
     settle(server, *instance);
     for (const int top : {0, kSecondY}) {
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75),
@@ -808,8 +811,10 @@ TEST_F(EditorWindow, Vst3TwoViewsOfOneInstanceBothFollowEditsAndAutomation)
     EXPECT_GT(dragged, low) << "the drag raised the cutoff";
     EXPECT_TRUE(moved(secondBefore, knob(second))) << "the second view shows the first view's edit";
 
-    // The first view goes: the second still follows the host.
+    // The first view goes with the timer: the second takes it and still
+    // follows the host.
     instance->closeEditor();
+    EXPECT_EQ(instance->editorRegistrations(), 2);
     settle(server, *instance, 100);
     secondBefore = knob(second);
     automate(high);

@@ -143,6 +143,14 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
     EXPECT_NE(loaded, before);
     auto byPath = makeInstrumentCore();
     ASSERT_TRUE(byPath->loadPresetFile((presetFolder / (name + ".z2o")).c_str()));
+    // Two texts differ by design: the list keeps the file name in "PFile"
+    // (the load by path the name without its extension), and each load
+    // draws MMap1's steps at random (no factory preset holds a table).
+    for (const auto& [module, parameter] : {std::pair{"PCore", "PFile"}, std::pair{"MMap1", "Stps"}}) {
+        const std::int32_t index = core->engine().getParameterIndex(module, parameter);
+        ASSERT_GE(index, 0) << parameter;
+        ASSERT_TRUE(byPath->engine().setParameterData(index, core->engine().getParameterData(index), 0));
+    }
     EXPECT_EQ(loaded, withoutEditorCount(std::string(byPath->engine().getPatch(false, nullptr).view())))
         << "the click loads the same state as the load by path";
 
