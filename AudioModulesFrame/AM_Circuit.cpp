@@ -438,9 +438,58 @@ void AM_CircuitObject::refreshRoutines(const void* data, EngineData* engineData)
 
 void AM_CircuitObject::clearRunningState()
 {
-    for (int i = 0; i < entryCount; ++i)
-        if (CircuitChainEntry* entry = getEntry(i))
+    // A reset starts from silence, so a crossfade has nothing left to hide:
+    // every switch stands where its parameter puts it, as in an instance that
+    // never rendered. Switches still queued are taken as settled too, so an
+    // instance that switched a member while playing and one that was given
+    // the same value before its first block run the same chain afterwards.
+    PendingChange change;
+    while (pending.tryPop(change)) {
+        if (change.kind == PendingChange::kRefreshRoutines)
+            refreshRoutines(change.data, engine);
+    }
+    // Lost changes: the values below settle the switches, every routine is asked again.
+    if (resyncRequested.exchange(false, std::memory_order_acq_rel))
+        refreshRoutines(nullptr, engine);
+    for (int i = 0; i < entryCount; ++i) {
+        if (CircuitChainEntry* entry = getEntry(i)) {
             entry->changeStamp = 0;
+            if (entry->fading != 0)
+                settleEntry(i, (entry->flags & CircuitChainEntry::kEnabled) != 0, false);
+        }
+    }
+    AM_CircuitHeader* header = getHeader();
+    if (header != nullptr && header->activePairs != nullptr) {
+        for (int i = 0; i < header->activeCount; ++i) {
+            AM_CircuitActivePair& pair = header->activePairs[i];
+            const int32_t wanted = std::atomic_ref<int32_t>(pair.value).load(std::memory_order_relaxed);
+            settleEntry(pair.entryIndex, wanted != 0, true);
+        }
+    }
+}
+
+void AM_CircuitObject::settleEntry(int entryIndex, bool on, bool withLinked)
+{
+    CircuitChainEntry* entry = getEntry(entryIndex);
+    if (entry == nullptr)
+        return;
+    if (on)
+        entry->flags |= CircuitChainEntry::kEnabled;
+    else
+        entry->flags &= ~CircuitChainEntry::kEnabled;
+    // Where a finished fade leaves the level: 0 for a running member, 1 for a bypassed one.
+    entry->fading = 0;
+    entry->dryLevel = on ? 0.0f : 1.0f;
+    entry->bypassed = on ? 0 : 1;
+    if (!withLinked || entry->member == nullptr)
+        return;
+    AM_AudioObject* const* linked = nullptr;
+    const int count = entry->member->getLinkedModules(&linked);
+    for (int i = 0; i < count && linked != nullptr; ++i) {
+        const int linkedIndex = findEntryIndex(linked[i]);
+        if (linkedIndex > 0)
+            settleEntry(linkedIndex, on, false);
+    }
 }
 
 void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, EngineData* engineData)
