@@ -436,6 +436,19 @@ void AM_CircuitObject::refreshRoutines(const void* data, EngineData* engineData)
     }
 }
 
+namespace {
+
+// The patch writer reads the flags on the main thread (isActiveFor) while the
+// audio thread switches an entry: the word is stored whole.
+void setEnabledBit(CircuitChainEntry& entry, bool on)
+{
+    const int32_t flags =
+        on ? (entry.flags | CircuitChainEntry::kEnabled) : (entry.flags & ~CircuitChainEntry::kEnabled);
+    std::atomic_ref<int32_t>(entry.flags).store(flags, std::memory_order_relaxed);
+}
+
+} // namespace
+
 void AM_CircuitObject::clearRunningState()
 {
     // A reset starts from silence, so a crossfade has nothing left to hide:
@@ -473,10 +486,7 @@ void AM_CircuitObject::settleEntry(int entryIndex, bool on, bool withLinked)
     CircuitChainEntry* entry = getEntry(entryIndex);
     if (entry == nullptr)
         return;
-    if (on)
-        entry->flags |= CircuitChainEntry::kEnabled;
-    else
-        entry->flags &= ~CircuitChainEntry::kEnabled;
+    setEnabledBit(*entry, on);
     // Where a finished fade leaves the level: 0 for a running member, 1 for a bypassed one.
     entry->fading = 0;
     entry->dryLevel = on ? 0.0f : 1.0f;
@@ -501,7 +511,7 @@ void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, En
         return;
     const uint64_t stamp = engineData != nullptr ? static_cast<uint64_t>(engineData->totalChunks) : 0;
     if (on) {
-        entry->flags |= CircuitChainEntry::kEnabled;
+        setEnabledBit(*entry, true);
         // A switch-off fade that has not moved yet simply stops.
         if (entry->fading != 0 && entry->dryLevel == 0.0f) {
             entry->fading = 0;
@@ -516,7 +526,7 @@ void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, En
         if (resetMember && entry->member != nullptr)
             entry->member->resetState();
     } else {
-        entry->flags &= ~CircuitChainEntry::kEnabled;
+        setEnabledBit(*entry, false);
         if (entry->fading != 0 && entry->dryLevel == 1.0f) {
             entry->fading = 0;
         } else {
