@@ -524,6 +524,12 @@ void AM_AudioMan::resetEngineState()
     std::fill(std::begin(chunkPeak), std::end(chunkPeak), 0.0f);
     chunkPeakAt = 0;
     recentPeak.store(0.0f, std::memory_order_release);
+    // A smoother still on its way is running state too: it lands on the value
+    // asked for, as a restored state's values do, before the modules and the
+    // output gain read it. Otherwise values automated just before the host
+    // stopped would glide again after the reset, in this instance only.
+    if (paraMan != nullptr)
+        paraMan->landSmoothers();
     if (mainCircuit != nullptr) {
         mainCircuit->clearRunningStateSubtree();
         mainCircuit->resetSubtree();

@@ -83,13 +83,11 @@ void AM_AudioMan::wakeFromSleep()
     // The chain was skipped: everything it would have moved is set to what a
     // fresh instance holds (the transport moved on while asleep). Host
     // notifications of a reset are not due: nothing the host sees changed.
+    // The smoothing ticks the chain skipped would have landed every change
+    // made while asleep: the reset lands them.
     wakingFromSleep = true;
     resetEngineState();
     wakingFromSleep = false;
-    // The smoothing ticks the chain skipped would have landed every change
-    // made while asleep: the next tick lands them.
-    if (paraMan != nullptr)
-        paraMan->cancelSmoothing();
     asleep.store(false, std::memory_order_release);
     wakeCount.fetch_add(1, std::memory_order_relaxed);
 }

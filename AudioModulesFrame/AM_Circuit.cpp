@@ -436,11 +436,70 @@ void AM_CircuitObject::refreshRoutines(const void* data, EngineData* engineData)
     }
 }
 
+namespace {
+
+// The patch writer reads the flags on the main thread (isActiveFor) while the
+// audio thread switches an entry: the word is stored whole.
+void setEnabledBit(CircuitChainEntry& entry, bool on)
+{
+    const int32_t flags =
+        on ? (entry.flags | CircuitChainEntry::kEnabled) : (entry.flags & ~CircuitChainEntry::kEnabled);
+    std::atomic_ref<int32_t>(entry.flags).store(flags, std::memory_order_relaxed);
+}
+
+} // namespace
+
 void AM_CircuitObject::clearRunningState()
 {
-    for (int i = 0; i < entryCount; ++i)
-        if (CircuitChainEntry* entry = getEntry(i))
+    // A reset starts from silence, so a crossfade has nothing left to hide:
+    // every switch stands where its parameter puts it, as in an instance that
+    // never rendered. Switches still queued are taken as settled too, so an
+    // instance that switched a member while playing and one that was given
+    // the same value before its first block run the same chain afterwards.
+    PendingChange change;
+    while (pending.tryPop(change)) {
+        if (change.kind == PendingChange::kRefreshRoutines)
+            refreshRoutines(change.data, engine);
+    }
+    // Lost changes: the values below settle the switches, every routine is asked again.
+    if (resyncRequested.exchange(false, std::memory_order_acq_rel))
+        refreshRoutines(nullptr, engine);
+    for (int i = 0; i < entryCount; ++i) {
+        if (CircuitChainEntry* entry = getEntry(i)) {
             entry->changeStamp = 0;
+            if (entry->fading != 0)
+                settleEntry(i, (entry->flags & CircuitChainEntry::kEnabled) != 0, false);
+        }
+    }
+    AM_CircuitHeader* header = getHeader();
+    if (header != nullptr && header->activePairs != nullptr) {
+        for (int i = 0; i < header->activeCount; ++i) {
+            AM_CircuitActivePair& pair = header->activePairs[i];
+            const int32_t wanted = std::atomic_ref<int32_t>(pair.value).load(std::memory_order_relaxed);
+            settleEntry(pair.entryIndex, wanted != 0, true);
+        }
+    }
+}
+
+void AM_CircuitObject::settleEntry(int entryIndex, bool on, bool withLinked)
+{
+    CircuitChainEntry* entry = getEntry(entryIndex);
+    if (entry == nullptr)
+        return;
+    setEnabledBit(*entry, on);
+    // Where a finished fade leaves the level: 0 for a running member, 1 for a bypassed one.
+    entry->fading = 0;
+    entry->dryLevel = on ? 0.0f : 1.0f;
+    entry->bypassed = on ? 0 : 1;
+    if (!withLinked || entry->member == nullptr)
+        return;
+    AM_AudioObject* const* linked = nullptr;
+    const int count = entry->member->getLinkedModules(&linked);
+    for (int i = 0; i < count && linked != nullptr; ++i) {
+        const int linkedIndex = findEntryIndex(linked[i]);
+        if (linkedIndex > 0)
+            settleEntry(linkedIndex, on, false);
+    }
 }
 
 void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, EngineData* engineData)
@@ -452,7 +511,7 @@ void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, En
         return;
     const uint64_t stamp = engineData != nullptr ? static_cast<uint64_t>(engineData->totalChunks) : 0;
     if (on) {
-        entry->flags |= CircuitChainEntry::kEnabled;
+        setEnabledBit(*entry, true);
         // A switch-off fade that has not moved yet simply stops.
         if (entry->fading != 0 && entry->dryLevel == 0.0f) {
             entry->fading = 0;
@@ -467,7 +526,7 @@ void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, En
         if (resetMember && entry->member != nullptr)
             entry->member->resetState();
     } else {
-        entry->flags &= ~CircuitChainEntry::kEnabled;
+        setEnabledBit(*entry, false);
         if (entry->fading != 0 && entry->dryLevel == 1.0f) {
             entry->fading = 0;
         } else {

@@ -18,6 +18,9 @@
 //   the crossfade state (stamp, level, bypassed, fading) and the routines are
 //   only ever written by the thread that reads them. A full queue is counted
 //   and the switches are then brought in line with the parameter values.
+// - Reset (clearRunningState): the queue is emptied and every switch stands
+//   as its "Active" value says, without a fade, so a reset instance runs the
+//   chain that one given its values before its first block runs.
 // - Global data: header | active pairs | entries | order list | (16-aligned)
 //   room for subclasses. Per-voice data: chunk count and start chunk of the
 //   sub-block being run, and the address of the voice room.
@@ -131,7 +134,10 @@ public:
     void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override;
     // [main] Builds the parameter table and the chain (see the design note).
     void initData(EngineData* engine) override;
-    // The switch stamps of the members start again with the chunk counter.
+    // [main while no block renders; audio between chunks] The switch stamps
+    // start again with the chunk counter; queued switches are taken, every
+    // crossfade ends and each switched member stands as its "Active" value
+    // says (the linked members with it), without a fade.
     void clearRunningState() override;
     // [audio, main] The parent must agree; the circuit's own id (or 0) is
     // active; a member's id answers its entry's enabled bit.
@@ -219,6 +225,8 @@ private:
 
     void queueChange(const PendingChange& change);
     void switchEntry(int entryIndex, bool on, bool resetMember, EngineData* engine);
+    // Puts an entry where a finished fade to `on` leaves it (and its linked members' entries).
+    void settleEntry(int entryIndex, bool on, bool withLinked);
     void refreshRoutines(const void* data, EngineData* engine);
     void freeParameterTable();
 

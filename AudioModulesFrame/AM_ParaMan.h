@@ -395,6 +395,11 @@ public:
     // [main] A state or patch was applied: sets stay immediate until the next
     // tick, which lands every smoother and skips its smoothing pass.
     void markStateApplied() noexcept;
+    // [main while no block renders; audio between chunks] Every smoother lands
+    // on the value last asked for, now: the processing reset's part, so that
+    // whatever reads the values next (the output gain, the first tick) sees
+    // them as an instance that was given them before it rendered.
+    void landSmoothers() noexcept;
     // [main] The loading byte (forces immediate sets) and the patch-load depth.
     void setLoading(bool on) noexcept { loading.store(on, std::memory_order_relaxed); }
     bool isLoading() const noexcept { return loading.load(std::memory_order_relaxed); }

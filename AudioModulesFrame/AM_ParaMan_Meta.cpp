@@ -340,6 +340,14 @@ void AM_ParaMan::markStateApplied() noexcept
     stateApplied.store(true, std::memory_order_release);
 }
 
+void AM_ParaMan::landSmoothers() noexcept
+{
+    if (store == nullptr)
+        return;
+    for (int n = 0; n < store->smootherCount; ++n)
+        landSmoother(n, std::atomic_ref<float>(store->smoothers[n].requested).load(std::memory_order_acquire));
+}
+
 // ---------------------------------------------------------------------------
 // Process routine [audio]
 

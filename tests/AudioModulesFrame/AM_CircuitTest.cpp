@@ -286,6 +286,54 @@ TEST_F(Crossfade, LinkedModulesSwitchTogether)
     EXPECT_EQ(circuit->getEntry(1)->fading, 1);
 }
 
+// A reset starts from silence: a switch still queued and a fade half done
+// both end where the "Active" value puts them, with no fade afterwards. An
+// instance that switched a member while playing and one given the value
+// before its first block then run alike (the delay of a reopened project).
+TEST_F(Crossfade, ResetSettlesQueuedSwitchesAndRunningFades)
+{
+    engine.setSampleRate(4800.0f); // 889 samples of fade
+    owner.setParameterValue(activeIndex, false, 0.0f);
+    circuit->clearRunningStateSubtree();
+    EXPECT_EQ(entry().fading, 0);
+    EXPECT_EQ(entry().flags & 1, 0);
+    EXPECT_EQ(entry().bypassed, 1);
+    EXPECT_EQ(runBlock()[0], 1.0f) << "off from the first sample: dry";
+    EXPECT_FALSE(circuit->isActiveFor(mute->getId()));
+
+    owner.setParameterValue(activeIndex, false, 1.0f);
+    runBlock();
+    ASSERT_EQ(entry().fading, 1) << "switching on fades while playing";
+    circuit->clearRunningStateSubtree();
+    EXPECT_EQ(entry().fading, 0);
+    EXPECT_EQ(entry().dryLevel, 0.0f);
+    EXPECT_EQ(entry().bypassed, 0);
+    const std::vector<float> out = runBlock();
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[63], 0.0f);
+}
+
+TEST_F(Crossfade, ResetSettlesLinkedModulesWithTheirLead)
+{
+    built.reset();
+    circuit = std::make_unique<AM_CircuitObject>(&owner, "crc: Circuit", 2);
+    auto* lead = new Vca(&owner, "Lead: Lead", 0.0f);
+    auto* follower = new Vca(&owner, "Foll: Follower", 0.0f);
+    lead->addFlags(AM_AudioFlagActiveSwitch);
+    lead->linked.push_back(follower);
+    circuit->add(lead);
+    circuit->add(follower);
+    build();
+    owner.setParameterValue(activeParameter("#Lead"), false, 0.0f);
+    circuit->clearRunningStateSubtree();
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(circuit->getEntry(i)->flags & 1, 0);
+        EXPECT_EQ(circuit->getEntry(i)->fading, 0);
+        EXPECT_EQ(circuit->getEntry(i)->bypassed, 1);
+    }
+}
+
 TEST_F(Circuit, MatrixIsAppliedBeforeTheChainAndRestoredAfter)
 {
     circuit->addFlags(AM_AudioFlagContainer);

@@ -427,6 +427,25 @@ TEST_F(ParaMan, ImmediateSetStopsARunningSmoother)
     EXPECT_EQ(pm.getStore()->pendingCount, 0);
 }
 
+TEST_F(ParaMan, LandingSmoothersPutsEveryValueOnItsTargetAtOnce)
+{
+    // The processing reset's part: a glide under way, and a request the
+    // ticks have not taken yet, both end on the value asked for.
+    const int cut = rig.at(rig.synth, kCut);
+    const int phase = rig.at(rig.synth, kPhase);
+    pm.setParameter(cut, false, 1.0f, 0.0f);
+    rig.tick(5);
+    pm.setParameter(phase, false, 10.0f, 0.0f);
+    pm.landSmoothers();
+    EXPECT_EQ(rig.synth->real(kCut), 1.0f);
+    EXPECT_EQ(rig.synth->real(kPhase), 10.0f);
+    EXPECT_EQ(pm.getStore()->pendingCount, 0);
+    rig.tick(3);
+    EXPECT_EQ(rig.synth->real(kCut), 1.0f);
+    EXPECT_EQ(rig.synth->real(kPhase), 10.0f);
+    EXPECT_EQ(pm.getStore()->pendingCount, 0);
+}
+
 TEST_F(ParaMan, NotifiesModulesInTheirStorageFormat)
 {
     rig.synth->changes.clear();

@@ -32,7 +32,8 @@ constexpr float kTolerance = 1e-5f;
 
 // One timed host event, at a frame counted from the first rendered frame.
 struct Event {
-    enum Kind { kOn, kOff, kParam, kProgram } kind;
+    // kSet: a value set outside processing, just before the block that holds the frame.
+    enum Kind { kOn, kOff, kParam, kProgram, kSet } kind;
     std::uint64_t frame;
     int key = 0;          // note key, or program number
     double value = 0.0;   // velocity 0..1, or plain parameter value
@@ -89,6 +90,10 @@ bool play(Instance& instance, const Script& script, std::uint64_t frames, const 
                 break;
             case Event::kProgram:
                 instance.queueProgramChange(event.key, offset);
+                break;
+            case Event::kSet:
+                if (!instance.setParam(event.id, event.value))
+                    return false;
                 break;
             }
         }
@@ -312,6 +317,139 @@ TEST_F(RenderConsistency, RestoredStateRendersLikeTheInstanceThatSavedIt)
     EXPECT_GT(peakOf(one.left, 0, 24000), 1e-2f);
     const Difference d = compare(one, two);
     EXPECT_LE(d.largest, kTolerance) << d;
+}
+
+// Each value, changed by an event while a note sounds and shortly before the
+// host stops (its smoothing not finished), then saved: the instance that
+// played it and one that loads its state render alike after a reset.
+TEST_F(RenderConsistency, EachValueChangedJustBeforeSavingRestoresToTheSameSound)
+{
+    auto probe = make(Kind::Clap);
+    ASSERT_TRUE(probe);
+    const auto params = probe->params();
+    const Script notes = {{Event::kOn, 0, 60, 0.9}, {Event::kOn, 2001, 64, 0.5}, {Event::kOff, 5000, 60},
+                          {Event::kOff, 7000, 64}};
+    for (const ParamInfo& param : params) {
+        // The oscillator's first wave set is read from the modulation
+        // mapper's step table, which no state holds: every instance draws its
+        // own steps, so it sounds different in any two instances.
+        if (param.bypass || param.name == "TapTheMap1")
+            continue;
+        SCOPED_TRACE(param.name + " (" + param.group + ")");
+        // A value away from the default: the far end of the range for a switch or a choice.
+        const double span = param.maxValue - param.minValue;
+        const double value = param.stepped ? (param.defaultValue - param.minValue < 0.5 * span ? param.maxValue : param.minValue)
+                                     : param.minValue + std::fmod(param.defaultValue - param.minValue + 0.37 * span, span);
+        auto first = make(Kind::Clap);
+        ASSERT_TRUE(first);
+        const Script played = {{Event::kOn, 100, 60, 0.9}, {Event::kParam, 2900, 0, value, param.id}};
+        Render warmUp;
+        ASSERT_TRUE(play(*first, played, 3072, fixedBlocks(512), warmUp));
+        first->deactivate();
+        std::string state;
+        ASSERT_TRUE(first->saveState(state));
+        auto second = make(Kind::Clap, 48000.0, true, false);
+        ASSERT_TRUE(second && second->loadState(state));
+        Render one, two;
+        for (auto* instance : {first.get(), second.get()}) {
+            ASSERT_TRUE(instance->activate(48000.0, 4096));
+            instance->reset();
+            ASSERT_TRUE(play(*instance, notes, 12000, fixedBlocks(512), instance == first.get() ? one : two));
+        }
+        const Difference d = compare(one, two);
+        EXPECT_LE(d.largest, kTolerance) << d;
+    }
+}
+
+// Guards the reopened project that sounded other than the instance that
+// saved it: automation that switched the delay off while playing left the
+// instance apart from one that loads its state, from frame 17 on.
+TEST_F(RenderConsistency, AutomatedValuesRestoreToTheSameSoundWhicheverWayTheyCame)
+{
+    // The delay's switch and values of the delay, the circuit, the voices
+    // and the filter, by names that all three formats show; the last ones
+    // still glide when the host stops.
+    struct Change {
+        const char* name;
+        double fraction;
+    };
+    constexpr Change kChanges[] = {
+        {"Active #Delay1", 0.0}, {"Side Vol", 0.9},  {"Wow", 0.1},    {"Glide", 0.4},
+        {"FineTuneCents", 0.65}, {"Resonance", 0.3}, {"Cutoff", 0.6}, {"Output", 0.7},
+    };
+    struct Way {
+        const char* name;
+        Kind kind;
+        Event::Kind event;
+        bool programChange; // a program change (the delay on again) after the changes
+    };
+    const Way ways[] = {
+        {"CLAP events in process", Kind::Clap, Event::kParam, false},
+        {"CLAP flush", Kind::Clap, Event::kSet, false},
+        {"CLAP events, then a program change", Kind::Clap, Event::kParam, true},
+        {"VST3 automation points", Kind::Vst3, Event::kParam, false},
+        {"VST3 edits", Kind::Vst3, Event::kSet, false},
+        {"VST2 setParameter", Kind::Vst2, Event::kSet, false},
+    };
+    const Script notes = {{Event::kOn, 0, 60, 0.9}, {Event::kOn, 3001, 64, 0.5}, {Event::kOff, 9000, 60},
+                          {Event::kOff, 12000, 64}};
+    // The instrument's own parameters, numbered alike in every format (VST3
+    // adds its program and MIDI controller inputs, which are no state).
+    auto probe = make(Kind::Clap);
+    ASSERT_TRUE(probe);
+    const std::size_t instrumentParams = probe->params().size();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto first = make(way.kind);
+        ASSERT_TRUE(first);
+        const auto params = first->params();
+        // A quarter second at 48 kHz with notes, the values changing while they sound.
+        Script played = {{Event::kOn, 500, 60, 0.9}, {Event::kOn, 4000, 67, 0.7}, {Event::kOff, 9000, 60}};
+        std::uint64_t frame = 1500;
+        for (const Change& change : kChanges) {
+            const ParamInfo* param = byName(params, change.name);
+            ASSERT_TRUE(param) << change.name;
+            played.push_back({way.event, frame, 0,
+                              param->minValue + change.fraction * (param->maxValue - param->minValue), param->id});
+            frame += 1450;
+        }
+        if (way.programChange)
+            played.push_back({Event::kProgram, 7000, 0});
+        std::stable_sort(played.begin(), played.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
+        Render warmUp;
+        ASSERT_TRUE(play(*first, played, 12000, fixedBlocks(512), warmUp));
+        first->deactivate();
+        std::string state;
+        ASSERT_TRUE(first->saveState(state));
+
+        auto second = make(way.kind, 48000.0, true, false);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(second->loadState(state));
+        std::string again;
+        ASSERT_TRUE(second->saveState(again));
+        EXPECT_EQ(again, state);
+        // And one given the same values before its first block.
+        auto third = make(way.kind, 48000.0, true, false);
+        ASSERT_TRUE(third);
+        for (const ParamInfo& param : params) {
+            double value = 0.0;
+            if (param.id < instrumentParams && first->paramValue(param.id, value)) {
+                ASSERT_TRUE(third->setParam(param.id, value)) << param.name;
+            }
+        }
+
+        Render one, two, three;
+        for (auto [instance, out] : {std::pair{first.get(), &one}, {second.get(), &two}, {third.get(), &three}}) {
+            ASSERT_TRUE(instance->activate(48000.0, 4096));
+            instance->reset();
+            ASSERT_TRUE(play(*instance, notes, 24000, fixedBlocks(512), *out));
+        }
+        EXPECT_GT(peakOf(one.left, 0, 24000), 1e-2f);
+        const Difference restored = compare(one, two);
+        EXPECT_LE(restored.largest, kTolerance) << "the restored instance: " << restored;
+        const Difference given = compare(one, three);
+        EXPECT_LE(given.largest, kTolerance) << "the instance given the values: " << given;
+    }
 }
 
 TEST_F(RenderConsistency, ReactivatedAndResetInstanceRendersLikeAFreshOne)
