@@ -58,6 +58,7 @@
 #include "ObjectLibrary/AM_TimerClient.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/AM_ValueToString.h"
 #include "AudioModulesFrame/AM_Preferences.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
@@ -104,7 +105,8 @@ class AM_ViewMan : public AM_Object,
                    public AM_GuiScriptTarget,
                    public AM_IPreferencesStorage,
                    public AM_View_IPreferenceListener,
-                   public AM_TimerClientList {
+                   public AM_TimerClientList,
+                   public AM_ValueToStringOwner {
 public:
     /// Places of the editor's object host.
     static constexpr int32_t HOST_CAPACITY = 10000;
@@ -361,7 +363,17 @@ public:
     AM_ViewControl* createControl(const char* typeName, const float* rect) override;
     AM_Colour* findColour(const char* name) override;
     AM_Object* findSharedObject(const char* name) override;
-    const AM_ValueToStringOwner* getFormatterOwner() override { return nullptr; }
+    /// [main] The view manager itself: the formatters read the fine flag of
+    /// the control under the mouse and the records of reference parameters.
+    const AM_ValueToStringOwner* getFormatterOwner() override { return this; }
+    /// [main] The control the mouse handling holds (the one pressed last)
+    /// with the modifiers of that press (bit 0, Shift: fine adjustment);
+    /// false while there is none.
+    bool getCurrentControlChangeFlags(uint32_t& flags) const override;
+    /// [main] The bridge's record of that catalogue index, or null.
+    const ParamDef* getParameterRecord(int32_t index) const override;
+    /// [main] The bridge's short name of that module, or null.
+    const char* getModuleShortName(int32_t moduleId) const override;
     bool isEditorEnabled() override { return editorEnabled; }
     bool isRecordingHistory() override;
     void updateTimerChain() override;
