@@ -131,7 +131,9 @@ public:
     /// [main] Whether the window owns CLIPBOARD now (no SelectionClear since).
     bool ownsClipboard() const { return clipboardOwned; }
     /// Bytes of text a SelectionRequest gets at most (one property write).
-    static constexpr std::size_t kMaxClipboardBytes = 256 * 1024;
+    /// 64 KiB stays below the core protocol's request limit (256 KiB)
+    /// without BIG-REQUESTS.
+    static constexpr std::size_t kMaxClipboardBytes = 64 * 1024;
 
     /// [main] The atom of `name`, or 0 (logged) when the server gives none.
     std::uint32_t internAtom(const char* name);
