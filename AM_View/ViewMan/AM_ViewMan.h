@@ -446,6 +446,8 @@ public:
     bool getConstructionHistory() override { return constructionHistory; }
     void setConstructionHistory(bool on) override { constructionHistory = on; }
     bool getLiveScale() override { return liveScale; }
+    /// [main] The skin editor's drags: point moves by the offset of the
+    /// root view's grid (AM_RootView::snapToGrid); unchanged when it gives none.
     void snapToGrid(float point[2]) override;
     /// [main] Whether a dirty rectangle waits for the next redraw.
     bool isRedrawPending() override;
@@ -816,9 +818,9 @@ protected:
     /// [main] The window's text field: Return (13) or Escape (27) while a
     /// text request is open; nothing here.
     virtual void textFieldKey(int32_t key);
-    /// [main] Before the key "x" shows the transform tools: the editor's
-    /// clone settings go to the "*i*CloneMode" control (the editor commands'
-    /// part); nothing here.
+    /// [main] Before the key "x" shows the transform tools: an "EditMenus"
+    /// "*i*CloneMode" control is bound to the cloning mode (0 to 17, the root
+    /// view's mode names, caption "Cloning"), so it shows and edits it.
     virtual void tellCloneSettings(AM_ViewControl* cloneModeControl);
     /// [main] A control of that name below the first top control, or null.
     AM_ViewControl* findControlNamed(const char* name) const;
