@@ -21,6 +21,7 @@ constexpr std::array<std::string_view, 6> kExpansionNames = {"none",     "top le
                                                              "two down", "three down",     "all levels"};
 constexpr std::int32_t kAllLevels = 999;
 constexpr char kJunkName[] = "Junk";
+constexpr char kBrowserGroup[] = "PresetBrowser";
 
 PreferenceDefinition definition(const char* group, const char* name, const char* defaultValue, std::int32_t id,
                                 const std::vector<FixedString32>& choices)
@@ -124,11 +125,24 @@ const std::vector<PreferenceDefinition>& ModulePresetList::viewPreferenceDefinit
         const Settings defaults;
         std::vector<PreferenceDefinition> made = {
             definition(kExpansionGroup, kExpansionKey, "top level only", 1, levels)};
-        for (const AM_PresetListSetting* setting : {&defaults.showJunk, &defaults.showEmptyFolders,
-                                                    &defaults.showFolderIcons, &defaults.consolidateLibrary}) {
-            made.push_back(definition(setting->group, setting->key, AM_PresetListSetting::optionText(setting->defaultValue),
-                                      0, noYes));
-        }
+        const auto yesNo = [&](const char* key, bool on) {
+            made.push_back(definition(kBrowserGroup, key, AM_PresetListSetting::optionText(on), 0, noYes));
+        };
+        const auto setting = [&](const AM_PresetListSetting& kept) { yesNo(kept.key, kept.defaultValue); };
+        // The library's twelve switches, in the order the preferences menu
+        // lists them; the list itself keeps six of them as settings.
+        setting(defaults.showJunk);
+        setting(defaults.showEmptyFolders);
+        setting(defaults.showTagsInPresetInfo);
+        setting(defaults.showPresetInfo);
+        yesNo("Always Save Into User Folder", true);
+        yesNo("Generational Save", false);
+        yesNo("Duplicate Names Folder", false);
+        yesNo("Scan On Startup", true);
+        yesNo("Profile Preset Scan", false);
+        yesNo("Slow Preset Scan", false);
+        setting(defaults.showFolderIcons);
+        setting(defaults.consolidateLibrary);
         return made;
     }();
     return definitions;

@@ -88,7 +88,7 @@ void AM_ViewManBase::handleComponentMessage(const char*, const char*) {}
 
 AM_PresetListEditor* AM_ViewManBase::getPresetListEditor()
 {
-    return nullptr;
+    return presetListEditor;
 }
 
 void AM_ViewManBase::requestTextInput(AM_ViewControl*, int32_t, char*, void*) {}

@@ -397,10 +397,13 @@ public:
     /// 0). The bridge delivers class-group messages with it (message 8).
     virtual void broadcast(uint32_t mask, int32_t type, int32_t value, void* data) = 0;
 
-    /// [main] The editor as the preset lists see it (the view manager
-    /// implements it); null while there is none, and then the bridge makes
-    /// no lists.
+    /// [main] The editor as the preset lists see it: the one the bridge
+    /// handed over (setPresetListEditor); null while there is none, and then
+    /// the bridge makes no lists and "init" loads nothing.
     virtual AM_PresetListEditor* getPresetListEditor();
+    /// [main] The product's bridge hands its preset side over when it
+    /// connects (it outlives the view manager); null takes it back.
+    void setPresetListEditor(AM_PresetListEditor* editor) { presetListEditor = editor; }
 
     // --- Preferences of the product (group and name at most 31 characters) -
 
@@ -673,4 +676,7 @@ public:
 
 protected:
     ~AM_ViewManBase() = default;
+
+private:
+    AM_PresetListEditor* presetListEditor = nullptr;
 };

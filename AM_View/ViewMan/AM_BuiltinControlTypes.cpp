@@ -1,5 +1,6 @@
 #include "AM_View/ViewMan/AM_BuiltinControlTypes.h"
 
+#include "AM_View/Controls/AM_EditMenus.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/AM_View_Pane.h"
@@ -72,7 +73,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Display", 64, 12, kLeft, &AM_View_Display::create),
     row("ValueDisplay", 64, 12, kLeft, &AM_View_ValueDisplay::create),
     row("Label", 64, 12, kNone, &AM_View_Label::create),
-    row("EditMenus", 64, 12, kLeft),
+    row("EditMenus", 64, 12, kLeft, &AM_View_EditMenus::create),
     row("LayerSelector", 200, 16, kNone),
     row("Meter", 103, 16, kBelow, &AM_View_Meter::create),
     row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),

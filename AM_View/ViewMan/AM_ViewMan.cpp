@@ -6,6 +6,7 @@
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
 #include "AM_View/ViewMan/AM_ViewMan_Process.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
@@ -623,7 +624,39 @@ int32_t AM_ViewMan::getRecentParameter(int32_t n)
     return recentParameters[(recentParameterCount - n + 10) % 10];
 }
 
-void AM_ViewMan::snapToGrid(float*) {}
+void AM_ViewMan::snapToGrid(float point[2])
+{
+    // The grid is the root view's: its offset (nothing when the grid is
+    // hidden or the point lies far from a line) moves the point onto it.
+    auto* root = dynamic_cast<AM_RootView*>(rootView);
+    float offset[2] = {0.0f, 0.0f};
+    if (root && point && root->snapToGrid(point, offset)) {
+        point[0] += offset[0];
+        point[1] += offset[1];
+    }
+}
+
+// --- the formatters' owner ----------------------------------------------------------------
+
+bool AM_ViewMan::getCurrentControlChangeFlags(uint32_t& flags) const
+{
+    if (!focusControl) {
+        return false;
+    }
+    flags = static_cast<uint32_t>(mouseModifiers);
+    return true;
+}
+
+const ParamDef* AM_ViewMan::getParameterRecord(int32_t index) const
+{
+    return viewInterface ? viewInterface->getParameterRecord(index, false) : nullptr;
+}
+
+const char* AM_ViewMan::getModuleShortName(int32_t moduleId) const
+{
+    const AM_ModuleDirectoryEntry* module = viewInterface ? viewInterface->getModuleEntry(moduleId) : nullptr;
+    return module ? module->shortName : nullptr;
+}
 
 void AM_ViewMan::requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data)
 {

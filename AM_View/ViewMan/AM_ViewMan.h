@@ -59,6 +59,7 @@
 #include "ObjectLibrary/AM_TimerClient.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/AM_ValueToString.h"
 #include "AudioModulesFrame/AM_Preferences.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
@@ -105,7 +106,8 @@ class AM_ViewMan : public AM_Object,
                    public AM_GuiScriptTarget,
                    public AM_IPreferencesStorage,
                    public AM_View_IPreferenceListener,
-                   public AM_TimerClientList {
+                   public AM_TimerClientList,
+                   public AM_ValueToStringOwner {
 public:
     /// Places of the editor's object host.
     static constexpr int32_t HOST_CAPACITY = 10000;
@@ -365,7 +367,17 @@ public:
     AM_ViewControl* createControl(const char* typeName, const float* rect) override;
     AM_Colour* findColour(const char* name) override;
     AM_Object* findSharedObject(const char* name) override;
-    const AM_ValueToStringOwner* getFormatterOwner() override { return nullptr; }
+    /// [main] The view manager itself: the formatters read the fine flag of
+    /// the control under the mouse and the records of reference parameters.
+    const AM_ValueToStringOwner* getFormatterOwner() override { return this; }
+    /// [main] The control the mouse handling holds (the one pressed last)
+    /// with the modifiers of that press (bit 0, Shift: fine adjustment);
+    /// false while there is none.
+    bool getCurrentControlChangeFlags(uint32_t& flags) const override;
+    /// [main] The bridge's record of that catalogue index, or null.
+    const ParamDef* getParameterRecord(int32_t index) const override;
+    /// [main] The bridge's short name of that module, or null.
+    const char* getModuleShortName(int32_t moduleId) const override;
     bool isEditorEnabled() override { return editorEnabled; }
     bool isRecordingHistory() override;
     void updateTimerChain() override;
@@ -438,6 +450,8 @@ public:
     bool getConstructionHistory() override { return constructionHistory; }
     void setConstructionHistory(bool on) override { constructionHistory = on; }
     bool getLiveScale() override { return liveScale; }
+    /// [main] The skin editor's drags: point moves by the offset of the
+    /// root view's grid (AM_RootView::snapToGrid); unchanged when it gives none.
     void snapToGrid(float point[2]) override;
     /// [main] Whether a dirty rectangle waits for the next redraw.
     bool isRedrawPending() override;
@@ -811,9 +825,9 @@ protected:
     /// [main] The window's text field: Return (13) or Escape (27) while a
     /// text request is open; nothing here.
     virtual void textFieldKey(int32_t key);
-    /// [main] Before the key "x" shows the transform tools: the editor's
-    /// clone settings go to the "*i*CloneMode" control (the editor commands'
-    /// part); nothing here.
+    /// [main] Before the key "x" shows the transform tools: an "EditMenus"
+    /// "*i*CloneMode" control is bound to the cloning mode (0 to 17, the root
+    /// view's mode names, caption "Cloning"), so it shows and edits it.
     virtual void tellCloneSettings(AM_ViewControl* cloneModeControl);
     /// [main] A control of that name below the first top control, or null.
     AM_ViewControl* findControlNamed(const char* name) const;

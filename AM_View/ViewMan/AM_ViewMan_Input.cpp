@@ -7,7 +7,9 @@
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_EditMenus.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_RootView.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 
@@ -673,7 +675,14 @@ bool AM_ViewMan::toggleEditorPane(const char* name)
     return true;
 }
 
-void AM_ViewMan::tellCloneSettings(AM_ViewControl*) {}
+void AM_ViewMan::tellCloneSettings(AM_ViewControl* cloneModeControl)
+{
+    // The control edits the view manager's cloning mode in place, over the
+    // root view's names of the 18 modes; the root view hears of each change.
+    if (auto* menus = dynamic_cast<AM_View_EditMenus*>(cloneModeControl)) {
+        menus->bindValue(rootView, "Cloning", &cloneMode, AM_RootView::getCloneModeNames(), 0, 17);
+    }
+}
 
 int32_t AM_ViewMan::editorPaneKey(int32_t key)
 {

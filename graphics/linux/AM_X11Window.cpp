@@ -111,6 +111,9 @@ void AM_X11Window::clearFields()
     input = AM_X11InputState{};
     bestCopyPath = AM_X11CopyPath::SharedPixmap;
     imageStride = 0;
+    clipboardText.clear();
+    utf8StringAtom = 0;
+    clipboardOwned = false;
 }
 
 std::uint32_t AM_X11Window::parentId() const
@@ -486,4 +489,5 @@ void AM_X11Window::destroy()
     window = 0;
     connection = nullptr;
     screen = nullptr;
+    clipboardOwned = false;
 }

@@ -22,6 +22,12 @@
 // - Atoms the server does not give are 0 and skipped. The window sets
 //   _XEMBED_INFO {0, 1} and no XdndAware: drops from other programs are not
 //   answered, which is better than advertising a protocol that is ignored.
+// - Clipboard: `offerClipboardText` makes the window the owner of the
+//   CLIPBOARD selection with a copy of the text; `readEvents` answers other
+//   programs' SelectionRequest for TARGETS, UTF8_STRING and STRING from that
+//   copy (at most kMaxClipboardBytes, no INCR transfer) and refuses any
+//   other target. A SelectionClear (another program copied) drops the
+//   ownership; the copy is kept.
 // - Events: `readEvents` drains what is queued or readable now and delivers
 //   it to an AM_X11EventReceiver (AM_X11Events.h); the input state it keeps
 //   (held button, last left press, visibility) lives in `input`.
@@ -32,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 typedef struct xcb_connection_t xcb_connection_t;
 struct xcb_screen_t;
@@ -117,6 +124,17 @@ public:
     /// (AM_X11Events.h says what is delivered). Never blocks.
     void readEvents(AM_X11EventReceiver& receiver);
 
+    /// [main] Owns the CLIPBOARD selection with text (a copy), so that other
+    /// programs can paste it; false without a connection or when the server
+    /// gave the selection to no one. Flushes.
+    bool offerClipboardText(const std::string& text);
+    /// [main] Whether the window owns CLIPBOARD now (no SelectionClear since).
+    bool ownsClipboard() const { return clipboardOwned; }
+    /// Bytes of text a SelectionRequest gets at most (one property write).
+    /// 64 KiB stays below the core protocol's request limit (256 KiB)
+    /// without BIG-REQUESTS.
+    static constexpr std::size_t kMaxClipboardBytes = 64 * 1024;
+
     /// [main] The atom of `name`, or 0 (logged) when the server gives none.
     std::uint32_t internAtom(const char* name);
 
@@ -180,6 +198,13 @@ private:
                      float& motionY);
     static void deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& motionPending, float x, float y);
     void answerPing(const void* event);
+    void answerSelectionRequest(const void* event);
+
+    /// The text offered as CLIPBOARD and the atom UTF8_STRING (interned at
+    /// the first offer).
+    std::string clipboardText;
+    std::uint32_t utf8StringAtom = 0;
+    bool clipboardOwned = false;
 
     AM_X11CopyPath bestCopyPath = AM_X11CopyPath::SharedPixmap;
     int imageStride = 0;

@@ -27,6 +27,55 @@ void AM_X11Window::answerPing(const void* event)
                    reinterpret_cast<const char*>(&reply));
 }
 
+bool AM_X11Window::offerClipboardText(const std::string& text)
+{
+    clipboardText = text;
+    if (!connection || !window || !atoms[kAtomClipboard] || xcb_connection_has_error(connection))
+        return false;
+    if (!utf8StringAtom)
+        utf8StringAtom = internAtom("UTF8_STRING");
+    xcb_set_selection_owner(connection, window, atoms[kAtomClipboard], XCB_CURRENT_TIME);
+    // The server may have refused: ask who owns it now.
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atoms[kAtomClipboard]), nullptr);
+    clipboardOwned = reply && reply->owner == window;
+    std::free(reply);
+    xcb_flush(connection);
+    return clipboardOwned;
+}
+
+void AM_X11Window::answerSelectionRequest(const void* rawEvent)
+{
+    const auto* request = static_cast<const xcb_selection_request_event_t*>(rawEvent);
+    // An old client may name no property: the target is the property then.
+    const xcb_atom_t property = request->property != XCB_ATOM_NONE ? request->property : request->target;
+    bool answered = false;
+    if (clipboardOwned && request->owner == window && request->selection == atoms[kAtomClipboard]) {
+        if (atoms[kAtomTargets] && request->target == atoms[kAtomTargets]) {
+            std::uint32_t targets[3] = {atoms[kAtomTargets], XCB_ATOM_STRING, utf8StringAtom};
+            const std::uint32_t count = utf8StringAtom ? 3u : 2u;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
+                                count, targets);
+            answered = true;
+        } else if ((request->target == XCB_ATOM_STRING || (utf8StringAtom && request->target == utf8StringAtom)) &&
+                   clipboardText.size() <= kMaxClipboardBytes) {
+            // STRING is meant to be Latin-1; the editor's texts are UTF-8 and
+            // mostly ASCII, so both get the same bytes.
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
+                                static_cast<std::uint32_t>(clipboardText.size()), clipboardText.data());
+            answered = true;
+        }
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = answered ? property : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+}
+
 void AM_X11Window::deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& motionPending, float x, float y)
 {
     const PendingMotion kind = motionPending;
@@ -130,6 +179,15 @@ void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiv
         if (message->format == 32 && atoms[kAtomWmProtocols] && atoms[kAtomNetWmPing]
             && message->type == atoms[kAtomWmProtocols] && message->data.data32[0] == atoms[kAtomNetWmPing])
             answerPing(message);
+        break;
+    }
+    case XCB_SELECTION_REQUEST:
+        answerSelectionRequest(event);
+        break;
+    case XCB_SELECTION_CLEAR: {
+        const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
+        if (clear->selection == atoms[kAtomClipboard])
+            clipboardOwned = false;
         break;
     }
     default:

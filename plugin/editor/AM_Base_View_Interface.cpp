@@ -72,6 +72,11 @@ AM_Base_View_Interface::~AM_Base_View_Interface()
 void AM_Base_View_Interface::connect(AM_ViewManBase* owner)
 {
     AM_View_Interface::connect(owner);
+    // The editor's own "init" and preset commands ask the view manager for
+    // the preset side; the bridge outlives the view manager, so it stays valid.
+    if (owner) {
+        owner->setPresetListEditor(presetSide.get());
+    }
     if (findPresetList("Presets")) {
         return;
     }

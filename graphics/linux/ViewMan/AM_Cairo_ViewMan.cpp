@@ -13,6 +13,8 @@
 
 #include <xcb/xcb.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -204,7 +206,22 @@ void AM_Cairo_ViewMan::resizeWindow(int32_t width, int32_t height)
 bool AM_Cairo_ViewMan::setStoredText(const char* text)
 {
     storedText = text ? text : "";
+    // Other programs paste it from the window's CLIPBOARD selection; the
+    // editor's own paste reads the kept text, window or not.
+    if (window) {
+        window->offerClipboardText(storedText);
+    }
     return true;
+}
+
+bool AM_Cairo_ViewMan::setClipboardText(const char* text)
+{
+    return setStoredText(text);
+}
+
+std::string AM_Cairo_ViewMan::getClipboardText()
+{
+    return getStoredText();
 }
 
 void AM_Cairo_ViewMan::announceCurrentPreset()
@@ -220,4 +237,14 @@ void AM_Cairo_ViewMan::announceCurrentPreset()
 void AM_Cairo_ViewMan::loadGraphicsFolder(const std::string& folder)
 {
     AM_GraphicsFolderLoader::loadGraphicsFolder(this, folder, 0);
+}
+
+void AM_Cairo_ViewMan::setThemeImageFolder(const std::string& folder, int32_t theme)
+{
+    // The scan runs before any script is read, so the theme's graphics are
+    // there when its script names them; a theme without Images has none.
+    boost::system::error_code error;
+    if (theme >= 1 && boost::filesystem::is_directory(folder, error)) {
+        AM_GraphicsFolderLoader::loadGraphicsFolder(this, folder, theme);
+    }
 }

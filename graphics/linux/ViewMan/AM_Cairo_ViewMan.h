@@ -126,8 +126,14 @@ public:
     int32_t getIdleListenerCount() const { return static_cast<int32_t>(idleListeners.size()); }
 
     /// [main] Text kept for the editor's copy and paste: empty at start.
+    /// With a window it is offered to other programs as the CLIPBOARD
+    /// selection too (UTF8_STRING, STRING).
     virtual bool setStoredText(const char* text);
     virtual std::string getStoredText() const { return storedText; }
+    /// [main] COPY_STRING_TO_CLIPBOARD and the editor's copies: setStoredText.
+    bool setClipboardText(const char* text) override;
+    /// [main] REQUEST_STRING_FROM_CLIPBOARD and the editor's pastes: the kept text.
+    std::string getClipboardText() override;
 
     /// [main] The current preset name (message 63, data the name) to the
     /// head of the display chain, when the "Presets" list exists.
@@ -186,6 +192,9 @@ public:
 protected:
     /// [main] Loads the graphics of a skin folder (its multi-frame folders too).
     void loadGraphicsFolder(const std::string& folder) override;
+    /// [main] Loads a user theme's Images folder (when it exists) as the
+    /// graphics of theme number theme, before any script reads them.
+    void setThemeImageFolder(const std::string& folder, int32_t theme) override;
     /// [main] Saves the current state into the preset list listName as name
     /// (no target folder); false when there is no such list or it failed.
     virtual bool savePresetInto(const std::string& listName, const std::string& name);

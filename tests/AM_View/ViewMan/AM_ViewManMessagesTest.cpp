@@ -215,7 +215,10 @@ TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
                                              "Control B Default", "Graphics Gamma", "MouseWheel Raster",
                                              "DefaultUISize", "KeyControl", "Text Antialiasing", "NKS Auto Map",
                                              "NKS Colour Fit", "Folder Expansion Level", "ShowJunk",
-                                             "ShowEmptyFolders", "Show Folder Icons", "Consolidate Library"}));
+                                             "ShowEmptyFolders", "ShowTagInspector", "ShowPresetInspector",
+                                             "Always Save Into User Folder", "Generational Save",
+                                             "Duplicate Names Folder", "Scan On Startup", "Profile Preset Scan",
+                                             "Slow Preset Scan", "Show Folder Icons", "Consolidate Library"}));
     EXPECT_EQ(oneDefinitions[2]->defaultValue.view(), "CC 2 Breath");
     EXPECT_EQ(oneDefinitions[3]->defaultValue.view(), "CC 11 Expression");
     EXPECT_EQ(oneDefinitions[2]->choiceCount, 120);
@@ -224,7 +227,7 @@ TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
     const std::string longName(40, 'L');
     vm.addTheme("/themes/Long.txt", longName.c_str(), 1, false);
     auto [two, twoDefinitions] = names();
-    ASSERT_EQ(two.size(), 17u);
+    ASSERT_EQ(two.size(), 25u);
     EXPECT_EQ(two.front(), "DefaultSkin");
     const PreferenceDefinition& skin = *twoDefinitions.front();
     EXPECT_EQ(skin.defaultValue.view(), "Classic");

@@ -41,12 +41,6 @@ public:
     AM_ViewMan* viewMan = nullptr;
 };
 
-class PresetViewMan : public AM_Cairo_ViewMan {
-public:
-    using AM_Cairo_ViewMan::AM_Cairo_ViewMan;
-    AM_PresetListEditor* getPresetListEditor() override { return editor; }
-    AM_PresetListEditor* editor = nullptr;
-};
 
 // The head of the display chain: records the preset names it is sent.
 class Display : public AM_ViewControl {
@@ -73,7 +67,7 @@ struct PresetRig {
     AskingEditor editor{*instrument};
     AM_FakeEngine engine;
     AM_HeadlessBridge bridge{engine};
-    std::unique_ptr<PresetViewMan> vm;
+    std::unique_ptr<AM_Cairo_ViewMan> vm;
 
     PresetRig()
     {
@@ -81,8 +75,9 @@ struct PresetRig {
         engine.addParameter("PCore", "MetaA", "Author", AM_ParamTypeText, 0, 128);
         engine.addParameter("PCore", "MetaB", "Comment", AM_ParamTypeText, 0, 512);
         engine.addParameter("PCore", "MetaCat", "Category", AM_ParamTypeText, 0, 512);
-        vm = std::make_unique<PresetViewMan>(&bridge, 0, nullptr, nullptr);
-        vm->editor = &editor;
+        vm = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, nullptr);
+        // Handed over as the product's bridge hands its preset side over.
+        vm->setPresetListEditor(&editor);
         editor.viewMan = vm.get();
         bridge.addModulePresetList("Presets", "Presets", kPresetListAllFormats, 64);
     }

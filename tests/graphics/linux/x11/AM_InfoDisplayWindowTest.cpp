@@ -30,12 +30,6 @@
 
 namespace {
 
-class PresetViewMan : public AM_Cairo_ViewMan {
-public:
-    using AM_Cairo_ViewMan::AM_Cairo_ViewMan;
-    AM_PresetListEditor* getPresetListEditor() override { return editor; }
-    AM_PresetListEditor* editor = nullptr;
-};
 
 // Visible windows found by xdotool with the search arguments.
 std::vector<std::string> findWindows(const std::vector<std::string>& search)
@@ -93,8 +87,9 @@ TEST(InfoDisplayWindow, InitFromTheHelpersMenuAsksAndOKLoadsTheInitPatch)
     const xcb_window_t parent = server.makeParent(400, 300);
     AM_X11Window window;
     ASSERT_TRUE(window.create(parent, 400, 300));
-    auto vm = std::make_unique<PresetViewMan>(&bridge, 0, nullptr, &window, AM_DIALOG_PROGRAM);
-    vm->editor = &presetEditor;
+    auto vm = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, &window, AM_DIALOG_PROGRAM);
+    // Handed over as the product's bridge hands its preset side over.
+    vm->setPresetListEditor(&presetEditor);
     vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
     vm->setResourcePath(AM_ViewResource::FOLDER, resources);
     vm->getDialogHelper().setBlockingTimeout(std::chrono::seconds(30));

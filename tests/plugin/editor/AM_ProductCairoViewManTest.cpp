@@ -1,0 +1,94 @@
+// The shipping view manager (the Linux one, without a window) over the
+// product's bridge and skin: what the editor's own commands need of the
+// bridge comes through the view manager the product makes, not through a
+// test's view manager. "init" from the information display asks, and OK
+// loads the init patch into the engine.
+
+#include "AM_PluginEditorSupport.h"
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
+#include "presets/ModulePresetList.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ProductCairoViewMan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core = makeInstrumentCore();
+        ASSERT_TRUE(core);
+        bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
+        viewMan = std::make_unique<AM_Cairo_ViewMan>(bridge.get(), 0, nullptr, nullptr);
+        PluginIdentity identity = *core->engine().getProductInfo();
+        identity.skinEditorEnabled = false;
+        viewMan->setProductInfo(identity);
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+        float rect[4] = {0, 0, 1200, 600};
+        viewMan->openGUI(rect);
+        display = dynamic_cast<AM_View_InfoDisplay*>(
+            AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), "InfoDisplay"));
+    }
+    void TearDown() override
+    {
+        if (viewMan) {
+            viewMan->closeGUI();
+        }
+        viewMan.reset();
+        bridge.reset();
+    }
+    // The display's menu after a plain click; the number of the entry titled title (0: none).
+    int32_t menuEntry(const std::string& title)
+    {
+        const float* b = display->getBounds();
+        const float point[2] = {b[0] + 10.0f, b[1] + 10.0f};
+        display->mouseDown(point, 0);
+        const std::vector<AM_MenuEntry> entries = viewMan->getMenuEntries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].title && title == entries[i].title) {
+                return static_cast<int32_t>(i) + 1;
+            }
+        }
+        return 0;
+    }
+
+    RecordingHost host;
+    std::unique_ptr<AM_PluginAdapterCore> core;
+    std::unique_ptr<AM_Base_View_Interface> bridge;
+    std::unique_ptr<AM_Cairo_ViewMan> viewMan;
+    AM_View_InfoDisplay* display = nullptr;
+};
+
+// Guards the shipping view manager answering no preset side: "init" then
+// logged that the editor has no "Presets" list and loaded nothing.
+TEST_F(ProductCairoViewMan, InitFromTheInformationDisplayLoadsTheInitPatch)
+{
+    ASSERT_NE(display, nullptr);
+    EXPECT_NE(viewMan->getPresetListEditor(), nullptr) << "the bridge hands its preset side over";
+    ASSERT_NE(bridge->findPresetList("Presets"), nullptr);
+    const ParamDef* cutoff = core->engine().findParameter("Filt1", "Cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    auto fresh = makeInstrumentCore();
+    const float initial = fresh->engine().getParameterValue(cutoff->index, false);
+    const float moved = initial == cutoff->minimum ? cutoff->maximum : cutoff->minimum;
+    bridge->updateParameter(cutoff->index, &moved);
+    ASSERT_EQ(core->engine().getParameterValue(cutoff->index, false), moved);
+
+    const int32_t init = menuEntry("init");
+    ASSERT_GT(init, 0);
+    ASSERT_TRUE(viewMan->chooseMenuEntry(init));
+    viewMan->idle();
+    ASSERT_NE(viewMan->getCurrentJob(), nullptr) << "init asks first";
+    viewMan->executeCommand(AM_ViewMan::commandCode("mmCC"), nullptr);
+    EXPECT_EQ(core->engine().getParameterValue(cutoff->index, false), initial) << "the init patch is loaded";
+}
+
+} // namespace
