@@ -330,10 +330,7 @@ TEST_F(RenderConsistency, EachValueChangedJustBeforeSavingRestoresToTheSameSound
     const Script notes = {{Event::kOn, 0, 60, 0.9}, {Event::kOn, 2001, 64, 0.5}, {Event::kOff, 5000, 60},
                           {Event::kOff, 7000, 64}};
     for (const ParamInfo& param : params) {
-        // The oscillator's first wave set is read from the modulation
-        // mapper's step table, which no state holds: every instance draws its
-        // own steps, so it sounds different in any two instances.
-        if (param.bypass || param.name == "TapTheMap1")
+        if (param.bypass)
             continue;
         SCOPED_TRACE(param.name + " (" + param.group + ")");
         // A value away from the default: the far end of the range for a switch or a choice.
