@@ -452,7 +452,8 @@ void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, En
         return;
     const uint64_t stamp = engineData != nullptr ? static_cast<uint64_t>(engineData->totalChunks) : 0;
     if (on) {
-        entry->flags |= CircuitChainEntry::kEnabled;
+        // isActiveFor reads the word on the main thread: written whole.
+        std::atomic_ref<int32_t>(entry->flags).fetch_or(CircuitChainEntry::kEnabled, std::memory_order_relaxed);
         // A switch-off fade that has not moved yet simply stops.
         if (entry->fading != 0 && entry->dryLevel == 0.0f) {
             entry->fading = 0;
@@ -467,7 +468,7 @@ void AM_CircuitObject::switchEntry(int entryIndex, bool on, bool resetMember, En
         if (resetMember && entry->member != nullptr)
             entry->member->resetState();
     } else {
-        entry->flags &= ~CircuitChainEntry::kEnabled;
+        std::atomic_ref<int32_t>(entry->flags).fetch_and(~CircuitChainEntry::kEnabled, std::memory_order_relaxed);
         if (entry->fading != 0 && entry->dryLevel == 1.0f) {
             entry->fading = 0;
         } else {
