@@ -665,6 +665,17 @@ int AM_AudioMan::findParameterIndex(int module, int indexInModule)
     return -1;
 }
 
+int AM_AudioMan::findParameterByStorage(const void* address)
+{
+    if (address == nullptr || paraMan == nullptr)
+        return -1;
+    const std::int32_t count = getParameterCount(false);
+    for (std::int32_t k = 0; k < count; ++k)
+        if (paraMan->getParameterStorage(k) == address)
+            return k;
+    return -1;
+}
+
 std::int32_t AM_AudioMan::getParameterIndex(const char* module, const char* name)
 {
     const ParamDef* record = findParameter(module, name);

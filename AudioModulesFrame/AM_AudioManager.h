@@ -443,6 +443,7 @@ public:
     const ParamDef* findParameterByShortName(const char* name) override { return findParameterByName(name); }
     /// The catalogue index of a module's own parameter, or -1.
     int findParameterIndex(int module, int indexInModule) override;
+    int findParameterByStorage(const void* address) override;
     /// The catalogue index of the named module's parameter, or -1.
     virtual std::int32_t getParameterIndex(const char* module, const char* name);
     /// The module number of the first table entry with that (first) name, or -1.

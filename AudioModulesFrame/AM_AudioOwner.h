@@ -54,6 +54,9 @@ public:
     virtual const ParamDef* getParameterDef(int index, bool byPublic) = 0;
     // [any] The catalogue index of a module's own parameter, -1 when none.
     virtual int findParameterIndex(int moduleId, int indexInModule) = 0;
+    // [main] The catalogue index of the parameter stored at this address
+    // (a word of a module's parameter block), -1 when none.
+    virtual int findParameterByStorage(const void* /*address*/) { return -1; }
 
     // [main, audio] Passes kind (AM_HostNotification) and a parameter index to the host's callback.
     virtual void notifyHost(int kind, int index) = 0;

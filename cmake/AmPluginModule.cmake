@@ -14,7 +14,8 @@ set(AM_PLUGIN_EXPORTED_SYMBOLS
 # The module links the given static libraries whole-program-hidden:
 # --exclude-libs,ALL makes the archives' own default-visibility symbols local,
 # the version script exports the entry points only, and --no-undefined turns a
-# missing dependency into a link error instead of a failed dlopen in a host.
+# missing dependency into a link error instead of a failed dlopen in a host
+# (except in clang's sanitized builds, see below).
 # The C++ runtime is linked statically (its archive is position-independent on
 # Debian), so hosts built against another libstdc++ load the module too; the
 # Debian Boost archives need this, as they reach libstdc++'s data directly.
@@ -28,9 +29,14 @@ function(am_plugin_module target)
   set(link_flags
     -Wl,--version-script=${AM_PLUGIN_EXPORTS_MAP}
     -Wl,--exclude-libs,ALL
-    -Wl,--no-undefined
     -Wl,-z,relro -Wl,-z,now
     -Wl,--as-needed)
+  if(NOT ((AM_FUZZ OR NOT AM_SANITIZE STREQUAL "") AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    # Clang links its sanitizer runtimes (and libFuzzer's coverage hooks)
+    # into executables only: a sanitized module takes them from the process
+    # that loads it, so their symbols stay undefined here.
+    list(APPEND link_flags -Wl,--no-undefined)
+  endif()
   if(AM_SANITIZE STREQUAL "" AND NOT ARG_SHARED_CXX_RUNTIME)
     # Sanitizer runtimes must stay shared: they are one per process.
     list(APPEND link_flags -static-libstdc++ -static-libgcc)

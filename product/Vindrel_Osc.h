@@ -37,6 +37,12 @@
 //   a note starts). The capture values and the calibration are read and
 //   written whole through atomic references, because FiltPr is applied on the
 //   main thread while the render routine records on the audio thread.
+// - Source selectors: the render routine reads the block's selector words
+//   whole (the parameter manager writes them on either thread) and never
+//   writes them. A word naming a source this product does not offer plays as
+//   "none" from the routine's own copy, and the routine asks the main thread
+//   (the owner's deferred work) to set that parameter to "none", so the
+//   editor, the host and a saved state see what plays.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
@@ -467,16 +473,30 @@ public:
     // the tests compare the kept state with). Read at each call.
     void setSilentFocusPath(bool on) noexcept { silentFocusPath.store(on, std::memory_order_relaxed); }
     bool isSilentFocusPathOn() const noexcept { return silentFocusPath.load(std::memory_order_relaxed); }
-    // The render routine's last validated source selectors (the 82 words as
-    // the block holds them after the check) and their use counts: a call
-    // whose words are unchanged takes them instead of checking again.
+    // The render routine's last source selector check: the 82 words as the
+    // block held them, the validated selectors the call used and their use
+    // counts. A call whose words are unchanged takes them instead of checking
+    // again.
     struct SelectorCheck {
+        alignas(16) int32_t read[Vindrel_OscParams::kSelectorWords];
         alignas(16) int32_t words[Vindrel_OscParams::kSelectorWords];
         int32_t uses[kSourceCount];
         bool filled;
     };
     // [audio] The render routine's copy (one audio thread renders the instance).
     SelectorCheck& selectorCheck() noexcept { return lastSelectors; }
+    // [any] Whether a selector word names a source this product offers.
+    static bool isSelectorAvailable(int32_t value) noexcept;
+    // [audio] The render found a selector naming a source this product does
+    // not offer: asks the main thread to set it to "none" (the render itself
+    // uses its corrected copy and never writes the block).
+    void requestSelectorCorrection() noexcept;
+    // [main] Sets every selector of the block that names a source this
+    // product does not offer to "none" through the parameter manager and
+    // tells the host; answers how many it set.
+    int correctSelectors();
+    // [main] The correction that requestSelectorCorrection queued.
+    void carryOutDeferred(int tag) override;
     // [audio] Whether the last call's selectors hear the filter: the pair
     // routine shares one pass only between voices whose filters are heard.
     bool filterHeardByLastCall() const noexcept;
@@ -576,5 +596,7 @@ private:
     alignas(8) uint64_t pairedCalls = 0;
     alignas(8) uint64_t quadCalls = 0;
     SelectorCheck lastSelectors{};
+    // A correction waits for the main thread (set on the audio thread, cleared by it).
+    std::atomic<bool> selectorCorrectionQueued{false};
     LagCoefficients lastLags{};
 };

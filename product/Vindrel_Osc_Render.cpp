@@ -1,5 +1,6 @@
 #include "product/Vindrel_Osc.h"
 
+#include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_Random.h"
@@ -379,32 +380,40 @@ void resetVoice(Call& c)
     st.tuning = &c.p.filterTuning[0][0];
 }
 
-// Selectors naming a source this product does not offer become "none" (in the
-// block too, so the editor shows it); the local copy is what the call uses.
-// Words unchanged since the instance's last check take its result.
+// Selectors naming a source this product does not offer play as "none" from
+// the call's copy; the block keeps them until the main thread corrects them
+// (requestSelectorCorrection). Words unchanged since the instance's last
+// check take its result.
 void checkSelectors(Call& c)
 {
-    const auto* words =
-        reinterpret_cast<const int32_t*>(reinterpret_cast<const unsigned char*>(&c.p) + offsetof(Vindrel_OscParams, pmSource));
+    auto* words =
+        reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(&c.p) + offsetof(Vindrel_OscParams, pmSource));
+    alignas(16) int32_t read[kSelectorWords];
+    for (int w = 0; w < kSelectorWords; ++w)
+        read[w] = std::atomic_ref<int32_t>(words[w]).load(std::memory_order_relaxed);
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
-    if (last.filled && std::memcmp(last.words, words, sizeof(last.words)) == 0) {
+    if (last.filled && std::memcmp(last.read, read, sizeof(read)) == 0) {
         std::memcpy(c.sel, last.words, sizeof(c.sel));
         std::memcpy(c.uses, last.uses, sizeof(c.uses));
         return;
     }
-    auto* writable = const_cast<int32_t*>(words);
+    // Only a word that became unavailable since the last check asks for a
+    // correction: one without a parameter stays as it is.
+    bool corrected = false;
     for (int w = 0; w < kSelectorWords; ++w) {
-        const int32_t value = words[w];
-        const bool valid = value >= 0 && value < kSources && kAvailable[static_cast<std::size_t>(value)];
+        const int32_t value = read[w];
+        const bool valid = Vindrel_Osc::isSelectorAvailable(value);
         c.sel[w] = valid ? value : kBusNone;
-        if (!valid)
-            writable[w] = kBusNone;
+        corrected = corrected || (!valid && (!last.filled || last.read[w] != value));
         if (!kExcludedSelectors[static_cast<std::size_t>(w)])
             ++c.uses[c.sel[w]];
     }
+    std::memcpy(last.read, read, sizeof(last.read));
     std::memcpy(last.words, c.sel, sizeof(last.words));
     std::memcpy(last.uses, c.uses, sizeof(last.uses));
     last.filled = true;
+    if (corrected)
+        c.osc.requestSelectorCorrection();
 }
 
 void readCallControls(Call& c)
@@ -835,8 +844,8 @@ void prepareFilters(Call& c)
         float cutoff = (c.key[k] + 1.0f) * p.keyFollow[k] * 0.64f + p.cutoff[k];
         if (k >= 2) {
             // Lanes 3 and 4 take their frequency modulation from control rows, once per call.
-            cutoff += p.filterFmDepth1[k] * c.rows.row(p.filterFmSource1[k])[0];
-            cutoff += p.filterFmDepth2[k] * c.rows.row(p.filterFmSource2[k])[0];
+            cutoff += p.filterFmDepth1[k] * c.rows.row(c.sel[kWordFilterFm1 + k])[0];
+            cutoff += p.filterFmDepth2[k] * c.rows.row(c.sel[kWordFilterFm2 + k])[0];
         }
         if (kDirect && cutoff > 6.0f)
             cutoff = calibratedNote(c.osc, cutoff);
@@ -2123,6 +2132,53 @@ void renderVoiceQuad(int* startChunk, int* chunkCount, CircuitChainEntry* const*
 }
 
 } // namespace
+
+namespace {
+constexpr int kTagCorrectSelectors = 1;
+} // namespace
+
+bool Vindrel_Osc::isSelectorAvailable(int32_t value) noexcept
+{
+    return value >= 0 && value < kSources && kAvailable[static_cast<std::size_t>(value)];
+}
+
+void Vindrel_Osc::requestSelectorCorrection() noexcept
+{
+    if (selectorCorrectionQueued.exchange(true, std::memory_order_acq_rel))
+        return;
+    AM_AudioOwner* instance = getOwner();
+    if (instance == nullptr || !instance->deferToMainThread(this, kTagCorrectSelectors))
+        selectorCorrectionQueued.store(false, std::memory_order_release);
+}
+
+void Vindrel_Osc::carryOutDeferred(int tag)
+{
+    if (tag != kTagCorrectSelectors)
+        return;
+    selectorCorrectionQueued.store(false, std::memory_order_release);
+    correctSelectors();
+}
+
+int Vindrel_Osc::correctSelectors()
+{
+    Vindrel_OscParams* p = getParams();
+    AM_AudioOwner* instance = getOwner();
+    if (p == nullptr || instance == nullptr)
+        return 0;
+    auto* words = reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(p) + offsetof(Vindrel_OscParams, pmSource));
+    int count = 0;
+    for (int w = 0; w < kSelectorWords; ++w) {
+        if (isSelectorAvailable(std::atomic_ref<int32_t>(words[w]).load(std::memory_order_relaxed)))
+            continue;
+        const int index = instance->findParameterByStorage(&words[w]);
+        if (index < 0)
+            continue;
+        instance->setParameterValue(index, false, static_cast<float>(kBusNone));
+        instance->notifyHost(AM_HostParameterChanged, index);
+        ++count;
+    }
+    return count;
+}
 
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept
 {

@@ -288,6 +288,15 @@ void TestOwner::fillDirectory(AM_ObjectHost& host, int objectCount)
     host.broadcast(nullptr, 0, 10, 0, directory.data());
 }
 
+int TestOwner::findParameterByStorage(const void* address)
+{
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (address != nullptr && catalogue[i].value == address)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int TestOwner::indexOf(const AM_AudioObject* module, const char* shortName) const
 {
     for (std::size_t i = 0; i < catalogue.size(); ++i) {

@@ -70,6 +70,7 @@ public:
     float getParameterValue(int index, bool byPublic) override;
     const ParamDef* getParameterDef(int index, bool byPublic) override;
     int findParameterIndex(int moduleId, int indexInModule) override;
+    int findParameterByStorage(const void* address) override;
     void notifyHost(int kind, int index) override { notifications.push_back({kind, index}); }
     void routingChanged(AM_CircuitObject* circuit, int index, int value) override
     {

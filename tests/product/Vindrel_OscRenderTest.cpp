@@ -482,8 +482,13 @@ TEST(VindrelOscRender, SmoothedControlSourcesCoverTheirDistancePerChunk)
 
 TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
 {
+    // The render plays an unavailable source as "none" from its own copy and
+    // leaves the block alone (the main thread reads it for a state save at
+    // any time); the deferred correction sets the parameters to "none" and
+    // tells the host.
     RenderRig rig;
     Vindrel_OscParams& p = rig.params();
+    TestOwner& owner = rig.rig.owner;
     p.outSource2 = 10;          // Osc3: not in this product
     p.lagInputs[1][1] = 27;     // Lag2B
     p.in1A[0] = 99;             // outside the list
@@ -492,16 +497,51 @@ TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
     p.dcBlock[0] = 1;           // a switch, passes as a source number
     p.pmResolution[1] = 8;
     p.fmResolution[1] = 3;
+    owner.notifications.clear();
     rig.render(0, 0, 4);
-    EXPECT_EQ(p.outSource2, 0);
-    EXPECT_EQ(p.lagInputs[1][1], 0);
-    EXPECT_EQ(p.in1A[0], 0);
-    EXPECT_EQ(p.filterInput[2], 0);
-    EXPECT_EQ(p.cvSource1, 54);
-    EXPECT_EQ(p.dcBlock[0], 1);
+    EXPECT_EQ(p.outSource2, 10);
+    EXPECT_EQ(p.lagInputs[1][1], 27);
+    EXPECT_EQ(p.in1A[0], 99);
+    EXPECT_EQ(p.filterInput[2], -3);
     EXPECT_EQ(p.pmResolution[1], 0);
     EXPECT_EQ(p.fmResolution[1], 0);
+    // Output 2 reads "none": silence on channel 1.
+    const float* right = rig.rig.engine.channel(1);
+    EXPECT_TRUE(std::all_of(right, right + EngineData::kSamplesPerBuffer, [](float v) { return v == 0.0f; }));
+    // One request, however many calls see the same words.
+    rig.render(0, 0, 4);
+    rig.render(1, 0, 4);
+    ASSERT_EQ(owner.deferredCount, 1u);
+    EXPECT_EQ(owner.runDeferred(), 1u);
+
+    // Osc3 and Multi1's In1A are parameters of the rig; Lag2B and the third
+    // filter's input have no client here and keep their word (the render
+    // still plays "none").
+    EXPECT_EQ(p.outSource2, 0);
+    EXPECT_EQ(p.in1A[0], 0);
+    EXPECT_EQ(p.lagInputs[1][1], 27);
+    EXPECT_EQ(p.filterInput[2], -3);
+    EXPECT_EQ(p.cvSource1, 54);
+    EXPECT_EQ(p.dcBlock[0], 1);
     EXPECT_EQ(p.outSource1, 8);
+    EXPECT_EQ(owner.findParameterByStorage(&p.lagInputs[1][1]), -1);
+    EXPECT_EQ(owner.findParameterByStorage(&p.filterInput[2]), -1);
+    std::vector<int> told;
+    for (const auto& [kind, index] : owner.notifications)
+        if (kind == AM_HostParameterChanged)
+            told.push_back(index);
+    std::sort(told.begin(), told.end());
+    std::vector<int> expected = {owner.findParameterByStorage(&p.outSource2), owner.findParameterByStorage(&p.in1A[0])};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_GE(expected[0], 0);
+    EXPECT_EQ(told, expected);
+    // Corrected words check clean: nothing more is queued.
+    rig.render(0, 0, 4);
+    EXPECT_EQ(owner.deferredCount, 0u);
+    // A new unavailable word asks again.
+    p.outSource1 = 6;
+    rig.render(0, 0, 4);
+    EXPECT_EQ(owner.deferredCount, 1u);
 }
 
 // --- filters --------------------------------------------------------------------------------------
