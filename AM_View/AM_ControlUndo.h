@@ -8,8 +8,10 @@
 // - Values and state go through the editor bridge only (the view manager's
 //   getViewInterface); nothing here reaches the engine directly.
 // - A parameter record keeps a float, or for a text or data parameter (low
-//   type byte 4) its own copies of the blocks (tracked memory, freed with
-//   the record).
+//   type byte 4) its own copies of the parameter's maximum bytes (tracked
+//   memory, freed with the record): a 1540 text up to its zero, zero
+//   padded; any other block whole, zeros included, so an edit anywhere in
+//   it is a change and undo sends back every byte.
 // - A delete record owns its control while the deletion is in effect
 //   (done) and destroys it when it is itself destroyed in that state;
 //   undone, it leaves the control to the tree.
@@ -48,6 +50,8 @@ public:
 private:
     enum class Kind { FLOAT, BLOCK, NONE };
     void apply(bool after);
+    /// The bridge's current value into a block of blockBytes bytes.
+    void copyBlock(void* into, const void* current) const;
 
     const ParamDef* parameter;
     AM_ViewControl* control;
