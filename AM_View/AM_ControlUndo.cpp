@@ -39,7 +39,7 @@ AM_ViewControl_ParameterUndo::AM_ViewControl_ParameterUndo(AM_ViewManBase* owner
     case AM_ParamTypeParamIndex: kind = Kind::FLOAT; break;
     case AM_ParamTypeData:
         // A menu holder is a hand-over place, not a value to restore.
-        kind = parameter->type == AM_View_Interface::MENU_TYPE_BITS ? Kind::NONE : Kind::BLOCK;
+        kind = parameter->type == AM_View_Interface::MENU_TYPE_BITS ? Kind::HOLDER : Kind::BLOCK;
         break;
     default: kind = Kind::NONE; break;
     }
@@ -107,6 +107,7 @@ bool AM_ViewControl_ParameterUndo::capture()
         std::memcpy(afterBlock, now.data(), now.size());
         return true;
     }
+    case Kind::HOLDER: return false;
     case Kind::NONE: return true;
     }
     return false;

@@ -36,7 +36,7 @@ public:
     ~AM_ViewControl_ParameterUndo() override;
 
     /// [main] The value now; true when it differs (a NaN counts as a change;
-    /// an unchanged or empty block does not).
+    /// an unchanged or empty block does not, nor a menu holder).
     bool capture() override;
     void undo() override;
     void redo() override;
@@ -48,7 +48,7 @@ public:
     int32_t getBlockCount() const;
 
 private:
-    enum class Kind { FLOAT, BLOCK, NONE };
+    enum class Kind { FLOAT, BLOCK, HOLDER, NONE };
     void apply(bool after);
     /// The bridge's current value into a block of blockBytes bytes.
     void copyBlock(void* into, const void* current) const;
