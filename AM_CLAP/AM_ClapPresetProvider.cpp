@@ -32,6 +32,7 @@ using namespace AM_Clap;
 namespace fs = boost::filesystem;
 
 constexpr int kFolderPresets = 1;
+constexpr int kFolderMidiPrograms = 25;
 constexpr int kFactoryVariant = 1;
 constexpr int kUserVariant = 0;
 constexpr int kFolderNoCheck = 2;
@@ -142,6 +143,10 @@ public:
         folder.reset();
         if (getSpecialFolderPathForPlugin(folder, kFolderPresets, kUserVariant, identity, kFolderNoCheck) && folder)
             userFolder = *folder;
+        folder.reset();
+        if (getSpecialFolderPathForPlugin(folder, kFolderMidiPrograms, kUserVariant, identity, kFolderNoCheck) &&
+            folder)
+            programsFolderNormal = normalFolder(*folder);
         factoryFolderNormal = normalFolder(factoryFolder);
         userFolderNormal = normalFolder(userFolder);
         return true;
@@ -230,12 +235,32 @@ private:
         if (kind != kPresetLocationFile || location == nullptr || location[0] == '\0')
             return fail(receiver, 0, location, "not a preset file location");
         const fs::path path(location);
+        if (listedElsewhere(path))
+            return true; // the sound is listed once, under its own file
         FileReport report;
         std::string problem;
         int osError = 0;
         if (!readFile(path, report, problem, osError))
             return fail(receiver, osError, location, problem);
         return describe(path, report, receiver);
+    }
+
+    // Whether a file is a link the crawl lists under another name already:
+    // every link of the MIDI program list (made by the install, pointing at
+    // factory presets), and any link whose target is a file inside one of
+    // the declared locations, which the indexer reaches on its own. The
+    // links stay where they are: the program list keeps its order.
+    bool listedElsewhere(const fs::path& path) const
+    {
+        boost::system::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            return false;
+        if (!programsFolderNormal.empty() && isInside(normalFolder(path.parent_path()), programsFolderNormal))
+            return true;
+        const fs::path target = fs::canonical(path, error);
+        if (error || !fs::is_regular_file(target, error))
+            return false;
+        return isInside(target, factoryFolderNormal) || isInside(target, userFolderNormal);
     }
 
     // Reads the start of the file and checks that it is a whole-instrument
@@ -356,6 +381,7 @@ private:
     fs::path userFolder;
     fs::path factoryFolderNormal;
     fs::path userFolderNormal;
+    fs::path programsFolderNormal; // the MIDI program list's links
     std::string factoryText; // the declared locations' texts live as long as the provider
     std::string userText;
 };

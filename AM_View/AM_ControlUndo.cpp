@@ -7,7 +7,6 @@
 #include "presets/ModulePresetList.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -38,7 +37,10 @@ AM_ViewControl_ParameterUndo::AM_ViewControl_ParameterUndo(AM_ViewManBase* owner
     case AM_ParamTypeReal:
     case AM_ParamTypeRealFixed:
     case AM_ParamTypeParamIndex: kind = Kind::FLOAT; break;
-    case AM_ParamTypeData: kind = Kind::BLOCK; break;
+    case AM_ParamTypeData:
+        // A menu holder is a hand-over place, not a value to restore.
+        kind = parameter->type == AM_View_Interface::MENU_TYPE_BITS ? Kind::HOLDER : Kind::BLOCK;
+        break;
     default: kind = Kind::NONE; break;
     }
     AM_View_Interface* bridge = bridgeOf(viewMan);
@@ -46,16 +48,25 @@ AM_ViewControl_ParameterUndo::AM_ViewControl_ParameterUndo(AM_ViewManBase* owner
     if (kind == Kind::FLOAT && current) {
         std::memcpy(&beforeValue, current, sizeof beforeValue);
     } else if (kind == Kind::BLOCK) {
-        // The block's length is the parameter's capacity; the bridge's value
-        // of a text is a terminated copy, so at most its length is read.
-        const float capacity = std::isfinite(parameter->maximum) ? parameter->maximum : 0.0f;
-        blockBytes = static_cast<int32_t>(std::clamp(capacity, 0.0f, float(AM_View_Interface::MAX_TEXT_BYTES)));
+        // The record keeps the parameter's whole capacity: a text is kept up
+        // to its zero and padded, any other block byte for byte.
+        blockBytes = static_cast<int32_t>(AM_View_Interface::blockBytesOf(*parameter));
         if (current && blockBytes > 0) {
             beforeBlock = trackedAlloc(static_cast<uint64_t>(blockBytes), __FILE__, __LINE__);
-            std::memset(beforeBlock, 0, static_cast<size_t>(blockBytes));
-            const auto* text = static_cast<const char*>(current);
-            std::memcpy(beforeBlock, text, strnlen(text, static_cast<size_t>(blockBytes - 1)));
+            copyBlock(beforeBlock, current);
         }
+    }
+}
+
+void AM_ViewControl_ParameterUndo::copyBlock(void* into, const void* current) const
+{
+    const auto size = static_cast<size_t>(blockBytes);
+    if (AM_View_Interface::isTextParameter(*parameter)) {
+        std::memset(into, 0, size);
+        const auto* text = static_cast<const char*>(current);
+        std::memcpy(into, text, strnlen(text, size - 1));
+    } else {
+        std::memcpy(into, current, size);
     }
 }
 
@@ -87,8 +98,7 @@ bool AM_ViewControl_ParameterUndo::capture()
             return false;
         }
         std::vector<char> now(static_cast<size_t>(blockBytes), '\0');
-        const auto* text = static_cast<const char*>(current);
-        std::memcpy(now.data(), text, strnlen(text, static_cast<size_t>(blockBytes - 1)));
+        copyBlock(now.data(), current);
         if (beforeBlock && std::memcmp(now.data(), beforeBlock, now.size()) == 0) {
             return false;
         }
@@ -97,6 +107,7 @@ bool AM_ViewControl_ParameterUndo::capture()
         std::memcpy(afterBlock, now.data(), now.size());
         return true;
     }
+    case Kind::HOLDER: return false;
     case Kind::NONE: return true;
     }
     return false;

@@ -8,8 +8,10 @@
 // - Values and state go through the editor bridge only (the view manager's
 //   getViewInterface); nothing here reaches the engine directly.
 // - A parameter record keeps a float, or for a text or data parameter (low
-//   type byte 4) its own copies of the blocks (tracked memory, freed with
-//   the record).
+//   type byte 4) its own copies of the parameter's maximum bytes (tracked
+//   memory, freed with the record): a 1540 text up to its zero, zero
+//   padded; any other block whole, zeros included, so an edit anywhere in
+//   it is a change and undo sends back every byte.
 // - A delete record owns its control while the deletion is in effect
 //   (done) and destroys it when it is itself destroyed in that state;
 //   undone, it leaves the control to the tree.
@@ -34,7 +36,7 @@ public:
     ~AM_ViewControl_ParameterUndo() override;
 
     /// [main] The value now; true when it differs (a NaN counts as a change;
-    /// an unchanged or empty block does not).
+    /// an unchanged or empty block does not, nor a menu holder).
     bool capture() override;
     void undo() override;
     void redo() override;
@@ -46,8 +48,10 @@ public:
     int32_t getBlockCount() const;
 
 private:
-    enum class Kind { FLOAT, BLOCK, NONE };
+    enum class Kind { FLOAT, BLOCK, HOLDER, NONE };
     void apply(bool after);
+    /// The bridge's current value into a block of blockBytes bytes.
+    void copyBlock(void* into, const void* current) const;
 
     const ParamDef* parameter;
     AM_ViewControl* control;

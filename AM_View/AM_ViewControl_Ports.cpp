@@ -4,6 +4,7 @@
 #include "AM_View/AM_ViewControl.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -65,7 +66,9 @@ void AM_ViewControl::connectParameter(int32_t port, const ParamDef* p)
         return;
     }
     if (!record.definition || !record.definition->accepts(p->type)) {
-        logMessage("trying to connect wrong parameter type! %s %d %s", name, port, p->longNameView());
+        // Bound from a script line, the refusal names its file and line.
+        logMessage("%strying to connect wrong parameter type! %s %d %s",
+                   AM_PropertyLines::positionPrefix(getScriptPosition()), name, port, p->longNameView());
         return;
     }
     // A port moving to another parameter leaves the old one's places first;

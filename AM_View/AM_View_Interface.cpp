@@ -220,7 +220,7 @@ void AM_View_Interface::connect(AM_ViewManBase* owner)
     viewMan = owner;
     const int32_t count = getParameterCount(false);
     portTable.assign(static_cast<size_t>(count) * PORTS_PER_PARAMETER, nullptr);
-    textSnapshots.clear();
+    dataSnapshots.clear();
 
     for (AM_ModuleDirectoryEntry& entry : modules) {
         entry.group |= MODULE_ENABLED;

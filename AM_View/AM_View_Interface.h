@@ -18,10 +18,15 @@
 //   only these copies; the engine learns of it through a parameter value or
 //   the "lock Parameter" text command, and no record that the engine or
 //   another instance reads is ever written.
-// - Texts: getParameterValuePointer of a text parameter answers a
-//   terminated copy taken on the main thread (snapshotText), bounded by the
-//   record's maximum, never the engine's live buffer, which another thread
-//   may be writing.
+// - Texts and blocks: a parameter of low type byte 4 is a text only with
+//   the code 1540; getParameterValuePointer of a text answers a terminated
+//   copy taken on the main thread (snapshotText), bounded by the record's
+//   maximum. Every other such parameter is a data block of exactly maximum
+//   bytes (step tables, tuning tables, key bits, level records), copied
+//   whole, word by word with atomic loads, since the audio thread may be
+//   writing it (snapshotBlock); zeros inside a block are data. The menu
+//   holders (MENU_TYPE_BITS) alone are handed over in place, under the
+//   lock. Neither form is ever the engine's live buffer otherwise.
 // - Life: constructed -> adapter hands over the records -> connect(view
 //   manager) builds the port table and finds the "PCore" parameters it
 //   serves (LED, PAGE, PagesOn, ModU1, ModU2, the meta-target slots) ->
@@ -315,6 +320,13 @@ public:
     /// the engine's storage, which the audio thread writes as one 32-bit
     /// store; 0 without one.
     float readMeterValue(int32_t index);
+    /// Whether a parameter's value is a zero-ended text: the type code 1540
+    /// only; every other parameter of low type byte 4 is a data block.
+    static bool isTextParameter(const ParamDef& record) { return record.type == AM_ParamTypeText; }
+    /// The byte size of a data block, its trunc(maximum), 0 for a maximum
+    /// below 1 and at most MAX_TEXT_BYTES (records come from the engine).
+    static size_t blockBytesOf(const ParamDef& record);
+
     /// [main] The three words of a level record (type 260: eight level
     /// bytes, then a full-scale count), each read atomically, as the audio
     /// thread stores them; two words may come from different blocks. False
@@ -354,6 +366,16 @@ protected:
     /// snapshot of the same index; the adapter takes it under the engine's
     /// own lock.
     const char* snapshotText(int32_t index, const char* live, size_t liveBytes);
+    /// [main] A copy of all blockBytesOf bytes of a live data block, read as
+    /// whole 32-bit words with relaxed atomic loads where live is aligned
+    /// (bytes otherwise and for a tail), so no word is torn by the audio
+    /// thread; kept until the next snapshot of the same index. Null without
+    /// a record, a live block or any bytes.
+    const void* snapshotBlock(int32_t index, const void* live);
+    /// [main] What getParameterValuePointer answers for a parameter of low
+    /// type byte 4 whose engine bytes are at live: a text's snapshotText, a
+    /// menu holder in place, any other block's snapshotBlock.
+    const void* snapshotData(int32_t index, const void* live);
 
     /// [main] The bridge's own record of an index, for the editor's changes.
     ParamDef* editableRecord(int32_t index);
@@ -375,7 +397,7 @@ private:
     std::vector<int32_t> remap;
     std::vector<PortRecord*> portTable;
     std::vector<int32_t> firstParameterOfModule;
-    std::map<int32_t, std::vector<char>> textSnapshots;
+    std::map<int32_t, std::vector<char>> dataSnapshots;
     int32_t currentModuleNumber = -1;
     std::string currentModuleName;
     void* currentModuleUser = nullptr;

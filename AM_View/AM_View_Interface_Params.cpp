@@ -214,10 +214,61 @@ const char* AM_View_Interface::snapshotText(int32_t index, const char* live, siz
         return nullptr;
     }
     const size_t capacity = textCapacity(*record, MAX_TEXT_BYTES);
-    std::vector<char>& copy = textSnapshots[index];
+    std::vector<char>& copy = dataSnapshots[index];
     copy.assign(capacity, '\0');
     std::memcpy(copy.data(), live, std::min(strnlen(live, liveBytes), capacity - 1));
     return copy.data();
+}
+
+size_t AM_View_Interface::blockBytesOf(const ParamDef& record)
+{
+    if (!(record.maximum >= 1.0f)) {
+        return 0;
+    }
+    return record.maximum >= float(MAX_TEXT_BYTES) ? size_t{MAX_TEXT_BYTES} : static_cast<size_t>(record.maximum);
+}
+
+const void* AM_View_Interface::snapshotBlock(int32_t index, const void* live)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    const size_t bytes = record ? blockBytesOf(*record) : 0;
+    if (!live || bytes == 0) {
+        return nullptr;
+    }
+    std::vector<char>& copy = dataSnapshots[index];
+    copy.assign(bytes, '\0');
+    // The engine's storage is written by the audio thread a word at a time;
+    // each word is loaded whole so a value is never half old, half new.
+    auto* source = static_cast<unsigned char*>(const_cast<void*>(live));
+    size_t at = 0;
+    if (reinterpret_cast<uintptr_t>(source) % std::atomic_ref<uint32_t>::required_alignment == 0) {
+        for (; at + sizeof(uint32_t) <= bytes; at += sizeof(uint32_t)) {
+            const uint32_t word =
+                std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(source + at)).load(std::memory_order_relaxed);
+            std::memcpy(copy.data() + at, &word, sizeof word);
+        }
+    }
+    for (; at < bytes; ++at) {
+        copy[at] = static_cast<char>(std::atomic_ref<unsigned char>(source[at]).load(std::memory_order_relaxed));
+    }
+    return copy.data();
+}
+
+const void* AM_View_Interface::snapshotData(int32_t index, const void* live)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || !live) {
+        return nullptr;
+    }
+    if (isTextParameter(*record)) {
+        return snapshotText(index, static_cast<const char*>(live), blockBytesOf(*record));
+    }
+    if (record->type == MENU_TYPE_BITS) {
+        // A holder of a menu object, filled and emptied under the lock: a
+        // byte copy of it would own the same menu twice.
+        return live;
+    }
+    return snapshotBlock(index, live);
 }
 
 float AM_View_Interface::readMeterValue(int32_t index)

@@ -263,6 +263,24 @@ struct AM_GuiScriptReader::ReadContext {
 };
 
 namespace {
+// The line a control applies while it is told of it: its own refusals and
+// corrections name the file and line (AM_ViewControl::setScriptPosition).
+// The position before is put back after, as an INCLUDE nests reads.
+class ControlLinePosition {
+public:
+    ControlLinePosition(const char* file, int32_t line)
+        : before(AM_ViewControl::getScriptPosition())
+    {
+        AM_ViewControl::setScriptPosition({file, line});
+    }
+    ~ControlLinePosition() { AM_ViewControl::setScriptPosition(before); }
+    ControlLinePosition(const ControlLinePosition&) = delete;
+    ControlLinePosition& operator=(const ControlLinePosition&) = delete;
+
+private:
+    AM_ScriptPosition before;
+};
+
 // Types this build has no class for, logged once per outermost read.
 std::set<std::string>& unavailableTypesLogged()
 {
@@ -644,6 +662,7 @@ void AM_GuiScriptReader::applyRecord(ReadContext& context)
         while (container && !container->isContainerControl())
             container = asControl(container->getParent());
         currentContainer = container ? container : firstTop;
+        const ControlLinePosition here(context.file, context.line);
         control->readLayoutProperty(name, id, orEmpty(value));
         return;
     }
@@ -674,6 +693,7 @@ void AM_GuiScriptReader::applyRecord(ReadContext& context)
             refuse(context, formatText("PARAMETER: no parameter '%s' in module '%s'", parameter, module));
             return;
         }
+        const ControlLinePosition here(context.file, context.line);
         control->connectPortByName(port, module, parameter, valueString);
         return;
     }

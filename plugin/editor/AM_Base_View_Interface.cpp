@@ -190,9 +190,8 @@ const void* AM_Base_View_Interface::getParameterValuePointer(int32_t index)
     }
     AM_AudioMan& engine = core.engine();
     if (record->kind() == AM_ParamTypeData) {
-        const auto* live = static_cast<const char*>(engine.getParameterData(index));
-        const auto capacity = record->maximum > 0.0f ? static_cast<size_t>(record->maximum) : size_t{0};
-        return live ? snapshotText(index, live, capacity) : nullptr;
+        // A text up to its zero, any other block whole.
+        return snapshotData(index, engine.getParameterData(index));
     }
     values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
     return &values[static_cast<size_t>(index)];

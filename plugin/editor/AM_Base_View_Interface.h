@@ -8,7 +8,8 @@
 //   editor's index space is the catalogue's; host numbers are the engine's
 //   mapped indexes (the automatable parameters).
 // - Values: getParameterValuePointer reads the engine's current value into
-//   the bridge's own float per parameter (texts as a snapshot copy);
+//   the bridge's own float per parameter (a 1540 text as a terminated
+//   snapshot, any other data block as a whole copy of its maximum bytes);
 //   updateParameter writes the engine first, then tells the host (for an
 //   automatable parameter) and the controls.
 // - Gestures: a begin on an automatable parameter opens a gesture, the

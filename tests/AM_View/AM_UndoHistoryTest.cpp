@@ -295,6 +295,52 @@ TEST(ControlUndo, ParameterValuesAndTextBlocks)
     EXPECT_EQ(rig.engine.texts[static_cast<size_t>(label)], "snare");
 }
 
+// Regression: a block was copied as a text, so an edit of a block whose
+// first value is 0.0 was recorded as no change, and its undo sent back zeros.
+TEST(ControlUndo, ADataBlockIsKeptWholeZerosIncluded)
+{
+    AM_EditorRig rig;
+    constexpr size_t kBytes = 8196;
+    const int32_t table = rig.engine.addParameter("Map", "Tbl", "Table", AM_ParamTypeRawData, 0, float(kBytes));
+    rig.connect();
+    const ParamDef* record = rig.bridge.getParameterRecord(table, false);
+    const auto block = [&](float step) {
+        std::vector<float> values(kBytes / sizeof(float));
+        for (size_t i = 1; i < values.size(); i += 2)
+            values[i] = step * static_cast<float>(i); // every even value 0.0, the first among them
+        return values;
+    };
+    const std::vector<float> before = block(1.0f);
+    const std::vector<float> after = block(-0.5f);
+    const auto engineHolds = [&](const std::vector<float>& values) {
+        const std::string& held = rig.engine.texts[static_cast<size_t>(table)];
+        return held.size() == kBytes && std::memcmp(held.data(), values.data(), kBytes) == 0;
+    };
+    rig.bridge.updateParameter(table, before.data());
+    ASSERT_TRUE(engineHolds(before));
+
+    auto* edit = new AM_ViewControl_ParameterUndo(&rig.viewMan, "Change Parameter", record, nullptr);
+    rig.viewMan.addUndoRecord(edit);
+    rig.bridge.updateParameter(table, after.data());
+    rig.viewMan.closeUndoStep();
+    ASSERT_EQ(rig.viewMan.undoHistory.getStepCount(), 1) << "an edit behind a leading 0.0 is a change";
+    EXPECT_EQ(edit->getBlockCount(), 2);
+
+    rig.viewMan.undoHistory.undo();
+    EXPECT_TRUE(engineHolds(before)) << "undo sends back every byte";
+    const void* read = rig.bridge.getParameterValuePointer(table);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::memcmp(read, before.data(), kBytes), 0) << "the bridge reads the block whole";
+    rig.viewMan.undoHistory.redo();
+    EXPECT_TRUE(engineHolds(after));
+
+    // The same block again is no change.
+    rig.viewMan.addUndoRecord(new AM_ViewControl_ParameterUndo(&rig.viewMan, "Change Parameter", record, nullptr));
+    rig.bridge.updateParameter(table, after.data());
+    rig.viewMan.closeUndoStep();
+    EXPECT_EQ(rig.viewMan.undoHistory.getStepCount(), 1);
+}
+
 TEST(ControlUndo, PresetStateRestoresThroughSetStateInfo)
 {
     AM_EditorRig rig;

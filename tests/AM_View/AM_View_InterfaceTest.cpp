@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -463,6 +465,43 @@ TEST(ViewInterface, TextsAreSetBoundedAndReadAsCopies)
     live = "Kick.z2o";
     EXPECT_EQ(std::string(copy), std::string(63, 'z')) << "the copy does not change under the reader";
     EXPECT_STREQ(static_cast<const char*>(rig.bridge.getParameterValuePointer(rig.file)), "Kick.z2o");
+}
+
+// A level record (260) is a block, not a text: read whole, zeros included,
+// each word loaded at once while the audio thread stores its words.
+TEST(ViewInterface, ABlockTheAudioThreadWritesIsReadWholeWordByWord)
+{
+    BridgeRig rig;
+    rig.connect();
+    constexpr size_t kWords = 4; // the record's 16 bytes
+    ASSERT_NE(rig.bridge.getParameterValuePointer(rig.levels), nullptr);
+    std::string& live = rig.engine.texts[static_cast<size_t>(rig.levels)];
+    ASSERT_EQ(live.size(), kWords * sizeof(uint32_t));
+    auto* words = reinterpret_cast<uint32_t*>(live.data());
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(words) % alignof(uint32_t), 0u);
+    words[0] = 0;
+    words[1] = 0x11111111u;
+    const auto* first = static_cast<const uint32_t*>(rig.bridge.getParameterValuePointer(rig.levels));
+    EXPECT_NE(static_cast<const void*>(first), static_cast<const void*>(words)) << "a copy, never the live block";
+    EXPECT_EQ(first[1], 0x11111111u) << "the words behind a zero are read";
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        // Every byte of a word the same: a word made of two stores shows.
+        for (uint32_t k = 0; !done.load(std::memory_order_relaxed); k = (k + 1) & 0xFF) {
+            for (size_t i = 0; i < kWords; ++i)
+                std::atomic_ref<uint32_t>(words[i]).store(k * 0x01010101u, std::memory_order_relaxed);
+        }
+    });
+    int torn = 0;
+    for (int read = 0; read < 2000; ++read) {
+        const auto* copy = static_cast<const uint32_t*>(rig.bridge.getParameterValuePointer(rig.levels));
+        for (size_t i = 0; i < kWords; ++i)
+            torn += copy[i] % 0x01010101u != 0 ? 1 : 0;
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(ViewInterface, MetersReadAtomicallyAndMenuHoldersUnderTheLock)

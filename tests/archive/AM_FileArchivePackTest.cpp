@@ -215,6 +215,7 @@ TEST_F(Pack, ArchiveHoldsNoHiddenEntryAndKeepsEmptyFoldersAndFiles)
                             {".git/objects/", ""},
                             {".DS_Store", "finder"},
                             {"Presets/.DS_Store", "finder"},
+                            {"Documentation/.drafts/notes.txt", "draft"},
                             {"Documentation/Empty/", ""},
                             {"Tunefiles/empty.tun", ""}});
     // The source given with a trailing "/" packs to the same archive.
@@ -224,8 +225,12 @@ TEST_F(Pack, ArchiveHoldsNoHiddenEntryAndKeepsEmptyFoldersAndFiles)
     EXPECT_EQ(recordedStates(), (std::vector<std::int32_t>{0, 1, 3}));
 
     const std::map<std::string, zip_uint64_t> entries = zipEntries(dir / "Kit.tarvo-soundset");
-    for (const auto& [name, size] : entries)
+    // No element of a name is hidden: not the first (".git/HEAD"), not one
+    // in the middle ("Documentation/.drafts/notes.txt"), not the last.
+    for (const auto& [name, size] : entries) {
+        EXPECT_NE(name.front(), '.') << name;
         EXPECT_EQ(name.find("/."), std::string::npos) << name;
+    }
     EXPECT_FALSE(entries.count(".DS_Store"));
     EXPECT_FALSE(entries.count(".git/"));
     EXPECT_EQ(entries.at("Documentation/Empty/"), 0u);

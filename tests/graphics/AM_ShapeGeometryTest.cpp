@@ -196,6 +196,11 @@ TEST(ShapeGeometry, StarOutlines)
     star->cornerRadius = 20.0f;
     const Rect rect{0, 0, 100, 100};
     EXPECT_EQ(star->getOutline(out, &rect, AM_STAR_POINTS, 0.0f), 5 * 10);
+    // The largest rounding (arcs of radius 25) still has 10 points a corner,
+    // so a bowed star of the most corners keeps within its room.
+    star->cornerRadius = 50.0f;
+    EXPECT_EQ(star->getOutline(out, &rect, AM_STAR_POINTS, 0.0f), 5 * 10);
+    star->cornerRadius = 20.0f;
     // More corners than maxPoints: nothing.
     star->numEdges = 9.0f;
     EXPECT_EQ(star->getOutline(out, &rect, 8, 0.0f), 0);

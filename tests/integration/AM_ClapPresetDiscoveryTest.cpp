@@ -8,6 +8,7 @@
 #include "AM_CLAP/AM_ClapExtensions.h"
 #include "AM_CLAP/AM_ClapPresetDiscovery.h"
 #include "integration/AM_ClapPresetCrawl.h"
+#include "integration/AM_InstallRun.h"
 #include "integration/AM_TestHost.h"
 #include "presets/AM_MetaBlockWriter.h"
 #include "support/AM_TestSupport.h"
@@ -136,6 +137,61 @@ TEST_F(ClapPresetDiscovery, CrawlGetsEveryGoodPresetWithItsMetadataAndSkipsTheRe
         EXPECT_EQ(crawl.skipped.size(), 2u);
     }
 }
+
+TEST_F(ClapPresetDiscovery, ALinkToAListedPresetIsNotListedAgain)
+{
+    // A user's link to a factory preset and one to a file outside both
+    // folders: only the second is a sound the crawl would not list otherwise.
+    const fs::path elsewhere = fs::path(AM_Test::makeTempDir("elsewhere")) / "Outside Kick.z2o";
+    fs::copy_file(factoryFolder / "Kick 808 Deep.z2o", elsewhere);
+    fs::create_symlink(factoryFolder / "Kick 808 Deep.z2o", userFolder / "Favourite Kick.z2o");
+    fs::create_symlink(elsewhere, userFolder / "Outside Kick.z2o");
+    PresetCrawl crawl;
+    std::string error;
+    ASSERT_TRUE(AM_TestHost::crawlClapPresets(modulePath(), kPresetDiscoveryFactoryId, crawl, error)) << error;
+    EXPECT_EQ(find(crawl, "Favourite Kick"), nullptr);
+    const PresetEntry* outside = find(crawl, "Outside Kick");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->flags, kPresetIsUserContent);
+    EXPECT_EQ(crawl.presets.size(), factoryNames.size() + 3);
+}
+
+#ifdef AM_BUILD_DIR
+// A new user's crawl: after `cmake --install` into an empty home, the
+// program list's 32 links to factory presets stay, and each factory sound
+// is listed once, as a factory preset under its own name.
+TEST(ClapPresetDiscoveryInstalled, EachFactoryPresetIsListedOnce)
+{
+    const std::string home = AM_Test::tempHome();
+    const std::string log = AM_Test::makeTempDir("install-log") + "/install.log";
+    ASSERT_EQ(AM_TestHost::runInstall(home, log), 0) << AM_Test::readFile(log);
+    const fs::path programs = fs::path(home) / ".tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs";
+    std::vector<std::string> links;
+    for (const fs::directory_entry& entry : fs::directory_iterator(programs))
+        links.push_back(entry.path().filename().string());
+    std::sort(links.begin(), links.end());
+    ASSERT_EQ(links.size(), 32u);
+    EXPECT_EQ(links.front(), "00 Kick 808 Deep.z2o");
+
+    PresetCrawl crawl;
+    std::string error;
+    ASSERT_TRUE(AM_TestHost::crawlClapPresets(home + "/.clap/Drumkrake.clap", kPresetDiscoveryFactoryId, crawl, error))
+        << error;
+    std::vector<std::string> names;
+    for (const PresetEntry& preset : crawl.presets) {
+        SCOPED_TRACE(preset.file);
+        EXPECT_EQ(preset.flags, kPresetIsFactoryContent);
+        EXPECT_EQ(fs::path(preset.file).parent_path(), fs::path(home) / ".tarvo/Drumkrake/Presets/Drumkrake");
+        names.push_back(preset.name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.size(), 32u);
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a sound listed twice";
+    EXPECT_TRUE(crawl.errors.empty());
+    // The program list is left as the install made it.
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(programs), fs::directory_iterator())), 32u);
+}
+#endif
 
 struct Render {
     std::vector<float> left;

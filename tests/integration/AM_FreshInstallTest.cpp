@@ -5,6 +5,7 @@
 // names, the VST3 program list and the VST2 programs show those names, and
 // a program change with no preset says so in one log line.
 
+#include "integration/AM_InstallRun.h"
 #include "integration/AM_TestHost.h"
 
 #ifdef AM_BUILD_DIR
@@ -19,19 +20,16 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using AM_TestHost::Format;
 using AM_TestHost::Instance;
 using AM_TestHost::Kind;
 using AM_TestHost::ParamInfo;
+using AM_TestHost::runInstall;
 
 namespace {
 
@@ -72,33 +70,6 @@ std::vector<std::string> listedPrograms()
     for (std::string line; std::getline(list, line);)
         names.push_back(line);
     return names;
-}
-
-// Runs `cmake --install` of the build with HOME at `home`; its output goes to `log`.
-int runInstall(const std::string& home, const std::string& log)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const std::string homeVariable = "HOME=" + home;
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (std::string(*entry).rfind("HOME=", 0) != 0)
-            environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(homeVariable.c_str()));
-    environment.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(AM_CMAKE_COMMAND), const_cast<char*>("--install"),
-                    const_cast<char*>(AM_BUILD_DIR), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, AM_CMAKE_COMMAND, &actions, nullptr, argv, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 class FreshInstall : public ::testing::Test {

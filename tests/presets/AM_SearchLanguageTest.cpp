@@ -71,6 +71,24 @@ TEST(SearchParse, SplitsFreeTextFromTagTerms)
     }
 }
 
+TEST(SearchParse, ANameOfSeveralGroupsResolvesOnlyFromTagId12000Up)
+{
+    // The bare name's match in the latest group decides, from id 12000 on.
+    const std::pair<std::int64_t, std::vector<std::int64_t>> cases[] = {
+        {11999, {}}, {12000, {12000}}, {12001, {12001}}};
+    for (const auto& [lateId, included] : cases) {
+        SCOPED_TRACE(lateId);
+        AM_Tags::Description tags;
+        tags.groups.push_back(AM_SearchTest::group(0, "Early", {{"Echo", {}}}));
+        AM_Tags::TagGroup late = AM_SearchTest::group(1, "Late", {{"Echo", {}}});
+        late.tags[0].id = late.firstTagId = late.lastTagId = lateId;
+        tags.groups.push_back(late);
+        SearchItem item;
+        AM_Presets::parseSearchString(item, "#Echo", {}, {}, tags);
+        EXPECT_EQ(item.tagsIncluded, included);
+    }
+}
+
 TEST(SearchParse, KeepsTheCallersSelectionWithoutAdjacentRepeats)
 {
     const SearchItem item = parsed("", {5, 5, 6, 5}, {2, 2});

@@ -107,6 +107,9 @@ TEST_F(FSFolder, ListKindDecidesWhichFilesArePresets)
 {
     for (const char* name : {"a.z2o", "b.fxp", "c.txt", "d.Z2O", "f.tun", "._g.z2o"})
         touch(base / name);
+    // Named as presets, but no files: a folder and a link to nothing.
+    fs::create_directories(base / "e.z2o");
+    fs::create_symlink(base / "missing.z2o", base / "h.z2o");
     const struct {
         std::int32_t kind;
         std::vector<std::string> shown;

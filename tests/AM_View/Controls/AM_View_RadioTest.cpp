@@ -78,6 +78,12 @@ struct RadioRig : AM_ControlRig {
 
 using Labels = std::vector<std::string>;
 
+// Records the lines drawn (their start points).
+struct LineContext : AM_FixedAdvanceContext {
+    void drawLine(Point a, Point, float) override { starts.push_back(a); }
+    std::vector<Point> starts;
+};
+
 TEST(RadioGroup, RowsShowTheBitsAndAClickTogglesOne)
 {
     RadioRig rig;
@@ -88,6 +94,23 @@ TEST(RadioGroup, RowsShowTheBitsAndAClickTogglesOne)
     rig.clickRow(0);
     EXPECT_EQ(rig.value(0), 6.0f);
     EXPECT_EQ(rig.labels(), (Labels{"Off", "On", "On"}));
+}
+
+TEST(RadioGroup, DividersSpreadOverRowsMinusOneSoTheLastLiesOnTheBottomEdge)
+{
+    RadioRig rig;
+    rig.bound({{7, 0}});
+    AM_Colour* border = new AM_Colour(&rig.viewMan, "border", 0x808080FF);
+    rig.viewMan.addColour(border);
+    rig.radio->setColourSlot(border, AM_View_Radio::COLOUR_BORDER);
+    const float* bounds = rig.radio->getBounds();
+    LineContext context;
+    rig.radio->draw(context);
+    ASSERT_EQ(context.starts.size(), 2u) << "three rows, two dividers";
+    const float bottom = bounds[1] + bounds[3] - 0.5f;
+    EXPECT_FLOAT_EQ(context.starts[0].y, bounds[1] + 0.5f + (bounds[3] - 1.0f) / 2.0f);
+    EXPECT_FLOAT_EQ(context.starts[1].y, bottom);
+    EXPECT_FLOAT_EQ(context.starts[0].x, bounds[0] + 1.0f);
 }
 
 TEST(RadioGroup, PortsPackTheirBitsAfterEachOther)

@@ -1,5 +1,9 @@
 #include "AM_View/ViewMan/AM_GuiScriptReaderTestTarget.h"
 
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_LogCapture.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+
 #include "graphics/AM_Graphic.h"
 #include "graphics/AM_ShapeGraphic.h"
 #include "support/AM_TestSupport.h"
@@ -569,4 +573,27 @@ TEST(GuiScriptReader, ReadsTheFixtureSkin)
     EXPECT_EQ(editor.themes[0].file, "Skins/Dark.txt");
     EXPECT_EQ(editor.getCurrentTheme(), 0);
     EXPECT_EQ(boost::filesystem::path(editor.guiScriptPath).filename(), "Drumkrake.txt");
+}
+
+// The shipping view manager reads its script file with its own reader: a
+// control's own refusal of a PARAMETER line (a parameter of a type its port
+// does not take) and of a PROPERTY line names the file and the line, and no
+// position outlives the read.
+TEST(GuiScriptReader, AControlsRefusalInTheViewManagerNamesItsFileAndLine)
+{
+    AM_HeadlessEditor editor;
+    editor.engine.addParameter("Osc", "Lvl", "Osc Level", AM_ParamTypeReal, 0, 1);
+    editor.writeScript("CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"
+                       "CONTROL type='Label' name='Note' bounds='10 10 100 12' parent='Main'\n"
+                       "PARAMETER control='Note' port='Text' module='Osc' parameter='Lvl'\n"
+                       "PROPERTY control='Note' name='colours' id='1000' value='none'\n");
+    AM_LogCapture log;
+    editor.open();
+    const std::string logged = log.take();
+    EXPECT_NE(logged.find("Drumkrake.txt line 3: trying to connect wrong parameter type! Note 0 Osc Level"),
+              std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("Drumkrake.txt line 4: control 'Note' has 2 colour slots"), std::string::npos) << logged;
+    EXPECT_EQ(AM_ViewControl::getScriptPosition().file, nullptr);
+    EXPECT_EQ(AM_ViewControl::getScriptPosition().line, 0);
 }

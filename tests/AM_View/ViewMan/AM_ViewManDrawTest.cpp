@@ -125,6 +125,8 @@ TEST(ViewManDraw, DirtyRectanglesMergeAsTheTableSays)
         {"inside a recorded one changes nothing", {{10, 10, 100, 100}, {20, 20, 10, 10}}, {{10, 10, 100, 100}}},
         {"containing a recorded one replaces it", {{20, 20, 10, 10}, {10, 10, 100, 100}}, {{10, 10, 100, 100}}},
         {"waste below 500 merges", {{0, 0, 10, 10}, {12, 0, 10, 10}}, {{0, 0, 22, 10}}},
+        {"waste of 200 merges", {{0, 0, 10, 10}, {0, 30, 10, 10}}, {{0, 0, 10, 40}}},
+        {"waste of 500 keeps them apart", {{0, 0, 10, 10}, {0, 60, 10, 10}}, {{0, 0, 10, 10}, {0, 60, 10, 10}}},
         {"distant ones stay apart", {{0, 0, 10, 10}, {300, 200, 10, 10}}, {{0, 0, 10, 10}, {300, 200, 10, 10}}},
         {"eight distant ones fill the slots", eight, [&] { auto s = eight; std::sort(s.begin(), s.end()); return s; }()},
         {"a ninth joins the slot that grows least", withNinth, ninthResult},

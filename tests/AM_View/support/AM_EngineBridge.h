@@ -1,9 +1,9 @@
 #pragma once
 
 // The editor bridge with what an adapter adds, over a real audio manager:
-// value addresses read from the engine (a data parameter as a terminated
-// copy of its text, as the adapters' bridges hand it), and each edit written
-// into the engine before the ports hear of it.
+// value addresses read from the engine (a 1540 text as a terminated copy,
+// any other data block as a whole copy, as the adapters' bridges hand them),
+// and each edit written into the engine before the ports hear of it.
 
 #include "AM_View/AM_View_Interface.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
@@ -30,8 +30,7 @@ public:
             return nullptr;
         }
         if (record->kind() == AM_ParamTypeData) {
-            const auto* live = static_cast<const char*>(engine.getParameterData(index));
-            return live ? snapshotText(index, live, static_cast<size_t>(record->maximum)) : nullptr;
+            return snapshotData(index, engine.getParameterData(index));
         }
         values[static_cast<size_t>(index)] = engine.getParameterValue(index, false);
         return &values[static_cast<size_t>(index)];
@@ -41,6 +40,8 @@ public:
         const ParamDef* record = getParameterRecord(index, false);
         if (record && value && record->kind() != AM_ParamTypeData) {
             engine.setParameterValue(index, false, *static_cast<const float*>(value));
+        } else if (record && value) {
+            engine.setParameterData(index, value, 0);
         }
         AM_View_Interface::updateParameter(index, value);
     }

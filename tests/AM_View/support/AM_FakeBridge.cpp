@@ -132,12 +132,13 @@ void AM_FakeBridge::updateParameter(int32_t index, const void* value)
         return;
     }
     Call call{"update", index, 0.0f, {}};
-    const int32_t dataKind = (record->type >> 8) & 0xFF;
-    if (record->kind() == AM_ParamTypeData && (dataKind == 2 || dataKind == 3)) {
-        // A block (curves, scales): its size is the maximum; logged whole and
-        // copied into the test's own storage when it gave one.
-        const auto size = static_cast<size_t>(std::max(0.0f, engine.records[static_cast<size_t>(index)].maximum));
+    if (record->kind() == AM_ParamTypeData && !isTextParameter(*record)) {
+        // A block (curves, scales, step tables): its size is the maximum; the
+        // engine keeps it byte for byte, and it is logged whole and copied
+        // into the test's own storage when it gave one.
+        const size_t size = blockBytesOf(engine.records[static_cast<size_t>(index)]);
         call.text.assign(static_cast<const char*>(value), size);
+        engine.texts[static_cast<size_t>(index)] = call.text;
         if (const auto own = valuePointers.find(index); own != valuePointers.end() && own->second != value) {
             std::memcpy(own->second, value, size);
         }
@@ -169,6 +170,12 @@ const void* AM_FakeBridge::getParameterValuePointer(int32_t index)
     }
     if (const auto own = valuePointers.find(index); own != valuePointers.end()) {
         return own->second;
+    }
+    if (record->kind() == AM_ParamTypeData && !isTextParameter(*record)) {
+        // A block the test filled shorter is zero padded to its size.
+        std::string& live = engine.texts[static_cast<size_t>(index)];
+        live.resize(blockBytesOf(*record), '\0');
+        return snapshotData(index, live.data());
     }
     if (record->kind() == AM_ParamTypeData) {
         const std::string& live = engine.texts[static_cast<size_t>(index)];

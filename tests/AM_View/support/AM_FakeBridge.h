@@ -5,7 +5,8 @@
 // connect copies the engine's records; updateParameter writes into the
 // engine first (texts by the engine's 1540 rule) and then tells the ports
 // through the base's parameterChanged, asking for a refresh for flag 0x2000.
-// Data blocks (sub-kinds 2 and 3) are logged whole as the call's text.
+// Data blocks (low type byte 4, any code but 1540) are kept by the engine
+// and logged whole, maximum bytes, as the call's text; they read back whole.
 // Every updateParameter, parameterGesture, setStateInfo and resizeEditor is
 // logged.
 
@@ -46,6 +47,7 @@ public:
     std::vector<ParamDef> records;
     std::vector<AM_ModuleDirectoryEntry> modules;
     std::vector<float> values;
+    /// Texts, and the bytes of data blocks (maximum bytes once read or written).
     std::vector<std::string> texts;
 };
 

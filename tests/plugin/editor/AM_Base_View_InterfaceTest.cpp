@@ -1,14 +1,20 @@
 // The shared editor bridge over the real instrument: what the host hears of
 // the editor's edits (gestures always balanced: an end only after a begin,
 // a lone value wrapped in its own gesture, open gestures ended at close),
-// the engine written first, host automation held off a dragged parameter.
+// the engine written first, host automation held off a dragged parameter,
+// data blocks through the bridge and its undo record whole.
 
 #include "AM_PluginEditorSupport.h"
 
+#include "AM_View/AM_ControlUndo.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,6 +116,67 @@ TEST(BaseViewInterface, EditsReachTheEngineAndAutomationSparesADraggedParameter)
     EXPECT_FLOAT_EQ(engine.getParameterValue(cutoff->index, false), 42.0f);
     bridge.parameterGesture(cutoff->index, false);
     EXPECT_EQ(host.events.back(), "E " + std::to_string(engine.getMappedIndex(cutoff->index)));
+}
+
+// Regression: blocks were copied as texts, so a step table read back up to
+// its first 0.0 step, and an edit of a block starting with 0.0 was no change
+// to its undo record. Both of the instrument's 512-byte tables start with 0.0
+// here (the tuning table is the identity 0, 1, 2, ... at first).
+TEST(BaseViewInterface, DataBlocksTravelWholeAndTextsEndAtTheirFirstZero)
+{
+    auto core = makeInstrumentCore();
+    ASSERT_TRUE(core);
+    AM_AudioMan& engine = core->engine();
+    RecordingHost host;
+    AM_Base_View_Interface bridge(*core, &host);
+    AM_HeadlessViewMan viewMan(&bridge);
+    const std::pair<const char*, const char*> blocks[] = {{"MMap1", "Stps"}, {"VCC", "MTunT"}};
+    for (const auto& [module, name] : blocks) {
+        SCOPED_TRACE(name);
+        const ParamDef* record = bridge.findParameterIndex(module, name);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->maximum, 512.0f);
+        constexpr size_t kSteps = 128;
+        std::vector<float> before(kSteps);
+        std::memcpy(before.data(), engine.getParameterData(record->index), sizeof(float) * kSteps);
+        std::vector<float> edited(kSteps, 0.0f);
+        for (size_t i = 1; i < kSteps; i += 2)
+            edited[i] = 0.9f * std::sin(static_cast<float>(i)); // every even step 0.0, the first too
+        edited[0] = 0.0f;
+        before[0] = 0.0f;
+        bridge.updateParameter(record->index, before.data());
+        const auto engineHolds = [&](const std::vector<float>& values) {
+            return std::memcmp(engine.getParameterData(record->index), values.data(), sizeof(float) * kSteps) == 0;
+        };
+        const auto bridgeReads = [&](const std::vector<float>& values) {
+            const void* read = bridge.getParameterValuePointer(record->index);
+            return read && std::memcmp(read, values.data(), sizeof(float) * kSteps) == 0;
+        };
+        ASSERT_TRUE(engineHolds(before));
+
+        AM_ViewControl_ParameterUndo undo(&viewMan, "Change Parameter", record, nullptr);
+        bridge.updateParameter(record->index, edited.data());
+        EXPECT_TRUE(engineHolds(edited)) << "the engine holds all 128 steps";
+        EXPECT_TRUE(bridgeReads(edited)) << "the bridge reads all 128 back";
+        ASSERT_TRUE(undo.capture()) << "both start with 0.0, yet they differ";
+        undo.undo();
+        EXPECT_TRUE(engineHolds(before));
+        EXPECT_TRUE(bridgeReads(before));
+        undo.redo();
+        EXPECT_TRUE(engineHolds(edited));
+    }
+
+    // A text (1540) still ends at its first zero: what follows is not read.
+    const ParamDef* author = bridge.findParameterIndex("PCore", "MetaA");
+    ASSERT_NE(author, nullptr);
+    ASSERT_EQ(author->type, AM_ParamTypeText);
+    std::vector<char> text(static_cast<size_t>(author->maximum), 'x');
+    std::memcpy(text.data(), "kick", 5);
+    bridge.updateParameter(author->index, text.data());
+    const auto* read = static_cast<const char*>(bridge.getParameterValuePointer(author->index));
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read, "kick");
+    EXPECT_EQ(std::count(read, read + text.size(), '\0'), static_cast<std::ptrdiff_t>(text.size() - 4));
 }
 
 } // namespace

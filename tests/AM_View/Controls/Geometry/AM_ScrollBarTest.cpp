@@ -91,6 +91,8 @@ const Case kCases[] = {
     {"drag of 10 gives 40", 0, 100, 400, 20, 0, 10, 20.0f, false, true, true, 40},
     {"horizontal drag of 10 gives 40", 1, 100, 400, 20, 0, 10, 20.0f, false, true, true, 40},
     {"drag of 2 snaps back to 0", 0, 100, 400, 20, 0, 10, 12.0f, false, true, false, 0},
+    {"drag of 8 (32) snaps to the nearer 40", 0, 100, 400, 20, 0, 10, 18.0f, false, true, true, 40},
+    {"drag of 7 (28) snaps to the nearer 20", 0, 100, 400, 20, 0, 10, 17.0f, false, true, true, 20},
     {"drag far past the end stops at 300", 0, 100, 400, 20, 0, 10, 1000.0f, false, true, true, 300},
     {"drag above the start stops at 0", 0, 100, 400, 20, 100, 30, -500.0f, false, true, true, 0},
     {"thumb edge counts as the thumb", 0, 100, 400, 20, 0, 25.5f, std::nullopt, false, true, false, 0},
