@@ -678,11 +678,12 @@ public:
     struct PresetLoadResult {
         bool loaded = false;
         std::string reason;
-        /// For a loaded file whose text was cut short: the reader's report
-        /// ("incomplete patch: ends in module X, line N"); empty otherwise.
+        /// For a loaded file whose text was cut short, damaged, of a newer
+        /// version or another product's: the reader's report ("incomplete
+        /// patch: ends in module X, line N", "damaged patch: ..."); empty otherwise.
         std::string report;
     };
-    static constexpr std::uint64_t kMaxPresetFileBytes = 32u << 20;
+    static constexpr std::uint64_t kMaxPresetFileBytes = AM_PatchText::kMaxPresetFileBytes;
     static constexpr int kFxpHeaderBytes = 60;
     /// [main] Loads the preset file at `path` into the instance by its
     /// extension (case-sensitive): ".z2o" a patch text, ".fxp" a patch text

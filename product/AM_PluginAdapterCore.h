@@ -250,6 +250,11 @@ public:
     // [any, not audio] Whether a state of `bytes` may be loaded; a larger one
     // is refused with a logged line naming the format.
     static bool stateSizeAllowed(std::uint64_t bytes, const char* format) noexcept;
+    // [any, not audio] The refusal of a state of `bytes` ("a CLAP state of N
+    // bytes refused (at most M)"; with `cutOff` the host's stream was read up
+    // to N and goes on: "of more than N bytes"), logged; empty, and nothing
+    // logged, when it may be loaded. Adapters with a host log pass it on.
+    static std::string stateSizeRefusal(std::uint64_t bytes, const char* format, bool cutOff = false) noexcept;
     // The patch text of the current state (it carries the patch version); false when empty.
     bool saveState(std::string& text) noexcept;
     // Loads a patch text saved by saveState (host-state mode); false, with
