@@ -377,8 +377,8 @@ public:
     /// loadPatchFromMemory with the reader's whole result: a preset or host
     /// state (modes 0, 3) without a "#AM=" line, or one that holds no
     /// parameter line of this product, is refused before anything changes
-    /// (AM_PatchProblemForeign); a text cut short is read and reported
-    /// (AM_PatchProblemIncomplete); `report` holds the one logged line's words.
+    /// (AM_PatchProblemForeign); a text cut short or damaged is read and reported
+    /// (kPatchProblemsReported); `report` holds the logged lines' words.
     AM_PatchReadResult loadPatchText(const char* text, std::int32_t length, std::int32_t mode);
     /// [any] Whether a read took the text: it was read and not refused.
     static bool patchTaken(const AM_PatchReadResult& result) noexcept;

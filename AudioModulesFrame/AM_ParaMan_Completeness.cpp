@@ -1,6 +1,15 @@
 // Patch reader of the parameter manager: whether a text is a patch of this
-// product at all (checked before anything changes), and whether it holds all
-// its writer wrote (checked after the read, reported, never refused).
+// product at all (checked before anything changes), whether it holds all
+// its writer wrote, and whether every line was understood (both checked
+// after the read, reported, never refused).
+//
+// Damage: the writer writes every line as key=value with a key the reader
+// knows and a value of its parameter's type, one record per line. A line
+// that breaks this (a flipped byte in a name, a value, a module header or a
+// line break) is counted by noteDamage where the reader meets it, once per
+// line, and the read reports the count and the first one. Unknown module and
+// parameter names count only in texts of this product (or of none): another
+// product's text names modules of its own catalogue.
 //
 // The patch text has no length or checksum of its own, so a cut is seen by
 // its signs: the writer ends every line (and the text) with a line end, puts
