@@ -448,6 +448,11 @@ void AM_ParaMan::readSourceName(PatchRead& read, bool subList, std::string_view 
         if (position < 0 && name == "KeyFollow2")
             position = findSourceName(sources, sourceCount, "KeyFollow", 0, 0);
     }
+    // A source name that this product's text holds and no source of the
+    // instance answers to (after the old names' swaps) was damaged; another
+    // product's names may be its own.
+    if (position < 0 && !read.namesOtherProduct)
+        noteDamage(read, std::string(subList ? "#mv" : "#ms") + " names no modulation source: " + quotedText(name));
     map.entries[static_cast<std::size_t>(map.fill)] = position >= 0 ? position : 0;
     ++map.fill;
 }

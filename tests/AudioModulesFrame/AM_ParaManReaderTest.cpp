@@ -128,6 +128,13 @@ TEST_F(ParaManReader, LinesNotUnderstoodAreCountedAndTheFirstNamed)
                                          test.first + ")");
         }
     }
+    // Modulation source names the instance does not know (after the swaps
+    // of older names): "Pressure" is "ATouch", "Nope" and "Nix" are nothing.
+    const AM_PatchReadResult sources =
+        rig.read("#AM=Drumkrake\n#nm=3\n#ms=Pressure\n#ms=Nope\n#nv=1\n#mv=Nix\n#ms=Voice\n#cm=Osc1\nSteps=3\n");
+    EXPECT_EQ(sources.damagedLines, 2);
+    EXPECT_EQ(sources.firstDamagedLine, 4);
+    EXPECT_NE(sources.report.find("(#ms names no modulation source: \"Nope\")"), std::string::npos) << sources.report;
     // A caller's header before the product line is any text.
     EXPECT_EQ(rig.read("a host's header\n#AM=Drumkrake\n#cm=Osc1\nSteps=3\n").problems, 0u);
     // A module preset's module that the selected one does not hold is
