@@ -159,9 +159,27 @@ bool holdsSecondRecord(std::string_view value)
     return false;
 }
 
+// A piece of a damaged line for the report (which reaches host logs and
+// terminals): in quotes, at most 40 characters and "...", control and 8-bit
+// bytes as \xNN (the names and values the writer writes are ASCII).
 std::string quotedText(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    constexpr std::size_t kShown = 40;
+    std::string quoted = "\"";
+    for (std::size_t at = 0; at < text.size() && at < kShown; ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x20 || c >= 0x7f) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += kDigits[c >> 4];
+            quoted += kDigits[c & 15];
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kShown)
+        quoted += "...";
+    return quoted + "\"";
 }
 
 // "module:parameter" split at the colons among the first eight characters:

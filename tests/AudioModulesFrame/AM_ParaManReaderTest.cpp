@@ -112,6 +112,10 @@ TEST_F(ParaManReader, LinesNotUnderstoodAreCountedAndTheFirstNamed)
         {"Tune=\nTune", 2, "no value: \"Tune\""},
         {"#cm=Osc9\nTune=5\nSteps=5\n#cm=Osc1", 3, "unknown module \"Osc9\""},
         {"Tune=1Steps=2", 1, "two records in one line: \"Tune=1Steps=2\""},
+        // The report shows control and 8-bit bytes escaped and long texts cut.
+        {"Tu\x1b[2Jne=1\nSte\xffps=3", 2, "no parameter \"Tu\\x1b[2Jne\" in module Osc1"},
+        {"Tune=1234567890123456789012345678901234567890x", 1,
+         "no number for Tune: \"1234567890123456789012345678901234567890...\""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.lines);
