@@ -10,10 +10,12 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "presets/factory/AM_FactoryKeys.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace AM_Clap;
 
@@ -214,7 +216,16 @@ struct AM_ClapExtensionTable {
         try {
             std::string text;
             if (!readAll(stream, text, AM_PluginAdapterCore::kMaxStateBytes)) {
-                AM_PluginAdapterCore::stateSizeAllowed(text.size(), "CLAP");
+                // Refused before the reader saw it: the host's log hears why,
+                // as it does for every other refusal.
+                std::string refusal;
+                if (text.size() > AM_PluginAdapterCore::kMaxStateBytes) {
+                    refusal = AM_PluginAdapterCore::stateSizeRefusal(AM_PluginAdapterCore::kMaxStateBytes, "CLAP", true);
+                } else {
+                    refusal = "the host's stream failed after " + std::to_string(text.size()) + " bytes";
+                    logMessage("AM_ClapPlugin: state: %s\n", refusal.c_str());
+                }
+                self->logToHost(kLogError, "state: " + refusal);
                 return false;
             }
             std::string report;

@@ -136,8 +136,9 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     setPresetFileName(path.filename().string().c_str());
     setFolderParameter("PFold", path.parent_path());
     result.loaded = true;
-    // Loaded as far as it goes: the reader has logged where it ends.
-    if ((read.problems & AM_PatchProblemIncomplete) != 0)
+    // Loaded as far as it goes: the reader has logged where it ends, which
+    // lines it did not understand, and a newer version or another product.
+    if ((read.problems & kPatchProblemsReported) != 0)
         result.report = read.report;
     return result;
 }

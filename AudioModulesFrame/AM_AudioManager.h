@@ -377,8 +377,8 @@ public:
     /// loadPatchFromMemory with the reader's whole result: a preset or host
     /// state (modes 0, 3) without a "#AM=" line, or one that holds no
     /// parameter line of this product, is refused before anything changes
-    /// (AM_PatchProblemForeign); a text cut short is read and reported
-    /// (AM_PatchProblemIncomplete); `report` holds the one logged line's words.
+    /// (AM_PatchProblemForeign); a text cut short or damaged is read and reported
+    /// (kPatchProblemsReported); `report` holds the logged lines' words.
     AM_PatchReadResult loadPatchText(const char* text, std::int32_t length, std::int32_t mode);
     /// [any] Whether a read took the text: it was read and not refused.
     static bool patchTaken(const AM_PatchReadResult& result) noexcept;
@@ -679,11 +679,12 @@ public:
     struct PresetLoadResult {
         bool loaded = false;
         std::string reason;
-        /// For a loaded file whose text was cut short: the reader's report
-        /// ("incomplete patch: ends in module X, line N"); empty otherwise.
+        /// For a loaded file whose text was cut short, damaged, of a newer
+        /// version or another product's: the reader's report ("incomplete
+        /// patch: ends in module X, line N", "damaged patch: ..."); empty otherwise.
         std::string report;
     };
-    static constexpr std::uint64_t kMaxPresetFileBytes = 32u << 20;
+    static constexpr std::uint64_t kMaxPresetFileBytes = AM_PatchText::kMaxPresetFileBytes;
     static constexpr int kFxpHeaderBytes = 60;
     /// [main] Loads the preset file at `path` into the instance by its
     /// extension (case-sensitive): ".z2o" a patch text, ".fxp" a patch text

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class AM_CircuitObject;
 class PatchConverter;
@@ -122,6 +123,17 @@ public:
     // line as incomplete. Older texts may lack modules added since; without a
     // known layout (the default) only the other signs of a cut are checked.
     virtual int32_t getPatchLayoutVersion() { return INT32_MAX; }
+    // [main] The newest patch version ("#Vers") this build knows; the reader
+    // reports a text of a later version (it reads what it understands). By
+    // default the layout version: the version the instance's texts carry.
+    virtual int32_t getNewestPatchVersion() { return getPatchLayoutVersion(); }
+    // [main] Whether a text whose "#AM=" names `product`, another product
+    // than this one, is still one this instance reads as its own kind (its
+    // embedded default patch names such a product): the reader does not
+    // report the other name. Unknown module and parameter names of any text
+    // naming another product are not counted as damage either (its
+    // catalogue is not this one).
+    virtual bool isPatchFamilyProduct(std::string_view /*product*/) { return false; }
 
     // --- services of the parameter manager ------------------------------------
     // [main] Number of modulation sources of the instance (entry 0 is "none").

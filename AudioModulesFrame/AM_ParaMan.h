@@ -196,14 +196,37 @@ enum AM_PatchReadProblem : uint32_t {
     // it never reaches the writer's last parameter line. What it holds was
     // read; the report says where it ends ("incomplete patch: ends in module
     // X, line N").
-    AM_PatchProblemIncomplete = 0x2000
+    AM_PatchProblemIncomplete = 0x2000,
+    // Lines that were not understood: an unknown parameter or line key, a
+    // "#cm" module the catalogue does not know (its lines counted too), a
+    // value that is no number (or choice) of its parameter's type, a line
+    // that holds two records ("=" in its value) or no "=". They change
+    // nothing; the rest is read. The report counts them and names the first
+    // ("damaged patch: N lines not understood, the first on line L: ...").
+    AM_PatchProblemDamaged = 0x4000,
+    // A "#Vers" newer than the owner's newest patch version
+    // (AM_AudioOwner::getNewestPatchVersion): read as far as it goes, and
+    // reported ("written by a newer version ...").
+    AM_PatchProblemNewerVersion = 0x8000,
+    // A "#AM=" name of another product that no converter reads, in a text
+    // that holds parameter lines of this one: read, and reported ("names
+    // another product ...").
+    AM_PatchProblemOtherProduct = 0x10000
 };
+
+// The problems a loaded text is reported with (a warning; what it held was read).
+inline constexpr uint32_t kPatchProblemsReported = AM_PatchProblemIncomplete | AM_PatchProblemDamaged |
+                                                   AM_PatchProblemNewerVersion | AM_PatchProblemOtherProduct;
 
 struct AM_PatchReadResult {
     uint32_t problems = 0;     // AM_PatchReadProblem bits
     int valuesSet = 0;         // parameters the text's lines changed (data blocks included)
     bool binarySection = false;// a valid "$$$$" section was decoded
-    std::string report;        // for a foreign or incomplete text: what the one log line said
+    // For a refused text why (the logged line's words); for a loaded one
+    // each reported problem's words (kPatchProblemsReported), joined by "; ".
+    std::string report;
+    int damagedLines = 0;      // lines not understood (AM_PatchProblemDamaged)
+    int firstDamagedLine = 0;  // line number (from 1) of the first of them
 };
 
 class AM_ParaMan : public AM_ParameterInterface, public AM_ScriptParamHost {
@@ -713,6 +736,8 @@ private:
     bool holdsOwnParameterLine(const PatchRead& read);
     int writerLastLine() const noexcept;
     void checkCompleteness(PatchRead& read);
+    void noteDamage(PatchRead& read, const std::string& what);
+    void reportDamage(PatchRead& read);
     void markAllPending(bool on) noexcept;
     PatchConverter* converterFor(std::string_view productName);
     std::string_view productName() const noexcept;

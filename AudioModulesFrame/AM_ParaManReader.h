@@ -68,11 +68,33 @@ struct AM_ParaMan::PatchRead {
     // line was among them.
     bool namesProduct = false;
     bool namesThisProduct = false;  // "#AM=" names this instance's product
+    bool namesOtherProduct = false; // it names another (whose catalogue is not this one)
     std::string endModule;
     int writerLastLine = -1;
     bool reachedWriterEnd = false;
     bool blockWithoutData = false;  // a block line, and no bytes after the text at all
+
+    // Lines not understood (AM_PatchProblemDamaged): the line being read, the
+    // last one counted (a line is counted once) and what the first was.
+    int line = 0;
+    bool lineCut = false;  // the line runs to the text's end without a line end
+    int lastDamagedLine = 0;
+    std::string firstDamage;
+    // Lines before the product line are a caller's header (any text).
+    bool headerDone = false;
+    // Lines of a module a module preset may not set are skipped, not counted.
+    bool skippingModule = false;
+    // The "#AM=" name when it names another product no converter reads.
+    std::string otherProduct;
 };
+
+// [any] Adds one reported problem's words to a result's report.
+inline void addReport(AM_PatchReadResult& result, const std::string& words)
+{
+    if (!result.report.empty())
+        result.report += "; ";
+    result.report += words;
+}
 
 namespace AM_PatchReaderNames {
 

@@ -1,6 +1,15 @@
 // Patch reader of the parameter manager: whether a text is a patch of this
-// product at all (checked before anything changes), and whether it holds all
-// its writer wrote (checked after the read, reported, never refused).
+// product at all (checked before anything changes), whether it holds all
+// its writer wrote, and whether every line was understood (both checked
+// after the read, reported, never refused).
+//
+// Damage: the writer writes every line as key=value with a key the reader
+// knows and a value of its parameter's type, one record per line. A line
+// that breaks this (a flipped byte in a name, a value, a module header or a
+// line break) is counted by noteDamage where the reader meets it, once per
+// line, and the read reports the count and the first one. Unknown module and
+// parameter names count only in texts of this product (or of none): another
+// product's text names modules of its own catalogue.
 //
 // The patch text has no length or checksum of its own, so a cut is seen by
 // its signs: the writer ends every line (and the text) with a line end, puts
@@ -16,6 +25,7 @@
 #include "AudioModulesFrame/AM_PatchLineReader.h"
 #include "ObjectLibrary/AM_Logger.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -159,9 +169,51 @@ void AM_ParaMan::checkCompleteness(PatchRead& read)
         return;
 
     const int line = lineOfEnd(read.text, read.textEnd);
-    read.result.report = read.endModule.empty()
-                             ? "incomplete patch: ends before its first module, line " + std::to_string(line)
-                             : "incomplete patch: ends in module " + read.endModule + ", line " + std::to_string(line);
+    const std::string words =
+        read.endModule.empty() ? "incomplete patch: ends before its first module, line " + std::to_string(line)
+                               : "incomplete patch: ends in module " + read.endModule + ", line " + std::to_string(line);
+    addReport(read.result, words);
     read.result.problems |= AM_PatchProblemIncomplete;
-    logMessage("AM_ParaMan::readPatch: %s\n", read.result.report.c_str());
+    logMessage("AM_ParaMan::readPatch: %s\n", words.c_str());
+}
+
+void AM_ParaMan::noteDamage(PatchRead& read, const std::string& what)
+{
+    // A line is counted once, whatever else is wrong with it.
+    if (read.lineCut || (read.line == read.lastDamagedLine && read.result.damagedLines > 0))
+        return;
+    read.lastDamagedLine = read.line;
+    if (read.result.damagedLines++ == 0) {
+        read.result.firstDamagedLine = read.line;
+        read.firstDamage = what;
+    }
+}
+
+void AM_ParaMan::reportDamage(PatchRead& read)
+{
+    if (read.result.damagedLines > 0) {
+        const int count = read.result.damagedLines;
+        const std::string words = "damaged patch: " + std::to_string(count) + (count == 1 ? " line" : " lines") +
+                                  " not understood, the first on line " + std::to_string(read.result.firstDamagedLine) +
+                                  " (" + read.firstDamage + ")";
+        addReport(read.result, words);
+        read.result.problems |= AM_PatchProblemDamaged;
+        logMessage("AM_ParaMan::readPatch: %s\n", words.c_str());
+    }
+    const int32_t newest = owner != nullptr ? owner->getNewestPatchVersion() : INT32_MAX;
+    if (read.version != 0 && read.version > newest) {
+        const std::string words = formatText("written by a newer version (#Vers=%X, this one knows %X at most): "
+                                             "read as far as it is understood",
+                                             read.version, newest);
+        addReport(read.result, words);
+        read.result.problems |= AM_PatchProblemNewerVersion;
+        logMessage("AM_ParaMan::readPatch: %s\n", words.c_str());
+    }
+    if (!read.otherProduct.empty()) {
+        const std::string words =
+            "names another product (\"" + read.otherProduct + "\"): read as a patch of " + std::string(productName());
+        addReport(read.result, words);
+        read.result.problems |= AM_PatchProblemOtherProduct;
+        logMessage("AM_ParaMan::readPatch: %s\n", words.c_str());
+    }
 }

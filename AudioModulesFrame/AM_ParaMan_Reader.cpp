@@ -123,6 +123,7 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
         read.namesThisProduct = read.namesProduct && whole.substr(mark + 4).starts_with(productName()) &&
                                 (mark + 4 + productName().size() == whole.size() ||
                                  static_cast<unsigned char>(whole[mark + 4 + productName().size()]) < 0x20);
+        read.namesOtherProduct = read.namesProduct && !read.namesThisProduct;
         if (read.namesProduct && !holdsOwnParameterLine(read)) {
             refused.problems = AM_PatchProblemForeign;
             refused.report = "not a patch of this product";
@@ -173,6 +174,7 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
         finishRead(read);
         if (read.namesProduct)
             checkCompleteness(read);
+        reportDamage(read);
     } catch (const std::exception& error) {
         logMessage("AM_ParaMan::readPatch: reading ended early: %s\n", error.what());
         read.result.problems |= AM_PatchProblemException;
@@ -261,8 +263,13 @@ void AM_ParaMan::checkProduct(PatchRead& read)
     if (name == productName())
         return;
     PatchConverter* converter = converterFor(name);
-    if (converter == nullptr)
+    if (converter == nullptr) {
+        // Its lines of this product's modules are read (the text was not
+        // refused, so it holds some); the load is reported.
+        if (owner == nullptr || !owner->isPatchFamilyProduct(name))
+            read.otherProduct = std::string(name);
         return;
+    }
     read.converter = converter;
     converter->begin();
     if (!converter->accepts())

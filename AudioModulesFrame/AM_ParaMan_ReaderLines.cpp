@@ -81,6 +81,107 @@ bool parseReal(std::string_view text, float& value)
     return true;
 }
 
+// Whether the whole text is an integer as the writer writes one: a sign and digits.
+bool isWholeInteger(std::string_view text)
+{
+    std::size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (at >= text.size())
+        return false;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+    }
+    return true;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether the whole text is a real: a sign, digits with a decimal point
+// (digits on at least one side), an exponent; or what the writer writes for
+// values that are no finite number ("NaN", "inf", "-inf").
+bool isWholeReal(std::string_view text)
+{
+    if (text == "NaN" || text == "inf" || text == "-inf")
+        return true;
+    std::size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    std::size_t digits = 0;
+    while (at < text.size() && isDigit(text[at])) {
+        ++at;
+        ++digits;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && isDigit(text[at])) {
+            ++at;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        const std::size_t exponentStart = at;
+        while (at < text.size() && isDigit(text[at]))
+            ++at;
+        if (at == exponentStart)
+            return false;
+    }
+    return at == text.size();
+}
+
+bool isWholeHex(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (!isDigit(c) && !(c >= 'A' && c <= 'F') && !(c >= 'a' && c <= 'f'))
+            return false;
+    }
+    return true;
+}
+
+// Whether a value holds a second "=" outside single quotes: two records run
+// together where a line break was lost.
+bool holdsSecondRecord(std::string_view value)
+{
+    bool quoted = false;
+    for (const char c : value) {
+        if (c == '\'')
+            quoted = !quoted;
+        else if (c == '=' && !quoted)
+            return true;
+    }
+    return false;
+}
+
+// A piece of a damaged line for the report (which reaches host logs and
+// terminals): in quotes, at most 40 characters and "...", control and 8-bit
+// bytes as \xNN (the names and values the writer writes are ASCII).
+std::string quotedText(std::string_view text)
+{
+    constexpr std::size_t kShown = 40;
+    std::string quoted = "\"";
+    for (std::size_t at = 0; at < text.size() && at < kShown; ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x20 || c >= 0x7f) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += kDigits[c >> 4];
+            quoted += kDigits[c & 15];
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kShown)
+        quoted += "...";
+    return quoted + "\"";
+}
+
 // "module:parameter" split at the colons among the first eight characters:
 // the module name ends at the first, the parameter name begins after the last.
 bool splitReference(std::string_view value, std::string_view& module, std::string_view& parameter)
@@ -181,8 +282,18 @@ void AM_ParaMan::readLines(PatchRead& read)
             runScript(read, lines);
             continue;
         }
-        if (!lines.hasSeparator() || lines.value().empty())
+        read.line = lines.lineOfLastLine();
+        // A last line without its line end was cut: the text is reported
+        // incomplete, its line is not counted as damaged as well.
+        read.lineCut = lines.position() >= read.textEnd && read.textEnd > 0 && read.text[read.textEnd - 1] != '\n' &&
+                       read.text[read.textEnd - 1] != '\r';
+        if (!lines.hasSeparator() || lines.value().empty()) {
+            // The writer writes every line as key=value (a caller's header
+            // before the product line aside).
+            if (read.headerDone)
+                noteDamage(read, (lines.hasSeparator() ? "no value: " : "no \"=\": ") + quotedText(lines.key()));
             continue;
+        }
         readLine(read, lines.key(), lines.value());
     }
 }
@@ -240,7 +351,10 @@ void AM_ParaMan::giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machi
 
 void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_view value)
 {
+    if (holdsSecondRecord(value))
+        noteDamage(read, "two records in one line: " + quotedText(std::string(key) + "=" + std::string(value)));
     if (key == "#AM") {
+        read.headerDone = true;
         if (read.moduleSelected || value == productName())
             return;
         PatchConverter* converter = converterFor(value);
@@ -252,6 +366,8 @@ void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_vie
         }
     } else if (key == "#nm" || key == "#nv") {
         int64_t count = 0;
+        if (!isWholeInteger(value))
+            noteDamage(read, std::string(key) + " is no number: " + quotedText(value));
         if (!parseInteger(value, count) || count == 0)
             return;
         if (count < 0 || count > kMaxSavedSources) {
@@ -285,9 +401,13 @@ void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_vie
             if (read.defaults != PatchRead::kReset)
                 markAllPending(true);
             read.defaults = PatchRead::kReset;
+        } else {
+            noteDamage(read, "#defaults is neither yes nor no: " + quotedText(value));
         }
     } else if (key == "#Vers") {
         uint32_t version = 0;
+        if (!isWholeHex(value))
+            noteDamage(read, "#Vers is no version: " + quotedText(value));
         if (!parseHex(value, version) || version == 0)
             return;
         read.version = static_cast<int>(version);
@@ -298,6 +418,10 @@ void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_vie
             patchNamed = 0;
         else if (value == "yes")
             patchNamed = 1;
+        else
+            noteDamage(read, "#patchname is neither yes nor no: " + quotedText(value));
+    } else if (key == "#Endian") {
+        // Written, not read: every binary block tells its byte order by its magic.
     } else if (key == "#lock") {
         if (read.mode != AM_PatchReadReapply)
             return;
@@ -316,9 +440,16 @@ void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_vie
         }
         setCatalogueFlags(index, AM_ParamFlagLocked);
     } else if (key == "#cm") {
+        read.headerDone = true;
         readModuleLine(read, value);
-    } else if (!readParameterLine(read, key, value)) {
-        readOptionLine(key, value);
+    } else if (!readParameterLine(read, key, value) && !readOptionLine(key, value) && !read.skippingModule &&
+               !read.namesOtherProduct) {
+        if (currentModule >= 0)
+            noteDamage(read, "no parameter " + quotedText(key) + " in module " + read.endModule);
+        else if (!read.endModule.empty())
+            noteDamage(read, quotedText(key) + " in the unknown module " + quotedText(read.endModule));
+        else
+            noteDamage(read, "unknown line " + quotedText(key));
     }
 }
 
@@ -335,6 +466,11 @@ void AM_ParaMan::readSourceName(PatchRead& read, bool subList, std::string_view 
         if (position < 0 && name == "KeyFollow2")
             position = findSourceName(sources, sourceCount, "KeyFollow", 0, 0);
     }
+    // A source name that this product's text holds and no source of the
+    // instance answers to (after the old names' swaps) was damaged; another
+    // product's names may be its own.
+    if (position < 0 && !read.namesOtherProduct)
+        noteDamage(read, std::string(subList ? "#mv" : "#ms") + " names no modulation source: " + quotedText(name));
     map.entries[static_cast<std::size_t>(map.fill)] = position >= 0 ? position : 0;
     ++map.fill;
 }
@@ -344,6 +480,7 @@ void AM_ParaMan::readModuleLine(PatchRead& read, std::string_view name)
     currentModule = -1;
     read.endModule = std::string(name);
     read.translateKeys = false;
+    read.skippingModule = false;
     if (!read.moduleSelected) {
         if (read.defaults == PatchRead::kUndecided) {
             read.defaults = PatchRead::kReset;
@@ -358,6 +495,8 @@ void AM_ParaMan::readModuleLine(PatchRead& read, std::string_view name)
             read.translateKeys = (read.converter->enterModule(module.c_str()) & PatchConverter::kTranslateKeys) != 0;
         }
         currentModule = findModuleByShortName(name);
+        if (currentModule < 0 && !read.namesOtherProduct)
+            noteDamage(read, "unknown module " + quotedText(name));
         return;
     }
     const std::string text(name);
@@ -379,6 +518,7 @@ void AM_ParaMan::readModuleLine(PatchRead& read, std::string_view name)
     logMessage("AM_ParaMan::readPatch: module %s is not part of the selected module %d\n", text.c_str(),
                selectedModule);
     read.result.problems |= AM_PatchProblemModule;
+    read.skippingModule = true;
 }
 
 bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::string_view value)
@@ -430,6 +570,14 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
     if ((flags & read.skipMask) != 0)
         return true;
 
+    // A value that is not understood sets nothing: the parameter counts as
+    // unmentioned (reset with them when the text resets those).
+    auto notUnderstood = [&](const std::string& what) {
+        noteDamage(read, what + " for " + std::string(def.shortNameView()) + ": " + quotedText(value));
+        if (read.defaults == PatchRead::kReset)
+            setCatalogueFlags(found, AM_ParamFlagPending);
+        return true;
+    };
     float number = 0.0f;
     // Every data kind (raw, text, step table) takes its block, as the writer
     // writes one for each.
@@ -437,6 +585,8 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
     case AM_ParamTypeInteger: {
         if (!value.empty() && value.front() == '\'') {
             const std::size_t close = value.find('\'', 1);
+            if (close == std::string_view::npos || close + 1 != value.size())
+                noteDamage(read, "an unclosed choice for " + std::string(def.shortNameView()) + ": " + quotedText(value));
             const std::string_view choice = value.substr(1, close == std::string_view::npos ? value.npos : close - 1);
             const FixedString32* names = nullptr;
             const int choices = getCatalogueParameterOptions(found, &names);
@@ -445,12 +595,14 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
                 if (names[i].view() == choice)
                     position = i;
             }
+            if (position < 0)
+                noteDamage(read, "no choice " + quotedText(choice) + " of " + std::string(def.shortNameView()));
             number = position >= 0 ? def.minimum + static_cast<float>(position) : 0.0f;
             break;
         }
         int64_t whole = 0;
-        if (!parseInteger(value, whole))
-            return true;
+        if (!isWholeInteger(value) || !parseInteger(value, whole))
+            return notUnderstood("no whole number");
         if ((flags & AM_ParamFlagChoicesAreSubList) != 0) {
             // A sub-list selector: a saved position maps through "#mv"; no
             // other position (a negative one included) selects anything.
@@ -477,10 +629,12 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
     }
     case AM_ParamTypeReal:
     case AM_ParamTypeRealFixed:
-        if (!parseReal(value, number))
-            return true;
+        if (!isWholeReal(value) || !parseReal(value, number))
+            return notUnderstood("no number");
         break;
     case AM_ParamTypeData:
+        if (!isWholeInteger(value))
+            return notUnderstood("no block number");
         applyBinaryBlock(read, found, value);
         return true;
     case AM_ParamTypeParamIndex: {
@@ -493,7 +647,7 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
         }
         const int target = split ? findParameterByName(targetModule, targetParameter) : -1;
         if (target < 0)
-            return true;
+            return notUnderstood("no such parameter");
         number = static_cast<float>(target);
         break;
     }
@@ -528,7 +682,9 @@ bool AM_ParaMan::readOptionLine(std::string_view key, std::string_view value)
         return false;
     if (!optionLinesEnabled || owner == nullptr) {
         logMessage("AM_ParaMan::readPatch: option line %s ignored (option lines are off)\n", std::string(key).c_str());
-        return false;
+        // Understood, but not taken.
+        return key == "!EDITOR" || key == "!DEBUG_SOME_MIDI_NOTE_CASES" || key == "!PRINT_PUBLIC_PARAMS" ||
+               key == "!PRINT_BINARY_STATE" || key == "!SMOOTH_MIDI_CTRLS";
     }
     struct Option {
         const char* key;

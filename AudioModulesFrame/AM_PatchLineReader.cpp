@@ -109,6 +109,8 @@ AM_PatchLineReader::Event AM_PatchLineReader::next() noexcept
         }
         if (c == '=' && separator < 0)
             separator = collected;
+        if (collected == 0)
+            lastLineStart = lineCount;
         line[collected++] = c;
         ++cursor;
         if (collected >= kMaxLineLength) {

@@ -45,6 +45,8 @@ public:
     // [any] Continues at position (clamped to the text); used after a script.
     void setPosition(int position) noexcept;
     int lineNumber() const noexcept { return lineCount; }
+    // [any] The line number (from 1) on which the last logical line began.
+    int lineOfLastLine() const noexcept { return lastLineStart; }
     void setLineNumber(int number) noexcept { lineCount = number; }
     // [any] The end of the readable text (the first zero byte or the length).
     int end() const noexcept { return limit; }
@@ -57,6 +59,7 @@ private:
     int limit = 0;
     int cursor = 0;
     int lineCount = 1;
+    int lastLineStart = 1;
     bool ended = false;
     char line[kMaxLineLength + 1] = {};
     int collected = 0;

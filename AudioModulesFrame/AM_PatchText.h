@@ -32,6 +32,10 @@
 
 namespace AM_PatchText {
 
+/// The largest preset file a load reads (its patch text, or a header and the
+/// text); the render tool holds its presets to the same size.
+inline constexpr std::uint64_t kMaxPresetFileBytes = 32u << 20;
+
 /// The comment and marker above the encoded bytes; the byte count follows.
 inline constexpr char kSectionComment[] = "\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$";
 inline constexpr char kEndianLine[] = "#Endian=little\n";

@@ -37,6 +37,9 @@ PrecisionSyntax parsePrecision(const char* text)
         digits = true;
         ++p;
     }
+    // "%.3lf" and "%.3Lf": the modifier changes nothing for a double.
+    if (digits && (*p == 'l' || *p == 'L') && p[1] == 'f')
+        ++p;
     if (digits && *p == 'f') {
         result.wellFormed = true;
         result.precision = value;
@@ -65,10 +68,24 @@ std::size_t writeDecimal(char* out, std::int64_t value)
     return pos;
 }
 
-std::size_t writeHex(char* out, std::uint32_t value, bool upper)
+std::size_t writeUnsigned(char* out, std::uint64_t value)
+{
+    char digits[24];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    std::size_t pos = 0;
+    while (n)
+        out[pos++] = digits[--n];
+    return pos;
+}
+
+std::size_t writeHex(char* out, std::uint64_t value, bool upper)
 {
     const char* table = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char digits[8];
+    char digits[16];
     std::size_t n = 0;
     do {
         digits[n++] = table[value & 15];
@@ -197,8 +214,10 @@ float toFloatSaturating(double value)
 
 namespace {
 
-// Converts a caller's value to the kind the conversion takes.
-FormatSlot convertFor(const FormatSlot& value, FormatSlot::Kind kind)
+// Converts a caller's value to the kind the conversion takes; `wide`: an
+// integer conversion with a length modifier (a double saturates at 64 bits
+// instead of 32, a pointer keeps all its bits).
+FormatSlot convertFor(const FormatSlot& value, FormatSlot::Kind kind, bool wide)
 {
     if (value.kind == kind)
         return value;
@@ -208,12 +227,13 @@ FormatSlot convertFor(const FormatSlot& value, FormatSlot::Kind kind)
     case FormatSlot::Kind::Int:
         if (value.kind == FormatSlot::Kind::Double) {
             const double d = value.d;
-            slot.i = std::isnan(d) ? 0
-                     : d >= 2147483647.0 ? 2147483647
-                     : d <= -2147483648.0 ? static_cast<std::int32_t>(-2147483647 - 1)
-                                          : static_cast<std::int32_t>(d);
+            const double top = wide ? 9223372036854775807.0 : 2147483647.0;
+            const std::int64_t largest = wide ? INT64_MAX : INT32_MAX;
+            const std::int64_t smallest = wide ? INT64_MIN : INT32_MIN;
+            slot.i = std::isnan(d) ? 0 : d >= top ? largest : d <= -top - 1.0 ? smallest : static_cast<std::int64_t>(d);
         } else {
-            slot.i = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(value.p));
+            const auto bits = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value.p));
+            slot.i = wide ? bits : static_cast<std::int32_t>(bits);
         }
         break;
     case FormatSlot::Kind::Double:
@@ -241,15 +261,25 @@ void FormatArguments::collect(const char* format, const FormatSlot* values, int 
     if (!format)
         return;
     int next = 0;
-    auto take = [&](FormatSlot::Kind kind) {
+    auto take = [&](FormatSlot::Kind kind, bool wide = false) {
         if (next >= valueCount || count >= kMaxSlots)
             return;
-        slots[count++] = convertFor(values[next++], scan ? FormatSlot::Kind::Pointer : kind);
+        slots[count++] = convertFor(values[next++], scan ? FormatSlot::Kind::Pointer : kind, wide);
     };
     const char* f = format;
     while (*f) {
         if (*f != '%') {
             ++f;
+            continue;
+        }
+        const ConversionSpec spec = readConversion(f);
+        if (spec.length.chars > 0) {
+            if (spec.letter == 0) {
+                ++f;  // no conversion: the modifier is ordinary text
+            } else {
+                take(spec.letter == 'f' ? FormatSlot::Kind::Double : FormatSlot::Kind::Int, spec.letter != 'c');
+                f = spec.after;
+            }
             continue;
         }
         switch (f[1]) {
@@ -296,6 +326,11 @@ void FormatArguments::collect(const char* format, const FormatSlot* values, int 
 }
 
 std::int32_t FormatArguments::nextInt()
+{
+    return static_cast<std::int32_t>(nextWideInt());
+}
+
+std::int64_t FormatArguments::nextWideInt()
 {
     if (readIndex >= count)
         throw AM_FormatError("Error in getNextInt");
@@ -398,10 +433,49 @@ int hexValue(char c)
     return -1;
 }
 
-bool acceptsInt(const FormatSlot& slot)
+// Whether the target is an integer of `bits` (0: no modifier, 32 bits).
+bool acceptsInt(const FormatSlot& slot, int bits)
 {
-    return slot.p && slot.writable &&
-           (slot.target == FormatSlot::Target::Int32 || slot.target == FormatSlot::Target::Unknown);
+    if (!slot.p || !slot.writable)
+        return false;
+    if (slot.target == FormatSlot::Target::Unknown)
+        return true;
+    switch (bits) {
+    case 8:
+        return slot.target == FormatSlot::Target::Char;
+    case 16:
+        return slot.target == FormatSlot::Target::Int16;
+    case 64:
+        return slot.target == FormatSlot::Target::Int64;
+    default:
+        return slot.target == FormatSlot::Target::Int32;
+    }
+}
+
+// Stores the low `bits` (0: 32) of value at the target.
+void storeInt(const FormatSlot& slot, std::uint64_t value, int bits)
+{
+    void* target = const_cast<void*>(slot.p);
+    switch (bits) {
+    case 8: {
+        const auto narrow = static_cast<std::uint8_t>(value);
+        std::memcpy(target, &narrow, sizeof narrow);
+        break;
+    }
+    case 16: {
+        const auto narrow = static_cast<std::uint16_t>(value);
+        std::memcpy(target, &narrow, sizeof narrow);
+        break;
+    }
+    case 64:
+        std::memcpy(target, &value, sizeof value);
+        break;
+    default: {
+        const auto narrow = static_cast<std::uint32_t>(value);
+        std::memcpy(target, &narrow, sizeof narrow);
+        break;
+    }
+    }
 }
 
 double scanReal(const char*& s, const char* end)
@@ -460,31 +534,36 @@ int scanWithArguments(std::string_view source, const char* format, FormatArgumen
         }
         while (s < end && isBlank(*s))
             ++s;
-        const char conversion = f[1];
-        const char* after = f + 2;
+        const ConversionSpec spec = readConversion(f);
+        if (spec.length.chars > 0 && spec.letter == 0) {
+            // A modifier the letter does not take: no conversion.
+            ++f;
+            continue;
+        }
+        const char conversion = spec.letter;
+        const int bits = spec.length.bits;
+        const char* after = spec.after;
         switch (conversion) {
         case '\0':
             return counted;
         case 'd': {
             const FormatSlot& slot = table.nextPointer();
-            if (!acceptsInt(slot))
+            if (!acceptsInt(slot, bits))
                 break;
             bool negative = false;
             bool any = false;
-            std::uint32_t value = 0;
+            std::uint64_t value = 0;
             if (s < end && *s == '-') {
                 negative = true;
                 any = true;
                 ++s;
             }
             while (s < end && isDigit(*s)) {
-                value = value * 10u + static_cast<std::uint32_t>(*s++ - '0');
+                value = value * 10u + static_cast<std::uint64_t>(*s++ - '0');
                 any = true;
             }
-            if (any) {
-                const std::uint32_t bits = negative ? 0u - value : value;
-                std::memcpy(const_cast<void*>(slot.p), &bits, sizeof bits);
-            }
+            if (any)
+                storeInt(slot, negative ? 0u - value : value, bits);
             ++counted;
             break;
         }
@@ -492,23 +571,23 @@ int scanWithArguments(std::string_view source, const char* format, FormatArgumen
         case 'x':
         case 'X': {
             const FormatSlot& slot = table.nextPointer();
-            if (!acceptsInt(slot))
+            if (!acceptsInt(slot, bits))
                 break;
             bool any = false;
-            std::uint32_t value = 0;
+            std::uint64_t value = 0;
             if (conversion == 'u') {
                 while (s < end && isDigit(*s)) {
-                    value = value * 10u + static_cast<std::uint32_t>(*s++ - '0');
+                    value = value * 10u + static_cast<std::uint64_t>(*s++ - '0');
                     any = true;
                 }
             } else {
                 while (s < end && hexValue(*s) >= 0) {
-                    value = (value << 4) | static_cast<std::uint32_t>(hexValue(*s++));
+                    value = (value << 4) | static_cast<std::uint64_t>(hexValue(*s++));
                     any = true;
                 }
             }
             if (any)
-                std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
+                storeInt(slot, value, bits);
             ++counted;
             break;
         }
@@ -528,6 +607,9 @@ int scanWithArguments(std::string_view source, const char* format, FormatArgumen
                 break;
             if (slot.target == FormatSlot::Target::Double) {
                 const double value = scanReal(s, end);
+                std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
+            } else if (slot.target == FormatSlot::Target::LongDouble) {
+                const long double value = scanReal(s, end);
                 std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
             } else if (slot.target == FormatSlot::Target::Float || slot.target == FormatSlot::Target::Unknown) {
                 const float value = toFloatSaturating(scanReal(s, end));

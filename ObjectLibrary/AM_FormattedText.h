@@ -3,13 +3,22 @@
 //
 // Every call works in two passes: the arguments are collected into a
 // FormatArguments table according to the format, then a renderer (printing)
-// or a scanner (parsing) consumes the table. Conversions (no flags, widths or
-// length modifiers):
+// or a scanner (parsing) consumes the table. Conversions (no flags or widths):
 //   %d %u %x %X %c   32-bit integers          %s   text (null prints "NULL")
 //   %m %M            note name + octave        %S   AM_String object
 //   %f  %.Nf %.-f    fixed point, round half to even (default precision 2)
 //   %v               four floats (pointer), precision 2, blank separated
 //   %%               one '%'
+// Length modifiers as C has them (design decision: C++ callers pass sizes
+// and 64-bit counts): hh h l ll z j t before d u x X give the width of char,
+// short, long, long long, size_t, intmax_t and ptrdiff_t (printing converts
+// the argument to that width, signed for d, unsigned otherwise; scanning
+// needs a target of that width); l before c is %c; l and L before f, and
+// between a precision's digits and its 'f' ("%.3lf"), change nothing when
+// printing (a long double prints as a double) and scanning stores by the
+// target's type. A modifier before any other conversion is no conversion:
+// the '%' is dropped and the rest is ordinary text (the logger skips three
+// characters as it does for every unknown conversion).
 // A '%' before any other character is dropped and the character is ordinary
 // text; a malformed precision prints "format mismatch error" on stdout.
 //
@@ -24,9 +33,10 @@
 //   capacity-1 characters and skips the rest of the field (the scan stays in
 //   step with the source). A %s target given as a plain char* (size unknown)
 //   receives only a terminating zero and is not counted: wrap it.
-// - Scan targets are type checked: %d/%u/%x/%X need a 32-bit integer, %f a
-//   float (or double, stored as such), %c a char. A mismatching target is
-//   treated like a null target (nothing stored, not counted).
+// - Scan targets are type checked: %d/%u/%x/%X need a 32-bit integer (with a
+//   length modifier, an integer of its width), %f a float (or double or long
+//   double, stored as such), %c a char. A mismatching target is treated like a
+//   null target (nothing stored, not counted).
 // - Missing arguments make the consuming pass throw AM_FormatError with the
 //   texts "Error in getNextInt", "Error in getNextDouble", "Error in
 //   getNextPtr". Surplus arguments are ignored.
@@ -70,13 +80,15 @@ public:
 struct FormatSlot
 {
     /// What a pointer argument points to (scan targets are checked against it).
-    enum class Target : std::uint8_t { Unknown, Char, Int32, Float, Double, StringObject, Other };
+    enum class Target : std::uint8_t { Unknown, Char, Int16, Int32, Int64, Float, Double, LongDouble, StringObject, Other };
 
     enum class Kind : std::uint8_t { Int, Double, Pointer };
 
     // Left uninitialised by default: a table fills only the slots it uses.
     union {
-        std::int32_t i;
+        // Integers as given, widened to 64 bits (signed ones sign-extended);
+        // a conversion takes the width its length modifier names.
+        std::int64_t i;
         double d;
         const void* p;
     };
@@ -108,6 +120,9 @@ struct FormatArguments
 
     /// Consuming pass: the next slot; throws AM_FormatError when exhausted.
     std::int32_t nextInt();
+    /// The next integer slot whole (64 bits), for length modifiers; the same
+    /// error as nextInt.
+    std::int64_t nextWideInt();
     double nextDouble();
     const FormatSlot& nextPointer();
 };
@@ -143,12 +158,18 @@ constexpr FormatSlot::Target targetOf()
     else if constexpr (std::is_same_v<U, char> || std::is_same_v<U, signed char> ||
                        std::is_same_v<U, unsigned char>)
         return FormatSlot::Target::Char;
+    else if constexpr (std::is_integral_v<U> && !std::is_same_v<U, bool> && sizeof(U) == 2)
+        return FormatSlot::Target::Int16;
     else if constexpr (std::is_integral_v<U> && sizeof(U) == 4)
         return FormatSlot::Target::Int32;
+    else if constexpr (std::is_integral_v<U> && sizeof(U) == 8)
+        return FormatSlot::Target::Int64;
     else if constexpr (std::is_same_v<U, float>)
         return FormatSlot::Target::Float;
     else if constexpr (std::is_same_v<U, double>)
         return FormatSlot::Target::Double;
+    else if constexpr (std::is_same_v<U, long double>)
+        return FormatSlot::Target::LongDouble;
     else if constexpr (std::is_same_v<U, AM_String>)
         return FormatSlot::Target::StringObject;
     else
@@ -206,7 +227,7 @@ FormatSlot makeSlot(T&& argument)
     } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
         FormatSlot slot{};
         slot.kind = FormatSlot::Kind::Int;
-        slot.i = static_cast<std::int32_t>(static_cast<std::int64_t>(argument));
+        slot.i = static_cast<std::int64_t>(argument);
         return slot;
     } else {
         static_assert(std::is_pointer_v<D>, "unsupported argument type for a formatted text call");

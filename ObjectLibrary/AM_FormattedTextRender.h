@@ -23,9 +23,98 @@ struct PrecisionSyntax
 };
 
 PrecisionSyntax parsePrecision(const char* text);
+
+/// A C length modifier: the width in bits it gives an integer conversion
+/// (0: none given, 32 bits), and whether it was 'L'.
+struct LengthModifier
+{
+    int bits = 0;
+    bool longDouble = false;
+    int chars = 0; ///< characters it takes in the format (0, 1 or 2)
+};
+
+/// Reads hh, h, l, ll, z, j, t or L at text (the character after '%').
+inline LengthModifier readLengthModifier(const char* text)
+{
+    LengthModifier m;
+    switch (text[0]) {
+    case 'h':
+        m = text[1] == 'h' ? LengthModifier{8, false, 2} : LengthModifier{16, false, 1};
+        break;
+    case 'l':
+        m = text[1] == 'l' ? LengthModifier{int(sizeof(long long) * 8), false, 2}
+                           : LengthModifier{int(sizeof(long) * 8), false, 1};
+        break;
+    case 'z':
+        m = LengthModifier{int(sizeof(std::size_t) * 8), false, 1};
+        break;
+    case 'j':
+        m = LengthModifier{int(sizeof(std::intmax_t) * 8), false, 1};
+        break;
+    case 't':
+        m = LengthModifier{int(sizeof(std::ptrdiff_t) * 8), false, 1};
+        break;
+    case 'L':
+        m = LengthModifier{0, true, 1};
+        break;
+    default:
+        break;
+    }
+    return m;
+}
+
+/// The conversion at format (which points at a '%'): its letter with the
+/// length modifier before it. A modifier the letter does not take (see the
+/// header note) gives the letter 0: no conversion, the modifier is text.
+struct ConversionSpec
+{
+    char letter = 0;
+    LengthModifier length;
+    const char* after = nullptr; ///< the character after the letter
+};
+
+inline ConversionSpec readConversion(const char* format)
+{
+    ConversionSpec spec;
+    spec.length = readLengthModifier(format + 1);
+    if (spec.length.chars == 0) {
+        spec.letter = format[1];
+        spec.after = format[1] ? format + 2 : format + 1;
+        return spec;
+    }
+    const char letter = format[1 + spec.length.chars];
+    const bool integer = letter == 'd' || letter == 'u' || letter == 'x' || letter == 'X';
+    const bool longOnly = spec.length.chars == 1 && format[1] == 'l';
+    const bool takes = (integer && !spec.length.longDouble) || (letter == 'c' && longOnly) ||
+                       (letter == 'f' && (longOnly || spec.length.longDouble));
+    if (!takes) {
+        spec.letter = 0;
+        spec.after = format + 1;
+        return spec;
+    }
+    spec.letter = letter;
+    spec.after = format + 2 + spec.length.chars;
+    return spec;
+}
+
+/// An integer slot at the width of the conversion's modifier: sign-extended
+/// for signed conversions, zero-extended otherwise.
+inline std::int64_t atWidth(std::int64_t value, int bits, bool isSigned)
+{
+    if (bits == 0)
+        bits = 32;
+    if (bits >= 64)
+        return value;
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    std::uint64_t low = static_cast<std::uint64_t>(value) & mask;
+    if (isSigned && (low >> (bits - 1)) != 0)
+        low |= ~mask;
+    return static_cast<std::int64_t>(low);
+}
 void reportFormatMismatch();
 std::size_t writeDecimal(char* out, std::int64_t value);
-std::size_t writeHex(char* out, std::uint32_t value, bool upper);
+std::size_t writeUnsigned(char* out, std::uint64_t value);
+std::size_t writeHex(char* out, std::uint64_t value, bool upper);
 std::size_t writeNote(char* out, std::int32_t note);
 std::size_t fixedPointText(char* out, std::int32_t precision, double value);
 float toFloatSaturating(double value);
@@ -85,10 +174,40 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
             sink.literal(*f++);
             continue;
         }
-        const char conversion = f[1];
+        const ConversionSpec spec = readConversion(f);
+        const char conversion = spec.letter;
+        if (spec.length.chars > 0 && conversion != 0) {
+            // A conversion with a length modifier: integers at its width.
+            const int bits = spec.length.bits;
+            if (conversion == 'd')
+                sink.text(buffer, writeDecimal(buffer, atWidth(table.nextWideInt(), bits, true)));
+            else if (conversion == 'u')
+                sink.text(buffer, writeUnsigned(buffer, static_cast<std::uint64_t>(atWidth(table.nextWideInt(), bits, false))));
+            else if (conversion == 'x' || conversion == 'X')
+                sink.text(buffer, writeHex(buffer, static_cast<std::uint64_t>(atWidth(table.nextWideInt(), bits, false)),
+                                           conversion == 'X'));
+            else if (conversion == 'c') {
+                buffer[0] = static_cast<char>(table.nextInt() & 0xff);
+                sink.text(buffer, 1);
+            } else
+                sink.text(buffer, realText(buffer, 2, table.nextDouble(), rules));
+            f = spec.after;
+            continue;
+        }
         switch (conversion) {
         case '\0':
-            return;
+            if (f[1] == '\0')
+                return;
+            // A length modifier the letter does not take: handled as any
+            // character that is no conversion.
+            if (rules == RenderRules::Logger) {
+                if (f[2] == '\0')
+                    return;
+                f += 3;
+            } else {
+                ++f;
+            }
+            continue;
         case 'd':
             sink.text(buffer, writeDecimal(buffer, table.nextInt()));
             break;

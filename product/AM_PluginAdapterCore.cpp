@@ -754,11 +754,22 @@ bool AM_PluginAdapterCore::saveState(std::string& text) noexcept
 
 bool AM_PluginAdapterCore::stateSizeAllowed(std::uint64_t bytes, const char* format) noexcept
 {
-    if (bytes <= kMaxStateBytes)
-        return true;
-    logMessage("AM_PluginAdapterCore: a %s state of %llu bytes refused (at most %llu)\n", format != nullptr ? format : "",
-               static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(kMaxStateBytes));
-    return false;
+    return bytes <= kMaxStateBytes || stateSizeRefusal(bytes, format).empty();
+}
+
+std::string AM_PluginAdapterCore::stateSizeRefusal(std::uint64_t bytes, const char* format, bool cutOff) noexcept
+{
+    if (bytes <= kMaxStateBytes && !cutOff)
+        return {};
+    try {
+        const std::string refusal = formatText("a %s state of %s%llu bytes refused (at most %zu)",
+                                               format != nullptr ? format : "", cutOff ? "more than " : "",
+                                               static_cast<unsigned long long>(bytes), kMaxStateBytes);
+        logMessage("AM_PluginAdapterCore: %s\n", refusal.c_str());
+        return refusal;
+    } catch (...) {
+        return "a state larger than a state can be refused";
+    }
 }
 
 bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length, std::string* report) noexcept

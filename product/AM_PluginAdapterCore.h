@@ -250,19 +250,24 @@ public:
     // [any, not audio] Whether a state of `bytes` may be loaded; a larger one
     // is refused with a logged line naming the format.
     static bool stateSizeAllowed(std::uint64_t bytes, const char* format) noexcept;
+    // [any, not audio] The refusal of a state of `bytes` ("a CLAP state of N
+    // bytes refused (at most M)"; with `cutOff` the host's stream was read up
+    // to N and goes on: "of more than N bytes"), logged; empty, and nothing
+    // logged, when it may be loaded. Adapters with a host log pass it on.
+    static std::string stateSizeRefusal(std::uint64_t bytes, const char* format, bool cutOff = false) noexcept;
     // The patch text of the current state (it carries the patch version); false when empty.
     bool saveState(std::string& text) noexcept;
     // Loads a patch text saved by saveState (host-state mode); false, with
     // the instance unchanged, for a text that does not start as a patch text
     // ("#AM="), holds nothing of this product, is larger than kMaxStateBytes,
-    // or when nothing was read. A text cut short loads what it holds (true)
-    // and `report` (when given) gets the reader's words about where it ends;
+    // or when nothing was read. A text cut short or damaged loads what it holds
+    // (true) and `report` (when given) gets the reader's report of it;
     // a refused text gets the reason. The bytes need no terminating zero.
     bool loadState(const char* text, std::size_t length, std::string* report = nullptr) noexcept;
     // [main] A preset file by path through the audio manager's loadPresetFile
     // (CLAP preset-load); false when the file could not be loaded (logged
-    // there). `report` (when given) gets why a file was not loaded, or where
-    // the text of a loaded file that was cut short ends; empty otherwise.
+    // there). `report` (when given) gets why a file was not loaded, or the
+    // reader's report of a loaded file's text (cut short, damaged); empty otherwise.
     bool loadPresetFile(const char* path, std::string* report = nullptr) noexcept;
 
     // --- programs -----------------------------------------------------------------------------

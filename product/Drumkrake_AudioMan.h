@@ -67,6 +67,9 @@ public:
     // patch this product writes) on hold every module section of this product.
     std::int32_t getPatchLayoutVersion() override { return kPatchLayoutVersion; }
     static constexpr std::int32_t kPatchLayoutVersion = 0x10006;
+    // [main] The product the embedded default patch names ("#AM=Vindrel")
+    // writes texts of this product's modules: they load without a warning.
+    bool isPatchFamilyProduct(std::string_view product) override;
 
     // [any] Whether the instance carries the synthesizer (plug-in id 'TaDk').
     bool isProductInstance() const;

@@ -669,3 +669,14 @@ std::string_view Drumkrake_AudioMan::defaultPatchText() noexcept
 {
     return {kDefaultPatch, sizeof kDefaultPatch - 1};
 }
+
+bool Drumkrake_AudioMan::isPatchFamilyProduct(std::string_view product)
+{
+    // The name on the default patch's first line, "#AM=" up to its line end.
+    constexpr std::string_view kMark = "#AM=";
+    const std::string_view text = defaultPatchText();
+    if (!text.starts_with(kMark) || product.empty())
+        return false;
+    const std::size_t end = text.find('\n');
+    return text.substr(kMark.size(), end == std::string_view::npos ? end : end - kMark.size()) == product;
+}

@@ -11,6 +11,8 @@
 //   count is known before the render starts.
 // - [main] of the tool throughout; nothing is shared.
 
+#include "AudioModulesFrame/AM_PatchText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,8 +21,8 @@
 
 namespace AM_Render {
 
-/// The largest preset file the tool reads (the size a CLAP state may have).
-inline constexpr std::uint64_t kMaxPresetBytes = 16u << 20;
+/// The largest preset file the tool reads: the size a preset load reads.
+inline constexpr std::uint64_t kMaxPresetBytes = AM_PatchText::kMaxPresetFileBytes;
 
 /// [main] Reads the preset file at `path` whole into `bytes`. On failure
 /// answers false and sets `error` to what is wrong, without the path ("is a

@@ -85,6 +85,70 @@ TEST_F(ParaManReader, ReadsValuesByType)
     EXPECT_EQ(rig.owner.notifications[0], std::make_pair(1, rig.at(rig.osc, kTune)));
 }
 
+// Lines the reader does not understand change nothing and are counted; the
+// first one's line and kind are reported. The lines written by the product
+// (and the forms its reader has always taken) are not counted.
+TEST_F(ParaManReader, LinesNotUnderstoodAreCountedAndTheFirstNamed)
+{
+    struct Case {
+        const char* lines;  // from line 4, after "#AM", "#defaults=no" and "#cm=Osc1"
+        int count;          // lines not understood (0: none)
+        const char* first;
+    };
+    const Case cases[] = {
+        {"Wave='Saw'\nWave=2\nTune=-.5\nTune=+3.\nTune=1e1\nTune=NaN\nTgt=none:assigned\nTgt=none\nTable=0\n"
+         "#Endian=big\n#Vers=10006\n#patchname=no\n#nm=0\n!EDITOR=YES\n#lock=Osc1:Tune\n// a comment", 0, ""},
+        {"Wave='Triangle'", 1, "no choice \"Triangle\" of Wave"},
+        {"Wave='Saw", 1, "an unclosed choice for Wave: \"'Saw\""},
+        {"Wave='Saw'x", 1, "an unclosed choice for Wave: \"'Saw'x\""},
+        {"Steps=2.5", 1, "no whole number for Steps: \"2.5\""},
+        {"Tune=1.5.0\nTune=e3", 2, "no number for Tune: \"1.5.0\""},
+        {"Table=first", 1, "no block number for Table: \"first\""},
+        {"Tgt=Env1:Nope\nTgt=Env1", 2, "no such parameter for Tgt: \"Env1:Nope\""},
+        {"#Vers=1000G", 1, "#Vers is no version: \"1000G\""},
+        {"#defaults=maybe\n#patchname=perhaps", 2, "#defaults is neither yes nor no: \"maybe\""},
+        {"#nm=x", 1, "#nm is no number: \"x\""},
+        {"Nope=1\n!NOPE=1", 2, "no parameter \"Nope\" in module Osc1"},
+        {"Tune=\nTune", 2, "no value: \"Tune\""},
+        {"#cm=Osc9\nTune=5\nSteps=5\n#cm=Osc1", 3, "unknown module \"Osc9\""},
+        {"Tune=1Steps=2", 1, "two records in one line: \"Tune=1Steps=2\""},
+        // The report shows control and 8-bit bytes escaped and long texts cut.
+        {"Tu\x1b[2Jne=1\nSte\xffps=3", 2, "no parameter \"Tu\\x1b[2Jne\" in module Osc1"},
+        {"Tune=1234567890123456789012345678901234567890x", 1,
+         "no number for Tune: \"1234567890123456789012345678901234567890...\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lines);
+        rig.set(rig.osc, kSteps, 5.0f);
+        const AM_PatchReadResult result =
+            rig.read(std::string("#AM=Drumkrake\n#defaults=no\n#cm=Osc1\n") + test.lines + "\nSteps=3\n");
+        EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 3.0f);  // the rest is read
+        EXPECT_EQ(result.damagedLines, test.count);
+        EXPECT_EQ((result.problems & AM_PatchProblemDamaged) != 0, test.count > 0);
+        if (test.count > 0) {
+            EXPECT_EQ(result.firstDamagedLine, 4);
+            EXPECT_EQ(result.report, "damaged patch: " + std::to_string(test.count) +
+                                         (test.count == 1 ? " line" : " lines") + " not understood, the first on line 4 (" +
+                                         test.first + ")");
+        }
+    }
+    // Modulation source names the instance does not know (after the swaps
+    // of older names): "Pressure" is "ATouch", "Nope" and "Nix" are nothing.
+    const AM_PatchReadResult sources =
+        rig.read("#AM=Drumkrake\n#nm=3\n#ms=Pressure\n#ms=Nope\n#nv=1\n#mv=Nix\n#ms=Voice\n#cm=Osc1\nSteps=3\n");
+    EXPECT_EQ(sources.damagedLines, 2);
+    EXPECT_EQ(sources.firstDamagedLine, 4);
+    EXPECT_NE(sources.report.find("(#ms names no modulation source: \"Nope\")"), std::string::npos) << sources.report;
+    // A caller's header before the product line is any text.
+    EXPECT_EQ(rig.read("a host's header\n#AM=Drumkrake\n#cm=Osc1\nSteps=3\n").problems, 0u);
+    // A module preset's module that the selected one does not hold is
+    // reported as such; its lines are skipped, not counted.
+    pm.setSelectedModule(rig.env1->getId());
+    const AM_PatchReadResult preset = rig.read("#cm=Osc1\nTune=9\n#cm=Env\nAtt=6\n", AM_PatchReadModulePreset);
+    pm.setSelectedModule(0);
+    EXPECT_EQ(preset.problems, static_cast<uint32_t>(AM_PatchProblemModule));
+}
+
 TEST_F(ParaManReader, DefaultsLogic)
 {
     struct Case {
@@ -656,11 +720,11 @@ TEST_F(ParaManReader, ScriptMachinesAreGivenBackResetAndServeTheNextReads)
 TEST_F(ParaManReader, ScriptsMayMoveTheTextPositionForwardOnly)
 {
     // The script's write of Nest.N moves the reader's text position.
-    const std::string text = "#defaults=no\n#cm=Osc1\n<? Nest.N = 1; ?>\nSteps=4\nSKIP\nTune=6\n";
+    const std::string text = "#defaults=no\n#cm=Osc1\n<? Nest.N = 1; ?>\nSteps=4\nTune=6\n";
     int moveTo = 0;
     rig.nest->onChange = [&](int, const void*) { pm.setPatchTextPosition(moveTo); };
 
-    moveTo = static_cast<int>(text.find("SKIP"));
+    moveTo = static_cast<int>(text.find("Tune=6"));
     AM_PatchReadResult result = rig.read(text);
     EXPECT_EQ(result.problems, 0u);
     EXPECT_FLOAT_EQ(rig.value(rig.osc, kSteps), 0.0f);  // skipped
@@ -847,9 +911,10 @@ TEST(PatchReaderCorpus, MalformedPatchesHaveTheirDocumentedResult)
          [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f); }},
         {"unclosed_comment.z2o", AM_PatchReadPreset, 0, 3,
          [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f); }},
-        {"long_lines.z2o", AM_PatchReadPreset, 0, 3,
+        // The rest of a line cut at 251 characters is a line without "=".
+        {"long_lines.z2o", AM_PatchReadPreset, AM_PatchProblemDamaged, 3,
          [](ReaderRig& rig) { EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 24.0f); }},  // 246 nines: the maximum
-        {"unknown_keys.z2o", AM_PatchReadPreset, 0, 3,
+        {"unknown_keys.z2o", AM_PatchReadPreset, AM_PatchProblemDamaged, 3,
          [](ReaderRig& rig) {
              EXPECT_FLOAT_EQ(rig.value(rig.osc, kTune), 0.0f);
              EXPECT_TRUE(rig.owner.options.empty());

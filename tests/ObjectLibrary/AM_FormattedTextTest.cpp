@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -47,7 +49,6 @@ TEST(PrintFormatted, Conversions)
         {print("%.0f|%.0f|%.1f", 2.7, 0.3, -0.25), "2|0|-0.2"},
         {print("%.-f", 2.7), "2"},
         {print("100%% %d", 7), "100% 7"},
-        {print("%ld"), "ld"},
         {print("%i%5d", 3), "i5d"},
         {print("end%"), "end"},
         {print("[%S][%S][%S]", &hello, &empty, static_cast<AM_String*>(nullptr)), "[hello][][]"},
@@ -93,6 +94,61 @@ TEST(FormatFixedPoint, RoundsHalfToEvenAndTruncatesAtZeroPrecision)
     EXPECT_EQ(formatFixedPoint(AM_TextBuffer{text, sizeof text}, 40, 0.5), 20);
     EXPECT_EQ(formatFixedPoint(AM_TextBuffer{text, sizeof text}, 18, -1.7976931348623157e308), 329);
     EXPECT_EQ(formatFixedPoint(AM_TextBuffer{text, 3}, 2, 12.5), 3);
+}
+
+// Length modifiers as C has them: a 64-bit count printed with %llu used to
+// come out as "u" (the modifier was no conversion, its argument never taken).
+TEST(PrintFormatted, LengthModifiersGiveTheWidthOfTheirType)
+{
+    const unsigned long long huge = 18446744073709551615ull;
+    const std::size_t bytes = std::size_t{1} << 40;
+    const TextCase cases[] = {
+        {print("%llu|%lld|%llx", huge, -9000000000ll, 0x123456789abcdefull), "18446744073709551615|-9000000000|123456789abcdef"},
+        {print("%zu|%zd|%zX", bytes, std::ptrdiff_t{-7}, std::size_t{0xBEEF}), "1099511627776|-7|BEEF"},
+        {print("%lu|%ld|%jd|%td", 4294967296ul, -1l, std::intmax_t{-2}, std::ptrdiff_t{3}), "4294967296|-1|-2|3"},
+        // Narrow widths convert the argument, as C's printf does.
+        {print("%hd|%hu|%hhd|%hhu|%hx|%hhX", 70000, -1, 200, 300, 0x12345, 0xABC), "4464|65535|-56|44|2345|BC"},
+        {print("%lc|%lf|%Lf|%.1lf|%.1Lf", 66, 1.5, 2.25L, 1.25, 9.96L), "B|1.50|2.25|1.2|10.0"},
+        // Without a modifier integers stay 32 bits wide.
+        {print("%u|%d|%x", huge, 4294967301ll, 0x1ffffffffull), "4294967295|5|ffffffff"},
+        {print("%lld %llu", 2.5e10, -1.0), "25000000000 18446744073709551615"},
+        {print("%zu,%s", bytes, "next"), "1099511627776,next"},
+        // A modifier before a letter that does not take it is no conversion.
+        {print("%ls|%hf|%Ld|%lm|%l", 5), "ls|hf|Ld|lm|l"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(c.got, c.expected);
+    char buffer[16];
+    EXPECT_THROW(printFormatted(buffer, "%lld"), AM_FormatError);
+}
+
+TEST(ScanFormatted, LengthModifiersNeedATargetOfTheirWidth)
+{
+    unsigned long long count = 0;
+    std::size_t size = 0;
+    long long negative = 0;
+    short narrow = 0;
+    unsigned char byte = 0;
+    long double precise = 0;
+    EXPECT_EQ(scanFormatted("18446744073709551615 1099511627776 -9000000000 -300 255 0.5",
+                            "%llu %zu %lld %hd %hhu %Lf", &count, &size, &negative, &narrow, &byte, &precise),
+              6);
+    EXPECT_EQ(count, 18446744073709551615ull);
+    EXPECT_EQ(size, std::size_t{1} << 40);
+    EXPECT_EQ(negative, -9000000000ll);
+    EXPECT_EQ(narrow, -300);
+    EXPECT_EQ(byte, 255);
+    EXPECT_EQ(precise, 0.5L);
+    std::uint64_t hex = 0;
+    EXPECT_EQ(scanFormatted("123456789abcdef", "%llx", &hex), 1);
+    EXPECT_EQ(hex, 0x123456789abcdefull);
+
+    // A target of another width stores nothing and is not counted.
+    int plain = 7;
+    EXPECT_EQ(scanFormatted("5 6", "%lld %hd", &plain, &count), 0);
+    EXPECT_EQ(plain, 7);
+    EXPECT_EQ(count, 18446744073709551615ull);
+    EXPECT_EQ(scanFormatted("5", "%d", &size), 0);
 }
 
 TEST(PrintFormatted, MalformedPrecisionIsReportedByBothPasses)

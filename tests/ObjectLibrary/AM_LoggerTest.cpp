@@ -188,6 +188,9 @@ TEST_F(Logger, LineRulesAndConversions)
         {[&] { logMessage("%v", special); }, "NaN inf -1.50 0.12\n"},
         {[] { logMessage("100%% %s %d", static_cast<const char*>(nullptr), -3); }, "100% NULL -3\n"},
         {[] { logMessage("%M %x", 61, 255); }, "C#5 ff\n"},
+        {[] { logMessage("a state of %llu bytes (at most %zu)", 33554433ull, std::size_t{16} << 20); },
+         "a state of 33554433 bytes (at most 16777216)\n"},
+        {[] { logMessage("%ls|%hhd", -1); }, "|-1\n"},
     };
     std::size_t offset = 0;
     for (const Case& c : cases) {

@@ -358,6 +358,31 @@ TEST(InstrumentClap, AProgramChangeIsToldToTheHostOnItsMainThreadOnly)
     instance->deactivate();
 }
 
+// An oversized state was refused with "a CLAP state of u bytes refused (at
+// most u)" on standard error only: the format engine took no %llu, and the
+// host's log heard nothing.
+TEST(InstrumentClap, AnOversizedStateIsRefusedWithItsFiguresInTheHostsLog)
+{
+    std::string error;
+    auto format = AM_TestHost::Format::open(AM_TestHost::Kind::Clap, std::string(AM_DRUMKRAKE_DIR) + "/Drumkrake.clap",
+                                            error);
+    ASSERT_TRUE(format) << error;
+    std::unique_ptr<AM_TestHost::Instance> instance = format->create(0);
+    ASSERT_TRUE(instance);
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    std::string oversized = state;
+    oversized.resize((std::size_t{16} << 20) + 1, '\n');
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(instance->loadState(oversized));
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string refusal = "a CLAP state of more than 16777216 bytes refused (at most 16777216)";
+    EXPECT_NE(log.find("AM_PluginAdapterCore: " + refusal + "\n"), std::string::npos) << log;
+    const std::vector<std::string> messages = instance->hostMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "state: " + refusal), messages.end());
+    EXPECT_TRUE(instance->loadState(state)) << "the instance stays usable";
+}
+
 } // namespace
 
 // The note names are the keys of the factory mapping: each key a shipped

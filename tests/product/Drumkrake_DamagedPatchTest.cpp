@@ -6,6 +6,7 @@
 #include "Drumkrake_TestPlayer.h"
 
 #include "AudioModulesFrame/AM_ParaMan.h"
+#include "product/Drumkrake_AudioMan.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -153,6 +154,132 @@ TEST(DamagedPatch, DamageIsRefusedOrReportedWhereTheTextEnds)
         EXPECT_EQ(AM_AudioMan::patchTaken(result), test.taken);
         EXPECT_EQ(result.report, test.report);
         EXPECT_EQ(incomplete(result), test.taken && !test.report.empty());
+    }
+}
+
+int lineOf(const std::string& text, std::size_t at)
+{
+    return static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+}
+
+// Byte flips that used to load as a plain success with parameters missing:
+// a damaged parameter name dropped its line, a damaged module header its
+// whole module, a lost line break merged two lines, and "y.00" read as a
+// number. Each is now reported with the first line not understood, and the
+// rest of the text is still read.
+TEST(DamagedPatch, ByteFlipsAreReportedDamagedWithTheirLine)
+{
+    const std::string text = AM_Test::readFile(
+        (fs::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory" / "Snare Electronic.z2o").string());
+    const std::size_t multi1 = text.find("#cm=Multi1\n");
+    const std::size_t in1a = multi1 + 11;  // "In1A=3", Multi1's first line
+    ASSERT_EQ(text.compare(in1a, 7, "In1A=3\n"), 0);
+    const std::size_t tune = text.find("Tune=0.00\n");
+    struct Case {
+        const char* what;
+        std::size_t at;
+        char flip;
+        int line;
+        int count;
+        const char* first;
+        bool moduleLost;  // Multi1's lines all skipped
+    };
+    const Case cases[] = {
+        {"module header", multi1 + 6, 'x', lineOf(text, multi1), 8, "unknown module \"Muxti1\"", true},
+        {"parameter name", in1a + 3, 'Q', lineOf(text, in1a), 1, "no parameter \"In1Q\" in module Multi1", false},
+        {"lost separator", in1a + 4, '3', lineOf(text, in1a), 1, "no \"=\": \"In1A33\"", false},
+        {"integer value", in1a + 5, 'y', lineOf(text, in1a), 1, "no whole number for In1A: \"y\"", false},
+        {"real value", tune + 5, 'y', lineOf(text, tune), 1, "no number for Tune: \"y.00\"", false},
+        {"line break", in1a + 6, 'x', lineOf(text, in1a), 1, "two records in one line: \"In1A=3xIn1B=0\"", false},
+        {"line break as a blank", in1a + 6, ' ', lineOf(text, in1a), 1, "two records in one line: \"In1A=3In1B=0\"", false},
+        {"module header's line break", multi1 + 10, 'x', lineOf(text, multi1), 7,
+         "two records in one line: \"#cm=Multi1xIn1A=3\"", true},
+    };
+    auto instance = DrumkrakeTest::makeInstance();
+    const std::int32_t inRM = instance->getParameterIndex("Multi1", "InRM");
+    const std::int32_t gain = instance->getParameterIndex("Multi2", "Gain12");
+    ASSERT_GE(inRM, 0);
+    ASSERT_GE(gain, 0);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::string damaged = text;
+        damaged[test.at] = test.flip;
+        ASSERT_TRUE(AM_AudioMan::patchTaken(load(*instance, "#AM=Drumkrake\n#cm=Multi2\nGain12=50.00\n")));
+        const AM_PatchReadResult result = load(*instance, damaged);
+        EXPECT_TRUE(AM_AudioMan::patchTaken(result));
+        EXPECT_EQ(result.problems & ~AM_PatchProblemDamaged, 0u) << result.report;
+        EXPECT_EQ(result.firstDamagedLine, test.line);
+        EXPECT_EQ(result.damagedLines, test.count);
+        const std::string lines = test.count == 1 ? " line" : " lines";
+        EXPECT_EQ(result.report, "damaged patch: " + std::to_string(test.count) + lines +
+                                     " not understood, the first on line " + std::to_string(test.line) + " (" +
+                                     test.first + ")");
+        // What could be read is loaded: the next module's values, and
+        // Multi1's where only one of its lines was damaged.
+        EXPECT_FLOAT_EQ(instance->getParameterValue(gain, false), 100.0f);
+        EXPECT_FLOAT_EQ(instance->getParameterValue(inRM, false), test.moduleLost ? 0.0f : 38.0f);
+    }
+}
+
+// The factory presets, the default patch and the texts the product writes of
+// them load without a report.
+TEST(DamagedPatch, TheProductsOwnTextsLoadWithoutAReport)
+{
+    auto instance = DrumkrakeTest::makeInstance();
+    const std::string defaultPatch(Drumkrake_AudioMan::defaultPatchText());
+    std::vector<FactoryPreset> texts = factoryPresets();
+    ASSERT_GE(texts.size(), 32u);
+    texts.push_back({"the default patch", defaultPatch});
+    for (const FactoryPreset& preset : texts) {
+        SCOPED_TRACE(preset.name);
+        const AM_PatchReadResult read = load(*instance, preset.text);
+        EXPECT_EQ(read.problems, 0u) << read.report;
+        EXPECT_EQ(read.report, "");
+        for (const int mode : {AM_PatchReadPreset, AM_PatchReadReapply, AM_PatchReadHostState}) {
+            const AM_PatchReadResult again = load(*instance, stateOf(*instance), mode);
+            EXPECT_EQ(again.problems, 0u) << again.report;
+        }
+    }
+}
+
+// A newer version's text and another product's name load as far as they are
+// understood, with a warning; a newer version's unknown trailing module is
+// counted as damage, not refused.
+TEST(DamagedPatch, ANewerVersionOrAnotherProductIsReportedAndRead)
+{
+    const std::string text = AM_Test::readFile(
+        (fs::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory" / "Snare Electronic.z2o").string());
+    std::string newer = text;
+    newer.replace(newer.find("#Vers=10006"), 11, "#Vers=10007");
+    std::string newerModule = newer + "#cm=Later1\nDepth=1.00\n";
+    std::string other = text;
+    other.replace(other.find("#AM=Drumkrake"), 13, "#AM=Quellgrund");
+    struct Case {
+        const char* what;
+        std::string text;
+        uint32_t problems;
+        std::string report;
+    };
+    const std::string newerWords =
+        "written by a newer version (#Vers=10007, this one knows 10006 at most): read as far as it is understood";
+    const Case cases[] = {
+        {"a newer version", newer, AM_PatchProblemNewerVersion, newerWords},
+        {"a newer version's module", newerModule, AM_PatchProblemNewerVersion | AM_PatchProblemDamaged,
+         "damaged patch: 2 lines not understood, the first on line " + std::to_string(lineOf(newerModule, text.size())) +
+             " (unknown module \"Later1\"); " + newerWords},
+        {"another product", other, AM_PatchProblemOtherProduct,
+         "names another product (\"Quellgrund\"): read as a patch of Drumkrake"},
+    };
+    auto instance = DrumkrakeTest::makeInstance();
+    const std::int32_t inRM = instance->getParameterIndex("Multi1", "InRM");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ASSERT_TRUE(AM_AudioMan::patchTaken(load(*instance, std::string(Drumkrake_AudioMan::defaultPatchText()))));
+        const AM_PatchReadResult result = load(*instance, test.text);
+        EXPECT_TRUE(AM_AudioMan::patchTaken(result));
+        EXPECT_EQ(result.problems, test.problems);
+        EXPECT_EQ(result.report, test.report);
+        EXPECT_FLOAT_EQ(instance->getParameterValue(inRM, false), 38.0f);
     }
 }
 

@@ -220,7 +220,7 @@ TEST(RenderTool, PresetPathsThatAreNoRegularFileFailAtOnceAndLeaveTheOutputAlone
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const std::string big = dir + "/big.z2o";
     ASSERT_TRUE(AM_Test::writeFile(big, ""));
-    ASSERT_EQ(::truncate(big.c_str(), 17 << 20), 0);  // sparse: over the limit without using the disk
+    ASSERT_EQ(::truncate(big.c_str(), 33 << 20), 0);  // sparse: over the limit without using the disk
     const std::string empty = dir + "/empty.z2o";
     ASSERT_TRUE(AM_Test::writeFile(empty, ""));
     const std::string locked = dir + "/locked.z2o";
@@ -235,7 +235,7 @@ TEST(RenderTool, PresetPathsThatAreNoRegularFileFailAtOnceAndLeaveTheOutputAlone
         {dir, ": is a folder, not a preset file"},
         {fifo, ": is a FIFO (named pipe), not a preset file"},
         {dir + "/missing.z2o", ": cannot be opened: No such file or directory"},
-        {big, ": is 17.0 MB; a preset file is at most 16.0 MB"},
+        {big, ": is 33.0 MB; a preset file is at most 32.0 MB"},
         {empty, ": is empty"},
     };
     if (::geteuid() != 0)  // root reads any file
@@ -417,6 +417,27 @@ TEST(RenderToolWithTheInstrument, RendersWithoutRevisionWarningsAndWarnsOfACutPr
     run = runTool({"--preset", dir + "/Clave cut.z2o", "--length", "0.5", "--out", dir + "/b.wav", "--quiet"});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(contains(run.err, "warning: the preset " + dir + "/Clave cut.z2o does not end with a line end"))
+        << run.err;
+}
+
+// A preset with one damaged module header used to render with that module's
+// parameters missing and not a word said.
+TEST(RenderToolWithTheInstrument, ShowsTheInstrumentsWarningOfADamagedPreset)
+{
+    const std::string dir = AM_Test::makeTempDir("damaged");
+    std::string text = AM_Test::readFile(std::string(AM_FACTORY_PRESETS) + "/Snare Electronic.z2o");
+    const std::size_t header = text.find("#cm=Multi1\n");
+    ASSERT_NE(header, std::string::npos);
+    text[header + 6] = 'x';  // "#cm=Muxti1"
+    int line = 1;
+    for (std::size_t at = 0; at < header; ++at)
+        line += text[at] == '\n' ? 1 : 0;
+    const std::string preset = dir + "/Snare damaged.z2o";
+    ASSERT_TRUE(AM_Test::writeFile(preset, text));
+    const ToolRun run = runTool({"--preset", preset, "--length", "0.5", "--out", dir + "/a.wav", "--quiet"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(contains(run.err, "plug-in: preset " + preset + ": damaged patch: ")) << run.err;
+    EXPECT_TRUE(contains(run.err, "the first on line " + std::to_string(line) + " (unknown module \"Muxti1\")"))
         << run.err;
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 const char* const kScanFormats[] = {
     "%d:%s\"%s\" ", "%s:%s", "x=%f;%s", "%d %d", "%x %X", "%S:%d", "%c%s", "%u,%f,%s", "%.2f %s", "%s",
+    "%lld %zu %hd", "%hhu:%llx:%Lf", "%ls%lc%.3lf",
 };
 
 } // namespace
@@ -36,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scanFormatted(text.c_str(), format, &number, small, name);
         scanFormatted(std::string_view(text), format, &hex, &real, small);
         scanFormatted(text.c_str(), format, &character, name, &number);
+        long long wide = 0;
+        std::size_t size = 0;
+        short narrow = 0;
+        unsigned char byte = 0;
+        long double precise = 0;
+        scanFormatted(std::string_view(text), format, &wide, &size, &narrow);
+        scanFormatted(text.c_str(), format, &byte, &wide, &precise);
     } catch (const AM_FormatError&) {
     }
 
@@ -45,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char out[64];
         try {
             printFormatted(out, text.c_str(), 42, 3.5, "text", &string, quad, -7, 1e300, name);
+            printFormatted(out, text.c_str(), 18446744073709551615ull, std::size_t{1} << 40, -9000000000ll, 2.5L, 'c');
             (void)formatText(text.c_str(), 1, 2, 3, 4.0, "s");
         } catch (const AM_FormatError&) {
         }
