@@ -40,6 +40,8 @@ bool Database::Impl::onTimerTick()
             --pendingChangeCount_;
             incrementChangeCounter();
         }
+        if (marksFileDue_)
+            saveMarksFile();
         const std::int32_t polled = pollScanState();
         if (polled == announcedState)
             return true;
