@@ -91,6 +91,14 @@ tresult AM_Vst3EditorView::attached(void* parent, FIDString type) noexcept
     return kResultOk;
 }
 
+void AM_Vst3EditorView::editorConnectionLost()
+{
+    if (runLoop && eventsRegistered)
+        runLoop->unregisterEventHandler(&events);
+    eventsRegistered = false;
+    registeredFd = -1;
+}
+
 void AM_Vst3EditorView::closeEditor() noexcept
 {
     if (runLoop) {
