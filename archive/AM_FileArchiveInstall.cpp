@@ -675,26 +675,6 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
     return true;
 }
 
-// Why a sound set could not be opened, in words that follow its name.
-static std::string openFailureReason(const fs::path& path, const Reader* reader)
-{
-    if (reader) {
-        // The reader's last line ends with the reason after " - ".
-        if (!reader->diagnostics().empty()) {
-            const std::string& line = reader->diagnostics().back();
-            const std::size_t dash = line.rfind(path.string() + " - ");
-            if (dash != std::string::npos)
-                return AM_OutsideFile::withoutPath(line.substr(dash + path.string().size() + 3), path);
-            return line;
-        }
-        return "it cannot be read";
-    }
-    const AM_OutsideFile::OpenedFile opened = AM_OutsideFile::openFile(path, {kMaxArchiveBytes, false});
-    if (!opened.ok())
-        return AM_OutsideFile::withoutPath(opened.error, path);
-    return "it is neither a folder nor a .zip, .tarvo-soundset or .tarvo-locale file";
-}
-
 void runInstall(const std::vector<fs::path>& paths, Verbose verbose, const std::shared_ptr<Progress>& progress,
                 const std::shared_ptr<InstallThreadContext>& context, const InstalledFunction& onInstalled)
 {
