@@ -191,6 +191,7 @@ Database::Impl::FileIdentity Database::Impl::identityOf(const std::string& fileP
 
 Database::Impl::~Impl()
 {
+    writeDueMarksFile();
     if (observer) {
         observer->removeListener(this);
         observer.reset();

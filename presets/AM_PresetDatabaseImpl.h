@@ -465,9 +465,12 @@ public:
     /// [main] The marks the marks file of `databaseFile` holds; lines that
     /// do not read are skipped, a missing file gives none.
     static std::vector<CarriedMark> readMarksFile(const std::string& databaseFile) noexcept;
-    /// [main] Writes the marks file after a change of marks or rows; inside a
-    /// transaction of the caller it is left for the next change or tick.
-    void saveMarksFile() noexcept;
+    /// [main] Notes a change of marks or rows: the next timer tick (or the
+    /// destruction) writes the marks file, once for all changes since.
+    void noteMarksChanged() noexcept { marksFileDue_ = !inMemory; }
+    /// [main] Writes the marks file when a change is noted and no
+    /// transaction of a caller is open (then the next tick tries again).
+    void writeDueMarksFile() noexcept;
 
     // --- Favourites files (AM_PresetDatabase_Favourites.cpp) -----------------
     // [main] Called by the favourites folders and the module preset lists,
@@ -749,6 +752,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastRepair_;
     bool damageWaitLogged_ = false;
     bool marksFileDue_ = false;                             // a change of marks not in the marks file yet
+    bool marksFileCarried_ = false;                         // the repair carried the marks file's marks already
 };
 
 /// The SQL texts of the four statement slots (program constants).

@@ -40,8 +40,7 @@ bool Database::Impl::onTimerTick()
             --pendingChangeCount_;
             incrementChangeCounter();
         }
-        if (marksFileDue_)
-            saveMarksFile();
+        writeDueMarksFile();
         const std::int32_t polled = pollScanState();
         if (polled == announcedState)
             return true;

@@ -1,5 +1,6 @@
 // The marks file: a plain copy of every junk and favourite mark beside the
-// database ("<file>.marks"), written after each change of marks and after
+// database ("<file>.marks"), written at the timer tick after a change of
+// marks or rows (once for a batch of them), at the destruction, and after
 // each scan. SQLite refuses a file cut shorter than its header says, so the
 // marks of a truncated database cannot be read back through SQL; this copy
 // carries them to the rebuilt file.
@@ -180,16 +181,11 @@ std::vector<Database::Impl::CarriedMark> Database::Impl::readMarksFile(const std
     return marks;
 }
 
-void Database::Impl::saveMarksFile() noexcept
+void Database::Impl::writeDueMarksFile() noexcept
 {
-    if (inMemory)
+    // Inside a transaction of the caller the marks are not final yet.
+    if (!marksFileDue_ || inMemory || sqlite3_get_autocommit(connection.handle()) == 0)
         return;
-    // Inside a transaction of the caller the marks are not final yet: the
-    // next change or tick outside it writes them.
-    if (sqlite3_get_autocommit(connection.handle()) == 0) {
-        marksFileDue_ = true;
-        return;
-    }
     marksFileDue_ = !writeMarksFile(connection, filePath_);
 }
 

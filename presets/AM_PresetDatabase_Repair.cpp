@@ -407,6 +407,7 @@ bool Database::Impl::replaceDamagedFile()
             if (carried.insert(keyOf(mark)).second)
                 carriedMarks_.push_back(std::move(mark));
         }
+        marksFileCarried_ = true;
         logMessage("preset database %s was damaged: moved aside to %s, %d marks carried to the new file", filePath_,
                    aside, static_cast<int>(carriedMarks_.size()));
     } else {

@@ -54,7 +54,7 @@ bool Database::Impl::writeChange(const char* name, const std::function<bool()>& 
         return false;
     }
     // Rows that moved or went change the marks' keys as well.
-    saveMarksFile();
+    noteMarksChanged();
     return true;
 }
 

@@ -176,7 +176,7 @@ bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::pat
             retryWhileBusy(startDeadline_, [this] { writeCarriedMarks(); });
         schema = prepareSchema(verbose);
     }
-    if (schema.created && !inMemory && carriedMarks_.empty()) {
+    if (schema.created && !inMemory && !marksFileCarried_) {
         // A file that came back empty (cut to nothing, or deleted) gets the
         // marks its marks file kept; the first scan restores them.
         carriedMarks_ = readMarksFile(filePath_);
@@ -186,6 +186,7 @@ bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::pat
             retryWhileBusy(startDeadline_, [this] { writeCarriedMarks(); });
         }
     }
+    marksFileCarried_ = false;
     if (!schema.created) {
         const std::shared_ptr<const FolderCacheNode> cache = folderCache();
         if (!cache || cache->children.empty())

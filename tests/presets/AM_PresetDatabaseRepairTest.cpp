@@ -183,6 +183,38 @@ TEST_F(DamagedDatabase, AFileCutToNothingGetsTheMarksOfItsMarksFile)
     EXPECT_EQ(marks(database->impl()), allMarks);
 }
 
+// The names and tag ids the marks file beside `file` holds.
+std::vector<std::string> marksInFile(const std::string& file)
+{
+    std::vector<std::string> found;
+    for (const Database::Impl::CarriedMark& mark : Database::Impl::readMarksFile(file))
+        found.push_back(mark.name + "|" + std::to_string(mark.tagID));
+    return found;
+}
+
+TEST(PresetMarksFile, FollowsEveryChangeOfMarksAndNamesAtTheNextTick)
+{
+    Library library;
+    library.write("Kick.z2o", AM_PresetTest::presetText(""));
+    library.write("Snare.z2o", AM_PresetTest::presetText(""));
+    auto database = library.open();
+    ASSERT_TRUE(Library::scanAndWait(*database, library));
+    Database::Impl& impl = database->impl();
+    EXPECT_TRUE(marksInFile(library.databaseFile).empty());
+
+    ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, "Kick"), 1));
+    ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, "Snare"), 0));
+    impl.onTimerTick();
+    const std::string favourite = std::to_string(impl.tags.findGroupByStoredName("Favourites")->tags[1].id);
+    EXPECT_EQ(marksInFile(library.databaseFile), (std::vector<std::string>{"Kick|" + favourite, "Snare|0"}));
+
+    // A name with a tab and a line break survives the plain file.
+    ASSERT_TRUE(impl.renamePresets(presetID(impl, "Kick"), "Kick\tdeep\nlow"));
+    ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, "Snare"), -1));
+    impl.onTimerTick();
+    EXPECT_EQ(marksInFile(library.databaseFile), (std::vector<std::string>{"Kick\tdeep\nlow|" + favourite}));
+}
+
 // Damages a leaf of main.presets of the open file; another connection's
 // write makes the open connections read their pages again.
 void damageWhileOpen(const std::string& file, std::int64_t page, std::int64_t pageSize)
