@@ -165,6 +165,7 @@ private:
     // [main] The editor loaded a preset: the host rereads values and texts
     // (the state is dirty as well).
     void presetLoaded() override;
+    void editorConnectionLost() override { unregisterEditorFd(); }
     void unregisterEditorFd();
 
     AM_Clap::Plugin plugin{};

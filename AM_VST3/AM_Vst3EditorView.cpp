@@ -116,6 +116,14 @@ void AM_Vst3EditorView::releaseTimer() noexcept
     }
 }
 
+void AM_Vst3EditorView::editorConnectionLost()
+{
+    if (runLoop && eventsRegistered)
+        runLoop->unregisterEventHandler(&events);
+    eventsRegistered = false;
+    registeredFd = -1;
+}
+
 void AM_Vst3EditorView::closeEditor() noexcept
 {
     if (runLoop && eventsRegistered)

@@ -112,6 +112,7 @@ private:
     void endGesture(std::uint32_t hostIndex) override;
     bool requestResize(int width, int height) override;
     void presetLoaded() override;
+    void editorConnectionLost() override;
 
     std::atomic<uint32> refCount{1};
     AM_Vst3Plugin& plugin;

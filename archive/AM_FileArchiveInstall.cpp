@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -215,6 +216,58 @@ private:
     std::map<std::string, std::unique_ptr<AM_ConfinedFolder>> folders_;
 };
 
+void countError(InstallThreadContext& context, const std::string& text);
+
+// An entry name as a log line shows it: control characters as \xNN.
+std::string printableEntryName(const std::string& name)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xf];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+bool hasControlCharacter(const std::string& name)
+{
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+// Why the destination of an entry cannot be made on this system, or empty.
+std::string pathLimitProblem(const fs::path& destination, const std::vector<std::string>& relative)
+{
+    for (const std::string& element : relative) {
+        if (element.size() > NAME_MAX)
+            return "its name '" + element.substr(0, 40) + "...' has " + std::to_string(element.size()) +
+                   " bytes, more than the system's " + std::to_string(NAME_MAX);
+    }
+    const std::size_t length = destination.string().size();
+    if (length >= PATH_MAX)
+        return "its destination path has " + std::to_string(length) + " bytes, more than the system's " +
+               std::to_string(PATH_MAX - 1);
+    return {};
+}
+
+// Counts a failed entry and logs it with its reason.
+void failEntry(InstallThreadContext& context, const std::string& title, const fs::path& entry,
+               const std::string& reason)
+{
+    logLine("ERROR: entry '" + printableEntryName(entry.string()) + "' of soundset '" + title +
+            "' not installed: " + reason);
+    countError(context, reason);
+}
+
 struct PlannedArchive {
     const Reader* reader = nullptr;
     std::string title;
@@ -369,6 +422,16 @@ PlannedArchive planArchive(const Reader& reader, InstallThreadContext& context, 
                     "' would replace a file the product manages; not installed.");
             continue;
         }
+        // Refused before anything of the set is written.
+        if (hasControlCharacter(nameText)) {
+            failEntry(context, planned.title, entry.name, "its name holds a control character");
+            continue;
+        }
+        if (const std::string problem = pathLimitProblem(mapping->destination / joinElements(relative, 0), relative);
+            !problem.empty()) {
+            failEntry(context, planned.title, entry.name, problem);
+            continue;
+        }
         if (top == "Modules" && !second.empty())
             context.installedModules.insert(second);
 
@@ -426,8 +489,11 @@ std::optional<fs::path> createBackupFolder(const fs::path& backups, const std::s
 }
 
 void applyItem(const InstallItem& item, Reader& reader, AM_ConfinedFolder& destination,
-               AM_ConfinedFolder* backup, InstallThreadContext& context)
+               AM_ConfinedFolder* backup, InstallThreadContext& context, const std::string& title)
 {
+    const auto countError = [&](InstallThreadContext& on, const std::string& text) {
+        failEntry(on, title, item.entry, text);
+    };
     const fs::path full = item.destinationRoot / item.relativePath;
     if (item.identical) {
         // Keep it known as ours: its time moves into this installation's window.
@@ -569,9 +635,9 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
             int error = 0;
             AM_ConfinedFolder* destination = destinations.folder(item.destinationRoot, !item.identical, error);
             if (destination)
-                applyItem(item, reader, *destination, backupPath ? &backup : nullptr, context);
+                applyItem(item, reader, *destination, backupPath ? &backup : nullptr, context, planned.title);
             else if (!item.identical)
-                countError(context, "Destination parent directory '" + item.destinationRoot.string() +
+                failEntry(context, planned.title, item.entry, "Destination parent directory '" + item.destinationRoot.string() +
                                         "' could not be created. Could not copy '" + item.entry.string() +
                                         "', error: '" + std::strerror(error) + "'");
             progress.setProgress(static_cast<float>(index + 1) / static_cast<float>(count) * 100.0f);
@@ -595,7 +661,12 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
     progress.setCurrentItem(0);
     if (onInstalled)
         onInstalled(&context, &progress);
-    if (itemCount == 0)
+    if (context.errorCount > 0)
+        // Never "installed" when an entry failed; each one's reason is logged.
+        guard.setFinalStatus("soundset installation incomplete: " + std::to_string(context.errorCount) +
+                             (context.errorCount == 1 ? " entry" : " entries") + " failed, the first: " +
+                             context.firstError);
+    else if (itemCount == 0)
         guard.setFinalStatus("could not install soundset");
     else if (toInstall != 0)
         guard.setFinalStatus("soundsets installed");
@@ -616,7 +687,8 @@ void runInstall(const std::vector<fs::path>& paths, Verbose verbose, const std::
             std::unique_ptr<Reader> reader = createReader(path);
             if (!reader || !reader->load(path, Reader::RootPathType::Archive, [](const fs::path&) { return false; })) {
                 // One archive that cannot be read installs none of them.
-                guard.setFinalStatus("could not open soundset '" + path.filename().string() + "'");
+                guard.setFinalStatus("could not open soundset '" + path.filename().string() +
+                                     "': " + openFailureReason(path, reader.get()));
                 if (reader && verbose == Verbose::On) {
                     for (const std::string& line : reader->diagnostics())
                         logLine(line);

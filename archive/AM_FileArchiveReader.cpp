@@ -4,6 +4,7 @@
 
 #include "archive/AM_FileArchiveWriter.h"
 #include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_OutsideFile.h"
 
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/exception.hpp>
@@ -67,6 +68,25 @@ std::unique_ptr<Reader> createReader(const fs::path& path)
     default:
         return nullptr;
     }
+}
+
+std::string openFailureReason(const fs::path& path, const Reader* reader)
+{
+    if (reader) {
+        // The reader's last line ends with the reason after " - ".
+        if (!reader->diagnostics().empty()) {
+            const std::string& line = reader->diagnostics().back();
+            const std::size_t dash = line.rfind(path.string() + " - ");
+            if (dash != std::string::npos)
+                return AM_OutsideFile::withoutPath(line.substr(dash + path.string().size() + 3), path);
+            return line;
+        }
+        return "it cannot be read";
+    }
+    const AM_OutsideFile::OpenedFile opened = AM_OutsideFile::openFile(path, {kMaxArchiveBytes, false});
+    if (!opened.ok())
+        return AM_OutsideFile::withoutPath(opened.error, path);
+    return "it is neither a folder nor a .zip, .tarvo-soundset or .tarvo-locale file";
 }
 
 bool isSkippedEntry(const fs::path& path)

@@ -214,6 +214,12 @@ Type typeOfPath(const boost::filesystem::path& path);
 /// for Directory, none for None). The caller owns it.
 std::unique_ptr<Reader> createReader(const boost::filesystem::path& path);
 
+/// [any] Why the sound set at `path` could not be opened, in words that
+/// follow its name ("'{}' is a FIFO, not a regular file"): the reason in the
+/// last diagnostic of `reader` (the one createReader gave, whose load
+/// failed), or, without a reader, why the path names no archive.
+std::string openFailureReason(const boost::filesystem::path& path, const Reader* reader);
+
 /// [any] The text under which an entry name is looked up: its elements
 /// joined by "/", so two names that compare equal as paths give one key.
 std::string entryKey(const boost::filesystem::path& name);

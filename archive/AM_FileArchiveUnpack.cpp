@@ -64,8 +64,10 @@ void unpackOne(const fs::path& archive, const fs::path& target, Verbose verbose,
             for (const std::string& line : reader->diagnostics())
                 logMessage("%s", line.c_str());
         }
-        countError(context, "could not open soundset '" + archive.filename().string() + "'");
-        guard.setFinalStatus("could not open soundset '" + archive.filename().string() + "'");
+        const std::string text =
+            "could not open soundset '" + archive.filename().string() + "': " + openFailureReason(archive, reader.get());
+        countError(context, text);
+        guard.setFinalStatus(text);
         return;
     }
 

@@ -120,12 +120,24 @@ cairo_font_face_t* AM_FontState::cairoFaceForFile(const std::string& path)
     if (found != cairoFaces.end()) {
         return found->second;
     }
+    const auto refuse = [&](const char* reason) -> cairo_font_face_t* {
+        if (!path.empty() && refusedFiles.insert(path).second) {
+            logMessage("font file %s cannot be used (%s): cairo's default font draws in its place", path, reason);
+        }
+        return nullptr;
+    };
     FT_Face face = nullptr;
     {
         std::lock_guard<std::mutex> faceLock(faceMutex);
+        if (!library) {
+            return nullptr; // logged when FreeType failed to start
+        }
         face = faceForFileLocked(path);
-        if (!face || FT_Reference_Face(face) != 0) {
-            return nullptr;
+        if (!face) {
+            return refuse("FreeType cannot read it");
+        }
+        if (FT_Reference_Face(face) != 0) {
+            return refuse("FreeType refused a reference");
         }
     }
     cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
@@ -134,7 +146,7 @@ cairo_font_face_t* AM_FontState::cairoFaceForFile(const std::string& path)
             CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(cairoFace);
         FT_Done_Face(face);
-        return nullptr;
+        return refuse("cairo refused its face");
     }
     cairoFaces.emplace(path, cairoFace);
     return cairoFace;

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
@@ -58,7 +59,8 @@ public:
     FT_Face faceForFile(const std::string& path);
 
     /// [any] The cairo font face of a font file, made from its FreeType face
-    /// on first use and cached by path; null means use cairo's default face.
+    /// on first use and cached by path; null means use cairo's default face
+    /// (logged once per file that FreeType or cairo cannot use).
     /// Called by the cairo back end's font selection.
     cairo_font_face_t* cairoFaceForFile(const std::string& path);
 
@@ -78,4 +80,5 @@ private:
     std::unordered_map<std::string, FT_Face> faces;
     mutable std::mutex cairoFaceMutex;
     std::unordered_map<std::string, cairo_font_face_t*> cairoFaces;
+    std::unordered_set<std::string> refusedFiles; // logged once each; guarded by cairoFaceMutex
 };

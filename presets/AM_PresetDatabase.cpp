@@ -123,6 +123,12 @@ Database::Impl::Opening Database::Impl::openFile(const std::string& filePath)
         struct stat status {};
         if (::stat(filePath.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
             throw std::runtime_error("not a regular file");
+        // A link whose target is missing would make SQLite create the
+        // database wherever the link points.
+        struct stat linkStatus {};
+        if (::lstat(filePath.c_str(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode) &&
+            ::stat(filePath.c_str(), &status) != 0)
+            throw std::runtime_error("a link to a file that does not exist");
         Opening opening;
         opening.name = filePath;
         opening.connection.emplace(filePath.c_str(), 0);
@@ -185,6 +191,7 @@ Database::Impl::FileIdentity Database::Impl::identityOf(const std::string& fileP
 
 Database::Impl::~Impl()
 {
+    writeDueMarksFile();
     if (observer) {
         observer->removeListener(this);
         observer.reset();

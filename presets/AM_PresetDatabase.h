@@ -44,7 +44,7 @@ public:
 
     /// [main] Opens and configures the database at `filePath` (":memory:" for
     /// an in-memory one). Never throws: a locked file is waited for with
-    /// backoff up to the start-up budget, and what could not be done is left
+    /// backoff up to the short start-up budget, and what could not be done is left
     /// in openStatus for the scan start (or the caller) to take up.
     explicit Database(const std::string& filePath);
     virtual ~Database();

@@ -59,14 +59,16 @@
 //   (BEGIN IMMEDIATE, or a savepoint inside an open transaction) together
 //   with its change-counter bump; a failure rolls it back, is logged once and
 //   reported to the caller (false). Outside values are always bound.
-// - Start-up: the constructor sets a generous busy timeout before its first
+// - Start-up: the constructor sets a short busy timeout before its first
 //   statement, switches to WAL under it and retries a locked file with
-//   backoff up to the start-up budget; what it cannot finish (busy, damaged)
-//   is left in `openStatus` and taken up by the scan start, which retries
-//   the same way and, when still busy, ends in state 5 with the start
-//   pending: the timer tick (or another scan call) tries again. Nothing is
-//   thrown. A current file needs no write lock to start, so a process that
-//   starts during another one's long write phase does not wait for it.
+//   backoff up to the start-up budget (60 ms: the host's main thread never
+//   waits on the file longer than 100 ms at a time); what it cannot finish
+//   (busy, damaged) is left in `openStatus` and taken up by the scan start,
+//   which retries the same way and, when still busy, ends in state 5 with
+//   the start pending: the timer tick (or another scan call) tries again
+//   with the same budget until the open completes. Nothing is thrown. A
+//   current file needs no write lock to start, so a process that starts
+//   during another one's long write phase does not wait for it.
 // - Damage (AM_PresetDatabase_Repair.cpp): a bounded quick check at open,
 //   any damage met by the schema step, and any SQLITE_CORRUPT or
 //   SQLITE_NOTADB met later (confirmed by a quick check of the main file)
@@ -212,15 +214,15 @@ public:
     /// The main thread's wait for a database another connection holds (the
     /// scan's write phase, another process's) once started; the scan thread
     /// waits longer.
-    static constexpr int kMainBusyTimeoutMs = 2000;
+    static constexpr int kMainBusyTimeoutMs = 100;
 
     /// How long the start-up waits for a file another connection holds.
     struct StartupTimeouts {
         int busyTimeoutMs = 0; // each statement's wait (sqlite3_busy_timeout)
         int budgetMs = 0;      // every attempt of one start, backoff sleeps included
     };
-    /// [any] The budget of the constructor and of scan(): generous, since
-    /// another process may be in a long write.
+    /// [any] The budget of the constructor and of scan(): short, since both
+    /// run on the host's main thread (a busy file is taken up by the tick).
     static StartupTimeouts startupTimeouts() noexcept;
     /// [tests] Replaces startupTimeouts() for the whole process; a budget
     /// below 0 restores the built-in one. Not while a database starts.
@@ -449,6 +451,26 @@ public:
                                          const boost::filesystem::path& file, std::int32_t index);
     /// [main] Empties main.favDump; a failure is swallowed.
     void clearFavouritesDump(bool verbose);
+
+    // --- The marks file (AM_PresetDatabase_MarksFile.cpp) -------------------
+
+    /// [any] "<file>.marks": the plain copy of the marks beside the database.
+    static std::string marksFileOf(const std::string& databaseFile);
+    /// [any] The marks file's text for the marks of `on` (main.tagMap, then
+    /// main.favDump; one per preset). Statement errors throw.
+    static std::string marksFileText(const AM_Sqlite::Database& on);
+    /// [main, worker] Replaces the marks file of `databaseFile` (a temporary
+    /// file renamed over it) with the marks of `on`. False when that failed (logged).
+    static bool writeMarksFile(const AM_Sqlite::Database& on, const std::string& databaseFile) noexcept;
+    /// [main] The marks the marks file of `databaseFile` holds; lines that
+    /// do not read are skipped, a missing file gives none.
+    static std::vector<CarriedMark> readMarksFile(const std::string& databaseFile) noexcept;
+    /// [main] Notes a change of marks or rows: the next timer tick (or the
+    /// destruction) writes the marks file, once for all changes since.
+    void noteMarksChanged() noexcept { marksFileDue_ = !inMemory; }
+    /// [main] Writes the marks file when a change is noted and no
+    /// transaction of a caller is open (then the next tick tries again).
+    void writeDueMarksFile() noexcept;
 
     // --- Favourites files (AM_PresetDatabase_Favourites.cpp) -----------------
     // [main] Called by the favourites folders and the module preset lists,
@@ -729,6 +751,8 @@ private:
     std::chrono::steady_clock::time_point nextIdentityCheck_;
     std::optional<std::chrono::steady_clock::time_point> lastRepair_;
     bool damageWaitLogged_ = false;
+    bool marksFileDue_ = false;                             // a change of marks not in the marks file yet
+    bool marksFileCarried_ = false;                         // the repair carried the marks file's marks already
 };
 
 /// The SQL texts of the four statement slots (program constants).

@@ -40,6 +40,7 @@ bool Database::Impl::onTimerTick()
             --pendingChangeCount_;
             incrementChangeCounter();
         }
+        writeDueMarksFile();
         const std::int32_t polled = pollScanState();
         if (polled == announcedState)
             return true;

@@ -232,6 +232,7 @@ void Database::Impl::importLegacyFavouritesFile(const fs::path& file, std::int32
         return;
     bumpChangeCounterIn();
     scope.commit();
+    noteMarksChanged();
 }
 
 void Database::Impl::clearFavouritesDump(bool)

@@ -37,12 +37,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Generous: another process may be in a long write phase (tens of seconds
-// for a large library on a slow disk) when this one starts.
-constexpr int kStartupBusyTimeoutMs = 10000;
-constexpr int kStartupBudgetMs = 30000;
-// A start retried from the timer tick waits only briefly: the host's main thread must not stall.
-constexpr Database::Impl::StartupTimeouts kTickRetryTimeouts{100, 0};
+// Short: the start runs on the host's main thread, which must never wait
+// for another connection longer than 100 ms at a time. A file another
+// process holds (a long write phase, a locked rollback journal) leaves the
+// start busy at once; the timer tick completes it later.
+constexpr int kStartupBusyTimeoutMs = 10;
+constexpr int kStartupBudgetMs = 60;
+// A start retried from the timer tick waits no longer.
+constexpr Database::Impl::StartupTimeouts kTickRetryTimeouts{kStartupBusyTimeoutMs, kStartupBudgetMs};
 constexpr std::chrono::milliseconds kLongestStartRetryDelay{30000};
 constexpr std::chrono::milliseconds kFirstBusyRetry{20};
 constexpr std::chrono::milliseconds kLongestBusyRetry{1000};
@@ -393,6 +395,19 @@ bool Database::Impl::replaceDamagedFile()
         }
         lastRepair_ = Clock::now();
         carriedMarks_ = readSurvivingMarks(aside);
+        // The marks file holds what the damaged file can no longer give
+        // (all of it, when the file was cut short).
+        std::set<std::string> carried;
+        const auto keyOf = [](const CarriedMark& mark) {
+            return mark.path + '\0' + mark.name + '\0' + std::to_string(mark.format);
+        };
+        for (const CarriedMark& mark : carriedMarks_)
+            carried.insert(keyOf(mark));
+        for (CarriedMark& mark : readMarksFile(filePath_)) {
+            if (carried.insert(keyOf(mark)).second)
+                carriedMarks_.push_back(std::move(mark));
+        }
+        marksFileCarried_ = true;
         logMessage("preset database %s was damaged: moved aside to %s, %d marks carried to the new file", filePath_,
                    aside, static_cast<int>(carriedMarks_.size()));
     } else {

@@ -49,11 +49,13 @@ bool Database::Impl::writeChange(const char* name, const std::function<bool()>& 
             return true;
         bumpChangeCounterIn();
         scope.commit();
-        return true;
     } catch (const std::exception& exception) {
         logMessage("preset database: %s failed: %s", name, exception.what());
         return false;
     }
+    // Rows that moved or went change the marks' keys as well.
+    noteMarksChanged();
+    return true;
 }
 
 std::optional<std::int64_t> Database::Impl::getPresetID(std::string_view name, std::string_view extension,

@@ -441,6 +441,8 @@ void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
                        secondsBetween(started, walked), secondsBetween(walked, readDone),
                        secondsBetween(readDone, written));
         }
+        if (!inMemory)
+            writeMarksFile(database, filePath_);
         scanProgress = 1.0f;
         state = ScanState::ready;
         lastScanResult = ScanResult::completed;

@@ -176,6 +176,17 @@ bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::pat
             retryWhileBusy(startDeadline_, [this] { writeCarriedMarks(); });
         schema = prepareSchema(verbose);
     }
+    if (schema.created && !inMemory && !marksFileCarried_) {
+        // A file that came back empty (cut to nothing, or deleted) gets the
+        // marks its marks file kept; the first scan restores them.
+        carriedMarks_ = readMarksFile(filePath_);
+        if (!carriedMarks_.empty()) {
+            logMessage("preset database %s is new: %d marks carried from its marks file", filePath_,
+                       static_cast<int>(carriedMarks_.size()));
+            retryWhileBusy(startDeadline_, [this] { writeCarriedMarks(); });
+        }
+    }
+    marksFileCarried_ = false;
     if (!schema.created) {
         const std::shared_ptr<const FolderCacheNode> cache = folderCache();
         if (!cache || cache->children.empty())

@@ -27,4 +27,9 @@ public:
     /// and value text may have changed, and what the host set before is older.
     /// Once per load; the adapter tells its host once.
     virtual void presetLoaded() = 0;
+    /// [main] The editor's X connection died (the server went away): the
+    /// adapter takes the connection's descriptor out of its host's event loop
+    /// now, before the editor closes the connection. The editor then stays
+    /// closed until the host opens it again.
+    virtual void editorConnectionLost() {}
 };

@@ -170,7 +170,27 @@ void AM_PluginEditor::setVisible(bool visible)
 
 void AM_PluginEditor::processEvents()
 {
+    if (!connectionAlive()) {
+        return;
+    }
     linuxEditor.processEvents();
+    connectionAlive();
+}
+
+bool AM_PluginEditor::connectionAlive()
+{
+    const int error = linuxEditor.connectionError();
+    if (error == 0) {
+        return true;
+    }
+    // A host whose loop polls the dead descriptor would spin on it: the
+    // adapter takes it out before the connection (and its descriptor) goes.
+    logMessage("the editor lost its connection to the X server (xcb error %d): the editor closes", error);
+    if (host) {
+        host->editorConnectionLost();
+    }
+    close();
+    return false;
 }
 
 void AM_PluginEditor::replayChange(std::int32_t catalogueIndex, float value, void* context)
@@ -220,7 +240,7 @@ void AM_PluginEditor::peerValuesReplaced()
 
 void AM_PluginEditor::idle()
 {
-    if (!linuxEditor.isOpen() || !bridge) {
+    if (!linuxEditor.isOpen() || !bridge || !connectionAlive()) {
         return;
     }
     if (!core.drainEditorChanges(&replayChange, this)) {

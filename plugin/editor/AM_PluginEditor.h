@@ -62,10 +62,12 @@ public:
     void setVisible(bool visible);
 
     /// [main] The X connection's events (the host's descriptor callback).
+    /// A dead connection is logged once, the host link told
+    /// (editorConnectionLost) and the editor closed.
     void processEvents();
     /// [main] The tick: queued host automation to the controls, then the
-    /// editor's idle (timers, redraw). The adapter runs the core's own
-    /// onTimer before it.
+    /// editor's idle (timers, redraw); a dead connection as in processEvents.
+    /// The adapter runs the core's own onTimer before it.
     void idle();
     /// [main] A preset or state was loaded outside the editor: every control
     /// and the display follow.
@@ -86,6 +88,8 @@ public:
 
 private:
     float chosenScale() const;
+    // False (after closing as processEvents says) when the X connection died.
+    bool connectionAlive();
     static void replayChange(std::int32_t catalogueIndex, float value, void* context);
     // [main] The other open editors of the same core.
     std::vector<AM_PluginEditor*> peerEditors() const;

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <ctime>
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 using namespace AM_ArchiveJobTest;
@@ -18,6 +19,30 @@ using AM_FileArchive::MainThreadSide;
 using AM_FileArchive::OverwriteMode;
 
 namespace {
+
+// What the logger writes while it lives.
+class LogText {
+public:
+    LogText()
+    {
+        written().clear();
+        AM_LoggerTesting::setWriteObserver(&collect);
+    }
+    ~LogText() { AM_LoggerTesting::setWriteObserver(nullptr); }
+    LogText(const LogText&) = delete;
+    LogText& operator=(const LogText&) = delete;
+    std::string text() const { return written(); }
+
+private:
+    static std::string& written()
+    {
+        static std::string text;
+        return text;
+    }
+    static void collect(const char* data, std::size_t length) { written().append(data, length); }
+};
+
+void writeRawZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries);
 
 // 4 March 2024, 09:05:07 local time.
 std::int64_t fixedClock()
@@ -243,17 +268,77 @@ TEST_F(Install, AnswersDecideConflictsAndStopChangesNothing)
     }
 }
 
-TEST_F(Install, OneUnreadableArchiveInstallsNone)
+TEST_F(Install, OneUnreadableArchiveInstallsNoneAndSaysWhy)
 {
     const fs::path first = makeSet("First", {{"config.json", manifest("First")}, {"Presets/Drumkrake/B/a.z2o", "a"}}, true);
-    const fs::path bad = sets / "bad.zip";
-    ASSERT_TRUE(AM_Test::writeFile(bad.string(), "no zip at all"));
     const fs::path third = makeSet("Third", {{"config.json", manifest("Third")}, {"Presets/Drumkrake/B/c.z2o", "c"}}, false);
-    for (const auto& paths : {std::vector<fs::path>{first, bad, third}, std::vector<fs::path>{first, sets / "missing"}}) {
-        auto context = run(paths);
-        EXPECT_EQ(progress->last(), "could not open soundset '" + paths[1].filename().string() + "'");
+    ASSERT_TRUE(AM_Test::writeFile((sets / "bad.zip").string(), "no zip at all"));
+    ASSERT_EQ(::mkfifo((sets / "fifo.zip").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", sets / "device.zip");
+    fs::create_symlink(sets / "loop.zip", sets / "loop.zip");
+    ASSERT_TRUE(AM_Test::writeFile((sets / "big.zip").string(), ""));
+    fs::resize_file(sets / "big.zip", std::uintmax_t{2} << 30); // sparse: 2 GiB of zero bytes
+    ASSERT_TRUE(AM_Test::writeFile((sets / "notes.txt").string(), "text"));
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"bad.zip", "Not a zip archive"},
+        {"fifo.zip", "is a FIFO, not a regular file"},
+        {"device.zip", "is a device, not a regular file"},
+        {"big.zip", "Not a zip archive"},
+        {"loop.zip", "Too many levels of symbolic links"},
+        {"missing.zip", "does not exist"},
+        {"missing", "does not exist"},
+        {"notes.txt", "it is neither a folder nor a .zip, .tarvo-soundset or .tarvo-locale file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        auto context = run({first, sets / name, third});
+        EXPECT_EQ(progress->last().rfind(std::string("could not open soundset '") + name + "': ", 0), 0u)
+            << progress->last();
+        EXPECT_NE(progress->last().find(reason), std::string::npos) << progress->last();
         EXPECT_FALSE(fs::exists(product));
         EXPECT_EQ(installedCalls, 0);
+    }
+}
+
+TEST_F(Install, EntriesWithControlCharactersOrOverlongPathsAreRefusedBeforeAnythingIsWritten)
+{
+    std::string deep = "Presets/Drumkrake/";
+    for (int level = 0; level < 21; ++level)
+        deep += std::string(200, 'd') + "/";
+    const std::string longName = "Presets/Drumkrake/Bank/" + std::string(300, 'n') + ".z2o";
+    const fs::path set = sets / "odd.zip";
+    writeRawZip(set, {{"Presets/Drumkrake/Bank/two\nlines.z2o", "x"},
+                      {deep + "deep.z2o", "x"},
+                      {longName, "x"},
+                      {"Presets/Drumkrake/Bank/ok.z2o", "ok"},
+                      {"config.json", manifest("Odd")}});
+    // libzip reads a stored name with an escape byte as CP 437 (an arrow):
+    // a folder set keeps the byte.
+    const fs::path folder = makeSet("Escape", {{"config.json", manifest("Escape")},
+                                               {"Presets/Drumkrake/Bank/\x1b[31mred.z2o", "x"},
+                                               {"Presets/Drumkrake/Bank/ok2.z2o", "ok"}},
+                                    false);
+    const LogText log;
+    auto context = run({set, folder});
+    EXPECT_EQ(context->errorCount, 4);
+    EXPECT_EQ(progress->last().rfind("soundset installation incomplete: 4 entries failed, the first: ", 0), 0u)
+        << progress->last();
+    EXPECT_EQ(AM_Test::readFile((presets / "Bank/ok.z2o").string()), "ok");
+    // Only the good entry (and its folder) was written.
+    std::vector<std::string> written;
+    for (fs::recursive_directory_iterator it(presets), end; it != end; ++it)
+        written.push_back(it->path().lexically_relative(presets).string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Bank", "Bank/ok.z2o", "Bank/ok2.z2o"}));
+    for (const std::string& line :
+         {std::string("entry 'Presets/Drumkrake/Bank/two\\x0alines.z2o' of soundset 'Odd' not installed: its name "
+                      "holds a control character"),
+          std::string("entry 'Presets/Drumkrake/Bank/\\x1b[31mred.z2o' of soundset 'Escape' not installed: its name "
+                      "holds a control character"),
+          std::string("deep.z2o' of soundset 'Odd' not installed: its destination path has "),
+          std::string(".z2o' of soundset 'Odd' not installed: its name 'nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...' "
+                      "has 304 bytes, more than the system's 255")}) {
+        EXPECT_NE(log.text().find(line), std::string::npos) << line << "\n" << log.text();
     }
 }
 
@@ -330,9 +415,18 @@ TEST_F(Install, FailedCopiesAndMovesAreCountedAndKeepFiles)
     ASSERT_TRUE(AM_Test::writeFile(edited.string(), "my edit"));
     fs::last_write_time(edited, std::time(nullptr) + 3600);
     AM_ConfinedFolderTesting::setFaultHook(failRenames); // the move into the backup folder fails
-    context = run({set});
+    {
+        const LogText log;
+        context = run({set});
+        // The entry is named with its reason, and the summary does not say "installed".
+        EXPECT_NE(log.text().find("ERROR: entry 'Presets/Drumkrake/Bank/a.z2o' of soundset 'Deep Kits' not "
+                                  "installed: Could not back up"),
+                  std::string::npos)
+            << log.text();
+    }
     EXPECT_EQ(context->errorCount, 1);
     EXPECT_NE(context->firstError.find("Could not back up"), std::string::npos) << context->firstError;
+    EXPECT_EQ(progress->last(), "soundset installation incomplete: 1 entry failed, the first: " + context->firstError);
     EXPECT_EQ(AM_Test::readFile(edited.string()), "my edit");
 }
 

@@ -189,7 +189,7 @@ TEST_F(Unpack, UnreadableArchiveAndMissingDestinationEndTheJob)
 {
     ASSERT_TRUE(AM_Test::writeFile((dir / "bad.zip").string(), "junk"));
     auto context = run({dir / "bad.zip"}, std::nullopt);
-    EXPECT_EQ(progress->last(), "could not open soundset 'bad.zip'");
+    EXPECT_EQ(progress->last(), "could not open soundset 'bad.zip': Not a zip archive");
     EXPECT_FALSE(fs::exists(dir / "bad"));
 
     ASSERT_TRUE(AM_Test::writeFile((dir / "file").string(), "in the way"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -47,6 +48,27 @@ TEST(FontState, UnopenableFilesAnswerNullAndAreNotCached)
     EXPECT_EQ(state.faceForFile("/nonexistent/font.ttf"), nullptr);
     EXPECT_EQ(state.getNumFaces(), 0u);
     EXPECT_EQ(state.getNumCairoFaces(), 0u);
+}
+
+TEST(FontState, AnUnusableFontFileIsLoggedOnceAsReplacedByCairosDefault)
+{
+    const std::string file = ::testing::TempDir() + "/not-a-font.ttf";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs("not a font\n", out);
+        std::fclose(out);
+    }
+    captured.clear();
+    AM_LoggerTesting::setWriteObserver(&capture);
+    {
+        AM_FontState state;
+        EXPECT_EQ(state.cairoFaceForFile(file), nullptr);
+        EXPECT_EQ(state.cairoFaceForFile(file), nullptr);
+    }
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    EXPECT_EQ(captured, "font file " + file + " cannot be used (FreeType cannot read it): cairo's default font draws "
+                        "in its place\n");
 }
 
 TEST(FontState, FailedInitialisationIsLoggedOnce)

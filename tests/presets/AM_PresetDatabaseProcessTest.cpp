@@ -228,16 +228,18 @@ bool waitUntilReadyWith(Database& database, std::int64_t presets)
     return false;
 }
 
-// A child's whole start: 0 when it ended with the complete library.
+// A child's whole start: 0 when it ended with the complete library. The
+// other one may hold the new file for a moment: the open then returns busy
+// and the polls complete it.
 int openAndScan(Library& library, int presets)
 {
     auto database = library.open();
-    if (database->openStatus() != Database::OpenStatus::ready)
+    if (database->openStatus() != Database::OpenStatus::ready && database->openStatus() != Database::OpenStatus::busy)
         return 10;
     database->impl().scan(library.tagDescription, library.nksMapping, false, false, false);
-    if (database->impl().lastScanResult == AM_Presets::ScanResult::failed)
-        return 11;
-    return waitUntilReadyWith(*database, presets) ? 0 : 12;
+    if (!waitUntilReadyWith(*database, presets))
+        return 12;
+    return database->openStatus() == Database::OpenStatus::ready ? 0 : 11;
 }
 
 TEST(PresetDatabaseProcesses, TwoProcessesOpeningAndScanningANewDatabaseAtOnceBothSucceed)

@@ -16,6 +16,9 @@
 #include <map>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -125,12 +128,26 @@ TEST_F(DamagedDatabase, IsMovedAsideOnTheNextOpenAndRebuiltWithTheMarksThatSurvi
         {"a leaf of main.presets mid-file", [&] { page(presetLeaves[presetLeaves.size() / 2]); }, allMarks},
         {"the header", [&] { overwrite(library.databaseFile, 0, 100); }, allMarks},
         {"the marks' own page", [&] { page(tagMapLeaves.front()); }, {}},
+        // SQLite reads nothing of a file shorter than its header says: only
+        // the marks file keeps the marks.
+        {"cut to half", [&] { fs::resize_file(library.databaseFile, fs::file_size(library.databaseFile) / 2); }, {}},
+        {"cut to its first page",
+         [&] { fs::resize_file(library.databaseFile, static_cast<std::uintmax_t>(pageSize)); }, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const std::string marksFile = library.databaseFile + ".marks";
+    const std::string savedMarks = AM_Test::readFile(marksFile);
+    ASSERT_FALSE(savedMarks.empty());
+    for (const auto& [c, withMarksFile] :
+         {std::pair{&cases[0], false}, {&cases[1], false}, {&cases[2], false}, {&cases[0], true},
+          {&cases[1], true}, {&cases[2], true}, {&cases[3], true}, {&cases[4], true}}) {
+        SCOPED_TRACE(std::string(c->what) + (withMarksFile ? ", with the marks file" : ", without the marks file"));
+        if (withMarksFile)
+            ASSERT_TRUE(AM_Test::writeFile(marksFile, savedMarks));
+        else
+            fs::remove(marksFile);
         // Each case starts from the healthy file.
         const std::string healthy = AM_Test::readFile(library.databaseFile);
-        c.damage();
+        c->damage();
         const std::string damaged = AM_Test::readFile(library.databaseFile);
 
         auto database = library.open();
@@ -144,7 +161,9 @@ TEST_F(DamagedDatabase, IsMovedAsideOnTheNextOpenAndRebuiltWithTheMarksThatSurvi
         EXPECT_EQ(impl.lastScanResult, AM_Presets::ScanResult::completed);
         EXPECT_EQ(rows(impl.connection, "PRAGMA integrity_check;"), std::vector<std::string>{"ok"});
         EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), kPresets);
-        EXPECT_EQ(marks(impl), c.surviving);
+        EXPECT_EQ(marks(impl), withMarksFile ? allMarks : c->surviving);
+        // The new file's marks are in the marks file again.
+        EXPECT_EQ(AM_Test::readFile(marksFile), withMarksFile ? savedMarks : Database::Impl::marksFileText(impl.connection));
         if (AM_Sqlite::tableExists(impl.connection, "main.favDump", "table")) {
             EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.favDump;"), 0);
         }
@@ -153,6 +172,47 @@ TEST_F(DamagedDatabase, IsMovedAsideOnTheNextOpenAndRebuiltWithTheMarksThatSurvi
         database.reset();
         ASSERT_TRUE(AM_Test::writeFile(library.databaseFile, healthy));
     }
+}
+
+TEST_F(DamagedDatabase, AFileCutToNothingGetsTheMarksOfItsMarksFile)
+{
+    fs::resize_file(library.databaseFile, 0);
+    auto database = library.open();
+    EXPECT_TRUE(Library::scanAndWait(*database, library));
+    EXPECT_EQ(database->impl().lastScanResult, AM_Presets::ScanResult::completed);
+    EXPECT_EQ(marks(database->impl()), allMarks);
+}
+
+// The names and tag ids the marks file beside `file` holds.
+std::vector<std::string> marksInFile(const std::string& file)
+{
+    std::vector<std::string> found;
+    for (const Database::Impl::CarriedMark& mark : Database::Impl::readMarksFile(file))
+        found.push_back(mark.name + "|" + std::to_string(mark.tagID));
+    return found;
+}
+
+TEST(PresetMarksFile, FollowsEveryChangeOfMarksAndNamesAtTheNextTick)
+{
+    Library library;
+    library.write("Kick.z2o", AM_PresetTest::presetText(""));
+    library.write("Snare.z2o", AM_PresetTest::presetText(""));
+    auto database = library.open();
+    ASSERT_TRUE(Library::scanAndWait(*database, library));
+    Database::Impl& impl = database->impl();
+    EXPECT_TRUE(marksInFile(library.databaseFile).empty());
+
+    ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, "Kick"), 1));
+    ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, "Snare"), 0));
+    impl.onTimerTick();
+    const std::string favourite = std::to_string(impl.tags.findGroupByStoredName("Favourites")->tags[1].id);
+    EXPECT_EQ(marksInFile(library.databaseFile), (std::vector<std::string>{"Kick|" + favourite, "Snare|0"}));
+
+    // A name with a tab and a line break survives the plain file.
+    ASSERT_TRUE(impl.renamePresets(presetID(impl, "Kick"), "Kick\tdeep\nlow"));
+    ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, "Snare"), -1));
+    impl.onTimerTick();
+    EXPECT_EQ(marksInFile(library.databaseFile), (std::vector<std::string>{"Kick\tdeep\nlow|" + favourite}));
 }
 
 // Damages a leaf of main.presets of the open file; another connection's
@@ -261,6 +321,68 @@ TEST(PresetDatabaseStartup, ALockedFileIsWaitedForAndAStartThatRanOutOfTimeIsTri
     EXPECT_EQ(impl.lastScanResult, AM_Presets::ScanResult::completed);
     EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 1);
     EXPECT_EQ(rows(impl.connection, "PRAGMA journal_mode;"), std::vector<std::string>{"wal"});
+}
+
+// How long `call` took.
+template <class Call>
+std::chrono::milliseconds timed(const Call& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+TEST(PresetDatabaseStartup, AFileAnotherProcessHoldsNeverHoldsTheOpeningThreadAndTheTickCompletesTheOpen)
+{
+    Library library;
+    library.write("Kick.z2o", AM_PresetTest::presetText(""));
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    // The other process holds the write lock of a rollback-journal file
+    // until the test lets it go (its default start-up budget applies here).
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        {
+            LockedFile locked(library.databaseFile);
+            char byte = 'L';
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            locked.release();
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    std::unique_ptr<Database> database;
+    EXPECT_LT(timed([&] { database = library.open(); }).count(), 100);
+    Database::Impl& impl = database->impl();
+    EXPECT_EQ(database->openStatus(), Database::OpenStatus::busy);
+    EXPECT_LT(timed([&] { impl.scan(library.tagDescription, library.nksMapping, false, false, false); }).count(), 100);
+    EXPECT_EQ(impl.state, ScanState::rebuilding);
+    // While the file stays held every tick returns at once.
+    for (int tick = 0; tick < 30; ++tick) {
+        EXPECT_LT(timed([&] { impl.onTimerTick(); }).count(), 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(database->openStatus(), Database::OpenStatus::busy);
+
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    for (int tick = 0; tick < 400 && impl.lastScanResult != AM_Presets::ScanResult::completed; ++tick) {
+        impl.onTimerTick();
+        Library::waitForScan(*database);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    for (int descriptor : {ready[0], ready[1], release[0], release[1]})
+        ::close(descriptor);
+    EXPECT_EQ(database->openStatus(), Database::OpenStatus::ready);
+    EXPECT_EQ(impl.lastScanResult, AM_Presets::ScanResult::completed);
+    EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 1);
 }
 
 TEST(PresetDatabaseStartup, AStartWaitsForALockHeldShorterThanItsBudget)

@@ -76,9 +76,13 @@ TEST(PresetDatabase, UnusableFilesAreReportedNotThrown)
 
     // What cannot be opened at all gets a private database in memory; a
     // FIFO is not read (SQLite would wait on it for good).
+    // A link to nothing is refused too: SQLite would create the database
+    // wherever it points.
     ASSERT_EQ(::mkfifo((dir + "/fifo.db").c_str(), 0600), 0);
     fs::create_directory(dir + "/folder.db");
-    for (const char* name : {"/missing/x.db", "/fifo.db", "/folder.db"}) {
+    fs::create_directory(dir + "/elsewhere");
+    fs::create_symlink(dir + "/elsewhere/target.db", dir + "/dangling.db");
+    for (const char* name : {"/missing/x.db", "/fifo.db", "/folder.db", "/dangling.db"}) {
         SCOPED_TRACE(name);
         AM_Presets::Database database(dir + name);
         EXPECT_EQ(database.openStatus(), AM_Presets::Database::OpenStatus::inMemory);
@@ -86,6 +90,7 @@ TEST(PresetDatabase, UnusableFilesAreReportedNotThrown)
         EXPECT_TRUE(database.impl().holdsScanLock());
         EXPECT_NO_THROW(database.impl().connection.exec("CREATE TABLE t(x);"));
     }
+    EXPECT_TRUE(fs::is_empty(dir + "/elsewhere"));
 }
 
 TEST(PresetDatabase, InsertedRowsGetMaxPlusOneOrTheirGivenId)

@@ -114,3 +114,8 @@ int AM_LinuxEditor::getConnectionFd() const
 {
     return window && window->connection ? xcb_get_file_descriptor(window->connection) : -1;
 }
+
+int AM_LinuxEditor::connectionError() const
+{
+    return window && window->connection ? xcb_connection_has_error(window->connection) : 0;
+}

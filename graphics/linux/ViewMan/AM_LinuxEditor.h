@@ -63,6 +63,9 @@ public:
     void idle();
     /// [main] The X connection's descriptor for the host's event loop; -1 when closed.
     int getConnectionFd() const;
+    /// [main] xcb's error code of the X connection (the server went away, a
+    /// read or write failed); 0 while it works or when closed.
+    int connectionError() const;
 
     AM_Cairo_ViewMan* getViewMan() const { return viewMan.get(); }
     AM_X11Window* getWindow() const { return window.get(); }

@@ -824,6 +824,46 @@ TEST_F(EditorWindow, Vst3TwoViewsOfOneInstanceBothFollowEditsAndAutomation)
 
 // Without an X server the window cannot be made: each format refuses the
 // open, and once the server is there the next open works.
+// The X server goes away under an open editor: the editor notices at its
+// next turn, takes its descriptor out of the host's loop (a host polling a
+// dead descriptor would spin), closes and stays closed; once a server is
+// back the host opens it again as usual.
+TEST_P(EditorWindow, ADeadXServerIsNoticedItsDescriptorUnregisteredAndALaterOpenWorks)
+{
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const Kind kind = GetParam().kind;
+    {
+        AM_START_XVFB(server);
+        const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+        ASSERT_TRUE(instance->openEditor(parent));
+        settle(server, *instance);
+        ASSERT_GT(instance->editorRegistrations(), 0);
+    }
+    // The server was stopped with its scope; the editor's turns go on.
+    const int registered = instance->editorRegistrations();
+    for (int turn = 0; turn < 20; ++turn) {
+        instance->editorIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (kind == Kind::Clap) {
+        EXPECT_EQ(instance->editorRegistrations(), 0); // its only registration is the descriptor
+    } else if (kind == Kind::Vst3) {
+        EXPECT_EQ(instance->editorRegistrations(), registered - 1); // the timer stays until the view goes
+    }
+
+    AM_START_XVFB(server);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    instance->closeEditor();
+    EXPECT_EQ(instance->editorRegistrations(), 0);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    EXPECT_EQ(childrenOf(server.client, parent).size(), 1u);
+    EXPECT_GT(instance->editorRegistrations(), 0);
+    instance->closeEditor();
+    EXPECT_EQ(instance->editorRegistrations(), 0);
+}
+
 TEST_P(EditorWindow, AFailedWindowIsRefusedAndALaterOpenWorks)
 {
     auto instance = make(GetParam().kind, GetParam().file);
