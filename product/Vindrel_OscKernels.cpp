@@ -1005,33 +1005,51 @@ void Vindrel_OscKernels::ladderSampleScalar(LadderState& state, const LadderInpu
         float& s4 = state.v[7].lane[k];
         float& s5 = state.v[8].lane[k];
         float& s6 = state.v[9].lane[k];
+
+        // ladderConstants, lane by lane.
         const float rr = 1.0f / (g + 1.0f);
         const float gr = g * rr;
-
-        float s = 0.0001f * in.white + ((1.0f + r) * gain) * x;
-        float estimate = sat(s) * g + s1;
-        estimate = estimate * gr + s2;
-        estimate = estimate * gr + s3;
-        estimate = estimate * gr + s4;
-        estimate = estimate * rr;
-        const float h = (estimate - s5) * H;
+        const float g3 = 3.0f * g;
+        const float g4 = 4.0f * g;
+        const float rrThird = rr * 0.333333343f;
+        const float rrHalf = rr * 0.5f;
+        const float uThirdScale = g4 * rrThird;
+        const float vHalfScale = g3 * rrHalf;
+        const float wScale = (2.0f * g) * rr;
         const float gr2 = gr * gr;
         const float loop = ((4.0f * r) * (gr2 * gr2)) * (H * H);
-        const float pFeedback = ((h + s6) * H) / (1.0f - loop);
-        s = s - (4.0f * r) * sat(pFeedback);
+        const float inverse = 1.0f / (1.0f - loop);
+        const float s6Scale = H * inverse;
+        const float feedbackScale = H * s6Scale;
+        const float s4Scale = rr * feedbackScale;
+        const float estimateScale = gr * s4Scale;
+        const float highpassGain = 2.0f * (1.0f - H);
+        const float highpassPole = 2.0f * H - 1.0f;
+        const float lowpassGain = H * highpassGain;
 
-        const float u = ((4.0f * g) * sat(s * 0.25f) + s1) * rr;
-        const float v = ((3.0f * g) * sat(u * 0.333333343f) + s2) * rr;
-        const float w = ((2.0f * g) * sat(v * 0.5f) + s3) * rr;
-        const float xo = (g * sat(w) + s4) * rr;
+        // ladderSteady4.
+        const float input = 0.0001f * in.white + ((1.0f + r) * gain) * x;
+        float estimate = sat(input) * g + s1;
+        estimate = estimate * gr + s2;
+        estimate = estimate * gr + s3;
+        const float pFeedback = (estimate * estimateScale - s5 * feedbackScale) + (s4 * s4Scale + s6 * s6Scale);
+        const float quarter = input * 0.25f - r * sat(pFeedback);
+        const float s = quarter * 4.0f;
+
+        const float satU = sat(quarter);
+        const float u = (g4 * satU + s1) * rr;
+        const float satV = sat(uThirdScale * satU + s1 * rrThird);
+        const float v = (g3 * satV + s2) * rr;
+        const float satW = sat(vHalfScale * satV + s2 * rrHalf);
+        const float w = wScale * satW + s3 * rr;
+        const float xo = gr * sat(w) + s4 * rr;
         s1 = 2.0f * u - s1;
         s2 = 2.0f * v - s2;
         s3 = 2.0f * w - s3;
         s4 = 2.0f * xo - s4;
-        const float h1 = (xo - s5) * H;
-        s5 = 2.0f * (xo - h1) - s5;
-        const float lp = h1 - (h1 - s6) * H;
-        s6 = 2.0f * lp - s6;
+        const float s6Rest = highpassPole * s6 - lowpassGain * s5;
+        s5 = highpassGain * xo + highpassPole * s5;
+        s6 = lowpassGain * xo + s6Rest;
         state.v[0].lane[k] = u;
         state.v[1].lane[k] = v;
         state.v[2].lane[k] = w;
