@@ -9,7 +9,11 @@
 //   scalar reference that performs the same IEEE operations in the same
 //   order, lane by lane, so the two agree bit for bit (the x86-64 baseline
 //   has no fused multiply-add to contract them differently). The tests
-//   check one against the other.
+//   check one against the other. The ladder has a second form for
+//   processors with AVX2 and FMA (fusedLadder: every ladder of the process
+//   runs it, alone, in pairs and in quads), with its own scalar reference
+//   (std::fma); the two forms differ by rounding only, and each gives the
+//   same bits on every processor that runs it.
 // - One sound on every processor: the routine takes no instruction whose
 //   result its maker chooses (no reciprocal or reciprocal-square-root
 //   estimates) and no library call; its divisions and square roots are the
@@ -47,7 +51,7 @@
 
 #include "AudioModulesFrame/AM_SharedTables.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 
@@ -300,6 +304,25 @@ struct Vindrel_OscKernels {
     // is kept short (see the ladder's note in ladderSteady4).
     static void ladderSteady4(__m128* state, __m128 input, __m128 white, const LadderConstants& k, __m128* taps) noexcept;
     static void ladderSampleScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+
+    // The fused path: where the processor has AVX2 and FMA (fusedLadder()),
+    // every ladder runs these forms, each multiply-and-add of ladderSteady4
+    // one fused multiply-add (one rounding), the saturator's polynomial and
+    // 1 + y^2 too; its square root and division stay the IEEE operations.
+    // Every processor of that path gives the same bits; against the plain
+    // path they differ by rounding only (the processor-path test holds the
+    // renders to the sound rule). Not inlined into callers without FMA: the
+    // voice render calls them from its own AVX2/FMA loops, which inline them.
+    // [any] Whether the ladders run the fused forms: AVX2 and FMA present,
+    // and AM_CPU_PATH, read once at load, not asking for "sse2" or "avx".
+    static bool fusedLadder() noexcept;
+    [[gnu::target("fma")]] static __m128 satFused4(__m128 x) noexcept;
+    [[gnu::target("fma")]] static void ladderSteadyFused4(__m128* state, __m128 input, __m128 white,
+                                                          const LadderConstants& k, __m128* taps) noexcept;
+    // [any] ladderSteadyFused4 on the record form (with ladderConstants), and
+    // its scalar reference (std::fma, exactly rounded, on any processor).
+    static void ladderSampleFused4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+    static void ladderSampleFusedScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
 
     // ---------------------------------------------------------------------------
     // Filter coefficients.
@@ -704,6 +727,70 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     const __m128& e = k.level;
     taps[0] = _mm_mul_ps(xo, e);
     taps[1] = _mm_mul_ps(k.bandScale, sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
+    taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
+    taps[3] = _mm_mul_ps(u, e);
+    taps[4] = _mm_mul_ps(v, e);
+    taps[5] = _mm_mul_ps(w, e);
+}
+
+[[gnu::target("fma")]] inline __m128 Vindrel_OscKernels::satFused4(__m128 x) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 x2 = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
+    x = clampFinite(x, -kSatLimit, kSatLimit);
+    const __m128 one = splat(1.0f);
+    const __m128 c = _mm_fmadd_ps(splat(0.00985468f), x2, splat(0.16489087f));
+    const __m128 y = _mm_mul_ps(x, _mm_fmadd_ps(x2, c, one));
+    return _mm_div_ps(y, _mm_sqrt_ps(_mm_fmadd_ps(y, y, one)));
+}
+
+[[gnu::target("fma")]] inline void Vindrel_OscKernels::ladderSteadyFused4(__m128* st, __m128 x, __m128 white,
+                                                                          const LadderConstants& k,
+                                                                          __m128* taps) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    // ladderSteady4's steps, each a * b + c fused.
+    const __m128 two = splat(2.0f);
+    const __m128& rr = k.rr;
+    const __m128& gr = k.gr;
+    __m128& s1 = st[4];
+    __m128& s2 = st[5];
+    __m128& s3 = st[6];
+    __m128& s4 = st[7];
+    __m128& s5 = st[8];
+    __m128& s6 = st[9];
+
+    const __m128 input = _mm_fmadd_ps(splat(0.0001f), white, _mm_mul_ps(k.inputScale, x));
+    __m128 estimate = _mm_fmadd_ps(satFused4(input), k.g, s1);
+    estimate = _mm_fmadd_ps(estimate, gr, s2);
+    estimate = _mm_fmadd_ps(estimate, gr, s3);
+    const __m128 pFeedback = _mm_add_ps(_mm_fmsub_ps(estimate, k.estimateScale, _mm_mul_ps(s5, k.feedbackScale)),
+                                        _mm_fmadd_ps(s4, k.s4Scale, _mm_mul_ps(s6, k.s6Scale)));
+    const __m128 quarter = _mm_fnmadd_ps(k.resonance, satFused4(pFeedback), _mm_mul_ps(input, splat(0.25f)));
+    const __m128 s = _mm_mul_ps(quarter, splat(4.0f));
+
+    const __m128 satU = satFused4(quarter);
+    const __m128 u = _mm_mul_ps(_mm_fmadd_ps(k.g4, satU, s1), rr);
+    const __m128 satV = satFused4(_mm_fmadd_ps(k.uThirdScale, satU, _mm_mul_ps(s1, k.rrThird)));
+    const __m128 v = _mm_mul_ps(_mm_fmadd_ps(k.g3, satV, s2), rr);
+    const __m128 satW = satFused4(_mm_fmadd_ps(k.vHalfScale, satV, _mm_mul_ps(s2, k.rrHalf)));
+    const __m128 w = _mm_fmadd_ps(k.wScale, satW, _mm_mul_ps(s3, rr));
+    const __m128 xo = _mm_fmadd_ps(gr, satFused4(w), _mm_mul_ps(s4, rr));
+    s1 = _mm_fmsub_ps(two, u, s1);
+    s2 = _mm_fmsub_ps(two, v, s2);
+    s3 = _mm_fmsub_ps(two, w, s3);
+    s4 = _mm_fmsub_ps(two, xo, s4);
+    const __m128 s6Rest = _mm_fmsub_ps(k.highpassPole, s6, _mm_mul_ps(k.lowpassGain, s5));
+    s5 = _mm_fmadd_ps(k.highpassGain, xo, _mm_mul_ps(k.highpassPole, s5));
+    s6 = _mm_fmadd_ps(k.lowpassGain, xo, s6Rest);
+    st[0] = u;
+    st[1] = v;
+    st[2] = w;
+    st[3] = xo;
+
+    const __m128& e = k.level;
+    taps[0] = _mm_mul_ps(xo, e);
+    taps[1] = _mm_mul_ps(k.bandScale, satFused4(_mm_mul_ps(_mm_fnmadd_ps(_mm_add_ps(s, v), splat(0.5f), u), e)));
     taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
     taps[3] = _mm_mul_ps(u, e);
     taps[4] = _mm_mul_ps(v, e);

@@ -6,6 +6,7 @@
 // kernel gives that voice alone. Only for processors with AVX
 // (Vindrel_OscKernels::pairedOscillators()); the functions carry the AVX
 // target themselves, so the shared object still loads on a plain x86-64.
+// ladderSteadyFused8 is the same for the fused path (AVX2 and FMA).
 
 #include "product/Vindrel_OscKernels.h"
 
@@ -112,6 +113,72 @@ struct Vindrel_OscPairKernels {
         const __m256 e = k.level;
         taps[0] = _mm256_mul_ps(xo, e);
         taps[1] = _mm256_mul_ps(k.bandScale, sat8(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_mul_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f))), e)));
+        taps[2] = _mm256_mul_ps(_mm256_sub_ps(u, v), e);
+        taps[3] = _mm256_mul_ps(u, e);
+        taps[4] = _mm256_mul_ps(v, e);
+        taps[5] = _mm256_mul_ps(w, e);
+    }
+
+    // The fused path (Kernels::fusedLadder()): Kernels::satFused4 and
+    // Kernels::ladderSteadyFused4 on eight lanes, the same bits per half.
+    // Not inlined into callers without AVX2 and FMA; the voice render's
+    // fused loops inline them.
+    [[gnu::target("avx2,fma")]] static inline __m256 satFused8(__m256 x) noexcept
+    {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 x2 = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
+        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
+        const __m256 c = _mm256_fmadd_ps(_mm256_set1_ps(0.00985468f), x2, _mm256_set1_ps(0.16489087f));
+        const __m256 y = _mm256_mul_ps(x, _mm256_fmadd_ps(x2, c, one));
+        return _mm256_div_ps(y, _mm256_sqrt_ps(_mm256_fmadd_ps(y, y, one)));
+    }
+
+    [[gnu::target("avx2,fma")]] static inline void ladderSteadyFused8(__m256* st, __m256 x, __m256 white,
+                                                                      const LadderConstants8& k,
+                                                                      __m256* taps) noexcept
+    {
+        const __m256 two = _mm256_set1_ps(2.0f);
+        const __m256 rr = k.rr;
+        const __m256 gr = k.gr;
+        __m256& s1 = st[4];
+        __m256& s2 = st[5];
+        __m256& s3 = st[6];
+        __m256& s4 = st[7];
+        __m256& s5 = st[8];
+        __m256& s6 = st[9];
+        const __m256 input = _mm256_fmadd_ps(_mm256_set1_ps(0.0001f), white, _mm256_mul_ps(k.inputScale, x));
+        __m256 estimate = _mm256_fmadd_ps(satFused8(input), k.g, s1);
+        estimate = _mm256_fmadd_ps(estimate, gr, s2);
+        estimate = _mm256_fmadd_ps(estimate, gr, s3);
+        const __m256 pFeedback =
+            _mm256_add_ps(_mm256_fmsub_ps(estimate, k.estimateScale, _mm256_mul_ps(s5, k.feedbackScale)),
+                          _mm256_fmadd_ps(s4, k.s4Scale, _mm256_mul_ps(s6, k.s6Scale)));
+        const __m256 quarter =
+            _mm256_fnmadd_ps(k.resonance, satFused8(pFeedback), _mm256_mul_ps(input, _mm256_set1_ps(0.25f)));
+        const __m256 s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
+        const __m256 satU = satFused8(quarter);
+        const __m256 u = _mm256_mul_ps(_mm256_fmadd_ps(k.g4, satU, s1), rr);
+        const __m256 satV = satFused8(_mm256_fmadd_ps(k.uThirdScale, satU, _mm256_mul_ps(s1, k.rrThird)));
+        const __m256 v = _mm256_mul_ps(_mm256_fmadd_ps(k.g3, satV, s2), rr);
+        const __m256 satW = satFused8(_mm256_fmadd_ps(k.vHalfScale, satV, _mm256_mul_ps(s2, k.rrHalf)));
+        const __m256 w = _mm256_fmadd_ps(k.wScale, satW, _mm256_mul_ps(s3, rr));
+        const __m256 xo = _mm256_fmadd_ps(gr, satFused8(w), _mm256_mul_ps(s4, rr));
+        s1 = _mm256_fmsub_ps(two, u, s1);
+        s2 = _mm256_fmsub_ps(two, v, s2);
+        s3 = _mm256_fmsub_ps(two, w, s3);
+        s4 = _mm256_fmsub_ps(two, xo, s4);
+        const __m256 s6Rest = _mm256_fmsub_ps(k.highpassPole, s6, _mm256_mul_ps(k.lowpassGain, s5));
+        s5 = _mm256_fmadd_ps(k.highpassGain, xo, _mm256_mul_ps(k.highpassPole, s5));
+        s6 = _mm256_fmadd_ps(k.lowpassGain, xo, s6Rest);
+        st[0] = u;
+        st[1] = v;
+        st[2] = w;
+        st[3] = xo;
+        const __m256 e = k.level;
+        taps[0] = _mm256_mul_ps(xo, e);
+        taps[1] = _mm256_mul_ps(
+            k.bandScale,
+            satFused8(_mm256_mul_ps(_mm256_fnmadd_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f), u), e)));
         taps[2] = _mm256_mul_ps(_mm256_sub_ps(u, v), e);
         taps[3] = _mm256_mul_ps(u, e);
         taps[4] = _mm256_mul_ps(v, e);

@@ -391,42 +391,66 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneBits)
     }
 }
 
+// The ladder's two forms: the plain one every processor runs, and the fused
+// one of the AVX2/FMA path, each with its scalar reference.
+struct LadderForm {
+    const char* name;
+    void (*vector)(K::LadderState&, const K::LadderInput&, K::LadderTaps&);
+    void (*scalar)(K::LadderState&, const K::LadderInput&, K::LadderTaps&);
+    bool needsFma;
+};
+const LadderForm kLadderForms[] = {
+    {"plain", K::ladderSample4, K::ladderSampleScalar, false},
+    {"fused", K::ladderSampleFused4, K::ladderSampleFusedScalar, true},
+};
+
+bool hasFma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}
+
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
     // The states evolve over many samples, so any difference in an operation's
     // order would grow and show.
-    Random random;
-    for (int round = 0; round < 20; ++round) {
-        K::LadderState vectorState{};
-        K::LadderState scalarState{};
-        const AM_Float4 gain = random.vector(0.1f, 16.0f);
-        for (int sample = 0; sample < 2000; ++sample) {
-            K::LadderInput in{};
-            in.input = random.vector(-(round + 1.0f), round + 1.0f);
-            in.resonance = random.vector(0.0f, round < 10 ? 2.0f : 40.0f);
-            in.gain = gain;
-            in.coefficient = random.vector(0.001f, 0.42f);
-            in.white = random.uniform(-1.0f, 1.0f);
-            in.highpass = 0.9967f;
-            K::LadderTaps vectorTaps{};
-            K::LadderTaps scalarTaps{};
-            K::ladderSample4(vectorState, in, vectorTaps);
-            K::ladderSampleScalar(scalarState, in, scalarTaps);
-            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
-            for (int j = 0; j < 10; ++j)
-                expectSameLanes(vectorState.v[j], scalarState.v[j], "state");
-            expectSameLanes(vectorTaps.lowpass, scalarTaps.lowpass, "lowpass");
-            expectSameLanes(vectorTaps.highpass, scalarTaps.highpass, "highpass");
-            expectSameLanes(vectorTaps.bandpass, scalarTaps.bandpass, "bandpass");
-            expectSameLanes(vectorTaps.lp6, scalarTaps.lp6, "lp6");
-            expectSameLanes(vectorTaps.lp12, scalarTaps.lp12, "lp12");
-            expectSameLanes(vectorTaps.lp18, scalarTaps.lp18, "lp18");
-            if (::testing::Test::HasFailure())
-                return;
-            for (int k = 0; k < 4; ++k)
-                ASSERT_TRUE(std::isfinite(vectorTaps.lowpass.lane[k]) && std::isfinite(vectorTaps.highpass.lane[k]));
-        }
+    for (const LadderForm& form : kLadderForms) {
+        if (form.needsFma && !hasFma())
+            continue;
+        SCOPED_TRACE(form.name);
+        Random random;
+        for (int round = 0; round < 20; ++round) {
+            K::LadderState vectorState{};
+            K::LadderState scalarState{};
+            const AM_Float4 gain = random.vector(0.1f, 16.0f);
+            for (int sample = 0; sample < 2000; ++sample) {
+                K::LadderInput in{};
+                in.input = random.vector(-(round + 1.0f), round + 1.0f);
+                in.resonance = random.vector(0.0f, round < 10 ? 2.0f : 40.0f);
+                in.gain = gain;
+                in.coefficient = random.vector(0.001f, 0.42f);
+                in.white = random.uniform(-1.0f, 1.0f);
+                in.highpass = 0.9967f;
+                K::LadderTaps vectorTaps{};
+                K::LadderTaps scalarTaps{};
+                form.vector(vectorState, in, vectorTaps);
+                form.scalar(scalarState, in, scalarTaps);
+                SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+                for (int j = 0; j < 10; ++j)
+                    expectSameLanes(vectorState.v[j], scalarState.v[j], "state");
+                expectSameLanes(vectorTaps.lowpass, scalarTaps.lowpass, "lowpass");
+                expectSameLanes(vectorTaps.highpass, scalarTaps.highpass, "highpass");
+                expectSameLanes(vectorTaps.bandpass, scalarTaps.bandpass, "bandpass");
+                expectSameLanes(vectorTaps.lp6, scalarTaps.lp6, "lp6");
+                expectSameLanes(vectorTaps.lp12, scalarTaps.lp12, "lp12");
+                expectSameLanes(vectorTaps.lp18, scalarTaps.lp18, "lp18");
+                if (::testing::Test::HasFailure())
+                    return;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_TRUE(std::isfinite(vectorTaps.lowpass.lane[k]) && std::isfinite(vectorTaps.highpass.lane[k]));
+            }
     }
+}
 }
 
 // The ladder as its stages are written, one after the other, in double
@@ -479,32 +503,37 @@ TEST(VindrelOscKernelsReference, LadderIsTheStageByStageLadder)
     // wrong factor in the expansion moves the taps far beyond rounding.
     // Gentle to strong settings short of self-oscillation, where rounding
     // differences would grow without bound.
-    Random random;
-    double worst = 0.0;
-    for (int round = 0; round < 12; ++round) {
-        K::LadderState state{};
-        StageByStageLadder lanes[4];
-        K::LadderInput in{};
-        in.resonance = random.vector(0.0f, 0.9f);
-        in.gain = random.vector(0.25f, 8.0f);
-        in.coefficient = random.vector(0.005f, 0.42f);
-        in.highpass = round % 2 == 0 ? 0.9967f : 0.9f;
-        for (int sample = 0; sample < 3000; ++sample) {
-            in.input = random.vector(-1.0f, 1.0f);
-            in.white = random.uniform(-1.0f, 1.0f);
-            K::LadderTaps taps{};
-            K::ladderSample4(state, in, taps);
-            for (int k = 0; k < 4; ++k) {
-                const auto [lowpass, highpass] =
-                    lanes[k].step(in.input.lane[k], in.resonance.lane[k], in.gain.lane[k],
-                                  in.coefficient.lane[k], in.white, in.highpass);
-                worst = std::max({worst, std::fabs(taps.lowpass.lane[k] - lowpass),
-                                  std::fabs(taps.highpass.lane[k] - highpass)});
+    for (const LadderForm& form : kLadderForms) {
+        if (form.needsFma && !hasFma())
+            continue;
+        Random random;
+        double worst = 0.0;
+        for (int round = 0; round < 12; ++round) {
+            K::LadderState state{};
+            StageByStageLadder lanes[4];
+            K::LadderInput in{};
+            in.resonance = random.vector(0.0f, 0.9f);
+            in.gain = random.vector(0.25f, 8.0f);
+            in.coefficient = random.vector(0.005f, 0.42f);
+            in.highpass = round % 2 == 0 ? 0.9967f : 0.9f;
+            for (int sample = 0; sample < 3000; ++sample) {
+                in.input = random.vector(-1.0f, 1.0f);
+                in.white = random.uniform(-1.0f, 1.0f);
+                K::LadderTaps taps{};
+                form.vector(state, in, taps);
+                for (int k = 0; k < 4; ++k) {
+                    const auto [lowpass, highpass] =
+                        lanes[k].step(in.input.lane[k], in.resonance.lane[k], in.gain.lane[k],
+                                      in.coefficient.lane[k], in.white, in.highpass);
+                    worst = std::max({worst, std::fabs(taps.lowpass.lane[k] - lowpass),
+                                      std::fabs(taps.highpass.lane[k] - highpass)});
+                }
             }
         }
+        std::printf("%s ladder against the stage-by-stage ladder in double: worst tap difference %.3g\n", form.name,
+                    worst);
+        EXPECT_LT(worst, 1e-5) << form.name;
     }
-    std::printf("ladder against the stage-by-stage ladder in double: worst tap difference %.3g\n", worst);
-    EXPECT_LT(worst, 1e-5);
 }
 
 TEST(VindrelOscKernelsReference, SteadyLadderGivesTheLadderBits)
