@@ -3,7 +3,12 @@
 //   inverse real transforms, peak renormalisation), done off the audio thread
 //   for edits and on it only when n changes without an edit;
 // - frontUpdateAfterEdit: the first sub-block after an edit of the steps (the
-//   back bank built by the edit is copied into the front bank), one voice;
+//   back bank built by the edit is copied into the front bank), one voice.
+//   Each timed sub-block needs an edit, and so a rebuild, before it: the
+//   rebuild (untimed) costs some 300 times the sub-block, so the run takes a
+//   fixed count of edits, enough for a steady figure, instead of the count
+//   that fills the default half second of timed work (about a million
+//   edits, minutes of wall time);
 // - mapSubBlock: one sub-block of Map Smooth output for one voice.
 
 #include "AudioModulesFrame/AM_Circuit.h"
@@ -88,7 +93,8 @@ void frontUpdateAfterEdit(benchmark::State& state)
         rig.run();
     }
 }
-BENCHMARK(frontUpdateAfterEdit)->Unit(benchmark::kMicrosecond);
+constexpr int kEditsTimed = 20000;
+BENCHMARK(frontUpdateAfterEdit)->Iterations(kEditsTimed)->Unit(benchmark::kMicrosecond);
 
 void mapSubBlock(benchmark::State& state)
 {

@@ -834,22 +834,37 @@ struct ResidualQueue {
 
 // Decided when the module loads, so the audio thread never waits on a
 // first-use guard; the processor model must be read first at that point.
-// AM_CPU_PATH names a narrower path to run instead ("sse2": the plain x86-64
-// kernels; "avx": the widest, as without it), so that every path can be
-// rendered and compared on one machine.
-const bool kPairedOscillators = [] {
+// The paths, narrowest first. AM_CPU_PATH names one to run instead of the
+// processor's widest ("sse2": the plain x86-64 kernels; "avx": the eight-lane
+// kernels without fused multiply-adds; "avx2": with them, the widest), so
+// that every path can be rendered and compared on one machine.
+enum class CpuPath { kSse2, kAvx, kAvx2Fma };
+
+const CpuPath kCpuPath = [] {
     __builtin_cpu_init();
     const bool avx = __builtin_cpu_supports("avx") != 0;
+    const bool fused = avx && __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    const CpuPath widest = fused ? CpuPath::kAvx2Fma : avx ? CpuPath::kAvx : CpuPath::kSse2;
     const char* forced = std::getenv("AM_CPU_PATH");
-    if (forced == nullptr || *forced == '\0' || std::strcmp(forced, "avx") == 0)
-        return avx;
+    if (forced == nullptr || *forced == '\0' || std::strcmp(forced, "avx2") == 0)
+        return widest;
     if (std::strcmp(forced, "sse2") == 0)
-        return false;
+        return CpuPath::kSse2;
+    if (std::strcmp(forced, "avx") == 0)
+        return avx ? CpuPath::kAvx : widest;
     // Standard error: at load the logger may not be constructed yet.
-    std::fprintf(stderr, "AM_CPU_PATH \"%s\" is neither \"sse2\" nor \"avx\": the processor's widest path runs\n",
+    std::fprintf(stderr,
+                 "AM_CPU_PATH \"%s\" is none of \"sse2\", \"avx\" and \"avx2\": the processor's widest path runs\n",
                  forced);
-    return avx;
+    return widest;
 }();
+const bool kPairedOscillators = kCpuPath != CpuPath::kSse2;
+const bool kFusedLadder = kCpuPath == CpuPath::kAvx2Fma;
+
+bool Vindrel_OscKernels::fusedLadder() noexcept
+{
+    return kFusedLadder;
+}
 
 bool Vindrel_OscKernels::pairedOscillators() noexcept
 {
@@ -1005,33 +1020,51 @@ void Vindrel_OscKernels::ladderSampleScalar(LadderState& state, const LadderInpu
         float& s4 = state.v[7].lane[k];
         float& s5 = state.v[8].lane[k];
         float& s6 = state.v[9].lane[k];
+
+        // ladderConstants, lane by lane.
         const float rr = 1.0f / (g + 1.0f);
         const float gr = g * rr;
-
-        float s = 0.0001f * in.white + ((1.0f + r) * gain) * x;
-        float estimate = sat(s) * g + s1;
-        estimate = estimate * gr + s2;
-        estimate = estimate * gr + s3;
-        estimate = estimate * gr + s4;
-        estimate = estimate * rr;
-        const float h = (estimate - s5) * H;
+        const float g3 = 3.0f * g;
+        const float g4 = 4.0f * g;
+        const float rrThird = rr * 0.333333343f;
+        const float rrHalf = rr * 0.5f;
+        const float uThirdScale = g4 * rrThird;
+        const float vHalfScale = g3 * rrHalf;
+        const float wScale = (2.0f * g) * rr;
         const float gr2 = gr * gr;
         const float loop = ((4.0f * r) * (gr2 * gr2)) * (H * H);
-        const float pFeedback = ((h + s6) * H) / (1.0f - loop);
-        s = s - (4.0f * r) * sat(pFeedback);
+        const float inverse = 1.0f / (1.0f - loop);
+        const float s6Scale = H * inverse;
+        const float feedbackScale = H * s6Scale;
+        const float s4Scale = rr * feedbackScale;
+        const float estimateScale = gr * s4Scale;
+        const float highpassGain = 2.0f * (1.0f - H);
+        const float highpassPole = 2.0f * H - 1.0f;
+        const float lowpassGain = H * highpassGain;
 
-        const float u = ((4.0f * g) * sat(s * 0.25f) + s1) * rr;
-        const float v = ((3.0f * g) * sat(u * 0.333333343f) + s2) * rr;
-        const float w = ((2.0f * g) * sat(v * 0.5f) + s3) * rr;
-        const float xo = (g * sat(w) + s4) * rr;
+        // ladderSteady4.
+        const float input = 0.0001f * in.white + ((1.0f + r) * gain) * x;
+        float estimate = sat(input) * g + s1;
+        estimate = estimate * gr + s2;
+        estimate = estimate * gr + s3;
+        const float pFeedback = (estimate * estimateScale - s5 * feedbackScale) + (s4 * s4Scale + s6 * s6Scale);
+        const float quarter = input * 0.25f - r * sat(pFeedback);
+        const float s = quarter * 4.0f;
+
+        const float satU = sat(quarter);
+        const float u = (g4 * satU + s1) * rr;
+        const float satV = sat(uThirdScale * satU + s1 * rrThird);
+        const float v = (g3 * satV + s2) * rr;
+        const float satW = sat(vHalfScale * satV + s2 * rrHalf);
+        const float w = wScale * satW + s3 * rr;
+        const float xo = gr * sat(w) + s4 * rr;
         s1 = 2.0f * u - s1;
         s2 = 2.0f * v - s2;
         s3 = 2.0f * w - s3;
         s4 = 2.0f * xo - s4;
-        const float h1 = (xo - s5) * H;
-        s5 = 2.0f * (xo - h1) - s5;
-        const float lp = h1 - (h1 - s6) * H;
-        s6 = 2.0f * lp - s6;
+        const float s6Rest = highpassPole * s6 - lowpassGain * s5;
+        s5 = highpassGain * xo + highpassPole * s5;
+        s6 = lowpassGain * xo + s6Rest;
         state.v[0].lane[k] = u;
         state.v[1].lane[k] = v;
         state.v[2].lane[k] = w;
@@ -1040,6 +1073,120 @@ void Vindrel_OscKernels::ladderSampleScalar(LadderState& state, const LadderInpu
         const float e = inverseQuarterPower(gain);
         out.lowpass.lane[k] = xo * e;
         out.highpass.lane[k] = (1.0f - r * 0.25f) * sat((u - (s + v) * 0.5f) * e);
+        out.bandpass.lane[k] = (u - v) * e;
+        out.lp6.lane[k] = u * e;
+        out.lp12.lane[k] = v * e;
+        out.lp18.lane[k] = w * e;
+    }
+}
+
+[[gnu::target("fma")]] static void ladderSampleFused4Avx(Vindrel_OscKernels::LadderState& state,
+                                                          const Vindrel_OscKernels::LadderInput& in,
+                                                          Vindrel_OscKernels::LadderTaps& out) noexcept
+{
+    using K = Vindrel_OscKernels;
+    __m128 st[10];
+    for (int j = 0; j < 10; ++j)
+        st[j] = _mm_load_ps(state.v[j].lane);
+    __m128 taps[6];
+    const K::LadderConstants constants =
+        K::ladderConstants(_mm_load_ps(in.coefficient.lane), _mm_load_ps(in.resonance.lane),
+                           _mm_load_ps(in.gain.lane), _mm_set1_ps(in.highpass));
+    K::ladderSteadyFused4(st, _mm_load_ps(in.input.lane), _mm_set1_ps(in.white), constants, taps);
+    for (int j = 0; j < 10; ++j)
+        _mm_store_ps(state.v[j].lane, st[j]);
+    AM_Float4* targets[6] = {&out.lowpass, &out.highpass, &out.bandpass, &out.lp6, &out.lp12, &out.lp18};
+    for (int j = 0; j < 6; ++j)
+        _mm_store_ps(targets[j]->lane, taps[j]);
+}
+
+void Vindrel_OscKernels::ladderSampleFused4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept
+{
+    assert(__builtin_cpu_supports("fma"));
+    ladderSampleFused4Avx(state, in, out);
+}
+
+namespace {
+
+float fusedSat(float x) noexcept
+{
+    const float x2 = minOf(x * x, Vindrel_OscKernels::kSatLimit * Vindrel_OscKernels::kSatLimit);
+    x = clampFinite(x, -Vindrel_OscKernels::kSatLimit, Vindrel_OscKernels::kSatLimit);
+    const float c = std::fma(0.00985468f, x2, 0.16489087f);
+    const float y = x * std::fma(x2, c, 1.0f);
+    return y / std::sqrt(std::fma(y, y, 1.0f));
+}
+
+} // namespace
+
+void Vindrel_OscKernels::ladderSampleFusedScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept
+{
+    for (int k = 0; k < 4; ++k) {
+        const float x = in.input.lane[k];
+        const float r = in.resonance.lane[k];
+        const float gain = in.gain.lane[k];
+        const float g = in.coefficient.lane[k];
+        const float H = in.highpass;
+        float& s1 = state.v[4].lane[k];
+        float& s2 = state.v[5].lane[k];
+        float& s3 = state.v[6].lane[k];
+        float& s4 = state.v[7].lane[k];
+        float& s5 = state.v[8].lane[k];
+        float& s6 = state.v[9].lane[k];
+
+        // ladderConstants, lane by lane (no fused step there).
+        const float rr = 1.0f / (g + 1.0f);
+        const float gr = g * rr;
+        const float g3 = 3.0f * g;
+        const float g4 = 4.0f * g;
+        const float rrThird = rr * 0.333333343f;
+        const float rrHalf = rr * 0.5f;
+        const float uThirdScale = g4 * rrThird;
+        const float vHalfScale = g3 * rrHalf;
+        const float wScale = (2.0f * g) * rr;
+        const float gr2 = gr * gr;
+        const float loop = ((4.0f * r) * (gr2 * gr2)) * (H * H);
+        const float inverse = 1.0f / (1.0f - loop);
+        const float s6Scale = H * inverse;
+        const float feedbackScale = H * s6Scale;
+        const float s4Scale = rr * feedbackScale;
+        const float estimateScale = gr * s4Scale;
+        const float highpassGain = 2.0f * (1.0f - H);
+        const float highpassPole = 2.0f * H - 1.0f;
+        const float lowpassGain = H * highpassGain;
+
+        // ladderSteadyFused4.
+        const float input = std::fma(0.0001f, in.white, ((1.0f + r) * gain) * x);
+        float estimate = std::fma(fusedSat(input), g, s1);
+        estimate = std::fma(estimate, gr, s2);
+        estimate = std::fma(estimate, gr, s3);
+        const float pFeedback = std::fma(estimate, estimateScale, -(s5 * feedbackScale)) +
+                                std::fma(s4, s4Scale, s6 * s6Scale);
+        const float quarter = std::fma(-r, fusedSat(pFeedback), input * 0.25f);
+        const float s = quarter * 4.0f;
+
+        const float satU = fusedSat(quarter);
+        const float u = std::fma(g4, satU, s1) * rr;
+        const float satV = fusedSat(std::fma(uThirdScale, satU, s1 * rrThird));
+        const float v = std::fma(g3, satV, s2) * rr;
+        const float satW = fusedSat(std::fma(vHalfScale, satV, s2 * rrHalf));
+        const float w = std::fma(wScale, satW, s3 * rr);
+        const float xo = std::fma(gr, fusedSat(w), s4 * rr);
+        s1 = std::fma(2.0f, u, -s1);
+        s2 = std::fma(2.0f, v, -s2);
+        s3 = std::fma(2.0f, w, -s3);
+        s4 = std::fma(2.0f, xo, -s4);
+        const float s6Rest = std::fma(highpassPole, s6, -(lowpassGain * s5));
+        s5 = std::fma(highpassGain, xo, highpassPole * s5);
+        s6 = std::fma(lowpassGain, xo, s6Rest);
+        state.v[0].lane[k] = u;
+        state.v[1].lane[k] = v;
+        state.v[2].lane[k] = w;
+        state.v[3].lane[k] = xo;
+
+        const float e = inverseQuarterPower(gain);
+        out.lowpass.lane[k] = xo * e;
+        out.highpass.lane[k] = (1.0f - r * 0.25f) * fusedSat(std::fma(-(s + v), 0.5f, u) * e);
         out.bandpass.lane[k] = (u - v) * e;
         out.lp6.lane[k] = u * e;
         out.lp12.lane[k] = v * e;

@@ -9,7 +9,11 @@
 //   scalar reference that performs the same IEEE operations in the same
 //   order, lane by lane, so the two agree bit for bit (the x86-64 baseline
 //   has no fused multiply-add to contract them differently). The tests
-//   check one against the other.
+//   check one against the other. The ladder has a second form for
+//   processors with AVX2 and FMA (fusedLadder: every ladder of the process
+//   runs it, alone, in pairs and in quads), with its own scalar reference
+//   (std::fma); the two forms differ by rounding only, and each gives the
+//   same bits on every processor that runs it.
 // - One sound on every processor: the routine takes no instruction whose
 //   result its maker chooses (no reciprocal or reciprocal-square-root
 //   estimates) and no library call; its divisions and square roots are the
@@ -47,7 +51,7 @@
 
 #include "AudioModulesFrame/AM_SharedTables.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 
@@ -270,23 +274,55 @@ struct Vindrel_OscKernels {
 
     // The terms of ladder4 that depend only on its coefficient, resonance,
     // input gain and highpass: for a call whose filter values stand still
-    // they are computed once (the same operations, so no bit changes).
+    // they are computed once; ladder4 forms them at every sample by the same
+    // operations, so the two give the same bits.
     struct LadderConstants {
-        __m128 g, g2, g3, g4;       // the coefficient and its multiples 2g, 3g, 4g
+        __m128 g;                   // the coefficient
         __m128 rr;                  // 1 / (g + 1)
         __m128 gr;                  // g rr
+        __m128 g3, g4;              // 3g, 4g
         __m128 inputScale;          // (1 + r) k
-        __m128 fourR;               // 4 r
-        __m128 loopDenominator;     // 1 - 4 r gr^4 H^2
-        __m128 highpass;            // H
+        __m128 resonance;           // r
+        __m128 rrThird, rrHalf;     // rr / 3, rr / 2
+        __m128 uThirdScale;         // 4g rr / 3: the second stage's input per first-stage saturation
+        __m128 vHalfScale;          // 3g rr / 2
+        __m128 wScale;              // 2g rr
+        __m128 estimateScale;       // gr rr B: the feedback per estimate partial sum
+        __m128 s4Scale;             // rr B
+        __m128 feedbackScale;       // B = H^2 / (1 - 4 r gr^4 H^2)
+        __m128 s6Scale;             // A = H / (1 - 4 r gr^4 H^2)
+        __m128 highpassGain;        // 2 (1 - H)
+        __m128 highpassPole;        // 2H - 1
+        __m128 lowpassGain;         // 2H (1 - H)
         __m128 level;               // k^(-1/4)
         __m128 bandScale;           // 1 - r / 4
     };
     // [audio] The constants of ladder4 for (coefficient, resonance, gain, highpass).
     static LadderConstants ladderConstants(__m128 coefficient, __m128 resonance, __m128 gain, __m128 highpass) noexcept;
     // [audio] ladder4 with its constant terms taken from `k`: the same bits.
+    // The chain of dependent steps from one sample's feedback to the next
+    // is kept short (see the ladder's note in ladderSteady4).
     static void ladderSteady4(__m128* state, __m128 input, __m128 white, const LadderConstants& k, __m128* taps) noexcept;
     static void ladderSampleScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+
+    // The fused path: where the processor has AVX2 and FMA (fusedLadder()),
+    // every ladder runs these forms, each multiply-and-add of ladderSteady4
+    // one fused multiply-add (one rounding), the saturator's polynomial and
+    // 1 + y^2 too; its square root and division stay the IEEE operations.
+    // Every processor of that path gives the same bits; against the plain
+    // path they differ by rounding only (the processor-path test holds the
+    // renders to the sound rule). Not inlined into callers without FMA: the
+    // voice render calls them from its own AVX2/FMA loops, which inline them.
+    // [any] Whether the ladders run the fused forms: AVX2 and FMA present,
+    // and AM_CPU_PATH, read once at load, not asking for "sse2" or "avx".
+    static bool fusedLadder() noexcept;
+    [[gnu::target("fma")]] static __m128 satFused4(__m128 x) noexcept;
+    [[gnu::target("fma")]] static void ladderSteadyFused4(__m128* state, __m128 input, __m128 white,
+                                                          const LadderConstants& k, __m128* taps) noexcept;
+    // [any] ladderSteadyFused4 on the record form (with ladderConstants), and
+    // its scalar reference (std::fma, exactly rounded, on any processor).
+    static void ladderSampleFused4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
+    static void ladderSampleFusedScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
 
     // ---------------------------------------------------------------------------
     // Filter coefficients.
@@ -583,67 +619,12 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     output = _mm_mul_ps(level, raw);
 }
 
-__attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* st, __m128 x, __m128 r, __m128 k, __m128 g, __m128 white,
-                                        __m128 highpass, __m128* taps) noexcept
+__attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* st, __m128 x, __m128 r, __m128 k, __m128 g,
+                                                                      __m128 white, __m128 highpass,
+                                                                      __m128* taps) noexcept
 {
-    using namespace Vindrel_OscKernelsDetail;
-    const __m128 one = splat(1.0f);
-    const __m128 two = splat(2.0f);
-    const __m128 rr = _mm_div_ps(one, _mm_add_ps(g, one));
-    const __m128 gr = _mm_mul_ps(g, rr);
-    const __m128& H = highpass;
-    __m128& s1 = st[4];
-    __m128& s2 = st[5];
-    __m128& s3 = st[6];
-    __m128& s4 = st[7];
-    __m128& s5 = st[8];
-    __m128& s6 = st[9];
-
-    __m128 s = _mm_add_ps(_mm_mul_ps(splat(0.0001f), white), _mm_mul_ps(_mm_mul_ps(_mm_add_ps(one, r), k), x));
-    // Zero-delay feedback: estimate the output from the states, solve for the
-    // feedback highpass, then run the stages with the corrected input.
-    __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(s), g), s1);
-    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s2);
-    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s3);
-    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s4);
-    estimate = _mm_mul_ps(estimate, rr);
-    const __m128 h = _mm_mul_ps(_mm_sub_ps(estimate, s5), H);
-    const __m128 gr2 = _mm_mul_ps(gr, gr);
-    const __m128 loop = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), r), _mm_mul_ps(gr2, gr2)), _mm_mul_ps(H, H));
-    const __m128 pFeedback = _mm_div_ps(_mm_mul_ps(_mm_add_ps(h, s6), H), _mm_sub_ps(one, loop));
-    // The corrected input s = s - 4r sat(p), and s / 4 for the first stage
-    // taken as s / 4 - r sat(p): 4r sat(p) rounds to four times r sat(p), so
-    // these are the same bits one multiply sooner (as v / 2 below).
-    const __m128 quarter = _mm_sub_ps(_mm_mul_ps(s, splat(0.25f)), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), r), splat(0.25f)), sat4(pFeedback)));
-    s = _mm_mul_ps(quarter, splat(4.0f));
-
-    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), g), sat4(quarter)), s1), rr);
-    const __m128 vSum = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(splat(3.0f), g), sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2);
-    const __m128 v = _mm_mul_ps(vSum, rr);
-    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(two, g), sat4(_mm_mul_ps(vSum, _mm_mul_ps(rr, splat(0.5f))))), s3), rr);
-    const __m128 xo = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, sat4(w)), s4), rr);
-    s1 = _mm_sub_ps(_mm_mul_ps(two, u), s1);
-    s2 = _mm_sub_ps(_mm_mul_ps(two, v), s2);
-    s3 = _mm_sub_ps(_mm_mul_ps(two, w), s3);
-    s4 = _mm_sub_ps(_mm_mul_ps(two, xo), s4);
-    const __m128 h1 = _mm_mul_ps(_mm_sub_ps(xo, s5), H);
-    s5 = _mm_sub_ps(_mm_mul_ps(two, _mm_sub_ps(xo, h1)), s5);
-    const __m128 lp = _mm_sub_ps(h1, _mm_mul_ps(_mm_sub_ps(h1, s6), H));
-    s6 = _mm_sub_ps(_mm_mul_ps(two, lp), s6);
-    st[0] = u;
-    st[1] = v;
-    st[2] = w;
-    st[3] = xo;
-
-    // Output level k^(-1/4) undoes the input gain's loudness.
-    const __m128 e = inverseQuarterPower4(k);
-    taps[0] = _mm_mul_ps(xo, e);
-    taps[1] = _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f))),
-                         sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
-    taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
-    taps[3] = _mm_mul_ps(u, e);
-    taps[4] = _mm_mul_ps(v, e);
-    taps[5] = _mm_mul_ps(w, e);
+    const LadderConstants constants = ladderConstants(g, r, k, highpass);
+    ladderSteady4(st, x, white, constants, taps);
 }
 
 inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(__m128 g, __m128 r, __m128 k,
@@ -651,19 +632,34 @@ inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(_
 {
     using namespace Vindrel_OscKernelsDetail;
     const __m128 one = splat(1.0f);
+    const __m128 two = splat(2.0f);
+    const __m128& H = highpass;
     LadderConstants c;
     c.g = g;
-    c.g2 = _mm_mul_ps(splat(2.0f), g);
-    c.g3 = _mm_mul_ps(splat(3.0f), g);
-    c.g4 = _mm_mul_ps(splat(4.0f), g);
     c.rr = _mm_div_ps(one, _mm_add_ps(g, one));
     c.gr = _mm_mul_ps(g, c.rr);
+    c.g3 = _mm_mul_ps(splat(3.0f), g);
+    c.g4 = _mm_mul_ps(splat(4.0f), g);
     c.inputScale = _mm_mul_ps(_mm_add_ps(one, r), k);
-    c.fourR = _mm_mul_ps(splat(4.0f), r);
+    c.resonance = r;
+    c.rrThird = _mm_mul_ps(c.rr, splat(0.333333343f));
+    c.rrHalf = _mm_mul_ps(c.rr, splat(0.5f));
+    c.uThirdScale = _mm_mul_ps(c.g4, c.rrThird);
+    c.vHalfScale = _mm_mul_ps(c.g3, c.rrHalf);
+    c.wScale = _mm_mul_ps(_mm_mul_ps(two, g), c.rr);
     const __m128 gr2 = _mm_mul_ps(c.gr, c.gr);
-    const __m128 loop = _mm_mul_ps(_mm_mul_ps(c.fourR, _mm_mul_ps(gr2, gr2)), _mm_mul_ps(highpass, highpass));
-    c.loopDenominator = _mm_sub_ps(one, loop);
-    c.highpass = highpass;
+    const __m128 loop = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), r), _mm_mul_ps(gr2, gr2)), _mm_mul_ps(H, H));
+    // The feedback's one division, by 1 - loop, becomes a product with its
+    // exactly rounded reciprocal, formed here.
+    const __m128 inverse = _mm_div_ps(one, _mm_sub_ps(one, loop));
+    c.s6Scale = _mm_mul_ps(H, inverse);
+    c.feedbackScale = _mm_mul_ps(H, c.s6Scale);
+    c.s4Scale = _mm_mul_ps(c.rr, c.feedbackScale);
+    c.estimateScale = _mm_mul_ps(c.gr, c.s4Scale);
+    const __m128 oneLessH = _mm_sub_ps(one, H);
+    c.highpassGain = _mm_mul_ps(two, oneLessH);
+    c.highpassPole = _mm_sub_ps(_mm_mul_ps(two, H), one);
+    c.lowpassGain = _mm_mul_ps(H, c.highpassGain);
     c.level = inverseQuarterPower4(k);
     c.bandScale = _mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f)));
     return c;
@@ -674,11 +670,23 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
                                                                             __m128* taps) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
+    // The ladder's chain: each sample's feedback p waits on the last stage
+    // of the sample before, and each stage on the saturation of the one
+    // before it, so the latency of that chain is the kernel's cost. The
+    // steps on it are kept to a multiply and an add between saturations:
+    // - the feedback is solved in the expanded form p = E3 gr rr B + s4 rr B
+    //   - s5 B + s6 A (the estimate's last stage, the highpass and the
+    //   division by 1 - loop folded into constant factors), and the highpass
+    //   states are updated in the form s5' = 2(1 - H) xo + (2H - 1) s5;
+    // - each stage's saturation input is formed directly from the previous
+    //   saturation (u / 3 = 4g rr / 3 sat + s1 rr / 3), beside the stage
+    //   output the states and taps read.
+    // The same function of the inputs as the stage-by-stage form; its
+    // roundings differ, far inside the sound rule.
     const __m128 two = splat(2.0f);
     const __m128& g = k.g;
     const __m128& rr = k.rr;
     const __m128& gr = k.gr;
-    const __m128& H = k.highpass;
     __m128& s1 = st[4];
     __m128& s2 = st[5];
     __m128& s3 = st[6];
@@ -686,31 +694,31 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     __m128& s5 = st[8];
     __m128& s6 = st[9];
 
-    __m128 s = _mm_add_ps(_mm_mul_ps(splat(0.0001f), white), _mm_mul_ps(k.inputScale, x));
-    __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(s), g), s1);
+    const __m128 input = _mm_add_ps(_mm_mul_ps(splat(0.0001f), white), _mm_mul_ps(k.inputScale, x));
+    __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(input), g), s1);
     estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s2);
     estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s3);
-    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s4);
-    estimate = _mm_mul_ps(estimate, rr);
-    const __m128 h = _mm_mul_ps(_mm_sub_ps(estimate, s5), H);
-    const __m128 pFeedback = _mm_div_ps(_mm_mul_ps(_mm_add_ps(h, s6), H), k.loopDenominator);
-    // As in ladder4: s / 4 and v / 2 formed beside s and v, the same bits.
-    const __m128 quarter = _mm_sub_ps(_mm_mul_ps(s, splat(0.25f)), _mm_mul_ps(_mm_mul_ps(k.fourR, splat(0.25f)), sat4(pFeedback)));
-    s = _mm_mul_ps(quarter, splat(4.0f));
+    const __m128 pFeedback =
+        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(estimate, k.estimateScale), _mm_mul_ps(s5, k.feedbackScale)),
+                   _mm_add_ps(_mm_mul_ps(s4, k.s4Scale), _mm_mul_ps(s6, k.s6Scale)));
+    // The corrected input s - 4r sat(p), taken as a quarter for the first stage.
+    const __m128 quarter = _mm_sub_ps(_mm_mul_ps(input, splat(0.25f)), _mm_mul_ps(k.resonance, sat4(pFeedback)));
+    const __m128 s = _mm_mul_ps(quarter, splat(4.0f));
 
-    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g4, sat4(quarter)), s1), rr);
-    const __m128 vSum = _mm_add_ps(_mm_mul_ps(k.g3, sat4(_mm_mul_ps(u, splat(0.333333343f)))), s2);
-    const __m128 v = _mm_mul_ps(vSum, rr);
-    const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g2, sat4(_mm_mul_ps(vSum, _mm_mul_ps(rr, splat(0.5f))))), s3), rr);
-    const __m128 xo = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, sat4(w)), s4), rr);
+    const __m128 satU = sat4(quarter);
+    const __m128 u = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g4, satU), s1), rr);
+    const __m128 satV = sat4(_mm_add_ps(_mm_mul_ps(k.uThirdScale, satU), _mm_mul_ps(s1, k.rrThird)));
+    const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(k.g3, satV), s2), rr);
+    const __m128 satW = sat4(_mm_add_ps(_mm_mul_ps(k.vHalfScale, satV), _mm_mul_ps(s2, k.rrHalf)));
+    const __m128 w = _mm_add_ps(_mm_mul_ps(k.wScale, satW), _mm_mul_ps(s3, rr));
+    const __m128 xo = _mm_add_ps(_mm_mul_ps(gr, sat4(w)), _mm_mul_ps(s4, rr));
     s1 = _mm_sub_ps(_mm_mul_ps(two, u), s1);
     s2 = _mm_sub_ps(_mm_mul_ps(two, v), s2);
     s3 = _mm_sub_ps(_mm_mul_ps(two, w), s3);
     s4 = _mm_sub_ps(_mm_mul_ps(two, xo), s4);
-    const __m128 h1 = _mm_mul_ps(_mm_sub_ps(xo, s5), H);
-    s5 = _mm_sub_ps(_mm_mul_ps(two, _mm_sub_ps(xo, h1)), s5);
-    const __m128 lp = _mm_sub_ps(h1, _mm_mul_ps(_mm_sub_ps(h1, s6), H));
-    s6 = _mm_sub_ps(_mm_mul_ps(two, lp), s6);
+    const __m128 s6Rest = _mm_sub_ps(_mm_mul_ps(k.highpassPole, s6), _mm_mul_ps(k.lowpassGain, s5));
+    s5 = _mm_add_ps(_mm_mul_ps(k.highpassGain, xo), _mm_mul_ps(k.highpassPole, s5));
+    s6 = _mm_add_ps(_mm_mul_ps(k.lowpassGain, xo), s6Rest);
     st[0] = u;
     st[1] = v;
     st[2] = w;
@@ -719,6 +727,70 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     const __m128& e = k.level;
     taps[0] = _mm_mul_ps(xo, e);
     taps[1] = _mm_mul_ps(k.bandScale, sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
+    taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
+    taps[3] = _mm_mul_ps(u, e);
+    taps[4] = _mm_mul_ps(v, e);
+    taps[5] = _mm_mul_ps(w, e);
+}
+
+[[gnu::target("fma")]] inline __m128 Vindrel_OscKernels::satFused4(__m128 x) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 x2 = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
+    x = clampFinite(x, -kSatLimit, kSatLimit);
+    const __m128 one = splat(1.0f);
+    const __m128 c = _mm_fmadd_ps(splat(0.00985468f), x2, splat(0.16489087f));
+    const __m128 y = _mm_mul_ps(x, _mm_fmadd_ps(x2, c, one));
+    return _mm_div_ps(y, _mm_sqrt_ps(_mm_fmadd_ps(y, y, one)));
+}
+
+[[gnu::target("fma")]] inline void Vindrel_OscKernels::ladderSteadyFused4(__m128* st, __m128 x, __m128 white,
+                                                                          const LadderConstants& k,
+                                                                          __m128* taps) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    // ladderSteady4's steps, each a * b + c fused.
+    const __m128 two = splat(2.0f);
+    const __m128& rr = k.rr;
+    const __m128& gr = k.gr;
+    __m128& s1 = st[4];
+    __m128& s2 = st[5];
+    __m128& s3 = st[6];
+    __m128& s4 = st[7];
+    __m128& s5 = st[8];
+    __m128& s6 = st[9];
+
+    const __m128 input = _mm_fmadd_ps(splat(0.0001f), white, _mm_mul_ps(k.inputScale, x));
+    __m128 estimate = _mm_fmadd_ps(satFused4(input), k.g, s1);
+    estimate = _mm_fmadd_ps(estimate, gr, s2);
+    estimate = _mm_fmadd_ps(estimate, gr, s3);
+    const __m128 pFeedback = _mm_add_ps(_mm_fmsub_ps(estimate, k.estimateScale, _mm_mul_ps(s5, k.feedbackScale)),
+                                        _mm_fmadd_ps(s4, k.s4Scale, _mm_mul_ps(s6, k.s6Scale)));
+    const __m128 quarter = _mm_fnmadd_ps(k.resonance, satFused4(pFeedback), _mm_mul_ps(input, splat(0.25f)));
+    const __m128 s = _mm_mul_ps(quarter, splat(4.0f));
+
+    const __m128 satU = satFused4(quarter);
+    const __m128 u = _mm_mul_ps(_mm_fmadd_ps(k.g4, satU, s1), rr);
+    const __m128 satV = satFused4(_mm_fmadd_ps(k.uThirdScale, satU, _mm_mul_ps(s1, k.rrThird)));
+    const __m128 v = _mm_mul_ps(_mm_fmadd_ps(k.g3, satV, s2), rr);
+    const __m128 satW = satFused4(_mm_fmadd_ps(k.vHalfScale, satV, _mm_mul_ps(s2, k.rrHalf)));
+    const __m128 w = _mm_fmadd_ps(k.wScale, satW, _mm_mul_ps(s3, rr));
+    const __m128 xo = _mm_fmadd_ps(gr, satFused4(w), _mm_mul_ps(s4, rr));
+    s1 = _mm_fmsub_ps(two, u, s1);
+    s2 = _mm_fmsub_ps(two, v, s2);
+    s3 = _mm_fmsub_ps(two, w, s3);
+    s4 = _mm_fmsub_ps(two, xo, s4);
+    const __m128 s6Rest = _mm_fmsub_ps(k.highpassPole, s6, _mm_mul_ps(k.lowpassGain, s5));
+    s5 = _mm_fmadd_ps(k.highpassGain, xo, _mm_mul_ps(k.highpassPole, s5));
+    s6 = _mm_fmadd_ps(k.lowpassGain, xo, s6Rest);
+    st[0] = u;
+    st[1] = v;
+    st[2] = w;
+    st[3] = xo;
+
+    const __m128& e = k.level;
+    taps[0] = _mm_mul_ps(xo, e);
+    taps[1] = _mm_mul_ps(k.bandScale, satFused4(_mm_mul_ps(_mm_fnmadd_ps(_mm_add_ps(s, v), splat(0.5f), u), e)));
     taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
     taps[3] = _mm_mul_ps(u, e);
     taps[4] = _mm_mul_ps(v, e);

@@ -6,6 +6,7 @@
 // kernel gives that voice alone. Only for processors with AVX
 // (Vindrel_OscKernels::pairedOscillators()); the functions carry the AVX
 // target themselves, so the shared object still loads on a plain x86-64.
+// ladderSteadyFused8 is the same for the fused path (AVX2 and FMA).
 
 #include "product/Vindrel_OscKernels.h"
 
@@ -16,7 +17,8 @@ struct Vindrel_OscPairKernels {
 
     // Two voices' ladder constants (Kernels::LadderConstants), a in the low half.
     struct LadderConstants8 {
-        __m256 g, g2, g3, g4, rr, gr, inputScale, fourR, loopDenominator, highpass, level, bandScale;
+        __m256 g, rr, gr, g3, g4, inputScale, resonance, rrThird, rrHalf, uThirdScale, vHalfScale, wScale,
+            estimateScale, s4Scale, feedbackScale, s6Scale, highpassGain, highpassPole, lowpassGain, level, bandScale;
     };
 
     [[gnu::target("avx"), gnu::always_inline]] static inline __m256 join(__m128 a, __m128 b) noexcept
@@ -36,15 +38,24 @@ struct Vindrel_OscPairKernels {
     joinConstants(const Kernels::LadderConstants& a, const Kernels::LadderConstants& b) noexcept
     {
         return {join(a.g, b.g),
-                join(a.g2, b.g2),
-                join(a.g3, b.g3),
-                join(a.g4, b.g4),
                 join(a.rr, b.rr),
                 join(a.gr, b.gr),
+                join(a.g3, b.g3),
+                join(a.g4, b.g4),
                 join(a.inputScale, b.inputScale),
-                join(a.fourR, b.fourR),
-                join(a.loopDenominator, b.loopDenominator),
-                join(a.highpass, b.highpass),
+                join(a.resonance, b.resonance),
+                join(a.rrThird, b.rrThird),
+                join(a.rrHalf, b.rrHalf),
+                join(a.uThirdScale, b.uThirdScale),
+                join(a.vHalfScale, b.vHalfScale),
+                join(a.wScale, b.wScale),
+                join(a.estimateScale, b.estimateScale),
+                join(a.s4Scale, b.s4Scale),
+                join(a.feedbackScale, b.feedbackScale),
+                join(a.s6Scale, b.s6Scale),
+                join(a.highpassGain, b.highpassGain),
+                join(a.highpassPole, b.highpassPole),
+                join(a.lowpassGain, b.lowpassGain),
                 join(a.level, b.level),
                 join(a.bandScale, b.bandScale)};
     }
@@ -65,42 +76,100 @@ struct Vindrel_OscPairKernels {
     ladderSteady8(__m256* st, __m256 x, __m256 white, const LadderConstants8& k, __m256* taps) noexcept
     {
         const __m256 two = _mm256_set1_ps(2.0f);
-        const __m256 H = k.highpass;
+        const __m256 rr = k.rr;
+        const __m256 gr = k.gr;
         __m256& s1 = st[4];
         __m256& s2 = st[5];
         __m256& s3 = st[6];
         __m256& s4 = st[7];
         __m256& s5 = st[8];
         __m256& s6 = st[9];
-        __m256 s = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.0001f), white), _mm256_mul_ps(k.inputScale, x));
-        __m256 estimate = _mm256_add_ps(_mm256_mul_ps(sat8(s), k.g), s1);
-        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, k.gr), s2);
-        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, k.gr), s3);
-        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, k.gr), s4);
-        estimate = _mm256_mul_ps(estimate, k.rr);
-        const __m256 h = _mm256_mul_ps(_mm256_sub_ps(estimate, s5), H);
-        const __m256 pFeedback = _mm256_div_ps(_mm256_mul_ps(_mm256_add_ps(h, s6), H), k.loopDenominator);
-        const __m256 quarter =
-            _mm256_sub_ps(_mm256_mul_ps(s, _mm256_set1_ps(0.25f)),
-                          _mm256_mul_ps(_mm256_mul_ps(k.fourR, _mm256_set1_ps(0.25f)), sat8(pFeedback)));
-        s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
-        const __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g4, sat8(quarter)), s1), k.rr);
-        const __m256 vSum =
-            _mm256_add_ps(_mm256_mul_ps(k.g3, sat8(_mm256_mul_ps(u, _mm256_set1_ps(0.333333343f)))), s2);
-        const __m256 v = _mm256_mul_ps(vSum, k.rr);
-        const __m256 w = _mm256_mul_ps(
-            _mm256_add_ps(_mm256_mul_ps(k.g2, sat8(_mm256_mul_ps(vSum, _mm256_mul_ps(k.rr, _mm256_set1_ps(0.5f))))),
-                          s3),
-            k.rr);
-        const __m256 xo = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g, sat8(w)), s4), k.rr);
+        const __m256 input = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.0001f), white), _mm256_mul_ps(k.inputScale, x));
+        __m256 estimate = _mm256_add_ps(_mm256_mul_ps(sat8(input), k.g), s1);
+        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, gr), s2);
+        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, gr), s3);
+        const __m256 pFeedback = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(estimate, k.estimateScale), _mm256_mul_ps(s5, k.feedbackScale)),
+                                     _mm256_add_ps(_mm256_mul_ps(s4, k.s4Scale), _mm256_mul_ps(s6, k.s6Scale)));
+        const __m256 quarter = _mm256_sub_ps(_mm256_mul_ps(input, _mm256_set1_ps(0.25f)), _mm256_mul_ps(k.resonance, sat8(pFeedback)));
+        const __m256 s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
+        const __m256 satU = sat8(quarter);
+        const __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g4, satU), s1), rr);
+        const __m256 satV = sat8(_mm256_add_ps(_mm256_mul_ps(k.uThirdScale, satU), _mm256_mul_ps(s1, k.rrThird)));
+        const __m256 v = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g3, satV), s2), rr);
+        const __m256 satW = sat8(_mm256_add_ps(_mm256_mul_ps(k.vHalfScale, satV), _mm256_mul_ps(s2, k.rrHalf)));
+        const __m256 w = _mm256_add_ps(_mm256_mul_ps(k.wScale, satW), _mm256_mul_ps(s3, rr));
+        const __m256 xo = _mm256_add_ps(_mm256_mul_ps(gr, sat8(w)), _mm256_mul_ps(s4, rr));
         s1 = _mm256_sub_ps(_mm256_mul_ps(two, u), s1);
         s2 = _mm256_sub_ps(_mm256_mul_ps(two, v), s2);
         s3 = _mm256_sub_ps(_mm256_mul_ps(two, w), s3);
         s4 = _mm256_sub_ps(_mm256_mul_ps(two, xo), s4);
-        const __m256 h1 = _mm256_mul_ps(_mm256_sub_ps(xo, s5), H);
-        s5 = _mm256_sub_ps(_mm256_mul_ps(two, _mm256_sub_ps(xo, h1)), s5);
-        const __m256 lp = _mm256_sub_ps(h1, _mm256_mul_ps(_mm256_sub_ps(h1, s6), H));
-        s6 = _mm256_sub_ps(_mm256_mul_ps(two, lp), s6);
+        const __m256 s6Rest = _mm256_sub_ps(_mm256_mul_ps(k.highpassPole, s6), _mm256_mul_ps(k.lowpassGain, s5));
+        s5 = _mm256_add_ps(_mm256_mul_ps(k.highpassGain, xo), _mm256_mul_ps(k.highpassPole, s5));
+        s6 = _mm256_add_ps(_mm256_mul_ps(k.lowpassGain, xo), s6Rest);
+        st[0] = u;
+        st[1] = v;
+        st[2] = w;
+        st[3] = xo;
+        const __m256 e = k.level;
+        taps[0] = _mm256_mul_ps(xo, e);
+        taps[1] = _mm256_mul_ps(k.bandScale, sat8(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_mul_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f))), e)));
+        taps[2] = _mm256_mul_ps(_mm256_sub_ps(u, v), e);
+        taps[3] = _mm256_mul_ps(u, e);
+        taps[4] = _mm256_mul_ps(v, e);
+        taps[5] = _mm256_mul_ps(w, e);
+    }
+
+    // The fused path (Kernels::fusedLadder()): Kernels::satFused4 and
+    // Kernels::ladderSteadyFused4 on eight lanes, the same bits per half.
+    // Not inlined into callers without AVX2 and FMA; the voice render's
+    // fused loops inline them.
+    [[gnu::target("avx2,fma")]] static inline __m256 satFused8(__m256 x) noexcept
+    {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 x2 = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
+        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
+        const __m256 c = _mm256_fmadd_ps(_mm256_set1_ps(0.00985468f), x2, _mm256_set1_ps(0.16489087f));
+        const __m256 y = _mm256_mul_ps(x, _mm256_fmadd_ps(x2, c, one));
+        return _mm256_div_ps(y, _mm256_sqrt_ps(_mm256_fmadd_ps(y, y, one)));
+    }
+
+    [[gnu::target("avx2,fma")]] static inline void ladderSteadyFused8(__m256* st, __m256 x, __m256 white,
+                                                                      const LadderConstants8& k,
+                                                                      __m256* taps) noexcept
+    {
+        const __m256 two = _mm256_set1_ps(2.0f);
+        const __m256 rr = k.rr;
+        const __m256 gr = k.gr;
+        __m256& s1 = st[4];
+        __m256& s2 = st[5];
+        __m256& s3 = st[6];
+        __m256& s4 = st[7];
+        __m256& s5 = st[8];
+        __m256& s6 = st[9];
+        const __m256 input = _mm256_fmadd_ps(_mm256_set1_ps(0.0001f), white, _mm256_mul_ps(k.inputScale, x));
+        __m256 estimate = _mm256_fmadd_ps(satFused8(input), k.g, s1);
+        estimate = _mm256_fmadd_ps(estimate, gr, s2);
+        estimate = _mm256_fmadd_ps(estimate, gr, s3);
+        const __m256 pFeedback =
+            _mm256_add_ps(_mm256_fmsub_ps(estimate, k.estimateScale, _mm256_mul_ps(s5, k.feedbackScale)),
+                          _mm256_fmadd_ps(s4, k.s4Scale, _mm256_mul_ps(s6, k.s6Scale)));
+        const __m256 quarter =
+            _mm256_fnmadd_ps(k.resonance, satFused8(pFeedback), _mm256_mul_ps(input, _mm256_set1_ps(0.25f)));
+        const __m256 s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
+        const __m256 satU = satFused8(quarter);
+        const __m256 u = _mm256_mul_ps(_mm256_fmadd_ps(k.g4, satU, s1), rr);
+        const __m256 satV = satFused8(_mm256_fmadd_ps(k.uThirdScale, satU, _mm256_mul_ps(s1, k.rrThird)));
+        const __m256 v = _mm256_mul_ps(_mm256_fmadd_ps(k.g3, satV, s2), rr);
+        const __m256 satW = satFused8(_mm256_fmadd_ps(k.vHalfScale, satV, _mm256_mul_ps(s2, k.rrHalf)));
+        const __m256 w = _mm256_fmadd_ps(k.wScale, satW, _mm256_mul_ps(s3, rr));
+        const __m256 xo = _mm256_fmadd_ps(gr, satFused8(w), _mm256_mul_ps(s4, rr));
+        s1 = _mm256_fmsub_ps(two, u, s1);
+        s2 = _mm256_fmsub_ps(two, v, s2);
+        s3 = _mm256_fmsub_ps(two, w, s3);
+        s4 = _mm256_fmsub_ps(two, xo, s4);
+        const __m256 s6Rest = _mm256_fmsub_ps(k.highpassPole, s6, _mm256_mul_ps(k.lowpassGain, s5));
+        s5 = _mm256_fmadd_ps(k.highpassGain, xo, _mm256_mul_ps(k.highpassPole, s5));
+        s6 = _mm256_fmadd_ps(k.lowpassGain, xo, s6Rest);
         st[0] = u;
         st[1] = v;
         st[2] = w;
@@ -109,7 +178,7 @@ struct Vindrel_OscPairKernels {
         taps[0] = _mm256_mul_ps(xo, e);
         taps[1] = _mm256_mul_ps(
             k.bandScale,
-            sat8(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_mul_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f))), e)));
+            satFused8(_mm256_mul_ps(_mm256_fnmadd_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f), u), e)));
         taps[2] = _mm256_mul_ps(_mm256_sub_ps(u, v), e);
         taps[3] = _mm256_mul_ps(u, e);
         taps[4] = _mm256_mul_ps(v, e);

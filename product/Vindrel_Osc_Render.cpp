@@ -988,6 +988,13 @@ public:
         if constexpr (kSilent) {
             runSilent();
             return;
+        } else {
+            // With the fused ladder a heard filter takes the AVX2/FMA loop;
+            // an unheard one runs no ladder, so the plain loop serves.
+            if (filterHeard && Kernels::fusedLadder()) {
+                runFused(*this);
+                return;
+            }
         }
         // Unheard filters need their cutoff and coefficient only for the
         // values the call leaves behind, those of its last sample.
@@ -1051,7 +1058,41 @@ public:
     // two ladders' chains of dependent steps now share the instructions. a's
     // state is stored first, as when a renders before b. Only where
     // sharesLadder holds and the processor has AVX.
-    [[gnu::target("avx")]] static void runPairAvx(SampleRender& a, SampleRender& b)
+    [[gnu::target("avx")]] static void runPairAvx(SampleRender& a, SampleRender& b) { pairLoop<false>(a, b); }
+    // runPairAvx with the fused ladder (Kernels::fusedLadder()); flattened,
+    // so the fused kernel, which only an AVX2/FMA function may inline, joins
+    // the loop.
+    [[gnu::target("avx2,fma"), gnu::flatten]] static void runPairFused(SampleRender& a, SampleRender& b)
+    {
+        pairLoop<true>(a, b);
+    }
+    // A single call with a heard filter and the fused ladder: run()'s steps.
+    [[gnu::target("avx2,fma"), gnu::flatten]] static void runFused(SampleRender& a)
+    {
+        Loop la;
+        a.beginLoop(la);
+        for (int u = 0; u < a.c.n; ++u) {
+            a.beginLoopChunk(la, u);
+            for (int base = 0; base < 16; ++base) {
+                const __m128 white = a.loopBaseSample(u, base);
+                for (int o = 0; o < a.os; ++o) {
+                    a.loopSources(la);
+                    Kernels::LadderConstants terms;
+                    const __m128 input = a.ladderInput(terms);
+                    __m128 taps[6];
+                    Kernels::ladderSteadyFused4(la.ladder, input, white, a.filterSteady ? a.steadyLadder : terms,
+                                                taps);
+                    a.storeFilterTaps(taps);
+                    a.loopOutput(la);
+                }
+            }
+            a.phase = Kernels::frac4(a.phase);
+        }
+        a.endLoop(la);
+    }
+
+    template <bool kFused>
+    [[gnu::target("avx")]] static void pairLoop(SampleRender& a, SampleRender& b)
     {
         using Pair = Vindrel_OscPairKernels;
         Loop la;
@@ -1082,7 +1123,10 @@ public:
                     if (!steady)
                         constants = Pair::joinConstants(termsA, termsB);
                     __m256 taps[6];
-                    Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps);
+                    if constexpr (kFused)
+                        Pair::ladderSteadyFused8(ladders, Pair::join(inputA, inputB), white, constants, taps);
+                    else
+                        Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps);
                     storePairTaps(a, b, taps);
                     a.loopOutput(la);
                     b.loopOutput(lb);
@@ -1122,6 +1166,17 @@ public:
     // a and b, c and d, a and c, and the processor has AVX.
     [[gnu::target("avx")]] static void runQuadAvx(SampleRender& a, SampleRender& b, SampleRender& c,
                                                   SampleRender& d)
+    {
+        quadLoop<false>(a, b, c, d);
+    }
+    [[gnu::target("avx2,fma"), gnu::flatten]] static void runQuadFused(SampleRender& a, SampleRender& b,
+                                                                       SampleRender& c, SampleRender& d)
+    {
+        quadLoop<true>(a, b, c, d);
+    }
+
+    template <bool kFused>
+    [[gnu::target("avx")]] static void quadLoop(SampleRender& a, SampleRender& b, SampleRender& c, SampleRender& d)
     {
         using Pair = Vindrel_OscPairKernels;
         Loop la;
@@ -1176,9 +1231,16 @@ public:
                     }
                     __m256 firstTaps[6];
                     __m256 secondTaps[6];
-                    Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps);
-                    Pair::ladderSteady8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                        secondTaps);
+                    if constexpr (kFused) {
+                        Pair::ladderSteadyFused8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants,
+                                                 firstTaps);
+                        Pair::ladderSteadyFused8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
+                                                 secondTaps);
+                    } else {
+                        Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps);
+                        Pair::ladderSteady8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
+                                            secondTaps);
+                    }
                     storePairTaps(a, b, firstTaps);
                     storePairTaps(c, d, secondTaps);
                     a.loopOutput(la);
@@ -2026,7 +2088,10 @@ void runTwo(SampleRender<kDirect>& x, SampleRender<kDirect>& y, Call& counter, b
 {
     if (paired) {
         counter.osc.countPairedCall();
-        SampleRender<kDirect>::runPairAvx(x, y);
+        if (Kernels::fusedLadder())
+            SampleRender<kDirect>::runPairFused(x, y);
+        else
+            SampleRender<kDirect>::runPairAvx(x, y);
     } else {
         x.run();
         y.run();
@@ -2119,7 +2184,10 @@ void renderVoiceQuad(int* startChunk, int* chunkCount, CircuitChainEntry* const*
             ca.osc.countPairedCall();
             ca.osc.countPairedCall();
             ca.osc.countQuadCall();
-            Render::runQuadAvx(renderA, renderB, renderC, renderD);
+            if (Kernels::fusedLadder())
+                Render::runQuadFused(renderA, renderB, renderC, renderD);
+            else
+                Render::runQuadAvx(renderA, renderB, renderC, renderD);
         } else {
             runTwo(renderA, renderB, ca, firstPair);
             runTwo(renderC, renderD, ca, secondPair);

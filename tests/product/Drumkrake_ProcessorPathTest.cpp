@@ -46,13 +46,16 @@ struct Path {
     const char* cpuPath;        // AM_CPU_PATH
     bool plainLibrary;          // GLIBC_TUNABLES = kPlainLibrary, else unset
     bool needsAvx;
+    bool needsFma;              // AVX2 and FMA: the fused ladder
 };
 
-const Path kPlain = {"plain (SSE2 kernels, baseline library)", "sse2", true, false};
+const Path kPlain = {"plain (SSE2 kernels, baseline library)", "sse2", true, false, false};
 const Path kOthers[] = {
-    {"SSE2 kernels, the library's widest variants", "sse2", false, false},
-    {"AVX kernels, baseline library", "avx", true, true},
-    {"AVX kernels, the library's widest variants (the default)", "avx", false, true},
+    {"SSE2 kernels, the library's widest variants", "sse2", false, false, false},
+    {"AVX kernels, baseline library", "avx", true, true, false},
+    {"AVX kernels, the library's widest variants", "avx", false, true, false},
+    {"AVX2/FMA kernels, baseline library", "avx2", true, true, true},
+    {"AVX2/FMA kernels, the library's widest variants (the default)", "avx2", false, true, true},
 };
 
 constexpr const char* kOutputVariable = "AM_PATH_RENDERS";
@@ -119,9 +122,10 @@ TEST(ProcessorPaths, EveryPathThisMachineOffersSoundsAsThePlainPath)
     ASSERT_TRUE(renderInChild(kPlain, plain)) << "the plain path's child did not render";
     __builtin_cpu_init();
     const bool avx = __builtin_cpu_supports("avx") != 0;
+    const bool fma = avx && __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
     int compared = 0;
     for (const Path& path : kOthers) {
-        if (path.needsAvx && !avx) {
+        if ((path.needsAvx && !avx) || (path.needsFma && !fma)) {
             std::printf("path   %s: not offered here\n", path.name);
             continue;
         }
@@ -130,7 +134,7 @@ TEST(ProcessorPaths, EveryPathThisMachineOffersSoundsAsThePlainPath)
         ASSERT_TRUE(renderInChild(path, renders)) << "the child did not render";
         for (std::size_t s = 0; s < std::size(kSounds); ++s) {
             const SoundComparison comparison = compareSound(renders[s], plain[s]);
-            std::printf("path   %-58s %-16s %s\n", path.name, kSounds[s],
+            std::printf("path   %-64s %-16s %s\n", path.name, kSounds[s],
                         comparison.worst == 0.0 && comparison.sameLength ? "the same samples"
                                                                          : describe(comparison).c_str());
             EXPECT_TRUE(comparison.matches()) << kSounds[s] << ": " << describe(comparison);

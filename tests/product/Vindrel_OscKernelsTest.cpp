@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -389,41 +391,148 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneBits)
     }
 }
 
+// The ladder's two forms: the plain one every processor runs, and the fused
+// one of the AVX2/FMA path, each with its scalar reference.
+struct LadderForm {
+    const char* name;
+    void (*vector)(K::LadderState&, const K::LadderInput&, K::LadderTaps&);
+    void (*scalar)(K::LadderState&, const K::LadderInput&, K::LadderTaps&);
+    bool needsFma;
+};
+const LadderForm kLadderForms[] = {
+    {"plain", K::ladderSample4, K::ladderSampleScalar, false},
+    {"fused", K::ladderSampleFused4, K::ladderSampleFusedScalar, true},
+};
+
+bool hasFma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}
+
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
     // The states evolve over many samples, so any difference in an operation's
     // order would grow and show.
-    Random random;
-    for (int round = 0; round < 20; ++round) {
-        K::LadderState vectorState{};
-        K::LadderState scalarState{};
-        const AM_Float4 gain = random.vector(0.1f, 16.0f);
-        for (int sample = 0; sample < 2000; ++sample) {
+    for (const LadderForm& form : kLadderForms) {
+        if (form.needsFma && !hasFma())
+            continue;
+        SCOPED_TRACE(form.name);
+        Random random;
+        for (int round = 0; round < 20; ++round) {
+            K::LadderState vectorState{};
+            K::LadderState scalarState{};
+            const AM_Float4 gain = random.vector(0.1f, 16.0f);
+            for (int sample = 0; sample < 2000; ++sample) {
+                K::LadderInput in{};
+                in.input = random.vector(-(round + 1.0f), round + 1.0f);
+                in.resonance = random.vector(0.0f, round < 10 ? 2.0f : 40.0f);
+                in.gain = gain;
+                in.coefficient = random.vector(0.001f, 0.42f);
+                in.white = random.uniform(-1.0f, 1.0f);
+                in.highpass = 0.9967f;
+                K::LadderTaps vectorTaps{};
+                K::LadderTaps scalarTaps{};
+                form.vector(vectorState, in, vectorTaps);
+                form.scalar(scalarState, in, scalarTaps);
+                SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
+                for (int j = 0; j < 10; ++j)
+                    expectSameLanes(vectorState.v[j], scalarState.v[j], "state");
+                expectSameLanes(vectorTaps.lowpass, scalarTaps.lowpass, "lowpass");
+                expectSameLanes(vectorTaps.highpass, scalarTaps.highpass, "highpass");
+                expectSameLanes(vectorTaps.bandpass, scalarTaps.bandpass, "bandpass");
+                expectSameLanes(vectorTaps.lp6, scalarTaps.lp6, "lp6");
+                expectSameLanes(vectorTaps.lp12, scalarTaps.lp12, "lp12");
+                expectSameLanes(vectorTaps.lp18, scalarTaps.lp18, "lp18");
+                if (::testing::Test::HasFailure())
+                    return;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_TRUE(std::isfinite(vectorTaps.lowpass.lane[k]) && std::isfinite(vectorTaps.highpass.lane[k]));
+            }
+    }
+}
+}
+
+// The ladder as its stages are written, one after the other, in double
+// precision: the feedback's estimate through all four stages, the highpass
+// and the division by 1 - loop; each stage's input divided by its count.
+struct StageByStageLadder {
+    double s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0;
+
+    static double sat(double x)
+    {
+        x = std::clamp(x, -4096.0, 4096.0);
+        const double x2 = x * x;
+        const double y = x * (1.0 + x2 * (0.16489087 + 0.00985468 * x2));
+        return y / std::sqrt(1.0 + y * y);
+    }
+
+    // The lowpass and highpass taps of one sample.
+    std::pair<double, double> step(double x, double r, double k, double g, double white, double H)
+    {
+        const double rr = 1.0 / (g + 1.0);
+        const double gr = g * rr;
+        double s = 0.0001 * white + (1.0 + r) * k * x;
+        const double estimate = ((((sat(s) * g + s1) * gr + s2) * gr + s3) * gr + s4) * rr;
+        const double h = (estimate - s5) * H;
+        const double loop = 4.0 * r * std::pow(gr, 4.0) * H * H;
+        const double p = (h + s6) * H / (1.0 - loop);
+        s -= 4.0 * r * sat(p);
+        const double u = (4.0 * g * sat(s / 4.0) + s1) * rr;
+        const double v = (3.0 * g * sat(u / 3.0) + s2) * rr;
+        const double w = (2.0 * g * sat(v / 2.0) + s3) * rr;
+        const double xo = (g * sat(w) + s4) * rr;
+        s1 = 2.0 * u - s1;
+        s2 = 2.0 * v - s2;
+        s3 = 2.0 * w - s3;
+        s4 = 2.0 * xo - s4;
+        const double h1 = (xo - s5) * H;
+        s5 = 2.0 * (xo - h1) - s5;
+        const double lp = h1 - (h1 - s6) * H;
+        s6 = 2.0 * lp - s6;
+        const double e = std::pow(k, -0.25);
+        return {xo * e, (1.0 - r / 4.0) * sat((u - (s + v) / 2.0) * e)};
+    }
+};
+
+TEST(VindrelOscKernelsReference, LadderIsTheStageByStageLadder)
+{
+    // The kernel solves the feedback in an expanded form and forms each
+    // stage's saturation input straight from the previous saturation (a
+    // shorter chain of dependent steps); it must stay the same filter: a
+    // wrong factor in the expansion moves the taps far beyond rounding.
+    // Gentle to strong settings short of self-oscillation, where rounding
+    // differences would grow without bound.
+    for (const LadderForm& form : kLadderForms) {
+        if (form.needsFma && !hasFma())
+            continue;
+        Random random;
+        double worst = 0.0;
+        for (int round = 0; round < 12; ++round) {
+            K::LadderState state{};
+            StageByStageLadder lanes[4];
             K::LadderInput in{};
-            in.input = random.vector(-(round + 1.0f), round + 1.0f);
-            in.resonance = random.vector(0.0f, round < 10 ? 2.0f : 40.0f);
-            in.gain = gain;
-            in.coefficient = random.vector(0.001f, 0.42f);
-            in.white = random.uniform(-1.0f, 1.0f);
-            in.highpass = 0.9967f;
-            K::LadderTaps vectorTaps{};
-            K::LadderTaps scalarTaps{};
-            K::ladderSample4(vectorState, in, vectorTaps);
-            K::ladderSampleScalar(scalarState, in, scalarTaps);
-            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
-            for (int j = 0; j < 10; ++j)
-                expectSameLanes(vectorState.v[j], scalarState.v[j], "state");
-            expectSameLanes(vectorTaps.lowpass, scalarTaps.lowpass, "lowpass");
-            expectSameLanes(vectorTaps.highpass, scalarTaps.highpass, "highpass");
-            expectSameLanes(vectorTaps.bandpass, scalarTaps.bandpass, "bandpass");
-            expectSameLanes(vectorTaps.lp6, scalarTaps.lp6, "lp6");
-            expectSameLanes(vectorTaps.lp12, scalarTaps.lp12, "lp12");
-            expectSameLanes(vectorTaps.lp18, scalarTaps.lp18, "lp18");
-            if (::testing::Test::HasFailure())
-                return;
-            for (int k = 0; k < 4; ++k)
-                ASSERT_TRUE(std::isfinite(vectorTaps.lowpass.lane[k]) && std::isfinite(vectorTaps.highpass.lane[k]));
+            in.resonance = random.vector(0.0f, 0.9f);
+            in.gain = random.vector(0.25f, 8.0f);
+            in.coefficient = random.vector(0.005f, 0.42f);
+            in.highpass = round % 2 == 0 ? 0.9967f : 0.9f;
+            for (int sample = 0; sample < 3000; ++sample) {
+                in.input = random.vector(-1.0f, 1.0f);
+                in.white = random.uniform(-1.0f, 1.0f);
+                K::LadderTaps taps{};
+                form.vector(state, in, taps);
+                for (int k = 0; k < 4; ++k) {
+                    const auto [lowpass, highpass] =
+                        lanes[k].step(in.input.lane[k], in.resonance.lane[k], in.gain.lane[k],
+                                      in.coefficient.lane[k], in.white, in.highpass);
+                    worst = std::max({worst, std::fabs(taps.lowpass.lane[k] - lowpass),
+                                      std::fabs(taps.highpass.lane[k] - highpass)});
+                }
+            }
         }
+        std::printf("%s ladder against the stage-by-stage ladder in double: worst tap difference %.3g\n", form.name,
+                    worst);
+        EXPECT_LT(worst, 1e-5) << form.name;
     }
 }
 
