@@ -11,7 +11,6 @@
 #include <utf8.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -476,11 +475,6 @@ void AM_Cairo_Context::setFont(AM_Font* newFont)
                 setFont(fallback);
                 return;
             }
-        }
-        static std::atomic<bool> logged{false};
-        if (!logged.exchange(true)) {
-            logMessage("no default font (NotoSans-Regular, DejaVuSans) is installed: cairo's default font draws in "
-                       "its place");
         }
         selectFace(nullptr);
         return;
