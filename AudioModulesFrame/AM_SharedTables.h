@@ -15,6 +15,7 @@
 // - The only table built at run time is midiControllerChoices() (on first use).
 
 #include "ObjectLibrary/AM_FixedString.h"
+#include "ObjectLibrary/AM_GraphicsNames.h"
 
 #include <emmintrin.h>
 
@@ -137,17 +138,6 @@ struct Builder {
     constexpr FixedString32& addEmpty() noexcept { return names[next++]; }
 };
 
-constexpr Names<23> graphicsNames = [] {
-    Builder<23> b;
-    for (std::string_view name : {"selected", "normal", "multiply", "screen", "overlay", "darken", "lighten",
-                                  "colourdodge", "colourburn", "difference", "colour", "alpha", "erase", ""})
-        b.add(name);
-    for (std::string_view name : {"Nearest Neighbour", "Bilinear", "Cubic", "Catrom", "Mitchell", "Cubic 2pass",
-                                  "Catrom 2pass", "Mitchell 2pass", ""})
-        b.add(name);
-    return b.names;
-}();
-
 constexpr Names<194> controlMidiNames = [] {
     Builder<194> b;
     for (std::string_view name : {"none", "normal", "integer", "fine", "octaves", "semitone", "selected", "fineSelected"})
@@ -242,11 +232,7 @@ constexpr Names<166> syncDivisionNames = [] {
 
 } // namespace AM_SharedTablesDetail
 
-// Graphics names (23 entries, contiguous).
-inline constexpr std::span<const FixedString32, 23> GraphicsNames{AM_SharedTablesDetail::graphicsNames};
-// Blend mode of a layer pane, knob, image filter, stack element or graphic control; terminated.
-inline constexpr std::span<const FixedString32, 14> BlendModeNames = GraphicsNames.subspan<0, 14>();
-inline constexpr std::span<const FixedString32, 9> ResampleFilterNames = GraphicsNames.subspan<14, 9>();
+// Graphics names (GraphicsNames, BlendModeNames, ResampleFilterNames): ObjectLibrary/AM_GraphicsNames.h.
 
 // Control and MIDI names (194 entries, contiguous, none terminated).
 inline constexpr std::span<const FixedString32, 194> ControlMidiNames{AM_SharedTablesDetail::controlMidiNames};

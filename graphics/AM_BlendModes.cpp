@@ -1,6 +1,6 @@
 #include "graphics/AM_BlendModes.h"
 
-#include "AudioModulesFrame/AM_SharedTables.h"
+#include "ObjectLibrary/AM_GraphicsNames.h"
 
 #include <algorithm>
 
@@ -31,7 +31,12 @@ const char* blendModeName(int32_t mode)
 
 int32_t findBlendMode(std::string_view name)
 {
-    return findNameIndex(BlendModeNames, name);
+    // The table is terminated by an empty name, which matches no mode.
+    for (std::size_t i = 0; i < BlendModeNames.size() && !BlendModeNames[i].empty(); ++i) {
+        if (BlendModeNames[i].view() == name)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #include "support/AM_SpecialFiles.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -51,17 +54,9 @@ SpecialFile::SpecialFile(std::string path, SpecialKind kind) : path_(std::move(p
     case SpecialKind::Folder:
         made_ = ::mkdir(path_.c_str(), 0700) == 0;
         break;
-    case SpecialKind::Socket: {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path_.size() >= sizeof address.sun_path)
-            break;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-        socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        made_ = socket_ >= 0 && ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                ::listen(socket_, 1) == 0;
+    case SpecialKind::Socket:
+        made_ = makeSocket();
         break;
-    }
     case SpecialKind::Device:
         made_ = ::symlink("/dev/zero", path_.c_str()) == 0;
         break;
@@ -76,6 +71,48 @@ SpecialFile::SpecialFile(std::string path, SpecialKind kind) : path_(std::move(p
         break;
     }
     }
+}
+
+bool SpecialFile::makeSocket()
+{
+    // A socket's path must fit sun_path (107 bytes and the terminator), which
+    // a test's folder under a long TMPDIR need not: such a socket is bound in
+    // a fresh folder of its own under /tmp and renamed into place (the
+    // listening socket does not care where its file lies).
+    std::string bindPath = path_;
+    std::string shortFolder;
+    if (path_.size() >= sizeof(sockaddr_un::sun_path)) {
+        char folder[] = "/tmp/am-socket-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            const int error = errno;
+            ADD_FAILURE() << "no socket at " << path_ << " (" << path_.size()
+                          << " bytes, too long to bind): no short folder under /tmp: " << std::strerror(error);
+            return false;
+        }
+        shortFolder = folder;
+        bindPath = shortFolder + "/s";
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, bindPath.c_str(), sizeof address.sun_path - 1);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool made = socket_ >= 0 && ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(socket_, 1) == 0;
+    if (!made) {
+        const int error = errno;
+        ADD_FAILURE() << "no socket at " << bindPath << " (" << bindPath.size() << " bytes): " << std::strerror(error);
+    }
+    if (made && !shortFolder.empty() && ::rename(bindPath.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        ADD_FAILURE() << "no socket at " << path_ << " (" << path_.size() << " bytes, too long to bind): renaming "
+                      << bindPath << " into place failed: " << std::strerror(error);
+        made = false;
+    }
+    if (!shortFolder.empty()) {
+        ::unlink(bindPath.c_str());
+        ::rmdir(shortFolder.c_str());
+    }
+    return made;
 }
 
 SpecialFile::~SpecialFile()

@@ -22,7 +22,8 @@ const std::vector<SpecialKind>& specialKinds();
 const char* specialKindName(SpecialKind kind);
 
 /// A thing of one kind at a path (whatever was there is removed first); the
-/// socket is closed and every kind removed when the object goes. The device
+/// socket is closed and every kind removed when the object goes. A socket
+/// that cannot be made fails the running test, naming its path and length. The device
 /// is a link to /dev/zero (making a device node needs privileges), so the
 /// reader meets a device that never ends; the oversized file is a sparse
 /// file of 5 GiB, above the limit of every reader.
@@ -39,6 +40,8 @@ public:
     SpecialKind kind() const { return kind_; }
 
 private:
+    bool makeSocket();
+
     std::string path_;
     SpecialKind kind_;
     int socket_ = -1;
