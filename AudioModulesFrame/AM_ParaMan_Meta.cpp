@@ -301,7 +301,7 @@ void AM_ParaMan::refreshSourceUsage(bool resetInactive)
     for (int step = 0; step < catalogueCount; ++step) {
         const int k = ((start - step) % catalogueCount + catalogueCount) % catalogueCount;
         const ParamDef& def = catalogue[k];
-        if ((def.flags & AM_ParamFlagSourceSelector) == 0 || store->storage[k] == nullptr)
+        if ((entryFlags(k) & AM_ParamFlagSourceSelector) == 0 || store->storage[k] == nullptr)
             continue;
         const auto selected = static_cast<int>(readStorage(k));
         if (selected == 0)
@@ -314,7 +314,7 @@ void AM_ParaMan::refreshSourceUsage(bool resetInactive)
         }
         if (active) {
             int source = selected;
-            if ((def.flags & AM_ParamFlagChoicesAreSubList) != 0)
+            if ((entryFlags(k) & AM_ParamFlagChoicesAreSubList) != 0)
                 source = selected >= 0 && selected < subListCount && engine != nullptr ? engine->subListMap[selected] : 0;
             if (source >= 1 && source <= 64 && usageCounts[source - 1] != 255)
                 usageCounts[source - 1] = std::min(usageCounts[source - 1] + 1, 254);
