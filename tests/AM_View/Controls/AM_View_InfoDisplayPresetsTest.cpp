@@ -37,7 +37,7 @@ struct PresetRig : AM_ViewManPresetRig {
         }
         editor.make().registerTestType("TestPane", &AM_TestPane::create, 400, 300);
         vm = &editor.open(400, 300);
-        vm->presetEditor = &presetEditor;
+        vm->setPresetListEditor(&presetEditor);
         display = dynamic_cast<AM_View_InfoDisplay*>(AM_GuiObject::findChildByName(vm->getFirstTopControl(), "Status"));
         if (database) {
             database->impl().state.store(AM_Presets::ScanState::ready);

@@ -70,7 +70,7 @@ struct InitRig : AM_ViewManPresetRig {
     {
         editor.make().registerTestType("TestPane", &AM_TestPane::create, 400, 300);
         vm = &editor.open(400, 300);
-        vm->presetEditor = &recorder;
+        vm->setPresetListEditor(&recorder);
     }
 };
 

@@ -307,7 +307,7 @@ TEST(ViewManIdle, PendingPresetStepsLoadOnePresetPerIdleThroughThePresetList)
         AM_PresetListTest::TestEditor presets(*instrument); // outlives the bridge's lists
         IdleRig rig;
         AM_HeadlessViewMan& vm = *rig.viewMan;
-        vm.presetEditor = &presets;
+        vm.setPresetListEditor(&presets);
         rig.editor.bridge.addModulePresetList("Presets", "Presets", kPresetListAllFormats, 0);
         ModulePresetList* list = rig.editor.bridge.findPresetList("Presets");
         ASSERT_NE(list, nullptr);

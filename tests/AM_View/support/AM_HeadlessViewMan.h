@@ -42,13 +42,6 @@ public:
     /// The test's types first, then the registry's.
     AM_ViewControl* createControl(const char* typeName, const float* rect) override;
 
-    /// The preset lists' editor the bridge makes its lists with: a test's
-    /// double when set, else the one the bridge handed over, as in the product.
-    AM_PresetListEditor* getPresetListEditor() override
-    {
-        return presetEditor ? presetEditor : AM_ViewMan::getPresetListEditor();
-    }
-    AM_PresetListEditor* presetEditor = nullptr;
     /// Records each message box's title and answers boxAnswer, as a user would.
     std::string showMessageBox(const std::string& title, const std::string& text,
                                const std::vector<std::string>& buttons, int32_t kind) override

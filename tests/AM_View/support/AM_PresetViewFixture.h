@@ -59,7 +59,7 @@ struct AM_PresetViewFixture {
         editor.writeScript(skin);
         editor.make().registerTestType("TestPane", &AM_TestPane::create, width, height);
         vm = &editor.open(width, height);
-        vm->presetEditor = &presetEditor;
+        vm->setPresetListEditor(&presetEditor);
         presetEditor.viewMan = vm;
         spy = new AM_BroadcastSpy(vm);
         if (auto* top = dynamic_cast<AM_ViewControl*>(vm->getFirstTopControl())) {
