@@ -1006,6 +1006,43 @@ void Vindrel_OscKernels::ladderSample4(LadderState& state, const LadderInput& in
         _mm_store_ps(targets[j]->lane, taps[j]);
 }
 
+namespace {
+
+// One lane of ladderConstants, in its order of operations: the scalar
+// ladders (plain and fused) share it, as the vector forms share theirs.
+struct ScalarLadderConstants {
+    float rr, gr, g3, g4, rrThird, rrHalf, uThirdScale, vHalfScale, wScale, gr2, loop, inverse, s6Scale,
+        feedbackScale, s4Scale, estimateScale, highpassGain, highpassPole, lowpassGain;
+};
+
+ScalarLadderConstants scalarLadderConstants(float g, float r, float H) noexcept
+{
+    const float rr = 1.0f / (g + 1.0f);
+    const float gr = g * rr;
+    const float g3 = 3.0f * g;
+    const float g4 = 4.0f * g;
+    const float rrThird = rr * 0.333333343f;
+    const float rrHalf = rr * 0.5f;
+    const float uThirdScale = g4 * rrThird;
+    const float vHalfScale = g3 * rrHalf;
+    const float wScale = (2.0f * g) * rr;
+    const float gr2 = gr * gr;
+    const float loop = ((4.0f * r) * (gr2 * gr2)) * (H * H);
+    const float inverse = 1.0f / (1.0f - loop);
+    const float s6Scale = H * inverse;
+    const float feedbackScale = H * s6Scale;
+    const float s4Scale = rr * feedbackScale;
+    const float estimateScale = gr * s4Scale;
+    const float highpassGain = 2.0f * (1.0f - H);
+    const float highpassPole = 2.0f * H - 1.0f;
+    const float lowpassGain = H * highpassGain;
+    return {rr,      gr,           g3,           g4,            rrThird,      rrHalf,      uThirdScale,
+            vHalfScale, wScale,    gr2,          loop,          inverse,      s6Scale,     feedbackScale,
+            s4Scale, estimateScale, highpassGain, highpassPole, lowpassGain};
+}
+
+} // namespace
+
 void Vindrel_OscKernels::ladderSampleScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept
 {
     for (int k = 0; k < 4; ++k) {
@@ -1022,25 +1059,7 @@ void Vindrel_OscKernels::ladderSampleScalar(LadderState& state, const LadderInpu
         float& s6 = state.v[9].lane[k];
 
         // ladderConstants, lane by lane.
-        const float rr = 1.0f / (g + 1.0f);
-        const float gr = g * rr;
-        const float g3 = 3.0f * g;
-        const float g4 = 4.0f * g;
-        const float rrThird = rr * 0.333333343f;
-        const float rrHalf = rr * 0.5f;
-        const float uThirdScale = g4 * rrThird;
-        const float vHalfScale = g3 * rrHalf;
-        const float wScale = (2.0f * g) * rr;
-        const float gr2 = gr * gr;
-        const float loop = ((4.0f * r) * (gr2 * gr2)) * (H * H);
-        const float inverse = 1.0f / (1.0f - loop);
-        const float s6Scale = H * inverse;
-        const float feedbackScale = H * s6Scale;
-        const float s4Scale = rr * feedbackScale;
-        const float estimateScale = gr * s4Scale;
-        const float highpassGain = 2.0f * (1.0f - H);
-        const float highpassPole = 2.0f * H - 1.0f;
-        const float lowpassGain = H * highpassGain;
+        const auto [rr, gr, g3, g4, rrThird, rrHalf, uThirdScale, vHalfScale, wScale, gr2, loop, inverse, s6Scale, feedbackScale, s4Scale, estimateScale, highpassGain, highpassPole, lowpassGain] = scalarLadderConstants(g, r, H);
 
         // ladderSteady4.
         const float input = 0.0001f * in.white + ((1.0f + r) * gain) * x;
@@ -1135,25 +1154,7 @@ void Vindrel_OscKernels::ladderSampleFusedScalar(LadderState& state, const Ladde
         float& s6 = state.v[9].lane[k];
 
         // ladderConstants, lane by lane (no fused step there).
-        const float rr = 1.0f / (g + 1.0f);
-        const float gr = g * rr;
-        const float g3 = 3.0f * g;
-        const float g4 = 4.0f * g;
-        const float rrThird = rr * 0.333333343f;
-        const float rrHalf = rr * 0.5f;
-        const float uThirdScale = g4 * rrThird;
-        const float vHalfScale = g3 * rrHalf;
-        const float wScale = (2.0f * g) * rr;
-        const float gr2 = gr * gr;
-        const float loop = ((4.0f * r) * (gr2 * gr2)) * (H * H);
-        const float inverse = 1.0f / (1.0f - loop);
-        const float s6Scale = H * inverse;
-        const float feedbackScale = H * s6Scale;
-        const float s4Scale = rr * feedbackScale;
-        const float estimateScale = gr * s4Scale;
-        const float highpassGain = 2.0f * (1.0f - H);
-        const float highpassPole = 2.0f * H - 1.0f;
-        const float lowpassGain = H * highpassGain;
+        const auto [rr, gr, g3, g4, rrThird, rrHalf, uThirdScale, vHalfScale, wScale, gr2, loop, inverse, s6Scale, feedbackScale, s4Scale, estimateScale, highpassGain, highpassPole, lowpassGain] = scalarLadderConstants(g, r, H);
 
         // ladderSteadyFused4.
         const float input = std::fma(0.0001f, in.white, ((1.0f + r) * gain) * x);
