@@ -95,6 +95,17 @@ inline constexpr int32_t TITLE_COPY_BYTES = 64;
 inline constexpr int32_t REFUSED = -1;
 } // namespace AM_MenuTable
 
+/// Modifier bits of pointer and key events, as the window's event pump builds
+/// them; every control and the view manager test these names.
+namespace AM_InputModifier {
+inline constexpr int32_t SHIFT = 0x1;
+/// Alt or Mod5, and every right-button press: a press with it is a context click.
+inline constexpr int32_t CONTEXT = 0x2;
+/// Super (Mod4).
+inline constexpr int32_t SUPER = 0x4;
+inline constexpr int32_t CONTROL = 0x8;
+} // namespace AM_InputModifier
+
 /// Entries of the view manager's folder table (getResourcePath).
 namespace AM_ResourceFolder {
 /// The "Fonts" folder inside the instrument's data folder.
