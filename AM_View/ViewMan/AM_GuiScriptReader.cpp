@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string_view>
 
@@ -534,6 +535,70 @@ void AM_GuiScriptReader::handleRecord(ReadContext& context)
         refuse(context, "a numeric value is too long (more than 16 numbers or 127 characters); the excess is dropped");
 }
 
+namespace {
+// An attribute's text, null when the record lacks it.
+const char* attributeText(AttributeLine& record, uint32_t entry)
+{
+    int32_t found = 0;
+    return record.getAttribute(entry, found);
+}
+
+// An attribute's first whole number, 0 when the record lacks it.
+int32_t attributeNumber(AttributeLine& record, uint32_t entry)
+{
+    int32_t found = 0;
+    record.intValues[0] = 0;
+    record.getAttribute(entry, found);
+    return found > 0 ? record.intValues[0] : 0;
+}
+
+// An attribute's first hex number, fallback when the record lacks it.
+uint32_t attributeHex(AttributeLine& record, uint32_t entry, uint32_t fallback)
+{
+    int32_t found = 0;
+    record.hexValues[0] = 0;
+    record.getAttribute(entry, found);
+    return found > 0 ? record.hexValues[0] : fallback;
+}
+
+// The record's first float, if it has the attribute and the float is finite.
+bool attributeFloat(AttributeLine& record, uint32_t entry, float& value)
+{
+    int32_t found = 0;
+    record.getAttribute(entry, found);
+    if (found <= 0 || !std::isfinite(record.floatValues[0]))
+        return false;
+    value = record.floatValues[0];
+    return true;
+}
+
+// Reads a CONTROL's bounds into bounds (non-finite numbers as 0, the rest
+// clamped to editor coordinates); false when the record has none.
+bool readControlBounds(AttributeLine& record, float (&bounds)[4])
+{
+    int32_t found = 0;
+    record.getAttribute(CONTROL_BOUNDS, found);
+    for (int i = 0; i < 4; ++i) {
+        const float v = record.floatValues[i];
+        bounds[i] = std::isfinite(v) ? std::clamp(v, -kMaxCoordinate, kMaxCoordinate) : 0.0f;
+    }
+    return found > 0;
+}
+
+// The control named by a record: the current one if it has that name, else
+// the first of that name below each of the places, in their order.
+AM_ViewControl* findNamedControl(const char* name, std::initializer_list<AM_ViewControl*> places)
+{
+    if (currentControl && equals(currentControl->getName(), name))
+        return currentControl;
+    for (AM_ViewControl* place : places) {
+        if (AM_ViewControl* control = findControl(place, name))
+            return control;
+    }
+    return nullptr;
+}
+} // namespace
+
 void AM_GuiScriptReader::applyRecord(ReadContext& context)
 {
     AttributeLine& record = context.record;
@@ -553,353 +618,387 @@ void AM_GuiScriptReader::applyRecord(ReadContext& context)
         refuse(context, formatText("'%s' is not a record", keyword));
         return;
     }
+    if (const RecordHandler handler = handlerOf(keyword))
+        (this->*handler)(context);
+    else
+        refuse(context, formatText("unknown record '%s'", keyword));
+}
 
-    int32_t found = 0;
-    auto text = [&](uint32_t entry) { return record.getAttribute(entry, found); };
-    auto number = [&](uint32_t entry) {
-        record.intValues[0] = 0;
-        record.getAttribute(entry, found);
-        return found > 0 ? record.intValues[0] : 0;
+AM_GuiScriptReader::RecordHandler AM_GuiScriptReader::handlerOf(const char* keyword)
+{
+    static constexpr struct {
+        const char* keyword;
+        RecordHandler handler;
+    } kHandlers[] = {
+        {"CONTROL", &AM_GuiScriptReader::readControl},
+        {"PROPERTY", &AM_GuiScriptReader::readProperty},
+        {"PARAMETER", &AM_GuiScriptReader::readParameter},
+        {"LISTENER", &AM_GuiScriptReader::readListener},
+        {"GRAPHIC", &AM_GuiScriptReader::readGraphic},
+        {"GR_PROPERTY", &AM_GuiScriptReader::readGraphicProperty},
+        {"COLOUR", &AM_GuiScriptReader::readColour},
+        {"COL_ELEMENT", &AM_GuiScriptReader::readColourElement},
+        {"DEFAULT", &AM_GuiScriptReader::readDefault},
+        {"V_PROPERTY", &AM_GuiScriptReader::readViewProperty},
+        {"INCLUDE", &AM_GuiScriptReader::readInclude},
+        {"ALTERNATIVE", &AM_GuiScriptReader::readAlternative},
+        {"THEME", &AM_GuiScriptReader::readTheme},
     };
+    for (const auto& entry : kHandlers) {
+        if (equals(keyword, entry.keyword))
+            return entry.handler;
+    }
+    return nullptr;
+}
+
+void AM_GuiScriptReader::readControl(ReadContext& context)
+{
+    AttributeLine& record = context.record;
     AM_ViewControl* firstTop = viewMan.getFirstTopControl();
+    const char* type = attributeText(record, CONTROL_TYPE);
+    if (!type) {
+        refuse(context, "CONTROL without type");
+        return;
+    }
+    const char* name = attributeText(record, CONTROL_NAME);
+    const char* parentName = attributeText(record, CONTROL_PARENT);
+    float bounds[4] = {};
+    const bool hasBounds = readControlBounds(record, bounds);
+    const uint32_t layerMask = attributeHex(record, CONTROL_LAYER_MASK, AM_ViewControl::ALL_LAYERS);
+    if (!firstTop) {
+        refuse(context, formatText("CONTROL '%s': the editor has no top control yet", type));
+        return;
+    }
+    AM_ViewControl* control = viewMan.createControl(type, hasBounds ? bounds : nullptr);
+    if (!control) {
+        refuseUnmadeControl(context, type);
+        return;
+    }
+    if (context.editable) {
+        control->setState(control->getState() | AM_ViewControl::STATE_EDIT);
+    } else {
+        control->setOfferedAndNotWritten(false, true, false);
+        control->setState(control->getState() & ~AM_ViewControl::STATE_EDIT);
+    }
+    if (name)
+        control->setName(name);
+    AM_ViewControl* parent = parentName ? findParentControl(context, control, parentName, firstTop) : nullptr;
+    // Without a parent a control joins the root view once the editor's
+    // tree holds one (the skin's main pane); before it (the skin
+    // editor's panes) the first top control.
+    if (!parent) {
+        parent = firstTop;
+        AM_ViewControl* rootView = target.getRootView();
+        for (AM_Tree* node = rootView; node; node = node->getParent()) {
+            if (node == firstTop) {
+                parent = rootView;
+                break;
+            }
+        }
+    }
+    parent->addChildControl(control, layerMask, true);
+    currentControl = control;
+    if (parent->isContainerControl())
+        currentContainer = parent;
+}
 
-    if (equals(keyword, "CONTROL")) {
-        const char* type = text(CONTROL_TYPE);
-        if (!type) {
-            refuse(context, "CONTROL without type");
+void AM_GuiScriptReader::refuseUnmadeControl(ReadContext& context, const char* type)
+{
+    if (!target.findControlType(type)) {
+        refuse(context, formatText("CONTROL of unknown type '%s'", type));
+    } else if (unavailableTypesLogged().insert(type).second) {
+        refuse(context, formatText("CONTROL type '%s' is not available in this build", type));
+    } else {
+        ++refusedLines;
+    }
+}
+
+AM_ViewControl* AM_GuiScriptReader::findParentControl(ReadContext& context, AM_ViewControl* control,
+                                                      const char* parentName, AM_ViewControl* firstTop)
+{
+    AM_ViewControl* parent = nullptr;
+    for (AM_Tree* node = currentControl; node && !parent; node = node->getParent()) {
+        AM_ViewControl* candidate = asControl(node);
+        if (candidate && equals(candidate->getName(), parentName))
+            parent = candidate;
+    }
+    if (!parent)
+        parent = findControl(firstTop, parentName);
+    if (!parent)
+        refuse(context, formatText("CONTROL '%s': no parent '%s'; it goes to the top", control->getName(),
+                                   parentName));
+    return parent;
+}
+
+void AM_GuiScriptReader::readProperty(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    AM_ViewControl* firstTop = viewMan.getFirstTopControl();
+    const char* controlName = attributeText(record, PROPERTY_CONTROL);
+    const char* name = attributeText(record, PROPERTY_NAME);
+    if (!controlName || !name) {
+        refuse(context, "PROPERTY without control or name");
+        return;
+    }
+    const int32_t id = attributeNumber(record, PROPERTY_ID);
+    const char* value = attributeText(record, PROPERTY_VALUE);
+    AM_ViewControl* control = findNamedControl(controlName, {currentContainer, firstTop});
+    if (!control) {
+        refuse(context, formatText("PROPERTY '%s': no control '%s'", name, controlName));
+        return;
+    }
+    currentControl = control;
+    AM_ViewControl* container = control;
+    while (container && !container->isContainerControl())
+        container = asControl(container->getParent());
+    currentContainer = container ? container : firstTop;
+    const ControlLinePosition here(context.file, context.line);
+    control->readLayoutProperty(name, id, orEmpty(value));
+}
+
+void AM_GuiScriptReader::readParameter(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    AM_ViewControl* firstTop = viewMan.getFirstTopControl();
+    const char* controlName = attributeText(record, PARAMETER_CONTROL);
+    const char* port = attributeText(record, PARAMETER_PORT);
+    const char* module = attributeText(record, PARAMETER_MODULE);
+    const char* parameter = attributeText(record, PARAMETER_PARAMETER);
+    const char* valueString = attributeText(record, PARAMETER_VALUESTRING);
+    if (!controlName || !port || !module || !parameter) {
+        refuse(context, "PARAMETER without control, port, module or parameter");
+        return;
+    }
+    AM_ViewControl* control = findNamedControl(controlName, {firstTop});
+    if (!control) {
+        refuse(context, formatText("PARAMETER: no control '%s'", controlName));
+        return;
+    }
+    if (!control->findPortByName(port)) {
+        refuse(context, formatText("PARAMETER: control '%s' has no port '%s'", controlName, port));
+        return;
+    }
+    AM_View_Interface* bridge = control->getBridge();
+    if (!bridge || !bridge->findParameterIndex(module, parameter)) {
+        refuse(context, formatText("PARAMETER: no parameter '%s' in module '%s'", parameter, module));
+        return;
+    }
+    const ControlLinePosition here(context.file, context.line);
+    control->connectPortByName(port, module, parameter, valueString);
+}
+
+void AM_GuiScriptReader::readListener(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    AM_ViewControl* firstTop = viewMan.getFirstTopControl();
+    const char* controlName = attributeText(record, LISTENER_CONTROL);
+    const char* port = attributeText(record, LISTENER_PORT);
+    const char* listenTo = attributeText(record, LISTENER_LISTENTO);
+    const char* extPort = attributeText(record, LISTENER_EXTPORT);
+    if (!controlName || !port || !listenTo || !extPort) {
+        refuse(context, "LISTENER without control, port, listento or extport");
+        return;
+    }
+    AM_ViewControl* control = findControl(firstTop, controlName);
+    AM_ViewControl* other = findControl(firstTop, listenTo);
+    if (!control || !other) {
+        refuse(context, formatText("LISTENER: no control '%s'", control ? listenTo : controlName));
+        return;
+    }
+    const int32_t slot = control->findListenerByName(port);
+    PortRecord* watched = other->findPortByName(extPort);
+    if (slot < 0 || !watched) {
+        refuse(context, formatText("LISTENER: no listener '%s' on '%s' or no port '%s' on '%s'", port,
+                                   controlName, extPort, listenTo));
+        return;
+    }
+    control->setListener(slot, watched);
+}
+
+void AM_GuiScriptReader::readGraphic(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    const char* type = attributeText(record, GRAPHIC_TYPE);
+    const char* name = attributeText(record, GRAPHIC_NAME);
+    if (!type || !name) {
+        refuse(context, "GRAPHIC without type or name");
+        return;
+    }
+    const int32_t path = attributeNumber(record, GRAPHIC_PATH);
+    AM_Graphic* graphic = viewMan.findGraphic(name);
+    if (!graphic) {
+        graphic = makeGraphic(context, type, name);
+        if (!graphic)
             return;
-        }
-        const char* name = text(CONTROL_NAME);
-        const char* parentName = text(CONTROL_PARENT);
-        record.getAttribute(CONTROL_BOUNDS, found);
-        const bool hasBounds = found > 0;
-        float bounds[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            const float v = record.floatValues[i];
-            bounds[i] = std::isfinite(v) ? std::clamp(v, -kMaxCoordinate, kMaxCoordinate) : 0.0f;
-        }
-        record.hexValues[0] = 0;
-        record.getAttribute(CONTROL_LAYER_MASK, found);
-        const uint32_t layerMask = found > 0 ? record.hexValues[0] : AM_ViewControl::ALL_LAYERS;
-        if (!firstTop) {
-            refuse(context, formatText("CONTROL '%s': the editor has no top control yet", type));
-            return;
-        }
-        AM_ViewControl* control = viewMan.createControl(type, hasBounds ? bounds : nullptr);
-        if (!control) {
-            if (!target.findControlType(type)) {
-                refuse(context, formatText("CONTROL of unknown type '%s'", type));
-            } else if (unavailableTypesLogged().insert(type).second) {
-                refuse(context, formatText("CONTROL type '%s' is not available in this build", type));
-            } else {
-                ++refusedLines;
-            }
-            return;
-        }
-        if (context.editable) {
-            control->setState(control->getState() | AM_ViewControl::STATE_EDIT);
-        } else {
-            control->setOfferedAndNotWritten(false, true, false);
-            control->setState(control->getState() & ~AM_ViewControl::STATE_EDIT);
-        }
-        if (name)
-            control->setName(name);
-        AM_ViewControl* parent = nullptr;
-        if (parentName) {
-            for (AM_Tree* node = currentControl; node && !parent; node = node->getParent()) {
-                AM_ViewControl* candidate = asControl(node);
-                if (candidate && equals(candidate->getName(), parentName))
-                    parent = candidate;
-            }
-            if (!parent)
-                parent = findControl(firstTop, parentName);
-            if (!parent)
-                refuse(context, formatText("CONTROL '%s': no parent '%s'; it goes to the top", control->getName(),
-                                           parentName));
-        }
-        // Without a parent a control joins the root view once the editor's
-        // tree holds one (the skin's main pane); before it (the skin
-        // editor's panes) the first top control.
+        graphic->setName(name);
+        viewMan.addGraphic(graphic);
+        graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));
+    }
+    if (context.editable)
+        graphic->setOfferedAndNotWritten(true, false, false);
+    else
+        graphic->setOfferedAndNotWritten(false, true, false);
+}
+
+AM_Graphic* AM_GuiScriptReader::makeGraphic(ReadContext& context, const char* type, const char* name)
+{
+    if (const int32_t kind = AM_shapeKindOfType(type))
+        return AM_createShape(kind, &viewMan, target.getCurrentTheme());
+    if (equals(type, "png")) {
+        refuse(context, formatText("GRAPHIC '%s': no image of that name is loaded", name));
+        return nullptr;
+    }
+    if (equals(type, "stack"))
+        return new AM_View_StackGraphic(&viewMan, target.getCurrentTheme());
+    // A stack's blur or HSV layer: its GRAPHIC line comes before the
+    // stack's layer lines that name it.
+    if (AM_Graphic* filter = AM_createStackFilter(type, &viewMan, target.getCurrentTheme()))
+        return filter;
+    refuse(context, formatText("GRAPHIC '%s' of unknown type '%s'", name, type));
+    return nullptr;
+}
+
+void AM_GuiScriptReader::readGraphicProperty(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    const char* graphicName = attributeText(record, GR_PROPERTY_GRAPHIC);
+    const char* name = attributeText(record, GR_PROPERTY_NAME);
+    if (!graphicName || !name) {
+        refuse(context, "GR_PROPERTY without graphic or name");
+        return;
+    }
+    const int32_t id = attributeNumber(record, GR_PROPERTY_ID);
+    const char* value = attributeText(record, GR_PROPERTY_VALUE);
+    AM_Graphic* graphic = viewMan.findGraphic(graphicName);
+    if (!graphic) {
+        refuse(context, formatText("GR_PROPERTY '%s': no graphic '%s'", name, graphicName));
+        return;
+    }
+    graphic->readScriptProperty(name, id, orEmpty(value), {context.file, context.line});
+}
+
+void AM_GuiScriptReader::readColour(ReadContext& context)
+{
+    readColourRecord(context, false);
+}
+
+void AM_GuiScriptReader::readColourElement(ReadContext& context)
+{
+    readColourRecord(context, true);
+}
+
+void AM_GuiScriptReader::readColourRecord(ReadContext& context, bool element)
+{
+    AttributeLine& record = context.record;
+    const char* keyword = element ? "COL_ELEMENT" : "COLOUR";
+    AM_Colour* parent = nullptr;
+    if (element) {
+        const char* parentName = attributeText(record, ELEMENT_PARENT);
+        parent = parentName ? viewMan.findColour(parentName) : nullptr;
         if (!parent) {
-            parent = firstTop;
-            AM_ViewControl* rootView = target.getRootView();
-            for (AM_Tree* node = rootView; node; node = node->getParent()) {
-                if (node == firstTop) {
-                    parent = rootView;
-                    break;
-                }
-            }
+            refuse(context, formatText("COL_ELEMENT: no gradient '%s'", orEmpty(parentName)));
+            return;
         }
-        parent->addChildControl(control, layerMask, true);
-        currentControl = control;
-        if (parent->isContainerControl())
-            currentContainer = parent;
+    }
+    const char* name = attributeText(record, element ? ELEMENT_NAME : COLOUR_NAME);
+    const uint32_t rgba = attributeHex(record, element ? ELEMENT_RGBA : COLOUR_RGBA, 0);
+    if (!name || rgba == 0) {
+        // rgba 0 is how a missing value reads, so no script sets a colour to it.
+        refuse(context, formatText("%s without name or rgba", keyword));
         return;
     }
-
-    if (equals(keyword, "PROPERTY")) {
-        const char* controlName = text(PROPERTY_CONTROL);
-        const char* name = text(PROPERTY_NAME);
-        if (!controlName || !name) {
-            refuse(context, "PROPERTY without control or name");
-            return;
-        }
-        const int32_t id = number(PROPERTY_ID);
-        const char* value = text(PROPERTY_VALUE);
-        AM_ViewControl* control = nullptr;
-        if (currentControl && equals(currentControl->getName(), controlName))
-            control = currentControl;
-        if (!control)
-            control = findControl(currentContainer, controlName);
-        if (!control)
-            control = findControl(firstTop, controlName);
-        if (!control) {
-            refuse(context, formatText("PROPERTY '%s': no control '%s'", name, controlName));
-            return;
-        }
-        currentControl = control;
-        AM_ViewControl* container = control;
-        while (container && !container->isContainerControl())
-            container = asControl(container->getParent());
-        currentContainer = container ? container : firstTop;
-        const ControlLinePosition here(context.file, context.line);
-        control->readLayoutProperty(name, id, orEmpty(value));
-        return;
-    }
-
-    if (equals(keyword, "PARAMETER")) {
-        const char* controlName = text(PARAMETER_CONTROL);
-        const char* port = text(PARAMETER_PORT);
-        const char* module = text(PARAMETER_MODULE);
-        const char* parameter = text(PARAMETER_PARAMETER);
-        const char* valueString = text(PARAMETER_VALUESTRING);
-        if (!controlName || !port || !module || !parameter) {
-            refuse(context, "PARAMETER without control, port, module or parameter");
-            return;
-        }
-        AM_ViewControl* control = currentControl && equals(currentControl->getName(), controlName)
-                                      ? currentControl
-                                      : findControl(firstTop, controlName);
-        if (!control) {
-            refuse(context, formatText("PARAMETER: no control '%s'", controlName));
-            return;
-        }
-        if (!control->findPortByName(port)) {
-            refuse(context, formatText("PARAMETER: control '%s' has no port '%s'", controlName, port));
-            return;
-        }
-        AM_View_Interface* bridge = control->getBridge();
-        if (!bridge || !bridge->findParameterIndex(module, parameter)) {
-            refuse(context, formatText("PARAMETER: no parameter '%s' in module '%s'", parameter, module));
-            return;
-        }
-        const ControlLinePosition here(context.file, context.line);
-        control->connectPortByName(port, module, parameter, valueString);
-        return;
-    }
-
-    if (equals(keyword, "LISTENER")) {
-        const char* controlName = text(LISTENER_CONTROL);
-        const char* port = text(LISTENER_PORT);
-        const char* listenTo = text(LISTENER_LISTENTO);
-        const char* extPort = text(LISTENER_EXTPORT);
-        if (!controlName || !port || !listenTo || !extPort) {
-            refuse(context, "LISTENER without control, port, listento or extport");
-            return;
-        }
-        AM_ViewControl* control = findControl(firstTop, controlName);
-        AM_ViewControl* other = findControl(firstTop, listenTo);
-        if (!control || !other) {
-            refuse(context, formatText("LISTENER: no control '%s'", control ? listenTo : controlName));
-            return;
-        }
-        const int32_t slot = control->findListenerByName(port);
-        PortRecord* watched = other->findPortByName(extPort);
-        if (slot < 0 || !watched) {
-            refuse(context, formatText("LISTENER: no listener '%s' on '%s' or no port '%s' on '%s'", port,
-                                       controlName, extPort, listenTo));
-            return;
-        }
-        control->setListener(slot, watched);
-        return;
-    }
-
-    if (equals(keyword, "GRAPHIC")) {
-        const char* type = text(GRAPHIC_TYPE);
-        const char* name = text(GRAPHIC_NAME);
-        if (!type || !name) {
-            refuse(context, "GRAPHIC without type or name");
-            return;
-        }
-        const int32_t path = number(GRAPHIC_PATH);
-        AM_Graphic* graphic = viewMan.findGraphic(name);
-        if (!graphic) {
-            if (const int32_t kind = AM_shapeKindOfType(type)) {
-                graphic = AM_createShape(kind, &viewMan, target.getCurrentTheme());
-                if (!graphic)
-                    return;
-                graphic->setName(name);
-                viewMan.addGraphic(graphic);
-                graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));
-            } else if (equals(type, "png")) {
-                refuse(context, formatText("GRAPHIC '%s': no image of that name is loaded", name));
-                return;
-            } else if (equals(type, "stack")) {
-                graphic = new AM_View_StackGraphic(&viewMan, target.getCurrentTheme());
-                graphic->setName(name);
-                viewMan.addGraphic(graphic);
-                graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));
-            } else if (AM_Graphic* filter = AM_createStackFilter(type, &viewMan, target.getCurrentTheme())) {
-                // A stack's blur or HSV layer: its GRAPHIC line comes before
-                // the stack's layer lines that name it.
-                graphic = filter;
-                graphic->setName(name);
-                viewMan.addGraphic(graphic);
-                graphic->setFolderIndex(std::clamp(path, 0, kGraphicCategoryCount - 1));
-            } else {
-                refuse(context, formatText("GRAPHIC '%s' of unknown type '%s'", name, type));
-                return;
-            }
-        }
-        if (context.editable)
-            graphic->setOfferedAndNotWritten(true, false, false);
+    AM_Colour* colour = viewMan.findColour(name);
+    if (colour) {
+        colour->setRGBA32(rgba);
+    } else {
+        colour = new AM_Colour(&viewMan, name, rgba);
+        if (!context.editable)
+            colour->setOfferedAndNotWritten(true, true, false);
+        if (element)
+            target.addColourElement(parent, colour);
         else
-            graphic->setOfferedAndNotWritten(false, true, false);
-        return;
+            target.addColour(colour);
     }
-
-    if (equals(keyword, "GR_PROPERTY")) {
-        const char* graphicName = text(GR_PROPERTY_GRAPHIC);
-        const char* name = text(GR_PROPERTY_NAME);
-        if (!graphicName || !name) {
-            refuse(context, "GR_PROPERTY without graphic or name");
-            return;
-        }
-        const int32_t id = number(GR_PROPERTY_ID);
-        const char* value = text(GR_PROPERTY_VALUE);
-        AM_Graphic* graphic = viewMan.findGraphic(graphicName);
-        if (!graphic) {
-            refuse(context, formatText("GR_PROPERTY '%s': no graphic '%s'", name, graphicName));
-            return;
-        }
-        graphic->readScriptProperty(name, id, orEmpty(value), {context.file, context.line});
-        return;
-    }
-
-    if (equals(keyword, "COLOUR") || equals(keyword, "COL_ELEMENT")) {
-        const bool element = keyword[3] == '_';
-        AM_Colour* parent = nullptr;
-        if (element) {
-            const char* parentName = text(ELEMENT_PARENT);
-            parent = parentName ? viewMan.findColour(parentName) : nullptr;
-            if (!parent) {
-                refuse(context, formatText("COL_ELEMENT: no gradient '%s'", orEmpty(parentName)));
-                return;
-            }
-        }
-        const char* name = text(element ? ELEMENT_NAME : COLOUR_NAME);
-        record.hexValues[0] = 0;
-        record.getAttribute(element ? ELEMENT_RGBA : COLOUR_RGBA, found);
-        const uint32_t rgba = found > 0 ? record.hexValues[0] : 0;
-        if (!name || rgba == 0) {
-            // rgba 0 is how a missing value reads, so no script sets a colour to it.
-            refuse(context, formatText("%s without name or rgba", keyword));
-            return;
-        }
-        AM_Colour* colour = viewMan.findColour(name);
-        if (colour) {
-            colour->setRGBA32(rgba);
-        } else {
-            colour = new AM_Colour(&viewMan, name, rgba);
-            if (!context.editable)
-                colour->setOfferedAndNotWritten(true, true, false);
-            if (element)
-                target.addColourElement(parent, colour);
-            else
-                target.addColour(colour);
-        }
-        if (element) {
-            // Only a colour that hangs below a gradient is one of its elements.
-            if (dynamic_cast<AM_Colour*>(colour->getParent()))
-                colour->setIsElement(true);
-            else
-                refuse(context, formatText("COL_ELEMENT '%s' names a colour that is no gradient element", name));
-        }
-        record.getAttribute(element ? ELEMENT_LOCATION : COLOUR_LOCATION, found);
-        if (found > 0 && std::isfinite(record.floatValues[0]))
-            colour->setLocation(std::clamp(record.floatValues[0], 0.0f, 1.0f));
-        return;
-    }
-
-    if (equals(keyword, "DEFAULT")) {
-        const char* group = text(DEFAULT_TYPE);
-        const char* property = text(DEFAULT_PROPERTY);
-        const char* value = text(DEFAULT_VALUE);
-        if (!group || !property || !value) {
-            refuse(context, "DEFAULT without type, property or value");
-            return;
-        }
-        const int32_t id = number(DEFAULT_ID);
-        if (const char* why = refusedPreference(group, property, value)) {
-            refuse(context, formatText("DEFAULT '%s:%s' is refused: %s", group, property, why));
-            return;
-        }
-        viewMan.setPreference(group, property, value, id, kPreferenceUnsaved, false);
-        return;
-    }
-
-    if (equals(keyword, "V_PROPERTY")) {
-        const char* name = text(V_PROPERTY_NAME);
-        if (!name) {
-            refuse(context, "V_PROPERTY without name");
-            return;
-        }
-        const int32_t id = number(V_PROPERTY_ID);
-        applyViewProperty(name, id, text(V_PROPERTY_VALUE));
-        return;
-    }
-
-    if (equals(keyword, "INCLUDE")) {
-        const char* fileName = text(INCLUDE_FILENAME);
-        if (!fileName) {
-            refuse(context, "INCLUDE without filename");
-            return;
-        }
-        includeScript(fileName);
-        return;
-    }
-
-    if (equals(keyword, "ALTERNATIVE")) {
-        const char* fileName = text(ALTERNATIVE_FILENAME);
-        const char* name = text(ALTERNATIVE_NAME);
-        if (!fileName || !name) {
-            refuse(context, "ALTERNATIVE without filename or name");
-            return;
-        }
-        std::string why;
-        if (confinedPath(target.getResourceFolder(), fileName, why).empty()) {
-            refuse(context, formatText("ALTERNATIVE '%s' is refused: %s", fileName, why.c_str()));
-            return;
-        }
-        target.addTheme(fileName, name, 0, false);
-        return;
-    }
-
-    if (equals(keyword, "THEME")) {
-        const char* name = text(THEME_NAME);
-        std::string file;
-        int32_t kind = 0;
-        if (!name || !target.findThemeByName(name, file, kind)) {
-            refuse(context, formatText("THEME '%s' is not registered", orEmpty(name)));
-            return;
-        }
-        target.setCurrentTheme(kind);
-        if (kind == 0)
-            includeScript(file.c_str());
+    if (element) {
+        // Only a colour that hangs below a gradient is one of its elements.
+        if (dynamic_cast<AM_Colour*>(colour->getParent()))
+            colour->setIsElement(true);
         else
-            loadGuiScriptFile(file, {false, nullptr, false});
+            refuse(context, formatText("COL_ELEMENT '%s' names a colour that is no gradient element", name));
+    }
+    float location = 0.0f;
+    if (attributeFloat(record, element ? ELEMENT_LOCATION : COLOUR_LOCATION, location))
+        colour->setLocation(std::clamp(location, 0.0f, 1.0f));
+}
+
+void AM_GuiScriptReader::readDefault(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    const char* group = attributeText(record, DEFAULT_TYPE);
+    const char* property = attributeText(record, DEFAULT_PROPERTY);
+    const char* value = attributeText(record, DEFAULT_VALUE);
+    if (!group || !property || !value) {
+        refuse(context, "DEFAULT without type, property or value");
         return;
     }
+    const int32_t id = attributeNumber(record, DEFAULT_ID);
+    if (const char* why = refusedPreference(group, property, value)) {
+        refuse(context, formatText("DEFAULT '%s:%s' is refused: %s", group, property, why));
+        return;
+    }
+    viewMan.setPreference(group, property, value, id, kPreferenceUnsaved, false);
+}
 
-    refuse(context, formatText("unknown record '%s'", keyword));
+void AM_GuiScriptReader::readViewProperty(ReadContext& context)
+{
+    AttributeLine& record = context.record;
+    const char* name = attributeText(record, V_PROPERTY_NAME);
+    if (!name) {
+        refuse(context, "V_PROPERTY without name");
+        return;
+    }
+    const int32_t id = attributeNumber(record, V_PROPERTY_ID);
+    applyViewProperty(name, id, attributeText(record, V_PROPERTY_VALUE));
+}
+
+void AM_GuiScriptReader::readInclude(ReadContext& context)
+{
+    const char* fileName = attributeText(context.record, INCLUDE_FILENAME);
+    if (!fileName) {
+        refuse(context, "INCLUDE without filename");
+        return;
+    }
+    includeScript(fileName);
+}
+
+void AM_GuiScriptReader::readAlternative(ReadContext& context)
+{
+    const char* fileName = attributeText(context.record, ALTERNATIVE_FILENAME);
+    const char* name = attributeText(context.record, ALTERNATIVE_NAME);
+    if (!fileName || !name) {
+        refuse(context, "ALTERNATIVE without filename or name");
+        return;
+    }
+    std::string why;
+    if (confinedPath(target.getResourceFolder(), fileName, why).empty()) {
+        refuse(context, formatText("ALTERNATIVE '%s' is refused: %s", fileName, why.c_str()));
+        return;
+    }
+    target.addTheme(fileName, name, 0, false);
+}
+
+void AM_GuiScriptReader::readTheme(ReadContext& context)
+{
+    const char* name = attributeText(context.record, THEME_NAME);
+    std::string file;
+    int32_t kind = 0;
+    if (!name || !target.findThemeByName(name, file, kind)) {
+        refuse(context, formatText("THEME '%s' is not registered", orEmpty(name)));
+        return;
+    }
+    target.setCurrentTheme(kind);
+    if (kind == 0)
+        includeScript(file.c_str());
+    else
+        loadGuiScriptFile(file, {false, nullptr, false});
 }

@@ -40,6 +40,7 @@
 #include <vector>
 
 class AM_Colour;
+class AM_Graphic;
 class AM_ViewControl;
 class AM_ViewManBase;
 struct ControlTypeRecord;
@@ -189,6 +190,31 @@ private:
     struct ReadContext;
     void handleRecord(ReadContext& context);
     void applyRecord(ReadContext& context);
+
+    // One handler per record keyword (handlerOf holds the table); each reads
+    // its attributes, refuses what it cannot apply and applies the rest.
+    using RecordHandler = void (AM_GuiScriptReader::*)(ReadContext& context);
+    static RecordHandler handlerOf(const char* keyword);
+    void readControl(ReadContext& context);
+    void readProperty(ReadContext& context);
+    void readParameter(ReadContext& context);
+    void readListener(ReadContext& context);
+    void readGraphic(ReadContext& context);
+    void readGraphicProperty(ReadContext& context);
+    void readColour(ReadContext& context);
+    void readColourElement(ReadContext& context);
+    void readDefault(ReadContext& context);
+    void readViewProperty(ReadContext& context);
+    void readInclude(ReadContext& context);
+    void readAlternative(ReadContext& context);
+    void readTheme(ReadContext& context);
+
+    // Steps of the handlers above.
+    void refuseUnmadeControl(ReadContext& context, const char* type);
+    AM_ViewControl* findParentControl(ReadContext& context, AM_ViewControl* control, const char* parentName,
+                                      AM_ViewControl* firstTop);
+    AM_Graphic* makeGraphic(ReadContext& context, const char* type, const char* name);
+    void readColourRecord(ReadContext& context, bool element);
     void refuse(ReadContext& context, const std::string& reason);
     bool isBeingRead(const std::string& path) const;
 

@@ -293,6 +293,39 @@ TEST(GuiScriptReader, ScriptsSetOnlyViewPreferences)
     EXPECT_EQ(editor.author, std::string(126, 'a'));
 }
 
+// Each keyword reaches its own handler: a bare record is refused with that
+// record's own words (a table row pointing at another handler, or a keyword
+// spelt wrong, shows here as another or an "unknown record" line).
+TEST(GuiScriptReader, EveryKeywordReachesItsOwnHandler)
+{
+    const struct {
+        const char* record;
+        const char* refusal;
+    } cases[] = {
+        {"CONTROL", "CONTROL without type"},
+        {"PROPERTY", "PROPERTY without control or name"},
+        {"PARAMETER", "PARAMETER without control, port, module or parameter"},
+        {"LISTENER", "LISTENER without control, port, listento or extport"},
+        {"GRAPHIC", "GRAPHIC without type or name"},
+        {"GR_PROPERTY", "GR_PROPERTY without graphic or name"},
+        {"COLOUR", "COLOUR without name or rgba"},
+        {"COL_ELEMENT", "COL_ELEMENT: no gradient ''"},
+        {"DEFAULT", "DEFAULT without type, property or value"},
+        {"V_PROPERTY", "V_PROPERTY without name"},
+        {"INCLUDE", "INCLUDE without filename"},
+        {"ALTERNATIVE", "ALTERNATIVE without filename or name"},
+        {"THEME", "THEME '' is not registered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        Editor editor;
+        editor.read(c.record);
+        ASSERT_EQ(editor.problems.size(), 1u);
+        EXPECT_EQ(editor.problems[0], std::string("test.txt line 1: ") + c.refusal);
+        EXPECT_EQ(editor.reader.getRefusedLineCount(), 1);
+    }
+}
+
 TEST(GuiScriptReader, OverlongRecordsDropTheExcessAndLog)
 {
     Editor editor;
