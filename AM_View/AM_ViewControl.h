@@ -58,6 +58,7 @@ class AM_ValueToStringObject;
 class AM_View_Interface;
 class AM_ViewControl;
 class View_AbstractButtonActionProvider;
+struct ControlTypeRecord;
 struct ParamDef;
 
 /// A control class's factory, registered with the control-type registry.
@@ -820,4 +821,49 @@ private:
     bool portAcceptsModule(const ParamDef* parameter, int32_t module) const;
     int32_t typedKey(int32_t key, int32_t modifiers, bool continuing);
     void showTypedInfo(const char* infoName, const char* text);
+
+    // Steps of buildEditMenu: one per submenu, in the menu's order.
+    void addCreateControlMenu(AM_View_Interface* bridge, int32_t modules);
+    void addParametersMenu(AM_View_Interface* bridge, int32_t modules);
+    void addAllModulesParameterMenus(AM_View_Interface* bridge, int32_t modules, int32_t parameters);
+    void addSelectedModuleParameterMenus(AM_View_Interface* bridge, int32_t modules, int32_t parameters);
+    bool offersParameter(int32_t port, const ParamDef* p) const;
+    void addParameterEntry(int32_t menu, int32_t port, const ParamDef* p);
+    void addListenersMenu();
+    void addGraphicSlotsMenu();
+    void addColourSlotsMenu();
+    void addLayerMaskMenu();
+    void addLayersMenu();
+    void addSizeToFitMenu();
+    void addArrangeEntries();
+
+    // Steps of handleMenuCommand: the editor menu's and the context menu's commands.
+    bool runEditorCommand(const float point[2], const AM_MenuEntry& entry);
+    bool runContextCommand(const AM_MenuEntry& entry);
+    void createChildAt(const ControlTypeRecord* record, const float point[2]);
+    void moveInStackingOrder(bool toBack);
+    void toggleLayerMaskEntry(int32_t arg);
+    void sizeToFit(AM_Graphic* graphic);
+    void lockPortParameters(AM_View_Interface* bridge, bool locked);
+    void toggleWheelRaster();
+
+    // Steps of handleControlMessage.
+    void followPrototype(int32_t type, int32_t value, void* data);
+    void offerMenuEntries(AM_Object* sender, int32_t type, int32_t value, void* data);
+    void offerSelectionOfType(int32_t value, const void* data);
+    void offerColourEntry(AM_Colour* colour, const int32_t* words);
+    void offerListenerPorts(AM_ViewControl* from, int32_t value, int32_t parentMenu);
+    void moveParameterPorts(int32_t value, int32_t offset);
+    bool showsGraphic(const void* graphic);
+    bool showsColour(const void* colour);
+
+    // Steps of fillInspector: its three sections, top to bottom.
+    void fillInspectorColourRows();
+    void fillInspectorSlotRows();
+    void fillInspectorPropertyRows();
+    void hideInspectorPropertyRows(int32_t from);
+
+    // Steps of clone.
+    void copyPropertyValuesTo(AM_ViewControl* copy);
+    void connectClonePorts(AM_ViewControl* copy);
 };

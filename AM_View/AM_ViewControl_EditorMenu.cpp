@@ -134,146 +134,205 @@ int32_t AM_ViewControl::buildEditMenu(const float point[2], bool show)
     const int32_t modules = bridge ? bridge->getNumModules() : 0;
 
     if (isContainer) {
-        const int32_t create = viewMan->addSubMenu(0, "create control", 0, false);
-        if (create > 0) {
-            for (int32_t i = 0; i < viewMan->getControlTypeCount(); ++i) {
-                const ControlTypeRecord* record = viewMan->getControlTypeRecord(i);
-                if (record) {
-                    viewMan->addMenuItem(create, CREATE_CONTROL, record->name, 0, 0,
-                                         const_cast<ControlTypeRecord*>(record));
-                }
-            }
-            addSeparator(viewMan, create);
-            const int32_t moduleMenu = viewMan->addSubMenu(create, "module", 0, false);
-            for (int32_t m = 0; moduleMenu > 0 && m < modules; ++m) {
-                viewMan->addMenuItem(moduleMenu, command(m, MODULE_CONTROLS), moduleTitle(bridge, m), 0, 0, nullptr);
-            }
-            addSeparator(viewMan, create);
-            const int32_t reassign = viewMan->addSubMenu(create, "reassign children", 0, false);
-            for (int32_t m = 0; reassign > 0 && m < modules; ++m) {
-                viewMan->addMenuItem(reassign, command(m, REASSIGN_CHILDREN), moduleTitle(bridge, m), 0, 0, nullptr);
-            }
-        }
+        addCreateControlMenu(bridge, modules);
     }
-
     if (getNumPorts() > 0 && bridge) {
-        const int32_t parameters = viewMan->addSubMenu(0, "Parameters", 0, false);
-        const int32_t count = bridge->getNumParameters();
-        auto offered = [&](int32_t port, const ParamDef* p) {
-            const PortDefinition* definition = getPortDefinition(port);
-            return p && definition && definition->accepts(p->type) && !(p->flags & kHiddenParameter);
-        };
-        auto addParameter = [&](int32_t menu, int32_t port, const ParamDef* p) {
-            const uint32_t checks = getPortParameter(port) == p ? kChecked : kCheck;
-            viewMan->addMenuItem(menu, command(port, PARAMETER), p->longName, 0, checks, const_cast<ParamDef*>(p));
-        };
-        if (parameters > 0 && modules * getNumPorts() <= kFullParameterMenu) {
-            for (int32_t port = 0; port < getNumPorts(); ++port) {
-                const PortDefinition* definition = getPortDefinition(port);
-                const int32_t portMenu = viewMan->addSubMenu(parameters, definition ? definition->name : "", 0, false);
-                if (portMenu <= 0) {
-                    break;
-                }
-                std::vector<int32_t> moduleMenus(static_cast<size_t>(std::max(modules, 0)), AM_MenuTable::REFUSED);
-                for (int32_t m = 0; m < modules; ++m) {
-                    moduleMenus[static_cast<size_t>(m)] = viewMan->addSubMenu(portMenu, moduleTitle(bridge, m), 0, false);
-                }
-                for (int32_t i = 0; i < count; ++i) {
-                    const ParamDef* p = bridge->getParameterRecord(i, false);
-                    if (offered(port, p) && p->moduleId >= 0 && p->moduleId < modules &&
-                        moduleMenus[static_cast<size_t>(p->moduleId)] > 0) {
-                        addParameter(moduleMenus[static_cast<size_t>(p->moduleId)], port, p);
-                    }
-                }
-            }
-        } else if (parameters > 0) {
-            if (selectedModule < 0 || selectedModule >= modules) {
-                selectedModule = 0;
-            }
-            const std::string title = formatText("Module: %s", moduleTitle(bridge, selectedModule));
-            viewMan->addMenuItem(parameters, 0, title.c_str(), 0, AM_MenuTable::OWNED_TITLE, nullptr);
-            for (int32_t port = 0; port < getNumPorts(); ++port) {
-                const PortDefinition* definition = getPortDefinition(port);
-                const int32_t portMenu = viewMan->addSubMenu(parameters, definition ? definition->name : "", 0, false);
-                for (int32_t i = 0; portMenu > 0 && i < count; ++i) {
-                    const ParamDef* p = bridge->getParameterRecord(i, false);
-                    if (offered(port, p) && p->moduleId == selectedModule) {
-                        addParameter(portMenu, port, p);
-                    }
-                }
-            }
-            const int32_t select = viewMan->addSubMenu(parameters, "Select Module", 0, false);
-            for (int32_t m = 0; select > 0 && m < modules; ++m) {
-                viewMan->addMenuItem(select, command(m, SELECT_MODULE), moduleTitle(bridge, m), 0,
-                                     m == selectedModule ? kChecked : kCheck, nullptr);
+        addParametersMenu(bridge, modules);
+    }
+    addListenersMenu();
+    addGraphicSlotsMenu();
+    addColourSlotsMenu();
+    addLayerMaskMenu();
+    addLayersMenu();
+    addSizeToFitMenu();
+    addArrangeEntries();
+    return show ? viewMan->runMenu(0, 0) : 1;
+}
+
+void AM_ViewControl::addCreateControlMenu(AM_View_Interface* bridge, int32_t modules)
+{
+    const int32_t create = viewMan->addSubMenu(0, "create control", 0, false);
+    if (create <= 0) {
+        return;
+    }
+    for (int32_t i = 0; i < viewMan->getControlTypeCount(); ++i) {
+        const ControlTypeRecord* record = viewMan->getControlTypeRecord(i);
+        if (record) {
+            viewMan->addMenuItem(create, CREATE_CONTROL, record->name, 0, 0, const_cast<ControlTypeRecord*>(record));
+        }
+    }
+    addSeparator(viewMan, create);
+    const int32_t moduleMenu = viewMan->addSubMenu(create, "module", 0, false);
+    for (int32_t m = 0; moduleMenu > 0 && m < modules; ++m) {
+        viewMan->addMenuItem(moduleMenu, command(m, MODULE_CONTROLS), moduleTitle(bridge, m), 0, 0, nullptr);
+    }
+    addSeparator(viewMan, create);
+    const int32_t reassign = viewMan->addSubMenu(create, "reassign children", 0, false);
+    for (int32_t m = 0; reassign > 0 && m < modules; ++m) {
+        viewMan->addMenuItem(reassign, command(m, REASSIGN_CHILDREN), moduleTitle(bridge, m), 0, 0, nullptr);
+    }
+}
+
+bool AM_ViewControl::offersParameter(int32_t port, const ParamDef* p) const
+{
+    const PortDefinition* definition = getPortDefinition(port);
+    return p && definition && definition->accepts(p->type) && !(p->flags & kHiddenParameter);
+}
+
+void AM_ViewControl::addParameterEntry(int32_t menu, int32_t port, const ParamDef* p)
+{
+    const uint32_t checks = getPortParameter(port) == p ? kChecked : kCheck;
+    viewMan->addMenuItem(menu, command(port, PARAMETER), p->longName, 0, checks, const_cast<ParamDef*>(p));
+}
+
+void AM_ViewControl::addParametersMenu(AM_View_Interface* bridge, int32_t modules)
+{
+    const int32_t parameters = viewMan->addSubMenu(0, "Parameters", 0, false);
+    if (parameters <= 0) {
+        return;
+    }
+    if (modules * getNumPorts() <= kFullParameterMenu) {
+        addAllModulesParameterMenus(bridge, modules, parameters);
+    } else {
+        addSelectedModuleParameterMenus(bridge, modules, parameters);
+    }
+}
+
+void AM_ViewControl::addAllModulesParameterMenus(AM_View_Interface* bridge, int32_t modules, int32_t parameters)
+{
+    const int32_t count = bridge->getNumParameters();
+    for (int32_t port = 0; port < getNumPorts(); ++port) {
+        const PortDefinition* definition = getPortDefinition(port);
+        const int32_t portMenu = viewMan->addSubMenu(parameters, definition ? definition->name : "", 0, false);
+        if (portMenu <= 0) {
+            break;
+        }
+        std::vector<int32_t> moduleMenus(static_cast<size_t>(std::max(modules, 0)), AM_MenuTable::REFUSED);
+        for (int32_t m = 0; m < modules; ++m) {
+            moduleMenus[static_cast<size_t>(m)] = viewMan->addSubMenu(portMenu, moduleTitle(bridge, m), 0, false);
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            const ParamDef* p = bridge->getParameterRecord(i, false);
+            if (offersParameter(port, p) && p->moduleId >= 0 && p->moduleId < modules &&
+                moduleMenus[static_cast<size_t>(p->moduleId)] > 0) {
+                addParameterEntry(moduleMenus[static_cast<size_t>(p->moduleId)], port, p);
             }
         }
     }
+}
 
-    if (getNumListeners() > 0) {
-        const int32_t listenerMenu = viewMan->addSubMenu(0, "Listeners", 0, false);
-        for (int32_t slot = 0; listenerMenu > 0 && slot < getNumListeners(); ++slot) {
-            const PortDefinition* definition = getListenerDefinition(slot);
-            int32_t slotMenu = viewMan->addSubMenu(listenerMenu, definition ? definition->name : "", 0, false);
-            if (slotMenu > 0) {
-                broadcast(FLAG_CONTROL, 52, slot, &slotMenu);
+void AM_ViewControl::addSelectedModuleParameterMenus(AM_View_Interface* bridge, int32_t modules, int32_t parameters)
+{
+    const int32_t count = bridge->getNumParameters();
+    if (selectedModule < 0 || selectedModule >= modules) {
+        selectedModule = 0;
+    }
+    const std::string title = formatText("Module: %s", moduleTitle(bridge, selectedModule));
+    viewMan->addMenuItem(parameters, 0, title.c_str(), 0, AM_MenuTable::OWNED_TITLE, nullptr);
+    for (int32_t port = 0; port < getNumPorts(); ++port) {
+        const PortDefinition* definition = getPortDefinition(port);
+        const int32_t portMenu = viewMan->addSubMenu(parameters, definition ? definition->name : "", 0, false);
+        for (int32_t i = 0; portMenu > 0 && i < count; ++i) {
+            const ParamDef* p = bridge->getParameterRecord(i, false);
+            if (offersParameter(port, p) && p->moduleId == selectedModule) {
+                addParameterEntry(portMenu, port, p);
             }
         }
     }
+    const int32_t select = viewMan->addSubMenu(parameters, "Select Module", 0, false);
+    for (int32_t m = 0; select > 0 && m < modules; ++m) {
+        viewMan->addMenuItem(select, command(m, SELECT_MODULE), moduleTitle(bridge, m), 0,
+                             m == selectedModule ? kChecked : kCheck, nullptr);
+    }
+}
 
-    if (getNumGraphicSlots() > 0) {
-        const int32_t graphicMenu = viewMan->addSubMenu(0, "Graphics", 0, false);
-        for (int32_t slot = 0; graphicMenu > 0 && slot < getNumGraphicSlots(); ++slot) {
-            const int32_t slotMenu = viewMan->addSubMenu(graphicMenu, getGraphicSlotName(slot), 0, false);
-            if (slotMenu > 0) {
-                viewMan->addMenuItem(slotMenu, command(slot, GRAPHIC), "none", 0, 0, nullptr);
-                viewMan->addGraphicsMenu(slotMenu, command(slot, GRAPHIC));
-            }
+void AM_ViewControl::addListenersMenu()
+{
+    if (getNumListeners() <= 0) {
+        return;
+    }
+    const int32_t listenerMenu = viewMan->addSubMenu(0, "Listeners", 0, false);
+    for (int32_t slot = 0; listenerMenu > 0 && slot < getNumListeners(); ++slot) {
+        const PortDefinition* definition = getListenerDefinition(slot);
+        int32_t slotMenu = viewMan->addSubMenu(listenerMenu, definition ? definition->name : "", 0, false);
+        if (slotMenu > 0) {
+            broadcast(FLAG_CONTROL, 52, slot, &slotMenu);
         }
     }
+}
 
-    if (getNumColourSlots() > 0) {
-        const int32_t colourMenu = viewMan->addSubMenu(0, "Colours", 0, false);
-        for (int32_t slot = 0; colourMenu > 0 && slot < getNumColourSlots(); ++slot) {
-            const int32_t slotMenu = viewMan->addSubMenu(colourMenu, getColourSlotName(slot), 0, false);
-            if (slotMenu <= 0) {
-                break;
-            }
-            // The colours answer with message 51 and land in the slot's
-            // menu, its "standard" (slot + 1) or its "default" (slot + 2).
-            viewMan->addSubMenu(slotMenu, "standard", 0, false);
-            viewMan->addSubMenu(slotMenu, "default", 0, false);
-            viewMan->addMenuItem(slotMenu, command(slot, COLOUR), "none", 0, 0, nullptr);
-            int32_t words[4] = {slotMenu, 0, slot, 0};
-            broadcast(FLAG_COLOUR, 33, 51, words);
+void AM_ViewControl::addGraphicSlotsMenu()
+{
+    if (getNumGraphicSlots() <= 0) {
+        return;
+    }
+    const int32_t graphicMenu = viewMan->addSubMenu(0, "Graphics", 0, false);
+    for (int32_t slot = 0; graphicMenu > 0 && slot < getNumGraphicSlots(); ++slot) {
+        const int32_t slotMenu = viewMan->addSubMenu(graphicMenu, getGraphicSlotName(slot), 0, false);
+        if (slotMenu > 0) {
+            viewMan->addMenuItem(slotMenu, command(slot, GRAPHIC), "none", 0, 0, nullptr);
+            viewMan->addGraphicsMenu(slotMenu, command(slot, GRAPHIC));
         }
     }
+}
 
+void AM_ViewControl::addColourSlotsMenu()
+{
+    if (getNumColourSlots() <= 0) {
+        return;
+    }
+    const int32_t colourMenu = viewMan->addSubMenu(0, "Colours", 0, false);
+    for (int32_t slot = 0; colourMenu > 0 && slot < getNumColourSlots(); ++slot) {
+        const int32_t slotMenu = viewMan->addSubMenu(colourMenu, getColourSlotName(slot), 0, false);
+        if (slotMenu <= 0) {
+            break;
+        }
+        // The colours answer with message 51 and land in the slot's
+        // menu, its "standard" (slot + 1) or its "default" (slot + 2).
+        viewMan->addSubMenu(slotMenu, "standard", 0, false);
+        viewMan->addSubMenu(slotMenu, "default", 0, false);
+        viewMan->addMenuItem(slotMenu, command(slot, COLOUR), "none", 0, 0, nullptr);
+        int32_t words[4] = {slotMenu, 0, slot, 0};
+        broadcast(FLAG_COLOUR, 33, 51, words);
+    }
+}
+
+void AM_ViewControl::addLayerMaskMenu()
+{
     const int32_t maskMenu = viewMan->addSubMenu(0, "LayerMask", 0, false);
-    if (maskMenu > 0) {
-        auto* up = asControl(parent);
-        for (int32_t bit = 0; bit < 32; ++bit) {
-            const char* layerName = up ? up->getLayerName(bit) : nullptr;
-            viewMan->addMenuItem(maskMenu, command(bit, LAYER_MASK), layerName ? layerName : layerTitle(bit), 0,
-                                 (layerMask >> bit) & 1u ? kChecked : kCheck, nullptr);
-        }
-        addSeparator(viewMan, maskMenu);
-        viewMan->addMenuItem(maskMenu, command(32, LAYER_MASK), "all layers", 0, 0, nullptr);
+    if (maskMenu <= 0) {
+        return;
     }
-
-    if (getNumLayers() > 0) {
-        addSeparator(viewMan, 0);
-        const int32_t layers = viewMan->addSubMenu(0, "Layers", 0, false);
-        if (layers > 0) {
-            viewMan->addMenuItem(layers, CREATE_LAYER, "Create New", 0, 0, nullptr);
-            addSeparator(viewMan, layers);
-            for (int32_t layer = 0; layer < getNumLayers(); ++layer) {
-                const char* layerName = getLayerName(layer);
-                viewMan->addMenuItem(layers, command(layer, LAYER), layerName ? layerName : "", 0, 0, nullptr);
-            }
-        }
+    auto* up = asControl(parent);
+    for (int32_t bit = 0; bit < 32; ++bit) {
+        const char* layerName = up ? up->getLayerName(bit) : nullptr;
+        viewMan->addMenuItem(maskMenu, command(bit, LAYER_MASK), layerName ? layerName : layerTitle(bit), 0,
+                             (layerMask >> bit) & 1u ? kChecked : kCheck, nullptr);
     }
+    addSeparator(viewMan, maskMenu);
+    viewMan->addMenuItem(maskMenu, command(32, LAYER_MASK), "all layers", 0, 0, nullptr);
+}
 
+void AM_ViewControl::addLayersMenu()
+{
+    if (getNumLayers() <= 0) {
+        return;
+    }
+    addSeparator(viewMan, 0);
+    const int32_t layers = viewMan->addSubMenu(0, "Layers", 0, false);
+    if (layers <= 0) {
+        return;
+    }
+    viewMan->addMenuItem(layers, CREATE_LAYER, "Create New", 0, 0, nullptr);
+    addSeparator(viewMan, layers);
+    for (int32_t layer = 0; layer < getNumLayers(); ++layer) {
+        const char* layerName = getLayerName(layer);
+        viewMan->addMenuItem(layers, command(layer, LAYER), layerName ? layerName : "", 0, 0, nullptr);
+    }
+}
+
+void AM_ViewControl::addSizeToFitMenu()
+{
     int32_t sizeMenu = 0;
     for (int32_t slot = 0; slot < getNumGraphicSlots(); ++slot) {
         AM_Graphic* graphic = getGraphic(slot);
@@ -287,7 +346,10 @@ int32_t AM_ViewControl::buildEditMenu(const float point[2], bool show)
             viewMan->addMenuItem(sizeMenu, SIZE_TO_FIT, graphic->getName(), 0, 0, graphic);
         }
     }
+}
 
+void AM_ViewControl::addArrangeEntries()
+{
     addSeparator(viewMan, 0);
     viewMan->addMenuItem(0, STACKING, "bring to front", 0, 0, nullptr);
     viewMan->addMenuItem(0, command(1, STACKING), "send to back", 0, 0, nullptr);
@@ -298,7 +360,6 @@ int32_t AM_ViewControl::buildEditMenu(const float point[2], bool show)
     if (firstChild) {
         viewMan->addMenuItem(0, SELECT_CHILDREN, "Select Children", 0, 0, nullptr);
     }
-    return show ? viewMan->runMenu(0, 0) : 1;
 }
 
 bool AM_ViewControl::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
@@ -307,106 +368,129 @@ bool AM_ViewControl::handleMenuCommand(const float point[2], int32_t menuTag, in
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t arg = entry.tag >> 16;
-    AM_View_Interface* bridge = getBridge();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
-        switch (code) {
-        case CREATE_CONTROL: {
-            const auto* record = static_cast<const ControlTypeRecord*>(entry.data);
-            if (!record || !record->creator || !point) {
-                return true;
-            }
-            const float rect[4] = {point[0] - bounds[0], point[1] - bounds[1], record->defaultWidth,
-                                   record->defaultHeight};
-            AM_ViewControl* made = record->creator(viewMan, rect);
-            if (!made) {
-                return true;
-            }
-            addChildControl(made, ALL_LAYERS, true);
-            made->setEditMode(true);
-            made->setVisible(true, ALL_LAYERS, true);
-            invalidate();
-            if (record->captionPlacement & kCaptionTypeBits) {
-                made->addCaptionLabel(static_cast<int32_t>(record->captionPlacement & kCaptionTypeBits));
-            }
-            return true;
-        }
-        case RENAME:
-            std::printf("AM_EditMenuCmd_RenameControl, ok\n");
-            beginRename();
-            return true;
-        case MODULE_CONTROLS:
-            if (viewMan) {
-                viewMan->createControlsForModule(this, arg);
-            }
-            return true;
-        case GRAPHIC: setGraphicSlot(static_cast<AM_Graphic*>(entry.data), arg); return true;
-        case PARAMETER: connectParameter(arg, static_cast<const ParamDef*>(entry.data)); return true;
-        case SELECT_MODULE: selectedModule = arg; return true;
-        case SELECT_CHILDREN:
-            for (AM_Tree* node = firstChild; node && viewMan; node = node->getNextSibling()) {
-                if (AM_ViewControl* child = asControl(node); child && child->isShown(true)) {
-                    viewMan->selectControl(child, true);
-                }
-            }
-            return true;
-        case LOCKED: state ^= STATE_LOCKED; return true;
-        case STACKING:
-            if (AM_ViewControl* up = asControl(parent)) {
-                removeFromTree();
-                if (arg == 1) {
-                    insertIntoTree(up, nullptr);
-                } else {
-                    AM_Tree* last = up->getFirstChild();
-                    while (last && last->getNextSibling()) {
-                        last = last->getNextSibling();
-                    }
-                    insertIntoTree(up, asControl(last));
-                }
-            }
-            invalidate();
-            return true;
-        case LAYER: setCurrentLayer(arg); return true;
-        case CREATE_LAYER: createLayer(); return true;
-        case LAYER_MASK:
-            if (arg >= 0 && arg < 32) {
-                const uint32_t toggled = layerMask ^ (1u << arg);
-                if (toggled != 0) {
-                    setLayerMask(toggled);
-                }
-            } else if (arg == 32) {
-                setLayerMask(ALL_LAYERS);
-            }
-            return true;
-        case COLOUR:
-            setColourSlot(static_cast<AM_Colour*>(entry.data), arg);
-            fillInspector();
-            return true;
-        case LISTENER: setListener(arg, static_cast<PortRecord*>(entry.data)); return true;
-        case SIZE_TO_FIT: {
-            auto* graphic = static_cast<AM_Graphic*>(entry.data);
-            if (!graphic || !viewMan) {
-                return false;
-            }
-            const float width = graphic->getWidth();
-            const float height = graphic->getHeight();
-            viewMan->addUndoRecord(new AM_ViewControl_BoundsUndo(this, "size to fit", true));
-            resizeEdges(0, 0, width - bounds[2], height - bounds[3], true);
-            viewMan->closeUndoStep();
-            return false;
-        }
-        case REASSIGN_CHILDREN:
-            if (AM_ViewControl* child = asControl(firstChild)) {
-                child->reassignPort(arg, true);
-            }
-            return true;
-        default: return false;
-        }
+        return runEditorCommand(point, entry);
     }
     if (menuTag != 0) {
         return false;
     }
+    return runContextCommand(entry);
+}
+
+bool AM_ViewControl::runEditorCommand(const float point[2], const AM_MenuEntry& entry)
+{
+    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t arg = entry.tag >> 16;
+    switch (code) {
+    case CREATE_CONTROL: createChildAt(static_cast<const ControlTypeRecord*>(entry.data), point); return true;
+    case RENAME:
+        std::printf("AM_EditMenuCmd_RenameControl, ok\n");
+        beginRename();
+        return true;
+    case MODULE_CONTROLS:
+        if (viewMan) {
+            viewMan->createControlsForModule(this, arg);
+        }
+        return true;
+    case GRAPHIC: setGraphicSlot(static_cast<AM_Graphic*>(entry.data), arg); return true;
+    case PARAMETER: connectParameter(arg, static_cast<const ParamDef*>(entry.data)); return true;
+    case SELECT_MODULE: selectedModule = arg; return true;
+    case SELECT_CHILDREN:
+        for (AM_Tree* node = firstChild; node && viewMan; node = node->getNextSibling()) {
+            if (AM_ViewControl* child = asControl(node); child && child->isShown(true)) {
+                viewMan->selectControl(child, true);
+            }
+        }
+        return true;
+    case LOCKED: state ^= STATE_LOCKED; return true;
+    case STACKING:
+        moveInStackingOrder(arg == 1);
+        invalidate();
+        return true;
+    case LAYER: setCurrentLayer(arg); return true;
+    case CREATE_LAYER: createLayer(); return true;
+    case LAYER_MASK: toggleLayerMaskEntry(arg); return true;
+    case COLOUR:
+        setColourSlot(static_cast<AM_Colour*>(entry.data), arg);
+        fillInspector();
+        return true;
+    case LISTENER: setListener(arg, static_cast<PortRecord*>(entry.data)); return true;
+    case SIZE_TO_FIT: sizeToFit(static_cast<AM_Graphic*>(entry.data)); return false;
+    case REASSIGN_CHILDREN:
+        if (AM_ViewControl* child = asControl(firstChild)) {
+            child->reassignPort(arg, true);
+        }
+        return true;
+    default: return false;
+    }
+}
+
+void AM_ViewControl::createChildAt(const ControlTypeRecord* record, const float point[2])
+{
+    if (!record || !record->creator || !point) {
+        return;
+    }
+    const float rect[4] = {point[0] - bounds[0], point[1] - bounds[1], record->defaultWidth, record->defaultHeight};
+    AM_ViewControl* made = record->creator(viewMan, rect);
+    if (!made) {
+        return;
+    }
+    addChildControl(made, ALL_LAYERS, true);
+    made->setEditMode(true);
+    made->setVisible(true, ALL_LAYERS, true);
+    invalidate();
+    if (record->captionPlacement & kCaptionTypeBits) {
+        made->addCaptionLabel(static_cast<int32_t>(record->captionPlacement & kCaptionTypeBits));
+    }
+}
+
+void AM_ViewControl::moveInStackingOrder(bool toBack)
+{
+    AM_ViewControl* up = asControl(parent);
+    if (!up) {
+        return;
+    }
+    removeFromTree();
+    if (toBack) {
+        insertIntoTree(up, nullptr);
+        return;
+    }
+    AM_Tree* last = up->getFirstChild();
+    while (last && last->getNextSibling()) {
+        last = last->getNextSibling();
+    }
+    insertIntoTree(up, asControl(last));
+}
+
+void AM_ViewControl::toggleLayerMaskEntry(int32_t arg)
+{
+    if (arg >= 0 && arg < 32) {
+        const uint32_t toggled = layerMask ^ (1u << arg);
+        if (toggled != 0) {
+            setLayerMask(toggled);
+        }
+    } else if (arg == 32) {
+        setLayerMask(ALL_LAYERS);
+    }
+}
+
+void AM_ViewControl::sizeToFit(AM_Graphic* graphic)
+{
+    if (!graphic || !viewMan) {
+        return;
+    }
+    const float width = graphic->getWidth();
+    const float height = graphic->getHeight();
+    viewMan->addUndoRecord(new AM_ViewControl_BoundsUndo(this, "size to fit", true));
+    resizeEdges(0, 0, width - bounds[2], height - bounds[3], true);
+    viewMan->closeUndoStep();
+}
+
+bool AM_ViewControl::runContextCommand(const AM_MenuEntry& entry)
+{
+    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t arg = entry.tag >> 16;
+    AM_View_Interface* bridge = getBridge();
     const auto* parameter = static_cast<const ParamDef*>(entry.data);
     switch (code) {
     case ASSIGN_META: {
@@ -436,22 +520,32 @@ bool AM_ViewControl::handleMenuCommand(const float point[2], int32_t menuTag, in
         }
         return true;
     case LOCK:
-        for (const PortRecord& port : ports) {
-            if (port.parameter && bridge && isLockable(*port.parameter)) {
-                bridge->setParameterLocked(port.parameter, !(entry.flags & AM_MenuTable::CHECKED));
-            }
-        }
+        lockPortParameters(bridge, !(entry.flags & AM_MenuTable::CHECKED));
         invalidate();
         return true;
     case WHEEL_RASTER:
         if (arg == 1 && viewMan) {
-            const char* stored = viewMan->findPreference("All", "MouseWheel Raster", 0);
-            const bool on = stored && std::strcmp(stored, "YES") == 0;
-            viewMan->setPreference("All", "MouseWheel Raster", on ? "NO" : "YES", 0, 1, true);
+            toggleWheelRaster();
         }
         return false;
     default: return false;
     }
+}
+
+void AM_ViewControl::lockPortParameters(AM_View_Interface* bridge, bool locked)
+{
+    for (const PortRecord& port : ports) {
+        if (port.parameter && bridge && isLockable(*port.parameter)) {
+            bridge->setParameterLocked(port.parameter, locked);
+        }
+    }
+}
+
+void AM_ViewControl::toggleWheelRaster()
+{
+    const char* stored = viewMan->findPreference("All", "MouseWheel Raster", 0);
+    const bool on = stored && std::strcmp(stored, "YES") == 0;
+    viewMan->setPreference("All", "MouseWheel Raster", on ? "NO" : "YES", 0, 1, true);
 }
 
 void AM_ViewControl::buildAssignMenu(int32_t menu)

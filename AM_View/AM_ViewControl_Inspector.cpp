@@ -98,45 +98,54 @@ void AM_ViewControl::fillInspector()
     if (!viewMan || !viewMan->getFirstTopControl()) {
         return;
     }
-    // Colours: row 0 always counts; a swatch beside each used row shows the slot's colour.
-    {
-        const int32_t slots = getNumColourSlots();
-        int32_t rows = 0;
-        AM_ViewControl* previous = nullptr;
-        AM_ViewControl* previousSwatch = nullptr;
-        for (int32_t i = 0; i < kSlotRows; ++i) {
-            const bool used = i < slots || i == 0;
-            const std::string rowName = formatText("*i*CtrlColour%d", i);
-            AM_ViewControl* row = findControl(viewMan, rowName);
-            if (!row && used) {
-                row = cloneRow(previous, rowName, kRowHeight);
-            }
-            if (row) {
-                if (iView_InspectorRow* bound = asRow(row)) {
-                    if (used) {
-                        bound->bindColourSlot(this, i);
-                    } else {
-                        bound->unbind();
-                    }
-                }
-                showRow(row, used);
-                rows += used ? 1 : 0;
-                previous = row;
-            }
-            const std::string swatchName = formatText("*i*Ctrl_Co%d", i + 1);
-            AM_ViewControl* swatch = findControl(viewMan, swatchName);
-            if (!swatch && i < slots) {
-                swatch = cloneRow(previousSwatch, swatchName, kRowHeight);
-            }
-            if (swatch) {
-                swatch->handleMessage(this, kSwatchMessage, i, i < slots ? getColour(i) : nullptr);
-                showRow(swatch, i < slots);
-                previousSwatch = swatch;
-            }
+    fillInspectorColourRows();
+    fillInspectorSlotRows();
+    fillInspectorPropertyRows();
+}
+
+// Colours: row 0 always counts; a swatch beside each used row shows the slot's colour.
+void AM_ViewControl::fillInspectorColourRows()
+{
+    const int32_t slots = getNumColourSlots();
+    int32_t rows = 0;
+    AM_ViewControl* previous = nullptr;
+    AM_ViewControl* previousSwatch = nullptr;
+    for (int32_t i = 0; i < kSlotRows; ++i) {
+        const bool used = i < slots || i == 0;
+        const std::string rowName = formatText("*i*CtrlColour%d", i);
+        AM_ViewControl* row = findControl(viewMan, rowName);
+        if (!row && used) {
+            row = cloneRow(previous, rowName, kRowHeight);
         }
-        placeInspectorRider(findControl(viewMan, "*i*ColoursRider"), findControl(viewMan, "*i*CtrlColours"), rows);
+        if (row) {
+            if (iView_InspectorRow* bound = asRow(row)) {
+                if (used) {
+                    bound->bindColourSlot(this, i);
+                } else {
+                    bound->unbind();
+                }
+            }
+            showRow(row, used);
+            rows += used ? 1 : 0;
+            previous = row;
+        }
+        const std::string swatchName = formatText("*i*Ctrl_Co%d", i + 1);
+        AM_ViewControl* swatch = findControl(viewMan, swatchName);
+        if (!swatch && i < slots) {
+            swatch = cloneRow(previousSwatch, swatchName, kRowHeight);
+        }
+        if (swatch) {
+            swatch->handleMessage(this, kSwatchMessage, i, i < slots ? getColour(i) : nullptr);
+            showRow(swatch, i < slots);
+            previousSwatch = swatch;
+        }
     }
-    // Graphics and parameters: row 0 always counts, bound only when there are slots or ports.
+    placeInspectorRider(findControl(viewMan, "*i*ColoursRider"), findControl(viewMan, "*i*CtrlColours"), rows);
+}
+
+// Graphics and parameters: row 0 always counts, bound only when there are slots or ports.
+void AM_ViewControl::fillInspectorSlotRows()
+{
     struct Section {
         const char* rider;
         const char* content;
@@ -179,7 +188,11 @@ void AM_ViewControl::fillInspector()
         }
         placeInspectorRider(findControl(viewMan, section.rider), findControl(viewMan, section.content), rows);
     }
-    // The control's name and its property table.
+}
+
+// The control's name and its property table.
+void AM_ViewControl::fillInspectorPropertyRows()
+{
     AM_ViewControl* nameRow = findControl(viewMan, "*i*CtrlName");
     int32_t rows = 0;
     if (nameRow) {
@@ -203,17 +216,22 @@ void AM_ViewControl::fillInspector()
             }
             showRow(row, true);
         }
-        for (int32_t i = count; i < kPropertyRows; ++i) {
-            AM_ViewControl* row = findControl(viewMan, formatText("*i*CtrlProperty%d", i));
-            if (!row) {
-                break;
-            }
-            if (iView_InspectorRow* bound = asRow(row)) {
-                bound->unbind();
-            }
-            showRow(row, false);
-        }
+        hideInspectorPropertyRows(count);
         rows = count + 1;
     }
     placeInspectorRider(findControl(viewMan, "*i*CtrlRider"), findControl(viewMan, "*i*CtrlProps"), rows);
+}
+
+void AM_ViewControl::hideInspectorPropertyRows(int32_t from)
+{
+    for (int32_t i = from; i < kPropertyRows; ++i) {
+        AM_ViewControl* row = findControl(viewMan, formatText("*i*CtrlProperty%d", i));
+        if (!row) {
+            break;
+        }
+        if (iView_InspectorRow* bound = asRow(row)) {
+            bound->unbind();
+        }
+        showRow(row, false);
+    }
 }

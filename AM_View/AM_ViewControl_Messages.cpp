@@ -145,94 +145,27 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
         }
         return true;
     case 42:
-        if (from && from == prototype && !isSelected() && data) {
-            const auto* record = static_cast<const ResizeRecord*>(data);
-            resizeEdges(record->left, record->top, record->right, record->bottom, false);
-        }
-        return true;
     case 43:
-        if (from && from == prototype) {
-            setGraphicSlot(static_cast<AM_Graphic*>(data), value);
-        }
-        return true;
     case 44:
         if (from && from == prototype) {
-            setColourSlot(static_cast<AM_Colour*>(data), value);
+            followPrototype(type, value, data);
         }
         return true;
     case 47:
-    case 50:
-        if (!disposed && viewMan && isContainer && (type == 50 || numLayers >= 2)) {
-            const uint32_t checked = data == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
-            viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
-        }
-        return true;
     case 49:
-        if (!disposed && viewMan && data) {
-            const auto* query = static_cast<const TypeQuery*>(data);
-            // The root view has no type name.
-            if (getTypeName() && strncmp(getTypeName(), query->typeName, sizeof query->typeName) == 0) {
-                const uint32_t checked =
-                    query->current == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
-                viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
-            }
-        }
-        return true;
+    case 50:
     case 51:
-        if (auto* colour = dynamic_cast<AM_Colour*>(sender); colour && viewMan && data) {
-            const auto* words = static_cast<const int32_t*>(data);
-            const int32_t menu = words[0];
-            const int32_t slot = words[2];
-            int32_t parentMenu = menu;
-            if (!colour->isWritable()) {
-                parentMenu = menu + 1;
-            } else if (std::strncmp(colour->getName(), "default", 7) == 0) {
-                parentMenu = menu + 2;
-            }
-            uint32_t checks = AM_MenuTable::CHECKABLE;
-            if (slot >= 0 && slot < getNumColourSlots() && getColour(slot) == colour) {
-                checks |= AM_MenuTable::CHECKED;
-            }
-            viewMan->addMenuItem(parentMenu, (slot << 16) | kColourCommand, colour->getName(), 0, checks, colour);
-        }
-        return true;
     case 52:
-        if (!disposed && name[0] == '_' && from && viewMan && data) {
-            const PortDefinition* wanted = from->getListenerDefinition(value);
-            const int32_t parentMenu = *static_cast<const int32_t*>(data);
-            int32_t subMenu = AM_MenuTable::REFUSED;
-            for (PortRecord& port : ports) {
-                bool fits = false;
-                for (int32_t t = 0; wanted && port.definition && t < port.definition->numTypes && !fits; ++t) {
-                    fits = wanted->accepts(port.definition->types[t]);
-                }
-                if (!fits) {
-                    continue;
-                }
-                if (subMenu == AM_MenuTable::REFUSED) {
-                    subMenu = viewMan->addSubMenu(parentMenu, name, 0, true);
-                    if (subMenu == AM_MenuTable::REFUSED) {
-                        return true;
-                    }
-                }
-                viewMan->addMenuItem(subMenu, (value << 16) | kListenerCommand, port.definition->name, 0, 0, &port);
-            }
-        }
+        offerMenuEntries(sender, type, value, data);
         return true;
     case 54:
-        for (int32_t i = 0; i < getNumGraphicSlots(); ++i) {
-            if (data && getGraphic(i) == data) {
-                invalidate();
-                break;
-            }
+        if (data && showsGraphic(data)) {
+            invalidate();
         }
         return true;
     case 56:
-        for (int32_t i = 0; i < getNumColourSlots(); ++i) {
-            if (data && getColour(i) == data) {
-                invalidate();
-                break;
-            }
+        if (data && showsColour(data)) {
+            invalidate();
         }
         return true;
     case 67:
@@ -243,32 +176,7 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
         return true;
     case 68:
         if (data) {
-            const int32_t offset = *static_cast<const int32_t*>(data);
-            AM_View_Interface* bridge = getBridge();
-            for (size_t i = 0; bridge && i < ports.size(); ++i) {
-                PortRecord& port = ports[i];
-                if (!port.parameter || port.indexOffset == offset || port.parameter->index - port.indexOffset != value) {
-                    continue;
-                }
-                // A layer or voice repeats its base parameter; a record of a type
-                // the port does not take (its value could be a text where a
-                // float is read) leaves the port where it is.
-                const ParamDef* moved = bridge->getParameterRecord(value + offset, false);
-                if (!moved || !port.definition || !port.definition->accepts(moved->type)) {
-                    continue;
-                }
-                // As connectParameter: meters are read when drawn, not told, and
-                // a parameter whose eight places are taken keeps the binding
-                // without updates (the port has left the old one's places either way).
-                if (moved->kind() == AM_ParamTypeMeter) {
-                    bridge->registerPort(&port, -1, false);
-                } else {
-                    bridge->registerPort(&port, moved->index, true);
-                }
-                port.indexOffset = offset;
-                port.parameter = moved;
-                parameterValueChanged(static_cast<int32_t>(i), bridge->getParameterValuePointer(moved->index));
-            }
+            moveParameterPorts(value, *static_cast<const int32_t*>(data));
         }
         return true;
     case 75:
@@ -287,5 +195,149 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
         fillInspector();
         return true;
     default: return false;
+    }
+}
+
+void AM_ViewControl::followPrototype(int32_t type, int32_t value, void* data)
+{
+    switch (type) {
+    case 42:
+        if (!isSelected() && data) {
+            const auto* record = static_cast<const ResizeRecord*>(data);
+            resizeEdges(record->left, record->top, record->right, record->bottom, false);
+        }
+        break;
+    case 43: setGraphicSlot(static_cast<AM_Graphic*>(data), value); break;
+    case 44: setColourSlot(static_cast<AM_Colour*>(data), value); break;
+    default: break;
+    }
+}
+
+void AM_ViewControl::offerMenuEntries(AM_Object* sender, int32_t type, int32_t value, void* data)
+{
+    const bool disposed = (state & STATE_DISPOSED) != 0;
+    auto* from = dynamic_cast<AM_ViewControl*>(sender);
+    switch (type) {
+    case 47:
+    case 50:
+        if (!disposed && viewMan && isContainer && (type == 50 || numLayers >= 2)) {
+            const uint32_t checked = data == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
+            viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
+        }
+        break;
+    case 49:
+        if (!disposed && viewMan && data) {
+            offerSelectionOfType(value, data);
+        }
+        break;
+    case 51:
+        if (auto* colour = dynamic_cast<AM_Colour*>(sender); colour && viewMan && data) {
+            offerColourEntry(colour, static_cast<const int32_t*>(data));
+        }
+        break;
+    case 52:
+        if (!disposed && name[0] == '_' && from && viewMan && data) {
+            offerListenerPorts(from, value, *static_cast<const int32_t*>(data));
+        }
+        break;
+    default: break;
+    }
+}
+
+bool AM_ViewControl::showsGraphic(const void* graphic)
+{
+    for (int32_t i = 0; i < getNumGraphicSlots(); ++i) {
+        if (getGraphic(i) == graphic) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AM_ViewControl::showsColour(const void* colour)
+{
+    for (int32_t i = 0; i < getNumColourSlots(); ++i) {
+        if (getColour(i) == colour) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AM_ViewControl::offerSelectionOfType(int32_t value, const void* data)
+{
+    const auto* query = static_cast<const TypeQuery*>(data);
+    // The root view has no type name.
+    if (getTypeName() && strncmp(getTypeName(), query->typeName, sizeof query->typeName) == 0) {
+        const uint32_t checked = query->current == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
+        viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
+    }
+}
+
+void AM_ViewControl::offerColourEntry(AM_Colour* colour, const int32_t* words)
+{
+    const int32_t menu = words[0];
+    const int32_t slot = words[2];
+    int32_t parentMenu = menu;
+    if (!colour->isWritable()) {
+        parentMenu = menu + 1;
+    } else if (std::strncmp(colour->getName(), "default", 7) == 0) {
+        parentMenu = menu + 2;
+    }
+    uint32_t checks = AM_MenuTable::CHECKABLE;
+    if (slot >= 0 && slot < getNumColourSlots() && getColour(slot) == colour) {
+        checks |= AM_MenuTable::CHECKED;
+    }
+    viewMan->addMenuItem(parentMenu, (slot << 16) | kColourCommand, colour->getName(), 0, checks, colour);
+}
+
+void AM_ViewControl::offerListenerPorts(AM_ViewControl* from, int32_t value, int32_t parentMenu)
+{
+    const PortDefinition* wanted = from->getListenerDefinition(value);
+    int32_t subMenu = AM_MenuTable::REFUSED;
+    for (PortRecord& port : ports) {
+        bool fits = false;
+        for (int32_t t = 0; wanted && port.definition && t < port.definition->numTypes && !fits; ++t) {
+            fits = wanted->accepts(port.definition->types[t]);
+        }
+        if (!fits) {
+            continue;
+        }
+        if (subMenu == AM_MenuTable::REFUSED) {
+            subMenu = viewMan->addSubMenu(parentMenu, name, 0, true);
+            if (subMenu == AM_MenuTable::REFUSED) {
+                return;
+            }
+        }
+        viewMan->addMenuItem(subMenu, (value << 16) | kListenerCommand, port.definition->name, 0, 0, &port);
+    }
+}
+
+void AM_ViewControl::moveParameterPorts(int32_t value, int32_t offset)
+{
+    AM_View_Interface* bridge = getBridge();
+    for (size_t i = 0; bridge && i < ports.size(); ++i) {
+        PortRecord& port = ports[i];
+        if (!port.parameter || port.indexOffset == offset || port.parameter->index - port.indexOffset != value) {
+            continue;
+        }
+        // A layer or voice repeats its base parameter; a record of a type
+        // the port does not take (its value could be a text where a
+        // float is read) leaves the port where it is.
+        const ParamDef* moved = bridge->getParameterRecord(value + offset, false);
+        if (!moved || !port.definition || !port.definition->accepts(moved->type)) {
+            continue;
+        }
+        // As connectParameter: meters are read when drawn, not told, and
+        // a parameter whose eight places are taken keeps the binding
+        // without updates (the port has left the old one's places either way).
+        if (moved->kind() == AM_ParamTypeMeter) {
+            bridge->registerPort(&port, -1, false);
+        } else {
+            bridge->registerPort(&port, moved->index, true);
+        }
+        port.indexOffset = offset;
+        port.parameter = moved;
+        parameterValueChanged(static_cast<int32_t>(i), bridge->getParameterValuePointer(moved->index));
     }
 }

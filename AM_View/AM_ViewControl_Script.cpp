@@ -288,6 +288,37 @@ AM_ViewControl* AM_ViewControl::clone(float dx, float dy, bool withSiblings, AM_
     copy->setOfferedAndNotWritten(isOffered(), !isWritable(), false);
     state &= ~STATE_SELECTED;
 
+    copyPropertyValuesTo(copy);
+
+    connectClonePorts(copy);
+
+    if (AM_ViewControl* child = asControl(firstChild)) {
+        if (!child->clone(0, 0, true, copy)) {
+            std::printf("ERROR: couldn't clone child of %s\n", name);
+        }
+    }
+    cloned(copy);
+    if (withSiblings) {
+        for (AM_Tree* node = nextSibling; node; node = node->getNextSibling()) {
+            AM_ViewControl* sibling = asControl(node);
+            if (!sibling) {
+                continue;
+            }
+            if (std::find(clonesInProgress.begin(), clonesInProgress.end(), sibling) == clonesInProgress.end()) {
+                sibling->clone(0, 0, false, newParent);
+            }
+        }
+    }
+    if (nextSelected && std::find(clonesInProgress.begin(), clonesInProgress.end(), nextSelected) ==
+                            clonesInProgress.end()) {
+        nextSelected->clone(dx, dy, false, nullptr);
+    }
+    --cloneDepth;
+    return copy;
+}
+
+void AM_ViewControl::copyPropertyValuesTo(AM_ViewControl* copy)
+{
     // Property values row by row: the copy is of the same class, so its
     // rows come in the same order.
     std::array<PropertyEntry, kPropertyRoom> from{};
@@ -319,7 +350,10 @@ AM_ViewControl* AM_ViewControl::clone(float dx, float dy, bool withSiblings, AM_
         default: break;
         }
     }
+}
 
+void AM_ViewControl::connectClonePorts(AM_ViewControl* copy)
+{
     AM_View_Interface* bridge = getBridge();
     const int32_t mode = viewMan ? viewMan->getCloneMode() : 0;
     const bool keep = viewMan && viewMan->getCloneKeepsParameters();
@@ -342,28 +376,4 @@ AM_ViewControl* AM_ViewControl::clone(float dx, float dy, bool withSiblings, AM_
             copy->connectParameter(i, target);
         }
     }
-
-    if (AM_ViewControl* child = asControl(firstChild)) {
-        if (!child->clone(0, 0, true, copy)) {
-            std::printf("ERROR: couldn't clone child of %s\n", name);
-        }
-    }
-    cloned(copy);
-    if (withSiblings) {
-        for (AM_Tree* node = nextSibling; node; node = node->getNextSibling()) {
-            AM_ViewControl* sibling = asControl(node);
-            if (!sibling) {
-                continue;
-            }
-            if (std::find(clonesInProgress.begin(), clonesInProgress.end(), sibling) == clonesInProgress.end()) {
-                sibling->clone(0, 0, false, newParent);
-            }
-        }
-    }
-    if (nextSelected && std::find(clonesInProgress.begin(), clonesInProgress.end(), nextSelected) ==
-                            clonesInProgress.end()) {
-        nextSelected->clone(dx, dy, false, nullptr);
-    }
-    --cloneDepth;
-    return copy;
 }
