@@ -81,6 +81,7 @@ class AM_Context;
 class AM_Graphic;
 class AM_ViewControl;
 class AM_View_Interface;
+class ModulePresetList;
 
 namespace AM_Menu {
 class Menu;
@@ -768,6 +769,35 @@ private:
         char ownedTitle[AM_MenuTable::TITLE_COPY_BYTES] = {};
     };
     int32_t takeMenuIndex();
+
+    // Steps of openGUI, in its order.
+    void applyStoredGamma();
+    void chooseOpeningScale();
+    void createEditRoot(const float rect[4]);
+    void openSkinEditorPanes();
+    void loadMainScript(float rect[4]);
+    void fitEditorToMainPane(AM_ViewControl* mainPane, float rect[4]);
+    void announceOpened();
+    // Steps of completeClosing.
+    void releaseProductOpen();
+    void deleteTreeAndResources();
+    // Steps of executeCommand, one per family of commands.
+    ModulePresetList* findCommandPresetList(const char* name);
+    void stepPreset(int32_t code, const char* text);
+    void alignSelection(int32_t code);
+    void transformSelection();
+    void repeatSelection();
+    void answerBox(int32_t code);
+    void togglePresetView(int32_t code);
+    void broadcastPresetListCommand(int32_t code);
+    // Steps of mouseDown: a press on an editable control; a value ends the
+    // press with that answer, none lets the control take it.
+    std::optional<bool> pressInSkinEditor(AM_ViewControl*& focus, int32_t modifiers);
+    void focusSelectedGroup(AM_ViewControl*& focus);
+    // Steps of drawDirtyRect.
+    void drawBandsAroundBlocked(AM_Context& context, const float rect[4], bool explicitRect);
+    void snapToDevicePixels(const float rect[4], float snapped[4]);
+    void drawOverlaysInto(AM_Context& context, const float snapped[4], bool explicitRect);
 
     std::vector<MenuSlot> menuSlots;
     std::unique_ptr<AM_Menu::Menu> rootMenu;

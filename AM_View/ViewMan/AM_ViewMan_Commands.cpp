@@ -171,94 +171,17 @@ bool AM_ViewMan::openFolder(const char* path)
 void AM_ViewMan::executeCommand(int32_t code, const char* text)
 {
     assertMainThread();
-    ModulePresetList* presets = nullptr;
-    auto presetList = [this](const char* name) -> ModulePresetList* {
-        return viewInterface ? viewInterface->findPresetList(name) : nullptr;
-    };
     switch (code) {
     case kNextPreset:
-    case kPreviousPreset:
-        if (mouseModifiers & MODIFIER_CONTROL) {
-            pendingPresetSteps = code == kNextPreset ? FAST_PRESET_STEPS : -FAST_PRESET_STEPS;
-        }
-        // A skin may name a list the engine does not have: then no step.
-        if ((presets = presetList(text ? text : kPresetListName))) {
-            if (code == kNextPreset) {
-                presets->loadNextPreset();
-            } else {
-                presets->loadPreviousPreset();
-            }
-        }
-        return;
+    case kPreviousPreset: stepPreset(code, text); return;
     case kUndo: undo(); return;
     case kRedo: redo(); return;
     case kAlignTop:
     case kAlignLeft:
     case kAlignRight:
-    case kAlignBottom: {
-        if (!hasSelectionSuccessor()) {
-            return;
-        }
-        // The first selected control is the rule; alignTo moves it too (by
-        // nothing), so every selected control has its "move" record.
-        selection->recordUndo("move", 1, false, false);
-        float rule[4];
-        selection->copyBounds(rule);
-        const int32_t mode = code == kAlignTop      ? kAlignModeTop
-                             : code == kAlignBottom ? kAlignModeBottom
-                             : code == kAlignLeft   ? kAlignModeLeft
-                                                    : kAlignModeRight;
-        selection->alignTo(rule, mode, true);
-        closeUndoStep();
-        return;
-    }
-    case kTransform: {
-        if (!selection) {
-            return;
-        }
-        int32_t transform[4] = {0, 0, 100, 100};
-        if (auto* root = dynamic_cast<AM_RootView*>(rootView)) {
-            root->getTransform(transform);
-        }
-        const float dx = static_cast<float>(transform[0]);
-        const float dy = static_cast<float>(transform[1]);
-        const float sx = static_cast<float>(transform[2]) * 0.01f;
-        const float sy = static_cast<float>(transform[3]) * 0.01f;
-        if (sx == 1.0f && sy == 1.0f) {
-            selection->recordUndo("move", 1, false, false);
-            selection->moveBy(dx, dy, false, true);
-        } else {
-            selection->recordUndo("scale", 0, true, false);
-            selection->moveBy(dx, dy, false, true);
-            selection->scaleSize(sx, sy, false, true);
-        }
-        closeUndoStep();
-        return;
-    }
-    case kArray: {
-        AM_ViewControl* prototype = selection ? selection->getPrototype() : nullptr;
-        auto* root = dynamic_cast<AM_RootView*>(rootView);
-        if (!prototype || !root) {
-            return;
-        }
-        const int32_t count = root->getCloneCount();
-        float here[4];
-        float there[4];
-        selection->copyBounds(here);
-        prototype->copyBounds(there);
-        const float stepX = here[0] - there[0];
-        const float stepY = here[1] - there[1];
-        // The prototype and the selected control are the first two of the row.
-        for (int32_t i = 0; i < count - 2 && selection; ++i) {
-            AM_ViewControl* copy = selection->clone(stepX, stepY, false, nullptr);
-            if (!copy) {
-                return;
-            }
-            rebuildSelection();
-            focusControl = copy;
-        }
-        return;
-    }
+    case kAlignBottom: alignSelection(code); return;
+    case kTransform: transformSelection(); return;
+    case kArray: repeatSelection(); return;
     case kWebsite:
     case kLink: openLink(text ? text : productInfo.homePage); return;
     case kFolder:
@@ -269,52 +192,148 @@ void AM_ViewMan::executeCommand(int32_t code, const char* text)
     case kClearMidi: clearAllMidiAssignments(); return;
     case kBoxConfirm:
     case kBoxDisagree:
-    case kBoxAbort:
-        if (AM_ViewJob* box = currentJob.get()) {
-            if (code == kBoxConfirm) {
-                box->confirm();
-            } else if (code == kBoxDisagree) {
-                box->disagree();
-            } else {
-                box->abort();
-            }
-            box->closeAndFinish();
-        }
-        return;
+    case kBoxAbort: answerBox(code); return;
     case kToggleJunk:
-        if ((presets = presetList(kPresetListName))) {
-            presets->setSetting(presets->settings.showJunk, !presets->settings.showJunk.value);
-            presets->refreshCurrentFolder(true);
-        }
-        return;
     case kToggleEmptyFolders:
-        if ((presets = presetList(kPresetListName))) {
-            presets->setViewPreferenceValues();
-        }
-        return;
-    case kToggleTagInspector:
-        if ((presets = presetList(kPresetListName))) {
-            presets->toggleViewPreference();
-        }
-        return;
+    case kToggleTagInspector: togglePresetView(code); return;
     case kFolderUp:
     case kClearFolder:
     case kRestorePreset:
     case kShowDirectory:
-    case kShowSearch: {
-        const int32_t message = code == kFolderUp        ? MSG_FOLDER_UP
-                                : code == kClearFolder   ? MSG_CLEAR_FOLDER
-                                : code == kRestorePreset ? MSG_RESTORE_PRESET
-                                : code == kShowDirectory ? MSG_SHOW_DIRECTORY
-                                                         : MSG_SHOW_SEARCH;
-        auto* listName = const_cast<char*>(kPresetListName);
-        if (firstTopControl) {
-            firstTopControl->broadcast(0, message, 0, listName);
+    case kShowSearch: broadcastPresetListCommand(code); return;
+    default: return;
+    }
+}
+
+ModulePresetList* AM_ViewMan::findCommandPresetList(const char* name)
+{
+    return viewInterface ? viewInterface->findPresetList(name) : nullptr;
+}
+
+void AM_ViewMan::stepPreset(int32_t code, const char* text)
+{
+    if (mouseModifiers & MODIFIER_CONTROL) {
+        pendingPresetSteps = code == kNextPreset ? FAST_PRESET_STEPS : -FAST_PRESET_STEPS;
+    }
+    // A skin may name a list the engine does not have: then no step.
+    if (ModulePresetList* presets = findCommandPresetList(text ? text : kPresetListName)) {
+        if (code == kNextPreset) {
+            presets->loadNextPreset();
         } else {
-            broadcast(0, message, 0, listName);
+            presets->loadPreviousPreset();
         }
+    }
+}
+
+void AM_ViewMan::alignSelection(int32_t code)
+{
+    if (!hasSelectionSuccessor()) {
         return;
     }
+    // The first selected control is the rule; alignTo moves it too (by
+    // nothing), so every selected control has its "move" record.
+    selection->recordUndo("move", 1, false, false);
+    float rule[4];
+    selection->copyBounds(rule);
+    const int32_t mode = code == kAlignTop      ? kAlignModeTop
+                         : code == kAlignBottom ? kAlignModeBottom
+                         : code == kAlignLeft   ? kAlignModeLeft
+                                                : kAlignModeRight;
+    selection->alignTo(rule, mode, true);
+    closeUndoStep();
+}
+
+void AM_ViewMan::transformSelection()
+{
+    if (!selection) {
+        return;
+    }
+    int32_t transform[4] = {0, 0, 100, 100};
+    if (auto* root = dynamic_cast<AM_RootView*>(rootView)) {
+        root->getTransform(transform);
+    }
+    const float dx = static_cast<float>(transform[0]);
+    const float dy = static_cast<float>(transform[1]);
+    const float sx = static_cast<float>(transform[2]) * 0.01f;
+    const float sy = static_cast<float>(transform[3]) * 0.01f;
+    if (sx == 1.0f && sy == 1.0f) {
+        selection->recordUndo("move", 1, false, false);
+        selection->moveBy(dx, dy, false, true);
+    } else {
+        selection->recordUndo("scale", 0, true, false);
+        selection->moveBy(dx, dy, false, true);
+        selection->scaleSize(sx, sy, false, true);
+    }
+    closeUndoStep();
+}
+
+void AM_ViewMan::repeatSelection()
+{
+    AM_ViewControl* prototype = selection ? selection->getPrototype() : nullptr;
+    auto* root = dynamic_cast<AM_RootView*>(rootView);
+    if (!prototype || !root) {
+        return;
+    }
+    const int32_t count = root->getCloneCount();
+    float here[4];
+    float there[4];
+    selection->copyBounds(here);
+    prototype->copyBounds(there);
+    const float stepX = here[0] - there[0];
+    const float stepY = here[1] - there[1];
+    // The prototype and the selected control are the first two of the row.
+    for (int32_t i = 0; i < count - 2 && selection; ++i) {
+        AM_ViewControl* copy = selection->clone(stepX, stepY, false, nullptr);
+        if (!copy) {
+            return;
+        }
+        rebuildSelection();
+        focusControl = copy;
+    }
+}
+
+void AM_ViewMan::answerBox(int32_t code)
+{
+    if (AM_ViewJob* box = currentJob.get()) {
+        if (code == kBoxConfirm) {
+            box->confirm();
+        } else if (code == kBoxDisagree) {
+            box->disagree();
+        } else {
+            box->abort();
+        }
+        box->closeAndFinish();
+    }
+}
+
+void AM_ViewMan::togglePresetView(int32_t code)
+{
+    ModulePresetList* presets = findCommandPresetList(kPresetListName);
+    if (!presets) {
+        return;
+    }
+    switch (code) {
+    case kToggleJunk:
+        presets->setSetting(presets->settings.showJunk, !presets->settings.showJunk.value);
+        presets->refreshCurrentFolder(true);
+        return;
+    case kToggleEmptyFolders: presets->setViewPreferenceValues(); return;
+    case kToggleTagInspector: presets->toggleViewPreference(); return;
     default: return;
+    }
+}
+
+void AM_ViewMan::broadcastPresetListCommand(int32_t code)
+{
+    const int32_t message = code == kFolderUp        ? MSG_FOLDER_UP
+                            : code == kClearFolder   ? MSG_CLEAR_FOLDER
+                            : code == kRestorePreset ? MSG_RESTORE_PRESET
+                            : code == kShowDirectory ? MSG_SHOW_DIRECTORY
+                                                     : MSG_SHOW_SEARCH;
+    auto* listName = const_cast<char*>(kPresetListName);
+    if (firstTopControl) {
+        firstTopControl->broadcast(0, message, 0, listName);
+    } else {
+        broadcast(0, message, 0, listName);
     }
 }

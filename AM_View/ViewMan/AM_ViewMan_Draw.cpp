@@ -224,61 +224,12 @@ void AM_ViewMan::drawDirtyRect(AM_Context& context, const float rect[4], bool ex
     if (!firstTopControl) {
         return;
     }
-    float remaining[4];
-    std::copy(rect, rect + 4, remaining);
-    if (blockedRect[2] > 0.0f && touches(remaining, blockedRect)) {
-        // Bands above, below, left and right of the blocked area; each one
-        // shrinks what is left. They reach the window like any other area.
-        const float* b = blockedRect;
-        float band[4];
-        if (remaining[1] < b[1]) {
-            const float height = b[1] - remaining[1];
-            const float part[4] = {remaining[0], remaining[1], remaining[2], height};
-            std::copy(part, part + 4, band);
-            drawAroundBlocked(context, band, rect, explicitRect);
-            queueWindowCopy(band);
-            remaining[1] += height;
-            remaining[3] -= height;
-        }
-        if (remaining[1] + remaining[3] > b[1] + b[3]) {
-            const float top = b[1] + b[3];
-            const float part[4] = {remaining[0], top, remaining[2], remaining[1] + remaining[3] - top};
-            std::copy(part, part + 4, band);
-            drawAroundBlocked(context, band, rect, explicitRect);
-            queueWindowCopy(band);
-            remaining[3] = top - remaining[1];
-        }
-        if (remaining[0] < b[0]) {
-            const float width = b[0] - remaining[0];
-            const float part[4] = {remaining[0], remaining[1], width, remaining[3]};
-            std::copy(part, part + 4, band);
-            drawAroundBlocked(context, band, rect, explicitRect);
-            queueWindowCopy(band);
-            remaining[0] += width;
-            remaining[2] -= width;
-        }
-        if (remaining[0] + remaining[2] > b[0] + b[2]) {
-            const float left = b[0] + b[2];
-            const float part[4] = {left, remaining[1], remaining[0] + remaining[2] - left, remaining[3]};
-            std::copy(part, part + 4, band);
-            drawAroundBlocked(context, band, rect, explicitRect);
-            queueWindowCopy(band);
-        }
+    if (blockedRect[2] > 0.0f && touches(rect, blockedRect)) {
+        drawBandsAroundBlocked(context, rect, explicitRect);
         return;
     }
-
-    // Snapped outward to whole device pixels with one pixel of margin,
-    // never past the first top control.
-    const float scale = getScale();
-    const float* top = firstTopControl->getBounds();
-    const float left = std::max(0.0f, std::floor(rect[0] * scale) - 1.0f);
-    const float upper = std::max(0.0f, std::floor(rect[1] * scale) - 1.0f);
-    const float right = std::min(std::ceil((rect[0] + rect[2]) * scale) + 1.0f, std::ceil((top[0] + top[2]) * scale));
-    const float bottom =
-        std::min(std::ceil((rect[1] + rect[3]) * scale) + 1.0f, std::ceil((top[1] + top[3]) * scale));
-    const float inverse = getInverseScale();
-    const float snapped[4] = {left * inverse, upper * inverse, (right - left) * inverse, (bottom - upper) * inverse};
-
+    float snapped[4];
+    snapToDevicePixels(rect, snapped);
     context.pushClip();
     clipTo(context, snapped);
     bool covered = false;
@@ -294,22 +245,85 @@ void AM_ViewMan::drawDirtyRect(AM_Context& context, const float rect[4], bool ex
         firstTopControl->drawInRect(context, snapped, true, true, true);
     }
     if (overlaysApply()) {
-        for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
-            AM_ViewControl* pane = overlayPanes[i];
-            if (touches(pane->getBounds(), snapped) || (explicitRect && inEditState(pane))) {
-                // A given rectangle keeps the clip the pass set; each pane of
-                // the dirty pass gets it again after the one before.
-                if (!explicitRect) {
-                    context.popClip();
-                    context.pushClip();
-                    clipTo(context, snapped);
-                }
-                pane->drawAsOverlay(context, snapped);
-            }
-        }
+        drawOverlaysInto(context, snapped, explicitRect);
     }
     queueWindowCopy(snapped);
     context.popClip();
+}
+
+// Bands above, below, left and right of the blocked area; each one shrinks
+// what is left. They reach the window like any other area.
+void AM_ViewMan::drawBandsAroundBlocked(AM_Context& context, const float rect[4], bool explicitRect)
+{
+    float remaining[4];
+    std::copy(rect, rect + 4, remaining);
+    const float* b = blockedRect;
+    auto drawBand = [&](const float part[4]) {
+        float band[4];
+        std::copy(part, part + 4, band);
+        drawAroundBlocked(context, band, rect, explicitRect);
+        queueWindowCopy(band);
+    };
+    if (remaining[1] < b[1]) {
+        const float height = b[1] - remaining[1];
+        const float part[4] = {remaining[0], remaining[1], remaining[2], height};
+        drawBand(part);
+        remaining[1] += height;
+        remaining[3] -= height;
+    }
+    if (remaining[1] + remaining[3] > b[1] + b[3]) {
+        const float top = b[1] + b[3];
+        const float part[4] = {remaining[0], top, remaining[2], remaining[1] + remaining[3] - top};
+        drawBand(part);
+        remaining[3] = top - remaining[1];
+    }
+    if (remaining[0] < b[0]) {
+        const float width = b[0] - remaining[0];
+        const float part[4] = {remaining[0], remaining[1], width, remaining[3]};
+        drawBand(part);
+        remaining[0] += width;
+        remaining[2] -= width;
+    }
+    if (remaining[0] + remaining[2] > b[0] + b[2]) {
+        const float left = b[0] + b[2];
+        const float part[4] = {left, remaining[1], remaining[0] + remaining[2] - left, remaining[3]};
+        drawBand(part);
+    }
+}
+
+// Snapped outward to whole device pixels with one pixel of margin,
+// never past the first top control.
+void AM_ViewMan::snapToDevicePixels(const float rect[4], float snapped[4])
+{
+    const float scale = getScale();
+    const float* top = firstTopControl->getBounds();
+    const float left = std::max(0.0f, std::floor(rect[0] * scale) - 1.0f);
+    const float upper = std::max(0.0f, std::floor(rect[1] * scale) - 1.0f);
+    const float right = std::min(std::ceil((rect[0] + rect[2]) * scale) + 1.0f, std::ceil((top[0] + top[2]) * scale));
+    const float bottom =
+        std::min(std::ceil((rect[1] + rect[3]) * scale) + 1.0f, std::ceil((top[1] + top[3]) * scale));
+    const float inverse = getInverseScale();
+    snapped[0] = left * inverse;
+    snapped[1] = upper * inverse;
+    snapped[2] = (right - left) * inverse;
+    snapped[3] = (bottom - upper) * inverse;
+}
+
+void AM_ViewMan::drawOverlaysInto(AM_Context& context, const float snapped[4], bool explicitRect)
+{
+    for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
+        AM_ViewControl* pane = overlayPanes[i];
+        if (touches(pane->getBounds(), snapped) || (explicitRect && inEditState(pane))) {
+            // A given rectangle keeps the clip the pass set; each pane of
+            // the dirty pass gets it again after the one before.
+            if (!explicitRect) {
+                context.popClip();
+                context.pushClip();
+                clipTo(context, snapped);
+            }
+            pane->drawAsOverlay(context, snapped);
+        }
+    }
 }
 
 bool AM_ViewMan::overlayCovers(const float rect[4])

@@ -144,57 +144,9 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
     }
     const bool editing = (focus->getState() & AM_ViewControl::STATE_EDIT) != 0;
     if (editing && !(modifiers & MODIFIER_ALT)) {
-        if (modifiers & MODIFIER_SHIFT) {
-            // Shift toggles the control in the selection and starts painting it.
-            if (focus != rootView) {
-                focus->setState(focus->getState() ^ AM_ViewControl::STATE_SELECTED);
-                focus->invalidate();
-                rebuildSelection();
-                if (focus->isSelected()) {
-                    focus->fillInspector();
-                }
-                selectionDragSelects = focus->isSelected();
-                selectionDragActive = true;
-            }
+        if (const std::optional<bool> taken = pressInSkinEditor(focus, modifiers)) {
             inMouseEvent = false;
-            return focus != rootView;
-        }
-        const bool wasSelected = focus->isSelected();
-        if (!wasSelected) {
-            selectOnly(focus == rootView ? nullptr : focus);
-            if (AM_ViewControl* treeView = findControlNamed("*i*TreeView")) {
-                treeViewTarget = dynamic_cast<AM_ViewControl*>(focus->getParent());
-                treeView->invalidate();
-            }
-        } else if (focus->getState() & AM_ViewControl::STATE_IN_SELECTED) {
-            // A press inside a selected group takes the group's top control.
-            AM_ViewControl* top = focus;
-            while (top->getState() & AM_ViewControl::STATE_IN_SELECTED) {
-                AM_ViewControl* up = asControl(top->getParent());
-                if (!up) {
-                    break;
-                }
-                top = up;
-            }
-            setFocusControl(top);
-            focus = focusControl ? focusControl : focus;
-        }
-        if ((modifiers & MODIFIER_SUPER) && selection) {
-            // Super clones the first selected control and drags the clone;
-            // with Control held the clone keeps its parameters.
-            cloneKeepsParameters = (modifiers & MODIFIER_CONTROL) != 0;
-            AM_ViewControl* copy = selection->clone(0.0f, 0.0f, false, nullptr);
-            rebuildSelection();
-            if (copy) {
-                setFocusControl(copy);
-                focus = focusControl ? focusControl : focus;
-            }
-            cloneKeepsParameters = false;
-        } else if (!wasSelected && paintSelectMode) {
-            selectionDragActive = true;
-            selectionDragSelects = true;
-            inMouseEvent = false;
-            return true;
+            return *taken;
         }
     } else if (!editing) {
         // Outside the skin editor a press selects its control alone, so the
@@ -213,6 +165,66 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
     }
     inMouseEvent = false;
     return mouseDownResult;
+}
+
+std::optional<bool> AM_ViewMan::pressInSkinEditor(AM_ViewControl*& focus, int32_t modifiers)
+{
+    if (modifiers & MODIFIER_SHIFT) {
+        // Shift toggles the control in the selection and starts painting it.
+        if (focus != rootView) {
+            focus->setState(focus->getState() ^ AM_ViewControl::STATE_SELECTED);
+            focus->invalidate();
+            rebuildSelection();
+            if (focus->isSelected()) {
+                focus->fillInspector();
+            }
+            selectionDragSelects = focus->isSelected();
+            selectionDragActive = true;
+        }
+        return focus != rootView;
+    }
+    const bool wasSelected = focus->isSelected();
+    if (!wasSelected) {
+        selectOnly(focus == rootView ? nullptr : focus);
+        if (AM_ViewControl* treeView = findControlNamed("*i*TreeView")) {
+            treeViewTarget = dynamic_cast<AM_ViewControl*>(focus->getParent());
+            treeView->invalidate();
+        }
+    } else if (focus->getState() & AM_ViewControl::STATE_IN_SELECTED) {
+        focusSelectedGroup(focus);
+    }
+    if ((modifiers & MODIFIER_SUPER) && selection) {
+        // Super clones the first selected control and drags the clone;
+        // with Control held the clone keeps its parameters.
+        cloneKeepsParameters = (modifiers & MODIFIER_CONTROL) != 0;
+        AM_ViewControl* copy = selection->clone(0.0f, 0.0f, false, nullptr);
+        rebuildSelection();
+        if (copy) {
+            setFocusControl(copy);
+            focus = focusControl ? focusControl : focus;
+        }
+        cloneKeepsParameters = false;
+    } else if (!wasSelected && paintSelectMode) {
+        selectionDragActive = true;
+        selectionDragSelects = true;
+        return true;
+    }
+    return std::nullopt;
+}
+
+// A press inside a selected group takes the group's top control.
+void AM_ViewMan::focusSelectedGroup(AM_ViewControl*& focus)
+{
+    AM_ViewControl* top = focus;
+    while (top->getState() & AM_ViewControl::STATE_IN_SELECTED) {
+        AM_ViewControl* up = asControl(top->getParent());
+        if (!up) {
+            break;
+        }
+        top = up;
+    }
+    setFocusControl(top);
+    focus = focusControl ? focusControl : focus;
 }
 
 void AM_ViewMan::mouseMoved(const float position[2])

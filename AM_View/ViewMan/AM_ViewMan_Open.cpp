@@ -110,8 +110,27 @@ void AM_ViewMan::openGUI(float rect[4])
     if (getProductOpenCount() == 1) {
         loadPreferences();
     }
+    applyStoredGamma();
+    chooseOpeningScale();
+    if (!resourcePaths[AM_ViewResource::GRAPHICS].empty()) {
+        loadGraphicsFolder(resourcePaths[AM_ViewResource::GRAPHICS]);
+    }
+    createEditRoot(rect);
+    if (productInfo.skinEditorEnabled) {
+        openSkinEditorPanes();
+    }
+    registerResourceFile(AM_ViewResource::PREFERENCES_MENU, "PreferencesMenu.txt");
+    registerResourceFile(AM_ViewResource::INJECT, "Inject.txt");
+    registerResourceFile(AM_ViewResource::GUI_SCRIPT, std::string(productInfo.pluginName) + ".txt");
+    scanUserThemes();
+    createRootView();
+    loadMainScript(rect);
+    announceOpened();
+}
 
-    // Gamma: a stored name selects its index; anything else changes nothing.
+// Gamma: a stored name selects its index; anything else changes nothing.
+void AM_ViewMan::applyStoredGamma()
+{
     const char* gamma = getStringPreference("AllViews", "Graphics Gamma", 0, "neutral", kPreferenceSavedView);
     for (int32_t index = 0; gamma && index < kGammaCount; ++index) {
         if (std::strcmp(gamma, kGammaNames[index]) == 0) {
@@ -119,9 +138,12 @@ void AM_ViewMan::openGUI(float rect[4])
             break;
         }
     }
+}
 
-    // Scale: "GScale" -3..10, or with 0 (or a value outside the size
-    // table, which is refused) the "DefaultUISize" preference.
+// Scale: "GScale" -3..10, or with 0 (or a value outside the size
+// table, which is refused) the "DefaultUISize" preference.
+void AM_ViewMan::chooseOpeningScale()
+{
     bool scaleChosen = false;
     if (viewInterface) {
         if (const ParamDef* scaleParameter = viewInterface->findParameterIndex("PCore", "GScale")) {
@@ -149,12 +171,11 @@ void AM_ViewMan::openGUI(float rect[4])
     if (AM_Context* context = getDrawContext()) {
         context->setScale(guiScale);
     }
+}
 
-    if (!resourcePaths[AM_ViewResource::GRAPHICS].empty()) {
-        loadGraphicsFolder(resourcePaths[AM_ViewResource::GRAPHICS]);
-    }
-
-    // The edit-root pane: no control flags, no background colour.
+// The edit-root pane: no control flags, no background colour.
+void AM_ViewMan::createEditRoot(const float rect[4])
+{
     editRootControl = createControl("Pane", rect);
     if (!editRootControl) {
         editRootControl = new AM_ViewManEditRoot(this, rect);
@@ -165,58 +186,69 @@ void AM_ViewMan::openGUI(float rect[4])
         editRootControl->setColourSlot(nullptr, 0);
     }
     addTopControl(editRootControl, nullptr);
+}
 
-    if (productInfo.skinEditorEnabled) {
-        editorEnabled = true;
-        editingActive = true;
-        registerResourceFile(AM_ViewResource::EDITOR_SETUP, "EditorSetup.txt");
-        // The skin editor's own panes are optional: a resource folder without
-        // them is no installation problem (its pane would cover the skin).
-        const std::string& setup = resourcePaths[AM_ViewResource::EDITOR_SETUP];
-        boost::system::error_code missing;
-        if (!setup.empty() && boost::filesystem::exists(setup, missing)) {
-            loadGuiScriptFile(setup, 0, nullptr);
-        }
-        editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
-        if (auto* panes = dynamic_cast<AM_ViewControl*>(editRootControl->getFirstChild())) {
-            panes->setVisible(false, AM_ViewControl::ALL_LAYERS, true);
-        }
+void AM_ViewMan::openSkinEditorPanes()
+{
+    editorEnabled = true;
+    editingActive = true;
+    registerResourceFile(AM_ViewResource::EDITOR_SETUP, "EditorSetup.txt");
+    // The skin editor's own panes are optional: a resource folder without
+    // them is no installation problem (its pane would cover the skin).
+    const std::string& setup = resourcePaths[AM_ViewResource::EDITOR_SETUP];
+    boost::system::error_code missing;
+    if (!setup.empty() && boost::filesystem::exists(setup, missing)) {
+        loadGuiScriptFile(setup, 0, nullptr);
     }
-    registerResourceFile(AM_ViewResource::PREFERENCES_MENU, "PreferencesMenu.txt");
-    registerResourceFile(AM_ViewResource::INJECT, "Inject.txt");
-    registerResourceFile(AM_ViewResource::GUI_SCRIPT, std::string(productInfo.pluginName) + ".txt");
-    scanUserThemes();
-    createRootView();
+    editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    if (auto* panes = dynamic_cast<AM_ViewControl*>(editRootControl->getFirstChild())) {
+        panes->setVisible(false, AM_ViewControl::ALL_LAYERS, true);
+    }
+}
 
+void AM_ViewMan::loadMainScript(float rect[4])
+{
     const std::string& mainScript = resourcePaths[AM_ViewResource::GUI_SCRIPT];
-    if (!editorEnabled) {
+    if (editorEnabled) {
         if (!mainScript.empty()) {
-            loadGuiScriptFile(mainScript, 0, nullptr, true);
-        } else {
-            showInstallationIssue(kNoGuiResources);
+            loadGuiScriptFile(mainScript, 1, nullptr, true);
         }
-        if (auto* mainPane = dynamic_cast<AM_ViewControl*>(rootView->getFirstChild())) {
-            // The editor takes the size of the skin's main pane and all below it.
-            float box[4];
-            mainPane->copyBounds(box);
-            uniteSubtree(dynamic_cast<AM_ViewControl*>(mainPane->getFirstChild()), box);
-            mainPane->moveBy(rect[0] - box[0], rect[1] - box[1], false, false);
-            setSize(editRootControl, box[2], box[3]);
-            setSize(rootView, box[2], box[3]);
-            setSize(firstTopControl, box[2], box[3]);
-            rect[2] = box[2] * guiScale;
-            rect[3] = box[3] * guiScale;
-            std::copy(rect, rect + 4, editorRect);
-            std::memset(dirtyRects, 0, sizeof dirtyRects);
-            dirtyRectCursor = 0;
-            hasDirtyRect = false;
-        }
-        editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
-        editRootControl->setEditMode(false);
-    } else if (!mainScript.empty()) {
-        loadGuiScriptFile(mainScript, 1, nullptr, true);
+        return;
     }
+    if (!mainScript.empty()) {
+        loadGuiScriptFile(mainScript, 0, nullptr, true);
+    } else {
+        showInstallationIssue(kNoGuiResources);
+    }
+    if (auto* mainPane = dynamic_cast<AM_ViewControl*>(rootView->getFirstChild())) {
+        fitEditorToMainPane(mainPane, rect);
+    }
+    editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    editRootControl->setEditMode(false);
+}
 
+// The editor takes the size of the skin's main pane and all below it.
+void AM_ViewMan::fitEditorToMainPane(AM_ViewControl* mainPane, float rect[4])
+{
+    float box[4];
+    mainPane->copyBounds(box);
+    uniteSubtree(dynamic_cast<AM_ViewControl*>(mainPane->getFirstChild()), box);
+    mainPane->moveBy(rect[0] - box[0], rect[1] - box[1], false, false);
+    setSize(editRootControl, box[2], box[3]);
+    setSize(rootView, box[2], box[3]);
+    setSize(firstTopControl, box[2], box[3]);
+    rect[2] = box[2] * guiScale;
+    rect[3] = box[3] * guiScale;
+    std::copy(rect, rect + 4, editorRect);
+    std::memset(dirtyRects, 0, sizeof dirtyRects);
+    dirtyRectCursor = 0;
+    hasDirtyRect = false;
+}
+
+// The tree is read: preferences reach it, the controls and the engine hear
+// that the editor is open, and the controls show the engine's values.
+void AM_ViewMan::announceOpened()
+{
     if (getOpenViewManagerCount() == 1) {
         loadPreferences();
     }
@@ -450,23 +482,7 @@ void AM_ViewMan::completeClosing()
         firstTopControl->unregisterPreferenceListeners(true);
     }
     removeHandledPreferenceListeners();
-    if (productOpen) {
-        productOpen = false;
-        AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName);
-        if (entry && --entry->openCount == 0 && entry->preferences) {
-            // The product's last editor saves; the support folder is made
-            // (mode 0755) when it is missing, so a first run keeps its choices.
-            std::optional<boost::filesystem::path> folder;
-            if (getSpecialFolderPathForPlugin(folder, kFolderSupport, 0, &productInfo, kFolderNoCheck) && folder) {
-                makeFolders(*folder);
-            }
-            if (!AM_Preferences::save(AM_Preferences::preferencesFileName(&productInfo),
-                                      entry->preferences->getSavedList(), &productInfo,
-                                      AM_ViewManProcess::authorText())) {
-                logMessage("Preferences of %s not saved\n", productInfo.pluginName);
-            }
-        }
-    }
+    releaseProductOpen();
     clearUndoHistory();
     closeMenu();
     freeOverlayPanes();
@@ -479,6 +495,52 @@ void AM_ViewMan::completeClosing()
     renameTarget = nullptr;
     mouseDownResult = false;
 
+    deleteTreeAndResources();
+
+    if (counted) {
+        counted = false;
+        --AM_ViewManProcess::viewManagerCount();
+    }
+    setHost(nullptr);
+    delete viewHost;
+    viewHost = nullptr;
+    if (registrarTaken) {
+        registrarTaken = false;
+        AM_View_ControlsRegistrar::release();
+    }
+    if (AM_ViewManProcess::viewManagerCount() == 0) {
+        AM_ViewManProcess::deleteEntries();
+    }
+    closed = true;
+}
+
+// This editor no longer counts as open for its product.
+void AM_ViewMan::releaseProductOpen()
+{
+    if (!productOpen) {
+        return;
+    }
+    productOpen = false;
+    AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName);
+    if (entry && --entry->openCount == 0 && entry->preferences) {
+        // The product's last editor saves; the support folder is made
+        // (mode 0755) when it is missing, so a first run keeps its choices.
+        std::optional<boost::filesystem::path> folder;
+        if (getSpecialFolderPathForPlugin(folder, kFolderSupport, 0, &productInfo, kFolderNoCheck) && folder) {
+            makeFolders(*folder);
+        }
+        if (!AM_Preferences::save(AM_Preferences::preferencesFileName(&productInfo),
+                                  entry->preferences->getSavedList(), &productInfo,
+                                  AM_ViewManProcess::authorText())) {
+            logMessage("Preferences of %s not saved\n", productInfo.pluginName);
+        }
+    }
+}
+
+// The tree, then the graphics and the colours: each list is unhooked from
+// the view manager before it is deleted.
+void AM_ViewMan::deleteTreeAndResources()
+{
     AM_ViewControl* tree = firstTopControl;
     firstTopControl = nullptr;
     editRootControl = nullptr;
@@ -507,22 +569,6 @@ void AM_ViewMan::completeClosing()
     guiAudioMan = nullptr;
     std::memset(dirtyRects, 0, sizeof dirtyRects);
     hasDirtyRect = false;
-
-    if (counted) {
-        counted = false;
-        --AM_ViewManProcess::viewManagerCount();
-    }
-    setHost(nullptr);
-    delete viewHost;
-    viewHost = nullptr;
-    if (registrarTaken) {
-        registrarTaken = false;
-        AM_View_ControlsRegistrar::release();
-    }
-    if (AM_ViewManProcess::viewManagerCount() == 0) {
-        AM_ViewManProcess::deleteEntries();
-    }
-    closed = true;
 }
 
 // --- resources -------------------------------------------------------------------------
