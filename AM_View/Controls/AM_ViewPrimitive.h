@@ -134,6 +134,10 @@ private:
     // The area a camera ray can hit, in editor units; false when it has no
     // finite bound (then the whole clip is walked).
     bool projectedExtent(double& x0, double& y0, double& x1, double& y1) const;
+    // Steps of intersectBox: the camera ray on the top face, and the
+    // segment from o to far against the side faces.
+    bool hitsBoxTop(Vec3* outNormal, Vec3* outHit, Vec3 o);
+    bool hitsBoxFace(Vec3* outNormal, Vec3* outHit, Vec3 o, Vec3 far);
 
     const AM_Colour* diffuseColour = nullptr;
     const AM_Colour* specularColour = nullptr;

@@ -31,6 +31,84 @@ bool isCameraDirection(Vec3 d)
     return d.x == 0.0f && d.y == 0.0f && d.z == -1.0f;
 }
 
+// Where the ray O + t D meets a horizontal plane, given the plane's
+// denominator and numerator as the caller writes them: t = -num / den. A
+// ray along the plane has no crossing (t is NaN) unless it lies in it.
+struct PlaneCrossing {
+    float t = 0.0f;
+    Vec3 point;
+    bool parallel = false;
+};
+
+PlaneCrossing crossPlane(Vec3 o, Vec3 d, float den, float num)
+{
+    PlaneCrossing crossing;
+    crossing.point = o;
+    if (std::fabs(den) >= 0.001f) {
+        crossing.t = -num / den;
+        crossing.point = add(o, mul(d, crossing.t));
+    } else if (num != 0.0f) {
+        crossing.t = std::numeric_limits<float>::quiet_NaN();
+        crossing.point = Vec3{};
+        crossing.parallel = true;
+    }
+    return crossing;
+}
+
+// The closest approach between the ray O + s D and the upright axis
+// through centre (at height t on it), and the distance there.
+struct AxisApproach {
+    float s = 0.0f;
+    float t = 0.0f;
+    float distance = 0.0f;
+};
+
+AxisApproach approachAxis(Vec3 o, Vec3 d, Vec3 centre)
+{
+    const float a = dot(d, d);
+    const float b = d.z;
+    const Vec3 w = sub(o, centre);
+    const float e = dot(d, w);
+    const float f = w.z;
+    const float den = a - b * b;
+    AxisApproach approach;
+    if (den >= 0.001f) {
+        approach.s = (b * f - e) / den;
+        approach.t = (a * f - e * b) / den;
+    } else {
+        approach.t = b > 1.0f ? e / b : f;
+    }
+    approach.distance = length(sub(add(w, mul(d, approach.s)), mul(kUp, approach.t)));
+    return approach;
+}
+
+// A ray along the cap plane (not in it): it hits the side when it passes
+// within the radius at a height the cylinder has.
+bool hitsSideAlongCap(Vec3* outHit, float& outDistance, Vec3 o, Vec3 d, AxisApproach approach, float big, float cz)
+{
+    const float big2 = big * big;
+    const float dist = approach.distance;
+    float t = approach.t;
+    const Vec3 q = add(o, mul(d, approach.s));
+    if (outHit) {
+        *outHit = q;
+    }
+    if (t <= 0.0f) {
+        t += std::fabs(cz);
+        if (t >= 0.0f) {
+            if (dist - big < 0.0f) {
+                if (outHit) {
+                    *outHit = sub(q, mul(d, std::sqrt(std::max(0.0f, big2 - dist * dist))));
+                }
+                return true;
+            }
+            return false;
+        }
+    }
+    outDistance = std::max(-t, dist);
+    return false;
+}
+
 } // namespace
 
 Vec3 AM_ViewPrimitive::capNormal(Vec3 c, Vec3 p)
@@ -96,19 +174,9 @@ bool AM_ViewPrimitive::intersectCylinder(Vec3* outNormal, Vec3* outHit, float& o
     const Vec3 base{centre.x, centre.y, 0.0f};
 
     // The cap plane z = cz.
-    float tc = 0.0f;
-    Vec3 pc = o;
-    bool parallel = false;
-    const float capDen = d.z;
-    const float capNum = o.z - cz;
-    if (std::fabs(capDen) >= 0.001f) {
-        tc = -capNum / capDen;
-        pc = add(o, mul(d, tc));
-    } else if (capNum != 0.0f) {
-        tc = std::numeric_limits<float>::quiet_NaN();
-        pc = Vec3{};
-        parallel = true;
-    }
+    const PlaneCrossing cap = crossPlane(o, d, d.z, o.z - cz);
+    const float tc = cap.t;
+    const Vec3 pc = cap.point;
     const Vec3 toCap = sub(centre, pc);
     const bool insideCapDisc = dot(toCap, toCap) < big2;
 
@@ -123,57 +191,17 @@ bool AM_ViewPrimitive::intersectCylinder(Vec3* outNormal, Vec3* outHit, float& o
         return true;
     }
 
-    // Closest approach between the ray and the axis line.
-    const float a = dot(d, d);
-    const float b = d.z;
-    const Vec3 w = sub(o, centre);
-    const float e = dot(d, w);
-    const float f = w.z;
-    const float den = a - b * b;
-    float s = 0.0f;
-    float t = 0.0f;
-    if (den >= 0.001f) {
-        s = (b * f - e) / den;
-        t = (a * f - e * b) / den;
-    } else {
-        t = b > 1.0f ? e / b : f;
-    }
-    const float dist = length(sub(add(w, mul(d, s)), mul(kUp, t)));
-    outDistance = dist - big;
-
-    if (parallel) {
-        const Vec3 q = add(o, mul(d, s));
-        if (outHit) {
-            *outHit = q;
-        }
-        if (t <= 0.0f) {
-            t += std::fabs(cz);
-            if (t >= 0.0f) {
-                if (dist - big < 0.0f) {
-                    if (outHit) {
-                        *outHit = sub(q, mul(d, std::sqrt(std::max(0.0f, big2 - dist * dist))));
-                    }
-                    return true;
-                }
-                return false;
-            }
-        }
-        outDistance = std::max(-t, dist);
-        return false;
+    const AxisApproach approach = approachAxis(o, d, centre);
+    const float s = approach.s;
+    outDistance = approach.distance - big;
+    if (cap.parallel) {
+        return hitsSideAlongCap(outHit, outDistance, o, d, approach, big, cz);
     }
 
     // The floor plane z = 0.
-    float t0 = 0.0f;
-    Vec3 p0 = o;
-    const float floorDen = -d.z;
-    const float floorNum = -o.z;
-    if (std::fabs(floorDen) >= 0.001f) {
-        t0 = -floorNum / floorDen;
-        p0 = add(o, mul(d, t0));
-    } else if (floorNum != 0.0f) {
-        t0 = std::numeric_limits<float>::quiet_NaN();
-        p0 = Vec3{};
-    }
+    const PlaneCrossing floor = crossPlane(o, d, -d.z, -o.z);
+    const float t0 = floor.t;
+    const Vec3 p0 = floor.point;
     const Vec3 toFloor = sub(base, p0);
 
     if (d.z < 0.0f && insideCapDisc) {
@@ -206,41 +234,7 @@ bool AM_ViewPrimitive::intersectCylinder(Vec3* outNormal, Vec3* outHit, float& o
 bool AM_ViewPrimitive::intersectBox(Vec3* outNormal, Vec3* outHit, float& outDistance, Vec3 o, Vec3 d)
 {
     if (d.z == -1.0f) {
-        // The camera ray: the top face, bounds exclusive.
-        if (!(boxMinX < o.x && o.x < boxMaxX && boxMinY < o.y && o.y < boxMaxY)) {
-            return false;
-        }
-        const Vec3 top{o.x, o.y, extrusion};
-        if (outHit) {
-            *outHit = top;
-        }
-        if (outNormal) {
-            const Vec3 cap = capNormal(centre, top);
-            float nx = cap.x;
-            float ny = cap.y;
-            float z = cap.z;
-            const float b = bevelWidth;
-            if (o.x - boxMinX < b) {
-                z = (o.x - boxMinX) / b;
-                nx = z - 1.0f;
-            }
-            if (boxMaxX - o.x < b) {
-                z = (boxMaxX - o.x) / b;
-                nx = 1.0f - z;
-            }
-            if (o.y - boxMinY < b) {
-                const float ratio = (o.y - boxMinY) / b;
-                z *= ratio;
-                ny = ratio - 1.0f;
-            }
-            if (boxMaxY - o.y < b) {
-                const float ratio = (boxMaxY - o.y) / b;
-                z *= ratio;
-                ny = 1.0f - ratio;
-            }
-            *outNormal = z == 1.0f ? Vec3{nx, ny, 1.0f} : normalise(Vec3{nx, ny, z}, kUp);
-        }
-        return true;
+        return hitsBoxTop(outNormal, outHit, o);
     }
 
     const Vec3 far = add(o, mul(d, 4000.0f));
@@ -266,6 +260,60 @@ bool AM_ViewPrimitive::intersectBox(Vec3* outNormal, Vec3* outHit, float& outDis
         outDistance = -100.0f;
         return true;
     }
+    if (hitsBoxFace(outNormal, outHit, o, far)) {
+        outDistance = -100.0f;
+        return true;
+    }
+    outDistance = 100.0f;
+    return false;
+}
+
+// The camera ray on the box: the top face, bounds exclusive, with the
+// bevel tilting the normal near the edges.
+bool AM_ViewPrimitive::hitsBoxTop(Vec3* outNormal, Vec3* outHit, Vec3 o)
+{
+    if (!(boxMinX < o.x && o.x < boxMaxX && boxMinY < o.y && o.y < boxMaxY)) {
+        return false;
+    }
+    const Vec3 top{o.x, o.y, extrusion};
+    if (outHit) {
+        *outHit = top;
+    }
+    if (outNormal) {
+        const Vec3 cap = capNormal(centre, top);
+        float nx = cap.x;
+        float ny = cap.y;
+        float z = cap.z;
+        const float b = bevelWidth;
+        if (o.x - boxMinX < b) {
+            z = (o.x - boxMinX) / b;
+            nx = z - 1.0f;
+        }
+        if (boxMaxX - o.x < b) {
+            z = (boxMaxX - o.x) / b;
+            nx = 1.0f - z;
+        }
+        if (o.y - boxMinY < b) {
+            const float ratio = (o.y - boxMinY) / b;
+            z *= ratio;
+            ny = ratio - 1.0f;
+        }
+        if (boxMaxY - o.y < b) {
+            const float ratio = (boxMaxY - o.y) / b;
+            z *= ratio;
+            ny = 1.0f - ratio;
+        }
+        *outNormal = z == 1.0f ? Vec3{nx, ny, 1.0f} : normalise(Vec3{nx, ny, z}, kUp);
+    }
+    return true;
+}
+
+// The segment from o to far against the box faces; a face it crosses
+// inside the box's other two extents is hit.
+bool AM_ViewPrimitive::hitsBoxFace(Vec3* outNormal, Vec3* outHit, Vec3 o, Vec3 far)
+{
+    const float lo[3] = {boxMinX, boxMinY, boxMinZ};
+    const float hi[3] = {boxMaxX, boxMaxY, boxMaxZ};
     // One face per axis, facing the segment's start, in the order z, x, y.
     const Vec3 span = sub(far, o);
     for (const int axis : {2, 0, 1}) {
@@ -292,10 +340,8 @@ bool AM_ViewPrimitive::intersectBox(Vec3* outNormal, Vec3* outHit, float& outDis
             if (outHit) {
                 *outHit = cross;
             }
-            outDistance = -100.0f;
             return true;
         }
     }
-    outDistance = 100.0f;
     return false;
 }

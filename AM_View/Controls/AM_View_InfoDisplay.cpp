@@ -435,50 +435,64 @@ void AM_View_InfoDisplay::draw(AM_Context& context)
     } else if (!dropFeedback.empty()) {
         AM_TextLayout::drawTextLine(context, dropFeedback.c_str(), area, 1, 1);
     } else if (infoCountdown > 0) {
-        if (const AM_ViewSlot* slot = viewMan ? viewMan->getViewSlot(currentInfoSlot) : nullptr) {
-            const char* owner = nullptr;
-            if (currentInfoSlot == 1) {
-                owner = slot->control ? slot->control->getName() : nullptr;
-            } else if (slot->module) {
-                owner = slot->module->longName;
-            }
-            if (owner) {
-                char shown[TEXT_BYTES] = {};
-                AM_TextLayout::copyBounded(shown, sizeof shown, owner);
-                AM_TextLayout::drawTextLine(context, shown, upper, 0, 0);
-            }
-            char slotName[sizeof slot->name] = {};
-            char slotText[sizeof slot->text] = {};
-            AM_TextLayout::copyBounded(slotName, sizeof slotName, std::string_view(slot->name, strnlen(slot->name, sizeof slot->name)));
-            AM_TextLayout::copyBounded(slotText, sizeof slotText, std::string_view(slot->text, strnlen(slot->text, sizeof slot->text)));
-            AM_TextLayout::drawTextLine(context, slotName, lower, 0, 0);
-            if (AM_TextLayout::characterCount(slotText) <= BIG_VALUE_CHARACTERS) {
-                context.setFontSize(fontSize * bigFontScale);
-                AM_TextLayout::drawTextLine(context, slotText, large, 2, 0);
-                context.setFontSize(fontSize);
-            } else {
-                AM_TextLayout::drawTextLine(context, slotText, lower, 2, 0);
-            }
-        }
+        drawSlotInfo(context, upper, lower, large);
     } else {
-        const std::string marker = compatibilityMarker();
-        if (!marker.empty()) {
-            context.setFontSize(fontSize * bigFontScale);
-            context.setColourRGBA(ink[0], ink[1], ink[2], ink[3] * 0.1f);
-            AM_TextLayout::drawTextLine(context, marker.c_str(), textArea, 2, 0);
-            context.setFontSize(fontSize);
-            context.setColourRGBA(ink[0], ink[1], ink[2], ink[3]);
-        }
-        if (presetName.empty() || presetName == "initialize" || presetName == "-- INIT --") {
-            AM_TextLayout::drawTextLine(context, productLine, upper, 0, 0);
-        } else {
-            fitPresetName(context, large.width);
-            context.setFontSize(nameFontSize > 0.0f ? nameFontSize : fontSize);
-            AM_TextLayout::drawTextLine(context, presetName.c_str(), large, 1, nameVAlign);
-            context.setFontSize(fontSize);
-        }
+        drawPresetLine(context, ink, textArea, upper, large);
     }
     context.popClip();
+}
+
+// What the view slot on show holds: its owner above, its name and its text.
+void AM_View_InfoDisplay::drawSlotInfo(AM_Context& context, const Rect& upper, const Rect& lower, const Rect& large)
+{
+    if (const AM_ViewSlot* slot = viewMan ? viewMan->getViewSlot(currentInfoSlot) : nullptr) {
+        const char* owner = nullptr;
+        if (currentInfoSlot == 1) {
+            owner = slot->control ? slot->control->getName() : nullptr;
+        } else if (slot->module) {
+            owner = slot->module->longName;
+        }
+        if (owner) {
+            char shown[TEXT_BYTES] = {};
+            AM_TextLayout::copyBounded(shown, sizeof shown, owner);
+            AM_TextLayout::drawTextLine(context, shown, upper, 0, 0);
+        }
+        char slotName[sizeof slot->name] = {};
+        char slotText[sizeof slot->text] = {};
+        AM_TextLayout::copyBounded(slotName, sizeof slotName, std::string_view(slot->name, strnlen(slot->name, sizeof slot->name)));
+        AM_TextLayout::copyBounded(slotText, sizeof slotText, std::string_view(slot->text, strnlen(slot->text, sizeof slot->text)));
+        AM_TextLayout::drawTextLine(context, slotName, lower, 0, 0);
+        if (AM_TextLayout::characterCount(slotText) <= BIG_VALUE_CHARACTERS) {
+            context.setFontSize(fontSize * bigFontScale);
+            AM_TextLayout::drawTextLine(context, slotText, large, 2, 0);
+            context.setFontSize(fontSize);
+        } else {
+            AM_TextLayout::drawTextLine(context, slotText, lower, 2, 0);
+        }
+    }
+}
+
+// The idle display: the compatibility marker behind, and the preset's name
+// (or the product line for the initial patch).
+void AM_View_InfoDisplay::drawPresetLine(AM_Context& context, const float ink[4], const Rect& textArea,
+                                         const Rect& upper, const Rect& large)
+{
+    const std::string marker = compatibilityMarker();
+    if (!marker.empty()) {
+        context.setFontSize(fontSize * bigFontScale);
+        context.setColourRGBA(ink[0], ink[1], ink[2], ink[3] * 0.1f);
+        AM_TextLayout::drawTextLine(context, marker.c_str(), textArea, 2, 0);
+        context.setFontSize(fontSize);
+        context.setColourRGBA(ink[0], ink[1], ink[2], ink[3]);
+    }
+    if (presetName.empty() || presetName == "initialize" || presetName == "-- INIT --") {
+        AM_TextLayout::drawTextLine(context, productLine, upper, 0, 0);
+    } else {
+        fitPresetName(context, large.width);
+        context.setFontSize(nameFontSize > 0.0f ? nameFontSize : fontSize);
+        AM_TextLayout::drawTextLine(context, presetName.c_str(), large, 1, nameVAlign);
+        context.setFontSize(fontSize);
+    }
 }
 
 // --- Binding and hit testing --------------------------------------------------------------
@@ -541,29 +555,7 @@ bool AM_View_InfoDisplay::mouseDown(const float point[2], int32_t modifiers)
     const ParamDef* learnType = getPortParameter(PORT_LEARN_TYPE);
     if (contextClick && learnMode && learnType && bridge &&
         !AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), "MidiLearnPane")) {
-        const int32_t sub = viewMan->addSubMenu(0, "MIDI Controllers", 0, false);
-        if (sub > 0) {
-            const auto addValues = [&](const ParamDef* p, const std::vector<std::string>& texts) {
-                const int32_t current = wholeValue(bridge->getParameterValue(p->index, false));
-                for (size_t i = 0; i < texts.size(); ++i) {
-                    const int32_t v = wholeValue(p->minimum) + static_cast<int32_t>(i);
-                    viewMan->addMenuItem(sub, tag(VALUE_COMMAND, v), texts[i].c_str(), 0,
-                                         checkFlags(v == current) | AM_MenuTable::OWNED_TITLE,
-                                         const_cast<ParamDef*>(p));
-                }
-            };
-            addValues(learnMode, learnModeNames);
-            addSeparator(*viewMan, sub);
-            addValues(learnType, learnTypeNames);
-            if (const ParamDef* pages = getPortParameter(PORT_PAGES)) {
-                addSeparator(*viewMan, sub);
-                const int32_t current = wholeValue(bridge->getParameterValue(pages->index, false));
-                viewMan->addMenuItem(sub, tag(VALUE_COMMAND, 1 - current), "Show Midi pages", 0,
-                                     checkFlags(current == 1), const_cast<ParamDef*>(pages));
-            }
-            addSeparator(*viewMan, 0);
-            added = true;
-        }
+        added = addMidiLearnEntries(bridge, learnMode, learnType);
     }
 
     ModulePresetList* list = bridge ? bridge->findPresetList("Presets") : nullptr;
@@ -586,22 +578,7 @@ bool AM_View_InfoDisplay::mouseDown(const float point[2], int32_t modifiers)
     viewMan->addMenuItem(0, tag(OWN_COMMAND, ARG_INIT), "init", 0, 0, nullptr);
 
     if (contextClick && channelInfo && bridge) {
-        addSeparator(*viewMan, 0);
-        if (const ParamDef* layout = bridge->findParameterIndex("PCore", "ChLay")) {
-            const int32_t current = wholeValue(bridge->getParameterValue(layout->index, false));
-            for (int32_t i = 0; i < 9; ++i) {
-                viewMan->addMenuItem(0, tag(OWN_COMMAND, ARG_CHANNEL_LAYOUT + i), kChannelLayouts[i], 0,
-                                     checkFlags(i == current), nullptr);
-            }
-        }
-        if (const ParamDef* surround = bridge->findParameterIndex("PCore", "SurrO")) {
-            addSeparator(*viewMan, 0);
-            const int32_t current = wholeValue(bridge->getParameterValue(surround->index, false));
-            for (int32_t i = 0; i < 3; ++i) {
-                viewMan->addMenuItem(0, tag(OWN_COMMAND, ARG_SURROUND + i), kSurroundOptions[i], 0,
-                                     checkFlags(i == current), nullptr);
-            }
-        }
+        addChannelEntries(bridge);
     }
 
     if (contextClick && getPortParameter(PORT_MODE)) {
@@ -618,6 +595,56 @@ bool AM_View_InfoDisplay::mouseDown(const float point[2], int32_t modifiers)
     // alternates bit (0x4).
     viewMan->runMenu(0, 0);
     return true;
+}
+
+bool AM_View_InfoDisplay::addMidiLearnEntries(AM_View_Interface* bridge, const ParamDef* learnMode,
+                                              const ParamDef* learnType)
+{
+    const int32_t sub = viewMan->addSubMenu(0, "MIDI Controllers", 0, false);
+    if (sub <= 0) {
+        return false;
+    }
+    const auto addValues = [&](const ParamDef* p, const std::vector<std::string>& texts) {
+        const int32_t current = wholeValue(bridge->getParameterValue(p->index, false));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const int32_t v = wholeValue(p->minimum) + static_cast<int32_t>(i);
+            viewMan->addMenuItem(sub, tag(VALUE_COMMAND, v), texts[i].c_str(), 0,
+                                 checkFlags(v == current) | AM_MenuTable::OWNED_TITLE,
+                                 const_cast<ParamDef*>(p));
+        }
+    };
+    addValues(learnMode, learnModeNames);
+    addSeparator(*viewMan, sub);
+    addValues(learnType, learnTypeNames);
+    if (const ParamDef* pages = getPortParameter(PORT_PAGES)) {
+        addSeparator(*viewMan, sub);
+        const int32_t current = wholeValue(bridge->getParameterValue(pages->index, false));
+        viewMan->addMenuItem(sub, tag(VALUE_COMMAND, 1 - current), "Show Midi pages", 0,
+                             checkFlags(current == 1), const_cast<ParamDef*>(pages));
+    }
+    addSeparator(*viewMan, 0);
+    return true;
+}
+
+// The channel layout and surround output choices of the context menu.
+void AM_View_InfoDisplay::addChannelEntries(AM_View_Interface* bridge)
+{
+    addSeparator(*viewMan, 0);
+    if (const ParamDef* layout = bridge->findParameterIndex("PCore", "ChLay")) {
+        const int32_t current = wholeValue(bridge->getParameterValue(layout->index, false));
+        for (int32_t i = 0; i < 9; ++i) {
+            viewMan->addMenuItem(0, tag(OWN_COMMAND, ARG_CHANNEL_LAYOUT + i), kChannelLayouts[i], 0,
+                                 checkFlags(i == current), nullptr);
+        }
+    }
+    if (const ParamDef* surround = bridge->findParameterIndex("PCore", "SurrO")) {
+        addSeparator(*viewMan, 0);
+        const int32_t current = wholeValue(bridge->getParameterValue(surround->index, false));
+        for (int32_t i = 0; i < 3; ++i) {
+            viewMan->addMenuItem(0, tag(OWN_COMMAND, ARG_SURROUND + i), kSurroundOptions[i], 0,
+                                 checkFlags(i == current), nullptr);
+        }
+    }
 }
 
 bool AM_View_InfoDisplay::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,

@@ -194,6 +194,14 @@ private:
     /// [main] The preset name's size and alignment for the rectangle, when it changed.
     void fitPresetName(AM_Context& context, float width);
     void drawProgress(AM_Context& context, const Rect& area, const float ink[4]);
+    /// [main] Steps of draw: the view slot on show, the idle preset line.
+    void drawSlotInfo(AM_Context& context, const Rect& upper, const Rect& lower, const Rect& large);
+    void drawPresetLine(AM_Context& context, const float ink[4], const Rect& textArea, const Rect& upper,
+                        const Rect& large);
+    /// [main] Steps of mouseDown's menu: the MIDI learn submenu (false when
+    /// it could not be added) and the channel entries.
+    bool addMidiLearnEntries(AM_View_Interface* bridge, const ParamDef* learnMode, const ParamDef* learnType);
+    void addChannelEntries(AM_View_Interface* bridge);
     void passOn(AM_Object* sender, int32_t type, int32_t value, void* data);
     void bindAutomatically();
     std::vector<std::string> valueTexts(const ParamDef* p, const char* suffix, const char* lastSuffix);

@@ -207,81 +207,115 @@ void AM_View_Meter::draw(AM_Context& context)
         context.setColour(border);
         context.strokeRect(Rect{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 1.0f);
     }
-    if (getPortParameter(PORT_VALUE)) {
-        const float r = range();
-        const float pos = std::min((meterValue - minValue) / r, 1.0f);
-        float level = pos;
-        AM_Graphic* frames = getGraphic(GRAPHIC_VALUE);
-        if (frames && runningLight) {
-            frames->draw(context, whole, insideWindow(meterValue) ? 1.0f : 0.0f);
-            return;
-        }
-        if (frames) {
-            frames->draw(context, whole, pos);
-        }
-        if (runningLight) {
-            if (!insideWindow(meterValue)) {
-                return;
-            }
-            level = dimming ? 1.0f - (meterValue - runningStep) / runningRange : 1.0f;
-        }
-        const Rect inner{x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f};
-        if (AM_Colour* value = getColour(COLOUR_VALUE)) {
-            if (runningLight) {
-                context.setColourRGBA(value->getRed(), value->getGreen(), value->getBlue(), value->getAlpha() * level);
-                context.fillRect(inner);
-            } else {
-                context.setColour(value);
-                if (!vertical) {
-                    const float x0 = inner.x - minValue * inner.width / r;
-                    const float b = std::fabs(meterValue / r) * inner.width;
-                    context.fillRect(meterValue >= 0.0f ? Rect{x0, inner.y, b, inner.height} : Rect{x0 - b, inner.y, b, inner.height});
-                } else {
-                    const float y0 = inner.y + inner.height + minValue * inner.height / r;
-                    const float b = std::fabs(meterValue / r) * inner.height;
-                    context.fillRect(meterValue > 0.0f ? Rect{inner.x, y0 - b, inner.width, b} : Rect{inner.x, y0, inner.width, b});
-                }
-            }
-        }
-        if (AM_Graphic* handle = getGraphic(GRAPHIC_HANDLE)) {
-            const float gw = handle->getWidth();
-            const float gh = handle->getHeight();
-            if (gw > 0.0f && gh > 0.0f) {
-                if (vertical) {
-                    const float hh = w * gh / gw;
-                    handle->draw(context, Rect{x, y + (1.0f - level) * (h - hh), w, hh}, level);
-                } else {
-                    const float hw = h * gw / gh;
-                    handle->draw(context, Rect{x + level * (w - hw), y, hw, h}, level);
-                }
-            }
-        }
+    if (getPortParameter(PORT_VALUE) && !drawValue(context)) {
+        return;
     }
     if (getPortParameter(PORT_MULTI)) {
-        const float scale = fullScale != 0 ? 1.0f / static_cast<float>(fullScale) : 1.0f / 254.0f;
-        for (int32_t i = 0; i < 8; ++i) {
-            const uint8_t b = levelBytes[i];
-            if (b == NO_LEVEL) {
-                continue;
-            }
-            if (AM_Colour* colour = getColour(COLOUR_VALUE + i)) {
-                context.setColour(colour);
-            }
-            const float f = static_cast<float>(b) * scale;
-            context.fillRect(vertical ? Rect{x, y + (1.0f - f) * (h - 1.0f), w, 1.0f}
-                                      : Rect{x + (w - 1.0f) * f, y, 1.0f, h});
-        }
+        drawMultiMarkers(context);
     }
     AM_Graphic* cells = getGraphic(GRAPHIC_VALUE);
     if (getPortParameter(PORT_SURROUND) && cells) {
-        const auto cw = static_cast<float>(static_cast<int32_t>((w + 7.0f) * 0.125f));
-        const auto ch = static_cast<float>(static_cast<int32_t>(h * 0.5f));
-        for (int32_t i = 0; i < 8; ++i) {
-            const uint8_t b = levelBytes[i];
-            const float left = x + static_cast<float>(i) * cw;
-            cells->draw(context, Rect{left, y, cw, ch}, static_cast<float>(b >> 4) / 15.0f);
-            cells->draw(context, Rect{left, y + ch, cw, ch}, static_cast<float>(b & 15) / 15.0f);
+        drawSurroundCells(context, *cells);
+    }
+}
+
+bool AM_View_Meter::drawValue(AM_Context& context)
+{
+    const float x = bounds[0];
+    const float y = bounds[1];
+    const float w = bounds[2];
+    const float h = bounds[3];
+    const Rect whole{x, y, w, h};
+    const float r = range();
+    const float pos = std::min((meterValue - minValue) / r, 1.0f);
+    float level = pos;
+    AM_Graphic* frames = getGraphic(GRAPHIC_VALUE);
+    if (frames && runningLight) {
+        frames->draw(context, whole, insideWindow(meterValue) ? 1.0f : 0.0f);
+        return false;
+    }
+    if (frames) {
+        frames->draw(context, whole, pos);
+    }
+    if (runningLight) {
+        if (!insideWindow(meterValue)) {
+            return false;
         }
+        level = dimming ? 1.0f - (meterValue - runningStep) / runningRange : 1.0f;
+    }
+    const Rect inner{x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f};
+    if (AM_Colour* value = getColour(COLOUR_VALUE)) {
+        drawValueBar(context, *value, inner, r, level);
+    }
+    if (AM_Graphic* handle = getGraphic(GRAPHIC_HANDLE)) {
+        const float gw = handle->getWidth();
+        const float gh = handle->getHeight();
+        if (gw > 0.0f && gh > 0.0f) {
+            if (vertical) {
+                const float hh = w * gh / gw;
+                handle->draw(context, Rect{x, y + (1.0f - level) * (h - hh), w, hh}, level);
+            } else {
+                const float hw = h * gw / gh;
+                handle->draw(context, Rect{x + level * (w - hw), y, hw, h}, level);
+            }
+        }
+    }
+    return true;
+}
+
+void AM_View_Meter::drawValueBar(AM_Context& context, AM_Colour& value, const Rect& inner, float r, float level)
+{
+    if (runningLight) {
+        context.setColourRGBA(value.getRed(), value.getGreen(), value.getBlue(), value.getAlpha() * level);
+        context.fillRect(inner);
+        return;
+    }
+    context.setColour(&value);
+    if (!vertical) {
+        const float x0 = inner.x - minValue * inner.width / r;
+        const float b = std::fabs(meterValue / r) * inner.width;
+        context.fillRect(meterValue >= 0.0f ? Rect{x0, inner.y, b, inner.height} : Rect{x0 - b, inner.y, b, inner.height});
+    } else {
+        const float y0 = inner.y + inner.height + minValue * inner.height / r;
+        const float b = std::fabs(meterValue / r) * inner.height;
+        context.fillRect(meterValue > 0.0f ? Rect{inner.x, y0 - b, inner.width, b} : Rect{inner.x, y0, inner.width, b});
+    }
+}
+
+void AM_View_Meter::drawMultiMarkers(AM_Context& context)
+{
+    const float x = bounds[0];
+    const float y = bounds[1];
+    const float w = bounds[2];
+    const float h = bounds[3];
+    const float scale = fullScale != 0 ? 1.0f / static_cast<float>(fullScale) : 1.0f / 254.0f;
+    for (int32_t i = 0; i < 8; ++i) {
+        const uint8_t b = levelBytes[i];
+        if (b == NO_LEVEL) {
+            continue;
+        }
+        if (AM_Colour* colour = getColour(COLOUR_VALUE + i)) {
+            context.setColour(colour);
+        }
+        const float f = static_cast<float>(b) * scale;
+        context.fillRect(vertical ? Rect{x, y + (1.0f - f) * (h - 1.0f), w, 1.0f}
+                                  : Rect{x + (w - 1.0f) * f, y, 1.0f, h});
+    }
+}
+
+void AM_View_Meter::drawSurroundCells(AM_Context& context, AM_Graphic& cells)
+{
+    const float x = bounds[0];
+    const float y = bounds[1];
+    const float w = bounds[2];
+    const float h = bounds[3];
+    const auto cw = static_cast<float>(static_cast<int32_t>((w + 7.0f) * 0.125f));
+    const auto ch = static_cast<float>(static_cast<int32_t>(h * 0.5f));
+    for (int32_t i = 0; i < 8; ++i) {
+        const uint8_t b = levelBytes[i];
+        const float left = x + static_cast<float>(i) * cw;
+        cells.draw(context, Rect{left, y, cw, ch}, static_cast<float>(b >> 4) / 15.0f);
+        cells.draw(context, Rect{left, y + ch, cw, ch}, static_cast<float>(b & 15) / 15.0f);
     }
 }
 

@@ -29,6 +29,8 @@
 
 #include <cstdint>
 
+struct Rect;
+
 class AM_View_Meter : public AM_ViewControl {
 public:
     static constexpr int32_t PORT_VALUE = 0;
@@ -90,6 +92,13 @@ private:
     /// [main] Whether v lies in the lamp's window.
     bool insideWindow(float v) const;
     float range() const;
+    /// [main] Steps of draw: the value (its frames, bar and handle; false
+    /// when the running light ends the draw there), the multi-meter markers
+    /// and the surround cells.
+    bool drawValue(AM_Context& context);
+    void drawValueBar(AM_Context& context, AM_Colour& value, const Rect& inner, float r, float level);
+    void drawMultiMarkers(AM_Context& context);
+    void drawSurroundCells(AM_Context& context, AM_Graphic& cells);
 
     float minValue = 0.0f;
     float maxValue = 1.0f;

@@ -207,6 +207,16 @@ private:
     /// [main] The cached path of drawInRect: the image, the sections, the
     /// composite point and what is drawn on the screen after it.
     void drawThroughOffscreen(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays);
+    /// One such draw's state and steps (AM_View_Pane_Draw.cpp).
+    struct OffscreenPass;
+    /// [main] Steps of handleMenuCommand: the context menu's view entries
+    /// (size, skin, antialiasing, gamma), the editor menu's pane entries and
+    /// a rack member taking its module's name.
+    bool runViewMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry);
+    void chooseUiSize(int32_t value);
+    void chooseSkin(int32_t value);
+    void runPaneEditCommand(int32_t value);
+    void nameAfterModule(int32_t value);
     void enumerateChildren();
     void integerizeChildren();
     void logOversizeOnce(float width, float height);

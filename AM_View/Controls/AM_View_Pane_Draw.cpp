@@ -175,6 +175,137 @@ void AM_View_Pane::drawInRect(AM_Context& ctx, const float dirty[4], bool drawMa
     }
 }
 
+// One draw through the pane's image: where the children draw (target), the
+// context the pending section composes into (current), the section whose
+// image waits to be composed, and whether the pane's image is on the screen.
+struct AM_View_Pane::OffscreenPass {
+    AM_View_Pane& pane;
+    AM_Context& ctx;
+    const Rect paneRect;
+    const int32_t width;
+    const int32_t height;
+    const bool wasValid;
+    const bool drawMain;
+    const bool drawOverlays;
+    AM_Context* target = nullptr;
+    AM_Context* current = nullptr;
+    AM_View_Surface* pending = nullptr;
+    bool composited = false;
+    int32_t composites = 0;
+
+    void paintPane()
+    {
+        pane.offscreen->paintInto(ctx, paneRect, 0);
+        composited = true;
+        current = &ctx;
+        target = &ctx;
+    }
+
+    void composePending()
+    {
+        // While the pane's kept image is not yet painted, a kept section is
+        // already part of it: composing it again would apply it twice.
+        if (!current) {
+            if (pending->keepsOffscreenCached()) {
+                pending->setContentValid(true);
+            }
+            return;
+        }
+        AM_Context& into = *current;
+        const int32_t savedMode = into.getBlendMode();
+        into.setBlendMode(pending->getBlendMode());
+        pending->getOffscreenContext()->paintInto(into, paneRect, 0);
+        into.setBlendMode(savedMode);
+        if (pending->keepsOffscreenCached()) {
+            pending->setContentValid(true);
+        }
+    }
+
+    void drawInto(AM_ViewControl& c, AM_Context& t) { c.drawInRect(t, pane.bounds, drawMain, drawOverlays, false); }
+
+    void drawChild(AM_ViewControl& c)
+    {
+        auto* surface = (c.getFlags() & FLAG_SURFACE) ? dynamic_cast<AM_View_Surface*>(&c) : nullptr;
+        if (pending && surface && pending->getOffscreenContext()) {
+            composePending();
+        }
+        if (surface) {
+            drawSection(*surface);
+        } else if (target) {
+            drawInto(c, *target);
+        }
+        if (isCompositePoint(c)) {
+            --composites;
+            if (composites == 0 && target == current && !composited) {
+                paintPane();
+            }
+        }
+        if (!c.getNextSibling()) {
+            if (pending && pending->getOffscreenContext()) {
+                composePending();
+            }
+        }
+    }
+
+    void drawSection(AM_View_Surface& surface)
+    {
+        switch (surface.getCompositing()) {
+        case AM_View_Surface::LIVE_DRAWING:
+            if (!composited) {
+                paintPane();
+            }
+            ctx.setBlendMode(surface.getBlendMode());
+            current = target = &ctx;
+            pending = nullptr;
+            drawInto(surface, ctx);
+            break;
+        case AM_View_Surface::OFFSCREEN_BUFFER: drawBufferedSection(surface); break;
+        case AM_View_Surface::SWITCH_BLENDMODE:
+            if (current) {
+                current->setBlendMode(surface.getBlendMode());
+                target = current;
+                pending = nullptr;
+                drawInto(surface, *target);
+            }
+            break;
+        default:
+            pending = &surface;
+            if (target) {
+                drawInto(surface, *target);
+            }
+            break;
+        }
+    }
+
+    void drawBufferedSection(AM_View_Surface& surface)
+    {
+        if (!surface.getOffscreenContext()) {
+            surface.createOffscreen();
+            surface.setContentValid(false);
+        }
+        AM_Context* own = surface.getOffscreenContext();
+        if (own && surface.keepsOffscreenCached() && wasValid && surface.isContentValid()) {
+            // The kept image stands for its section: nothing of it is drawn.
+            pending = &surface;
+            target = nullptr;
+        } else if (own && own->setSize(width, height)) {
+            own->setOrigin(-pane.bounds[0] * imageScale(own), -pane.bounds[1] * imageScale(own));
+            own->clear();
+            own->setBlendMode(AM_BLEND_NORMAL);
+            pending = &surface;
+            target = own;
+            drawInto(surface, *own);
+        } else {
+            // No image of its own could be had: the section is drawn
+            // where the pane draws.
+            pending = nullptr;
+            if (target) {
+                drawInto(surface, *target);
+            }
+        }
+    }
+};
+
 void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], bool drawMain, bool drawOverlays)
 {
     // The image holds the pane in device pixels: its size and origin are
@@ -202,20 +333,18 @@ void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], b
         offscreen->addLight(ctx.getLight(i));
     }
     AM_LightingScope::listPrimitives(*this, *offscreen);
-    int32_t composites = 0;
+    OffscreenPass pass{*this, ctx, toRect(bounds), width, height, wasValid, drawMain, drawOverlays};
     for (AM_Tree* node = firstChild; node; node = node->getNextSibling()) {
         if (auto* c = asControl(node); c && isCompositePoint(*c)) {
-            ++composites;
+            ++pass.composites;
         }
     }
-    const Rect paneRect = toRect(bounds);
 
     if (!filtersOnBackground) {
         draw(ctx);
     }
-    AM_Context* target = nullptr;
     if (!cacheValid) {
-        target = offscreen;
+        pass.target = offscreen;
         offscreen->clear();
         // A "switch blendmode" section of the last draw left its mode here.
         offscreen->setBlendMode(AM_BLEND_NORMAL);
@@ -223,117 +352,15 @@ void AM_View_Pane::drawThroughOffscreen(AM_Context& ctx, const float dirty[4], b
             draw(*offscreen);
         }
     }
-    AM_Context* current = target;
-    AM_View_Surface* pending = nullptr;
-    bool composited = false;
-    auto paintPane = [&] {
-        offscreen->paintInto(ctx, paneRect, 0);
-        composited = true;
-        current = &ctx;
-        target = &ctx;
-    };
-    auto composePending = [&] {
-        // While the pane's kept image is not yet painted, a kept section is
-        // already part of it: composing it again would apply it twice.
-        if (!current) {
-            if (pending->keepsOffscreenCached()) {
-                pending->setContentValid(true);
-            }
-            return;
-        }
-        AM_Context& into = *current;
-        const int32_t savedMode = into.getBlendMode();
-        into.setBlendMode(pending->getBlendMode());
-        pending->getOffscreenContext()->paintInto(into, paneRect, 0);
-        into.setBlendMode(savedMode);
-        if (pending->keepsOffscreenCached()) {
-            pending->setContentValid(true);
-        }
-    };
-    auto drawInto = [&](AM_ViewControl& c, AM_Context& t) {
-        c.drawInRect(t, bounds, drawMain, drawOverlays, false);
-    };
-
+    pass.current = pass.target;
     for (AM_Tree* node = firstChild; node; node = node->getNextSibling()) {
-        auto* c = asControl(node);
-        if (!c) {
-            continue;
-        }
-        auto* surface = (c->getFlags() & FLAG_SURFACE) ? dynamic_cast<AM_View_Surface*>(c) : nullptr;
-        if (pending && surface && pending->getOffscreenContext()) {
-            composePending();
-        }
-        if (surface) {
-            switch (surface->getCompositing()) {
-            case AM_View_Surface::LIVE_DRAWING:
-                if (!composited) {
-                    paintPane();
-                }
-                ctx.setBlendMode(surface->getBlendMode());
-                current = target = &ctx;
-                pending = nullptr;
-                drawInto(*surface, ctx);
-                break;
-            case AM_View_Surface::OFFSCREEN_BUFFER: {
-                if (!surface->getOffscreenContext()) {
-                    surface->createOffscreen();
-                    surface->setContentValid(false);
-                }
-                AM_Context* own = surface->getOffscreenContext();
-                if (own && surface->keepsOffscreenCached() && wasValid && surface->isContentValid()) {
-                    // The kept image stands for its section: nothing of it is drawn.
-                    pending = surface;
-                    target = nullptr;
-                } else if (own && own->setSize(width, height)) {
-                    own->setOrigin(-bounds[0] * imageScale(own), -bounds[1] * imageScale(own));
-                    own->clear();
-                    own->setBlendMode(AM_BLEND_NORMAL);
-                    pending = surface;
-                    target = own;
-                    drawInto(*surface, *own);
-                } else {
-                    // No image of its own could be had: the section is drawn
-                    // where the pane draws.
-                    pending = nullptr;
-                    if (target) {
-                        drawInto(*surface, *target);
-                    }
-                }
-                break;
-            }
-            case AM_View_Surface::SWITCH_BLENDMODE:
-                if (current) {
-                    current->setBlendMode(surface->getBlendMode());
-                    target = current;
-                    pending = nullptr;
-                    drawInto(*surface, *target);
-                }
-                break;
-            default:
-                pending = surface;
-                if (target) {
-                    drawInto(*surface, *target);
-                }
-                break;
-            }
-        } else if (target) {
-            drawInto(*c, *target);
-        }
-        if (isCompositePoint(*c)) {
-            --composites;
-            if (composites == 0 && target == current && !composited) {
-                paintPane();
-            }
-        }
-        if (!c->getNextSibling()) {
-            if (pending && pending->getOffscreenContext()) {
-                composePending();
-            }
+        if (auto* c = asControl(node)) {
+            pass.drawChild(*c);
         }
     }
     // Also a pane without children shows its image.
-    if (!composited) {
-        paintPane();
+    if (!pass.composited) {
+        pass.paintPane();
     }
     if (keepOffscreenCached) {
         cacheValid = true;

@@ -266,115 +266,144 @@ bool AM_View_Pane::handleMenuCommand(const float point[2], int32_t menuTag, int3
     }
     const int32_t code = entry.tag & 0xFFFF;
     const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
-    AM_View_Interface* bridge = getBridge();
 
     if (menuTag == 0) {
-        switch (code) {
-        case kPaneCommand:
-            if (value >= 1 && value <= kUiSizeCount) {
-                if (bridge) {
-                    if (const ParamDef* scaleParameter = bridge->findParameterIndex("PCore", "GScale")) {
-                        const float stored = static_cast<float>(value - 4);
-                        bridge->updateParameter(scaleParameter->index, &stored);
-                    }
-                }
-                if (viewMan) {
-                    viewMan->setScale(kUiSizeFactors[value - 1]);
-                }
-                return true;
-            }
-            if (value == kPreferencesPane && viewMan) {
-                viewMan->showPreferencesPane();
-            }
-            return false;
-        case kSkinCommand:
-            if (!viewMan) {
-                return true;
-            }
-            if (value == kMakeDefaultSkin) {
-                viewMan->saveDefaultSkin();
-                return true;
-            }
-            viewMan->requestTheme(value);
-            if (const AM_ThemeRecord* theme = viewMan->getTheme(value); theme && bridge) {
-                if (const ParamDef* fileParameter = bridge->findParameterIndex("PCore", "GFile")) {
-                    bridge->sendParameterData(fileParameter, theme->name.c_str());
-                }
-            }
-            return true;
-        case kAntialiasCommand:
-            if (viewMan) {
-                const char* stored = viewMan->getStringPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
-                const bool on = stored && std::strcmp(stored, "YES") == 0;
-                viewMan->setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, true);
-                viewMan->redrawAll();
-            }
-            return true;
-        case kGammaCommand:
-            if (viewMan) {
-                viewMan->setGammaIndex(value);
-            }
-            return true;
-        default: return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
-        }
+        return runViewMenuCommand(point, menuTag, index, entry);
     }
-
     if (menuTag == Menu::EDITOR_MENU_TAG && code == kPaneCommand) {
-        switch (value) {
-        case 1: movable = !movable; break;
-        case 2:
-            if (viewMan && viewMan->getSelection()) {
-                viewMan->getSelection()->sendToSelection(this, MSG_EMBED, static_cast<int32_t>(layerBit(currentLayer)),
-                                                         nullptr);
-            }
-            break;
-        case 3: hideOnInit = !hideOnInit; break;
-        case 4:
-            if (viewMan) {
-                viewMan->requestTextInput(this, LAYER_NAME_BYTES, layerNames[currentLayer], layerNames[currentLayer]);
-            }
-            break;
-        case 5: rackMember = !rackMember; break;
-        case 6: collapsible = !collapsible; break;
-        case 7:
-            // The name becomes a file name beside the GUI script: it must not
-            // lead out of the skin folder.
-            if (!isSafeFileName(name)) {
-                logMessage("Pane %s: not saved, its name is no file name (no '/', '\\\\' or leading '.')", name);
-            } else if (viewMan) {
-                viewMan->writeControlTemplate(this);
-            }
-            break;
-        case 8: break; // editing a script in an outside editor has no Linux form
-        case 9: enumerateChildren(); break;
-        case 10: keepOffscreenCached = !keepOffscreenCached; break;
-        case 11: integerizeChildren(); break;
-        case 12: filtersOnBackground = !filtersOnBackground; break;
-        case 13: boundsChanged(); break;
-        case 14: cacheValid = false; break;
-        case 16:
-            if (viewMan) {
-                viewMan->loadInjectScript(1, name);
-            }
-            break;
-        default:
-            if (value >= kBlendModeBase + 1 && value < kBlendModeBase + kBlendModeCount) {
-                blendMode = value - kBlendModeBase;
-                invalidate();
-            }
-            break;
-        }
+        runPaneEditCommand(value);
         return true;
     }
-    if (menuTag == Menu::EDITOR_MENU_TAG && code == kModuleCommand && rackMember && bridge) {
-        if (const AM_ModuleDirectoryEntry* module = bridge->getModuleEntry(value)) {
-            char moduleName[sizeof module->shortName + 1] = {};
-            std::memcpy(moduleName, module->shortName, sizeof module->shortName);
-            setLayerName(0, moduleName);
-            if (auto* up = asControl(parent)) {
-                up->handleMessage(this, MSG_MODULE_NAMED, 0, moduleName);
-            }
-        }
+    if (menuTag == Menu::EDITOR_MENU_TAG && code == kModuleCommand && rackMember) {
+        nameAfterModule(value);
     }
     return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+}
+
+bool AM_View_Pane::runViewMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)
+{
+    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    switch (code) {
+    case kPaneCommand:
+        if (value >= 1 && value <= kUiSizeCount) {
+            chooseUiSize(value);
+            return true;
+        }
+        if (value == kPreferencesPane && viewMan) {
+            viewMan->showPreferencesPane();
+        }
+        return false;
+    case kSkinCommand:
+        if (viewMan) {
+            chooseSkin(value);
+        }
+        return true;
+    case kAntialiasCommand:
+        if (viewMan) {
+            const char* stored = viewMan->getStringPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
+            const bool on = stored && std::strcmp(stored, "YES") == 0;
+            viewMan->setPreference("AllViews", "Text Antialiasing", on ? "NO" : "YES", 0, 1, true);
+            viewMan->redrawAll();
+        }
+        return true;
+    case kGammaCommand:
+        if (viewMan) {
+            viewMan->setGammaIndex(value);
+        }
+        return true;
+    default: return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+    }
+}
+
+void AM_View_Pane::chooseUiSize(int32_t value)
+{
+    if (AM_View_Interface* bridge = getBridge()) {
+        if (const ParamDef* scaleParameter = bridge->findParameterIndex("PCore", "GScale")) {
+            const float stored = static_cast<float>(value - 4);
+            bridge->updateParameter(scaleParameter->index, &stored);
+        }
+    }
+    if (viewMan) {
+        viewMan->setScale(kUiSizeFactors[value - 1]);
+    }
+}
+
+void AM_View_Pane::chooseSkin(int32_t value)
+{
+    if (value == kMakeDefaultSkin) {
+        viewMan->saveDefaultSkin();
+        return;
+    }
+    viewMan->requestTheme(value);
+    AM_View_Interface* bridge = getBridge();
+    if (const AM_ThemeRecord* theme = viewMan->getTheme(value); theme && bridge) {
+        if (const ParamDef* fileParameter = bridge->findParameterIndex("PCore", "GFile")) {
+            bridge->sendParameterData(fileParameter, theme->name.c_str());
+        }
+    }
+}
+
+void AM_View_Pane::runPaneEditCommand(int32_t value)
+{
+    switch (value) {
+    case 1: movable = !movable; break;
+    case 2:
+        if (viewMan && viewMan->getSelection()) {
+            viewMan->getSelection()->sendToSelection(this, MSG_EMBED, static_cast<int32_t>(layerBit(currentLayer)),
+                                                     nullptr);
+        }
+        break;
+    case 3: hideOnInit = !hideOnInit; break;
+    case 4:
+        if (viewMan) {
+            viewMan->requestTextInput(this, LAYER_NAME_BYTES, layerNames[currentLayer], layerNames[currentLayer]);
+        }
+        break;
+    case 5: rackMember = !rackMember; break;
+    case 6: collapsible = !collapsible; break;
+    case 7:
+        // The name becomes a file name beside the GUI script: it must not
+        // lead out of the skin folder.
+        if (!isSafeFileName(name)) {
+            logMessage("Pane %s: not saved, its name is no file name (no '/', '\\\\' or leading '.')", name);
+        } else if (viewMan) {
+            viewMan->writeControlTemplate(this);
+        }
+        break;
+    case 8: break; // editing a script in an outside editor has no Linux form
+    case 9: enumerateChildren(); break;
+    case 10: keepOffscreenCached = !keepOffscreenCached; break;
+    case 11: integerizeChildren(); break;
+    case 12: filtersOnBackground = !filtersOnBackground; break;
+    case 13: boundsChanged(); break;
+    case 14: cacheValid = false; break;
+    case 16:
+        if (viewMan) {
+            viewMan->loadInjectScript(1, name);
+        }
+        break;
+    default:
+        if (value >= kBlendModeBase + 1 && value < kBlendModeBase + kBlendModeCount) {
+            blendMode = value - kBlendModeBase;
+            invalidate();
+        }
+        break;
+    }
+}
+
+void AM_View_Pane::nameAfterModule(int32_t value)
+{
+    AM_View_Interface* bridge = getBridge();
+    if (!bridge) {
+        return;
+    }
+    if (const AM_ModuleDirectoryEntry* module = bridge->getModuleEntry(value)) {
+        char moduleName[sizeof module->shortName + 1] = {};
+        std::memcpy(moduleName, module->shortName, sizeof module->shortName);
+        setLayerName(0, moduleName);
+        if (auto* up = asControl(parent)) {
+            up->handleMessage(this, MSG_MODULE_NAMED, 0, moduleName);
+        }
+    }
 }

@@ -374,41 +374,9 @@ bool AM_View_SnapshotDial::handleMenuCommand(const float point[2], int32_t menuT
     const auto command = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
     AM_View_Interface* bridge = getBridge();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
-        const auto* chosen = static_cast<const ParamDef*>(entry.data);
-        if (command == CMD_ADD && chosen) {
-            if (entryCount >= MAX_ENTRIES) {
-                logMessage("snapshot dial '%s': %d entries are the most it holds; '%s' is not added", name,
-                           MAX_ENTRIES, std::string(chosen->shortNameView()).c_str());
-                return true;
-            }
-            baseParameters[entryCount] = chosen->index;
-            offsetParameters[entryCount] = -1;
-            ++entryCount;
-        } else if (command == CMD_REMOVE && entry.data && entryCount > 0) {
-            const auto removed = static_cast<const int32_t*>(entry.data) - baseParameters;
-            if (removed < 0 || removed >= entryCount) {
-                return true;
-            }
-            const int32_t removedBase = baseParameters[removed];
-            const int32_t last = --entryCount;
-            if (last >= 1) {
-                for (int32_t i = 0; i < last; ++i) {
-                    if (baseParameters[i] == removedBase) {
-                        baseParameters[i] = baseParameters[last];
-                        offsetParameters[i] = offsetParameters[last];
-                        break;
-                    }
-                }
-            }
-            baseParameters[last] = -1;
-            offsetParameters[last] = -1;
-        } else if (command >= CMD_ALIAS && chosen) {
-            const int32_t i = command - CMD_ALIAS;
-            if (i < entryCount) {
-                offsetParameters[i] = chosen->index;
-            }
+        if (editEntries(command, entry)) {
+            invalidate();
         }
-        invalidate();
         return true;
     }
     if (menuTag != 0) {
@@ -444,6 +412,61 @@ bool AM_View_SnapshotDial::handleMenuCommand(const float point[2], int32_t menuT
         viewMan->closeUndoStep();
     }
     invalidate();
+    return true;
+}
+
+bool AM_View_SnapshotDial::editEntries(int32_t command, const AM_MenuEntry& entry)
+{
+    const auto* chosen = static_cast<const ParamDef*>(entry.data);
+    if (command == CMD_ADD && chosen) {
+        return addEntry(*chosen);
+    }
+    if (command == CMD_REMOVE && entry.data && entryCount > 0) {
+        return removeEntry(static_cast<const int32_t*>(entry.data));
+    }
+    if (command >= CMD_ALIAS && chosen) {
+        const int32_t i = command - CMD_ALIAS;
+        if (i < entryCount) {
+            offsetParameters[i] = chosen->index;
+        }
+    }
+    return true;
+}
+
+bool AM_View_SnapshotDial::addEntry(const ParamDef& chosen)
+{
+    if (entryCount >= MAX_ENTRIES) {
+        logMessage("snapshot dial '%s': %d entries are the most it holds; '%s' is not added", name,
+                   MAX_ENTRIES, std::string(chosen.shortNameView()).c_str());
+        return false;
+    }
+    baseParameters[entryCount] = chosen.index;
+    offsetParameters[entryCount] = -1;
+    ++entryCount;
+    return true;
+}
+
+// The entry's base goes; the last entry takes the place of the first one
+// with that base.
+bool AM_View_SnapshotDial::removeEntry(const int32_t* base)
+{
+    const auto removed = base - baseParameters;
+    if (removed < 0 || removed >= entryCount) {
+        return false;
+    }
+    const int32_t removedBase = baseParameters[removed];
+    const int32_t last = --entryCount;
+    if (last >= 1) {
+        for (int32_t i = 0; i < last; ++i) {
+            if (baseParameters[i] == removedBase) {
+                baseParameters[i] = baseParameters[last];
+                offsetParameters[i] = offsetParameters[last];
+                break;
+            }
+        }
+    }
+    baseParameters[last] = -1;
+    offsetParameters[last] = -1;
     return true;
 }
 

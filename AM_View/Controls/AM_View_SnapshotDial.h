@@ -112,6 +112,11 @@ public:
     int32_t autoSelect = 1;
 
 private:
+    /// [main] The editor menu's entry commands (add, remove, alias); false
+    /// when nothing changed (a full list, a stale entry).
+    bool editEntries(int32_t command, const AM_MenuEntry& entry);
+    bool addEntry(const ParamDef& chosen);
+    bool removeEntry(const int32_t* base);
     /// [main] Whether index names a parameter Copy, Paste or Interpolate may use.
     const ParamDef* usableParameter(int32_t index) const;
     /// [main] The value of the entry's parameter in snapshot n, false when it has none.

@@ -232,6 +232,77 @@ void writeRowsAtTableDefault(std::FILE* file, const char* keyword, const char* o
     }
 }
 
+namespace {
+
+// Copies value into a text row, cut at a whole UTF-8 sequence to fit.
+void applyTextValue(PropertyEntry& row, const char* name, const char* value, const char* ownerName,
+                    const AM_ScriptPosition& where)
+{
+    char* buffer = static_cast<char*>(row.value);
+    const size_t length = std::strlen(value);
+    const size_t room = row.capacity > 0 ? static_cast<size_t>(row.capacity) - 1 : 0;
+    size_t kept = length;
+    if (length > room) {
+        kept = room;
+        // Never leave half a UTF-8 sequence at the end.
+        while (kept > 0 && (static_cast<unsigned char>(value[kept]) & 0xC0) == 0x80) {
+            --kept;
+        }
+        logMessage("%sproperty '%s' of '%s': text of %d bytes cut to %d", positionPrefix(where), name,
+                   ownerName, static_cast<int32_t>(length), static_cast<int32_t>(kept));
+    }
+    if (row.capacity > 0) {
+        std::memcpy(buffer, value, kept);
+        buffer[kept] = '\0';
+    }
+}
+
+// A choice row: a choice's name or its index; anything else the default.
+void applyChoiceValue(PropertyEntry& row, const char* name, const char* value, const char* ownerName,
+                      const AM_ScriptPosition& where)
+{
+    int32_t* target = static_cast<int32_t*>(row.value);
+    int32_t index = -1;
+    for (int32_t choice = 0; row.choices[choice][0] != '\0'; ++choice) {
+        if (std::string(row.choices[choice], strnlen(row.choices[choice], NAME_FIELD)) == value) {
+            index = choice;
+            break;
+        }
+    }
+    if (index < 0 && !readWholeInteger(value, index)) {
+        index = -1;
+    }
+    if (!(index >= row.min && index <= row.max)) {
+        logMessage("%sproperty '%s' of '%s': '%s' is not one of its choices; the default is taken",
+                   positionPrefix(where), name, ownerName, value);
+        index = truncatedDefault(row.defaultValue);
+    }
+    *target = index;
+}
+
+void applyWholeNumberValue(PropertyEntry& row, const char* name, const char* value, const char* ownerName,
+                           const AM_ScriptPosition& where)
+{
+    int32_t* target = static_cast<int32_t*>(row.value);
+    int32_t number = 0;
+    if (!readWholeNumber(value, number)) {
+        logMessage("%sproperty '%s' of '%s': '%s' is not a whole number; the value stays",
+                   positionPrefix(where), name, ownerName, value);
+    } else if (!(number >= row.min && number <= row.max)) {
+        // The controls size loops and divide by these rows: a
+        // number past the row's range takes the default, as a
+        // choice past its list does.
+        logMessage("%sproperty '%s' of '%s': %d is outside %g..%g; the default is taken",
+                   positionPrefix(where), name, ownerName, number, static_cast<double>(row.min),
+                   static_cast<double>(row.max));
+        *target = truncatedDefault(row.defaultValue);
+    } else {
+        *target = number;
+    }
+}
+
+} // namespace
+
 bool applyValue(PropertyEntry* rows, int32_t count, const char* name, const char* value, const char* ownerName,
                 const AM_ScriptPosition& where)
 {
@@ -257,64 +328,16 @@ bool applyValue(PropertyEntry* rows, int32_t count, const char* name, const char
             }
             break; // the search goes on
         }
-        case PropertyEntry::TEXT: {
-            char* buffer = static_cast<char*>(row.value);
-            const size_t length = std::strlen(value);
-            const size_t room = row.capacity > 0 ? static_cast<size_t>(row.capacity) - 1 : 0;
-            size_t kept = length;
-            if (length > room) {
-                kept = room;
-                // Never leave half a UTF-8 sequence at the end.
-                while (kept > 0 && (static_cast<unsigned char>(value[kept]) & 0xC0) == 0x80) {
-                    --kept;
-                }
-                logMessage("%sproperty '%s' of '%s': text of %d bytes cut to %d", positionPrefix(where), name,
-                           ownerName, static_cast<int32_t>(length), static_cast<int32_t>(kept));
-            }
-            if (row.capacity > 0) {
-                std::memcpy(buffer, value, kept);
-                buffer[kept] = '\0';
-            }
+        case PropertyEntry::TEXT:
+            applyTextValue(row, name, value, ownerName, where);
             break; // the search goes on
-        }
-        case PropertyEntry::INTEGER: {
-            int32_t* target = static_cast<int32_t*>(row.value);
+        case PropertyEntry::INTEGER:
             if (row.choices) {
-                int32_t index = -1;
-                for (int32_t choice = 0; row.choices[choice][0] != '\0'; ++choice) {
-                    if (std::string(row.choices[choice], strnlen(row.choices[choice], NAME_FIELD)) == value) {
-                        index = choice;
-                        break;
-                    }
-                }
-                if (index < 0 && !readWholeInteger(value, index)) {
-                    index = -1;
-                }
-                if (!(index >= row.min && index <= row.max)) {
-                    logMessage("%sproperty '%s' of '%s': '%s' is not one of its choices; the default is taken",
-                               positionPrefix(where), name, ownerName, value);
-                    index = truncatedDefault(row.defaultValue);
-                }
-                *target = index;
+                applyChoiceValue(row, name, value, ownerName, where);
             } else {
-                int32_t number = 0;
-                if (!readWholeNumber(value, number)) {
-                    logMessage("%sproperty '%s' of '%s': '%s' is not a whole number; the value stays",
-                               positionPrefix(where), name, ownerName, value);
-                } else if (!(number >= row.min && number <= row.max)) {
-                    // The controls size loops and divide by these rows: a
-                    // number past the row's range takes the default, as a
-                    // choice past its list does.
-                    logMessage("%sproperty '%s' of '%s': %d is outside %g..%g; the default is taken",
-                               positionPrefix(where), name, ownerName, number, static_cast<double>(row.min),
-                               static_cast<double>(row.max));
-                    *target = truncatedDefault(row.defaultValue);
-                } else {
-                    *target = number;
-                }
+                applyWholeNumberValue(row, name, value, ownerName, where);
             }
             return true;
-        }
         case PropertyEntry::BOOLEAN:
             // Exactly "YES" is true; "yes" is false as well as "NO", but worth a line.
             *static_cast<bool*>(row.value) = std::strcmp(value, "YES") == 0;
