@@ -289,7 +289,6 @@ AM_ViewControl* AM_ViewControl::clone(float dx, float dy, bool withSiblings, AM_
     state &= ~STATE_SELECTED;
 
     copyPropertyValuesTo(copy);
-
     connectClonePorts(copy);
 
     if (AM_ViewControl* child = asControl(firstChild)) {
