@@ -18,7 +18,7 @@
 
 class AM_View_ValueDisplay : public AM_FontControl {
 public:
-    enum TextFormat : int32_t { FORMAT_NONE = 0, FORMAT_SECONDS = 1 };
+    enum TextFormat : int32_t { FORMAT_NONE = 0, FORMAT_SECONDS = 1, FORMAT_PARAMETER = 2 };
     static constexpr int32_t COLOUR_BACKGROUND = 0;
     static constexpr int32_t COLOUR_BORDER = 1;
     static constexpr int32_t COLOUR_TEXT = 2;
@@ -48,8 +48,15 @@ public:
     static std::string formatValue(float v, int32_t places, int32_t format);
 
     float getValue() const { return value; }
+    /// [main] The text draw shows now: empty without a parameter or while a
+    /// display shown only when engaged is not; the formatter's text of the
+    /// port with FORMAT_PARAMETER (the plain number without a formatter).
+    std::string shownText();
+    /// [main] Whether the parent is the hover or the pressed control.
+    bool parentEngaged();
 
     int32_t decimalPlaces = 0;
+    bool showWhileEngaged = false;
     int32_t textFormat = FORMAT_NONE;
 
 private:
@@ -60,4 +67,5 @@ private:
     float maximum = 0.0f;
     float defaultValue = 0.0f;
     float value = 0.0f;
+    bool engagedShown = false;
 };
