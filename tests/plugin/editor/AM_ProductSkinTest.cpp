@@ -617,3 +617,41 @@ TEST_F(ProductSkin, ADragOnAStepBoxSetsThoseSteps)
 }
 
 } // namespace
+
+namespace {
+
+// While notes play, the step lights follow the playing step: over two
+// seconds of a held note the lit light moves through several steps.
+TEST_F(ProductSkin, TheStepLightsFollowThePlayingStep)
+{
+    ASSERT_TRUE(core->activate(48000.0, 512));
+    std::vector<AM_View_Meter*> lights;
+    for (int step = 1; step <= 16; ++step) {
+        auto* light = dynamic_cast<AM_View_Meter*>(find(("Seq1 SRL" + std::to_string(step)).c_str()));
+        ASSERT_NE(light, nullptr) << step;
+        lights.push_back(light);
+    }
+    bridge->setPage(7);
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    std::set<int> litSteps;
+    for (int block = 0; block < 200; ++block) {
+        if (block == 0) {
+            core->addNoteOn(0, 38, 0.9, 0);
+        }
+        AM_AdapterBlock chunk;
+        chunk.frames = 512;
+        chunk.outputs = outputs;
+        chunk.outputCount = 2;
+        core->processBlock(chunk);
+        for (int step = 0; step < 16; ++step) {
+            lights[step]->onTimer();
+            if (lights[step]->getMeterValue() > 0.5f) {
+                litSteps.insert(step);
+            }
+        }
+    }
+    EXPECT_GE(litSteps.size(), 3u) << "lights lit: " << litSteps.size();
+}
+
+} // namespace
