@@ -233,24 +233,24 @@ const std::vector<Page>& pages()
                  {"Activity", {P("MidiLed"), P("ChanMet"), P("CPU"), P("outDtd")}},
                  {"Modulation", {P("ModU1"), P("ModU2")}}}},
                {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
-             {"iCom", "", 732, 214, 0, {{{{"Messages", {P("MSGqd")}}}}}},
+             {"iCom", "", 760, 214, 0, {{{{"Messages", {P("MSGqd")}}}}}},
          }},
         {"Oscillators",
          {
              {"Osc1", "", 8, 8, 586,
               {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
                  {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
-               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}},
-                 {"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}}}},
-               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}},
-               {{{"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}}}},
+               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
+               {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
+                 {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
+               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
              {"Osc2", "", 606, 8, 586,
               {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
                  {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
-               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}},
-                 {"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}}}},
-               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}},
-               {{{"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}}}},
+               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
+               {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
+                 {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
+               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
              {"PhsIV", "Voice Modulation", 8, 408, 1184,
               {{{{"Vibrato", {P("VtoD")}},
                  {"Quantiser", {Pair("Qtz1S", "Qtz1")}},
@@ -267,7 +267,7 @@ const std::vector<Page>& pages()
                {{{"Resonance", {P("Res"), Pair("ResSrc", "ResDpt")}}}}}},
              {"PhsIV", "Voice Filter", 8, 214, 0,
               {{{{"Character", {P("FiltSat"), P("FiltHP"), P("FiltPr"), P("Qly"), P("FTTmp")}}}}}},
-             {"Lag1", "", 656, 8, 0,
+             {"Lag1", "", 740, 8, 0,
               {{{{"Inputs", {P("Input"), P("Input2")}}}}, {{{"Times", {P("Attack"), P("Release")}}}}}},
          }},
         {"Amps & Mixers",
@@ -280,11 +280,11 @@ const std::vector<Page>& pages()
               {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
                  {"Ring", {P("InRM")}},
                  {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
-             {"Multi2", "", 606, 130, 0,
+             {"Multi2", "", 8, 252, 0,
               {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
                  {"Ring", {P("InRM")}},
                  {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
-             {"PhsIV", "Voice Output", 8, 252, 0,
+             {"PhsIV", "Voice Output", 8, 374, 0,
               {{{{"Outputs", {P("OutSrc1"), P("Out1B"), P("OutSrc2"), P("Out2B")}},
                  {"Maps", {P("Map1"), P("Map2"), P("Map3"), P("Map4")}}}}}},
          }},
@@ -455,17 +455,34 @@ bool isBipolar(const ParamDef& p)
     return p.minimum < 0.0f && p.maximum > 0.0f;
 }
 
-float cellWidth(const Cell& cell)
+// A choice whose longest value name is longer than a plain cell holds
+// (about eight characters at the label size) gets a wide cell.
+float parameterWidth(Writer& out, const std::string& module, const std::string& code)
+{
+    const ParamDef& p = out.record(module, code);
+    if (p.kind() != AM_ParamTypeInteger || isSwitch(p)) {
+        return M::CELL_WIDTH;
+    }
+    const FixedString32* names = nullptr;
+    const int32_t count = out.engine.getParameterValueNames(p.index, &names, false);
+    size_t longest = 0;
+    for (int32_t i = 0; names && i < count; ++i) {
+        longest = std::max(longest, std::strlen(names[i].c_str()));
+    }
+    return longest > 8 ? M::WIDE_CELL_WIDTH : M::CELL_WIDTH;
+}
+
+float cellWidth(Writer& out, const std::string& module, const Cell& cell)
 {
     switch (cell.kind) {
     case CellKind::Pair:
-        return 2.0f * M::CELL_WIDTH;
+        return parameterWidth(out, module, cell.first) + parameterWidth(out, module, cell.second);
     case CellKind::Steps:
         return 4.0f * kBoxWidth + 3.0f * kBoxGap;
     case CellKind::StepMeters:
         return kSteps * kStepMeterWidth + 4.0f;
     default:
-        return M::CELL_WIDTH;
+        return parameterWidth(out, module, cell.first);
     }
 }
 
@@ -474,20 +491,20 @@ float cellHeight(const Cell& cell)
     return cell.kind == CellKind::Steps ? 2.0f * (kBoxCaption + kBoxHeight) + kBoxGap : M::CELL_HEIGHT;
 }
 
-float groupWidth(const Group& group)
+float groupWidth(Writer& out, const std::string& module, const Group& group)
 {
     float w = 0.0f;
     for (const Cell& cell : group.cells) {
-        w += cellWidth(cell);
+        w += cellWidth(out, module, cell);
     }
     return w;
 }
 
-float rowWidth(const Row& row)
+float rowWidth(Writer& out, const std::string& module, const Row& row)
 {
     float w = 0.0f;
     for (const Group& group : row.groups) {
-        w += (w > 0.0f ? M::GROUP_GAP : 0.0f) + groupWidth(group);
+        w += (w > 0.0f ? M::GROUP_GAP : 0.0f) + groupWidth(out, module, group);
     }
     return w;
 }
@@ -632,7 +649,7 @@ void writeParameter(Writer& out, const std::string& module, const std::string& c
 {
     const ParamDef& p = out.record(module, code);
     const std::string name = module + " " + code;
-    const float w = M::CELL_WIDTH;
+    const float w = parameterWidth(out, module, code);
     const int kind = p.kind();
     if (kind == AM_ParamTypeMeter) {
         out.control("Meter", name, x + 6, y + 14, w - 12, 10, parent, 0xffffffffu);
@@ -703,7 +720,7 @@ void writeStepMeters(Writer& out, const std::string& module, float x, float y, c
         out.property(meter, "direction", 0, "vertical");
         out.parameter(meter, "Meter Value", module, "SVM" + std::to_string(step));
     }
-    out.label(module + " Steps Label", x, y + M::CELL_HEIGHT - M::LABEL_HEIGHT - 1, cellWidth({CellKind::StepMeters, "", ""}),
+    out.label(module + " Steps Label", x, y + M::CELL_HEIGHT - M::LABEL_HEIGHT - 1, cellWidth(out, module, {CellKind::StepMeters, "", ""}),
               M::LABEL_HEIGHT, parent, "Step lights and morphed values", "textDim", M::LABEL_FONT, 1, false);
 }
 
@@ -712,7 +729,7 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
     float contentWidth = 0.0f;
     float contentHeight = 0.0f;
     for (const Row& row : panel.rows) {
-        contentWidth = std::max(contentWidth, rowWidth(row));
+        contentWidth = std::max(contentWidth, rowWidth(out, panel.module, row));
         contentHeight += rowHeight(row);
     }
     const float w = panel.width > 0.0f ? panel.width : contentWidth + 2.0f * M::PANEL_PADDING;
@@ -744,7 +761,7 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
     for (const Row& row : panel.rows) {
         float x = M::PANEL_PADDING;
         for (const Group& group : row.groups) {
-            const float gw = groupWidth(group);
+            const float gw = groupWidth(out, panel.module, group);
             out.label(name + " G" + std::to_string(++groupNumber), x, y, gw, M::GROUP_CAPTION - 1, name, group.caption, "textLight",
                       M::LABEL_FONT, 0, false);
             float cx = x;
@@ -756,11 +773,13 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
                     break;
                 case CellKind::Pair: {
                     const std::string pair = panel.module + " " + cell.first + " Pair";
-                    out.control("Pane", pair, cx, cy, 2.0f * M::CELL_WIDTH, M::CELL_HEIGHT, name, 0xffffffffu);
+                    const float sourceWidth = parameterWidth(out, panel.module, cell.first);
+                    out.control("Pane", pair, cx, cy, cellWidth(out, panel.module, cell), M::CELL_HEIGHT, name,
+                                0xffffffffu);
                     out.colours(pair, {"pairBack", "none"});
                     out.property(pair, "Radius", 0, "4");
                     writeParameter(out, panel.module, cell.first, 0, 0, pair);
-                    writeParameter(out, panel.module, cell.second, M::CELL_WIDTH, 0, pair);
+                    writeParameter(out, panel.module, cell.second, sourceWidth, 0, pair);
                     break;
                 }
                 case CellKind::Steps:
@@ -770,7 +789,7 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
                     writeStepMeters(out, panel.module, cx, cy, name);
                     break;
                 }
-                cx += cellWidth(cell);
+                cx += cellWidth(out, panel.module, cell);
             }
             x += gw + M::GROUP_GAP;
         }

@@ -32,6 +32,7 @@ struct Metrics {
     static constexpr float PAGE_TOP = 64.0f;
     static constexpr float PAGE_HEIGHT = 536.0f;
     static constexpr float CELL_WIDTH = 68.0f;
+    static constexpr float WIDE_CELL_WIDTH = 88.0f;
     static constexpr float CELL_HEIGHT = 70.0f;
     static constexpr float KNOB_SIZE = 38.0f;
     static constexpr float LABEL_HEIGHT = 15.0f;

@@ -655,3 +655,35 @@ TEST_F(ProductSkin, TheStepLightsFollowThePlayingStep)
 }
 
 } // namespace
+
+namespace {
+
+// Every name a choice box can show fits its caption on one line (the
+// longest of its value names, measured as the caption draws it).
+TEST_F(ProductSkin, EveryChoicesValueNamesFitItsCaption)
+{
+    AM_AudioMan& engine = core->engine();
+    for (const float scale : {1.0f, 2.0f}) {
+        viewMan->setScale(scale);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        ASSERT_NE(context, nullptr);
+        visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+            auto* choice = dynamic_cast<AM_View_KnobInt*>(&control);
+            const ParamDef* record = choice ? choice->getPortParameter(AM_View_KnobInt::PORT_VALUE) : nullptr;
+            auto* caption = choice ? dynamic_cast<AM_View_Label*>(choice->getFirstChild()) : nullptr;
+            if (!record || !caption) {
+                return;
+            }
+            const FixedString32* names = nullptr;
+            const int32_t count = engine.getParameterValueNames(record->index, &names, false);
+            context->setFont(caption->getFont());
+            context->setFontSize(caption->getFontSize());
+            for (int32_t i = 0; i < count; ++i) {
+                EXPECT_LE(context->measureTextPixels(names[i].c_str()), caption->getBounds()[2] * scale)
+                    << control.getName() << " \"" << names[i].c_str() << "\" at scale " << scale;
+            }
+        });
+    }
+}
+
+} // namespace
