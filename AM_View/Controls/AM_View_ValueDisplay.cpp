@@ -22,7 +22,7 @@ const int32_t kTypes[] = {AM_ParamTypeMeter, AM_ParamTypeReal};
 const PortDefinition kPorts[] = {{0, "meter / parameter", 2, kTypes}};
 const char kColourSlots[][32] = {"Background", "Border", "Text"};
 const char kGraphicSlots[][32] = {"DisplayBackground", "DisplayValue"};
-const char kFormatNames[][32] = {"None", "Seconds", ""};
+const char kFormatNames[][32] = {"None", "Seconds", "Parameter", ""};
 
 } // namespace
 
@@ -43,7 +43,8 @@ int32_t AM_View_ValueDisplay::getPropertyNames(PropertyEntry* out)
 {
     int32_t n = AM_FontControl::getPropertyNames(out);
     out[n++] = makePropertyRow("Decimal Places", PropertyEntry::INTEGER, &decimalPlaces, 0, MAX_DECIMAL_PLACES, 0, 1);
-    out[n++] = makePropertyRow("Text Format", PropertyEntry::INTEGER, &textFormat, 0, 1, 0, 1, kFormatNames);
+    out[n++] = makePropertyRow("Text Format", PropertyEntry::INTEGER, &textFormat, 0, FORMAT_PARAMETER, 0, 1,
+                               kFormatNames);
     return n;
 }
 
@@ -146,6 +147,14 @@ void AM_View_ValueDisplay::readLayoutProperty(const char* key, int32_t id, const
     const std::string where = AM_PropertyLines::positionPrefix(getScriptPosition());
     AM_TextControlSupport::readFontRow(key, value, "display", {fontAlignment, fontVAlignment, fontSize, fontVOffset},
                                        where, "value display", name);
+}
+
+void AM_View_ValueDisplay::writeLayoutProperties(std::FILE* file)
+{
+    AM_FontControl::writeLayoutProperties(file);
+    if (file && showWhileEngaged) {
+        std::fprintf(file, "\nPROPERTY control='%s' name='showWhileEngaged' id='0' value='yes'", name);
+    }
 }
 
 bool AM_View_ValueDisplay::parentEngaged()

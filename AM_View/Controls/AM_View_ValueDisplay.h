@@ -32,7 +32,7 @@ public:
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
 
     const char* getTypeName() const override { return "ValueDisplay"; }
-    /// [main] The font's four rows, "Decimal Places" (0..10), "Text Format" ("None", "Seconds").
+    /// [main] The font's four rows, "Decimal Places" (0..10), "Text Format" ("None", "Seconds", "Parameter").
     int32_t getPropertyNames(PropertyEntry* out) override;
     /// [main] Port 0: the range and default are kept, the value starts at the
     /// default and the display asks for timer ticks; then the base.
@@ -40,7 +40,10 @@ public:
     /// [main] A shown, bound display reads the engine's value; a changed value is kept and redrawn.
     void onTimer() override;
     void draw(AM_Context& context) override;
-    /// [main] The base keys, the "display..." font keys and "Text Format" ("Seconds" or None).
+    /// [main] The font control's lines, then "showWhileEngaged" when it is on.
+    void writeLayoutProperties(std::FILE* file) override;
+    /// [main] The base keys, the "display..." font keys, "Text Format"
+    /// ("Seconds", "Parameter", else None) and "showWhileEngaged" ("yes" turns it on).
     void readLayoutProperty(const char* key, int32_t id, const char* value) override;
 
     /// [any] The shown text of v: fixed-point with places digits (0..10);

@@ -574,6 +574,11 @@ void writeHeader(Writer& out)
             }
         }
     }
+    // A step's value mark in the step boxes (its height a fifth of its width).
+    out.line("GRAPHIC name='StepHandle' type='rounded rect' path='1'");
+    out.line("GR_PROPERTY graphic='StepHandle' name='width' id='0' value='10'");
+    out.line("GR_PROPERTY graphic='StepHandle' name='height' id='0' value='2'");
+    out.line("GR_PROPERTY graphic='StepHandle' name='colour' id='0' value='accent'");
     out.line("GRAPHIC name='ChoiceBox' type='rounded rect' path='1'");
     out.line("GR_PROPERTY graphic='ChoiceBox' name='radius' id='0' value='0.25'");
     out.line("GR_PROPERTY graphic='ChoiceBox' name='colour' id='0' value='displayBack'");
@@ -699,6 +704,7 @@ void writeSteps(Writer& out, const std::string& module, float x, float y, const 
                   M::LABEL_FONT, 0, false);
         out.control("FaderBox16", box, bx, by + kBoxCaption, kBoxWidth, kBoxHeight, parent, 0xffffffffu);
         out.colours(box, {"displayBack", "border", "accentDim", "accent"});
+        out.property(box, "graphics", 2, "StepHandle");
         for (int step = 1; step <= kSteps; ++step) {
             out.parameter(box, ("Value " + std::to_string(step)).c_str(), module,
                           "V" + std::to_string(s + 1) + "_" + std::to_string(step));

@@ -15,7 +15,10 @@
 // - The writer refuses (throws std::runtime_error naming the cell) a
 //   parameter the engine does not know, a panel that leaves its page or
 //   overlaps another, and a label that the short-form table names for no
-//   cell; so the description and the catalogue cannot drift apart quietly.
+//   cell, or a control name longer than the script's 31 bytes; so the
+//   description and the catalogue cannot drift apart quietly.
+// - A choice box is wide when its longest value name has more than eight
+//   characters; the editor's tests measure every name against its box.
 // - Threads: main only (the engine instance is the caller's).
 
 #include <string>
@@ -44,14 +47,15 @@ struct Metrics {
     static constexpr float PANEL_TITLE = 22.0f;
 };
 
-/// The page tab texts, in page order (page n is layer "#page<n>").
+/// [any] The page tab texts, in page order (page n is layer "#page<n>").
 const std::vector<std::string>& pageTitles();
 
-/// A source selector and the depth it drives, as "Module:Code" pairs, in
+/// [any] A source selector and the depth it drives, as "Module:Code" pairs, in
 /// layout order (what the editor's tests check for adjacency).
 std::vector<std::pair<std::string, std::string>> sourceDepthPairs();
 
-/// The whole GUI script for engine's catalogue (long names, types, ranges).
+/// [main] The whole GUI script for engine's catalogue (long names, types,
+/// ranges, value names); throws std::runtime_error as the design notes say.
 std::string generateSkin(AM_AudioMan& engine);
 
 } // namespace AM_SkinLayout

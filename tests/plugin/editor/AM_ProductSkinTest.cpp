@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -593,6 +595,18 @@ TEST_F(ProductSkin, AKnobShowsItsValueWhileHoveredAndDragged)
     viewMan->mouseHover(away);
     viewMan->mouseMoved(away);
     EXPECT_EQ(value->shownText(), "");
+
+    // The skin editor writes both settings back as the skin has them.
+    char* written = nullptr;
+    size_t size = 0;
+    std::FILE* file = open_memstream(&written, &size);
+    ASSERT_NE(file, nullptr);
+    value->writeLayoutProperties(file);
+    std::fclose(file);
+    const std::string lines(written, size);
+    std::free(written);
+    EXPECT_NE(lines.find("name='Text Format' id='0' value='Parameter'"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("name='showWhileEngaged' id='0' value='yes'"), std::string::npos) << lines;
 }
 
 // A drag across a step box writes the steps under the pointer to the engine.
