@@ -307,7 +307,7 @@ const std::vector<Page>& pages()
               {{{{"Timing", {P("Rate"), P("Sync"), P("Trig"), P("Dly"), P("Swing")}},
                  {"Shape", {P("Sym"), P("Phse"), P("Polar"), P("VMet")}}}},
                {{{"Rate Modulation", {Pair("FMS1", "FMD1")}}, {"Depth Modulation", {Pair("DMS1", "DMD1")}}}}}},
-             {"MMap1", "", 8, 214, 0, {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}}}},
+             {"MMap1", "", 690, 8, 0, {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}}}},
          }},
         {"Sequencer",
          {
