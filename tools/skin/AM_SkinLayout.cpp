@@ -648,6 +648,11 @@ void writeFrame(Writer& out)
     out.parameter("MainPane", "LayerMem", "PCore", "PAGE");
 }
 
+std::string number(float v)
+{
+    return Writer::number(v);
+}
+
 // One parameter's control at (x, y) of parent, its name label under it.
 void writeParameter(Writer& out, const std::string& module, const std::string& code, float x, float y,
                     const std::string& parent)
@@ -659,6 +664,13 @@ void writeParameter(Writer& out, const std::string& module, const std::string& c
     if (kind == AM_ParamTypeMeter) {
         out.control("Meter", name, x + 6, y + 14, w - 12, 10, parent, 0xffffffffu);
         out.colours(name, {"meterBack", "border", "accent"});
+        if (p.minimum > 0.0f) {
+            // A state above zero (the modulation usage: 1 unused, 2 used) is
+            // a lamp lit at its top value, not a bar from zero.
+            out.property(name, "RunningLight", 0, "yes");
+            out.property(name, "runningStep", 0, number(p.maximum));
+            out.property(name, "runningRange", 0, "1");
+        }
         out.parameter(name, "Meter Value", module, code);
     } else if (kind == AM_ParamTypeReal || kind == AM_ParamTypeRealFixed) {
         const float left = x + (w - M::KNOB_SIZE) / 2.0f;
