@@ -21,11 +21,14 @@
 #include "AM_View/Controls/AM_View_FaderBox16.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "graphics/AM_Colour.h"
+#include "graphics/AM_Font.h"
 #include "graphics/AM_Graphic.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "tools/skin/AM_SkinLayout.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -53,6 +56,7 @@ protected:
         identity.skinEditorEnabled = false;
         viewMan->setProductInfo(identity);
         viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+        viewMan->setResourcePath(AM_ViewResource::FONTS, installFonts().c_str());
         AM_LogCapture log;
         float rect[4] = {0, 0, 1200, 600};
         viewMan->openGUI(rect);
@@ -66,6 +70,23 @@ protected:
         }
         viewMan.reset();
         bridge.reset();
+    }
+    // The editor's fonts linked into a folder of the test's home, as the
+    // install links them, so texts are drawn and measured in the product's
+    // fonts (NotoSans-Regular the default).
+    static std::string installFonts()
+    {
+        const std::string folder = std::string(std::getenv("HOME")) + "/Fonts";
+        ::mkdir(folder.c_str(), 0755);
+        const std::string files = AM_PRODUCT_FONT_FILES;
+        for (size_t at = 0; at < files.size();) {
+            const size_t end = std::min(files.find(':', at), files.size());
+            const std::string file = files.substr(at, end - at);
+            const std::string link = folder + file.substr(file.rfind('/'));
+            ::symlink(file.c_str(), link.c_str());
+            at = end + 1;
+        }
+        return folder;
     }
     AM_ViewControl* find(const char* name)
     {
@@ -376,6 +397,7 @@ bool isAncestor(AM_ViewControl* maybe, AM_ViewControl& of)
 TEST_F(ProductSkin, EveryPageFitsWithoutOverlapOrCutLabelsAtEachScale)
 {
     const float window[4] = {0, 0, 1200, 600};
+    ASSERT_NE(AM_Font::findFont("NotoSans-Regular"), nullptr) << "texts are measured in the product's default font";
     for (const float scale : {1.0f, 1.5f, 2.0f}) {
         viewMan->setScale(scale);
         auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
