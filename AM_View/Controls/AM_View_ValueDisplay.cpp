@@ -3,6 +3,8 @@
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_TextLayout.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AudioModulesFrame/AM_ValueToString.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"
@@ -20,7 +22,7 @@ const int32_t kTypes[] = {AM_ParamTypeMeter, AM_ParamTypeReal};
 const PortDefinition kPorts[] = {{0, "meter / parameter", 2, kTypes}};
 const char kColourSlots[][32] = {"Background", "Border", "Text"};
 const char kGraphicSlots[][32] = {"DisplayBackground", "DisplayValue"};
-const char kFormatNames[][32] = {"None", "Seconds", ""};
+const char kFormatNames[][32] = {"None", "Seconds", "Parameter", ""};
 
 } // namespace
 
@@ -41,7 +43,8 @@ int32_t AM_View_ValueDisplay::getPropertyNames(PropertyEntry* out)
 {
     int32_t n = AM_FontControl::getPropertyNames(out);
     out[n++] = makePropertyRow("Decimal Places", PropertyEntry::INTEGER, &decimalPlaces, 0, MAX_DECIMAL_PLACES, 0, 1);
-    out[n++] = makePropertyRow("Text Format", PropertyEntry::INTEGER, &textFormat, 0, 1, 0, 1, kFormatNames);
+    out[n++] = makePropertyRow("Text Format", PropertyEntry::INTEGER, &textFormat, 0, FORMAT_PARAMETER, 0, 1,
+                               kFormatNames);
     return n;
 }
 
@@ -71,6 +74,10 @@ void AM_View_ValueDisplay::onTimer()
 {
     if (!getPortParameter(0) || !isShown(false)) {
         return;
+    }
+    if (showWhileEngaged && parentEngaged() != engagedShown) {
+        engagedShown = !engagedShown;
+        invalidate();
     }
     const float now = readEngineValue();
     // A NaN never equals itself: it is kept once and not redrawn again.
@@ -117,7 +124,7 @@ void AM_View_ValueDisplay::draw(AM_Context& context)
     if (!getPortParameter(0)) {
         return;
     }
-    const std::string shown = formatValue(readEngineValue(), decimalPlaces, textFormat);
+    const std::string shown = shownText();
     AM_TextLayout::drawTextLine(context, shown.c_str(), area, fontAlignment, fontVAlignment);
 }
 
@@ -127,11 +134,47 @@ void AM_View_ValueDisplay::readLayoutProperty(const char* key, int32_t id, const
         return;
     }
     if (std::strcmp(key, "Text Format") == 0) {
-        textFormat = std::strcmp(value, "Seconds") == 0 ? FORMAT_SECONDS : FORMAT_NONE;
+        textFormat = std::strcmp(value, "Seconds") == 0     ? FORMAT_SECONDS
+                     : std::strcmp(value, "Parameter") == 0 ? FORMAT_PARAMETER
+                                                            : FORMAT_NONE;
+        return;
+    }
+    if (std::strcmp(key, "showWhileEngaged") == 0) {
+        showWhileEngaged = std::strcmp(value, "yes") == 0;
         return;
     }
     AM_FontControl::readLayoutProperty(key, id, value);
     const std::string where = AM_PropertyLines::positionPrefix(getScriptPosition());
     AM_TextControlSupport::readFontRow(key, value, "display", {fontAlignment, fontVAlignment, fontSize, fontVOffset},
                                        where, "value display", name);
+}
+
+void AM_View_ValueDisplay::writeLayoutProperties(std::FILE* file)
+{
+    AM_FontControl::writeLayoutProperties(file);
+    if (file && showWhileEngaged) {
+        std::fprintf(file, "\nPROPERTY control='%s' name='showWhileEngaged' id='0' value='yes'", name);
+    }
+}
+
+bool AM_View_ValueDisplay::parentEngaged()
+{
+    auto* owner = dynamic_cast<AM_ViewControl*>(getParent());
+    return owner && viewMan && (viewMan->getHoverControl() == owner || viewMan->getPressedControl() == owner);
+}
+
+std::string AM_View_ValueDisplay::shownText()
+{
+    const ParamDef* p = getPortParameter(0);
+    if (!p || (showWhileEngaged && !parentEngaged())) {
+        return {};
+    }
+    const float now = readEngineValue();
+    const PortRecord* record = getPort(0);
+    if (textFormat == FORMAT_PARAMETER && record && record->formatter && viewMan) {
+        char text[valueTextCapacity] = {};
+        record->formatter->valueToString(viewMan->getFormatterOwner(), p, &now, text);
+        return text;
+    }
+    return formatValue(now, decimalPlaces, textFormat == FORMAT_SECONDS ? FORMAT_SECONDS : FORMAT_NONE);
 }

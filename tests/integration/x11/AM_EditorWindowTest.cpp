@@ -54,7 +54,7 @@ constexpr int kHeight = 600;
 constexpr int kTabY = 49;
 constexpr int kTabWidth = 150;
 constexpr int kUndoX = 590, kUndoY = 18;
-constexpr int kCutoffX = 360, kCutoffY = 88;
+constexpr int kCutoffX = 304, kCutoffY = 130;
 // The preset selector's row of four cells (x of its left edge, cell width)
 // and the information display.
 constexpr int kPresetRowX = 728, kPresetCellWidth = 109, kPresetRowY = 10;

@@ -46,8 +46,7 @@ inline std::unique_ptr<AM_PluginAdapterCore> makeInstrumentCore()
 // Whether the editor must give a parameter a control: every parameter a
 // patch stores and a user sets. Left out: the intercom, meters and data,
 // what a patch does not store (0x100, 0x400) or the instance keeps (0x8000),
-// the sequencer's step values (their step editor comes later), and the
-// core's revision stamp and LED colour, which the engine sets itself.
+// and the core's revision stamp and LED colour, which the engine sets itself.
 inline bool needsControl(AM_AudioMan& engine, const ParamDef& record)
 {
     const AM_ModuleDirectoryEntry* module = engine.getModuleEntry(record.moduleId);
@@ -56,11 +55,6 @@ inline bool needsControl(AM_AudioMan& engine, const ParamDef& record)
     if (moduleName == "iCom" || kind == AM_ParamTypeMeter || kind == AM_ParamTypeData)
         return false;
     if (record.flags & (AM_ParamFlagNotSaved | AM_ParamFlagNotSavedNotLearnable | AM_ParamFlagInstanceSetting))
-        return false;
-    int step = 0;
-    int voice = 0;
-    char tail = 0;
-    if (moduleName == "Seq1" && std::sscanf(record.shortName, "V%d_%d%c", &voice, &step, &tail) == 2)
         return false;
     if (moduleName == "PCore" && (std::strcmp(record.shortName, "Rev") == 0 || std::strcmp(record.shortName, "LED") == 0))
         return false;

@@ -2,24 +2,42 @@
 // instrument: it loads without a logged line at 1200 x 600, its named
 // controls exist, and every parameter a user sets has exactly one control
 // on some page (checked from the built catalogue, so a new parameter
-// without a control fails here).
+// without a control fails here). The displays that only show a value (the
+// knobs' value under them, meters) are not controls a user sets.
 
 #include "AM_PluginEditorSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/AM_View_Meter.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "graphics/linux/AM_CairoTestSupport.h"
 #include "graphics/linux/AM_Cairo_Context.h"
+#include "AM_View/Controls/AM_TextLayout.h"
+#include "AM_View/Controls/AM_View_FaderBox16.h"
+#include "AM_View/Controls/AM_View_Knob.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Font.h"
+#include "graphics/AM_Graphic.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
+#include "tools/skin/AM_SkinLayout.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +56,7 @@ protected:
         identity.skinEditorEnabled = false;
         viewMan->setProductInfo(identity);
         viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+        viewMan->setResourcePath(AM_ViewResource::FONTS, installFonts().c_str());
         AM_LogCapture log;
         float rect[4] = {0, 0, 1200, 600};
         viewMan->openGUI(rect);
@@ -51,6 +70,23 @@ protected:
         }
         viewMan.reset();
         bridge.reset();
+    }
+    // The editor's fonts linked into a folder of the test's home, as the
+    // install links them, so texts are drawn and measured in the product's
+    // fonts (NotoSans-Regular the default).
+    static std::string installFonts()
+    {
+        const std::string folder = std::string(std::getenv("HOME")) + "/Fonts";
+        ::mkdir(folder.c_str(), 0755);
+        const std::string files = AM_PRODUCT_FONT_FILES;
+        for (size_t at = 0; at < files.size();) {
+            const size_t end = std::min(files.find(':', at), files.size());
+            const std::string file = files.substr(at, end - at);
+            const std::string link = folder + file.substr(file.rfind('/'));
+            ::symlink(file.c_str(), link.c_str());
+            at = end + 1;
+        }
+        return folder;
     }
     AM_ViewControl* find(const char* name)
     {
@@ -93,6 +129,9 @@ TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
 {
     std::map<int, std::vector<std::string>> controlsOf;
     visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        if (dynamic_cast<AM_View_ValueDisplay*>(&control) || dynamic_cast<AM_View_Meter*>(&control)) {
+            return;
+        }
         for (int32_t port = 0; port < control.getNumPorts(); ++port) {
             if (const ParamDef* record = control.getPortParameter(port)) {
                 controlsOf[record->index].push_back(control.getName());
@@ -114,7 +153,7 @@ TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
             EXPECT_LE(bound, 1u) << name;
         }
     }
-    EXPECT_GT(required, 150);
+    EXPECT_GT(required, 150 + 128);
     // No control names a parameter that is not in the catalogue.
     for (const auto& [index, names] : controlsOf) {
         EXPECT_NE(engine.getParameterRecord(index, false), nullptr) << names.front();
@@ -124,10 +163,12 @@ TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
 // Each page drawn whole, against its golden (rewritten with
 // AM_UPDATE_GOLDEN=1 and reviewed): a press on a page's tab sets "PAGE",
 // which "MainPane" follows.
-TEST_F(ProductSkin, EachPageMatchesItsGolden)
+TEST_F(ProductSkin, EachPageMatchesItsGoldenAtScalesOneAndTwo)
 {
+    for (const float scale : {1.0f, 2.0f}) {
+    viewMan->setScale(scale);
     for (int page = 1; page <= 8; ++page) {
-        SCOPED_TRACE(page);
+        SCOPED_TRACE(testing::Message() << "page " << page << " scale " << scale);
         bridge->setPage(page);
         auto* pages = dynamic_cast<AM_View_Pane*>(find("MainPane"));
         ASSERT_NE(pages, nullptr);
@@ -136,7 +177,10 @@ TEST_F(ProductSkin, EachPageMatchesItsGolden)
         viewMan->redraw(nullptr);
         auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
         ASSERT_NE(context, nullptr);
-        AM_CairoTest::expectMatchesGoldenIn(context->getOwnSurface(), "plugin/editor", "page" + std::to_string(page));
+        ASSERT_EQ(cairo_image_surface_get_width(context->getOwnSurface()), static_cast<int>(1200 * scale));
+        AM_CairoTest::expectMatchesGoldenIn(context->getOwnSurface(), "plugin/editor",
+                                            "page" + std::to_string(page) + (scale == 1.0f ? "" : "@2x"));
+    }
     }
 }
 
@@ -249,6 +293,433 @@ TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
     const float now = engine.getParameterValue(record->index, false);
     EXPECT_NE(now, record->minimum + 2.0f) << "the drag reached the engine";
     EXPECT_EQ(shownName(*wave), names[static_cast<int32_t>(now - record->minimum)].c_str());
+}
+
+} // namespace
+
+namespace {
+
+// The committed skin is what the generator writes from its layout
+// description over this catalogue, byte for byte.
+TEST_F(ProductSkin, TheGeneratorReproducesTheCommittedSkin)
+{
+    std::ifstream file(std::string(AM_PRODUCT_GUI_DIR) + "/DrumkrakeSkin.txt", std::ios::binary);
+    ASSERT_TRUE(file) << "no committed skin";
+    const std::string committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string generated = AM_SkinLayout::generateSkin(core->engine());
+    ASSERT_EQ(generated.size(), committed.size()) << "regenerate: build/tools/skin/am_skin_generator "
+                                                     "product/gui/DrumkrakeSkin.txt";
+    EXPECT_TRUE(generated == committed) << "the committed skin is not the generator's";
+}
+
+// The module that a control's parameter (any port) belongs to, or "".
+std::string moduleOf(AM_AudioMan& engine, AM_ViewControl& control)
+{
+    for (int32_t port = 0; port < control.getNumPorts(); ++port) {
+        if (const ParamDef* record = control.getPortParameter(port)) {
+            const AM_ModuleDirectoryEntry* module = engine.getModuleEntry(record->moduleId);
+            return module ? module->shortName : "";
+        }
+    }
+    return "";
+}
+
+// The framed module panel (a pane straight in "MainPane") holding control.
+AM_ViewControl* panelOf(AM_ViewControl& control)
+{
+    AM_ViewControl* at = &control;
+    while (auto* up = dynamic_cast<AM_ViewControl*>(at->getParent())) {
+        if (std::strcmp(up->getName(), "MainPane") == 0) {
+            return at == &control ? nullptr : at;
+        }
+        at = up;
+    }
+    return nullptr;
+}
+
+// Every meter of the catalogue is shown once, on a panel of its module
+// (its title names the module; the panel's controls are the module's).
+TEST_F(ProductSkin, EveryMeterIsShownOnItsModulesPanel)
+{
+    AM_AudioMan& engine = core->engine();
+    std::map<int32_t, int> shown;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* meter = dynamic_cast<AM_View_Meter*>(&control);
+        const ParamDef* record = meter ? meter->getPortParameter(AM_View_Meter::PORT_VALUE) : nullptr;
+        if (!record) {
+            return;
+        }
+        ++shown[record->index];
+        AM_ViewControl* panel = panelOf(control);
+        ASSERT_NE(panel, nullptr) << control.getName();
+        const std::string module = moduleOf(engine, control);
+        EXPECT_EQ(std::string(panel->getName()).rfind("Panel " + module, 0), 0u) << control.getName();
+    });
+    int meters = 0;
+    for (int32_t index = 0; index < engine.getNumParameters(); ++index) {
+        const ParamDef* record = engine.getParameterRecord(index, false);
+        if (record && record->kind() == AM_ParamTypeMeter) {
+            ++meters;
+            EXPECT_EQ(shown[index], 1) << record->shortName;
+        }
+    }
+    EXPECT_GE(meters, 33) << "the sequencer's step meters and lights";
+}
+
+bool overlaps(const float* a, const float* b)
+{
+    return a[0] < b[0] + b[2] - 0.01f && b[0] < a[0] + a[2] - 0.01f && a[1] < b[1] + b[3] - 0.01f &&
+           b[1] < a[1] + a[3] - 0.01f;
+}
+
+bool inside(const float* inner, const float* outer)
+{
+    return inner[0] >= outer[0] - 0.01f && inner[1] >= outer[1] - 0.01f &&
+           inner[0] + inner[2] <= outer[0] + outer[2] + 0.01f && inner[1] + inner[3] <= outer[1] + outer[3] + 0.01f;
+}
+
+bool isAncestor(AM_ViewControl* maybe, AM_ViewControl& of)
+{
+    for (auto* at = dynamic_cast<AM_ViewControl*>(of.getParent()); at;
+         at = dynamic_cast<AM_ViewControl*>(at->getParent())) {
+        if (at == maybe) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each page at scales 1, 1.5 and 2: every shown control lies inside its
+// parent and the window, no two controls that are not nested overlap, and
+// every label's text fits its box on one line in the product's fonts
+// (measured by the drawing context at that scale: not cut, not wrapped),
+// in at least 11 units.
+TEST_F(ProductSkin, EveryPageFitsWithoutOverlapOrCutLabelsAtEachScale)
+{
+    const float window[4] = {0, 0, 1200, 600};
+    ASSERT_NE(AM_Font::findFont("NotoSans-Regular"), nullptr) << "texts are measured in the product's default font";
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        viewMan->setScale(scale);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        ASSERT_NE(context, nullptr);
+        for (int page = 1; page <= 8; ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page << " scale " << scale);
+            bridge->setPage(page);
+            std::vector<AM_ViewControl*> shown;
+            visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+                if (control.isShown(false)) {
+                    shown.push_back(&control);
+                }
+            });
+            ASSERT_GT(shown.size(), 30u);
+            for (AM_ViewControl* control : shown) {
+                const float* at = control->getBounds();
+                EXPECT_TRUE(inside(at, window)) << control->getName();
+                auto* up = dynamic_cast<AM_ViewControl*>(control->getParent());
+                // A knob's value lies under the knob, inside the knob's frame.
+                if (up && dynamic_cast<AM_View_ValueDisplay*>(control) && dynamic_cast<AM_View_Knob*>(up)) {
+                    up = dynamic_cast<AM_ViewControl*>(up->getParent());
+                }
+                if (up) {
+                    EXPECT_TRUE(inside(at, up->getBounds())) << control->getName() << " leaves " << up->getName();
+                }
+                auto* label = dynamic_cast<AM_View_Label*>(control);
+                if (!label || !*label->getText()) {
+                    continue;
+                }
+                EXPECT_GE(label->getFontSize(), 11.0f) << control->getName();
+                context->setFont(label->getFont());
+                context->setFontSize(label->getFontSize());
+                const float inkPixels = context->measureTextPixels(label->getText());
+                EXPECT_LE(inkPixels, at[2] * scale) << control->getName() << " \"" << label->getText() << "\" is cut";
+                EXPECT_EQ(AM_TextLayout::wrapAtSpaces(*context, label->getText(), at[2]).size(), 1u)
+                    << control->getName() << " wraps";
+                EXPECT_LE(label->getFontSize(), at[3]) << control->getName() << " is too low for its text";
+            }
+            for (size_t i = 0; i < shown.size(); ++i) {
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    AM_ViewControl* a = shown[i];
+                    AM_ViewControl* b = shown[j];
+                    if (isAncestor(a, *b) || isAncestor(b, *a)) {
+                        continue;
+                    }
+                    EXPECT_FALSE(overlaps(a->getBounds(), b->getBounds())) << a->getName() << " / " << b->getName();
+                }
+            }
+        }
+    }
+}
+
+// Every source selector of the layout stands in one framed pair with the
+// depth it drives: the same frame, side by side, the source on the left.
+TEST_F(ProductSkin, EverySourceSelectorStandsBesideItsDepth)
+{
+    const auto pairs = AM_SkinLayout::sourceDepthPairs();
+    ASSERT_GE(pairs.size(), 20u);
+    AM_AudioMan& engine = core->engine();
+    auto controlNamed = [&](const std::string& key) {
+        std::string name = key;
+        name[name.find(':')] = ' ';
+        return find(name.c_str());
+    };
+    for (const auto& [sourceKey, depthKey] : pairs) {
+        SCOPED_TRACE(sourceKey + " / " + depthKey);
+        AM_ViewControl* source = controlNamed(sourceKey);
+        AM_ViewControl* depth = controlNamed(depthKey);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(depth, nullptr);
+        const ParamDef* sourceRecord = source->getPortParameter(0);
+        const ParamDef* depthRecord = depth->getPortParameter(0);
+        ASSERT_NE(sourceRecord, nullptr);
+        ASSERT_NE(depthRecord, nullptr);
+        EXPECT_EQ(sourceRecord->kind(), AM_ParamTypeInteger) << "a source is a list";
+        EXPECT_NE(depthRecord->kind(), AM_ParamTypeInteger) << "a depth is continuous";
+        EXPECT_EQ(source->getParent(), depth->getParent());
+        const float* s = source->getBounds();
+        const float* d = depth->getBounds();
+        EXPECT_LT(s[0], d[0]);
+        EXPECT_LT(d[0] - (s[0] + s[2]), 40.0f) << "side by side";
+        EXPECT_LT(std::fabs((s[1] + s[3] / 2) - (d[1] + d[3] / 2)), 2.0f) << "on one line";
+    }
+    // A module's selectors named for a depth the module offers ("...Src"
+    // beside "...Dpt") are all among the pairs.
+    std::set<std::string> paired;
+    for (const auto& pair : pairs) {
+        paired.insert(pair.first);
+    }
+    for (int32_t index = 0; index < engine.getNumParameters(); ++index) {
+        const ParamDef* record = engine.getParameterRecord(index, false);
+        const AM_ModuleDirectoryEntry* module = engine.getModuleEntry(record->moduleId);
+        const std::string code = record->shortName;
+        const size_t at = code.find("Src");
+        if (!module || at == std::string::npos || !needsControl(engine, *record)) {
+            continue;
+        }
+        const std::string depth = code.substr(0, at) + "Dpt" + code.substr(at + 3);
+        const ParamDef* depthRecord = bridge->findParameterIndex(module->shortName, depth.c_str());
+        if (depthRecord && needsControl(engine, *depthRecord)) {
+            EXPECT_TRUE(paired.count(std::string(module->shortName) + ":" + code)) << module->shortName << " " << code;
+        }
+    }
+}
+
+double luminance(AM_Rgba32 packed)
+{
+    auto channel = [](uint32_t byte) {
+        const double c = byte / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((packed >> 24) & 0xff) + 0.7152 * channel((packed >> 16) & 0xff) +
+           0.0722 * channel((packed >> 8) & 0xff);
+}
+
+double contrast(AM_Rgba32 a, AM_Rgba32 b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a control's text lies on: its own background, else the first
+// ancestor's (a choice's face: its box graphic's colour).
+AM_Rgba32 backgroundOf(AM_ViewControl& control, int32_t ownSlot)
+{
+    if (ownSlot >= 0) {
+        if (AM_Colour* own = control.getColour(ownSlot)) {
+            return own->getPackedRGBA();
+        }
+    }
+    for (auto* at = dynamic_cast<AM_ViewControl*>(control.getParent()); at;
+         at = dynamic_cast<AM_ViewControl*>(at->getParent())) {
+        if (dynamic_cast<AM_View_KnobInt*>(at)) {
+            return 0x14171bff; // "ChoiceBox": displayBack
+        }
+        if (AM_Colour* back = at->getColour(0); back && (back->getPackedRGBA() & 0xff) == 0xff) {
+            return back->getPackedRGBA();
+        }
+    }
+    return 0x000000ff;
+}
+
+// Every text of the skin (labels, the knobs' values, the switches' on and
+// off texts) has a contrast of at least 4.5:1 against what it is drawn on.
+TEST_F(ProductSkin, EveryTextContrastsWithItsBackground)
+{
+    int texts = 0;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        std::vector<std::pair<AM_Colour*, AM_Rgba32>> checks;
+        if (dynamic_cast<AM_View_Label*>(&control)) {
+            checks.emplace_back(control.getColour(AM_View_Label::COLOUR_TEXT),
+                                backgroundOf(control, AM_View_Label::COLOUR_BACKGROUND));
+        } else if (dynamic_cast<AM_View_ValueDisplay*>(&control)) {
+            checks.emplace_back(control.getColour(AM_View_ValueDisplay::COLOUR_TEXT),
+                                backgroundOf(control, AM_View_ValueDisplay::COLOUR_BACKGROUND));
+        } else if (control.getPortParameter(0) && std::strcmp(control.getTypeName(), "Button On-Off") == 0) {
+            checks.emplace_back(control.getColour(2), backgroundOf(control, 0));
+            checks.emplace_back(control.getColour(4), backgroundOf(control, 3));
+        }
+        for (const auto& [text, back] : checks) {
+            if (!text) {
+                continue;
+            }
+            ++texts;
+            EXPECT_GE(contrast(text->getPackedRGBA(), back), 4.5) << control.getName();
+        }
+    });
+    EXPECT_GT(texts, 400);
+}
+
+// Bipolar knobs draw from the centre: the value ring of a range below and
+// above zero is the centred one, every other the one from the minimum.
+TEST_F(ProductSkin, BipolarKnobsDrawFromTheCentre)
+{
+    int bipolar = 0;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* knob = dynamic_cast<AM_View_Knob*>(&control);
+        const ParamDef* record = knob ? knob->getPortParameter(AM_View_Knob::PORT_VALUE) : nullptr;
+        if (!record || !knob->getGraphic(AM_View_Knob::GRAPHIC_FOREGROUND)) {
+            return;
+        }
+        const bool centred = record->minimum < 0.0f && record->maximum > 0.0f;
+        bipolar += centred ? 1 : 0;
+        EXPECT_STREQ(knob->getGraphic(AM_View_Knob::GRAPHIC_FOREGROUND)->getName(),
+                     centred ? "DialArcBipolar" : "DialArc")
+            << control.getName();
+    });
+    EXPECT_GT(bipolar, 20);
+}
+
+// A knob's value shows under it, in its parameter's own text, while the
+// pointer is on it and while it is dragged, and not otherwise.
+TEST_F(ProductSkin, AKnobShowsItsValueWhileHoveredAndDragged)
+{
+    bridge->setPage(3);
+    auto* knob = find("Filt1 Cutoff");
+    auto* value = dynamic_cast<AM_View_ValueDisplay*>(find("Filt1 Cutoff Value"));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->shownText(), "");
+    const float* at = knob->getBounds();
+    const float centre[2] = {at[0] + at[2] / 2, at[1] + at[3] / 2};
+    viewMan->mouseHover(centre);
+    viewMan->mouseMoved(centre);
+    ASSERT_EQ(viewMan->getHoverControl(), knob);
+    const std::string before = value->shownText();
+    EXPECT_NE(before, "");
+    EXPECT_NE(before.find("150"), std::string::npos) << before;
+    viewMan->mouseDown(centre, 0);
+    const float away[2] = {centre[0] + 200, centre[1] + 60};
+    viewMan->mouseMoved(away);
+    const std::string dragged = value->shownText();
+    EXPECT_NE(dragged, "") << "shown while dragged off the knob";
+    EXPECT_NE(dragged, before) << "the text follows the value";
+    viewMan->mouseUp(away);
+    viewMan->mouseHover(away);
+    viewMan->mouseMoved(away);
+    EXPECT_EQ(value->shownText(), "");
+
+    // The skin editor writes both settings back as the skin has them.
+    char* written = nullptr;
+    size_t size = 0;
+    std::FILE* file = open_memstream(&written, &size);
+    ASSERT_NE(file, nullptr);
+    value->writeLayoutProperties(file);
+    std::fclose(file);
+    const std::string lines(written, size);
+    std::free(written);
+    EXPECT_NE(lines.find("name='Text Format' id='0' value='Parameter'"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("name='showWhileEngaged' id='0' value='yes'"), std::string::npos) << lines;
+}
+
+// A drag across a step box writes the steps under the pointer to the engine.
+TEST_F(ProductSkin, ADragOnAStepBoxSetsThoseSteps)
+{
+    bridge->setPage(7);
+    auto* box = dynamic_cast<AM_View_FaderBox*>(find("Seq1 Snapshot 3"));
+    ASSERT_NE(box, nullptr);
+    AM_AudioMan& engine = core->engine();
+    const ParamDef* step = bridge->findParameterIndex("Seq1", "V3_5");
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(box->getPortParameter(5), step);
+    const Rect cell = box->cellOf(4);
+    const float top[2] = {cell.x + cell.width / 2, cell.y + 2};
+    viewMan->mouseDown(top, 0);
+    viewMan->mouseUp(top);
+    EXPECT_GT(engine.getParameterValue(step->index, false), 80.0f);
+    const float bottom[2] = {cell.x + cell.width / 2, cell.y + cell.height - 2};
+    viewMan->mouseDown(bottom, 0);
+    viewMan->mouseUp(bottom);
+    EXPECT_LT(engine.getParameterValue(step->index, false), -80.0f);
+}
+
+} // namespace
+
+namespace {
+
+// While notes play, the step lights follow the playing step: over two
+// seconds of a held note the lit light moves through several steps.
+TEST_F(ProductSkin, TheStepLightsFollowThePlayingStep)
+{
+    ASSERT_TRUE(core->activate(48000.0, 512));
+    std::vector<AM_View_Meter*> lights;
+    for (int step = 1; step <= 16; ++step) {
+        auto* light = dynamic_cast<AM_View_Meter*>(find(("Seq1 SRL" + std::to_string(step)).c_str()));
+        ASSERT_NE(light, nullptr) << step;
+        lights.push_back(light);
+    }
+    bridge->setPage(7);
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    std::set<int> litSteps;
+    for (int block = 0; block < 200; ++block) {
+        if (block == 0) {
+            core->addNoteOn(0, 38, 0.9, 0);
+        }
+        AM_AdapterBlock chunk;
+        chunk.frames = 512;
+        chunk.outputs = outputs;
+        chunk.outputCount = 2;
+        core->processBlock(chunk);
+        for (int step = 0; step < 16; ++step) {
+            lights[step]->onTimer();
+            if (lights[step]->getMeterValue() > 0.5f) {
+                litSteps.insert(step);
+            }
+        }
+    }
+    EXPECT_GE(litSteps.size(), 3u) << "lights lit: " << litSteps.size();
+}
+
+} // namespace
+
+namespace {
+
+// Every name a choice box can show fits its caption on one line (the
+// longest of its value names, measured as the caption draws it).
+TEST_F(ProductSkin, EveryChoicesValueNamesFitItsCaption)
+{
+    AM_AudioMan& engine = core->engine();
+    for (const float scale : {1.0f, 2.0f}) {
+        viewMan->setScale(scale);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        ASSERT_NE(context, nullptr);
+        visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+            auto* choice = dynamic_cast<AM_View_KnobInt*>(&control);
+            const ParamDef* record = choice ? choice->getPortParameter(AM_View_KnobInt::PORT_VALUE) : nullptr;
+            auto* caption = choice ? dynamic_cast<AM_View_Label*>(choice->getFirstChild()) : nullptr;
+            if (!record || !caption) {
+                return;
+            }
+            const FixedString32* names = nullptr;
+            const int32_t count = engine.getParameterValueNames(record->index, &names, false);
+            context->setFont(caption->getFont());
+            context->setFontSize(caption->getFontSize());
+            for (int32_t i = 0; i < count; ++i) {
+                EXPECT_LE(context->measureTextPixels(names[i].c_str()), caption->getBounds()[2] * scale)
+                    << control.getName() << " \"" << names[i].c_str() << "\" at scale " << scale;
+            }
+        });
+    }
 }
 
 } // namespace

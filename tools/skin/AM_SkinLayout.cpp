@@ -1,0 +1,874 @@
+#include "tools/skin/AM_SkinLayout.h"
+
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace AM_SkinLayout {
+
+namespace {
+
+using M = Metrics;
+
+// --- The description -------------------------------------------------------
+
+enum class CellKind { Parameter, Pair, Steps, StepMeters };
+
+struct Cell {
+    CellKind kind;
+    std::string first;  // "Code" of the panel's module (Parameter, Pair's source)
+    std::string second; // the Pair's depth
+};
+
+struct Group {
+    std::string caption;
+    std::vector<Cell> cells;
+};
+
+struct Row {
+    std::vector<Group> groups;
+};
+
+struct Panel {
+    std::string module; // engine module short name
+    std::string title;  // the panel's title; empty: the module's from the title table
+    float x;
+    float y;
+    float width; // 0: as wide as its widest row
+    std::vector<Row> rows;
+};
+
+struct Page {
+    std::string tab;
+    std::vector<Panel> panels;
+};
+
+Cell P(const char* code)
+{
+    return {CellKind::Parameter, code, ""};
+}
+Cell Pair(const char* source, const char* depth)
+{
+    return {CellKind::Pair, source, depth};
+}
+
+// The module panels' titles.
+const std::map<std::string, std::string>& titles()
+{
+    static const std::map<std::string, std::string> table = {
+        {"VCC", "Voice"},         {"PCore", "Core"},          {"iCom", "Intercom"},    {"Osc1", "Oscillator 1"},
+        {"Osc2", "Oscillator 2"}, {"PhsIV", "Voice Routing"}, {"Filt1", "Filter"},     {"Lag1", "Lag"},
+        {"VCA1", "Amplifier 1"},  {"VCA2", "Amplifier 2"},    {"Multi1", "Mixer 1"},   {"Multi2", "Mixer 2"},
+        {"ENV1", "Envelope 1"},   {"ENV2", "Envelope 2"},     {"LFO1", "LFO"},         {"MMap1", "Mod Mapper"},
+        {"Seq1", "Sequencer"},    {"Delay1", "Delay"},        {"main", "Output"},      {"Scope1", "Scope"},
+    };
+    return table;
+}
+
+// Short forms of long names that do not fit a cell, by "Module:Code"
+// ("*:Code" for every module). Every other label is the long name.
+const std::map<std::string, std::string>& shortForms()
+{
+    static const std::map<std::string, std::string> table = {
+        {"main:#Delay1", "Delay On"},
+        {"PCore:SBase", "Swing Base"},
+        {"PCore:STrig", "Swing Trig"},
+        {"PCore:SLite", "Swing Light"},
+        {"PCore:MidiLed", "MIDI In"},
+        {"PCore:ChanMet", "Channel"},
+        {"PCore:inVU", "In Level"},
+        {"PCore:inPeak", "In Peak"},
+        {"PCore:outVU", "Out Level"},
+        {"PCore:outPeak", "Out Peak"},
+        {"PCore:outDtd", "Outdated"},
+        {"PCore:ModU1", "Mod Use 1"},
+        {"PCore:ModU2", "Mod Use 2"},
+        {"iCom:MSGqd", "Queued"},
+        {"VCC:PortaM", "Glide Mode"},
+        {"VCC:Porta2", "Glide 2"},
+        {"VCC:PRange", "Glide Range"},
+        {"VCC:PB", "Bend Up"},
+        {"VCC:PBD", "Bend Down"},
+        {"VCC:MTunS", "Tuning"},
+        {"VCC:Trsp", "Transpose"},
+        {"VCC:FTun", "Fine Tune"},
+        {"VCC:Prior", "Priority"},
+        {"VCC:ContEn", "Cont. Env"},
+        {"VCC:QtzKeys", "Key Scale"},
+        {"VCC:mMW", "Mod Wheel"},
+        {"VCC:mPW", "Pitch Wheel"},
+        {"*:TMode", "Tune Mode"},
+        {"*:FineTy", "Fine Mode"},
+        {"*:Fine", "Fine Tune"},
+        {"*:Reset", "Reset"},
+        {"*:PMSrc", "PM Source"},
+        {"*:PMDpt", "PM Depth"},
+        {"*:PMRes", "PM Res"},
+        {"*:FMRes", "FM Res"},
+        {"Osc1:FMSrc", "FM Source"},
+        {"Osc2:FMSrc", "FM Source"},
+        {"*:FMDpt", "FM Depth"},
+        {"*:VMSc", "Vol Source"},
+        {"*:VMDpt", "Vol Depth"},
+        {"*:PDWv1", "PD Wave 1"},
+        {"*:PDWv2", "PD Wave 2"},
+        {"*:PDVal", "PD Amount"},
+        {"*:PDSrc", "PD Source"},
+        {"*:PDDpt", "PD Depth"},
+        {"*:FType", "Type"},
+        {"*:FVal", "Amount"},
+        {"*:FSrc", "Source"},
+        {"*:FDpt", "Depth"},
+        {"PhsIV:VtoD", "Vibrato"},
+        {"PhsIV:Qtz1S", "Source"},
+        {"PhsIV:Qtz1", "Steps"},
+        {"PhsIV:CVSrc1", "CV 1"},
+        {"PhsIV:CVSrc2", "CV 2"},
+        {"PhsIV:InvSrc1", "Invert 1"},
+        {"PhsIV:InvSrc2", "Invert 2"},
+        {"PhsIV:RecSrc1", "Rectify 1"},
+        {"PhsIV:RecSrc2", "Rectify 2"},
+        {"PhsIV:SHSrc1", "Source"},
+        {"PhsIV:SHTrg1", "Trigger"},
+        {"PhsIV:FiltSat", "Saturation"},
+        {"PhsIV:FiltHP", "Highpass"},
+        {"PhsIV:FiltPr", "Pre-Shape"},
+        {"PhsIV:FTTmp", "Tune Temp"},
+        {"PhsIV:OutSrc1", "Out 1"},
+        {"PhsIV:Out1B", "Out 1 B"},
+        {"PhsIV:OutSrc2", "Out 2"},
+        {"PhsIV:Out2B", "Out 2 B"},
+        {"PhsIV:Map1", "Map 1"},
+        {"PhsIV:Map2", "Map 2"},
+        {"PhsIV:Map3", "Map 3"},
+        {"PhsIV:Map4", "Map 4"},
+        {"Filt1:FMSrc", "Input"},
+        {"Filt1:FBSrc", "Input B"},
+        {"Filt1:FMDpt", "Input Gain"},
+        {"Filt1:FMSrc1", "FM Source 1"},
+        {"Filt1:FMDpt1", "FM Depth 1"},
+        {"Filt1:FMSrc2", "FM Source 2"},
+        {"Filt1:FMDpt2", "FM Depth 2"},
+        {"Filt1:KeyFol", "Key Follow"},
+        {"Filt1:ResSrc", "Res Source"},
+        {"Filt1:ResDpt", "Res Depth"},
+        {"Lag1:Input2", "Input 2"},
+        {"*:ModSrc", "Mod Source"},
+        {"*:PanSrc", "Pan Source"},
+        {"*:PanDpt", "Pan Depth"},
+        {"*:AttS", "Smooth"},
+        {"*:In1A", "Input 1"},
+        {"*:In1B", "Input 2"},
+        {"*:InRM", "Ring Mod"},
+        {"*:In2A", "Input 3"},
+        {"*:In2B", "Input 4"},
+        {"*:Gain12", "Gain 1+2"},
+        {"*:Gain34", "Gain 3+4"},
+        {"*:FR", "Fall-Rise"},
+        {"*:RMSrc", "Rate Source"},
+        {"*:RMod", "Rate Depth"},
+        {"*:LMSrc", "Level Source"},
+        {"*:LMod", "Level Depth"},
+        {"*:Snappy", "Snappy"},
+        {"LFO1:Trig", "Restart"},
+        {"LFO1:Dly", "Delay"},
+        {"LFO1:DMS1", "Source"},
+        {"LFO1:DMD1", "Depth"},
+        {"LFO1:FMS1", "Source"},
+        {"LFO1:FMD1", "Depth"},
+        {"LFO1:VMet", "Output"},
+        {"MMap1:MSrc", "Source"},
+        {"MMap1:Run", "Running"},
+        {"Seq1:gate", "Gate/Trig"},
+        {"Seq1:Mul1", "Lane 1"},
+        {"Seq1:Mul2", "Lane 2"},
+        {"Seq1:Mul3", "Lane 3"},
+        {"Seq1:Mul4", "Lane 4"},
+        {"Seq1:SnMo", "Morph"},
+        {"Seq1:SnMS", "Source"},
+        {"Seq1:SnMD", "Depth"},
+        {"Seq1:SnpM", "Snapshot"},
+        {"Delay1:LDel", "Left"},
+        {"Delay1:CDel", "Centre"},
+        {"Delay1:RDel", "Right"},
+        {"Delay1:SVol", "Side Level"},
+        {"Delay1:CVol", "Centre Level"},
+        {"Delay1:HP", "Low Cut"},
+        {"Delay1:LP", "High Cut"},
+        {"Scope1:frq", "Frequency"},
+        {"Scope1:Inp", "Input"},
+        {"Scope1:Mod", "Mod Source"},
+        {"Scope1:cs1", "Crossing 1"},
+        {"Scope1:cs2", "Crossing 2"},
+        {"Scope1:pc", "Crossings"},
+        {"Scope1:upd", "Update"},
+    };
+    return table;
+}
+
+// The pages, as the sound flows: the voice, its oscillators, the filter,
+// amplifiers and mixers, envelopes, LFO and mapper, the sequencer, the delay
+// and output. Panel positions are MainPane's.
+const std::vector<Page>& pages()
+{
+    static const std::vector<Page> table = {
+        {"Voice",
+         {
+             {"VCC", "", 8, 8, 0,
+              {{{{"Voices", {P("Voices"), P("Mode"), P("Prior"), P("Drft"), P("ContEn")}},
+                 {"Glide", {P("PortaM"), P("Porta"), P("Porta2"), P("PRange")}}}},
+               {{{"Pitch", {P("Trsp"), P("FTun"), P("PB"), P("PBD")}},
+                 {"Tuning", {P("MTunS"), P("QtzKeys")}},
+                 {"Wheels", {P("mMW"), P("mPW")}}}}}},
+             {"PCore", "", 8, 214, 0,
+              {{{{"Swing", {P("SBase"), P("Swing"), P("STrig"), P("SLite")}},
+                 {"Activity", {P("MidiLed"), P("ChanMet"), P("CPU"), P("outDtd")}},
+                 {"Modulation", {P("ModU1"), P("ModU2")}}}},
+               {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
+             {"iCom", "", 760, 214, 0, {{{{"Messages", {P("MSGqd")}}}}}},
+         }},
+        {"Oscillators",
+         {
+             {"Osc1", "", 8, 8, 586,
+              {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
+                 {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
+               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
+               {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
+                 {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
+               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
+             {"Osc2", "", 606, 8, 586,
+              {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
+                 {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
+               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
+               {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
+                 {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
+               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
+             {"PhsIV", "Voice Modulation", 8, 408, 1184,
+              {{{{"Vibrato", {P("VtoD")}},
+                 {"Quantiser", {Pair("Qtz1S", "Qtz1")}},
+                 {"Control", {P("CVSrc1"), P("CVSrc2")}},
+                 {"Inverter", {P("InvSrc1"), P("InvSrc2")}},
+                 {"Rectifier", {P("RecSrc1"), P("RecSrc2")}},
+                 {"Sample & Hold", {P("SHSrc1"), P("SHTrg1")}}}}}},
+         }},
+        {"Filter & Lag",
+         {
+             {"Filt1", "", 8, 8, 0,
+              {{{{"Input", {Pair("FMSrc", "FMDpt"), P("FBSrc")}},
+                 {"Frequency", {P("Cutoff"), P("KeyFol"), Pair("FMSrc1", "FMDpt1"), Pair("FMSrc2", "FMDpt2")}}}},
+               {{{"Resonance", {P("Res"), Pair("ResSrc", "ResDpt")}}}}}},
+             {"PhsIV", "Voice Filter", 8, 214, 0,
+              {{{{"Character", {P("FiltSat"), P("FiltHP"), P("FiltPr"), P("Qly"), P("FTTmp")}}}}}},
+             {"Lag1", "", 740, 8, 0,
+              {{{{"Inputs", {P("Input"), P("Input2")}}}}, {{{"Times", {P("Attack"), P("Release")}}}}}},
+         }},
+        {"Amps & Mixers",
+         {
+             {"VCA1", "", 8, 8, 0,
+              {{{{"Level", {P("Vol"), P("VCA"), P("ModSrc"), P("AttS")}}, {"Pan", {Pair("PanSrc", "PanDpt")}}}}}},
+             {"VCA2", "", 606, 8, 0,
+              {{{{"Level", {P("Vol"), P("VCA"), P("ModSrc")}}, {"Pan", {Pair("PanSrc", "PanDpt")}}}}}},
+             {"Multi1", "", 8, 130, 0,
+              {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
+                 {"Ring", {P("InRM")}},
+                 {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
+             {"Multi2", "", 8, 252, 0,
+              {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
+                 {"Ring", {P("InRM")}},
+                 {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
+             {"PhsIV", "Voice Output", 8, 374, 0,
+              {{{{"Outputs", {P("OutSrc1"), P("Out1B"), P("OutSrc2"), P("Out2B")}},
+                 {"Maps", {P("Map1"), P("Map2"), P("Map3"), P("Map4")}}}}}},
+         }},
+        {"Envelopes",
+         {
+             {"ENV1", "", 8, 8, 586,
+              {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
+                 {"Trigger", {P("Trig"), P("Snappy")}}}},
+               {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
+                 {"Feel", {P("Attr"), P("Lag")}}}}}},
+             {"ENV2", "", 606, 8, 586,
+              {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
+                 {"Trigger", {P("Trig"), P("Snappy")}}}},
+               {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
+                 {"Feel", {P("Attr"), P("Lag")}}}}}},
+         }},
+        {"LFO & Mapper",
+         {
+             {"LFO1", "", 8, 8, 0,
+              {{{{"Timing", {P("Rate"), P("Sync"), P("Trig"), P("Dly"), P("Swing")}},
+                 {"Shape", {P("Sym"), P("Phse"), P("Polar"), P("VMet")}}}},
+               {{{"Rate Modulation", {Pair("FMS1", "FMD1")}}, {"Depth Modulation", {Pair("DMS1", "DMD1")}}}}}},
+             {"MMap1", "", 690, 8, 0, {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}}}},
+         }},
+        {"Sequencer",
+         {
+             {"Seq1", "", 8, 8, 1184,
+              {{{{"Clock", {P("Time"), P("Div"), P("gate")}},
+                 {"Lanes", {P("Mul1"), P("Mul2"), P("Mul3"), P("Mul4")}},
+                 {"Morph", {P("SnMo"), Pair("SnMS", "SnMD"), P("SnpM")}},
+                 {"Playing Steps", {{CellKind::StepMeters, "", ""}}}}},
+               {{{"Snapshots", {{CellKind::Steps, "", ""}}}}}}},
+         }},
+        {"Delay & Output",
+         {
+             {"Delay1", "", 8, 8, 0,
+              {{{{"Time", {P("LDel"), P("CDel"), P("RDel")}},
+                 {"Level", {P("SVol"), P("CVol"), P("Dry")}},
+                 {"Tone", {P("FeedB"), P("HP"), P("LP"), P("Wow")}}}}}},
+             {"main", "", 732, 8, 0, {{{{"Output", {P("CcOp"), P("#Delay1")}}}}}},
+             {"Scope1", "", 8, 130, 0,
+              {{{{"Source", {P("Mode"), P("Inp"), P("Mod")}},
+                 {"View", {P("frq"), P("scl"), P("cs1"), P("cs2"), P("pc"), P("upd")}}}}}},
+         }},
+    };
+    return table;
+}
+
+// The step editor: eight boxes of sixteen steps, four a row.
+constexpr int kSnapshots = 8;
+constexpr int kSteps = 16;
+constexpr float kBoxWidth = 282.0f;
+constexpr float kBoxHeight = 112.0f;
+constexpr float kBoxGap = 12.0f;
+constexpr float kBoxCaption = 16.0f;
+// The playing steps: sixteen lights over sixteen step-value meters.
+constexpr float kStepMeterWidth = 17.0f;
+
+// --- The writer --------------------------------------------------------------
+
+class Writer {
+public:
+    explicit Writer(AM_AudioMan& engine)
+        : engine(engine)
+    {
+        for (int32_t i = 0; i < engine.getNumParameters(); ++i) {
+            const ParamDef* record = engine.getParameterRecord(i, false);
+            const AM_ModuleDirectoryEntry* module = record ? engine.getModuleEntry(record->moduleId) : nullptr;
+            if (module) {
+                records[std::string(module->shortName) + ":" + record->shortName] = record;
+            }
+        }
+    }
+
+    void line(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char buffer[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        text += buffer;
+        text += '\n';
+    }
+    void blank() { text += '\n'; }
+    void control(const char* type, const std::string& name, float x, float y, float w, float h,
+                 const std::string& parent, unsigned mask)
+    {
+        if (!names.insert(name).second || name.size() > 31) {
+            throw std::runtime_error("two controls named '" + name + "', or a name of more than 31 bytes");
+        }
+        line("CONTROL type='%s' name='%s' bounds='%.2f %.2f %.2f %.2f' parent='%s' layerMask='%x'", type,
+             name.c_str(), x, y, w, h, parent.c_str(), mask);
+    }
+    void property(const std::string& control, const char* key, int id, const std::string& value)
+    {
+        line("PROPERTY control='%s' name='%s' id='%d' value='%s'", control.c_str(), key, id, value.c_str());
+    }
+    void colours(const std::string& control, std::initializer_list<const char*> list)
+    {
+        int id = 0;
+        for (const char* colour : list) {
+            property(control, "colours", id++, colour);
+        }
+    }
+    void parameter(const std::string& control, const char* port, const std::string& module, const std::string& code)
+    {
+        line("PARAMETER control='%s' port='%s' module='%s' parameter='%s'", control.c_str(), port, module.c_str(),
+             code.c_str());
+    }
+    // A one-line label: left (0), centred (1) or right (2) in its box.
+    void label(const std::string& name, float x, float y, float w, float h, const std::string& parent,
+               const std::string& shown, const char* colour, float size, int alignment, bool clickThrough)
+    {
+        control("Label", name, x, y, w, h, parent, 0xffffffffu);
+        colours(name, {"none", colour});
+        property(name, "labeltext", 0, shown);
+        property(name, "displayTextSize", 0, number(size));
+        property(name, "labelTextAlignment", 0, std::to_string(alignment));
+        property(name, "labelTextVAlignment", 0, "1");
+        property(name, "displayTextVOffset", 0, "0");
+        if (clickThrough) {
+            property(name, "clickThrough", 0, "yes");
+        }
+    }
+    static std::string number(float v)
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(v));
+        return buffer;
+    }
+
+    const ParamDef& record(const std::string& module, const std::string& code)
+    {
+        auto found = records.find(module + ":" + code);
+        if (found == records.end()) {
+            throw std::runtime_error("the engine has no parameter " + module + ":" + code);
+        }
+        return *found->second;
+    }
+    std::string labelOf(const std::string& module, const std::string& code)
+    {
+        const std::map<std::string, std::string>& forms = shortForms();
+        for (const std::string& key : {module + ":" + code, "*:" + code}) {
+            if (auto found = forms.find(key); found != forms.end()) {
+                usedForms.insert(key);
+                return found->second;
+            }
+        }
+        const ParamDef& p = record(module, code);
+        return std::string(p.longNameView());
+    }
+
+    AM_AudioMan& engine;
+    std::map<std::string, const ParamDef*> records;
+    std::set<std::string> names;
+    std::set<std::string> usedForms;
+    std::string text;
+};
+
+bool isSwitch(const ParamDef& p)
+{
+    return p.kind() == AM_ParamTypeInteger && p.minimum == 0.0f && p.maximum == 1.0f;
+}
+
+bool isBipolar(const ParamDef& p)
+{
+    return p.minimum < 0.0f && p.maximum > 0.0f;
+}
+
+// A choice whose longest value name is longer than a plain cell holds
+// (about eight characters at the label size) gets a wide cell.
+float parameterWidth(Writer& out, const std::string& module, const std::string& code)
+{
+    const ParamDef& p = out.record(module, code);
+    if (p.kind() != AM_ParamTypeInteger || isSwitch(p)) {
+        return M::CELL_WIDTH;
+    }
+    const FixedString32* names = nullptr;
+    const int32_t count = out.engine.getParameterValueNames(p.index, &names, false);
+    size_t longest = 0;
+    for (int32_t i = 0; names && i < count; ++i) {
+        longest = std::max(longest, std::strlen(names[i].c_str()));
+    }
+    return longest > 8 ? M::WIDE_CELL_WIDTH : M::CELL_WIDTH;
+}
+
+float cellWidth(Writer& out, const std::string& module, const Cell& cell)
+{
+    switch (cell.kind) {
+    case CellKind::Pair:
+        return parameterWidth(out, module, cell.first) + parameterWidth(out, module, cell.second);
+    case CellKind::Steps:
+        return 4.0f * kBoxWidth + 3.0f * kBoxGap;
+    case CellKind::StepMeters:
+        return kSteps * kStepMeterWidth + 4.0f;
+    default:
+        return parameterWidth(out, module, cell.first);
+    }
+}
+
+float cellHeight(const Cell& cell)
+{
+    return cell.kind == CellKind::Steps ? 2.0f * (kBoxCaption + kBoxHeight) + kBoxGap : M::CELL_HEIGHT;
+}
+
+float groupWidth(Writer& out, const std::string& module, const Group& group)
+{
+    float w = 0.0f;
+    for (const Cell& cell : group.cells) {
+        w += cellWidth(out, module, cell);
+    }
+    return w;
+}
+
+float rowWidth(Writer& out, const std::string& module, const Row& row)
+{
+    float w = 0.0f;
+    for (const Group& group : row.groups) {
+        w += (w > 0.0f ? M::GROUP_GAP : 0.0f) + groupWidth(out, module, group);
+    }
+    return w;
+}
+
+float rowHeight(const Row& row)
+{
+    float h = 0.0f;
+    for (const Group& group : row.groups) {
+        for (const Cell& cell : group.cells) {
+            h = std::max(h, cellHeight(cell));
+        }
+    }
+    return M::GROUP_CAPTION + h;
+}
+
+void writeHeader(Writer& out)
+{
+    out.line("// Drumkrake: the editor's skin, 1200 x 600, written by the skin generator");
+    out.line("// (tools/skin) from its layout description; edit the description, not this file.");
+    out.line("// Eight pages in \"MainPane\" in the order the sound flows, each of framed module");
+    out.line("// panels whose controls are grouped by what they do; a source selector stands");
+    out.line("// beside the depth it drives. A knob shows its value under it while the pointer");
+    out.line("// is on it or drags it. Vector shapes and colours only.");
+    out.blank();
+    const char* colours[][2] = {
+        {"skinBack", "1d2126ff"},   {"barBack", "2a3038ff"},   {"pageBack", "242931ff"},  {"groupBack", "2e353fff"},
+        {"pairBack", "363e4aff"},   {"accent", "f0a23cff"},    {"accentDim", "8a5d22ff"}, {"textLight", "dde3eaff"},
+        {"textDim", "a9b3bfff"},    {"textDark", "1d2126ff"},  {"knobFace", "3b4450ff"},  {"knobRing", "5a6675ff"},
+        {"buttonOn", "f0a23cff"},   {"buttonOff", "3b4450ff"}, {"border", "4d5766ff"},    {"tabBack", "323a45ff"},
+        {"tabHilite", "4a5562ff"},  {"tabLit", "8a5d22ff"},    {"displayBack", "14171bff"}, {"meterBack", "1a1e23ff"},
+        {"stepLit", "ffc470ff"},
+    };
+    for (const auto& colour : colours) {
+        out.line("COLOUR name='%s' rgba='%s'", colour[0], colour[1]);
+    }
+    out.blank();
+    out.line("GRAPHIC name='UndoHighlight' type='rounded rect' path='1'");
+    out.line("GR_PROPERTY graphic='UndoHighlight' name='colour' id='0' value='accentDim'");
+    out.line("GRAPHIC name='RedoHighlight' type='rounded rect' path='1'");
+    out.line("GR_PROPERTY graphic='RedoHighlight' name='colour' id='0' value='accentDim'");
+    out.line("GRAPHIC name='Lock' type='rounded rect' path='1'");
+    out.line("GR_PROPERTY graphic='Lock' name='colour' id='0' value='textDim'");
+    // Dial rings: the track, the value from the minimum, and the value from
+    // the centre for a bipolar range (empty at the centre).
+    struct Dial {
+        const char* name;
+        float angles[4];
+        const char* colours[4];
+    };
+    const Dial dials[] = {
+        {"DialTrack", {-135.0f, 270.0f, -135.0f, 270.0f}, {"knobRing", "knobRing", "knobRing", nullptr}},
+        {"DialArc", {-135.0f, 1.0f, -135.0f, 270.0f}, {"accent", "accent", "accent", "textLight"}},
+        {"DialArcBipolar", {0.0f, -135.0f, 0.0f, 135.0f}, {"accent", "accent", "accent", "textLight"}},
+    };
+    for (const Dial& dial : dials) {
+        out.line("GRAPHIC name='%s' type='circ' path='2'", dial.name);
+        for (int i = 0; i < 4; ++i) {
+            out.line("GR_PROPERTY graphic='%s' name='angles' id='%d' value='%.2f'", dial.name, i,
+                     static_cast<double>(dial.angles[i]));
+        }
+        for (int i = 0; i < 4; ++i) {
+            out.line("GR_PROPERTY graphic='%s' name='radius' id='%d' value='%.2f'", dial.name, i, i % 2 ? 0.46 : 0.32);
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (dial.colours[i]) {
+                out.line("GR_PROPERTY graphic='%s' name='colour' id='%d' value='%s'", dial.name, i, dial.colours[i]);
+            }
+        }
+    }
+    // A step's value mark in the step boxes (its height a fifth of its width).
+    out.line("GRAPHIC name='StepHandle' type='rounded rect' path='1'");
+    out.line("GR_PROPERTY graphic='StepHandle' name='width' id='0' value='10'");
+    out.line("GR_PROPERTY graphic='StepHandle' name='height' id='0' value='2'");
+    out.line("GR_PROPERTY graphic='StepHandle' name='colour' id='0' value='accent'");
+    out.line("GRAPHIC name='ChoiceBox' type='rounded rect' path='1'");
+    out.line("GR_PROPERTY graphic='ChoiceBox' name='radius' id='0' value='0.25'");
+    out.line("GR_PROPERTY graphic='ChoiceBox' name='colour' id='0' value='displayBack'");
+    out.blank();
+}
+
+// A push button of the top bar with its centred caption.
+void barButton(Writer& out, const std::string& name, float x, float y, float w, const char* action,
+               const char* caption, const std::string& parent)
+{
+    out.control("Button On-Off", name, x, y, w, 24.0f, parent, 0xffffffffu);
+    out.colours(name, {"buttonOff", "border"});
+    out.property(name, "ActionID", 0, action);
+    out.property(name, "PushOnly", 0, "Yes");
+    const std::string label = name + "Label";
+    out.control("Label", label, 2.0f, 4.0f, w - 4.0f, 16.0f, name, 0xffffffffu);
+    out.colours(label, {"none", "textLight"});
+    out.property(label, "labeltext", 0, caption);
+    out.property(label, "displayTextSize", 0, "12");
+    out.property(label, "parentLabel", 0, "yes");
+    out.property(label, "clickThrough", 0, "yes");
+}
+
+void writeFrame(Writer& out)
+{
+    out.control("Pane", "Skin", 0, 0, M::WIDTH, M::HEIGHT, "root", 0xffffffffu);
+    out.colours("Skin", {"skinBack", "none"});
+    out.property("Skin", "layer", 0, "Layer 1");
+    out.blank();
+    out.control("Pane", "TopBar", 0, 0, M::WIDTH, 36, "Skin", 0xffffffffu);
+    out.colours("TopBar", {"barBack", "none"});
+    out.label("ProductLabel", 8, 6, 110, 24, "TopBar", "Drumkrake", "accent", 16, 0, false);
+    out.control("InfoDisplay", "InfoDisplay", 126, 4, 420, 28, "TopBar", 0xffffffffu);
+    out.colours("InfoDisplay", {"displayBack", "border", "textLight"});
+    barButton(out, "UndoButton", 560, 6, 60, "756E646F", "Undo", "TopBar");
+    barButton(out, "RedoButton", 626, 6, 60, "7265646F", "Redo", "TopBar");
+    out.control("Pane", "PresetArea", 700, 2, 492, 32, "TopBar", 0xffffffffu);
+    out.colours("PresetArea", {"none", "none"});
+    barButton(out, "PresetPrevious", 0, 4, 24, "70767072", "<", "PresetArea");
+    out.control("PresetSelector", "PresetSelector", 28, 0, 436, 32, "PresetArea", 0xffffffffu);
+    out.colours("PresetSelector", {"displayBack", "textLight", "accentDim", "textLight", "border", "knobRing"});
+    out.property("PresetSelector", "labeltext", 0, "Presets");
+    out.property("PresetSelector", "Columns", 1, "4");
+    out.property("PresetSelector", "ScrollType", 1, "horizontal");
+    barButton(out, "PresetNext", 468, 4, 24, "6E657072", ">", "PresetArea");
+    out.blank();
+
+    out.control("Pane", "PageTabs", 0, 36, M::WIDTH, 26, "Skin", 0xffffffffu);
+    out.colours("PageTabs", {"barBack", "none"});
+    const std::vector<std::string>& tabs = pageTitles();
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        const std::string tab = "PageTab" + std::to_string(i + 1);
+        out.control("Pane", tab, 2.0f + 150.0f * static_cast<float>(i), 2, 146, 22, "PageTabs", 0xffffffffu);
+        out.colours(tab, {"tabBack", "border", "tabLit"});
+        out.property(tab, "Radius", 0, "0");
+        out.property(tab, "layer", 0, "#page" + std::to_string(i + 1));
+        out.label(tab + "Label", 4, 3, 138, 16, tab, tabs[i], "textLight", 12, 1, true);
+    }
+    out.blank();
+
+    out.control("Pane", "MainPane", 0, M::PAGE_TOP, M::WIDTH, M::PAGE_HEIGHT, "Skin", 0xffffffffu);
+    out.colours("MainPane", {"pageBack", "none"});
+    out.property("MainPane", "layer", 0, "Start");
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        out.property("MainPane", "layer", static_cast<int>(i + 1), "#page" + std::to_string(i + 1));
+    }
+    out.parameter("MainPane", "LayerMem", "PCore", "PAGE");
+}
+
+std::string number(float v)
+{
+    return Writer::number(v);
+}
+
+// One parameter's control at (x, y) of parent, its name label under it.
+void writeParameter(Writer& out, const std::string& module, const std::string& code, float x, float y,
+                    const std::string& parent)
+{
+    const ParamDef& p = out.record(module, code);
+    const std::string name = module + " " + code;
+    const float w = parameterWidth(out, module, code);
+    const int kind = p.kind();
+    if (kind == AM_ParamTypeMeter) {
+        out.control("Meter", name, x + 6, y + 14, w - 12, 10, parent, 0xffffffffu);
+        out.colours(name, {"meterBack", "border", "accent"});
+        if (p.minimum > 0.0f) {
+            // A state above zero (the modulation usage: 1 unused, 2 used) is
+            // a lamp lit at its top value, not a bar from zero.
+            out.property(name, "RunningLight", 0, "yes");
+            out.property(name, "runningStep", 0, number(p.maximum));
+            out.property(name, "runningRange", 0, "1");
+        }
+        out.parameter(name, "Meter Value", module, code);
+    } else if (kind == AM_ParamTypeReal || kind == AM_ParamTypeRealFixed) {
+        const float left = x + (w - M::KNOB_SIZE) / 2.0f;
+        out.control("Knob", name, left, y + 1, M::KNOB_SIZE, M::KNOB_SIZE, parent, 0xffffffffu);
+        out.property(name, "graphics", 0, "DialTrack");
+        out.property(name, "graphics", 1, isBipolar(p) ? "DialArcBipolar" : "DialArc");
+        out.parameter(name, "Knob Value", module, code);
+        // The value, under the knob while the pointer is on it or drags it.
+        const std::string value = name + " Value";
+        out.control("ValueDisplay", value, x - left, M::KNOB_SIZE + 1, w, 14, name, 0xffffffffu);
+        out.colours(value, {"none", "none", "textLight"});
+        out.property(value, "displayTextSize", 0, "11");
+        out.property(value, "Text Format", 0, "Parameter");
+        out.property(value, "showWhileEngaged", 0, "yes");
+        out.parameter(value, "meter / parameter", module, code);
+    } else if (isSwitch(p)) {
+        out.control("Button On-Off", name, x + (w - 44) / 2.0f, y + 10, 44, 20, parent, 0xffffffffu);
+        out.colours(name, {"buttonOff", "border", "textLight", "buttonOn", "textDark"});
+        out.parameter(name, "Button Value", module, code);
+    } else {
+        out.control("Rotary Switch", name, x + 2, y + 9, w - 4, 22, parent, 0xffffffffu);
+        out.property(name, "graphics", 0, "ChoiceBox");
+        out.parameter(name, "Knob Value", module, code);
+        const std::string value = name + " Value";
+        out.control("Label", value, 2, 2, w - 8, 18, name, 0xffffffffu);
+        out.colours(value, {"none", "accent"});
+        out.property(value, "labeltext", 0, "...");
+        out.property(value, "displayTextSize", 0, "11");
+        out.property(value, "labelTextVAlignment", 0, "1");
+        out.property(value, "clickThrough", 0, "yes");
+    }
+    out.label(name + " Label", x, y + M::CELL_HEIGHT - M::LABEL_HEIGHT - 1, w, M::LABEL_HEIGHT, parent,
+              out.labelOf(module, code), "textDim", M::LABEL_FONT, 1, false);
+}
+
+void writeSteps(Writer& out, const std::string& module, float x, float y, const std::string& parent)
+{
+    for (int s = 0; s < kSnapshots; ++s) {
+        const float bx = x + static_cast<float>(s % 4) * (kBoxWidth + kBoxGap);
+        const float by = y + static_cast<float>(s / 4) * (kBoxCaption + kBoxHeight + kBoxGap);
+        const std::string box = module + " Snapshot " + std::to_string(s + 1);
+        out.label(box + " Label", bx, by, kBoxWidth, 15, parent, "Snapshot " + std::to_string(s + 1), "textDim",
+                  M::LABEL_FONT, 0, false);
+        out.control("FaderBox16", box, bx, by + kBoxCaption, kBoxWidth, kBoxHeight, parent, 0xffffffffu);
+        out.colours(box, {"displayBack", "border", "accentDim", "accent"});
+        out.property(box, "graphics", 2, "StepHandle");
+        for (int step = 1; step <= kSteps; ++step) {
+            out.parameter(box, ("Value " + std::to_string(step)).c_str(), module,
+                          "V" + std::to_string(s + 1) + "_" + std::to_string(step));
+        }
+    }
+}
+
+void writeStepMeters(Writer& out, const std::string& module, float x, float y, const std::string& parent)
+{
+    for (int step = 1; step <= kSteps; ++step) {
+        const float sx = x + 2.0f + static_cast<float>(step - 1) * kStepMeterWidth;
+        const std::string light = module + " SRL" + std::to_string(step);
+        out.control("Meter", light, sx + 1, y + 2, kStepMeterWidth - 3, 8, parent, 0xffffffffu);
+        out.colours(light, {"meterBack", "border", "stepLit"});
+        out.parameter(light, "Meter Value", module, "SRL" + std::to_string(step));
+        const std::string meter = module + " SVM" + std::to_string(step);
+        out.control("Meter", meter, sx + 1, y + 13, kStepMeterWidth - 3, 38, parent, 0xffffffffu);
+        out.colours(meter, {"meterBack", "border", "accent"});
+        out.property(meter, "direction", 0, "vertical");
+        out.parameter(meter, "Meter Value", module, "SVM" + std::to_string(step));
+    }
+    out.label(module + " Steps Label", x, y + M::CELL_HEIGHT - M::LABEL_HEIGHT - 1, cellWidth(out, module, {CellKind::StepMeters, "", ""}),
+              M::LABEL_HEIGHT, parent, "Step lights and morphed values", "textDim", M::LABEL_FONT, 1, false);
+}
+
+void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std::array<float, 4>>& placed)
+{
+    float contentWidth = 0.0f;
+    float contentHeight = 0.0f;
+    for (const Row& row : panel.rows) {
+        contentWidth = std::max(contentWidth, rowWidth(out, panel.module, row));
+        contentHeight += rowHeight(row);
+    }
+    const float w = panel.width > 0.0f ? panel.width : contentWidth + 2.0f * M::PANEL_PADDING;
+    const float h = M::PANEL_TITLE + contentHeight + M::PANEL_PADDING;
+    const std::string title = panel.title.empty() ? titles().at(panel.module) : panel.title;
+    // Control names hold 31 bytes: the panel is its module's name (a module
+    // on several pages numbered), its group captions numbered.
+    const std::string name = "Panel " + panel.module + (panel.title.empty() ? "" : " " + std::to_string(pageNumber));
+    if (panel.x + w > M::WIDTH - 8.0f + 0.01f || panel.y + h > M::PAGE_HEIGHT - 8.0f + 0.01f ||
+        contentWidth + 2.0f * M::PANEL_PADDING > w) {
+        throw std::runtime_error("panel '" + title + "' does not fit its page or its width");
+    }
+    for (const auto& other : placed) {
+        if (panel.x < other[0] + other[2] && other[0] < panel.x + w && panel.y < other[1] + other[3] &&
+            other[1] < panel.y + h) {
+            throw std::runtime_error("panel '" + title + "' overlaps another");
+        }
+    }
+    placed.push_back({panel.x, panel.y, w, h});
+    const unsigned mask = (1u << pageNumber) | (pageNumber == 1 ? 1u : 0u);
+    out.blank();
+    out.control("Pane", name, panel.x, panel.y, w, h, "MainPane", mask);
+    out.colours(name, {"groupBack", "border"});
+    out.label(name + " Title", M::PANEL_PADDING, 3, w - 2.0f * M::PANEL_PADDING, 17, name, title, "accent",
+              M::TITLE_FONT, 0, false);
+
+    float y = M::PANEL_TITLE;
+    int groupNumber = 0;
+    for (const Row& row : panel.rows) {
+        float x = M::PANEL_PADDING;
+        for (const Group& group : row.groups) {
+            const float gw = groupWidth(out, panel.module, group);
+            out.label(name + " G" + std::to_string(++groupNumber), x, y, gw, M::GROUP_CAPTION - 1, name, group.caption, "textLight",
+                      M::LABEL_FONT, 0, false);
+            float cx = x;
+            const float cy = y + M::GROUP_CAPTION;
+            for (const Cell& cell : group.cells) {
+                switch (cell.kind) {
+                case CellKind::Parameter:
+                    writeParameter(out, panel.module, cell.first, cx, cy, name);
+                    break;
+                case CellKind::Pair: {
+                    const std::string pair = panel.module + " " + cell.first + " Pair";
+                    const float sourceWidth = parameterWidth(out, panel.module, cell.first);
+                    out.control("Pane", pair, cx, cy, cellWidth(out, panel.module, cell), M::CELL_HEIGHT, name,
+                                0xffffffffu);
+                    out.colours(pair, {"pairBack", "none"});
+                    out.property(pair, "Radius", 0, "4");
+                    writeParameter(out, panel.module, cell.first, 0, 0, pair);
+                    writeParameter(out, panel.module, cell.second, sourceWidth, 0, pair);
+                    break;
+                }
+                case CellKind::Steps:
+                    writeSteps(out, panel.module, cx, cy, name);
+                    break;
+                case CellKind::StepMeters:
+                    writeStepMeters(out, panel.module, cx, cy, name);
+                    break;
+                }
+                cx += cellWidth(out, panel.module, cell);
+            }
+            x += gw + M::GROUP_GAP;
+        }
+        y += rowHeight(row);
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& pageTitles()
+{
+    static const std::vector<std::string> tabs = [] {
+        std::vector<std::string> out;
+        for (const Page& page : pages()) {
+            out.push_back(page.tab);
+        }
+        return out;
+    }();
+    return tabs;
+}
+
+std::vector<std::pair<std::string, std::string>> sourceDepthPairs()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Page& page : pages()) {
+        for (const Panel& panel : page.panels) {
+            for (const Row& row : panel.rows) {
+                for (const Group& group : row.groups) {
+                    for (const Cell& cell : group.cells) {
+                        if (cell.kind == CellKind::Pair) {
+                            out.emplace_back(panel.module + ":" + cell.first, panel.module + ":" + cell.second);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::string generateSkin(AM_AudioMan& engine)
+{
+    Writer out(engine);
+    writeHeader(out);
+    writeFrame(out);
+    int number = 1;
+    for (const Page& page : pages()) {
+        out.blank();
+        out.line("// Page %d: %s", number, page.tab.c_str());
+        std::vector<std::array<float, 4>> placed;
+        for (const Panel& panel : page.panels) {
+            writePanel(out, panel, number, placed);
+        }
+        ++number;
+    }
+    for (const auto& [key, shown] : shortForms()) {
+        if (!out.usedForms.count(key)) {
+            throw std::runtime_error("the short form of '" + key + "' (\"" + shown + "\") names no control");
+        }
+    }
+    return out.text;
+}
+
+} // namespace AM_SkinLayout
