@@ -150,7 +150,7 @@ constexpr std::array kRecipes = {
         "The metallic hat left ringing: noise and two high squares with a long decay.",
         "A closed hat on the same channel does not choke it.", "Hi-Hat:Open,Hi-Hat:808",
         "Filtered,FM", "Bright,Long,Synthetic",
-        R"(VCC.Trsp=24 Osc1.TMode=Overtone Osc1.Tune=16.3 Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Vol=35
+        R"(VCC.Trsp=24 VCC.Voices=1 Osc1.TMode=Overtone Osc1.Tune=16.3 Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Vol=35
            Osc2.TMode=Overtone Osc2.Tune=23.7 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Vol=35 Lag1.Input=White
            Lag1.Attack=0.03 Lag1.Release=0.03 PhsIV.InvSrc1=Lag1A Multi1.In1A=White Multi1.In1B=Inverter1
            Multi1.In2A=Osc1 Multi1.In2B=Osc2 Filt1.FMSrc=Multiple1 Filt1.Cutoff=118 Filt1.Res=25
