@@ -402,7 +402,7 @@ void printComparison(const std::string& oldPath, const char* name)
             return M::powerDb(meanPower(s.renders, from, to));
         });
     }
-    for (float low = 250.0f; low < 16000.0f; low *= 2.0f) {
+    for (float low = 31.25f; low < 16000.0f; low *= 2.0f) {
         const float high = low * 2.0f;
         print("band " + std::to_string(static_cast<int>(low)) + "-" + std::to_string(static_cast<int>(high)) +
                   " Hz, first 170 ms",
@@ -415,6 +415,14 @@ void printComparison(const std::string& oldPath, const char* name)
         const std::size_t from = s.figures.hardFrames + s.figures.softFrames;
         return M::powerDb(meanPower(s.renders, from, from + s.figures.patternFrames));
     });
+    // Two bars at 120 beats per minute: the RMS of each beat.
+    for (int beat = 0; beat < 8; ++beat) {
+        print("pattern RMS, beat " + std::to_string(beat + 1), [beat](const Side& s) {
+            const auto beatFrames = static_cast<std::size_t>(M::kRate / 2.0f);
+            const std::size_t from = s.figures.hardFrames + s.figures.softFrames + beat * beatFrames;
+            return M::powerDb(meanPower(s.renders, from, from + beatFrames));
+        });
+    }
 }
 
 void putWord(std::string& out, std::uint32_t value, int bytes)
