@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/AM_Random.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -35,6 +36,16 @@ void setCurrentValue(EngineData* engine, int row, float value)
     if (engine->controlBusValues != nullptr && row >= 0 && row < engine->signalSlotCount)
         engine->controlBusValues[row] = value;
 }
+
+// (i + 1) / values of a span of 1 to 4 frames, for the glide of its values.
+constexpr auto kSpanFractions = [] {
+    std::array<std::array<float, kFramesPerSubBlock * kValuesPerFrame>, kFramesPerSubBlock> table{};
+    for (int frames = 1; frames <= kFramesPerSubBlock; ++frames) {
+        for (int i = 0; i < frames * kValuesPerFrame; ++i)
+            table[frames - 1][i] = static_cast<float>(i + 1) / static_cast<float>(frames * kValuesPerFrame);
+    }
+    return table;
+}();
 
 // The outputs from Alternate on are read only through source selectors and
 // the matrix; the oscillators read Gate to KeyFollow2 at their fixed rows.
@@ -670,11 +681,8 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     const float range = static_cast<float>(
         bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
     const float fine = params->fineTuneCents / 100.0f / 64.0f;
-    // The span's fractions, divided once for both pitches.
-    float fractions[kFramesPerSubBlock * kValuesPerFrame];
-    const int fractionCount = std::min(values, kFramesPerSubBlock * kValuesPerFrame);
-    for (int i = 0; i < fractionCount; ++i)
-        fractions[i] = static_cast<float>(i + 1) / static_cast<float>(values);
+    // The span's fractions (i + 1) / values, divided when compiled.
+    const float* fractions = kSpanFractions[std::clamp(frames, 1, kFramesPerSubBlock) - 1].data();
     auto keyFollow = [&](int g) {
         return [&, g](int i) {
             const float t = fractions[i];
