@@ -597,13 +597,14 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
         if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
             // Nobody reads the row: its value (constant over the span) only.
             value = valueAt(values - 1);
-        } else {
-            float* row = rowOrNull(engine, base + output);
+        } else if (float* row = rowOrNull(engine, base + output)) {
             for (int i = 0; i < values; ++i) {
                 value = valueAt(i);
-                if (row != nullptr)
-                    row[first + i] = value;
+                row[first + i] = value;
             }
+        } else {
+            for (int i = 0; i < values; ++i)
+                value = valueAt(i);
         }
         if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
             voice.lastValues[base + output] = value;
@@ -683,12 +684,15 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     const float fine = params->fineTuneCents / 100.0f / 64.0f;
     // The span's fractions (i + 1) / values, divided when compiled.
     const float* fractions = kSpanFractions[std::clamp(frames, 1, kFramesPerSubBlock) - 1].data();
+    // The bends of the span, read once for both pitches.
+    alignas(16) float bends[kFramesPerSubBlock * kValuesPerFrame];
+    const int bendCount = std::min(values, kFramesPerSubBlock * kValuesPerFrame);
+    for (int i = 0; i < bendCount; ++i)
+        bends[i] = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
     auto keyFollow = [&](int g) {
-        return [&, g](int i) {
-            const float t = fractions[i];
-            const float glided = from[g] + (to[g] - from[g]) * t;
-            const float bend = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
-            return (glided + detune - 64.0f) / 64.0f + bend * range / 64.0f + fine;
+        return [&fractions, &bends, start = from[g], change = to[g] - from[g], detune, range, fine](int i) {
+            const float glided = start + change * fractions[i];
+            return (glided + detune - 64.0f) / 64.0f + bends[i] * range / 64.0f + fine;
         };
     };
     write(3, keyFollow(0));
