@@ -3,9 +3,11 @@
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_Random.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -33,6 +35,46 @@ void setCurrentValue(EngineData* engine, int row, float value)
 {
     if (engine->controlBusValues != nullptr && row >= 0 && row < engine->signalSlotCount)
         engine->controlBusValues[row] = value;
+}
+
+// (i + 1) / values of a span of 1 to 4 frames, for the glide of its values.
+constexpr auto kSpanFractions = [] {
+    std::array<std::array<float, kFramesPerSubBlock * kValuesPerFrame>, kFramesPerSubBlock> table{};
+    for (int frames = 1; frames <= kFramesPerSubBlock; ++frames) {
+        for (int i = 0; i < frames * kValuesPerFrame; ++i)
+            table[frames - 1][i] = static_cast<float>(i + 1) / static_cast<float>(frames * kValuesPerFrame);
+    }
+    return table;
+}();
+
+// The outputs from Alternate on are read only through source selectors and
+// the matrix; the oscillators read Gate to KeyFollow2 at their fixed rows.
+constexpr int kFirstSelectedOutput = 5;
+
+// [audio] Whether anybody reads `row`: a source selector names it (the usage
+// words, which the parameter manager makes off the audio thread whenever a
+// patch or a selector changes, are the activity words of the block) or a
+// matrix assignment of `container` takes it as source or via. A row without
+// a usage bit counts as read.
+bool rowRead(const EngineData& engine, int container, int row)
+{
+    const AM_SourceBit bit = AM_usageBit(row);
+    if (!bit.valid() || (engine.controlBusActiveMask[bit.word] & bit.mask) != 0)
+        return true;
+    if (container < 0 || container >= engine.voiceCircuitCount || engine.matrixApplyCounts == nullptr ||
+        engine.matrixApplyLists == nullptr || engine.matrixAssignments == nullptr)
+        return false;
+    const int slots = engine.matrixSlotCount;
+    const int count = std::min(engine.matrixApplyCounts[container], slots);
+    for (int i = 0; i < count; ++i) {
+        const int index = engine.matrixApplyLists[container * slots + i];
+        if (index < 0 || index >= slots)
+            continue;
+        const AM_MatrixAssignment& assignment = engine.matrixAssignments[index];
+        if (assignment.target != nullptr && (assignment.sourceRow == row || assignment.viaRow == row))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -470,8 +512,10 @@ void AM_VoiceCircuit::endVoiceSpan(VoiceRecord& voice, int position, int frames,
         }
     }
     if (engine->controlBus != nullptr) {
+        // The rows of the members after the outputs; the outputs took their
+        // values in renderOutputs (an output row nobody reads is not written).
         const float* column = engine->controlBus + last;
-        for (int b = 0; b < trackedEnd; ++b)
+        for (int b = std::max(0, params->firstOutput + getModOutputCount()); b < trackedEnd; ++b)
             voice.lastValues[b] = column[b * EngineData::kControlValuesPerRow];
     }
     voice.freshStart = 0;
@@ -544,15 +588,23 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
     const int outputs = getModOutputCount();
     const int base = params->firstOutput;
+    const AM_CircuitHeader* header = getHeader();
+    const int container = header != nullptr ? header->containerIndex : -1;
     auto write = [&](int output, auto valueAt) {
         if (output >= outputs)
             return;
-        float* row = rowOrNull(engine, base + output);
         float value = 0.0f;
-        for (int i = 0; i < values; ++i) {
-            value = valueAt(i);
-            if (row != nullptr)
+        if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
+            // Nobody reads the row: its value (constant over the span) only.
+            value = valueAt(values - 1);
+        } else if (float* row = rowOrNull(engine, base + output)) {
+            for (int i = 0; i < values; ++i) {
+                value = valueAt(i);
                 row[first + i] = value;
+            }
+        } else {
+            for (int i = 0; i < values; ++i)
+                value = valueAt(i);
         }
         if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
             voice.lastValues[base + output] = value;
@@ -630,17 +682,17 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     const float range = static_cast<float>(
         bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
     const float fine = params->fineTuneCents / 100.0f / 64.0f;
-    // The span's fractions, divided once for both pitches.
-    float fractions[kFramesPerSubBlock * kValuesPerFrame];
-    const int fractionCount = std::min(values, kFramesPerSubBlock * kValuesPerFrame);
-    for (int i = 0; i < fractionCount; ++i)
-        fractions[i] = static_cast<float>(i + 1) / static_cast<float>(values);
+    // The span's fractions (i + 1) / values, divided when compiled.
+    const float* fractions = kSpanFractions[std::clamp(frames, 1, kFramesPerSubBlock) - 1].data();
+    // The bends of the span, read once for both pitches.
+    alignas(16) float bends[kFramesPerSubBlock * kValuesPerFrame];
+    const int bendCount = std::min(values, kFramesPerSubBlock * kValuesPerFrame);
+    for (int i = 0; i < bendCount; ++i)
+        bends[i] = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
     auto keyFollow = [&](int g) {
-        return [&, g](int i) {
-            const float t = fractions[i];
-            const float glided = from[g] + (to[g] - from[g]) * t;
-            const float bend = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
-            return (glided + detune - 64.0f) / 64.0f + bend * range / 64.0f + fine;
+        return [&fractions, &bends, start = from[g], change = to[g] - from[g], detune, range, fine](int i) {
+            const float glided = start + change * fractions[i];
+            return (glided + detune - 64.0f) / 64.0f + bends[i] * range / 64.0f + fine;
         };
     };
     write(3, keyFollow(0));

@@ -154,6 +154,25 @@ inline __m128 readTaps(const float* data, uint32_t writeIndex, uint32_t mask, do
     return _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic))));
 }
 
+// The centre tap alone, by readTaps' operations on its lane (the same
+// rounding: the sides are not heard when the side level is 0).
+inline float readCenterTap(const float* data, uint32_t writeIndex, uint32_t mask, double center) noexcept
+{
+    const TapSamples c = fetchTap(data, writeIndex, mask, center);
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, c.samples);
+    const float older = lane[0];
+    const float s1 = lane[1];
+    const float s0 = lane[2];
+    const float newer = lane[3];
+    const float f = c.fraction;
+    const float slope = 0.5f * (s1 - newer);
+    const float curve = ((newer - 2.5f * s0) + 2.0f * s1) - 0.5f * older;
+    const float kink = 0.5f * (older - newer) + 1.5f * (s0 - s1);
+    const float cubic = curve + f * kink;
+    return s0 + f * (slope + f * cubic);
+}
+
 // A tap's glide over one call: frame i (0 .. N - 1) reads at start + (i + 1)
 // step, in double precision. Summed in single precision frame by frame, the
 // wow's steps (a few thousandths of a line frame) fell below half the float
@@ -171,7 +190,9 @@ struct TapGlide {
     double at(int frame) const noexcept { return start + step * (frame + 1); }
 };
 
-// The line loop over the work buffer: glide, three taps, mix, filtered write.
+// The line loop over the work buffer: glide, three taps (the centre one
+// alone without `sides`), mix, filtered write.
+template <bool sides>
 void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
 {
     Lumo_DelayLine& line = voice.line;
@@ -194,10 +215,17 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     float* work = voice.work[0].lane;
     float peak = 0.0f;
     for (int i = 0; i < lineFrames; ++i) {
-        const __m128 taps = readTaps(data, w, mask, left.at(i), center.at(i), right.at(i));
-        const float tapLeft = _mm_cvtss_f32(taps);
-        const float tapCenter = _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1)));
-        const float tapRight = _mm_cvtss_f32(_mm_movehl_ps(taps, taps));
+        float tapLeft = 0.0f;
+        float tapCenter;
+        float tapRight = 0.0f;
+        if constexpr (sides) {
+            const __m128 taps = readTaps(data, w, mask, left.at(i), center.at(i), right.at(i));
+            tapLeft = _mm_cvtss_f32(taps);
+            tapCenter = _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1)));
+            tapRight = _mm_cvtss_f32(_mm_movehl_ps(taps, taps));
+        } else {
+            tapCenter = readCenterTap(data, w, mask, center.at(i));
+        }
 
         float* frame = work + 2 * i;
         const float xLeft = frame[0];
@@ -487,7 +515,10 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     }
 
     if (voice.line.data != nullptr) {
-        runLine(voice, s, lineFrames);
+        if (s.sideLevel != 0.0f)
+            runLine<true>(voice, s, lineFrames);
+        else
+            runLine<false>(voice, s, lineFrames);
         // Quiet frames count only over silent input, so the filters have decayed with the line.
         if (!silent)
             voice.quietLineFrames = 0;

@@ -188,6 +188,8 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
     // 4. Chunks.
     StageSettings settings;
     int32_t settingsStage = -1;
+    float callTime = -1.0f;  // no stage time is negative
+    float callCoefficient = 0.0f;
     for (int chunk = 0; chunk < count; ++chunk) {
         const int32_t stage = record->stage;
         if (stage != settingsStage) {
@@ -211,7 +213,10 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
         if (g->snappy != 0)
             time *= 3.0f * powerOfTwo(-4.0f * latest);
         float coefficient = 0.0f;
-        if (time > 0.0f) {
+        if (time == callTime) {
+            // The stage's time of the chunk before (the usual case without rate modulation).
+            coefficient = callCoefficient;
+        } else if (time > 0.0f) {
             const uint32_t bits = std::bit_cast<uint32_t>(time);
             StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
             if (kept.time != time || kept.sampleRate != sampleRate) {
@@ -222,6 +227,8 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
             }
             coefficient = kept.coefficient;
         }
+        callTime = time;
+        callCoefficient = coefficient;
         const float chunkTarget = (peak + levelDepth * (levelSource - 1.0f)) * 0.01f;
         const float step = (chunkTarget - scale) * 0.25f;
         float* values4 = out + kValuesPerChunk * chunk;

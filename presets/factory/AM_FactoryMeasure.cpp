@@ -360,6 +360,9 @@ std::optional<Figures> measure(std::string_view patchText, int key, bool held, s
     figures.toneDb = toneChangeDb(figures.hard, figures.soft);
     figures.patternPeakDb = analyseHit(session.out, pattern.first, pattern.second).peakDb;
     figures.finite = session.finite;
+    figures.hardFrames = hard.second - hard.first;
+    figures.softFrames = soft.second - soft.first;
+    figures.patternFrames = pattern.second - pattern.first;
     if (renders != nullptr) {
         *renders = {};
         append(*renders, session.out, hard);

@@ -84,6 +84,10 @@ struct Figures {
     float toneDb = 0.0f;  // largest gain of an upper octave band's share, soft to hard
     float patternPeakDb = -200.0f;
     bool finite = true;   // no NaN or infinity anywhere in the renders
+    // Frames of the hard hit, the soft hit and the pattern (the renders, one after the other).
+    std::size_t hardFrames = 0;
+    std::size_t softFrames = 0;
+    std::size_t patternFrames = 0;
 };
 
 /// [any] The kind of sound a categories text ("Kick:808,Kick:Electronic")

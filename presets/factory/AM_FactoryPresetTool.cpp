@@ -8,6 +8,8 @@
 //   am_factory_presets --stats [NAME]          measures the presets (AM_FactoryMeasure) and
 //                                              prints level, velocity span, tone change, peaks
 //   am_factory_presets --render FOLDER [NAME]  writes those renders as WAVE files
+//   am_factory_presets --compare OLD NAME      measures the preset file OLD and the recipe NAME
+//                                              side by side (levels, envelope, octave bands)
 //   am_factory_presets --list                  prints the catalogue: module, code, range, names
 //   am_factory_presets --help                  explains the commands and the figures
 //
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -322,6 +325,106 @@ void printStats(const char* onlyName)
     std::printf("median loudest 50 ms %.1f dB\n", median);
 }
 
+// Mean power of frames [from, to) of both channels (clipped to the render).
+double meanPower(const AM_FactoryMeasure::Stereo& sound, std::size_t from, std::size_t to)
+{
+    to = std::min(to, sound.left.size());
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += 0.5 * (double(sound.left[i]) * sound.left[i] + double(sound.right[i]) * sound.right[i]);
+    return to > from ? sum / static_cast<double>(to - from) : 0.0;
+}
+
+// The power of a hit's spectrum in [lowHz, highHz), in dB.
+float bandDb(const std::vector<float>& spectrum, float lowHz, float highHz)
+{
+    const float binHz = AM_FactoryMeasure::kRate / static_cast<float>(AM_FactoryMeasure::kSpectrumFrames);
+    double sum = 0.0;
+    for (std::size_t bin = 0; bin < spectrum.size(); ++bin) {
+        const float hz = static_cast<float>(bin) * binHz;
+        if (hz >= lowHz && hz < highHz)
+            sum += spectrum[bin];
+    }
+    return AM_FactoryMeasure::powerDb(sum);
+}
+
+// A preset file against the recipe of the same sound: the figures a rebuilt
+// recipe must keep, old and new side by side with their difference (dB).
+void printComparison(const std::string& oldPath, const char* name)
+{
+    namespace M = AM_FactoryMeasure;
+    const AM_FactoryRecipe* recipe = nullptr;
+    for (const AM_FactoryRecipe& candidate : AM_FactoryRecipes::all()) {
+        if (std::strcmp(candidate.name, name) == 0)
+            recipe = &candidate;
+    }
+    if (recipe == nullptr)
+        throw Failure{std::string("no recipe is named \"") + name + "\""};
+    std::ifstream file(oldPath, std::ios::binary);
+    if (!file)
+        throw Failure{oldPath + " cannot be read"};
+    const std::string oldText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const bool held = M::mustBeHeld(recipe->usage);
+    struct Side {
+        M::Figures figures;
+        M::Stereo renders;
+    };
+    Side sides[2];
+    const std::string texts[2] = {oldText, presetText(*recipe)};
+    for (int k = 0; k < 2; ++k) {
+        std::string error;
+        std::optional<M::Figures> figures = M::measure(texts[k], recipe->key, held, error, &sides[k].renders);
+        if (!figures)
+            throw Failure{(k == 0 ? oldPath : std::string(name)) + ": " + error};
+        sides[k].figures = std::move(*figures);
+    }
+    std::printf("%-34s %9s %9s %7s\n", recipe->name, "old", "new", "new-old");
+    const auto row = [](const std::string& what, float before, float after) {
+        std::printf("%-34s %9.2f %9.2f %7.2f\n", what.c_str(), before, after, after - before);
+    };
+    const auto both = [&](auto figure) { return std::pair{figure(sides[0]), figure(sides[1])}; };
+    const auto print = [&](const std::string& what, auto figure) {
+        const auto [before, after] = both(figure);
+        row(what, before, after);
+    };
+    print("peak, velocity 127 (dBFS)", [](const Side& s) { return s.figures.hard.peakDb; });
+    print("loudest 50 ms, velocity 127", [](const Side& s) { return s.figures.hard.loudestDb; });
+    print("RMS first second, velocity 127", [](const Side& s) {
+        return M::powerDb(meanPower(s.renders, 0, static_cast<std::size_t>(M::kRate)));
+    });
+    print("loudest 50 ms, velocity 20", [](const Side& s) { return s.figures.soft.loudestDb; });
+    print("length to -60 dB (s)", [](const Side& s) { return s.figures.hard.lengthSeconds; });
+    print("centroid, velocity 127 (kHz)", [](const Side& s) { return s.figures.hard.centroidHz / 1000.0f; });
+    for (const float ms : {5.0f, 25.0f, 50.0f, 100.0f, 200.0f, 300.0f, 450.0f, 600.0f}) {
+        print("envelope at " + std::to_string(static_cast<int>(ms)) + " ms (10 ms RMS)", [ms](const Side& s) {
+            const auto from = static_cast<std::size_t>(ms * 0.001f * M::kRate);
+            const std::size_t to = std::min(from + static_cast<std::size_t>(0.01f * M::kRate), s.figures.hardFrames);
+            return M::powerDb(meanPower(s.renders, from, to));
+        });
+    }
+    for (float low = 31.25f; low < 16000.0f; low *= 2.0f) {
+        const float high = low * 2.0f;
+        print("band " + std::to_string(static_cast<int>(low)) + "-" + std::to_string(static_cast<int>(high)) +
+                  " Hz, first 170 ms",
+              [low, high](const Side& s) { return bandDb(s.figures.hard.spectrum, low, high); });
+    }
+    print("band 16000-24000 Hz, first 170 ms",
+          [](const Side& s) { return bandDb(s.figures.hard.spectrum, 16000.0f, 24000.0f); });
+    print("pattern peak", [](const Side& s) { return s.figures.patternPeakDb; });
+    print("pattern RMS", [](const Side& s) {
+        const std::size_t from = s.figures.hardFrames + s.figures.softFrames;
+        return M::powerDb(meanPower(s.renders, from, from + s.figures.patternFrames));
+    });
+    // Two bars at 120 beats per minute: the RMS of each beat.
+    for (int beat = 0; beat < 8; ++beat) {
+        print("pattern RMS, beat " + std::to_string(beat + 1), [beat](const Side& s) {
+            const auto beatFrames = static_cast<std::size_t>(M::kRate / 2.0f);
+            const std::size_t from = s.figures.hardFrames + s.figures.softFrames + beat * beatFrames;
+            return M::powerDb(meanPower(s.renders, from, from + beatFrames));
+        });
+    }
+}
+
 void putWord(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -376,6 +479,9 @@ void printHelp()
         "                                          factory test does and print its figures\n"
         "  am_factory_presets --render FOLDER [NAME]  write those renders (velocity 127, velocity 20,\n"
         "                                          the default pattern) as WAVE files into FOLDER\n"
+        "  am_factory_presets --compare OLD NAME   measure the preset file OLD and the recipe NAME side\n"
+        "                                          by side: levels, envelope, octave bands (a rebuilt\n"
+        "                                          recipe against the file it replaces)\n"
         "  am_factory_presets --list               print the parameter catalogue the recipes use\n"
         "  am_factory_presets --help               print this text\n"
         "\n"
@@ -415,7 +521,8 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto usage = [&]() {
         std::fprintf(stderr,
-                     "usage: am_factory_presets FOLDER | --stats [NAME] | --render FOLDER [NAME] | --list | --help\n");
+                     "usage: am_factory_presets FOLDER | --stats [NAME] | --render FOLDER [NAME] | --compare OLD NAME | --list | "
+                     "--help\n");
         return 2;
     };
     if (args.empty())
@@ -439,6 +546,10 @@ int main(int argc, char** argv)
                 return usage();
             requireFolder(argv[2]);
             writeWaves(argv[2], args.size() == 3 ? argv[3] : nullptr);
+        } else if (command == "--compare") {
+            if (args.size() != 3)
+                return usage();
+            printComparison(argv[2], argv[3]);
         } else if (command.starts_with("-")) {
             std::fprintf(stderr, "am_factory_presets: unknown option %s (--help lists the options)\n", argv[1]);
             return 2;

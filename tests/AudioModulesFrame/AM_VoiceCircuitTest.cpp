@@ -3,6 +3,7 @@
 #include "AM_EngineTestKit.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,38 @@ TEST_F(VoiceCircuit, KeptValuesFillOnlyTheRowsMarkedActive)
         EXPECT_EQ(current[b], 100.0f + static_cast<float>(b)) << "buffer " << b;
     }
     EXPECT_EQ(circuit->getUnreportedBufferCount() - unreportedBefore, kSlots - 47);
+}
+
+// Alternate, Random and StackVoice reach a member only through a source
+// selector or the matrix: their rows are written while an activity bit says
+// a selector reads them, and left alone otherwise. Gate to KeyFollow2, which
+// the oscillators read at fixed rows, are written always.
+TEST_F(VoiceCircuit, SelectedOutputsFillTheirRowsOnlyWhileRead)
+{
+    constexpr float kUnwritten = -7.0f;
+    note(60, 100);
+    render();
+    const auto markAll = [&] {
+        for (int output = 0; output < AM_VoiceCircuit::kFullOutputs; ++output)
+            std::fill_n(engine.row(outputRow(output)), EngineData::kControlValuesPerRow, kUnwritten);
+    };
+    const auto written = [&](int output) { return engine.row(outputRow(output))[15] != kUnwritten; };
+
+    engine.data.controlBusActiveMask[0] = engine.data.controlBusActiveMask[1] = 0;
+    markAll();
+    render();
+    for (int output = 0; output < AM_VoiceCircuit::kFullOutputs; ++output)
+        EXPECT_EQ(written(output), output < 5) << "output " << output;
+
+    const AM_SourceBit random = AM_usageBit(outputRow(6));
+    ASSERT_TRUE(random.valid());
+    engine.data.controlBusActiveMask[random.word] = random.mask;
+    markAll();
+    render();
+    for (int output = 5; output < AM_VoiceCircuit::kFullOutputs; ++output)
+        EXPECT_EQ(written(output), output == 6) << "output " << output;
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(engine.row(outputRow(6))[i], voice(0).random) << "value " << i;
 }
 
 TEST_F(VoiceCircuit, SustainPedalDefersNoteOffsUntilReleased)

@@ -1,7 +1,8 @@
 # cmake -DTOOL=<am_factory_presets> -DSCRATCH=<folder> -P AM_FactoryToolCommandLine.cmake
 # The factory tool's command line, run in an empty folder: each case's exit
 # status and a text its output must hold. "--help" prints the help and is not
-# taken for an output folder; an option the tool does not know is named.
+# taken for an output folder; an option the tool does not know is named; a
+# comparison names the recipe or the file it cannot find.
 
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
@@ -15,7 +16,10 @@ set(cases
   "--render:2:usage: am_factory_presets"
   "--render|no-such-folder:1:no-such-folder is not a folder"
   "no-such-folder:1:no-such-folder is not a folder"
-  "--stats|No Such Preset:1:no recipe is named")
+  "--stats|No Such Preset:1:no recipe is named"
+  "--compare|old.z2o:2:usage: am_factory_presets"
+  "--compare|old.z2o|No Such Preset:1:no recipe is named"
+  "--compare|no-such-file.z2o|Hi-Hat Open:1:no-such-file.z2o cannot be read")
 foreach(entry IN LISTS cases)
   string(REGEX MATCH "^([^:]*):([0-9]+):(.*)$" parsed "${entry}")
   set(arguments "${CMAKE_MATCH_1}")

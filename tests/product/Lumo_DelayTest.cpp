@@ -326,6 +326,35 @@ TEST(LumoDelay, RepeatsComeFromTheCentreTap)
     EXPECT_NEAR(levelAt(60000) / first, 0.0625, 0.002);
 }
 
+// Without side level the centre tap is read alone; the repeats it feeds back
+// are those of the three-tap read to the bit (the sides never reach the
+// line), with the wow moving the taps between samples.
+TEST(LumoDelay, TheCentreTapAloneFeedsTheLineAsTheThreeTapsDo)
+{
+    DelayRig centreOnly;
+    DelayRig allTaps;
+    for (DelayRig* rig : {&centreOnly, &allTaps}) {
+        rig->set(Lumo_Delay::kCenterVolume, 40.0f);
+        rig->set(Lumo_Delay::kFeedback, 60.0f);
+        rig->set(Lumo_Delay::kWow, 100.0f);
+    }
+    centreOnly.set(Lumo_Delay::kSideVolume, 0.0f);
+    allTaps.set(Lumo_Delay::kSideVolume, 30.0f);
+    const std::vector<float> left = noise(64 * 400, 3);
+    const std::vector<float> right = noise(64 * 400, 4);
+    std::vector<float> outLeft[2], outRight[2];
+    centreOnly.renderStream(left, right, outLeft[0], outRight[0]);
+    allTaps.renderStream(left, right, outLeft[1], outRight[1]);
+    const Lumo_DelayLine& a = centreOnly.voice().line;
+    const Lumo_DelayLine& b = allTaps.voice().line;
+    ASSERT_NE(a.data, nullptr);
+    ASSERT_NE(b.data, nullptr);
+    ASSERT_EQ(a.size, b.size);
+    EXPECT_EQ(a.writeIndex, b.writeIndex);
+    EXPECT_TRUE(std::equal(a.data, a.data + a.size, b.data));
+    EXPECT_NE(outLeft[0], outLeft[1]) << "the sides are heard with a side level only";
+}
+
 // Cut-offs and coefficients of the two one-pole filters: the figures where
 // they are known, else the exact power of two (the fast one is within 0.02 %).
 TEST(LumoDelay, FilterCoefficients)
