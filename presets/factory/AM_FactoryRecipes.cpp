@@ -91,7 +91,7 @@ constexpr std::array kRecipes = {
         "The loudest kick of the library. Harder hits drive it further into distortion. Above key 42 its saw rounds "
         "off, so it stays clean when played high.",
         "Kick:Distorted,Kick:Electronic", "Pitch Sweep,Filtered", "Dirty,Hard,Processed",
-        R"(VCC.Trsp=-5 VCC.Voices=1 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=77.5 Osc1.PDSrc=Key1 Osc1.PDDpt=-100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16
+        R"(VCC.Trsp=-5 ENV1.Dec=30 ENV1.Rel=30 Osc1.PDVal=77.5 Osc1.PDSrc=Key1 Osc1.PDDpt=-100 Osc1.FMSrc=ADSR2 Osc1.FMDpt=26 ENV2.Dec=16
            ENV2.Rel=16 Filt1.FMSrc=Osc1 Filt1.FMDpt=36 Filt1.Cutoff=86 Filt1.Res=45 Filt1.FMSrc1=ADSR2
            Filt1.FMDpt1=30 Filt1.FMSrc2=Velocity Filt1.FMDpt2=12 Multi1.In1A=Lowpass1 Multi1.In1B=Lowpass1
            Multi1.In2A=Lowpass1 Multi1.In2B=Lowpass1 Multi1.InRM=Velocity Multi1.Gain34=0 Multi2.In1A=Multiple1
@@ -150,7 +150,7 @@ constexpr std::array kRecipes = {
         "The metallic hat left ringing: noise and two high squares with a long decay.",
         "A closed hat on the same channel does not choke it.", "Hi-Hat:Open,Hi-Hat:808",
         "Filtered,FM", "Bright,Long,Synthetic",
-        R"(VCC.Trsp=24 VCC.Voices=1 Osc1.TMode=Overtone Osc1.Tune=16.3 Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Vol=35
+        R"(VCC.Trsp=24 Osc1.TMode=Overtone Osc1.Tune=16.3 Osc1.PDWv1=Square Osc1.PDVal=100 Osc1.Vol=35
            Osc2.TMode=Overtone Osc2.Tune=23.7 Osc2.PDWv1=Square Osc2.PDVal=100 Osc2.Vol=35 Lag1.Input=White
            Lag1.Attack=0.03 Lag1.Release=0.03 PhsIV.InvSrc1=Lag1A Multi1.In1A=White Multi1.In1B=Inverter1
            Multi1.In2A=Osc1 Multi1.In2B=Osc2 Filt1.FMSrc=Multiple1 Filt1.Cutoff=118 Filt1.Res=25
