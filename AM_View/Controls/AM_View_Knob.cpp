@@ -8,7 +8,6 @@
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
-#include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -25,7 +24,6 @@ namespace {
 const int32_t kValueTypes[] = {AM_ParamTypeReal, AM_ParamTypeRealFixed};
 const int32_t kMenuTypes[] = {AM_ParamTypeInteger};
 const PortDefinition kPorts[] = {{0, "Knob Value", 2, kValueTypes}, {1, "Menu", 1, kMenuTypes}};
-const char kGraphicSlots[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
 constexpr int32_t kListEntryCode = 5;
 /// The skin editor's "Value To String" items (tag 16, high word 0).
@@ -34,7 +32,6 @@ constexpr uint32_t kHiddenFromMenus = 0x100;
 constexpr uint32_t kNotLearnable = 0x1000400;
 constexpr int32_t kKeyControlOff = 202;
 constexpr int32_t kKeyControlOn = 203;
-constexpr int32_t kBlendModeCount = static_cast<int32_t>(BlendModeNames.size());
 
 // Integer offsets as the angle and hit tests take them; far points stay far.
 int32_t wholeOffset(float v)
@@ -67,7 +64,7 @@ AM_View_Knob::AM_View_Knob(AM_ViewManBase* owner, const float rect[4])
 {
     nameAfterType();
     setCreator(&create);
-    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicSlots, false);
+    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, GRAPHIC_COUNT, SLOT_NAMES, false);
 }
 
 AM_ViewControl* AM_View_Knob::create(AM_ViewManBase* owner, const float rect[4])
@@ -613,22 +610,11 @@ void AM_View_Knob::draw(AM_Context& context)
     if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
         background->draw(context, area, backgroundNeedsValue ? f : 1.0f);
     }
-    auto withBlend = [&](int32_t mode, auto drawIt) {
-        const int32_t blend = std::clamp(mode, 0, kBlendModeCount - 1);
-        if (blend > 0) {
-            const int32_t kept = context.getBlendMode();
-            context.setBlendMode(blend);
-            drawIt();
-            context.setBlendMode(kept);
-        } else {
-            drawIt();
-        }
-    };
     if (AM_Graphic* foreground = getGraphic(GRAPHIC_FOREGROUND)) {
-        withBlend(foreGroundBlend, [&] { foreground->draw(context, area, f); });
+        withBlendMode(context, foreGroundBlend, [&] { foreground->draw(context, area, f); });
     }
     if (AM_Graphic* pointer = getGraphic(GRAPHIC_POINTER)) {
-        withBlend(pointerBlend, [&] {
+        withBlendMode(context, pointerBlend, [&] {
             if (pointerNeedsRotation) {
                 const float angle = (f - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>;
                 const float size = pointerSize * bounds[2] * 0.01f;

@@ -24,19 +24,17 @@
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/AM_ViewControl_Drag.h"
+#include "AM_View/Controls/AM_KnobGraphics.h"
 #include "AM_View/Controls/AM_View_ModClient.h"
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <string>
 #include <vector>
 
-class AM_View_Knob : public AM_OwnWheelRecord<AM_View_ModClient> {
+class AM_View_Knob : public AM_OwnWheelRecord<AM_View_ModClient>, public AM_KnobGraphics {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MENU = 1;
-    static constexpr int32_t GRAPHIC_BACKGROUND = 0;
-    static constexpr int32_t GRAPHIC_FOREGROUND = 1;
-    static constexpr int32_t GRAPHIC_POINTER = 2;
     static constexpr int32_t MSG_LINKED_CONTROLS = 190;
     /// Most menu names a list parameter gets (a longer list shows numbers).
     static constexpr int32_t MAX_MENU_NAMES = 4096;

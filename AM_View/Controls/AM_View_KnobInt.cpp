@@ -5,7 +5,6 @@
 #include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
-#include "AudioModulesFrame/AM_SharedTables.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_PreferencesText.h"
@@ -22,7 +21,6 @@ namespace {
 const int32_t kValueTypes[] = {AM_ParamTypeInteger, AM_ParamTypeRealFixed};
 const int32_t kTargetTypes[] = {AM_ParamTypeReal, AM_ParamTypeInteger};
 const PortDefinition kPorts[] = {{0, "Knob Value", 2, kValueTypes}, {1, "Mod Target", 2, kTargetTypes}};
-const char kGraphicSlots[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
 constexpr int32_t kValueEntryCode = 23;
 constexpr int32_t kOwnCode = 5;
@@ -30,7 +28,6 @@ constexpr int32_t kMidiLearn = 200;
 constexpr int32_t kMidiUnlearn = 201;
 constexpr uint32_t kTrigger = 0x80000000u;
 constexpr uint32_t kHiddenFromMenus = 0x100;
-constexpr int32_t kBlendModeCount = static_cast<int32_t>(BlendModeNames.size());
 
 // A float as a whole number within the 32-bit range (0 for NaN).
 int32_t wholeOf(float v)
@@ -45,7 +42,7 @@ AM_View_KnobInt::AM_View_KnobInt(AM_ViewManBase* owner, const float rect[4])
 {
     nameAfterType();
     setCreator(&create);
-    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicSlots, false);
+    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, GRAPHIC_COUNT, SLOT_NAMES, false);
 }
 
 AM_ViewControl* AM_View_KnobInt::create(AM_ViewManBase* owner, const float rect[4])
@@ -322,22 +319,12 @@ void AM_View_KnobInt::draw(AM_Context& context)
     if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
         background->draw(context, area, 1.0f);
     }
-    auto withBlend = [&](AM_Graphic* graphic, int32_t mode) {
-        if (!graphic) {
-            return;
-        }
-        const int32_t blend = std::clamp(mode, 0, kBlendModeCount - 1);
-        const int32_t kept = context.getBlendMode();
-        if (blend > 0) {
-            context.setBlendMode(blend);
-        }
-        graphic->draw(context, area, f);
-        if (blend > 0) {
-            context.setBlendMode(kept);
-        }
-    };
-    withBlend(getGraphic(GRAPHIC_FOREGROUND), foreGroundBlend);
-    withBlend(getGraphic(GRAPHIC_POINTER), pointerBlend);
+    if (AM_Graphic* foreground = getGraphic(GRAPHIC_FOREGROUND)) {
+        withBlendMode(context, foreGroundBlend, [&] { foreground->draw(context, area, f); });
+    }
+    if (AM_Graphic* pointer = getGraphic(GRAPHIC_POINTER)) {
+        withBlendMode(context, pointerBlend, [&] { pointer->draw(context, area, f); });
+    }
 }
 
 void AM_View_KnobInt::addChildControl(AM_ViewControl* child, uint32_t mask, bool placeRelative)

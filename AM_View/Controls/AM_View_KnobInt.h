@@ -16,17 +16,15 @@
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/AM_ViewControl_Drag.h"
+#include "AM_View/Controls/AM_KnobGraphics.h"
 
 #include <string>
 #include <vector>
 
-class AM_View_KnobInt : public AM_OwnWheelRecord<AM_ViewControl> {
+class AM_View_KnobInt : public AM_OwnWheelRecord<AM_ViewControl>, public AM_KnobGraphics {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MOD_TARGET = 1;
-    static constexpr int32_t GRAPHIC_BACKGROUND = 0;
-    static constexpr int32_t GRAPHIC_FOREGROUND = 1;
-    static constexpr int32_t GRAPHIC_POINTER = 2;
     /// Most value names a list gets.
     static constexpr int32_t MAX_VALUE_NAMES = 4096;
     /// Lists longer than this show no entries in the context menu.
