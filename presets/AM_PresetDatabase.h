@@ -51,12 +51,11 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    /// [any] The implementation, through which the preset system reaches the database.
-    Impl& impl() noexcept { return *impl_; }
-    const Impl& impl() const noexcept { return *impl_; }
-
     /// [main] What the constructor (or the last start since) left; see OpenStatus.
     OpenStatus openStatus() const noexcept;
+    /// [main] Whether a refresh failed to update the database since the last
+    /// call (the preset manager's timer asks, to tell the user once).
+    bool takeUpdateFailed() noexcept;
 
     /// A three-way comparison of two preset names (negative: first before second).
     using NameCompare = std::function<int(const std::string&, const std::string&)>;
@@ -86,6 +85,11 @@ public:
     static int compareNamesIgnoringCase(const std::string& first, const std::string& second);
 
 private:
+    // The preset library's own sources reach the implementation through
+    // implOf (presets/AM_PresetDatabaseImpl.h).
+    friend Impl& implOf(Database& database) noexcept;
+    friend const Impl& implOf(const Database& database) noexcept;
+
     std::unique_ptr<Impl> impl_;
 };
 

@@ -251,11 +251,11 @@ TEST(PresetManager, OneBackgroundRefreshFailureShowsOneBox)
     rig.tree->waitingForDatabase = false;
     rig.tree->onTimer();
     ASSERT_EQ(rig.boxes(), 0);
-    rig.database->impl().updateFailed = true;
+    implOf(*rig.database).updateFailed = true;
     rig.tree->onTimer();
     rig.tree->onTimer();
     EXPECT_EQ(rig.boxes(), 1);
-    EXPECT_FALSE(rig.database->impl().updateFailed.load());
+    EXPECT_FALSE(implOf(*rig.database).updateFailed.load());
     rig.vm->idle();
     auto* headline = rig.find<AM_ViewControl>("ModalMessageHeadlineLabel");
     ASSERT_NE(headline, nullptr);
