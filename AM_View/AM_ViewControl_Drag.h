@@ -25,9 +25,15 @@ struct AM_DragState {
     /// [main] A press at point while the control holds start.
     void press(const float point[2], Value start)
     {
+        pressAt(point);
+        startValue = start;
+    }
+    /// [main] A press at point; the start value is taken later (a press
+    /// may move the value first).
+    void pressAt(const float point[2])
+    {
         pressPosition[0] = lastPosition[0] = point[0];
         pressPosition[1] = lastPosition[1] = point[1];
-        startValue = start;
     }
     /// [main] The pointer moved to point during the press.
     void follow(const float point[2])

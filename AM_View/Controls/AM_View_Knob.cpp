@@ -290,7 +290,7 @@ bool AM_View_Knob::mouseDown(const float point[2], int32_t modifiers)
         return true;
     }
     // The start value is taken below, after an angle press has moved the value.
-    drag.press(point, drag.startValue);
+    drag.pressAt(point);
     const ParamDef* list = getPortParameter(PORT_MENU);
     radialGrab() = false;
     const bool context = (modifiers & AM_InputModifier::CONTEXT) != 0;
