@@ -5,7 +5,8 @@
 //
 // AM_Presets::Database is the thin facade the preset manager holds in shared
 // ownership. Its Impl (presets/AM_PresetDatabaseImpl.h) is private to the
-// preset library: only its own sources and the tests that need it include it.
+// preset library: only its own sources and the tests that need it include it
+// and reach it through implOf; editor code uses the facade's own calls.
 
 #include "presets/AM_PresetListEntry.h"
 
