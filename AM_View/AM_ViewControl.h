@@ -45,6 +45,7 @@
 #include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "AudioModulesFrame/AM_Preferences.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -768,6 +769,46 @@ protected:
 
     /// [main] The group text a key is stored under for this control.
     const char* preferenceGroupOf(const AM_ControlPreferenceKey& key) const;
+
+    // --- What the value controls share (AM_ViewControl_Drag.cpp) ------------
+    // The knob, the rotary switch and the slider read their names, hold
+    // their inspector rows and record their parameter steps through these;
+    // each keeps its own drag rules.
+
+    /// One 32-byte text per value of a list parameter.
+    using ValueNames = std::vector<std::array<char, 32>>;
+    /// [main] The texts of count values of p (first, first + 1, ...) as the
+    /// bridge formats them; empty texts without a bridge.
+    ValueNames formatValueNames(const ParamDef* p, float first, size_t count) const;
+    /// [any] Text i of names, or the number i outside them.
+    static std::string nameOrNumber(const ValueNames& names, int32_t i);
+    /// [main] Message 190 of a control link: while a menu is open and the
+    /// control is not disposed, its entry in the link's submenu (checked when
+    /// data is this control).
+    void addLinkedControlEntry(int32_t submenu, const void* data);
+    /// [main] After a PROPERTY line: the inspector row named key held to its
+    /// range (a FLOAT that is no finite number takes the row's default), the
+    /// change logged as "<kindName> '<name>': ...".
+    void holdPropertyRow(const char* key, const char* kindName);
+    /// [any] The number a PROPERTY value starts with, 0 when it has none.
+    static float propertyNumber(const char* text);
+    /// [any] The whole number a PROPERTY value starts with, 0 when it has none.
+    static int32_t propertyWholeNumber(const char* text);
+    /// [main] Opens a step with a title record for p when p is bound and
+    /// there is a view manager; true when it did.
+    bool openParameterStep(const char* title, const ParamDef* p);
+    /// [main] change() as one undo step (see openParameterStep).
+    template <typename Change>
+    void inParameterStep(const char* title, const ParamDef* p, Change&& change)
+    {
+        const bool opened = openParameterStep(title, p);
+        change();
+        if (opened) {
+            closeParameterStep();
+        }
+    }
+    /// [main] Closes the step openParameterStep opened.
+    void closeParameterStep();
 
     int32_t redrawRequests = 0;
     float bounds[4] = {};

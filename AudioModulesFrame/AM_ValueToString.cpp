@@ -29,6 +29,58 @@ bool isWholeNumberKind(int32_t kind) { return kind == AM_ParamTypeInteger; }
 bool isRealKind(int32_t kind) { return kind == AM_ParamTypeReal || kind == AM_ParamTypeRealFixed; }
 bool isOwnKind(int32_t kind) { return isWholeNumberKind(kind) || isRealKind(kind); }
 
+// The prologue of the unit formatters: nothing without a record or a value,
+// the generic text (written by `generic`) for kinds they do not format; true
+// when the formatter writes the value itself.
+template <typename Generic>
+bool formatsOwnKind(const ParamDef* def, const float* value, Generic&& generic)
+{
+    if (!def || !value)
+        return false;
+    if (!isOwnKind(def->kind())) {
+        generic();
+        return false;
+    }
+    return true;
+}
+
+// Hertz and milliseconds: the thousand unit from 1000 on (whole numbers too,
+// rounded), else no decimal from 100, one from `oneDecimalFrom`, two below.
+void printWithThousandUnit(AM_TextBuffer text, bool whole, double v, const char* unit, const char* thousandUnit,
+                           double oneDecimalFrom)
+{
+    if (whole) {
+        const int32_t n = rounded(v);
+        if (n < 1000)
+            printFormatted(text, "%d%s", n, unit);
+        else
+            printFormatted(text, "%.2f%s", v / 1000.0, thousandUnit);
+    } else if (v >= 1000.0) {
+        printFormatted(text, "%.2f%s", v / 1000.0, thousandUnit);
+    } else if (v >= 100.0) {
+        printFormatted(text, "%.0f%s", v, unit);
+    } else if (v >= oneDecimalFrom) {
+        printFormatted(text, "%.1f%s", v, unit);
+    } else {
+        printFormatted(text, "%.2f%s", v, unit);
+    }
+}
+
+// Decibels and inches per second, by magnitude: whole numbers rounded, no
+// decimal from `noDecimalFrom`, one from 10, two below.
+void printByMagnitude(AM_TextBuffer text, bool whole, double v, const char* unit, double noDecimalFrom)
+{
+    const double magnitude = std::fabs(v);
+    if (whole)
+        printFormatted(text, "%d%s", rounded(v), unit);
+    else if (magnitude >= noDecimalFrom)
+        printFormatted(text, "%.0f%s", v, unit);
+    else if (magnitude >= 10.0)
+        printFormatted(text, "%.1f%s", v, unit);
+    else
+        printFormatted(text, "%.2f%s", v, unit);
+}
+
 // The fine-adjustment flag: bit 0 of the current control's last change flags.
 bool fineAdjustment(const AM_ValueToStringOwner* owner)
 {
@@ -118,10 +170,8 @@ void AM_ValueToStringObject::genericValueToString(const AM_ValueToStringOwner* o
 void AM_RatioValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                                 const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
     const double v = *value;
     if (isWholeNumberKind(def->kind()))
         printFormatted(text, "%d:1", rounded(v));
@@ -136,60 +186,24 @@ void AM_RatioValueToStringObject::valueToString(const AM_ValueToStringOwner* own
 void AM_HertzValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                                 const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
-    const double v = *value;
-    if (isWholeNumberKind(def->kind())) {
-        const int32_t n = rounded(v);
-        if (n < 1000)
-            printFormatted(text, "%dHz", n);
-        else
-            printFormatted(text, "%.2fkHz", v / 1000.0);
-    } else if (v >= 1000.0) {
-        printFormatted(text, "%.2fkHz", v / 1000.0);
-    } else if (v >= 100.0) {
-        printFormatted(text, "%.0fHz", v);
-    } else if (v >= 10.0) {
-        printFormatted(text, "%.1fHz", v);
-    } else {
-        printFormatted(text, "%.2fHz", v);
-    }
+    printWithThousandUnit(text, isWholeNumberKind(def->kind()), *value, "Hz", "kHz", 10.0);
 }
 
 void AM_MsecValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                                const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
-    const double v = *value;
-    if (isWholeNumberKind(def->kind())) {
-        const int32_t n = rounded(v);
-        if (n < 1000)
-            printFormatted(text, "%dms", n);
-        else
-            printFormatted(text, "%.2fs", v / 1000.0);
-    } else if (v >= 1000.0) {
-        printFormatted(text, "%.2fs", v / 1000.0);
-    } else if (v >= 100.0) {
-        printFormatted(text, "%.0fms", v);
-    } else if (v >= 1.0) {
-        printFormatted(text, "%.1fms", v);
-    } else {
-        printFormatted(text, "%.2fms", v);
-    }
+    printWithThousandUnit(text, isWholeNumberKind(def->kind()), *value, "ms", "s", 1.0);
 }
 
 void AM_PercentValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                                   const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
     const bool fine = fineAdjustment(owner);
     const double v = *value;
     if (isWholeNumberKind(def->kind()))
@@ -205,10 +219,8 @@ void AM_PercentValueToStringObject::valueToString(const AM_ValueToStringOwner* o
 void AM_MixValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                               const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
     const bool fine = fineAdjustment(owner);
     const double v = *value;
     const int32_t n = rounded(v);
@@ -221,10 +233,8 @@ void AM_MixValueToStringObject::valueToString(const AM_ValueToStringOwner* owner
 void AM_BalanceValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                                   const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
     const bool fine = fineAdjustment(owner);
     const double v = *value;
     const double left = std::min((100.0 - v) * 2.0, 100.0);
@@ -238,39 +248,17 @@ void AM_BalanceValueToStringObject::valueToString(const AM_ValueToStringOwner* o
 void AM_DBValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                              const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
-    const double v = *value;
-    const double magnitude = std::fabs(v);
-    if (isWholeNumberKind(def->kind()))
-        printFormatted(text, "%ddB", rounded(v));
-    else if (magnitude >= 99.9999)
-        printFormatted(text, "%.0fdB", v);
-    else if (magnitude >= 10.0)
-        printFormatted(text, "%.1fdB", v);
-    else
-        printFormatted(text, "%.2fdB", v);
+    printByMagnitude(text, isWholeNumberKind(def->kind()), *value, "dB", 99.9999);
 }
 
 void AM_IpsValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
                                               const float* value, AM_TextBuffer text) const
 {
-    if (!def || !value)
+    if (!formatsOwnKind(def, value, [&] { genericValueToString(owner, def, value, text); }))
         return;
-    if (!isOwnKind(def->kind()))
-        return genericValueToString(owner, def, value, text);
-    const double v = *value;
-    const double magnitude = std::fabs(v);
-    if (isWholeNumberKind(def->kind()))
-        printFormatted(text, "%dips", rounded(v));
-    else if (magnitude >= 50.0)
-        printFormatted(text, "%.0fips", v);
-    else if (magnitude >= 10.0)
-        printFormatted(text, "%.1fips", v);
-    else
-        printFormatted(text, "%.2fips", v);
+    printByMagnitude(text, isWholeNumberKind(def->kind()), *value, "ips", 50.0);
 }
 
 AM_BtnValueToStringObject::AM_BtnValueToStringObject(const char* name, const char* offText, const char* onText)

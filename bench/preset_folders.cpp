@@ -77,7 +77,7 @@ struct FolderBench {
     FolderBench()
     {
         ::setenv("HOME", (library.root / "home").c_str(), 1);
-        library.database->impl().state.store(6);
+        implOf(*library.database).state.store(6);
     }
 
     std::unique_ptr<ModulePresetList> makeList(bool withDatabase)
@@ -154,7 +154,7 @@ BENCHMARK(BM_CountShownFolders)->Arg(40)->Arg(1 + kBanks * (kSetsPerBank + 1))->
 std::vector<PresetSearchItemFolder*> historyFolders(ModulePresetList& list, const std::vector<std::string>& lines,
                                                     const std::vector<std::int64_t>& excluded)
 {
-    AM_Presets::SearchHistory& history = *bench().library.database->impl().searchHistory;
+    AM_Presets::SearchHistory& history = *implOf(*bench().library.database).searchHistory;
     history.performAction("Clear");
     for (auto line = lines.rbegin(); line != lines.rend(); ++line)
         history.addSearch(*line, {}, {});
@@ -175,7 +175,7 @@ std::vector<PresetSearchItemFolder*> historyFolders(ModulePresetList& list, cons
 // The id of a tag of the product's vocabulary, -1 when there is none.
 std::int64_t tagIdOf(const char* groupName, const char* tagName)
 {
-    const AM_Tags::TagGroup* group = bench().library.database->impl().tags.findGroupByStoredName(groupName);
+    const AM_Tags::TagGroup* group = implOf(*bench().library.database).tags.findGroupByStoredName(groupName);
     if (group == nullptr)
         return -1;
     for (const AM_Tags::Tag& tag : group->tags) {

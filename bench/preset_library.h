@@ -52,7 +52,7 @@ struct GeneratedLibrary {
              {"Drumkrake_TagList.tags", "Drumkrake_TagList.nksmap", "Drumkrake_TagList_PredefinedSearches.json"})
             fs::copy_file(fs::path(AM_PRESET_DATA_DIR) / name, data / name);
         database = std::make_shared<AM_Presets::Database>((root / "Presets.db").string());
-        AM_Presets::Database::Impl& impl = database->impl();
+        AM_Presets::Database::Impl& impl = implOf(*database);
         impl.addSearchPath("/Local", presetFolder);
         impl.scan(data / "Drumkrake_TagList.tags", data / "Drumkrake_TagList.nksmap", false, false, false);
         if (impl.scanThread.joinable())

@@ -79,7 +79,7 @@ struct GeneratedLibrary {
     std::unique_ptr<AM_Presets::Database> open() const
     {
         auto database = std::make_unique<AM_Presets::Database>(databaseFile);
-        database->impl().searchPaths = {{"Local", presets}};
+        implOf(*database).searchPaths = {{"Local", presets}};
         return database;
     }
 };
@@ -92,8 +92,8 @@ const GeneratedLibrary& library()
 
 void waitForScan(AM_Presets::Database& database)
 {
-    if (database.impl().scanThread.joinable())
-        database.impl().scanThread.join();
+    if (implOf(database).scanThread.joinable())
+        implOf(database).scanThread.join();
 }
 
 void reportFiles(benchmark::State& state)
@@ -111,9 +111,9 @@ void BM_FirstScan(benchmark::State& state)
         generated.removeDatabase();
         state.ResumeTiming();
         auto database = generated.open();
-        database->impl().scan(generated.description, generated.mapping, false, false, false);
+        implOf(*database).scan(generated.description, generated.mapping, false, false, false);
         waitForScan(*database);
-        if (database->impl().lastScanResult != AM_Presets::ScanResult::completed)
+        if (implOf(*database).lastScanResult != AM_Presets::ScanResult::completed)
             state.SkipWithError("the scan failed");
     }
     reportFiles(state);
@@ -126,7 +126,7 @@ void BM_FullRescan(benchmark::State& state)
     const GeneratedLibrary& generated = library();
     generated.removeDatabase();
     auto database = generated.open();
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     impl.scan(generated.description, generated.mapping, false, false, false);
     waitForScan(*database);
     for (auto _ : state) {

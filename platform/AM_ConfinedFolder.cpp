@@ -212,19 +212,23 @@ bool AM_ConfinedFolder::splitLeaf(const fs::path& relative, std::string& folder,
     return true;
 }
 
-AM_ConfinedFolder::Status AM_ConfinedFolder::status(const fs::path& relative)
+int AM_ConfinedFolder::leafFolder(const fs::path& relative, bool create, std::string& leaf, int& error)
 {
     trimKept();
-    Status result;
     std::string folder;
-    std::string leaf;
     if (!splitLeaf(relative, folder, leaf)) {
-        result.kind = Status::Kind::Blocked;
-        result.error = EINVAL;
-        return result;
+        error = EINVAL;
+        return -1;
     }
+    return folderFd(folder, create, error);
+}
+
+AM_ConfinedFolder::Status AM_ConfinedFolder::status(const fs::path& relative)
+{
+    Status result;
+    std::string leaf;
     int error = 0;
-    const int dir = folderFd(folder, false, error);
+    const int dir = leafFolder(relative, false, leaf, error);
     if (dir < 0) {
         result.kind = error == ENOENT ? Status::Kind::Missing : Status::Kind::Blocked;
         result.error = error == ENOENT ? 0 : error;
@@ -253,14 +257,10 @@ AM_ConfinedFolder::Status AM_ConfinedFolder::status(const fs::path& relative)
 
 int AM_ConfinedFolder::mapFile(const fs::path& relative, std::unique_ptr<AM_FileView::Buffer::Impl>& view)
 {
-    trimKept();
     view.reset();
-    std::string folder;
     std::string leaf;
-    if (!splitLeaf(relative, folder, leaf))
-        return EINVAL;
     int error = 0;
-    const int dir = folderFd(folder, false, error);
+    const int dir = leafFolder(relative, false, leaf, error);
     if (dir < 0)
         return error;
     // O_NONBLOCK: a FIFO planted here never blocks the open.
@@ -320,13 +320,9 @@ int AM_ConfinedFolder::createFolders(const fs::path& relative)
 
 int AM_ConfinedFolder::createFolder(const fs::path& relative)
 {
-    trimKept();
-    std::string folder;
     std::string leaf;
-    if (!splitLeaf(relative, folder, leaf))
-        return EINVAL;
     int error = 0;
-    const int dir = folderFd(folder, false, error);
+    const int dir = leafFolder(relative, false, leaf, error);
     if (dir < 0)
         return error;
     error = injected(AM_ConfinedFolderTesting::Operation::MakeFolder);
@@ -384,13 +380,9 @@ int AM_ConfinedFolder::writeInto(int dirFd, const std::string& leaf, const std::
 int AM_ConfinedFolder::writeFile(const fs::path& relative, const std::uint8_t* bytes, std::size_t byteCount,
                                  bool replace)
 {
-    trimKept();
-    std::string folder;
     std::string leaf;
-    if (!splitLeaf(relative, folder, leaf))
-        return EINVAL;
     int error = 0;
-    const int dir = folderFd(folder, true, error);
+    const int dir = leafFolder(relative, true, leaf, error);
     if (dir < 0)
         return error;
     return writeInto(dir, leaf, bytes, byteCount, replace);
@@ -398,13 +390,9 @@ int AM_ConfinedFolder::writeFile(const fs::path& relative, const std::uint8_t* b
 
 int AM_ConfinedFolder::touch(const fs::path& relative)
 {
-    trimKept();
-    std::string folder;
     std::string leaf;
-    if (!splitLeaf(relative, folder, leaf))
-        return EINVAL;
     int error = 0;
-    const int dir = folderFd(folder, false, error);
+    const int dir = leafFolder(relative, false, leaf, error);
     if (dir < 0)
         return error;
     return ::utimensat(dir, leaf.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
@@ -412,13 +400,9 @@ int AM_ConfinedFolder::touch(const fs::path& relative)
 
 int AM_ConfinedFolder::removeFile(const fs::path& relative)
 {
-    trimKept();
-    std::string folder;
     std::string leaf;
-    if (!splitLeaf(relative, folder, leaf))
-        return EINVAL;
     int error = 0;
-    const int dir = folderFd(folder, false, error);
+    const int dir = leafFolder(relative, false, leaf, error);
     if (dir < 0)
         return error;
     error = injected(AM_ConfinedFolderTesting::Operation::Remove);
@@ -429,15 +413,13 @@ int AM_ConfinedFolder::removeFile(const fs::path& relative)
 
 int AM_ConfinedFolder::moveFile(const fs::path& relative, AM_ConfinedFolder& target, const fs::path& targetRelative)
 {
-    trimKept();
-    std::string folder;
-    std::string leaf;
     std::string targetFolder;
     std::string targetLeaf;
-    if (!splitLeaf(relative, folder, leaf) || !splitLeaf(targetRelative, targetFolder, targetLeaf))
+    if (!splitLeaf(targetRelative, targetFolder, targetLeaf))
         return EINVAL;
+    std::string leaf;
     int error = 0;
-    const int from = folderFd(folder, false, error);
+    const int from = leafFolder(relative, false, leaf, error);
     if (from < 0)
         return error;
     if (&target != this)

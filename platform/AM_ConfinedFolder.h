@@ -111,6 +111,11 @@ private:
     // Splits `relative` into its folder part and its last element; false for
     // a path with an unsafe element or none.
     static bool splitLeaf(const boost::filesystem::path& relative, std::string& folder, std::string& leaf);
+    // What every call on one path begins with: the kept folders trimmed, the
+    // path split and its folder walked (created when `create`). The folder's
+    // descriptor with `leaf` set, or -1 with `error` set (EINVAL for an
+    // unsafe path).
+    int leafFolder(const boost::filesystem::path& relative, bool create, std::string& leaf, int& error);
     // Writes bytes through a temporary file in `dirFd` and renames it to `leaf`.
     int writeInto(int dirFd, const std::string& leaf, const std::uint8_t* bytes, std::size_t byteCount,
                   bool replace);

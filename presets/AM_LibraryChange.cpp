@@ -99,7 +99,7 @@ void broadcastToDelegates(ModulePresetList& list, const AM_Presets::Database::Im
     if (!list.database)
         return;
     try {
-        list.database->impl().broadcast(call);
+        implOf(*list.database).broadcast(call);
     } catch (const std::exception& exception) {
         logMessage("preset list: a view of the database failed to follow a change: %s", exception.what());
     }
@@ -159,7 +159,7 @@ std::vector<std::string> rewriteMetaBlocks(ModulePresetList& list, const std::ve
     std::vector<std::string> failed;
     if (!list.database)
         return failed;
-    AM_Presets::Database::Impl& impl = list.database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*list.database);
     std::vector<FileJob> jobs;
     std::map<std::pair<dev_t, ino_t>, std::size_t> jobOfFile;
     for (const MetaEdit& edit : edits) {

@@ -80,6 +80,21 @@ Database::OpenStatus Database::openStatus() const noexcept
     return impl_->openStatus;
 }
 
+bool Database::takeUpdateFailed() noexcept
+{
+    return impl_->updateFailed.exchange(false);
+}
+
+Database::Impl& implOf(Database& database) noexcept
+{
+    return *database.impl_;
+}
+
+const Database::Impl& implOf(const Database& database) noexcept
+{
+    return *database.impl_;
+}
+
 Database::Impl::Impl(Database& databaseOwner, const std::string& filePath)
     : Impl(databaseOwner, filePath, openFile(filePath))
 {

@@ -5,7 +5,8 @@
 //
 // AM_Presets::Database is the thin facade the preset manager holds in shared
 // ownership. Its Impl (presets/AM_PresetDatabaseImpl.h) is private to the
-// preset library: only its own sources and the tests that need it include it.
+// preset library: only its own sources and the tests that need it include it
+// and reach it through implOf; editor code uses the facade's own calls.
 
 #include "presets/AM_PresetListEntry.h"
 
@@ -51,12 +52,11 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    /// [any] The implementation, through which the preset system reaches the database.
-    Impl& impl() noexcept { return *impl_; }
-    const Impl& impl() const noexcept { return *impl_; }
-
     /// [main] What the constructor (or the last start since) left; see OpenStatus.
     OpenStatus openStatus() const noexcept;
+    /// [main] Whether a refresh failed to update the database since the last
+    /// call (the preset manager's timer asks, to tell the user once).
+    bool takeUpdateFailed() noexcept;
 
     /// A three-way comparison of two preset names (negative: first before second).
     using NameCompare = std::function<int(const std::string&, const std::string&)>;
@@ -86,6 +86,11 @@ public:
     static int compareNamesIgnoringCase(const std::string& first, const std::string& second);
 
 private:
+    // The preset library's own sources reach the implementation through
+    // implOf (presets/AM_PresetDatabaseImpl.h).
+    friend Impl& implOf(Database& database) noexcept;
+    friend const Impl& implOf(const Database& database) noexcept;
+
     std::unique_ptr<Impl> impl_;
 };
 

@@ -124,6 +124,11 @@ enum FsEventFlag : std::size_t {
     kChangesOpen = 5,
 };
 
+/// [any] The implementation of a database, through which the preset library
+/// (and the tests that include this header) reach its rows and state.
+Database::Impl& implOf(Database& database) noexcept;
+const Database::Impl& implOf(const Database& database) noexcept;
+
 class Database::Impl : public AM_TimerClient, public AM_FilesystemObserver::Listener {
 public:
     /// [main] Opens `filePath` (AM_Sqlite::kOpenFlags) and applies the connection

@@ -41,7 +41,7 @@ AM_PresetManagerImpl::~AM_PresetManagerImpl()
     // Outside the lock: a delegate that is told may reach the manager.
     for (auto& [key, database] : closing) {
         try {
-            database->impl().notifyDelegatesClosing();
+            implOf(*database).notifyDelegatesClosing();
         } catch (const std::exception& error) {
             logMessage("preset manager: closing the database of %s: %s", key.c_str(), error.what());
         }
@@ -88,13 +88,13 @@ void AM_PresetManagerImpl::tickDatabases()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         for (const auto& entry : databases) {
-            if (!entry.second->impl().ticksFromTimerList())
+            if (!implOf(*entry.second).ticksFromTimerList())
                 unattended.push_back(entry.second);
         }
     }
     // Outside the lock: a tick tells the delegates, which may ask the manager again.
     for (const auto& database : unattended)
-        database->impl().onTimerTick();
+        implOf(*database).onTimerTick();
 }
 
 void AM_PresetManagerImpl::forgetDatabases()

@@ -105,19 +105,19 @@ SearchList::~SearchList() = default;
 
 const AM_Sqlite::Database& SearchList::connection() const
 {
-    return database->impl().connection;
+    return implOf(*database).connection;
 }
 
 void SearchList::notifyListChanged()
 {
     Database* const shared = database;
-    database->impl().broadcast([shared](DatabaseUpdatesDelegate& delegate) { delegate.handleSearchListChanged(shared); });
+    implOf(*database).broadcast([shared](DatabaseUpdatesDelegate& delegate) { delegate.handleSearchListChanged(shared); });
 }
 
 void SearchList::notifyItemChanged()
 {
     Database* const shared = database;
-    database->impl().broadcast([shared](DatabaseUpdatesDelegate& delegate) { delegate.handleSearchItemChanged(shared); });
+    implOf(*database).broadcast([shared](DatabaseUpdatesDelegate& delegate) { delegate.handleSearchItemChanged(shared); });
 }
 
 void SearchList::inWriteScope(const char* name, const std::function<void()>& body)
@@ -151,7 +151,7 @@ SearchItemRef SearchList::addSearch(std::string_view line, const std::vector<std
     auto item = std::make_shared<SearchItem>();
     item->ID = nextFreeId();
     item->created = now();
-    parseSearchString(*item, line, tagIds, groupIds, database->impl().tags);
+    parseSearchString(*item, line, tagIds, groupIds, implOf(*database).tags);
     if (name)
         item->name = *name;
     return insert(item) ? item : SearchItemRef{};
@@ -176,7 +176,7 @@ bool SearchList::insert(const SearchItemRef& item)
         return false;
     sort();
     notifyListChanged();
-    database->impl().incrementChangeCounter();
+    implOf(*database).incrementChangeCounter();
     return true;
 }
 
@@ -192,7 +192,7 @@ bool SearchList::update(const SearchItemRef& item)
         written = statement.step() == SQLITE_DONE;
     }
     sort();
-    database->impl().incrementChangeCounter();
+    implOf(*database).incrementChangeCounter();
     notifyItemChanged();
     return written;
 }
@@ -203,7 +203,7 @@ bool SearchList::changeSearch(const SearchItemRef& item, std::string_view line, 
     // The new search is written from a copy; the item takes it only once its
     // row holds it, so memory and table never disagree.
     SearchItem changed = *item;
-    parseSearchString(changed, line, tagIds, groupIds, database->impl().tags);
+    parseSearchString(changed, line, tagIds, groupIds, implOf(*database).tags);
     bool written = false;
     {
         AM_Sqlite::Statement statement(connection(), "UPDATE " + getTableName() +
@@ -216,7 +216,7 @@ bool SearchList::changeSearch(const SearchItemRef& item, std::string_view line, 
     if (written)
         *item = std::move(changed);
     sort();
-    database->impl().incrementChangeCounter();
+    implOf(*database).incrementChangeCounter();
     notifyItemChanged();
     return written;
 }
@@ -372,7 +372,7 @@ bool SearchHistory::removeDuplicatesOf(std::int64_t id)
         logMessage("error:%s", exception.what());
         return false;
     }
-    database->impl().incrementChangeCounter();
+    implOf(*database).incrementChangeCounter();
     notifyListChanged();
     return true;
 }

@@ -63,7 +63,7 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
     // Last, so that a list whose construction failed is never left behind as a client.
     editor.addTimerClient(this);
     if (database) {
-        database->impl().addDelegate(&searchListener, nullptr); // builds the search folders
+        implOf(*database).addDelegate(&searchListener, nullptr); // builds the search folders
         buildSearchFolders();
     }
 }
@@ -71,7 +71,7 @@ ModulePresetList::ModulePresetList(AM_PresetListEditor& editorSide, std::string 
 ModulePresetList::~ModulePresetList()
 {
     if (database)
-        database->impl().removeDelegate(&searchListener);
+        implOf(*database).removeDelegate(&searchListener);
     editor.removeTimerClient(this);
 }
 
@@ -96,7 +96,7 @@ void ModulePresetList::setCurrentPreset(const std::string& path, const std::stri
 std::optional<std::int64_t> ModulePresetList::findDatabaseId(const std::string& path) const
 {
     try {
-        return database->impl().getPresetIDForPath(path);
+        return implOf(*database).getPresetIDForPath(path);
     } catch (const std::exception& error) {
         logMessage("preset list %s: looking up %s: %s", longName.c_str(), path.c_str(), error.what());
         return std::nullopt;
@@ -241,7 +241,7 @@ void ModulePresetList::setSetting(AM_PresetListSetting& setting, bool value)
 void ModulePresetList::toggleViewPreference()
 {
     AM_PresetListSetting& setting = settings.showTagsInPresetInfo;
-    const bool fewTagGroups = database && isUsable() && database->impl().tags.groups.size() < 2;
+    const bool fewTagGroups = database && isUsable() && implOf(*database).tags.groups.size() < 2;
     setSetting(setting, fewTagGroups ? true : !setting.value);
     editor.broadcast(kPresetMessageViewPreference, 0, const_cast<char*>(longName.c_str()));
 }
@@ -258,7 +258,7 @@ void ModulePresetList::setViewPreferenceValues()
 
 std::int32_t ModulePresetList::databaseState() const
 {
-    return database ? database->impl().state.load(std::memory_order_acquire) : -1;
+    return database ? implOf(*database).state.load(std::memory_order_acquire) : -1;
 }
 
 bool ModulePresetList::isReady() const

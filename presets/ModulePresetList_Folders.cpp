@@ -150,7 +150,7 @@ void ModulePresetList::buildLocalFolders(bool notify)
         std::shared_ptr<const AM_Presets::FolderCacheNode> cache;
         const AM_Presets::FolderCacheNode* node = nullptr;
         if (database) {
-            cache = database->impl().folderTree();
+            cache = implOf(*database).folderTree();
             node = cache ? findLocalNode(*cache, *directory) : nullptr;
         }
         const bool fromDatabase = node != nullptr;
@@ -195,7 +195,7 @@ void ModulePresetList::refreshFolderTree()
     // walked again first, or the rebuilt tree would bring the folder back.
     if (database && isReady() && dynamic_cast<PresetDBFolder*>(getLocalFolder()) != nullptr) {
         try {
-            database->impl().recreateFolderCache();
+            implOf(*database).recreateFolderCache();
         } catch (const std::exception& exception) {
             logMessage("preset list: the folder cache was not rebuilt: %s", exception.what());
         }
@@ -291,7 +291,7 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
 
     const std::string oldTreePath = folder->getPath();
     const std::string newTreePath = (fs::path(oldTreePath).parent_path() / newName).string();
-    if (inDatabase && !database->impl().movePresetPaths(oldTreePath, newTreePath, true)) {
+    if (inDatabase && !implOf(*database).movePresetPaths(oldTreePath, newTreePath, true)) {
         // The rows still name the old folder: the directory goes back there.
         boost::system::error_code back;
         fs::rename(newDirectory, oldDirectory, back);
@@ -310,7 +310,7 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
     folder->refresh(); // a file-system folder reads its subtree here
     if (auto* databaseFolder = dynamic_cast<PresetDBFolder*>(folder)) {
         const std::shared_ptr<const AM_Presets::FolderCacheNode> cache =
-            database ? database->impl().folderTree() : nullptr;
+            database ? implOf(*database).folderTree() : nullptr;
         const AM_Presets::FolderCacheNode* node = cache ? findNodeByDatabasePath(*cache, newTreePath) : nullptr;
         if (node != nullptr)
             databaseFolder->buildDBFolderTree(node);
@@ -358,7 +358,7 @@ bool ModulePresetList::trashFolder(PresetFileFolder* folder, bool alreadyGone)
     }
 
     const std::string treePath = folder->getPath();
-    if (inDatabase && isReady() && !database->impl().removeFolder(treePath))
+    if (inDatabase && isReady() && !implOf(*database).removeFolder(treePath))
         logMessage("preset list: the rows of '%s' stay until the next scan", treePath.c_str());
 
     // A selection inside the folder moves to the next sibling, else the one
@@ -397,7 +397,7 @@ void ModulePresetList::tellDelegatesFoldersChanged()
 {
     AM_Presets::Database* shared = database.get();
     try {
-        database->impl().broadcast([shared](AM_Presets::DatabaseUpdatesDelegate& delegate) {
+        implOf(*database).broadcast([shared](AM_Presets::DatabaseUpdatesDelegate& delegate) {
             delegate.handlePresetFoldersChanged(shared, true);
         });
     } catch (const std::exception& exception) {

@@ -90,7 +90,7 @@ bool ModulePresetList::setAuthorOrBank(AM_PresetMetaDataType type, const std::ve
     if (!database || databaseState() != 6 || column == nullptr)
         return false;
     const std::string label = AM_LibraryDrop::metaDataTypeLabel(type);
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     if (!skipExistsCheck) {
         std::int32_t existing = 0;
         try {
@@ -136,7 +136,7 @@ std::int32_t ModulePresetList::setMetaFieldOnItems(const std::vector<std::string
 {
     if (!database || databaseState() != 6)
         return 0;
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     std::vector<MetaEdit> edits;
     try {
         AM_Sqlite::WriteScope scope(impl.connection, "setMetaFieldOnItems");
@@ -167,7 +167,7 @@ bool ModulePresetList::renameAuthorOrBank(AM_PresetMetaDataType type, const std:
     if (oldValue == newValue)
         return true;
     const std::string label = AM_LibraryDrop::metaDataTypeLabel(type);
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     const std::string byValue = std::string(" FROM main.presets WHERE ") + column + "=?";
     try {
         if (database->queryMetaDataCount("SELECT COUNT(*)" + byValue + ";", {newValue}) > 0) {
@@ -205,7 +205,7 @@ std::int32_t ModulePresetList::setFavouriteMarkOnPaths(const std::vector<std::st
 {
     if (!database || databaseState() != 6)
         return 0;
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     std::int32_t found = 0;
     try {
         AM_Sqlite::WriteScope scope(impl.connection, "setFavouriteMark");
@@ -242,7 +242,7 @@ bool ModulePresetList::importFavourites(const std::string& file, bool replace, s
     if (!opened.ok())
         return fail(opened.error);
 
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     const AM_Tags::TagGroup* marks = impl.tags.findGroupByStoredName("Favourites");
     // The marks the import sets, which replace takes from every preset first.
     std::vector<std::int32_t> replaced;
@@ -284,7 +284,7 @@ std::int32_t ModulePresetList::setTagOnPaths(const std::vector<std::string>& pat
 {
     if (!database || databaseState() != 6)
         return 0;
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     std::vector<MetaEdit> edits;
     std::int32_t refused = 0;
     try {
@@ -338,7 +338,7 @@ std::int32_t ModulePresetList::clearTagGroupOnPaths(const std::vector<std::strin
 {
     if (!database || databaseState() != 6)
         return 0;
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     std::vector<MetaEdit> edits;
     try {
         AM_Sqlite::WriteScope scope(impl.connection, "clearTagGroup");

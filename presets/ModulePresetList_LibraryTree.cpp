@@ -85,7 +85,7 @@ void ModulePresetList::buildLibraryFolders()
             ++position;
     }
 
-    const AM_Tags::Description& tags = database->impl().tags;
+    const AM_Tags::Description& tags = implOf(*database).tags;
     std::vector<std::unique_ptr<PresetFolder>> branches;
     if (const AM_Tags::TagGroup* marks = tags.findGroupByStoredName("Favourites")) {
         auto favourites = std::make_unique<PresetFavouriteParentFolder>();

@@ -181,7 +181,7 @@ void ModulePresetList::registerSavedPreset(const fs::path& path, bool replaced)
 {
     if (!database || databaseState() != 6)
         return;
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     try {
         if (replaced && impl.getPresetIDForPath(path))
             impl.pathModified(path, AM_FilesystemObserver::kFile);

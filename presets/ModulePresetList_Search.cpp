@@ -47,7 +47,7 @@ void ModulePresetList::buildSearchFolders()
 {
     if (!database)
         return;
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     const std::pair<std::int32_t, std::shared_ptr<AM_Presets::SearchList>> lists[] = {
         {1, impl.searchHistory},
         {0, impl.savedSearches},

@@ -178,7 +178,7 @@ bool ModulePresetList::movePaths(const std::vector<std::string>& paths, PresetFi
             writeCoreText(AM_PresetCoreText::PFold, currentPresetFolder);
         }
     };
-    AM_Presets::Database::Impl* rows = database && isReady() ? &database->impl() : nullptr;
+    AM_Presets::Database::Impl* rows = database && isReady() ? &implOf(*database) : nullptr;
     std::size_t failures = 0;
     bool refused = false;
     bool stopped = false;
@@ -318,7 +318,7 @@ void ModulePresetList::syncDatabaseForPaths(const std::vector<fs::path>& files, 
 {
     if (!database || !isReady() || files.empty())
         return;
-    AM_Presets::Database::Impl& rows = database->impl();
+    AM_Presets::Database::Impl& rows = implOf(*database);
     try {
         AM_Sqlite::Transaction transaction(rows.connection, AM_Sqlite::Transaction::Mode::immediate);
         for (std::size_t index = 0; index < files.size(); ++index) {
@@ -359,7 +359,7 @@ void ModulePresetList::refreshAfterFolderDrop()
 {
     if (database && isReady()) {
         try {
-            database->impl().recreateFolderCache();
+            implOf(*database).recreateFolderCache();
         } catch (const std::exception& exception) {
             logMessage("preset list: the folder cache was not rebuilt: %s", exception.what());
         }
@@ -368,7 +368,7 @@ void ModulePresetList::refreshAfterFolderDrop()
     if (database) {
         tellDelegatesFoldersChanged();
         try {
-            database->impl().broadcastListChanged();
+            implOf(*database).broadcastListChanged();
         } catch (const std::exception& exception) {
             logMessage("preset list: a view of the database failed to follow the list: %s", exception.what());
         }
@@ -379,9 +379,9 @@ void ModulePresetList::refreshAfterFolderDrop()
 
 bool registerPresetFilesUnder(AM_Presets::Database* database, const std::vector<std::string>& paths)
 {
-    if (!database || database->impl().state.load() != 6)
+    if (!database || implOf(*database).state.load() != 6)
         return false;
-    AM_Presets::Database::Impl& rows = database->impl();
+    AM_Presets::Database::Impl& rows = implOf(*database);
     std::vector<fs::path> files;
     for (const std::string& text : paths) {
         boost::system::error_code error;

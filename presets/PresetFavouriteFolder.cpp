@@ -26,7 +26,7 @@ constexpr char kImportTitle[] = "Import Favourties"; // spelled so
 
 const AM_Tags::TagGroup* markGroupOf(const AM_Presets::Database& database)
 {
-    const AM_Tags::Description& tags = database.impl().tags;
+    const AM_Tags::Description& tags = implOf(database).tags;
     if (const AM_Tags::TagGroup* group = tags.findGroupByStoredName("Favourites"))
         return group;
     return tags.groups.empty() ? nullptr : &tags.groups.front();
@@ -72,7 +72,7 @@ void exportFavouritesTo(PresetFolder& folder, const std::string& destination, st
     if (list == nullptr || !list->database || list->databaseState() != 6)
         return;
     const ProductNames names = productNamesOf(*list);
-    const AM_Presets::FavouritesExportResult written = list->database->impl().exportFavourites(
+    const AM_Presets::FavouritesExportResult written = implOf(*list->database).exportFavourites(
         destination, names.maker, names.product, names.subProduct, mark);
     if (!written)
         throw std::runtime_error(*written.error);

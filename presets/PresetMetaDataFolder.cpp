@@ -40,7 +40,7 @@ std::vector<std::string> queryValues(AM_Presets::Database& database, const std::
     if (!rootPath.empty())
         sql += " AND (p.path = ?1 OR p.path GLOB ?2)";
     sql += " ORDER BY " + column + " COLLATE NOCASE;";
-    AM_Sqlite::Statement query(database.impl().connection, sql);
+    AM_Sqlite::Statement query(implOf(database).connection, sql);
     if (!rootPath.empty()) {
         query.bindText(1, rootPath);
         query.bindText(2, AM_Presets::escapeGlobPattern(rootPath) + "/*");
@@ -104,8 +104,8 @@ DropAction PresetMetaDataFolder::getDropActions(const AM_Clipboard::DropContext&
             count = 0;
             try {
                 for (const fs::path& file : acceptedFiles(*list, *paths, &isVisibleZ2oFile)) {
-                    const std::optional<std::int64_t> id = database->impl().getPresetIDForPath(file);
-                    if (id && !database->impl().getPresetColumn(metaType, *id).empty())
+                    const std::optional<std::int64_t> id = implOf(*database).getPresetIDForPath(file);
+                    if (id && !implOf(*database).getPresetColumn(metaType, *id).empty())
                         ++count;
                 }
             } catch (const std::exception& exception) {

@@ -140,7 +140,7 @@ std::int32_t PresetSearchItemFolder::getPresetCount()
         return 0;
     try {
         const std::optional<AM_Presets::SqlCondition> statement =
-            AM_Presets::buildSearchCountStatement(*item, database->impl().tags, searchScope());
+            AM_Presets::buildSearchCountStatement(*item, implOf(*database).tags, searchScope());
         return statement ? database->queryMetaDataCount(statement->sql, statement->values) : 0;
     } catch (const std::exception&) {
         return 0; // a search the database rejects finds nothing
@@ -155,7 +155,7 @@ std::vector<PresetListItem> PresetSearchItemFolder::getPresetList()
     AM_Presets::PresetList rows;
     try {
         const std::optional<AM_Presets::SqlCondition> statement =
-            AM_Presets::buildSearchListStatement(*item, database->impl().tags, searchScope());
+            AM_Presets::buildSearchListStatement(*item, implOf(*database).tags, searchScope());
         if (!statement)
             return {};
         rows = database->queryMetaDataList(statement->sql, statement->values,
@@ -214,7 +214,7 @@ void PresetSearchItemFolder::invalidateDisplay()
     if (item->name.empty()) {
         ModulePresetList* presets = getModulePresetList();
         if (presets != nullptr && presets->database)
-            displayText = AM_Presets::encodeSearchString(*item, presets->database->impl().tags, true);
+            displayText = AM_Presets::encodeSearchString(*item, implOf(*presets->database).tags, true);
         else
             displayText = AM_Presets::encodeSearchString(*item, AM_Tags::Description{}, true);
     }
@@ -238,7 +238,7 @@ void PresetSearchItemFolder::rename(const std::string& newName)
                                        kPresetMessageError);
     } else {
         try {
-            AM_Sqlite::Statement statement(database->impl().connection,
+            AM_Sqlite::Statement statement(implOf(*database).connection,
                                            "UPDATE " + list->getTableName() + " SET name = ? WHERE ID = ?;");
             statement.bindText(1, newName);
             statement.bindInt64(2, searchItem->ID);
@@ -269,7 +269,7 @@ void PresetSearchItemFolder::performMenuAction(const std::string& entry, const s
     ModulePresetList* const presets = getModulePresetList();
     const std::shared_ptr<AM_Presets::SearchList> list = searchFolder->list;
     const AM_Presets::SearchItemRef searchItem = item;
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     try {
         if (entry == PresetFolderTexts::saveSearch && searchFolder->kind == 1) {
             PresetFolder* top = ancestorAtLevel(0);

@@ -94,8 +94,8 @@ DropAction PresetTagFolder::getDropActions(const AM_Clipboard::DropContext& cont
     if (AM_Presets::Database* database = usableDatabase(*this)) {
         try {
             for (const fs::path& file : acceptedFiles(*list, *paths, &isVisibleZ2oFile)) {
-                const std::optional<std::int64_t> id = database->impl().getPresetIDForPath(file);
-                if (id && database->impl().hasTag(*id, tagId))
+                const std::optional<std::int64_t> id = implOf(*database).getPresetIDForPath(file);
+                if (id && implOf(*database).hasTag(*id, tagId))
                     ++tagged;
             }
         } catch (const std::exception& exception) {
@@ -137,7 +137,7 @@ bool PresetTagFolder::drop(const AM_Clipboard::DropContext& context)
         return false;
     std::optional<std::pair<std::int64_t, std::int64_t>> clearFirst;
     if (context.operation == kAssignOperation && list->database)
-        clearFirst = changeRange(list->database->impl().tags, tagId);
+        clearFirst = changeRange(implOf(*list->database).tags, tagId);
     return list->setTagOnPaths(*paths, tagId, clearFirst) > 0;
 }
 
@@ -251,8 +251,8 @@ DropAction PresetUntaggedFolder::getDropActions(const AM_Clipboard::DropContext&
     std::int32_t tagged = 0;
     try {
         for (const fs::path& file : acceptedFiles(*list, *paths, &isVisibleZ2oFile)) {
-            const std::optional<std::int64_t> id = database->impl().getPresetIDForPath(file);
-            if (id && database->impl().countTags(*id) > 0)
+            const std::optional<std::int64_t> id = implOf(*database).getPresetIDForPath(file);
+            if (id && implOf(*database).countTags(*id) > 0)
                 ++tagged;
         }
     } catch (const std::exception& exception) {

@@ -1,14 +1,13 @@
 #include "AM_View/Controls/AM_View_Knob.h"
 
-#include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_ImageFilterTarget.h"
 #include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
-#include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -25,32 +24,14 @@ namespace {
 const int32_t kValueTypes[] = {AM_ParamTypeReal, AM_ParamTypeRealFixed};
 const int32_t kMenuTypes[] = {AM_ParamTypeInteger};
 const PortDefinition kPorts[] = {{0, "Knob Value", 2, kValueTypes}, {1, "Menu", 1, kMenuTypes}};
-const char kGraphicSlots[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
 constexpr int32_t kListEntryCode = 5;
-constexpr int32_t kLinkedControlCode = 16;
 /// The skin editor's "Value To String" items (tag 16, high word 0).
 constexpr int32_t kFormatterCode = 16;
-constexpr uint32_t kCheckable = 0x20000;
-constexpr uint32_t kChecked = 0x40000;
-constexpr uint32_t kSeparator = 0x80000;
 constexpr uint32_t kHiddenFromMenus = 0x100;
 constexpr uint32_t kNotLearnable = 0x1000400;
 constexpr int32_t kKeyControlOff = 202;
 constexpr int32_t kKeyControlOn = 203;
-constexpr int32_t kBlendModeCount = static_cast<int32_t>(BlendModeNames.size());
-
-// The blend names as an inspector choice list (ended by an empty name).
-struct BlendChoices {
-    char names[kBlendModeCount + 1][32] = {};
-    BlendChoices()
-    {
-        for (int32_t i = 0; i < kBlendModeCount; ++i) {
-            std::snprintf(names[i], sizeof names[i], "%s", BlendModeNames[static_cast<size_t>(i)].c_str());
-        }
-    }
-};
-const BlendChoices kBlendChoices;
 
 // Integer offsets as the angle and hit tests take them; far points stay far.
 int32_t wholeOffset(float v)
@@ -79,11 +60,11 @@ float stepsToReach(float distance, float step)
 } // namespace
 
 AM_View_Knob::AM_View_Knob(AM_ViewManBase* owner, const float rect[4])
-    : AM_View_ModClient(owner, rect)
+    : AM_OwnWheelRecord<AM_View_ModClient>(owner, rect)
 {
     nameAfterType();
     setCreator(&create);
-    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicSlots, false);
+    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, GRAPHIC_COUNT, SLOT_NAMES, false);
 }
 
 AM_ViewControl* AM_View_Knob::create(AM_ViewManBase* owner, const float rect[4])
@@ -99,10 +80,7 @@ bool& AM_View_Knob::radialGrab()
 void AM_View_Knob::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     if (type == MSG_LINKED_CONTROLS) {
-        if (!(state & STATE_DISPOSED) && viewMan && viewMan->isMenuOpen()) {
-            const uint32_t flags = data == this ? (kCheckable | kChecked) : 0;
-            viewMan->addMenuItem(value, value * 65536 + kLinkedControlCode, name, 0, flags, this);
-        }
+        addLinkedControlEntry(value, data);
         return;
     }
     AM_View_ModClient::handleMessage(sender, type, value, data);
@@ -111,13 +89,10 @@ void AM_View_Knob::handleMessage(AM_Object* sender, int32_t type, int32_t value,
 int32_t AM_View_Knob::getPropertyNames(PropertyEntry* out)
 {
     using E = PropertyEntry;
-    int32_t n = 0;
-    out[n++] = makePropertyRow("MatrixSpot X", E::FLOAT, &matrixSpotX, 0, 100, 90, 1);
-    out[n++] = makePropertyRow("MatrixSpot Y", E::FLOAT, &matrixSpotY, 0, 100, 10, 1);
-    out[n++] = makePropertyRow("MatrixSpot Radius", E::FLOAT, &matrixSpotRadius, 4, 30, 8, 0.2f);
-    out[n++] = makePropertyRow("MatrixSpot Active", E::FLOAT, &matrixSpotActive, 5, 50, 10, 1);
-    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, kBlendChoices.names);
-    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, kBlendChoices.names);
+    int32_t n = matrixSpotRows(out);
+    const auto blends = AM_ImageFilterTarget::blendModeChoices();
+    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, blends);
+    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, blends);
     out[n++] = makePropertyRow("pointerNeedsRotation", E::BOOLEAN, &pointerNeedsRotation, 0, 1, 1, 1);
     // The table says yes while a new knob starts with no, so an unchanged
     // knob writes "NO" (skins rely on the line being there).
@@ -136,7 +111,6 @@ int32_t AM_View_Knob::getPropertyNames(PropertyEntry* out)
 void AM_View_Knob::connectParameter(int32_t port, const ParamDef* p)
 {
     if (p && port == PORT_MENU && getPortDefinition(port)->accepts(p->type)) {
-        menuNames.clear();
         menuMinimum = p->minimum;
         menuMaximum = p->maximum;
         menuDefault = p->defaultValue;
@@ -144,15 +118,7 @@ void AM_View_Knob::connectParameter(int32_t port, const ParamDef* p)
         const int32_t count = std::isfinite(span) && span >= 0.0f
                                   ? static_cast<int32_t>(std::min(span, static_cast<float>(MAX_MENU_NAMES - 1))) + 1
                                   : 0;
-        menuNames.resize(static_cast<size_t>(count));
-        AM_View_Interface* bridge = getBridge();
-        for (int32_t i = 0; i < count; ++i) {
-            const float v = menuMinimum + static_cast<float>(i);
-            menuNames[static_cast<size_t>(i)].fill(0);
-            if (bridge) {
-                bridge->formatParameterValue(p->index, &v, menuNames[static_cast<size_t>(i)].data(), 32);
-            }
-        }
+        menuNames = formatValueNames(p, menuMinimum, static_cast<size_t>(count));
     } else if (p && port == PORT_VALUE && getPortDefinition(port)->accepts(p->type)) {
         minimum = p->minimum;
         maximum = p->maximum;
@@ -172,10 +138,7 @@ void AM_View_Knob::connectParameter(int32_t port, const ParamDef* p)
 
 std::string AM_View_Knob::menuName(int32_t i) const
 {
-    if (i >= 0 && i < static_cast<int32_t>(menuNames.size())) {
-        return menuNames[static_cast<size_t>(i)].data();
-    }
-    return std::to_string(i);
+    return nameOrNumber(menuNames, i);
 }
 
 void AM_View_Knob::parameterValueChanged(int32_t port, const void* arriving)
@@ -298,14 +261,14 @@ bool AM_View_Knob::openEntryMenu(const float point[2])
         // than its whole-number ends suggest.
         const int32_t walk = static_cast<int32_t>(menuNames.size());
         for (int32_t i = 0; i < walk; ++i) {
-            uint32_t flags = kCheckable;
+            uint32_t flags = AM_MenuTable::CHECKABLE;
             if (menuMinimum + static_cast<float>(i) == menuValue) {
-                flags |= kChecked;
+                flags |= AM_MenuTable::CHECKED;
             }
             viewMan->addMenuItem(0, i * 65536 + kListEntryCode, menuNames[static_cast<size_t>(i)].data(), 0, flags,
                                  nullptr);
         }
-        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     }
     const ParamDef* bound[2] = {};
     int32_t count = 0;
@@ -326,11 +289,11 @@ bool AM_View_Knob::mouseDown(const float point[2], int32_t modifiers)
     if (beginModDepthDrag(point, modifiers)) {
         return true;
     }
-    pressPosition[0] = lastPosition[0] = point[0];
-    pressPosition[1] = lastPosition[1] = point[1];
+    // The start value is taken below, after an angle press has moved the value.
+    drag.pressAt(point);
     const ParamDef* list = getPortParameter(PORT_MENU);
     radialGrab() = false;
-    const bool context = (modifiers & 2) != 0;
+    const bool context = (modifiers & AM_InputModifier::CONTEXT) != 0;
     if (context && !list) {
         if (!getPortParameter(PORT_VALUE) || !viewMan) {
             return false;
@@ -354,7 +317,7 @@ bool AM_View_Knob::mouseDown(const float point[2], int32_t modifiers)
         viewMan->showPane(entry.c_str());
     }
     announceModulationSource();
-    if (modifiers & 4) {
+    if (modifiers & AM_InputModifier::SUPER) {
         setValuePort(applyCurve(PORT_VALUE, defaultValue, 1));
         return false;
     }
@@ -375,9 +338,9 @@ bool AM_View_Knob::mouseDown(const float point[2], int32_t modifiers)
         }
     }
     if (!skipFineChoice) {
-        fineDrag = (modifiers & 1) != 0 || customScale == 0.01f;
+        fineDrag = (modifiers & AM_InputModifier::SHIFT) != 0 || customScale == 0.01f;
     }
-    dragStartValue = value;
+    drag.startValue = value;
     const float engine = applyCurve(PORT_VALUE, value, 0);
     if (getPortParameter(PORT_VALUE) && std::isfinite(engine)) {
         sendPortValue(PORT_VALUE, &engine);
@@ -391,9 +354,8 @@ void AM_View_Knob::mouseDrag(const float point[2])
         return;
     }
     const float step = usesModulo() ? 0.0f : effectiveStep();
-    lastPosition[0] = point[0];
-    lastPosition[1] = point[1];
-    const float d = pressPosition[1] - point[1];
+    drag.follow(point);
+    const float d = drag.pressPosition[1] - point[1];
     const float range = maximum - minimum;
     float v = 0.0f;
     if (radialGrab() && !fineDrag) {
@@ -407,7 +369,7 @@ void AM_View_Knob::mouseDrag(const float point[2])
         return;
     }
     if (fineDrag) {
-        v = dragStartValue + (dragSensitivity <= 9.0f ? d * 0.01f : d);
+        v = drag.startValue + (dragSensitivity <= 9.0f ? d * 0.01f : d);
     } else {
         float delta = 0.0f;
         if (customScale != 0.0f) {
@@ -423,7 +385,7 @@ void AM_View_Knob::mouseDrag(const float point[2])
             const float travel = static_cast<float>(normedMouseTravel) / 100.0f * height;
             delta = travel > 0.0f ? d / travel * range : d * 0.5f * dragSensitivity;
         }
-        v = dragStartValue + delta;
+        v = drag.startValue + delta;
         if (customSnap != 0.0f && snapHoldCount > 0) {
             const float q = value / customSnap;
             if (q == std::trunc(q)) {
@@ -469,21 +431,6 @@ void AM_View_Knob::mouseUp(const float*)
     modDepthDrag = false;
 }
 
-void AM_View_Knob::beginWheelGesture()
-{
-    // The framework's "Wheel Parameter" record is not added
-    // (addsWheelUndoRecords): the knob adds one "Change Parameter" record at
-    // the run's first step.
-    wheelRunRecorded = false;
-    AM_View_ModClient::beginWheelGesture();
-}
-
-void AM_View_Knob::endWheelGesture()
-{
-    AM_View_ModClient::endWheelGesture();
-    wheelRunRecorded = false;
-}
-
 bool AM_View_Knob::mouseEntered(const float*, const float point[2])
 {
     hoverPosition[0] = point[0];
@@ -504,17 +451,15 @@ void AM_View_Knob::mouseWheel(float steps, int32_t modifiers)
     if (!active) {
         return;
     }
-    if (const ParamDef* p = getPortParameter(PORT_VALUE); p && viewMan && !wheelRunRecorded) {
-        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
-        wheelRunRecorded = true;
-    }
+    recordWheelStep(getPortParameter(PORT_VALUE));
     if (pressActive) {
-        pressPosition[1] += steps * 0.2f;
-        mouseDrag(lastPosition);
+        drag.pressPosition[1] += steps * 0.2f;
+        const float last[2] = {drag.lastPosition[0], drag.lastPosition[1]};
+        mouseDrag(last);
         return;
     }
     float v = 0.0f;
-    if (modifiers & 1) {
+    if (modifiers & AM_InputModifier::SHIFT) {
         v = std::clamp(value + (steps > 0 ? 0.01f : -0.01f), minimum, maximum);
         if (v == value) {
             return;
@@ -539,23 +484,14 @@ void AM_View_Knob::mouseWheel(float steps, int32_t modifiers)
 
 void AM_View_Knob::doubleClick(const float point[2], int32_t)
 {
-    AM_View_Interface* bridge = getBridge();
-    if (insideMatrixSpot(point)) {
-        if (viewMan) {
-            viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Reset Parameter", modRecord, this));
-        }
-        if (bridge) {
-            bridge->updateParameter(modRecord->index, &modRecord->defaultValue);
-        }
-        if (viewMan) {
-            viewMan->closeUndoStep();
-        }
+    if (resetModDepthAt(point)) {
         return;
     }
-    const ParamDef* p = getPortParameter(PORT_VALUE);
-    if (p && viewMan) {
-        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Reset Parameter", p, this));
-    }
+    inParameterStep("Reset Parameter", getPortParameter(PORT_VALUE), [&] { setValuePort(resetTarget()); });
+}
+
+float AM_View_Knob::resetTarget()
+{
     float target = defaultValue;
     if (usesModulo()) {
         // The default's image under the period nearest the value, then
@@ -571,10 +507,7 @@ void AM_View_Knob::doubleClick(const float point[2], int32_t)
         target += stepsToReach(minimum - target, period) * period;
         target -= stepsToReach(target - maximum, period) * period;
     }
-    setValuePort(applyCurve(PORT_VALUE, target, 1));
-    if (p && viewMan) {
-        viewMan->closeUndoStep();
-    }
+    return applyCurve(PORT_VALUE, target, 1);
 }
 
 AM_ViewControl* AM_View_Knob::findControlAt(const float point[2], bool flag, AM_ViewControl* best)
@@ -677,22 +610,11 @@ void AM_View_Knob::draw(AM_Context& context)
     if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
         background->draw(context, area, backgroundNeedsValue ? f : 1.0f);
     }
-    auto withBlend = [&](int32_t mode, auto drawIt) {
-        const int32_t blend = std::clamp(mode, 0, kBlendModeCount - 1);
-        if (blend > 0) {
-            const int32_t kept = context.getBlendMode();
-            context.setBlendMode(blend);
-            drawIt();
-            context.setBlendMode(kept);
-        } else {
-            drawIt();
-        }
-    };
     if (AM_Graphic* foreground = getGraphic(GRAPHIC_FOREGROUND)) {
-        withBlend(foreGroundBlend, [&] { foreground->draw(context, area, f); });
+        withBlendMode(context, foreGroundBlend, [&] { foreground->draw(context, area, f); });
     }
     if (AM_Graphic* pointer = getGraphic(GRAPHIC_POINTER)) {
-        withBlend(pointerBlend, [&] {
+        withBlendMode(context, pointerBlend, [&] {
             if (pointerNeedsRotation) {
                 const float angle = (f - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>;
                 const float size = pointerSize * bounds[2] * 0.01f;
@@ -843,15 +765,15 @@ int32_t AM_View_Knob::buildEditMenu(const float point[2], bool show)
 {
     return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
         AM_View_ModClient::buildEditMenu(point, false);
-        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         const char* titles[] = {"touchSelect",         "Value To CustomScale", "Value To CustomSnap",
                                 "Value To Quantise",   "Value To Modulo",      "Value To PointerRadius",
                                 "Value To PointerSize"};
         for (int32_t n = 1; n <= 7; ++n) {
-            const uint32_t flags = n == 1 ? (kCheckable | (touchSelect ? kChecked : 0)) : 0;
+            const uint32_t flags = n == 1 ? (AM_MenuTable::CHECKABLE | (touchSelect ? AM_MenuTable::CHECKED : 0)) : 0;
             viewMan->addMenuItem(0, n * 65536 + kListEntryCode, titles[n - 1], 0, flags, nullptr);
         }
-        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         AM_addFormatterMenu(*this, PORT_VALUE, 0, kFormatterCode);
     });
 }
@@ -879,45 +801,13 @@ void AM_View_Knob::writeLayoutControl(std::FILE* file)
     }
 }
 
-void AM_View_Knob::clampInspectorRow(const char* key)
-{
-    PropertyEntry rows[16];
-    const int32_t count = getPropertyNames(rows);
-    for (int32_t i = 0; i < count; ++i) {
-        const PropertyEntry& row = rows[i];
-        if (std::strcmp(row.name, key) != 0) {
-            continue;
-        }
-        if (row.kind == PropertyEntry::FLOAT) {
-            float& f = *static_cast<float*>(row.value);
-            const float held = std::isfinite(f) ? std::clamp(f, row.min, row.max) : row.defaultValue;
-            if (held != f) {
-                logMessage("knob '%s': %s %.3f is outside %.3f..%.3f; %.3f is used", name, row.name, static_cast<double>(f),
-                           static_cast<double>(row.min), static_cast<double>(row.max), static_cast<double>(held));
-                f = held;
-            }
-        } else if (row.kind == PropertyEntry::INTEGER) {
-            int32_t& w = *static_cast<int32_t*>(row.value);
-            const int32_t held = std::clamp(w, static_cast<int32_t>(row.min), static_cast<int32_t>(row.max));
-            if (held != w) {
-                logMessage("knob '%s': %s %d is outside %.0f..%.0f; %d is used", name, row.name, w,
-                           static_cast<double>(row.min), static_cast<double>(row.max), held);
-                w = held;
-            }
-        }
-    }
-}
-
 void AM_View_Knob::readLayoutProperty(const char* key, int32_t id, const char* text)
 {
     AM_View_ModClient::readLayoutProperty(key, id, text);
     if (!key || !text) {
         return;
     }
-    auto number = [&]() {
-        float f = 0.0f;
-        return AM_PropertyLines::readNumber(text, f) ? f : 0.0f;
-    };
+    auto number = [&]() { return propertyNumber(text); };
     if (std::strcmp(key, "touchSelect") == 0) {
         if (std::strcmp(text, "NO") == 0) {
             touchSelect = false;
@@ -936,8 +826,7 @@ void AM_View_Knob::readLayoutProperty(const char* key, int32_t id, const char* t
     } else if (std::strcmp(key, "pointerRadius") == 0) {
         pointerRadius = number();
     } else if (std::strcmp(key, "mouseTravelInPercentageOfUISize") == 0) {
-        int32_t w = 0;
-        normedMouseTravel = AM_PropertyLines::readWholeNumber(text, w) ? w : 0;
+        normedMouseTravel = propertyWholeNumber(text);
     }
-    clampInspectorRow(key);
+    holdPropertyRow(key, "knob");
 }

@@ -23,20 +23,18 @@
 //   outside them shows the entry's number.
 // - Threads: the editor (host main) thread only.
 
+#include "AM_View/AM_ViewControl_Drag.h"
+#include "AM_View/Controls/AM_KnobGraphics.h"
 #include "AM_View/Controls/AM_View_ModClient.h"
 #include "graphics/AM_GraphicsTypes.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
-class AM_View_Knob : public AM_View_ModClient {
+class AM_View_Knob : public AM_OwnWheelRecord<AM_View_ModClient>, public AM_KnobGraphics {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MENU = 1;
-    static constexpr int32_t GRAPHIC_BACKGROUND = 0;
-    static constexpr int32_t GRAPHIC_FOREGROUND = 1;
-    static constexpr int32_t GRAPHIC_POINTER = 2;
     static constexpr int32_t MSG_LINKED_CONTROLS = 190;
     /// Most menu names a list parameter gets (a longer list shows numbers).
     static constexpr int32_t MAX_MENU_NAMES = 4096;
@@ -67,10 +65,6 @@ public:
     void mouseUp(const float point[2]) override;
     void mouseWheel(float step, int32_t modifiers) override;
     void doubleClick(const float point[2], int32_t modifiers) override;
-    /// [main] A wheel run: host gestures, and the knob's own undo record at its first step.
-    void beginWheelGesture() override;
-    void endWheelGesture() override;
-    bool addsWheelUndoRecords() const override { return false; }
     /// [main] The parameter information on entering; the pointer is followed for the wheel's spot test.
     bool mouseEntered(const float previous[2], const float point[2]) override;
 
@@ -136,9 +130,10 @@ public:
 private:
     /// [main] The radial-grab flag of this editor.
     bool& radialGrab();
-    /// [main] The inspector row named key held to its range, logged.
-    void clampInspectorRow(const char* key);
     bool openEntryMenu(const float point[2]);
+    /// [main] What a double-click resets to: the default (with modulo its
+    /// image nearest the value, within the range) through the curve.
+    float resetTarget();
     void setValuePort(float v);
 
     float minimum = 0.0f;
@@ -149,16 +144,13 @@ private:
     float menuMaximum = 16.0f;
     float menuDefault = 0.0f;
     float menuValue = 0.0f;
-    std::vector<std::array<char, 32>> menuNames;
-    float dragStartValue = 0.0f;
-    float pressPosition[2] = {};
-    float lastPosition[2] = {};
+    ValueNames menuNames;
+    AM_DragState<float> drag;
     float dragSensitivity = 1.0f;
     float quantizeStep = 0.0f;
     uint8_t snapHoldCount = 0;
     bool useModulo = false;
     bool fineDrag = false;
     bool active = true;
-    bool wheelRunRecorded = false;
     bool localRadialGrab = false;
 };

@@ -1,11 +1,10 @@
 #include "AM_View/Controls/AM_View_KnobInt.h"
 
-#include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_ImageFilterTarget.h"
 #include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
-#include "AudioModulesFrame/AM_SharedTables.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_PreferencesText.h"
@@ -22,30 +21,13 @@ namespace {
 const int32_t kValueTypes[] = {AM_ParamTypeInteger, AM_ParamTypeRealFixed};
 const int32_t kTargetTypes[] = {AM_ParamTypeReal, AM_ParamTypeInteger};
 const PortDefinition kPorts[] = {{0, "Knob Value", 2, kValueTypes}, {1, "Mod Target", 2, kTargetTypes}};
-const char kGraphicSlots[][32] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
 constexpr int32_t kValueEntryCode = 23;
 constexpr int32_t kOwnCode = 5;
-constexpr int32_t kLinkedControlCode = 16;
 constexpr int32_t kMidiLearn = 200;
 constexpr int32_t kMidiUnlearn = 201;
-constexpr uint32_t kCheckable = 0x20000;
-constexpr uint32_t kChecked = 0x40000;
-constexpr uint32_t kSeparator = 0x80000;
 constexpr uint32_t kTrigger = 0x80000000u;
 constexpr uint32_t kHiddenFromMenus = 0x100;
-constexpr int32_t kBlendModeCount = static_cast<int32_t>(BlendModeNames.size());
-
-struct BlendChoices {
-    char names[kBlendModeCount + 1][32] = {};
-    BlendChoices()
-    {
-        for (int32_t i = 0; i < kBlendModeCount; ++i) {
-            std::snprintf(names[i], sizeof names[i], "%s", BlendModeNames[static_cast<size_t>(i)].c_str());
-        }
-    }
-};
-const BlendChoices kBlendChoices;
 
 // A float as a whole number within the 32-bit range (0 for NaN).
 int32_t wholeOf(float v)
@@ -56,11 +38,11 @@ int32_t wholeOf(float v)
 } // namespace
 
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewManBase* owner, const float rect[4])
-    : AM_ViewControl(owner, rect)
+    : AM_OwnWheelRecord<AM_ViewControl>(owner, rect)
 {
     nameAfterType();
     setCreator(&create);
-    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicSlots, false);
+    registerColourGraphicSlots(0, 2, kPorts, 0, nullptr, 0, nullptr, GRAPHIC_COUNT, SLOT_NAMES, false);
 }
 
 AM_ViewControl* AM_View_KnobInt::create(AM_ViewManBase* owner, const float rect[4])
@@ -71,10 +53,7 @@ AM_ViewControl* AM_View_KnobInt::create(AM_ViewManBase* owner, const float rect[
 void AM_View_KnobInt::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
 {
     if (type == 190) {
-        if (!(state & STATE_DISPOSED) && viewMan && viewMan->isMenuOpen()) {
-            const uint32_t flags = data == this ? (kCheckable | kChecked) : 0;
-            viewMan->addMenuItem(messageValue, messageValue * 65536 + kLinkedControlCode, name, 0, flags, this);
-        }
+        addLinkedControlEntry(messageValue, data);
         return;
     }
     AM_ViewControl::handleMessage(sender, type, messageValue, data);
@@ -84,8 +63,9 @@ int32_t AM_View_KnobInt::getPropertyNames(PropertyEntry* out)
 {
     using E = PropertyEntry;
     int32_t n = 0;
-    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, kBlendChoices.names);
-    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, kBlendChoices.names);
+    const auto blends = AM_ImageFilterTarget::blendModeChoices();
+    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, blends);
+    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, blends);
     out[n++] = makePropertyRow("constSteps", E::INTEGER, &constSteps, 0, 1, 1, 1);
     // The row's default (20) is not the start value (40), so the line is written.
     out[n++] = makePropertyRow("stepSize", E::INTEGER, &stepSize, 1, 400, 20, 1);
@@ -101,27 +81,15 @@ void AM_View_KnobInt::connectParameter(int32_t port, const ParamDef* p)
         maximum = wholeOf(p->maximum);
         defaultValue = wholeOf(p->defaultValue);
         // The old names go with the assignment.
-        valueNames.clear();
         const int64_t count = std::clamp<int64_t>(int64_t{maximum} - minimum + 1, 0, MAX_VALUE_NAMES);
-        valueNames.resize(static_cast<size_t>(count));
-        AM_View_Interface* bridge = getBridge();
-        for (int64_t i = 0; i < count; ++i) {
-            const float v = static_cast<float>(minimum + i);
-            valueNames[static_cast<size_t>(i)].fill(0);
-            if (bridge) {
-                bridge->formatParameterValue(p->index, &v, valueNames[static_cast<size_t>(i)].data(), 32);
-            }
-        }
+        valueNames = formatValueNames(p, static_cast<float>(minimum), static_cast<size_t>(count));
     }
     AM_ViewControl::connectParameter(port, p);
 }
 
 std::string AM_View_KnobInt::valueName(int32_t i) const
 {
-    if (i >= 0 && i < static_cast<int32_t>(valueNames.size())) {
-        return valueNames[static_cast<size_t>(i)].data();
-    }
-    return std::to_string(i);
+    return nameOrNumber(valueNames, i);
 }
 
 void AM_View_KnobInt::parameterValueChanged(int32_t port, const void* arriving)
@@ -149,14 +117,14 @@ void AM_View_KnobInt::setPortValue(int32_t port, const void* v)
 
 bool AM_View_KnobInt::mouseDown(const float point[2], int32_t modifiers)
 {
-    if (modifiers & 2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         if (!viewMan) {
             return false;
         }
         viewMan->openMenu(this, point, 0);
         if (getPortParameter(PORT_VALUE) && int64_t{maximum} - minimum <= MAX_MENU_RANGE) {
             addValueMenuItems();
-            viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+            viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         }
         const ParamDef* p = getPortParameter(PORT_VALUE);
         buildLockMenu(0, viewMan, &p, p ? 1 : 0);
@@ -165,10 +133,8 @@ bool AM_View_KnobInt::mouseDown(const float point[2], int32_t modifiers)
         // the menu to its alternates.
         return viewMan->runMenu(0, 0) != 0;
     }
-    pressPosition[0] = lastPosition[0] = point[0];
-    pressPosition[1] = lastPosition[1] = point[1];
-    dragStartValue = value;
-    if (modifiers & 4) {
+    drag.press(point, value);
+    if (modifiers & AM_InputModifier::SUPER) {
         const float v = applyCurve(PORT_VALUE, static_cast<float>(defaultValue), 1);
         setPortValue(PORT_VALUE, &v);
         return false;
@@ -184,42 +150,24 @@ void AM_View_KnobInt::applyDrag()
     const int64_t span = int64_t{maximum} - minimum;
     const float pixels = static_cast<float>(std::max(stepSize, 1));
     const float perStep = constSteps == 1 ? pixels : pixels / static_cast<float>(span > 0 ? span : 1);
-    const float v = std::clamp(static_cast<float>(dragStartValue) + (pressPosition[1] - lastPosition[1]) / perStep,
-                               static_cast<float>(minimum), static_cast<float>(maximum));
+    const float risen = drag.pressPosition[1] - drag.lastPosition[1];
+    const float v = std::clamp(static_cast<float>(drag.startValue) + risen / perStep, static_cast<float>(minimum),
+                               static_cast<float>(maximum));
     setPortValue(PORT_VALUE, &v);
 }
 
 void AM_View_KnobInt::mouseDrag(const float point[2])
 {
-    lastPosition[0] = point[0];
-    lastPosition[1] = point[1];
+    drag.follow(point);
     applyDrag();
-}
-
-void AM_View_KnobInt::beginWheelGesture()
-{
-    // The framework's "Wheel Parameter" record is not added
-    // (addsWheelUndoRecords): the switch adds one "Change Parameter" record at
-    // the run's first step.
-    wheelRunRecorded = false;
-    AM_ViewControl::beginWheelGesture();
-}
-
-void AM_View_KnobInt::endWheelGesture()
-{
-    AM_ViewControl::endWheelGesture();
-    wheelRunRecorded = false;
 }
 
 void AM_View_KnobInt::mouseWheel(float steps, int32_t)
 {
-    if (const ParamDef* p = getPortParameter(PORT_VALUE); p && viewMan && !wheelRunRecorded) {
-        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
-        wheelRunRecorded = true;
-    }
+    recordWheelStep(getPortParameter(PORT_VALUE));
     const int32_t step = steps >= 1 ? 1 : -1;
     if (pressActive) {
-        dragStartValue = std::clamp(dragStartValue + step, minimum, maximum);
+        drag.startValue = std::clamp(drag.startValue + step, minimum, maximum);
         applyDrag();
         return;
     }
@@ -229,15 +177,10 @@ void AM_View_KnobInt::mouseWheel(float steps, int32_t)
 
 void AM_View_KnobInt::doubleClick(const float*, int32_t)
 {
-    const ParamDef* p = getPortParameter(PORT_VALUE);
-    if (p && viewMan) {
-        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
-    }
-    const float v = applyCurve(PORT_VALUE, static_cast<float>(defaultValue), 1);
-    setPortValue(PORT_VALUE, &v);
-    if (p && viewMan) {
-        viewMan->closeUndoStep();
-    }
+    inParameterStep("Change Parameter", getPortParameter(PORT_VALUE), [&] {
+        const float v = applyCurve(PORT_VALUE, static_cast<float>(defaultValue), 1);
+        setPortValue(PORT_VALUE, &v);
+    });
 }
 
 void AM_View_KnobInt::postValueInfo(int32_t port, const void* engineValue)
@@ -306,7 +249,7 @@ int32_t AM_View_KnobInt::addValueMenuItems()
         }
         const bool on = !trigger && minimum + i == value;
         const int32_t item = viewMan->addMenuItem(0, i * 65536 + kValueEntryCode, entry, 0,
-                                                  on ? (kCheckable | kChecked) : kCheckable, nullptr);
+                                                  AM_MenuTable::CHECKABLE | (on ? AM_MenuTable::CHECKED : 0), nullptr);
         if (on) {
             checked = item;
         }
@@ -376,22 +319,12 @@ void AM_View_KnobInt::draw(AM_Context& context)
     if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
         background->draw(context, area, 1.0f);
     }
-    auto withBlend = [&](AM_Graphic* graphic, int32_t mode) {
-        if (!graphic) {
-            return;
-        }
-        const int32_t blend = std::clamp(mode, 0, kBlendModeCount - 1);
-        const int32_t kept = context.getBlendMode();
-        if (blend > 0) {
-            context.setBlendMode(blend);
-        }
-        graphic->draw(context, area, f);
-        if (blend > 0) {
-            context.setBlendMode(kept);
-        }
-    };
-    withBlend(getGraphic(GRAPHIC_FOREGROUND), foreGroundBlend);
-    withBlend(getGraphic(GRAPHIC_POINTER), pointerBlend);
+    if (AM_Graphic* foreground = getGraphic(GRAPHIC_FOREGROUND)) {
+        withBlendMode(context, foreGroundBlend, [&] { foreground->draw(context, area, f); });
+    }
+    if (AM_Graphic* pointer = getGraphic(GRAPHIC_POINTER)) {
+        withBlendMode(context, pointerBlend, [&] { pointer->draw(context, area, f); });
+    }
 }
 
 void AM_View_KnobInt::addChildControl(AM_ViewControl* child, uint32_t mask, bool placeRelative)
@@ -426,52 +359,20 @@ void AM_View_KnobInt::setStepSize(int32_t pixels)
     stepSize = pixels;
 }
 
-void AM_View_KnobInt::clampInspectorRow(const char* key)
-{
-    PropertyEntry rows[6];
-    const int32_t count = getPropertyNames(rows);
-    for (int32_t i = 0; i < count; ++i) {
-        const PropertyEntry& row = rows[i];
-        if (std::strcmp(row.name, key) != 0) {
-            continue;
-        }
-        if (row.kind == PropertyEntry::FLOAT) {
-            float& f = *static_cast<float*>(row.value);
-            const float held = std::isfinite(f) ? std::clamp(f, row.min, row.max) : row.defaultValue;
-            if (held != f) {
-                logMessage("rotary switch '%s': %s %.3f is outside %.3f..%.3f; %.3f is used", name, row.name,
-                           static_cast<double>(f), static_cast<double>(row.min), static_cast<double>(row.max),
-                           static_cast<double>(held));
-                f = held;
-            }
-        } else if (row.kind == PropertyEntry::INTEGER) {
-            int32_t& w = *static_cast<int32_t*>(row.value);
-            const int32_t held = std::clamp(w, static_cast<int32_t>(row.min), static_cast<int32_t>(row.max));
-            if (held != w) {
-                logMessage("rotary switch '%s': %s %d is outside %.0f..%.0f; %d is used", name, row.name, w,
-                           static_cast<double>(row.min), static_cast<double>(row.max), held);
-                w = held;
-            }
-        }
-    }
-}
-
 void AM_View_KnobInt::readLayoutProperty(const char* key, int32_t id, const char* text)
 {
     AM_ViewControl::readLayoutProperty(key, id, text);
     if (!key || !text) {
         return;
     }
-    int32_t w = 0;
-    float f = 0.0f;
     if (std::strcmp(key, "constSteps") == 0) {
-        constSteps = AM_PropertyLines::readWholeNumber(text, w) ? w : 0;
+        constSteps = propertyWholeNumber(text);
     } else if (std::strcmp(key, "stepSize") == 0) {
-        setStepSize(AM_PropertyLines::readWholeNumber(text, w) ? w : 0);
+        setStepSize(propertyWholeNumber(text));
     } else if (std::strcmp(key, "angleValue1") == 0) {
-        angleValue1 = AM_PropertyLines::readNumber(text, f) ? f : 0.0f;
+        angleValue1 = propertyNumber(text);
     } else if (std::strcmp(key, "angleValueN") == 0) {
-        angleValueN = AM_PropertyLines::readNumber(text, f) ? f : 0.0f;
+        angleValueN = propertyNumber(text);
     }
-    clampInspectorRow(key);
+    holdPropertyRow(key, "rotary switch");
 }

@@ -15,19 +15,16 @@
 //   record), one per drag, one per double-click.
 // - Threads: the editor (host main) thread only.
 
-#include "AM_View/AM_ViewControl.h"
+#include "AM_View/AM_ViewControl_Drag.h"
+#include "AM_View/Controls/AM_KnobGraphics.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
-class AM_View_KnobInt : public AM_ViewControl {
+class AM_View_KnobInt : public AM_OwnWheelRecord<AM_ViewControl>, public AM_KnobGraphics {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MOD_TARGET = 1;
-    static constexpr int32_t GRAPHIC_BACKGROUND = 0;
-    static constexpr int32_t GRAPHIC_FOREGROUND = 1;
-    static constexpr int32_t GRAPHIC_POINTER = 2;
     /// Most value names a list gets.
     static constexpr int32_t MAX_VALUE_NAMES = 4096;
     /// Lists longer than this show no entries in the context menu.
@@ -54,9 +51,6 @@ public:
     void mouseDrag(const float point[2]) override;
     void mouseWheel(float step, int32_t modifiers) override;
     void doubleClick(const float point[2], int32_t modifiers) override;
-    void beginWheelGesture() override;
-    void endWheelGesture() override;
-    bool addsWheelUndoRecords() const override { return false; }
     bool mouseEntered(const float previous[2], const float point[2]) override;
     /// [main] Port 0: information record 0 gets the module, the parameter's
     /// name and the value's entry name (a parameter index through "generic",
@@ -92,16 +86,12 @@ public:
     float angleValueN = 100.0f;
 
 private:
-    void clampInspectorRow(const char* key);
     void applyDrag();
 
     int32_t minimum = 0;
     int32_t maximum = 100;
     int32_t defaultValue = 50;
     int32_t value = 0;
-    std::vector<std::array<char, 32>> valueNames;
-    float pressPosition[2] = {};
-    float lastPosition[2] = {};
-    int32_t dragStartValue = 0;
-    bool wheelRunRecorded = false;
+    ValueNames valueNames;
+    AM_DragState<int32_t> drag;
 };

@@ -195,3 +195,27 @@ AM_ViewControl* AM_View_ModClient::findControlAt(const float point[2], bool flag
     }
     return found;
 }
+
+int32_t AM_View_ModClient::matrixSpotRows(PropertyEntry* out)
+{
+    using E = PropertyEntry;
+    out[0] = makePropertyRow("MatrixSpot X", E::FLOAT, &matrixSpotX, 0, 100, 90, 1);
+    out[1] = makePropertyRow("MatrixSpot Y", E::FLOAT, &matrixSpotY, 0, 100, 10, 1);
+    out[2] = makePropertyRow("MatrixSpot Radius", E::FLOAT, &matrixSpotRadius, 4, 30, 8, 0.2f);
+    out[3] = makePropertyRow("MatrixSpot Active", E::FLOAT, &matrixSpotActive, 5, 50, 10, 1);
+    return 4;
+}
+
+bool AM_View_ModClient::resetModDepthAt(const float point[2])
+{
+    if (!insideMatrixSpot(point)) {
+        return false;
+    }
+    // insideMatrixSpot holds only with a record.
+    inParameterStep("Reset Parameter", modRecord, [&] {
+        if (AM_View_Interface* bridge = getBridge()) {
+            bridge->updateParameter(modRecord->index, &modRecord->defaultValue);
+        }
+    });
+    return true;
+}

@@ -110,6 +110,13 @@ protected:
     /// [main] The view manager's colour of that name, or null.
     const AM_Colour* namedColour(const char* colourName) const;
 
+    /// [main] The four "MatrixSpot" inspector rows the clients start their
+    /// tables with; returns 4.
+    int32_t matrixSpotRows(PropertyEntry* out);
+    /// [main] A double-click in the matrix spot: the record's depth goes
+    /// back to its default as one "Reset Parameter" step; false elsewhere.
+    bool resetModDepthAt(const float point[2]);
+
     const ParamDef* modRecord = nullptr;
     AM_View_ModAssigner* modAssigner = nullptr;
     AM_Object* modAssignerObject = nullptr;

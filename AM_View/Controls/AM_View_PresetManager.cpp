@@ -9,7 +9,6 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "presets/AM_PresetDatabase.h"
-#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFileFolder.h"
 #include "presets/PresetFolder.h"
@@ -562,7 +561,7 @@ void AM_View_PresetManager::onTimer()
             broadcastFromRoot(kPresetMessagePresetListChanged, 0, module);
             broadcastFromRoot(kPresetMessageCurrentPresetChanged, 0, module);
         } else if (presetList->database && presetList->isUsable() &&
-                   presetList->database->impl().updateFailed.exchange(false)) {
+                   presetList->database->takeUpdateFailed()) {
             AM_ViewManBase::MessageBoxRequest box;
             box.title = "Refresh failed";
             box.message = "Preset database was not updated.";

@@ -113,15 +113,43 @@ public:
     /// [main] The rows as drawn now.
     std::vector<Row> rows();
 
-    ModulePresetList* presetList = nullptr;
+    // What the tests and the list's owner set directly.
+    int32_t rowCount = 0;
+    int32_t firstVisible = 0;
+    bool doubleClickSetsDisplayRoot = false;
     bool waitingForDatabase = false;
+    /// The wall clock of the automatic scroll (tests replace it).
+    std::function<int64_t()> wallNanos;
+
+    // [main] The state the tests read back.
+    ModulePresetList* getPresetList() const { return presetList; }
+    int32_t getLabelTextAlignment() const { return labelTextAlignment; }
+    int32_t getLabelTextVAlignment() const { return labelTextVAlignment; }
+    float getLabelTextSize() const { return labelTextSize; }
+    float getLabelTextVOffset() const { return labelTextVOffset; }
+    int32_t getVisibleRows() const { return visibleRows; }
+    int32_t getMouseMode() const { return mouseMode; }
+    const Rect& getScrollTrack() const { return scrollTrack; }
+    const Rect& getScrollThumb() const { return scrollThumb; }
+    float getScrollStep() const { return scrollStep; }
+    float getRowIndent() const { return rowIndent; }
+    float getTextDistance() const { return textDistance; }
+
+private:
+    void lookUpList();
+    void recomputeVisibleRows();
+    void drawScrollBar(AM_Context& context);
+    void broadcastFromRoot(int32_t type, int32_t value, void* data);
+    void showDisplayRootParent();
+    void pressName(PresetFolder* folder, const float point[2], int32_t modifiers, bool& handled);
+    void readFoldersAgain();
+
+    ModulePresetList* presetList = nullptr;
     std::string labelText;
     int32_t labelTextAlignment = 0;
     int32_t labelTextVAlignment = 1;
     float labelTextSize = 11.0f;
     float labelTextVOffset = -2.0f;
-    int32_t rowCount = 0;
-    int32_t firstVisible = 0;
     int32_t visibleRows = 0;
     int32_t mouseMode = 0;
     float dragAnchor[2] = {0.0f, 0.0f};
@@ -129,7 +157,6 @@ public:
     Rect scrollThumb{};
     float scrollStep = 0.0f;
     std::string moduleName;
-    bool doubleClickSetsDisplayRoot = false;
     std::string pendingFolderPath;
     PresetFolder* dropTarget = nullptr;
     PresetFolder* dragSource = nullptr;
@@ -140,15 +167,4 @@ public:
     int64_t lastStepTime = 0;
     int32_t autoScroll = 0;
     int32_t dragMode = 0;
-    /// The wall clock of the automatic scroll (tests replace it).
-    std::function<int64_t()> wallNanos;
-
-private:
-    void lookUpList();
-    void recomputeVisibleRows();
-    void drawScrollBar(AM_Context& context);
-    void broadcastFromRoot(int32_t type, int32_t value, void* data);
-    void showDisplayRootParent();
-    void pressName(PresetFolder* folder, const float point[2], int32_t modifiers, bool& handled);
-    void readFoldersAgain();
 };

@@ -119,31 +119,23 @@ public:
     ModulePresetList* lookUpList();
 
     ModulePresetList* presetList = nullptr;
-    std::string labelText;
-    int32_t labelTextAlignment = 0;
-    int32_t labelTextVAlignment = 1;
-    float labelTextSize = 11.0f;
-    float labelTextVOffset = -2.0f;
-    int32_t mouseMode = -1;
-    float dragAnchor[2] = {0.0f, 0.0f};
-    Rect scrollTrack{};
-    Rect scrollThumb{};
-    float scrollStep = 0.0f;
-    int32_t scrollType = 0;
-    int32_t horizontalLayout = 0;
-    int32_t firstVisible = 0;
-    int32_t columns = 1;
-    int32_t rowsPerColumn = 0;
     int32_t visibleRows = 0;
-    std::string moduleName = "Presets";
-    AM_View_PresetSaver* presetSaver = nullptr;
-    const PresetListItem* pressedEntry = nullptr;
-    int32_t ancestorValue = -1;
-    float rowHeight = ROW_HEIGHT;
-    int32_t dragFlags = 0;
-    /// The preset name a plain click handed on last (NFD, within the list's
-    /// name limit): what the linked preset saver shows.
-    std::string lastShownName;
+    int32_t firstVisible = 0;
+
+    // [main] The state the tests read back.
+    const std::string& getLabelText() const { return labelText; }
+    int32_t getLabelTextAlignment() const { return labelTextAlignment; }
+    int32_t getLabelTextVAlignment() const { return labelTextVAlignment; }
+    float getLabelTextSize() const { return labelTextSize; }
+    float getLabelTextVOffset() const { return labelTextVOffset; }
+    const Rect& getScrollTrack() const { return scrollTrack; }
+    const Rect& getScrollThumb() const { return scrollThumb; }
+    float getScrollStep() const { return scrollStep; }
+    int32_t getScrollType() const { return scrollType; }
+    int32_t getHorizontalLayout() const { return horizontalLayout; }
+    int32_t getColumns() const { return columns; }
+    int32_t getRowsPerColumn() const { return rowsPerColumn; }
+    const std::string& getLastShownName() const { return lastShownName; }
 
 private:
     bool listUsable() const;
@@ -166,4 +158,28 @@ private:
     void updateLayoutFromColumns();
     void clampOffset();
     bool writingScript = false; // the property table leaves out the two rows written in their own form
+
+    std::string labelText;
+    int32_t labelTextAlignment = 0;
+    int32_t labelTextVAlignment = 1;
+    float labelTextSize = 11.0f;
+    float labelTextVOffset = -2.0f;
+    int32_t mouseMode = -1;
+    float dragAnchor[2] = {0.0f, 0.0f};
+    Rect scrollTrack{};
+    Rect scrollThumb{};
+    float scrollStep = 0.0f;
+    int32_t scrollType = 0;
+    int32_t horizontalLayout = 0;
+    int32_t columns = 1;
+    int32_t rowsPerColumn = 0;
+    std::string moduleName = "Presets";
+    AM_View_PresetSaver* presetSaver = nullptr;
+    const PresetListItem* pressedEntry = nullptr;
+    int32_t ancestorValue = -1;
+    float rowHeight = ROW_HEIGHT;
+    int32_t dragFlags = 0;
+    /// The preset name a plain click handed on last (NFD, within the list's
+    /// name limit): what the linked preset saver shows.
+    std::string lastShownName;
 };

@@ -1,6 +1,5 @@
 #include "AM_View/Controls/AM_View_Slider.h"
 
-#include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
@@ -29,13 +28,9 @@ const char kColourSlots[][32] = {"Background", "Border", "Value"};
 const char kGraphicSlots[][32] = {"SliderBackground", "SliderValue", "SliderHandle"};
 
 constexpr int32_t kOwnCode = 5;
-constexpr int32_t kLinkedControlCode = 16;
 constexpr int32_t kPaneCode = 16;
 constexpr int32_t kMidiLearnCommand = 200;
 constexpr int32_t kMidiUnlearnCommand = 201;
-constexpr uint32_t kCheckable = AM_MenuTable::CHECKABLE;
-constexpr uint32_t kChecked = AM_MenuTable::CHECKED;
-constexpr uint32_t kSeparator = AM_MenuTable::SEPARATOR;
 constexpr uint32_t kNoHoverInfo = 0x100;
 constexpr uint32_t kEditOutline = 0xFF880044;
 constexpr float kMaxInset = 16.0f;
@@ -67,7 +62,7 @@ int32_t roundAway(float v)
 } // namespace
 
 AM_View_Slider::AM_View_Slider(AM_ViewManBase* owner, const float rect[4])
-    : AM_View_ModClient(owner, rect)
+    : AM_OwnWheelRecord<AM_View_ModClient>(owner, rect)
 {
     nameAfterType();
     setCreator(&create);
@@ -89,10 +84,7 @@ AM_ViewControl* AM_View_Slider::create(AM_ViewManBase* owner, const float rect[4
 void AM_View_Slider::handleMessage(AM_Object* sender, int32_t type, int32_t arg, void* data)
 {
     if (type == MSG_LINKED_CONTROLS) {
-        if (!(state & STATE_DISPOSED) && viewMan && viewMan->isMenuOpen()) {
-            const uint32_t flags = data == this ? (kCheckable | kChecked) : 0;
-            viewMan->addMenuItem(arg, arg * 65536 + kLinkedControlCode, name, 0, flags, this);
-        }
+        addLinkedControlEntry(arg, data);
         return;
     }
     if (type == MSG_FORGET_CONTROL && sender) {
@@ -106,11 +98,7 @@ void AM_View_Slider::handleMessage(AM_Object* sender, int32_t type, int32_t arg,
 int32_t AM_View_Slider::getPropertyNames(PropertyEntry* out)
 {
     using E = PropertyEntry;
-    int32_t n = 0;
-    out[n++] = makePropertyRow("MatrixSpot X", E::FLOAT, &matrixSpotX, 0, 100, 90, 1);
-    out[n++] = makePropertyRow("MatrixSpot Y", E::FLOAT, &matrixSpotY, 0, 100, 10, 1);
-    out[n++] = makePropertyRow("MatrixSpot Radius", E::FLOAT, &matrixSpotRadius, 4, 30, 8, 0.2f);
-    out[n++] = makePropertyRow("MatrixSpot Active", E::FLOAT, &matrixSpotActive, 5, 50, 10, 1);
+    int32_t n = matrixSpotRows(out);
     out[n++] = makePropertyRow("leftInset", E::FLOAT, &leftInset, 0, kMaxInset, 0, 1);
     out[n++] = makePropertyRow("rightInset", E::FLOAT, &rightInset, 0, kMaxInset, 0, 1);
     out[n++] = makePropertyRow("topInset", E::FLOAT, &topInset, 0, kMaxInset, 0, 1);
@@ -137,15 +125,7 @@ void AM_View_Slider::connectParameter(int32_t port, const ParamDef* p)
             if (hasNames && std::isfinite(span) && span >= 0.0f) {
                 const int32_t count =
                     static_cast<int32_t>(std::min(span, static_cast<float>(MAX_VALUE_NAMES - 1))) + 1;
-                valueNames.resize(static_cast<size_t>(count));
-                AM_View_Interface* bridge = getBridge();
-                for (int32_t i = 0; i < count; ++i) {
-                    const float v = minimum + static_cast<float>(i);
-                    valueNames[static_cast<size_t>(i)].fill(0);
-                    if (bridge) {
-                        bridge->formatParameterValue(p->index, &v, valueNames[static_cast<size_t>(i)].data(), 32);
-                    }
-                }
+                valueNames = formatValueNames(p, minimum, static_cast<size_t>(count));
             }
         }
     }
@@ -465,14 +445,14 @@ bool AM_View_Slider::mouseDown(const float point[2], int32_t modifiers)
         return true;
     }
     refreshSnapTable();
-    controlSnapping = (modifiers & 8) != 0 && !vertical;
+    controlSnapping = (modifiers & AM_InputModifier::CONTROL) != 0 && !vertical;
     const ParamDef* bound = getPortParameter(PORT_VALUE);
-    if ((modifiers & 2) && bound && viewMan) {
+    if ((modifiers & AM_InputModifier::CONTEXT) && bound && viewMan) {
         viewMan->openMenu(this, point, 0);
         buildParameterMenu(0);
         buildAssignMenu(0);
         if (!snapPoints.empty()) {
-            viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+            viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
             for (size_t i = snapPoints.size(); i-- > 0;) {
                 char title[64];
                 std::snprintf(title, sizeof title, "set to %s", snapPoints[i].name);
@@ -497,7 +477,7 @@ bool AM_View_Slider::mouseDown(const float point[2], int32_t modifiers)
         setValuePort(v);
         return false;
     }
-    if (modifiers & 4) {
+    if (modifiers & AM_InputModifier::SUPER) {
         setValuePort(defaultValue);
         return false;
     }
@@ -509,7 +489,7 @@ bool AM_View_Slider::mouseDown(const float point[2], int32_t modifiers)
         integerJump = true;
     } else {
         integerJump = false;
-        fineDrag = (modifiers & 1) != 0;
+        fineDrag = (modifiers & AM_InputModifier::SHIFT) != 0;
         if (vertical || fineDrag || (isOnHandle(point) && enableRelative && !controlSnapping)) {
             relativeDrag = true;
         } else if (range() > 3.0f) {
@@ -517,9 +497,7 @@ bool AM_View_Slider::mouseDown(const float point[2], int32_t modifiers)
         }
     }
     if (relativeDrag) {
-        dragStartValue = value;
-        pressPosition[0] = point[0];
-        pressPosition[1] = point[1];
+        drag.press(point, value);
     } else {
         mouseDrag(point);
     }
@@ -538,7 +516,7 @@ void AM_View_Slider::mouseDrag(const float point[2])
         return;
     }
     const float r = range();
-    const float d = vertical ? pressPosition[1] - point[1] : point[0] - pressPosition[0];
+    const float d = vertical ? drag.pressPosition[1] - point[1] : point[0] - drag.pressPosition[0];
     const float extent = vertical ? bounds[3] : bounds[2];
     float v = 0.0f;
     if (integerJump) {
@@ -547,14 +525,14 @@ void AM_View_Slider::mouseDrag(const float point[2])
             v = snapValue(v);
         }
     } else if (fineDrag) {
-        v = dragStartValue + d * 0.01f;
+        v = drag.startValue + d * 0.01f;
         if (minimum <= maximum) {
             v = std::clamp(v, minimum, maximum);
         }
     } else if (extent > r * 100.0f) {
         v = std::floor(valueAtPosition(point) * 100.0f + 0.5f) * 0.01f;
     } else if (relativeDrag && !hasNames) {
-        v = dragStartValue + dragScale() * d;
+        v = drag.startValue + dragScale() * d;
     } else {
         updateHandleRect();
         const float half = std::floor(handleLength / 2);
@@ -593,15 +571,6 @@ void AM_View_Slider::mouseUp(const float*)
     }
 }
 
-void AM_View_Slider::beginWheelGesture()
-{
-    // The framework's "Wheel Parameter" record is not added
-    // (addsWheelUndoRecords): the slider adds one "Change Parameter" record
-    // at the run's first step.
-    wheelRunRecorded = false;
-    AM_View_ModClient::beginWheelGesture();
-}
-
 bool AM_View_Slider::mouseEntered(const float*, const float point[2])
 {
     hoverPosition[0] = point[0];
@@ -626,12 +595,9 @@ void AM_View_Slider::mouseWheel(float steps, int32_t modifiers)
     if (wantRTZ || pressActive) {
         return;
     }
-    if (const ParamDef* p = getPortParameter(PORT_VALUE); p && viewMan && !wheelRunRecorded) {
-        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
-        wheelRunRecorded = true;
-    }
+    recordWheelStep(getPortParameter(PORT_VALUE));
     float inc = 1.0f;
-    if ((range() <= 1.0f && !hasNames) || (modifiers & 1)) {
+    if ((range() <= 1.0f && !hasNames) || (modifiers & AM_InputModifier::SHIFT)) {
         inc = 0.01f;
         fineDrag = true;
     }
@@ -647,31 +613,14 @@ void AM_View_Slider::mouseWheel(float steps, int32_t modifiers)
 
 void AM_View_Slider::doubleClick(const float point[2], int32_t modifiers)
 {
-    if (insideMatrixSpot(point)) {
-        AM_View_Interface* bridge = getBridge();
-        if (viewMan) {
-            viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Reset Parameter", modRecord, this));
-        }
-        if (bridge) {
-            bridge->updateParameter(modRecord->index, &modRecord->defaultValue);
-        }
-        if (viewMan) {
-            viewMan->closeUndoStep();
-        }
+    if (resetModDepthAt(point)) {
         return;
     }
     if (isIterating()) {
         mouseDown(point, modifiers);
         return;
     }
-    const ParamDef* p = getPortParameter(PORT_VALUE);
-    if (p && viewMan) {
-        viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
-    }
-    setValuePort(defaultValue);
-    if (p && viewMan) {
-        viewMan->closeUndoStep();
-    }
+    inParameterStep("Change Parameter", getPortParameter(PORT_VALUE), [&] { setValuePort(defaultValue); });
 }
 
 void AM_View_Slider::onTimer()
@@ -748,13 +697,13 @@ int32_t AM_View_Slider::buildEditMenu(const float point[2], bool show)
 {
     return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase&) {
         AM_View_ModClient::buildEditMenu(point, false);
-        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-        viewMan->addMenuItem(0, 1 * 65536 + kOwnCode, "vertical", 0, kCheckable | (vertical ? kChecked : 0), nullptr);
-        viewMan->addMenuItem(0, 2 * 65536 + kOwnCode, "upsideDown", 0, kCheckable | (upsideDown ? kChecked : 0),
-                             nullptr);
-        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        const auto checkable = [](bool on) { return AM_MenuTable::CHECKABLE | (on ? AM_MenuTable::CHECKED : 0u); };
+        viewMan->addMenuItem(0, 1 * 65536 + kOwnCode, "vertical", 0, checkable(vertical), nullptr);
+        viewMan->addMenuItem(0, 2 * 65536 + kOwnCode, "upsideDown", 0, checkable(upsideDown), nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         AM_addFormatterMenu(*this, PORT_VALUE, 0, kPaneCode);
-        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
         if (panes > 0) {
             viewMan->broadcast(FLAG_CONTROL, MSG_ATTACHABLE_PANES, panes, nullptr);

@@ -28,15 +28,15 @@
 // - Threads: the editor (host main) thread only; the feedback value is read
 //   with the bridge's atomic meter accessor.
 
+#include "AM_View/AM_ViewControl_Drag.h"
 #include "AM_View/Controls/AM_ClientPaneLink.h"
 #include "AM_View/Controls/AM_View_ModClient.h"
 #include "graphics/AM_GraphicsTypes.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
-class AM_View_Slider : public AM_View_ModClient {
+class AM_View_Slider : public AM_OwnWheelRecord<AM_View_ModClient> {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_FEEDBACK = 1;
@@ -95,8 +95,6 @@ public:
     void mouseUp(const float point[2]) override;
     void mouseWheel(float steps, int32_t modifiers) override;
     void doubleClick(const float point[2], int32_t modifiers) override;
-    void beginWheelGesture() override;
-    bool addsWheelUndoRecords() const override { return false; }
     /// [main] The parameter information (false for flag 0x100); the pointer
     /// is followed for the wheel's spot test.
     bool mouseEntered(const float previous[2], const float point[2]) override;
@@ -199,8 +197,7 @@ private:
 
     float value = 0.0f;
     float feedbackValue = 0.0f;
-    float dragStartValue = 0.0f;
-    float pressPosition[2] = {};
+    AM_DragState<float> drag;
     bool vertical = true;
     bool upsideDown = false;
     bool fineDrag = false;
@@ -208,11 +205,10 @@ private:
     bool hasNames = false;
     bool integerJump = false;
     bool controlSnapping = false;
-    bool wheelRunRecorded = false;
     int32_t iterativeMode = ITERATE_OFF;
     float handleLength = 0.0f;
     Rect handleRect{};
-    std::vector<std::array<char, 32>> valueNames;
+    ValueNames valueNames;
     ClientPaneLink paneLink;
     std::vector<SnapPoint> snapPoints;
 };

@@ -160,6 +160,53 @@ public:
     /// maximum request length of `maxRequestUnits` 4-byte units (at least 1).
     static int rowsPerPutImage(std::uint32_t maxRequestUnits, int strideBytes);
 
+    /// [main] The window's handles for the editor's pump and surface (null
+    /// or 0 until create succeeded and after destroy).
+    xcb_connection_t* getConnection() const { return connection; }
+    xcb_screen_t* getScreen() const { return screen; }
+    std::uint32_t getWindow() const { return window; }
+    /// As passed to create (kRootParent for the root).
+    std::uint32_t getParent() const { return parent; }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    /// The image the editor draws into (a new object after a resize).
+    cairo_surface_t* getSurface() const { return surface; }
+    /// System V id of the pixel memory; -1 when the image is in ordinary memory.
+    int getSharedMemoryId() const { return shmId; }
+    /// Whether the server offers the MIT-SHM extension.
+    bool isSharedMemoryAvailable() const { return shmAvailable; }
+    /// The atom of entry `index` of the window's atom table (AM_X11Events.h).
+    std::uint32_t getAtom(int index) const { return index >= 0 && index < kAtomCount ? atoms[index] : 0; }
+    /// The pointer and key state the event pump keeps.
+    AM_X11InputState& inputState() { return input; }
+    const AM_X11InputState& inputState() const { return input; }
+
+private:
+    /// Tests that set up a window record without a server.
+    friend struct AM_X11WindowTestAccess;
+
+    void clearFields();
+    std::uint32_t parentId() const;
+    bool checkRequest(unsigned int sequence, const char* format);
+    bool makeSharedSegment(std::size_t bytes);
+    void putImageRows(int y, int rows);
+    /// What a run of motion events delivers once it ends.
+    enum class PendingMotion { None, Drag, Hover };
+    void handleEvent(const void* event, AM_X11EventReceiver& receiver, PendingMotion& motionPending, float& motionX,
+                     float& motionY);
+    static void deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& motionPending, float x, float y);
+    void answerPing(const void* event);
+    void answerSelectionRequest(const void* event);
+
+    /// The text offered as CLIPBOARD and the atom UTF8_STRING (interned at
+    /// the first offer).
+    std::string clipboardText;
+    std::uint32_t utf8StringAtom = 0;
+    bool clipboardOwned = false;
+
+    AM_X11CopyPath bestCopyPath = AM_X11CopyPath::SharedPixmap;
+    int imageStride = 0;
+
     // The record's fields. Cleared by create; owned here.
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
@@ -185,27 +232,4 @@ public:
     unsigned char* plainPixels = nullptr;
     std::uint32_t atoms[kAtomCount] = {};
     AM_X11InputState input;
-
-private:
-    void clearFields();
-    std::uint32_t parentId() const;
-    bool checkRequest(unsigned int sequence, const char* format);
-    bool makeSharedSegment(std::size_t bytes);
-    void putImageRows(int y, int rows);
-    /// What a run of motion events delivers once it ends.
-    enum class PendingMotion { None, Drag, Hover };
-    void handleEvent(const void* event, AM_X11EventReceiver& receiver, PendingMotion& motionPending, float& motionX,
-                     float& motionY);
-    static void deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& motionPending, float x, float y);
-    void answerPing(const void* event);
-    void answerSelectionRequest(const void* event);
-
-    /// The text offered as CLIPBOARD and the atom UTF8_STRING (interned at
-    /// the first offer).
-    std::string clipboardText;
-    std::uint32_t utf8StringAtom = 0;
-    bool clipboardOwned = false;
-
-    AM_X11CopyPath bestCopyPath = AM_X11CopyPath::SharedPixmap;
-    int imageStride = 0;
 };

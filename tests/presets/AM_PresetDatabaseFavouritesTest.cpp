@@ -42,21 +42,21 @@ protected:
     }
     static std::int64_t idOf(Database& on, const std::string& name)
     {
-        return on.impl().connection.queryInt64(("SELECT presetID FROM main.presets WHERE name='" + name + "';").c_str());
+        return implOf(on).connection.queryInt64(("SELECT presetID FROM main.presets WHERE name='" + name + "';").c_str());
     }
     static std::vector<std::string> marks(Database& on)
     {
-        return rows(on.impl().connection, "SELECT p.name, m.tagID FROM main.tagMap m JOIN main.presets p "
+        return rows(implOf(on).connection, "SELECT p.name, m.tagID FROM main.tagMap m JOIN main.presets p "
                                           "ON p.presetID = m.presetID WHERE m.tagID < 10000 ORDER BY p.name;");
     }
     void mark(const std::string& name, std::int32_t index)
     {
-        ASSERT_TRUE(database->impl().setPresetTagInRange(idOf(*database, name), index));
+        ASSERT_TRUE(implOf(*database).setPresetTagInRange(idOf(*database, name), index));
     }
     std::string exportFile(std::optional<std::int32_t> onlyMark = std::nullopt)
     {
         const std::string path = dir + "/out.tarvo-fav";
-        const auto result = database->impl().exportFavourites(path, "tarvo", "Drumkrake", "Drumkrake", onlyMark);
+        const auto result = implOf(*database).exportFavourites(path, "tarvo", "Drumkrake", "Drumkrake", onlyMark);
         EXPECT_TRUE(result) << result.error.value_or("");
         return path;
     }
@@ -120,7 +120,7 @@ TEST_F(FavouritesFiles, FailedExportLeavesTheOldFile)
     AM_PresetFileWriterTesting::setFaultHook([](AM_PresetFileWriter::Stage stage) {
         return stage == AM_PresetFileWriter::Stage::Write;
     });
-    const auto result = database->impl().exportFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
+    const auto result = implOf(*database).exportFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
     AM_PresetFileWriterTesting::setFaultHook(nullptr);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error->rfind("Error writing favourites file " + path + " - ", 0), 0u) << *result.error;
@@ -133,7 +133,7 @@ TEST_F(FavouritesFiles, FailedExportLeavesTheOldFile)
     } refused[] = {{dir + "/missing/out.tarvo-fav", std::nullopt}, {dir + "/x.tarvo-fav", 3}, {dir + "/y", -1}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
-        EXPECT_FALSE(database->impl().exportFavourites(c.path, "tarvo", "Drumkrake", "Drumkrake", c.mark));
+        EXPECT_FALSE(implOf(*database).exportFavourites(c.path, "tarvo", "Drumkrake", "Drumkrake", c.mark));
         EXPECT_FALSE(fs::exists(c.path));
     }
 }
@@ -156,7 +156,7 @@ TEST_F(FavouritesFiles, ImportIntoASecondDatabase)
     writePresets(second);
     auto other = second.open(second.databaseFile, {{"/Local", second.folder}});
     ASSERT_TRUE(Library::scanAndWait(*other, second));
-    const auto result = other->impl().importFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
+    const auto result = implOf(*other).importFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
     EXPECT_FALSE(result.error.has_value()) << *result.error;
     EXPECT_EQ(result.marks, (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_THAT(marks(*other), ElementsAre("Kick|1", "Pad|2", "Snare|0"));
@@ -170,16 +170,16 @@ TEST_F(FavouritesFiles, ImportOneMarkIntoAnother)
     const std::string path = exportFile(1);
     mark("Kick", 0);  // replaced by the import
     mark("Snare", 2); // already carries the target: not written
-    const auto counter = [this] { return database->impl().connection.queryInt64("SELECT dbcc FROM main.globals;"); };
+    const auto counter = [this] { return implOf(*database).connection.queryInt64("SELECT dbcc FROM main.globals;"); };
     const std::int64_t before = counter();
-    const auto result = database->impl().importFavourites(path, "tarvo", "Drumkrake", "Drumkrake", 1, 2);
+    const auto result = implOf(*database).importFavourites(path, "tarvo", "Drumkrake", "Drumkrake", 1, 2);
     EXPECT_FALSE(result.error.has_value());
     EXPECT_EQ(result.marks, (std::vector<std::int32_t>{1}));
     EXPECT_THAT(marks(*database), ElementsAre("Kick|2", "Pad|2", "Snare|2"));
     EXPECT_EQ(counter(), before + 2);
 
     // A mark the file has no member for is not reported.
-    EXPECT_THAT(database->impl().importFavourites(path, "tarvo", "Drumkrake", "Drumkrake", 2).marks, IsEmpty());
+    EXPECT_THAT(implOf(*database).importFavourites(path, "tarvo", "Drumkrake", "Drumkrake", 2).marks, IsEmpty());
 }
 
 TEST_F(FavouritesFiles, ImportRefusesOtherProductsAndBrokenFiles)
@@ -211,7 +211,7 @@ TEST_F(FavouritesFiles, ImportRefusesOtherProductsAndBrokenFiles)
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/case.tarvo-fav";
         ASSERT_TRUE(AM_Test::writeFile(path, c.text));
-        const auto result = database->impl().importFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
+        const auto result = implOf(*database).importFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
         ASSERT_TRUE(result.error.has_value());
         EXPECT_EQ(result.error->rfind(c.error, 0), 0u) << *result.error;
         EXPECT_THAT(result.marks, IsEmpty());
@@ -220,7 +220,7 @@ TEST_F(FavouritesFiles, ImportRefusesOtherProductsAndBrokenFiles)
     ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
     for (const std::string& path : {dir + "/none", dir + "/pipe"}) {
         SCOPED_TRACE(path);
-        const auto refused = database->impl().importFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
+        const auto refused = implOf(*database).importFavourites(path, "tarvo", "Drumkrake", "Drumkrake");
         ASSERT_TRUE(refused.error.has_value());
         EXPECT_EQ(refused.error->rfind("Error reading favourites file " + path + " - ", 0), 0u) << *refused.error;
     }

@@ -37,7 +37,7 @@ FolderCacheNode node(const char* fsPath, const char* dbPath, std::vector<FolderC
 TEST(FolderCache, ReadsBackTheTreeItWrote)
 {
     AM_Presets::Database database(":memory:");
-    const AM_Sqlite::Database& db = database.impl().connection;
+    const AM_Sqlite::Database& db = implOf(database).connection;
     FolderCacheNode root = AM_Presets::makeFolderCacheRoot();
     root.children = {node("/p/Local", "Local", {node("/p/Local/A", "Local/A", {node("/p/Local/A/x", "Local/A/x")}),
                                                 node("/p/Local/B", "Local/B")}),
@@ -60,20 +60,20 @@ TEST(FolderCache, RowsThatDoNotFollowThePreOrderAreLeftOut)
     // A corrupt or foreign table: jumps of more than one level and levels of
     // 0 or less after the first row have no parent.
     AM_Presets::Database database(":memory:");
-    const AM_Sqlite::Database& db = database.impl().connection;
+    const AM_Sqlite::Database& db = implOf(database).connection;
     db.exec("CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT NOT NULL);"
             "INSERT INTO main.dirCache VALUES(0,'/','/'),(3,'x','X'),(1,'a','A'),(3,'y','Y'),(4,'z','Z'),"
             "(2,'b','A/b'),(-1,'n','N'),(0,'r','R'),(1,'c','C'),(2,'d','C/d'),(9,'w','W'),(3,'e','C/d/e');");
     EXPECT_EQ(shape(Database::Impl::readFolderCache(db, false)), "/=/(A=a(A/b=b) C=c(C/d=d(C/d/e=e)))");
     // No table at all: a bare root.
     AM_Presets::Database empty(":memory:");
-    EXPECT_EQ(shape(Database::Impl::readFolderCache(empty.impl().connection, false)), "/=/");
+    EXPECT_EQ(shape(Database::Impl::readFolderCache(implOf(empty).connection, false)), "/=/");
 }
 
 TEST(FolderCache, TheCheckReadsThisLayoutAndDeletesAnother)
 {
     AM_Presets::Database database(":memory:");
-    Database::Impl& impl = database.impl();
+    Database::Impl& impl = implOf(database);
     impl.validateFolderCache(false); // no table: nothing read
     EXPECT_EQ(impl.folderCache(), nullptr);
 
@@ -100,7 +100,7 @@ TEST(FolderCache, ARebuildWalksFoldersOnlyAndWaitsForAnOpenEventBatch)
     Library library;
     library.write("Drums/Kick.z2o", AM_PresetTest::presetText(""));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     const auto scanned = impl.scanFolderTree();
     fs::create_directories(library.folder / "Bass" / "Sub");

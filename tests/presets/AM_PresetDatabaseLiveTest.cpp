@@ -47,7 +47,7 @@ protected:
         log.clear();
     }
 
-    Database::Impl& impl() { return database->impl(); }
+    Database::Impl& impl() { return implOf(*database); }
     std::int64_t count(const std::string& sql) { return impl().connection.queryInt64(sql.c_str()); }
     std::vector<std::string> presets()
     {
@@ -136,7 +136,7 @@ TEST_F(LiveDatabase, EventsDuringAScanGiveOneRebuildAndOneRescanOnceReady)
 TEST_F(LiveDatabase, AProcessWithoutTheLockIgnoresEveryEvent)
 {
     auto watcher = library.open(library.databaseFile, {{"/Local", library.folder}});
-    Database::Impl& other = watcher->impl();
+    Database::Impl& other = implOf(*watcher);
     EXPECT_FALSE(other.scan(library.tagDescription, library.nksMapping, false, false, false));
     other.onTimerTick();
     ASSERT_EQ(other.state, ScanState::ready);

@@ -32,7 +32,7 @@ protected:
         id = db().queryInt64("SELECT presetID FROM main.presets WHERE name='A';");
     }
     fs::path userFolder() const { return library.folder.parent_path() / "User"; }
-    Database::Impl& impl() { return database->impl(); }
+    Database::Impl& impl() { return implOf(*database); }
     const AM_Sqlite::Database& db() { return impl().connection; }
     std::int64_t counter() { return db().queryInt64("SELECT dbcc FROM main.globals;"); }
     std::vector<std::string> marksOf(std::int64_t preset)
@@ -161,16 +161,16 @@ TEST(PresetMarksImport, TheFirstBuildOfANewFileImportsTheOldMarkFilesOnce)
     ASSERT_TRUE(AM_Test::writeFile((library.folder / "Favourites.db.txt").string(), "/Pads/\nSoft.z2o\n"));
     auto database = library.open(library.databaseFile, {{"/Local", library.folder}});
     ASSERT_TRUE(Library::scanAndWait(*database, library));
-    const AM_Sqlite::Database& db = database->impl().connection;
+    const AM_Sqlite::Database& db = implOf(*database).connection;
     const std::vector<std::string> marks{"Kick|0", "Soft|1"};
     EXPECT_EQ(rows(db, "SELECT p.name, m.tagID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID "
                        "ORDER BY p.name;"),
               marks);
 
     // A later scan does not read them again.
-    ASSERT_TRUE(database->impl().setPresetTagInRange(
+    ASSERT_TRUE(implOf(*database).setPresetTagInRange(
         db.queryInt64("SELECT presetID FROM main.presets WHERE name='Kick';"), -1));
-    ASSERT_TRUE(database->impl().rescan(false, false, Database::ScanType::full));
+    ASSERT_TRUE(implOf(*database).rescan(false, false, Database::ScanType::full));
     Library::waitForScan(*database);
     EXPECT_THAT(rows(db, "SELECT p.name, m.tagID FROM main.presets p JOIN main.tagMap m ON m.presetID = p.presetID;"),
                 ElementsAre("Soft|1"));

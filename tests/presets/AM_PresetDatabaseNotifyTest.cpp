@@ -23,7 +23,7 @@ using testing::IsEmpty;
 class DatabaseDelegates : public testing::Test {
 protected:
     Database database{":memory:"};
-    Database::Impl& impl = database.impl();
+    Database::Impl& impl = implOf(database);
     std::vector<std::string> log;
     CallRecorder a{"A", log};
     CallRecorder b{"B", log};
@@ -154,7 +154,7 @@ TEST(DatabaseDelegatesDestruction, LeavesNoTimerClientBehind)
     CallRecorder a{"A", log};
     {
         Database database(":memory:");
-        database.impl().addDelegate(&a, &editor);
+        implOf(database).addDelegate(&a, &editor);
         ASSERT_EQ(editor.clients.size(), 1u);
     }
     EXPECT_THAT(editor.clients, IsEmpty());
@@ -165,7 +165,7 @@ TEST(DatabaseDelegatesScan, TheLastDelegateLeavingStopsARunningScan)
     AM_PresetTest::Library library;
     library.write("A.z2o", AM_PresetTest::presetText(""));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     std::vector<std::string> log;
     CallRecorder a{"A", log};
     CallRecorder b{"B", log};

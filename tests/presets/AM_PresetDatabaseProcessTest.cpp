@@ -98,7 +98,7 @@ TEST(PresetDatabaseProcesses, OneProcessScansTheOtherFollowsTheScanColumn)
 
     const pid_t scanner = runChild([&] {
         auto database = library.open();
-        Database::Impl& impl = database->impl();
+        Database::Impl& impl = implOf(*database);
         impl.setScanClock(std::make_shared<PipeGateClock>(channel.fromChild[1], channel.toChild[0]));
         if (!impl.scan(library.tagDescription, library.nksMapping, false, false, true))
             return 10;
@@ -113,7 +113,7 @@ TEST(PresetDatabaseProcesses, OneProcessScansTheOtherFollowsTheScanColumn)
     ASSERT_EQ(readByte(channel.fromChild[0]), 'H'); // the first build waits in its hold-off
 
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
     EXPECT_FALSE(impl.scanThread.joinable());
     EXPECT_EQ(impl.state, ScanState::rebuilding); // scan column 1: a first build elsewhere
@@ -162,10 +162,10 @@ TEST(PresetDatabaseProcesses, AScannerKilledMidWriteLeavesThePreviousLibraryForT
     {
         auto database = library.open();
         ASSERT_TRUE(Library::scanAndWait(*database, library));
-        database->impl().connection.exec("INSERT INTO main.tagMap SELECT presetID, 1 FROM main.presets "
+        implOf(*database).connection.exec("INSERT INTO main.tagMap SELECT presetID, 1 FROM main.presets "
                                          "WHERE name='A'; INSERT INTO main.tagMap SELECT presetID, 0 FROM "
                                          "main.presets WHERE name='B';");
-        before = AM_PresetTest::snapshot(database->impl().connection);
+        before = AM_PresetTest::snapshot(implOf(*database).connection);
     }
     library.write("A.z2o", presetText("Features:\n'\nArp\n'\n"), 1700000100);
     library.write("D.z2o", presetText(""));
@@ -176,7 +176,7 @@ TEST(PresetDatabaseProcesses, AScannerKilledMidWriteLeavesThePreviousLibraryForT
         HaltInWrite halt{channel.fromChild[1], std::this_thread::get_id()};
         AM_SqliteTesting::setFaultHook(&haltInTagMappings, &halt);
         auto database = library.open();
-        database->impl().scan(library.tagDescription, library.nksMapping, false, true, false);
+        implOf(*database).scan(library.tagDescription, library.nksMapping, false, true, false);
         Library::waitForScan(*database);
         return 20; // not reached: the scan halts inside its write phase
     });
@@ -199,7 +199,7 @@ TEST(PresetDatabaseProcesses, AScannerKilledMidWriteLeavesThePreviousLibraryForT
 
     // The next process finds the lock free and the scan unfinished: it scans.
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     EXPECT_TRUE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
     EXPECT_TRUE(impl.scanThread.joinable());
     Library::waitForScan(*database);
@@ -216,7 +216,7 @@ TEST(PresetDatabaseProcesses, AScannerKilledMidWriteLeavesThePreviousLibraryForT
 // `presets` rows; false after 30 s.
 bool waitUntilReadyWith(Database& database, std::int64_t presets)
 {
-    Database::Impl& impl = database.impl();
+    Database::Impl& impl = implOf(database);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
         Library::waitForScan(database);
@@ -236,7 +236,7 @@ int openAndScan(Library& library, int presets)
     auto database = library.open();
     if (database->openStatus() != Database::OpenStatus::ready && database->openStatus() != Database::OpenStatus::busy)
         return 10;
-    database->impl().scan(library.tagDescription, library.nksMapping, false, false, false);
+    implOf(*database).scan(library.tagDescription, library.nksMapping, false, false, false);
     if (!waitUntilReadyWith(*database, presets))
         return 12;
     return database->openStatus() == Database::OpenStatus::ready ? 0 : 11;
@@ -303,7 +303,7 @@ TEST(PresetDatabaseProcesses, AProcessStartingDuringAnotherOnesLongWritePhaseSta
         auto database = library.open();
         if (!Library::scanAndWait(*database, library))
             return 10;
-        if (database->impl().lastScanResult != AM_Presets::ScanResult::completed)
+        if (implOf(*database).lastScanResult != AM_Presets::ScanResult::completed)
             return 11;
         writeByte(channel.fromChild[1], 'D');
         readByte(channel.toChild[0]);
@@ -315,7 +315,7 @@ TEST(PresetDatabaseProcesses, AProcessStartingDuringAnotherOnesLongWritePhaseSta
     // The start of a current file only reads: it neither waits for the
     // write phase nor gives up on it.
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     EXPECT_EQ(database->openStatus(), Database::OpenStatus::ready);
     EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
     EXPECT_EQ(impl.state, ScanState::rebuilding); // the first build runs elsewhere

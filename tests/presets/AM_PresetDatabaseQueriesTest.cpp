@@ -44,7 +44,7 @@ protected:
         database = library.open(library.databaseFile, {{"/Local", library.folder}});
         ASSERT_TRUE(Library::scanAndWait(*database, library));
     }
-    Database::Impl& impl() { return database->impl(); }
+    Database::Impl& impl() { return implOf(*database); }
     const AM_Sqlite::Database& db() { return impl().connection; }
     std::int64_t counter() { return db().queryInt64("SELECT dbcc FROM main.globals;"); }
     std::int64_t idOf(const std::string& name, int format = 1)
@@ -281,7 +281,7 @@ TEST(PresetQueriesDuringAScan, TheMainThreadQueriesWhileTheScanThreadWrites)
         library.write("Set " + std::to_string(i % 5) + "/P" + std::to_string(i) + ".z2o",
                       presetText("Author:\n'A" + std::to_string(i) + "'\nCharacter:\n'\nDark\n'\n"));
     auto database = library.open(library.databaseFile, {{"/Local", library.folder}});
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     library.write("Set 0/New.z2o", presetText(""));
     const std::int64_t someId = impl.connection.queryInt64("SELECT MIN(presetID) FROM main.presets;");

@@ -91,7 +91,7 @@ protected:
             library.write(presetName(i) + ".z2o", AM_PresetTest::presetText("Author:\n'Ann'"));
         auto database = library.open();
         ASSERT_TRUE(Library::scanAndWait(*database, library));
-        Database::Impl& impl = database->impl();
+        Database::Impl& impl = implOf(*database);
         ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, presetName(0)), 1));
         ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, presetName(kPresets / 2)), 0));
         ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, presetName(kPresets - 1)), 2));
@@ -151,7 +151,7 @@ TEST_F(DamagedDatabase, IsMovedAsideOnTheNextOpenAndRebuiltWithTheMarksThatSurvi
         const std::string damaged = AM_Test::readFile(library.databaseFile);
 
         auto database = library.open();
-        Database::Impl& impl = database->impl();
+        Database::Impl& impl = implOf(*database);
         EXPECT_EQ(database->openStatus(), Database::OpenStatus::damaged);
         EXPECT_TRUE(Library::scanAndWait(*database, library));
 
@@ -179,8 +179,8 @@ TEST_F(DamagedDatabase, AFileCutToNothingGetsTheMarksOfItsMarksFile)
     fs::resize_file(library.databaseFile, 0);
     auto database = library.open();
     EXPECT_TRUE(Library::scanAndWait(*database, library));
-    EXPECT_EQ(database->impl().lastScanResult, AM_Presets::ScanResult::completed);
-    EXPECT_EQ(marks(database->impl()), allMarks);
+    EXPECT_EQ(implOf(*database).lastScanResult, AM_Presets::ScanResult::completed);
+    EXPECT_EQ(marks(implOf(*database)), allMarks);
 }
 
 // The names and tag ids the marks file beside `file` holds.
@@ -199,7 +199,7 @@ TEST(PresetMarksFile, FollowsEveryChangeOfMarksAndNamesAtTheNextTick)
     library.write("Snare.z2o", AM_PresetTest::presetText(""));
     auto database = library.open();
     ASSERT_TRUE(Library::scanAndWait(*database, library));
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     EXPECT_TRUE(marksInFile(library.databaseFile).empty());
 
     ASSERT_TRUE(impl.setPresetTagInRange(presetID(impl, "Kick"), 1));
@@ -226,7 +226,7 @@ void damageWhileOpen(const std::string& file, std::int64_t page, std::int64_t pa
 TEST_F(DamagedDatabase, DamageMetAfterTheStartIsRepairedByTheTick)
 {
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_EQ(database->openStatus(), Database::OpenStatus::ready);
     EXPECT_TRUE(Library::scanAndWait(*database, library));
     ASSERT_EQ(impl.state, ScanState::ready);
@@ -252,7 +252,7 @@ TEST_F(DamagedDatabase, AProcessWithoutTheLockLeavesTheRepairToTheHolderAndFollo
     damageWhileOpen(library.databaseFile, presetLeaves[1], pageSize);
 
     auto other = library.open();
-    Database::Impl& impl = other->impl();
+    Database::Impl& impl = implOf(*other);
     ASSERT_EQ(other->openStatus(), Database::OpenStatus::damaged);
     EXPECT_FALSE(Library::scanAndWait(*other, library));
     EXPECT_FALSE(fs::exists(library.databaseFile + ".corrupt"));
@@ -260,10 +260,10 @@ TEST_F(DamagedDatabase, AProcessWithoutTheLockLeavesTheRepairToTheHolderAndFollo
 
     // The holder meets the damage in a query; its next tick repairs the file.
     EXPECT_LT(holder->queryPresetList(kReadsTheTable).size(), static_cast<std::size_t>(kPresets));
-    holder->impl().onTimerTick();
+    implOf(*holder).onTimerTick();
     Library::waitForScan(*holder);
     ASSERT_TRUE(fs::exists(library.databaseFile + ".corrupt"));
-    ASSERT_EQ(holder->impl().lastScanResult, AM_Presets::ScanResult::completed);
+    ASSERT_EQ(implOf(*holder).lastScanResult, AM_Presets::ScanResult::completed);
 
     // The other process takes up its pending start on the new file (a
     // rescan asked for does not wait for the retry's turn) and scans nothing.
@@ -306,7 +306,7 @@ TEST(PresetDatabaseStartup, ALockedFileIsWaitedForAndAStartThatRanOutOfTimeIsTri
     LockedFile locked(library.databaseFile);
 
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     EXPECT_EQ(database->openStatus(), Database::OpenStatus::busy);
     EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
     EXPECT_EQ(database->openStatus(), Database::OpenStatus::busy);
@@ -359,7 +359,7 @@ TEST(PresetDatabaseStartup, AFileAnotherProcessHoldsNeverHoldsTheOpeningThreadAn
 
     std::unique_ptr<Database> database;
     EXPECT_LT(timed([&] { database = library.open(); }).count(), 100);
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     EXPECT_EQ(database->openStatus(), Database::OpenStatus::busy);
     EXPECT_LT(timed([&] { impl.scan(library.tagDescription, library.nksMapping, false, false, false); }).count(), 100);
     EXPECT_EQ(impl.state, ScanState::rebuilding);
@@ -399,7 +399,7 @@ TEST(PresetDatabaseStartup, AStartWaitsForALockHeldShorterThanItsBudget)
     releaser.join();
     EXPECT_EQ(database->openStatus(), Database::OpenStatus::ready);
     EXPECT_TRUE(Library::scanAndWait(*database, library));
-    EXPECT_EQ(database->impl().lastScanResult, AM_Presets::ScanResult::completed);
+    EXPECT_EQ(implOf(*database).lastScanResult, AM_Presets::ScanResult::completed);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ using testing::IsEmpty;
 TEST(PresetDatabasePaths, CompareWholeComponents)
 {
     Database database(":memory:");
-    Database::Impl& impl = database.impl();
+    Database::Impl& impl = implOf(database);
     impl.searchPaths = {{"/Local", "/home/u/Presets"}, {"/User", "/home/u/User/"}};
     struct Case {
         const char* folder;
@@ -60,7 +60,7 @@ protected:
         impl().addDelegate(&a, nullptr);
         log.clear();
     }
-    Database::Impl& impl() { return database->impl(); }
+    Database::Impl& impl() { return implOf(*database); }
     const AM_Sqlite::Database& db() { return impl().connection; }
     std::int64_t count(const std::string& sql) { return db().queryInt64(sql.c_str()); }
     std::int64_t counter() { return count("SELECT dbcc FROM main.globals;"); }

@@ -64,7 +64,7 @@ TEST(PresetScan, WritesExactRowsTagMappingsAndFolderCache)
 
     auto database = library.open({}, {{"Local", library.folder}, {"Factory", factory}});
     ASSERT_TRUE(Library::scanAndWait(*database, library));
-    const AM_Sqlite::Database& db = database->impl().connection;
+    const AM_Sqlite::Database& db = implOf(*database).connection;
 
     EXPECT_THAT(rows(db, "SELECT name, format, path, last, author, desc, use, bank FROM main.presets ORDER BY name;"),
                 ElementsAre("Hat|1|Local/Sub|1700000003||||", "Kick 1|1|Local|1700000001|Ann|a \"deep\" kick|live|A",
@@ -84,13 +84,13 @@ TEST(PresetScan, WritesExactRowsTagMappingsAndFolderCache)
     EXPECT_THAT(rows(db, "SELECT level, fsPath, dbPath FROM main.dirCache ORDER BY rowid;"),
                 ElementsAre("0|/|/", "1|" + local + "|Local", "2|" + local + "/Sub|Local/Sub",
                             "3|" + local + "/Sub/Deeper|Local/Sub/Deeper", "1|" + factoryPath + "|Factory"));
-    const auto tree = database->impl().folderTree();
+    const auto tree = implOf(*database).folderTree();
     ASSERT_NE(tree, nullptr);
     const AM_Presets::FolderCacheNode* factoryNode = AM_Presets::findCacheEntry(tree->children, "Factory");
     ASSERT_NE(factoryNode, nullptr);
     EXPECT_EQ(factoryNode->fsPath, factoryPath);
-    EXPECT_EQ(database->impl().getScanState(), 0);
-    EXPECT_EQ(database->impl().state, ScanState::ready);
+    EXPECT_EQ(implOf(*database).getScanState(), 0);
+    EXPECT_EQ(implOf(*database).state, ScanState::ready);
 }
 
 TEST(PresetScan, SkipsWhatIsNoPresetOrCannotBeRead)
@@ -124,7 +124,7 @@ TEST(PresetScan, SkipsWhatIsNoPresetOrCannotBeRead)
     auto database = library.open({}, {{"Gone", library.folder / "missing"}, {"Local", library.folder}});
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     fs::permissions(library.folder / "Locked", fs::owner_all);
-    const AM_Sqlite::Database& db = database->impl().connection;
+    const AM_Sqlite::Database& db = implOf(*database).connection;
 
     EXPECT_THAT(rows(db, "SELECT name, format, path, author FROM main.presets ORDER BY name, format;"),
                 ElementsAre("Fav|1|Local|Bo", "Good|3|Local|", "Good|4|Local|", "Good|5|Local|", "Good|7|Local|",
@@ -132,8 +132,8 @@ TEST(PresetScan, SkipsWhatIsNoPresetOrCannotBeRead)
     EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM main.tagMap;"), 0);
     EXPECT_THAT(rows(db, "SELECT dbPath FROM main.dirCache ORDER BY dbPath;"),
                 ElementsAre("/", "Local", "Local/Linked"));
-    EXPECT_EQ(database->impl().getScanState(), 0);
-    EXPECT_EQ(database->impl().state, ScanState::ready);
+    EXPECT_EQ(implOf(*database).getScanState(), 0);
+    EXPECT_EQ(implOf(*database).state, ScanState::ready);
 }
 
 // Carried marks (a rebuild's dump) go back one per preset: the first the
@@ -143,7 +143,7 @@ TEST(PresetScan, CarriedMarksGoBackOnePerPreset)
     Library library;
     library.write("A.z2o", presetText(""));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     const AM_Sqlite::Database& db = impl.connection;
     ASSERT_THAT(rows(db, "SELECT name || '|' || format FROM main.presets;"), ElementsAre("A|1"));
@@ -174,7 +174,7 @@ TEST(PresetScan, AFullRescanKeepsIdsAndMarksOfUnchangedPresets)
     library.write("C.z2o", presetText(""));
     library.write("D.fxp", "x");
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     const AM_Sqlite::Database& db = impl.connection;
     const std::int64_t a = presetIdOf(db, "A");
@@ -217,7 +217,7 @@ TEST(PresetScan, FullRescansKeepTheTagsOfOtherFormatsWithoutDoublingThem)
     Library library;
     library.write("D.fxp", presetText("Character:\n'\nDark\n'\n"));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     const AM_Sqlite::Database& db = impl.connection;
     const std::int64_t dark = AM_PresetTest::tagId(db, "Dark");
@@ -237,7 +237,7 @@ TEST(PresetScan, AnAddNewScanInsertsOnlyFilesWithoutARow)
     library.write("A.z2o", presetText("Author:\n'Old'\n"));
     library.write("B.z2o", presetText(""));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     const AM_Sqlite::Database& db = impl.connection;
     const auto before = rows(db, "SELECT * FROM main.presets ORDER BY presetID;");
@@ -294,7 +294,7 @@ TEST(PresetScan, TheHoldOffWaitsForTheRestOfTheFirstMinute)
         Library library;
         library.write("A.z2o", presetText(""));
         auto database = library.open();
-        Database::Impl& impl = database->impl();
+        Database::Impl& impl = implOf(*database);
         ASSERT_TRUE(Library::scanAndWait(*database, library));
         library.write("B.z2o", presetText(""));
         auto clock = std::make_shared<ScriptedClock>(c.elapsedSeconds);
@@ -324,7 +324,7 @@ TEST_P(StoppedScans, WriteNothingButTheStoppedColumn)
     Library library;
     library.write("A.z2o", presetText("Features:\n'\nMono\n'\n"));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     if (param.libraryComplete) {
         ASSERT_TRUE(Library::scanAndWait(*database, library));
         library.write("B.z2o", presetText(""));
@@ -423,7 +423,7 @@ TEST_P(FailedWriteSteps, LeaveLibraryAndMarksAsTheyWere)
     library.write("B.z2o", presetText(""));
     library.write("C.z2o", presetText(""));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     const AM_Sqlite::Database& db = impl.connection;
     db.exec("INSERT INTO main.tagMap VALUES(" + id(presetIdOf(db, "A")) + ", 1);"
@@ -480,7 +480,7 @@ TEST(PresetScan, TheMainThreadQueriesAndWritesWhileTheScanRuns)
         library.write("Set " + std::to_string(i % 7) + "/Preset " + std::to_string(i) + ".z2o",
                       presetText("Categories:\n'\nDrums: Kick\n'\n"));
     auto database = library.open();
-    Database::Impl& impl = database->impl();
+    Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     for (int i = 300; i < 400; ++i)
         library.write("New/Preset " + std::to_string(i) + ".z2o", presetText(""));
@@ -522,7 +522,7 @@ TEST(PresetScan, OnlyTheLockHolderScansAndAFreedLockIsTakenOver)
 
     // A second instance (a lock is per open file, as between processes).
     auto second = library.open();
-    Database::Impl& watcher = second->impl();
+    Database::Impl& watcher = implOf(*second);
     EXPECT_FALSE(watcher.scan(library.tagDescription, library.nksMapping, false, true, false));
     EXPECT_FALSE(watcher.scanThread.joinable());
     EXPECT_EQ(watcher.state, ScanState::scanningElsewhere);

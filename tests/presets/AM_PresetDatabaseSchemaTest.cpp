@@ -39,7 +39,7 @@ TEST(PresetDatabaseStart, ANewFileGetsItsGlobalsRowIndexesAndAFirstBuild)
     Library library;
     library.write("Kick.z2o", AM_PresetTest::presetText("Author:\n'Ann'"));
     auto database = library.open();
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     AM_PresetTest::StateRecorder recorder;
     impl.delegates.push_back({&recorder, nullptr});
     auto gate = std::make_shared<AM_PresetTest::GateClock>();
@@ -120,7 +120,7 @@ TEST_P(OldPresetFiles, AreRebuiltAndKeepTheirMarks)
                  "INSERT INTO main.tagMap VALUES(9,5); INSERT INTO main.tagMap VALUES(9,20001);");
     }
     auto database = library.open();
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     EXPECT_TRUE(Library::scanAndWait(*database, library));
 
     EXPECT_EQ(impl.connection.queryInt64("SELECT version FROM main.globals;"), 8);
@@ -164,12 +164,12 @@ TEST_P(CurrentPresetFiles, ScanOnlyWhenSomethingIsDue)
     {
         auto first = library.open();
         ASSERT_TRUE(Library::scanAndWait(*first, library));
-        first->impl().connection.exec("DROP INDEX idx; DROP INDEX idb;");
+        implOf(*first).connection.exec("DROP INDEX idx; DROP INDEX idb;");
         if (param.tagsChanged)
-            first->impl().connection.exec("UPDATE main.globals SET tagCreate = tagCreate - 1;");
+            implOf(*first).connection.exec("UPDATE main.globals SET tagCreate = tagCreate - 1;");
     }
     auto database = library.open();
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     AM_PresetTest::StateRecorder recorder;
     impl.delegates.push_back({&recorder, nullptr});
     EXPECT_TRUE(impl.scan(library.tagDescription, library.nksMapping, false, param.force, false));
@@ -212,7 +212,7 @@ TEST(PresetDatabaseStart, QuotesInTheDatabaseAndTagsPathsAreStoredAsGiven)
 
     auto database = library.open();
     ASSERT_TRUE(Library::scanAndWait(*database, library));
-    const AM_Sqlite::Database& db = database->impl().connection;
+    const AM_Sqlite::Database& db = implOf(*database).connection;
     EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM main.globals WHERE product LIKE '%Joe''s Presets.db';"), 1);
     EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM main.tagMap;"), 1);
     EXPECT_TRUE(fs::exists(quoted / "Joe's_TagList.tagsdb"));
@@ -225,7 +225,7 @@ TEST(PresetDatabaseStart, AFailedStartLeavesADefinedState)
     // database built before it: nothing to attach.
     ASSERT_TRUE(AM_Test::writeFile(library.tagDescription.string(), "Categories:\n'\nDrums\n'\n"));
     auto database = library.open();
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
     EXPECT_EQ(impl.state, AM_Presets::ScanState::rebuilding);
     EXPECT_EQ(impl.lastScanResult, AM_Presets::ScanResult::failed);
@@ -240,18 +240,18 @@ TEST(PresetDatabaseStart, AFailedStartLeavesADefinedState)
     ASSERT_TRUE(AM_Test::writeFile(second.tagDescription.string(), "Categories:\n'\nDrums\n'\n"));
     auto reopened = second.open();
     EXPECT_TRUE(Library::scanAndWait(*reopened, second, true));
-    EXPECT_EQ(reopened->impl().state, AM_Presets::ScanState::ready);
-    EXPECT_GT(reopened->impl().tags.groups.size(), 2u);
+    EXPECT_EQ(implOf(*reopened).state, AM_Presets::ScanState::ready);
+    EXPECT_GT(implOf(*reopened).tags.groups.size(), 2u);
 }
 
 TEST(PresetDatabaseStart, ABrokenGlobalsTableReadsAsADueScanNotAsScanningForGood)
 {
     AM_Presets::Database database(":memory:");
-    EXPECT_EQ(database.impl().getScanState(), 3); // no table at all
-    database.impl().connection.exec("CREATE TABLE main.globals(version INT); INSERT INTO main.globals VALUES(8);");
-    EXPECT_EQ(database.impl().getScanState(), 3);
-    database.impl().connection.exec("ALTER TABLE main.globals ADD COLUMN scan INT; UPDATE main.globals SET scan=7;");
-    EXPECT_EQ(database.impl().getScanState(), 0);
+    EXPECT_EQ(implOf(database).getScanState(), 3); // no table at all
+    implOf(database).connection.exec("CREATE TABLE main.globals(version INT); INSERT INTO main.globals VALUES(8);");
+    EXPECT_EQ(implOf(database).getScanState(), 3);
+    implOf(database).connection.exec("ALTER TABLE main.globals ADD COLUMN scan INT; UPDATE main.globals SET scan=7;");
+    EXPECT_EQ(implOf(database).getScanState(), 0);
 }
 
 struct CorruptOnce {
@@ -283,7 +283,7 @@ TEST(PresetDatabaseStart, ADamagedFileIsMovedAsideAndBuiltAnew)
     }
     EXPECT_EQ(corrupt.hits, 1); // the new file has no version to read
     EXPECT_TRUE(fs::exists(library.databaseFile + ".corrupt"));
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     EXPECT_EQ(impl.state, AM_Presets::ScanState::ready);
     EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 1);
     EXPECT_EQ(impl.connection.queryInt64("SELECT count FROM main.globals;"), 1);
@@ -299,7 +299,7 @@ TEST(PresetDatabaseStart, AnInMemoryDatabaseIsScannedWithoutALockFile)
     {
         auto database = library.open(":memory:");
         EXPECT_TRUE(Library::scanAndWait(*database, library));
-        const AM_Presets::Database::Impl& impl = database->impl();
+        const AM_Presets::Database::Impl& impl = implOf(*database);
         EXPECT_EQ(impl.state, AM_Presets::ScanState::ready);
         EXPECT_THAT(rows(impl.connection, "SELECT name, author FROM main.presets;"), ElementsAre("Kick|Ann"));
         EXPECT_THAT(rows(impl.connection, "SELECT product FROM main.globals;"), ElementsAre(""));

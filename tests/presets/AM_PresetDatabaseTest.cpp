@@ -31,13 +31,13 @@ TEST(PresetDatabase, AFileGetsWalSynchronousExtraAndNoForeignKeys)
     for (int open = 0; open < 2; ++open) {
         SCOPED_TRACE(open == 0 ? "new file" : "file already in WAL mode");
         AM_Presets::Database database(path);
-        const AM_Sqlite::Database& db = database.impl().connection;
+        const AM_Sqlite::Database& db = implOf(database).connection;
         EXPECT_EQ(pragmaText(db, "PRAGMA journal_mode;"), "wal");
         EXPECT_EQ(db.queryInt64("PRAGMA synchronous;"), 3);
         EXPECT_EQ(db.queryInt64("PRAGMA foreign_keys;"), 0);
-        EXPECT_EQ(database.impl().lock.path(), path + ".lock");
-        EXPECT_EQ(database.impl().state, 0);
-        EXPECT_EQ(database.impl().announcedState, 5);
+        EXPECT_EQ(implOf(database).lock.path(), path + ".lock");
+        EXPECT_EQ(implOf(database).state, 0);
+        EXPECT_EQ(implOf(database).announcedState, 5);
     }
     // Construction takes no lock and creates no lock file.
     EXPECT_FALSE(fs::exists(path + ".lock"));
@@ -46,7 +46,7 @@ TEST(PresetDatabase, AFileGetsWalSynchronousExtraAndNoForeignKeys)
 TEST(PresetDatabase, InMemoryDatabasesKeepTheirMemoryJournalAndAreShareableButPrivate)
 {
     AM_Presets::Database database(":memory:");
-    AM_Presets::Database::Impl& impl = database.impl();
+    AM_Presets::Database::Impl& impl = implOf(database);
     EXPECT_EQ(pragmaText(impl.connection, "PRAGMA journal_mode;"), "memory");
     // No lock file: the database is private to this process, which may scan it.
     EXPECT_TRUE(impl.lock.path().empty());
@@ -57,7 +57,7 @@ TEST(PresetDatabase, InMemoryDatabasesKeepTheirMemoryJournalAndAreShareableButPr
     EXPECT_EQ(second.queryInt64("SELECT x FROM t;"), 7);
     // ...and another in-memory database is another database.
     AM_Presets::Database other(":memory:");
-    EXPECT_FALSE(AM_Sqlite::tableExists(other.impl().connection, "t", "table"));
+    EXPECT_FALSE(AM_Sqlite::tableExists(implOf(other).connection, "t", "table"));
 }
 
 TEST(PresetDatabase, UnusableFilesAreReportedNotThrown)
@@ -67,7 +67,7 @@ TEST(PresetDatabase, UnusableFilesAreReportedNotThrown)
     {
         AM_Presets::Database database(dir + "/garbage.db");
         EXPECT_EQ(database.openStatus(), AM_Presets::Database::OpenStatus::damaged);
-        EXPECT_FALSE(database.impl().inMemory);
+        EXPECT_FALSE(implOf(database).inMemory);
     }
     // The open leaves the file as it was and makes nothing beside it: the
     // scan start moves it aside.
@@ -86,9 +86,9 @@ TEST(PresetDatabase, UnusableFilesAreReportedNotThrown)
         SCOPED_TRACE(name);
         AM_Presets::Database database(dir + name);
         EXPECT_EQ(database.openStatus(), AM_Presets::Database::OpenStatus::inMemory);
-        EXPECT_TRUE(database.impl().inMemory);
-        EXPECT_TRUE(database.impl().holdsScanLock());
-        EXPECT_NO_THROW(database.impl().connection.exec("CREATE TABLE t(x);"));
+        EXPECT_TRUE(implOf(database).inMemory);
+        EXPECT_TRUE(implOf(database).holdsScanLock());
+        EXPECT_NO_THROW(implOf(database).connection.exec("CREATE TABLE t(x);"));
     }
     EXPECT_TRUE(fs::is_empty(dir + "/elsewhere"));
 }
@@ -96,7 +96,7 @@ TEST(PresetDatabase, UnusableFilesAreReportedNotThrown)
 TEST(PresetDatabase, InsertedRowsGetMaxPlusOneOrTheirGivenId)
 {
     AM_Presets::Database database(AM_Test::makeTempDir("rows") + "/Presets.db");
-    AM_Presets::Database::Impl& impl = database.impl();
+    AM_Presets::Database::Impl& impl = implOf(database);
     impl.connection.exec(kPresetsTable);
 
     EXPECT_EQ(impl.insertPresetRow("Kick 1", 1, "/Local/Kicks", 1700000000, "Ann", "deep", "live", "Bank A"), 1);
@@ -126,7 +126,7 @@ TEST(PresetDatabase, InsertedRowsGetMaxPlusOneOrTheirGivenId)
 TEST(PresetDatabase, WithoutPresetsTableTheInsertThrows)
 {
     AM_Presets::Database database(":memory:");
-    EXPECT_THROW(database.impl().insertPresetRow("x", 1, "/", 0, "", "", "", ""), AM_Sqlite::exceptions::error);
+    EXPECT_THROW(implOf(database).insertPresetRow("x", 1, "/", 0, "", "", "", ""), AM_Sqlite::exceptions::error);
 }
 
 // The descriptor this process has open on `path`, or -1.

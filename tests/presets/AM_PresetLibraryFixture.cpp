@@ -97,21 +97,21 @@ std::unique_ptr<AM_Presets::Database> Library::open(const std::string& file,
                                                     std::vector<AM_Presets::SearchPath> paths)
 {
     auto database = std::make_unique<AM_Presets::Database>(file.empty() ? databaseFile : file);
-    database->impl().searchPaths = std::move(paths);
+    implOf(*database).searchPaths = std::move(paths);
     return database;
 }
 
 bool Library::scanAndWait(AM_Presets::Database& database, const Library& library, bool force, bool holdOff)
 {
-    const bool holds = database.impl().scan(library.tagDescription, library.nksMapping, false, force, holdOff);
+    const bool holds = implOf(database).scan(library.tagDescription, library.nksMapping, false, force, holdOff);
     waitForScan(database);
     return holds;
 }
 
 void Library::waitForScan(AM_Presets::Database& database)
 {
-    if (database.impl().scanThread.joinable())
-        database.impl().scanThread.join();
+    if (implOf(database).scanThread.joinable())
+        implOf(database).scanThread.join();
 }
 
 int failMatchingSql(AM_SqliteTesting::Operation operation, const char* sql, void* context)

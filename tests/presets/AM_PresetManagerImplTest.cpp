@@ -94,7 +94,7 @@ public:
     void handleDatabaseClosing(AM_Presets::Database* database) override
     {
         ++closings;
-        database->impl().removeDelegate(this);
+        implOf(*database).removeDelegate(this);
     }
     int closings = 0;
 };
@@ -109,10 +109,10 @@ TEST_F(PresetManagerTest, EndOfTheManagerClosesItsDatabases)
         manager.setDatabaseSource(std::make_shared<CountingSource>());
         database = manager.getDatabase(editor->getPluginIdentity());
         ASSERT_NE(database, nullptr);
-        database->impl().addDelegate(&delegate, nullptr);
+        implOf(*database).addDelegate(&delegate, nullptr);
         manager.tickDatabases();
         EXPECT_EQ(delegate.closings, 0);
     }
     EXPECT_EQ(delegate.closings, 1);
-    EXPECT_EQ(database->impl().delegateCount(), 0u);
+    EXPECT_EQ(implOf(*database).delegateCount(), 0u);
 }

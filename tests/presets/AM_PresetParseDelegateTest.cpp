@@ -107,7 +107,7 @@ TEST(PresetFileInsertion, InsertsAFileWithItsTagsOrNothing)
 {
     Library library;
     auto database = library.open();
-    AM_Presets::Database::Impl& impl = database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*database);
     ASSERT_TRUE(Library::scanAndWait(*database, library));
     const AM_Sqlite::Database& db = impl.connection;
     const fs::path base = library.folder;

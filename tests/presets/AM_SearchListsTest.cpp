@@ -46,14 +46,14 @@ protected:
     {
         database.reset();
         database = library.open();
-        database->impl().delegates.push_back({&recorder, nullptr});
+        implOf(*database).delegates.push_back({&recorder, nullptr});
         Library::scanAndWait(*database, library);
     }
-    AM_Presets::SearchHistory& history() { return *database->impl().searchHistory; }
-    AM_Presets::SavedSearches& saved() { return *database->impl().savedSearches; }
+    AM_Presets::SearchHistory& history() { return *implOf(*database).searchHistory; }
+    AM_Presets::SavedSearches& saved() { return *implOf(*database).savedSearches; }
     std::vector<std::string> table(const char* name, const char* columns = "ID, userInput")
     {
-        return rows(database->impl().connection, std::string("SELECT ") + columns + " FROM " + name + " ORDER BY ID;");
+        return rows(implOf(*database).connection, std::string("SELECT ") + columns + " FROM " + name + " ORDER BY ID;");
     }
     static std::vector<std::string> inputs(const AM_Presets::SearchList& list)
     {
@@ -129,12 +129,12 @@ TEST_F(SearchLists, SavedSearchesSortByBytesAfterAnInsertAndByLettersAfterALoad)
 {
     // The two predefined searches were installed at the first start.
     EXPECT_THAT(inputs(saved()), ElementsAre("Basses", "Kicks"));
-    const AM_Tags::Description& tags = database->impl().tags;
+    const AM_Tags::Description& tags = implOf(*database).tags;
     const AM_Tags::TagGroup* bass = tags.findGroupByStoredName("Bass");
     ASSERT_NE(bass, nullptr);
     EXPECT_EQ(saved().items[0]->allInGroup, (std::vector<std::int64_t>{bass->id}));
     EXPECT_EQ(saved().items[1]->tagsIncluded,
-              (std::vector<std::int64_t>{AM_PresetTest::tagId(database->impl().connection, "Kick")}));
+              (std::vector<std::int64_t>{AM_PresetTest::tagId(implOf(*database).connection, "Kick")}));
 
     add(saved(), "a", std::string("alpha"));
     add(saved(), "b", std::string("Beta"));
@@ -150,13 +150,13 @@ TEST_F(SearchLists, PredefinedSearchesAreInstalledOnce)
     reopen();
     reopen();
     EXPECT_THAT(inputs(saved()), ElementsAre("Basses"));
-    EXPECT_THAT(rows(database->impl().connection, "SELECT id FROM main.installedSearches ORDER BY id;"),
+    EXPECT_THAT(rows(implOf(*database).connection, "SELECT id FROM main.installedSearches ORDER BY id;"),
                 ElementsAre("fixture.bass", "fixture.kick"));
 }
 
 TEST_F(SearchLists, RowsOfOtherSoftwareLoadAsWritten)
 {
-    const AM_Sqlite::Database& db = database->impl().connection;
+    const AM_Sqlite::Database& db = implOf(*database).connection;
     db.exec("INSERT INTO main.searchHistory VALUES(4611686018427387904, 9, NULL, 'kick', 'x'' OR 1=1 --', "
             "' -3, +4', NULL, NULL, NULL);"
             "INSERT INTO main.searchHistory VALUES(-5, 8, NULL, 'hat', NULL, NULL, NULL, NULL, 'hat');");

@@ -91,12 +91,12 @@ protected:
         library.searchPaths = {{"/Local", presetFolder()}};
         std::shared_ptr<AM_Presets::Database> database = library.open(":memory:");
         AM_PresetTest::Library::scanAndWait(*database, library);
-        database->impl().state.store(6);
+        implOf(*database).state.store(6);
         return database;
     }
     static std::vector<std::string> presetRows(AM_Presets::Database& database)
     {
-        return AM_PresetTest::rows(database.impl().connection, "SELECT path, name FROM main.presets ORDER BY name;");
+        return AM_PresetTest::rows(implOf(database).connection, "SELECT path, name FROM main.presets ORDER BY name;");
     }
 
     AM_PresetTest::Library library;
@@ -175,7 +175,7 @@ TEST_F(PresetListFolders, LocalComesFromDiskOrTheFolderCacheAndKeepsItsExpandedF
 
         fs::create_directories(presetFolder() / "Kits" / "Electronic");
         if (withDatabase) {
-            ASSERT_TRUE(presets.database->impl().recreateFolderCache());
+            ASSERT_TRUE(implOf(*presets.database).recreateFolderCache());
         }
         editor->events.clear();
         presets.buildLocalFolders();
@@ -274,18 +274,18 @@ TEST_F(PresetListFolders, FoldersTheDatabaseDoesNotHoldLeaveItsRowsAlone)
     library.write("Kits/Other.z2o", AM_PresetTest::presetText("Author=Me"));
     std::shared_ptr<AM_Presets::Database> database = library.open(":memory:");
     AM_PresetTest::Library::scanAndWait(*database, library);
-    database->impl().state.store(6);
+    implOf(*database).state.store(6);
     makeLocalTree({"Kits/Snare.z2o", "Pads/Pad.z2o"});
     ModulePresetList& presets = makeList(0, database);
     PresetFileFolder* local = presets.getLocalFolder();
     ASSERT_NE(dynamic_cast<PresetFSFolder*>(local), nullptr);
-    const AM_PresetTest::LibrarySnapshot before = AM_PresetTest::snapshot(database->impl().connection);
+    const AM_PresetTest::LibrarySnapshot before = AM_PresetTest::snapshot(implOf(*database).connection);
 
     EXPECT_TRUE(presets.renameFolder(childNamed(*local, "Kits"), "Drums"));
     EXPECT_TRUE(fs::exists(presetFolder() / "Drums" / "Snare.z2o"));
     EXPECT_TRUE(presets.trashFolder(childNamed(*local, "Pads"), false));
     EXPECT_EQ(childNames(*local), std::vector<std::string>{"Drums"});
-    EXPECT_EQ(AM_PresetTest::snapshot(database->impl().connection), before);
+    EXPECT_EQ(AM_PresetTest::snapshot(implOf(*database).connection), before);
 }
 
 TEST_F(PresetListFolders, RefusedRenamesChangeNothing)
@@ -314,7 +314,7 @@ TEST_F(PresetListFolders, RefusedRenamesChangeNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.newName);
-        presets.database->impl().state.store(c.state);
+        implOf(*presets.database).state.store(c.state);
         editor->messageBoxes.clear();
         EXPECT_FALSE(presets.renameFolder(c.folder, c.newName));
         EXPECT_EQ(editor->messageBoxes,
@@ -324,7 +324,7 @@ TEST_F(PresetListFolders, RefusedRenamesChangeNothing)
         EXPECT_TRUE(fs::exists(presetFolder() / "Kits" / "MIDI Programs"));
         EXPECT_EQ(presetRows(*presets.database), rowsBefore);
     }
-    presets.database->impl().state.store(6);
+    implOf(*presets.database).state.store(6);
     EXPECT_TRUE(presets.renameFolder(kits, "Kits")); // the same name: nothing to do
 }
 
@@ -343,7 +343,7 @@ TEST_F(PresetListFolders, TrashTakesTheFolderFromDiskRowsAndTree)
     // for the whole process, so where it lies is the platform tests' business).
     EXPECT_FALSE(fs::exists(presetFolder() / "Kits"));
     EXPECT_EQ(presetRows(*presets.database), std::vector<std::string>{"/Local/Pads|Pad"});
-    EXPECT_TRUE(AM_PresetTest::rows(presets.database->impl().connection,
+    EXPECT_TRUE(AM_PresetTest::rows(implOf(*presets.database).connection,
                                     "SELECT dbPath FROM main.dirCache WHERE dbPath GLOB '/Local/Kits*';")
                     .empty());
     EXPECT_EQ(childNames(*local), (std::vector<std::string>{"Pads", "Zeta"}));
@@ -377,7 +377,7 @@ TEST_F(PresetListFolders, AFailedTrashChangesNothing)
     PresetFileFolder* local = presets.getLocalFolder();
     PresetFileFolder* kits = childNamed(*local, "Kits");
     presets.setSelectedFolder(kits, false);
-    const AM_PresetTest::LibrarySnapshot before = AM_PresetTest::snapshot(presets.database->impl().connection);
+    const AM_PresetTest::LibrarySnapshot before = AM_PresetTest::snapshot(implOf(*presets.database).connection);
     AM_FileUtilitiesTesting::setTrashFunction([](const char*, std::string& text) {
         text = "Unable to find or create trash directory";
         return false;
@@ -388,14 +388,14 @@ TEST_F(PresetListFolders, AFailedTrashChangesNothing)
     EXPECT_EQ(editor->messageBoxes, std::vector<std::string>{"Trash Preset Folder Error|Moving folder to trash "
                                                              "failed\nUnable to find or create trash directory"});
     EXPECT_TRUE(fs::exists(presetFolder() / "Kits" / "Snare.z2o"));
-    EXPECT_EQ(AM_PresetTest::snapshot(presets.database->impl().connection), before);
+    EXPECT_EQ(AM_PresetTest::snapshot(implOf(*presets.database).connection), before);
     EXPECT_EQ(childNames(*local), (std::vector<std::string>{"Kits", "Pads"}));
     EXPECT_EQ(kits->getName(), "Kits"); // still alive
     EXPECT_EQ(presets.currentFolderPath, "/Local/Kits");
     EXPECT_TRUE(editor->eventsStartingWith("broadcast 72").empty());
 
     // While the database is busy nothing is trashed at all.
-    presets.database->impl().state.store(4);
+    implOf(*presets.database).state.store(4);
     editor->messageBoxes.clear();
     EXPECT_FALSE(presets.trashFolder(kits, false));
     EXPECT_EQ(editor->messageBoxes,

@@ -362,12 +362,12 @@ TEST_F(PresetListTest, DatabaseStateGatesListingAndStepping)
     EXPECT_FALSE(list->loadPresetFile((presetFolder() / "Alpha.z2o").string()));
     EXPECT_TRUE(editor->messageBoxes.empty());
 
-    database->impl().state.store(3);
+    implOf(*database).state.store(3);
     list->refreshCurrentFolder(false);
     EXPECT_EQ(displayedNames(*list), std::vector<std::string>{"Alpha"});
     EXPECT_EQ(list->loadNextPreset(), -1);
 
-    database->impl().state.store(6);
+    implOf(*database).state.store(6);
     EXPECT_EQ(list->loadNextPreset(), 0);
     list.reset();
 }
@@ -381,18 +381,18 @@ TEST_F(PresetListTest, SavedPresetsJoinAReadyDatabase)
     library.searchPaths = {{"Local", presetFolder()}};
     std::shared_ptr<AM_Presets::Database> database = library.open(":memory:");
     AM_PresetTest::Library::scanAndWait(*database, library);
-    database->impl().state.store(6);
+    implOf(*database).state.store(6);
     makeList(kPresetListAllFormats, "Presets", "Presets", 0, database);
 
     savePreset("Alpha", 1.0f);
     const fs::path alpha = presetFolder() / "Alpha.z2o";
-    const std::optional<std::int64_t> id = database->impl().getPresetIDForPath(alpha);
+    const std::optional<std::int64_t> id = implOf(*database).getPresetIDForPath(alpha);
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(list->currentPresetId, id);
 
     editor->fileExistsAnswer = kFileExistsOverwrite;
     savePreset("Alpha", 2.0f);
-    EXPECT_EQ(database->impl().getPresetIDForPath(alpha), id);
+    EXPECT_EQ(implOf(*database).getPresetIDForPath(alpha), id);
     EXPECT_EQ(list->currentPresetId, id);
 
     list->setCurrentPreset("", "...", nullptr, false);
@@ -401,10 +401,10 @@ TEST_F(PresetListTest, SavedPresetsJoinAReadyDatabase)
     EXPECT_EQ(list->currentPresetId, id);
 
     // Outside every search path, or while the database is not ready: no id, no row.
-    database->impl().state.store(3);
+    implOf(*database).state.store(3);
     savePreset("Beta", 3.0f);
     EXPECT_FALSE(list->currentPresetId.has_value());
-    EXPECT_FALSE(database->impl().getPresetIDForPath(presetFolder() / "Beta.z2o").has_value());
+    EXPECT_FALSE(implOf(*database).getPresetIDForPath(presetFolder() / "Beta.z2o").has_value());
     list.reset();
 }
 
@@ -669,7 +669,7 @@ TEST_F(PresetListTest, SettingsFollowThePreferences)
 TEST_F(PresetListTest, TagViewIsForcedOnWithFewTagGroups)
 {
     auto database = std::make_shared<AM_Presets::Database>(":memory:");
-    database->impl().state.store(6);
+    implOf(*database).state.store(6);
     makeList(kPresetListAllFormats, "Presets", "Presets", 0, database);
     list->settings.showTagsInPresetInfo.value = true;
     list->toggleViewPreference();

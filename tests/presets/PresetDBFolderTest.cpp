@@ -70,7 +70,7 @@ protected:
         library.write("Soft.fxp", "CcnK fxp");
         database = library.open(":memory:");
         Library::scanAndWait(*database, library);
-        AM_Presets::Database::Impl& impl = database->impl();
+        AM_Presets::Database::Impl& impl = implOf(*database);
         impl.state.store(6);
         const std::optional<std::int64_t> junk = impl.getPresetIDForPath(library.folder / "Junk.z2o");
         ASSERT_TRUE(junk.has_value());
@@ -178,18 +178,18 @@ TEST_F(DBFolder, WithoutAServingDatabaseItCountsAndListsNothing)
     showJunk(true);
     for (const std::int32_t state : {2, 3, 6}) {
         SCOPED_TRACE(state);
-        database->impl().state.store(state);
+        implOf(*database).state.store(state);
         EXPECT_EQ(local->getPresetCount(), 3);
     }
     for (const std::int32_t state : {0, 1, 4, 5}) {
         SCOPED_TRACE(state);
-        database->impl().state.store(state);
+        implOf(*database).state.store(state);
         PreparedSql sql;
         EXPECT_EQ(local->getPresetCount(), 0);
         EXPECT_TRUE(local->getPresetList().empty());
         EXPECT_TRUE(sql.texts.empty());
     }
-    database->impl().state.store(6);
+    implOf(*database).state.store(6);
 
     {
         // A failing query is logged and answered as an empty folder, not thrown.

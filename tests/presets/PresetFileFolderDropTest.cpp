@@ -579,7 +579,7 @@ protected:
         database.reset();
         AM_PresetListTest::tearDown(instrument);
     }
-    AM_Presets::Database::Impl& impl() { return database->impl(); }
+    AM_Presets::Database::Impl& impl() { return implOf(*database); }
     std::vector<std::string> rowsOf(const std::string& sql) { return AM_PresetTest::rows(impl().connection, sql); }
     PresetFileFolder& folder(const fs::path& directory)
     {

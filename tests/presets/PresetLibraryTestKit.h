@@ -162,12 +162,12 @@ protected:
         library.searchPaths = {{"/Local", presetFolder()}};
         database = library.open(":memory:");
         AM_PresetTest::Library::scanAndWait(*database, library);
-        database->impl().state.store(6);
+        implOf(*database).state.store(6);
         list = std::make_unique<ModulePresetList>(*editor, "Presets", "Presets", kPresetListAllFormats, 0, database);
         return *list;
     }
 
-    AM_Presets::Database::Impl& impl() { return database->impl(); }
+    AM_Presets::Database::Impl& impl() { return implOf(*database); }
 
     // The folder at a tree path ("/Author/abc"), failing the test when there is none.
     template <class Folder = PresetFolder>

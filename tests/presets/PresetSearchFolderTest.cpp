@@ -62,7 +62,7 @@ protected:
         library.searchPaths = {{"/Local", folder}};
         database = library.open(":memory:");
         AM_PresetTest::Library::scanAndWait(*database, library);
-        database->impl().state.store(6);
+        implOf(*database).state.store(6);
         list = std::make_unique<ModulePresetList>(*editor, "Presets", "Presets", kPresetListAllFormats, 0, database);
     }
     void TearDown() override
@@ -84,8 +84,8 @@ protected:
     }
     PresetSearchFolder& historyFolder() { return searchFolder("Search History"); }
     PresetSearchFolder& savedFolder() { return searchFolder("Saved Searches"); }
-    AM_Presets::SearchHistory& history() { return *database->impl().searchHistory; }
-    AM_Presets::SavedSearches& saved() { return *database->impl().savedSearches; }
+    AM_Presets::SearchHistory& history() { return *implOf(*database).searchHistory; }
+    AM_Presets::SavedSearches& saved() { return *implOf(*database).savedSearches; }
     PresetSearchItemFolder& item(PresetSearchFolder& folder, std::size_t index)
     {
         return dynamic_cast<PresetSearchItemFolder&>(*folder.getChildren().at(index));
@@ -143,7 +143,7 @@ TEST_F(SearchFolders, FollowTheirListsBelowTheRoot)
 
 TEST_F(SearchFolders, StoredSearchesCannotEscapeTheirCondition)
 {
-    const AM_Sqlite::Database& db = database->impl().connection;
+    const AM_Sqlite::Database& db = implOf(*database).connection;
     db.exec("INSERT INTO main.searchHistory(ID, created, searchString, searchPath, userInput) "
             "VALUES(1, 2, NULL, 'x'' OR 1=1 --', ''), (2, 1, 'kick ) OR ( snare', NULL, '');");
     history().load();
@@ -166,7 +166,7 @@ TEST_F(SearchFolders, RenameChecksTheNameAndMovesTheSearch)
 
     item(savedFolder(), 0).rename("zeta");
     EXPECT_THAT(baseNames(savedFolder()), ElementsAre("beta", "zeta"));
-    EXPECT_THAT(AM_PresetTest::rows(database->impl().connection, "SELECT name FROM main.savedSearches ORDER BY ID;"),
+    EXPECT_THAT(AM_PresetTest::rows(implOf(*database).connection, "SELECT name FROM main.savedSearches ORDER BY ID;"),
                 ElementsAre("zeta", "beta"));
 }
 
@@ -193,9 +193,9 @@ TEST_F(SearchFolders, SaveSearchMovesTheOnlyEntryAndSelectsIt)
     EXPECT_TRUE(list->selectedBySearch);
     EXPECT_EQ(item(savedFolder(), 0).item->searchString, "kick");
     EXPECT_EQ(item(savedFolder(), 0).item->created, kick->created);
-    EXPECT_THAT(AM_PresetTest::rows(database->impl().connection, "SELECT searchString FROM main.savedSearches;"),
+    EXPECT_THAT(AM_PresetTest::rows(implOf(*database).connection, "SELECT searchString FROM main.savedSearches;"),
                 ElementsAre("kick"));
-    EXPECT_TRUE(AM_PresetTest::rows(database->impl().connection, "SELECT * FROM main.searchHistory;").empty());
+    EXPECT_TRUE(AM_PresetTest::rows(implOf(*database).connection, "SELECT * FROM main.searchHistory;").empty());
 }
 
 TEST_F(SearchFolders, DeleteAndClearEmptyTheirFolders)

@@ -31,7 +31,7 @@ AM_Cairo_ViewMan::AM_Cairo_ViewMan(AM_View_Interface* bridge, int32_t, void* own
                                    std::string helperPath)
     : AM_ViewMan(bridge, owner),
       window(newWindow),
-      context(std::make_unique<AM_Cairo_Context>(newWindow ? newWindow->surface : nullptr)),
+      context(std::make_unique<AM_Cairo_Context>(newWindow ? newWindow->getSurface() : nullptr)),
       dialogs(std::move(helperPath))
 {
     dialogs.onProblem = [this](const std::string& line) { reportInstallationProblem(line); };
@@ -126,13 +126,13 @@ void AM_Cairo_ViewMan::queueExposedRect(int32_t x, int32_t y, int32_t width, int
 
 bool AM_Cairo_ViewMan::isWindowVisible() const
 {
-    return window ? window->input.visible : visibleWithoutWindow;
+    return window ? window->inputState().visible : visibleWithoutWindow;
 }
 
 void AM_Cairo_ViewMan::setWindowVisible(bool visible)
 {
     if (window) {
-        window->input.visible = visible;
+        window->inputState().visible = visible;
     } else {
         visibleWithoutWindow = visible;
     }
@@ -177,7 +177,7 @@ void AM_Cairo_ViewMan::repaint(bool force)
         removeListener(listener);
     }
 
-    if (!window || !window->connection) {
+    if (!window || !window->getConnection()) {
         queuedCopies.clear();
         return;
     }
@@ -187,7 +187,7 @@ void AM_Cairo_ViewMan::repaint(bool force)
         }
     }
     queuedCopies.clear();
-    xcb_flush(window->connection);
+    xcb_flush(window->getConnection());
 }
 
 void AM_Cairo_ViewMan::resizeWindow(int32_t width, int32_t height)
@@ -198,7 +198,7 @@ void AM_Cairo_ViewMan::resizeWindow(int32_t width, int32_t height)
     // The old surface goes inside setSize: cairo must let it go first.
     context->attachSurface(nullptr);
     window->setSize(width, height);
-    context->attachSurface(window->surface);
+    context->attachSurface(window->getSurface());
     queuedCopies.clear();
     invalidateRect(nullptr);
 }

@@ -32,8 +32,8 @@ bool AM_LinuxEditor::open(AM_View_Interface* bridge, void* owner, std::uint32_t 
         return false;
     }
     window = std::make_unique<AM_X11Window>();
-    if (!window->create(parentWindow, width, height) || !window->connection || !window->window ||
-        !window->surface) {
+    if (!window->create(parentWindow, width, height) || !window->getConnection() || !window->getWindow() ||
+        !window->getSurface()) {
         logMessage("Could not create the plugin window");
         window->destroy();
         window.reset();
@@ -82,15 +82,15 @@ void AM_LinuxEditor::close()
 
 void AM_LinuxEditor::setVisible(bool visible)
 {
-    if (!viewMan || !window || !window->connection || !window->window) {
+    if (!viewMan || !window || !window->getConnection() || !window->getWindow()) {
         return;
     }
     if (visible) {
-        xcb_map_window(window->connection, window->window);
+        xcb_map_window(window->getConnection(), window->getWindow());
     } else {
-        xcb_unmap_window(window->connection, window->window);
+        xcb_unmap_window(window->getConnection(), window->getWindow());
     }
-    xcb_flush(window->connection);
+    xcb_flush(window->getConnection());
     if (visible) {
         viewMan->redrawAll();
     }
@@ -112,10 +112,10 @@ void AM_LinuxEditor::idle()
 
 int AM_LinuxEditor::getConnectionFd() const
 {
-    return window && window->connection ? xcb_get_file_descriptor(window->connection) : -1;
+    return window && window->getConnection() ? xcb_get_file_descriptor(window->getConnection()) : -1;
 }
 
 int AM_LinuxEditor::connectionError() const
 {
-    return window && window->connection ? xcb_connection_has_error(window->connection) : 0;
+    return window && window->getConnection() ? xcb_connection_has_error(window->getConnection()) : 0;
 }

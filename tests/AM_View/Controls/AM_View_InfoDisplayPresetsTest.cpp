@@ -40,7 +40,7 @@ struct PresetRig : AM_ViewManPresetRig {
         vm->setPresetListEditor(&presetEditor);
         display = dynamic_cast<AM_View_InfoDisplay*>(AM_GuiObject::findChildByName(vm->getFirstTopControl(), "Status"));
         if (database) {
-            database->impl().state.store(AM_Presets::ScanState::ready);
+            implOf(*database).state.store(AM_Presets::ScanState::ready);
         }
     }
     /// A plain click on the display; the menu's entries.
@@ -225,7 +225,7 @@ TEST(InfoDisplayPresets, TheDropMatrix)
     rig.display->handleMessage(nullptr, AM_View_InfoDisplay::MSG_DRAG_FEEDBACK, 0, nullptr);
     EXPECT_EQ(rig.display->getDropFeedback(), "");
 
-    rig.database->impl().state.store(AM_Presets::ScanState::scanning);
+    implOf(*rig.database).state.store(AM_Presets::ScanState::scanning);
     EXPECT_EQ(rig.display->validateDrop(copy).action, 0) << "busy";
     EXPECT_EQ(rig.display->performDrop(copy), 0);
 }

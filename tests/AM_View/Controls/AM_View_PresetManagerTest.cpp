@@ -77,10 +77,10 @@ TEST(PresetManager, ThirtyRowsScrollFromZeroToTwentyAndTheWheelStopsAtBothEnds)
     }
     std::vector<std::string> names = rig.drawnNames();
     EXPECT_EQ(rig.tree->rowCount, 30);
-    EXPECT_EQ(rig.tree->visibleRows, 10);
+    EXPECT_EQ(rig.tree->getVisibleRows(), 10);
     ASSERT_EQ(names.size(), 10u);
     EXPECT_EQ(names.front(), "F100");
-    EXPECT_GT(rig.tree->scrollStep, 0.0f);
+    EXPECT_GT(rig.tree->getScrollStep(), 0.0f);
     rig.wheel(-25);
     EXPECT_EQ(rig.tree->firstVisible, 20);
     names = rig.drawnNames();
@@ -92,9 +92,9 @@ TEST(PresetManager, ThirtyRowsScrollFromZeroToTwentyAndTheWheelStopsAtBothEnds)
     // A press in the track below the thumb moves the thumb's centre there by
     // whole rows and is not a handled press.
     rig.drawnNames();
-    const Rect thumb = rig.tree->scrollThumb;
-    const float y = thumb.y + thumb.height / 2.0f + rig.tree->scrollStep * 6.5f;
-    EXPECT_FALSE(rig.press(rig.tree->scrollTrack.x + 4.0f, y));
+    const Rect thumb = rig.tree->getScrollThumb();
+    const float y = thumb.y + thumb.height / 2.0f + rig.tree->getScrollStep() * 6.5f;
+    EXPECT_FALSE(rig.press(rig.tree->getScrollTrack().x + 4.0f, y));
     EXPECT_EQ(rig.tree->firstVisible, 6);
 }
 
@@ -109,7 +109,7 @@ TEST(PresetManager, ATrackPressBeforeAnyScrollBarWasDrawnDoesNothing)
     rig.tree->rowCount = 30;
     EXPECT_FALSE(rig.press(195.0f, 120.0f));
     EXPECT_EQ(rig.tree->firstVisible, 0);
-    EXPECT_EQ(rig.tree->mouseMode, 0);
+    EXPECT_EQ(rig.tree->getMouseMode(), 0);
     // Without more rows than fit (the empty tree too), wheel and drawing stay at 0.
     rig.tree->firstVisible = 5;
     rig.ownTree();
@@ -117,7 +117,7 @@ TEST(PresetManager, ATrackPressBeforeAnyScrollBarWasDrawnDoesNothing)
     EXPECT_EQ(rig.tree->firstVisible, 0);
     rig.wheel(-3);
     EXPECT_EQ(rig.tree->firstVisible, 0);
-    EXPECT_FLOAT_EQ(rig.tree->scrollStep, 0.0f);
+    EXPECT_FLOAT_EQ(rig.tree->getScrollStep(), 0.0f);
 }
 
 TEST(PresetManager, TriangleAndNameAreasOfALevelTwoRowAndCollapsingAroundTheCurrentFolder)
@@ -202,7 +202,7 @@ TEST(PresetManager, DisplayRootByDoubleClickAndByMessagesForThisModuleOnly)
 TEST(PresetManager, TheDatabaseOnItsWayToReadyAndTheExpansionLevel)
 {
     TreeRig rig(true);
-    ASSERT_TRUE(rig.tree->presetList);
+    ASSERT_TRUE(rig.tree->getPresetList());
     rig.tree->waitingForDatabase = true;
     rig.spy->clear();
     rig.presetEditor.setPreference("PresetManager", "Folder Expansion Level", "2");
@@ -251,11 +251,11 @@ TEST(PresetManager, OneBackgroundRefreshFailureShowsOneBox)
     rig.tree->waitingForDatabase = false;
     rig.tree->onTimer();
     ASSERT_EQ(rig.boxes(), 0);
-    rig.database->impl().updateFailed = true;
+    implOf(*rig.database).updateFailed = true;
     rig.tree->onTimer();
     rig.tree->onTimer();
     EXPECT_EQ(rig.boxes(), 1);
-    EXPECT_FALSE(rig.database->impl().updateFailed.load());
+    EXPECT_FALSE(implOf(*rig.database).updateFailed.load());
     rig.vm->idle();
     auto* headline = rig.find<AM_ViewControl>("ModalMessageHeadlineLabel");
     ASSERT_NE(headline, nullptr);

@@ -70,7 +70,7 @@ TEST(PresetSelector, MadeByTheRegistryWithItsSlotsAndBehaviourWord)
     EXPECT_EQ(rig.sel->getNumGraphicSlots(), 10);
     EXPECT_STREQ(rig.sel->getGraphicSlotName(9), "FavIcon8");
     EXPECT_EQ(rig.sel->getBehaviourFlags(), 0x10000);
-    EXPECT_EQ(rig.sel->labelText.rfind("PresetSelector ", 0), 0u) << "the name it was made with";
+    EXPECT_EQ(rig.sel->getLabelText().rfind("PresetSelector ", 0), 0u) << "the name it was made with";
     EXPECT_EQ(rig.sel->presetList, rig.list.get()) << "found on message 74";
 }
 
@@ -80,7 +80,7 @@ TEST(PresetSelector, TwoVerticalColumnsScrollTogetherOverTheirRun)
     rig.fillEntries(100);
     rig.sel->setColumns(2);
     std::vector<std::string> texts = rig.drawnTexts();
-    EXPECT_EQ(rig.sel->rowsPerColumn, 50);
+    EXPECT_EQ(rig.sel->getRowsPerColumn(), 50);
     EXPECT_EQ(rig.sel->visibleRows, 20);
     ASSERT_EQ(texts.size(), 40u);
     EXPECT_EQ(texts.front(), "P000");
@@ -134,9 +134,9 @@ TEST(PresetSelector, HorizontalRowsAndTheAutoRule)
     rig.sel->readLayoutProperty("Columns", 1, "3");
     rig.resize(300, 64);
     rig.drawnTexts();
-    EXPECT_EQ(rig.sel->horizontalLayout, 1);
+    EXPECT_EQ(rig.sel->getHorizontalLayout(), 1);
     EXPECT_EQ(rig.sel->visibleRows, 3) << "4 rows, one given up for the bar (4 x 3 < 20)";
-    EXPECT_GT(rig.sel->scrollStep, 0.0f);
+    EXPECT_GT(rig.sel->getScrollStep(), 0.0f);
     rig.resize(300, 10);
     EXPECT_FALSE(rig.drawnTexts().empty());
     EXPECT_EQ(rig.sel->visibleRows, 3) << "below one row the count is kept";
@@ -147,11 +147,11 @@ TEST(PresetSelector, HorizontalRowsAndTheAutoRule)
 
     rig.sel->readLayoutProperty("ScrollType", 1, "auto");
     rig.sel->readLayoutProperty("Columns", 1, "1");
-    EXPECT_EQ(rig.sel->horizontalLayout, 0);
+    EXPECT_EQ(rig.sel->getHorizontalLayout(), 0);
     rig.sel->readLayoutProperty("Columns", 1, "2");
-    EXPECT_EQ(rig.sel->horizontalLayout, 1);
+    EXPECT_EQ(rig.sel->getHorizontalLayout(), 1);
     rig.sel->readLayoutProperty("ScrollType", 1, "sideways");
-    EXPECT_EQ(rig.sel->scrollType, 2) << "an unknown name keeps the type";
+    EXPECT_EQ(rig.sel->getScrollType(), 2) << "an unknown name keeps the type";
 }
 
 TEST(PresetSelector, ColumnsOutsideOneToTenAreClampedAndEveryPathRunsClean)
@@ -166,7 +166,7 @@ TEST(PresetSelector, ColumnsOutsideOneToTenAreClampedAndEveryPathRunsClean)
             rig.fillEntries(30);
             rig.sel->readLayoutProperty("ScrollType", 1, type);
             rig.sel->readLayoutProperty("Columns", 1, text);
-            EXPECT_EQ(rig.sel->columns, expected);
+            EXPECT_EQ(rig.sel->getColumns(), expected);
             rig.drawnTexts();
             for (const float x : {-50.0f, 0.0f, 5.0f, 200.0f, 415.0f, 900.0f}) {
                 for (const float y : {-40.0f, 0.0f, 30.0f, 319.0f, 800.0f}) {
@@ -239,7 +239,7 @@ TEST(PresetSelector, APlainClickHandsTheSaverTheNameInNfd)
     ASSERT_TRUE(rig.savePreset("Caf\xC3\xA9"));
     rig.drawnTexts();
     rig.click(0);
-    EXPECT_EQ(rig.sel->lastShownName, "Cafe\xCC\x81");
+    EXPECT_EQ(rig.sel->getLastShownName(), "Cafe\xCC\x81");
     EXPECT_EQ(rig.list->currentPresetName, "Caf\xC3\xA9");
 }
 
@@ -302,13 +302,13 @@ TEST(PresetSelector, PagingAboveTheThumbLowersTheOffsetByAPageAndStopsAtZero)
     SelectorRig rig;
     rig.fillEntries(100);
     rig.drawnTexts();
-    ASSERT_GT(rig.sel->scrollStep, 0.0f);
-    const Rect track = rig.sel->scrollTrack;
+    ASSERT_GT(rig.sel->getScrollStep(), 0.0f);
+    const Rect track = rig.sel->getScrollTrack();
     EXPECT_FLOAT_EQ(track.x, 400.0f + 2.0f + 0.5f);
     rig.sel->firstVisible = 50;
     rig.drawnTexts();
-    const Rect thumb = rig.sel->scrollThumb;
-    const int32_t page = static_cast<int32_t>(thumb.height / rig.sel->scrollStep);
+    const Rect thumb = rig.sel->getScrollThumb();
+    const int32_t page = static_cast<int32_t>(thumb.height / rig.sel->getScrollStep());
     ASSERT_GT(page, 0);
     EXPECT_FALSE(rig.press(track.x + 5, track.y + 1)) << "paging is not a handled press";
     EXPECT_EQ(rig.sel->firstVisible, 50 - page);
@@ -316,8 +316,8 @@ TEST(PresetSelector, PagingAboveTheThumbLowersTheOffsetByAPageAndStopsAtZero)
     rig.press(track.x + 5, track.y + 1);
     EXPECT_EQ(rig.sel->firstVisible, 0);
     rig.drawnTexts();
-    EXPECT_TRUE(rig.press(track.x + 5, rig.sel->scrollThumb.y + 2)) << "the thumb takes the drag";
-    const float drag[2] = {track.x + 5, rig.sel->scrollThumb.y + 2 + rig.sel->scrollStep * 3.5f};
+    EXPECT_TRUE(rig.press(track.x + 5, rig.sel->getScrollThumb().y + 2)) << "the thumb takes the drag";
+    const float drag[2] = {track.x + 5, rig.sel->getScrollThumb().y + 2 + rig.sel->getScrollStep() * 3.5f};
     rig.sel->mouseDrag(drag);
     EXPECT_EQ(rig.sel->firstVisible, 3);
 }

@@ -64,22 +64,22 @@ void expectFields(AM_PresetViewFixture& rig)
     auto* tree = rig.find<AM_View_PresetManager>("Tree");
     ASSERT_NE(sel, nullptr);
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(sel->labelText, "Kit list");
-    EXPECT_EQ(sel->labelTextAlignment, 2);
-    EXPECT_EQ(sel->labelTextVAlignment, 0);
-    EXPECT_FLOAT_EQ(sel->labelTextSize, 9.5f);
-    EXPECT_FLOAT_EQ(sel->labelTextVOffset, 1.0f);
-    EXPECT_EQ(sel->scrollType, 2);
-    EXPECT_EQ(sel->columns, 3);
-    EXPECT_EQ(sel->horizontalLayout, 1) << "auto with three columns";
+    EXPECT_EQ(sel->getLabelText(), "Kit list");
+    EXPECT_EQ(sel->getLabelTextAlignment(), 2);
+    EXPECT_EQ(sel->getLabelTextVAlignment(), 0);
+    EXPECT_FLOAT_EQ(sel->getLabelTextSize(), 9.5f);
+    EXPECT_FLOAT_EQ(sel->getLabelTextVOffset(), 1.0f);
+    EXPECT_EQ(sel->getScrollType(), 2);
+    EXPECT_EQ(sel->getColumns(), 3);
+    EXPECT_EQ(sel->getHorizontalLayout(), 1) << "auto with three columns";
     EXPECT_FLOAT_EQ(sel->getWeightH(), 250.0f);
-    EXPECT_EQ(tree->labelText, "Folders");
-    EXPECT_EQ(tree->labelTextAlignment, 1);
-    EXPECT_EQ(tree->labelTextVAlignment, 0);
-    EXPECT_FLOAT_EQ(tree->labelTextSize, 12.0f);
-    EXPECT_FLOAT_EQ(tree->labelTextVOffset, -1.5f);
-    EXPECT_FLOAT_EQ(tree->rowIndent, 20.0f);
-    EXPECT_FLOAT_EQ(tree->textDistance, 8.0f);
+    EXPECT_STREQ(tree->getLabelText(), "Folders");
+    EXPECT_EQ(tree->getLabelTextAlignment(), 1);
+    EXPECT_EQ(tree->getLabelTextVAlignment(), 0);
+    EXPECT_FLOAT_EQ(tree->getLabelTextSize(), 12.0f);
+    EXPECT_FLOAT_EQ(tree->getLabelTextVOffset(), -1.5f);
+    EXPECT_FLOAT_EQ(tree->getRowIndent(), 20.0f);
+    EXPECT_FLOAT_EQ(tree->getTextDistance(), 8.0f);
 }
 
 TEST(PresetViewsScript, BothControlsWriteTheirLinesAndReadThemBack)
@@ -130,9 +130,9 @@ TEST(PresetViewsScript, DefaultsAreWrittenTooAndHostileValuesKeepTheFieldsSane)
     AM_PresetViewFixture rig(skin, false, 600, 500, true);
     auto* sel = rig.find<AM_View_PresetSelector>("Sel");
     ASSERT_NE(sel, nullptr);
-    EXPECT_EQ(sel->columns, 1);
-    EXPECT_FLOAT_EQ(sel->labelTextSize, 11.0f);
-    EXPECT_EQ(sel->scrollType, 0);
+    EXPECT_EQ(sel->getColumns(), 1);
+    EXPECT_FLOAT_EQ(sel->getLabelTextSize(), 11.0f);
+    EXPECT_EQ(sel->getScrollType(), 0);
     std::string written;
     written = composeScript(rig);
     const std::vector<std::string> lines = propertyLines(written, "Sel");

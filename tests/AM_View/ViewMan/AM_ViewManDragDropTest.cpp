@@ -202,9 +202,9 @@ TEST(ViewManDragDrop, TheSoundSetInstallationTakesEveryDragAndMakesThePresetsBus
     std::vector<std::string> log;
     const float rect[4] = {100, 100, 50, 50};
     main->addChildControl(new RecordingReceiver(&vm, rect, "L", log), AM_ViewControl::ALL_LAYERS, false);
-    presets.database->impl().state.store(AM_Presets::ScanState::scanning);
+    implOf(*presets.database).state.store(AM_Presets::ScanState::scanning);
     EXPECT_TRUE(vm.isPresetSystemBusy());
-    presets.database->impl().state.store(AM_Presets::ScanState::ready);
+    implOf(*presets.database).state.store(AM_Presets::ScanState::ready);
     EXPECT_FALSE(vm.isPresetSystemBusy());
 
     auto archive = std::make_unique<FakeArchiveReceiver>(log);

@@ -91,7 +91,7 @@ struct AM_PresetViewFixture {
     void forceState(std::int32_t state)
     {
         if (database) {
-            database->impl().announceState(state);
+            implOf(*database).announceState(state);
         }
     }
     /// Saves the instrument as preset `name` into the list's folder and lists it again.

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // No tag model: the import checks the product texts and finds no marks to walk.
     static AM_Presets::Database database(":memory:");
     const AM_Presets::FavouritesImportResult result =
-        database.impl().importFavourites(scratch.path, "tarvo", "Drumkrake", "Drumkrake");
+        implOf(database).importFavourites(scratch.path, "tarvo", "Drumkrake", "Drumkrake");
     if (result.error && !result.marks.empty())
         std::abort();
     return 0;

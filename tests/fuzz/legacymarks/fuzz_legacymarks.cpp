@@ -42,7 +42,7 @@ struct Library {
             writeFile(folder / file, patch);
         writeFile(folder / "Fuzz_TagList.tags", "Favourites: 3\n");
         database = std::make_unique<AM_Presets::Database>(":memory:");
-        AM_Presets::Database::Impl& impl = database->impl();
+        AM_Presets::Database::Impl& impl = implOf(*database);
         impl.searchPaths = {{"/Local", folder / "Local"}, {"/User", folder / "User"}};
         impl.scan(folder / "Fuzz_TagList.tags", folder / "none.nksmap", false, false, false);
         if (impl.scanThread.joinable())
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(library.markFile.string(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    AM_Presets::Database::Impl& impl = library.database->impl();
+    AM_Presets::Database::Impl& impl = implOf(*library.database);
     impl.connection.exec("BEGIN;");
     try {
         // Junk marks for inputs of even length, the first favourite for odd ones.

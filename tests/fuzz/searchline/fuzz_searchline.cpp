@@ -34,7 +34,7 @@ struct Library {
 
     Library()
     {
-        AM_Presets::Database::Impl& impl = database.impl();
+        AM_Presets::Database::Impl& impl = implOf(database);
         impl.tags = AM_SearchTest::model();
         impl.connection.exec(
             "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
@@ -99,7 +99,7 @@ void run(const AM_Sqlite::Database& db, const AM_Presets::SqlCondition& statemen
 
 void searchWith(const Library& library, const AM_Presets::SearchItem& item)
 {
-    const AM_Presets::Database::Impl& impl = const_cast<Library&>(library).database.impl();
+    const AM_Presets::Database::Impl& impl = implOf(library.database);
     if (const auto tokens = AM_Presets::tryTokenizeSearchText(item.searchString)) {
         int depth = 0;
         for (const std::string& token : *tokens) {
@@ -140,11 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     AM_Presets::SearchItem typed;
-    AM_Presets::parseSearchString(typed, parts[0], {10000, 10000, 20001}, {1}, library.database.impl().tags);
+    AM_Presets::parseSearchString(typed, parts[0], {10000, 10000, 20001}, {1}, implOf(library.database).tags);
     searchWith(library, typed);
 
     // The stored row, read back by the history's load.
-    const AM_Sqlite::Database& db = library.database.impl().connection;
+    const AM_Sqlite::Database& db = implOf(library.database).connection;
     db.exec("DELETE FROM main.searchHistory;");
     AM_Sqlite::Statement row(db, "INSERT INTO main.searchHistory VALUES(7, 1, NULL, ?, ?, ?, ?, ?, '');");
     for (int i = 1; i <= 5; ++i)

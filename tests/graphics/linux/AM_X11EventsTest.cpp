@@ -8,6 +8,18 @@
 #include <cstdlib>
 #include <sys/shm.h>
 
+// A window record set up as a half-released one, without a server.
+struct AM_X11WindowTestAccess {
+    static void plantStale(AM_X11Window& window, int shmId)
+    {
+        window.shmId = shmId;
+        window.shmAttached = true;
+        window.window = 0x1234;
+        window.sharedPixmaps = true;
+    }
+    static bool sharedPixmaps(const AM_X11Window& window) { return window.sharedPixmaps; }
+};
+
 namespace {
 
 using namespace AM_X11Input;
@@ -129,18 +141,15 @@ TEST(X11Window, CreateClearsEveryFieldBeforeItCanFail)
     const int foreign = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
     ASSERT_GE(foreign, 0);
     AM_X11Window window;
-    window.shmId = foreign;
-    window.shmAttached = true;
-    window.window = 0x1234;
-    window.sharedPixmaps = true;
+    AM_X11WindowTestAccess::plantStale(window, foreign);
     ::setenv("DISPLAY", ":65000", 1); // no server there
     EXPECT_FALSE(window.create(0x42, 480, 480));
     ::unsetenv("DISPLAY");
-    EXPECT_EQ(window.connection, nullptr);
-    EXPECT_EQ(window.window, 0u);
-    EXPECT_EQ(window.shmId, -1);
-    EXPECT_FALSE(window.sharedPixmaps);
-    EXPECT_EQ(window.parent, 0x42u);
+    EXPECT_EQ(window.getConnection(), nullptr);
+    EXPECT_EQ(window.getWindow(), 0u);
+    EXPECT_EQ(window.getSharedMemoryId(), -1);
+    EXPECT_FALSE(AM_X11WindowTestAccess::sharedPixmaps(window));
+    EXPECT_EQ(window.getParent(), 0x42u);
     window.destroy();
     struct shmid_ds info {};
     EXPECT_EQ(shmctl(foreign, IPC_STAT, &info), 0);
@@ -148,3 +157,4 @@ TEST(X11Window, CreateClearsEveryFieldBeforeItCanFail)
 }
 
 } // namespace
+

@@ -165,7 +165,7 @@ protected:
     bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
     {
         return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.connection), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
+            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     }
     void roundTrip(AM_Test::Xvfb& server)
     {
@@ -194,7 +194,7 @@ TEST_F(CairoViewManWindow, AClickReachesTheControlAndItsRedrawIsCopied)
     // without red, the window's own background stays outside.
     probe->red = 0.0f;
     probe->invalidate();
-    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.window, 75, 75) == 0x0000FF; }));
+    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.getWindow(), 75, 75) == 0x0000FF; }));
 
     // Before any click the pointer hovers over the probe.
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "75", "80"}));
@@ -205,7 +205,7 @@ TEST_F(CairoViewManWindow, AClickReachesTheControlAndItsRedrawIsCopied)
 
     probe->red = 1.0f;
     probe->invalidate();
-    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.window, 75, 75) == 0xFF0000; }));
+    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.getWindow(), 75, 75) == 0xFF0000; }));
 }
 
 TEST_F(CairoViewManWindow, ButtonsWheelAndKeysReachTheInputEntriesWithThePumpsFlags)
@@ -222,7 +222,7 @@ TEST_F(CairoViewManWindow, ButtonsWheelAndKeysReachTheInputEntriesWithThePumpsFl
 TEST_F(CairoViewManWindow, AnObscuredWindowStopsTheTickButAnExposeIsCopied)
 {
     AM_OPEN_EDITOR(server);
-    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.window, 75, 75) == 0xFF0000; }));
+    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.getWindow(), 75, 75) == 0xFF0000; }));
 
     // A window of the test's client over the whole editor.
     const xcb_window_t cover = server.makeParent(400, 300);
@@ -238,11 +238,11 @@ TEST_F(CairoViewManWindow, AnObscuredWindowStopsTheTickButAnExposeIsCopied)
     xcb_unmap_window(server.client, cover);
     roundTrip(server);
     ASSERT_TRUE(AM_Test::pumpUntil(
-        xcb_get_file_descriptor(window.connection), [this] { AM_X11Pump::processEvents(*vm); },
-        [&] { return vm->isWindowVisible() && pixelAt(server.client, window.window, 75, 75) == 0xFF0000; }));
+        xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::processEvents(*vm); },
+        [&] { return vm->isWindowVisible() && pixelAt(server.client, window.getWindow(), 75, 75) == 0xFF0000; }));
     EXPECT_EQ(vm->idles, idles);
     // Then the tick runs again and copies the new drawing.
-    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.window, 75, 75) == 0x0000FF; }));
+    ASSERT_TRUE(tickUntil([&] { return pixelAt(server.client, window.getWindow(), 75, 75) == 0x0000FF; }));
     EXPECT_GT(vm->idles, idles);
 }
 
@@ -378,9 +378,9 @@ TEST_F(CairoViewManWindow, TheEditorOpensInsideTheHostsWindowAtTheSkinsSizeAndCl
         }));
         AM_X11Window& made = *editor.getWindow();
         const xcb_window_t expectedParent = c.parent == AM_X11Window::kRootParent ? server.screen->root : host;
-        EXPECT_EQ(parentOf(server.client, made.window), expectedParent);
-        EXPECT_EQ(made.width, 400);
-        EXPECT_EQ(made.height, 300);
+        EXPECT_EQ(parentOf(server.client, made.getWindow()), expectedParent);
+        EXPECT_EQ(made.getWidth(), 400);
+        EXPECT_EQ(made.getHeight(), 300);
         EXPECT_GE(editor.getConnectionFd(), 0);
         editor.idle();
         editor.close();

@@ -102,7 +102,7 @@ protected:
     bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
     {
         return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.connection), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
+            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     }
 
     AM_FakeEngine engine;
@@ -124,8 +124,8 @@ TEST_F(FilterWindow, AFilterWorksInACachedPaneAndNotOnTheWindow)
 {
     AM_START_XVFB(server);
     ASSERT_TRUE(open(server));
-    auto cached = [&] { return pixelAt(server.client, window.window, 50, 50); };
-    auto live = [&] { return pixelAt(server.client, window.window, 150, 50); };
+    auto cached = [&] { return pixelAt(server.client, window.getWindow(), 50, 50); };
+    auto live = [&] { return pixelAt(server.client, window.getWindow(), 150, 50); };
     ASSERT_TRUE(tickUntil([&] { return live() == 0xC0C0C0; }));
     ASSERT_TRUE(tickUntil([&] { return cached() != 0xC0C0C0 && cached() != 0xDEADBEEF; }));
     const std::uint32_t dimmed = cached();
@@ -143,5 +143,5 @@ TEST_F(FilterWindow, AFilterWorksInACachedPaneAndNotOnTheWindow)
     }
     EXPECT_EQ(live(), 0xC0C0C0u);
     EXPECT_EQ(cached(), dimmed);
-    EXPECT_EQ(pixelAt(server.client, window.window, 10, 10), dimmed) << "outside the dirty area alike";
+    EXPECT_EQ(pixelAt(server.client, window.getWindow(), 10, 10), dimmed) << "outside the dirty area alike";
 }

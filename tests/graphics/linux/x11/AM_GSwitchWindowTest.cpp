@@ -100,7 +100,7 @@ protected:
     bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
     {
         return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.connection), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
+            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     }
 
     AM_FakeEngine engine;
@@ -118,16 +118,16 @@ TEST_F(GSwitchWindow, OneHundredFiftyPercentMakesTheWindowOneAndAHalfTimesItsSiz
 {
     AM_START_XVFB(server);
     ASSERT_TRUE(open(server));
-    ASSERT_EQ(windowSize(window.window), std::make_pair(400, 300));
+    ASSERT_EQ(windowSize(window.getWindow()), std::make_pair(400, 300));
 
     // "150% - 600 x 450" as the menu's answer brings it back.
     AM_MenuEntry chosen;
     chosen.tag = 9 * 65536 + AM_View_GSwitch::SIZE_COMMAND;
     const float point[2] = {12, 12};
     ASSERT_TRUE(gswitch->handleMenuCommand(point, 0, 1, chosen));
-    tickUntil([&] { return windowSize(window.window).first == 600; });
+    tickUntil([&] { return windowSize(window.getWindow()).first == 600; });
 
-    EXPECT_EQ(windowSize(window.window), std::make_pair(600, 450));
+    EXPECT_EQ(windowSize(window.getWindow()), std::make_pair(600, 450));
     EXPECT_FLOAT_EQ(vm->getScale(), 1.5f);
     EXPECT_FLOAT_EQ(engine.values[static_cast<size_t>(scale)], 5.0f);
 }

@@ -101,7 +101,7 @@ TEST(InfoDisplayWindow, InitFromTheHelpersMenuAsksAndOKLoadsTheInitPatch)
     instrument->setValue("Gain", 7.0f);
     const auto tickUntil = [&](const std::function<bool()>& done, int timeoutMs) {
         return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.connection), [&] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
+            xcb_get_file_descriptor(window.getConnection()), [&] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     };
     tickUntil([] { return false; }, 300);
 

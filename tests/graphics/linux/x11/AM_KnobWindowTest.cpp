@@ -65,7 +65,7 @@ protected:
     bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
     {
         return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.connection), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
+            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     }
 
     AM_FakeEngine engine;

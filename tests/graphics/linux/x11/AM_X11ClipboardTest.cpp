@@ -87,7 +87,7 @@ protected:
         bool notified = false;
         bool refused = false;
         const bool done = AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.connection),
+            xcb_get_file_descriptor(window.getConnection()),
             [&] {
                 window.readEvents(ignore);
                 while (xcb_generic_event_t* event = xcb_poll_for_event(client)) {
@@ -141,7 +141,7 @@ TEST_F(X11Clipboard, AnotherProgramPastesTheCopiedTextFromClipboard)
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(server.client, xcb_get_selection_owner(server.client, clipboard), nullptr);
     ASSERT_NE(owner, nullptr);
-    EXPECT_EQ(owner->owner, window.window);
+    EXPECT_EQ(owner->owner, window.getWindow());
     std::free(owner);
 
     const std::optional<Answer> asUtf8 = paste(utf8);
@@ -198,7 +198,7 @@ TEST_F(X11Clipboard, AnotherProgramsCopyTakesClipboardAndThePasteKeepsTheEditors
     xcb_set_selection_owner(server.client, requestor, clipboard, XCB_CURRENT_TIME);
     xcb_flush(server.client);
     EXPECT_TRUE(AM_Test::pumpUntil(
-        xcb_get_file_descriptor(window.connection), [&] { window.readEvents(ignore); },
+        xcb_get_file_descriptor(window.getConnection()), [&] { window.readEvents(ignore); },
         [&] { return !window.ownsClipboard(); }));
     EXPECT_EQ(viewMan->getClipboardText(), "Hat");
 }

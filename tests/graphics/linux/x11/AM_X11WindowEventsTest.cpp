@@ -78,7 +78,7 @@ protected:
     }
     bool pump(const std::function<bool()>& done, int timeoutMs = 5000)
     {
-        return AM_Test::pumpUntil(xcb_get_file_descriptor(window.connection),
+        return AM_Test::pumpUntil(xcb_get_file_descriptor(window.getConnection()),
                                   [this] { window.readEvents(recorder); }, done, timeoutMs);
     }
 
@@ -190,20 +190,20 @@ TEST_F(X11Events, PingEchoedToTheRootAndSentKeysIgnored)
     xcb_client_message_event_t ping{};
     ping.response_type = XCB_CLIENT_MESSAGE;
     ping.format = 32;
-    ping.window = window.window;
+    ping.window = window.getWindow();
     ping.type = atom(client, "WM_PROTOCOLS");
     ping.data.data32[0] = atom(client, "_NET_WM_PING");
     ping.data.data32[1] = 4242;
-    ping.data.data32[2] = window.window;
-    xcb_send_event(client, 0, window.window, 0, reinterpret_cast<const char*>(&ping));
+    ping.data.data32[2] = window.getWindow();
+    xcb_send_event(client, 0, window.getWindow(), 0, reinterpret_cast<const char*>(&ping));
 
     xcb_key_press_event_t forged{};
     forged.response_type = XCB_KEY_PRESS;
-    forged.event = window.window;
+    forged.event = window.getWindow();
     forged.root = server.screen->root;
     forged.detail = 36; // Return on the usual keymap
     forged.same_screen = 1;
-    xcb_send_event(client, 0, window.window, XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char*>(&forged));
+    xcb_send_event(client, 0, window.getWindow(), XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char*>(&forged));
     xcb_flush(client);
 
     bool echoed = false;
@@ -238,13 +238,13 @@ TEST_F(X11Events, VisibilityAndExpose)
     xcb_flush(client);
     ASSERT_TRUE(pump([&] { return recorder.count("visible") == 1; }));
     EXPECT_EQ(recorder.only("visible")[0].value, 0);
-    EXPECT_FALSE(window.input.visible);
+    EXPECT_FALSE(window.inputState().visible);
 
     xcb_unmap_window(client, cover);
     xcb_flush(client);
     ASSERT_TRUE(pump([&] { return recorder.count("visible") == 2 && recorder.count("expose") > 0; }));
     EXPECT_EQ(recorder.only("visible")[1].value, 1);
-    EXPECT_TRUE(window.input.visible);
+    EXPECT_TRUE(window.inputState().visible);
 }
 
 } // namespace

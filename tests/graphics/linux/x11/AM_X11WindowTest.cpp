@@ -27,15 +27,15 @@ struct WindowGuard {
 // A pattern that differs at every pixel, written straight into the image.
 void paintPattern(AM_X11Window& window, std::uint32_t seed)
 {
-    cairo_surface_flush(window.surface);
-    unsigned char* data = cairo_image_surface_get_data(window.surface);
-    for (int y = 0; y < window.height; ++y) {
+    cairo_surface_flush(window.getSurface());
+    unsigned char* data = cairo_image_surface_get_data(window.getSurface());
+    for (int y = 0; y < window.getHeight(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * window.stride());
-        for (int x = 0; x < window.width; ++x)
+        for (int x = 0; x < window.getWidth(); ++x)
             row[x] = (static_cast<std::uint32_t>(x) * 2654435761u + static_cast<std::uint32_t>(y) * 40503u + seed)
                 & 0xFFFFFFu;
     }
-    cairo_surface_mark_dirty(window.surface);
+    cairo_surface_mark_dirty(window.getSurface());
 }
 
 // The window's pixels as the server holds them, rows of `w` 32-bit values.
@@ -61,7 +61,7 @@ std::vector<std::uint32_t> readBack(xcb_connection_t* client, xcb_window_t id, i
 std::vector<std::uint32_t> imagePixels(AM_X11Window& window, int x, int y, int w, int h)
 {
     std::vector<std::uint32_t> pixels;
-    const unsigned char* data = cairo_image_surface_get_data(window.surface);
+    const unsigned char* data = cairo_image_surface_get_data(window.getSurface());
     for (int row = y; row < y + h; ++row) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(row) * window.stride());
         for (int column = x; column < x + w; ++column)
@@ -102,16 +102,16 @@ TEST(X11Window, EmbedsUnderTheParentWithXembedAndNoXdnd)
     const xcb_window_t host = server.makeParent(640, 480);
     WindowGuard guard;
     ASSERT_TRUE(guard.window.create(host, 480, 480));
-    EXPECT_EQ(parentOf(server.client, guard.window.window), host);
-    EXPECT_EQ(property(server.client, guard.window.window, "_XEMBED_INFO"), (std::vector<std::uint32_t>{0, 1}));
-    EXPECT_TRUE(property(server.client, guard.window.window, "XdndAware").empty());
-    EXPECT_NE(guard.window.atoms[kAtomWmProtocols], 0u);
-    EXPECT_NE(guard.window.atoms[kAtomNetWmPing], 0u);
+    EXPECT_EQ(parentOf(server.client, guard.window.getWindow()), host);
+    EXPECT_EQ(property(server.client, guard.window.getWindow(), "_XEMBED_INFO"), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_TRUE(property(server.client, guard.window.getWindow(), "XdndAware").empty());
+    EXPECT_NE(guard.window.getAtom(kAtomWmProtocols), 0u);
+    EXPECT_NE(guard.window.getAtom(kAtomNetWmPing), 0u);
 
     // Parent 3 stands for the root window.
     WindowGuard rooted;
     ASSERT_TRUE(rooted.window.create(AM_X11Window::kRootParent, 100, 80));
-    EXPECT_EQ(parentOf(server.client, rooted.window.window), server.screen->root);
+    EXPECT_EQ(parentOf(server.client, rooted.window.getWindow()), server.screen->root);
 }
 
 struct CopyCase {
@@ -140,14 +140,14 @@ TEST_P(X11WindowCopy, PixelsReadBackMatchTheImage)
         EXPECT_EQ(window.copyPath(), c.path);
         paintPattern(window, 1);
         window.blit(0, 0, 0, 0);
-        EXPECT_EQ(readBack(server.client, window.window, 0, 0, 320, 200), imagePixels(window, 0, 0, 320, 200));
+        EXPECT_EQ(readBack(server.client, window.getWindow(), 0, 0, 320, 200), imagePixels(window, 0, 0, 320, 200));
 
         // A second pattern copied only at (10, 20, 30, 40).
-        const std::vector<std::uint32_t> before = readBack(server.client, window.window, 0, 0, 320, 200);
+        const std::vector<std::uint32_t> before = readBack(server.client, window.getWindow(), 0, 0, 320, 200);
         paintPattern(window, 7);
         window.blit(10, 20, 30, 40);
-        EXPECT_EQ(readBack(server.client, window.window, 10, 20, 30, 40), imagePixels(window, 10, 20, 30, 40));
-        const std::vector<std::uint32_t> below = readBack(server.client, window.window, 0, 60, 320, 140);
+        EXPECT_EQ(readBack(server.client, window.getWindow(), 10, 20, 30, 40), imagePixels(window, 10, 20, 30, 40));
+        const std::vector<std::uint32_t> below = readBack(server.client, window.getWindow(), 0, 60, 320, 140);
         EXPECT_EQ(below, std::vector<std::uint32_t>(before.begin() + 60 * 320, before.end()));
     }
     WindowGuard big;
@@ -155,8 +155,8 @@ TEST_P(X11WindowCopy, PixelsReadBackMatchTheImage)
     EXPECT_EQ(big.window.copyPath(), c.path);
     paintPattern(big.window, 3);
     big.window.blit(0, 0, 0, 0);
-    EXPECT_EQ(readBack(server.client, big.window.window, 0, 0, 4000, 3000), imagePixels(big.window, 0, 0, 4000, 3000));
-    EXPECT_EQ(xcb_connection_has_error(big.window.connection), 0);
+    EXPECT_EQ(readBack(server.client, big.window.getWindow(), 0, 0, 4000, 3000), imagePixels(big.window, 0, 0, 4000, 3000));
+    EXPECT_EQ(xcb_connection_has_error(big.window.getConnection()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, X11WindowCopy,
@@ -175,13 +175,13 @@ TEST(X11Window, BlitClipsAndSkipsTheLastColumn)
     ASSERT_TRUE(window.create(server.makeParent(640, 480), 100, 60));
     paintPattern(window, 1);
     window.blit(0, 0, 0, 0);
-    const std::vector<std::uint32_t> first = readBack(server.client, window.window, 0, 0, 100, 60);
+    const std::vector<std::uint32_t> first = readBack(server.client, window.getWindow(), 0, 0, 100, 60);
     paintPattern(window, 9);
     window.blit(99, 0, 1, 60);
-    EXPECT_EQ(readBack(server.client, window.window, 0, 0, 100, 60), first);
+    EXPECT_EQ(readBack(server.client, window.getWindow(), 0, 0, 100, 60), first);
     window.blit(90, 50, 500, 500);
-    EXPECT_EQ(readBack(server.client, window.window, 90, 50, 10, 10), imagePixels(window, 90, 50, 10, 10));
-    EXPECT_EQ(xcb_connection_has_error(window.connection), 0);
+    EXPECT_EQ(readBack(server.client, window.getWindow(), 90, 50, 10, 10), imagePixels(window, 90, 50, 10, 10));
+    EXPECT_EQ(xcb_connection_has_error(window.getConnection()), 0);
 }
 
 // A same-size setSize sends no request and keeps the surface; another size
@@ -192,19 +192,19 @@ TEST(X11Window, SetSizeSendsNothingForTheSameSize)
     WindowGuard guard;
     AM_X11Window& window = guard.window;
     ASSERT_TRUE(window.create(server.makeParent(640, 480), 480, 480));
-    cairo_surface_t* surface = window.surface;
-    const unsigned int before = xcb_no_operation(window.connection).sequence;
+    cairo_surface_t* surface = window.getSurface();
+    const unsigned int before = xcb_no_operation(window.getConnection()).sequence;
     window.setSize(480, 480);
-    const unsigned int after = xcb_no_operation(window.connection).sequence;
+    const unsigned int after = xcb_no_operation(window.getConnection()).sequence;
     EXPECT_EQ(after, before + 1);
-    EXPECT_EQ(window.surface, surface);
+    EXPECT_EQ(window.getSurface(), surface);
 
     window.setSize(300, 200);
-    ASSERT_NE(window.surface, nullptr);
-    EXPECT_EQ(cairo_image_surface_get_width(window.surface), 300);
-    EXPECT_EQ(cairo_image_surface_get_height(window.surface), 200);
+    ASSERT_NE(window.getSurface(), nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(window.getSurface()), 300);
+    EXPECT_EQ(cairo_image_surface_get_height(window.getSurface()), 200);
     xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(server.client, xcb_get_geometry(server.client, window.window), nullptr);
+        xcb_get_geometry_reply(server.client, xcb_get_geometry(server.client, window.getWindow()), nullptr);
     ASSERT_NE(geometry, nullptr);
     EXPECT_EQ(geometry->width, 300);
     EXPECT_EQ(geometry->height, 200);
@@ -229,8 +229,8 @@ TEST(X11Window, SharedSegmentIsPrivateAndRemoved)
     AM_START_XVFB(server);
     AM_X11Window window;
     ASSERT_TRUE(window.create(server.makeParent(640, 480), 200, 100));
-    ASSERT_GE(window.shmId, 0);
-    const int id = window.shmId;
+    ASSERT_GE(window.getSharedMemoryId(), 0);
+    const int id = window.getSharedMemoryId();
     struct shmid_ds info {};
     ASSERT_EQ(shmctl(id, IPC_STAT, &info), 0);
     EXPECT_EQ(info.shm_perm.mode & 0777, 0600u);
@@ -242,7 +242,7 @@ TEST(X11Window, SharedSegmentIsPrivateAndRemoved)
     }
     window.setSize(220, 120);
     EXPECT_TRUE(segmentGone(id));
-    const int resized = window.shmId;
+    const int resized = window.getSharedMemoryId();
     window.destroy();
     EXPECT_TRUE(segmentGone(resized));
     window.destroy();
@@ -254,8 +254,8 @@ TEST(X11Window, WithoutMitShmUsesOrdinaryMemory)
     AM_START_XVFB(server, std::vector<std::string>{"-extension", "MIT-SHM"});
     WindowGuard guard;
     ASSERT_TRUE(guard.window.create(server.makeParent(640, 480), 64, 64));
-    EXPECT_FALSE(guard.window.shmAvailable);
-    EXPECT_EQ(guard.window.shmId, -1);
+    EXPECT_FALSE(guard.window.isSharedMemoryAvailable());
+    EXPECT_EQ(guard.window.getSharedMemoryId(), -1);
     EXPECT_EQ(guard.window.copyPath(), AM_X11CopyPath::PutImage);
 }
 
