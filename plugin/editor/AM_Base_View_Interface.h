@@ -84,8 +84,9 @@ public:
     /// the host's queue still holds is older and every control follows; the
     /// host hears of it at finishPresetLoad.
     void presetLoaded(bool loaded);
-    /// [main] The end of a list's load (its message 70, else the next tick):
-    /// a loaded preset is announced to the host, once.
+    /// [main] The end of a preset load (the preset side's loadPreset, a
+    /// message 70, else the next tick): a loaded preset is announced to the
+    /// host, once.
     void finishPresetLoad();
     /// [main] Between presetLoadStarts and finishPresetLoad: the engine's own
     /// patch-change notice of such a load is the bridge's to announce, so the
