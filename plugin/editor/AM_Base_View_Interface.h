@@ -24,10 +24,10 @@
 //   and makes the instrument's list "Presets" over the installed presets
 //   when a view manager connects, so the preset selector and the
 //   information display find it by name. The lists go before that side.
-// - Preset loads from the editor (a list's load, undo of one) reach the
-//   host once, after the whole load (engine, current preset, "PFile", the
-//   list's message 70): the engine's own patch-change notice on the way
-//   (its "PFile" write) is not passed on by the adapters meanwhile.
+// - Preset loads from the editor (the preset side's loadPreset, undo of
+//   one) reach the host once, after the engine, the current preset and
+//   "PFile" and before message 70: the engine's own patch-change notice on
+//   the way (its "PFile" write) is not passed on by the adapters meanwhile.
 // - Peers: a host may show two editors of one instance (VST3 views). The
 //   bridge tells its peers (setPeers) of the values it wrote and of loads
 //   that replaced them all, so the other editors follow at once.

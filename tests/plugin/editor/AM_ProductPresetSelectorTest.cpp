@@ -22,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -218,6 +220,35 @@ TEST_F(ProductPresetSelector, EveryEditorRoadLoadsOnceWithOneUndoStepHostNoticeA
         ASSERT_EQ(spy->of(kPresetMessageCurrentPresetChanged).size(), 1u);
         EXPECT_EQ(spy->of(kPresetMessageCurrentPresetChanged)[0].text, "Presets");
     }
+}
+
+// A preset the engine refuses (an empty file) changes nothing: no undo
+// step, no host notice, no message 70, the current preset stays, and the
+// user is told.
+TEST_F(ProductPresetSelector, ARefusedPresetLeavesNoTrace)
+{
+    ModulePresetList* list = bridge->findPresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->loadPresetItem(list->displayedItems.at(0)));
+    const std::string current = list->currentPresetName;
+    const std::string before = patch();
+    const fs::path empty = presetFolder / "Empty.z2o";
+    { boost::filesystem::ofstream{empty}; }
+    auto* spy = new AM_BroadcastSpy(viewMan.get());
+    dynamic_cast<AM_ViewControl*>(viewMan->getFirstTopControl())->addChildControl(spy, AM_ViewControl::ALL_LAYERS, false);
+    viewMan->closeUndoStep();
+    const int32_t steps = viewMan->getUndoHistory().getStepCount();
+    const auto notices = std::count(host.events.begin(), host.events.end(), "P");
+
+    EXPECT_FALSE(list->loadPresetFile(empty.string()));
+    viewMan->closeUndoStep();
+    EXPECT_EQ(viewMan->shownBoxes, std::vector<std::string>{"Load Preset Error"});
+    EXPECT_EQ(list->currentPresetName, current);
+    EXPECT_EQ(patch(), before);
+    EXPECT_EQ(viewMan->getUndoHistory().getStepCount(), steps);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "P"), notices);
+    EXPECT_TRUE(spy->of(kPresetMessageCurrentPresetChanged).empty());
+    EXPECT_FALSE(bridge->presetLoadUnderway());
 }
 
 // Guards a click before the selector's first draw: its row was laid out only
