@@ -44,25 +44,11 @@ protected:
         ASSERT_TRUE(core);
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<CountingViewMan>(bridge.get());
-        PluginIdentity identity = *core->engine().getProductInfo();
-        identity.skinEditorEnabled = false;
-        viewMan->setProductInfo(identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
         float rect[4] = {0, 0, 1200, 600};
-        viewMan->openGUI(rect);
+        openProductEditor(*viewMan, *core, rect);
     }
-    void TearDown() override
-    {
-        if (viewMan) {
-            viewMan->closeGUI();
-        }
-        viewMan.reset();
-        bridge.reset();
-    }
-    AM_ViewControl* find(const char* name)
-    {
-        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), name));
-    }
+    void TearDown() override { closeProductEditor(viewMan, bridge); }
+    AM_ViewControl* find(const char* name) { return findProductControl(*viewMan, name); }
     // The host's edits of one host number ("V <number> <value>"), as values.
     std::vector<double> editsOf(int32_t number) const
     {

@@ -55,29 +55,15 @@ protected:
         presetFolder = *folder;
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
-        PluginIdentity identity = *core->engine().getProductInfo();
-        identity.skinEditorEnabled = false;
-        viewMan->setProductInfo(identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
         AM_LogCapture log;
         float rect[4] = {0, 0, 1200, 600};
-        viewMan->openGUI(rect);
+        openProductEditor(*viewMan, *core, rect);
         openLog = log.take();
         selector = dynamic_cast<AM_View_PresetSelector*>(find("PresetSelector"));
         display = dynamic_cast<AM_View_InfoDisplay*>(find("InfoDisplay"));
     }
-    void TearDown() override
-    {
-        if (viewMan) {
-            viewMan->closeGUI();
-        }
-        viewMan.reset();
-        bridge.reset();
-    }
-    AM_ViewControl* find(const char* name)
-    {
-        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), name));
-    }
+    void TearDown() override { closeProductEditor(viewMan, bridge); }
+    AM_ViewControl* find(const char* name) { return findProductControl(*viewMan, name); }
     // A press and release at the middle of a control's rectangle, offset by dx.
     void clickAt(AM_ViewControl& control, float dx = 0.0f)
     {
