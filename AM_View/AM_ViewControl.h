@@ -231,7 +231,8 @@ public:
     /// parameterValueChanged with the value as given.
     virtual void setPortValue(int32_t port, const void* value);
 
-    /// [main] updateParameter at the bridge, then postValueInfo.
+    /// [main] updateParameter at the bridge (updateParameterFromPort), which
+    /// shows the value once; postValueInfo here only where the bridge shows none.
     virtual void sendPortValue(int32_t port, const void* value);
 
     /// [main] Fills information record 0 with the parameter's module, long

@@ -236,10 +236,8 @@ void AM_ViewControl::setPortValue(int32_t port, const void* value)
         parameterValueChanged(port, value);
         return;
     }
+    // applyCurve rounds it once: whole numbers for types 0 and 5, else hundredths.
     float engineValue = applyCurve(port, floatAt(value), 0);
-    if (isWholeKind(record->parameter->kind())) {
-        engineValue = std::floor(engineValue + 0.5f);
-    }
     sendPortValue(port, &engineValue);
     parameterValueChanged(port, &engineValue);
 }
@@ -251,8 +249,11 @@ void AM_ViewControl::sendPortValue(int32_t port, const void* value)
     if (!record || !record->parameter || !bridge) {
         return;
     }
-    bridge->updateParameter(record->parameter->index, value);
-    postValueInfo(port, value);
+    // The bridge shows the value through this port as it writes it; a
+    // bridge that shows none leaves it to the port.
+    if (!bridge->updateParameterFromPort(*record, value)) {
+        postValueInfo(port, value);
+    }
 }
 
 void AM_ViewControl::postValueInfo(int32_t port, const void* value)
@@ -296,7 +297,8 @@ float AM_ViewControl::applyCurve(int32_t port, float x, int32_t direction)
         v = p.minimum + range * applyParamCurve(p.curve, fraction, direction != 0);
     }
     if (isWholeKind(p.kind())) {
-        v = std::floor(v + 0.5f);
+        // Halves up; a whole number is its own hundredths.
+        return std::floor(v + 0.5f);
     }
     // Hundredths, halves away from zero, in single precision.
     const float magnitude = std::trunc(std::fabs(v) * 100.0f + 0.49999997f) * 0.01f;

@@ -222,6 +222,12 @@ public:
     /// parameter's first port and, for flag 0x2000, asks for a refresh of
     /// all controls.
     virtual void updateParameter(int32_t index, const void* value);
+    /// [main] updateParameter of a control's port (its sendPortValue): the
+    /// value information is shown through that port when it has a
+    /// formatter, and only once. True when this bridge's updateParameter
+    /// reached the base form, which showed it; false when the port is to
+    /// show it itself (a bridge without the value display).
+    bool updateParameterFromPort(const PortRecord& port, const void* value);
     /// [main] The engine's value changed (or a control's): the view manager
     /// hears of layout parameters, LED and PAGE ("#page%d" while PagesOn is
     /// 1 or absent), then the parameter's ports in order. remapped: index is
@@ -416,6 +422,10 @@ private:
     int32_t pagesOnIndex = -1;
     std::recursive_mutex lock;
     // Messages and presets.
+    // The port whose control writes its parameter (updateParameterFromPort),
+    // and whether the base form showed that write's value.
+    const PortRecord* writingPort = nullptr;
+    bool writingPortShown = false;
     const char* currentMessage = nullptr;
     const char* currentArgument = nullptr;
     std::vector<ModulePresetList*> presetLists; // owned

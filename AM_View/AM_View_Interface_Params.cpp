@@ -68,13 +68,39 @@ void AM_View_Interface::updateParameter(int32_t index, const void* value)
         return;
     }
     parameterChanged(index, value, false);
-    if (PortRecord** places = placesOf(index); places && places[0] && places[0]->owner) {
-        AM_ViewControl* owner = places[0]->owner;
-        owner->postValueInfo(owner->portNumberOf(places[0]), value);
+    // The value information, once: through the port whose control writes
+    // the value (updateParameterFromPort) when it has a formatter, else
+    // through the parameter's first port.
+    const PortRecord* shown = nullptr;
+    if (writingPort && writingPort->owner && writingPort->parameter && writingPort->parameter->index == index) {
+        writingPortShown = true;
+        shown = writingPort->formatter ? writingPort : nullptr;
+    }
+    if (PortRecord** places = placesOf(index); !shown && places && places[0]) {
+        shown = places[0];
+    }
+    if (shown && shown->owner) {
+        shown->owner->postValueInfo(shown->owner->portNumberOf(shown), value);
     }
     if ((record->flags & kFlagPresetRelevant) && viewMan) {
         viewMan->requestInterfaceRefresh();
     }
+}
+
+bool AM_View_Interface::updateParameterFromPort(const PortRecord& port, const void* value)
+{
+    if (!port.parameter) {
+        return false;
+    }
+    const PortRecord* outerPort = writingPort;
+    const bool outerShown = writingPortShown;
+    writingPort = &port;
+    writingPortShown = false;
+    updateParameter(port.parameter->index, value);
+    const bool shown = writingPortShown;
+    writingPort = outerPort;
+    writingPortShown = outerShown;
+    return shown;
 }
 
 void AM_View_Interface::parameterChanged(int32_t index, const void* value, bool remapped)

@@ -11,10 +11,12 @@
 #include "ObjectLibrary/AM_TimerClient.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class ModulePresetList;
 struct PluginIdentity;
 
 /// Kinds of message boxes (the helper program's "info", "Question",
@@ -31,6 +33,34 @@ enum AM_FileExistsChoice : std::int32_t {
     kFileExistsCancel = 0,
     kFileExistsBackUp = 1,
     kFileExistsOverwrite = 2,
+};
+
+/// A preset a list picked, read and checked, handed to the editor's load
+/// (AM_PresetListEditor::loadPreset), which alone changes the instrument.
+struct AM_PresetLoadRequest {
+    /// The list that made it; its current preset follows a load (makeCurrent).
+    ModulePresetList* list = nullptr;
+    /// Where the patch goes: "Presets" for the instrument, else a module list's long name.
+    std::string listName;
+    /// The patch text the engine reads; unused for a tuning file.
+    std::string patch;
+    /// A tuning file: its name goes to the parameter of this index (-1: to
+    /// none), and no patch is read.
+    bool tuning = false;
+    std::int32_t tuningParameter = -1;
+    /// The preset that becomes current: its path (empty: none) and name, and
+    /// its database id when the list knows it.
+    std::string path;
+    std::string name;
+    std::optional<std::int64_t> presetId;
+    /// The instrument's lists name the preset in "PCore" "PFile" (the file
+    /// name) and "PFold" (its folder).
+    bool namesFile = false;
+    std::string fileName;
+    std::string folder;
+    /// A restore of the state before auditioning: the list's folder is
+    /// announced again afterwards (message 116).
+    bool restore = false;
 };
 
 /// The editor is the view manager's timer list: a list adds itself when it
@@ -59,8 +89,18 @@ public:
     virtual void sendMessage(const char* targets, const char* message, const char* argument) = 0;
 
     /// Adds a state undo record (text "preset") to the pending undo step, so
-    /// that undo brings back the preset state from before the change.
+    /// that undo brings back the preset state from before the change (a
+    /// saved preset; a load's record is the load's own).
     virtual void addStateUndoRecord(const char* text, void* source) = 0;
+
+    /// Loads a preset as the instrument's current one, in this order: the
+    /// state before is kept, the engine reads the patch (a tuning file: its
+    /// name goes to the tuning parameter), the undo step "preset" joins the
+    /// pending step, the list makes the preset current and "PFile" / "PFold"
+    /// name it, "PRESET_CHANGED_VIA_GUI" goes to "AudioMan", the host hears
+    /// of it once and message 70 (for a restore then 116) is broadcast.
+    /// False, with nothing changed, when the engine refused the patch.
+    virtual bool loadPreset(const AM_PresetLoadRequest& request) = 0;
 
     /// The preset save format chosen in the editor (the "PForm" index: 0
     /// native, 1 z2o, 2 z2o extended); every one of them saves ".z2o" files
@@ -72,7 +112,8 @@ public:
     /// the engine gives none.
     virtual std::vector<std::uint8_t> getStateInfo(const char* listName) = 0;
     /// Makes a patch text the instrument's patch (a module preset when
-    /// `listName` names a module list); false when nothing was read.
+    /// `listName` names a module list); false when nothing was read. The
+    /// editor's init patch comes this way; presets come through loadPreset.
     virtual bool loadPatchText(const char* text, std::int32_t length, const char* listName) = 0;
 
     /// Maker, product and sub-product names of the plug-in (its folders).

@@ -13,8 +13,8 @@
 //   the pending preset is kept under `pendingMutex` and taken up by the
 //   list's own timer tick on the main thread.
 // - The editor is reached only through AM_PresetListEditor (timer client,
-//   broadcast, message boxes, parameters, messages, undo, save format, state
-//   data and patch text, preferences).
+//   broadcast, message boxes, parameters, messages, the undo record of a
+//   save, save format, state data, the load of a preset, preferences).
 // - Database: a shared reference to the preset database, or none. Without
 //   one the list runs in its "no database" mode and lists its folder from
 //   disk. With one the list counts as ready only in state 6 and lists
@@ -39,9 +39,11 @@
 //   tick rebuilds it. A folder operation therefore never deletes the
 //   folder it runs in. renameFolder and trashFolder change the disk, the
 //   database rows and the tree together, or none of them.
-// - Load order of every preset load (item, file, restore): state undo
-//   record "preset" -> engine reads the text -> current preset and "PFile" /
-//   "PFold" -> "PRESET_CHANGED_VIA_GUI" to "AudioMan" -> message 70.
+// - Loads (item, file, step, restore): the list picks the entry, reads and
+//   checks the file and hands the editor one AM_PresetLoadRequest
+//   (AM_PresetListEditor::loadPreset), which does the rest in the order it
+//   documents; the list itself changes nothing of the instrument and tells
+//   the user when a file could not be read or the engine refused it.
 // - Saves go through AM_PresetFileWriter (temporary file, rename): a failed
 //   save keeps the old file and tells the user why. Names are checked before
 //   any path is built from them, so a save never leaves its folder.
@@ -236,6 +238,16 @@ public:
     /// [main] Loads the state of the restore snapshot again and makes its
     /// preset current; broadcasts 70 and 116. False without a snapshot.
     bool restoreCurrentPreset();
+    /// [main] The load of the first path the list accepts, of a displayed
+    /// entry, of the entry `direction` steps from the current preset (its
+    /// index into `index`, else -1) or of the restore snapshot: picked, read
+    /// and checked, or none (the user was told why, where there is a why).
+    std::optional<AM_PresetLoadRequest> requestFile(const std::vector<std::string>& paths);
+    std::optional<AM_PresetLoadRequest> requestItem(const PresetListItem& item);
+    std::optional<AM_PresetLoadRequest> requestStep(int direction, std::int32_t& index);
+    std::optional<AM_PresetLoadRequest> requestRestore();
+    /// [main] The editor loaded the request: its preset is the current one.
+    void makeCurrent(const AM_PresetLoadRequest& request);
 
     // --- saving (ModulePresetList_Save.cpp) -----------------------------------------------
     /// [main] Saves the current state as a ".z2o" preset named `name` into
@@ -554,11 +566,10 @@ private:
     std::optional<std::int64_t> findDatabaseId(const std::string& path) const;
     void registerSavedPreset(const boost::filesystem::path& path, bool replaced);
     void takeUpPendingPreset(const std::string& text, const std::string& extension);
-    bool loadPath(const std::string& path, const PresetListItem* item);
-    bool loadStep(int direction, std::int32_t& index);
+    std::optional<AM_PresetLoadRequest> requestPath(const std::string& path, const PresetListItem* item);
+    bool load(const std::optional<AM_PresetLoadRequest>& request);
     void reportLoadFailure(const std::string& path, const std::string& reason);
     void reportSaveFailure(const std::string& text);
-    void presetChanged();
     // The refresh checkPathExists asked for: the database's folder cache
     // and the tree again, the selection moved to "Local" when its folder
     // went, the listing again.

@@ -20,78 +20,116 @@ constexpr std::size_t kFxpHeaderBytes = 60;
 
 bool ModulePresetList::loadPresetFile(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths) {
-        if (acceptsFile(path))
-            return loadPath(path, nullptr);
-    }
-    if (!paths.empty())
-        reportLoadFailure(paths.front(), "it is not a preset file of this list");
-    return false;
+    return load(requestFile(paths));
 }
 
 bool ModulePresetList::loadPresetItem(const PresetListItem& item)
 {
-    return item.entry && loadPath(makePresetItemPath(item), &item);
+    return load(requestItem(item));
 }
 
-bool ModulePresetList::loadPath(const std::string& path, const PresetListItem* item)
+std::int32_t ModulePresetList::loadNextPreset()
+{
+    std::int32_t index = -1;
+    if (!load(requestStep(1, index)))
+        index = -1;
+    return index;
+}
+
+std::int32_t ModulePresetList::loadPreviousPreset()
+{
+    std::int32_t index = -1;
+    if (!load(requestStep(-1, index)))
+        index = -1;
+    return index;
+}
+
+bool ModulePresetList::restoreCurrentPreset()
+{
+    return load(requestRestore());
+}
+
+bool ModulePresetList::load(const std::optional<AM_PresetLoadRequest>& request)
+{
+    if (!request)
+        return false;
+    if (editor.loadPreset(*request))
+        return true;
+    if (!request->restore)
+        reportLoadFailure(request->path, "the instrument could not read it");
+    return false;
+}
+
+std::optional<AM_PresetLoadRequest> ModulePresetList::requestFile(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        if (acceptsFile(path))
+            return requestPath(path, nullptr);
+    }
+    if (!paths.empty())
+        reportLoadFailure(paths.front(), "it is not a preset file of this list");
+    return std::nullopt;
+}
+
+std::optional<AM_PresetLoadRequest> ModulePresetList::requestItem(const PresetListItem& item)
+{
+    if (!item.entry)
+        return std::nullopt;
+    return requestPath(makePresetItemPath(item), &item);
+}
+
+std::optional<AM_PresetLoadRequest> ModulePresetList::requestPath(const std::string& path, const PresetListItem* item)
 {
     if (!isReady())
-        return false;
-    // The entry may live in displayedItems, which the load below may replace.
+        return std::nullopt;
+    // The entry may live in displayedItems, which a later listing may replace.
     const std::int64_t presetID = item != nullptr && item->entry ? item->entry->presetID : -1;
     if (!checkPathExists(path, true))
-        return false;
+        return std::nullopt;
     const fs::path file(path);
     const std::string extension = file.extension().string();
-    const std::string name = file.stem().string();
 
-    std::string contents;
+    AM_PresetLoadRequest request;
+    request.list = this;
+    request.listName = longName;
+    request.path = path;
+    request.name = file.stem().string();
+    if (presetID > 0)
+        request.presetId = presetID;
+    request.namesFile = listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt;
+    request.fileName = file.filename().string();
+    request.folder = file.parent_path().string();
+
     std::string error;
-    if (!AM_PresetFileWriter::readWholeFile(file, kPresetReadLimit, contents, error)) {
+    if (!AM_PresetFileWriter::readWholeFile(file, kPresetReadLimit, request.patch, error)) {
         reportLoadFailure(path, error);
-        return false;
+        return std::nullopt;
     }
-    const char* text = contents.data();
-    std::size_t length = contents.size();
     if (extension == ".fxp") {
-        if (length <= kFxpHeaderBytes) {
+        if (request.patch.size() <= kFxpHeaderBytes) {
             reportLoadFailure(path, "the file holds no patch");
-            return false;
+            return std::nullopt;
         }
-        text += kFxpHeaderBytes;
-        length -= kFxpHeaderBytes;
-    } else if (extension != ".z2o" && extension != ".tun") {
-        reportLoadFailure(path, "this preset format can't be loaded here");
-        return false;
-    }
-
-    editor.addStateUndoRecord("preset", this);
-    if (extension == ".tun") {
+        request.patch.erase(0, kFxpHeaderBytes);
+    } else if (extension == ".tun") {
         // Tuning files are handed to the tuning parameter by name; applying
         // their contents is the tuning side's business.
+        request.tuning = true;
+        request.patch.clear();
         if (tuningParameterSet && tuningParameter > 0)
-            editor.sendParameterData(tuningParameter - 1, name);
-    } else if (!editor.loadPatchText(text, static_cast<std::int32_t>(length), longName.c_str())) {
-        reportLoadFailure(path, "the instrument could not read it");
-        return false;
+            request.tuningParameter = tuningParameter - 1;
+    } else if (extension != ".z2o") {
+        reportLoadFailure(path, "this preset format can't be loaded here");
+        return std::nullopt;
     }
-
-    setCurrentPreset(path, name, nullptr, false);
-    if (presetID > 0)
-        currentPresetId = presetID;
-    if (listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt) {
-        writeCoreText(AM_PresetCoreText::PFile, file.filename().string());
-        writeCoreText(AM_PresetCoreText::PFold, currentPresetFolder);
-    }
-    presetChanged();
-    return true;
+    return request;
 }
 
-void ModulePresetList::presetChanged()
+void ModulePresetList::makeCurrent(const AM_PresetLoadRequest& request)
 {
-    editor.sendMessage("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
-    editor.broadcast(kPresetMessageCurrentPresetChanged, 0, const_cast<char*>(longName.c_str()));
+    setCurrentPreset(request.path, request.name, nullptr, false);
+    if (request.presetId)
+        currentPresetId = request.presetId;
 }
 
 void ModulePresetList::reportLoadFailure(const std::string& path, const std::string& reason)
@@ -101,32 +139,18 @@ void ModulePresetList::reportLoadFailure(const std::string& path, const std::str
                           {"OK"}, kPresetMessageError);
 }
 
-bool ModulePresetList::loadStep(int direction, std::int32_t& index)
+std::optional<AM_PresetLoadRequest> ModulePresetList::requestStep(int direction, std::int32_t& index)
 {
     index = -1;
     if (!isReady() || displayedItems.empty())
-        return false;
+        return std::nullopt;
     const auto count = static_cast<std::int32_t>(displayedItems.size());
     const std::int32_t current = findCurrentPresetIndex().second;
     const std::int32_t next = current < 0 ? (direction > 0 ? 0 : count - 1) : (current + direction + count) % count;
-    if (!loadPresetItem(displayedItems[static_cast<std::size_t>(next)]))
-        return false;
-    index = next;
-    return true;
-}
-
-std::int32_t ModulePresetList::loadNextPreset()
-{
-    std::int32_t index = -1;
-    loadStep(1, index);
-    return index;
-}
-
-std::int32_t ModulePresetList::loadPreviousPreset()
-{
-    std::int32_t index = -1;
-    loadStep(-1, index);
-    return index;
+    std::optional<AM_PresetLoadRequest> request = requestItem(displayedItems[static_cast<std::size_t>(next)]);
+    if (request)
+        index = next;
+    return request;
 }
 
 void ModulePresetList::takeRestoreSnapshot()
@@ -135,23 +159,22 @@ void ModulePresetList::takeRestoreSnapshot()
                                       editor.getStateInfo(longName.c_str())};
 }
 
-bool ModulePresetList::restoreCurrentPreset()
+std::optional<AM_PresetLoadRequest> ModulePresetList::requestRestore()
 {
     if (!restoreSnapshot || restoreSnapshot->state.empty())
-        return false;
-    const RestoreSnapshot snapshot = *restoreSnapshot;
-    editor.addStateUndoRecord("preset", this);
-    if (!editor.loadPatchText(reinterpret_cast<const char*>(snapshot.state.data()),
-                              static_cast<std::int32_t>(snapshot.state.size()), longName.c_str()))
-        return false;
-    setCurrentPreset(snapshot.path, snapshot.name, nullptr, false);
-    if (snapshot.presetId)
-        currentPresetId = snapshot.presetId;
-    if (!snapshot.path.empty() && (listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt)) {
-        writeCoreText(AM_PresetCoreText::PFile, fs::path(snapshot.path).filename().string());
-        writeCoreText(AM_PresetCoreText::PFold, currentPresetFolder);
-    }
-    presetChanged();
-    editor.broadcast(kPresetMessageFolderSelected, 0, const_cast<char*>(shortName.c_str()));
-    return true;
+        return std::nullopt;
+    const RestoreSnapshot& snapshot = *restoreSnapshot;
+    AM_PresetLoadRequest request;
+    request.list = this;
+    request.listName = longName;
+    request.patch.assign(reinterpret_cast<const char*>(snapshot.state.data()), snapshot.state.size());
+    request.path = snapshot.path;
+    request.name = snapshot.name;
+    request.presetId = snapshot.presetId;
+    request.namesFile =
+        !snapshot.path.empty() && (listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt);
+    request.fileName = fs::path(snapshot.path).filename().string();
+    request.folder = fs::path(snapshot.path).parent_path().string();
+    request.restore = true;
+    return request;
 }

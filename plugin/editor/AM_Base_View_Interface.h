@@ -24,10 +24,10 @@
 //   and makes the instrument's list "Presets" over the installed presets
 //   when a view manager connects, so the preset selector and the
 //   information display find it by name. The lists go before that side.
-// - Preset loads from the editor (a list's load, undo of one) reach the
-//   host once, after the whole load (engine, current preset, "PFile", the
-//   list's message 70): the engine's own patch-change notice on the way
-//   (its "PFile" write) is not passed on by the adapters meanwhile.
+// - Preset loads from the editor (the preset side's loadPreset, undo of
+//   one) reach the host once, after the engine, the current preset and
+//   "PFile" and before message 70: the engine's own patch-change notice on
+//   the way (its "PFile" write) is not passed on by the adapters meanwhile.
 // - Peers: a host may show two editors of one instance (VST3 views). The
 //   bridge tells its peers (setPeers) of the values it wrote and of loads
 //   that replaced them all, so the other editors follow at once.
@@ -84,8 +84,9 @@ public:
     /// the host's queue still holds is older and every control follows; the
     /// host hears of it at finishPresetLoad.
     void presetLoaded(bool loaded);
-    /// [main] The end of a list's load (its message 70, else the next tick):
-    /// a loaded preset is announced to the host, once.
+    /// [main] The end of a preset load (the preset side's loadPreset, a
+    /// message 70, else the next tick): a loaded preset is announced to the
+    /// host, once.
     void finishPresetLoad();
     /// [main] Between presetLoadStarts and finishPresetLoad: the engine's own
     /// patch-change notice of such a load is the bridge's to announce, so the

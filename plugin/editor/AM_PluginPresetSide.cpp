@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -70,7 +71,7 @@ void AM_PluginPresetSide::tick()
 
 void AM_PluginPresetSide::broadcast(std::int32_t type, std::int32_t value, void* data)
 {
-    // A list's load ends with its message 70: current preset and "PFile" are set.
+    // A load whose host notice is still due (the init patch's) is told first.
     if (type == kPresetMessageCurrentPresetChanged) {
         bridge.finishPresetLoad();
     }
@@ -78,14 +79,69 @@ void AM_PluginPresetSide::broadcast(std::int32_t type, std::int32_t value, void*
     if (!viewMan) {
         return;
     }
-    viewMan->broadcast(0, type, value, data);
-    // A new current preset of the instrument's list: the information
-    // display shows its name.
-    if (type == kPresetMessageCurrentPresetChanged && data && std::strcmp(static_cast<const char*>(data), "Presets") == 0) {
+    if (type == kPresetMessageCurrentPresetChanged) {
+        announceCurrentPreset(*viewMan, value, data);
+    } else {
+        viewMan->broadcast(0, type, value, data);
+    }
+}
+
+void AM_PluginPresetSide::announceCurrentPreset(AM_ViewManBase& viewMan, std::int32_t value, void* listName)
+{
+    viewMan.broadcast(0, kPresetMessageCurrentPresetChanged, value, listName);
+    if (listName && std::strcmp(static_cast<const char*>(listName), "Presets") == 0) {
         if (ModulePresetList* presets = bridge.findPresetList("Presets")) {
-            viewMan->broadcast(0, kPresetNameMessage, 0, const_cast<char*>(presets->currentPresetName.c_str()));
+            viewMan.broadcast(0, kPresetNameMessage, 0, const_cast<char*>(presets->currentPresetName.c_str()));
         }
     }
+}
+
+bool AM_PluginPresetSide::loadPreset(const AM_PresetLoadRequest& request)
+{
+    AM_ViewManBase* viewMan = bridge.getViewMan();
+    // The state before, taken now; the step joins the pending one only once
+    // the engine took the preset, so a refused load leaves none behind.
+    std::unique_ptr<AM_ViewControl_StateUndo> undo;
+    if (viewMan) {
+        undo = std::make_unique<AM_ViewControl_StateUndo>(viewMan, "preset", request.list);
+    }
+    if (request.tuning) {
+        // A tuning file changes one text, not the patch: no host notice.
+        if (request.tuningParameter >= 0) {
+            sendParameterData(request.tuningParameter, request.name);
+        }
+    } else {
+        bridge.presetLoadStarts();
+        const bool loaded = !request.patch.empty() &&
+                            AM_PresetEngineAccess::loadPatchText(engine, request.patch.data(),
+                                                                 static_cast<std::int32_t>(request.patch.size()),
+                                                                 request.listName.c_str());
+        bridge.presetLoaded(loaded);
+        if (!loaded) {
+            return false;
+        }
+    }
+    if (viewMan) {
+        viewMan->addUndoRecord(undo.release());
+    }
+
+    if (request.list) {
+        request.list->makeCurrent(request);
+    }
+    if (request.namesFile) {
+        sendParameterData(engine.getParameterIndex("PCore", "PFile"), request.fileName);
+        sendParameterData(engine.getParameterIndex("PCore", "PFold"), request.folder);
+    }
+    bridge.sendMessage("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
+    bridge.finishPresetLoad();
+
+    if (viewMan = bridge.getViewMan(); viewMan && request.list) {
+        announceCurrentPreset(*viewMan, 0, const_cast<char*>(request.list->longName.c_str()));
+        if (request.restore) {
+            viewMan->broadcast(0, kPresetMessageFolderSelected, 0, const_cast<char*>(request.list->shortName.c_str()));
+        }
+    }
+    return true;
 }
 
 std::string AM_PluginPresetSide::showMessageBox(const std::string& title, const std::string& text,

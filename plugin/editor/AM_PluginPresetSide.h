@@ -9,8 +9,12 @@
 //   looks it up through the bridge and does without it when there is none.
 // - Timers: the lists are clients of this side's own timer list, which the
 //   editor's tick walks (tick), never of the view manager's.
-// - Loads: a patch read from a preset file goes into the engine on the main
-//   thread as the host's state loads do; the controls follow at once.
+// - Loads: every preset the editor loads (a list's item, file, step or
+//   restore) comes to loadPreset, the one routine that changes the
+//   instrument for it: undo step, engine, current preset and its "PCore"
+//   texts, the engine's message, the host notice and the broadcast. The
+//   patch goes into the engine on the main thread as the host's state loads
+//   do; the controls follow at once.
 // - Threads: [main] only.
 
 #include "ObjectLibrary/AM_TimerClient.h"
@@ -23,6 +27,7 @@
 
 class AM_AudioMan;
 class AM_Base_View_Interface;
+class AM_ViewManBase;
 
 class AM_PluginPresetSide final : public AM_PresetListEditor {
 public:
@@ -42,6 +47,7 @@ public:
     bool sendParameterData(std::int32_t index, std::string_view text) override;
     void sendMessage(const char* targets, const char* message, const char* argument) override;
     void addStateUndoRecord(const char* text, void* source) override;
+    bool loadPreset(const AM_PresetLoadRequest& request) override;
     std::int32_t getSaveFormat() override { return 1; }
     std::vector<std::uint8_t> getStateInfo(const char* listName) override;
     bool loadPatchText(const char* text, std::int32_t length, const char* listName) override;
@@ -51,6 +57,10 @@ public:
     void setPresetListReady() override {}
 
 private:
+    /// Message 70 of a list to the editor; for the instrument's list the
+    /// information display then shows the current preset's name (63).
+    void announceCurrentPreset(AM_ViewManBase& viewMan, std::int32_t value, void* listName);
+
     AM_Base_View_Interface& bridge;
     AM_AudioMan& engine;
     std::vector<AM_TimerClient*> clients;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -194,6 +195,96 @@ TEST(ViewControlPorts, SetPortValueGoesThroughTheCurveToTheEngineAndShowsTheValu
     knob->connectParameter(0, nullptr);
     knob->setPortValue(0, &half);
     EXPECT_EQ(rig.bridge.callsOf("update").size(), 3u);
+}
+
+// The adapters' bridge that runs the base form of updateParameter, which
+// shows the value (the VST2 form, and the plug-in's shared bridge).
+class ShowingBridge : public AM_FakeBridge {
+public:
+    using AM_FakeBridge::AM_FakeBridge;
+    void updateParameter(int32_t index, const void* value) override
+    {
+        AM_View_Interface::updateParameter(index, value);
+    }
+};
+
+template <class Bridge>
+struct TwoKnobRig {
+    AM_FakeEngine engine;
+    Bridge bridge{engine};
+    AM_FakeViewMan viewMan;
+    int32_t tune = -1;
+    AM_ViewControl* first = nullptr;
+    AM_ViewControl* writer = nullptr;
+
+    TwoKnobRig(bool writerIsFirst, const char* firstFormat, const char* writerFormat, uint32_t flags)
+    {
+        viewMan.bridge = &bridge;
+        viewMan.formatters.addStandardFormatters();
+        tune = engine.addParameter("Osc1", "Tune", "Osc1 Tune", 1, -24, 24, 0, flags);
+        bridge.connect(&viewMan);
+        const float whole[4] = {0.0f, 0.0f, 400.0f, 300.0f};
+        AM_ViewControl* root = AM_TestPane::create(&viewMan, whole);
+        viewMan.addTopControl(root, nullptr);
+        first = AM_TestKnob::create(&viewMan, kRect);
+        writer = writerIsFirst ? first : AM_TestKnob::create(&viewMan, kRect);
+        for (AM_ViewControl* knob : writerIsFirst ? std::vector{first} : std::vector{first, writer}) {
+            root->addChildControl(knob, AM_ViewControl::ALL_LAYERS, false);
+            knob->connectParameter(0, bridge.getParameterRecord(tune, false));
+        }
+        first->getPort(0)->formatter = format(firstFormat);
+        writer->getPort(0)->formatter = format(writerFormat);
+    }
+    AM_ValueToStringObject* format(const char* name)
+    {
+        return name ? static_cast<AM_ValueToStringObject*>(viewMan.findSharedObject(name)) : nullptr;
+    }
+    std::string textOf(const char* name, float value)
+    {
+        char text[valueTextCapacity] = {};
+        format(name)->valueToString(viewMan.getFormatterOwner(), bridge.getParameterRecord(tune, false), &value, text);
+        return text;
+    }
+};
+
+// A control's write shows its value once, whichever bridge form runs: in
+// the writing control's format where it has one, else (with the base form)
+// in that of the parameter's first control.
+TEST(ViewControlPorts, AWriteShowsItsValueOnce)
+{
+    struct Case {
+        const char* what;
+        bool writerIsFirst;
+        const char* firstFormat;
+        const char* writerFormat;
+        uint32_t flags;
+        const char* shownFormat; // null: nothing is shown
+    };
+    const Case cases[] = {
+        {"the only control", true, "percent", "percent", 0, "percent"},
+        {"a second control in its own format", false, "generic", "percent", 0, "percent"},
+        {"a second control without a format", false, "percent", nullptr, 0, "percent"},
+        {"a parameter that asks for a refresh of all controls", false, "generic", "percent", 0x2000, "percent"},
+    };
+    const float typed = 3.14159f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TwoKnobRig<ShowingBridge> rig(c.writerIsFirst, c.firstFormat, c.writerFormat, c.flags);
+            rig.viewMan.slotValues.clear();
+            rig.writer->setPortValue(0, &typed);
+            EXPECT_EQ(rig.viewMan.slotValues.size(), 1u) << "the base form";
+            EXPECT_EQ(rig.viewMan.slots[0].text, rig.textOf(c.shownFormat, 3.14f));
+        }
+        TwoKnobRig<AM_FakeBridge> rig(c.writerIsFirst, c.firstFormat, c.writerFormat, c.flags);
+        rig.viewMan.slotValues.clear();
+        rig.writer->setPortValue(0, &typed);
+        // Without the base form only the writing control shows the value.
+        EXPECT_EQ(rig.viewMan.slotValues.size(), c.writerFormat ? 1u : 0u) << "a bridge without the value display";
+        if (c.writerFormat) {
+            EXPECT_EQ(rig.viewMan.slots[0].text, rig.textOf(c.writerFormat, 3.14f));
+        }
+    }
 }
 
 TEST(ViewControlPorts, EngineValuesComeBackThroughTheInverseCurve)

@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "presets/AM_PresetEngineAccess.h"
 #include "presets/AM_PresetListEditor.h"
+#include "presets/ModulePresetList.h"
 
 #include "AudioModulesFrame/AM_EngineTestKit.h"
 
@@ -124,6 +125,29 @@ public:
     {
         return AM_PresetEngineAccess::getStateInfo(audio, listName);
     }
+    // The editor's load as its contract gives it, over the engine.
+    bool loadPreset(const AM_PresetLoadRequest& request) override
+    {
+        requests.push_back(request);
+        if (request.tuning) {
+            if (request.tuningParameter >= 0)
+                sendParameterData(request.tuningParameter, request.name);
+        } else if (!loadPatchText(request.patch.data(), static_cast<std::int32_t>(request.patch.size()),
+                                  request.listName.c_str())) {
+            return false;
+        }
+        events.push_back("undo preset");
+        request.list->makeCurrent(request);
+        if (request.namesFile) {
+            sendParameterData(findParameterIndex("PCore", "PFile"), request.fileName);
+            sendParameterData(findParameterIndex("PCore", "PFold"), request.folder);
+        }
+        sendMessage("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
+        broadcast(70, 0, const_cast<char*>(request.list->longName.c_str()));
+        if (request.restore)
+            broadcast(116, 0, const_cast<char*>(request.list->shortName.c_str()));
+        return true;
+    }
     bool loadPatchText(const char* text, std::int32_t length, const char* listName) override
     {
         events.push_back("load patch");
@@ -154,6 +178,7 @@ public:
 
     AM_AudioMan& audio;
     std::vector<std::string> events;
+    std::vector<AM_PresetLoadRequest> requests;           // every load handed over
     std::vector<std::string> messageBoxes;                // "title|text" of each box
     std::vector<std::vector<std::string>> messageButtons; // the buttons of each box
     std::vector<std::string> answers;                     // scripted answers, in order; then "OK"

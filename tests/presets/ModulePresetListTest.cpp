@@ -266,7 +266,7 @@ TEST_F(PresetListTest, LoadPresetFileInItsOrder)
     EXPECT_EQ(instrument->value("Gain"), 3.0f);
     EXPECT_EQ(list->currentPresetName, "Soft");
     EXPECT_EQ(instrument->coreText("PFile"), "Soft.z2o");
-    EXPECT_EQ(editor->events, (std::vector<std::string>{"undo preset", "load patch",
+    EXPECT_EQ(editor->events, (std::vector<std::string>{"load patch", "undo preset",
                                                          "message AudioMan PRESET_CHANGED_VIA_GUI ''",
                                                          "broadcast 70"}));
 }
@@ -548,7 +548,7 @@ TEST_F(PresetListTest, RestoreBringsBackTheStateBeforeAuditioning)
     EXPECT_EQ(list->currentPresetPath, (presetFolder() / "A.z2o").string());
     EXPECT_EQ(instrument->coreText("PFile"), "A.z2o");
     EXPECT_EQ(editor->events,
-              (std::vector<std::string>{"undo preset", "load patch", "message AudioMan PRESET_CHANGED_VIA_GUI ''",
+              (std::vector<std::string>{"load patch", "undo preset", "message AudioMan PRESET_CHANGED_VIA_GUI ''",
                                         "broadcast 70", "broadcast 116 Presets"}));
 }
 

@@ -3,9 +3,12 @@
 // a host link that records what the host hears, and the rule that tells
 // which catalogue parameters the editor must offer a control for.
 
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
 #include "plugin/editor/AM_EditorHostLink.h"
 #include "product/AM_PluginAdapterCore.h"
 
@@ -41,6 +44,35 @@ inline std::unique_ptr<AM_PluginAdapterCore> makeInstrumentCore()
 {
     return AM_PluginAdapterCore::create(kDrumkrakePluginId, AM_PluginAdapterCore::Format::Clap, "test host", nullptr,
                                         nullptr);
+}
+
+// Opens the product's skin in viewMan as the plug-in does (the engine's
+// product record without the skin editor, the product's resource folder);
+// rect is the size asked for and becomes the size opened.
+inline void openProductEditor(AM_ViewMan& viewMan, AM_PluginAdapterCore& core, float rect[4])
+{
+    PluginIdentity identity = *core.engine().getProductInfo();
+    identity.skinEditorEnabled = false;
+    viewMan.setProductInfo(identity);
+    viewMan.setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+    viewMan.openGUI(rect);
+}
+
+// Closes the editor and lets the view manager go before its bridge.
+template <class ViewMan>
+void closeProductEditor(std::unique_ptr<ViewMan>& viewMan, std::unique_ptr<AM_Base_View_Interface>& bridge)
+{
+    if (viewMan) {
+        viewMan->closeGUI();
+    }
+    viewMan.reset();
+    bridge.reset();
+}
+
+// The control of that name in the editor's tree, or null.
+inline AM_ViewControl* findProductControl(AM_ViewMan& viewMan, const char* name)
+{
+    return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan.getFirstTopControl(), name));
 }
 
 // Whether the editor must give a parameter a control: every parameter a

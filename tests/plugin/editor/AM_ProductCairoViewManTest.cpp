@@ -28,23 +28,11 @@ protected:
         ASSERT_TRUE(core);
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<AM_Cairo_ViewMan>(bridge.get(), 0, nullptr, nullptr);
-        PluginIdentity identity = *core->engine().getProductInfo();
-        identity.skinEditorEnabled = false;
-        viewMan->setProductInfo(identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
         float rect[4] = {0, 0, 1200, 600};
-        viewMan->openGUI(rect);
-        display = dynamic_cast<AM_View_InfoDisplay*>(
-            AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), "InfoDisplay"));
+        openProductEditor(*viewMan, *core, rect);
+        display = dynamic_cast<AM_View_InfoDisplay*>(findProductControl(*viewMan, "InfoDisplay"));
     }
-    void TearDown() override
-    {
-        if (viewMan) {
-            viewMan->closeGUI();
-        }
-        viewMan.reset();
-        bridge.reset();
-    }
+    void TearDown() override { closeProductEditor(viewMan, bridge); }
     // The display's menu after a plain click; the number of the entry titled title (0: none).
     int32_t menuEntry(const std::string& title)
     {

@@ -7,9 +7,11 @@
 
 #include "AM_PluginEditorSupport.h"
 
+#include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_View_InfoDisplay.h"
 #include "AM_View/Controls/AM_View_PresetSelector.h"
+#include "AM_View/support/AM_BroadcastSpy.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
@@ -20,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -51,29 +55,15 @@ protected:
         presetFolder = *folder;
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
-        PluginIdentity identity = *core->engine().getProductInfo();
-        identity.skinEditorEnabled = false;
-        viewMan->setProductInfo(identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
         AM_LogCapture log;
         float rect[4] = {0, 0, 1200, 600};
-        viewMan->openGUI(rect);
+        openProductEditor(*viewMan, *core, rect);
         openLog = log.take();
         selector = dynamic_cast<AM_View_PresetSelector*>(find("PresetSelector"));
         display = dynamic_cast<AM_View_InfoDisplay*>(find("InfoDisplay"));
     }
-    void TearDown() override
-    {
-        if (viewMan) {
-            viewMan->closeGUI();
-        }
-        viewMan.reset();
-        bridge.reset();
-    }
-    AM_ViewControl* find(const char* name)
-    {
-        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), name));
-    }
+    void TearDown() override { closeProductEditor(viewMan, bridge); }
+    AM_ViewControl* find(const char* name) { return findProductControl(*viewMan, name); }
     // A press and release at the middle of a control's rectangle, offset by dx.
     void clickAt(AM_ViewControl& control, float dx = 0.0f)
     {
@@ -83,6 +73,22 @@ protected:
         viewMan->mouseUp(point);
     }
     std::string patch() { return withoutEditorCount(std::string(core->engine().getPatch(false, nullptr).view())); }
+    // The patch a fresh instrument holds after its own load of the preset
+    // file by path, with the two texts that differ by design taken from
+    // this instrument: the list keeps the file name in "PFile" (the load by
+    // path the name without its extension), and each load draws MMap1's
+    // steps at random (no factory preset holds a table).
+    std::string patchLoadedByPath(const std::string& name)
+    {
+        auto byPath = makeInstrumentCore();
+        EXPECT_TRUE(byPath->loadPresetFile((presetFolder / (name + ".z2o")).c_str()));
+        for (const auto& [module, parameter] : {std::pair{"PCore", "PFile"}, std::pair{"MMap1", "Stps"}}) {
+            const std::int32_t index = core->engine().getParameterIndex(module, parameter);
+            EXPECT_GE(index, 0) << parameter;
+            EXPECT_TRUE(byPath->engine().setParameterData(index, core->engine().getParameterData(index), 0));
+        }
+        return withoutEditorCount(std::string(byPath->engine().getPatch(false, nullptr).view()));
+    }
     // The patch text without "UI_op", which counts the editor's openings.
     static std::string withoutEditorCount(std::string text)
     {
@@ -141,18 +147,7 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
     EXPECT_FALSE(bridge->presetLoadUnderway());
     const std::string loaded = patch();
     EXPECT_NE(loaded, before);
-    auto byPath = makeInstrumentCore();
-    ASSERT_TRUE(byPath->loadPresetFile((presetFolder / (name + ".z2o")).c_str()));
-    // Two texts differ by design: the list keeps the file name in "PFile"
-    // (the load by path the name without its extension), and each load
-    // draws MMap1's steps at random (no factory preset holds a table).
-    for (const auto& [module, parameter] : {std::pair{"PCore", "PFile"}, std::pair{"MMap1", "Stps"}}) {
-        const std::int32_t index = core->engine().getParameterIndex(module, parameter);
-        ASSERT_GE(index, 0) << parameter;
-        ASSERT_TRUE(byPath->engine().setParameterData(index, core->engine().getParameterData(index), 0));
-    }
-    EXPECT_EQ(loaded, withoutEditorCount(std::string(byPath->engine().getPatch(false, nullptr).view())))
-        << "the click loads the same state as the load by path";
+    EXPECT_EQ(loaded, patchLoadedByPath(name)) << "the click loads the same state as the load by path";
 
     AM_ViewControl* undo = find("UndoButton");
     ASSERT_NE(undo, nullptr);
@@ -165,6 +160,81 @@ TEST_F(ProductPresetSelector, AClickLoadsThePresetShowsItsNameAndUndoBringsTheOl
     auto fresh = makeInstrumentCore();
     EXPECT_EQ(core->engine().getParameterValue(cutoff->index, false),
               fresh->engine().getParameterValue(cutoff->index, false));
+}
+
+// Each road by which the editor loads a preset (a click on an entry, the
+// arrows, the keys) is one load: the preset's patch in the engine, one undo
+// step, one notice to the host and one message 70 to the controls.
+TEST_F(ProductPresetSelector, EveryEditorRoadLoadsOnceWithOneUndoStepHostNoticeAndBroadcast)
+{
+    ASSERT_NE(selector, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && list->displayedItems.size() >= 4);
+    auto* spy = new AM_BroadcastSpy(viewMan.get());
+    auto* top = dynamic_cast<AM_ViewControl*>(viewMan->getFirstTopControl());
+    ASSERT_NE(top, nullptr);
+    top->addChildControl(spy, AM_ViewControl::ALL_LAYERS, false);
+    AM_ViewControl* next = find("PresetNext");
+    AM_ViewControl* previous = find("PresetPrevious");
+    ASSERT_TRUE(next && previous);
+    const float column = selector->getBounds()[2] / 4.0f;
+    const auto nameAt = [&](size_t entry) { return list->displayedItems[entry].entry->name; };
+    struct Road {
+        const char* what;
+        std::function<void()> load;
+        std::string loads;
+    };
+    const Road roads[] = {
+        {"a click on the third entry", [&] { clickAt(*selector, column * 2.5f); }, nameAt(2)},
+        {"the next arrow", [&] { clickAt(*next); }, nameAt(3)},
+        {"the previous arrow", [&] { clickAt(*previous); }, nameAt(2)},
+        {"the up key", [&] { selector->keyDown(AM_View_PresetSelector::KEY_UP, 0); }, nameAt(1)},
+    };
+    AM_UndoHistory& history = viewMan->getUndoHistory();
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        viewMan->closeUndoStep();
+        const int32_t steps = history.getStepCount();
+        const auto notices = std::count(host.events.begin(), host.events.end(), "P");
+        spy->clear();
+        road.load();
+        viewMan->closeUndoStep();
+        EXPECT_EQ(list->currentPresetName, road.loads);
+        EXPECT_EQ(patch(), patchLoadedByPath(road.loads));
+        EXPECT_EQ(history.getStepCount() - steps, 1);
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "P") - notices, 1);
+        ASSERT_EQ(spy->of(kPresetMessageCurrentPresetChanged).size(), 1u);
+        EXPECT_EQ(spy->of(kPresetMessageCurrentPresetChanged)[0].text, "Presets");
+    }
+}
+
+// A preset the engine refuses (an empty file) changes nothing: no undo
+// step, no host notice, no message 70, the current preset stays, and the
+// user is told.
+TEST_F(ProductPresetSelector, ARefusedPresetLeavesNoTrace)
+{
+    ModulePresetList* list = bridge->findPresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->loadPresetItem(list->displayedItems.at(0)));
+    const std::string current = list->currentPresetName;
+    const std::string before = patch();
+    const fs::path empty = presetFolder / "Empty.z2o";
+    { boost::filesystem::ofstream{empty}; }
+    auto* spy = new AM_BroadcastSpy(viewMan.get());
+    dynamic_cast<AM_ViewControl*>(viewMan->getFirstTopControl())->addChildControl(spy, AM_ViewControl::ALL_LAYERS, false);
+    viewMan->closeUndoStep();
+    const int32_t steps = viewMan->getUndoHistory().getStepCount();
+    const auto notices = std::count(host.events.begin(), host.events.end(), "P");
+
+    EXPECT_FALSE(list->loadPresetFile(empty.string()));
+    viewMan->closeUndoStep();
+    EXPECT_EQ(viewMan->shownBoxes, std::vector<std::string>{"Load Preset Error"});
+    EXPECT_EQ(list->currentPresetName, current);
+    EXPECT_EQ(patch(), before);
+    EXPECT_EQ(viewMan->getUndoHistory().getStepCount(), steps);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "P"), notices);
+    EXPECT_TRUE(spy->of(kPresetMessageCurrentPresetChanged).empty());
+    EXPECT_FALSE(bridge->presetLoadUnderway());
 }
 
 // Guards a click before the selector's first draw: its row was laid out only

@@ -52,25 +52,14 @@ protected:
         ASSERT_TRUE(core);
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
-        PluginIdentity identity = *core->engine().getProductInfo();
-        identity.skinEditorEnabled = false;
-        viewMan->setProductInfo(identity);
-        viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
         viewMan->setResourcePath(AM_ViewResource::FONTS, installFonts().c_str());
         AM_LogCapture log;
         float rect[4] = {0, 0, 1200, 600};
-        viewMan->openGUI(rect);
+        openProductEditor(*viewMan, *core, rect);
         openLog = log.take();
         std::copy(rect, rect + 4, openRect);
     }
-    void TearDown() override
-    {
-        if (viewMan) {
-            viewMan->closeGUI();
-        }
-        viewMan.reset();
-        bridge.reset();
-    }
+    void TearDown() override { closeProductEditor(viewMan, bridge); }
     // The editor's fonts linked into a folder of the test's home, as the
     // install links them, so texts are drawn and measured in the product's
     // fonts (NotoSans-Regular the default).
@@ -88,10 +77,7 @@ protected:
         }
         return folder;
     }
-    AM_ViewControl* find(const char* name)
-    {
-        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), name));
-    }
+    AM_ViewControl* find(const char* name) { return findProductControl(*viewMan, name); }
     // Every control of the tree below start, depth first.
     void visit(AM_ViewControl* start, const std::function<void(AM_ViewControl&)>& each)
     {
