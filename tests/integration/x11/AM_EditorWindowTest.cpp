@@ -23,6 +23,7 @@
 #include "product/AM_PluginAdapterCore.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
+#include "platform/AM_ChildProcess.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -303,7 +304,12 @@ public:
     std::unique_ptr<AM_HeadlessViewMan> viewMan;
 };
 
-class EditorWindow : public ::testing::TestWithParam<FormatCase> {
+struct MenuPath;
+
+// The host side of the tests: the installation, an instance of a format,
+// and the host's turns.
+template <typename Case>
+class EditorHostTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
@@ -341,8 +347,13 @@ protected:
         ADD_FAILURE() << "no Cutoff parameter";
         return 0;
     }
+    // A right click on the pane at the path's point and the helper's menu
+    // answered through the keyboard, as a user chooses an entry there.
+    bool choose(AM_Test::Xvfb& server, Instance& instance, const MenuPath& path);
     std::shared_ptr<Format> format;
 };
+
+using EditorWindow = EditorHostTest<FormatCase>;
 
 TEST_P(EditorWindow, OpensAtItsSizeShowsHidesAndClosesCleanly)
 {
@@ -881,6 +892,267 @@ TEST_P(EditorWindow, AFailedWindowIsRefusedAndALaterOpenWorks)
     AM_START_XVFB(server);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     EXPECT_TRUE(instance->openEditor(parent));
+    instance->closeEditor();
+}
+
+// --- the editor's sizes ----------------------------------------------------------------
+
+constexpr int kLargeWidth = 1800;
+constexpr int kLargeHeight = 900;
+
+xcb_window_t onlyChild(xcb_connection_t* client, xcb_window_t parent)
+{
+    const std::vector<xcb_window_t> children = childrenOf(client, parent);
+    return children.size() == 1 ? children[0] : 0;
+}
+
+std::pair<int, int> windowSize(xcb_connection_t* client, xcb_window_t id)
+{
+    std::pair<int, int> size{0, 0};
+    if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(client, xcb_get_geometry(client, id), nullptr)) {
+        size = {geometry->width, geometry->height};
+        std::free(geometry);
+    }
+    return size;
+}
+
+// A point of page 1 where a right click reaches the pane's menu, and the
+// Down presses that take the helper's menu there to the entry titled
+// `wanted` (the helper passes separators and greyed entries over; the
+// first press selects the first entry): from our own headless editor,
+// whose menu is the window's. {0, 0} and -1 when there is none.
+struct MenuPath {
+    float x = 0.0f;
+    float y = 0.0f;
+    int downs = -1;
+};
+
+MenuPath paneMenuPath(const std::string& wanted)
+{
+    HeadlessEditor editor;
+    for (float y = 580.0f; y > 80.0f; y -= 20.0f) {
+        for (float x = 1180.0f; x > 20.0f; x -= 40.0f) {
+            const size_t runs = editor.viewMan->menuRuns.size();
+            const float point[2] = {x, y};
+            editor.viewMan->mouseDown(point, 2);
+            editor.viewMan->mouseUp(point);
+            if (editor.viewMan->menuRuns.size() == runs) {
+                continue;
+            }
+            int selectable = 0;
+            for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+                const bool topLevel = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+                if (!topLevel || (entry.flags & AM_MenuTable::SEPARATOR) || !entry.title) {
+                    continue;
+                }
+                ++selectable;
+                if (std::string(entry.title) == wanted) {
+                    return {x, y, selectable};
+                }
+            }
+            editor.viewMan->closeMenu();
+        }
+    }
+    return {};
+}
+
+// The editor drawn whole by our own headless editor at a scale: what the
+// window should show.
+cairo_surface_t* expectedPicture(float scale)
+{
+    HeadlessEditor editor;
+    editor.viewMan->setScale(scale);
+    editor.viewMan->invalidateRect(nullptr);
+    editor.viewMan->redraw(nullptr);
+    auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+    cairo_surface_t* drawn = context ? context->getOwnSurface() : nullptr;
+    const int width = drawn ? cairo_image_surface_get_width(drawn) : 1;
+    const int height = drawn ? cairo_image_surface_get_height(drawn) : 1;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (drawn) {
+        cairo_surface_flush(drawn);
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_source_surface(cr, drawn, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return copy;
+}
+
+template <typename Case>
+bool EditorHostTest<Case>::choose(AM_Test::Xvfb& server, Instance& instance, const MenuPath& path)
+{
+    if (path.downs < 1) {
+        return false;
+    }
+    if (!AM_Test::xdotool(
+            {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"})) {
+        return false;
+    }
+    const bool shown = pump(
+        server, instance,
+        [] {
+            std::string output;
+            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+            return std::count(output.begin(), output.end(), '\n') >= 2;
+        },
+        15000);
+    if (!shown) {
+        return false;
+    }
+    settle(server, instance, 300);
+    std::vector<std::string> keys{"key", "--delay", "40"};
+    keys.insert(keys.end(), size_t(path.downs), "Down");
+    keys.push_back("Return");
+    return AM_Test::xdotool(keys) && pump(server, instance, [] {
+        std::string output;
+        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+        return output.empty();
+    });
+}
+
+struct SizeCase {
+    Kind kind;
+    const char* file;
+    AM_TestHost::ResizeAnswer answer;
+    const char* name;
+};
+
+using EditorSize = EditorHostTest<SizeCase>;
+
+// "150% - 1800 x 900" from the pane's menu: a host that agrees (and calls
+// set_size or onSize back, or does not) gets an editor window of 1800 x 900
+// whose picture is the editor drawn at 1.5 all over; a host that refuses
+// keeps 1200 x 600 and the picture at 1.
+TEST_P(EditorSize, OneHundredFiftyPercentResizesTheEditorsOwnWindowUnlessTheHostRefuses)
+{
+    const SizeCase& c = GetParam();
+    const MenuPath path = paneMenuPath("150% - 1800 x 900");
+    ASSERT_GE(path.downs, 1) << "no pane menu with the size entry on page 1";
+    const bool refused = c.answer == AM_TestHost::ResizeAnswer::Refuse;
+    cairo_surface_t* expected = expectedPicture(refused ? 1.0f : 1.5f);
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(c.kind, c.file);
+    ASSERT_TRUE(instance);
+    instance->setResizeAnswer(c.answer);
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    ASSERT_NE(editor, 0u);
+    ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight));
+
+    ASSERT_TRUE(choose(server, *instance, path));
+    const std::pair<int, int> wanted = refused ? std::make_pair(kWidth, kHeight)
+                                               : std::make_pair(kLargeWidth, kLargeHeight);
+    pump(server, *instance, [&] { return !instance->editorResizeRequests().empty(); }, 8000);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
+    settle(server, *instance, 600);
+    const std::vector<std::pair<int, int>> asked = instance->editorResizeRequests();
+    ASSERT_FALSE(asked.empty()) << "the host was asked";
+    EXPECT_EQ(asked.back(), std::make_pair(kLargeWidth, kLargeHeight));
+    EXPECT_EQ(windowSize(server.client, editor), wanted);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(instance->editorSize(width, height));
+    EXPECT_EQ(std::make_pair(width, height), wanted) << "what the host reads";
+
+    // The whole window against the whole picture (the pointer rests on an
+    // empty corner, so no hover text differs).
+    ASSERT_EQ(cairo_image_surface_get_width(expected), wanted.first);
+    cairo_surface_t* shown = capture(server.client, editor, 0, 0, wanted.first, wanted.second);
+    EXPECT_LT(pixelsOff(shown, expected), wanted.first * wanted.second / 100) << "the picture fills the window";
+    cairo_surface_destroy(shown);
+    cairo_surface_destroy(expected);
+    instance->closeEditor();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, EditorSize,
+    ::testing::Values(SizeCase{Kind::Clap, "Drumkrake.clap", AM_TestHost::ResizeAnswer::Agree, "ClapAgrees"},
+                      SizeCase{Kind::Clap, "Drumkrake.clap", AM_TestHost::ResizeAnswer::Follow, "ClapSetsTheSize"},
+                      SizeCase{Kind::Clap, "Drumkrake.clap", AM_TestHost::ResizeAnswer::Refuse, "ClapRefuses"},
+                      SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Agree, "Vst3Agrees"},
+                      SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Follow, "Vst3CallsOnSize"},
+                      SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Refuse, "Vst3Refuses"},
+                      SizeCase{Kind::Vst2, "Drumkrake.so", AM_TestHost::ResizeAnswer::Agree, "Vst2Agrees"},
+                      SizeCase{Kind::Vst2, "Drumkrake.so", AM_TestHost::ResizeAnswer::Refuse, "Vst2Refuses"}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+// The size the user chose is the instance's: the editor reopens at it, and
+// an instance that loads the saved state opens at it too (as the host reads
+// it before embedding).
+TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
+{
+    const MenuPath path = paneMenuPath("150% - 1800 x 900");
+    ASSERT_GE(path.downs, 1);
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(choose(server, *instance, path));
+    settle(server, *instance);
+    ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
+    instance->closeEditor();
+    settle(server, *instance, 100);
+
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    auto restored = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(restored->loadState(state));
+    for (Instance* each : {instance.get(), restored.get()}) {
+        SCOPED_TRACE(each == instance.get() ? "reopened" : "restored");
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(each->editorSize(width, height));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(kLargeWidth, kLargeHeight));
+        ASSERT_TRUE(each->openEditor(parent));
+        settle(server, *each);
+        EXPECT_EQ(windowSize(server.client, onlyChild(server.client, parent)),
+                  std::make_pair(kLargeWidth, kLargeHeight));
+        each->closeEditor();
+        settle(server, *each, 100);
+    }
+}
+
+// The host's content scale (CLAP set_scale, VST3 content scale) picks the
+// nearest size of the menu, before the editor opens and while it is open,
+// until the user chooses a size; from then on the user's size stays.
+TEST_P(EditorWindow, TheHostsScalePicksTheNearestSizeUntilTheUserChoosesOne)
+{
+    if (GetParam().kind == Kind::Vst2) {
+        GTEST_SKIP() << "VST2 hosts give no scale";
+    }
+    const MenuPath path = paneMenuPath("130% - 1560 x 780");
+    ASSERT_GE(path.downs, 1);
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->setEditorScale(1.52));
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(instance->editorSize(width, height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(kLargeWidth, kLargeHeight));
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
+
+    ASSERT_TRUE(instance->setEditorScale(1.04));
+    settle(server, *instance, 200);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight)) << "the host's new scale";
+
+    ASSERT_TRUE(choose(server, *instance, path));
+    settle(server, *instance);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780));
+    instance->setEditorScale(2.0);
+    settle(server, *instance, 200);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780)) << "the user's choice stays";
     instance->closeEditor();
 }
 
