@@ -154,6 +154,36 @@ bool AM_View_PresetSelector::isEntrySelected(const PresetListItem& entry) const
     return std::find(selection.begin(), selection.end(), path) != selection.end();
 }
 
+bool AM_View_PresetSelector::isEntryLit(const PresetListItem& entry) const
+{
+    if (!lightsLoadedPreset) {
+        return isEntrySelected(entry);
+    }
+    const std::string& current = presetList->currentPresetPath;
+    if (!current.empty()) {
+        return makePresetItemPath(entry) == current;
+    }
+    // A preset loaded from elsewhere (a MIDI program's link): its name.
+    return entry.entry && !presetList->currentPresetName.empty() && entry.entry->name == presetList->currentPresetName;
+}
+
+int32_t AM_View_PresetSelector::currentEntryIndex() const
+{
+    const auto [current, index] = presetList->findCurrentPresetIndex();
+    if (current) {
+        return index;
+    }
+    if (presetList->currentPresetPath.empty() && !presetList->currentPresetName.empty()) {
+        const auto& items = presetList->displayedItems;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].entry && items[i].entry->name == presetList->currentPresetName) {
+                return static_cast<int32_t>(i);
+            }
+        }
+    }
+    return -1;
+}
+
 int32_t AM_View_PresetSelector::totalRows() const
 {
     return ceilDiv(entryCount(), columns);
@@ -267,7 +297,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
         const int32_t last = std::min(entries, (firstVisible + columns) * visibleRows);
         for (int32_t i = std::max(first, 0); i < last; ++i) {
             const PresetListItem& entry = items[static_cast<size_t>(i)];
-            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, isEntrySelected(entry));
+            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, isEntryLit(entry));
         }
     } else {
         const float columnWidth = static_cast<float>((static_cast<int32_t>(bounds[2]) - 16) / columns);
@@ -278,7 +308,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
             if (top > bounds[1] - 8.0f && top < bounds[1] + bounds[3] - 8.0f) {
                 const PresetListItem& entry = items[static_cast<size_t>(i)];
                 const Rect cell{bounds[0] + static_cast<float>(column) * columnWidth, top, columnWidth, ROW_HEIGHT};
-                drawEntry(context, cell, 0.0f, entry, isEntrySelected(entry));
+                drawEntry(context, cell, 0.0f, entry, isEntryLit(entry));
             }
             if (++row >= rowsPerColumn) {
                 row = 0;
@@ -547,6 +577,8 @@ void AM_View_PresetSelector::clickEntry(const PresetListItem& entry, int32_t ind
         }
         return;
     }
+    lightsLoadedPreset = false;
+    invalidate();
     if (control) {
         if (selected) {
             presetList->removeFromSelection(entry);
@@ -664,7 +696,10 @@ int32_t AM_View_PresetSelector::keyDown(int32_t key, int32_t modifiers)
             if (target < 0 || target >= entryCount() || visibleRows <= 0) {
                 return 0;
             }
+            // The row moves by one column from where it was, not as the load's end would scroll it.
+            const int32_t shownFirst = firstVisible;
             presetList->loadPresetItem(presetList->displayedItems[static_cast<size_t>(target)]);
+            firstVisible = shownFirst;
             if (target < visibleRows * firstVisible) {
                 --firstVisible;
             } else if (target >= (columns + firstVisible) * visibleRows) {
@@ -691,27 +726,34 @@ int32_t AM_View_PresetSelector::keyDown(int32_t key, int32_t modifiers)
     return 0;
 }
 
+void AM_View_PresetSelector::followLoadedPreset()
+{
+    lightsLoadedPreset = true;
+    // Before the first drawing the row is not laid out yet.
+    if (listUsable() && entryCount() > 0) {
+        layOut();
+    }
+    scrollToCurrentPreset();
+}
+
 void AM_View_PresetSelector::scrollToCurrentPreset()
 {
-    if (presetList && visibleRows != 0) {
-        const auto [current, i] = presetList->findCurrentPresetIndex();
-        if (current) {
-            if (horizontalLayout == 0) {
-                const int32_t fit = static_cast<int32_t>(bounds[3] * 0.0625f) - (scrollType == 2 ? 1 : 0);
-                const int32_t run = std::max(totalRows(), fit);
-                if (run > 0) {
-                    const int32_t r = i % run;
-                    if (r >= firstVisible + visibleRows * columns) {
-                        firstVisible = r - visibleRows * columns + 1;
-                    }
-                    if (r < firstVisible) {
-                        firstVisible = r;
-                    }
+    const int32_t i = presetList ? currentEntryIndex() : -1;
+    if (i >= 0 && visibleRows != 0) {
+        if (horizontalLayout == 0) {
+            const int32_t fit = static_cast<int32_t>(bounds[3] * 0.0625f) - (scrollType == 2 ? 1 : 0);
+            const int32_t run = std::max(totalRows(), fit);
+            if (run > 0) {
+                const int32_t r = i % run;
+                if (r >= firstVisible + visibleRows * columns) {
+                    firstVisible = r - visibleRows * columns + 1;
                 }
-            } else if (visibleRows > 0 &&
-                       !(firstVisible * visibleRows <= i && i < (firstVisible + columns) * visibleRows)) {
-                firstVisible = i / visibleRows;
+                if (r < firstVisible) {
+                    firstVisible = r;
+                }
             }
+        } else if (visibleRows > 0 && !(firstVisible * visibleRows <= i && i < (firstVisible + columns) * visibleRows)) {
+            firstVisible = i / visibleRows;
         }
     }
     invalidate();
@@ -739,7 +781,18 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
             }
             break;
         }
+        case MSG_PRESET_NAME:
+            // Every load of the instrument's list ends here, the host's too.
+            if (presetList && moduleName == "Presets") {
+                followLoadedPreset();
+            }
+            break;
         case kPresetMessageCurrentPresetChanged:
+            if (data && presetList && moduleName == static_cast<const char*>(data)) {
+                followLoadedPreset();
+                return;
+            }
+            break;
         case kPresetMessagePresetListChanged:
             if (data && presetList && moduleName == static_cast<const char*>(data)) {
                 if (value != 0) {
@@ -762,8 +815,13 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
             invalidate();
             break;
         case kPresetMessageSelectionChanged:
-            if (presetList && data == presetList && presetList->selectedPaths.size() == 1) {
-                scrollToCurrentPreset();
+            if (presetList && data == presetList) {
+                // The selection changed after the last load: it is what is lit.
+                lightsLoadedPreset = false;
+                invalidate();
+                if (presetList->selectedPaths.size() == 1) {
+                    scrollToCurrentPreset();
+                }
             }
             break;
         default:

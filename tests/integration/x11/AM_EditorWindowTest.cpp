@@ -33,9 +33,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -1012,6 +1014,54 @@ bool EditorHostTest<Case>::choose(AM_Test::Xvfb& server, Instance& instance, con
     });
 }
 
+// What the process writes to its standard error (the module's log lines)
+// while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        kept = ::dup(2);
+        std::FILE* file = std::tmpfile();
+        target = file ? ::dup(::fileno(file)) : -1;
+        if (file) {
+            std::fclose(file);
+        }
+        if (target >= 0) {
+            ::dup2(target, 2);
+        }
+    }
+    ~StderrCapture() { restore(); }
+    std::string take()
+    {
+        restore();
+        std::string text;
+        if (target >= 0) {
+            ::lseek(target, 0, SEEK_SET);
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(target, buffer, sizeof buffer)) > 0;) {
+                text.append(buffer, size_t(got));
+            }
+            ::close(target);
+            target = -1;
+        }
+        return text;
+    }
+
+private:
+    void restore()
+    {
+        if (kept >= 0) {
+            std::fflush(stderr);
+            ::dup2(kept, 2);
+            ::close(kept);
+            kept = -1;
+        }
+    }
+    int kept = -1;
+    int target = -1;
+};
+
 struct SizeCase {
     Kind kind;
     const char* file;
@@ -1043,12 +1093,15 @@ TEST_P(EditorSize, OneHundredFiftyPercentResizesTheEditorsOwnWindowUnlessTheHost
     ASSERT_NE(editor, 0u);
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight));
 
+    StderrCapture log;
     ASSERT_TRUE(choose(server, *instance, path));
     const std::pair<int, int> wanted = refused ? std::make_pair(kWidth, kHeight)
                                                : std::make_pair(kLargeWidth, kLargeHeight);
     pump(server, *instance, [&] { return !instance->editorResizeRequests().empty(); }, 8000);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
     settle(server, *instance, 600);
+    const std::string logged = log.take();
+    EXPECT_EQ(logged.find("refused the editor size 1800 x 900") != std::string::npos, refused) << logged;
     const std::vector<std::pair<int, int>> asked = instance->editorResizeRequests();
     ASSERT_FALSE(asked.empty()) << "the host was asked";
     EXPECT_EQ(asked.back(), std::make_pair(kLargeWidth, kLargeHeight));
@@ -1066,6 +1119,9 @@ TEST_P(EditorSize, OneHundredFiftyPercentResizesTheEditorsOwnWindowUnlessTheHost
     cairo_surface_destroy(shown);
     cairo_surface_destroy(expected);
     instance->closeEditor();
+    // What the instance keeps: a refused size is not the instance's either.
+    ASSERT_TRUE(instance->editorSize(width, height));
+    EXPECT_EQ(std::make_pair(width, height), wanted) << "the size the editor opens at next";
 }
 
 INSTANTIATE_TEST_SUITE_P(
