@@ -20,6 +20,24 @@
 
 namespace {
 
+// Whether the current preset's name names the entry: the same name, or the
+// name of a MIDI program's link to it ("NN <name>", the program number first).
+bool namesEntry(const std::string& current, const std::string& entryName)
+{
+    if (current.empty() || entryName.empty()) {
+        return false;
+    }
+    if (current == entryName) {
+        return true;
+    }
+    size_t digits = 0;
+    while (digits < current.size() && current[digits] >= '0' && current[digits] <= '9') {
+        ++digits;
+    }
+    return digits > 0 && digits + 1 + entryName.size() == current.size() && current[digits] == ' ' &&
+           current.compare(digits + 1, std::string::npos, entryName) == 0;
+}
+
 const int32_t kTextTypes[] = {AM_ParamTypeText};
 const PortDefinition kPorts[] = {{0, "MPreset", 1, kTextTypes}};
 const char kColourSlots[][32] = {"PresetSelectorBackground",
@@ -154,29 +172,17 @@ bool AM_View_PresetSelector::isEntrySelected(const PresetListItem& entry) const
     return std::find(selection.begin(), selection.end(), path) != selection.end();
 }
 
-bool AM_View_PresetSelector::isEntryLit(const PresetListItem& entry) const
-{
-    if (!lightsLoadedPreset) {
-        return isEntrySelected(entry);
-    }
-    const std::string& current = presetList->currentPresetPath;
-    if (!current.empty()) {
-        return makePresetItemPath(entry) == current;
-    }
-    // A preset loaded from elsewhere (a MIDI program's link): its name.
-    return entry.entry && !presetList->currentPresetName.empty() && entry.entry->name == presetList->currentPresetName;
-}
-
 int32_t AM_View_PresetSelector::currentEntryIndex() const
 {
     const auto [current, index] = presetList->findCurrentPresetIndex();
     if (current) {
         return index;
     }
-    if (presetList->currentPresetPath.empty() && !presetList->currentPresetName.empty()) {
+    // A preset loaded from elsewhere (a MIDI program's link): by its name.
+    if (!presetList->currentPresetName.empty()) {
         const auto& items = presetList->displayedItems;
         for (size_t i = 0; i < items.size(); ++i) {
-            if (items[i].entry && items[i].entry->name == presetList->currentPresetName) {
+            if (items[i].entry && namesEntry(presetList->currentPresetName, items[i].entry->name)) {
                 return static_cast<int32_t>(i);
             }
         }
@@ -289,6 +295,10 @@ void AM_View_PresetSelector::draw(AM_Context& context)
     }
     layOut();
     const auto& items = presetList->displayedItems;
+    const int32_t loaded = lightsLoadedPreset ? currentEntryIndex() : -1;
+    const auto lit = [&](int32_t i, const PresetListItem& entry) {
+        return lightsLoadedPreset ? i == loaded : isEntrySelected(entry);
+    };
     if (horizontalLayout == 1) {
         if (visibleRows <= 0) {
             return;
@@ -297,7 +307,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
         const int32_t last = std::min(entries, (firstVisible + columns) * visibleRows);
         for (int32_t i = std::max(first, 0); i < last; ++i) {
             const PresetListItem& entry = items[static_cast<size_t>(i)];
-            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, isEntryLit(entry));
+            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, lit(i, entry));
         }
     } else {
         const float columnWidth = static_cast<float>((static_cast<int32_t>(bounds[2]) - 16) / columns);
@@ -308,7 +318,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
             if (top > bounds[1] - 8.0f && top < bounds[1] + bounds[3] - 8.0f) {
                 const PresetListItem& entry = items[static_cast<size_t>(i)];
                 const Rect cell{bounds[0] + static_cast<float>(column) * columnWidth, top, columnWidth, ROW_HEIGHT};
-                drawEntry(context, cell, 0.0f, entry, isEntryLit(entry));
+                drawEntry(context, cell, 0.0f, entry, lit(i, entry));
             }
             if (++row >= rowsPerColumn) {
                 row = 0;

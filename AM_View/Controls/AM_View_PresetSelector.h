@@ -119,12 +119,10 @@ public:
     void scrollToCurrentPreset();
     /// [main] A load ended: the loaded preset is lit and brought into view.
     void followLoadedPreset();
-    /// [main] Whether entry is drawn lit: the loaded preset since the last
-    /// load, or a member of the selection a Control or Shift click made.
-    bool isEntryLit(const PresetListItem& entry) const;
     /// [main] The index of the list's current preset among the entries: by
-    /// its path, or by its name when it came from outside the list's folders
-    /// (a MIDI program); -1 when none is shown.
+    /// its path, else by its name when it came from outside the shown folder
+    /// (a MIDI program's link "NN <name>"); -1 when none is shown. Drawn lit
+    /// since the last load.
     int32_t currentEntryIndex() const;
     /// [main] The index of the entry under a point, or -1.
     int32_t entryIndexAt(const float point[2]) const;

@@ -20,6 +20,7 @@
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "plugin/editor/AM_PluginEditor.h"
 #include "presets/ModulePresetList.h"
+#include "presets/PresetListItem.h"
 #include "product/AM_PluginAdapterCore.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
@@ -102,6 +103,29 @@ std::vector<std::string> installFactoryPresets()
         }
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The MIDI programs as the install links them: "NN <preset>.z2o" in the
+// programs' folder for each line of the program table; the names in order.
+std::vector<std::string> installMidiPrograms()
+{
+    namespace fs = boost::filesystem;
+    const fs::path folder =
+        fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "UserPresets" / "Drumkrake" / "MIDI Programs";
+    fs::create_directories(folder);
+    std::ifstream table(fs::path(AM_SOURCE_PROGRAMS_FILE).string());
+    std::vector<std::string> names;
+    for (std::string name; std::getline(table, name);) {
+        if (name.empty()) {
+            continue;
+        }
+        char number[8];
+        std::snprintf(number, sizeof number, "%02zu ", names.size());
+        fs::copy_file(fs::path(AM_FACTORY_PRESET_DIR) / (name + ".z2o"), folder / (number + name + ".z2o"),
+                      fs::copy_options::overwrite_existing);
+        names.push_back(name);
+    }
     return names;
 }
 
@@ -1209,6 +1233,133 @@ TEST_P(EditorWindow, TheHostsScalePicksTheNearestSizeUntilTheUserChoosesOne)
     instance->setEditorScale(2.0);
     settle(server, *instance, 200);
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780)) << "the user's choice stays";
+    instance->closeEditor();
+}
+
+// The preset selector's row in the window against our own drawing of it.
+constexpr int kRowX = 728, kRowY = 2, kRowWidth = 436, kRowHeight = 32;
+
+cairo_surface_t* part(cairo_surface_t* whole, int x, int y, int width, int height)
+{
+    cairo_surface_t* piece = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(whole);
+    cairo_t* cr = cairo_create(piece);
+    cairo_set_source_surface(cr, whole, -x, -y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return piece;
+}
+
+// A host's program change loads the program's preset: the selector's row
+// scrolls to it and lights it, as our own drawing of the same load does
+// (the program's preset sits past the row's first four entries).
+TEST_P(EditorWindow, AHostProgramChangeLightsTheLoadedPresetInTheSelector)
+{
+    const std::vector<std::string> presets = installFactoryPresets();
+    const std::vector<std::string> programs = installMidiPrograms();
+    ASSERT_FALSE(programs.empty());
+    const std::string wanted = programs[0];
+    const auto at = std::find(presets.begin(), presets.end(), wanted);
+    ASSERT_NE(at, presets.end());
+    ASSERT_GE(at - presets.begin(), 4) << "the program's preset must need scrolling";
+    const int limit = kRowWidth * kRowHeight / 50;
+    cairo_surface_t* expected = nullptr;
+    cairo_surface_t* atOpen = nullptr;
+    {
+        HeadlessEditor editor;
+        cairo_surface_t* drawn = editor.infoDisplay(); // a whole redraw lays the row out
+        cairo_surface_destroy(drawn);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+        ASSERT_TRUE(context && context->getOwnSurface());
+        atOpen = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+        ModulePresetList* list = editor.bridge->findPresetList("Presets");
+        ASSERT_TRUE(list);
+        for (const PresetListItem& item : list->displayedItems) {
+            if (item.entry && item.entry->name == wanted) {
+                ASSERT_TRUE(list->loadPresetItem(item));
+            }
+        }
+        cairo_surface_destroy(editor.infoDisplay());
+        expected = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+    }
+    ASSERT_GT(pixelsOff(atOpen, expected), limit) << "our drawings before and after the load differ";
+
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->activate(48000.0, 256));
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance);
+    std::vector<float> left(256), right(256);
+    if (GetParam().kind == Kind::Clap) {
+        instance->queueProgramChange(0, 0);
+    } else {
+        ASSERT_TRUE(instance->selectProgram(1));
+        ASSERT_TRUE(instance->process(256, left.data(), right.data()));
+        ASSERT_TRUE(instance->selectProgram(0));
+    }
+    for (int block = 0; block < 4; ++block) {
+        ASSERT_TRUE(instance->process(256, left.data(), right.data()));
+        settle(server, *instance, 150);
+    }
+    settle(server, *instance, 300);
+    cairo_surface_t* shown = capture(server.client, parent, kRowX, kRowY, kRowWidth, kRowHeight);
+    EXPECT_LT(pixelsOff(shown, expected), limit) << wanted << " lit in its row, as we draw it";
+    for (cairo_surface_t* image : {expected, atOpen, shown}) {
+        cairo_surface_destroy(image);
+    }
+    instance->closeEditor();
+    instance->deactivate();
+}
+
+// The wheel over the selector's row in the window scrolls it (a notch up
+// moves it on by a column, down back), as our own drawing of the same turns.
+TEST_F(EditorWindow, TheWheelOverTheSelectorScrollsItsRow)
+{
+    installFactoryPresets();
+    const int limit = kRowWidth * kRowHeight / 50;
+    cairo_surface_t* expected = nullptr;
+    cairo_surface_t* atOpen = nullptr;
+    {
+        HeadlessEditor editor;
+        cairo_surface_destroy(editor.infoDisplay());
+        auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+        ASSERT_TRUE(context && context->getOwnSurface());
+        atOpen = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+        const float over[2] = {float(kRowX + kRowWidth / 2), float(kRowY + 8)};
+        for (int notch = 0; notch < 3; ++notch) {
+            editor.viewMan->mouseWheel(over, 0, 1.0f);
+            editor.ticks(1);
+        }
+        editor.viewMan->mouseWheel(over, 0, -1.0f);
+        cairo_surface_destroy(editor.infoDisplay());
+        expected = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+    }
+    ASSERT_GT(pixelsOff(atOpen, expected), limit) << "our drawing scrolled";
+
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool(
+        {"mousemove", "--sync", std::to_string(kRowX + kRowWidth / 2), std::to_string(kRowY + 8)}));
+    settle(server, *instance, 200);
+    for (const char* button : {"4", "4", "4", "5"}) {
+        ASSERT_TRUE(AM_Test::xdotool({"click", button}));
+        settle(server, *instance, 150);
+    }
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 300);
+    cairo_surface_t* shown = capture(server.client, parent, kRowX, kRowY, kRowWidth, kRowHeight);
+    EXPECT_LT(pixelsOff(shown, expected), limit) << "the row the wheel scrolled to";
+    for (cairo_surface_t* image : {expected, atOpen, shown}) {
+        cairo_surface_destroy(image);
+    }
     instance->closeEditor();
 }
 

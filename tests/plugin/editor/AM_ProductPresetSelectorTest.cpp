@@ -353,7 +353,8 @@ TEST_F(ProductPresetSelector, EveryLoadLightsTheLoadedPresetInItsRow)
         {"the next arrow", [&] { clickAt(*find("PresetNext")); }, 2},
         {"a load from elsewhere", [&] { list->loadPresetItem(list->displayedItems[9]); }, 9},
         {"the previous arrow", [&] { clickAt(*find("PresetPrevious")); }, 8},
-        // A program's preset comes from the programs' folder, under its number.
+        // A program's preset comes from the programs' folder: the install's
+        // link "NN <name>" there, as the engine names it.
         {"a host program",
          [&] {
              ASSERT_TRUE(core->saveState(state));
@@ -361,7 +362,7 @@ TEST_F(ProductPresetSelector, EveryLoadLightsTheLoadedPresetInItsRow)
              ASSERT_GE(folder, 0);
              const std::string programs = (presetFolder.parent_path() / "MIDI Programs").string();
              ASSERT_TRUE(engine.setParameterData(folder, programs.c_str(), 0));
-             engine.setPresetFileName(("0:20 " + name(20) + ".z2o").c_str());
+             engine.setPresetFileName(("1:20 20 " + name(20) + ".z2o").c_str());
              bridge->followEnginePreset();
              ASSERT_EQ(list->currentPresetPath, "") << "the program's file is not the list's";
          },
@@ -378,7 +379,7 @@ TEST_F(ProductPresetSelector, EveryLoadLightsTheLoadedPresetInItsRow)
         load.load();
         const int32_t wanted = load.entry >= 0 ? load.entry : currentEntry();
         if (load.entry >= 0) {
-            EXPECT_EQ(list->currentPresetName, name(load.entry));
+            EXPECT_NE(list->currentPresetName.find(name(load.entry)), std::string::npos) << list->currentPresetName;
         }
         if (wanted < 0) {
             EXPECT_EQ(litEntries(), std::vector<int32_t>{}) << "a state of no listed preset lights none";
