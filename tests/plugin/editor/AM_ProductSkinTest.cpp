@@ -15,8 +15,11 @@
 #include "graphics/linux/AM_CairoTestSupport.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -375,6 +378,44 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
     EXPECT_EQ(choose("D"), float(4095 - 4));
     EXPECT_EQ(choose("D"), 0.0f) << "every key again is the mask 0";
     viewMan->closeMenu();
+}
+
+// The product's skin file replaced by random bytes: the editor shows the
+// installation pane naming the skin file and its first refused line, as it
+// does for a missing skin (before: an all-black window).
+TEST(ProductSkinFile, OfRandomBytesShowsTheInstallationPaneWithItsFileAndLine)
+{
+    namespace fs = boost::filesystem;
+    const fs::path folder = AM_Test::makeTempDir("gui");
+    for (const char* name : {"Drumkrake.txt", "Drumkrakedefault.txt"}) {
+        fs::copy_file(fs::path(AM_PRODUCT_GUI_DIR) / name, folder / name);
+    }
+    std::string noise;
+    uint32_t state = 99;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const char byte = static_cast<char>(state >> 24);
+        noise += byte == '\n' ? '\0' : byte; // one long first line
+    }
+    ASSERT_TRUE(AM_Test::writeFile((folder / "DrumkrakeSkin.txt").string(), noise));
+    auto core = makeInstrumentCore();
+    RecordingHost host;
+    AM_Base_View_Interface bridge(*core, &host);
+    AM_HeadlessViewMan viewMan(&bridge);
+    PluginIdentity identity = *core->engine().getProductInfo();
+    identity.skinEditorEnabled = false;
+    viewMan.setProductInfo(identity);
+    viewMan.setResourcePath(AM_ViewResource::FOLDER, folder.string());
+    AM_LogCapture log;
+    float rect[4] = {0, 0, 1200, 600};
+    viewMan.openGUI(rect);
+    ASSERT_NE(viewMan.getRootView()->getFirstChild(), nullptr);
+    EXPECT_STREQ(viewMan.getRootView()->getFirstChild()->getName(), "MsgPane");
+    ASSERT_EQ(viewMan.getInstallationIssues().size(), 1u);
+    EXPECT_NE(viewMan.getInstallationIssues()[0].find("(DrumkrakeSkin.txt, line 1)"), std::string::npos)
+        << viewMan.getInstallationIssues()[0];
+    EXPECT_GE(rect[2], 600.0f) << "the editor is as large as the pane at least";
+    viewMan.closeGUI();
 }
 
 } // namespace
