@@ -64,9 +64,20 @@ struct AM_ClapGui {
             self->hostParams->requestFlush(self->host);
     }
 
-    // The editor's size comes from its own scale ("GScale" and the view
-    // preferences); the host's scale is not taken.
-    static bool setScale(const Plugin*, double) noexcept { return false; }
+    // The host's scale picks the nearest size of the size menu while the
+    // user has chosen none ("GScale" 0).
+    static bool setScale(const Plugin* plugin, double scale) noexcept
+    {
+        AM_ClapPlugin* self = ready(plugin);
+        if (self == nullptr || !self->editor)
+            return false;
+        self->expectThread(true, "gui.set_scale");
+        try {
+            return self->editor->setHostScale(scale);
+        } catch (...) {
+            return false;
+        }
+    }
 
     static bool getSize(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height) noexcept
     {
@@ -96,12 +107,19 @@ struct AM_ClapGui {
         return getSize(plugin, width, height);
     }
 
-    // Only the size the editor has: its size follows the skin and scale.
+    // The size the editor has (its window follows when it lags) or one of
+    // its size menu's; any other size is refused.
     static bool setSize(const Plugin* plugin, std::uint32_t width, std::uint32_t height) noexcept
     {
-        std::uint32_t w = 0;
-        std::uint32_t h = 0;
-        return getSize(plugin, &w, &h) && w == width && h == height;
+        AM_ClapPlugin* self = ready(plugin);
+        if (self == nullptr || !self->editor || width > 32767 || height > 32767)
+            return false;
+        self->expectThread(true, "gui.set_size");
+        try {
+            return self->editor->setSize(static_cast<int>(width), static_cast<int>(height));
+        } catch (...) {
+            return false;
+        }
     }
 
     static bool setParent(const Plugin* plugin, const Window* window) noexcept

@@ -9,6 +9,7 @@
 #include "plugin/editor/AM_PluginEditor.h"
 #include "product/AM_PluginAdapterCore.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,11 @@ tresult AM_Vst3EditorView::queryInterface(const TUID iid, void** obj) noexcept
     if (uidEquals(iid, FUnknown::iid) || uidEquals(iid, IPlugView::iid)) {
         addRef();
         *obj = static_cast<IPlugView*>(this);
+        return kResultOk;
+    }
+    if (uidEquals(iid, IPlugViewContentScaleSupport::iid)) {
+        addRef();
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
         return kResultOk;
     }
     *obj = nullptr;
@@ -72,6 +78,8 @@ tresult AM_Vst3EditorView::attached(void* parent, FIDString type) noexcept
             pluginEditor = std::make_unique<AM_PluginEditor>(*core, static_cast<AM_EditorHostLink*>(this));
         if (pluginEditor->isOpen())
             return kResultFalse;
+        if (contentScale > 0.0f)
+            pluginEditor->setHostScale(contentScale);
         const auto window = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
         if (!pluginEditor->open(window))
             return kResultFalse;
@@ -184,7 +192,10 @@ tresult AM_Vst3EditorView::getSize(ViewRect* size) noexcept
     if (pluginEditor) {
         pluginEditor->getSize(width, height);
     } else {
-        AM_PluginEditor(*core, nullptr).getSize(width, height);
+        AM_PluginEditor unopened(*core, nullptr);
+        if (contentScale > 0.0f)
+            unopened.setHostScale(contentScale);
+        unopened.getSize(width, height);
     }
     *size = ViewRect{0, 0, width, height};
     return kResultOk;
@@ -195,9 +206,29 @@ tresult AM_Vst3EditorView::onSize(ViewRect* newSize) noexcept
     ViewRect own{};
     if (!newSize || getSize(&own) != kResultOk)
         return kInvalidArgument;
-    return newSize->right - newSize->left == own.right && newSize->bottom - newSize->top == own.bottom
-               ? kResultOk
-               : kResultFalse;
+    const int32 width = newSize->right - newSize->left;
+    const int32 height = newSize->bottom - newSize->top;
+    if (!pluginEditor)
+        return width == own.right && height == own.bottom ? kResultOk : kResultFalse;
+    try {
+        return pluginEditor->setSize(width, height) ? kResultOk : kResultFalse;
+    } catch (...) {
+        return kResultFalse;
+    }
+}
+
+tresult AM_Vst3EditorView::setContentScaleFactor(ScaleFactor factor) noexcept
+{
+    if (!(factor > 0.0f) || !std::isfinite(factor))
+        return kResultFalse;
+    contentScale = factor;
+    try {
+        if (pluginEditor)
+            pluginEditor->setHostScale(factor);
+    } catch (...) {
+        return kResultFalse;
+    }
+    return kResultOk;
 }
 
 tresult AM_Vst3EditorView::onFocus(TBool) noexcept

@@ -16,8 +16,11 @@
 //   preset the editor loads drops the values still waiting for the next
 //   block (they are older) and is one restartComponent(kParamValuesChanged).
 // - Size: getSize answers the size the editor will have before attached;
-//   onSize takes only that size; a change of the editor's own size goes to
-//   IPlugFrame::resizeView.
+//   onSize takes that size or one of the size menu's (the window follows);
+//   a change of the editor's own size goes to IPlugFrame::resizeView, and
+//   the window takes it when the host agrees, whether or not onSize comes.
+//   The host's content scale (IPlugViewContentScaleSupport) picks the size
+//   menu's nearest entry while the user has chosen none.
 // - Two views of one instance (hosts that show an editor twice): each view
 //   has its own editor; the editors share the core's automation queue and
 //   pass their own edits and loads to each other (AM_PluginEditor), so both
@@ -39,7 +42,16 @@ namespace AM_Vst3 {
 
 class AM_Vst3Plugin;
 
-class AM_Vst3EditorView final : public IPlugView, private AM_EditorHostLink {
+/// The host's scale of the view's content (a HiDPI screen), as the VST3 ABI has it.
+class IPlugViewContentScaleSupport : public FUnknown {
+public:
+    using ScaleFactor = float;
+    virtual tresult setContentScaleFactor(ScaleFactor factor) = 0;
+
+    static constexpr Uid iid = makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+};
+
+class AM_Vst3EditorView final : public IPlugView, public IPlugViewContentScaleSupport, private AM_EditorHostLink {
 public:
     /// Tick of the run loop's timer, in milliseconds.
     static constexpr TimerInterval kTimerPeriodMs = 30;
@@ -63,6 +75,9 @@ public:
     tresult setFrame(IPlugFrame* frame) noexcept override;
     tresult canResize() noexcept override;
     tresult checkSizeConstraint(ViewRect* rect) noexcept override;
+    /// [main] The host's content scale: kept for the next attach, and taken
+    /// at once by an open editor (kResultFalse for no positive number).
+    tresult setContentScaleFactor(ScaleFactor factor) noexcept override;
 
     /// [main] The component's core is about to go (terminate): the editor
     /// closes and is dropped; a later attached is refused.
@@ -124,6 +139,8 @@ private:
     bool eventsRegistered = false;
     bool timerRegistered = false;
     int registeredFd = -1;
+    // The host's content scale, 0 while it gave none.
+    float contentScale = 0.0f;
 };
 
 } // namespace AM_Vst3

@@ -1,9 +1,11 @@
 #include "AM_View/Controls/AM_View_KnobInt.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_ChoiceMenu.h"
 #include "AM_View/Controls/AM_ImageFilterTarget.h"
 #include "AM_View/Controls/AM_TextControlSupport.h"
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -122,7 +124,8 @@ bool AM_View_KnobInt::mouseDown(const float point[2], int32_t modifiers)
             return false;
         }
         viewMan->openMenu(this, point, 0);
-        if (getPortParameter(PORT_VALUE) && int64_t{maximum} - minimum <= MAX_MENU_RANGE) {
+        // Every list is offered, a long one in sub-menus (AM_ChoiceMenu).
+        if (getPortParameter(PORT_VALUE)) {
             addValueMenuItems();
             viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         }
@@ -237,24 +240,24 @@ int32_t AM_View_KnobInt::addValueMenuItems()
     if (!viewMan || !p) {
         return 0;
     }
-    const bool trigger = (p->flags & kTrigger) != 0;
-    int32_t checked = 0;
-    const int64_t count = std::min<int64_t>(int64_t{maximum} - minimum + 1, static_cast<int64_t>(valueNames.size()));
-    for (int32_t i = 0; i < count; ++i) {
-        // The table borrows the title: the name's own storage, which lives
-        // as long as the binding.
-        const char* entry = valueNames[static_cast<size_t>(i)].data();
-        if (std::strcmp(entry, "#hidden") == 0) {
-            continue;
-        }
-        const bool on = !trigger && minimum + i == value;
-        const int32_t item = viewMan->addMenuItem(0, i * 65536 + kValueEntryCode, entry, 0,
-                                                  AM_MenuTable::CHECKABLE | (on ? AM_MenuTable::CHECKED : 0), nullptr);
-        if (on) {
-            checked = item;
-        }
+    // The table borrows the titles: the names' own storage, which lives as
+    // long as the binding.
+    std::vector<const char*> names;
+    names.reserve(valueNames.size());
+    for (const auto& entry : valueNames) {
+        names.push_back(entry.data());
     }
-    return checked;
+    AM_ChoiceMenu::Choice choice;
+    choice.parameter = p;
+    choice.minimum = minimum;
+    choice.maximum = maximum;
+    choice.current = value;
+    choice.names = &names;
+    const PluginIdentity* product = viewMan->getProductRecord();
+    choice.productName = product ? product->pluginName : "";
+    choice.code = kValueEntryCode;
+    choice.trigger = (p->flags & kTrigger) != 0;
+    return AM_ChoiceMenu::addValueItems(*viewMan, choice);
 }
 
 bool AM_View_KnobInt::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)

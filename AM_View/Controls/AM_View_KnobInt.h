@@ -3,7 +3,7 @@
 // ("Knob Value") holds an integer value, mostly an entry of a list
 // parameter, shown as a rotation of three graphics; a vertical drag moves it
 // in whole steps, the wheel one step a notch, and a context click lists the
-// entries. Port 1 ("Mod Target") names the parameter that modulation
+// entries, a long list in sub-menus (AM_ChoiceMenu). Port 1 ("Mod Target") names the parameter that modulation
 // assignment reaches through it.
 //
 // Design notes:
@@ -27,8 +27,6 @@ public:
     static constexpr int32_t PORT_MOD_TARGET = 1;
     /// Most value names a list gets.
     static constexpr int32_t MAX_VALUE_NAMES = 4096;
-    /// Lists longer than this show no entries in the context menu.
-    static constexpr int32_t MAX_MENU_RANGE = 39;
 
     /// [main] "Rotary Switch <id>", ports "Knob Value" and "Mod Target", three graphics.
     AM_View_KnobInt(AM_ViewManBase* viewMan, const float rect[4]);
@@ -67,8 +65,9 @@ public:
     void writeLayoutControl(std::FILE* file) override;
     void readLayoutProperty(const char* key, int32_t id, const char* value) override;
 
-    /// [main] The entries of the list (not "#hidden") as root items; the
-    /// item number of the checked entry, or 0.
+    /// [main] The entries of the list (not "#hidden") as AM_ChoiceMenu
+    /// offers them (flat, the option list, a key mask, sub-menus by module);
+    /// the item number of the checked entry, or 0.
     int32_t addValueMenuItems();
     /// [main] The frame value the foreground and pointer graphics get.
     float framePosition() const;

@@ -20,6 +20,24 @@
 
 namespace {
 
+// Whether the current preset's name names the entry: the same name, or the
+// name of a MIDI program's link to it ("NN <name>", the program number first).
+bool namesEntry(const std::string& current, const std::string& entryName)
+{
+    if (current.empty() || entryName.empty()) {
+        return false;
+    }
+    if (current == entryName) {
+        return true;
+    }
+    size_t digits = 0;
+    while (digits < current.size() && current[digits] >= '0' && current[digits] <= '9') {
+        ++digits;
+    }
+    return digits > 0 && digits + 1 + entryName.size() == current.size() && current[digits] == ' ' &&
+           current.compare(digits + 1, std::string::npos, entryName) == 0;
+}
+
 const int32_t kTextTypes[] = {AM_ParamTypeText};
 const PortDefinition kPorts[] = {{0, "MPreset", 1, kTextTypes}};
 const char kColourSlots[][32] = {"PresetSelectorBackground",
@@ -154,6 +172,24 @@ bool AM_View_PresetSelector::isEntrySelected(const PresetListItem& entry) const
     return std::find(selection.begin(), selection.end(), path) != selection.end();
 }
 
+int32_t AM_View_PresetSelector::currentEntryIndex() const
+{
+    const auto [current, index] = presetList->findCurrentPresetIndex();
+    if (current) {
+        return index;
+    }
+    // A preset loaded from elsewhere (a MIDI program's link): by its name.
+    if (!presetList->currentPresetName.empty()) {
+        const auto& items = presetList->displayedItems;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].entry && namesEntry(presetList->currentPresetName, items[i].entry->name)) {
+                return static_cast<int32_t>(i);
+            }
+        }
+    }
+    return -1;
+}
+
 int32_t AM_View_PresetSelector::totalRows() const
 {
     return ceilDiv(entryCount(), columns);
@@ -259,6 +295,10 @@ void AM_View_PresetSelector::draw(AM_Context& context)
     }
     layOut();
     const auto& items = presetList->displayedItems;
+    const int32_t loaded = lightsLoadedPreset ? currentEntryIndex() : -1;
+    const auto lit = [&](int32_t i, const PresetListItem& entry) {
+        return lightsLoadedPreset ? i == loaded : isEntrySelected(entry);
+    };
     if (horizontalLayout == 1) {
         if (visibleRows <= 0) {
             return;
@@ -267,7 +307,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
         const int32_t last = std::min(entries, (firstVisible + columns) * visibleRows);
         for (int32_t i = std::max(first, 0); i < last; ++i) {
             const PresetListItem& entry = items[static_cast<size_t>(i)];
-            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, isEntrySelected(entry));
+            drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, lit(i, entry));
         }
     } else {
         const float columnWidth = static_cast<float>((static_cast<int32_t>(bounds[2]) - 16) / columns);
@@ -278,7 +318,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
             if (top > bounds[1] - 8.0f && top < bounds[1] + bounds[3] - 8.0f) {
                 const PresetListItem& entry = items[static_cast<size_t>(i)];
                 const Rect cell{bounds[0] + static_cast<float>(column) * columnWidth, top, columnWidth, ROW_HEIGHT};
-                drawEntry(context, cell, 0.0f, entry, isEntrySelected(entry));
+                drawEntry(context, cell, 0.0f, entry, lit(i, entry));
             }
             if (++row >= rowsPerColumn) {
                 row = 0;
@@ -547,6 +587,8 @@ void AM_View_PresetSelector::clickEntry(const PresetListItem& entry, int32_t ind
         }
         return;
     }
+    lightsLoadedPreset = false;
+    invalidate();
     if (control) {
         if (selected) {
             presetList->removeFromSelection(entry);
@@ -664,7 +706,10 @@ int32_t AM_View_PresetSelector::keyDown(int32_t key, int32_t modifiers)
             if (target < 0 || target >= entryCount() || visibleRows <= 0) {
                 return 0;
             }
+            // The row moves by one column from where it was, not as the load's end would scroll it.
+            const int32_t shownFirst = firstVisible;
             presetList->loadPresetItem(presetList->displayedItems[static_cast<size_t>(target)]);
+            firstVisible = shownFirst;
             if (target < visibleRows * firstVisible) {
                 --firstVisible;
             } else if (target >= (columns + firstVisible) * visibleRows) {
@@ -691,27 +736,34 @@ int32_t AM_View_PresetSelector::keyDown(int32_t key, int32_t modifiers)
     return 0;
 }
 
+void AM_View_PresetSelector::followLoadedPreset()
+{
+    lightsLoadedPreset = true;
+    // Before the first drawing the row is not laid out yet.
+    if (listUsable() && entryCount() > 0) {
+        layOut();
+    }
+    scrollToCurrentPreset();
+}
+
 void AM_View_PresetSelector::scrollToCurrentPreset()
 {
-    if (presetList && visibleRows != 0) {
-        const auto [current, i] = presetList->findCurrentPresetIndex();
-        if (current) {
-            if (horizontalLayout == 0) {
-                const int32_t fit = static_cast<int32_t>(bounds[3] * 0.0625f) - (scrollType == 2 ? 1 : 0);
-                const int32_t run = std::max(totalRows(), fit);
-                if (run > 0) {
-                    const int32_t r = i % run;
-                    if (r >= firstVisible + visibleRows * columns) {
-                        firstVisible = r - visibleRows * columns + 1;
-                    }
-                    if (r < firstVisible) {
-                        firstVisible = r;
-                    }
+    const int32_t i = presetList ? currentEntryIndex() : -1;
+    if (i >= 0 && visibleRows != 0) {
+        if (horizontalLayout == 0) {
+            const int32_t fit = static_cast<int32_t>(bounds[3] * 0.0625f) - (scrollType == 2 ? 1 : 0);
+            const int32_t run = std::max(totalRows(), fit);
+            if (run > 0) {
+                const int32_t r = i % run;
+                if (r >= firstVisible + visibleRows * columns) {
+                    firstVisible = r - visibleRows * columns + 1;
                 }
-            } else if (visibleRows > 0 &&
-                       !(firstVisible * visibleRows <= i && i < (firstVisible + columns) * visibleRows)) {
-                firstVisible = i / visibleRows;
+                if (r < firstVisible) {
+                    firstVisible = r;
+                }
             }
+        } else if (visibleRows > 0 && !(firstVisible * visibleRows <= i && i < (firstVisible + columns) * visibleRows)) {
+            firstVisible = i / visibleRows;
         }
     }
     invalidate();
@@ -739,7 +791,18 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
             }
             break;
         }
+        case MSG_PRESET_NAME:
+            // Every load of the instrument's list ends here, the host's too.
+            if (presetList && moduleName == "Presets") {
+                followLoadedPreset();
+            }
+            break;
         case kPresetMessageCurrentPresetChanged:
+            if (data && presetList && moduleName == static_cast<const char*>(data)) {
+                followLoadedPreset();
+                return;
+            }
+            break;
         case kPresetMessagePresetListChanged:
             if (data && presetList && moduleName == static_cast<const char*>(data)) {
                 if (value != 0) {
@@ -762,8 +825,13 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
             invalidate();
             break;
         case kPresetMessageSelectionChanged:
-            if (presetList && data == presetList && presetList->selectedPaths.size() == 1) {
-                scrollToCurrentPreset();
+            if (presetList && data == presetList) {
+                // The selection changed after the last load: it is what is lit.
+                lightsLoadedPreset = false;
+                invalidate();
+                if (presetList->selectedPaths.size() == 1) {
+                    scrollToCurrentPreset();
+                }
             }
             break;
         default:

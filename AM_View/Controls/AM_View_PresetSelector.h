@@ -16,6 +16,12 @@
 //   drawing stores track, thumb and scrollStep (pixels per row or column),
 //   which presses and drags read. scrollStep 0 means no bar is shown, and a
 //   press in the track area does nothing then.
+// - Lit entries: after every load (a click, the arrows, a menu, a host
+//   program or state: each ends in message 70 for the list or, for the
+//   instrument's list, the preset name message 63) the selector lights the
+//   loaded preset and scrolls it into view; a change of the selection
+//   (message 126, a Control or Shift click) lights the selection until the
+//   next load. The arrow keys' own scrolling rule stands over the load's.
 // - "Columns" is kept within 1 to 10 whatever a script says, so no layout
 //   step divides by 0 and no index runs before the entries.
 // - The list, the database and the preset saver are not owned; the list is
@@ -70,6 +76,9 @@ public:
     static constexpr int32_t KEY_RIGHT = 29;
     static constexpr int32_t KEY_UP = 30;
     static constexpr int32_t KEY_DOWN = 31;
+    /// The name of the instrument's current preset, broadcast at the end of
+    /// every load of the list "Presets" (the data is the name).
+    static constexpr int32_t MSG_PRESET_NAME = 63;
 
     /// [main] "PresetSelector <id>": one text port "MPreset", 14 colour and
     /// 10 graphic slots; an empty background slot takes the skin's "black".
@@ -83,7 +92,7 @@ public:
     /// [main] Port 0: the module named by the parameter gets its list (made
     /// by the bridge when missing), which the selector keeps; then the base binding.
     void connectParameter(int32_t port, const ParamDef* p) override;
-    /// [main] 45, 70, 71, 72, 74, 122, 126 here; the base after most.
+    /// [main] 45, 63, 70, 71, 72, 74, 122, 126 here; the base after most.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     bool mouseDown(const float point[2], int32_t modifiers) override;
     void mouseDrag(const float point[2]) override;
@@ -106,8 +115,15 @@ public:
     /// [main] Draws one entry of the horizontal layout.
     virtual void drawCell(AM_Context& context, int32_t column, int32_t row, const PresetListItem& entry,
                           bool selected);
-    /// [main] Brings the list's current preset into view; redraws.
+    /// [main] Brings the list's current preset (currentEntryIndex) into view; redraws.
     void scrollToCurrentPreset();
+    /// [main] A load ended: the loaded preset is lit and brought into view.
+    void followLoadedPreset();
+    /// [main] The index of the list's current preset among the entries: by
+    /// its path, else by its name when it came from outside the shown folder
+    /// (a MIDI program's link "NN <name>"); -1 when none is shown. Drawn lit
+    /// since the last load.
+    int32_t currentEntryIndex() const;
     /// [main] The index of the entry under a point, or -1.
     int32_t entryIndexAt(const float point[2]) const;
     /// [main] Keeps `count` within 1 to 10 and re-derives the layout of "auto".
@@ -157,6 +173,9 @@ private:
     void clickEntry(const PresetListItem& entry, int32_t index, int32_t modifiers);
     void updateLayoutFromColumns();
     void clampOffset();
+    // True from a load's end until the selection changes (message 126, a
+    // Control or Shift click); before the first load the selection is lit.
+    bool lightsLoadedPreset = false;
     bool writingScript = false; // the property table leaves out the two rows written in their own form
 
     std::string labelText;

@@ -310,6 +310,9 @@ AM_ViewControl* AM_GuiScriptReader::getCurrentContainer()
 void AM_GuiScriptReader::refuse(ReadContext& context, const std::string& reason)
 {
     ++refusedLines;
+    if (!firstRefused) {
+        firstRefused = Refusal{context.file ? context.file : "", context.line, reason};
+    }
     if (context.loggedProblems >= kMaxLoggedProblems) {
         ++context.unloggedProblems;
         return;

@@ -36,6 +36,7 @@
 //   view manager (controls to the tree, graphics and colours to its lists).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,13 @@ public:
     /// The placeholder marker (13 characters).
     static constexpr char kPlaceholder[] = "*placeholder*";
 
+    /// The first line a read refused: where it is and why.
+    struct Refusal {
+        std::string file;
+        int32_t line = 0;
+        std::string reason;
+    };
+
     /// [main] A reader for this view manager (both are the same object in
     /// the editor; tests pass a fake for each).
     AM_GuiScriptReader(AM_ViewManBase& viewMan, AM_GuiScriptTarget& target);
@@ -134,6 +142,12 @@ public:
     /// (logged with fileName and its line), none stops the read. A length
     /// below 1 reads nothing. fileName may be null ("GUI script").
     void parseGuiScript(const char* text, int32_t length, bool editable, const char* fileName = nullptr);
+
+    /// [main] The first line refused since forgetRefusals (or the reader's
+    /// making), in any file read meanwhile; empty when none was.
+    const std::optional<Refusal>& firstRefusal() const { return firstRefused; }
+    /// [main] Starts counting afresh: the next refused line is the first.
+    void forgetRefusals() { firstRefused.reset(); }
 
     /// [main] Reads a script file (AM_ViewMan::loadGuiScriptFile). A
     /// relative path is taken inside the resource folder (refused when it
@@ -225,4 +239,5 @@ private:
     /// The text being read, innermost (null between reads).
     ReadContext* current = nullptr;
     int32_t refusedLines = 0;
+    std::optional<Refusal> firstRefused;
 };

@@ -210,6 +210,11 @@ public:
     virtual void parseGuiScript(const char* text, int32_t length, bool editable, const char* fileName = nullptr);
     /// [main] loadGuiScriptFile on resource 9 when it is set.
     void loadInjectScript(int32_t mode, const char* placeholderText) override;
+    /// [any] The installation issue of a main script that made no control:
+    /// the file and line of the first line refused while it was read (a
+    /// file of garbage), or, with none refused, that it makes no controls.
+    static std::string unreadableSkinText(const std::string& mainScript,
+                                          const std::optional<AM_GuiScriptReader::Refusal>& refusal);
     /// [main] The editor cannot show its skin: logs the text and shows the
     /// built-in installation pane "MsgPane" under the first top control
     /// (centred in it when it is larger) with the product name, the text

@@ -216,7 +216,12 @@ void AM_ViewMan::loadMainScript(float rect[4])
         return;
     }
     if (!mainScript.empty()) {
-        loadGuiScriptFile(mainScript, 0, nullptr, true);
+        scriptReader.forgetRefusals();
+        // A skin of garbage is read line by line and makes nothing: the
+        // installation pane says where its reading failed first.
+        if (loadGuiScriptFile(mainScript, 0, nullptr, true) && !rootView->getFirstChild()) {
+            showInstallationIssue(unreadableSkinText(mainScript, scriptReader.firstRefusal()).c_str());
+        }
     } else {
         showInstallationIssue(kNoGuiResources);
     }
@@ -382,6 +387,20 @@ void AM_ViewMan::loadInjectScript(int32_t mode, const char* placeholderText)
     if (!resourcePaths[AM_ViewResource::INJECT].empty()) {
         loadGuiScriptFile(resourcePaths[AM_ViewResource::INJECT], mode, placeholderText);
     }
+}
+
+std::string AM_ViewMan::unreadableSkinText(const std::string& mainScript,
+                                           const std::optional<AM_GuiScriptReader::Refusal>& refusal)
+{
+    const auto fileName = [](const std::string& path) {
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    if (!refusal) {
+        return "Installation Issue: the skin " + fileName(mainScript) + " makes no controls";
+    }
+    return "Installation Issue: the skin cannot be read (" + fileName(refusal->file) + ", line " +
+           std::to_string(refusal->line) + ")";
 }
 
 void AM_ViewMan::showInstallationIssue(const char* text)

@@ -283,7 +283,9 @@ void AM_Base_View_Interface::formatParameterValue(int32_t index, const void* val
 
 void AM_Base_View_Interface::resizeEditor(int32_t width, int32_t height)
 {
-    if (host && width > 0 && height > 0) {
+    if (resizer) {
+        resizer(width, height);
+    } else if (host && width > 0 && height > 0) {
         host->requestResize(width, height);
     }
 }

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -107,6 +108,9 @@ public:
     void endOpenGestures();
     /// [main] Who hears of the bridge's own changes; null: nobody.
     void setPeers(Peers* editorPeers) { peers = editorPeers; }
+    /// [main] Who takes the editor's new size when its scale changed (the
+    /// plug-in editor: host, then its own window); empty: the host is asked.
+    void setResizer(std::function<void(int32_t width, int32_t height)> handler) { resizer = std::move(handler); }
     /// [main] Host numbers with an open gesture (tests).
     const std::set<uint32_t>& openGestures() const { return gestures; }
 
@@ -124,4 +128,5 @@ private:
     bool loadUnderway = false;
     bool announcePending = false;
     Peers* peers = nullptr;
+    std::function<void(int32_t, int32_t)> resizer;
 };

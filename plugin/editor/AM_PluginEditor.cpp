@@ -65,19 +65,37 @@ std::string AM_PluginEditor::fontsFolder()
     return (*folder / "Fonts").string();
 }
 
+float AM_PluginEditor::scaleSetting() const
+{
+    if (const ParamDef* scale = core.engine().findParameter("PCore", "GScale")) {
+        const float value = core.engine().getParameterValue(scale->index, false);
+        return std::isfinite(value) ? std::trunc(value) : 0.0f;
+    }
+    return 0.0f;
+}
+
 float AM_PluginEditor::chosenScale() const
 {
     // "GScale" -3..10 (0: the preference) picks entry index + 3 of the size table.
-    if (const ParamDef* scale = core.engine().findParameter("PCore", "GScale")) {
-        const float value = core.engine().getParameterValue(scale->index, false);
-        if (std::isfinite(value)) {
-            const int index = static_cast<int>(std::trunc(value));
-            if (index != 0 && index >= -3 && index <= 10 && index + 3 < kUiSizeCount) {
-                return kUiSizeFactors[index + 3];
-            }
+    const int index = static_cast<int>(scaleSetting());
+    if (index != 0 && index >= -3 && index <= 10 && index + 3 < kUiSizeCount) {
+        return kUiSizeFactors[index + 3];
+    }
+    return hostScale > 0.0 ? nearestSizeFactor(hostScale) : 1.0f;
+}
+
+float AM_PluginEditor::nearestSizeFactor(double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0.0) {
+        return 1.0f;
+    }
+    float nearest = kUiSizeFactors[0];
+    for (const float factor : kUiSizeFactors) {
+        if (std::abs(factor - scale) < std::abs(nearest - scale)) {
+            nearest = factor;
         }
     }
-    return 1.0f;
+    return nearest;
 }
 
 void AM_PluginEditor::getSize(int& width, int& height) const
@@ -131,6 +149,14 @@ bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_V
         return false;
     }
     openEditors().push_back(this);
+    // From here a new scale resizes the window too. The host's scale
+    // applies before the host hears the size below.
+    bridge->setResizer([this](int32_t newWidth, int32_t newHeight) { takeNewSize(newWidth, newHeight); });
+    if (scaleSetting() == 0.0f && hostScale > 0.0) {
+        followingHost = true;
+        linuxEditor.getViewMan()->setScale(nearestSizeFactor(hostScale));
+        followingHost = false;
+    }
     const std::string helper = AM_DialogHelper::getDialogHelperPath();
     if (::access(helper.c_str(), X_OK) != 0) {
         logMessage("The helper program %s is missing: the editor's menus and dialogs cannot open", helper.c_str());
@@ -141,6 +167,104 @@ bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_V
     getSize(openedWidth, openedHeight);
     if ((openedWidth != width || openedHeight != height) && host) {
         host->requestResize(openedWidth, openedHeight);
+    }
+    rememberShownScale();
+    return true;
+}
+
+void AM_PluginEditor::rememberShownScale()
+{
+    if (AM_Cairo_ViewMan* viewMan = linuxEditor.getViewMan()) {
+        shownScale = viewMan->getScale();
+    }
+    shownScaleSetting = scaleSetting();
+}
+
+void AM_PluginEditor::resizeWindow(int width, int height)
+{
+    if (width > 0 && height > 0 &&
+        (width != linuxEditor.windowWidth() || height != linuxEditor.windowHeight())) {
+        linuxEditor.resize(width, height);
+    }
+}
+
+void AM_PluginEditor::takeNewSize(int width, int height)
+{
+    AM_Cairo_ViewMan* viewMan = linuxEditor.getViewMan();
+    if (!viewMan || !bridge || width <= 0 || height <= 0) {
+        return;
+    }
+    if (followingHost) {
+        resizeWindow(width, height);
+        return;
+    }
+    if (width == linuxEditor.windowWidth() && height == linuxEditor.windowHeight()) {
+        rememberShownScale();
+        return;
+    }
+    // The host may call setSize (or onSize) inside its answer: the view
+    // manager already has the new scale, so that call takes the size too.
+    if (host && !host->requestResize(width, height)) {
+        logMessage("The host refused the editor size %d x %d: the editor stays at %d x %d", width, height,
+                   linuxEditor.windowWidth(), linuxEditor.windowHeight());
+        followingHost = true;
+        if (const ParamDef* scale = core.engine().findParameter("PCore", "GScale");
+            scale && scaleSetting() != shownScaleSetting) {
+            bridge->updateParameter(scale->index, &shownScaleSetting);
+        }
+        viewMan->setScale(shownScale);
+        followingHost = false;
+        return;
+    }
+    resizeWindow(width, height);
+    rememberShownScale();
+}
+
+bool AM_PluginEditor::setSize(int width, int height)
+{
+    int ownWidth = 0;
+    int ownHeight = 0;
+    getSize(ownWidth, ownHeight);
+    AM_Cairo_ViewMan* viewMan = linuxEditor.getViewMan();
+    if (width == ownWidth && height == ownHeight) {
+        if (viewMan) {
+            followingHost = true;
+            resizeWindow(width, height);
+            followingHost = false;
+        }
+        return true;
+    }
+    if (!viewMan) {
+        return false;
+    }
+    AM_ViewControl* top = viewMan->getFirstTopControl();
+    const float skinWidth = top ? top->getBounds()[2] : static_cast<float>(kSkinWidth);
+    const float skinHeight = top ? top->getBounds()[3] : static_cast<float>(kSkinHeight);
+    for (const float factor : kUiSizeFactors) {
+        if (static_cast<int>(std::floor(skinWidth * factor)) == width &&
+            static_cast<int>(std::floor(skinHeight * factor)) == height) {
+            followingHost = true;
+            viewMan->setScale(factor);
+            followingHost = false;
+            rememberShownScale();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AM_PluginEditor::setHostScale(double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0.0) {
+        return false;
+    }
+    hostScale = scale;
+    AM_Cairo_ViewMan* viewMan = linuxEditor.getViewMan();
+    if (viewMan && scaleSetting() == 0.0f) {
+        const float factor = nearestSizeFactor(scale);
+        if (factor != viewMan->getScale()) {
+            viewMan->setScale(factor);
+        }
     }
     return true;
 }

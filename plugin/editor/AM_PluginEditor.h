@@ -9,6 +9,15 @@
 //   host that reads the size before it embeds sees the size the editor
 //   keeps. openGUI then answers the skin's own size; where it differs the
 //   editor is resized and the host asked to follow.
+// - Size changes: a new scale (the size menu, the host's content scale)
+//   asks the host first; when it agrees, the editor's own window and
+//   surface take the size at once, whether or not the host then calls
+//   setSize. A host that refuses keeps the old size: the editor goes back to
+//   the old scale and "GScale" value (so the size menu checks the old
+//   entry) and logs the refusal. A size the host sets (setSize) is taken
+//   when it is the editor's own or one of the size menu's.
+// - Host scale: setHostScale picks the size menu's nearest entry while the
+//   user has chosen none ("GScale" 0), now when open, else at open.
 // - Resources: the folder table gets the GUI resource folder (3), the
 //   Fonts folder of the data folder (5) and the main script (6); the view
 //   manager registers the rest. Neither needs to exist: a missing script shows the installation
@@ -51,6 +60,16 @@ public:
 
     /// [main] The size the editor will have (open or not), in device pixels.
     void getSize(int& width, int& height) const;
+    /// [main] The host sets the editor's size (CLAP set_size, VST3 onSize):
+    /// true when it is the size the editor has or a size of its size menu,
+    /// which the window and picture then take; false leaves the size as it is.
+    bool setSize(int width, int height);
+    /// [main] The host's content scale (CLAP set_scale, VST3 content scale
+    /// factor): while the user has chosen no size, the editor takes the size
+    /// menu's entry nearest to it. False for a scale that is no positive number.
+    bool setHostScale(double scale);
+    /// [any] The size menu's factor nearest to scale (1 for no positive number).
+    static float nearestSizeFactor(double scale);
     /// [main] Opens inside the host's X11 window parentWindow; false (logged)
     /// when the window could not be made or the editor is open already.
     /// bridge: the format's bridge over the same core (null: the shared one).
@@ -88,6 +107,16 @@ public:
 
 private:
     float chosenScale() const;
+    // The "GScale" value the engine holds (0 when it has none: no choice).
+    float scaleSetting() const;
+    // [main] The view manager's scale changed to a picture of width x height:
+    // the host is asked unless the editor follows the host, then the window
+    // takes it; a refusal brings the old scale back.
+    void takeNewSize(int width, int height);
+    // [main] The window and surface at width x height (nothing when they are).
+    void resizeWindow(int width, int height);
+    // [main] The scale the view manager shows, as the editor's accepted one.
+    void rememberShownScale();
     // False (after closing as processEvents says) when the X connection died.
     bool connectionAlive();
     static void replayChange(std::int32_t catalogueIndex, float value, void* context);
@@ -100,4 +129,12 @@ private:
     AM_EditorHostLink* host = nullptr;
     std::unique_ptr<AM_Base_View_Interface> bridge;
     AM_LinuxEditor linuxEditor;
+    // The host's content scale, 0 while it gave none.
+    double hostScale = 0.0;
+    // The scale and "GScale" value of the last size the host agreed to.
+    float shownScale = 1.0f;
+    float shownScaleSetting = 0.0f;
+    // Set while the editor changes its own scale without asking the host
+    // (opening, following the host's size, going back after a refusal).
+    bool followingHost = false;
 };

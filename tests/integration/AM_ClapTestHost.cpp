@@ -112,6 +112,10 @@ struct HostSide {
     std::vector<std::string> editorHeard;
     std::mutex editorMutex;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+    AM_TestHost::ResizeAnswer resizeAnswer = AM_TestHost::ResizeAnswer::Agree;
+    // A size agreed to with ResizeAnswer::Follow, set at the host's next editor turn.
+    bool sizePending = false;
+    std::pair<uint32_t, uint32_t> pendingSize;
     // The params rescans the plug-in asked for ("rescan <flags>").
     std::vector<std::string> rereads;
     // Set while the plug-in's init runs. As hosts built on the CLAP helper
@@ -199,7 +203,14 @@ struct HostSide {
             [](const Host*) {},
             [](const Host* h, uint32_t width, uint32_t height) {
                 of(h)->expectMain("gui.request_resize");
-                of(h)->resizeRequests.push_back({width, height});
+                HostSide* side = of(h);
+                side->resizeRequests.push_back({width, height});
+                if (side->resizeAnswer == AM_TestHost::ResizeAnswer::Refuse)
+                    return false;
+                if (side->resizeAnswer == AM_TestHost::ResizeAnswer::Follow) {
+                    side->sizePending = true;
+                    side->pendingSize = {width, height};
+                }
                 return true;
             },
             [](const Host*) { return false; },
@@ -368,6 +379,10 @@ public:
     }
     void editorIdle() override
     {
+        if (host_.sizePending && gui_ && guiCreated_) {
+            host_.sizePending = false;
+            gui_->setSize(plugin_, host_.pendingSize.first, host_.pendingSize.second);
+        }
         if (fdSupport_) {
             const std::vector<int> fds = host_.fds;
             for (int fd : fds)
@@ -394,6 +409,20 @@ public:
     }
     int editorRegistrations() override { return int(host_.fds.size()); }
     std::vector<std::string> hostRereads() override { return host_.rereads; }
+    void setResizeAnswer(AM_TestHost::ResizeAnswer answer) override { host_.resizeAnswer = answer; }
+    std::vector<std::pair<int, int>> editorResizeRequests() override
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (const auto& [width, height] : host_.resizeRequests)
+            sizes.push_back({int(width), int(height)});
+        return sizes;
+    }
+    bool setEditorScale(double scale) override
+    {
+        if (gui_ && !guiCreated_ && gui_->isApiSupported(plugin_, kWindowApiX11, false))
+            guiCreated_ = gui_->create(plugin_, kWindowApiX11, false);
+        return gui_ && guiCreated_ && gui_->setScale(plugin_, scale);
+    }
 
     std::vector<ParamInfo> params() override
     {

@@ -23,11 +23,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace AM_TestHost {
 
 enum class Kind { Clap, Vst3, Vst2 };
+
+// How a host answers the editor's own request for a new size (CLAP
+// request_resize, VST3 IPlugFrame::resizeView, VST2 audioMasterSizeWindow).
+enum class ResizeAnswer {
+    Agree,  // agrees and does no more (the default)
+    Follow, // agrees and sets the size back: CLAP set_size at its next turn, VST3 onSize inside resizeView
+    Refuse, // refuses
+};
 
 const char* kindName(Kind kind);
 
@@ -137,6 +146,13 @@ public:
     // "rescan <flags>" (params rescan), VST3 "restart <flags>"
     // (restartComponent), VST2 "update display" (audioMasterUpdateDisplay).
     virtual std::vector<std::string> hostRereads() { return {}; }
+    // How the host answers the editor's size requests from now on.
+    virtual void setResizeAnswer(ResizeAnswer /*answer*/) {}
+    // The sizes the editor asked for, oldest first.
+    virtual std::vector<std::pair<int, int>> editorResizeRequests() { return {}; }
+    // The host's scale of the editor's content (CLAP set_scale, VST3
+    // IPlugViewContentScaleSupport); false where the format or plug-in takes none.
+    virtual bool setEditorScale(double /*scale*/) { return false; }
     // VST3: one more view of the same instance, attached in the same frame,
     // as hosts that show an instance's editor twice do; closeEditor leaves
     // it. False where the format has no such thing.

@@ -46,6 +46,7 @@ struct HostState {
     // The editor's edits as heard: "B <index>", "V <index> <normalised>", "E <index>".
     std::vector<std::string> heard;
     std::vector<std::pair<int, int>> sizeRequests;
+    ResizeAnswer resizeAnswer = ResizeAnswer::Agree;
     // Each audioMasterUpdateDisplay as "update display".
     std::vector<std::string> rereads;
 };
@@ -101,7 +102,7 @@ intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t v
     case audioMasterSizeWindow:
         if (state)
             state->sizeRequests.push_back({index, int(value)});
-        return 1;
+        return state && state->resizeAnswer == ResizeAnswer::Refuse ? 0 : 1;
     case audioMasterIOChanged:
         return 1;
     case audioMasterUpdateDisplay:
@@ -176,6 +177,9 @@ public:
     }
     std::vector<std::string> editorEvents() override { return state_.heard; }
     std::vector<std::string> hostRereads() override { return state_.rereads; }
+    // VST2 has no call that sets the editor's size: Follow agrees as Agree does.
+    void setResizeAnswer(ResizeAnswer answer) override { state_.resizeAnswer = answer; }
+    std::vector<std::pair<int, int>> editorResizeRequests() override { return state_.sizeRequests; }
     int editorRegistrations() override { return editorOpen_ ? 1 : 0; }
     bool activate(double sampleRate, uint32_t maxFrames) override
     {

@@ -23,6 +23,17 @@
 
 namespace AM_TestHost {
 
+// The host's side of a view's content scale (the host's own declaration of
+// the interface, so that the plug-in's is checked against it). Outside the
+// unnamed namespace: the compiler would take a class only this file can
+// derive from for one without overriders, and call the pure function.
+class IContentScale : public AM_Vst3::FUnknown {
+public:
+    virtual AM_Vst3::tresult setContentScaleFactor(float factor) = 0;
+
+    static constexpr AM_Vst3::Uid iid = AM_Vst3::makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+};
+
 namespace {
 
 using namespace AM_Vst3;
@@ -251,10 +262,18 @@ public:
     }
     uint32 addRef() override { return 1; }
     uint32 release() override { return 1; }
-    tresult resizeView(IPlugView*, ViewRect* size) override
+    tresult resizeView(IPlugView* view, ViewRect* size) override
     {
-        if (size)
-            resizes.push_back({size->right - size->left, size->bottom - size->top});
+        if (!size)
+            return kInvalidArgument;
+        resizes.push_back({size->right - size->left, size->bottom - size->top});
+        if (answer == ResizeAnswer::Refuse)
+            return kResultFalse;
+        // Hosts that follow resize their frame and tell the view inside the call.
+        if (answer == ResizeAnswer::Follow && view) {
+            ViewRect rect = *size;
+            view->onSize(&rect);
+        }
         return kResultOk;
     }
     tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) override
@@ -299,6 +318,7 @@ public:
     std::vector<std::pair<IEventHandler*, FileDescriptor>> handlers;
     std::vector<ITimerHandler*> timers;
     std::vector<std::pair<int32, int32>> resizes;
+    ResizeAnswer answer = ResizeAnswer::Agree;
 };
 
 class ValueQueue final : public IParamValueQueue {
@@ -699,6 +719,26 @@ private:
     }
     std::vector<std::string> editorEvents() override { return handler_.heard; }
     std::vector<std::string> hostRereads() override { return handler_.restarts; }
+    void setResizeAnswer(ResizeAnswer answer) override { frame_.answer = answer; }
+    std::vector<std::pair<int, int>> editorResizeRequests() override
+    {
+        std::vector<std::pair<int, int>> sizes;
+        for (const auto& [width, height] : frame_.resizes)
+            sizes.push_back({int(width), int(height)});
+        return sizes;
+    }
+    bool setEditorScale(double scale) override
+    {
+        if (!view_)
+            view_ = controller_->createView("editor");
+        void* found = nullptr;
+        if (!view_ || view_->queryInterface(IContentScale::iid.bytes, &found) != kResultOk || !found)
+            return false;
+        auto* scaling = static_cast<IContentScale*>(found);
+        const bool taken = scaling->setContentScaleFactor(float(scale)) == kResultOk;
+        scaling->release();
+        return taken;
+    }
     int editorRegistrations() override { return int(frame_.handlers.size() + frame_.timers.size()); }
     bool openSecondEditor(uint32_t parentWindow) override
     {

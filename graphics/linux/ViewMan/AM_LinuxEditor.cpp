@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -39,6 +40,8 @@ bool AM_LinuxEditor::open(AM_View_Interface* bridge, void* owner, std::uint32_t 
         window.reset();
         return false;
     }
+    shownWidth = width;
+    shownHeight = height;
     viewMan = std::make_unique<AM_Cairo_ViewMan>(bridge, 0, owner, window.get());
     if (prepare) {
         prepare(*viewMan);
@@ -63,6 +66,8 @@ void AM_LinuxEditor::resize(int width, int height)
     }
     std::lock_guard<std::recursive_mutex> lock(AM_ViewMan::getGuiMutex());
     viewMan->resizeWindow(width, height);
+    shownWidth = std::clamp(width, 1, AM_X11Window::kMaxSide);
+    shownHeight = std::clamp(height, 1, AM_X11Window::kMaxSide);
     viewMan->broadcast(0, AM_ViewMan::MSG_SCALE_CHANGED, 0, nullptr);
     viewMan->redrawAll();
 }

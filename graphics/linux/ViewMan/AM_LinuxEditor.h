@@ -52,6 +52,9 @@ public:
               const std::function<void(AM_Cairo_ViewMan&)>& prepare);
     /// [main] The window and its image at width x height device pixels.
     void resize(int width, int height);
+    /// [main] The size the window was last given (made or resized); 0 x 0 when closed.
+    int windowWidth() const { return window ? shownWidth : 0; }
+    int windowHeight() const { return window ? shownHeight : 0; }
     /// [main] closeGUI, the view manager, then the window.
     void close();
     bool isOpen() const { return viewMan != nullptr; }
@@ -73,4 +76,6 @@ public:
 private:
     std::unique_ptr<AM_X11Window> window;
     std::unique_ptr<AM_Cairo_ViewMan> viewMan;
+    int shownWidth = 0;
+    int shownHeight = 0;
 };

@@ -142,11 +142,15 @@ TEST(RotarySwitch, EntryMenuLimitsHiddenEntriesAndTriggers)
     rig.drag(100, 140);
     EXPECT_EQ(knob->getValue(), 2) << "the hidden entry is reached by dragging";
 
+    // 41 entries (more than 40): still all offered, in the sub-menu of their word.
     RotaryRig wide;
     AM_View_KnobInt* forty = wide.bound(40);
     forty->handlePress(press, 2);
     forty->handleRelease(press);
-    EXPECT_EQ(wide.viewMan.findMenuEntry("W1"), -1) << "40 entries or more: only the lock entries";
+    EXPECT_NE(wide.viewMan.findMenuEntry("W"), -1) << "the sub-menu of the names' word";
+    ASSERT_NE(wide.viewMan.findMenuEntry("W40"), -1);
+    ASSERT_TRUE(wide.viewMan.chooseMenuEntry(wide.viewMan.findMenuEntry("W40")));
+    EXPECT_EQ(forty->getValue(), 40);
 
     RotaryRig trig;
     AM_View_KnobInt* trigger = trig.bound(5, 0x80000000u);

@@ -166,6 +166,55 @@ TEST(ViewManLife, MissingScriptLeavesTheEditorOpenWithALoggedLine)
     EXPECT_FALSE(viewMan.getInstallationIssues().empty());
 }
 
+// A skin the reader cannot make anything of (random bytes) showed an
+// all-black editor with the reason only in the log: like a missing one, it
+// shows the installation pane, which names the file and line of the first
+// refused line. A skin with one bad line still shows.
+TEST(ViewManLife, AnUnreadableSkinShowsTheInstallationPaneWithTheFirstRefusedLine)
+{
+    std::string noise = "\n\n";
+    uint32_t state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const char byte = static_cast<char>(state >> 24);
+        noise += byte == '\n' ? ' ' : byte; // the first two lines are empty
+    }
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* shown;   // the root view's first control
+        const char* issue;   // in the installation issue; null: none
+    };
+    const Case cases[] = {
+        {"random bytes", noise, "MsgPane", "the skin cannot be read (Drumkrake.txt, line 3)"},
+        {"words", "hello world\nfoo bar\n", "MsgPane", "the skin cannot be read (Drumkrake.txt, line 1)"},
+        {"blank lines", "\n   \n\t\n", "MsgPane", "the skin Drumkrake.txt makes no controls"},
+        {"one bad line", std::string(kMinimalScript) + "WHATEVER x='1'\n", "Main", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AM_LogCapture log;
+        AM_HeadlessEditor editor;
+        editor.writeScript(c.script);
+        AM_HeadlessViewMan& viewMan = editor.open();
+        ASSERT_TRUE(viewMan.isOpen());
+        ASSERT_NE(viewMan.getRootView()->getFirstChild(), nullptr) << "nothing shown";
+        EXPECT_STREQ(viewMan.getRootView()->getFirstChild()->getName(), c.shown);
+        const std::vector<std::string>& issues = viewMan.getInstallationIssues();
+        if (!c.issue) {
+            EXPECT_TRUE(issues.empty());
+            continue;
+        }
+        ASSERT_EQ(issues.size(), 1u);
+        EXPECT_NE(issues[0].find(c.issue), std::string::npos) << issues[0];
+        // The pane's message is the issue; the log has the refused line's reason too.
+        auto* pane = dynamic_cast<AM_GuiObject*>(viewMan.getRootView()->getFirstChild());
+        ASSERT_NE(pane, nullptr);
+        EXPECT_NE(AM_GuiObject::findChildByName(pane, "Message"), nullptr);
+        EXPECT_NE(log.take().find(c.issue), std::string::npos);
+    }
+}
+
 TEST(ViewManLife, ResourceFoldersAreMadePrivateAndOnlyFoldersAndFilesCount)
 {
     AM_HeadlessEditor editor;

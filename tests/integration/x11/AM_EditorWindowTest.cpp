@@ -20,9 +20,11 @@
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "plugin/editor/AM_PluginEditor.h"
 #include "presets/ModulePresetList.h"
+#include "presets/PresetListItem.h"
 #include "product/AM_PluginAdapterCore.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
+#include "platform/AM_ChildProcess.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -32,9 +34,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -99,6 +103,29 @@ std::vector<std::string> installFactoryPresets()
         }
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The MIDI programs as the install links them: "NN <preset>.z2o" in the
+// programs' folder for each line of the program table; the names in order.
+std::vector<std::string> installMidiPrograms()
+{
+    namespace fs = boost::filesystem;
+    const fs::path folder =
+        fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "UserPresets" / "Drumkrake" / "MIDI Programs";
+    fs::create_directories(folder);
+    std::ifstream table(fs::path(AM_SOURCE_PROGRAMS_FILE).string());
+    std::vector<std::string> names;
+    for (std::string name; std::getline(table, name);) {
+        if (name.empty()) {
+            continue;
+        }
+        char number[8];
+        std::snprintf(number, sizeof number, "%02zu ", names.size());
+        fs::copy_file(fs::path(AM_FACTORY_PRESET_DIR) / (name + ".z2o"), folder / (number + name + ".z2o"),
+                      fs::copy_options::overwrite_existing);
+        names.push_back(name);
+    }
     return names;
 }
 
@@ -303,7 +330,12 @@ public:
     std::unique_ptr<AM_HeadlessViewMan> viewMan;
 };
 
-class EditorWindow : public ::testing::TestWithParam<FormatCase> {
+struct MenuPath;
+
+// The host side of the tests: the installation, an instance of a format,
+// and the host's turns.
+template <typename Case>
+class EditorHostTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
@@ -341,8 +373,13 @@ protected:
         ADD_FAILURE() << "no Cutoff parameter";
         return 0;
     }
+    // A right click on the pane at the path's point and the helper's menu
+    // answered through the keyboard, as a user chooses an entry there.
+    bool choose(AM_Test::Xvfb& server, Instance& instance, const MenuPath& path);
     std::shared_ptr<Format> format;
 };
+
+using EditorWindow = EditorHostTest<FormatCase>;
 
 TEST_P(EditorWindow, OpensAtItsSizeShowsHidesAndClosesCleanly)
 {
@@ -881,6 +918,448 @@ TEST_P(EditorWindow, AFailedWindowIsRefusedAndALaterOpenWorks)
     AM_START_XVFB(server);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     EXPECT_TRUE(instance->openEditor(parent));
+    instance->closeEditor();
+}
+
+// --- the editor's sizes ----------------------------------------------------------------
+
+constexpr int kLargeWidth = 1800;
+constexpr int kLargeHeight = 900;
+
+xcb_window_t onlyChild(xcb_connection_t* client, xcb_window_t parent)
+{
+    const std::vector<xcb_window_t> children = childrenOf(client, parent);
+    return children.size() == 1 ? children[0] : 0;
+}
+
+std::pair<int, int> windowSize(xcb_connection_t* client, xcb_window_t id)
+{
+    std::pair<int, int> size{0, 0};
+    if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(client, xcb_get_geometry(client, id), nullptr)) {
+        size = {geometry->width, geometry->height};
+        std::free(geometry);
+    }
+    return size;
+}
+
+// A point of page 1 where a right click reaches the pane's menu, and the
+// Down presses that take the helper's menu there to the entry titled
+// `wanted` (the helper passes separators and greyed entries over; the
+// first press selects the first entry): from our own headless editor,
+// whose menu is the window's. {0, 0} and -1 when there is none.
+struct MenuPath {
+    float x = 0.0f;
+    float y = 0.0f;
+    int downs = -1;
+};
+
+MenuPath paneMenuPath(const std::string& wanted)
+{
+    HeadlessEditor editor;
+    for (float y = 580.0f; y > 80.0f; y -= 20.0f) {
+        for (float x = 1180.0f; x > 20.0f; x -= 40.0f) {
+            const size_t runs = editor.viewMan->menuRuns.size();
+            const float point[2] = {x, y};
+            editor.viewMan->mouseDown(point, 2);
+            editor.viewMan->mouseUp(point);
+            if (editor.viewMan->menuRuns.size() == runs) {
+                continue;
+            }
+            int selectable = 0;
+            for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+                const bool topLevel = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+                if (!topLevel || (entry.flags & AM_MenuTable::SEPARATOR) || !entry.title) {
+                    continue;
+                }
+                ++selectable;
+                if (std::string(entry.title) == wanted) {
+                    return {x, y, selectable};
+                }
+            }
+            editor.viewMan->closeMenu();
+        }
+    }
+    return {};
+}
+
+// The editor drawn whole by our own headless editor at a scale: what the
+// window should show.
+cairo_surface_t* expectedPicture(float scale)
+{
+    HeadlessEditor editor;
+    editor.viewMan->setScale(scale);
+    editor.viewMan->invalidateRect(nullptr);
+    editor.viewMan->redraw(nullptr);
+    auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+    cairo_surface_t* drawn = context ? context->getOwnSurface() : nullptr;
+    const int width = drawn ? cairo_image_surface_get_width(drawn) : 1;
+    const int height = drawn ? cairo_image_surface_get_height(drawn) : 1;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (drawn) {
+        cairo_surface_flush(drawn);
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_source_surface(cr, drawn, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return copy;
+}
+
+template <typename Case>
+bool EditorHostTest<Case>::choose(AM_Test::Xvfb& server, Instance& instance, const MenuPath& path)
+{
+    if (path.downs < 1) {
+        return false;
+    }
+    if (!AM_Test::xdotool(
+            {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"})) {
+        return false;
+    }
+    const bool shown = pump(
+        server, instance,
+        [] {
+            std::string output;
+            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+            return std::count(output.begin(), output.end(), '\n') >= 2;
+        },
+        15000);
+    if (!shown) {
+        return false;
+    }
+    settle(server, instance, 300);
+    std::vector<std::string> keys{"key", "--delay", "40"};
+    keys.insert(keys.end(), size_t(path.downs), "Down");
+    keys.push_back("Return");
+    return AM_Test::xdotool(keys) && pump(server, instance, [] {
+        std::string output;
+        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+        return output.empty();
+    });
+}
+
+// What the process writes to its standard error (the module's log lines)
+// while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        kept = ::dup(2);
+        std::FILE* file = std::tmpfile();
+        target = file ? ::dup(::fileno(file)) : -1;
+        if (file) {
+            std::fclose(file);
+        }
+        if (target >= 0) {
+            ::dup2(target, 2);
+        }
+    }
+    ~StderrCapture() { restore(); }
+    std::string take()
+    {
+        restore();
+        std::string text;
+        if (target >= 0) {
+            ::lseek(target, 0, SEEK_SET);
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(target, buffer, sizeof buffer)) > 0;) {
+                text.append(buffer, size_t(got));
+            }
+            ::close(target);
+            target = -1;
+        }
+        return text;
+    }
+
+private:
+    void restore()
+    {
+        if (kept >= 0) {
+            std::fflush(stderr);
+            ::dup2(kept, 2);
+            ::close(kept);
+            kept = -1;
+        }
+    }
+    int kept = -1;
+    int target = -1;
+};
+
+struct SizeCase {
+    Kind kind;
+    const char* file;
+    AM_TestHost::ResizeAnswer answer;
+    const char* name;
+};
+
+using EditorSize = EditorHostTest<SizeCase>;
+
+// "150% - 1800 x 900" from the pane's menu: a host that agrees (and calls
+// set_size or onSize back, or does not) gets an editor window of 1800 x 900
+// whose picture is the editor drawn at 1.5 all over; a host that refuses
+// keeps 1200 x 600 and the picture at 1.
+TEST_P(EditorSize, OneHundredFiftyPercentResizesTheEditorsOwnWindowUnlessTheHostRefuses)
+{
+    const SizeCase& c = GetParam();
+    const MenuPath path = paneMenuPath("150% - 1800 x 900");
+    ASSERT_GE(path.downs, 1) << "no pane menu with the size entry on page 1";
+    const bool refused = c.answer == AM_TestHost::ResizeAnswer::Refuse;
+    cairo_surface_t* expected = expectedPicture(refused ? 1.0f : 1.5f);
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(c.kind, c.file);
+    ASSERT_TRUE(instance);
+    instance->setResizeAnswer(c.answer);
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    ASSERT_NE(editor, 0u);
+    ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight));
+
+    StderrCapture log;
+    ASSERT_TRUE(choose(server, *instance, path));
+    const std::pair<int, int> wanted = refused ? std::make_pair(kWidth, kHeight)
+                                               : std::make_pair(kLargeWidth, kLargeHeight);
+    pump(server, *instance, [&] { return !instance->editorResizeRequests().empty(); }, 8000);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
+    settle(server, *instance, 600);
+    const std::string logged = log.take();
+    EXPECT_EQ(logged.find("refused the editor size 1800 x 900") != std::string::npos, refused) << logged;
+    const std::vector<std::pair<int, int>> asked = instance->editorResizeRequests();
+    ASSERT_FALSE(asked.empty()) << "the host was asked";
+    EXPECT_EQ(asked.back(), std::make_pair(kLargeWidth, kLargeHeight));
+    EXPECT_EQ(windowSize(server.client, editor), wanted);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(instance->editorSize(width, height));
+    EXPECT_EQ(std::make_pair(width, height), wanted) << "what the host reads";
+
+    // The whole window against the whole picture (the pointer rests on an
+    // empty corner, so no hover text differs).
+    ASSERT_EQ(cairo_image_surface_get_width(expected), wanted.first);
+    cairo_surface_t* shown = capture(server.client, editor, 0, 0, wanted.first, wanted.second);
+    EXPECT_LT(pixelsOff(shown, expected), wanted.first * wanted.second / 100) << "the picture fills the window";
+    cairo_surface_destroy(shown);
+    cairo_surface_destroy(expected);
+    instance->closeEditor();
+    // What the instance keeps: a refused size is not the instance's either.
+    ASSERT_TRUE(instance->editorSize(width, height));
+    EXPECT_EQ(std::make_pair(width, height), wanted) << "the size the editor opens at next";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, EditorSize,
+    ::testing::Values(SizeCase{Kind::Clap, "Drumkrake.clap", AM_TestHost::ResizeAnswer::Agree, "ClapAgrees"},
+                      SizeCase{Kind::Clap, "Drumkrake.clap", AM_TestHost::ResizeAnswer::Follow, "ClapSetsTheSize"},
+                      SizeCase{Kind::Clap, "Drumkrake.clap", AM_TestHost::ResizeAnswer::Refuse, "ClapRefuses"},
+                      SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Agree, "Vst3Agrees"},
+                      SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Follow, "Vst3CallsOnSize"},
+                      SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Refuse, "Vst3Refuses"},
+                      SizeCase{Kind::Vst2, "Drumkrake.so", AM_TestHost::ResizeAnswer::Agree, "Vst2Agrees"},
+                      SizeCase{Kind::Vst2, "Drumkrake.so", AM_TestHost::ResizeAnswer::Refuse, "Vst2Refuses"}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+// The size the user chose is the instance's: the editor reopens at it, and
+// an instance that loads the saved state opens at it too (as the host reads
+// it before embedding).
+TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
+{
+    const MenuPath path = paneMenuPath("150% - 1800 x 900");
+    ASSERT_GE(path.downs, 1);
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(choose(server, *instance, path));
+    settle(server, *instance);
+    ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
+    instance->closeEditor();
+    settle(server, *instance, 100);
+
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    auto restored = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(restored->loadState(state));
+    for (Instance* each : {instance.get(), restored.get()}) {
+        SCOPED_TRACE(each == instance.get() ? "reopened" : "restored");
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(each->editorSize(width, height));
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(kLargeWidth, kLargeHeight));
+        ASSERT_TRUE(each->openEditor(parent));
+        settle(server, *each);
+        EXPECT_EQ(windowSize(server.client, onlyChild(server.client, parent)),
+                  std::make_pair(kLargeWidth, kLargeHeight));
+        each->closeEditor();
+        settle(server, *each, 100);
+    }
+}
+
+// The host's content scale (CLAP set_scale, VST3 content scale) picks the
+// nearest size of the menu, before the editor opens and while it is open,
+// until the user chooses a size; from then on the user's size stays.
+TEST_P(EditorWindow, TheHostsScalePicksTheNearestSizeUntilTheUserChoosesOne)
+{
+    if (GetParam().kind == Kind::Vst2) {
+        GTEST_SKIP() << "VST2 hosts give no scale";
+    }
+    const MenuPath path = paneMenuPath("130% - 1560 x 780");
+    ASSERT_GE(path.downs, 1);
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->setEditorScale(1.52));
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(instance->editorSize(width, height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(kLargeWidth, kLargeHeight));
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
+
+    ASSERT_TRUE(instance->setEditorScale(1.04));
+    settle(server, *instance, 200);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight)) << "the host's new scale";
+
+    ASSERT_TRUE(choose(server, *instance, path));
+    settle(server, *instance);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780));
+    instance->setEditorScale(2.0);
+    settle(server, *instance, 200);
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780)) << "the user's choice stays";
+    instance->closeEditor();
+}
+
+// The preset selector's row in the window against our own drawing of it.
+constexpr int kRowX = 728, kRowY = 2, kRowWidth = 436, kRowHeight = 32;
+
+cairo_surface_t* part(cairo_surface_t* whole, int x, int y, int width, int height)
+{
+    cairo_surface_t* piece = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(whole);
+    cairo_t* cr = cairo_create(piece);
+    cairo_set_source_surface(cr, whole, -x, -y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return piece;
+}
+
+// A host's program change loads the program's preset: the selector's row
+// scrolls to it and lights it, as our own drawing of the same load does
+// (the program's preset sits past the row's first four entries).
+TEST_P(EditorWindow, AHostProgramChangeLightsTheLoadedPresetInTheSelector)
+{
+    const std::vector<std::string> presets = installFactoryPresets();
+    const std::vector<std::string> programs = installMidiPrograms();
+    ASSERT_FALSE(programs.empty());
+    const std::string wanted = programs[0];
+    const auto at = std::find(presets.begin(), presets.end(), wanted);
+    ASSERT_NE(at, presets.end());
+    ASSERT_GE(at - presets.begin(), 4) << "the program's preset must need scrolling";
+    const int limit = kRowWidth * kRowHeight / 50;
+    cairo_surface_t* expected = nullptr;
+    cairo_surface_t* atOpen = nullptr;
+    {
+        HeadlessEditor editor;
+        cairo_surface_t* drawn = editor.infoDisplay(); // a whole redraw lays the row out
+        cairo_surface_destroy(drawn);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+        ASSERT_TRUE(context && context->getOwnSurface());
+        atOpen = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+        ModulePresetList* list = editor.bridge->findPresetList("Presets");
+        ASSERT_TRUE(list);
+        for (const PresetListItem& item : list->displayedItems) {
+            if (item.entry && item.entry->name == wanted) {
+                ASSERT_TRUE(list->loadPresetItem(item));
+            }
+        }
+        cairo_surface_destroy(editor.infoDisplay());
+        expected = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+    }
+    ASSERT_GT(pixelsOff(atOpen, expected), limit) << "our drawings before and after the load differ";
+
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->activate(48000.0, 256));
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance);
+    std::vector<float> left(256), right(256);
+    if (GetParam().kind == Kind::Clap) {
+        instance->queueProgramChange(0, 0);
+    } else {
+        ASSERT_TRUE(instance->selectProgram(1));
+        ASSERT_TRUE(instance->process(256, left.data(), right.data()));
+        ASSERT_TRUE(instance->selectProgram(0));
+    }
+    for (int block = 0; block < 4; ++block) {
+        ASSERT_TRUE(instance->process(256, left.data(), right.data()));
+        settle(server, *instance, 150);
+    }
+    settle(server, *instance, 300);
+    cairo_surface_t* shown = capture(server.client, parent, kRowX, kRowY, kRowWidth, kRowHeight);
+    EXPECT_LT(pixelsOff(shown, expected), limit) << wanted << " lit in its row, as we draw it";
+    for (cairo_surface_t* image : {expected, atOpen, shown}) {
+        cairo_surface_destroy(image);
+    }
+    instance->closeEditor();
+    instance->deactivate();
+}
+
+// The wheel over the selector's row in the window scrolls it (a notch up
+// moves it on by a column, down back), as our own drawing of the same turns.
+TEST_F(EditorWindow, TheWheelOverTheSelectorScrollsItsRow)
+{
+    installFactoryPresets();
+    const int limit = kRowWidth * kRowHeight / 50;
+    cairo_surface_t* expected = nullptr;
+    cairo_surface_t* atOpen = nullptr;
+    {
+        HeadlessEditor editor;
+        cairo_surface_destroy(editor.infoDisplay());
+        auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+        ASSERT_TRUE(context && context->getOwnSurface());
+        atOpen = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+        const float over[2] = {float(kRowX + kRowWidth / 2), float(kRowY + 8)};
+        for (int notch = 0; notch < 3; ++notch) {
+            editor.viewMan->mouseWheel(over, 0, 1.0f);
+            editor.ticks(1);
+        }
+        editor.viewMan->mouseWheel(over, 0, -1.0f);
+        cairo_surface_destroy(editor.infoDisplay());
+        expected = part(context->getOwnSurface(), kRowX, kRowY, kRowWidth, kRowHeight);
+    }
+    ASSERT_GT(pixelsOff(atOpen, expected), limit) << "our drawing scrolled";
+
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool(
+        {"mousemove", "--sync", std::to_string(kRowX + kRowWidth / 2), std::to_string(kRowY + 8)}));
+    settle(server, *instance, 200);
+    for (const char* button : {"4", "4", "4", "5"}) {
+        ASSERT_TRUE(AM_Test::xdotool({"click", button}));
+        settle(server, *instance, 150);
+    }
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 300);
+    cairo_surface_t* shown = capture(server.client, parent, kRowX, kRowY, kRowWidth, kRowHeight);
+    EXPECT_LT(pixelsOff(shown, expected), limit) << "the row the wheel scrolled to";
+    for (cairo_surface_t* image : {expected, atOpen, shown}) {
+        cairo_surface_destroy(image);
+    }
     instance->closeEditor();
 }
 

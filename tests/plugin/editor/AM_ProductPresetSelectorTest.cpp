@@ -14,6 +14,7 @@
 #include "AM_View/support/AM_BroadcastSpy.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "graphics/linux/AM_Cairo_Context.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "platform/AM_SpecialFolders.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
@@ -24,9 +25,11 @@
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <cairo.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 #include <string>
@@ -71,6 +74,67 @@ protected:
         const float point[2] = {b[0] + (dx > 0.0f ? dx : b[2] * 0.5f), b[1] + 8.0f};
         viewMan->mouseDown(point, 0);
         viewMan->mouseUp(point);
+    }
+    // The entries the selector shows lit, by their index in the list, as a
+    // whole redraw draws them: a lit cell is filled with the highlight, so
+    // hardly any of its pixels keep the selector's background (an unlit one
+    // keeps all but its text's).
+    std::vector<int32_t> litEntries()
+    {
+        viewMan->invalidateRect(nullptr);
+        viewMan->redraw(nullptr);
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        cairo_surface_t* surface = context ? context->getOwnSurface() : nullptr;
+        if (!surface || selector->visibleRows != 1) {
+            ADD_FAILURE() << "no drawing of one row";
+            return {};
+        }
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const auto pixel = [&](int x, int y) {
+            return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xffffffu;
+        };
+        const float* b = selector->getBounds();
+        const int width = int(b[2]) / selector->columns;
+        // The background: the colour most of the band has (at most one cell is lit).
+        std::map<uint32_t, int> colours;
+        for (int y = int(b[1]) + 3; y < int(b[1]) + 13; ++y) {
+            for (int x = int(b[0]); x < int(b[0]) + width * selector->columns; ++x) {
+                ++colours[pixel(x, y)];
+            }
+        }
+        const uint32_t background =
+            std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& c) {
+                return a.second < c.second;
+            })->first;
+        std::vector<int32_t> lit;
+        for (int32_t column = 0; column < selector->columns; ++column) {
+            int kept = 0;
+            int all = 0;
+            for (int y = int(b[1]) + 3; y < int(b[1]) + 13; ++y) {
+                for (int x = int(b[0]) + column * width + 2; x < int(b[0]) + (column + 1) * width - 2; ++x) {
+                    kept += pixel(x, y) == background;
+                    ++all;
+                }
+            }
+            const int32_t entry = (selector->firstVisible + column) * selector->visibleRows;
+            if (kept * 5 < all && entry < int32_t(selector->presetList->displayedItems.size())) {
+                lit.push_back(entry);
+            }
+        }
+        return lit;
+    }
+    // The index of the list's current preset among its entries, -1 when none is.
+    int32_t currentEntry()
+    {
+        ModulePresetList* list = selector->presetList;
+        for (size_t i = 0; i < list->displayedItems.size(); ++i) {
+            if (list->displayedItems[i].entry && list->displayedItems[i].entry->name == list->currentPresetName) {
+                return int32_t(i);
+            }
+        }
+        return -1;
     }
     std::string patch() { return withoutEditorCount(std::string(core->engine().getPatch(false, nullptr).view())); }
     // The patch a fresh instrument holds after its own load of the preset
@@ -332,6 +396,96 @@ TEST_F(ProductPresetSelector, AHostStateOrProgramNamesWhatTheEngineHolds)
         bridge->followEnginePreset();
         EXPECT_EQ(display->getPresetName(), shown) << "a value change keeps the name";
     }
+}
+
+// Every road that loads a preset ends with the selector lighting the
+// loaded preset, scrolled into its row: a click, the arrows beside it, a
+// load of the list from elsewhere (the information display's menu), a host
+// program and a host state. Before, the row kept lighting the last clicked
+// entry and stayed where it was.
+TEST_F(ProductPresetSelector, EveryLoadLightsTheLoadedPresetInItsRow)
+{
+    ASSERT_NE(selector, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && list->displayedItems.size() >= 24);
+    AM_AudioMan& engine = core->engine();
+    EXPECT_EQ(litEntries(), std::vector<int32_t>{}) << "nothing is loaded at first";
+    const float column = selector->getBounds()[2] / 4.0f;
+    const auto name = [&](int entry) { return list->displayedItems[size_t(entry)].entry->name; };
+    std::string state;
+    struct Load {
+        const char* what;
+        std::function<void()> load;
+        int32_t entry; // -1: the entry of the engine's preset name
+    };
+    const Load loads[] = {
+        {"a click", [&] { clickAt(*selector, column * 1.5f); }, 1},
+        {"the next arrow", [&] { clickAt(*find("PresetNext")); }, 2},
+        {"a load from elsewhere", [&] { list->loadPresetItem(list->displayedItems[9]); }, 9},
+        {"the previous arrow", [&] { clickAt(*find("PresetPrevious")); }, 8},
+        // A program's preset comes from the programs' folder: the install's
+        // link "NN <name>" there, as the engine names it.
+        {"a host program",
+         [&] {
+             ASSERT_TRUE(core->saveState(state));
+             const int32_t folder = engine.getParameterIndex("PCore", "PFold");
+             ASSERT_GE(folder, 0);
+             const std::string programs = (presetFolder.parent_path() / "MIDI Programs").string();
+             ASSERT_TRUE(engine.setParameterData(folder, programs.c_str(), 0));
+             engine.setPresetFileName(("1:20 20 " + name(20) + ".z2o").c_str());
+             bridge->followEnginePreset();
+             ASSERT_EQ(list->currentPresetPath, "") << "the program's file is not the list's";
+         },
+         20},
+        {"a host state",
+         [&] {
+             ASSERT_TRUE(core->loadState(state.data(), state.size()));
+             bridge->followEnginePreset();
+         },
+         -1},
+    };
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.what);
+        load.load();
+        const int32_t wanted = load.entry >= 0 ? load.entry : currentEntry();
+        if (load.entry >= 0) {
+            EXPECT_NE(list->currentPresetName.find(name(load.entry)), std::string::npos) << list->currentPresetName;
+        }
+        if (wanted < 0) {
+            EXPECT_EQ(litEntries(), std::vector<int32_t>{}) << "a state of no listed preset lights none";
+        } else {
+            EXPECT_EQ(litEntries(), std::vector<int32_t>{wanted});
+        }
+    }
+}
+
+// The wheel over the row scrolls it a column a notch, within the list.
+TEST_F(ProductPresetSelector, TheWheelScrollsTheRow)
+{
+    ASSERT_NE(selector, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && list->displayedItems.size() >= 8);
+    viewMan->invalidateRect(nullptr);
+    viewMan->redraw(nullptr);
+    const float* b = selector->getBounds();
+    const float over[2] = {b[0] + b[2] * 0.5f, b[1] + 8.0f};
+    const int32_t last = int32_t(list->displayedItems.size()) - selector->columns;
+    struct Turn {
+        float notches;
+        int32_t first;
+    };
+    // In a row, up (positive) moves on and down moves back; neither passes an end.
+    const Turn turns[] = {{1.0f, 1}, {1.0f, 2}, {-1.0f, 1}, {-1.0f, 0}, {-1.0f, 0}};
+    for (const Turn& turn : turns) {
+        viewMan->mouseWheel(over, 0, turn.notches);
+        viewMan->redraw(nullptr);
+        EXPECT_EQ(selector->firstVisible, turn.first);
+    }
+    for (int32_t i = 0; i < last + 3; ++i) {
+        viewMan->mouseWheel(over, 0, 1.0f);
+        viewMan->redraw(nullptr);
+    }
+    EXPECT_EQ(selector->firstVisible, last);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "graphics/AM_Graphic.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "tools/skin/AM_SkinLayout.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,6 +34,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -279,6 +283,182 @@ TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
     const float now = engine.getParameterValue(record->index, false);
     EXPECT_NE(now, record->minimum + 2.0f) << "the drag reached the engine";
     EXPECT_EQ(shownName(*wave), names[static_cast<int32_t>(now - record->minimum)].c_str());
+}
+
+// A right click on any choice box offers its whole value list (before,
+// lists of more than 40 values offered only the lock and learn entries):
+// up to 40 names flat, the 75 sources of a source selector in sub-menus by
+// module, a modulation-menu selector the product's "ModulationMenu" list,
+// and the key mask its twelve pitch classes. A value chosen anywhere in the
+// menu reaches the engine.
+TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
+{
+    constexpr int32_t kValueCode = 23;
+    AM_AudioMan& engine = core->engine();
+    struct Offered {
+        std::map<int32_t, std::string> values; // value -> title
+        std::map<int32_t, int32_t> items;      // value -> item number
+        std::vector<std::string> subMenus;
+        int32_t rootItems = 0;
+        int32_t checked = 0; // the checked value items
+    };
+    // A key mask may offer one mask twice ("all keys", and the last key off switched on).
+    auto rightClick = [&](AM_View_KnobInt& choice, bool keyMask = false) {
+        viewMan->closeMenu();
+        const float* b = choice.getBounds();
+        const float point[2] = {b[0] + b[2] * 0.5f, b[1] + b[3] * 0.5f};
+        choice.mouseDown(point, 2);
+        Offered offered;
+        const std::vector<AM_MenuEntry> entries = viewMan->getMenuEntries();
+        const int32_t minimum = int32_t(choice.getPortParameter(AM_View_KnobInt::PORT_VALUE)->minimum);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const AM_MenuEntry& entry = entries[i];
+            const bool root = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+            if (entry.flags & AM_MenuTable::SUBMENU) {
+                offered.subMenus.emplace_back(entry.title ? entry.title : "");
+                offered.rootItems += root;
+                continue;
+            }
+            if ((entry.tag & 0xFFFF) != kValueCode || (entry.flags & AM_MenuTable::SEPARATOR)) {
+                continue;
+            }
+            const int32_t value = minimum + int32_t(uint32_t(entry.tag) >> 16);
+            EXPECT_TRUE(keyMask || offered.values.count(value) == 0) << "value " << value << " offered twice";
+            offered.values[value] = entry.title ? entry.title : "";
+            offered.items[value] = int32_t(i + 1);
+            offered.rootItems += root;
+            offered.checked += (entry.flags & AM_MenuTable::CHECKED) != 0;
+        }
+        return offered;
+    };
+
+    int boxes = 0;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* choice = dynamic_cast<AM_View_KnobInt*>(&control);
+        const ParamDef* record = choice ? choice->getPortParameter(AM_View_KnobInt::PORT_VALUE) : nullptr;
+        if (!record) {
+            return;
+        }
+        ++boxes;
+        SCOPED_TRACE(control.getName());
+        const int32_t low = int32_t(record->minimum);
+        const int32_t high = int32_t(record->maximum);
+        const FixedString32* names = nullptr;
+        const int32_t named = engine.getParameterValueNames(record->index, &names, false);
+        const bool keyMask = low == 0 && high == 4095 && named == 0;
+        const Offered offered = rightClick(*choice, keyMask);
+        if (keyMask) {
+            EXPECT_EQ(offered.values.size(), 13u) << "all keys and the twelve pitch classes";
+            EXPECT_EQ(offered.values.count(0), 1u);
+            return;
+        }
+        EXPECT_LE(offered.rootItems, 41) << "a long list goes into sub-menus";
+        EXPECT_EQ(offered.checked, 1) << "the current value is checked";
+        if ((record->flags & 0x10) && high > 10) {
+            EXPECT_GE(offered.values.size(), 2u) << "the option list's entries";
+            return;
+        }
+        for (int32_t v = low; v <= high; ++v) {
+            const std::string name = v - low < named ? names[v - low].c_str() : std::to_string(v);
+            if (name == "#hidden") {
+                continue;
+            }
+            ASSERT_EQ(offered.values.count(v), 1u) << "value " << v << " (" << name << ") is offered";
+            EXPECT_EQ(offered.values.at(v), name);
+        }
+    });
+    EXPECT_GT(boxes, 0) << "the skin has choice boxes";
+
+    // The choice box of a parameter, whatever the skin names it.
+    auto boxOf = [&](const char* module, const char* parameter) {
+        const ParamDef* wanted = engine.findParameter(module, parameter);
+        AM_View_KnobInt* found = nullptr;
+        visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+            auto* choice = dynamic_cast<AM_View_KnobInt*>(&control);
+            const ParamDef* bound = choice ? choice->getPortParameter(AM_View_KnobInt::PORT_VALUE) : nullptr;
+            if (bound && wanted && bound->index == wanted->index) {
+                found = choice;
+            }
+        });
+        return found;
+    };
+    // A source selector: its sources by module, a single one in the root.
+    auto* source = boxOf("Osc1", "PMSrc");
+    ASSERT_NE(source, nullptr);
+    Offered offered = rightClick(*source);
+    EXPECT_EQ(offered.values.size(), 75u);
+    for (const char* module : {"Osc", "Lowpass", "ADSR", "LFO", "Seq"}) {
+        EXPECT_NE(std::find(offered.subMenus.begin(), offered.subMenus.end(), module), offered.subMenus.end())
+            << module;
+    }
+    const ParamDef* sourceRecord = source->getPortParameter(AM_View_KnobInt::PORT_VALUE);
+    int32_t lfo = -1;
+    for (const auto& [value, title] : offered.values) {
+        if (title == "LFO1 Rnd") {
+            lfo = value;
+        }
+    }
+    ASSERT_GE(lfo, 0);
+    ASSERT_TRUE(viewMan->chooseMenuEntry(offered.items.at(lfo)));
+    EXPECT_EQ(engine.getParameterValue(sourceRecord->index, false), float(lfo)) << "chosen in the LFO sub-menu";
+    EXPECT_EQ(rightClick(*source).checked, 1);
+
+    // The key mask: from every key, D alone is switched off; then back.
+    auto* keys = boxOf("VCC", "QtzKeys");
+    ASSERT_NE(keys, nullptr);
+    const ParamDef* keyRecord = keys->getPortParameter(AM_View_KnobInt::PORT_VALUE);
+    auto choose = [&](const char* title) {
+        const Offered now = rightClick(*keys, true);
+        for (const auto& [value, shown] : now.values) {
+            if (shown == title) {
+                EXPECT_TRUE(viewMan->chooseMenuEntry(now.items.at(value)));
+                return engine.getParameterValue(keyRecord->index, false);
+            }
+        }
+        ADD_FAILURE() << "no entry " << title;
+        return -1.0f;
+    };
+    EXPECT_EQ(choose("D"), float(4095 - 4));
+    EXPECT_EQ(choose("D"), 0.0f) << "every key again is the mask 0";
+    viewMan->closeMenu();
+}
+
+// The product's skin file replaced by random bytes: the editor shows the
+// installation pane naming the skin file and its first refused line, as it
+// does for a missing skin (before: an all-black window).
+TEST(ProductSkinFile, OfRandomBytesShowsTheInstallationPaneWithItsFileAndLine)
+{
+    namespace fs = boost::filesystem;
+    const fs::path folder = AM_Test::makeTempDir("gui");
+    for (const char* name : {"Drumkrake.txt", "Drumkrakedefault.txt"}) {
+        fs::copy_file(fs::path(AM_PRODUCT_GUI_DIR) / name, folder / name);
+    }
+    std::string noise;
+    uint32_t state = 99;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const char byte = static_cast<char>(state >> 24);
+        noise += byte == '\n' ? '\0' : byte; // one long first line
+    }
+    ASSERT_TRUE(AM_Test::writeFile((folder / "DrumkrakeSkin.txt").string(), noise));
+    auto core = makeInstrumentCore();
+    RecordingHost host;
+    AM_Base_View_Interface bridge(*core, &host);
+    AM_HeadlessViewMan viewMan(&bridge);
+    PluginIdentity identity = *core->engine().getProductInfo();
+    identity.skinEditorEnabled = false;
+    viewMan.setProductInfo(identity);
+    viewMan.setResourcePath(AM_ViewResource::FOLDER, folder.string());
+    AM_LogCapture log;
+    float rect[4] = {0, 0, 1200, 600};
+    viewMan.openGUI(rect);
+    ASSERT_NE(viewMan.getRootView()->getFirstChild(), nullptr);
+    EXPECT_STREQ(viewMan.getRootView()->getFirstChild()->getName(), "MsgPane");
+    ASSERT_EQ(viewMan.getInstallationIssues().size(), 1u);
+    EXPECT_NE(viewMan.getInstallationIssues()[0].find("(DrumkrakeSkin.txt, line 1)"), std::string::npos)
+        << viewMan.getInstallationIssues()[0];
+    EXPECT_GE(rect[2], 600.0f) << "the editor is as large as the pane at least";
+    viewMan.closeGUI();
 }
 
 } // namespace
