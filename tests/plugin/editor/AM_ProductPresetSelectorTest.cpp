@@ -96,11 +96,11 @@ protected:
             return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xffffffu;
         };
         const float* b = selector->getBounds();
-        const int width = int(b[2]) / selector->columns;
+        const int width = int(b[2]) / selector->getColumns();
         // The background: the colour most of the band has (at most one cell is lit).
         std::map<uint32_t, int> colours;
         for (int y = int(b[1]) + 3; y < int(b[1]) + 13; ++y) {
-            for (int x = int(b[0]); x < int(b[0]) + width * selector->columns; ++x) {
+            for (int x = int(b[0]); x < int(b[0]) + width * selector->getColumns(); ++x) {
                 ++colours[pixel(x, y)];
             }
         }
@@ -109,7 +109,7 @@ protected:
                 return a.second < c.second;
             })->first;
         std::vector<int32_t> lit;
-        for (int32_t column = 0; column < selector->columns; ++column) {
+        for (int32_t column = 0; column < selector->getColumns(); ++column) {
             int kept = 0;
             int all = 0;
             for (int y = int(b[1]) + 3; y < int(b[1]) + 13; ++y) {
@@ -469,7 +469,7 @@ TEST_F(ProductPresetSelector, TheWheelScrollsTheRow)
     viewMan->redraw(nullptr);
     const float* b = selector->getBounds();
     const float over[2] = {b[0] + b[2] * 0.5f, b[1] + 8.0f};
-    const int32_t last = int32_t(list->displayedItems.size()) - selector->columns;
+    const int32_t last = int32_t(list->displayedItems.size()) - selector->getColumns();
     struct Turn {
         float notches;
         int32_t first;
