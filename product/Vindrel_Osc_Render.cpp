@@ -374,6 +374,7 @@ void resetVoice(Call& c)
     st.sampleHoldPrevious = 0.0f;
     st.finalStage.clear();
     st.firstStage.clear();
+    st.stepResiduals.clear();
     // Bilinear-transform one-pole highpass of the ladder's feedback path.
     const float highpassHz = kHighpassHz[std::clamp(c.p.filterHighpass, 0, 2)];
     st.highpassCoefficient = 1.0f / (std::tan(highpassHz * 3.14159274f / (os * c.fs)) + 1.0f);
@@ -1644,7 +1645,7 @@ private:
                 phases[i] = phase;
                 volumes[i] = volume;
             }
-            Kernels::steadyOscillatorPairs(setup, phases, volumes, 8 * os, chunkRaw, chunkOutput);
+            Kernels::steadyOscillatorPairs(setup, st.stepResiduals, phases, volumes, 8 * os, chunkRaw, chunkOutput);
             pmPrevious = _mm_setzero_ps();
             return;
         }
