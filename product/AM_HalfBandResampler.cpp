@@ -1,6 +1,6 @@
 #include "product/AM_HalfBandResampler.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cassert>
 #include <cmath>
@@ -116,6 +116,112 @@ void stageToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
 }
 
 // ---------------------------------------------------------------------------
+// Two streams in one eight-lane vector: each 128-bit half is one stream's
+// vector of VectorStage, and every AVX operation used here works half by
+// half (in-lane shuffles), so each half does VectorStage's operations.
+
+[[gnu::target("avx")]] inline __m256 joined(const float* a, const float* b) noexcept
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(a)), _mm_load_ps(b), 1);
+}
+
+struct PairStage {
+    __m256 c[HalfBandResampler::kSections];
+    __m256 y[HalfBandResampler::kSections];
+    __m256 x1;
+};
+
+[[gnu::target("avx")]] inline void loadPair(PairStage& stage, HalfBandState* const state[2]) noexcept
+{
+    for (int k = 0; k < HalfBandResampler::kSections; ++k) {
+        const float* c = HalfBandCoefficients[kFirstCoefficient + k].lane;
+        stage.c[k] = joined(c, c);
+        stage.y[k] = joined(state[0]->sectionOutput[k].lane, state[1]->sectionOutput[k].lane);
+    }
+    stage.x1 = joined(state[0]->previousInput.lane, state[1]->previousInput.lane);
+}
+
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 runPair(PairStage& stage, __m256 x) noexcept
+{
+    const __m256 lastOdd = _mm256_shuffle_ps(stage.y[5], stage.y[5], _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 in = x;
+    __m256 previous = stage.x1;
+    stage.x1 = x;
+#pragma GCC unroll 6
+    for (int k = 0; k < HalfBandResampler::kSections; ++k) {
+        const __m256 old = stage.y[k];
+        stage.y[k] = _mm256_add_ps(_mm256_mul_ps(stage.c[k], _mm256_sub_ps(in, old)), previous);
+        previous = old;
+        in = stage.y[k];
+    }
+    return _mm256_add_ps(in, lastOdd);
+}
+
+[[gnu::target("avx")]] inline void storeHalves(float* a, float* b, __m256 v) noexcept
+{
+    _mm_storeu_ps(a, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(b, _mm256_extractf128_ps(v, 1));
+}
+
+// VectorStage::flush on both halves (cmpge is the ordered, signalling >=).
+[[gnu::target("avx")]] inline __m256 flushPair(__m256 v) noexcept
+{
+    const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+    return _mm256_and_ps(v, _mm256_cmp_ps(magnitude, _mm256_set1_ps(HalfBandResampler::kStateFloor), _CMP_GE_OS));
+}
+
+[[gnu::target("avx")]] inline void storePair(const PairStage& stage, HalfBandState* const state[2]) noexcept
+{
+    for (int k = 0; k < HalfBandResampler::kSections; ++k)
+        storeHalves(state[0]->sectionOutput[k].lane, state[1]->sectionOutput[k].lane, flushPair(stage.y[k]));
+    storeHalves(state[0]->previousInput.lane, state[1]->previousInput.lane, flushPair(stage.x1));
+}
+
+// stageToOutputs of two streams.
+[[gnu::target("avx")]] void pairToOutputs(float* const left[2], float* const right[2], float* const buffer[2],
+                                          int count, HalfBandState* const state[2], float scale) noexcept
+{
+    PairStage stage;
+    loadPair(stage, state);
+    const __m256 gain = _mm256_set1_ps(scale);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float* a0 = buffer[0] + 4 * i;
+        const float* b0 = buffer[1] + 4 * i;
+        const __m256 a = runPair(stage, joined(a0, b0));
+        const __m256 b = runPair(stage, joined(a0 + 4, b0 + 4));
+        const __m256 c = runPair(stage, joined(a0 + 8, b0 + 8));
+        const __m256 d = runPair(stage, joined(a0 + 12, b0 + 12));
+        const __m256 ab = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));   // movelh per half
+        const __m256 cd = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(1, 0, 1, 0));
+        storeHalves(left[0] + i, left[1] + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
+        storeHalves(right[0] + i, right[1] + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
+    }
+    for (; i < count; ++i) {
+        alignas(32) float out[8];
+        _mm256_store_ps(out, _mm256_mul_ps(runPair(stage, joined(buffer[0] + 4 * i, buffer[1] + 4 * i)), gain));
+        left[0][i] = out[0];
+        right[0][i] = out[1];
+        left[1][i] = out[4];
+        right[1][i] = out[5];
+    }
+    storePair(stage, state);
+}
+
+// stageToPacked of two streams.
+[[gnu::target("avx")]] void pairToPacked(float* const buffer[2], int pairs, HalfBandState* const state[2]) noexcept
+{
+    PairStage stage;
+    loadPair(stage, state);
+    for (int j = 0; j < pairs; ++j) {
+        const __m256 a = runPair(stage, joined(buffer[0] + 8 * j, buffer[1] + 8 * j));
+        const __m256 b = runPair(stage, joined(buffer[0] + 8 * j + 4, buffer[1] + 8 * j + 4));
+        storeHalves(buffer[0] + 4 * j, buffer[1] + 4 * j, _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0)));
+    }
+    storePair(stage, state);
+}
+
+// ---------------------------------------------------------------------------
 // Scalar reference: the same operations lane by lane.
 
 float flushScalar(float v) noexcept
@@ -170,6 +276,28 @@ void HalfBandResampler::downsample4x(float* left, float* right, float* buffer, i
     assert((reinterpret_cast<std::uintptr_t>(buffer) & 15u) == 0 && "the oversampled buffer is 16-byte aligned");
     stageToPacked(buffer, count, firstStage);
     stageToOutputs(left, right, buffer, count, finalStage, 0.25f);
+}
+
+void HalfBandResampler::downsample2xPair(float* const left[2], float* const right[2], float* const buffer[2],
+                                         int count, HalfBandState* const state[2]) noexcept
+{
+    if (count <= 0)
+        return;
+    assert(((reinterpret_cast<std::uintptr_t>(buffer[0]) | reinterpret_cast<std::uintptr_t>(buffer[1])) & 15u) == 0 &&
+           "the oversampled buffers are 16-byte aligned");
+    pairToOutputs(left, right, buffer, count, state, 0.5f);
+}
+
+void HalfBandResampler::downsample4xPair(float* const left[2], float* const right[2], float* const buffer[2],
+                                         int count, HalfBandState* const finalStage[2],
+                                         HalfBandState* const firstStage[2]) noexcept
+{
+    if (count <= 0)
+        return;
+    assert(((reinterpret_cast<std::uintptr_t>(buffer[0]) | reinterpret_cast<std::uintptr_t>(buffer[1])) & 15u) == 0 &&
+           "the oversampled buffers are 16-byte aligned");
+    pairToPacked(buffer, count, firstStage);
+    pairToOutputs(left, right, buffer, count, finalStage, 0.25f);
 }
 
 void HalfBandResampler::downsample2xScalar(float* left, float* right, float* buffer, int count,

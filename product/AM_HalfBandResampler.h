@@ -20,6 +20,10 @@
 //   ([audio]). Nothing is allocated.
 // - The scalar forms compute the same operations in the same order and are
 //   bit for bit equal to the vector forms; tests check one against the other.
+// - Pairs: two streams of one length (two voices of one module) can run in
+//   one eight-lane AVX pass, each 128-bit half doing one stream's four-lane
+//   operations: the same samples as two single calls, at about the cost of one
+//   (a stage's cost is the latency of its section recurrences, not its width).
 
 #include "AudioModulesFrame/AM_SharedTables.h"
 
@@ -53,6 +57,15 @@ public:
     // forms passes its 2:1 state as finalStage. count <= 0 does nothing.
     static void downsample4x(float* left, float* right, float* buffer, int count, HalfBandState& finalStage,
                              HalfBandState& firstStage) noexcept;
+
+    // [audio] downsample2x and downsample4x of two streams at once: stream s
+    // reads buffer[s] and state(s)[s] and writes left[s] and right[s]. The
+    // same samples and states as one call per stream. Only on processors with
+    // AVX (the caller checks).
+    static void downsample2xPair(float* const left[2], float* const right[2], float* const buffer[2], int count,
+                                 HalfBandState* const state[2]) noexcept;
+    static void downsample4xPair(float* const left[2], float* const right[2], float* const buffer[2], int count,
+                                 HalfBandState* const finalStage[2], HalfBandState* const firstStage[2]) noexcept;
 
     // [any] Scalar references of the two forms, lane by lane (tests, tools).
     static void downsample2xScalar(float* left, float* right, float* buffer, int count,

@@ -47,6 +47,7 @@
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "product/AM_HalfBandResampler.h"
+#include "product/Vindrel_OscKernels.h"
 
 #include <atomic>
 #include <cstddef>
@@ -299,6 +300,11 @@ struct alignas(16) OscVoiceState {
     double morphPhase;               // 0..8 snapshots
 
     int32_t resetFlag;               // the next call starts the note's state
+
+    // The band-limiting residual tables of the steady calls, per step width,
+    // kept from call to call (formed on the audio thread into this memory;
+    // cleared where the voice restarts).
+    Vindrel_OscKernels::StepResidualCache stepResiduals;
 };
 static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
 

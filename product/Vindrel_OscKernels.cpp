@@ -166,6 +166,183 @@ double Vindrel_OscKernels::halfCosineStepResidual(double time, double width) noe
     return stepResidualWithTerms(time, stepIntegralTerms(width));
 }
 
+namespace {
+
+using Table = Vindrel_OscKernels::StepResidualTable;
+
+// -sin(y) and cos(y) for |y| <= pi/2 by their Taylor series to the 17th and
+// 18th powers (errors below 1e-13): the unit cosine and sine of u for
+// y = pi (u - 1/2). The residual multiplies them by up to w^4 / 6, so they
+// are carried further than cosPiUnit. Each series in z = y^2 is summed by
+// Estrin's scheme (pairs, then pairs of pairs by z^2, z^4 and z^8), so the
+// chain of dependent steps is four multiply-adds long instead of nine.
+constexpr double kSineSeries[9] = {1.0,
+                                   -1.0 / 6.0,
+                                   1.0 / 120.0,
+                                   -1.0 / 5040.0,
+                                   1.0 / 362880.0,
+                                   -1.0 / 39916800.0,
+                                   1.0 / 6227020800.0,
+                                   -1.0 / 1307674368000.0,
+                                   1.0 / 355687428096000.0};
+constexpr double kCosineSeries[9] = {0.5,
+                                     -1.0 / 24.0,
+                                     1.0 / 720.0,
+                                     -1.0 / 40320.0,
+                                     1.0 / 3628800.0,
+                                     -1.0 / 479001600.0,
+                                     1.0 / 87178291200.0,
+                                     -1.0 / 20922789888000.0,
+                                     1.0 / 6402373705728000.0};
+
+[[gnu::always_inline]] inline double estrin9(const double* a, double z) noexcept
+{
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    const double z8 = z4 * z4;
+    const double low = (a[0] + a[1] * z) + (a[2] + a[3] * z) * z2;
+    const double high = (a[4] + a[5] * z) + (a[6] + a[7] * z) * z2;
+    return (low + high * z4) + a[8] * z8;
+}
+
+[[gnu::always_inline]] inline double negativeSine(double y, double y2) noexcept
+{
+    return -(y * estrin9(kSineSeries, y2));
+}
+
+[[gnu::always_inline]] inline double cosine(double y2) noexcept
+{
+    return 1.0 - y2 * estrin9(kCosineSeries, y2);
+}
+
+// The segment holding `time` (1..9 within reach; see StepResidualTable):
+// points after the start (time + k > 0) plus points past the end
+// (time + k >= width), k = -2..2, as the direct form tests them.
+[[gnu::always_inline]] inline int residualSegment(double time, double width) noexcept
+{
+    const double afterStart = std::ceil(time) + 2.0;
+    const double pastEnd = std::floor(time - width) + 3.0;
+    const int n = static_cast<int>(afterStart < 0.0 ? 0.0 : afterStart > 5.0 ? 5.0 : afterStart);
+    const int m = static_cast<int>(pastEnd < 0.0 ? 0.0 : pastEnd > 5.0 ? 5.0 : pastEnd);
+    const int s = n + m;
+    return s < 1 ? 1 : s > Table::kSegments ? Table::kSegments : s;
+}
+
+// residualSegment with the processor's rounding instructions (AVX path).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int residualSegmentAvx(double time, double width) noexcept
+{
+    const __m128d t = _mm_set_sd(time);
+    const double afterStart = _mm_cvtsd_f64(_mm_round_sd(t, t, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC)) + 2.0;
+    const __m128d late = _mm_set_sd(time - width);
+    const double pastEnd = _mm_cvtsd_f64(_mm_round_sd(late, late, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)) + 3.0;
+    const int n = static_cast<int>(afterStart < 0.0 ? 0.0 : afterStart > 5.0 ? 5.0 : afterStart);
+    const int m = static_cast<int>(pastEnd < 0.0 ? 0.0 : pastEnd > 5.0 ? 5.0 : pastEnd);
+    const int s = n + m;
+    return s < 1 ? 1 : s > Table::kSegments ? Table::kSegments : s;
+}
+
+// One segment's terms: n points after the start, m past the end.
+void formSegment(const StepIntegralTerms& t, int n, int m, double* out) noexcept
+{
+    constexpr double kWeights[5] = {1.0, -4.0, 6.0, -4.0, 1.0};   // points time + 2 .. time - 2
+    constexpr double kBinomial[5][5] = {{1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 3, 1, 0}, {1, 4, 6, 4, 1}};
+    const double pastTerms[5] = {t.g4, t.g3, t.halfG2, t.g1Sixth, 1.0 / 24.0};
+    double p[5] = {};
+    // The cosines cos(pi (time + k) / w) of the points inside, with their factors.
+    int insideCount = 0;
+    int insidePoint[6];
+    double insideFactor[6];
+    // adds factor * sum_j e[j] (time + shift)^j to p
+    auto addShifted = [&](const double* e, int degree, double shift, double factor) {
+        for (int i = 0; i <= degree; ++i) {
+            double sum = 0.0;
+            double power = 1.0;
+            for (int j = i; j <= degree; ++j) {
+                sum += e[j] * kBinomial[j][i] * power;
+                power *= shift;
+            }
+            p[i] += factor * sum;
+        }
+    };
+    for (int idx = 0; idx < 5; ++idx) {
+        const int k = 2 - idx;
+        const bool after = idx < n;
+        const bool past = idx < m;
+        const double c = kWeights[idx];
+        if (!after)
+            continue;
+        if (past) {
+            addShifted(pastTerms, 4, k - t.width, c);
+        } else {
+            // x^4/48 - (cos - 1) cf - x^2 sf at x = time + k
+            const double inside[5] = {t.cosineFactor, 0.0, -t.squareFactor, 0.0, 1.0 / 48.0};
+            addShifted(inside, 4, k, c);
+            insidePoint[insideCount] = k;
+            insideFactor[insideCount++] = -c * t.cosineFactor;
+        }
+    }
+    // The middle point's own step: 0 before, 1 past, (1 - cos) / 2 inside.
+    if (2 < n) {
+        if (2 < m) {
+            p[0] -= 1.0;
+        } else {
+            p[0] -= 0.5;
+            insidePoint[insideCount] = 0;
+            insideFactor[insideCount++] = 0.5;
+        }
+    }
+    for (int i = 0; i < 5; ++i)
+        out[Table::kP0 + i] = p[i];
+    double cosineFactor = 0.0;
+    double sineFactor = 0.0;
+    const int reference = insideCount > 0 ? insidePoint[0] : 0;
+    for (int j = 0; j < insideCount; ++j) {
+        // cos(a + b) = cos a cos b - sin a sin b, b = pi (k - reference) / w, |b| < pi
+        const double turn = std::fabs(static_cast<double>(insidePoint[j] - reference)) * t.inverseWidth;
+        const double y = kPi * ((turn > 1.0 ? 1.0 : turn) - 0.5);
+        const double sign = insidePoint[j] < reference ? -1.0 : 1.0;
+        cosineFactor += insideFactor[j] * negativeSine(y, y * y);
+        sineFactor -= insideFactor[j] * sign * cosine(y * y);
+    }
+    out[Table::kCosine] = cosineFactor;
+    out[Table::kSine] = sineFactor;
+    out[Table::kOffset] = insideCount > 0 ? static_cast<double>(reference) : 0.0;
+    out[Table::kScale] = insideCount > 0 ? t.inverseWidth : 0.0;
+    for (int i = Table::kScale + 1; i < Table::kTerms; ++i)
+        out[i] = 0.0;
+}
+
+} // namespace
+
+void Vindrel_OscKernels::formStepResidualTable(double width, StepResidualTable& table) noexcept
+{
+    const StepIntegralTerms terms = stepIntegralTerms(width);
+    table.width = width;
+    table.formed = 1;
+    // The kinks in time order: a point's start at time > j (j = n - 2), a
+    // point's end at time >= width + (m - 2); at a tie the end comes first.
+    int n = 0;
+    int m = 0;
+    while (n + m < 10) {
+        const bool end = m < 5 && (n == 5 || width + (m - 2) <= static_cast<double>(n - 2));
+        (end ? m : n) += 1;
+        if (n + m >= 1 && n + m <= StepResidualTable::kSegments)
+            formSegment(terms, n, m, table.segment[n + m - 1]);
+    }
+}
+
+double Vindrel_OscKernels::stepResidualFromTable(double time, const StepResidualTable& table) noexcept
+{
+    if (!(time > -kStepReach && time < table.width + kStepReach))
+        return 0.0;
+    const double* e = table.segment[residualSegment(time, table.width) - 1];
+    const double u = (time + e[StepResidualTable::kOffset]) * e[StepResidualTable::kScale];
+    const double y = kPi * (u - 0.5);
+    const double y2 = y * y;
+    const double poly = e[0] + time * (e[1] + time * (e[2] + time * (e[3] + time * e[4])));
+    return poly + e[StepResidualTable::kCosine] * negativeSine(y, y2) + e[StepResidualTable::kSine] * cosine(y2);
+}
+
 __m128 Vindrel_OscKernels::stepResidualLanes(const OscillatorSetup& setup, __m128 q, __m128 dq, __m128 d, __m128 w1,
                                              __m128 second, int lanes) noexcept
 {
@@ -287,11 +464,11 @@ namespace {
 // and the increment standing still, everything stepResidual derives from a
 // lane's two half-cycle shapes but the phase and the fractal window is the
 // same at every sample: whether each of the four steps exists and is narrow
-// enough, its width's terms, weight and window, and where it starts. Formed
-// once per call by the operations stepResidual uses, four lanes to a vector
-// of doubles. The residuals due are run four to an AVX pass whose every lane
-// does stepResidual's operations in its order (both sides of each of its
-// tests computed and the one it takes selected): the same bits.
+// enough, its width, weight and window, and where it starts. Formed once per
+// call by the operations stepResidual uses, four lanes to a vector of
+// doubles; each step's residual table comes from the voice's cache, formed
+// again only where the width moved. The residuals due are run four to an
+// AVX pass by their tables (stepResidualFromTable's operations).
 struct SteadyStepLanes {
     enum Field : int {
         kOn,            // all ones where the step exists, is narrow enough and the phase moves
@@ -300,13 +477,6 @@ struct SteadyStepLanes {
         kPerAdvance,    // 1 / dq
         kReachEnd,      // width + reach
         kWidth,
-        kInverseWidth,
-        kCosineFactor,
-        kSquareFactor,
-        kG4,
-        kG3,
-        kHalfG2,
-        kG1Sixth,
         kFields
     };
     __m256d v[kFields];
@@ -319,8 +489,8 @@ struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
     bool used[4];               // step kind k exists in some lane of either half cycle
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
-    // The width terms of each step, lane by lane: kWidth .. kG1Sixth.
-    alignas(32) double terms[2][4][4][8];   // [half][kind][lane][term]
+    // The residual table of each step, lane by lane (in the voice's cache).
+    const Vindrel_OscKernels::StepResidualTable* table[2][4][4];   // [half][kind][lane]
     // Where each step's reach lies in the half cycle's phase, a little wider
     // (a vector test of floats; the exact test is done in doubles):
     // +inf and -inf where the step does not exist.
@@ -340,28 +510,17 @@ struct HalfShapeLanes {
                                                   (bits & 8) ? -1 : 0));
 }
 
-// The step's width terms (stepIntegralTerms), its weight (stepWeight) and
-// its window; `bits` are the lanes where it exists.
+// The step's width, its weight (stepWeight) and its window; `bits` are the
+// lanes where it exists.
 [[gnu::target("avx")]] void formStepLanes(__m256d width, __m128 window, __m128 start, int bits, float sign,
                                           bool previous, SteadyStepLanes& out) noexcept
 {
     using T = SteadyStepLanes;
-    constexpr double pi2 = kPi * kPi;
-    const __m256d w2 = _mm256_mul_pd(width, width);
-    const __m256d w4 = _mm256_mul_pd(w2, w2);
     out.v[T::kOn] = wideMask(bits);
     out.v[T::kShift] = _mm256_set1_pd(previous ? 1.0 : 0.0);
     out.v[T::kStart] = _mm256_cvtps_pd(start);
     out.v[T::kReachEnd] = _mm256_add_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepReach));
     out.v[T::kWidth] = width;
-    out.v[T::kInverseWidth] = _mm256_and_pd(_mm256_cmp_pd(width, _mm256_setzero_pd(), _CMP_GT_OQ),
-                                            _mm256_div_pd(_mm256_set1_pd(1.0), width));
-    out.v[T::kCosineFactor] = _mm256_mul_pd(w4, _mm256_set1_pd(1.0 / (2.0 * pi2 * pi2)));
-    out.v[T::kSquareFactor] = _mm256_mul_pd(w2, _mm256_set1_pd(1.0 / (4.0 * pi2)));
-    out.v[T::kG4] = _mm256_mul_pd(w4, _mm256_set1_pd(1.0 / 48.0 + 1.0 / (pi2 * pi2) - 1.0 / (4.0 * pi2)));
-    out.v[T::kG3] = _mm256_mul_pd(_mm256_mul_pd(w2, width), _mm256_set1_pd(1.0 / 12.0 - 1.0 / (2.0 * pi2)));
-    out.v[T::kHalfG2] = _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(w2, _mm256_set1_pd(0.25 - 1.0 / pi2)));
-    out.v[T::kG1Sixth] = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), width), _mm256_set1_pd(1.0 / 6.0));
     const __m256d fade = _mm256_div_pd(_mm256_sub_pd(_mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd), width),
                                        _mm256_set1_pd(Vindrel_OscKernels::kStepFadeEnd - Vindrel_OscKernels::kStepFullWidth));
     const __m256d full = _mm256_cmp_pd(width, _mm256_set1_pd(Vindrel_OscKernels::kStepFullWidth), _CMP_LE_OQ);
@@ -418,7 +577,7 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
 }
 
 [[gnu::target("avx")]] void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
-                                               SteadySteps& steps) noexcept
+                                               SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache) noexcept
 {
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     steps.formed = true;
@@ -442,10 +601,11 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
         SteadyStepLanes* out = steps.step[half];
         for (int kind = 0; kind < 4; ++kind)
             out[kind].v[SteadyStepLanes::kPerAdvance] = perAdvance;
-        used[0] |= riseLanes(shape, d, perAdvance, lanes, 0.0f, out[0]);
-        used[1] |= riseLanes(next, d, perAdvance, lanes, 1.0f, out[1]);
-        used[2] |= fallLanes(shape, d, perAdvance, lanes, false, out[2]);
-        used[3] |= fallLanes(next, d, perAdvance, lanes, true, out[3]);
+        int bits[4];
+        bits[0] = riseLanes(shape, d, perAdvance, lanes, 0.0f, out[0]);
+        bits[1] = riseLanes(next, d, perAdvance, lanes, 1.0f, out[1]);
+        bits[2] = fallLanes(shape, d, perAdvance, lanes, false, out[2]);
+        bits[3] = fallLanes(next, d, perAdvance, lanes, true, out[3]);
         for (int kind = 0; kind < 4; ++kind) {
             const SteadyStepLanes& o = out[kind];
             const __m256d origin = _mm256_sub_pd(o.v[SteadyStepLanes::kStart], o.v[SteadyStepLanes::kShift]);
@@ -459,95 +619,23 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
                 exists,
                 _mm256_cvtpd_ps(_mm256_add_pd(origin, _mm256_mul_pd(_mm256_add_pd(o.v[SteadyStepLanes::kWidth], slack), dq))),
                 _mm_set1_ps(-__builtin_inff()));
-            for (int term = 0; term < 8; ++term) {
-                alignas(32) double v[4];
-                _mm256_store_pd(v, out[kind].v[SteadyStepLanes::kWidth + term]);
-                for (int k = 0; k < 4; ++k)
-                    steps.terms[half][kind][k][term] = v[k];
+            // The tables, from the cache where the width is the one they were formed for:
+            // a half's shape is wave 1 or 2, the next half's the other one.
+            used[kind] |= bits[kind];
+            alignas(32) double width[4];
+            _mm256_store_pd(width, o.v[SteadyStepLanes::kWidth]);
+            const int wave = twoWaves ? (half ^ (kind & 1)) : 0;
+            for (int k = 0; k < 4; ++k) {
+                Vindrel_OscKernels::StepResidualTable& table = cache.table[wave][kind >> 1][k];
+                steps.table[half][kind][k] = &table;
+                if ((bits[kind] & (1 << k)) != 0 && (table.formed == 0 || !(table.width == width[k])))
+                    Vindrel_OscKernels::formStepResidualTable(width[k], table);
             }
         }
     }
     for (int kind = 0; kind < 4; ++kind)
         steps.used[kind] = used[kind] != 0;
 }
-// cosPiUnit on four lanes: the same operations.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d cosPiUnit4(__m256d u) noexcept
-{
-    const __m256d y = _mm256_mul_pd(_mm256_set1_pd(kPi), _mm256_sub_pd(u, _mm256_set1_pd(0.5)));
-    const __m256d y2 = _mm256_mul_pd(y, y);
-    __m256d series = _mm256_set1_pd(-1.0 / 6227020800.0);
-    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 39916800.0));
-    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 362880.0));
-    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 5040.0));
-    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 120.0));
-    series = _mm256_add_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0 / 6.0));
-    series = _mm256_sub_pd(_mm256_mul_pd(series, y2), _mm256_set1_pd(1.0));
-    return _mm256_mul_pd(y, series);
-}
-
-// stepIntegralPast and stepIntegralInside on four lanes.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integralPast4(__m256d x, const SteadyStepLanes& t) noexcept
-{
-    const __m256d y = _mm256_sub_pd(x, t.v[SteadyStepLanes::kWidth]);
-    __m256d sum = _mm256_add_pd(t.v[SteadyStepLanes::kG1Sixth], _mm256_mul_pd(y, _mm256_set1_pd(1.0 / 24.0)));
-    sum = _mm256_add_pd(t.v[SteadyStepLanes::kHalfG2], _mm256_mul_pd(y, sum));
-    sum = _mm256_add_pd(t.v[SteadyStepLanes::kG3], _mm256_mul_pd(y, sum));
-    return _mm256_add_pd(t.v[SteadyStepLanes::kG4], _mm256_mul_pd(y, sum));
-}
-
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integralInside4(__m256d x, __m256d cosine,
-                                                                             const SteadyStepLanes& t) noexcept
-{
-    const __m256d x2 = _mm256_mul_pd(x, x);
-    return _mm256_sub_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(x2, x2), _mm256_set1_pd(1.0 / 48.0)),
-                                       _mm256_mul_pd(_mm256_sub_pd(cosine, _mm256_set1_pd(1.0)), t.v[SteadyStepLanes::kCosineFactor])),
-                         _mm256_mul_pd(x2, t.v[SteadyStepLanes::kSquareFactor]));
-}
-
-// halfCosineStepIntegral4 on four lanes; `inside` and `past` as it tests x.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d integral4(__m256d x, const SteadyStepLanes& t) noexcept
-{
-    // Most points of a narrow step lie before it or past it in every lane:
-    // the forms no lane takes are left out.
-    const __m256d positive = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_NLE_UQ);
-    if (_mm256_movemask_pd(positive) == 0)
-        return _mm256_setzero_pd();
-    const __m256d beyond = _mm256_cmp_pd(x, t.v[SteadyStepLanes::kWidth], _CMP_GE_OQ);
-    const __m256d past = _mm256_and_pd(positive, beyond);
-    const __m256d inside = _mm256_andnot_pd(beyond, positive);
-    __m256d value = _mm256_setzero_pd();
-    if (_mm256_movemask_pd(past) != 0)
-        value = _mm256_and_pd(past, integralPast4(x, t));
-    if (_mm256_movemask_pd(inside) != 0)
-        value = _mm256_or_pd(value, _mm256_and_pd(inside, integralInside4(x, cosPiUnit4(_mm256_mul_pd(x, t.v[SteadyStepLanes::kInverseWidth])), t)));
-    return value;
-}
-
-// stepResidualWithTerms on four lanes (the range test is the caller's).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d stepResidual4(__m256d time, const SteadyStepLanes& t) noexcept
-{
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d positive = _mm256_cmp_pd(time, _mm256_setzero_pd(), _CMP_NLE_UQ);
-    const __m256d beyond = _mm256_cmp_pd(time, t.v[SteadyStepLanes::kWidth], _CMP_GE_OQ);
-    const __m256d past = _mm256_and_pd(positive, beyond);
-    const __m256d inside = _mm256_andnot_pd(beyond, positive);
-    __m256d step = _mm256_and_pd(past, one);
-    __m256d middle = _mm256_and_pd(past, integralPast4(time, t));
-    if (_mm256_movemask_pd(inside) != 0) {
-        const __m256d cosine = cosPiUnit4(_mm256_mul_pd(time, t.v[SteadyStepLanes::kInverseWidth]));
-        step = _mm256_or_pd(step, _mm256_and_pd(inside, _mm256_mul_pd(_mm256_set1_pd(0.5), _mm256_sub_pd(one, cosine))));
-        middle = _mm256_or_pd(middle, _mm256_and_pd(inside, integralInside4(time, cosine, t)));
-    }
-    const __m256d two = _mm256_set1_pd(2.0);
-    const __m256d four = _mm256_set1_pd(4.0);
-    __m256d smoothed = _mm256_sub_pd(integral4(_mm256_add_pd(time, two), t),
-                                     _mm256_mul_pd(four, integral4(_mm256_add_pd(time, one), t)));
-    smoothed = _mm256_add_pd(smoothed, _mm256_mul_pd(_mm256_set1_pd(6.0), middle));
-    smoothed = _mm256_sub_pd(smoothed, _mm256_mul_pd(four, integral4(_mm256_sub_pd(time, one), t)));
-    smoothed = _mm256_add_pd(smoothed, integral4(_mm256_sub_pd(time, two), t));
-    return _mm256_sub_pd(smoothed, step);
-}
-
 // The vector test of nearStepLanes for the eight lanes of a steady pair:
 // with the increment and the shape standing still, each half cycle's test
 // bounds are formed once per call (the same operations on the same values,
@@ -610,43 +698,90 @@ struct SteadyNearTest {
 // The steps near the samples of a call, evaluated four at a time: the
 // lanes of one sample rarely come near a step together, so the queue
 // gathers the (sample, lane, step) evaluations that are due and runs them
-// four to an AVX pass, each lane with its own step's terms. Each sample
-// lane's residual is summed in the order of its steps, as stepResidual sums.
+// four to an AVX pass, each lane with its own step's table. Passes are run
+// kItems / 4 at a time: they do not depend on each other, so the processor
+// overlaps their chains. Each sample lane's residual is summed in the order
+// of its steps, as stepResidual sums.
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 pairs of samples, four lanes
+    static constexpr int kItems = 32;
     int count = 0;
-    double time[4];
-    float height[4];
-    int slot[4];
-    const double* terms[4];
+    double time[kItems];
+    float height[kItems];
+    int slot[kItems];
+    const double* row[kItems];              // the table segment holding the item's time
     double sum[kSlots + 1];                 // the last slot takes a flush's padding
 };
 
-[[gnu::target("avx")]] void runResidualQueue(ResidualQueue& queue) noexcept
+// estrin9, negativeSine and cosine on four lanes: the same operations.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d estrin9x4(const double* a, __m256d z) noexcept
 {
-    using T = SteadyStepLanes;
-    SteadyStepLanes t;
-    for (int part = 0; part < 2; ++part) {
-        // Four items' terms, four at a time, transposed to one vector per term.
-        const __m256d a = _mm256_load_pd(queue.terms[0] + 4 * part);
-        const __m256d b = _mm256_load_pd(queue.terms[1] + 4 * part);
-        const __m256d c = _mm256_load_pd(queue.terms[2] + 4 * part);
-        const __m256d d = _mm256_load_pd(queue.terms[3] + 4 * part);
+    __m256d c[9];
+    for (int i = 0; i < 9; ++i)
+        c[i] = _mm256_set1_pd(a[i]);
+    const __m256d z2 = _mm256_mul_pd(z, z);
+    const __m256d z4 = _mm256_mul_pd(z2, z2);
+    const __m256d z8 = _mm256_mul_pd(z4, z4);
+    const __m256d low = _mm256_add_pd(_mm256_add_pd(c[0], _mm256_mul_pd(c[1], z)),
+                                      _mm256_mul_pd(_mm256_add_pd(c[2], _mm256_mul_pd(c[3], z)), z2));
+    const __m256d high = _mm256_add_pd(_mm256_add_pd(c[4], _mm256_mul_pd(c[5], z)),
+                                       _mm256_mul_pd(_mm256_add_pd(c[6], _mm256_mul_pd(c[7], z)), z2));
+    return _mm256_add_pd(_mm256_add_pd(low, _mm256_mul_pd(high, z4)), _mm256_mul_pd(c[8], z8));
+}
+
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d negativeSine4(__m256d y, __m256d y2) noexcept
+{
+    return _mm256_xor_pd(_mm256_mul_pd(y, estrin9x4(kSineSeries, y2)), _mm256_set1_pd(-0.0));
+}
+
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d cosine4(__m256d y2) noexcept
+{
+    return _mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(y2, estrin9x4(kCosineSeries, y2)));
+}
+
+// stepResidualFromTable for four queued items from `first`, each from its own
+// table (the range test is done when an item is queued): the same operations.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void runResidualItems(ResidualQueue& queue, int first) noexcept
+{
+    using Table = Vindrel_OscKernels::StepResidualTable;
+    const __m256d time = _mm256_loadu_pd(queue.time + first);
+    const double* const* row = queue.row + first;
+    __m256d e[Table::kTerms];
+    for (int part = 0; part < Table::kTerms / 4; ++part) {
+        // Four rows' terms, four at a time, transposed to one vector per term.
+        const __m256d a = _mm256_loadu_pd(row[0] + 4 * part);
+        const __m256d b = _mm256_loadu_pd(row[1] + 4 * part);
+        const __m256d c = _mm256_loadu_pd(row[2] + 4 * part);
+        const __m256d d = _mm256_loadu_pd(row[3] + 4 * part);
         const __m256d ab0 = _mm256_unpacklo_pd(a, b);
         const __m256d ab1 = _mm256_unpackhi_pd(a, b);
         const __m256d cd0 = _mm256_unpacklo_pd(c, d);
         const __m256d cd1 = _mm256_unpackhi_pd(c, d);
-        t.v[T::kWidth + 4 * part] = _mm256_permute2f128_pd(ab0, cd0, 0x20);
-        t.v[T::kWidth + 4 * part + 1] = _mm256_permute2f128_pd(ab1, cd1, 0x20);
-        t.v[T::kWidth + 4 * part + 2] = _mm256_permute2f128_pd(ab0, cd0, 0x31);
-        t.v[T::kWidth + 4 * part + 3] = _mm256_permute2f128_pd(ab1, cd1, 0x31);
+        e[4 * part] = _mm256_permute2f128_pd(ab0, cd0, 0x20);
+        e[4 * part + 1] = _mm256_permute2f128_pd(ab1, cd1, 0x20);
+        e[4 * part + 2] = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+        e[4 * part + 3] = _mm256_permute2f128_pd(ab1, cd1, 0x31);
     }
+    const __m256d u = _mm256_mul_pd(_mm256_add_pd(time, e[Table::kOffset]), e[Table::kScale]);
+    const __m256d y = _mm256_mul_pd(_mm256_set1_pd(kPi), _mm256_sub_pd(u, _mm256_set1_pd(0.5)));
+    const __m256d y2 = _mm256_mul_pd(y, y);
+    __m256d poly = _mm256_add_pd(e[3], _mm256_mul_pd(time, e[4]));
+    poly = _mm256_add_pd(e[2], _mm256_mul_pd(time, poly));
+    poly = _mm256_add_pd(e[1], _mm256_mul_pd(time, poly));
+    poly = _mm256_add_pd(e[0], _mm256_mul_pd(time, poly));
+    const __m256d residual = _mm256_add_pd(_mm256_add_pd(poly, _mm256_mul_pd(e[Table::kCosine], negativeSine4(y, y2))),
+                                           _mm256_mul_pd(e[Table::kSine], cosine4(y2)));
     alignas(32) double contribution[4];
-    _mm256_store_pd(contribution,
-                    _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(queue.height)),
-                                  stepResidual4(_mm256_loadu_pd(queue.time), t)));
+    _mm256_store_pd(contribution, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(queue.height + first)), residual));
     for (int i = 0; i < 4; ++i)
-        queue.sum[queue.slot[i]] += contribution[i];
+        queue.sum[queue.slot[first + i]] += contribution[i];
+}
+
+// The queued items, a multiple of four.
+[[gnu::target("avx")]] void runResidualQueue(ResidualQueue& queue) noexcept
+{
+    for (int first = 0; first < queue.count; first += 4)
+        runResidualItems(queue, first);
     queue.count = 0;
 }
 
@@ -654,11 +789,11 @@ struct ResidualQueue {
 {
     if (queue.count == 0)
         return;
-    for (int i = queue.count; i < 4; ++i) {
+    for (int i = queue.count; (i & 3) != 0; ++i) {
         queue.time[i] = 0.0;
         queue.height[i] = 0.0f;
         queue.slot[i] = ResidualQueue::kSlots;
-        queue.terms[i] = queue.terms[0];
+        queue.row[i] = queue.row[0];
     }
     runResidualQueue(queue);
 }
@@ -710,16 +845,18 @@ struct ResidualQueue {
             queue.time[i] = time;
             queue.height[i] = height;
             queue.slot[i] = slot + lane;
-            queue.terms[i] = steps.terms[half][kind][k];
+            const Vindrel_OscKernels::StepResidualTable* table = steps.table[half][kind][k];
+            queue.row[i] = table->segment[residualSegmentAvx(time, table->width) - 1];
             touched |= 1 << (lane >> 2);
-            if (++queue.count == 4)
+            if (++queue.count == ResidualQueue::kItems)
                 runResidualQueue(queue);
         }
     }
     return touched;
 }
 
-[[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup, const __m128* phases,
+[[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                        Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
                                         const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept
 {
     using Setup = Vindrel_OscKernels::OscillatorSetup;
@@ -805,7 +942,7 @@ struct ResidualQueue {
             // The call's steps are formed when its first lane comes near one.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 if (!steps.formed)
-                    prepareSteadySteps(setup, advance, steps);
+                    prepareSteadySteps(setup, advance, steps, cache);
                 const int local = 2 * (j - blockStart);
                 for (int k = 0; k < 8; ++k)
                     queue.sum[4 * local + k] = 0.0;
@@ -871,11 +1008,12 @@ bool Vindrel_OscKernels::pairedOscillators() noexcept
     return kPairedOscillators;
 }
 
-void Vindrel_OscKernels::steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases,
-                                               const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept
+void Vindrel_OscKernels::steadyOscillatorPairs(const OscillatorSetup& setup, StepResidualCache& cache,
+                                               const __m128* phases, const __m128* volume, int pairs, __m128* raw,
+                                               __m128* output) noexcept
 {
     assert(pairedOscillators() && setup.steadyShape);
-    steadyPairs(setup, phases, volume, pairs, raw, output);
+    steadyPairs(setup, cache, phases, volume, pairs, raw, output);
 }
 
 void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept

@@ -45,9 +45,14 @@
 //   steadyOscillatorPairs runs two samples of source-free oscillators in one
 //   eight-lane AVX pass (selected at run time; no fused multiply-add is
 //   enabled, so every lane does the four-lane kernel's operations). Tests
-//   compare each with the per-sample kernel bit for bit.
+//   compare each with the per-sample kernel bit for bit, but for the steady
+//   pairs' residuals: those come from per-width tables (StepResidualTable)
+//   kept in the voice's StepResidualCache across calls, and differ from the
+//   direct form by rounding only (every processor running the AVX kernels
+//   gets the same bits: exact divisions, no estimates, no library calls).
 // - Threads: pure functions of their arguments ([any], audio-safe): no
-//   state, no allocation, no library calls on the vector paths.
+//   state but the caller's residual cache, no allocation, no library calls
+//   on the vector paths.
 
 #include "AudioModulesFrame/AM_SharedTables.h"
 
@@ -56,6 +61,7 @@
 #include <cstdint>
 
 struct Vindrel_OscKernels {
+    struct StepResidualCache;   // below, with the residual
     static constexpr float kSatLimit = 4096.0f;
     static constexpr float kTablePoints = 2048.0f;
     // Exponents handed to the fast power of two stay inside the range where
@@ -161,10 +167,12 @@ struct Vindrel_OscKernels {
     // source) and whose shape is steady (setup.steadyShape), two samples in
     // one eight-lane AVX pass: phases[i] is sample i's phase after its
     // advance, volume[i] its running volume; raw[i] and output[i] are what
-    // oscillator4 answers for it, bit for bit (the same operations per lane).
-    // Only where pairedOscillators() holds.
-    static void steadyOscillatorPairs(const OscillatorSetup& setup, const __m128* phases, const __m128* volume,
-                                      int pairs, __m128* raw, __m128* output) noexcept;
+    // oscillator4 answers for it: the same operations per lane for the wave,
+    // bit for bit, and the band-limiting residuals by the tables of `cache`
+    // (formed here where a width is new), equal to stepResidual's within the
+    // rounding of the two forms. Only where pairedOscillators() holds.
+    static void steadyOscillatorPairs(const OscillatorSetup& setup, StepResidualCache& cache, const __m128* phases,
+                                      const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept;
     // [any] Whether the processor runs steadyOscillatorPairs (AVX), and the
     // environment's AM_CPU_PATH, read once at load, does not ask for "sse2".
     static bool pairedOscillators() noexcept;
@@ -205,6 +213,47 @@ struct Vindrel_OscKernels {
     // (-kStepReach, width + kStepReach); for width 0 the four-point B-spline
     // BLEP residual.
     static double halfCosineStepResidual(double time, double width) noexcept;
+
+    // halfCosineStepResidual of one width in a piecewise form: between the
+    // kinks where a point of the fourth difference meets the step's start or
+    // end (time -2..2 and width - 2..width + 2) every point lies before,
+    // inside or past the step, so the residual there is a quartic in time
+    // plus one cosine term turned by a phase (the cosines of the points
+    // inside are one cosine and sine of the first such point, rotated by
+    // fixed angles). Segment s is the one holding the times whose count of
+    // points after the start plus count of points past the end is s; the
+    // nine within reach are kept. Per segment: the quartic's p0..p4, the
+    // cosine's and the sine's factors, the offset and scale that make the
+    // reference point's unit phase, (time + offset) * scale.
+    struct StepResidualTable {
+        static constexpr int kSegments = 9;
+        static constexpr int kTerms = 12;
+        enum Term : int { kP0 = 0, kP4 = 4, kCosine = 5, kSine = 6, kOffset = 7, kScale = 8 };
+        double width;
+        int32_t formed;             // 0: not formed (a cleared voice state)
+        int32_t unused;
+        double segment[kSegments][kTerms];
+    };
+    // The tables of a voice's steady calls, kept across calls while a step's
+    // width stands still (it changes with the pitch, the PD amount and the
+    // shape): per wave (1, 2), step (rise, fall) and lane. Lives in the voice
+    // state; zeroed memory is a cache with nothing formed.
+    struct StepResidualCache {
+        StepResidualTable table[2][2][4];
+        // [audio, main] Forgets every table (a voice restarts).
+        void clear() noexcept
+        {
+            for (auto& wave : table)
+                for (auto& kind : wave)
+                    for (StepResidualTable& lane : kind)
+                        lane.formed = 0;
+        }
+    };
+    // [any] Forms the table of `width` (>= 0, below kStepFadeEnd).
+    static void formStepResidualTable(double width, StepResidualTable& table) noexcept;
+    // [any] The residual by the table: halfCosineStepResidual(time, width)
+    // within the rounding of the two forms (about 1e-12 of the step).
+    static double stepResidualFromTable(double time, const StepResidualTable& table) noexcept;
 
     // The running values of one oversampled sample, in this order.
     enum Running : int {

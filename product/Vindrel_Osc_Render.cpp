@@ -374,6 +374,7 @@ void resetVoice(Call& c)
     st.sampleHoldPrevious = 0.0f;
     st.finalStage.clear();
     st.firstStage.clear();
+    st.stepResiduals.clear();
     // Bilinear-transform one-pole highpass of the ladder's feedback path.
     const float highpassHz = kHighpassHz[std::clamp(c.p.filterHighpass, 0, 2)];
     st.highpassCoefficient = 1.0f / (std::tan(highpassHz * 3.14159274f / (os * c.fs)) + 1.0f);
@@ -1644,7 +1645,7 @@ private:
                 phases[i] = phase;
                 volumes[i] = volume;
             }
-            Kernels::steadyOscillatorPairs(setup, phases, volumes, 8 * os, chunkRaw, chunkOutput);
+            Kernels::steadyOscillatorPairs(setup, st.stepResiduals, phases, volumes, 8 * os, chunkRaw, chunkOutput);
             pmPrevious = _mm_setzero_ps();
             return;
         }
@@ -2029,23 +2030,67 @@ bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitCh
     return true;
 }
 
-// The call after its sample loop: decimation, CV outputs, the shared start
-// phases, the display.
-void finishVoice(Call& c, const CircuitChainEntry* entry, EngineData* engine)
+// Where a call's decimated samples go: the voice's two channels, or the
+// caller's scratch when the engine has none for it.
+struct DecimatedOutput {
+    float* left;
+    float* right;
+};
+
+DecimatedOutput decimatedOutput(const Call& c, const CircuitChainEntry* entry, EngineData* engine, float* scratchLeft,
+                                float* scratchRight)
 {
-    OscVoiceState& st = c.st;
-    // Decimation into the voice's two channels (stored, not added).
-    alignas(16) float scratchLeft[EngineData::kSamplesPerBuffer];
-    alignas(16) float scratchRight[EngineData::kSamplesPerBuffer];
     const int channel = entry->outputChannel;
     const bool haveChannels = engine->channelBuffers != nullptr && channel + 1 < engine->channelBufferCount;
-    float* left = haveChannels ? engine->channel(channel) + 16 * c.first : scratchLeft;
-    float* right = haveChannels ? engine->channel(channel + 1) + 16 * c.first : scratchRight;
-    if (c.os == 2)
-        HalfBandResampler::downsample2x(left, right, st.oversampled, 16 * c.n, st.finalStage);
-    else
-        HalfBandResampler::downsample4x(left, right, st.oversampled, 16 * c.n, st.finalStage, st.firstStage);
+    if (!haveChannels)
+        return {scratchLeft, scratchRight};
+    return {engine->channel(channel) + 16 * c.first, engine->channel(channel + 1) + 16 * c.first};
+}
 
+// Decimation into the voice's two channels (stored, not added).
+void decimate(Call& c, const CircuitChainEntry* entry, EngineData* engine)
+{
+    OscVoiceState& st = c.st;
+    alignas(16) float scratchLeft[EngineData::kSamplesPerBuffer];
+    alignas(16) float scratchRight[EngineData::kSamplesPerBuffer];
+    const DecimatedOutput out = decimatedOutput(c, entry, engine, scratchLeft, scratchRight);
+    if (c.os == 2)
+        HalfBandResampler::downsample2x(out.left, out.right, st.oversampled, 16 * c.n, st.finalStage);
+    else
+        HalfBandResampler::downsample4x(out.left, out.right, st.oversampled, 16 * c.n, st.finalStage, st.firstStage);
+}
+
+// The decimation of two voices of one module, in one eight-lane pass where
+// the processor runs the paired kernels and both calls have the same length
+// and rate (the same samples as one decimation after the other).
+void decimateTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call& cb, const CircuitChainEntry* b,
+                 EngineData* engineB)
+{
+    if (!Kernels::pairedOscillators() || ca.os != cb.os || ca.n != cb.n) {
+        decimate(ca, a, engineA);
+        decimate(cb, b, engineB);
+        return;
+    }
+    alignas(16) float scratch[4][EngineData::kSamplesPerBuffer];
+    const DecimatedOutput outA = decimatedOutput(ca, a, engineA, scratch[0], scratch[1]);
+    const DecimatedOutput outB = decimatedOutput(cb, b, engineB, scratch[2], scratch[3]);
+    float* left[2] = {outA.left, outB.left};
+    float* right[2] = {outA.right, outB.right};
+    float* buffer[2] = {ca.st.oversampled, cb.st.oversampled};
+    HalfBandState* finalStage[2] = {&ca.st.finalStage, &cb.st.finalStage};
+    if (ca.os == 2) {
+        HalfBandResampler::downsample2xPair(left, right, buffer, 16 * ca.n, finalStage);
+    } else {
+        HalfBandState* firstStage[2] = {&ca.st.firstStage, &cb.st.firstStage};
+        HalfBandResampler::downsample4xPair(left, right, buffer, 16 * ca.n, finalStage, firstStage);
+    }
+}
+
+// The call after its sample loop and its decimation: CV outputs, the shared
+// start phases, the display.
+void finishDecimated(Call& c, EngineData* engine)
+{
+    OscVoiceState& st = c.st;
     writeControlVoltages(c);
     float* startPhases = c.osc.getSharedStartPhases();
     for (int k = 0; k < 4; ++k) {
@@ -2055,6 +2100,21 @@ void finishVoice(Call& c, const CircuitChainEntry* entry, EngineData* engine)
     if (c.voice == engine->displayVoice)
         updateDisplay(c);
     st.resetFlag = 0;
+}
+
+void finishVoice(Call& c, const CircuitChainEntry* entry, EngineData* engine)
+{
+    decimate(c, entry, engine);
+    finishDecimated(c, engine);
+}
+
+// Two calls after their sample loops, decimated together.
+void finishTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call& cb, const CircuitChainEntry* b,
+               EngineData* engineB)
+{
+    decimateTwo(ca, a, engineA, cb, b, engineB);
+    finishDecimated(ca, engineA);
+    finishDecimated(cb, engineB);
 }
 
 template <bool kDirect>
@@ -2126,8 +2186,7 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
         runTwo(renderA, renderB, ca,
                Kernels::pairedOscillators() && SampleRender<kDirect>::sharesLadder(renderA, renderB));
     }
-    finishVoice(ca, a, engineA);
-    finishVoice(cb, b, engineB);
+    finishTwo(ca, a, engineA, cb, b, engineB);
 }
 
 // Four voices: each one's call begins in turn (as b's in a pair, after the
@@ -2193,10 +2252,8 @@ void renderVoiceQuad(int* startChunk, int* chunkCount, CircuitChainEntry* const*
             runTwo(renderC, renderD, ca, secondPair);
         }
     }
-    finishVoice(ca, v[0], e[0]);
-    finishVoice(cb, v[1], e[1]);
-    finishVoice(cc, v[2], e[2]);
-    finishVoice(cd, v[3], e[3]);
+    finishTwo(ca, v[0], e[0], cb, v[1], e[1]);
+    finishTwo(cc, v[2], e[2], cd, v[3], e[3]);
 }
 
 } // namespace

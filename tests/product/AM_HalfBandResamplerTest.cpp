@@ -292,6 +292,63 @@ TEST_P(HalfBandForms, SilenceAfterNoiseLeavesNoSubnormalState)
     EXPECT_EQ(subnormalOutputs, 0);
 }
 
+// Two voices decimated in one eight-lane pass: each stream's samples and
+// states are those of its own single calls, bit for bit, in pieces of any
+// length (the four-at-a-time loop and its tail) and through a tail below the
+// state floor.
+TEST(HalfBandResampler, PairedStreamsKeepTheirSingleCallBits)
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx") == 0)
+        GTEST_SKIP() << "no AVX on this processor";
+    for (int factor : {2, 4}) {
+        std::vector<float> input[2] = {noise(factor * 600, 21), noise(factor * 600, 22, 0.3f)};
+        for (std::size_t i = input[1].size() / 2; i < input[1].size(); ++i)
+            input[1][i] *= 1.0e-25f;
+        for (int piece : {1, 3, 4, 5, 64}) {
+            SCOPED_TRACE(::testing::Message() << factor << ":1, pieces of " << piece);
+            Decimator single[2] = {{factor == 2 ? vector2x : vector4x, factor}, {factor == 2 ? vector2x : vector4x, factor}};
+            HalfBandState finalStage[2] = {};
+            HalfBandState firstStage[2] = {};
+            const int total = 600;
+            std::vector<float> left[2], right[2], pairedLeft[2], pairedRight[2];
+            for (int s = 0; s < 2; ++s) {
+                single[s].runStream(input[s], piece, left[s], right[s]);
+                pairedLeft[s].assign(total, 0.0f);
+                pairedRight[s].assign(total, 0.0f);
+            }
+            std::vector<AM_Float4> scratch[2];
+            for (int at = 0; at < total; at += piece) {
+                const int count = std::min(piece, total - at);
+                float* buffers[2];
+                float* outLeft[2];
+                float* outRight[2];
+                for (int s = 0; s < 2; ++s) {
+                    scratch[s].assign(static_cast<std::size_t>(count * factor / 2 + 1), AM_Float4{});
+                    std::memcpy(scratch[s].data(), input[s].data() + 2 * factor * at,
+                                static_cast<std::size_t>(count * factor * 2) * sizeof(float));
+                    buffers[s] = scratch[s][0].lane;
+                    outLeft[s] = pairedLeft[s].data() + at;
+                    outRight[s] = pairedRight[s].data() + at;
+                }
+                HalfBandState* finals[2] = {&finalStage[0], &finalStage[1]};
+                HalfBandState* firsts[2] = {&firstStage[0], &firstStage[1]};
+                if (factor == 2)
+                    HalfBandResampler::downsample2xPair(outLeft, outRight, buffers, count, finals);
+                else
+                    HalfBandResampler::downsample4xPair(outLeft, outRight, buffers, count, finals, firsts);
+            }
+            for (int s = 0; s < 2; ++s) {
+                SCOPED_TRACE(s);
+                EXPECT_EQ(pairedLeft[s], left[s]);
+                EXPECT_EQ(pairedRight[s], right[s]);
+                EXPECT_EQ(std::memcmp(&finalStage[s], &single[s].finalStage, sizeof(HalfBandState)), 0);
+                EXPECT_EQ(std::memcmp(&firstStage[s], &single[s].firstStage, sizeof(HalfBandState)), 0);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Decimators, HalfBandForms,
                          testing::Values(Pair{"twoToOne", vector2x, scalar2x, 2},
                                          Pair{"fourToOne", vector4x, scalar4x, 4}),

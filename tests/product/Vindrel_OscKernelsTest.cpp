@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -324,17 +325,22 @@ TEST(VindrelOscKernelsReference, SteadyShapeChangesNoBit)
     }
 }
 
-TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneBits)
+TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
 {
     // Oscillators without source stages and with a steady shape, two samples
-    // per eight-lane pass: each sample as oscillator4 renders it alone,
-    // across steps (band-limited lanes at high increments), both waves,
-    // plain and shaped windows and a ramping volume. 80 samples: steps are
-    // summed in blocks of 64, so one call crosses a block's end.
+    // per eight-lane pass: each sample as oscillator4 renders it alone (the
+    // residuals from the cached tables, within their rounding), across steps
+    // (band-limited lanes at high increments), both waves, plain and shaped
+    // windows and a ramping volume. 80 samples: steps are summed in blocks of
+    // 64, so one call crosses a block's end. The calls come in two pieces and
+    // every round keeps the cache of the round before, whose widths differ:
+    // a table formed for another width must not be used.
     if (!K::pairedOscillators())
         GTEST_SKIP() << "no AVX on this processor";
     Random random;
     constexpr int kSamples = 80;
+    auto cache = std::make_unique<K::StepResidualCache>();
+    std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
     for (int round = 0; round < 100; ++round) {
         K::OscillatorSetup setup = randomSetup(random);
         setup.increment = random.vector(0.0f, round % 2 == 0 ? 0.01f : 0.2f);
@@ -376,15 +382,23 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneBits)
         }
         __m128 raw[kSamples];
         __m128 output[kSamples];
-        K::steadyOscillatorPairs(setup, phases, volumes, kSamples / 2, raw, output);
+        K::steadyOscillatorPairs(setup, *cache, phases, volumes, kSamples / 4, raw, output);
+        K::steadyOscillatorPairs(setup, *cache, phases + kSamples / 2, volumes + kSamples / 2, kSamples / 4,
+                                 raw + kSamples / 2, output + kSamples / 2);
         for (int i = 0; i < kSamples; ++i) {
             SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << i);
             AM_Float4 pairedRaw;
             AM_Float4 pairedOutput;
             _mm_store_ps(pairedRaw.lane, raw[i]);
             _mm_store_ps(pairedOutput.lane, output[i]);
-            expectSameLanes(pairedRaw, expectedRaw[i], "raw");
-            expectSameLanes(pairedOutput, expectedOutput[i], "output");
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(pairedRaw.lane[k], expectedRaw[i].lane[k], 1e-6f) << "raw lane " << k;
+                EXPECT_NEAR(pairedOutput.lane[k], expectedOutput[i].lane[k], 2e-6f) << "output lane " << k;
+            }
+            if (setup.bandLimitLanes == 0) {
+                expectSameLanes(pairedRaw, expectedRaw[i], "raw");
+                expectSameLanes(pairedOutput, expectedOutput[i], "output");
+            }
             if (::testing::Test::HasFailure())
                 return;
         }
@@ -802,6 +816,35 @@ TEST(VindrelOscKernelsSteps, ResidualMatchesItsDefinitionAtEveryWidth)
             SCOPED_TRACE(::testing::Message() << "width " << width << " time " << time);
             EXPECT_NEAR(K::halfCosineStepResidual(time, width),
                         static_cast<double>(referenceResidual(time, width)), tolerance);
+        }
+    }
+}
+
+TEST(VindrelOscKernelsSteps, ResidualTableMatchesTheDirectFormAtEveryWidth)
+{
+    // The per-width piecewise form against the definition and the direct
+    // form: narrow and wide steps, whole widths (a start kink and an end kink
+    // fall together), times on the kinks themselves (a point on the step's
+    // start or end; for width 0 the step's own jump at 0) and between them.
+    // One table is formed again for every width, as a voice's cache is.
+    K::StepResidualTable table{};
+    for (double width : {0.0, 1e-3, 0.37, 1.0, 2.0, 2.5, 3.0, 6.0, 9.25, 11.9}) {
+        K::formStepResidualTable(width, table);
+        const double tolerance = 5e-9 * std::max(1.0, std::pow(width, 4.0) / (2.0 * std::pow(M_PI, 4.0)));
+        std::vector<double> times;
+        for (double time = -2.0 + 1.0 / 64.0; time < width + 2.0; time += 0.1171875)
+            times.push_back(time);
+        for (int k = -2; k <= 2; ++k) {
+            times.push_back(k);
+            times.push_back(width + k);
+        }
+        for (double time : times) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << " time " << time);
+            const double fromTable = K::stepResidualFromTable(time, table);
+            EXPECT_NEAR(fromTable, K::halfCosineStepResidual(time, width), tolerance);
+            if (!(width == 0.0 && time == 0.0)) {   // the definition's integral has no value at the jump
+                EXPECT_NEAR(fromTable, static_cast<double>(referenceResidual(time, width)), tolerance);
+            }
         }
     }
 }
