@@ -124,50 +124,50 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
     const bool disposed = (state & STATE_DISPOSED) != 0;
     auto* from = dynamic_cast<AM_ViewControl*>(sender);
     switch (type) {
-    case 34:
+    case AM_ControlMessage::SELECTED_ANSWER:
         if (isSelected() && sender) {
-            sender->handleMessage(this, value, 34, data);
+            sender->handleMessage(this, value, AM_ControlMessage::SELECTED_ANSWER, data);
         }
         return true;
-    case 37:
+    case AM_ControlMessage::PREPARE_WRITE:
         if (disposed) {
             broadcast(0, MSG_FORGET_CONTROL, 0, nullptr);
         }
         return true;
-    case 39:
+    case AM_ControlMessage::WRITE_SCRIPT:
         if ((state & STATE_EDIT) && !disposed) {
             writeLayoutControl(static_cast<std::FILE*>(data));
         }
         return true;
-    case 40:
+    case AM_ControlMessage::WRITE_FURTHER_SCRIPT:
         if ((state & STATE_EDIT) && !disposed) {
             writeLayoutProperties(static_cast<std::FILE*>(data));
         }
         return true;
-    case 42:
+    case AM_ControlMessage::PROTOTYPE_RESIZED:
         if (from && from == prototype && !isSelected() && data) {
             const auto* record = static_cast<const ResizeRecord*>(data);
             resizeEdges(record->left, record->top, record->right, record->bottom, false);
         }
         return true;
-    case 43:
+    case AM_ControlMessage::PROTOTYPE_GRAPHIC:
         if (from && from == prototype) {
             setGraphicSlot(static_cast<AM_Graphic*>(data), value);
         }
         return true;
-    case 44:
+    case AM_ControlMessage::PROTOTYPE_COLOUR:
         if (from && from == prototype) {
             setColourSlot(static_cast<AM_Colour*>(data), value);
         }
         return true;
-    case 47:
-    case 50:
-        if (!disposed && viewMan && isContainer && (type == 50 || numLayers >= 2)) {
+    case AM_ControlMessage::ATTACHABLE_PANES:
+    case AM_ControlMessage::OFFER_PANE:
+        if (!disposed && viewMan && isContainer && (type == AM_ControlMessage::OFFER_PANE || numLayers >= 2)) {
             const uint32_t checked = data == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
             viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
         }
         return true;
-    case 49:
+    case AM_ControlMessage::LIST_BY_TYPE:
         if (!disposed && viewMan && data) {
             const auto* query = static_cast<const TypeQuery*>(data);
             // The root view has no type name.
@@ -178,7 +178,7 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case 51:
+    case AM_ControlMessage::COLOUR_ENTRIES:
         if (auto* colour = dynamic_cast<AM_Colour*>(sender); colour && viewMan && data) {
             const auto* words = static_cast<const int32_t*>(data);
             const int32_t menu = words[0];
@@ -196,7 +196,7 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
             viewMan->addMenuItem(parentMenu, (slot << 16) | kColourCommand, colour->getName(), 0, checks, colour);
         }
         return true;
-    case 52:
+    case AM_ControlMessage::LISTENER_MENU:
         if (!disposed && name[0] == '_' && from && viewMan && data) {
             const PortDefinition* wanted = from->getListenerDefinition(value);
             const int32_t parentMenu = *static_cast<const int32_t*>(data);
@@ -219,7 +219,7 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case 54:
+    case AM_ControlMessage::GRAPHIC_CHANGED:
         for (int32_t i = 0; i < getNumGraphicSlots(); ++i) {
             if (data && getGraphic(i) == data) {
                 invalidate();
@@ -227,7 +227,7 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case 56:
+    case AM_ControlMessage::COLOUR_EDITED:
         for (int32_t i = 0; i < getNumColourSlots(); ++i) {
             if (data && getColour(i) == data) {
                 invalidate();
@@ -235,13 +235,13 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case 67:
+    case AM_ControlMessage::TEXT_INPUT_FINISHED:
         if ((state & STATE_EDIT) && pendingRename == this && data == name) {
             pendingRename = nullptr;
             rename(name);
         }
         return true;
-    case 68:
+    case AM_ControlMessage::PARAMETER_OFFSET:
         if (data) {
             const int32_t offset = *static_cast<const int32_t*>(data);
             AM_View_Interface* bridge = getBridge();
@@ -271,17 +271,17 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case 75:
+    case AM_ControlMessage::SCALE_CHANGED:
         boundsChanged();
         return true;
-    case 100:
+    case AM_ControlMessage::REVEAL:
         if (!isShown(false)) {
             if (AM_ViewControl* up = asControl(parent)) {
-                up->handleMessage(this, 100, 0, nullptr);
+                up->handleMessage(this, AM_ControlMessage::REVEAL, 0, nullptr);
             }
         }
         return true;
-    case 108:
+    case AM_ControlMessage::SET_COLOUR_SLOT:
         // The inspector's colour swatch chose a colour: its rows show it.
         setColourSlot(static_cast<AM_Colour*>(data), value);
         fillInspector();

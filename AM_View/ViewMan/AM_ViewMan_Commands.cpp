@@ -178,7 +178,7 @@ void AM_ViewMan::executeCommand(int32_t code, const char* text)
     switch (code) {
     case kNextPreset:
     case kPreviousPreset:
-        if (mouseModifiers & MODIFIER_CONTROL) {
+        if (mouseModifiers & AM_InputModifier::CONTROL) {
             pendingPresetSteps = code == kNextPreset ? FAST_PRESET_STEPS : -FAST_PRESET_STEPS;
         }
         // A skin may name a list the engine does not have: then no step.

@@ -143,8 +143,8 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
         return false;
     }
     const bool editing = (focus->getState() & AM_ViewControl::STATE_EDIT) != 0;
-    if (editing && !(modifiers & MODIFIER_ALT)) {
-        if (modifiers & MODIFIER_SHIFT) {
+    if (editing && !(modifiers & AM_InputModifier::CONTEXT)) {
+        if (modifiers & AM_InputModifier::SHIFT) {
             // Shift toggles the control in the selection and starts painting it.
             if (focus != rootView) {
                 focus->setState(focus->getState() ^ AM_ViewControl::STATE_SELECTED);
@@ -179,10 +179,10 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
             setFocusControl(top);
             focus = focusControl ? focusControl : focus;
         }
-        if ((modifiers & MODIFIER_SUPER) && selection) {
+        if ((modifiers & AM_InputModifier::SUPER) && selection) {
             // Super clones the first selected control and drags the clone;
             // with Control held the clone keeps its parameters.
-            cloneKeepsParameters = (modifiers & MODIFIER_CONTROL) != 0;
+            cloneKeepsParameters = (modifiers & AM_InputModifier::CONTROL) != 0;
             AM_ViewControl* copy = selection->clone(0.0f, 0.0f, false, nullptr);
             rebuildSelection();
             if (copy) {
@@ -456,7 +456,7 @@ bool AM_ViewMan::routeKey(int32_t key, int32_t modifiers)
         logMessage("no key events while mousing please!\n");
         return false;
     }
-    if (modifiers & MODIFIER_CONTROL) {
+    if (modifiers & AM_InputModifier::CONTROL) {
         if (key == 'u') {
             undoHistory.undo();
             return true;
