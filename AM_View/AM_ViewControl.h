@@ -153,9 +153,9 @@ public:
     static constexpr int32_t TYPED_ENTRY_CAPACITY = 10;
 
     // Messages the base answers (besides 0 and 33).
-    static constexpr int32_t MSG_FORGET_CONTROL = 38;
-    static constexpr int32_t MSG_LISTENED_VALUE = 53;
-    static constexpr int32_t MSG_PREFERENCES = 74;
+    static constexpr int32_t MSG_FORGET_CONTROL = AM_ControlMessage::FORGET_CONTROL;
+    static constexpr int32_t MSG_LISTENED_VALUE = AM_ControlMessage::LISTENED_VALUE;
+    static constexpr int32_t MSG_PREFERENCES = AM_ControlMessage::PREFERENCES;
 
     /// [main] Steps 1 to 3 of the construction sequence (see the header).
     /// rect may be null (an empty rectangle).

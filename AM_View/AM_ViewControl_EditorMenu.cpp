@@ -49,12 +49,9 @@ enum ContextCommand : int32_t {
     WHEEL_RASTER = 29,
 };
 
-constexpr uint32_t kCheck = AM_MenuTable::CHECKABLE;
-constexpr uint32_t kChecked = AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED;
 constexpr int32_t kMenuParameterRoom = 20;
 // The parameters menu lists every module when modules x ports stay within it.
 constexpr int32_t kFullParameterMenu = 100;
-constexpr uint32_t kHiddenParameter = 0x10000000;
 constexpr uint32_t kCaptionTypeBits = 0x3F00;
 
 // The module of the parameter menus: process-wide, as the menus of every
@@ -92,13 +89,15 @@ const char* moduleTitle(AM_View_Interface* bridge, int32_t module)
 bool isAssignable(const ParamDef& p)
 {
     const int32_t kind = p.kind();
-    return kind != 3 && kind != 4 && kind != 5 && !(p.flags & 0x01000400u) && !(p.flags & 0x100u) &&
+    return kind != AM_ParamTypeMeter && kind != AM_ParamTypeData && kind != AM_ParamTypeParamIndex &&
+           !(p.flags & (AM_ParamFlagNotLearnable | AM_ParamFlagNotSavedNotLearnable | AM_ParamFlagNotSaved)) &&
            !(p.maximum == p.minimum);
 }
 
 bool isLockable(const ParamDef& p)
 {
-    return p.kind() != 3 && !(p.flags & 0x8500u);
+    return p.kind() != AM_ParamTypeMeter &&
+           !(p.flags & (AM_ParamFlagInstanceSetting | AM_ParamFlagNotSavedNotLearnable | AM_ParamFlagNotSaved));
 }
 
 AM_ViewControl* asControl(AM_Tree* node)
@@ -176,12 +175,12 @@ void AM_ViewControl::addCreateControlMenu(AM_View_Interface* bridge, int32_t mod
 bool AM_ViewControl::offersParameter(int32_t port, const ParamDef* p) const
 {
     const PortDefinition* definition = getPortDefinition(port);
-    return p && definition && definition->accepts(p->type) && !(p->flags & kHiddenParameter);
+    return p && definition && definition->accepts(p->type) && !(p->flags & AM_ParamFlagHidden);
 }
 
 void AM_ViewControl::addParameterEntry(int32_t menu, int32_t port, const ParamDef* p)
 {
-    const uint32_t checks = getPortParameter(port) == p ? kChecked : kCheck;
+    const uint32_t checks = AM_MenuTable::checkable(getPortParameter(port) == p);
     viewMan->addMenuItem(menu, command(port, PARAMETER), p->longName, 0, checks, const_cast<ParamDef*>(p));
 }
 
@@ -242,7 +241,7 @@ void AM_ViewControl::addSelectedModuleParameterMenus(AM_View_Interface* bridge, 
     const int32_t select = viewMan->addSubMenu(parameters, "Select Module", 0, false);
     for (int32_t m = 0; select > 0 && m < modules; ++m) {
         viewMan->addMenuItem(select, command(m, SELECT_MODULE), moduleTitle(bridge, m), 0,
-                             m == selectedModule ? kChecked : kCheck, nullptr);
+                             AM_MenuTable::checkable(m == selectedModule), nullptr);
     }
 }
 
@@ -307,7 +306,7 @@ void AM_ViewControl::addLayerMaskMenu()
     for (int32_t bit = 0; bit < 32; ++bit) {
         const char* layerName = up ? up->getLayerName(bit) : nullptr;
         viewMan->addMenuItem(maskMenu, command(bit, LAYER_MASK), layerName ? layerName : layerTitle(bit), 0,
-                             (layerMask >> bit) & 1u ? kChecked : kCheck, nullptr);
+                             AM_MenuTable::checkable((layerMask >> bit) & 1u), nullptr);
     }
     addSeparator(viewMan, maskMenu);
     viewMan->addMenuItem(maskMenu, command(32, LAYER_MASK), "all layers", 0, 0, nullptr);
@@ -354,7 +353,7 @@ void AM_ViewControl::addArrangeEntries()
     viewMan->addMenuItem(0, STACKING, "bring to front", 0, 0, nullptr);
     viewMan->addMenuItem(0, command(1, STACKING), "send to back", 0, 0, nullptr);
     if (!(state & STATE_NO_LOCK_ENTRY)) {
-        viewMan->addMenuItem(0, LOCKED, "locked", 0, (state & STATE_LOCKED) ? kChecked : kCheck, nullptr);
+        viewMan->addMenuItem(0, LOCKED, "locked", 0, AM_MenuTable::checkable(state & STATE_LOCKED), nullptr);
     }
     viewMan->addMenuItem(0, RENAME, "Rename Control", 0, 0, nullptr);
     if (firstChild) {
@@ -557,7 +556,7 @@ void AM_ViewControl::buildAssignMenu(int32_t menu)
     const int32_t slots = bridge->getMetaTargetSlotCount();
     for (int32_t port = 0; port < getNumPorts(); ++port) {
         const ParamDef* p = getPortParameter(port);
-        if (!p || p->kind() != 1 || !(p->flags & 0x8u)) {
+        if (!p || p->kind() != AM_ParamTypeReal || !(p->flags & AM_ParamFlagModTarget)) {
             continue;
         }
         const int32_t assign = viewMan->addSubMenu(menu, "assign to", 0, false);
@@ -573,7 +572,7 @@ void AM_ViewControl::buildAssignMenu(int32_t menu)
             const int32_t id = static_cast<int32_t>((static_cast<uint32_t>(port) << 24) |
                                                     (static_cast<uint32_t>(meta & 0xFF) << 16) | ASSIGN_META);
             viewMan->addMenuItem(assign, id, bridge->nextMetaParameterName(), 0,
-                                 (targeted ? kChecked : kCheck) | AM_MenuTable::OWNED_TITLE, nullptr);
+                                 AM_MenuTable::checkable(targeted) | AM_MenuTable::OWNED_TITLE, nullptr);
         }
     }
 }
@@ -655,11 +654,11 @@ void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, cons
         }
         if (isLockable(*p)) {
             lockable = true;
-            locked = locked || (p->flags & 0x800u) != 0;
+            locked = locked || (p->flags & AM_ParamFlagLocked) != 0;
         }
     }
     if (lockable) {
-        viewMan->addMenuItem(parent, LOCK, locked ? "Locked" : "Lock", 0, locked ? kChecked : kCheck, nullptr);
+        viewMan->addMenuItem(parent, LOCK, locked ? "Locked" : "Lock", 0, AM_MenuTable::checkable(locked), nullptr);
     }
     AM_ViewControl* top = viewMan->getFirstTopControl();
     if ((top && AM_GuiObject::findChildByName(top, "MidiLearnPane")) || assignable == 0) {
@@ -697,6 +696,6 @@ void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, cons
     }
     const char* raster = viewMan->findPreference("All", "MouseWheel Raster", 0);
     const bool rastered = raster && std::strcmp(raster, "YES") == 0;
-    viewMan->addMenuItem(parent, command(1, WHEEL_RASTER), "MouseWheel is rastered", 0, rastered ? kChecked : kCheck,
-                         nullptr);
+    viewMan->addMenuItem(parent, command(1, WHEEL_RASTER), "MouseWheel is rastered", 0,
+                         AM_MenuTable::checkable(rastered), nullptr);
 }

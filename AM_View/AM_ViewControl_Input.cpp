@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kPresetStateFlag = 0x40000000;
-constexpr uint32_t kNoUndoFlag = 0x20000000;
-
 AM_ViewControl* asControl(AM_Tree* node)
 {
     return dynamic_cast<AM_ViewControl*>(node);
@@ -74,10 +71,10 @@ bool AM_ViewControl::handlePress(const float point[2], int32_t modifiers)
             if (!viewMan || stateRecorded) {
                 continue;
             }
-            if (parameter->flags & kPresetStateFlag) {
+            if (parameter->flags & AM_ParamFlagPressRecordsPreset) {
                 viewMan->addUndoRecord(new AM_ViewControl_StateUndo(viewMan, "preset", this));
                 stateRecorded = true;
-            } else if (!(parameter->flags & kNoUndoFlag) && undoableKind(*parameter)) {
+            } else if (!(parameter->flags & AM_ParamFlagNoUndo) && undoableKind(*parameter)) {
                 viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", parameter, this));
             }
         }
@@ -96,7 +93,7 @@ bool AM_ViewControl::handlePress(const float point[2], int32_t modifiers)
     }
 
     state &= ~0xFFFFu;
-    if (modifiers & 0x2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         buildEditMenu(point, true);
         return false;
     }

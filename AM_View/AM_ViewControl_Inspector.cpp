@@ -25,7 +25,6 @@ constexpr int32_t kSlotRows = 32;
 constexpr int32_t kPortRows = 64;
 constexpr int32_t kPropertyRows = 100;
 constexpr int32_t kNameCapacity = 32;
-constexpr int32_t kSwatchMessage = 107;
 
 AM_ViewControl* findControl(AM_ViewManBase* viewMan, const std::string& name)
 {
@@ -135,7 +134,7 @@ void AM_ViewControl::fillInspectorColourRows()
             swatch = cloneRow(previousSwatch, swatchName, kRowHeight);
         }
         if (swatch) {
-            swatch->handleMessage(this, kSwatchMessage, i, i < slots ? getColour(i) : nullptr);
+            swatch->handleMessage(this, AM_ControlMessage::COLOUR_ROW, i, i < slots ? getColour(i) : nullptr);
             showRow(swatch, i < slots);
             previousSwatch = swatch;
         }

@@ -124,72 +124,72 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
     const bool disposed = (state & STATE_DISPOSED) != 0;
     auto* from = dynamic_cast<AM_ViewControl*>(sender);
     switch (type) {
-    case 34:
+    case AM_ControlMessage::SELECTED_ANSWER:
         if (isSelected() && sender) {
-            sender->handleMessage(this, value, 34, data);
+            sender->handleMessage(this, value, AM_ControlMessage::SELECTED_ANSWER, data);
         }
         return true;
-    case 37:
+    case AM_ControlMessage::PREPARE_WRITE:
         if (disposed) {
             broadcast(0, MSG_FORGET_CONTROL, 0, nullptr);
         }
         return true;
-    case 39:
+    case AM_ControlMessage::WRITE_SCRIPT:
         if ((state & STATE_EDIT) && !disposed) {
             writeLayoutControl(static_cast<std::FILE*>(data));
         }
         return true;
-    case 40:
+    case AM_ControlMessage::WRITE_FURTHER_SCRIPT:
         if ((state & STATE_EDIT) && !disposed) {
             writeLayoutProperties(static_cast<std::FILE*>(data));
         }
         return true;
-    case 42:
-    case 43:
-    case 44:
+    case AM_ControlMessage::PROTOTYPE_RESIZED:
+    case AM_ControlMessage::PROTOTYPE_GRAPHIC:
+    case AM_ControlMessage::PROTOTYPE_COLOUR:
         if (from && from == prototype) {
             followPrototype(type, value, data);
         }
         return true;
-    case 47:
-    case 49:
-    case 50:
-    case 51:
-    case 52:
+    case AM_ControlMessage::ATTACHABLE_PANES:
+    case AM_ControlMessage::LIST_BY_TYPE:
+    case AM_ControlMessage::OFFER_PANE:
+    case AM_ControlMessage::COLOUR_ENTRIES:
+    case AM_ControlMessage::LISTENER_MENU:
         offerMenuEntries(sender, type, value, data);
         return true;
-    case 54:
+    case AM_ControlMessage::GRAPHIC_CHANGED:
         if (data && showsGraphic(data)) {
             invalidate();
         }
         return true;
-    case 56:
+    case AM_ControlMessage::COLOUR_EDITED:
         if (data && showsColour(data)) {
             invalidate();
         }
         return true;
-    case 67:
+    case AM_ControlMessage::TEXT_INPUT_FINISHED:
         if ((state & STATE_EDIT) && pendingRename == this && data == name) {
             pendingRename = nullptr;
             rename(name);
         }
         return true;
-    case 68:
+    case AM_ControlMessage::PARAMETER_OFFSET:
         if (data) {
             moveParameterPorts(value, *static_cast<const int32_t*>(data));
         }
         return true;
-    case 75:
+    case AM_ControlMessage::SCALE_CHANGED:
         boundsChanged();
         return true;
-    case 100:
+    case AM_ControlMessage::REVEAL:
         if (!isShown(false)) {
             if (AM_ViewControl* up = asControl(parent)) {
-                up->handleMessage(this, 100, 0, nullptr);
+                up->handleMessage(this, AM_ControlMessage::REVEAL, 0, nullptr);
             }
         }
         return true;
-    case 108:
+    case AM_ControlMessage::SET_COLOUR_SLOT:
         // The inspector's colour swatch chose a colour: its rows show it.
         setColourSlot(static_cast<AM_Colour*>(data), value);
         fillInspector();
@@ -201,14 +201,14 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
 void AM_ViewControl::followPrototype(int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case 42:
+    case AM_ControlMessage::PROTOTYPE_RESIZED:
         if (!isSelected() && data) {
             const auto* record = static_cast<const ResizeRecord*>(data);
             resizeEdges(record->left, record->top, record->right, record->bottom, false);
         }
         break;
-    case 43: setGraphicSlot(static_cast<AM_Graphic*>(data), value); break;
-    case 44: setColourSlot(static_cast<AM_Colour*>(data), value); break;
+    case AM_ControlMessage::PROTOTYPE_GRAPHIC: setGraphicSlot(static_cast<AM_Graphic*>(data), value); break;
+    case AM_ControlMessage::PROTOTYPE_COLOUR: setColourSlot(static_cast<AM_Colour*>(data), value); break;
     default: break;
     }
 }
@@ -218,24 +218,24 @@ void AM_ViewControl::offerMenuEntries(AM_Object* sender, int32_t type, int32_t v
     const bool disposed = (state & STATE_DISPOSED) != 0;
     auto* from = dynamic_cast<AM_ViewControl*>(sender);
     switch (type) {
-    case 47:
-    case 50:
-        if (!disposed && viewMan && isContainer && (type == 50 || numLayers >= 2)) {
+    case AM_ControlMessage::ATTACHABLE_PANES:
+    case AM_ControlMessage::OFFER_PANE:
+        if (!disposed && viewMan && isContainer && (type == AM_ControlMessage::OFFER_PANE || numLayers >= 2)) {
             const uint32_t checked = data == this ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
             viewMan->addMenuItem(value, kSelectCommand, name, 0, checked, this);
         }
         break;
-    case 49:
+    case AM_ControlMessage::LIST_BY_TYPE:
         if (!disposed && viewMan && data) {
             offerSelectionOfType(value, data);
         }
         break;
-    case 51:
+    case AM_ControlMessage::COLOUR_ENTRIES:
         if (auto* colour = dynamic_cast<AM_Colour*>(sender); colour && viewMan && data) {
             offerColourEntry(colour, static_cast<const int32_t*>(data));
         }
         break;
-    case 52:
+    case AM_ControlMessage::LISTENER_MENU:
         if (!disposed && name[0] == '_' && from && viewMan && data) {
             offerListenerPorts(from, value, *static_cast<const int32_t*>(data));
         }

@@ -88,7 +88,7 @@ void AM_ViewControl::connectParameter(int32_t port, const ParamDef* p)
         (p->type == AM_ParamTypeReal || p->type == AM_ParamTypeRealFixed)) {
         record.formatter = findFormatter("generic");
     }
-    if (p->kind() != AM_ParamTypeMeter && p->type != 260 && bridge) {
+    if (p->kind() != AM_ParamTypeMeter && p->type != AM_ParamTypeRawData && bridge) {
         parameterValueChanged(port, bridge->getParameterValuePointer(p->index));
     }
     const bool lowerConnected = std::any_of(ports.begin(), ports.begin() + port,

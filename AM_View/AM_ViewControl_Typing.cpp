@@ -17,8 +17,6 @@ namespace {
 
 constexpr int32_t kKeyReturn = 13;
 constexpr int32_t kKeyEnter = 3;
-constexpr int32_t kModifierShift = 0x1;
-constexpr int32_t kModifierMod4 = 0x4;
 
 // The sequence typed so far, shared by every control of every editor (the
 // editor thread only).
@@ -133,9 +131,9 @@ int32_t AM_ViewControl::typedKey(int32_t key, int32_t modifiers, bool continuing
             value = std::clamp(value, p.minimum, p.maximum);
             setPortValue(0, &value);
         } else if (key == '+' || key == '-') {
-            const float step = (p.type == AM_ParamTypeReal && (modifiers & kModifierShift)) ? 0.01f
-                               : (modifiers & kModifierMod4)                             ? 10.0f
-                                                                                         : 1.0f;
+            const float step = (p.type == AM_ParamTypeReal && (modifiers & AM_InputModifier::SHIFT)) ? 0.01f
+                               : (modifiers & AM_InputModifier::SUPER)                                 ? 10.0f
+                                                                                                       : 1.0f;
             const float current = getPortDisplayValue(0);
             const float value = key == '+' ? std::min(current + step, p.maximum) : std::max(current - step, p.minimum);
             setPortValue(0, &value);

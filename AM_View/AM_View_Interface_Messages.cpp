@@ -138,7 +138,7 @@ void AM_View_Interface::deliverMessage(const char* text)
         if (toViewMan) {
             viewMan->handleComponentMessage(currentMessage, currentArgument);
         } else if (mask != 0) {
-            viewMan->broadcast(mask, 8, 0, nullptr);
+            viewMan->broadcast(mask, AM_ControlMessage::BRIDGE_MESSAGE, 0, nullptr);
         }
         for (int t = 0; t < parsed.targetCount; ++t) {
             if (handled[t]) {

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kFlagModuleLayout = 0x40;
-constexpr uint32_t kFlagPresetRelevant = 0x2000;
-constexpr uint32_t kFlagNeverResent = 0x10000000;
-constexpr int32_t kTypeLevels = 260;
 constexpr int32_t kUnassign = 65535;
 
 // The whole part of a float as an int, without leaving the int range
@@ -82,7 +78,7 @@ void AM_View_Interface::updateParameter(int32_t index, const void* value)
     if (shown && shown->owner) {
         shown->owner->postValueInfo(shown->owner->portNumberOf(shown), value);
     }
-    if ((record->flags & kFlagPresetRelevant) && viewMan) {
+    if ((record->flags & AM_ParamFlagPresetRelevant) && viewMan) {
         viewMan->requestInterfaceRefresh();
     }
 }
@@ -166,7 +162,7 @@ void AM_View_Interface::refreshControls(int32_t module)
         if (module >= 0 && record.moduleId != module) {
             continue;
         }
-        if (record.type == kTypeLevels || record.kind() == AM_ParamTypeMeter || (record.flags & kFlagNeverResent) ||
+        if (record.type == AM_ParamTypeRawData || record.kind() == AM_ParamTypeMeter || (record.flags & AM_ParamFlagHidden) ||
             !hasPorts(i)) {
             continue;
         }
@@ -547,7 +543,8 @@ void AM_View_Interface::updateModuleUsage(bool force)
         const char* name = moduleNames[static_cast<size_t>(k)].text;
         setModuleEnabledBySubName(name, bit);
         if (AM_ViewControl* top = viewMan ? viewMan->getFirstTopControl() : nullptr) {
-            top->broadcast(AM_GuiObject::FLAG_CONTROL, 35, bit ? 1 : 0, const_cast<char*>(name));
+            top->broadcast(AM_GuiObject::FLAG_CONTROL, AM_ControlMessage::MODULE_ENABLED, bit ? 1 : 0,
+                           const_cast<char*>(name));
         }
     }
     lastModU1Mask = masks[0];
@@ -560,7 +557,7 @@ bool AM_View_Interface::isLayoutParameter(const ParamDef* record)
         return false;
     }
     const bool moduleSelector = record->type == AM_ParamTypeInteger && (record->flags & AM_ParamFlagSourceSelector);
-    return moduleSelector || (record->flags & kFlagModuleLayout) || record->index == modU1Index ||
+    return moduleSelector || (record->flags & AM_ParamFlagChangesLayout) || record->index == modU1Index ||
            record->index == modU2Index;
 }
 

@@ -34,54 +34,63 @@ struct CoreRow {
 
 // The 48 core parameters, by core index.
 constexpr CoreRow kCoreRows[AM_ParaMan::kCoreCount] = {
-    {"SBase", "SwingBase", 0, 0, 23, 4, 0},
-    {"Swing", "Swing", 1, 0, 100, 0, 0x3},
-    {"SLite", "Swing Light", 3, 0, 1, 0, 0},
-    {"STrig", "SwingTrigger", 0, 0, 1, 1, 0x1000000},
-    {"SelMod", "SelectModule", 0, 0, 1000, 0, 0x1000100},
-    {"PForm", "PatchFormat", 0, 0, 2, 1, 0x21000100},
-    {"PComp", "PatchCompression", 0, 0, 1, 0, 0x21000100},
-    {"PName", "PatchNamed", 0, 0, 1, 1, 0x1000100},
-    {"PProj", "PatchProj", 0, 0, 1000, 0, 0x1008000},
-    {"PFold", "PatchFolder", 1540, 0, 256, 0, 0x8000000},
-    {"PFile", "PatchFileName", 1540, 0, 64, 0, 0x8000080},
-    {"GFile", "GUI FileName", 1540, 0, 64, 0, 0x28008000},
-    {"GScale", "GUI Scale", 0, -3, 10, 0, 0x21008000},
-    {"MetaA", "MetaA", 1540, 0, 128, 0, 0x100},
-    {"MetaD", "MetaD", 1540, 0, 512, 0, 0x100},
-    {"MetaH", "MetaH", 1540, 0, 512, 0, 0x100},
-    {"ChLay", "Channel Layout", 0, 0, 8, 0, 0x1008000},
-    {"SurrO", "Surround Options", 0, 0, 2, 1, 0x1008000},
-    {"Levels", "Levels", 260, 0, 16, 1, 0x400},
-    {"MidiLed", "Midi Activity", 3, 0, 1, 0, 0},
-    {"ChanMet", "ChanMet", 3, 0, 9, 0, 0},
-    {"Rev", "Revision", 0, 12001, 12001, 12001, 0},
-    {"LED", "LED Colour", 1, 0, 1, 0, 0x1000001},
-    {"PAGE", "PAGE", 0, 0, 128, 0, 0x1008080},
-    {"MidiL", "MIDI Learn", 0, 0, 7, 1, 0x1000100},
-    {"MidiT", "MIDI Type", 0, 0, 3, 2, 0x1000100},
-    {"MidiC", "MIDI Learn Cmd", 4, 0, 8, 1, 0x1001180},
-    {"PagesOn", "Display PAGES", 0, 0, 1, 0, 0x1008000},
-    {"UI_op", "GUI opens", 0, 0, 100, 0, 0x1009000},
-    {"inVU", "input VU", 3, -100, 6, 0, 0},
-    {"inPeak", "input Peak", 3, -100, 6, 0, 0},
-    {"outVU", "output VU", 3, -100, 6, 0, 0},
-    {"outPeak", "output Peak", 3, -100, 6, 0, 0},
-    {"MidiA", "Midi A param", 1540, 0, 256, 0, 0},
-    {"MidiP", "Midi P param", 1540, 0, 128, 0, 0},
-    {"updCplx", "update complex", 4, 0, 4, 0, 0x100},
-    {"CPU", "CPU Load", 3, 0, 100, 0, 0},
-    {"MetaCat", "MetaCatebories", 1540, 0, 512, 0, 0x100},
-    {"MetaF", "MetaFeatures", 1540, 0, 512, 0, 0x100},
-    {"MetaCha", "MetaCharacter", 1540, 0, 512, 0, 0x100},
-    {"0Instnc", "Do Not Save Instance", 0, 0, 1, 0, 0x1000100},
-    {"outDtd", "outDated", 3, 0, 1, 0, 0},
-    {"DFold", "Display Folder", 1540, 0, 256, 0, 0x8000000},
-    {"API", "Plugin API", 0, 0, 0, 0, 0x100},
-    {"Arch", "Architecture", 0, 0, 0, 0, 0x100},
-    {"CtrlA", "Control A", 0, 0, 128, 2, 0x1008080},
-    {"CtrlB", "Control B", 0, 0, 128, 11, 0x1008080},
-    {"MetaB", "MetaBank", 1540, 0, 128, 0, 0x100},
+    {"SBase", "SwingBase", AM_ParamTypeInteger, 0, 23, 4, 0},
+    {"Swing", "Swing", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed},
+    {"SLite", "Swing Light", AM_ParamTypeMeter, 0, 1, 0, 0},
+    {"STrig", "SwingTrigger", AM_ParamTypeInteger, 0, 1, 1, AM_ParamFlagNotLearnable},
+    {"SelMod", "SelectModule", AM_ParamTypeInteger, 0, 1000, 0, AM_ParamFlagNotSaved | AM_ParamFlagNotLearnable},
+    {"PForm", "PatchFormat", AM_ParamTypeInteger, 0, 2, 1,
+     AM_ParamFlagNotSaved | AM_ParamFlagNotLearnable | AM_ParamFlagNoUndo},
+    {"PComp", "PatchCompression", AM_ParamTypeInteger, 0, 1, 0,
+     AM_ParamFlagNotSaved | AM_ParamFlagNotLearnable | AM_ParamFlagNoUndo},
+    {"PName", "PatchNamed", AM_ParamTypeInteger, 0, 1, 1, AM_ParamFlagNotSaved | AM_ParamFlagNotLearnable},
+    {"PProj", "PatchProj", AM_ParamTypeInteger, 0, 1000, 0, AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"PFold", "PatchFolder", AM_ParamTypeText, 0, 256, 0, AM_ParamFlagEditorOnly3},
+    {"PFile", "PatchFileName", AM_ParamTypeText, 0, 64, 0, AM_ParamFlagNotifyChange | AM_ParamFlagEditorOnly3},
+    {"GFile", "GUI FileName", AM_ParamTypeText, 0, 64, 0,
+     AM_ParamFlagInstanceSetting | AM_ParamFlagEditorOnly3 | AM_ParamFlagNoUndo},
+    {"GScale", "GUI Scale", AM_ParamTypeInteger, -3, 10, 0,
+     AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable | AM_ParamFlagNoUndo},
+    {"MetaA", "MetaA", AM_ParamTypeText, 0, 128, 0, AM_ParamFlagNotSaved},
+    {"MetaD", "MetaD", AM_ParamTypeText, 0, 512, 0, AM_ParamFlagNotSaved},
+    {"MetaH", "MetaH", AM_ParamTypeText, 0, 512, 0, AM_ParamFlagNotSaved},
+    {"ChLay", "Channel Layout", AM_ParamTypeInteger, 0, 8, 0, AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"SurrO", "Surround Options", AM_ParamTypeInteger, 0, 2, 1, AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"Levels", "Levels", AM_ParamTypeRawData, 0, 16, 1, AM_ParamFlagNotSavedNotLearnable},
+    {"MidiLed", "Midi Activity", AM_ParamTypeMeter, 0, 1, 0, 0},
+    {"ChanMet", "ChanMet", AM_ParamTypeMeter, 0, 9, 0, 0},
+    {"Rev", "Revision", AM_ParamTypeInteger, 12001, 12001, 12001, 0},
+    {"LED", "LED Colour", AM_ParamTypeReal, 0, 1, 0, AM_ParamFlagEditorOnly | AM_ParamFlagNotLearnable},
+    {"PAGE", "PAGE", AM_ParamTypeInteger, 0, 128, 0,
+     AM_ParamFlagNotifyChange | AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"MidiL", "MIDI Learn", AM_ParamTypeInteger, 0, 7, 1, AM_ParamFlagNotSaved | AM_ParamFlagNotLearnable},
+    {"MidiT", "MIDI Type", AM_ParamTypeInteger, 0, 3, 2, AM_ParamFlagNotSaved | AM_ParamFlagNotLearnable},
+    {"MidiC", "MIDI Learn Cmd", AM_ParamTypeData, 0, 8, 1,
+     AM_ParamFlagNotifyChange | AM_ParamFlagNotSaved | AM_ParamFlagEditorOnly2 | AM_ParamFlagNotLearnable},
+    {"PagesOn", "Display PAGES", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"UI_op", "GUI opens", AM_ParamTypeInteger, 0, 100, 0,
+     AM_ParamFlagEditorOnly2 | AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"inVU", "input VU", AM_ParamTypeMeter, -100, 6, 0, 0},
+    {"inPeak", "input Peak", AM_ParamTypeMeter, -100, 6, 0, 0},
+    {"outVU", "output VU", AM_ParamTypeMeter, -100, 6, 0, 0},
+    {"outPeak", "output Peak", AM_ParamTypeMeter, -100, 6, 0, 0},
+    {"MidiA", "Midi A param", AM_ParamTypeText, 0, 256, 0, 0},
+    {"MidiP", "Midi P param", AM_ParamTypeText, 0, 128, 0, 0},
+    {"updCplx", "update complex", AM_ParamTypeData, 0, 4, 0, AM_ParamFlagNotSaved},
+    {"CPU", "CPU Load", AM_ParamTypeMeter, 0, 100, 0, 0},
+    {"MetaCat", "MetaCatebories", AM_ParamTypeText, 0, 512, 0, AM_ParamFlagNotSaved},
+    {"MetaF", "MetaFeatures", AM_ParamTypeText, 0, 512, 0, AM_ParamFlagNotSaved},
+    {"MetaCha", "MetaCharacter", AM_ParamTypeText, 0, 512, 0, AM_ParamFlagNotSaved},
+    {"0Instnc", "Do Not Save Instance", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagNotSaved | AM_ParamFlagNotLearnable},
+    {"outDtd", "outDated", AM_ParamTypeMeter, 0, 1, 0, 0},
+    {"DFold", "Display Folder", AM_ParamTypeText, 0, 256, 0, AM_ParamFlagEditorOnly3},
+    {"API", "Plugin API", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagNotSaved},
+    {"Arch", "Architecture", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagNotSaved},
+    {"CtrlA", "Control A", AM_ParamTypeInteger, 0, 128, 2,
+     AM_ParamFlagNotifyChange | AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"CtrlB", "Control B", AM_ParamTypeInteger, 0, 128, 11,
+     AM_ParamFlagNotifyChange | AM_ParamFlagInstanceSetting | AM_ParamFlagNotLearnable},
+    {"MetaB", "MetaBank", AM_ParamTypeText, 0, 128, 0, AM_ParamFlagNotSaved},
 };
 
 // The five groups of shared records, each built on its first use (magic
@@ -108,7 +117,9 @@ const std::array<ParamDef, AM_ParaMan::kMaxAxes>& axisRecords()
             {"X_3", "X3"}, {"Y_3", "Y3"}, {"X_4", "X4"}, {"Y_4", "Y4"}};
         std::array<ParamDef, AM_ParaMan::kMaxAxes> table{};
         for (int i = 0; i < AM_ParaMan::kMaxAxes; ++i)
-            table[static_cast<std::size_t>(i)] = makeRecord(kNames[i][0], kNames[i][1], 2, -100, 100, 0, 0x7);
+            table[static_cast<std::size_t>(i)] =
+                makeRecord(kNames[i][0], kNames[i][1], AM_ParamTypeRealFixed, -100, 100, 0,
+                           AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagPublic);
         return table;
     }();
     return records;
@@ -117,9 +128,12 @@ const std::array<ParamDef, AM_ParaMan::kMaxAxes>& axisRecords()
 const std::array<ParamDef, 3>& metaTemplates()
 {
     static const std::array<ParamDef, 3> records = {
-        makeRecord("MT00", "Meta1 Target", 5, -1, 0, -1, 0x10080),
-        makeRecord("ML00", "MetaUp00", 1, -100, 100, 50, 0x1000081),
-        makeRecord("MR00", "MetaDown00", 1, -100, 100, -50, 0x1000081),
+        makeRecord("MT00", "Meta1 Target", AM_ParamTypeParamIndex, -1, 0, -1,
+                   AM_ParamFlagNotifyChange | AM_ParamFlagDefaultSourceKind(1)),
+        makeRecord("ML00", "MetaUp00", AM_ParamTypeReal, -100, 100, 50,
+                   AM_ParamFlagEditorOnly | AM_ParamFlagNotifyChange | AM_ParamFlagNotLearnable),
+        makeRecord("MR00", "MetaDown00", AM_ParamTypeReal, -100, 100, -50,
+                   AM_ParamFlagEditorOnly | AM_ParamFlagNotifyChange | AM_ParamFlagNotLearnable),
     };
     return records;
 }
@@ -127,11 +141,16 @@ const std::array<ParamDef, 3>& metaTemplates()
 const std::array<ParamDef, 5>& matrixTemplates()
 {
     static const std::array<ParamDef, 5> records = {
-        makeRecord("MMT1", "Matrix1 Target", 5, -1, 0, -1, 0x10080),
-        makeRecord("MMS1", "Matrix1 Source", 0, 0, 0, 0, 0x14),
-        makeRecord("MMD1", "Matrix1 Depth", 1, -100, 100, 0, 0x7),
-        makeRecord("MMVS1", "Matrix1 Via Src", 0, 0, 0, 0, 0x14),
-        makeRecord("MMVD1", "Matrix1 Via", 1, -100, 100, 0, 0x7),
+        makeRecord("MMT1", "Matrix1 Target", AM_ParamTypeParamIndex, -1, 0, -1,
+                   AM_ParamFlagNotifyChange | AM_ParamFlagDefaultSourceKind(1)),
+        makeRecord("MMS1", "Matrix1 Source", AM_ParamTypeInteger, 0, 0, 0,
+                   AM_ParamFlagPublic | AM_ParamFlagSourceSelector),
+        makeRecord("MMD1", "Matrix1 Depth", AM_ParamTypeReal, -100, 100, 0,
+                   AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagPublic),
+        makeRecord("MMVS1", "Matrix1 Via Src", AM_ParamTypeInteger, 0, 0, 0,
+                   AM_ParamFlagPublic | AM_ParamFlagSourceSelector),
+        makeRecord("MMVD1", "Matrix1 Via", AM_ParamTypeReal, -100, 100, 0,
+                   AM_ParamFlagEditorOnly | AM_ParamFlagSmoothed | AM_ParamFlagPublic),
     };
     return records;
 }
@@ -139,8 +158,8 @@ const std::array<ParamDef, 5>& matrixTemplates()
 const std::array<ParamDef, 2>& usageRecords()
 {
     static const std::array<ParamDef, 2> records = {
-        makeRecord("ModU1", "Mod usage1", 3, 1, 2, 1, 0),
-        makeRecord("ModU2", "Mod usage2", 3, 1, 2, 1, 0),
+        makeRecord("ModU1", "Mod usage1", AM_ParamTypeMeter, 1, 2, 1, 0),
+        makeRecord("ModU2", "Mod usage2", AM_ParamTypeMeter, 1, 2, 1, 0),
     };
     return records;
 }

@@ -38,12 +38,14 @@ enum AM_ParamFlag : uint32_t {
     AM_ParamFlagModTarget = 0x8,
     AM_ParamFlagSourceSelector = 0x10, // only allowed with type 0
     AM_ParamFlagSendMessage16 = 0x20,
+    AM_ParamFlagChangesLayout = 0x40, // a change changes the module layout
     AM_ParamFlagNotifyChange = 0x80,
     AM_ParamFlagNotSaved = 0x100,
     AM_ParamFlagCyclic = 0x200,
     AM_ParamFlagNotSavedNotLearnable = 0x400,
     AM_ParamFlagLocked = 0x800,
     AM_ParamFlagEditorOnly2 = 0x1000,
+    AM_ParamFlagPresetRelevant = 0x2000, // a change refreshes all controls
     AM_ParamFlagChoiceNamesInPatch = 0x4000,
     AM_ParamFlagInstanceSetting = 0x8000,
     AM_ParamFlagDefaultSourceKindMask = 0xf0000,
@@ -53,7 +55,10 @@ enum AM_ParamFlag : uint32_t {
     AM_ParamFlagNotLearnable = 0x1000000,
     AM_ParamFlagPending = 0x4000000,
     AM_ParamFlagEditorOnly3 = 0x8000000,
-    AM_ParamFlagNoUndo = 0x20000000
+    AM_ParamFlagHidden = 0x10000000, // left out of parameter menus, never re-sent to controls
+    AM_ParamFlagNoUndo = 0x20000000,
+    AM_ParamFlagPressRecordsPreset = 0x40000000, // a press records the preset state
+    AM_ParamFlagResendChoice = 0x80000000u // choosing the selected entry sends it again
 };
 
 // The flag set of a continuous control: a public, smoothed modulation target
@@ -66,6 +71,13 @@ constexpr uint32_t AM_ParamFlagDefaultSourceKind(uint32_t kind) noexcept
 {
     return (kind << 16) & AM_ParamFlagDefaultSourceKindMask;
 }
+
+// The low bits of a modulation source's kind (AM_ModOutputInfo::kind); its
+// high bits are the source fields of the flags above: the kind a selector's
+// default looks for (AM_ParamFlagDefaultSourceKind), the marked first source
+// (AM_ParamFlagDefaultMarkedSource) and the sub-list bits.
+inline constexpr uint32_t AM_ModSourceBipolar = 0x1; // swings below zero
+inline constexpr uint32_t AM_ModSourceAllowed = 0x2; // offered to selectors of source kind 14
 
 struct ParamDef {
     static constexpr std::size_t shortNameSize = 32;

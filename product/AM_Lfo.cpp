@@ -307,8 +307,9 @@ void AM_Lfo::describeModSource(int index, AM_ModOutputInfo* info)
     } else {
         AM_AudioObject::describeModSource(index, info);
     }
-    // Bit 0x800000 marks the first source of the extended set (the triangle).
-    info->kind |= (index == 0 && extendedParameters) ? 0x880003u : 0x80003u;
+    // The first source of the extended set (the triangle) is the marked one.
+    constexpr uint32_t kind = AM_ParamFlagDefaultSourceKind(8) | AM_ModSourceBipolar | AM_ModSourceAllowed;
+    info->kind |= (index == 0 && extendedParameters) ? kind | AM_ParamFlagDefaultMarkedSource : kind;
     info->valid = 1;
 }
 

@@ -307,7 +307,8 @@ void Vindrel_ADSR::describeModSource(int index, AM_ModOutputInfo* info)
     if (info == nullptr)
         return;
     AM_AudioObject::describeModSource(index, info);
-    info->kind = requireGate ? 0x590000u : 0x90000u;
+    constexpr uint32_t kind = AM_ParamFlagDefaultSourceKind(9);
+    info->kind = requireGate ? kind | AM_ParamFlagDefaultSubListSource | AM_ParamFlagChoicesAreSubList : kind;
     info->valid = 1;
 }
 

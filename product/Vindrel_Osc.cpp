@@ -542,7 +542,7 @@ void Vindrel_Osc::describeModSource(int index, AM_ModOutputInfo* info)
     if (info == nullptr)
         return;
     printFormatted(info->name, "CV%d", index + 1);
-    info->kind = 3;
+    info->kind = AM_ModSourceBipolar | AM_ModSourceAllowed;
     info->valid = 1;
 }
 

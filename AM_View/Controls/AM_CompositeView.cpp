@@ -190,7 +190,7 @@ void AM_CompositeView::syncAdjustmentControls()
 
 bool AM_CompositeView::mouseDown(const float point[2], int32_t modifiers)
 {
-    if (modifiers & 0x2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         openContextMenu(point);
         return viewMan && viewMan->runMenu(0, 0) != 0;
     }

@@ -86,7 +86,7 @@ public:
     static constexpr int32_t KEY_LEFT = 28;
     static constexpr int32_t KEY_RIGHT = 29;
     /// The image loader's broadcast, which this control ignores.
-    static constexpr int32_t MSG_IMAGE_LOADER = 127;
+    static constexpr int32_t MSG_IMAGE_LOADER = AM_ControlMessage::IMAGE_LOADED;
 
     /// [main] "CompositeView <id>": ten listener slots, colour slots
     /// "CompositeViewBackground", "Text", "Highlight", graphic slots

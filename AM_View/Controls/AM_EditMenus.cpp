@@ -25,7 +25,6 @@ constexpr int32_t kColourCommand = 18;
 constexpr int32_t kGraphicCommand = 4;
 constexpr int32_t kParameterCommand = 6;
 constexpr int32_t kModuleCommand = 7;
-constexpr uint32_t kHiddenParameter = 0x10000000;
 constexpr char kMissing[] = " . ";
 
 // The colour clipboard of "copy" and "paste": process-wide, editor thread only.
@@ -448,8 +447,8 @@ void AM_View_EditMenus::openTargetMenu(const float point[2])
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         viewMan->addSubMenu(0, "Standard", 0, false);
         viewMan->addSubMenu(0, "Default", 0, false);
-        int32_t words[4] = {0, 51, slotIndex, 0};
-        owner->broadcast(FLAG_COLOUR, 33, 51, words);
+        int32_t words[4] = {0, AM_ControlMessage::COLOUR_ENTRIES, slotIndex, 0};
+        owner->broadcast(FLAG_COLOUR, AM_ControlMessage::ANSWER_REQUEST, AM_ControlMessage::COLOUR_ENTRIES, words);
     } else if (mode == GRAPHIC_SLOT) {
         if (slotIndex < 0 || slotIndex >= owner->getNumGraphicSlots()) {
             return;
@@ -483,7 +482,7 @@ void AM_View_EditMenus::openTargetMenu(const float point[2])
         }
         for (int32_t i = 0; i < bridge->getNumParameters(); ++i) {
             const ParamDef* p = bridge->getParameterRecord(i, false);
-            if (!p || (p->flags & kHiddenParameter) || p->moduleId != module || !definition->accepts(p->type)) {
+            if (!p || (p->flags & AM_ParamFlagHidden) || p->moduleId != module || !definition->accepts(p->type)) {
                 continue;
             }
             // The target's command 6 connects the port named in the high
@@ -525,7 +524,7 @@ bool AM_View_EditMenus::mouseDown(const float point[2], int32_t modifiers)
     case GRAPHIC_SLOT:
     case PORT: openTargetMenu(point); return false;
     case COLOUR_COMPONENT:
-        if (modifiers & 0x2) {
+        if (modifiers & AM_InputModifier::CONTEXT) {
             if (viewMan) {
                 viewMan->openMenu(this, point, 0);
                 viewMan->addMenuItem(0, command(1, kOwnCommand), "copy", 0, 0, nullptr);
@@ -610,7 +609,7 @@ void AM_View_EditMenus::handleMessage(AM_Object* sender, int32_t type, int32_t m
 {
     // 67 outside edit mode: the bound text was typed. In edit mode the
     // base's rename of this control answers it.
-    if (type == 67 && !(state & STATE_EDIT)) {
+    if (type == AM_ControlMessage::TEXT_INPUT_FINISHED && !(state & STATE_EDIT)) {
         updateText();
         invalidate();
         return;

@@ -67,7 +67,7 @@ Action* Separator::findAction(uint32_t)
 void Separator::appendTo(AM_ViewManBase* viewMan, int32_t parent, uint32_t, uint32_t&)
 {
     if (viewMan) {
-        viewMan->addMenuItem(parent, 0, "-", 0, SEPARATOR, nullptr);
+        viewMan->addMenuItem(parent, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     }
 }
 
@@ -99,11 +99,11 @@ bool Action::handleCommand(uint32_t identifier)
     if (id != 0 && identifier == id) {
         // An unavailable command is answered, so nothing else takes it,
         // but never run.
-        if (flags & UNAVAILABLE) {
+        if (flags & AM_MenuTable::UNAVAILABLE) {
             return true;
         }
-        if (flags & CHECKABLE) {
-            flags ^= CHECKED;
+        if (flags & AM_MenuTable::CHECKABLE) {
+            flags ^= AM_MenuTable::CHECKED;
         }
         if (callback) {
             callback();
@@ -165,8 +165,8 @@ Action* Action::setLinkedAction(std::string alternateTitle, std::function<void()
                                 const AM_Graphic* alternateIcon)
 {
     alternate = std::make_unique<Action>(std::move(alternateTitle), std::move(alternateCallback), alternateIcon);
-    flags = (flags | HAS_ALTERNATE) & ~IS_ALTERNATE;
-    alternate->flags |= IS_ALTERNATE;
+    flags = (flags | AM_MenuTable::HAS_ALTERNATE) & ~AM_MenuTable::ALTERNATE;
+    alternate->flags |= AM_MenuTable::ALTERNATE;
     return alternate.get();
 }
 

@@ -17,12 +17,14 @@
 //   action the table refused can never run. A tag (addTaggedAction) is the
 //   caller's own and survives every showing; it travels as the entry's
 //   extra value.
-// - Flags: the whole word goes to the table with the entry; 0x20000 makes
-//   the action checkable (choosing it toggles 0x40000 before its callback
-//   runs), 0x400000 unavailable (chosen, it answers handled and runs
-//   nothing), 0x800000 / 0x1000000 an alternate / an action with one.
+// - Flags: the whole word goes to the table with the entry; CHECKABLE makes
+//   the action checkable (choosing it toggles CHECKED before its callback
+//   runs), UNAVAILABLE unavailable (chosen, it answers handled and runs
+//   nothing), ALTERNATE / HAS_ALTERNATE an alternate / an action with one.
 // - Titles are finished text: the model substitutes nothing.
 // - Threads: the editor (host main) thread only.
+
+#include "AM_View/GuiObject/AM_ViewManBase.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,13 +40,7 @@ namespace AM_Menu {
 
 class Action;
 
-/// Flag bits of an action (the table's entry flags, AM_MenuTable).
-inline constexpr uint32_t CHECKABLE = 0x20000;
-inline constexpr uint32_t CHECKED = 0x40000;
-inline constexpr uint32_t SEPARATOR = 0x80000;
-inline constexpr uint32_t UNAVAILABLE = 0x400000;
-inline constexpr uint32_t IS_ALTERNATE = 0x800000;
-inline constexpr uint32_t HAS_ALTERNATE = 0x1000000;
+// An action's flag bits are the table's entry flags (AM_MenuTable).
 /// Low identifier bits of every showing.
 inline constexpr uint32_t ID_LOW_BITS = 0x20;
 
@@ -116,7 +112,7 @@ public:
     void setCallback(const std::function<void()>& callbackToCopy);
 
     /// [main] Makes a new action this one's alternate (the previous one is
-    /// deleted): HAS_ALTERNATE set here, IS_ALTERNATE on the new one, which
+    /// deleted): HAS_ALTERNATE set here, ALTERNATE on the new one, which
     /// is returned.
     Action* setLinkedAction(std::string alternateTitle, std::function<void()> alternateCallback,
                             const AM_Graphic* alternateIcon = nullptr);

@@ -121,7 +121,7 @@ void AM_RootView::setCloneCount(int32_t count)
 
 void AM_RootView::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == 40 && !(state & STATE_EDIT)) {
+    if (type == AM_ControlMessage::WRITE_FURTHER_SCRIPT && !(state & STATE_EDIT)) {
         writeLayoutProperties(static_cast<std::FILE*>(data));
     } else if (type == MSG_TOGGLE_GRID) {
         AM_ViewSlot* record = viewMan ? viewMan->getViewSlot(0) : nullptr;
@@ -168,7 +168,7 @@ void AM_RootView::listenedValueChanged(int32_t, const void*)
 
 bool AM_RootView::mouseDown(const float*, int32_t)
 {
-    broadcast(0, 77, 0, nullptr);
+    broadcast(0, AM_ControlMessage::BACKGROUND_CLICK, 0, nullptr);
     return false;
 }
 
@@ -261,7 +261,7 @@ bool AM_RootView::handleMenuCommand(const float point[2], int32_t menuTag, int32
     case CONSTRUCTION_HISTORY: viewMan->setConstructionHistory(!viewMan->getConstructionHistory()); break;
     case LIVE_SCALE: viewMan->setLiveScale(!viewMan->getLiveScale()); break;
     case FIRST_CLICK: viewMan->setFirstClick(!viewMan->getFirstClick()); break;
-    case KEY_TEXT: broadcast(0, 76, 0, entry.data); break;
+    case KEY_TEXT: broadcast(0, AM_ControlMessage::KEY_TEXT, 0, entry.data); break;
     default: break;
     }
     return true;

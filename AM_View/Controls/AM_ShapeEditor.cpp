@@ -313,7 +313,7 @@ void AM_ShapeEditor::openContextMenu(const float point[2])
     }
     int32_t shapeMenu = viewMan->addSubMenu(0, "select shape", 0, false);
     if (shapeMenu != AM_MenuTable::REFUSED) {
-        broadcast(FLAG_GRAPHIC, 33, MSG_SHAPE_MENU_ANSWER, &shapeMenu);
+        broadcast(FLAG_GRAPHIC, AM_ControlMessage::ANSWER_REQUEST, MSG_SHAPE_MENU_ANSWER, &shapeMenu);
     }
     colourMenuCount = 0;
     if (currentShape && currentShape->getNumColourSlots() > 0) {
@@ -331,7 +331,7 @@ void AM_ShapeEditor::openContextMenu(const float point[2])
                                  nullptr);
         }
         if (colourMenuCount > 0) {
-            broadcast(FLAG_COLOUR, 33, MSG_COLOUR_MENU_ANSWER, colourMenus);
+            broadcast(FLAG_COLOUR, AM_ControlMessage::ANSWER_REQUEST, MSG_COLOUR_MENU_ANSWER, colourMenus);
         }
     }
     viewMan->addMenuItem(0, command(CMD_CREATE, PREFER_NATIVE), "prefer native drawing", 0,

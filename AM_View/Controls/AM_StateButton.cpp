@@ -14,7 +14,6 @@ namespace AM_StateButton {
 
 namespace {
 
-constexpr int32_t kContextClick = 2;
 
 // The intersection of two rectangles; touching edges meet (size 0). False
 // when they do not meet.
@@ -63,7 +62,7 @@ void Control::doubleClick(const float point[2], int32_t modifiers)
 
 bool Control::mouseDown(const float point[2], int32_t modifiers)
 {
-    if ((modifiers & kContextClick) && menuDelegate) {
+    if ((modifiers & AM_InputModifier::CONTEXT) && menuDelegate) {
         const AM_ContextClickResult answer = menuDelegate->contextClick(this, point, modifiers);
         if (answer.handled) {
             return answer.result;

@@ -397,7 +397,7 @@ bool AM_ViewGraphicControl::mouseDown(const float point[2], int32_t modifiers)
 {
     pointer[0] = point[0];
     pointer[1] = point[1];
-    if (modifiers & 0x2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         openContextMenu(point);
         return viewMan ? viewMan->runMenu(0, 0) != 0 : false;
     }
@@ -415,9 +415,9 @@ bool AM_ViewGraphicControl::mouseDown(const float point[2], int32_t modifiers)
         return true;
     }
     invalidate();
-    if ((modifiers & 0x4) && (modifiers & 0x1)) {
+    if ((modifiers & AM_InputModifier::SUPER) && (modifiers & AM_InputModifier::SHIFT)) {
         dragMode = UNIFORM_RESIZE;
-    } else if (modifiers & 0x4) {
+    } else if (modifiers & AM_InputModifier::SUPER) {
         dragMode = RESIZE;
     } else {
         dragMode = MOVE;
@@ -773,7 +773,7 @@ int32_t AM_ViewGraphicControl::buildEditMenu(const float point[2], bool show)
             TypeQuery query{};
             std::snprintf(query.typeName, sizeof query.typeName, "%s", "NodeView");
             query.current = getClientNodeView();
-            manager.broadcast(FLAG_CONTROL, 49, attachMenu, &query);
+            manager.broadcast(FLAG_CONTROL, AM_ControlMessage::LIST_BY_TYPE, attachMenu, &query);
         }
     });
 }

@@ -69,8 +69,8 @@ public:
     /// The edit menu's "Attach NodeView" items.
     static constexpr int32_t CMD_ATTACH = 16;
     /// Messages: a graphic changed (redraw), the image loader's note (ignored).
-    static constexpr int32_t MSG_GRAPHIC_CHANGED = 54;
-    static constexpr int32_t MSG_IMAGE_LOADED = 127;
+    static constexpr int32_t MSG_GRAPHIC_CHANGED = AM_ControlMessage::GRAPHIC_CHANGED;
+    static constexpr int32_t MSG_IMAGE_LOADED = AM_ControlMessage::IMAGE_LOADED;
 
     static constexpr int32_t VIEW_SETTING_COUNT = 10;
     static constexpr int32_t SELECTION_ENTRIES = 5;

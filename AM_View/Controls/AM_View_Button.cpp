@@ -297,7 +297,7 @@ bool AM_View_Button::mouseDown(const float point[2], int32_t modifiers)
     if (pressDelegate && pressDelegate->controlContextMenu(this, point, modifiers)) {
         return false;
     }
-    if ((modifiers & 2) && getPortParameter(PORT_VALUE) && viewMan) {
+    if ((modifiers & AM_InputModifier::CONTEXT) && getPortParameter(PORT_VALUE) && viewMan) {
         viewMan->openMenu(this, point, 0);
         buildParameterMenu(0);
         return viewMan->runMenu(0, 0) != 0;
@@ -394,7 +394,7 @@ bool AM_View_Button::mouseEntered(const float previous[2], const float point[2])
     (void)previous;
     (void)point;
     const ParamDef* p = getPortParameter(PORT_VALUE);
-    if (p && (p->flags & 0x100)) {
+    if (p && (p->flags & AM_ParamFlagNotSaved)) {
         return false;
     }
     postInfoText();

@@ -112,9 +112,9 @@ bool AM_View_ControlLink::mouseDown(const float point[2], int32_t modifiers)
     activeTicks = ACTIVE_TICKS;
     pressPosition[0] = lastDragPosition[0] = point[0];
     pressPosition[1] = lastDragPosition[1] = point[1];
-    mirrorFirst = ((modifiers & 8) != 0) != switchProportionalCtrl;
+    mirrorFirst = ((modifiers & AM_InputModifier::CONTROL) != 0) != switchProportionalCtrl;
     bool taken = false;
-    if (!(modifiers & 2)) {
+    if (!(modifiers & AM_InputModifier::CONTEXT)) {
         contextDrag = false;
         const uint32_t hit = hitModulationSpots(point);
         skipFirst = (hit & HIT_SECOND) != 0;

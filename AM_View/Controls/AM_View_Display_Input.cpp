@@ -51,7 +51,7 @@ bool AM_View_Display::mouseDown(const float point[2], int32_t modifiers)
     if (!usable() || !viewMan) {
         return false;
     }
-    if (modifiers & 2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         if (isTarget()) {
             return openAssignMenu(point) != 0;
         }

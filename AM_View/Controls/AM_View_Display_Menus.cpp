@@ -19,14 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kCheckable = AM_MenuTable::CHECKABLE;
-constexpr uint32_t kChecked = AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED;
-constexpr uint32_t kSeparator = AM_MenuTable::SEPARATOR;
-constexpr uint32_t kOwnedTitle = AM_MenuTable::OWNED_TITLE;
-constexpr uint32_t kAssignable = 0x8;
 constexpr uint32_t kSubParameterGroup = 0x30000;
-constexpr uint32_t kHiddenFromAssignment = 0x10000000;
-constexpr uint32_t kTrigger = 0x80000000u;
 constexpr uint32_t kModuleListed = 0x100;
 constexpr uint32_t kModuleNotOffered = 0x80000000u;
 constexpr int32_t kMidiLearn = 200;
@@ -34,7 +27,6 @@ constexpr int32_t kMidiUnlearn = 201;
 constexpr int32_t kToggleIterate = 1;
 constexpr int32_t kToggleInvisibleDefault = 2;
 constexpr int32_t kFollowingParameters = 7;
-constexpr int32_t kMessageAttachPanes = 47;
 constexpr uint32_t kMaskControls = 0x800;
 
 int32_t roundedOf(float v)
@@ -81,7 +73,7 @@ int32_t AM_View_Display::addValueItems()
     if (!viewMan || !p) {
         return 0;
     }
-    const bool trigger = (p->flags & kTrigger) != 0;
+    const bool trigger = (p->flags & AM_ParamFlagResendChoice) != 0;
     const int32_t current = roundedOf(value);
     const int32_t low = roundedOf(minimum);
     int32_t checkedTag = 0;
@@ -91,7 +83,7 @@ int32_t AM_View_Display::addValueItems()
         }
         const bool on = !trigger && v == current;
         const int32_t tag = valueTag(int64_t{v} - low);
-        viewMan->addMenuItem(0, tag, title, 0, (on ? kChecked : kCheckable) | extraFlags, nullptr);
+        viewMan->addMenuItem(0, tag, title, 0, AM_MenuTable::checkable(on) | extraFlags, nullptr);
         if (on) {
             checkedTag = tag;
         }
@@ -112,7 +104,7 @@ int32_t AM_View_Display::addValueItems()
                 continue;
             }
             if (item.text == "-") {
-                viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+                viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
                 continue;
             }
             if (item.value == -1 && item.text.empty()) {
@@ -134,7 +126,7 @@ int32_t AM_View_Display::openValueMenu(const float point[2], bool withLockEntrie
     if (!withLockEntries || iterate || maximum - minimum < MENU_RANGE_LIMIT) {
         addValueItems();
         if (withLockEntries) {
-            viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+            viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         }
     }
     if (withLockEntries) {
@@ -198,7 +190,8 @@ int32_t AM_View_Display::addSubParameterMenus()
             const float f = static_cast<float>(v);
             bridge->formatParameterValue(sub.index, &f, text, sizeof text);
             viewMan->addMenuItem(menu, valueTag(int64_t{v} - low), text, 0,
-                                 (v == current ? kChecked : kCheckable) | kOwnedTitle, const_cast<ParamDef*>(&sub));
+                                 AM_MenuTable::checkable(v == current) | AM_MenuTable::OWNED_TITLE,
+                                 const_cast<ParamDef*>(&sub));
             ++added;
         }
     });
@@ -229,18 +222,18 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
     }
     viewMan->openMenu(this, point, 0);
     if (hasGroupSubParameters() && addSubParameterMenus() > 0) {
-        viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     }
     const int32_t current = roundedOf(value);
     const int32_t parameterCount = bridge->getNumParameters();
-    auto itemFlags = [&](int32_t index) { return index == current ? kChecked : kCheckable; };
+    auto itemFlags = [&](int32_t index) { return AM_MenuTable::checkable(index == current); };
     auto moduleOf = [&](const ParamDef& p) { return bridge->getModuleEntry(p.moduleId); };
 
     int32_t recent = -1;
     for (int32_t n = 1; n <= 10; ++n) {
         const int32_t index = viewMan->getRecentParameter(n);
         const ParamDef* p = index >= 0 && index < parameterCount ? bridge->getParameterRecord(index, false) : nullptr;
-        if (!p || p->kind() != AM_ParamTypeReal || !(p->flags & kAssignable)) {
+        if (!p || p->kind() != AM_ParamTypeReal || !(p->flags & AM_ParamFlagModTarget)) {
             continue;
         }
         if (recent < 0) {
@@ -250,18 +243,20 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
             }
         }
         const std::string title = moduleName(moduleOf(*p), true) + ": " + std::string(p->longNameView());
-        viewMan->addMenuItem(recent, valueTag(index), title.c_str(), 0, itemFlags(index) | kOwnedTitle, nullptr);
+        viewMan->addMenuItem(recent, valueTag(index), title.c_str(), 0, itemFlags(index) | AM_MenuTable::OWNED_TITLE,
+                             nullptr);
     }
 
     if (current == -1) {
-        viewMan->addMenuItem(0, valueTag(-1), "not assigned", 0, kChecked, nullptr);
+        viewMan->addMenuItem(0, valueTag(-1), "not assigned", 0, AM_MenuTable::checkable(true), nullptr);
     } else {
         const ParamDef* target =
             current >= 0 && current < parameterCount ? bridge->getParameterRecord(current, false) : nullptr;
         const std::string title = target ? "unassign " + moduleName(moduleOf(*target), true) + ": " +
                                                std::string(target->longNameView())
                                          : std::string("unassign");
-        viewMan->addMenuItem(0, valueTag(-1), title.c_str(), 0, kCheckable | kOwnedTitle, nullptr);
+        viewMan->addMenuItem(0, valueTag(-1), title.c_str(), 0,
+                             AM_MenuTable::checkable(false) | AM_MenuTable::OWNED_TITLE, nullptr);
     }
 
     // Menu groups 0 to J, J counted up over the modules in order.
@@ -284,8 +279,8 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
         std::vector<const ParamDef*> list;
         for (int32_t i = 0; i < parameterCount; ++i) {
             const ParamDef* p = bridge->getParameterRecord(i, false);
-            if (p && p->moduleId == module.id && p->kind() == AM_ParamTypeReal && (p->flags & kAssignable) &&
-                !(p->flags & kHiddenFromAssignment)) {
+            if (p && p->moduleId == module.id && p->kind() == AM_ParamTypeReal && (p->flags & AM_ParamFlagModTarget) &&
+                !(p->flags & AM_ParamFlagHidden)) {
                 list.push_back(p);
             }
         }
@@ -307,7 +302,7 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
                 continue;
             }
             if (first) {
-                viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+                viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
                 first = false;
             }
             const std::string title = moduleName(module, true);
@@ -317,12 +312,12 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
             }
             for (const ParamDef* p : parameters) {
                 const std::string longName(p->longNameView());
-                viewMan->addMenuItem(menu, valueTag(p->index), longName.c_str(), 0, itemFlags(p->index) | kOwnedTitle,
-                                     nullptr);
+                viewMan->addMenuItem(menu, valueTag(p->index), longName.c_str(), 0,
+                                     itemFlags(p->index) | AM_MenuTable::OWNED_TITLE, nullptr);
             }
         }
     }
-    viewMan->addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     buildLockMenu(0, viewMan, &own, 1);
     return viewMan->runMenu(0, 0);
 }
@@ -409,15 +404,15 @@ int32_t AM_View_Display::buildEditMenu(const float point[2], bool show)
 {
     return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menus) {
         AM_FontControl::buildEditMenu(point, false);
-        menus.addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        menus.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         const int32_t panes = menus.addSubMenu(0, "Attach Pane", 0, false);
         if (panes != AM_MenuTable::REFUSED) {
-            broadcast(kMaskControls, kMessageAttachPanes, panes, clientPane);
+            broadcast(kMaskControls, AM_ControlMessage::ATTACHABLE_PANES, panes, clientPane);
         }
-        menus.addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
-        menus.addMenuItem(0, kToggleIterate * 65536 + OWN_COMMAND, "iterate", 0, iterate ? kChecked : kCheckable,
+        menus.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        menus.addMenuItem(0, kToggleIterate * 65536 + OWN_COMMAND, "iterate", 0, AM_MenuTable::checkable(iterate),
                           nullptr);
         menus.addMenuItem(0, kToggleInvisibleDefault * 65536 + OWN_COMMAND, "invisible Default", 0,
-                          invisibleDefault ? kChecked : kCheckable, nullptr);
+                          AM_MenuTable::checkable(invisibleDefault), nullptr);
     });
 }

@@ -144,7 +144,7 @@ void AM_View_FaderBox::dragStep(const float point[2])
 
 bool AM_View_FaderBox::mouseDown(const float point[2], int32_t modifiers)
 {
-    if (modifiers & 2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         return false;
     }
     dragStep(point);

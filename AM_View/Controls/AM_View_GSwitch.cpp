@@ -20,8 +20,6 @@ const PortDefinition kPorts[] = {{0, "File", 1, kFileTypes}, {1, "Scale", 1, kSc
 const char kColourSlots[][32] = {"Background", "Border"};
 const char kGraphicSlots[][32] = {"GSwitchBackground"};
 
-constexpr uint32_t kCheckable = AM_MenuTable::CHECKABLE;
-constexpr uint32_t kChecked = AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED;
 constexpr int32_t kAttachCommand = 16;
 constexpr int32_t kScaleIndexOf100 = 4;
 
@@ -77,7 +75,7 @@ bool AM_View_GSwitch::mouseDown(const float point[2], int32_t)
     for (int32_t i = 0; const AM_ThemeRecord* theme = vm.getTheme(i); ++i) {
         const bool current = theme->kind >= 1 ? theme->file == inUse : folderOf(theme->file) == folderOf(inUse);
         lastSkin = vm.addMenuItem(0, tagOf(SKIN_COMMAND, i), theme->name.c_str(), 0,
-                                  (current ? kChecked : kCheckable) | AM_MenuTable::OWNED_TITLE, nullptr);
+                                  AM_MenuTable::checkable(current) | AM_MenuTable::OWNED_TITLE, nullptr);
     }
     if (lastSkin > 0) {
         vm.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
@@ -96,18 +94,18 @@ bool AM_View_GSwitch::mouseDown(const float point[2], int32_t)
         printFormatted(title, "%s - %d x %d", kUiSizeNames[i], wholePixels(width * factor),
                        wholePixels(height * factor));
         vm.addMenuItem(0, tagOf(SIZE_COMMAND, i + 1), title, 0,
-                       (factor == scale ? kChecked : kCheckable) | AM_MenuTable::OWNED_TITLE, nullptr);
+                       AM_MenuTable::checkable(factor == scale) | AM_MenuTable::OWNED_TITLE, nullptr);
     }
 
     vm.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     const char* antialias = vm.getStringPreference("AllViews", "Text Antialiasing", 0, "YES", 1);
     vm.addMenuItem(0, ANTIALIAS_COMMAND, "Text Antialiasing", 0,
-                   antialias && std::strcmp(antialias, "YES") == 0 ? kChecked : kCheckable, nullptr);
+                   AM_MenuTable::checkable(antialias && std::strcmp(antialias, "YES") == 0), nullptr);
     const int32_t gammaMenu = vm.addSubMenu(0, "Gamma", 0, false);
     if (gammaMenu != AM_MenuTable::REFUSED) {
         const int32_t gamma = vm.getGammaIndex();
         for (int32_t j = 0; j < kGammaCount && kGammaNames[j][0]; ++j) {
-            vm.addMenuItem(gammaMenu, tagOf(GAMMA_COMMAND, j), kGammaNames[j], 0, j == gamma ? kChecked : kCheckable,
+            vm.addMenuItem(gammaMenu, tagOf(GAMMA_COMMAND, j), kGammaNames[j], 0, AM_MenuTable::checkable(j == gamma),
                            nullptr);
         }
     }

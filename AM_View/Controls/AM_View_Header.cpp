@@ -18,7 +18,6 @@ const char kColourSlots[][32] = {"Background", "Background disabled", "Text", "T
 const char kGraphicSlots[][32] = {"Background", "Background disabled", "Triangle enflated", "Triangle deflated"};
 const char kRenderStyleNames[][32] = {"none", "undeline", ""};
 const char kTriangleNames[][32] = {"none", "left", "right", ""};
-constexpr int32_t kContextClick = 2;
 
 } // namespace
 
@@ -120,7 +119,7 @@ void AM_View_Header::markParentLayout()
 
 bool AM_View_Header::mouseDown(const float point[2], int32_t modifiers)
 {
-    if ((modifiers & kContextClick) && menuDelegate) {
+    if ((modifiers & AM_InputModifier::CONTEXT) && menuDelegate) {
         const AM_ContextClickResult answer = menuDelegate->contextClick(this, point, modifiers);
         if (answer.handled) {
             return answer.result;

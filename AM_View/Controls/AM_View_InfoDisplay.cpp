@@ -285,7 +285,7 @@ void AM_View_InfoDisplay::handleMessage(AM_Object* sender, int32_t type, int32_t
         presetChangeHold = PRESET_CHANGE_HOLD_TICKS;
         return;
     }
-    case MSG_PRESET_CHANGED:
+    case kPresetMessageCurrentPresetChanged:
         presetChangeHold = PRESET_CHANGE_HOLD_TICKS;
         break;
     default:
@@ -546,7 +546,7 @@ bool AM_View_InfoDisplay::mouseDown(const float point[2], int32_t modifiers)
     if ((state & STATE_EDIT) || !viewMan) {
         return false;
     }
-    const bool contextClick = (modifiers & 2) != 0;
+    const bool contextClick = (modifiers & AM_InputModifier::CONTEXT) != 0;
     AM_View_Interface* bridge = getBridge();
     viewMan->openMenu(this, point, 0);
     bool added = false;

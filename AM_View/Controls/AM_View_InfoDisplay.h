@@ -62,11 +62,10 @@ public:
     /// const AM_DragDrop::Feedback*, null clears), archive progress (data:
     /// std::shared_ptr<AM_FileArchive::Progress>*), the preset name (data:
     /// the name text), a preset was loaded, saved or renamed.
-    static constexpr int32_t MSG_VIEW_SLOT = 60;
-    static constexpr int32_t MSG_DRAG_FEEDBACK = 61;
-    static constexpr int32_t MSG_PROGRESS = 62;
-    static constexpr int32_t MSG_PRESET_NAME = 63;
-    static constexpr int32_t MSG_PRESET_CHANGED = 70;
+    static constexpr int32_t MSG_VIEW_SLOT = AM_ControlMessage::VIEW_SLOT;
+    static constexpr int32_t MSG_DRAG_FEEDBACK = AM_ControlMessage::DRAG_FEEDBACK;
+    static constexpr int32_t MSG_PROGRESS = AM_ControlMessage::PROGRESS;
+    static constexpr int32_t MSG_PRESET_NAME = AM_ControlMessage::PRESET_NAME;
     static constexpr int32_t INFO_TICKS = 100;
     static constexpr int32_t PRESET_CHANGE_HOLD_TICKS = 10;
     static constexpr int32_t MODE_POLL_TICKS = 50;

@@ -157,7 +157,7 @@ bool AM_InitPluginState::run(AM_ViewManBase* viewMan)
     if (ModulePresetList* again = bridge->findPresetList("Presets")) {
         again->clearSelection();
         if (AM_ViewControl* top = viewMan->getFirstTopControl()) {
-            top->broadcast(0, 126, 0, again);
+            top->broadcast(0, kPresetMessageSelectionChanged, 0, again);
         }
     }
     viewMan->closeUndoStep();

@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
+#include "presets/ModulePresetList.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -138,7 +139,7 @@ void AM_View_Label::handleMessage(AM_Object* sender, int32_t type, int32_t value
         }
         return;
     }
-    if (type == MSG_PRESET_CHANGED && metaDisplay) {
+    if (type == kPresetMessageCurrentPresetChanged && metaDisplay) {
         updateMetaDisplay();
     }
     AM_FontControl::handleMessage(sender, type, value, data);

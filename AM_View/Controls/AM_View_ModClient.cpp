@@ -69,7 +69,7 @@ bool AM_View_ModClient::beginModDepthDrag(const float point[2], int32_t modifier
         return false;
     }
     modDepthDrag = true;
-    modFine = (modifiers & 1) != 0;
+    modFine = (modifiers & AM_InputModifier::SHIFT) != 0;
     modLastPosition[0] = point[0];
     modLastPosition[1] = point[1];
     return true;
@@ -86,7 +86,7 @@ bool AM_View_ModClient::wheelOnMatrixSpot(float steps, int32_t modifiers)
     if (!insideMatrixSpot(hoverPosition)) {
         return false;
     }
-    modFine = (modifiers & 1) != 0;
+    modFine = (modifiers & AM_InputModifier::SHIFT) != 0;
     changeModDepth(steps);
     return true;
 }

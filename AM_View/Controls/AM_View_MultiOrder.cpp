@@ -235,7 +235,7 @@ bool AM_View_MultiOrder::mouseDown(const float point[2], int32_t modifiers)
     pressPosition[0] = point[0];
     pressPosition[1] = point[1];
     const int32_t cell = cellAt(point);
-    if (modifiers & 2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         contextSlot = cell;
         if (cell >= 0 && cell != selectedSlot) {
             if (viewMan) {
@@ -248,7 +248,8 @@ bool AM_View_MultiOrder::mouseDown(const float point[2], int32_t modifiers)
             return false;
         }
     }
-    if ((modifiers & 12) == 12) {
+    constexpr int32_t superAndControl = AM_InputModifier::SUPER | AM_InputModifier::CONTROL;
+    if ((modifiers & superAndControl) == superAndControl) {
         if (cell >= 0 && client) {
             client->copyWave(selectedSlot, cell);
         }
@@ -263,11 +264,11 @@ bool AM_View_MultiOrder::mouseDown(const float point[2], int32_t modifiers)
         }
         invalidate();
     }
-    if (modifiers & 8) {
+    if (modifiers & AM_InputModifier::CONTROL) {
         dragMode = RANGE;
     } else {
         anchorSlot = selectedSlot;
-        if (modifiers & 4) {
+        if (modifiers & AM_InputModifier::SUPER) {
             dragMode = REORDER;
             targetPositions[selectedSlot] = currentPositions[selectedSlot];
         }
@@ -469,7 +470,7 @@ int32_t AM_View_MultiOrder::buildEditMenu(const float point[2], bool show)
             TypeQuery query{};
             std::snprintf(query.typeName, sizeof query.typeName, "%s", "MultiPoint");
             query.current = clientControl;
-            viewMan->broadcast(FLAG_CONTROL, 49, attachMenu, &query);
+            viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::LIST_BY_TYPE, attachMenu, &query);
         }
     });
 }

@@ -555,7 +555,7 @@ void AM_View_Pane::doubleClick(const float*, int32_t)
 
 bool AM_View_Pane::mouseDown(const float point[2], int32_t modifiers)
 {
-    if (modifiers & 0x2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         if (disableStandardMenu) {
             return false;
         }

@@ -330,7 +330,7 @@ bool AM_View_PresetManager::mouseDown(const float point[2], int32_t modifiers)
     try {
         if (point[0] >= bounds[0] + static_cast<float>(static_cast<int32_t>(bounds[2])) - SCROLL_COLUMN) {
             // The context menu of the scroll column belongs to the menus.
-            if (rowCount <= visibleRows || (modifiers & MOUSE_CONTEXT) || scrollStep <= 0.0f) {
+            if (rowCount <= visibleRows || (modifiers & AM_InputModifier::CONTEXT) || scrollStep <= 0.0f) {
                 return false;
             }
             if (inside(scrollThumb, point)) {
@@ -348,7 +348,7 @@ bool AM_View_PresetManager::mouseDown(const float point[2], int32_t modifiers)
             return false;
         }
         const Row row = rowAt(point);
-        if ((modifiers & MOUSE_CONTEXT) || !row.folder) {
+        if ((modifiers & AM_InputModifier::CONTEXT) || !row.folder) {
             return false;
         }
         const float dx = point[0] - bounds[0];
@@ -414,8 +414,8 @@ void AM_View_PresetManager::pressName(PresetFolder* folder, const float point[2]
         }
     }
     if (dragSource && dragSource->canDrag(modifiers)) {
-        const bool shift = (modifiers & MOUSE_SHIFT) != 0;
-        const bool control = (modifiers & MOUSE_CONTROL) != 0;
+        const bool shift = (modifiers & AM_InputModifier::SHIFT) != 0;
+        const bool control = (modifiers & AM_InputModifier::CONTROL) != 0;
         dragMode = shift && !control ? 1 : shift && control ? 2 : 0;
         lastStepTime = wallNanos ? wallNanos() : 0;
         // The window system here starts no drag; the press still takes the
@@ -634,7 +634,7 @@ void AM_View_PresetManager::handleMessage(AM_Object* sender, int32_t type, int32
 {
     try {
         switch (type) {
-        case 67:
+        case AM_ControlMessage::TEXT_INPUT_FINISHED:
             // The answers of the folder prompts belong to the folder commands.
             return;
         case kPresetMessageFoldersChanged:
@@ -652,7 +652,7 @@ void AM_View_PresetManager::handleMessage(AM_Object* sender, int32_t type, int32
             }
             scrollToCurrentFolder();
             break;
-        case 111:
+        case AM_ControlMessage::FOLDER_UP:
             if (!sameText(data, moduleName)) {
                 return;
             }
@@ -660,7 +660,7 @@ void AM_View_PresetManager::handleMessage(AM_Object* sender, int32_t type, int32
                 showDisplayRootParent();
             }
             break;
-        case 112:
+        case AM_ControlMessage::CLEAR_FOLDER:
             if (!sameText(data, moduleName)) {
                 return;
             }

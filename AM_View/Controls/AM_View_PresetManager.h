@@ -52,9 +52,6 @@ public:
     static constexpr float ROW_HEIGHT = 16.0f;
     static constexpr float SCROLL_COLUMN = 16.0f;
     static constexpr size_t LABEL_CHARACTERS = 62;
-    static constexpr int32_t MOUSE_SHIFT = 1;
-    static constexpr int32_t MOUSE_CONTEXT = 2;
-    static constexpr int32_t MOUSE_CONTROL = 8;
     /// Seconds between two automatic scroll steps of a drag near an edge.
     static constexpr int64_t AUTO_SCROLL_NANOS = 100'000'000;
 

@@ -535,7 +535,7 @@ bool AM_View_PresetSelector::mouseDown(const float point[2], int32_t modifiers)
     const int32_t index = entryIndexAt(point);
     auto& items = presetList->displayedItems;
     pressedEntry = index >= 0 ? &items[static_cast<size_t>(index)] : nullptr;
-    if (modifiers & MOUSE_CONTEXT) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         // The context menu of the list is the menus' part; nothing here yet.
         return false;
     }
@@ -569,8 +569,8 @@ void AM_View_PresetSelector::clickEntry(const PresetListItem& entry, int32_t ind
 {
     auto& selection = presetList->selectedPaths;
     const std::string path = makePresetItemPath(entry);
-    const bool shift = (modifiers & MOUSE_SHIFT) != 0;
-    const bool control = (modifiers & MOUSE_CONTROL) != 0;
+    const bool shift = (modifiers & AM_InputModifier::SHIFT) != 0;
+    const bool control = (modifiers & AM_InputModifier::CONTROL) != 0;
     const bool selected = std::find(selection.begin(), selection.end(), path) != selection.end();
     if (shift == control) {
         if (!selected || presetList->getSelectedItems().size() <= 1) {
@@ -775,7 +775,7 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
 {
     try {
         switch (type) {
-        case 45: {
+        case AM_ControlMessage::PANE_SHOWN: {
             bool ancestor = false;
             for (AM_Tree* up = getParent(); up && !ancestor; up = up->getParent()) {
                 ancestor = up == dynamic_cast<AM_Tree*>(sender);

@@ -68,10 +68,7 @@ public:
     static constexpr int32_t MAX_COLUMNS = 10;
     /// The behaviour word the selector starts with.
     static constexpr int32_t INITIAL_BEHAVIOUR_FLAGS = 0x10000;
-    /// Mouse flags and keys as the window hands them on.
-    static constexpr int32_t MOUSE_SHIFT = 1;
-    static constexpr int32_t MOUSE_CONTEXT = 2;
-    static constexpr int32_t MOUSE_CONTROL = 8;
+    /// Keys as the window hands them on (the mouse flags are AM_InputModifier's).
     static constexpr int32_t KEY_LEFT = 28;
     static constexpr int32_t KEY_RIGHT = 29;
     static constexpr int32_t KEY_UP = 30;

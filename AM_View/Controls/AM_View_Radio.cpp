@@ -122,7 +122,7 @@ bool AM_View_Radio::mouseDown(const float point[2], int32_t modifiers)
     if (hitPort < 0) {
         return false;
     }
-    if (modifiers & 2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         if (!viewMan) {
             return false;
         }

@@ -100,7 +100,7 @@ void AM_View_RadiusDial::setValue(int32_t port, float v)
 bool AM_View_RadiusDial::mouseDown(const float point[2], int32_t modifiers)
 {
     pressTracked = false;
-    if (modifiers & 2) {
+    if (modifiers & AM_InputModifier::CONTEXT) {
         if (!viewMan) {
             return false;
         }

@@ -27,7 +27,6 @@ const char kGraphicSlots[][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
 constexpr int32_t kOwnCode = 5;
 constexpr int32_t kOffsetTag = 65541; // high word 1, low word 5
 constexpr uint32_t kCheckedFlags = 0x60000;
-constexpr uint32_t kSeparator = 0x80000;
 constexpr uint32_t kFineRangeFlag = 0x1;
 
 } // namespace
@@ -130,10 +129,10 @@ bool AM_View_Rec_Knob::mouseDown(const float point[2], int32_t modifiers)
     pressTaken = false;
     pressPosition[0] = point[0];
     pressPosition[1] = point[1];
-    if ((modifiers & 2) && !getPortParameter(PORT_MENU)) {
+    if ((modifiers & AM_InputModifier::CONTEXT) && !getPortParameter(PORT_MENU)) {
         return false;
     }
-    if (modifiers & 8) {
+    if (modifiers & AM_InputModifier::CONTROL) {
         recordingState = ARMED;
         lastSentValue = 1000.0f;
         dragStartValue = 0.0f;
@@ -145,11 +144,11 @@ bool AM_View_Rec_Knob::mouseDown(const float point[2], int32_t modifiers)
         pressTaken = true;
         return true;
     }
-    if (modifiers & 4) {
+    if (modifiers & AM_InputModifier::SUPER) {
         setPortValue(PORT_VALUE, &defaultValue);
         return false;
     }
-    fineDrag = modifiers & 1;
+    fineDrag = modifiers & AM_InputModifier::SHIFT;
     dragStartValue = value;
     if (getPortParameter(PORT_VALUE)) {
         sendPortValue(PORT_VALUE, &value);
@@ -303,7 +302,7 @@ int32_t AM_View_Rec_Knob::buildEditMenu(const float point[2], bool show)
 {
     return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
         AM_ViewControl::buildEditMenu(point, false);
-        menu.addMenuItem(0, 0, "-", 0, kSeparator, nullptr);
+        menu.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         const int32_t sub = menu.addSubMenu(0, "Rec Param Offset", 0, false);
         if (sub > 0) {
             static const char* const kTitles[MAX_REC_PARAM_OFFSET] = {

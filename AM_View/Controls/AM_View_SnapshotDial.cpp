@@ -175,7 +175,7 @@ void AM_View_SnapshotDial::turn(float step)
 bool AM_View_SnapshotDial::mouseDown(const float point[2], int32_t modifiers)
 {
     centreDrag = false;
-    const bool context = (modifiers & 2) != 0;
+    const bool context = (modifiers & AM_InputModifier::CONTEXT) != 0;
     if (isOnRing(point)) {
         const int32_t k = ringPositionAt(point);
         if (!context) {
@@ -274,7 +274,7 @@ void AM_View_SnapshotDial::mouseWheel(float delta, int32_t modifiers)
         viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
         wheelRunRecorded = true;
     }
-    turn((modifiers & 1) ? delta : delta * TURN_UNITS / effectiveCount());
+    turn((modifiers & AM_InputModifier::SHIFT) ? delta : delta * TURN_UNITS / effectiveCount());
 }
 
 void AM_View_SnapshotDial::onTimer()

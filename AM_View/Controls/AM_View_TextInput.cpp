@@ -46,7 +46,7 @@ AM_ViewControl* AM_View_TextInput::create(AM_ViewManBase* owner, const float rec
 
 void AM_View_TextInput::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type != 67) {
+    if (type != AM_ControlMessage::TEXT_INPUT_FINISHED) {
         AM_FontControl::handleMessage(sender, type, value, data);
         return;
     }

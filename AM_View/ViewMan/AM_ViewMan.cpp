@@ -16,6 +16,7 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "presets/ModulePresetList.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -191,7 +192,7 @@ AM_ViewMan::~AM_ViewMan()
         std::lock_guard<std::recursive_mutex> lock(getGuiMutex());
         completeClosing();
     }
-    rootMenu.reset();
+    menuTable.close();
 }
 
 void AM_ViewMan::assertMainThread() const
@@ -214,9 +215,9 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
     if (type == AM_ViewControl::MSG_FORGET_CONTROL && sender) {
         // A control that goes takes its menu, its overlay place and its text
         // request with it: a late answer must not reach it.
-        if (menuOwner && static_cast<AM_Object*>(menuOwner) == sender) {
+        if (menuTable.owner() && static_cast<AM_Object*>(menuTable.owner()) == sender) {
             closeMenu();
-            menuOwner = nullptr;
+            menuTable.forgetOwner();
         }
         // The sender is inside its destructor: compared as an object only.
         for (int32_t i = 0; overlayPanes && i < MAX_OVERLAY_PANES; ++i) {
@@ -251,7 +252,7 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
         forgetControl(sender);
         return;
     }
-    if (type == 70) {
+    if (type == kPresetMessageCurrentPresetChanged) {
         // A preset was loaded, saved or renamed: the controls refresh at the next idle.
         requestInterfaceRefresh();
         return;
@@ -496,7 +497,7 @@ int32_t AM_ViewMan::createParameterControls(AM_ViewControl* container, int32_t m
 
 void AM_ViewMan::relayToAll(int32_t value, void* data)
 {
-    broadcast(0, 189, value, data);
+    broadcast(0, AM_ControlMessage::RELAY, value, data);
 }
 
 void AM_ViewMan::setViewOrigin(float x, float y)
@@ -586,7 +587,7 @@ void AM_ViewMan::setViewSlotValue(int32_t index, int32_t value, void* data)
     }
     slot->value = static_cast<uint8_t>(value);
     if (displayChain) {
-        displayChain->handleMessage(this, 60, index, data);
+        displayChain->handleMessage(this, AM_ControlMessage::VIEW_SLOT, index, data);
     }
 }
 
@@ -699,7 +700,7 @@ void AM_ViewMan::finishTextInput(bool cancelled, const char* text)
             client->setName(AM_Menu::cutTitle(renameBuffer, sizeof renameBuffer - 1).c_str());
         }
     }
-    client->handleMessage(this, 67, cancelled ? 1 : 0, textInputData);
+    client->handleMessage(this, AM_ControlMessage::TEXT_INPUT_FINISHED, cancelled ? 1 : 0, textInputData);
 }
 
 void AM_ViewMan::forgetTextInput(AM_ViewControl* client)

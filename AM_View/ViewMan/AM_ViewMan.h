@@ -50,6 +50,7 @@
 
 #include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_ViewMenuTable.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/ViewMan/AM_ViewJob.h"
@@ -117,10 +118,10 @@ public:
     /// The text every placeholder occurrence of a script stands for.
     static constexpr char PLACEHOLDER[] = "*placeholder*";
     /// Messages broadcast by openGUI and setScale.
-    static constexpr int32_t MSG_EDITOR_INITIALIZED = 74;
-    static constexpr int32_t MSG_SCALE_CHANGED = 75;
-    static constexpr int32_t MSG_SHOW_PANE_GROUP = 78;
-    static constexpr int32_t MSG_AFTER_OPEN = 103;
+    static constexpr int32_t MSG_EDITOR_INITIALIZED = AM_ControlMessage::PREFERENCES;
+    static constexpr int32_t MSG_SCALE_CHANGED = AM_ControlMessage::SCALE_CHANGED;
+    static constexpr int32_t MSG_SHOW_PANE_GROUP = AM_ControlMessage::SHOW_PANE_GROUP;
+    static constexpr int32_t MSG_AFTER_OPEN = AM_ControlMessage::AFTER_OPEN;
     /// The process-wide counts, for tests and diagnostics: view managers
     /// constructed and not closed, product entries, preference stores, and
     /// whether the control-type registry exists.
@@ -549,11 +550,8 @@ public:
 
     // --- Input (AM_ViewMan_Input.cpp) -------------------------------------------------
 
-    /// Modifier bits the window system delivers.
-    static constexpr int32_t MODIFIER_SHIFT = 1;
-    static constexpr int32_t MODIFIER_ALT = 2; // also every right-button press
-    static constexpr int32_t MODIFIER_SUPER = 4;
-    static constexpr int32_t MODIFIER_CONTROL = 8;
+    /// The modifier bits the window system delivers are AM_InputModifier's
+    /// (AM_View/GuiObject/AM_ViewManBase.h).
     /// Key codes besides printable characters.
     static constexpr int32_t KEY_BACKSPACE = 8;
     static constexpr int32_t KEY_TAB = 9;
@@ -594,7 +592,7 @@ public:
     // --- Menu table (AM_ViewMan_Menus.cpp) ---------------------------------------
 
     void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
-    bool isMenuOpen() override { return menuOpen; }
+    bool isMenuOpen() override { return menuTable.isOpen(); }
     int32_t addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra, uint32_t flags, void* data,
                         const AM_Graphic* icon = nullptr) override;
     int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
@@ -611,7 +609,7 @@ public:
     /// unavailable entry or a closed menu routes nothing (false).
     virtual bool chooseMenuEntry(int32_t index);
     /// [main] The owner of the open menu (null: none or a model menu).
-    AM_ViewControl* getMenuOwner() const { return menuOwner; }
+    AM_ViewControl* getMenuOwner() const { return menuTable.owner(); }
     /// [main] Entries 1 to the last one added of the open table.
     std::vector<AM_MenuEntry> getMenuEntries() const;
 
@@ -769,12 +767,6 @@ protected:
     std::vector<std::string> installationIssues;
 
 private:
-    struct MenuSlot {
-        AM_MenuEntry entry;
-        char ownedTitle[AM_MenuTable::TITLE_COPY_BYTES] = {};
-    };
-    int32_t takeMenuIndex();
-
     // Steps of openGUI, in its order.
     void applyStoredGamma();
     void chooseOpeningScale();
@@ -804,17 +796,7 @@ private:
     void snapToDevicePixels(const float rect[4], float snapped[4]);
     void drawOverlaysInto(AM_Context& context, const float snapped[4], bool explicitRect);
 
-    std::vector<MenuSlot> menuSlots;
-    std::unique_ptr<AM_Menu::Menu> rootMenu;
-    AM_ViewControl* menuOwner = nullptr;
-    float menuPosition[2] = {};
-    int32_t menuItemCount = 0;
-    int32_t subMenuCount = 0;
-    int32_t menuGeneration = 0;
-    bool menuOpen = false;
-    bool lastItemWasSeparator = true;
-    bool menuOverflowWarned = false;
-    bool subMenuOverflowWarned = false;
+    AM_ViewMenuTable menuTable;
 
     std::thread::id mainThread;
     bool counted = false;   // this view manager is in the process-wide count
@@ -827,7 +809,7 @@ private:
     // (AM_ViewMan_Input.cpp) ------------------------------------------------
 public:
     /// Message the key "g" sends to the root view.
-    static constexpr int32_t MSG_EDITOR_KEY_G = 64;
+    static constexpr int32_t MSG_EDITOR_KEY_G = AM_ControlMessage::TOGGLE_GRID;
     /// The overlay layer a pane the skin editor shows is raised to.
     static constexpr int32_t EDITOR_PANE_LAYER = 100;
     /// [main] Whether the control under the window position takes the pointer
@@ -852,9 +834,11 @@ public:
     virtual bool toggleEditorPane(const char* name);
     /// [main] The menu table's state: the model menu popupMenu took over
     /// (null: none), the index of the last entry and the submenus opened.
-    AM_Menu::Menu* getHeldMenu() const { return rootMenu.get(); }
-    int32_t getMenuItemCount() const { return menuItemCount; }
-    int32_t getSubMenuCount() const { return subMenuCount; }
+    AM_Menu::Menu* getHeldMenu() const { return menuTable.heldMenu(); }
+    int32_t getMenuItemCount() const { return menuTable.itemCount(); }
+    int32_t getSubMenuCount() const { return menuTable.subMenuCount(); }
+    /// [main] The table itself (tests lower its limits).
+    AM_ViewMenuTable& getMenuTable() { return menuTable; }
 
 protected:
     /// [main] The window's text field: Return (13) or Escape (27) while a
@@ -898,11 +882,11 @@ public:
     /// The skin editor's 24 commands in menu order, closed by {0, "EOL"}.
     static const EditorCommand editorCommandTable[EDITOR_COMMAND_COUNT + 1];
     /// Preset-browser messages of folU, cleF, resP, pbSD and pbSS.
-    static constexpr int32_t MSG_FOLDER_UP = 111;
-    static constexpr int32_t MSG_CLEAR_FOLDER = 112;
-    static constexpr int32_t MSG_RESTORE_PRESET = 113;
-    static constexpr int32_t MSG_SHOW_DIRECTORY = 123;
-    static constexpr int32_t MSG_SHOW_SEARCH = 124;
+    static constexpr int32_t MSG_FOLDER_UP = AM_ControlMessage::FOLDER_UP;
+    static constexpr int32_t MSG_CLEAR_FOLDER = AM_ControlMessage::CLEAR_FOLDER;
+    static constexpr int32_t MSG_RESTORE_PRESET = AM_ControlMessage::RESTORE_PRESET;
+    static constexpr int32_t MSG_SHOW_DIRECTORY = AM_ControlMessage::SHOW_DIRECTORY;
+    static constexpr int32_t MSG_SHOW_SEARCH = AM_ControlMessage::SHOW_SEARCH;
     /// Preset steps a Control-held "next preset" or "prev preset" queues.
     static constexpr int32_t FAST_PRESET_STEPS = 100;
 

@@ -212,7 +212,7 @@ ModulePresetList* AM_ViewMan::findCommandPresetList(const char* name)
 
 void AM_ViewMan::stepPreset(int32_t code, const char* text)
 {
-    if (mouseModifiers & MODIFIER_CONTROL) {
+    if (mouseModifiers & AM_InputModifier::CONTROL) {
         pendingPresetSteps = code == kNextPreset ? FAST_PRESET_STEPS : -FAST_PRESET_STEPS;
     }
     // A skin may name a list the engine does not have: then no step.

@@ -143,7 +143,7 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
         return false;
     }
     const bool editing = (focus->getState() & AM_ViewControl::STATE_EDIT) != 0;
-    if (editing && !(modifiers & MODIFIER_ALT)) {
+    if (editing && !(modifiers & AM_InputModifier::CONTEXT)) {
         if (const std::optional<bool> taken = pressInSkinEditor(focus, modifiers)) {
             inMouseEvent = false;
             return *taken;
@@ -169,7 +169,7 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
 
 std::optional<bool> AM_ViewMan::pressInSkinEditor(AM_ViewControl*& focus, int32_t modifiers)
 {
-    if (modifiers & MODIFIER_SHIFT) {
+    if (modifiers & AM_InputModifier::SHIFT) {
         // Shift toggles the control in the selection and starts painting it.
         if (focus != rootView) {
             focus->setState(focus->getState() ^ AM_ViewControl::STATE_SELECTED);
@@ -193,10 +193,10 @@ std::optional<bool> AM_ViewMan::pressInSkinEditor(AM_ViewControl*& focus, int32_
     } else if (focus->getState() & AM_ViewControl::STATE_IN_SELECTED) {
         focusSelectedGroup(focus);
     }
-    if ((modifiers & MODIFIER_SUPER) && selection) {
+    if ((modifiers & AM_InputModifier::SUPER) && selection) {
         // Super clones the first selected control and drags the clone;
         // with Control held the clone keeps its parameters.
-        cloneKeepsParameters = (modifiers & MODIFIER_CONTROL) != 0;
+        cloneKeepsParameters = (modifiers & AM_InputModifier::CONTROL) != 0;
         AM_ViewControl* copy = selection->clone(0.0f, 0.0f, false, nullptr);
         rebuildSelection();
         if (copy) {
@@ -468,7 +468,7 @@ bool AM_ViewMan::routeKey(int32_t key, int32_t modifiers)
         logMessage("no key events while mousing please!\n");
         return false;
     }
-    if (modifiers & MODIFIER_CONTROL) {
+    if (modifiers & AM_InputModifier::CONTROL) {
         if (key == 'u') {
             undoHistory.undo();
             return true;

@@ -26,9 +26,6 @@ namespace {
 // Messages of the writer: disposed controls let go (37), colours and
 // graphics write their lines (39), graphics their further lines and
 // controls their property lines (40).
-constexpr int32_t kMsgPrepareWrite = 37;
-constexpr int32_t kMsgWriteScript = 39;
-constexpr int32_t kMsgWriteFurther = 40;
 
 // A stdio stream into memory: the object writers all write to a FILE*.
 class ScriptBuffer {
@@ -138,18 +135,18 @@ bool AM_ViewMan::composeGuiScript(std::string& text)
     }
     if (firstColour) {
         put(file, scriptBanner(ScriptSection::COLOURS));
-        broadcast(AM_GuiObject::FLAG_COLOUR, kMsgWriteScript, 0, file);
+        broadcast(AM_GuiObject::FLAG_COLOUR, AM_ControlMessage::WRITE_SCRIPT, 0, file);
     }
     if (firstGraphic) {
         put(file, scriptBanner(ScriptSection::GRAPHICS));
-        broadcast(AM_GuiObject::FLAG_GRAPHIC, kMsgWriteScript, 0, file);
-        broadcast(AM_GuiObject::FLAG_GRAPHIC, kMsgWriteFurther, 0, file);
+        broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_SCRIPT, 0, file);
+        broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_FURTHER_SCRIPT, 0, file);
     }
     if (auto* first = rootView ? dynamic_cast<AM_ViewControl*>(rootView->getFirstChild()) : nullptr) {
         put(file, scriptBanner(ScriptSection::CONTROLS));
         first->writeControlsTree(file);
         put(file, scriptBanner(ScriptSection::PROPERTIES));
-        broadcast(AM_GuiObject::FLAG_CONTROL, kMsgWriteFurther, 0, file);
+        broadcast(AM_GuiObject::FLAG_CONTROL, AM_ControlMessage::WRITE_FURTHER_SCRIPT, 0, file);
     }
     std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", objectInstance);
     return buffer.take(text);
@@ -165,7 +162,7 @@ void AM_ViewMan::writeGuiScript()
     // Controls deleted in the editor (kept for undo) let go of what they
     // link to, so nothing written refers to them.
     if (rootView) {
-        rootView->broadcast(AM_GuiObject::FLAG_CONTROL, kMsgPrepareWrite, 0, nullptr);
+        rootView->broadcast(AM_GuiObject::FLAG_CONTROL, AM_ControlMessage::PREPARE_WRITE, 0, nullptr);
     }
     std::string text;
     if (!composeGuiScript(text)) {

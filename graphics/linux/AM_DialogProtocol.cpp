@@ -44,26 +44,26 @@ struct MenuWriter {
             return;
         for (std::size_t row = 1; row < table.size(); ++row) {
             const MenuRow& entry = table[row];
-            if (static_cast<int>(entry.flags & kMenuNumberMask) != menuNumber)
+            if (static_cast<int>(entry.flags & AM_MenuTable::PARENT_MASK) != menuNumber)
                 continue;
-            if ((mode & kModeAlternates) ? (entry.flags & kHasAlternate) != 0 : (entry.flags & kIsAlternate) != 0)
+            if (!AM_MenuTable::isShown(entry.flags, mode))
                 continue;
             std::string index = std::to_string(row);
-            if (entry.flags & kUnavailable)
+            if (entry.flags & AM_MenuTable::UNAVAILABLE)
                 index.insert(0, "~");
-            if (entry.flags & kSeparator) {
+            if (entry.flags & AM_MenuTable::SEPARATOR) {
                 out.emplace_back("/");
-            } else if (entry.flags & kSubMenu) {
+            } else if (entry.flags & AM_MenuTable::SUBMENU) {
                 const int number = subMenuNumbers[row];
                 if (number == menuNumber)
                     continue;
                 out.push_back("+" + cleanTitle(entry.title));
                 write(number, depth + 1);
                 out.emplace_back("-");
-            } else if (entry.flags & kChecked) {
+            } else if (entry.flags & AM_MenuTable::CHECKED) {
                 out.push_back("*" + cleanTitle(entry.title));
                 out.push_back(index);
-            } else if (entry.flags & kCheckable) {
+            } else if (entry.flags & AM_MenuTable::CHECKABLE) {
                 out.push_back("#" + cleanTitle(entry.title));
                 out.push_back(index);
             } else if (!entry.iconPath.empty()) {
@@ -131,7 +131,7 @@ std::vector<std::string> menuArguments(const std::vector<MenuRow>& table, int mo
     MenuWriter writer{table, mode, std::vector<int>(table.size(), 0), {}};
     int next = 0;
     for (std::size_t row = 1; row < table.size(); ++row) {
-        if (table[row].flags & kSubMenu) {
+        if (table[row].flags & AM_MenuTable::SUBMENU) {
             ++next;
             writer.subMenuNumbers[row] = table[row].subMenuNumber > 0 ? table[row].subMenuNumber : next;
         }

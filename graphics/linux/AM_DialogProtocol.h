@@ -33,6 +33,8 @@
 // cancelled); the four save-preset fields, each ended by a zero byte; the
 // chosen button's text; the chosen path.
 
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,19 +43,12 @@
 
 namespace AM_DialogProtocol {
 
-/// Flag bits of a menu table entry (the view manager's menu table).
-inline constexpr std::uint32_t kMenuNumberMask = 0xFFFF;
-inline constexpr std::uint32_t kSubMenu = 0x10000;
-inline constexpr std::uint32_t kCheckable = 0x20000;
-inline constexpr std::uint32_t kChecked = 0x40000;
-inline constexpr std::uint32_t kSeparator = 0x80000;
-inline constexpr std::uint32_t kUnavailable = 0x400000;
-inline constexpr std::uint32_t kIsAlternate = 0x800000;
-inline constexpr std::uint32_t kHasAlternate = 0x1000000;
-/// Popup mode bit that shows the alternates instead of their entries.
-inline constexpr int kModeAlternates = 0x4;
+// A row's flags are the view manager's menu-entry flags (AM_MenuTable), and
+// the popup mode's bit AM_MenuTable::SHOW_ALTERNATES shows the alternates
+// instead of their entries.
+
 /// Largest menu index an answer may name.
-inline constexpr int kMaxMenuIndex = 8191;
+inline constexpr int kMaxMenuIndex = AM_MenuTable::MAX_ENTRIES - 1;
 
 /// One row of the editor's menu table as the description needs it. Row 0 is
 /// the root ("MainMenu"); the low 16 bits of `flags` are the number of the

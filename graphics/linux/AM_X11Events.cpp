@@ -1,5 +1,7 @@
 #include "graphics/linux/AM_X11Events.h"
 
+#include <xcb/xproto.h>
+
 namespace AM_X11Input {
 
 namespace {
@@ -77,14 +79,14 @@ int tableKey(std::uint32_t symbol)
 int modifierFlags(std::uint16_t state)
 {
     int flags = 0;
-    if (state & 0x1)
-        flags |= kFlagShift;
-    if (state & (0x8 | 0x80))
-        flags |= kFlagAlt;
-    if (state & 0x40)
-        flags |= kFlagSuper;
-    if (state & 0x4)
-        flags |= kFlagControl;
+    if (state & XCB_MOD_MASK_SHIFT)
+        flags |= AM_InputModifier::SHIFT;
+    if (state & (XCB_MOD_MASK_1 | XCB_MOD_MASK_5))
+        flags |= AM_InputModifier::CONTEXT;
+    if (state & XCB_MOD_MASK_4)
+        flags |= AM_InputModifier::SUPER;
+    if (state & XCB_MOD_MASK_CONTROL)
+        flags |= AM_InputModifier::CONTROL;
     return flags;
 }
 
@@ -92,7 +94,7 @@ int translateKey(std::uint32_t unshifted, std::uint32_t shifted, std::uint16_t s
 {
     if (const int key = tableKey(unshifted))
         return key;
-    if (state & 0x1)
+    if (state & XCB_MOD_MASK_SHIFT)
         return numericKey(shifted);
     return 0;
 }

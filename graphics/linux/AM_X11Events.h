@@ -3,9 +3,9 @@
 // of X buttons, modifier masks and key symbols into the editor's terms.
 //
 // Design notes:
-// - Modifier flags: 0x1 Shift, 0x2 Alt (Mod1 or Mod5; also added to a
-//   right-button press), 0x4 Super (Mod4), 0x8 Control. Lock, Mod2 and Mod3
-//   are ignored.
+// - Modifier flags are the editor's (AM_InputModifier): SHIFT, CONTEXT (Alt:
+//   Mod1 or Mod5; also added to a right-button press), SUPER (Mod4) and
+//   CONTROL. Lock, Mod2 and Mod3 are ignored.
 // - Keys: the unshifted key symbol (column 0) is looked up in the key table;
 //   keys outside it are not delivered. When Shift is held and column 0 is
 //   not in the table, a shifted "+", "-", "." or digit (column 1) is taken,
@@ -20,6 +20,8 @@
 // - Every receiver call runs on the host's GUI thread inside
 //   AM_X11Window::readEvents. Positions are window pixels.
 
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+
 #include <cstdint>
 
 /// The receiver of the window's input (the Linux view manager, or a test's
@@ -28,7 +30,7 @@ class AM_X11EventReceiver {
 public:
     virtual ~AM_X11EventReceiver() = default;
     /// [main] A left press (flags from the modifiers) or a right press
-    /// (flags | 2). A left press returns whether the receiver takes it: only
+    /// (flags | AM_InputModifier::CONTEXT). A left press returns whether the receiver takes it: only
     /// then does motion follow.
     virtual bool mousePress(float x, float y, int flags) = 0;
     /// [main] A second left press within 200 ms of the previous one.
@@ -52,12 +54,6 @@ public:
 };
 
 namespace AM_X11Input {
-
-/// Modifier flags of the editor.
-inline constexpr int kFlagShift = 0x1;
-inline constexpr int kFlagAlt = 0x2;
-inline constexpr int kFlagSuper = 0x4;
-inline constexpr int kFlagControl = 0x8;
 
 /// Key codes delivered for keys that are no printable character.
 inline constexpr int kKeyBackspace = 8;

@@ -144,7 +144,7 @@ void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiv
             input.lastLeftPressTime = press->time;
             break;
         case 3:
-            receiver.mousePress(x, y, flags | AM_X11Input::kFlagAlt);
+            receiver.mousePress(x, y, flags | AM_InputModifier::CONTEXT);
             break;
         case 4:
         case 5:

@@ -127,7 +127,7 @@ TEST(ViewControlMessages, DisposedControlsOfferNoEntriesAndWriteNoLines)
     pane->handleMessage(nullptr, 50, 0, nullptr);
     char query[32 + sizeof(void*)] = "TestKnob";
     knob->handleMessage(nullptr, 49, 0, query);
-    EXPECT_EQ(rig.viewMan.menuItemCount, 2);
+    EXPECT_EQ(rig.viewMan.getMenuTable().itemCount(), 2);
 
     pane->setDisposed(true, false);
     knob->setDisposed(true, false);
@@ -136,7 +136,7 @@ TEST(ViewControlMessages, DisposedControlsOfferNoEntriesAndWriteNoLines)
         pane->handleMessage(knob, code, 0, query);
         knob->handleMessage(pane, code, 0, query);
     }
-    EXPECT_EQ(rig.viewMan.menuItemCount, 0);
+    EXPECT_EQ(rig.viewMan.getMenuTable().itemCount(), 0);
     std::FILE* file = std::tmpfile();
     knob->handleMessage(nullptr, 40, 0, file);
     EXPECT_EQ(std::ftell(file), 0L);

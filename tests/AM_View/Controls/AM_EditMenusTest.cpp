@@ -261,7 +261,7 @@ TEST(EditMenus, TheTargetsMenusAssignColoursAndParameters)
     AM_View_EditMenus* control = rig.menus();
     control->bindColourSlot(owner, 1);
     control->mouseDown(rig.point, 0);
-    EXPECT_EQ(rig.viewMan.menuOwner, owner);
+    EXPECT_EQ(rig.viewMan.getMenuTable().owner(), owner);
     const std::vector<std::string> colours = rig.titles();
     ASSERT_GE(colours.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(colours.begin(), colours.begin() + 4),

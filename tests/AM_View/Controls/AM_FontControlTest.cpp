@@ -184,7 +184,7 @@ TEST(FontControl, SizeMenuChecksOnlyAnExactSize)
         SCOPED_TRACE(size);
         control->setFontSize(size);
         control->buildEditMenu(kPoint, true);
-        EXPECT_EQ(rig.viewMan.menuOwner, control.get());
+        EXPECT_EQ(rig.viewMan.getMenuTable().owner(), control.get());
         const int32_t sizes = rig.viewMan.findMenuEntry("Font Size");
         ASSERT_GT(sizes, 0);
         const int32_t submenu = rig.viewMan.menuTable()[static_cast<size_t>(sizes - 1)].tag;
@@ -237,8 +237,11 @@ TEST(FontControl, ChoicesReachTheWholeSelection)
     for (TestText* control : {a.get(), b.get(), c.get()}) {
         EXPECT_FLOAT_EQ(control->getFontSize(), 28.0f);
     }
-    // Entry 0 (the control's name) is answered and changes nothing.
-    EXPECT_TRUE(rig.viewMan.chooseMenuEntry(0));
+    // Entry 0 (the control's name) is answered and changes nothing; the
+    // table itself routes no index 0 (the root) from the window.
+    EXPECT_TRUE(b->handleMenuCommand(kPoint, AM_MenuTable::EDITOR_MENU_TAG, 0, AM_MenuEntry{}));
+    EXPECT_FLOAT_EQ(b->getFontSize(), 28.0f);
+    EXPECT_FALSE(rig.viewMan.chooseMenuEntry(0));
     rig.viewMan.setSelection(nullptr);
 }
 

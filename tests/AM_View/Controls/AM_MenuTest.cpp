@@ -54,9 +54,9 @@ TEST(MenuModel, ShowingFlattensDepthFirstTheSameEachTime)
     const Menu original = buildMenu(viewMan, log);
     const Expected table[] = {
         {"Open", 0x20, 0, 0, 0},
-        {"Save", 0x10020, 0, AM_Menu::HAS_ALTERNATE, 0},
-        {"Save As", 0x20020, 0, AM_Menu::IS_ALTERNATE, 0},
-        {"-", 0, 0, AM_Menu::SEPARATOR, 0},
+        {"Save", 0x10020, 0, AM_MenuTable::HAS_ALTERNATE, 0},
+        {"Save As", 0x20020, 0, AM_MenuTable::ALTERNATE, 0},
+        {"-", 0, 0, AM_MenuTable::SEPARATOR, 0},
         {"More", 1, 0, AM_MenuTable::SUBMENU | AM_MenuTable::OWNED_TITLE, 0},
         {"Deep", 0x30020, 1, 0, 0},
         {"Empty", 2, 1, AM_MenuTable::SUBMENU | AM_MenuTable::OWNED_TITLE, 0},
@@ -121,13 +121,13 @@ TEST(MenuModel, CheckableTogglesBeforeItsCallbackAndUnavailableNeverRuns)
     Menu menu(&viewMan);
     std::vector<bool> seen;
     Action* check = menu.addAction("Snap", {});
-    check->flags |= AM_Menu::CHECKABLE;
-    check->setCallback([&seen, check] { seen.push_back((check->flags & AM_Menu::CHECKED) != 0); });
+    check->flags |= AM_MenuTable::CHECKABLE;
+    check->setCallback([&seen, check] { seen.push_back((check->flags & AM_MenuTable::CHECKED) != 0); });
     int unavailableRuns = 0;
     Action* off = menu.addAction("Paste", [&unavailableRuns] { ++unavailableRuns; });
-    off->flags |= AM_Menu::UNAVAILABLE;
+    off->flags |= AM_MenuTable::UNAVAILABLE;
     Action* bare = menu.addAction("Bare", {});
-    bare->flags |= AM_Menu::CHECKABLE;
+    bare->flags |= AM_MenuTable::CHECKABLE;
     viewMan.openMenu(nullptr, kPoint, 0);
     viewMan.popupMenu(menu, 0);
     Menu* held = viewMan.heldMenu();
@@ -135,19 +135,19 @@ TEST(MenuModel, CheckableTogglesBeforeItsCallbackAndUnavailableNeverRuns)
     EXPECT_TRUE(held->handleCommand(0x20));
     EXPECT_TRUE(held->handleCommand(0x20));
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
-    EXPECT_EQ(held->findAction(0x20)->flags & AM_Menu::CHECKED, 0u);
+    EXPECT_EQ(held->findAction(0x20)->flags & AM_MenuTable::CHECKED, 0u);
 
     // Never run nor ticked: the model answers it (no owner gets it), and
     // neither table routes it (the fake once did, and answered true).
     EXPECT_TRUE(held->handleCommand(0x10020));
     EXPECT_FALSE(viewMan.chooseMenuEntry(viewMan.findMenuEntry("Paste")));
     EXPECT_EQ(unavailableRuns, 0);
-    EXPECT_EQ(held->findAction(0x10020)->flags & AM_Menu::CHECKED, 0u);
-    EXPECT_EQ(viewMan.menuTable()[1].flags & AM_Menu::UNAVAILABLE, AM_Menu::UNAVAILABLE);
+    EXPECT_EQ(held->findAction(0x10020)->flags & AM_MenuTable::CHECKED, 0u);
+    EXPECT_EQ(viewMan.menuTable()[1].flags & AM_MenuTable::UNAVAILABLE, AM_MenuTable::UNAVAILABLE);
 
     // Without a callback a choice is still handled and still ticks.
     EXPECT_TRUE(held->handleCommand(0x20020));
-    EXPECT_NE(held->findAction(0x20020)->flags & AM_Menu::CHECKED, 0u);
+    EXPECT_NE(held->findAction(0x20020)->flags & AM_MenuTable::CHECKED, 0u);
 }
 
 TEST(MenuModel, LinkedActionTwiceKeepsTheSecond)
@@ -159,8 +159,8 @@ TEST(MenuModel, LinkedActionTwiceKeepsTheSecond)
     EXPECT_EQ(action->alternate.get(), second);
     EXPECT_EQ(second->title, "Copy Path");
     EXPECT_EQ(second->alternate, nullptr);
-    EXPECT_EQ(action->flags, AM_Menu::HAS_ALTERNATE);
-    EXPECT_EQ(second->flags, AM_Menu::IS_ALTERNATE);
+    EXPECT_EQ(action->flags, AM_MenuTable::HAS_ALTERNATE);
+    EXPECT_EQ(second->flags, AM_MenuTable::ALTERNATE);
 }
 
 TEST(MenuModel, MovingMenusKeepsTitlesAndTakesEntries)
@@ -196,7 +196,7 @@ TEST(MenuModel, MovingMenusKeepsTitlesAndTakesEntries)
     viewMan.showMenuAt(kPoint, 0, titled);
     EXPECT_EQ(titled.title, "Top");
     EXPECT_TRUE(titled.items.empty());
-    EXPECT_EQ(viewMan.menuOwner, nullptr);
+    EXPECT_EQ(viewMan.getMenuTable().owner(), nullptr);
 }
 
 TEST(MenuModel, CopyIsDeep)
@@ -204,7 +204,7 @@ TEST(MenuModel, CopyIsDeep)
     int runs = 0;
     Menu menu;
     Action* action = menu.addTaggedAction("One", [&runs] { ++runs; }, 9);
-    action->flags |= AM_Menu::CHECKABLE | AM_Menu::CHECKED;
+    action->flags |= AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED;
     action->setLinkedAction("One More", [&runs] { runs += 10; });
     menu.addSubMenu("Sub")->addAction("Two", {});
     Menu twin = menu.copy();
@@ -214,7 +214,7 @@ TEST(MenuModel, CopyIsDeep)
     auto* copied = dynamic_cast<Action*>(twin.items[0].get());
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->tag, 9u);
-    EXPECT_EQ(copied->flags, AM_Menu::CHECKABLE | AM_Menu::CHECKED | AM_Menu::HAS_ALTERNATE);
+    EXPECT_EQ(copied->flags, AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED | AM_MenuTable::HAS_ALTERNATE);
     copied->callback();
     copied->alternate->callback();
     EXPECT_EQ(runs, 11);
@@ -229,7 +229,7 @@ TEST(MenuModel, CopyIsDeep)
 TEST(MenuModel, RefusedEntriesStayUnchosen)
 {
     MenuViewMan viewMan;
-    viewMan.menuCapacity = 4; // root and three entries
+    viewMan.getMenuTable().entryLimit = 4; // root and three entries
     std::vector<std::string> log;
     Menu menu(&viewMan);
     menu.addAction("A", [&log] { log.push_back("A"); });
@@ -239,8 +239,8 @@ TEST(MenuModel, RefusedEntriesStayUnchosen)
     menu.addAction("After", [&log] { log.push_back("After"); });
     viewMan.openMenu(nullptr, kPoint, 0);
     viewMan.popupMenu(menu, 0);
-    EXPECT_EQ(viewMan.menuItemCount, 3);
-    EXPECT_EQ(viewMan.refusedMenuEntries, 2);
+    EXPECT_EQ(viewMan.getMenuTable().itemCount(), 3);
+    EXPECT_EQ(viewMan.getMenuTable().refusedCount(), 2);
     Menu* held = viewMan.heldMenu();
     EXPECT_TRUE(held->handleCommand(0x20));
     EXPECT_TRUE(held->handleCommand(0x10020));
@@ -250,7 +250,7 @@ TEST(MenuModel, RefusedEntriesStayUnchosen)
 
     // A refused submenu takes its entries with it.
     MenuViewMan small;
-    small.subMenuLimit = 0;
+    small.getMenuTable().subMenuLimit = 0;
     Menu nested(&small);
     nested.addSubMenu("S")->addAction("Inside", {});
     nested.addAction("Top", {});

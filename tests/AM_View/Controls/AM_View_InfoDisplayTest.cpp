@@ -12,6 +12,7 @@
 
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "archive/AM_FileArchiveProgress.h"
+#include "presets/ModulePresetList.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(InfoDisplay, SlotInformationStaysAHundredTicksAndAPresetChangeHoldsOffAllBu
     EXPECT_TRUE(d->mouseEntered(point, point));
     EXPECT_EQ(d->infoCountdown, 0) << "the pointer entering ends it";
 
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_CHANGED, 0, nullptr);
+    d->handleMessage(nullptr, kPresetMessageCurrentPresetChanged, 0, nullptr);
     EXPECT_EQ(d->presetChangeHold, 10) << "message 70 holds too";
     AM_ControlRig::tick(d, 10);
     d->infoSlotMask = 0x2;

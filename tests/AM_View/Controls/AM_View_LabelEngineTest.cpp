@@ -11,6 +11,7 @@
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "product/Drumkrake_AudioMan.h"
 #include "support/AM_TestSupport.h"
+#include "presets/ModulePresetList.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(LabelEngine, AMetaLabelShowsTheLoadedFactoryPresetsAuthorAndDescription)
 
         const std::string preset = AM_Test::dataPath("../../presets/factory/Clap Snap.z2o");
         ASSERT_TRUE(product->loadPreset(preset.c_str()));
-        viewMan.broadcast(0, AM_View_Label::MSG_PRESET_CHANGED, 0, nullptr);
+        viewMan.broadcast(0, kPresetMessageCurrentPresetChanged, 0, nullptr);
         const std::string shown = label->getLongText();
         EXPECT_NE(shown, before);
         EXPECT_NE(shown.find("tarvo"), std::string::npos) << shown;

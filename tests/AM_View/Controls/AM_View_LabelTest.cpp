@@ -11,6 +11,7 @@
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "presets/ModulePresetList.h"
 
 #include <gtest/gtest.h>
 
@@ -246,12 +247,12 @@ TEST(Label, TheInformationTextJoinsTheSixMetaTextsInCatalogueOrder)
     rig.set(rig.metaA + 1, std::string(511, 'd'));
     rig.set(rig.metaCat, "");
     rig.set(rig.metaCat + 2, "");
-    rig.viewMan.broadcast(0, AM_View_Label::MSG_PRESET_CHANGED, 0, nullptr);
+    rig.viewMan.broadcast(0, kPresetMessageCurrentPresetChanged, 0, nullptr);
     EXPECT_EQ(std::string(label->getLongText()), std::string(510, 'd') + "\n\n" + std::string(126, 'a'));
 
     rig.set(rig.metaA, "");
     rig.set(rig.metaA + 1, "");
-    rig.viewMan.broadcast(0, AM_View_Label::MSG_PRESET_CHANGED, 0, nullptr);
+    rig.viewMan.broadcast(0, kPresetMessageCurrentPresetChanged, 0, nullptr);
     EXPECT_STREQ(label->getLongText(), "- no information available -");
 
     MetaRig missing(false);
@@ -314,7 +315,7 @@ TEST(Label, TheInformationTextIsWrappedOnceUntilItsTextOrWidthChanges)
     label->draw(rig.fixed);
     EXPECT_GT(rig.fixed.measures, 0) << "a new width wraps again";
     rig.fixed.measures = 0;
-    rig.viewMan.broadcast(0, AM_View_Label::MSG_PRESET_CHANGED, 0, nullptr);
+    rig.viewMan.broadcast(0, kPresetMessageCurrentPresetChanged, 0, nullptr);
     label->draw(rig.fixed);
     EXPECT_GT(rig.fixed.measures, 0) << "a new text wraps again";
 }

@@ -258,7 +258,8 @@ TEST(MultiOrder, ContextCommands)
     }
     OrderRig rig;
     rig.press(3, 0);
-    rig.viewMan.menuItemCount = 0;
+    rig.viewMan.openMenu(nullptr, nullptr, 0); // an empty table, closed again
+    rig.viewMan.closeMenu();
     rig.press(3, 2);
     EXPECT_EQ(rig.viewMan.findMenuEntry("Morph"), -1) << "the selected cell takes a plain press";
     EXPECT_EQ(rig.editor->edits(), (Log{"select 3", "select 3"}));

@@ -192,8 +192,8 @@ struct ClickCase {
 
 TEST(PresetSelector, ClickSequencesLeaveTheSelectionAndLoadsTheyShould)
 {
-    constexpr int32_t shift = AM_View_PresetSelector::MOUSE_SHIFT;
-    constexpr int32_t control = AM_View_PresetSelector::MOUSE_CONTROL;
+    constexpr int32_t shift = AM_InputModifier::SHIFT;
+    constexpr int32_t control = AM_InputModifier::CONTROL;
     const ClickCase cases[] = {
         {"plain click loads and selects", {{1, 0}}, {1}, "B", 1},
         {"control toggles", {{0, 0}, {2, control}, {3, control}, {2, control}}, {0, 3}, "A", 1},

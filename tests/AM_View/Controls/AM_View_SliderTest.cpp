@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int32_t kShift = 1;
-constexpr int32_t kContext = 2;
-constexpr int32_t kControl = 8;
-
 struct SliderRig : AM_ControlRig {
     SliderRig() { addType("Slider", &AM_View_Slider::create, 24, 103); }
 
@@ -136,7 +132,7 @@ TEST(Slider, EachPressChoosesItsDragMode)
         EXPECT_TRUE(flat->isRelativeDrag()) << "on the handle";
         flat->handleRelease(onHandle);
         EXPECT_FLOAT_EQ(flat->getValue(), 50.0f);
-        flat->handlePress(onHandle, kControl);
+        flat->handlePress(onHandle, AM_InputModifier::CONTROL);
         EXPECT_FALSE(flat->isRelativeDrag()) << "Control jumps on the handle too";
         EXPECT_TRUE(flat->isIntegerJump()) << "range above 3";
         flat->handleRelease(onHandle);
@@ -207,7 +203,7 @@ TEST(Slider, ControlDragsSnapToTheNearerPointOrEnd)
     for (const SnapCase c : {SnapCase{40, 25}, SnapCase{80, 75}, SnapCase{90, 100}, SnapCase{10, 0}}) {
         SCOPED_TRACE(c.target);
         const float press[2] = {0, 12};
-        SliderRig::gesture(s, press, {{c.target * 1.03f, 12}}, kControl);
+        SliderRig::gesture(s, press, {{c.target * 1.03f, 12}}, AM_InputModifier::CONTROL);
         EXPECT_FLOAT_EQ(s->getValue(), c.lands);
     }
     ASSERT_EQ(s->getSnapPoints().size(), 2u);
@@ -218,7 +214,7 @@ TEST(Slider, ControlDragsSnapToTheNearerPointOrEnd)
     EXPECT_FLOAT_EQ(s->getValue(), 40.0f) << "without Control no snapping";
 
     // The context menu offers the points, lowest first, and sets them.
-    s->handlePress(press, kContext);
+    s->handlePress(press, AM_InputModifier::CONTEXT);
     const int32_t item = rig.viewMan.findMenuEntry("set to quarter");
     ASSERT_NE(item, -1);
     EXPECT_LT(item, rig.viewMan.findMenuEntry("set to three quarters"));
@@ -284,7 +280,7 @@ TEST(Slider, DragScaleStepsAndTravelsThatEndAtOnce)
     rig.handle(s, 200, 24);
     EXPECT_FLOAT_EQ(s->dragScale(), 1.0f);
     const float press[2] = {30, 12};
-    SliderRig::gesture(s, press, {{40, 12}}, kShift);
+    SliderRig::gesture(s, press, {{40, 12}}, AM_InputModifier::SHIFT);
     EXPECT_FLOAT_EQ(s->getValue(), 50.1f) << "a fine drag, 0.01 per pixel";
     s->draw(rig.fixed);
 }
@@ -296,7 +292,8 @@ TEST(Slider, WheelStepsAndReturnToZero)
         int32_t modifiers;
         float step;
     };
-    for (const WheelCase c : {WheelCase{1, 0, 0.01f}, WheelCase{10, 0, 1}, WheelCase{10, kShift, 0.01f}}) {
+    for (const WheelCase c :
+         {WheelCase{1, 0, 0.01f}, WheelCase{10, 0, 1}, WheelCase{10, AM_InputModifier::SHIFT, 0.01f}}) {
         SCOPED_TRACE(c.maximum);
         SliderRig rig;
         AM_View_Slider* s = rig.slider(kVertical, 0, c.maximum, 0.5f);

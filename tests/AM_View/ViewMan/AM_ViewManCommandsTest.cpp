@@ -208,7 +208,7 @@ TEST(ViewManCommands, ControlHeldPresetStepsQueueAHundredAndUnknownCodesDoNothin
     const float blank[2] = {390, 290};
     rig.run("nepr"); // no preset list: nothing to step, nothing queued
     EXPECT_EQ(rig.viewMan->getPendingPresetSteps(), 0);
-    rig.viewMan->mouseDown(blank, AM_ViewMan::MODIFIER_CONTROL);
+    rig.viewMan->mouseDown(blank, AM_InputModifier::CONTROL);
     rig.viewMan->mouseUp(blank);
     rig.run("nepr", "NoSuchList");
     EXPECT_EQ(rig.viewMan->getPendingPresetSteps(), 100);
@@ -270,7 +270,7 @@ TEST(ViewManCommands, PresetCommandsReachThePresetList)
     EXPECT_EQ(rig.loads(), before + 1);
     EXPECT_EQ(vm.getPendingPresetSteps(), 0);
     const float blank[2] = {390, 290};
-    vm.mouseDown(blank, AM_ViewMan::MODIFIER_CONTROL);
+    vm.mouseDown(blank, AM_InputModifier::CONTROL);
     vm.mouseUp(blank);
     run("pvpr");
     EXPECT_EQ(rig.loads(), before + 2);

@@ -227,11 +227,11 @@ TEST(ViewManInput, SkinEditorRenamesOnDoubleClickAndActsOnKeys)
     vm.mouseUp(inA);
     EXPECT_EQ(vm.getSelection(), rig.first);
     const float inB[2] = {110, 10};
-    EXPECT_TRUE(vm.mouseDown(inB, AM_ViewMan::MODIFIER_SHIFT));
+    EXPECT_TRUE(vm.mouseDown(inB, AM_InputModifier::SHIFT));
     vm.mouseUp(inB);
     EXPECT_TRUE(rig.second->isSelected());
     EXPECT_TRUE(rig.first->isSelected());
-    EXPECT_TRUE(vm.mouseDown(inB, AM_ViewMan::MODIFIER_SHIFT));
+    EXPECT_TRUE(vm.mouseDown(inB, AM_InputModifier::SHIFT));
     vm.mouseUp(inB);
     EXPECT_FALSE(rig.second->isSelected());
     EXPECT_EQ(vm.getSelection(), rig.first);
@@ -433,7 +433,7 @@ TEST(ViewManInput, SkinEditorPressesClimbGroupsPointTheTreeViewAndCloneWithSuper
     ASSERT_EQ(vm.getSelection(), group);
     EXPECT_EQ(vm.getTreeViewTarget(), vm.getRootView());
     ASSERT_TRUE(member->getState() & AM_ViewControl::STATE_IN_SELECTED);
-    EXPECT_TRUE(vm.mouseDown(onMember, AM_ViewMan::MODIFIER_SHIFT)); // the member joins the selection
+    EXPECT_TRUE(vm.mouseDown(onMember, AM_InputModifier::SHIFT)); // the member joins the selection
     vm.mouseUp(onMember);
     ASSERT_TRUE(member->isSelected());
     rig.log.clear();
@@ -453,7 +453,7 @@ TEST(ViewManInput, SkinEditorPressesClimbGroupsPointTheTreeViewAndCloneWithSuper
     vm.mouseUp(onPane);
     ASSERT_EQ(vm.getSelection(), pane);
     const int32_t before = vm.getRootView()->getNumChildren();
-    vm.mouseDown(onPane, AM_ViewMan::MODIFIER_SUPER | AM_ViewMan::MODIFIER_CONTROL);
+    vm.mouseDown(onPane, AM_InputModifier::SUPER | AM_InputModifier::CONTROL);
     vm.mouseUp(onPane);
     EXPECT_EQ(vm.getRootView()->getNumChildren(), before + 1);
     ASSERT_NE(vm.getFocusControl(), nullptr);

@@ -16,7 +16,7 @@ AM_FakeViewMan::AM_FakeViewMan(int32_t hostCapacity)
 
 AM_FakeViewMan::~AM_FakeViewMan()
 {
-    rootMenu.reset();
+    menus.close();
     deleteControls();
     delete firstGraphic;
     delete firstColour;

@@ -10,7 +10,9 @@
 
 #include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_ViewMenuTable.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AM_View/support/AM_MenuTableProbe.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
@@ -170,13 +172,12 @@ public:
     /// Every rectangle invalidateRect was given (null: the whole editor).
     std::vector<std::vector<float>> dirtyRects;
 
-    // The menu table (AM_FakeViewManMenus.cpp): records what is added as
-    // the view manager's table does (separators dropped, owned titles cut
-    // at 63 bytes), refuses entries past menuCapacity and submenus past
-    // subMenuLimit, and lets a test choose an entry as the window system
-    // would answer.
+    // The menu table (AM_FakeViewManMenus.cpp): the view manager's own
+    // table (AM_ViewMenuTable), whose limits a test may lower; runMenu
+    // records each showing, and a test chooses an entry as the window
+    // system would answer.
     void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
-    bool isMenuOpen() override { return menuOpen; }
+    bool isMenuOpen() override { return menus.isOpen(); }
     int32_t addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra, uint32_t flags, void* data,
                         const AM_Graphic* icon = nullptr) override;
     int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
@@ -190,27 +191,26 @@ public:
 
     /// Routes entry index of the open table as the window system's answer
     /// would (owner, menu position, the table's tag); false for an index
-    /// outside the table.
-    bool chooseMenuEntry(int32_t index);
+    /// outside the table or a closed table.
+    bool chooseMenuEntry(int32_t index) { return menus.choose(*this, index); }
     /// The first entry (from 1) with that title, or -1.
-    int32_t findMenuEntry(const char* title) const;
-    /// Entries 1 to menuItemCount.
-    std::vector<AM_MenuEntry> menuTable() const;
+    int32_t findMenuEntry(const char* title) const { return AM_MenuTableProbe::find(menus.entries(), title); }
+    /// Entries 1 to the last one.
+    std::vector<AM_MenuEntry> menuTable() const { return menus.entries(); }
     /// Titles of the entries the window system would list for runMenu's
     /// value (alternates only with bit 0x4, their actions only without).
-    std::vector<std::string> shownTitles(int32_t value) const;
+    std::vector<std::string> shownTitles(int32_t value) const
+    {
+        return AM_MenuTableProbe::shownTitles(menus.entries(), value);
+    }
     /// The menu taken over by the last popupMenu, or null.
-    AM_Menu::Menu* heldMenu() const { return rootMenu.get(); }
+    AM_Menu::Menu* heldMenu() const { return menus.heldMenu(); }
+    /// The table itself: its owner, counts and limits.
+    AM_ViewMenuTable& getMenuTable() { return menus; }
 
     std::map<int32_t, std::string> resourcePaths;
-    int32_t menuCapacity = 8192;
-    int32_t subMenuLimit = 255;
-    int32_t refusedMenuEntries = 0;
     int32_t menuAnswer = 0;                           // what runMenu answers
     std::vector<std::pair<int32_t, int32_t>> menuRuns; // (value, tag) of each runMenu
-    int32_t menuItemCount = 0;
-    int32_t subMenuCount = 0;
-    AM_ViewControl* menuOwner = nullptr;
 
     /// A control type createControl knows.
     void registerControlType(const char* typeName, AM_ControlFactory factory, float width, float height);
@@ -431,17 +431,7 @@ public:
     std::vector<int32_t> recentParameters;
 
 private:
-    struct MenuSlot {
-        AM_MenuEntry entry;
-        std::string ownedTitle;
-    };
-    int32_t takeMenuIndex();
-    std::vector<MenuSlot> menuSlots;
-    std::unique_ptr<AM_Menu::Menu> rootMenu;
-    float menuPosition[2] = {};
-    bool menuOpen = false;
-    bool lastItemWasSeparator = true;
-    int32_t menuGeneration = 0;
+    AM_ViewMenuTable menus;
 
     struct ControlType {
         AM_ControlFactory factory;

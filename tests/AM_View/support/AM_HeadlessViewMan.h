@@ -10,6 +10,7 @@
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AM_View/support/AM_MenuTableProbe.h"
 #include "AM_View/support/AM_FakeBridge.h"
 
 #include <deque>
@@ -82,35 +83,23 @@ private:
     std::unique_ptr<AM_Cairo_Context> context;
 };
 
-/// The editor's real menu table under the recording names of the fake view
-/// manager's table, so that the menu model's tests run on both: a view
-/// manager without engine nor window whose table refuses entries past
-/// menuCapacity and submenus past subMenuLimit (counted), and mirrors the
-/// table's count and owner.
+/// The editor's real menu table under the reading names of the fake view
+/// manager's, so that the menu model's tests run on both: a view manager
+/// without engine nor window.
 class AM_HeadlessMenuTable : public AM_HeadlessViewMan {
 public:
     AM_HeadlessMenuTable() : AM_HeadlessViewMan(nullptr) {}
-
-    void openMenu(AM_ViewControl* owner, const float position[2], int32_t tag) override;
-    int32_t addMenuItem(int32_t parent, int32_t tag, const char* title, uint64_t extra, uint32_t flags, void* data,
-                        const AM_Graphic* icon = nullptr) override;
-    int32_t addSubMenu(int32_t parent, const char* title, uint64_t extra, bool copyTitle,
-                       const AM_Graphic* icon = nullptr) override;
-    void closeMenu() override;
 
     /// Entries 1 to the last one, the index of the first of that title (-1:
     /// none), the titles the window would list for runMenu's value, the held
     /// model menu.
     std::vector<AM_MenuEntry> menuTable() const { return getMenuEntries(); }
-    int32_t findMenuEntry(const char* title) const;
-    std::vector<std::string> shownTitles(int32_t value) const;
+    int32_t findMenuEntry(const char* title) const { return AM_MenuTableProbe::find(getMenuEntries(), title); }
+    std::vector<std::string> shownTitles(int32_t value) const
+    {
+        return AM_MenuTableProbe::shownTitles(getMenuEntries(), value);
+    }
     AM_Menu::Menu* heldMenu() const { return getHeldMenu(); }
-
-    int32_t menuCapacity = AM_MenuTable::MAX_ENTRIES;
-    int32_t subMenuLimit = AM_MenuTable::MAX_SUBMENUS;
-    int32_t refusedMenuEntries = 0;
-    int32_t menuItemCount = 0;         // mirrors the table's
-    AM_ViewControl* menuOwner = nullptr; // mirrors the table's
 };
 
 /// A bridge that records what the editor sends to the engine.

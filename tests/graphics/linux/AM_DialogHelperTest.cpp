@@ -77,8 +77,9 @@ TEST_F(DialogHelper, MenuCommandLineAndAnswers)
 {
     installStub("5");
     AM_DialogHelper helper;
-    const std::vector<MenuRow> table{{"MainMenu", 0, ""}, {"Copy", 0, ""}, {"", kSeparator, ""}, {"Snap", kChecked, ""},
-                                     {"Size", kSubMenu, ""},  {"Small", 1, ""}, {"Large", 1, ""},  {"-", 0, ""}};
+    const std::vector<MenuRow> table{{"MainMenu", 0, ""}, {"Copy", 0, ""},  {"", AM_MenuTable::SEPARATOR, ""},
+                                     {"Snap", AM_MenuTable::CHECKED, ""},  {"Size", AM_MenuTable::SUBMENU, ""},
+                                     {"Small", 1, ""},     {"Large", 1, ""}, {"-", 0, ""}};
     std::optional<int> chosen;
     int calls = 0;
     ASSERT_TRUE(helper.startMenu(table, 0, [&](std::optional<int> index) {

@@ -14,9 +14,9 @@ std::vector<MenuRow> exampleTable()
     return {
         {"MainMenu", 0, ""},
         {"Copy", 0, ""},
-        {"", kSeparator, ""},
-        {"Snap", kChecked | kCheckable, ""},
-        {"Size", kSubMenu, ""},
+        {"", AM_MenuTable::SEPARATOR, ""},
+        {"Snap", AM_MenuTable::CHECKED | AM_MenuTable::CHECKABLE, ""},
+        {"Size", AM_MenuTable::SUBMENU, ""},
         {"Small", 1, ""},
         {"Large", 1, ""},
     };
@@ -34,16 +34,16 @@ TEST(DialogMenu, KindsAlternatesAndSelfSubMenus)
 {
     const std::vector<MenuRow> table{
         {"MainMenu", 0, ""},
-        {"Tick", kCheckable, ""},
+        {"Tick", AM_MenuTable::CHECKABLE, ""},
         {"Kick", 0, "/skin/kick.png"},
-        {"Move", kHasAlternate, ""},
-        {"Move all", kIsAlternate, ""},
-        {"Self", kSubMenu | 1, ""}, // sub-menu 1 inside itself: never written
-        {"Greyed", kUnavailable, ""},
+        {"Move", AM_MenuTable::HAS_ALTERNATE, ""},
+        {"Move all", AM_MenuTable::ALTERNATE, ""},
+        {"Self", AM_MenuTable::SUBMENU | 1, ""}, // sub-menu 1 inside itself: never written
+        {"Greyed", AM_MenuTable::UNAVAILABLE, ""},
     };
     EXPECT_EQ(menuArguments(table, 0),
               (Arguments{"menu", "#Tick", "1", "@Kick", "2", "/skin/kick.png", "Move", "3", "Greyed", "~6"}));
-    EXPECT_EQ(menuArguments(table, kModeAlternates),
+    EXPECT_EQ(menuArguments(table, AM_MenuTable::SHOW_ALTERNATES),
               (Arguments{"menu", "#Tick", "1", "@Kick", "2", "/skin/kick.png", "Move all", "4", "Greyed", "~6"}));
 }
 
@@ -63,8 +63,8 @@ TEST(DialogMenu, TitleEscapeRule)
         EXPECT_EQ(plainTitleArgument(title), argument);
         EXPECT_EQ(unescapePlainTitle(plainTitleArgument(title)), cleanTitle(title));
     }
-    std::vector<MenuRow> table{{"MainMenu", 0, ""}, {"-", 0, ""}, {"+x", 0, ""}, {"Sub", kSubMenu, ""},
-                               {"/", 1, ""},        {"a\nb", kChecked, ""}};
+    std::vector<MenuRow> table{{"MainMenu", 0, ""}, {"-", 0, ""}, {"+x", 0, ""}, {"Sub", AM_MenuTable::SUBMENU, ""},
+                               {"/", 1, ""},        {"a\nb", AM_MenuTable::CHECKED, ""}};
     const Arguments written = menuArguments(table, 0);
     EXPECT_EQ(written, (Arguments{"menu", "\\-", "1", "\\+x", "2", "+Sub", "\\/", "4", "-", "*a b", "5"}));
 

@@ -30,9 +30,14 @@ TEST(X11Input, ModifierMasksBecomeFlags)
         std::uint16_t state;
         int flags;
     } cases[] = {
-        {0x1, kFlagShift},  {0x8, kFlagAlt},      {0x80, kFlagAlt}, {0x40, kFlagSuper},
-        {0x4, kFlagControl}, {0x2 | 0x10 | 0x20, 0}, // Lock, Mod2 (NumLock) and Mod3 ignored
-        {0x1 | 0x4 | 0x8 | 0x40 | 0x100, kFlagShift | kFlagControl | kFlagAlt | kFlagSuper},
+        {0x1, AM_InputModifier::SHIFT},
+        {0x8, AM_InputModifier::CONTEXT},
+        {0x80, AM_InputModifier::CONTEXT},
+        {0x40, AM_InputModifier::SUPER},
+        {0x4, AM_InputModifier::CONTROL},
+        {0x2 | 0x10 | 0x20, 0}, // Lock, Mod2 (NumLock) and Mod3 ignored
+        {0x1 | 0x4 | 0x8 | 0x40 | 0x100,
+         AM_InputModifier::SHIFT | AM_InputModifier::CONTROL | AM_InputModifier::CONTEXT | AM_InputModifier::SUPER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);

@@ -360,6 +360,43 @@ protected:
     {
         pump(server, instance, [] { return false; }, ms);
     }
+    // Page 3 (filter and lag) through its tab.
+    bool showFilterPage(AM_Test::Xvfb& server, Instance& instance)
+    {
+        const bool clicked = AM_Test::xdotool(
+            {"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY), "click", "1"});
+        settle(server, instance);
+        return clicked;
+    }
+    // On page 3, the pointer comes to the cutoff from above (a --sync move
+    // to where the pointer already is waits for a motion that never comes),
+    // presses and moves down 50 pixels in five steps; the button stays down.
+    bool dragCutoffDown(AM_Test::Xvfb& server, Instance& instance)
+    {
+        if (!showFilterPage(server, instance)) {
+            return false;
+        }
+        const auto moveTo = [&](int y, int settleMs) {
+            const bool moved =
+                AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(y)});
+            settle(server, instance, settleMs);
+            return moved;
+        };
+        if (!moveTo(kCutoffY - 10, 100) || !moveTo(kCutoffY, 100)) {
+            return false;
+        }
+        const bool pressed = AM_Test::xdotool({"mousedown", "1"});
+        settle(server, instance, 100);
+        if (!pressed) {
+            return false;
+        }
+        for (int step = 1; step <= 5; ++step) {
+            if (!moveTo(kCutoffY + 10 * step, 60)) {
+                return false;
+            }
+        }
+        return true;
+    }
     uint32_t cutoffId(Instance& instance)
     {
         for (const AM_TestHost::ParamInfo& info : instance.params()) {
@@ -429,21 +466,7 @@ TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
-    // Page 3: filter and lag.
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY),
-                                  "click", "1"}));
-    settle(server, *instance);
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY - 10)}));
-    settle(server, *instance, 100);
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY)}));
-    settle(server, *instance, 100);
-    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(server, *instance, 100);
-    for (int step = 1; step <= 5; ++step) {
-        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX),
-                                      std::to_string(kCutoffY + 10 * step)}));
-        settle(server, *instance, 60);
-    }
+    ASSERT_TRUE(dragCutoffDown(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     settle(server, *instance);
 
@@ -492,9 +515,7 @@ TEST_P(EditorWindow, HostAutomationOnTheAudioThreadMovesTheKnob)
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY),
-                                  "click", "1"}));
-    settle(server, *instance);
+    ASSERT_TRUE(showFilterPage(server, *instance));
     cairo_surface_t* knobBefore = capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
 
     double low = 0.0;
@@ -619,20 +640,7 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheDraggedKnobsValue)
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY),
-                                  "click", "1"}));
-    settle(server, *instance);
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY - 10)}));
-    settle(server, *instance, 100);
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY)}));
-    settle(server, *instance, 100);
-    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(server, *instance, 100);
-    for (int step = 1; step <= 5; ++step) {
-        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX),
-                                      std::to_string(kCutoffY + 10 * step)}));
-        settle(server, *instance, 60);
-    }
+    ASSERT_TRUE(dragCutoffDown(server, *instance));
     cairo_surface_t* shown = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     settle(server, *instance);

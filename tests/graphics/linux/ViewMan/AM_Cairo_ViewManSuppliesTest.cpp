@@ -186,7 +186,7 @@ TEST_F(CairoViewManSupplies, TheFormattersReadTheFineFlagAndNamesThroughTheViewM
     const float rect[4] = {10, 10, 48, 48};
     ASSERT_NE(addControl("Knob", rect), nullptr);
     const float onKnob[2] = {30, 30};
-    vm->mouseDown(onKnob, AM_ViewMan::MODIFIER_SHIFT);
+    vm->mouseDown(onKnob, AM_InputModifier::SHIFT);
     EXPECT_EQ(format("percent", level, 50.0f), "50.00%");
     EXPECT_EQ(format("mix", level, 30.0f), "70.00 : 30.00");
     vm->mouseUp(onKnob);

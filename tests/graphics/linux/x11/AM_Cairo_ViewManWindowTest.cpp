@@ -6,7 +6,7 @@
 // stops the tick but an Expose is still copied, a menu and a bound label's
 // text are answered by the real helper program, and the formats' open and
 // close sequence keeps the window's order.
-#include "AM_XvfbSupport.h"
+#include "AM_EditorWindowRig.h"
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
@@ -100,84 +100,35 @@ public:
     int idles = 0;
 };
 
-std::uint32_t pixelAt(xcb_connection_t* client, xcb_window_t id, int x, int y)
-{
-    xcb_get_image_reply_t* reply =
-        xcb_get_image_reply(client,
-                            xcb_get_image(client, XCB_IMAGE_FORMAT_Z_PIXMAP, id, static_cast<std::int16_t>(x),
-                                          static_cast<std::int16_t>(y), 1, 1, ~0u),
-                            nullptr);
-    if (!reply) {
-        return 0xDEADBEEF;
-    }
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, xcb_get_image_data(reply), sizeof pixel);
-    std::free(reply);
-    return pixel & 0xFFFFFFu;
-}
+using AM_Test::pixelAt;
 
-class CairoViewManWindow : public ::testing::Test {
+class CairoViewManWindow : public ::testing::Test,
+                           protected AM_Test::EditorWindowRig<AM_HeadlessBridge, RecordingViewMan> {
 protected:
-    void SetUp() override
-    {
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        engine.addParameter("PCore", "UI_op", "UI Operations", AM_ParamTypeInteger, 0, 1000000, 4);
-        engine.addParameter("PCore", "GScale", "GUI Scale", AM_ParamTypeInteger, -3, 10, 0);
-        resources = AM_Test::makeTempDir("resources");
-        ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt",
-                                       "CONTROL type='Layout-Stack' name='Main' bounds='0 0 400 300'\n"));
-    }
-    void TearDown() override
-    {
-        // The editor's order: the view manager goes before the window.
-        if (vm) {
-            vm->closeGUI();
-            vm.reset();
-        }
-        window.destroy();
-    }
+    void SetUp() override { ASSERT_TRUE(prepare("CONTROL type='Layout-Stack' name='Main' bounds='0 0 400 300'\n")); }
+    void TearDown() override { close(); }
 
-    // The editor inside a parent at (0, 0) of the root: window positions
-    // are screen positions, as xdotool gives them.
     bool open(AM_Test::Xvfb& server)
     {
-        parent = server.makeParent(400, 300);
-        if (!window.create(parent, 400, 300)) {
+#ifdef AM_DIALOG_PROGRAM
+        const char* dialogProgram = AM_DIALOG_PROGRAM;
+#else
+        const char* dialogProgram = nullptr;
+#endif
+        if (!EditorWindowRig::open(server, 400, 300, 400, 300, dialogProgram)) {
             return false;
         }
-#ifdef AM_DIALOG_PROGRAM
-        vm = std::make_unique<RecordingViewMan>(&bridge, 0, nullptr, &window, AM_DIALOG_PROGRAM);
-#else
-        vm = std::make_unique<RecordingViewMan>(&bridge, 0, nullptr, &window);
-#endif
-        vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
-        vm->setResourcePath(AM_ViewResource::FOLDER, resources);
-        float rect[4] = {0, 0, 400, 300};
-        vm->openGUI(rect);
         probe = new Probe(vm.get());
         vm->getRootView()->addChildControl(probe, AM_ViewControl::ALL_LAYERS, false);
         vm->invalidateRect(nullptr);
-        tickUntil([] { return false; }, 300);
+        settle();
         return true;
-    }
-    // Idle ticks (the pump's entry) until done or the time is up.
-    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-    {
-        return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     }
     void roundTrip(AM_Test::Xvfb& server)
     {
         std::free(xcb_get_input_focus_reply(server.client, xcb_get_input_focus(server.client), nullptr));
     }
 
-    AM_FakeEngine engine;
-    AM_HeadlessBridge bridge{engine};
-    std::string resources;
-    AM_X11Window window;
-    xcb_window_t parent = 0;
-    std::unique_ptr<RecordingViewMan> vm;
     Probe* probe = nullptr;
 };
 

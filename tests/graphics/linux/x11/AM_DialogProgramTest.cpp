@@ -60,9 +60,9 @@ TEST_F(DialogProgram, AnswersAMenu)
     AM_START_XVFB(server);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "200", "200"}));
     AM_DialogHelper helper(AM_DIALOG_PROGRAM);
-    const std::vector<MenuRow> table{{"MainMenu", 0, ""},  {"Copy", 0, ""},  {"", AM_DialogProtocol::kSeparator, ""},
-                                     {"Snap", AM_DialogProtocol::kChecked, ""}, {"Paste", AM_DialogProtocol::kUnavailable, ""},
-                                     {"Size", AM_DialogProtocol::kSubMenu, ""}, {"Small", 1, ""}, {"Large", 1, ""}};
+    const std::vector<MenuRow> table{{"MainMenu", 0, ""},  {"Copy", 0, ""},  {"", AM_MenuTable::SEPARATOR, ""},
+                                     {"Snap", AM_MenuTable::CHECKED, ""}, {"Paste", AM_MenuTable::UNAVAILABLE, ""},
+                                     {"Size", AM_MenuTable::SUBMENU, ""}, {"Small", 1, ""}, {"Large", 1, ""}};
     std::optional<int> chosen;
     ASSERT_TRUE(helper.startMenu(table, 0, [&](std::optional<int> index) { chosen = index; }));
     // The anchor under the pointer and the menu itself.

@@ -4,42 +4,15 @@
 // be the window (a filter of the root) changes nothing; a filter inside a
 // pane that keeps an off-screen image works on that image, and what the
 // window shows is the filtered picture.
-#include "AM_XvfbSupport.h"
-
-#include "AM_View/AM_ViewControl.h"
-#include "AM_View/support/AM_HeadlessViewMan.h"
-#include "AudioModulesFrame/AM_ParamDef.h"
-#include "graphics/linux/AM_X11Window.h"
-#include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
-#include "graphics/linux/ViewMan/AM_X11Pump.h"
-#include "support/AM_TestSupport.h"
+#include "AM_EditorWindowRig.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <string>
+#include <cstdint>
 
 namespace {
 
-std::uint32_t pixelAt(xcb_connection_t* client, xcb_window_t id, int x, int y)
-{
-    xcb_get_image_reply_t* reply =
-        xcb_get_image_reply(client,
-                            xcb_get_image(client, XCB_IMAGE_FORMAT_Z_PIXMAP, id, static_cast<std::int16_t>(x),
-                                          static_cast<std::int16_t>(y), 1, 1, ~0u),
-                            nullptr);
-    if (!reply) {
-        return 0xDEADBEEF;
-    }
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, xcb_get_image_data(reply), sizeof pixel);
-    std::free(reply);
-    return pixel & 0xFFFFFFu;
-}
+using AM_Test::pixelAt;
 
 // Two grey panes side by side in the skin's pane, each with a darkening
 // filter: the left one keeps an off-screen image, the right one draws live.
@@ -66,51 +39,18 @@ const char* const kSkin = "COLOUR name='grey' rgba='c0c0c0ff'\n"
                           "layerMask='ffffffff'\n"
                           "PROPERTY control='DimRoot' name='brightness' id='0' value='-0.5'\n";
 
-class FilterWindow : public ::testing::Test {
+class FilterWindow : public ::testing::Test, protected AM_Test::EditorWindowRig<> {
 protected:
-    void SetUp() override
-    {
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        engine.addParameter("PCore", "UI_op", "UI Operations", AM_ParamTypeInteger, 0, 1000000, 4);
-        engine.addParameter("PCore", "GScale", "GUI Scale", AM_ParamTypeInteger, -3, 10, 0);
-        resources = AM_Test::makeTempDir("resources");
-        ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt", kSkin));
-    }
-    void TearDown() override
-    {
-        if (vm) {
-            vm->closeGUI();
-            vm.reset();
-        }
-        window.destroy();
-    }
+    void SetUp() override { ASSERT_TRUE(prepare(kSkin)); }
+    void TearDown() override { close(); }
     bool open(AM_Test::Xvfb& server)
     {
-        parent = server.makeParent(200, 100);
-        if (!window.create(parent, 200, 100)) {
+        if (!EditorWindowRig::open(server, 200, 100, 200, 100)) {
             return false;
         }
-        vm = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, &window);
-        vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
-        vm->setResourcePath(AM_ViewResource::FOLDER, resources);
-        float rect[4] = {0, 0, 200, 100};
-        vm->openGUI(rect);
         vm->invalidateRect(nullptr);
         return true;
     }
-    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-    {
-        return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
-    }
-
-    AM_FakeEngine engine;
-    AM_HeadlessBridge bridge{engine};
-    std::string resources;
-    AM_X11Window window;
-    xcb_window_t parent = 0;
-    std::unique_ptr<AM_Cairo_ViewMan> vm;
 };
 
 } // namespace

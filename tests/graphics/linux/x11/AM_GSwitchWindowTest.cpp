@@ -2,18 +2,11 @@
 // own: choosing "150%" sets the view manager's scale, whose resize request
 // the host answers (as the adapters pass it on), and the editor's X window
 // becomes 1.5 times its size, as xwininfo reads it from the server.
-#include "AM_XvfbSupport.h"
+#include "AM_EditorWindowRig.h"
 
 #include "AM_View/Controls/AM_View_GSwitch.h"
-#include "AM_View/support/AM_HeadlessViewMan.h"
-#include "AudioModulesFrame/AM_ParamDef.h"
-#include "graphics/linux/AM_X11Window.h"
-#include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
-#include "graphics/linux/ViewMan/AM_X11Pump.h"
-#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,55 +54,26 @@ std::pair<int, int> windowSize(uint32_t id)
     return {number("Width: "), number("Height: ")};
 }
 
-class GSwitchWindow : public ::testing::Test {
+class GSwitchWindow : public ::testing::Test, protected AM_Test::EditorWindowRig<ResizingBridge> {
 protected:
-    void SetUp() override
-    {
-        ::setenv("NO_AT_BRIDGE", "1", 1);
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        engine.addParameter("PCore", "UI_op", "UI Operations", AM_ParamTypeInteger, 0, 1000000, 4);
-        scale = engine.addParameter("PCore", "GScale", "GUI Scale", AM_ParamTypeInteger, -3, 10, 0);
-        resources = AM_Test::makeTempDir("resources");
-        ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt", kSkin));
-    }
+    void SetUp() override { ASSERT_TRUE(prepare(kSkin)); }
     void TearDown() override
     {
         bridge.host = nullptr;
-        if (vm) {
-            vm->closeGUI();
-            vm.reset();
-        }
-        window.destroy();
+        close();
     }
     bool open(AM_Test::Xvfb& server)
     {
-        const xcb_window_t parent = server.makeParent(1000, 800);
-        if (!window.create(parent, 400, 300)) {
+        if (!EditorWindowRig::open(server, 400, 300, 1000, 800)) {
             return false;
         }
-        vm = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, &window);
-        vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
-        vm->setResourcePath(AM_ViewResource::FOLDER, resources);
-        float rect[4] = {0, 0, 400, 300};
-        vm->openGUI(rect);
-        gswitch = dynamic_cast<AM_View_GSwitch*>(AM_GuiObject::findChildByName(vm->getFirstTopControl(), "Look"));
+        gswitch = find<AM_View_GSwitch>("Look");
         bridge.host = [this](int32_t width, int32_t height) { vm->resizeWindow(width, height); };
-        tickUntil([] { return false; }, 300);
+        settle();
         return gswitch != nullptr;
     }
-    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-    {
-        return AM_Test::pumpUntil(
-            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
-    }
 
-    AM_FakeEngine engine;
-    ResizingBridge bridge{engine};
-    std::string resources;
-    AM_X11Window window;
-    std::unique_ptr<AM_Cairo_ViewMan> vm;
     AM_View_GSwitch* gswitch = nullptr;
-    int32_t scale = -1;
 };
 
 } // namespace
@@ -129,5 +93,5 @@ TEST_F(GSwitchWindow, OneHundredFiftyPercentMakesTheWindowOneAndAHalfTimesItsSiz
 
     EXPECT_EQ(windowSize(window.getWindow()), std::make_pair(600, 450));
     EXPECT_FLOAT_EQ(vm->getScale(), 1.5f);
-    EXPECT_FLOAT_EQ(engine.values[static_cast<size_t>(scale)], 5.0f);
+    EXPECT_FLOAT_EQ(engine.values[static_cast<size_t>(scaleParameter)], 5.0f);
 }

@@ -99,9 +99,9 @@ TEST_F(X11Events, ButtonsModifiersAndWheel)
     ASSERT_TRUE(pump([&] { return recorder.count("release") == 6; }));
     const std::vector<Recorded> presses = recorder.only("press");
     ASSERT_EQ(presses.size(), 3u);
-    EXPECT_EQ(presses[0].value, AM_X11Input::kFlagAlt); // right button and Alt
-    EXPECT_EQ(presses[1].value, AM_X11Input::kFlagAlt); // right button alone
-    EXPECT_EQ(presses[2].value, AM_X11Input::kFlagControl);
+    EXPECT_EQ(presses[0].value, AM_InputModifier::CONTEXT); // right button and Alt
+    EXPECT_EQ(presses[1].value, AM_InputModifier::CONTEXT); // right button alone
+    EXPECT_EQ(presses[2].value, AM_InputModifier::CONTROL);
     EXPECT_EQ(presses[2].x, 100.0f);
     EXPECT_EQ(presses[2].y, 50.0f);
     const std::vector<Recorded> wheel = recorder.only("wheel");
@@ -120,7 +120,7 @@ TEST_F(X11Events, KeysOfTheTable)
     std::vector<int> keys;
     for (const Recorded& event : recorder.only("key"))
         keys.push_back(event.value);
-    EXPECT_EQ(keys, (std::vector<int>{'u', 's', 13, 13, 8, 9, 27, 0x1C, '5', 'u' | (AM_X11Input::kFlagControl << 16)}));
+    EXPECT_EQ(keys, (std::vector<int>{'u', 's', 13, 13, 8, 9, 27, 0x1C, '5', 'u' | (AM_InputModifier::CONTROL << 16)}));
 }
 
 // Double clicks are timed by the presses' X timestamps: 50 ms apart is one,

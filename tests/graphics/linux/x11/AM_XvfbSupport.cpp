@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -77,6 +78,22 @@ xcb_window_t Xvfb::makeParent(int width, int height)
     xcb_map_window(client, id);
     free(xcb_get_input_focus_reply(client, xcb_get_input_focus(client), nullptr)); // a round trip: mapped now
     return id;
+}
+
+std::uint32_t pixelAt(xcb_connection_t* client, xcb_window_t id, int x, int y)
+{
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(client,
+                            xcb_get_image(client, XCB_IMAGE_FORMAT_Z_PIXMAP, id, static_cast<std::int16_t>(x),
+                                          static_cast<std::int16_t>(y), 1, 1, ~0u),
+                            nullptr);
+    if (!reply) {
+        return 0xDEADBEEF;
+    }
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(reply), sizeof pixel);
+    std::free(reply);
+    return pixel & 0xFFFFFFu;
 }
 
 bool xdotool(const std::vector<std::string>& arguments)

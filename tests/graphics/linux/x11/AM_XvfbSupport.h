@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ private:
     AM_ChildProcess server;
     std::string why;
 };
+
+/// The colour (0xRRGGBB) of pixel (x, y) of window id as the server has it;
+/// 0xDEADBEEF when it cannot be read.
+std::uint32_t pixelAt(xcb_connection_t* client, xcb_window_t id, int x, int y);
 
 /// Runs xdotool with `arguments` on the test's display; true when it exited 0.
 bool xdotool(const std::vector<std::string>& arguments);
