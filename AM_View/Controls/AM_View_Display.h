@@ -179,6 +179,10 @@ public:
     int32_t inactiveValue = 0;
 
 private:
+    // Steps of openAssignMenu.
+    void addRecentAssignments(AM_View_Interface& bridge, int32_t current);
+    void addUnassignEntry(AM_View_Interface& bridge, int32_t current);
+    void addModuleAssignments(AM_View_Interface& bridge, int32_t current);
     bool isTarget() const;
     bool isInteger() const;
     bool usable() const;

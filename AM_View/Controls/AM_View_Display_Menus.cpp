@@ -225,14 +225,22 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     }
     const int32_t current = roundedOf(value);
-    const int32_t parameterCount = bridge->getNumParameters();
-    auto itemFlags = [&](int32_t index) { return AM_MenuTable::checkable(index == current); };
-    auto moduleOf = [&](const ParamDef& p) { return bridge->getModuleEntry(p.moduleId); };
+    addRecentAssignments(*bridge, current);
+    addUnassignEntry(*bridge, current);
+    addModuleAssignments(*bridge, current);
+    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+    buildLockMenu(0, viewMan, &own, 1);
+    return viewMan->runMenu(0, 0);
+}
 
+// "Assign Recent": the last ten parameters the user touched that can be assigned.
+void AM_View_Display::addRecentAssignments(AM_View_Interface& bridge, int32_t current)
+{
+    const int32_t parameterCount = bridge.getNumParameters();
     int32_t recent = -1;
     for (int32_t n = 1; n <= 10; ++n) {
         const int32_t index = viewMan->getRecentParameter(n);
-        const ParamDef* p = index >= 0 && index < parameterCount ? bridge->getParameterRecord(index, false) : nullptr;
+        const ParamDef* p = index >= 0 && index < parameterCount ? bridge.getParameterRecord(index, false) : nullptr;
         if (!p || p->kind() != AM_ParamTypeReal || !(p->flags & AM_ParamFlagModTarget)) {
             continue;
         }
@@ -242,31 +250,41 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
                 break;
             }
         }
-        const std::string title = moduleName(moduleOf(*p), true) + ": " + std::string(p->longNameView());
-        viewMan->addMenuItem(recent, valueTag(index), title.c_str(), 0, itemFlags(index) | AM_MenuTable::OWNED_TITLE,
-                             nullptr);
+        const std::string title =
+            moduleName(bridge.getModuleEntry(p->moduleId), true) + ": " + std::string(p->longNameView());
+        viewMan->addMenuItem(recent, valueTag(index), title.c_str(), 0,
+                             AM_MenuTable::checkable(index == current) | AM_MenuTable::OWNED_TITLE, nullptr);
     }
+}
 
+// "not assigned" (checked) or "unassign" with the current target's name.
+void AM_View_Display::addUnassignEntry(AM_View_Interface& bridge, int32_t current)
+{
     if (current == -1) {
         viewMan->addMenuItem(0, valueTag(-1), "not assigned", 0, AM_MenuTable::checkable(true), nullptr);
-    } else {
-        const ParamDef* target =
-            current >= 0 && current < parameterCount ? bridge->getParameterRecord(current, false) : nullptr;
-        const std::string title = target ? "unassign " + moduleName(moduleOf(*target), true) + ": " +
-                                               std::string(target->longNameView())
-                                         : std::string("unassign");
-        viewMan->addMenuItem(0, valueTag(-1), title.c_str(), 0,
-                             AM_MenuTable::checkable(false) | AM_MenuTable::OWNED_TITLE, nullptr);
+        return;
     }
+    const ParamDef* target =
+        current >= 0 && current < bridge.getNumParameters() ? bridge.getParameterRecord(current, false) : nullptr;
+    const std::string title = target ? "unassign " + moduleName(bridge.getModuleEntry(target->moduleId), true) + ": " +
+                                           std::string(target->longNameView())
+                                     : std::string("unassign");
+    viewMan->addMenuItem(0, valueTag(-1), title.c_str(), 0, AM_MenuTable::checkable(false) | AM_MenuTable::OWNED_TITLE,
+                         nullptr);
+}
 
-    // Menu groups 0 to J, J counted up over the modules in order.
-    // The bridge finds modules by number; their order is the order of their
-    // parameters (a module without parameters offers nothing to assign).
+// One submenu per listed module with its assignable parameters, in menu
+// groups 0 to J, J counted up over the modules in order. The bridge finds
+// modules by number; their order is the order of their parameters (a module
+// without parameters offers nothing to assign).
+void AM_View_Display::addModuleAssignments(AM_View_Interface& bridge, int32_t current)
+{
+    const int32_t parameterCount = bridge.getNumParameters();
     std::vector<const AM_ModuleDirectoryEntry*> modules;
     int32_t lastGroup = -1;
     for (int32_t i = 0; i < parameterCount; ++i) {
-        const ParamDef* p = bridge->getParameterRecord(i, false);
-        const AM_ModuleDirectoryEntry* module = p ? bridge->getModuleEntry(p->moduleId) : nullptr;
+        const ParamDef* p = bridge.getParameterRecord(i, false);
+        const AM_ModuleDirectoryEntry* module = p ? bridge.getModuleEntry(p->moduleId) : nullptr;
         if (!module || std::find(modules.begin(), modules.end(), module) != modules.end()) {
             continue;
         }
@@ -278,7 +296,7 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
     auto offered = [&](const AM_ModuleDirectoryEntry& module) {
         std::vector<const ParamDef*> list;
         for (int32_t i = 0; i < parameterCount; ++i) {
-            const ParamDef* p = bridge->getParameterRecord(i, false);
+            const ParamDef* p = bridge.getParameterRecord(i, false);
             if (p && p->moduleId == module.id && p->kind() == AM_ParamTypeReal && (p->flags & AM_ParamFlagModTarget) &&
                 !(p->flags & AM_ParamFlagHidden)) {
                 list.push_back(p);
@@ -313,13 +331,10 @@ int32_t AM_View_Display::openAssignMenu(const float point[2])
             for (const ParamDef* p : parameters) {
                 const std::string longName(p->longNameView());
                 viewMan->addMenuItem(menu, valueTag(p->index), longName.c_str(), 0,
-                                     itemFlags(p->index) | AM_MenuTable::OWNED_TITLE, nullptr);
+                                     AM_MenuTable::checkable(p->index == current) | AM_MenuTable::OWNED_TITLE, nullptr);
             }
         }
     }
-    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    buildLockMenu(0, viewMan, &own, 1);
-    return viewMan->runMenu(0, 0);
 }
 
 // --- commands ---------------------------------------------------------------------------------

@@ -54,7 +54,7 @@ AM_ViewControl* AM_View_KnobInt::create(AM_ViewManBase* owner, const float rect[
 
 void AM_View_KnobInt::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
 {
-    if (type == 190) {
+    if (type == AM_ControlMessage::LINKED_CONTROLS) {
         addLinkedControlEntry(messageValue, data);
         return;
     }

@@ -171,24 +171,7 @@ void AM_View_PresetManager::draw(AM_Context& context)
     if (!presetList || !presetList->isUsable()) {
         return;
     }
-    const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    context.setFontSize(labelTextSize);
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, area, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
-    }
-    if (AM_Colour* fill = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(fill);
-        context.fillRect(area);
-    }
-    AM_Colour* textColour = getColour(COLOUR_TEXT);
-    const auto useText = [&context, textColour] {
-        if (textColour) {
-            context.setColour(textColour);
-        } else {
-            context.setColourRGBA(0.0f, 0.0f, 0.0f, 1.0f);
-        }
-    };
-    useText();
+    drawBackground(context);
     recomputeVisibleRows();
     std::vector<Row> shown;
     PresetFolder* current = nullptr;
@@ -218,62 +201,89 @@ void AM_View_PresetManager::draw(AM_Context& context)
                                    bounds[3]});
     forEachFolder(presetList->rootFolder.get(), [](PresetFolder* folder) { folder->shownInView = false; });
     const float rowWidth = static_cast<float>(static_cast<int32_t>(bounds[2])) - SCROLL_COLUMN;
-    AM_Colour* hiliteBack = getColour(COLOUR_HILITE_BACK);
-    AM_Colour* hiliteText = getColour(COLOUR_HILITE_TEXT);
-    const bool showIcons = presetList->settings.showFolderIcons.value;
     for (int32_t index = firstVisible; index <= last; ++index) {
-        const Row& row = shown[static_cast<size_t>(index)];
-        PresetFolder* folder = row.folder;
         const Rect r{bounds[0], bounds[1] + labelTextVOffset + ROW_HEIGHT * static_cast<float>(index - firstVisible),
                      rowWidth, ROW_HEIGHT};
-        folder->shownInView = true;
-        AM_Colour* rowInk = textColour;
-        if (folder == current) {
-            if (hiliteBack) {
-                context.setColour(hiliteBack);
-                context.fillRect(Rect{r.x, r.y + 3.0f, r.width, 15.0f});
-            }
-            if (hiliteText) {
-                rowInk = hiliteText;
-            }
-        } else if (folder == menuFolder && hiliteBack) {
-            context.setColour(hiliteBack);
-            context.strokeRect(Rect{r.x, r.y + 3.0f, r.width, 15.0f}, 2.0f);
-        }
-        // A graphic may leave another colour set: the row's ink before each part.
-        const auto useRowInk = [&] {
-            if (rowInk) {
-                context.setColour(rowInk);
-            } else {
-                useText();
-            }
-        };
-        useRowInk();
-        if (folder == dropTarget) {
-            context.strokeRect(Rect{r.x + 0.5f, r.y + 3.5f, r.width - 1.0f, 14.0f}, 1.0f);
-        }
-        const float indent = static_cast<float>(row.level - 1) * rowIndent;
-        if (!folder->children.empty()) {
-            constexpr float s = 8.0f;
-            const float x0 = r.x + indent + 2.0f;
-            const float y0 = r.y + 5.0f;
-            const Point down[3] = {{x0, y0}, {x0 + s, y0}, {x0 + s / 2.0f, y0 + s}};
-            const Point right[3] = {{x0, y0}, {x0 + s, y0 + s / 2.0f}, {x0, y0 + s}};
-            context.fillPolygon(folder->expanded ? down : right, 3, nullptr);
-        }
-        float t = indent + textDistance;
-        const char* iconName = showIcons ? folder->getIconName() : nullptr;
-        if (AM_Graphic* icon = iconName && viewMan ? viewMan->findGraphic(iconName) : nullptr) {
-            icon->draw(context, Rect{r.x + t, r.y + 2.5f, 14.0f, 14.0f}, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
-            t += 16.0f;
-        }
-        useRowInk();
-        const std::string shownName = folder->getDisplayName();
-        context.drawText(shownName.c_str(), Rect{r.x + t, r.y, r.width, ROW_HEIGHT}, labelTextAlignment,
-                         labelTextVAlignment != 0);
+        drawFolderRow(context, shown[static_cast<size_t>(index)], r, current);
     }
     context.popClip();
     drawScrollBar(context);
+}
+
+// The background graphic and colour, then the text colour and size the rows start with.
+void AM_View_PresetManager::drawBackground(AM_Context& context)
+{
+    const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
+    context.setFontSize(labelTextSize);
+    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
+        background->draw(context, area, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
+    }
+    if (AM_Colour* fill = getColour(COLOUR_BACKGROUND)) {
+        context.setColour(fill);
+        context.fillRect(area);
+    }
+    useInk(context, nullptr);
+}
+
+// ink, or the text colour when there is none, or black when the skin gives neither.
+void AM_View_PresetManager::useInk(AM_Context& context, AM_Colour* ink)
+{
+    if (!ink) {
+        ink = getColour(COLOUR_TEXT);
+    }
+    if (ink) {
+        context.setColour(ink);
+    } else {
+        context.setColourRGBA(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+// One folder row: the current folder's highlight (or the menu folder's frame),
+// the drop frame, the expansion triangle, the icon and the name.
+void AM_View_PresetManager::drawFolderRow(AM_Context& context, const Row& row, const Rect& r,
+                                          const PresetFolder* current)
+{
+    PresetFolder* folder = row.folder;
+    folder->shownInView = true;
+    AM_Colour* hiliteBack = getColour(COLOUR_HILITE_BACK);
+    AM_Colour* hiliteText = getColour(COLOUR_HILITE_TEXT);
+    AM_Colour* rowInk = getColour(COLOUR_TEXT);
+    if (folder == current) {
+        if (hiliteBack) {
+            context.setColour(hiliteBack);
+            context.fillRect(Rect{r.x, r.y + 3.0f, r.width, 15.0f});
+        }
+        if (hiliteText) {
+            rowInk = hiliteText;
+        }
+    } else if (folder == menuFolder && hiliteBack) {
+        context.setColour(hiliteBack);
+        context.strokeRect(Rect{r.x, r.y + 3.0f, r.width, 15.0f}, 2.0f);
+    }
+    // A graphic may leave another colour set: the row's ink before each part.
+    useInk(context, rowInk);
+    if (folder == dropTarget) {
+        context.strokeRect(Rect{r.x + 0.5f, r.y + 3.5f, r.width - 1.0f, 14.0f}, 1.0f);
+    }
+    const float indent = static_cast<float>(row.level - 1) * rowIndent;
+    if (!folder->children.empty()) {
+        constexpr float s = 8.0f;
+        const float x0 = r.x + indent + 2.0f;
+        const float y0 = r.y + 5.0f;
+        const Point down[3] = {{x0, y0}, {x0 + s, y0}, {x0 + s / 2.0f, y0 + s}};
+        const Point right[3] = {{x0, y0}, {x0 + s, y0 + s / 2.0f}, {x0, y0 + s}};
+        context.fillPolygon(folder->expanded ? down : right, 3, nullptr);
+    }
+    float t = indent + textDistance;
+    const char* iconName = presetList->settings.showFolderIcons.value ? folder->getIconName() : nullptr;
+    if (AM_Graphic* icon = iconName && viewMan ? viewMan->findGraphic(iconName) : nullptr) {
+        icon->draw(context, Rect{r.x + t, r.y + 2.5f, 14.0f, 14.0f}, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
+        t += 16.0f;
+    }
+    useInk(context, rowInk);
+    const std::string shownName = folder->getDisplayName();
+    context.drawText(shownName.c_str(), Rect{r.x + t, r.y, r.width, ROW_HEIGHT}, labelTextAlignment,
+                     labelTextVAlignment != 0);
 }
 
 void AM_View_PresetManager::drawScrollBar(AM_Context& context)

@@ -136,6 +136,10 @@ private:
     void lookUpList();
     void recomputeVisibleRows();
     void drawScrollBar(AM_Context& context);
+    // Steps of draw.
+    void drawBackground(AM_Context& context);
+    void useInk(AM_Context& context, AM_Colour* ink);
+    void drawFolderRow(AM_Context& context, const Row& row, const Rect& r, const PresetFolder* current);
     void broadcastFromRoot(int32_t type, int32_t value, void* data);
     void showDisplayRootParent();
     void pressName(PresetFolder* folder, const float point[2], int32_t modifiers, bool& handled);

@@ -71,7 +71,7 @@ public:
     bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
     {
         return pumpUntil(
-            xcb_get_file_descriptor(window.connection), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
+            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     }
     /// Ticks for timeoutMs whatever happens.
     void settle(int timeoutMs = 300)
