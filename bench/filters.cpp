@@ -5,10 +5,10 @@
 // drop shadow, eight octaves of noise texture). The picture is copied in
 // again, untimed, before each run.
 
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
+#include "AM_View/Controls/Filters/AM_View_PNoise.h"
+#include "AM_View/Controls/Filters/AM_View_Shadow.h"
+#include "AM_View/Controls/Filters/AM_View_StandardFilter.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 

@@ -5,8 +5,8 @@
 // of the whole text with the cairo back end's measuring, and a full drawing
 // of the label (wrapped into 400 units) at scale 1 and 2.
 
-#include "AM_View/Controls/AM_TextLayout.h"
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/Text/AM_TextLayout.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 

@@ -2,7 +2,7 @@
 // each with a modulation record of its own depth: one full drawing of the
 // page (the knobs' frames, spots and rings) at scale 1 and 2.
 
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/linux/AM_Cairo_Context.h"

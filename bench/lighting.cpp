@@ -3,8 +3,8 @@
 // scale 1 and 2: the bounded cast (rays inside the clip and the sphere's
 // extent) against the walk over every pixel of the buffer.
 
-#include "AM_View/Controls/AM_ViewLight.h"
-#include "AM_View/Controls/AM_ViewPrimitive.h"
+#include "AM_View/Controls/Lighting/AM_ViewLight.h"
+#include "AM_View/Controls/Lighting/AM_ViewPrimitive.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"

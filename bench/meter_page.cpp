@@ -4,7 +4,7 @@
 // idle editor, where unchanged records are read every fifth tick and no
 // redraw is asked). The counter "redraws" is the redraw requests per tick.
 
-#include "AM_View/Controls/AM_View_Meter.h"
+#include "AM_View/Controls/Meters/AM_View_Meter.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 

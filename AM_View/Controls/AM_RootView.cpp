@@ -1,7 +1,7 @@
 #include "AM_View/Controls/AM_RootView.h"
 
-#include "AM_View/Controls/AM_EditMenus.h"
-#include "AM_View/Controls/AM_LightingScope.h"
+#include "AM_View/Controls/Editors/AM_EditMenus.h"
+#include "AM_View/Controls/Lighting/AM_LightingScope.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "graphics/AM_Context.h"
 

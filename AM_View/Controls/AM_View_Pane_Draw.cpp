@@ -9,7 +9,7 @@
 
 #include "AM_View/Controls/AM_View_Pane.h"
 
-#include "AM_View/Controls/AM_LightingScope.h"
+#include "AM_View/Controls/Lighting/AM_LightingScope.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"

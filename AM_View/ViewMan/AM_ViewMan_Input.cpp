@@ -7,7 +7,7 @@
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_EditMenus.h"
+#include "AM_View/Controls/Editors/AM_EditMenus.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/AM_RootView.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -34,7 +34,7 @@
 //   interactions), its slot-name arrays and (as provider) its page actions.
 // - Threads: the editor (host main) thread only.
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/Text/AM_FontControl.h"
 #include "AM_View/Controls/Table/AbstractTableColumn.h"
 #include "AM_View/Controls/Table/TableToolbarButton.h"
 #include "AM_View/Controls/Table/View_AbstractButtonActionProvider.h"

@@ -2,7 +2,7 @@
 // the ninth pane, the slots a script's lines fill, the lines written, and a
 // linked pane deleted in the skin editor.
 
-#include "AM_View/Controls/AM_ClientPaneLink.h"
+#include "AM_View/Controls/Knobs/AM_ClientPaneLink.h"
 
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/support/AM_FakeViewMan.h"

@@ -4,9 +4,9 @@
 // (entries that cannot act are refused), and the editor's copied graphic
 // dropped when that graphic announces that it goes.
 
-#include "AM_View/Controls/AM_CompositeView.h"
+#include "AM_View/Controls/Editors/AM_CompositeView.h"
 
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/Knobs/AM_View_Slider.h"
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 

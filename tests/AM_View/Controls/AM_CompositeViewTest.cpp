@@ -3,9 +3,9 @@
 // and the sliders bound to them, the context menu's rows and commands, and
 // graphics that go while shown or copied.
 
-#include "AM_View/Controls/AM_CompositeView.h"
+#include "AM_View/Controls/Editors/AM_CompositeView.h"
 
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/Knobs/AM_View_Slider.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"
 

@@ -3,7 +3,7 @@
 // clipboard, the "iterate" property; and the control base's inspector
 // filling the skin's rows with edit-menus controls.
 
-#include "AM_View/Controls/AM_EditMenus.h"
+#include "AM_View/Controls/Editors/AM_EditMenus.h"
 
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_TestControls.h"

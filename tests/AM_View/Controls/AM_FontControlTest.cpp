@@ -2,7 +2,7 @@
 // across editors, and the font-control base: preferences, the editor
 // menu, selections and the "font" line.
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/Text/AM_FontControl.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "graphics/AM_Font.h"

@@ -4,10 +4,10 @@
 // use, so its picture is made in a fresh process (a re-executed death-test
 // child), where nothing drew from random() before.
 
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
+#include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
+#include "AM_View/Controls/Filters/AM_View_PNoise.h"
 #include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
+#include "AM_View/Controls/Filters/AM_View_Shadow.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "graphics/AM_Colour.h"

@@ -3,10 +3,10 @@
 // colour slots are read, a save read back saves the same text, and a
 // filter of a root-level pane runs at every editor scale.
 
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
+#include "AM_View/Controls/Filters/AM_View_PNoise.h"
+#include "AM_View/Controls/Filters/AM_View_Shadow.h"
+#include "AM_View/Controls/Filters/AM_View_StandardFilter.h"
 
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "graphics/AM_Colour.h"

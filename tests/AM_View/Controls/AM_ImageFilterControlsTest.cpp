@@ -4,11 +4,11 @@
 // filter's steps, and the bump, shadow and noise controls handing their
 // properties to the kernels (each compared with the kernel run directly).
 
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
+#include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
+#include "AM_View/Controls/Filters/AM_View_PNoise.h"
 #include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/Filters/AM_View_Shadow.h"
+#include "AM_View/Controls/Filters/AM_View_StandardFilter.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "graphics/AM_Colour.h"

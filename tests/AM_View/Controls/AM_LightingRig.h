@@ -3,8 +3,8 @@
 // top pane holding lights and primitives, and software contexts to cast into.
 
 #include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_ViewLight.h"
-#include "AM_View/Controls/AM_ViewPrimitive.h"
+#include "AM_View/Controls/Lighting/AM_ViewLight.h"
+#include "AM_View/Controls/Lighting/AM_ViewPrimitive.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"

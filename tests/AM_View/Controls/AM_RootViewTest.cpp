@@ -4,7 +4,7 @@
 
 #include "AM_View/Controls/AM_RootView.h"
 
-#include "AM_View/Controls/AM_EditMenus.h"
+#include "AM_View/Controls/Editors/AM_EditMenus.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_TestControls.h"
 #include "graphics/AM_ShapeTestSupport.h"

@@ -3,7 +3,7 @@
 // value 1) and the two row cells, compared with a golden image; the same
 // picture through the control's own off-screen image and drawn natively.
 
-#include "AM_View/Controls/AM_ShapeEditor.h"
+#include "AM_View/Controls/Editors/AM_ShapeEditor.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "graphics/AM_Colour.h"

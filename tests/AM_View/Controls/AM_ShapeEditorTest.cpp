@@ -3,7 +3,7 @@
 // colour slots, native drawing) through the fake's menu table, the colour
 // rows, and the release of its shape when the skin's graphics go.
 
-#include "AM_View/Controls/AM_ShapeEditor.h"
+#include "AM_View/Controls/Editors/AM_ShapeEditor.h"
 
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FakeViewMan.h"

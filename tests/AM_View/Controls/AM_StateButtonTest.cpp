@@ -2,7 +2,7 @@
 // the icon style, drawing clipped to the context, an invalid state, and the
 // delegates that own its behaviour.
 
-#include "AM_View/Controls/AM_StateButton.h"
+#include "AM_View/Controls/Buttons/AM_StateButton.h"
 
 #include "AM_View/Controls/AM_ControlDelegates.h"
 #include "AM_View/support/AM_ControlRig.h"

@@ -3,9 +3,9 @@
 // label edited through the view manager's text request with a scripted
 // answer, a cancelled request, and the registry's name labels.
 
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/AM_View_TextInput.h"
-#include "AM_View/Controls/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
+#include "AM_View/Controls/Text/AM_View_TextInput.h"
+#include "AM_View/Controls/Text/AM_View_ValueDisplay.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 

@@ -6,7 +6,7 @@
 
 #include "AM_View/support/AM_ControlRig.h"
 
-#include "AM_View/Controls/AM_TextLayout.h"
+#include "AM_View/Controls/Text/AM_TextLayout.h"
 
 #include "graphics/linux/AM_CairoTestSupport.h"
 

@@ -3,8 +3,8 @@
 // (also for texts too short or too narrow for it) and the information
 // text's unescaping.
 
-#include "AM_View/Controls/AM_TextLayout.h"
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/Text/AM_TextLayout.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
 
 #include "AM_View/support/AM_FixedAdvanceContext.h"
 

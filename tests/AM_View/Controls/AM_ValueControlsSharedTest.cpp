@@ -3,9 +3,9 @@
 // inspector rows held after a PROPERTY line. One table over the three
 // controls, so a fault in the shared part shows in each of them.
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_KnobInt.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
+#include "AM_View/Controls/Knobs/AM_View_Slider.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 

@@ -7,11 +7,11 @@
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"
 
-#include "AM_View/Controls/AM_View_Meter.h"
-#include "AM_View/Controls/AM_View_MultiOrder.h"
-#include "AM_View/Controls/AM_View_RadiusDial.h"
-#include "AM_View/Controls/AM_View_Scale4.h"
-#include "AM_View/Controls/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/Meters/AM_View_Meter.h"
+#include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
+#include "AM_View/Controls/Knobs/AM_View_RadiusDial.h"
+#include "AM_View/Controls/Editors/AM_View_Scale4.h"
+#include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
 #include "graphics/AM_Colour.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 // blendMode and wheelTarget in menus and script lines, the node view link,
 // and links to a stack or node view that were deleted (run under ASan).
 
-#include "AM_View/Controls/AM_ViewGraphicControl.h"
+#include "AM_View/Controls/Editors/AM_ViewGraphicControl.h"
 
 #include "AM_View/Graphics/AM_View_StackFilters.h"
 #include "AM_View/Graphics/AM_View_StackGraphic.h"

@@ -4,7 +4,7 @@
 // command, formatter) is written, read back by the real GUI-script reader
 // into a second editor and written again byte for byte.
 
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/Buttons/AM_View_Button.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"

@@ -3,7 +3,7 @@
 // button actions and their script lines, the value-text table and the
 // references dropped when their control goes away.
 
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/Buttons/AM_View_Button.h"
 
 #include "AM_View/Controls/AM_MenuHolder.h"
 #include "AM_View/Controls/Table/View_AbstractButtonActionProvider.h"

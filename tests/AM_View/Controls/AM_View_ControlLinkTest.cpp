@@ -3,10 +3,10 @@
 // menu, the lock through the bridge, the script lines, and the links it
 // refuses or drops (missing names, itself, another link, a control that goes).
 
-#include "AM_View/Controls/AM_View_ControlLink.h"
+#include "AM_View/Controls/Buttons/AM_View_ControlLink.h"
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Slider.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_LogCapture.h"
 

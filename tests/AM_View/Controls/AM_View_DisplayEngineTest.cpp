@@ -3,7 +3,7 @@
 // the engine's value names and writes the value chosen from its menu into
 // the audio manager.
 
-#include "AM_View/Controls/AM_View_Display.h"
+#include "AM_View/Controls/Text/AM_View_Display.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/support/AM_EngineBridge.h"

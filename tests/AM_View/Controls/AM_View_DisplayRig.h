@@ -3,8 +3,8 @@
 // registered, lists whose value names are "V<value>" (one of them
 // "#hidden"), and helpers that bind, press, drag and read the menu table.
 
-#include "AM_View/Controls/AM_View_Display.h"
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/Text/AM_View_Display.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 
 #include "AM_View/support/AM_ControlRig.h"

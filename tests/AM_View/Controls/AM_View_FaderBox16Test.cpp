@@ -5,7 +5,7 @@
 // review), its script line and menu, and the real sequencer's step values
 // painted through the bridge.
 
-#include "AM_View/Controls/AM_View_FaderBox16.h"
+#include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/support/AM_ControlRig.h"

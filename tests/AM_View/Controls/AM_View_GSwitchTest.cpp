@@ -4,7 +4,7 @@
 // what its choices store: GScale and the scale, the theme's name in GFile
 // (cut to the parameter's capacity), the saved antialiasing preference.
 
-#include "AM_View/Controls/AM_View_GSwitch.h"
+#include "AM_View/Controls/Buttons/AM_View_GSwitch.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 

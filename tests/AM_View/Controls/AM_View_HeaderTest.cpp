@@ -2,7 +2,7 @@
 // the triangle square that toggles (edges included), the context clicks its
 // menu delegate takes, and the title shortened from the left.
 
-#include "AM_View/Controls/AM_View_Header.h"
+#include "AM_View/Controls/Text/AM_View_Header.h"
 
 #include "AM_View/Controls/AM_ControlDelegates.h"
 #include "AM_View/support/AM_ControlRig.h"

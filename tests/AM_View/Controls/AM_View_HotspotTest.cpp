@@ -1,7 +1,7 @@
 // The hot spot: its parent announces a press three times, a top-level hot
 // spot announces nothing, and either keeps the mouse.
 
-#include "AM_View/Controls/AM_View_Hotspot.h"
+#include "AM_View/Controls/Buttons/AM_View_Hotspot.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 

@@ -5,7 +5,7 @@
 // step counter and percentage, a drag's feedback centred, and the two lines
 // and the large value of a slot record.
 
-#include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 

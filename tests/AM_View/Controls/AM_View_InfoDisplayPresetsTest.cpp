@@ -5,7 +5,7 @@
 // foreign source, kinds 3 and 4, one regular preset file, the copy key)
 // with its loads and copies.
 
-#include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
 
 #include "AM_View/support/AM_TestControls.h"
 #include "AM_View/support/AM_ViewManPresetRig.h"

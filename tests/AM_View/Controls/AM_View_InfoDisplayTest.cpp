@@ -5,7 +5,7 @@
 // value-name tables, its menus and commands, the automatic bindings and its
 // GUI-script lines.
 
-#include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"

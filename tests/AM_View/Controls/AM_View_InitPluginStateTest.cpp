@@ -3,9 +3,9 @@
 // audio manager told, one undo step), a refused patch that leaves nothing
 // behind, and the confirmation box's two answers.
 
-#include "AM_View/Controls/AM_View_InitPluginState.h"
+#include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
 
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/Buttons/AM_View_Button.h"
 
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"

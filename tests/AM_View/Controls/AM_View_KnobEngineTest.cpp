@@ -5,7 +5,7 @@
 // through the parameter's curve, and one undo step puts the engine's value
 // back.
 
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/support/AM_EngineBridge.h"

@@ -3,8 +3,8 @@
 // back end compared with golden images under tests/data/controls/c2 (small
 // differences pass; AM_UPDATE_GOLDEN=1 rewrites them for review).
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"

@@ -3,7 +3,7 @@
 // the frame positions, and the faults of a stepSize of 0, rebinding and
 // names outside the list.
 
-#include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_LogCapture.h"

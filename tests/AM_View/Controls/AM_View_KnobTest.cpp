@@ -4,7 +4,7 @@
 // drag and ring, its menus, and the faults of stepped values, names and
 // blend rows that must end at once.
 
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_LogCapture.h"

@@ -3,7 +3,7 @@
 // (as the adapters' bridges do) shows the author and the description of a
 // factory preset after it was loaded and message 70 went out.
 
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/support/AM_EngineBridge.h"

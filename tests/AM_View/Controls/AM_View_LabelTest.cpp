@@ -3,11 +3,11 @@
 // presses it passes to its parent or answers with a parameter's menu, the
 // hit test, the edit-mode keys and the name labels of new controls.
 
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
 
 #include "AM_View/Controls/AM_MenuHolder.h"
-#include "AM_View/Controls/AM_TextLayout.h"
-#include "AM_View/Controls/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/Text/AM_TextLayout.h"
+#include "AM_View/Controls/Text/AM_View_ValueDisplay.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 #include "AM_View/support/AM_LogCapture.h"

@@ -5,7 +5,7 @@
 // database's way to ready with the views' messages and the expansion
 // preference, and one "Refresh failed" box per failure.
 
-#include "AM_View/Controls/AM_View_PresetManager.h"
+#include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 
 #include "AM_View/support/AM_PresetViewFixture.h"
 #include "presets/PresetFolderTestKit.h"

@@ -4,7 +4,7 @@
 // clamp, the click sequences of the selection, the keys, the wheel and the
 // scroll bar's paging.
 
-#include "AM_View/Controls/AM_View_PresetSelector.h"
+#include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 
 #include "AM_View/support/AM_PresetViewFixture.h"
 

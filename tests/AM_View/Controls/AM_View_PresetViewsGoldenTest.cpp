@@ -7,8 +7,8 @@
 // back to the skin's "FavIcon-<n>", and the scroll bar; the tree's rows show
 // both triangles, the folder icon and the current folder's highlight.
 
-#include "AM_View/Controls/AM_View_PresetManager.h"
-#include "AM_View/Controls/AM_View_PresetSelector.h"
+#include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"

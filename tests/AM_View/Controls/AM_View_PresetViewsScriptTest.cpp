@@ -3,8 +3,8 @@
 // writer with the exact PROPERTY lines, read back into a fresh editor with
 // the same fields.
 
-#include "AM_View/Controls/AM_View_PresetManager.h"
-#include "AM_View/Controls/AM_View_PresetSelector.h"
+#include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 
 #include "AM_View/support/AM_PresetViewFixture.h"
 

@@ -4,7 +4,7 @@
 // without a click. Fault guarded: more than 31 rows (shifts of 32 and more,
 // a divisor of 2^32 - 1) are cut to 31 with one logged line.
 
-#include "AM_View/Controls/AM_View_Radio.h"
+#include "AM_View/Controls/Buttons/AM_View_Radio.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"

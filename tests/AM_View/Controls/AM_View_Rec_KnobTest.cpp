@@ -3,7 +3,7 @@
 // the first write at a tick, hidden knobs, the last drag at the release,
 // its drag sensitivities, its offset menu and script line.
 
-#include "AM_View/Controls/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Rec_Knob.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_LogCapture.h"

@@ -4,7 +4,7 @@
 // preference, page links, the value and modulation bars, its menus and
 // script lines, and the bad input it holds or refuses.
 
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/Knobs/AM_View_Slider.h"
 
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/support/AM_ControlRig.h"

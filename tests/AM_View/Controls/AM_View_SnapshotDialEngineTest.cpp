@@ -4,8 +4,8 @@
 // V2_n) re-binds a knob to the selected snapshot's step, and Copy and Paste
 // move the engine's step values from one snapshot to another.
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/support/AM_EngineBridge.h"

@@ -7,7 +7,7 @@
 #include "AM_View/Controls/AM_ValueViewsRig.h"
 #include "AM_View/support/AM_LogCapture.h"
 
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
 #include <gtest/gtest.h>

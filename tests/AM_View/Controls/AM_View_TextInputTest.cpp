@@ -1,7 +1,7 @@
 // The text input: its dialog on the field's own buffer, the delegate told
 // once per dialog, the placeholder and its colours, and its script keys.
 
-#include "AM_View/Controls/AM_View_TextInput.h"
+#include "AM_View/Controls/Text/AM_View_TextInput.h"
 
 #include "AM_View/Controls/AM_ControlDelegates.h"
 #include "AM_View/support/AM_ControlRig.h"

@@ -1,7 +1,7 @@
 // The value display: its number formats, the value graphic that replaces
 // the number, the polling that redraws only on a change, and its script keys.
 
-#include "AM_View/Controls/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/Text/AM_View_ValueDisplay.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"

@@ -5,7 +5,7 @@
 #include "AM_View/ViewMan/AM_BuiltinScripts.h"
 
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/Buttons/AM_View_Button.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/ViewMan/MessageBoxes/AM_View_BaseModalMessageBox.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"

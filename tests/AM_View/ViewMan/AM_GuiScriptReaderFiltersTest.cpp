@@ -3,7 +3,7 @@
 // reader had no row for them, so the layers were refused and lost), and the
 // graphic stack control made from its registry row takes its blendMode.
 
-#include "AM_View/Controls/AM_ViewGraphicControl.h"
+#include "AM_View/Controls/Editors/AM_ViewGraphicControl.h"
 #include "AM_View/Graphics/AM_View_StackFilters.h"
 #include "AM_View/Graphics/AM_View_StackGraphic.h"
 #include "AM_View/ViewMan/AM_GuiScriptReaderTestTarget.h"

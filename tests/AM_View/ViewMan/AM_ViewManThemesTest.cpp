@@ -3,7 +3,7 @@
 // preference and switching skins at the next idle.
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/Knobs/AM_View_Slider.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "platform/AM_AtomicFile.h"

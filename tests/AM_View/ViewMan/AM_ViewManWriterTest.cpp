@@ -3,7 +3,7 @@
 // pane's contents, and values a script line cannot hold.
 
 #include "AM_View/AM_ControlUndo.h"
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"

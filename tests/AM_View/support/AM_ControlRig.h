@@ -10,11 +10,11 @@
 #include "AM_View/support/AM_FixedAdvanceContext.h"
 #include "AM_View/support/AM_TestControls.h"
 
-#include "AM_View/Controls/AM_StateButton.h"
-#include "AM_View/Controls/AM_View_Header.h"
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/AM_View_TextInput.h"
-#include "AM_View/Controls/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/Buttons/AM_StateButton.h"
+#include "AM_View/Controls/Text/AM_View_Header.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
+#include "AM_View/Controls/Text/AM_View_TextInput.h"
+#include "AM_View/Controls/Text/AM_View_ValueDisplay.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 
 #include <cstdio>

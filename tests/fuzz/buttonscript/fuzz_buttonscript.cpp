@@ -7,7 +7,7 @@
 // written again. Nothing may crash or pass a buffer, and a written
 // "buttonAction" line never names a part holding "->".
 
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/Buttons/AM_View_Button.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 

@@ -8,7 +8,7 @@
 // and the tree written again. Nothing may crash or pass a buffer, and the
 // written CONTROL and PARAMETER lines never carry a quote inside a name.
 
-#include "AM_View/Controls/AM_EditMenus.h"
+#include "AM_View/Controls/Editors/AM_EditMenus.h"
 #include "AM_View/support/AM_ControlScript.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"

@@ -8,11 +8,11 @@
 // control's lines, read into a fresh control and written again, come out
 // the same.
 
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
+#include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
+#include "AM_View/Controls/Filters/AM_View_PNoise.h"
 #include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/Filters/AM_View_Shadow.h"
+#include "AM_View/Controls/Filters/AM_View_StandardFilter.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "fuzz/AM_FuzzScriptLines.h"

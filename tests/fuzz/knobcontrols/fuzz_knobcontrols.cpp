@@ -6,9 +6,9 @@
 // written, read into a second editor and written again. Nothing may hang,
 // crash or hand a value that is no finite number to the bridge.
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_KnobInt.h"
-#include "AM_View/Controls/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
+#include "AM_View/Controls/Knobs/AM_View_Rec_Knob.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 

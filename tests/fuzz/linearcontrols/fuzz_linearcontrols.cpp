@@ -8,11 +8,11 @@
 // hang, crash, recurse without end or hand a value that is no finite number
 // to the bridge. The first input bytes also fill the snap-point block.
 
-#include "AM_View/Controls/AM_View_ControlLink.h"
-#include "AM_View/Controls/AM_View_FaderBox16.h"
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/Buttons/AM_View_ControlLink.h"
+#include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/Knobs/AM_View_Slider.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 

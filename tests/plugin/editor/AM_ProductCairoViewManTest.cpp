@@ -7,7 +7,7 @@
 #include "AM_PluginEditorSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "presets/ModulePresetList.h"

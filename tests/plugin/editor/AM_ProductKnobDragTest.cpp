@@ -7,8 +7,8 @@
 #include "AM_PluginEditorSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_KnobInt.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 

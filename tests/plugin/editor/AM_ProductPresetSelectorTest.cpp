@@ -9,8 +9,8 @@
 
 #include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_View_InfoDisplay.h"
-#include "AM_View/Controls/AM_View_PresetSelector.h"
+#include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/support/AM_BroadcastSpy.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"

@@ -8,7 +8,7 @@
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
 
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_EditMenus.h"
+#include "AM_View/Controls/Editors/AM_EditMenus.h"
 #include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"

@@ -4,7 +4,7 @@
 // becomes 1.5 times its size, as xwininfo reads it from the server.
 #include "AM_EditorWindowRig.h"
 
-#include "AM_View/Controls/AM_View_GSwitch.h"
+#include "AM_View/Controls/Buttons/AM_View_GSwitch.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "AM_XvfbSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/linux/AM_X11Window.h"

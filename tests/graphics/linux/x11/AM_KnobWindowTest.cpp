@@ -4,7 +4,7 @@
 // parameter, written once per event to the engine and kept as one undo step.
 #include "AM_EditorWindowRig.h"
 
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
 
 #include <gtest/gtest.h>
 
