@@ -283,6 +283,14 @@ void AM_UndoHistory::updateUndoButtons()
         } else {
             control->setGraphicSlot(nullptr, 0);
         }
+        // The caption greys out while there is nothing to do; a skin
+        // without the inactive colour keeps its caption as it is.
+        if (auto* caption = dynamic_cast<AM_ViewControl*>(control->getFirstChild())) {
+            if (AM_Colour* colour = viewMan.findColour(button.lit ? "textLight" : "textInactive")) {
+                caption->setColourSlot(colour, 1);
+                caption->invalidate();
+            }
+        }
         control->invalidate();
     }
 }

@@ -58,7 +58,9 @@ public:
     void clearUndoHistory();
     /// [main] "UndoButton" shows "UndoHighlight" while a step can be undone
     /// and no graphic otherwise, "RedoButton" likewise with "RedoHighlight";
-    /// both redraw. Nothing before the editor has a top control.
+    /// each button's caption (its first child) takes the colour "textLight"
+    /// or, with nothing to do, "textInactive"; both redraw. Nothing before
+    /// the editor has a top control.
     void updateUndoButtons();
     /// [main] object announced that it goes (message 38): every step with a
     /// record that links to it is deleted, the open one too, so that no undo

@@ -476,6 +476,30 @@ void AM_View_Pane::showNamedLayer(const char* layerName, int32_t on)
     }
 }
 
+int32_t AM_View_Pane::shownPage() const
+{
+    if (numLayers < 2) {
+        return -1;
+    }
+    if (std::strncmp(layerNames[currentLayer], "#page", 5) == 0) {
+        return currentLayer;
+    }
+    // A start layer that is no page counts as the first page whose every
+    // control it shows.
+    for (int32_t layer = 0; layer < numLayers; ++layer) {
+        if (std::strncmp(layerNames[layer], "#page", 5) != 0) {
+            continue;
+        }
+        bool shownWhole = true;
+        for (auto* c = asControl(firstChild); c && shownWhole; c = asControl(c->getNextSibling())) {
+            const uint32_t mask = c->getLayerMask();
+            shownWhole = !(mask & layerBit(layer)) || (mask & layerBit(currentLayer));
+        }
+        return shownWhole ? layer : -1;
+    }
+    return -1;
+}
+
 void AM_View_Pane::followPageSwitch(AM_Object* sender, int32_t shownLayer)
 {
     // A page button is a pane whose current layer is named "#page<n>"; it is
@@ -537,6 +561,13 @@ void AM_View_Pane::handleMessage(AM_Object* sender, int32_t type, int32_t value,
         break;
     case MSG_LAYER_SWITCHED:
         followPageSwitch(sender, value);
+        break;
+    case MSG_AFTER_OPEN:
+        // A pane of pages tells its buttons the page it opens with, so the
+        // shown page's button is lit from the first frame.
+        if (const int32_t page = shownPage(); page >= 0) {
+            broadcast(FLAG_CONTROL, MSG_LAYER_SWITCHED, page, nullptr);
+        }
         break;
     default: break;
     }

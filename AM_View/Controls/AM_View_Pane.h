@@ -56,6 +56,7 @@ public:
     static constexpr int32_t MSG_SHOW_LAYER = AM_ControlMessage::SHOW_PANE_GROUP;  // show a named layer
     static constexpr int32_t MSG_REVEAL = AM_ControlMessage::REVEAL;               // reveal the sender's layer
     static constexpr int32_t MSG_LAYER_SWITCHED = AM_ControlMessage::PANE_SHOWN;   // broadcast after every switch
+    static constexpr int32_t MSG_AFTER_OPEN = AM_ControlMessage::AFTER_OPEN;       // the editor is open, before its first frame
     static constexpr int32_t MSG_MODULE_NAMED = AM_ControlMessage::MODULE_NAMED;   // to the parent of a renamed member
 
     // Colour slots.
@@ -170,6 +171,10 @@ public:
     /// button (current layer "#page<n>", with a highlight colour) is lit
     /// when that layer has its name, else it goes dark.
     void followPageSwitch(AM_Object* sender, int32_t shownLayer);
+    /// [main] The page layer this pane shows (the current one when it is a
+    /// "#page" layer, else the first page it shows every control of), -1
+    /// when none or for a pane of one layer.
+    int32_t shownPage() const;
     int32_t getBlendMode() const { return blendMode; }
     bool isCacheValid() const { return cacheValid; }
     bool usesOffscreen() const { return useOffscreen; }

@@ -658,6 +658,8 @@ protected:
     bool routeKey(int32_t key, int32_t modifiers);
     bool editorKey(int32_t key, int32_t modifiers);
     void walkFocus(int32_t key);
+    /// [main] An arrow key over control: its port 0 one step up (direction 1) or down (-1).
+    void stepByKey(AM_ViewControl* control, float direction);
     virtual bool acceptsKeyFocus(AM_ViewControl* control);
     /// [main] Whether the overlay panes are consulted and drawn now.
     bool overlaysApply() const { return overlayPanes && modalDepth == 0; }

@@ -5,6 +5,7 @@
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
+#include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/Editors/AM_EditMenus.h"
@@ -13,6 +14,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -469,6 +471,11 @@ bool AM_ViewMan::routeKey(int32_t key, int32_t modifiers)
         return false;
     }
     if (modifiers & AM_InputModifier::CONTROL) {
+        // The window reports Z as 'u': Ctrl+Z undoes, Ctrl+Shift+Z redoes.
+        if (key == 'u' && (modifiers & AM_InputModifier::SHIFT)) {
+            undoHistory.redo();
+            return true;
+        }
         if (key == 'u') {
             undoHistory.undo();
             return true;
@@ -479,6 +486,18 @@ bool AM_ViewMan::routeKey(int32_t key, int32_t modifiers)
         }
     }
     if (!editorEnabled) {
+        // While the pointer is over the editor, keys act on the control
+        // under it only: no walk to another control.
+        if (AM_ViewControl* target = hoverControl; target && !(target->getState() & AM_ViewControl::STATE_EDIT)) {
+            if (target->handleKey(key, modifiers)) {
+                return true;
+            }
+            if (key < KEY_LEFT || key > KEY_DOWN) {
+                return false;
+            }
+            stepByKey(target, key == KEY_RIGHT || key == KEY_UP ? 1.0f : -1.0f);
+            return true;
+        }
         if (!focusControl) {
             return false;
         }
@@ -502,6 +521,29 @@ bool AM_ViewMan::routeKey(int32_t key, int32_t modifiers)
         }
     }
     return handled;
+}
+
+void AM_ViewMan::stepByKey(AM_ViewControl* control, float direction)
+{
+    // One step of the value of port 0 (a whole step; a tenth of the range
+    // at most for a continuous value), one undo step; an unchanged value
+    // (at either end of the range) tells the host nothing.
+    const ParamDef* parameter = control->getNumPorts() > 0 ? control->getPortParameter(0) : nullptr;
+    if (!parameter || parameter->kind() == AM_ParamTypeData || parameter->kind() == AM_ParamTypeMeter ||
+        (parameter->flags & AM_ParamFlagNotSavedNotLearnable)) {
+        return;
+    }
+    const float range = parameter->maximum - parameter->minimum;
+    const bool whole = parameter->kind() == AM_ParamTypeInteger || parameter->kind() == AM_ParamTypeParamIndex;
+    const float step = whole ? 1.0f : std::min(1.0f, range / 10.0f);
+    const float current = control->getPortDisplayValue(0);
+    const float value = std::clamp(current + direction * step, parameter->minimum, parameter->maximum);
+    if (value == current) {
+        return;
+    }
+    addUndoRecord(new AM_ViewControl_ParameterUndo(this, "Change Parameter", parameter, control));
+    control->setPortValue(0, &value);
+    closeUndoStep();
 }
 
 void AM_ViewMan::walkFocus(int32_t key)

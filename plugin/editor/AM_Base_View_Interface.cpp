@@ -214,15 +214,24 @@ void AM_Base_View_Interface::updateParameter(int32_t index, const void* value)
         if (!std::isfinite(plain)) {
             return;
         }
+        const float before = engine.getParameterValue(index, false);
         engine.setParameterValue(index, false, plain);
+        const float stored = engine.getParameterValue(index, false);
         if (peers) {
-            peers->peerValueChanged(index, engine.getParameterValue(index, false));
+            peers->peerValueChanged(index, stored);
         }
         const int32_t hostIndex = hostIndexOf(index);
-        if (host && hostIndex >= 0) {
+        // The host hears a value only when it differs from the one it has:
+        // a drag inside one step of a choice, a press that changes nothing
+        // or a refresh of the shown value tell it nothing.
+        if (host && hostIndex >= 0 && !(stored == before)) {
             const auto number = static_cast<uint32_t>(hostIndex);
-            const double stored = engine.getParameterValue(index, false);
             if (gestures.count(number) != 0) {
+                // The host's gesture begins with its first edit, so that a
+                // press without a change leaves no empty gesture behind.
+                if (begun.insert(number).second) {
+                    host->beginGesture(number);
+                }
                 host->performEdit(number, stored);
             } else {
                 // A value without a drag (a switch, a menu, undo) is a gesture of its own.
@@ -243,17 +252,16 @@ void AM_Base_View_Interface::parameterGesture(int32_t index, bool begin)
     }
     const auto number = static_cast<uint32_t>(hostIndex);
     if (begin) {
-        if (gestures.insert(number).second && host) {
-            host->beginGesture(number);
-        }
-    } else if (gestures.erase(number) != 0 && host) {
+        gestures.insert(number);
+    } else if (gestures.erase(number) != 0 && begun.erase(number) != 0 && host) {
         host->endGesture(number);
     }
 }
 
 void AM_Base_View_Interface::endOpenGestures()
 {
-    const std::set<uint32_t> open = std::move(gestures);
+    const std::set<uint32_t> open = std::move(begun);
+    begun.clear();
     gestures.clear();
     if (host) {
         for (const uint32_t number : open) {

@@ -13,11 +13,15 @@
 //   updateParameter writes the engine first, then tells the host (for an
 //   automatable parameter) and the controls.
 // - Gestures: a begin on an automatable parameter opens a gesture, the
-//   values inside it go to the host as edits, and its end closes it. An end
-//   without a begin is dropped; a second begin of an open gesture is
+//   values inside it go to the host as edits, and its end closes it. The
+//   host hears the begin only with the gesture's first changed value, and
+//   the end only of a gesture it heard begin: a press that changes nothing
+//   (a right-click, a click on the value already set) tells it nothing. An
+//   end without a begin is dropped; a second begin of an open gesture is
 //   dropped too. A value set outside any gesture (a click on a switch, a
-//   menu choice, undo) reaches the host as begin, value and end.
-//   endOpenGestures closes whatever the editor left open (at close).
+//   menu choice, undo) reaches the host as begin, value and end. A value
+//   equal to the engine's current one is never sent. endOpenGestures closes
+//   whatever the editor left open (at close).
 // - Threads: [main] only; the host's audio-thread automation comes through
 //   the core's editor queue (applyEngineChange from the editor host's tick).
 // - Presets: the bridge is its preset lists' editor side (AM_PluginPresetSide)
@@ -125,6 +129,7 @@ private:
     std::unique_ptr<AM_PluginPresetSide> presetSide;
     std::vector<float> values;
     std::set<uint32_t> gestures;
+    std::set<uint32_t> begun; // the gestures the host heard begin
     bool loadUnderway = false;
     bool announcePending = false;
     Peers* peers = nullptr;

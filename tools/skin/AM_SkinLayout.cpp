@@ -535,7 +535,7 @@ void writeHeader(Writer& out)
         {"textDim", "a9b3bfff"},    {"textDark", "1d2126ff"},  {"knobFace", "3b4450ff"},  {"knobRing", "5a6675ff"},
         {"buttonOn", "f0a23cff"},   {"buttonOff", "3b4450ff"}, {"border", "4d5766ff"},    {"tabBack", "323a45ff"},
         {"tabHilite", "4a5562ff"},  {"tabLit", "8a5d22ff"},    {"displayBack", "14171bff"}, {"meterBack", "1a1e23ff"},
-        {"stepLit", "ffc470ff"},
+        {"stepLit", "ffc470ff"},    {"textInactive", "8a94a1ff"},
     };
     for (const auto& colour : colours) {
         out.line("COLOUR name='%s' rgba='%s'", colour[0], colour[1]);

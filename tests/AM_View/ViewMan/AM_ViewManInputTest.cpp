@@ -84,6 +84,7 @@ struct InputRig {
     {
         if (withCutoff) {
             editor.engine.addParameter("VCF1", "Cut", "Cutoff", AM_ParamTypeReal, 0.0f, 1.0f, 0.5f);
+            editor.engine.addParameter("VCF1", "Res", "Resonance", AM_ParamTypeInteger, 0.0f, 10.0f, 4.0f);
         }
         editor.skinEditor = skinEditor;
         editor.writeScript(kSkin);
@@ -567,4 +568,43 @@ TEST(ViewManInput, AWheelGestureClosesOneWheelParameterStepAfterTwentyIdles)
     EXPECT_EQ(vm.getGestureEndControl(), nullptr);
     EXPECT_EQ(rig.stepNames(), (std::vector<std::string>{"Wheel Parameter"}));
     EXPECT_TRUE(rig.knob->getOpenGestures().empty()) << "the host gesture ended with the step";
+}
+
+// Keys act on the control under the pointer, not on the one pressed last:
+// an arrow steps the hovered knob's value as one undo step, Ctrl+Z undoes
+// it and Ctrl+Shift+Z (the window's 'u' with Shift) redoes it.
+TEST(ViewManInput, KeysActOnTheHoveredControlAndCtrlShiftZRedoes)
+{
+    ParameterRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float rect[4] = {300, 100, 50, 50};
+    auto* other = new DragKnob(&vm, rect);
+    vm.getRootView()->addChildControl(other, AM_ViewControl::ALL_LAYERS, false);
+    other->setEditMode(false);
+    other->connectPortByName("value", "VCF1", "Res", nullptr);
+    ASSERT_NE(other->getPortParameter(0), nullptr);
+    const int32_t cut = rig.knob->getPortParameter(0)->index;
+    const int32_t res = other->getPortParameter(0)->index;
+    auto value = [&](int32_t index) { return rig.editor.engine.getParameterValue(index, false); };
+
+    const float onKnob[2] = {210, 110};
+    ASSERT_TRUE(vm.mouseDown(onKnob, 0));
+    vm.mouseUp(onKnob);
+    ASSERT_EQ(vm.getFocusControl(), rig.knob);
+    const float onOther[2] = {310, 110};
+    vm.mouseMoved(onOther);
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_UP, 0));
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_UP, 0));
+    EXPECT_TRUE(vm.keyDown(AM_ViewMan::KEY_LEFT, 0));
+    EXPECT_FLOAT_EQ(value(res), 5.0f);
+    EXPECT_FLOAT_EQ(value(cut), 0.5f) << "the pressed control is not the keys'";
+    EXPECT_EQ(rig.stepNames().size(), 3u) << "one step per key";
+    EXPECT_EQ(vm.getFocusControl(), rig.knob) << "no walk away from the pointer";
+
+    EXPECT_TRUE(vm.keyDown('u', AM_ViewMan::MODIFIER_CONTROL));
+    EXPECT_FLOAT_EQ(value(res), 6.0f);
+    EXPECT_TRUE(vm.keyDown('u', AM_ViewMan::MODIFIER_CONTROL | AM_ViewMan::MODIFIER_SHIFT));
+    EXPECT_FLOAT_EQ(value(res), 5.0f) << "Ctrl+Shift+Z redoes";
+    EXPECT_TRUE(vm.keyDown('u', AM_ViewMan::MODIFIER_CONTROL | AM_ViewMan::MODIFIER_SHIFT));
+    EXPECT_FLOAT_EQ(value(res), 5.0f) << "nothing left to redo";
 }

@@ -1,6 +1,7 @@
 // The shared editor bridge over the real instrument: what the host hears of
 // the editor's edits (gestures always balanced: an end only after a begin,
-// a lone value wrapped in its own gesture, open gestures ended at close),
+// never an empty one, no value twice, a lone value wrapped in its own
+// gesture, open gestures ended at close),
 // the engine written first, host automation held off a dragged parameter,
 // data blocks through the bridge and its undo record whole.
 
@@ -44,17 +45,40 @@ TEST(BaseViewInterface, TheHostHearsBalancedGesturesOnly)
         {"an end without a begin is not sent", [](AM_Base_View_Interface& b, int32_t c, int32_t) { b.parameterGesture(c, false); },
          {}},
         {"a second begin of an open gesture is not sent",
-         [](AM_Base_View_Interface& b, int32_t c, int32_t) {
+         [&](AM_Base_View_Interface& b, int32_t c, int32_t) {
              b.parameterGesture(c, true);
              b.parameterGesture(c, true);
+             set(b, c, 40.0f);
              b.parameterGesture(c, false);
              b.parameterGesture(c, false);
          },
-         {"B %h", "E %h"}},
+         {"B %h", "V %h 40", "E %h"}},
+        {"a gesture without a change is not sent at all",
+         [&](AM_Base_View_Interface& b, int32_t c, int32_t) {
+             b.parameterGesture(c, true);
+             set(b, c, b.getParameterValue(c, false));
+             b.parameterGesture(c, false);
+         },
+         {}},
+        {"a value equal to the last one is not sent again",
+         [&](AM_Base_View_Interface& b, int32_t c, int32_t) {
+             b.parameterGesture(c, true);
+             set(b, c, 40.0f);
+             set(b, c, 40.0f);
+             set(b, c, 30.0f);
+             set(b, c, 30.0f);
+             b.parameterGesture(c, false);
+             set(b, c, 30.0f);
+         },
+         {"B %h", "V %h 40", "V %h 30", "E %h"}},
         {"a value outside a gesture is a gesture of its own", [&](AM_Base_View_Interface& b, int32_t c, int32_t) { set(b, c, 20.0f); },
          {"B %h", "V %h 20", "E %h"}},
         {"a value out of range reaches the host as the engine keeps it",
-         [&](AM_Base_View_Interface& b, int32_t c, int32_t) { set(b, c, 1.0e6f); }, {"B %h", "V %h 150", "E %h"}},
+         [&](AM_Base_View_Interface& b, int32_t c, int32_t) {
+             set(b, c, 20.0f);
+             set(b, c, 1.0e6f);
+         },
+         {"B %h", "V %h 20", "E %h", "B %h", "V %h 150", "E %h"}},
         {"a gesture left open is ended at close",
          [&](AM_Base_View_Interface& b, int32_t c, int32_t) {
              b.parameterGesture(c, true);

@@ -99,12 +99,19 @@ TEST_F(ProductKnobDrag, EachStepIsOneRoundedEditAndOneValueText)
             SCOPED_TRACE(step);
             const size_t edits = editsOf(number).size();
             const size_t texts = viewMan->shown.size();
+            const float was = engine.getParameterValue(record->index, false);
             const float point[2] = {start[0], start[1] - c.stepPixels * static_cast<float>(step)};
             viewMan->mouseMoved(point);
             const std::vector<double> after = editsOf(number);
             if (after.size() == edits) {
-                // The pointer moved less than the parameter's step: nothing is written.
-                EXPECT_EQ(viewMan->shown.size(), texts);
+                // The pointer moved less than the parameter's step: the
+                // engine keeps its value and the host hears nothing; the
+                // text shown, if any, is the same value's.
+                EXPECT_EQ(engine.getParameterValue(record->index, false), was);
+                EXPECT_LE(viewMan->shown.size(), texts + 1);
+                if (texts > 0 && viewMan->shown.size() == texts + 1) {
+                    EXPECT_EQ(viewMan->shown.back(), viewMan->shown[texts - 1]);
+                }
                 continue;
             }
             ASSERT_EQ(after.size(), edits + 1) << "one edit for the host";
@@ -117,7 +124,7 @@ TEST_F(ProductKnobDrag, EachStepIsOneRoundedEditAndOneValueText)
             EXPECT_NEAR(value, rounded, whole ? 0.0f : 1e-4f);
         }
         viewMan->mouseUp(start);
-        EXPECT_GE(editsOf(number).size(), 2u) << "the drag reached the engine";
+        EXPECT_GE(editsOf(number).size(), 1u) << "the drag reached the engine";
     }
 }
 

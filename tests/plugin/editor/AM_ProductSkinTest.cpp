@@ -7,6 +7,8 @@
 
 #include "AM_PluginEditorSupport.h"
 
+#include "AM_View/AM_ControlUndo.h"
+#include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 #include "AM_View/Controls/Text/AM_View_ValueDisplay.h"
@@ -113,6 +115,40 @@ TEST_F(ProductSkin, LoadsQuietlyAtItsSizeWithItsNamedControls)
         EXPECT_EQ(std::string(pages->getLayerName(page)), "#page" + std::to_string(page));
         EXPECT_NE(find(("PageTab" + std::to_string(page)).c_str()), nullptr);
     }
+}
+
+// The editor opens on the first page with its tab lit and the others dark,
+// before anything is drawn or clicked; Undo and Redo show their captions
+// in the inactive colour while there is nothing to undo or redo.
+TEST_F(ProductSkin, TheOpeningPageIsLitAndUndoRedoGreyWithNothingToDo)
+{
+    for (int tab = 1; tab <= 8; ++tab) {
+        SCOPED_TRACE(tab);
+        auto* pane = dynamic_cast<AM_View_Pane*>(findProductControl(*viewMan, ("PageTab" + std::to_string(tab)).c_str()));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->getHighlightLayer() != AM_View_Pane::NO_HIGHLIGHT, tab == 1);
+    }
+    auto captionColour = [&](const char* name) {
+        AM_ViewControl* caption = findProductControl(*viewMan, name);
+        AM_Colour* colour = caption ? caption->getColour(1) : nullptr;
+        return std::string(colour ? colour->getName() : "");
+    };
+    auto expectCaptions = [&](const char* undo, const char* redo) {
+        EXPECT_EQ(captionColour("UndoButtonLabel"), undo);
+        EXPECT_EQ(captionColour("RedoButtonLabel"), redo);
+    };
+    expectCaptions("textInactive", "textInactive");
+    const ParamDef* cutoff = bridge->findParameterIndex("Filt1", "Cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan.get(), "Change Parameter", cutoff, nullptr));
+    const float value = 40.0f;
+    bridge->updateParameter(cutoff->index, &value);
+    viewMan->closeUndoStep();
+    expectCaptions("textLight", "textInactive");
+    viewMan->getUndoHistory().undo();
+    expectCaptions("textInactive", "textLight");
+    viewMan->getUndoHistory().redo();
+    expectCaptions("textLight", "textInactive");
 }
 
 TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
@@ -708,7 +744,8 @@ AM_Rgba32 backgroundOf(AM_ViewControl& control, int32_t ownSlot)
 }
 
 // Every text of the skin (labels, the knobs' values, the switches' on and
-// off texts) has a contrast of at least 4.5:1 against what it is drawn on.
+// off texts) has a contrast of at least 4.5:1 against what it is drawn on,
+// 3:1 for an inactive one.
 TEST_F(ProductSkin, EveryTextContrastsWithItsBackground)
 {
     int texts = 0;
@@ -729,7 +766,9 @@ TEST_F(ProductSkin, EveryTextContrastsWithItsBackground)
                 continue;
             }
             ++texts;
-            EXPECT_GE(contrast(text->getPackedRGBA(), back), 4.5) << control.getName();
+            // An inactive text (Undo and Redo with nothing to do) needs 3:1.
+            const double least = std::strcmp(text->getName(), "textInactive") == 0 ? 3.0 : 4.5;
+            EXPECT_GE(contrast(text->getPackedRGBA(), back), least) << control.getName();
         }
     });
     EXPECT_GT(texts, 400);
