@@ -601,10 +601,10 @@ TEST(ViewManInput, KeysActOnTheHoveredControlAndCtrlShiftZRedoes)
     EXPECT_EQ(rig.stepNames().size(), 3u) << "one step per key";
     EXPECT_EQ(vm.getFocusControl(), rig.knob) << "no walk away from the pointer";
 
-    EXPECT_TRUE(vm.keyDown('u', AM_ViewMan::MODIFIER_CONTROL));
+    EXPECT_TRUE(vm.keyDown('u', AM_InputModifier::CONTROL));
     EXPECT_FLOAT_EQ(value(res), 6.0f);
-    EXPECT_TRUE(vm.keyDown('u', AM_ViewMan::MODIFIER_CONTROL | AM_ViewMan::MODIFIER_SHIFT));
+    EXPECT_TRUE(vm.keyDown('u', AM_InputModifier::CONTROL | AM_InputModifier::SHIFT));
     EXPECT_FLOAT_EQ(value(res), 5.0f) << "Ctrl+Shift+Z redoes";
-    EXPECT_TRUE(vm.keyDown('u', AM_ViewMan::MODIFIER_CONTROL | AM_ViewMan::MODIFIER_SHIFT));
+    EXPECT_TRUE(vm.keyDown('u', AM_InputModifier::CONTROL | AM_InputModifier::SHIFT));
     EXPECT_FLOAT_EQ(value(res), 5.0f) << "nothing left to redo";
 }

@@ -701,28 +701,67 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow,
                              return std::string(AM_TestHost::kindName(info.param.kind));
                          });
 
-// Every page as the window shows it, against its golden (rewritten with
-// AM_UPDATE_GOLDEN=1 and reviewed); the tabs switch the pages.
-TEST_F(EditorWindow, EachPageInTheWindowMatchesItsGolden)
+xcb_window_t onlyChild(xcb_connection_t* client, xcb_window_t parent)
 {
-    AM_START_XVFB(server);
+    const std::vector<xcb_window_t> children = childrenOf(client, parent);
+    return children.size() == 1 ? children[0] : 0;
+}
+
+std::pair<int, int> windowSize(xcb_connection_t* client, xcb_window_t id)
+{
+    std::pair<int, int> size{0, 0};
+    if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(client, xcb_get_geometry(client, id), nullptr)) {
+        size = {geometry->width, geometry->height};
+        std::free(geometry);
+    }
+    return size;
+}
+
+// Every page as the window shows it, against its golden (rewritten with
+// AM_UPDATE_GOLDEN=1 and reviewed); the tabs switch the pages. At scale 2
+// the host's content scale picks 200 % before the editor opens.
+class EditorWindowPages : public EditorWindow {
+protected:
+    void expectEachPageMatchesItsGolden(float scale, const std::string& suffix);
+};
+
+void EditorWindowPages::expectEachPageMatchesItsGolden(float scale, const std::string& suffix)
+{
+    const int width = static_cast<int>(kWidth * scale);
+    const int height = static_cast<int>(kHeight * scale);
+    const std::string screen = std::to_string(width + 200) + "x" + std::to_string(height + 100) + "x24";
+    AM_START_XVFB(server, {}, screen.c_str());
     auto instance = make(Kind::Clap, "Drumkrake.clap");
     ASSERT_TRUE(instance);
-    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    if (scale != 1.0f) {
+        ASSERT_TRUE(instance->setEditorScale(scale));
+    }
+    const xcb_window_t parent = server.makeParent(width, height);
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
+    ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(width, height));
+    const auto at = [scale](int v) { return std::to_string(static_cast<int>(v * scale)); };
     for (int page = 1; page <= 8; ++page) {
         SCOPED_TRACE(page);
-        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string((page - 1) * kTabWidth + 75),
-                                      std::to_string(kTabY), "click", "1"}));
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at((page - 1) * kTabWidth + 75), at(kTabY), "click", "1"}));
         // The pointer rests off the controls, so no hover text differs.
-        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(1190), at(590)}));
         settle(server, *instance, 500);
-        cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
-        AM_CairoTest::expectMatchesGoldenIn(shown, "plugin/editor", "x11-page" + std::to_string(page));
+        cairo_surface_t* shown = capture(server.client, parent, 0, 0, width, height);
+        AM_CairoTest::expectMatchesGoldenIn(shown, "plugin/editor", "x11-page" + std::to_string(page) + suffix);
         cairo_surface_destroy(shown);
     }
     instance->closeEditor();
+}
+
+TEST_F(EditorWindowPages, EachPageInTheWindowMatchesItsGolden)
+{
+    expectEachPageMatchesItsGolden(1.0f, "");
+}
+
+TEST_F(EditorWindowPages, EachPageInTheWindowAtScaleTwoMatchesItsGolden)
+{
+    expectEachPageMatchesItsGolden(2.0f, "@2x");
 }
 
 // Two instances, each opened and closed 50 times in turn: no window stays
@@ -934,21 +973,6 @@ TEST_P(EditorWindow, AFailedWindowIsRefusedAndALaterOpenWorks)
 constexpr int kLargeWidth = 1800;
 constexpr int kLargeHeight = 900;
 
-xcb_window_t onlyChild(xcb_connection_t* client, xcb_window_t parent)
-{
-    const std::vector<xcb_window_t> children = childrenOf(client, parent);
-    return children.size() == 1 ? children[0] : 0;
-}
-
-std::pair<int, int> windowSize(xcb_connection_t* client, xcb_window_t id)
-{
-    std::pair<int, int> size{0, 0};
-    if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(client, xcb_get_geometry(client, id), nullptr)) {
-        size = {geometry->width, geometry->height};
-        std::free(geometry);
-    }
-    return size;
-}
 
 // A point of page 1 where a right click reaches the pane's menu, and the
 // Down presses that take the helper's menu there to the entry titled
