@@ -42,15 +42,6 @@ namespace AM_Vst3 {
 
 class AM_Vst3Plugin;
 
-/// The host's scale of the view's content (a HiDPI screen), as the VST3 ABI has it.
-class IPlugViewContentScaleSupport : public FUnknown {
-public:
-    using ScaleFactor = float;
-    virtual tresult setContentScaleFactor(ScaleFactor factor) = 0;
-
-    static constexpr Uid iid = makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
-};
-
 class AM_Vst3EditorView final : public IPlugView, public IPlugViewContentScaleSupport, private AM_EditorHostLink {
 public:
     /// Tick of the run loop's timer, in milliseconds.

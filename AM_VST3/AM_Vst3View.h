@@ -74,4 +74,13 @@ public:
 
 static_assert(offsetof(ViewRect, right) == 8 && sizeof(ViewRect) == 16);
 
+/// The host's scale of the view's content (a HiDPI screen), as the VST3 ABI has it.
+class IPlugViewContentScaleSupport : public FUnknown {
+public:
+    using ScaleFactor = float;
+    virtual tresult setContentScaleFactor(ScaleFactor factor) = 0;
+
+    static constexpr Uid iid = makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+};
+
 } // namespace AM_Vst3

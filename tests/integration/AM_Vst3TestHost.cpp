@@ -23,17 +23,6 @@
 
 namespace AM_TestHost {
 
-// The host's side of a view's content scale (the host's own declaration of
-// the interface, so that the plug-in's is checked against it). Outside the
-// unnamed namespace: the compiler would take a class only this file can
-// derive from for one without overriders, and call the pure function.
-class IContentScale : public AM_Vst3::FUnknown {
-public:
-    virtual AM_Vst3::tresult setContentScaleFactor(float factor) = 0;
-
-    static constexpr AM_Vst3::Uid iid = AM_Vst3::makeUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
-};
-
 namespace {
 
 using namespace AM_Vst3;
@@ -732,9 +721,9 @@ private:
         if (!view_)
             view_ = controller_->createView("editor");
         void* found = nullptr;
-        if (!view_ || view_->queryInterface(IContentScale::iid.bytes, &found) != kResultOk || !found)
+        if (!view_ || view_->queryInterface(IPlugViewContentScaleSupport::iid.bytes, &found) != kResultOk || !found)
             return false;
-        auto* scaling = static_cast<IContentScale*>(found);
+        auto* scaling = static_cast<IPlugViewContentScaleSupport*>(found);
         const bool taken = scaling->setContentScaleFactor(float(scale)) == kResultOk;
         scaling->release();
         return taken;
