@@ -113,6 +113,16 @@ TEST(MenuModel, ChoosingRunsOnlyTheChosenCallback)
     EXPECT_FALSE(viewMan.chooseMenuEntry(viewMan.findMenuEntry("More")));
     EXPECT_FALSE(viewMan.heldMenu()->handleCommand(0x7F0020));
     EXPECT_EQ(log.size(), 3u);
+    // The root, an index past the table and a closed table route nothing
+    // (the same table in the view manager and in the fake).
+    const int32_t count = static_cast<int32_t>(viewMan.menuTable().size());
+    for (const int32_t index : {0, -1, count + 1, count + 100}) {
+        EXPECT_FALSE(viewMan.chooseMenuEntry(index)) << index;
+    }
+    const int32_t save = viewMan.findMenuEntry("Save");
+    viewMan.closeMenu();
+    EXPECT_FALSE(viewMan.chooseMenuEntry(save));
+    EXPECT_EQ(log.size(), 3u);
 }
 
 TEST(MenuModel, CheckableTogglesBeforeItsCallbackAndUnavailableNeverRuns)
