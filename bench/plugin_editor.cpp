@@ -1,7 +1,8 @@
 // The instrument's editor on its own skin (product/gui, 1200 x 600, page 2
 // with the most controls shown) over the real instrument's bridge, drawn
 // into an off-screen cairo surface. "fullRedraw" redraws the whole editor at
-// the scale given as the argument (1 and 2); "tenSecondsOfTicks" runs the
+// the size given as the argument in percent (100, 150 and 200, the size
+// menu's steps a user picks most); "tenSecondsOfTicks" runs the
 // 333 idle ticks of ten seconds at the editor's 30 ms period with nothing
 // changing, and reports the share of one core they take ("core_share").
 // HOME points at a temporary folder for the run.
@@ -72,7 +73,7 @@ struct Fixture {
 void fullRedraw(benchmark::State& state)
 {
     Fixture fixture;
-    fixture.viewMan->setScale(static_cast<float>(state.range(0)));
+    fixture.viewMan->setScale(static_cast<float>(state.range(0)) / 100.0f);
     fixture.viewMan->redraw(nullptr);
     for (auto _ : state) {
         fixture.viewMan->redrawAll();
@@ -100,6 +101,6 @@ void tenSecondsOfTicks(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(fullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullRedraw)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(tenSecondsOfTicks)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
