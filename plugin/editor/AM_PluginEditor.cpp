@@ -100,6 +100,11 @@ float AM_PluginEditor::nearestSizeFactor(double scale)
 
 void AM_PluginEditor::getSize(int& width, int& height) const
 {
+    if (askingHost && linuxEditor.windowWidth() > 0 && linuxEditor.windowHeight() > 0) {
+        width = linuxEditor.windowWidth();
+        height = linuxEditor.windowHeight();
+        return;
+    }
     if (linuxEditor.isOpen()) {
         if (const float* rect = linuxEditor.getViewMan()->getEditorRect(); rect[2] > 0 && rect[3] > 0) {
             width = static_cast<int>(std::floor(rect[2]));
@@ -204,7 +209,10 @@ void AM_PluginEditor::takeNewSize(int width, int height)
     }
     // The host may call setSize (or onSize) inside its answer: the view
     // manager already has the new scale, so that call takes the size too.
-    if (host && !host->requestResize(width, height)) {
+    askingHost = true;
+    const bool agreed = !host || host->requestResize(width, height);
+    askingHost = false;
+    if (!agreed) {
         logMessage("The host refused the editor size %d x %d: the editor stays at %d x %d", width, height,
                    linuxEditor.windowWidth(), linuxEditor.windowHeight());
         followingHost = true;

@@ -137,4 +137,8 @@ private:
     // Set while the editor changes its own scale without asking the host
     // (opening, following the host's size, going back after a refusal).
     bool followingHost = false;
+    // Set while the host answers a request for a new size: until it agrees,
+    // the editor's size is the one its window shows (a host may ask for the
+    // size inside its answer and take an unchanged one as done).
+    bool askingHost = false;
 };

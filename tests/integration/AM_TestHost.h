@@ -36,6 +36,10 @@ enum class ResizeAnswer {
     Agree,  // agrees and does no more (the default)
     Follow, // agrees and sets the size back: CLAP set_size at its next turn, VST3 onSize inside resizeView
     Refuse, // refuses
+    // VST3: agrees, and takes a view that already reports the asked size as
+    // resized, leaving its frame as it is (the SDK's sample host does so);
+    // the other formats: as Agree
+    AgreeWhenChanged,
 };
 
 const char* kindName(Kind kind);

@@ -255,6 +255,12 @@ public:
     {
         if (!size)
             return kInvalidArgument;
+        if (answer == ResizeAnswer::AgreeWhenChanged && view) {
+            ViewRect shown{};
+            if (view->getSize(&shown) == kResultOk && shown.right - shown.left == size->right - size->left &&
+                shown.bottom - shown.top == size->bottom - size->top)
+                return kResultOk;
+        }
         resizes.push_back({size->right - size->left, size->bottom - size->top});
         if (answer == ResizeAnswer::Refuse)
             return kResultFalse;

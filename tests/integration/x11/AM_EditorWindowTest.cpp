@@ -1188,6 +1188,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Agree, "Vst3Agrees"},
                       SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Follow, "Vst3CallsOnSize"},
                       SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::Refuse, "Vst3Refuses"},
+                      SizeCase{Kind::Vst3, "Drumkrake.vst3", AM_TestHost::ResizeAnswer::AgreeWhenChanged,
+                               "Vst3ComparesTheViewsSize"},
                       SizeCase{Kind::Vst2, "Drumkrake.so", AM_TestHost::ResizeAnswer::Agree, "Vst2Agrees"},
                       SizeCase{Kind::Vst2, "Drumkrake.so", AM_TestHost::ResizeAnswer::Refuse, "Vst2Refuses"}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
