@@ -523,6 +523,14 @@ public:
     /// [main] Whether beginWheelGesture adds the "Wheel Parameter" records;
     /// controls that record their own step per wheel run answer false.
     virtual bool addsWheelUndoRecords() const { return true; }
+    /// [main] Whether the press and wheel records take the port's
+    /// parameter: a port whose writes are no edits (a push button's pulse)
+    /// answers false, so a click on it leaves no undo step.
+    virtual bool recordsUndoOfPort(int32_t port) const
+    {
+        (void)port;
+        return true;
+    }
     /// [main] Ends the gestures the wheel opened and closes its undo step.
     virtual void endWheelGesture();
     virtual bool isWheelGesture() const;

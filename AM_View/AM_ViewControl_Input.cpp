@@ -68,7 +68,7 @@ bool AM_ViewControl::handlePress(const float point[2], int32_t modifiers)
             if (enabled) {
                 beginGesture(parameter);
             }
-            if (!viewMan || stateRecorded) {
+            if (!viewMan || stateRecorded || !recordsUndoOfPort(portNumberOf(&port))) {
                 continue;
             }
             if (parameter->flags & AM_ParamFlagPressRecordsPreset) {
@@ -179,7 +179,7 @@ void AM_ViewControl::beginWheelGesture()
             continue;
         }
         beginGesture(parameter);
-        if (viewMan && undoableKind(*parameter) && addsWheelUndoRecords()) {
+        if (viewMan && undoableKind(*parameter) && addsWheelUndoRecords() && recordsUndoOfPort(portNumberOf(&port))) {
             viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Wheel Parameter", parameter, this));
         }
     }

@@ -340,6 +340,13 @@ public:
     /// without a value.
     bool readLevelRecord(int32_t index, uint32_t words[3]);
 
+    /// [main] Exchanges byte `offset` of a data block's engine storage with
+    /// `value` in one atomic step and answers the byte it held, so a flag
+    /// the audio thread sets between a test and a clear is never lost (the
+    /// copies of getParameterValuePointer cannot clear it). -1 for a text, a
+    /// menu holder, a block without live storage or an offset outside its bytes.
+    int32_t exchangeBlockByte(int32_t index, size_t offset, uint8_t value);
+
     /// [main] Under the lock, hands the holder of a menu parameter (type
     /// bits 0x804) to take, which moves its menu out and clears its pending
     /// flag; false without such a parameter or holder.
@@ -382,6 +389,10 @@ protected:
     /// type byte 4 whose engine bytes are at live: a text's snapshotText, a
     /// menu holder in place, any other block's snapshotBlock.
     const void* snapshotData(int32_t index, const void* live);
+
+    /// [main] The engine's own storage of a data block (never a text or a
+    /// menu holder), for exchangeBlockByte; null in the base.
+    virtual void* liveDataBlock(int32_t index);
 
     /// [main] The bridge's own record of an index, for the editor's changes.
     ParamDef* editableRecord(int32_t index);

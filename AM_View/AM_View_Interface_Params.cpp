@@ -324,6 +324,26 @@ bool AM_View_Interface::readLevelRecord(int32_t index, uint32_t words[3])
     return true;
 }
 
+void* AM_View_Interface::liveDataBlock(int32_t)
+{
+    return nullptr;
+}
+
+int32_t AM_View_Interface::exchangeBlockByte(int32_t index, size_t offset, uint8_t value)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || record->kind() != AM_ParamTypeData || isTextParameter(*record) || record->type == MENU_TYPE_BITS ||
+        offset >= blockBytesOf(*record)) {
+        return -1;
+    }
+    auto* live = static_cast<uint8_t*>(liveDataBlock(index));
+    if (!live) {
+        return -1;
+    }
+    // The audio thread sets the byte while the editor clears it.
+    return std::atomic_ref<uint8_t>(live[offset]).exchange(value, std::memory_order_acq_rel);
+}
+
 bool AM_View_Interface::takeMenuHolder(int32_t index, const std::function<void(void* holder)>& take)
 {
     assert(onMainThread());

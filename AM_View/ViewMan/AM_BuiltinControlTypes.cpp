@@ -38,6 +38,10 @@
 #include "AM_View/Controls/Lighting/AM_ViewPrimitive.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/Controls/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/AM_View_GraphicsPlotter.h"
+#include "AM_View/Controls/AM_View_Palette.h"
+#include "AM_View/Controls/AM_View_SegmentSelector.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -78,7 +82,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Meter", 103, 16, kBelow, &AM_View_Meter::create),
     row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),
     row("ModAssigner", 64, 12, kNone),
-    row("EncoderRGB", 64, 64, kBelow),
+    row("EncoderRGB", 64, 64, kBelow, &AM_View_EncoderRGB::create),
     row("Radio/Buttongroup", 30, 100, kBelow, &AM_View_Radio::create),
     row("Wire Out", 24, 24, kBelow),
     row("Wire In", 24, 24, kBelow),
@@ -86,7 +90,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MultiDataGraph", 128, 128, kBelow),
     row("Slider", 24, 103, kBelow, &AM_View_Slider::create),
     row("RangeSlider", 24, 103, kBelow),
-    row("GraphicsScene", 100, 103, kBelow),
+    row("GraphicsScene", 100, 103, kBelow, &AM_View_GraphicsPlotter::create),
     row("PresetManager", 400, 400, kNone, &AM_View_PresetManager::create),
     row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
     row("PresetSaver", 26, 12, kBelow),
@@ -98,7 +102,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MultiXY", 128, 128, kLeft),
     row("UnoSplineWave", 256, 64, kLeft),
     row("SplineWave", 256, 64, kLeft),
-    row("Palette", 24, 103, kBelow),
+    row("Palette", 24, 103, kBelow, &AM_View_Palette::create),
     row("CompositeView", 128, 128, kNone, &AM_CompositeView::create),
     row("Surface", 32, 32, kNone, &AM_View_Surface::create),
     row("ViewPrimitive", 128, 32, kBelow, &AM_ViewPrimitive::create),
@@ -148,7 +152,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Header", 64, 12, kNone, &AM_View_Header::create),
     row("StateButton", 26, 12, kNone, &AM_StateButton::Control::create),
     row("SegmentEnvelope", 256, 64, kBelow),
-    row("SegmentSelector", 256, 64, kBelow),
+    row("SegmentSelector", 256, 64, kBelow, &AM_View_SegmentSelector::create),
 };
 
 const AM_BuiltinColour kBuiltinColours[kBuiltinColourCount] = {

@@ -197,6 +197,15 @@ const void* AM_Base_View_Interface::getParameterValuePointer(int32_t index)
     return &values[static_cast<size_t>(index)];
 }
 
+void* AM_Base_View_Interface::liveDataBlock(int32_t index)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || record->kind() != AM_ParamTypeData || isTextParameter(*record) || record->type == MENU_TYPE_BITS) {
+        return nullptr;
+    }
+    return core.engine().getParameterData(index);
+}
+
 void AM_Base_View_Interface::updateParameter(int32_t index, const void* value)
 {
     const ParamDef* record = getParameterRecord(index, false);

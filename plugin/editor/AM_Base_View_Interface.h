@@ -119,6 +119,9 @@ public:
     const std::set<uint32_t>& openGestures() const { return gestures; }
 
 protected:
+    /// [main] The engine's block of a data parameter (not a text or a menu holder).
+    void* liveDataBlock(int32_t index) override;
+
     /// [main] The host number of a catalogue index, -1 when not automatable.
     int32_t hostIndexOf(int32_t catalogueIndex);
 

@@ -184,6 +184,20 @@ const void* AM_FakeBridge::getParameterValuePointer(int32_t index)
     return &engine.values[static_cast<size_t>(index)];
 }
 
+void* AM_FakeBridge::liveDataBlock(int32_t index)
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || record->kind() != AM_ParamTypeData || isTextParameter(*record)) {
+        return nullptr;
+    }
+    if (const auto own = valuePointers.find(index); own != valuePointers.end()) {
+        return own->second;
+    }
+    std::string& live = engine.texts[static_cast<size_t>(index)];
+    live.resize(blockBytesOf(*record), '\0');
+    return live.data();
+}
+
 void AM_FakeBridge::formatParameterValue(int32_t index, const void* value, char* out, size_t capacity)
 {
     if (formatter) {

@@ -84,6 +84,8 @@ public:
     std::vector<Call> callsOf(const std::string& what) const;
 
     using AM_View_Interface::editableRecord;
+    /// A test's own block (valuePointers) or the engine's bytes of a data block.
+    void* liveDataBlock(int32_t index) override;
 
     AM_FakeEngine& engine;
     std::vector<Call> calls;

@@ -18,6 +18,13 @@ public:
         std::vector<Point> points;
         uint32_t rgba = 0;
     };
+    struct CircleCall {
+        Point centre;
+        float radius = 0.0f;
+        /// The line width; 0 for a filled disc.
+        float width = 0.0f;
+        uint32_t rgba = 0;
+    };
 
     AM_RecordingContext() : AM_FixedAdvanceContext(6.0f) {}
 
@@ -60,6 +67,16 @@ public:
         polygons.push_back(PolygonCall{std::vector<Point>(points, points + (count > 0 ? count : 0)), current});
         log.push_back("polygon");
     }
+    void strokeCircle(Point centre, float radius, float width) override
+    {
+        circles.push_back(CircleCall{centre, radius, width, current});
+        log.push_back("circle");
+    }
+    void fillCircle(Point centre, float radius) override
+    {
+        circles.push_back(CircleCall{centre, radius, 0.0f, current});
+        log.push_back("disc");
+    }
     void setFontSize(float size) override
     {
         AM_FixedAdvanceContext::setFontSize(size);
@@ -72,6 +89,7 @@ public:
         clips.clear();
         textClips.clear();
         polygons.clear();
+        circles.clear();
         strokeWidths.clear();
         fontSizes.clear();
         log.clear();
@@ -80,6 +98,7 @@ public:
     std::vector<Rect> clips;     // every intersectClipRect
     std::vector<Rect> textClips; // the clip in force at each text
     std::vector<PolygonCall> polygons;
+    std::vector<CircleCall> circles;
     std::vector<float> strokeWidths;
     std::vector<float> fontSizes;
     std::vector<std::string> log;

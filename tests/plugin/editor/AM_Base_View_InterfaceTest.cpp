@@ -204,3 +204,36 @@ TEST(BaseViewInterface, DataBlocksTravelWholeAndTextsEndAtTheirFirstZero)
 }
 
 } // namespace
+
+namespace {
+
+// A flag byte inside an engine block is exchanged in the engine's own
+// storage (the bridge's copies could not clear it); texts and numbers have
+// no such byte.
+TEST(BaseViewInterface, ExchangesOneByteOfTheEnginesBlock)
+{
+    auto core = makeInstrumentCore();
+    ASSERT_TRUE(core);
+    AM_AudioMan& engine = core->engine();
+    AM_Base_View_Interface bridge(*core, nullptr);
+    AM_HeadlessViewMan viewMan(&bridge);
+    const ParamDef* steps = bridge.findParameterIndex("MMap1", "Stps");
+    ASSERT_NE(steps, nullptr);
+    auto* live = static_cast<uint8_t*>(engine.getParameterData(steps->index));
+    ASSERT_NE(live, nullptr);
+    live[300] = 9;
+    EXPECT_EQ(bridge.exchangeBlockByte(steps->index, 300, 0), 9);
+    EXPECT_EQ(live[300], 0);
+    EXPECT_EQ(bridge.exchangeBlockByte(steps->index, 300, 4), 0);
+    EXPECT_EQ(live[300], 4);
+    EXPECT_EQ(bridge.exchangeBlockByte(steps->index, 512, 0), -1) << "past the block";
+    const ParamDef* text = bridge.findParameterIndex("PCore", "MetaA");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(bridge.exchangeBlockByte(text->index, 0, 0), -1);
+    const ParamDef* number = bridge.findParameterIndex("PCore", "PAGE");
+    if (number) {
+        EXPECT_EQ(bridge.exchangeBlockByte(number->index, 0, 0), -1);
+    }
+}
+
+} // namespace
