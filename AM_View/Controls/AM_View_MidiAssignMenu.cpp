@@ -260,7 +260,7 @@ std::string AM_View_MidiAssignMenu::parameterText(int32_t dataRow)
     const std::string name(parameter->longNameView());
     const AM_ModuleDirectoryEntry* module = provider->getModuleEntry(parameter->moduleId);
     const std::string moduleName = moduleLongName(module);
-    if (!module || (!singleModule.empty() && moduleName == singleModule.front())) {
+    if (moduleName.empty() || (!singleModule.empty() && moduleName == singleModule.front())) {
         return name;
     }
     return moduleName + ":" + name;
