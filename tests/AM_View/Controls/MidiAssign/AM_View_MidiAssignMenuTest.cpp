@@ -4,8 +4,11 @@
 
 #include "AM_MidiAssignTableRig.h"
 
+#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Table/AM_TableRecorder.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Trigger.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "graphics/AM_Colour.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +274,54 @@ TEST(MidiAssignTable, DeletingARowShowsTheOthersAtOnce)
     rig.press(rig.button(1));
     EXPECT_EQ(rig.table->getNumRows(), 2);
     EXPECT_TRUE(rig.sent().empty());
+}
+
+// Delete All shows its pane only when the pane is hidden and there are
+// rows; it deletes nothing itself. The button looks follow.
+TEST(MidiAssignTable, DeleteAllOnlyShowsItsPane)
+{
+    ThreeModules rig;
+    const float rect[4] = {0, 300, 100, 100};
+    AM_ViewControl* pane = AM_View_Pane::create(&rig.viewMan, rect);
+    pane->setName("DeleteAllPane");
+    rig.viewMan.addTopControl(pane, nullptr);
+    pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+    rig.table->readLayoutProperty("deleteAllPane", 1, "DeleteAllPane");
+    ASSERT_EQ(rig.table->getDeleteAllPane(), pane);
+    for (const auto& [slot, value] : {std::pair{"Text", 0xe0e0e0ffu}, std::pair{"TextInactive", 0x808080ffu}}) {
+        auto* made = new AM_Colour(&rig.viewMan, slot, value);
+        rig.viewMan.addColour(made);
+        rig.table->setColourSlotByName(made, slot);
+    }
+
+    auto buttonInactive = [&rig](int32_t b) {
+        AM_TableRecorder drawn;
+        rig.table->draw(drawn);
+        // The button's cell is filled in the inactive colours when it is inactive.
+        for (const AM_TableRecorder::Op& op : drawn.named("text")) {
+            if (op.text == rig.table->getToolbarButton(b)->getTitle()) {
+                return op.colour == AM_TableRecorder::packed(rig.table->getResolvedColour(
+                                        AM_View_AbstractTableControl::TEXT_INACTIVE));
+            }
+        }
+        return false;
+    };
+    rig.press(rig.button(1));
+    EXPECT_FALSE(pane->isShown(false)) << "no rows";
+    EXPECT_TRUE(buttonInactive(1));
+
+    rig.assign(rig.attack, 1, 1);
+    EXPECT_FALSE(buttonInactive(1));
+    EXPECT_FALSE(buttonInactive(0));
+    rig.press(rig.button(1));
+    EXPECT_TRUE(pane->isShown(false));
+    EXPECT_TRUE(buttonInactive(1));
+    rig.press(rig.button(1));
+    EXPECT_TRUE(pane->isShown(false));
+    EXPECT_EQ(rig.map.getCount(), 1);
+    EXPECT_TRUE(rig.sent().empty());
+    rig.press(rig.button(0));
+    EXPECT_TRUE(buttonInactive(0)) << "Add is inactive while the new row shows";
 }
 
 // --- Drags --------------------------------------------------------------------------
