@@ -347,12 +347,9 @@ bool AM_View_MidiAssignMenu::mouseDown(const float point[2], int32_t modifiers)
 {
     pressStamp = currentStamp();
     pendingChange = false;
-    const int32_t before = getCurrentAbsRow();
     const bool kept = AM_View_AbstractTableControl::mouseDown(point, modifiers);
-    dragRow = getCurrentAbsRow();
-    if (dragRow == before && !kept) {
-        dragRow = -1;
-    }
+    // Only a press that keeps the drag (a channel or controller cell) drags a row.
+    dragRow = kept ? getCurrentAbsRow() : -1;
     if (const MidiAssignment* record = dragRow >= 0 ? recordAt(dragRow) : nullptr) {
         dragBefore = *record;
     }

@@ -114,7 +114,7 @@ public:
     /// editor's map at once (the later ones move up); false when nothing
     /// was sent.
     bool deleteRow(int32_t dataRow);
-    /// [main] The loaded-file reload: the view manager reloads, the epoch moves.
+    /// [main] The view manager reloads the map from the file; the epoch moves.
     void reloadMap();
     /// [main] The text of the parameter cell of data row i.
     std::string parameterText(int32_t dataRow);

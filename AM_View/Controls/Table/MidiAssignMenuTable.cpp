@@ -300,7 +300,7 @@ bool MidiAssignMenuTable_ParameterInteraction::onMouseDown(const float point[2],
         }
         int32_t level = 0;
         if (table->singleModule.empty() || table->singleModule.front() != table->moduleNames[m]) {
-            level = viewMan->addSubMenu(0, table->moduleNames[m].c_str(), 0, false);
+            level = viewMan->addSubMenu(0, table->moduleNames[m].c_str(), 0, true);
             if (level == AM_MenuTable::REFUSED) {
                 // The table is full: what fits is shown (the table logged it).
                 continue;
@@ -311,7 +311,8 @@ bool MidiAssignMenuTable_ParameterInteraction::onMouseDown(const float point[2],
             const bool tick = !selected && !newRow && d->index == parameter;
             viewMan->addMenuItem(level, static_cast<int32_t>((static_cast<uint32_t>(d->index) << 16) |
                                                              AM_View_MidiAssignMenu::KIND_PARAMETER),
-                                 table->parameterTitles[i].c_str(), 0, AM_MenuTable::checkable(tick),
+                                 table->parameterTitles[i].c_str(), 0,
+                                 AM_MenuTable::checkable(tick) | AM_MenuTable::OWNED_TITLE,
                                  const_cast<ParamDef*>(d));
         }
     }
