@@ -145,8 +145,20 @@ void AM_View_Interface::deliverMessage(const char* text)
                 continue;
             }
             // Looked up for each target: a handler may have rebuilt the tree.
-            if (AM_GuiObject* control = AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), parsed.targets[t])) {
-                control->textMessage(currentMessage, currentArgument);
+            AM_GuiObject* named = AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), parsed.targets[t]);
+            if (named) {
+                named->textMessage(currentMessage, currentArgument);
+            }
+            // A target that is a control type (such as "MidiAssignMenu")
+            // reaches every control of that type too, each once.
+            std::vector<AM_ViewControl*> ofType;
+            if (AM_ViewControl* top = viewMan->getFirstTopControl()) {
+                top->collectControlsOfType(parsed.targets[t], ofType);
+            }
+            for (AM_ViewControl* control : ofType) {
+                if (static_cast<AM_GuiObject*>(control) != named) {
+                    control->textMessage(currentMessage, currentArgument);
+                }
             }
         }
     }

@@ -412,6 +412,15 @@ public:
     /// Controls draw their MIDI frames from them.
     virtual AM_MIDIAssign* getMidiAssignMap() = 0;
     virtual bool isWaitingForMidiLearn(int32_t parameterIndex) = 0;
+    /// [main] The editor's MIDI map for the views that edit it (the MIDI
+    /// assignment table): made empty first when the preferences store has
+    /// none; null without a store. Here getMidiAssignMap.
+    virtual AM_MIDIAssign* obtainMidiAssignMap() { return getMidiAssignMap(); }
+    /// [main] Reads the product's MIDI assignment file into the editor's
+    /// map; nothing here.
+    virtual void loadMidiAssignments() {}
+    /// [main] The file generation of the map last loaded (-1: never, and here).
+    virtual int64_t getLoadedMidiAssignCounter() const { return -1; }
 
     /// [main] The pane's place in the overlay list (sorted by overlay
     /// level), -1 when it is not listed. Hit testing decides between

@@ -4,6 +4,7 @@
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/Buttons/AM_View_Radio.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
@@ -136,7 +137,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Hotspot", 24, 24, kBelow, &AM_View_Hotspot::create),
     row("ControlLink", 28, 28, kBelow, &AM_View_ControlLink::create),
     row("MidiLearnPane", 200, 200, kNone),
-    row("MidiAssignMenu", 430, 12, kLeft),
+    row("MidiAssignMenu", 430, 12, kLeft, &AM_View_MidiAssignMenu::create),
     row("PreferencesMenu", 430, 12, kLeft),
     row("ModulationTable", 430, 12, kLeft),
     row("GraphicControl", 128, 128, kBelow, &AM_ViewGraphicControl::create),

@@ -562,6 +562,12 @@ AM_MIDIAssign* AM_ViewMan::getMidiAssignMap()
     return store ? store->findMidiAssignMap() : nullptr;
 }
 
+AM_MIDIAssign* AM_ViewMan::obtainMidiAssignMap()
+{
+    AM_PreferencesView* store = getPreferencesView();
+    return store ? &store->getMidiAssignMap() : nullptr;
+}
+
 bool AM_ViewMan::isWaitingForMidiLearn(int32_t parameterIndex)
 {
     const int32_t count = std::min(midiLearnCount, 8);

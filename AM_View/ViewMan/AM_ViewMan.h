@@ -401,6 +401,8 @@ public:
     bool overlayCovers(const float rect[4]) override;
     AM_ViewControl* getHoverControl() override { return hoverControl; }
     AM_MIDIAssign* getMidiAssignMap() override;
+    /// [main] The preferences store's map, made empty when it has none.
+    AM_MIDIAssign* obtainMidiAssignMap() override;
     bool isWaitingForMidiLearn(int32_t parameterIndex) override;
     int32_t findOverlayPane(const AM_ViewControl* pane) override;
     AM_ViewSlot* getViewSlot(int32_t index) override;
@@ -944,9 +946,9 @@ public:
     const int32_t* getMidiCaptureValues() const { return midiLearnValues; }
     /// [main] Reads the product's MIDI assignment file into the product's map
     /// (made when missing); nothing without a file path.
-    virtual void loadMidiAssignments();
+    void loadMidiAssignments() override;
     /// [main] The save counter of the assignments last loaded (-1: never).
-    int64_t getLoadedMidiAssignCounter() const { return loadedMidiAssignCounter; }
+    int64_t getLoadedMidiAssignCounter() const override { return loadedMidiAssignCounter; }
 
     // The listener side of the view preferences.
     void getPreferenceDefinitions(std::vector<const PreferenceDefinition*>& definitions) override;

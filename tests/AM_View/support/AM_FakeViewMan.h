@@ -76,6 +76,18 @@ public:
     {
         return std::find(midiWaiting.begin(), midiWaiting.end(), parameterIndex) != midiWaiting.end();
     }
+    /// Counts the loads; onLoadMidiAssignments (when set) does the loading.
+    void loadMidiAssignments() override
+    {
+        ++midiAssignLoads;
+        if (onLoadMidiAssignments) {
+            onLoadMidiAssignments();
+        }
+    }
+    int64_t getLoadedMidiAssignCounter() const override { return loadedMidiAssignCounter; }
+    int32_t midiAssignLoads = 0;
+    int64_t loadedMidiAssignCounter = -1;
+    std::function<void()> onLoadMidiAssignments;
     AM_ViewControl* hoverControl = nullptr;
     AM_MIDIAssign* midiMap = nullptr;
     std::vector<int32_t> midiWaiting;
