@@ -151,7 +151,7 @@ int32_t AM_View_StepEditor::getAltDrawMode()
 
 void AM_View_StepEditor::setAltDrawMode(int32_t mode)
 {
-    altDrawMode = std::clamp(mode, 0, static_cast<int32_t>(ALT_FINE));
+    altDrawMode = std::clamp(mode, 0, ALT_FINE);
 }
 
 const std::array<float, AM_View_StepEditor::MAX_STEPS>& AM_View_StepEditor::getClipboard()
@@ -839,7 +839,7 @@ void AM_View_StepEditor::runCommand(int32_t number)
         applyShape(number - CMD_SHAPE_FIRST);
         return;
     }
-    if (number >= CMD_ALT_DRAW_FIRST && number <= CMD_ALT_DRAW_FIRST + static_cast<int32_t>(ALT_FINE)) {
+    if (number >= CMD_ALT_DRAW_FIRST && number <= CMD_ALT_DRAW_FIRST + ALT_FINE) {
         altDrawMode = number - CMD_ALT_DRAW_FIRST;
         return;
     }

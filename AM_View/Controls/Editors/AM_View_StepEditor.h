@@ -47,7 +47,12 @@ public:
     enum Colour : int32_t { BACKGROUND, BORDER, DOT, LINE, TEXT, SELECT_DOT, METER, FILL };
     enum StepMode : int32_t { STAIRS = 0, LINES = 1, BARS = 2 };
     enum DragMode : int32_t { DRAG_DRAW, DRAG_LINE, DRAG_ALT, DRAG_SELECT, DRAG_DESELECT };
-    enum AltDrawMode : int32_t { ALT_ERASE, ALT_SCALE, ALT_SHIFT, ALT_WARP, ALT_FINE };
+    /// The Alt-Draw modes (the menu's commands 60 .. 64 choose them).
+    static constexpr int32_t ALT_ERASE = 0;
+    static constexpr int32_t ALT_SCALE = 1;
+    static constexpr int32_t ALT_SHIFT = 2;
+    static constexpr int32_t ALT_WARP = 3;
+    static constexpr int32_t ALT_FINE = 4;
     /// The numbers of the context menu's commands (high 16 bits of the id).
     enum Command : int32_t {
         CMD_COPY = 1,
