@@ -443,3 +443,39 @@ TEST(StepEditor, InputsBeyondTheLimitsStayInsideTheArrays)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StepEditor, InspectorRowsAreItsOnlyScriptKeys)
+{
+    Rig rig;
+    EXPECT_EQ(AM_ControlRig::scriptOf(rig.editor).find("name='line width'"), std::string::npos) << "defaults unwritten";
+    struct Case {
+        const char* key;
+        const char* value;
+        float lineWidth;
+        float dotSize;
+        int32_t dotShape;
+    };
+    const Case cases[] = {
+        {"line width", "2.5", 2.5f, 5.0f, 0}, {"dot size", "12", 1.0f, 12.0f, 0}, {"dot shape", "circle", 1.0f, 5.0f, 1},
+        {"dot shape", "1", 1.0f, 5.0f, 1},    {"dot shape", "7", 1.0f, 5.0f, 0},  {"dot shape", "round", 1.0f, 5.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        auto* e = rig.make<Editor>("GenericStep");
+        e->readLayoutProperty(c.key, 0, c.value);
+        EXPECT_FLOAT_EQ(e->lineWidth, c.lineWidth);
+        EXPECT_FLOAT_EQ(e->dotSize, c.dotSize);
+        EXPECT_EQ(e->dotShape, c.dotShape);
+    }
+    rig.editor->lineWidth = 2.5f;
+    rig.editor->dotShape = 1;
+    const std::string script = AM_ControlRig::scriptOf(rig.editor);
+    EXPECT_NE(script.find("name='line width' id='0' value='2.50'"), std::string::npos) << script;
+    EXPECT_NE(script.find("name='dot shape' id='0' value='circle'"), std::string::npos) << script;
+    EXPECT_NE(script.find("CONTROL type='GenericStep'"), std::string::npos);
+    EXPECT_NE(script.find("port='Steps' module='MMap1' parameter='Stps'"), std::string::npos);
+}
+
+} // namespace
