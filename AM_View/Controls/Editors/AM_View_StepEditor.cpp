@@ -799,8 +799,13 @@ bool AM_View_StepEditor::handleMenuCommand(const float point[2], int32_t menuTag
 
 void AM_View_StepEditor::sendCommandResult(bool close)
 {
+    // Running sums and stretches may end a rounding step past the range.
+    for (float& step : steps) {
+        step = clampUnit(step);
+    }
     const ParamDef* p = getPortParameter(PORT_STEPS);
     if (!p) {
+        invalidate();
         return;
     }
     if (viewMan) {

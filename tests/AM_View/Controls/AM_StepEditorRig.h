@@ -47,8 +47,10 @@ struct AM_StepEditorRig : AM_ValueViewsRig {
         if (setup.blockBytes >= 0) {
             steps = engine.addParameter("MMap1", "Stps", "Steps", 2308, 0, setup.blockBytes);
             std::string bytes(static_cast<size_t>(setup.blockBytes), '\0');
-            std::memcpy(bytes.data(), setup.engineSteps.data(),
-                        std::min(bytes.size(), setup.engineSteps.size() * sizeof(float)));
+            if (!setup.engineSteps.empty()) {
+                std::memcpy(bytes.data(), setup.engineSteps.data(),
+                            std::min(bytes.size(), setup.engineSteps.size() * sizeof(float)));
+            }
             engine.texts[static_cast<size_t>(steps)] = bytes;
         }
         meter = engine.addParameter("MMap1", "Run", "Running", AM_ParamTypeMeter, 0, 127, 0);

@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            const int32_t index = rig.parameterOf(in.byte() % 6);
+            // A number for any port but the block (whose values are blocks, case 2).
+            const int32_t index = rig.parameterOf(1 + in.byte() % 5);
             const float value = in.real();
             rig.engine.values[static_cast<size_t>(index)] = value;
             rig.bridge.parameterChanged(index, &rig.engine.values[static_cast<size_t>(index)], false);
@@ -163,8 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 8:
         case 9: {
-            const int32_t number = in.byte() < 0xF0 ? in.byte() % 120 : static_cast<int32_t>(in.word() >> 16);
-            const AM_MenuEntry entry{"x", 0, number * 65536 + Editor::COMMAND_CODE, nullptr, 0, nullptr};
+            const uint32_t number = in.byte() < 0xF0 ? in.byte() % 120u : in.word() >> 16;
+            const auto tag = static_cast<int32_t>(number << 16 | static_cast<uint32_t>(Editor::COMMAND_CODE));
+            const AM_MenuEntry entry{"x", 0, tag, nullptr, 0, nullptr};
             const float point[2] = {10, 10};
             e->handleMenuCommand(point, in.byte() & 1 ? 0 : AM_MenuTable::EDITOR_MENU_TAG, 1 + in.byte(), entry);
             break;
