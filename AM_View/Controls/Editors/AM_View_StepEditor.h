@@ -27,6 +27,9 @@
 // - Class-wide: the clipboard of "Copy" and the Alt-Draw mode (reset to
 //   Erase by every new control). The random pattern of a new control and
 //   "Randomize" draw from the process-wide generator (AM_sharedRandom).
+// - Files: this class's ports, timer, pointer and drawing in
+//   AM_View_StepEditor.cpp; the working set, the Alt-Draw transforms, the
+//   menu and its commands in AM_View_StepEditor_Pattern.cpp.
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/AM_ViewControl.h"
@@ -44,6 +47,7 @@ public:
     static constexpr int32_t COMMAND_CODE = 5;
 
     enum Port : int32_t { PORT_STEPS, PORT_METER, PORT_NUM_STEPS, PORT_STEP_MODE, PORT_WAVE_MODE, PORT_WAVE_VALUE };
+    static constexpr int32_t PORT_COUNT = 6;
     enum Colour : int32_t { BACKGROUND, BORDER, DOT, LINE, TEXT, SELECT_DOT, METER, FILL };
     enum StepMode : int32_t { STAIRS = 0, LINES = 1, BARS = 2 };
     enum DragMode : int32_t { DRAG_DRAW, DRAG_LINE, DRAG_ALT, DRAG_SELECT, DRAG_DESELECT };
@@ -142,7 +146,7 @@ public:
     int32_t getHoverStep() const { return hoverStep; }
     int32_t getLockedStep() const { return lockedStep; }
     int32_t getWaveMode() const { return waveMode; }
-    /// The current step, -1 when "Meter" marks none of the shown steps.
+    /// [main] The current step, -1 when "Meter" marks none of the shown steps.
     int32_t getMeterStep() const;
     bool hasSelection() const { return selectionActive; }
     bool isStepSelected(int32_t i) const { return i >= 0 && i < MAX_STEPS && selected[static_cast<size_t>(i)] != 0; }
@@ -163,6 +167,8 @@ public:
     int32_t dotShape = 0;
 
 private:
+    /// [any] A step value held to -1 .. +1; NaN becomes 0.
+    static float clampUnit(float v);
     void updateInnerRect();
     void showStepInfo(int32_t step);
     void drawStep(const float point[2]);
