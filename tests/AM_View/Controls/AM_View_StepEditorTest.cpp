@@ -479,3 +479,24 @@ TEST(StepEditor, InspectorRowsAreItsOnlyScriptKeys)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StepEditor, TheEditorMenuIsTitledWithTheNameAsAPlainItem)
+{
+    Rig rig;
+    for (const char* title : {"-", "@/x"}) {
+        SCOPED_TRACE(title);
+        rig.editor->setName(title);
+        const float point[2] = {10, 10};
+        rig.editor->buildEditMenu(point, true);
+        ASSERT_EQ(rig.viewMan.menuRuns.back().second, 0);
+        const std::vector<AM_MenuEntry> table = rig.viewMan.menuTable();
+        ASSERT_FALSE(table.empty());
+        EXPECT_STREQ(table[0].title, title);
+        EXPECT_EQ(table[0].flags & AM_MenuTable::SEPARATOR, 0u) << "not a separator";
+        rig.viewMan.closeMenu();
+    }
+}
+
+} // namespace
