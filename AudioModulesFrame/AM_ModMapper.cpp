@@ -5,6 +5,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_Random.h"
+#include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
@@ -13,8 +14,7 @@
 
 namespace {
 
-constexpr int kStepCounts[AM_ModMapper::kStepCountChoices] = {2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                                              11, 12, 16, 24, 32, 48, 64, 96, 128};
+static_assert(StepCountTable.size() == AM_ModMapper::kStepCountChoices, "one step count per Num value");
 
 constexpr FixedString32 kModeNames[4] = {makeFixedString32("Key"), makeFixedString32("Map Smooth"),
                                          makeFixedString32("Map Quantise"), makeFixedString32("Increment")};
@@ -117,7 +117,7 @@ void AM_ModMapper::allocateTables()
 
 int AM_ModMapper::stepCountFor(int num) noexcept
 {
-    return kStepCounts[std::clamp(num, 0, kStepCountChoices - 1)];
+    return StepCountTable[static_cast<std::size_t>(std::clamp(num, 0, kStepCountChoices - 1))];
 }
 
 ModMapperVoiceData* AM_ModMapper::getMapperVoiceData(int voice) const

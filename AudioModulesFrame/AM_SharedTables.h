@@ -313,6 +313,10 @@ inline constexpr std::span<const FixedString32, 27> LfoRateNames = SyncDivisionN
 inline constexpr std::span<const FixedString32, 33> BarCountNames = SyncDivisionNames.subspan<99, 33>();
 inline constexpr std::span<const FixedString32, 34> GateFreeBarNames = SyncDivisionNames.subspan<132, 34>();
 
+// The step counts of a step pattern (18 entries): the modulation mapper's
+// "Num" and the step editor's index-mode "NumSteps" both index it (0 .. 17).
+inline constexpr std::array<int32_t, 18> StepCountTable{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 24, 32, 48, 64, 96, 128};
+
 // [any] Index of name in a terminated table (scanned up to its empty entry, or
 // its end), compared byte for byte; -1 when absent.
 int32_t findNameIndex(std::span<const FixedString32> table, std::string_view name) noexcept;

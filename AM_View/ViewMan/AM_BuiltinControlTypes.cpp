@@ -33,6 +33,7 @@
 #include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
 #include "AM_View/Controls/Knobs/AM_View_RadiusDial.h"
 #include "AM_View/Controls/Editors/AM_View_Scale4.h"
+#include "AM_View/Controls/Editors/AM_View_StepEditor.h"
 #include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
 #include "AM_View/Controls/Editors/AM_CompositeView.h"
 #include "AM_View/Controls/Lighting/AM_ViewLight.h"
@@ -128,7 +129,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("XY", 167, 167, kBelow),
     row("MetaRange", 167, 167, kBelow),
     row("Rec_Knob", 28, 28, kBelow, &AM_View_Rec_Knob::create),
-    row("GenericStep", 132, 68, kBelow),
+    row("GenericStep", 132, 68, kBelow, &AM_View_StepEditor::create),
     row("FaderBox16", 161, 103, kBelow, &AM_View_FaderBox::create),
     row("InfoDisplay", 200, 24, kNone, &AM_View_InfoDisplay::create),
     row("GSwitch", 16, 16, kLeft, &AM_View_GSwitch::create),

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/Editors/AM_View_Scale4.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_ChoiceLists.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_FormattedText.h"
@@ -20,7 +21,6 @@ const int32_t kMeterTypes[] = {AM_ParamTypeMeter};
 const PortDefinition kPorts[] = {{0, "Scale", 1, kScaleTypes}, {1, "Meter", 1, kMeterTypes}};
 const char kColourSlots[][32] = {"Background", "Border", "Dot", "Line", "Text", "SelectDot", "Meter", "Fill"};
 const char kGraphicSlots[][32] = {"Background"};
-const char kDotShapes[][32] = {"square", "circle", ""};
 const char* const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 constexpr int32_t kSecondaryTag = 65536 + 5;
@@ -68,7 +68,7 @@ int32_t AM_View_Scale4::getPropertyNames(PropertyEntry* out)
     using E = PropertyEntry;
     out[0] = makePropertyRow("line width", E::FLOAT, &lineWidth, 1, 10, 1, 0.1f);
     out[1] = makePropertyRow("dot size", E::FLOAT, &dotSize, 3, 10, 5, 0.1f);
-    out[2] = makePropertyRow("dot shape", E::INTEGER, &dotShape, 0, 1, 0, 1, kDotShapes);
+    out[2] = makePropertyRow("dot shape", E::INTEGER, &dotShape, 0, 1, 0, 1, DotShapeNames);
     return 3;
 }
 

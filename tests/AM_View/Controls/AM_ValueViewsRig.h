@@ -48,7 +48,8 @@ struct AM_ValueViewsRig : AM_ControlRig {
     }
 };
 
-/// Records lines, polygons and circles too, with the colour current at the call.
+/// Records lines, polygons and circles too, with the colour current at the
+/// call (a polygon's own colour for fillPolygonWith).
 class AM_ShapeRecordingContext : public AM_FixedAdvanceContext {
 public:
     struct Line {
@@ -68,6 +69,12 @@ public:
     {
         polygons.emplace_back(points, points + count);
         polygonColours.push_back(colour ? colour->getPackedRGBA() : 0);
+    }
+    /// A fill in the current colour (the step editor's polygons).
+    void fillPolygon(const Point* points, int32_t count, PathShader*) override
+    {
+        polygons.emplace_back(points, points + (count > 0 ? count : 0));
+        polygonColours.push_back(current);
     }
 
     std::vector<Line> lines;

@@ -1,0 +1,152 @@
+// The curve and step editors drawn and dragged.
+// - stepEditorDraw/<style>/<scale>: a step editor of 1000 x 300 showing 128
+//   steps (stairs 0, line 1, bars 2) with every colour set, drawn whole into
+//   a cairo image surface at scale 1 or 2.
+// - stepEditorDragToInstrument: one drag step of a step editor bound to the
+//   instrument's modulation mapper MMap1 through the product's bridge: the
+//   128 values recomputed, the 512-byte block written into the engine (whose
+//   mapper rebuilds its tables) and the value read-out shown.
+// HOME points at a temporary folder for the run.
+
+#include "AM_View/Controls/Editors/AM_View_StepEditor.h"
+#include "AM_View/ViewMan/AM_ViewMan.h"
+#include "AM_View/support/AM_EditorRig.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "graphics/AM_Colour.h"
+#include "graphics/linux/AM_Cairo_Context.h"
+#include "plugin/editor/AM_Base_View_Interface.h"
+#include "product/AM_PluginAdapterCore.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/filesystem/operations.hpp>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BenchHome {
+    BenchHome()
+    {
+        path = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("am-bench-home-%%%%%%");
+        boost::filesystem::create_directories(path);
+        ::setenv("HOME", path.c_str(), 1);
+    }
+    ~BenchHome() { boost::filesystem::remove_all(path); }
+    boost::filesystem::path path;
+};
+
+void stepEditorDraw(benchmark::State& state)
+{
+    const auto style = static_cast<float>(state.range(0));
+    const auto scale = static_cast<float>(state.range(1));
+    AM_EditorRig rig;
+    const int32_t steps = rig.engine.addParameter("MMap1", "Stps", "Steps", 2308, 0, 512);
+    const int32_t mode = rig.engine.addParameter("MMap1", "SMod", "Step Mode", AM_ParamTypeInteger, 0, 2, style);
+    rig.connect();
+    const float rect[4] = {0, 0, 1000, 300};
+    std::unique_ptr<AM_View_StepEditor> editor(
+        static_cast<AM_View_StepEditor*>(AM_View_StepEditor::create(&rig.viewMan, rect)));
+    editor->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    editor->setEditMode(false);
+    editor->connectParameter(AM_View_StepEditor::PORT_STEPS, rig.bridge.getParameterRecord(steps, false));
+    editor->connectParameter(AM_View_StepEditor::PORT_STEP_MODE, rig.bridge.getParameterRecord(mode, false));
+    std::vector<float> values(128);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = std::sin(static_cast<float>(i) * 0.11f) * 0.9f;
+    }
+    editor->setSteps(values.data(), 128);
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    const uint32_t rgba[8] = {0x202830FF, 0x8090A0FF, 0xFFA020FF, 0xF0F0F0FF, 0, 0x40C040FF, 0xE03030FF, 0x3070C080};
+    for (int32_t slot = 0; slot < 8; ++slot) {
+        colours.push_back(std::make_unique<AM_Colour>(&rig.viewMan, "c", rgba[slot]));
+        editor->setColourSlot(colours.back().get(), slot);
+    }
+    editor->selectSteps({10, 11, 12, 40});
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1000 * scale),
+                                                          static_cast<int>(300 * scale));
+    {
+        AM_Cairo_Context context(surface);
+        context.setScale(scale);
+        context.setClipRect(Rect{0, 0, 1000, 300});
+        for (auto _ : state) {
+            editor->draw(context);
+            cairo_surface_flush(surface);
+        }
+    }
+    cairo_surface_destroy(surface);
+    editor.reset();
+}
+
+class HeadlessViewMan : public AM_ViewMan {
+public:
+    using AM_ViewMan::AM_ViewMan;
+    AM_Context* getDrawContext() override { return context.get(); }
+    void openGUI(float rect[4]) override
+    {
+        context = std::make_unique<AM_Cairo_Context>();
+        AM_ViewMan::openGUI(rect);
+        context->createOwnSurface(400, 300);
+    }
+    std::unique_ptr<AM_Cairo_Context> context;
+};
+
+void stepEditorDragToInstrument(benchmark::State& state)
+{
+    BenchHome home;
+    auto core = AM_PluginAdapterCore::create(kDrumkrakePluginId, AM_PluginAdapterCore::Format::Clap, "bench",
+                                             nullptr, nullptr);
+    auto bridge = std::make_unique<AM_Base_View_Interface>(*core, nullptr);
+    auto viewMan = std::make_unique<HeadlessViewMan>(bridge.get(), nullptr);
+    PluginIdentity identity = *core->engine().getProductInfo();
+    identity.skinEditorEnabled = false;
+    viewMan->setProductInfo(identity);
+    const boost::filesystem::path folder = home.path / "gui";
+    boost::filesystem::create_directories(folder);
+    std::ofstream((folder / "Drumkrake.txt").string())
+        << "CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"
+           "CONTROL type='GenericStep' name='Steps' bounds='10 10 266 110' parent='Main'\n"
+           "PARAMETER control='Steps' port='Steps' module='MMap1' parameter='Stps'\n"
+           "PARAMETER control='Steps' port='Meter' module='MMap1' parameter='Run'\n"
+           "PARAMETER control='Steps' port='NumSteps' module='MMap1' parameter='Num'\n";
+    viewMan->setResourcePath(AM_ViewResource::FOLDER, folder.string());
+    float rect[4] = {0, 0, 400, 300};
+    viewMan->openGUI(rect);
+    auto* editor = dynamic_cast<AM_View_StepEditor*>(
+        AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), "Steps"));
+    if (!editor || !editor->getPortParameter(AM_View_StepEditor::PORT_STEPS)) {
+        state.SkipWithError("no step editor on MMap1");
+        return;
+    }
+    const float press[2] = {20, 60};
+    editor->handlePress(press, 0);
+    int64_t i = 0;
+    for (auto _ : state) {
+        // Across the whole row and back: every step writes a stretch of steps.
+        const float x = 15.0f + static_cast<float>((i * 37) % 256);
+        const float point[2] = {x, 20.0f + static_cast<float>(i % 90)};
+        editor->handleDrag(point);
+        ++i;
+    }
+    editor->handleRelease(press);
+    viewMan->closeGUI();
+    viewMan.reset();
+    bridge.reset();
+}
+
+} // namespace
+
+BENCHMARK(stepEditorDraw)
+    ->ArgNames({"style", "scale"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(stepEditorDragToInstrument)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
