@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_GenericEQ_View.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace AM_EqBandShapes {
 
@@ -33,6 +34,13 @@ float peakWeight(float m)
 float shelfWeight(float t)
 {
     return 0.5f + 0.5f * sinApprox((t * t + 2.0f * t) * kPi * 0.3333333f - kHalfPi);
+}
+
+// trunc(v) toward zero, held to +-1e7 (NaN gives 0): values from the engine
+// or the skin can be anything, and the loops stay bounded by n anyway.
+int32_t whole(float v)
+{
+    return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -1.0e7f, 1.0e7f));
 }
 
 int32_t clampIndex(int32_t v, int32_t n)
@@ -100,9 +108,9 @@ float secondSegment(const PassLevels& k, float t)
 void addPeak(Point* points, int32_t n, float xc, float g, float q, const Variant& variant)
 {
     const float k = 1.0f + 0.06f * q;
-    const int32_t c = clampIndex(static_cast<int32_t>(xc), n);
+    const int32_t c = clampIndex(whole(xc), n);
     const int32_t half =
-        fixed(variant) ? static_cast<int32_t>(50.0f / k) : static_cast<int32_t>(0.5f * static_cast<float>(n) / k);
+        fixed(variant) ? whole(50.0f / k) : whole(0.5f * static_cast<float>(n) / k);
     const float step = fixed(variant) ? 0.02f * k : 0.02f * k / variant.sx;
     float m = 1.0f;
     for (int32_t i = c; i < std::min(c + half, n); ++i) {
@@ -155,8 +163,8 @@ float shelfWidth(float q)
 
 int32_t shelfLength(int32_t n, float r, const Variant& variant)
 {
-    return fixed(variant) ? static_cast<int32_t>(80.0f * r + 5.0f)
-                          : static_cast<int32_t>(0.8f * static_cast<float>(n) * r + 5.0f);
+    return fixed(variant) ? whole(80.0f * r + 5.0f)
+                          : whole(0.8f * static_cast<float>(n) * r + 5.0f);
 }
 
 } // namespace
@@ -164,8 +172,8 @@ int32_t shelfLength(int32_t n, float r, const Variant& variant)
 void addLowShelf(Point* points, int32_t n, float xc, float g, float q, const Variant& variant)
 {
     const float r = shelfWidth(q);
-    const int32_t s = fixed(variant) ? std::min(static_cast<int32_t>(xc - 5.0f - 15.0f * r), n)
-                                     : std::min(static_cast<int32_t>(xc - 5.0f - 0.15f * static_cast<float>(n) * r), n);
+    const int32_t s = fixed(variant) ? std::min(whole(xc - 5.0f - 15.0f * r), n)
+                                     : std::min(whole(xc - 5.0f - 0.15f * static_cast<float>(n) * r), n);
     addShelf(points, n, s, shelfLength(n, r, variant), g, variant, [](int32_t j) { return j; });
 }
 
@@ -174,9 +182,9 @@ void addHighShelf(Point* points, int32_t n, float xc, float g, float q, const Va
     const float r = shelfWidth(q);
     int32_t s = 0;
     if (fixed(variant)) {
-        s = std::min(100 - static_cast<int32_t>(15.0f * r + xc + 5.0f), n);
+        s = std::min(100 - whole(15.0f * r + xc + 5.0f), n);
     } else {
-        const int32_t a = std::max(static_cast<int32_t>(xc + 5.0f + 0.15f * static_cast<float>(n) * r), 0);
+        const int32_t a = std::max(whole(xc + 5.0f + 0.15f * static_cast<float>(n) * r), 0);
         s = n - a;
     }
     addShelf(points, n, s, shelfLength(n, r, variant), g, variant, [n](int32_t j) { return n - 1 - j; });
@@ -222,16 +230,16 @@ void addPassEdge(Point* points, int32_t n, const Edge& e, bool passBand, const P
 
 int32_t passWidth(int32_t n, const Variant& variant)
 {
-    return fixed(variant) ? 30 : static_cast<int32_t>(0.3f * static_cast<float>(n));
+    return fixed(variant) ? 30 : whole(0.3f * static_cast<float>(n));
 }
 
 } // namespace
 
 void addLowPass(Point* points, int32_t n, float xc, float g, float q, const Variant& variant)
 {
-    const int32_t ic = static_cast<int32_t>(xc);
+    const int32_t ic = whole(xc);
     const int32_t w = passWidth(n, variant);
-    const int32_t wq = static_cast<int32_t>(0.26f * q);
+    const int32_t wq = whole(0.26f * q);
     const Edge e = edgeAround(ic, w, wq, n);
     const bool passBand = std::min(ic - w + wq, n) > 0;
     addPassEdge(points, n, e, passBand, passLevels(g, q), variant, false, [](int32_t j) { return j; });
@@ -240,23 +248,23 @@ void addLowPass(Point* points, int32_t n, float xc, float g, float q, const Vari
 void addHighPass(Point* points, int32_t n, float xc, float g, float q, const Variant& variant)
 {
     const int32_t w = passWidth(n, variant);
-    const int32_t wq = static_cast<int32_t>(0.26f * q);
+    const int32_t wq = whole(0.26f * q);
     const PassLevels k = passLevels(g, q);
     switch (variant.kind) {
     case Variant::SCALED: {
         // The centre mirrored in floating point, then truncated; j = 0
         // would be point n, outside the buffer.
-        const Edge e = edgeAround(static_cast<int32_t>(static_cast<float>(n) - xc), w, wq, n);
+        const Edge e = edgeAround(whole(static_cast<float>(n) - xc), w, wq, n);
         addPassEdge(points, n, e, e.a > 0, k, variant, true, [n](int32_t j) { return n - j; });
         break;
     }
     case Variant::SIX_BAND: {
-        const Edge e = edgeAround(100 - static_cast<int32_t>(xc), w, wq, n);
+        const Edge e = edgeAround(100 - whole(xc), w, wq, n);
         addPassEdge(points, n, e, e.a > 0, k, variant, false, [](int32_t j) { return 101 - j; });
         break;
     }
     case Variant::FOUR_BAND: {
-        const Edge e = edgeAround(100 - static_cast<int32_t>(xc), w, wq, n);
+        const Edge e = edgeAround(100 - whole(xc), w, wq, n);
         addPassEdge(points, n, e, e.a > 0, k, variant, false, [](int32_t j) { return 100 - j; });
         break;
     }
@@ -265,9 +273,9 @@ void addHighPass(Point* points, int32_t n, float xc, float g, float q, const Var
 
 void addBandPass(Point* points, int32_t n, float xc, float g, float q, const Variant& variant)
 {
-    const int32_t ic = static_cast<int32_t>(xc);
+    const int32_t ic = whole(xc);
     const int32_t w = passWidth(n, variant);
-    const int32_t wq = static_cast<int32_t>(0.24f * q);
+    const int32_t wq = whole(0.24f * q);
     const Edge e = edgeAround(ic, w, wq, n);
     const float hq = hundredth(q);
     const float lc = g + 48.0f + 24.0f * (hq * hq);

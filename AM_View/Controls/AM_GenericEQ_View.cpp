@@ -93,6 +93,15 @@ std::array<FixedString32, AM_View_GenericEQ_View::MODE_TEXT_ENTRIES>& modeTextTa
 
 bool longModeParameterLogged = false;
 
+// Most curve points a draw allocates (a skin could make the view any size).
+constexpr int32_t kMaxPoints = 16384;
+
+// trunc(v) toward zero, held to +-1e7 (NaN gives 0).
+int32_t truncated(float v)
+{
+    return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -1.0e7f, 1.0e7f));
+}
+
 } // namespace
 
 AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_ViewManBase* owner, const float rect[4])
@@ -208,7 +217,7 @@ void AM_View_GenericEQ_View::parameterValueChanged(int32_t port, const void* val
     } else if (port == PORT_METER_OUTPUT_GAIN) {
         meterOutputGain = v;
     } else if (std::isfinite(v)) {
-        selectConfiguration(static_cast<int32_t>(std::clamp(std::floor(v + 0.5f), -1.0e6f, 1.0e6f)));
+        selectConfiguration(truncated(std::floor(v + 0.5f)));
     }
 }
 
@@ -262,13 +271,13 @@ void AM_View_GenericEQ_View::buildConfigurations()
             const float v = p->minimum + static_cast<float>(u);
             for (const KnownConfiguration& known : kKnownConfigurations) {
                 if (std::strcmp(table[u].c_str(), known.name) == 0) {
-                    configurations.push_back(AM_EqFilterConfiguration{static_cast<int32_t>(v), known.types, known.count});
+                    configurations.push_back(AM_EqFilterConfiguration{truncated(v), known.types, known.count});
                 }
             }
         }
     }
     configurationsBuilt = true;
-    selectConfiguration(static_cast<int32_t>(std::floor(p->defaultValue + 0.5f)));
+    selectConfiguration(truncated(std::floor(p->defaultValue + 0.5f)));
 }
 
 void AM_View_GenericEQ_View::addPeakShape(Point* points, int32_t n, float xc, float g, float qValue)
@@ -352,7 +361,7 @@ void AM_View_GenericEQ_View::draw(AM_Context& context)
         context.setColour(border);
         context.strokeRect(Rect{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 1.0f);
     }
-    const int32_t n = std::max(static_cast<int32_t>(101.0f * sx), 0);
+    const int32_t n = std::clamp(truncated(101.0f * sx), 0, kMaxPoints);
     const bool reallocate = sumPoints.empty() || pointCount != n;
     if (reallocate) {
         sumPoints.assign(static_cast<size_t>(n), Point{});
@@ -370,8 +379,8 @@ void AM_View_GenericEQ_View::draw(AM_Context& context)
         for (int32_t i = 0; i < n; ++i) {
             sumPoints[static_cast<size_t>(i)] = Point{x0 + 2.0f * static_cast<float>(i), yb};
         }
-        const auto baseline = static_cast<int32_t>(yb);
-        const auto endX = static_cast<float>(static_cast<int32_t>(x0 + 2.0f * static_cast<float>(n)));
+        const int32_t baseline = truncated(yb);
+        const auto endX = static_cast<float>(truncated(x0 + 2.0f * static_cast<float>(n)));
         for (int32_t k = 0; k < bandCount; ++k) {
             if (k != selected) {
                 drawBand(context, k, x0, baseline, endX);

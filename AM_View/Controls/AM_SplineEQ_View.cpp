@@ -18,6 +18,8 @@ constexpr int32_t kSwitchCode = 5;
 constexpr float kQMin = 0.1f;
 constexpr float kQMax = 12.0f;
 constexpr int32_t kColumns = 200;
+// Widest plot whose curves are computed (a skin could make the view any size).
+constexpr float kMaxPlotWidth = 16384.0f;
 
 const int32_t kFloatTypes[] = {AM_ParamTypeReal};
 
@@ -222,6 +224,17 @@ void AM_View_SplineEQ::applyValue(int32_t port, float v)
     if (!std::isfinite(v)) {
         return;
     }
+    // Far outside any engine range the maps stop meaning anything (20 octaves
+    // either way, 1000 dB): held there, so every curve stays finite.
+    if (port < PORT_GAIN) {
+        v = std::clamp(v, -240.0f, 240.0f);
+    } else if (port < PORT_Q) {
+        v = std::clamp(v, -1000.0f, 1000.0f);
+    } else if (port < PORT_GLOBAL_GAIN) {
+        v = std::clamp(v, 0.0f, 100.0f);
+    } else {
+        v = std::clamp(v, -1000.0f, 1000.0f);
+    }
     // Bands 5 to 8 have ports but no band: their values change nothing.
     if (port < PORT_GAIN) {
         if (port < BANDS) {
@@ -406,6 +419,9 @@ void AM_View_SplineEQ::computeBandCurve(std::vector<Point>& curve, Point& handle
     const float hy = yOfGain(band.gainDb);
     handle = Point{plotX + hx, plotY + hy + globalGainOffset};
     handlePositions.push_back(handle);
+    if (!(plotWidth > 0.0f && plotWidth <= kMaxPlotWidth) || !std::isfinite(plotHeight)) {
+        return;
+    }
 
     // The prewarped frequency stays below Nyquist, where the tangent has its
     // pole: a Freq value above about 105 semitones would reach it.
@@ -489,7 +505,8 @@ std::vector<Point> AM_View_SplineEQ::computeMixedCurve(const std::vector<std::ve
 {
     std::vector<Point> mixed;
     const float mid = plotHeight / 2.0f;
-    for (int32_t i = 0; static_cast<float>(i) < plotWidth; ++i) {
+    const float width = std::min(plotWidth, kMaxPlotWidth);
+    for (int32_t i = 0; static_cast<float>(i) < width; ++i) {
         float sum = 0.0f;
         for (const std::vector<Point>& curve : curves) {
             if (static_cast<size_t>(i) < curve.size()) {
@@ -568,8 +585,9 @@ void AM_View_SplineEQ::draw(AM_Context& context)
 void AM_View_SplineEQ::drawLabel(AM_Context& context, const Band& band, Point centre)
 {
     char text[32];
-    const float rounded = std::clamp(band.frequencyHz + 0.5f, -2.0e9f, 2.0e9f);
-    std::snprintf(text, sizeof text, "%d Hz", static_cast<int32_t>(rounded));
+    const float rounded = band.frequencyHz + 0.5f;
+    const int32_t hz = std::isfinite(rounded) ? static_cast<int32_t>(std::clamp(rounded, -2.0e9f, 2.0e9f)) : 0;
+    std::snprintf(text, sizeof text, "%d Hz", hz);
     float lx = centre.x + 20.0f;
     if (plotX + plotWidth < centre.x + 40.0f) {
         lx = centre.x - 20.0f;
