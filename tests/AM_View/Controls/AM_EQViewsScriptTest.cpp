@@ -14,6 +14,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +108,58 @@ TEST(EqViewsSkin, ViewsAreMadeByTypeAndWriteOnlyChangedRows)
     ASSERT_NE(thin, nullptr);
     EXPECT_EQ(thin->meterLineWidth, 0.1f);
     EXPECT_EQ(again.saved(), first);
+}
+
+// PARAMETER lines bind by port name and skins fill colour slots by name:
+// the names as the GUI scripts write them.
+TEST(EqViewsSkin, PortAndSlotNames)
+{
+    AM_HeadlessEditor editor;
+    editor.writeScript("CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n");
+    AM_HeadlessViewMan& viewMan = editor.open(400.0f, 300.0f);
+    const float rect[4] = {0, 0, 221, 117};
+    struct Case {
+        AM_ViewControl* view;
+        int32_t ports;
+        std::vector<std::pair<int32_t, const char*>> portNames;
+        std::vector<std::pair<int32_t, const char*>> colourNames;
+    };
+    const Case cases[] = {
+        {AM_View_GenericEQ_View::create(&viewMan, rect),
+         51,
+         {{0, "Freq band1"}, {15, "Gain band8"}, {24, "Output Gain"}, {25, "Freq band1 M"}, {48, "Q band8 M"},
+          {49, "Output Gain M"}, {50, "EQ Mode"}},
+         {{12, "EQ_HandleOutline"}, {13, "EQ_HandleText"}, {21, "EQ_Fill8"}, {30, "EQ_NeutralLine"},
+          {31, "GainHanlde"}}},
+        {AM_View_EQView::create(&viewMan, rect),
+         27,
+         {{0, "Freq LowShelf"}, {8, "S/Q Low"}, {11, "S/Q High"}, {12, "Output Gain"}, {13, "Freq LowShelf M"},
+          {25, "Output Gain M"}, {26, "EQ Mode"}},
+         {{3, "Meter"}}},
+        {AM_View_EQ6_View::create(&viewMan, rect),
+         39,
+         {{4, "Freq Mid4"}, {11, "Gain HiShelf"}, {17, "S/Q High"}, {18, "Output Gain"}, {37, "Output Gain M"},
+          {38, "EQ Mode"}},
+         {{0, "Background"}}},
+        {AM_View_SplineEQ::create(&viewMan, rect),
+         27,
+         {{0, "Freq Band 1"}, {15, "Gain Band 8"}, {23, "Q Band 8"}, {24, "Global Gain"}, {25, "Snapshot Morph"},
+          {26, "Morph Gain 1"}},
+         {{1, "Zero Line"}, {2, "Mixed Curve"}, {18, "HoveredHandle4"}, {26, "HoveredFill4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view->getTypeName());
+        EXPECT_EQ(c.view->getNumPorts(), c.ports);
+        for (const auto& [port, name] : c.portNames) {
+            ASSERT_NE(c.view->getPortDefinition(port), nullptr);
+            EXPECT_STREQ(c.view->getPortDefinition(port)->name, name);
+            EXPECT_EQ(c.view->getPortDefinition(port)->index, port);
+        }
+        for (const auto& [slot, name] : c.colourNames) {
+            EXPECT_STREQ(c.view->getColourSlotName(slot), name);
+        }
+        delete c.view;
+    }
 }
 
 } // namespace
