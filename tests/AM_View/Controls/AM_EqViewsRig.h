@@ -4,7 +4,7 @@
 // whose parameters a test declares before connect(), the value texts of
 // the mode parameters through the fake bridge's formatter, owned colours
 // and recording shapes, the process-wide clipboards cleared, and a context
-// that records strokes, lines, circles and the blend mode besides what
+// that records strokes, lines and the blend mode besides what
 // AM_RecordingContext keeps.
 
 #include "AM_View/support/AM_ControlRig.h"
@@ -118,8 +118,8 @@ struct AM_EqViewsRig : AM_ControlRig {
     }
 };
 
-/// Records strokes, lines, circles and blend modes, each with the colour
-/// current at the call (and its float alpha).
+/// Records strokes, lines and blend modes, each with the colour current at
+/// the call (and its float alpha), and counts discs and rings.
 class AM_EqRecordingContext : public AM_RecordingContext {
 public:
     struct Stroke {
@@ -131,12 +131,6 @@ public:
     struct Line {
         Point a, b;
         float width;
-        uint32_t rgba;
-    };
-    struct Circle {
-        Point centre;
-        float radius;
-        bool filled;
         uint32_t rgba;
     };
 
@@ -168,11 +162,9 @@ public:
         polygons.push_back(PolygonCall{points, current});
     }
     void drawLine(Point a, Point b, float width) override { lines.push_back(Line{a, b, width, current}); }
-    void fillCircle(Point centre, float radius) override { circles.push_back(Circle{centre, radius, true, current}); }
-    void strokeCircle(Point centre, float radius, float) override
-    {
-        circles.push_back(Circle{centre, radius, false, current});
-    }
+    // Discs and rings are counted only, so that they add no polygons.
+    void fillCircle(Point, float) override { ++discs; }
+    void strokeCircle(Point, float, float) override { ++rings; }
 
     std::vector<const Stroke*> strokesIn(uint32_t rgb) const
     {
@@ -208,6 +200,7 @@ public:
     float alpha = 1.0f;
     std::vector<Stroke> strokes;
     std::vector<Line> lines;
-    std::vector<Circle> circles;
     std::vector<int32_t> blendModes;
+    int32_t discs = 0;
+    int32_t rings = 0;
 };
