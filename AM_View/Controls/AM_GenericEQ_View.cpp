@@ -118,6 +118,11 @@ AM_View_GenericEQ_View::AM_View_GenericEQ_View(AM_ViewManBase* owner, const floa
     boundsChanged();
 }
 
+void AM_View_GenericEQ_View::resetModeLogForTests()
+{
+    longModeParameterLogged = false;
+}
+
 AM_ViewControl* AM_View_GenericEQ_View::create(AM_ViewManBase* owner, const float rect[4])
 {
     return new AM_View_GenericEQ_View(owner, rect);

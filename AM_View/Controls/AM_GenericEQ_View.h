@@ -164,6 +164,8 @@ public:
 
     /// [main] Zeroes the process-wide clipboard (tests run in one process).
     static void resetClipboardForTests();
+    /// [main] Lets the next long mode parameter be logged again (tests run in one process).
+    static void resetModeLogForTests();
 
     // Properties.
     float meterLineWidth = 1.0f;

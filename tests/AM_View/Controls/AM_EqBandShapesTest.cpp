@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -204,6 +206,177 @@ TEST(EqBandShapes, HighPassNeverWritesOutsideItsBuffer)
                 addHighShelf(b.data(), n, xc, 24, q, v);
                 ASSERT_TRUE(b.guardsKept()) << "xc " << xc << " q " << q << " variant " << v.kind;
             }
+        }
+    }
+}
+
+
+// The shapes' arithmetic written out once more, straight from their
+// definition (one loop per formula, the float operations in the order of
+// that definition), so a whole buffer can be compared exactly: a slip in
+// the evaluation order, an index mapping or a truncation shows as a
+// differing point.
+namespace reference {
+
+float sinApprox(float u)
+{
+    return u * (1.0f + u * u * (-0.16666667f + u * u * (0.008333334f + u * u * (-0.0001984127f + u * u * 2.7557319e-6f))));
+}
+float wP(float m) { return 0.5f + 0.5f * sinApprox(3.1415927f * m * m - 1.5707964f); }
+float wS(float t) { return 0.5f + 0.5f * sinApprox((t * t + 2.0f * t) * 3.1415927f * 0.3333333f - 1.5707964f); }
+int32_t clampN(int32_t v, int32_t n) { return std::min(std::max(v, 0), n); }
+float hundredthSquared(float q)
+{
+    const auto h = static_cast<float>(0.01 * static_cast<double>(q));
+    return h * h;
+}
+
+// Lifts L per point (before sy); the caller turns them into y = -L sy.
+std::vector<float> lifts(int32_t code, const Variant& v, int32_t n, float xc, float g, float q)
+{
+    std::vector<float> L(static_cast<size_t>(n), 0.0f);
+    auto at = [&](int32_t i) -> float& { return L[static_cast<size_t>(i)]; };
+    const bool scaled = v.kind == Variant::SCALED;
+    const float nf = static_cast<float>(n);
+    if (code == PEAK) {
+        const float k = 1.0f + 0.06f * q;
+        const int32_t c = clampN(static_cast<int32_t>(xc), n);
+        const int32_t half = scaled ? static_cast<int32_t>(0.5f * nf / k) : static_cast<int32_t>(50.0f / k);
+        const float step = scaled ? 0.02f * k / v.sx : 0.02f * k;
+        float m = 1.0f;
+        for (int32_t i = c; i < std::min(c + half, n); ++i, m -= step) {
+            at(i) += g * wP(m);
+        }
+        const int32_t start = c - half;
+        m = start < 0 ? static_cast<float>(-start) * step : 0.0f;
+        for (int32_t i = std::max(start, 0); i < c; ++i, m += step) {
+            at(i) += g * wP(m);
+        }
+    } else if (code == LOW_SHELF || code == HIGH_SHELF) {
+        const float r = 1.0f / (1.0f + 5.0f * ((0.01f * q) * (0.01f * q)));
+        int32_t s = 0;
+        if (code == LOW_SHELF) {
+            s = std::min(scaled ? static_cast<int32_t>(xc - 5.0f - 0.15f * nf * r)
+                                : static_cast<int32_t>(xc - 5.0f - 15.0f * r),
+                         n);
+        } else {
+            s = scaled ? n - std::max(static_cast<int32_t>(xc + 5.0f + 0.15f * nf * r), 0)
+                       : std::min(100 - static_cast<int32_t>(15.0f * r + xc + 5.0f), n);
+        }
+        const int32_t start = std::max(s, 0);
+        const int32_t len = scaled ? static_cast<int32_t>(0.8f * nf * r + 5.0f) : static_cast<int32_t>(80.0f * r + 5.0f);
+        const int32_t end = std::min(start + len, n);
+        auto point = [&](int32_t j) -> float& { return at(code == LOW_SHELF ? j : n - 1 - j); };
+        if (s > 0) {
+            for (int32_t j = 0; j < start; ++j) {
+                point(j) += g;
+            }
+        }
+        float t = 1.0f;
+        for (int32_t j = start; j < end; ++j, t -= 1.0f / static_cast<float>(len)) {
+            point(j) += g * wS(t);
+        }
+    } else if (code == LOW_PASS || code == HIGH_PASS || code == BAND_PASS) {
+        const int32_t w = scaled ? static_cast<int32_t>(0.3f * nf) : 30;
+        const int32_t wq = static_cast<int32_t>((code == BAND_PASS ? 0.24f : 0.26f) * q);
+        int32_t ic = static_cast<int32_t>(xc);
+        // The point a mirrored index j stands for; -1: not written.
+        auto index = [&](int32_t j) { return j; };
+        std::function<int32_t(int32_t)> mapped = index;
+        bool skipZero = false;
+        if (code == HIGH_PASS) {
+            if (scaled) {
+                ic = static_cast<int32_t>(nf - xc);
+                mapped = [n](int32_t j) { return n - j; };
+                skipZero = true;
+            } else {
+                ic = 100 - static_cast<int32_t>(xc);
+                const int32_t top = v.kind == Variant::SIX_BAND ? 101 : 100;
+                mapped = [top](int32_t j) { return top - j; };
+            }
+        }
+        const int32_t A = clampN(ic - w + wq, n);
+        const int32_t C = clampN(ic, n);
+        const int32_t B = clampN(ic + w - wq, n);
+        auto add = [&](int32_t j, float lift) {
+            const int32_t i = mapped(j);
+            if (i >= 0 && i < n) {
+                at(i) += lift;
+            }
+        };
+        if (code == BAND_PASS) {
+            const float Lc = g + 48.0f + 24.0f * hundredthSquared(q);
+            float t = 0.0f;
+            for (int32_t i = A; C - A >= 2 && i < C; ++i, t += 1.0f / static_cast<float>(C - A)) {
+                add(i, Lc * (3.0f * (t * t) - 2.0f * (t * t * t)));
+            }
+            t = 0.0f;
+            for (int32_t i = C; B - C >= 2 && i < B; ++i, t += 1.0f / static_cast<float>(B - C)) {
+                add(i, Lc * (1.0f - 3.0f * (t * t) + 2.0f * (t * t * t)));
+            }
+            return L;
+        }
+        const float Lp = g + 48.0f;
+        const float Lc = Lp - 6.0f + 24.0f * hundredthSquared(q);
+        const float D = Lp - Lc;
+        const bool pass = code == LOW_PASS ? std::min(ic - w + wq, n) > 0 : A > 0;
+        for (int32_t j = 0; pass && j < A; ++j) {
+            add(j, Lp);
+        }
+        float t = 0.0f;
+        for (int32_t j = A; C - A >= 2 && j < C; ++j) {
+            if (skipZero && j == 0) {
+                continue;
+            }
+            add(j, Lp + (Lp / 2.0f - 3.0f * D) * (t * t) + (2.0f * D - Lp / 2.0f) * (t * t * t));
+            t += 1.0f / static_cast<float>(C - A);
+        }
+        t = 0.0f;
+        for (int32_t j = C; B - C >= 2 && j < B; ++j) {
+            if (skipZero && j == 0) {
+                continue;
+            }
+            add(j, Lc - (Lp / 2.0f) * t - (2.0f * Lc - Lp) * (t * t) + (Lc - Lp / 2.0f) * (t * t * t));
+            t += 1.0f / static_cast<float>(B - C);
+        }
+    }
+    return L;
+}
+
+} // namespace reference
+
+TEST(EqBandShapes, EveryCodeAndVariantMatchesItsDefinitionPointForPoint)
+{
+    struct Case {
+        Variant variant;
+        float xc, g, q;
+    };
+    const Case cases[] = {
+        {kFour, 50, 10, 0},    {kFour, 0, -12, 37},   {kFour, 101, 24, 100}, {kSix, 50, 10, 0},
+        {kSix, 12.5f, 7, 63},  {kSix, 93, -20, 100},  {kScaled, 50, 10, 0},  {kScaled, 3, -9, 81},
+        {Variant{Variant::SCALED, 2, 2}, 100, 10, 25}, {Variant{Variant::SCALED, 1.5f, 0.75f}, 140, -16, 55},
+        {Variant{Variant::SCALED, 2, 2}, 7, 24, 100},
+    };
+    for (int32_t code = PEAK; code <= HIGH_PASS; ++code) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "code " << code << " variant " << c.variant.kind << " sx "
+                                            << c.variant.sx << " xc " << c.xc << " g " << c.g << " q " << c.q);
+            const int32_t n = c.variant.kind == Variant::SCALED ? static_cast<int32_t>(101.0f * c.variant.sx) : 101;
+            Buffer b(n);
+            addBand(b.data(), n, code, c.xc, c.g, c.q, c.variant);
+            const std::vector<float> L = reference::lifts(code, c.variant, n, c.xc, c.g, c.q);
+            std::vector<float> expected(static_cast<size_t>(n));
+            std::vector<float> actual(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                expected[static_cast<size_t>(i)] = 0.0f - L[static_cast<size_t>(i)] * c.variant.sy;
+                actual[static_cast<size_t>(i)] = b.y(i);
+            }
+            const auto differs = std::mismatch(actual.begin(), actual.end(), expected.begin());
+            EXPECT_TRUE(differs.first == actual.end())
+                << "first difference at point " << (differs.first - actual.begin()) << ": "
+                << (differs.first != actual.end() ? *differs.first : 0.0f) << " against "
+                << (differs.first != actual.end() ? *differs.second : 0.0f);
+            EXPECT_TRUE(b.guardsKept());
         }
     }
 }

@@ -126,6 +126,7 @@ TEST(GenericEqView, ALongModeParameterHasItsFirstTenTextsRead)
     texts[9] = "4 Peaks";
     texts[10] = "4 Peaks";
     texts[11] = std::string(40, 'L');
+    View::resetModeLogForTests();
     AM_LogCapture log;
     GenericRig rig(221, 117, texts, 9);
     rig.draw();
