@@ -83,6 +83,23 @@ inline float fastExp2(float x) noexcept
     return std::bit_cast<float>(bits);
 }
 
+// [any, audio-safe] log2(x) for the editor's logarithmic axes: the exponent
+// field less 128 plus a quadratic on the mantissa m in [1, 2),
+// (-1/3 m + 2) m - 2/3, so 20 gives 4.3125 and 440 8.7861328125; 0 for x <= 0
+// (and NaN). Within about 0.01 of log2 for normal numbers.
+inline float fastLog2(float x) noexcept
+{
+    if (!(x > 0.0f)) {
+        return 0.0f;
+    }
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    const auto exponent = static_cast<int32_t>((bits >> 23) & 0xFFu) - 128;
+    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+    // The mantissa's part whole, then the exponent added (this order gives
+    // the exact values above).
+    return static_cast<float>(exponent) + ((-0.33333334f * m + 2.0f) * m - 0.6666667f);
+}
+
 // [any, audio-safe] The same power of two on four lanes (SSE2), lane for lane
 // equal to fastExp2. Oscillator process routines call it.
 inline __m128 fastExp2x4(__m128 x) noexcept

@@ -45,6 +45,8 @@
 #include "AM_View/Controls/AM_View_Palette.h"
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
+#include "AM_View/Controls/AM_GenericEQ_View.h"
+#include "AM_View/Controls/AM_SplineEQ_View.h"
 #include "graphics/AM_Colour.h"
 
 namespace {
@@ -114,10 +116,10 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("PNoise", 128, 32, kNone, &AM_View_PNoise::create),
     row("BumpFilter", 128, 32, kNone, &AM_View_BumpFilter::create),
     row("RadiusDial", 64, 64, kBelow, &AM_View_RadiusDial::create),
-    row("EQView", 221, 117, kBelow),
-    row("EQ6_View", 221, 117, kBelow),
-    row("GenericEQ_View", 221, 117, kBelow),
-    row("SplineEQ_View", 221, 117, kBelow),
+    row("EQView", 221, 117, kBelow, &AM_View_EQView::create),
+    row("EQ6_View", 221, 117, kBelow, &AM_View_EQ6_View::create),
+    row("GenericEQ_View", 221, 117, kBelow, &AM_View_GenericEQ_View::create),
+    row("SplineEQ_View", 221, 117, kBelow, &AM_View_SplineEQ::create),
     row("SnapshotDial", 129, 129, kBelow, &AM_View_SnapshotDial::create),
     row("MultiPoint", 200, 100, kBelow),
     row("MultiOrder", 200, 16, kBelow, &AM_View_MultiOrder::create),
