@@ -38,6 +38,7 @@
 #include "AM_View/Controls/Lighting/AM_ViewPrimitive.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/Controls/AM_View_WavetableSelector.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -91,7 +92,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
     row("PresetSaver", 26, 12, kBelow),
     row("PresetTagger", 64, 12, kLeft),
-    row("WavetableSelector On-Off", 26, 12, kBelow),
+    row("WavetableSelector On-Off", 26, 12, kBelow, &AM_View_WavetableSelector::create),
     row("Keyboard", 720, 108, kBelow),
     row("KeyboardV2", 720, 108, kBelow),
     row("MetaXY", 28, 28, kBelow),
