@@ -22,7 +22,8 @@
 //   names by the locale's collation; names that are not valid UTF-8 sort
 //   after every valid one and by bytes among themselves, so the order is a
 //   strict weak ordering.
-// - Ownership: the root owns its whole tree (AM_Tree). The process-wide
+// - Ownership: the root owns its whole tree (AM_Tree), on the ordinary
+//   heap (see operator new). The process-wide
 //   library (WaveTableLibrary) owns the one root that every selector of
 //   every editor of the process shares.
 // - Threads: the host's main (editor) thread only; nothing here locks.
@@ -31,6 +32,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <optional>
@@ -65,6 +67,12 @@ public:
 
     /// [main] An empty node: no name, not a folder.
     WaveTableTree() = default;
+
+    /// Nodes come from the ordinary heap, not the framework's tracked
+    /// memory: a library of thousands of files would fill the tracked
+    /// table's 10000 slots, and each free would search through it.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* pointer) noexcept { ::operator delete(pointer); }
     /// [main] A named node (a file unless isFolder).
     WaveTableTree(std::string nodeName, bool isFolder);
 
