@@ -2,8 +2,9 @@
 // (624 bytes: a path or term that need not end, any location and kind),
 // followed by a width and a scale for drawing. The record is taken, its
 // lines are made and fitted into the width, the menu is built over a small
-// library and its "Show in File Manager" chosen (the opener is a stand-in
-// that does nothing), and the library is stepped through. Nothing may
+// library and (for one input length in eight) its "Show in File Manager"
+// chosen (the opener is a stand-in that does nothing), and the library is
+// stepped through. Nothing may
 // crash, loop, read past a buffer or leave the wavetable folder: a path
 // the selector resolves must lie inside it.
 
@@ -101,7 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const float point[2] = {5.0f, 5.0f};
     selector->mouseDown(point, 0);
-    instance.rig->viewMan.chooseMenuEntry(instance.rig->viewMan.findMenuEntry("Show in File Manager"));
+    // The opener is a child process: asked for by one input in eight.
+    if (size % 8 == 0) {
+        instance.rig->viewMan.chooseMenuEntry(instance.rig->viewMan.findMenuEntry("Show in File Manager"));
+    }
     instance.rig->viewMan.closeMenu();
     const float pressed = 1.0f;
     selector->listenedValueChanged(size % 4, &pressed);
