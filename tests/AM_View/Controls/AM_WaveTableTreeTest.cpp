@@ -10,11 +10,15 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -62,6 +66,26 @@ protected:
 };
 
 using Names = std::vector<std::string>;
+
+// A scan of path on a thread that has given up the right to read past file
+// modes (capabilities are per thread), so a folder of mode 000 is unreadable
+// also when the tests run as root. The library is not touched.
+std::unique_ptr<WaveTableTree> scanWithoutReadOverride(const fs::path& path)
+{
+    auto root = std::make_unique<WaveTableTree>();
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) == 0) {
+            data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+            ::syscall(SYS_capset, &header, data);
+        }
+        int32_t folders = 0;
+        int32_t files = 0;
+        root->scan(path, true, folders, files);
+    }).join();
+    return root;
+}
 
 } // namespace
 
@@ -202,18 +226,23 @@ TEST_F(WaveTableTreeTest, ALinkLoopAndAnUnreadableFolderLeaveAUsableTree)
     touch("Z/z.wav");
     fs::create_directory_symlink("..", folder / "A/up");
     fs::create_directory_symlink(folder / "A", folder / "A/self");
-    ASSERT_EQ(::chmod((folder / "Locked").c_str(), 0), 0);
-    const bool lockedReadable = ::access((folder / "Locked").c_str(), R_OK) == 0; // root reads it anyway
     const WaveTableTree* root = build();
-    ::chmod((folder / "Locked").c_str(), 0755);
     ASSERT_NE(root, nullptr);
     // The loops are listed once: A's links lead back to folders on the branch.
     EXPECT_EQ(childNames(node("A")), (Names{"a.wav"}));
-    EXPECT_EQ(childNames(root), lockedReadable ? (Names{"A", "Locked", "Z"}) : (Names{"A", "Z"}));
+    EXPECT_EQ(childNames(root), (Names{"A", "Locked", "Z"}));
+
+    // A folder that cannot be listed is left out; the rest stays.
+    ASSERT_EQ(::chmod((folder / "Locked").c_str(), 0), 0);
+    const std::unique_ptr<WaveTableTree> scanned = scanWithoutReadOverride(folder);
+    ::chmod((folder / "Locked").c_str(), 0755);
+    EXPECT_EQ(childNames(scanned.get()), (Names{"A", "Z"}));
+    EXPECT_EQ(childNames(WaveTableTree::findByPath(scanned.get(), folder / "A")), (Names{"a.wav"}));
     WaveTableNeighbours neighbours;
-    neighbours.current = node("A/a.wav");
-    WaveTableTree::collectNeighbours(root, neighbours);
-    EXPECT_EQ(neighbours.lastFile, node("Z/z.wav"));
+    neighbours.current = WaveTableTree::findByPath(scanned.get(), folder / "A/a.wav");
+    WaveTableTree::collectNeighbours(scanned.get(), neighbours);
+    ASSERT_NE(neighbours.nextFile, nullptr);
+    EXPECT_EQ(WaveTableTree::relativePath(neighbours.nextFile), fs::path("Z/z.wav"));
 }
 
 TEST_F(WaveTableTreeTest, WithoutAFolderTheTreeIsAnEmptyRoot)
