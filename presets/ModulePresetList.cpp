@@ -181,6 +181,11 @@ void ModulePresetList::setDisplayRootPath(const std::string& path)
     editor.broadcast(kPresetMessageFoldersChanged, 0, const_cast<char*>(longName.c_str()));
 }
 
+void ModulePresetList::broadcastLibraryChanged()
+{
+    editor.broadcast(kPresetMessageLibraryChanged, 0, nullptr);
+}
+
 bool ModulePresetList::updateAuthorParameter()
 {
     if (currentPresetExtension != ".z2o")

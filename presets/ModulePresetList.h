@@ -122,7 +122,7 @@ enum AM_PresetListMessage : std::int32_t {
     kPresetMessageDatabaseBusy = 121,
     kPresetMessageDatabaseScanDue = 122,
     kPresetMessageSelectionChanged = 126,    // data: the list
-    kPresetMessageLibraryChanged = 198,
+    kPresetMessageLibraryChanged = 198,      // no data: files of the library changed on disk
 };
 
 /// The "PCore" text parameters the list writes.
@@ -188,6 +188,10 @@ public:
     /// [main] Stores the display root path, writes it into "DFold" and
     /// broadcasts message 72. The folder tree's setDisplayRootFolder calls it.
     void setDisplayRootPath(const std::string& path);
+    /// [main] Tells the editor that the library's files changed on disk
+    /// (a sound set installed wavetables or presets): broadcasts message 198
+    /// with value 0 and no data; the wavetable selectors rescan their folder.
+    void broadcastLibraryChanged();
     /// [main] The display root path, empty for the root "/".
     std::string getDisplayRootPath() const { return displayRootPath == "/" ? std::string() : displayRootPath; }
     /// [main] Writes the current preset's author (its file's meta block) into "MetaA".

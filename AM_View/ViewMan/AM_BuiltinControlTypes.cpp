@@ -44,6 +44,7 @@
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
+#include "AM_View/Controls/AM_View_WavetableSelector.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/Controls/AM_GenericEQ_View.h"
 #include "AM_View/Controls/AM_SplineEQ_View.h"
@@ -99,7 +100,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
     row("PresetSaver", 26, 12, kBelow),
     row("PresetTagger", 64, 12, kLeft),
-    row("WavetableSelector On-Off", 26, 12, kBelow),
+    row("WavetableSelector On-Off", 26, 12, kBelow, &AM_View_WavetableSelector::create),
     row("Keyboard", 720, 108, kBelow),
     row("KeyboardV2", 720, 108, kBelow),
     row("MetaXY", 28, 28, kBelow),
