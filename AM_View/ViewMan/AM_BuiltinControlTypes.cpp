@@ -38,6 +38,7 @@
 #include "AM_View/Controls/Lighting/AM_ViewPrimitive.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/Controls/AM_View_SegmentEnvelope.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "graphics/AM_Colour.h"
 
@@ -147,7 +148,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("TextInput", 64, 12, kNone, &AM_View_TextInput::create),
     row("Header", 64, 12, kNone, &AM_View_Header::create),
     row("StateButton", 26, 12, kNone, &AM_StateButton::Control::create),
-    row("SegmentEnvelope", 256, 64, kBelow),
+    row("SegmentEnvelope", 256, 64, kBelow, &AM_View_SegmentEnvelope::create),
     row("SegmentSelector", 256, 64, kBelow),
 };
 
