@@ -60,7 +60,6 @@ AM_View_SegmentEnvelope::~AM_View_SegmentEnvelope()
     // back to its own block by itself (block() follows live links only).
     if (magnifier && magnifier->source == this) {
         magnifier->source = nullptr;
-        magnifier->invalidate();
     }
     if (source && source->magnifier == this) {
         source->magnifier = nullptr;
@@ -171,7 +170,7 @@ void AM_View_SegmentEnvelope::connectParameter(int32_t port, const ParamDef* p)
     // The block is copied whole from the bridge's copy of the parameter,
     // which holds the parameter's maximum bytes: a shorter block would be
     // read past its end.
-    if (port == 0 && p && p->kind() == AM_ParamTypeData && !(p->maximum >= static_cast<float>(BLOCK_BYTES))) {
+    if (port == 0 && p && p->type == AM_ParamTypeData && !(p->maximum >= static_cast<float>(BLOCK_BYTES))) {
         logMessage("%sSegmentEnvelope '%s': parameter %s holds %.0f bytes, an envelope needs %d; not connected",
                    AM_PropertyLines::positionPrefix(getScriptPosition()), name, p->longNameView(),
                    static_cast<double>(p->maximum), BLOCK_BYTES);

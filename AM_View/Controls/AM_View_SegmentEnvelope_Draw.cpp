@@ -10,7 +10,6 @@
 #include "graphics/AM_Graphic.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace AM_SegmentEnvelopeShape {
@@ -283,29 +282,40 @@ int32_t buildPieces(const Values& values, Piece table[MAX_PIECES])
         std::copy(shape, shape + shapeCount, table);
         return shapeCount;
     }
+    // The rows of the repeat layout: up to which r a row holds, its items.
     enum Item { COPY, GAP, SCALED };
-    std::array<Item, 4> row{};
-    int32_t items = 0;
+    struct Row {
+        float upTo;
+        int32_t count;
+        Item items[4];
+    };
+    static constexpr Row kRows[] = {{1.5f, 2, {COPY, GAP}},
+                                    {2.0f, 2, {COPY, SCALED}},
+                                    {2.5f, 3, {COPY, GAP, COPY}},
+                                    {3.0f, 3, {COPY, SCALED, COPY}},
+                                    {3.5f, 4, {COPY, COPY, COPY, GAP}},
+                                    {4.0f, 4, {COPY, COPY, COPY, SCALED}}};
+    const Row* row = nullptr;
     int32_t copies = 0;
     float gap = 0.0f;
     float factor = 1.0f;
-    auto add = [&](Item item) {
-        row[static_cast<size_t>(items++)] = item;
-        copies += item != GAP;
-    };
     if (r <= 4.0f) {
-        if (r <= 1.5f) {
-            add(COPY), add(GAP), gap = r - 1.0f;
-        } else if (r <= 2.0f) {
-            add(COPY), add(SCALED), factor = 2.0f * (r - 1.5f);
-        } else if (r <= 2.5f) {
-            add(COPY), add(GAP), add(COPY), gap = 2.0f * (r - 2.0f) / 3.0f;
-        } else if (r <= 3.0f) {
-            add(COPY), add(SCALED), add(COPY), factor = 2.0f * (r - 2.5f);
-        } else if (r <= 3.5f) {
-            add(COPY), add(COPY), add(COPY), add(GAP), gap = (r - 3.0f) / 2.0f;
+        row = &kRows[0];
+        while (r > row->upTo) {
+            ++row;
+        }
+        bool grows = false;
+        for (int32_t k = 0; k < row->count; ++k) {
+            copies += row->items[k] != GAP;
+            grows = grows || row->items[k] == SCALED;
+        }
+        // Over each row's half step the gap opens to the width of a copy,
+        // then the scaled copy grows to full height in it.
+        const float along = 2.0f * (r - (row->upTo - 0.5f));
+        if (grows) {
+            factor = along;
         } else {
-            add(COPY), add(COPY), add(COPY), add(SCALED), factor = 2.0f * (r - 3.5f);
+            gap = along / static_cast<float>(copies + 1);
         }
     } else {
         // Only stored data repeats more than 4 times: whole copies, as many
@@ -333,14 +343,14 @@ int32_t buildPieces(const Values& values, Piece table[MAX_PIECES])
             table[n++] = piece;
         }
     };
-    if (items == 0) {
+    if (!row) {
         for (int32_t c = 0; c < copies; ++c) {
             appendCopy(1.0f);
         }
         return n;
     }
-    for (int32_t k = 0; k < items; ++k) {
-        switch (row[static_cast<size_t>(k)]) {
+    for (int32_t k = 0; k < row->count; ++k) {
+        switch (row->items[k]) {
         case COPY: appendCopy(1.0f); break;
         case SCALED: appendCopy(factor); break;
         case GAP: {
