@@ -1,11 +1,13 @@
 // The segment envelope drawn through the cairo context with a skin of solid
-// colours: Saw, Square and Triangle segments with curves and repeats,
-// clipped to the octagon (hexagonClip 5) and the hexagon (10), the pointer
-// on a segment's curve tool so that its handles and tools show, at scale 1
-// and 2, each compared with its golden image.
+// colours and a backdrop graphic drawn by code: Saw, Square and Triangle
+// segments with curves and repeats, clipped to the octagon (hexagonClip 5)
+// and the hexagon (10), the pointer on a segment's curve tool so that its
+// handles and tools show, at scale 1 and 2, each compared with its golden
+// image.
 
 #include "AM_View/Controls/AM_View_SegmentEnvelopeRig.h"
 
+#include "AM_View/support/AM_FakeGraphics.h"
 #include "graphics/linux/AM_CairoTestSupport.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 
@@ -16,6 +18,23 @@
 #include <string>
 
 namespace {
+
+/// The "Background" graphic: level lines at a quarter, half and three
+/// quarters of the height over the background colour, under the curves.
+class LevelLines : public AM_TestShape {
+public:
+    LevelLines(AM_ViewManBase* viewMan) : AM_TestShape(viewMan, 0, "levels") {}
+    using AM_Graphic::draw;
+    void draw(AM_Context& context, const Rect& rect, const AM_Colour* colour1, const AM_Colour* colour2, float value,
+              float angleDegrees, float alpha) override
+    {
+        AM_TestShape::draw(context, rect, colour1, colour2, value, angleDegrees, alpha);
+        context.setColourRGBA32(0x3a4a58ff);
+        for (const float level : {0.25f, 0.5f, 0.75f}) {
+            context.fillRect(Rect{rect.x, rect.y + rect.height * level - 1.0f, rect.width, 2.0f});
+        }
+    }
+};
 
 SegmentEnvelopeData goldenBlock()
 {
@@ -53,6 +72,9 @@ TEST(SegmentEnvelopeGolden, ClippedCurvesWithHandlesAndTools)
             AM_EnvelopeRig rig;
             AM_View_SegmentEnvelope* envelope = rig.envelope();
             rig.colourAll(envelope);
+            auto* backdrop = new LevelLines(&rig.viewMan);
+            rig.viewMan.addGraphic(backdrop);
+            envelope->setGraphicSlot(backdrop, 0);
             rig.setEngineBlock(envelope, goldenBlock());
             envelope->setHexagonClip(clip);
             const float outside[2] = {-1, -1};
@@ -71,6 +93,9 @@ TEST(SegmentEnvelopeGolden, ClippedCurvesWithHandlesAndTools)
                 context.setScale(scale);
                 envelope->draw(context);
             }
+            ASSERT_EQ(backdrop->draws.size(), 1u);
+            EXPECT_EQ(backdrop->draws[0].value, 1.0f) << "the backdrop at frame position 1";
+            EXPECT_EQ(backdrop->draws[0].rect.width, 256.0f);
             AM_CairoTest::expectMatchesGoldenIn(surface, "controls/y4", name);
             cairo_surface_destroy(surface);
         }
