@@ -734,6 +734,15 @@ public:
     virtual void redrawAll();
     /// [main] The control that received the current mouse press; null here.
     virtual AM_ViewControl* getPressedControl();
+    /// [main] Where the last pointer event (press, move, drag, release,
+    /// double click or wheel step) was, in view units: a wheel step carries
+    /// no position, so controls that act on the step under the pointer ask
+    /// here. (0, 0) here, before any event.
+    virtual void getMousePosition(float out[2])
+    {
+        out[0] = 0.0f;
+        out[1] = 0.0f;
+    }
     /// [main] A control that was not disposed is being destroyed (its own
     /// destructor calls this; a disposed one broadcasts message 38 instead):
     /// the view manager drops its links to it. Only the control's address

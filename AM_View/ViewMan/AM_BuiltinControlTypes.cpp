@@ -45,6 +45,7 @@
 #include "AM_View/Controls/AM_View_Palette.h"
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
 #include "AM_View/Controls/AM_View_WavetableSelector.h"
+#include "AM_View/Controls/AM_View_SegmentEnvelope.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/Controls/AM_GenericEQ_View.h"
 #include "AM_View/Controls/AM_SplineEQ_View.h"
@@ -156,7 +157,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("TextInput", 64, 12, kNone, &AM_View_TextInput::create),
     row("Header", 64, 12, kNone, &AM_View_Header::create),
     row("StateButton", 26, 12, kNone, &AM_StateButton::Control::create),
-    row("SegmentEnvelope", 256, 64, kBelow),
+    row("SegmentEnvelope", 256, 64, kBelow, &AM_View_SegmentEnvelope::create),
     row("SegmentSelector", 256, 64, kBelow, &AM_View_SegmentSelector::create),
 };
 

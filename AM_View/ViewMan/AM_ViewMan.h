@@ -586,6 +586,12 @@ public:
     void setInputDisabled(bool on) { inputDisabled = on; }
     bool isInputDisabled() const { return inputDisabled; }
     const float* getMouseDownPosition() const { return mouseDownPosition; }
+    /// [main] The view position of the last pointer event of any kind.
+    void getMousePosition(float out[2]) override
+    {
+        out[0] = lastPointerPosition[0];
+        out[1] = lastPointerPosition[1];
+    }
     int32_t getMouseDownCount() const { return mouseDownCount; }
     bool isPaintSelectMode() const { return paintSelectMode; }
     /// [main] A window position in view units (offset, scale, rounded half away from zero).
@@ -732,6 +738,13 @@ protected:
     AM_ViewControl* gestureEndControl = nullptr;
     int32_t gestureEndTicks = 0;
     float lastHoverPosition[2] = {-1.0f, -1.0f};
+    /// Set by every pointer event that reaches the view manager (getMousePosition).
+    float lastPointerPosition[2] = {};
+    void rememberPointer(const float view[2])
+    {
+        lastPointerPosition[0] = view[0];
+        lastPointerPosition[1] = view[1];
+    }
     AM_ViewControl* navigationAnchor = nullptr;
     int32_t navigationDirection = 0;
     bool editCommitPending = false;

@@ -126,6 +126,7 @@ bool AM_ViewMan::mouseDown(const float position[2], int32_t modifiers)
     inMouseEvent = true;
     mouseModifiers = modifiers;
     toViewPoint(position, mouseDownPosition);
+    rememberPointer(mouseDownPosition);
     endGestureNow();
     if (isBlockedPoint(mouseDownPosition) || pendingTheme != -1 || inputSuspended) {
         inMouseEvent = false;
@@ -235,6 +236,7 @@ void AM_ViewMan::mouseMoved(const float position[2])
     if (selectionDragActive) {
         float view[2];
         toViewPoint(position, view);
+        rememberPointer(view);
         AM_ViewControl* control = controlAt(view);
         auto depth = [](AM_Tree* node) {
             int32_t count = 0;
@@ -260,6 +262,7 @@ void AM_ViewMan::mouseMoved(const float position[2])
     }
     dragInProgress = true;
     toViewPoint(position, mouseDownPosition);
+    rememberPointer(mouseDownPosition);
     focusControl->handleDrag(mouseDownPosition);
     dragInProgress = false;
 }
@@ -272,6 +275,7 @@ void AM_ViewMan::mouseUp(const float position[2])
     }
     if (mouseDownResult) {
         toViewPoint(position, mouseDownPosition);
+        rememberPointer(mouseDownPosition);
         if (focusControl) {
             focusControl->handleRelease(mouseDownPosition);
         }
@@ -294,6 +298,7 @@ void AM_ViewMan::mouseDoubleClick(const float position[2], int32_t modifiers)
     mouseModifiers = modifiers;
     float view[2];
     toViewPoint(position, view);
+    rememberPointer(view);
     if (AM_ViewControl* control = controlAt(view)) {
         const char* type = control->getTypeName();
         if ((control->getState() & AM_ViewControl::STATE_EDIT) && !(type && std::strcmp(type, "Label") == 0)) {
@@ -322,6 +327,7 @@ void AM_ViewMan::mouseWheel(const float position[2], int32_t modifiers, float de
     inMouseEvent = true;
     mouseModifiers = modifiers;
     toViewPoint(position, mouseDownPosition);
+    rememberPointer(mouseDownPosition);
     if (isBlockedPoint(mouseDownPosition)) {
         inMouseEvent = false;
         return;
@@ -362,6 +368,7 @@ void AM_ViewMan::mouseHover(const float position[2])
     }
     float view[2];
     toViewPoint(position, view);
+    rememberPointer(view);
     endGestureNow();
     if (isBlockedPoint(view) || pendingTheme != -1 || inputSuspended || (mouseDownResult && focusControl)) {
         return;

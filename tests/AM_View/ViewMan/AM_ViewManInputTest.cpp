@@ -143,6 +143,40 @@ TEST(ViewManInput, WindowPositionsMapToRoundedViewPositions)
     EXPECT_EQ(rig.log, (std::vector<std::string>{"a:press@10,10"}));
 }
 
+// A wheel step carries no position: controls that act on the step under
+// the pointer ask the view manager where the last pointer event was, in
+// view units, whichever event it was.
+TEST(ViewManInput, TheLastPointerPositionIsKeptInViewUnits)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.setScale(2.0f);
+    float at[2] = {-1, -1};
+    const struct {
+        const char* event;
+        float window[2];
+    } events[] = {{"move", {40, 20}}, {"press", {60, 30}}, {"drag", {80, 40}},
+                  {"release", {100, 50}}, {"wheel", {240, 60}}, {"double", {20, 10}}};
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.event);
+        const std::string name = e.event;
+        if (name == "move" || name == "drag") {
+            vm.mouseMoved(e.window);
+        } else if (name == "press") {
+            vm.mouseDown(e.window, 0);
+        } else if (name == "release") {
+            vm.mouseUp(e.window);
+        } else if (name == "wheel") {
+            vm.mouseWheel(e.window, 0, 1.0f);
+        } else {
+            vm.mouseDoubleClick(e.window, 0);
+        }
+        vm.getMousePosition(at);
+        EXPECT_FLOAT_EQ(at[0], e.window[0] / 2.0f);
+        EXPECT_FLOAT_EQ(at[1], e.window[1] / 2.0f);
+    }
+}
+
 TEST(ViewManInput, PressesAreTrackedUntilTheirReleaseAndTheBlockedRectIgnoresThem)
 {
     InputRig rig;

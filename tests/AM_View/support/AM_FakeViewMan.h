@@ -89,6 +89,14 @@ public:
     int64_t loadedMidiAssignCounter = -1;
     std::function<void()> onLoadMidiAssignments;
     AM_ViewControl* hoverControl = nullptr;
+    /// What getMousePosition answers: a test puts the pointer where its
+    /// wheel step or menu should act.
+    void getMousePosition(float out[2]) override
+    {
+        out[0] = mousePosition[0];
+        out[1] = mousePosition[1];
+    }
+    float mousePosition[2] = {};
     AM_MIDIAssign* midiMap = nullptr;
     std::vector<int32_t> midiWaiting;
     /// The overlay list, in order.
