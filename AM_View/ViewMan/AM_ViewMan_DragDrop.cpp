@@ -131,7 +131,9 @@ int32_t AM_ViewMan::dragOver(AM_DragDrop::DragRecord& drag)
         archiveReceiverForDrag = true;
         archiveDragEntered = false;
     }
-    if (archiveReceiver && !archiveDragEntered) {
+    // Only the receiver made for this drag evaluates it; one that holds a
+    // job (the file dialog's) is never asked and answers "Not Allowed".
+    if (archiveReceiver && archiveReceiverForDrag && !archiveDragEntered) {
         archiveDragEntered = true;
         archiveReceiver->dragEntered(drag);
     }

@@ -39,7 +39,8 @@ constexpr char kSkin[] = "CONTROL type='TestPane' name='Main' bounds='0 0 400 30
 std::string manifest(const std::string& title, const std::string& product = "Drumkrake")
 {
     return "{\"type\": \"tarvo-soundset\", \"manufacturer\": \"tarvo\", \"main_product\": \"" + product +
-           "\", \"sub_product\": \"Drumkrake\", \"title\": \"" + title + "\", \"revision\": 1}";
+           "\", \"sub_product\": \"Drumkrake\", \"title\": \"" + title +
+           "\", \"min_product_version\": \"0.0.0\", \"revision\": 1}";
 }
 
 void writeFile(const fs::path& path, const std::string& text)
@@ -56,7 +57,7 @@ fs::path makeSetFolder(const fs::path& parent, const std::string& name, const st
     writeFile(folder / "config.json", manifest(title, product));
     for (const std::string& preset : presets)
         writeFile(folder / "Presets/Drumkrake/User" / title / (preset + ".z2o"),
-                  AM_PresetTest::presetText("Character:\n'\nBright\n'\n"));
+                  AM_PresetTest::presetText("Author:\n'Tester'\n\nBank:\n'Test Bank'\n\nCharacter:\n'\nBright\n'\n"));
     return folder;
 }
 
@@ -320,25 +321,71 @@ TEST(ArchiveReceiver, AMixedDragInstallsOnlyTheCheckedListIntoTheLibrary)
     EXPECT_EQ(rig.list->currentFolderPath.substr(rig.list->currentFolderPath.rfind('/') + 1), "Big Kit");
 }
 
-// The editor closes while the worker waits for its question: the question is
+// The editor closes while the worker waits for its question (unpacking onto
+// an existing folder, packing onto an existing archive): the question is
 // answered as cancelled, nothing waits for ever.
-TEST(ArchiveReceiver, ClosingTheEditorDuringAQuestionDoesNotHang)
+class ArchiveReceiverClosing : public testing::TestWithParam<bool> {};
+
+TEST_P(ArchiveReceiverClosing, ClosingTheEditorDuringAQuestionDoesNotHang)
 {
+    const bool packing = GetParam();
     ReceiverRig rig;
     const fs::path kit = makeSetFolder(rig.sets, "Big Kit", "Big Kit", {"Kick"});
     const fs::path archive = zipSet(kit);
     auto owned = std::make_unique<AM_ArchiveReceiver>(*rig.viewMan);
     AM_ArchiveReceiver* receiver = owned.get();
     rig.viewMan->setArchiveReceiver(std::move(owned));
-    AM_DragDrop::DragRecord record = drag({item(AM_Parser::kScanSoundSet, {archive})}, kAlternate, 6);
+    AM_DragDrop::DragRecord record =
+        packing ? drag({item(AM_Parser::kScanFolder, {kit})}, kAlternate, 6)
+                : drag({item(AM_Parser::kScanSoundSet, {archive})}, kAlternate, 6);
     receiver->dragEntered(record);
+    ASSERT_FALSE(receiver->isIncompatible());
     ASSERT_EQ(receiver->drop(record), 1);
     std::shared_ptr<AM_FileArchive::SharedProgress> progress = receiver->getProgress();
     AM_FileArchive::ThreadContext* context = receiver->getJobContext();
-    ASSERT_TRUE(rig.tickUntil([&] { return context->state.load() == 2; }));
+    ASSERT_TRUE(rig.tickUntil([&] { return context->state.load() == 2 || context->state.load() == 3; }));
+    if (context->state.load() == 3)
+        rig.tickUntil([&] { return rig.viewMan->getArchiveReceiver() == nullptr; });
+    ASSERT_EQ(rig.viewMan->getArchiveReceiver(), receiver) << progress->text() << " "
+                                        << AM_Test::readFile(kit.string() + ".tarvo-soundset-log.txt");
     const auto started = std::chrono::steady_clock::now();
     rig.viewMan->closeGUI();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(rig.viewMan->getArchiveReceiver(), nullptr);
     EXPECT_TRUE(progress->isFinished());
+    EXPECT_TRUE(fs::exists(packing ? archive : kit / "config.json")) << "the cancelled question kept it";
+}
+
+INSTANTIATE_TEST_SUITE_P(UnpackAndPack, ArchiveReceiverClosing, testing::Values(false, true));
+
+// The editor closes while an install runs: the main thread does not wait
+// for it; whoever outlives the editor (here the bridge, as the instance's
+// core) ticks the job to its end, and the library ends ready and rescanned.
+TEST(ArchiveReceiver, AnInstallOutlivesItsEditorAndStillLeavesTheLibraryReady)
+{
+    ReceiverRig rig;
+    std::vector<std::string> presets;
+    for (int index = 0; index < 300; ++index)
+        presets.push_back("P" + std::to_string(index));
+    const fs::path archive = zipSet(makeSetFolder(rig.sets, "Kit", "Big Kit", presets));
+    rig.editor.bridge.adoptsArchiveJobs = true;
+    AM_DragDrop::DragRecord record = drag({item(AM_Parser::kScanSoundSet, {archive})}, 0, 6);
+    rig.viewMan->dragOver(record);
+    ASSERT_EQ(rig.viewMan->drop(record), 1);
+    const auto started = std::chrono::steady_clock::now();
+    rig.viewMan->closeGUI();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_EQ(rig.editor.bridge.adoptedJobs.size(), 1u) << "the job went to the instance";
+    EXPECT_EQ(rig.viewMan->getArchiveReceiver(), nullptr);
+
+    std::unique_ptr<AM_FileArchive::MainThreadSide>& job = rig.editor.bridge.adoptedJobs.front();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (job->tick() != AM_FileArchive::MainThreadSide::Tick::Finished && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    rig.editor.bridge.adoptedJobs.clear();
+    AM_PresetTest::Library::waitForScan(*rig.database);
+    rig.impl().onTimerTick();
+    EXPECT_EQ(rig.impl().state.load(), AM_Presets::ScanState::ready);
+    EXPECT_EQ(rig.impl().getScanState(), 0);
+    EXPECT_TRUE(rig.impl().getPresetIDForPath(rig.presetFolder / "User/Big Kit/P299.z2o"));
 }
