@@ -28,6 +28,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -388,4 +390,78 @@ TEST(ArchiveReceiver, AnInstallOutlivesItsEditorAndStillLeavesTheLibraryReady)
     EXPECT_EQ(rig.impl().state.load(), AM_Presets::ScanState::ready);
     EXPECT_EQ(rig.impl().getScanState(), 0);
     EXPECT_TRUE(rig.impl().getPresetIDForPath(rig.presetFolder / "User/Big Kit/P299.z2o"));
+}
+
+namespace {
+
+// Counts the transactions the install's worker opens (the library's own
+// writes on the main thread and the rescan's are not counted).
+int beginHook(AM_SqliteTesting::Operation operation, const char* sql, void* context)
+{
+    char name[16] = {};
+    ::pthread_getname_np(::pthread_self(), name, sizeof name);
+    if (operation == AM_SqliteTesting::Operation::exec && std::string(sql).rfind("BEGIN", 0) == 0 &&
+        std::string(name).rfind("com.tarvo.insta", 0) == 0)
+        ++*static_cast<int*>(context);
+    return 0;
+}
+
+// A control on the root that logs the modules message 73 names.
+class ModuleListener : public AM_ViewControl {
+public:
+    ModuleListener(AM_ViewManBase* owner, std::vector<std::string>& log) : AM_ViewControl(owner, kRect), log(log)
+    {
+        setFlags(getFlags() | 2048);
+    }
+    const char* getTypeName() const override { return "ModuleListener"; }
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
+    {
+        if (type == AM_ArchiveReceiver::MSG_MODULE_CHANGED && data)
+            log.push_back(static_cast<const char*>(data));
+        AM_ViewControl::handleMessage(sender, type, value, data);
+    }
+    static constexpr float kRect[4] = {0, 0, 10, 10};
+    std::vector<std::string>& log;
+};
+
+} // namespace
+
+// A set without presets: the import opens no transaction, but the report
+// still refreshes the library, tells the views of each changed module and
+// selects the set's folder under "User".
+TEST(ArchiveReceiver, AnInstallWithoutPresetsStillRefreshesTheLibraryAndNamesTheModules)
+{
+    ReceiverRig rig;
+    fs::create_directories(rig.presetFolder / "User/Module Kit");
+    rig.list->buildLocalFolders(false);
+    const fs::path folder = rig.sets / "Module Kit";
+    writeFile(folder / "config.json", manifest("Module Kit"));
+    writeFile(folder / "Modules/Kicks/kick.txt", "module data");
+    writeFile(folder / "Modules/Snares/snare.txt", "module data");
+    std::vector<std::string> modules;
+    auto* listener = new ModuleListener(rig.viewMan, modules);
+    rig.viewMan->getRootView()->addChildControl(listener, AM_ViewControl::ALL_LAYERS, false);
+    std::vector<std::string> log;
+    AM_PresetTest::CallRecorder recorder("A", log);
+    rig.impl().addDelegate(&recorder, nullptr);
+    log.clear();
+
+    int begins = 0;
+    AM_SqliteTesting::setFaultHook(&beginHook, &begins);
+    AM_DragDrop::DragRecord record = drag({item(AM_Parser::kScanFolder, {folder})}, 0, 6);
+    rig.viewMan->dragOver(record);
+    ASSERT_EQ(rig.viewMan->drop(record), 1);
+    const bool ended = rig.tickUntil([&] { return rig.viewMan->getArchiveReceiver() == nullptr; });
+    AM_SqliteTesting::setFaultHook(nullptr, nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(begins, 0) << "no transaction without presets";
+    EXPECT_EQ(modules, (std::vector<std::string>{"Kicks", "Snares"}));
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+              (std::vector<std::string>{"A state 2", "A state 6", "A content", "A list", "A folders"}));
+    EXPECT_EQ(rig.list->currentFolderPath.substr(rig.list->currentFolderPath.rfind('/') + 1), "Module Kit");
+    AM_PresetTest::Library::waitForScan(*rig.database);
+    rig.impl().onTimerTick();
+    EXPECT_EQ(rig.impl().state.load(), AM_Presets::ScanState::ready);
+    rig.impl().removeDelegate(&recorder);
 }

@@ -179,3 +179,52 @@ TEST_F(SoundsetDialog, AnIncompatibleChoiceSaysSoAndLeavesNoReceiver)
         EXPECT_TRUE(vm->canInstallSoundset());
     }
 }
+
+namespace {
+
+// Fails the first preset row the library import inserts.
+int failFirstInsert(AM_SqliteTesting::Operation operation, const char* sql, void* context)
+{
+    auto* failed = static_cast<std::atomic<bool>*>(context);
+    if (operation == AM_SqliteTesting::Operation::step && std::string(sql).rfind("INSERT INTO main.presets", 0) == 0 &&
+        !failed->exchange(true))
+        return 13; // SQLITE_FULL
+    return 0;
+}
+
+} // namespace
+
+// The import fails part-way: its rows are rolled back, the error box names
+// the failure and the count, and the library still ends ready.
+TEST_F(SoundsetDialog, AFailedImportIsReportedAndTheLibraryEndsReady)
+{
+    const fs::path archive = makeArchive(sets, "Big Kit", "Drumkrake");
+    AM_DialogStandIn::install(helperPath, archive.string() + "\n");
+    const std::int64_t before = implOf(*database).connection.queryInt64("SELECT COUNT(*) FROM main.presets;");
+    std::atomic<bool> failed{false};
+    AM_SqliteTesting::setFaultHook(&failFirstInsert, &failed);
+    vm->installSoundsetWithDialog();
+    answerDialogs();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (vm->getArchiveReceiver() && std::chrono::steady_clock::now() < deadline) {
+        vm->tickTimerClients();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    AM_SqliteTesting::setFaultHook(nullptr, nullptr);
+    ASSERT_EQ(vm->getArchiveReceiver(), nullptr);
+    EXPECT_TRUE(failed.load());
+    EXPECT_EQ(vm->getDialogHelper().runningCount(), 1u) << "the error box";
+    answerDialogs();
+    const Arguments shown = AM_DialogStandIn::recordedArguments(helperPath);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[1], "ERROR During Installation");
+    EXPECT_EQ(shown[2], "Error");
+    EXPECT_NE(shown[3].find("the preset library was not updated"), std::string::npos) << shown[3];
+    EXPECT_NE(shown[3].find("1 error during the installation."), std::string::npos) << shown[3];
+    AM_PresetTest::Library::waitForScan(*database);
+    implOf(*database).onTimerTick();
+    EXPECT_EQ(implOf(*database).state.load(), AM_Presets::ScanState::ready);
+    EXPECT_EQ(implOf(*database).getScanState(), 0);
+    // The rescan found the files the job left on disk.
+    EXPECT_GT(implOf(*database).connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), before);
+}
