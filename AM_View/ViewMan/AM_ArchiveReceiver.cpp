@@ -326,12 +326,15 @@ void AM_ArchiveReceiver::reportInstall(AM_FileArchive::InstallThreadContext& con
                                        const std::shared_ptr<AM_Presets::Database>& database,
                                        const std::optional<fs::path>& backups)
 {
-    // The boxes do not wait: the rest of the report runs at once.
+    // The boxes do not wait: the rest of the report runs at once. Their
+    // answers come after this receiver is gone, so they hold only the view
+    // manager (whose closing drops answers still due).
     const bool backupsMade = context.backupsMade;
-    auto showBackupsBox = [this, backupsMade, backups] {
+    AM_ViewMan* owner = &viewMan;
+    auto showBackupsBox = [owner, backupsMade, backups] {
         if (!backupsMade)
             return;
-        viewMan.startMessageBox("Installation completed", "Some modified files were found and have been backed up.",
+        owner->startMessageBox("Installation completed", "Some modified files were found and have been backed up.",
                                 {"OK", "Show Backups..."}, 1, [backups](const std::string& answer) {
                                     if (answer == "Show Backups..." && backups && !revealInFileManager(*backups))
                                         logMessage("install: the backups folder could not be shown");

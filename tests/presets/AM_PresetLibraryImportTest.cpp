@@ -230,3 +230,18 @@ TEST_F(LibraryImport, TheInstallingStateComesAndGoesAndEndsInARescan)
                 ElementsAre("A state 2", "A state 6", "A content", "A list", "A folders"));
     impl().removeDelegate(&recorder);
 }
+
+// An installation that never finished (the process died) leaves scan column
+// 2 in the file: the next start takes it as a scan that is due and ends
+// ready, never as a library blocked for good.
+TEST_F(LibraryImport, AnUnfinishedInstallationIsRescannedAtTheNextStart)
+{
+    AM_Presets::beginInstallation(*database);
+    ASSERT_EQ(impl().getScanState(), 2);
+    database.reset();
+    std::unique_ptr<Database> reopened = library.open(library.databaseFile, {{"/Local", library.folder}});
+    ASSERT_TRUE(Library::scanAndWait(*reopened, library));
+    implOf(*reopened).onTimerTick();
+    EXPECT_EQ(implOf(*reopened).getScanState(), 0);
+    EXPECT_EQ(implOf(*reopened).state.load(), AM_Presets::ScanState::ready);
+}
