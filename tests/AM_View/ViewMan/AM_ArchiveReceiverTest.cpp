@@ -240,6 +240,7 @@ TEST(ArchiveReceiver, AJobsQuestionRunsOnATickAndItsEndRetiresTheReceiver)
     const fs::path kit = makeSetFolder(rig.sets, "Big Kit", "Big Kit", {"Kick"});
     const fs::path archive = zipSet(kit); // unpacks into the existing "Big Kit"
 
+    const int32_t timersBefore = rig.viewMan->getTimerClientCount();
     auto owned = std::make_unique<AM_ArchiveReceiver>(*rig.viewMan);
     AM_ArchiveReceiver* receiver = owned.get();
     rig.viewMan->setArchiveReceiver(std::move(owned));
@@ -248,11 +249,11 @@ TEST(ArchiveReceiver, AJobsQuestionRunsOnATickAndItsEndRetiresTheReceiver)
     ASSERT_EQ(receiver->drop(record), 1);
     AM_FileArchive::ThreadContext* context = receiver->getJobContext();
     ASSERT_NE(context, nullptr);
+    const std::shared_ptr<AM_FileArchive::SharedProgress> progress = receiver->getProgress();
     ASSERT_TRUE(rig.tickUntil([&] { return context->state.load() == 2; })) << "the worker asks";
 
-    // Meanwhile the installed receiver's job makes every drag "Not Allowed"
-    // and a second receiver's answer says an operation runs... only when it
-    // is its own job; through the slot the answer is "Not Allowed".
+    // Meanwhile the slot's running job makes every receiver answer "Not
+    // Allowed" (also the slot's own, as the file dialog's receiver does).
     AM_ArchiveReceiver second(*rig.viewMan);
     second.dragEntered(record);
     EXPECT_EQ(second.dragOver(record).text, "Not Allowed");
@@ -262,7 +263,8 @@ TEST(ArchiveReceiver, AJobsQuestionRunsOnATickAndItsEndRetiresTheReceiver)
     ASSERT_TRUE(rig.tickUntil([&] { return rig.viewMan->getArchiveReceiver() == nullptr; }));
     EXPECT_FALSE(rig.viewMan->isPresetSystemBusy());
     EXPECT_TRUE(fs::exists(kit / "config.json")) << "the question was answered Skip";
-    ASSERT_NE(receiver->getProgress(), nullptr);
+    EXPECT_TRUE(progress->isFinished());
+    EXPECT_EQ(rig.viewMan->getTimerClientCount(), timersBefore + 1) << "the receiver left the timer list (the second stays)";
 }
 
 TEST(ArchiveReceiver, ASecondReceiverWithARunningJobOfItsOwnSaysSo)
