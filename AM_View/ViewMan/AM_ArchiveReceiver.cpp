@@ -376,9 +376,11 @@ std::unique_ptr<AM_FileArchive::MainThreadSide> AM_ArchiveReceiver::takeJobForCl
     if (!isArchiveOperationRunning())
         return nullptr;
     AM_FileArchive::ThreadContext* context = getJobContext();
-    // Questions can no longer be shown: the worker takes the safe answer.
+    // Questions can no longer be shown: a waiting one is answered as
+    // cancelled, and the job is asked to stop (verifying and packing end at
+    // their next check; an install finishes what it applies).
     context->ask = nullptr;
-    context->cancel();
+    context->requestStop();
     if (auto* installing = dynamic_cast<AM_FileArchive::InstallThreadContext*>(context)) {
         std::shared_ptr<AM_Presets::Database> database;
         if (ModulePresetList* presets = viewMan.findPresetListNamed(kPresetListName))
