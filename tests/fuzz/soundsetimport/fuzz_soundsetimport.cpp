@@ -44,8 +44,10 @@ struct Library {
         database = std::make_shared<AM_Presets::Database>((folder / "library.db").string());
         AM_Presets::Database::Impl& impl = implOf(*database);
         impl.searchPaths = {{"/Local", folder / "Local"}};
-        impl.scan(fs::path(AM_PRESET_DATA_DIR) / "Drumkrake_TagList.tags",
-                  fs::path(AM_PRESET_DATA_DIR) / "Drumkrake_TagList.nksmap", false, false, false);
+        // Copies: the scan builds the tags database beside the description.
+        for (const char* name : {"Drumkrake_TagList.tags", "Drumkrake_TagList.nksmap"})
+            fs::copy_file(fs::path(AM_PRESET_DATA_DIR) / name, folder / name);
+        impl.scan(folder / "Drumkrake_TagList.tags", folder / "Drumkrake_TagList.nksmap", false, false, false);
         if (impl.scanThread.joinable())
             impl.scanThread.join();
         const std::optional<std::int64_t> id = impl.getPresetIDForPath(kick);
