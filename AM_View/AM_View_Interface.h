@@ -56,11 +56,13 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
 #include "ObjectLibrary/AM_FixedString.h"
+#include "archive/AM_FileArchiveThreadContext.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -161,6 +163,14 @@ public:
     virtual std::string getTuningFolder(const ParamDef& record);
     /// [main] The owned list of exactly that name; null for an empty name or none.
     virtual ModulePresetList* findPresetList(const char* name);
+    /// [main] An editor that closes while a sound-set job runs hands the job
+    /// to whatever outlives it (the instance): answers null when taken, else
+    /// gives it back (the caller's drop then stops and joins the worker).
+    virtual std::unique_ptr<AM_FileArchive::MainThreadSide>
+    adoptArchiveJob(std::unique_ptr<AM_FileArchive::MainThreadSide> job)
+    {
+        return job;
+    }
     /// [main] "z2o".
     virtual const std::string& getPresetExtension() const { return presetExtension; }
     /// [main] Deletes every owned list.

@@ -530,6 +530,7 @@ void applyItem(const InstallItem& item, Reader& reader, AM_ConfinedFolder& desti
                                         (backup->root() / item.entry).string() + "': " + std::strerror(error));
                 return;
             }
+            context.backupsMade = true;
             break;
         }
         default:

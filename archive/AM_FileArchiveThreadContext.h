@@ -213,6 +213,7 @@ public:
     std::int32_t errorCount = 0;
     std::string firstError;
     bool conflictsFound = false;
+    bool backupsMade = false; // a modified file was moved into a backup folder before it was replaced
 };
 
 /// Context of the unpack and pack workers.

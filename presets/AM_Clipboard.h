@@ -80,6 +80,10 @@ enum DropOperation : std::int32_t {
 
 /// Key bit of DropContext::heldKeys: the copy/move toggle key is held.
 inline constexpr std::int32_t kDropToggleKey = 2;
+/// Key bit of DropContext::heldKeys and DragRecord::heldKeys: the alternate
+/// operation of a sound-set drop (unpack an archive, pack a folder) instead
+/// of installing it.
+inline constexpr std::int32_t kDropAlternateKey = 1;
 
 /// What the browser hands a folder when a drag hovers over it or drops.
 /// The target's getDropActions writes `operation` (a hover changes nothing

@@ -155,6 +155,9 @@ std::unique_ptr<AM_PluginAdapterCore> AM_PluginAdapterCore::create(std::uint32_t
 
 AM_PluginAdapterCore::~AM_PluginAdapterCore()
 {
+    // Adopted sound-set jobs stop and are joined before anything they might
+    // reach goes.
+    archiveJobs.clear();
     stopWorker();
     std::lock_guard<std::mutex> lock(instanceMutex());
     if (audioMan->getInstanceCount() == 1)
@@ -640,7 +643,27 @@ void AM_PluginAdapterCore::onTimer() noexcept
 {
     std::lock_guard<std::mutex> lock(mainWork);
     audioMan->onTimer();
+    for (auto it = archiveJobs.begin(); it != archiveJobs.end();) {
+        bool finished = true;
+        try {
+            finished = (*it)->tick() == AM_FileArchive::MainThreadSide::Tick::Finished;
+        } catch (const std::exception& error) {
+            logMessage("AM_PluginAdapterCore: a sound-set job's end failed: %s\n", error.what());
+        }
+        it = finished ? archiveJobs.erase(it) : it + 1;
+    }
     logHostFaults();
+}
+
+void AM_PluginAdapterCore::adoptArchiveJob(std::unique_ptr<AM_FileArchive::MainThreadSide> job) noexcept
+{
+    if (!job)
+        return;
+    try {
+        archiveJobs.push_back(std::move(job));
+    } catch (...) {
+        // No room: the job is stopped and joined here.
+    }
 }
 
 void AM_PluginAdapterCore::noteWrongThread(const char* function) noexcept

@@ -54,6 +54,7 @@
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_Messages.h"
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
+#include "archive/AM_FileArchiveThreadContext.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -230,6 +231,12 @@ public:
     // --- main-thread work ---------------------------------------------------------------------
     // [main] The periodic tick: deferred work, notifications, latency.
     void onTimer() noexcept;
+    // [main] Takes a sound-set job whose editor closed: onTimer ticks it
+    // (the job ends and its editor-free finishing step runs there), and the
+    // core's destruction stops and joins it, so no worker outlives the instance.
+    void adoptArchiveJob(std::unique_ptr<AM_FileArchive::MainThreadSide> job) noexcept;
+    // [main] Jobs adopted and not yet finished.
+    std::size_t adoptedArchiveJobCount() const noexcept { return archiveJobs.size(); }
     // [main or worker] Carries out deferred work only.
     void runDeferredWork() noexcept;
     // [any] Whether deferred work waits.
@@ -353,6 +360,7 @@ private:
     bool programsEmpty = true;  // the list holds only "Default"
 
     std::mutex mainWork;  // onTimer, deferred work, state and preset loads
+    std::vector<std::unique_ptr<AM_FileArchive::MainThreadSide>> archiveJobs; // [main]
     std::thread worker;
     std::mutex workerMutex;
     std::condition_variable workerWake;

@@ -471,6 +471,10 @@ public:
     /// [main] Whether preset work is running or impossible (no list or
     /// database): preset actions are offered disabled then. Busy here.
     virtual bool isPresetSystemBusy() { return true; }
+    /// [main] The help menu's "Install Soundset...": whether it may be
+    /// offered now (not busy, no install dialog open), and its action.
+    virtual bool canInstallSoundset() { return false; }
+    virtual void installSoundsetWithDialog() {}
     virtual void executeCommand(int32_t code, const char* text)
     {
         (void)code;

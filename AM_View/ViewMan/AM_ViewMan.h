@@ -67,6 +67,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -521,6 +522,10 @@ public:
     /// walk takes effect after it.
     void addTimerClient(AM_TimerClient* client) override;
     void removeTimerClient(AM_TimerClient* client) override;
+    /// [main] idle's walk of the timer clients (tests drive it): every
+    /// client ticked, removals made during the walk applied, receivers
+    /// retired during it deleted.
+    void tickTimerClients();
     int32_t getTimerClientCount() const { return static_cast<int32_t>(timerClients.size()); }
     /// [main] Queues a modal job; idle shows one at a time.
     virtual void queueJob(std::unique_ptr<AM_ViewJob> job);
@@ -1016,6 +1021,30 @@ public:
     /// [main] An archive operation runs, or the preset list "Presets" has no
     /// ready database.
     bool isPresetSystemBusy() override;
+    /// [main] Takes `receiver` out of the slot when it is the one held and
+    /// deletes it after the timer walk that runs now (at once outside one):
+    /// a receiver retires itself from its own tick.
+    void retireArchiveReceiver(AM_DragDrop::ArchiveReceiver* receiver);
+    /// [main] The preset list of that name through the bridge, or null.
+    ModulePresetList* findPresetListNamed(const char* name);
+    /// [main] Not busy and no install dialog open.
+    bool canInstallSoundset() override;
+    /// [main] The file dialog of "Install Soundset..." (AM_ArchiveReceiver.h).
+    void installSoundsetWithDialog() override;
+    bool isSoundsetDialogOpen() const { return soundsetDialogOpen; }
+    void setSoundsetDialogOpen(bool open) { soundsetDialogOpen = open; }
+    /// [main] A file selection that does not block: `onAnswer` gets the
+    /// helper's answer as it is (nullopt: cancelled) at a later idle. False
+    /// (and no call) when none can be shown; the window's view manager shows it.
+    virtual bool startFileSelection(const std::string& title, const std::string& folder, const std::string& pattern,
+                                    const std::string& filterName,
+                                    std::function<void(std::optional<std::string>)> onAnswer);
+    /// [main] A message box that does not block: `onAnswer` (may be empty)
+    /// gets the chosen button's label at a later idle. False when none can
+    /// be shown (logged); the window's view manager shows it.
+    virtual bool startMessageBox(const std::string& title, const std::string& text,
+                                 const std::vector<std::string>& buttons, int32_t kind,
+                                 std::function<void(const std::string&)> onAnswer);
     /// [main] The option list of that name for this product (null name: null).
     const AM_OptionList* lookupOptionList(const char* listName);
     /// [main] Takes every occurrence of object off the idle listeners.
@@ -1047,6 +1076,15 @@ protected:
     };
     std::unique_ptr<ClipboardHolder> clipboardObject;
     std::unique_ptr<AM_DragDrop::ArchiveReceiver> archiveReceiver;
+    // Receivers retired during a timer walk, deleted after it.
+    std::vector<std::unique_ptr<AM_DragDrop::ArchiveReceiver>> retiredReceivers;
+    // The slot's receiver was told dragEntered for the drag that runs now.
+    bool archiveDragEntered = false;
+    // The slot's receiver was made for the drag that runs now (no job yet).
+    bool archiveReceiverForDrag = false;
+    bool soundsetDialogOpen = false;
+    // Hands a running archive job to the bridge when the editor closes.
+    void handOverArchiveJob();
     AM_DragDrop::Feedback dragFeedback;
     AM_ViewControl* dragTarget = nullptr; // the control a drag is over (not owned)
     int64_t loadedMidiAssignCounter = -1;

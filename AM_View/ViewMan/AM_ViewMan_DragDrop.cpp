@@ -12,11 +12,16 @@
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
+#include "AM_View/ViewMan/AM_ArchiveReceiver.h"
+#include "ObjectLibrary/AM_Logger.h"
+
 #include "AM_View/AM_OptionListRegistry.h"
 #include "AM_View/AM_OverlayPanes.h"
 #include "AM_View/AM_View_Interface.h"
 #include "presets/AM_Parser.h"
 #include "presets/ModulePresetList.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 
@@ -94,9 +99,44 @@ void AM_ViewMan::makeItemsFromPaths(const std::vector<std::string>& paths, std::
     }
 }
 
+namespace {
+
+// Whether a drag carries sound sets: archives, or folders with a manifest.
+bool carriesSoundSets(const AM_DragDrop::DragRecord& drag)
+{
+    for (const AM_Clipboard::Item& item : drag.items) {
+        const auto* paths = std::get_if<0>(&item.payload);
+        if (!paths)
+            continue;
+        if (item.kind == AM_Parser::kScanSoundSet)
+            return true;
+        if (item.kind == AM_Parser::kScanFolder && !paths->empty()) {
+            boost::system::error_code error;
+            if (boost::filesystem::exists(boost::filesystem::path(paths->front()) / "config.json", error))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int32_t AM_ViewMan::dragOver(AM_DragDrop::DragRecord& drag)
 {
     assertMainThread();
+    if (!archiveReceiver && carriesSoundSets(drag)) {
+        // Sound sets dragged over the editor go to a receiver of their own
+        // for this drag; it stays when its drop starts a job.
+        archiveReceiver = std::make_unique<AM_ArchiveReceiver>(*this);
+        archiveReceiverForDrag = true;
+        archiveDragEntered = false;
+    }
+    // Only the receiver made for this drag evaluates it; one that holds a
+    // job (the file dialog's) is never asked and answers "Not Allowed".
+    if (archiveReceiver && archiveReceiverForDrag && !archiveDragEntered) {
+        archiveDragEntered = true;
+        archiveReceiver->dragEntered(drag);
+    }
     AM_DragDrop::Receiver* receiver = archiveReceiver.get();
     if (!receiver) {
         AM_ViewControl* under = controlAt(drag.position);
@@ -132,7 +172,12 @@ int32_t AM_ViewMan::drop(AM_DragDrop::DragRecord& drag)
 {
     assertMainThread();
     if (archiveReceiver) {
-        return archiveReceiver->drop(drag);
+        archiveDragEntered = false;
+        const int32_t result = archiveReceiver->drop(drag);
+        if (archiveReceiverForDrag && !archiveReceiver->isArchiveOperationRunning())
+            retireArchiveReceiver(archiveReceiver.get());
+        archiveReceiverForDrag = false;
+        return result;
     }
     // The drop ends the drag: the target is not told of a leave afterwards.
     dragTarget = nullptr;
@@ -144,7 +189,11 @@ int32_t AM_ViewMan::dragLeft(AM_DragDrop::DragRecord& drag)
 {
     assertMainThread();
     if (archiveReceiver) {
+        archiveDragEntered = false;
         archiveReceiver->dragLeft(drag);
+        if (archiveReceiverForDrag && !archiveReceiver->isArchiveOperationRunning())
+            retireArchiveReceiver(archiveReceiver.get());
+        archiveReceiverForDrag = false;
     }
     if (AM_DragDrop::Receiver* receiver = asReceiver(dragTarget)) {
         receiver->dragLeft(drag);
@@ -163,7 +212,66 @@ int32_t AM_ViewMan::dragLeft(AM_DragDrop::DragRecord& drag)
 
 void AM_ViewMan::setArchiveReceiver(std::unique_ptr<AM_DragDrop::ArchiveReceiver> receiver)
 {
+    // A receiver replaced inside the timer walk (it may be the one ticking)
+    // goes after the walk.
+    if (archiveReceiver && timerClientsWalking)
+        retiredReceivers.push_back(std::move(archiveReceiver));
     archiveReceiver = std::move(receiver);
+    archiveDragEntered = false;
+    archiveReceiverForDrag = false;
+}
+
+void AM_ViewMan::retireArchiveReceiver(AM_DragDrop::ArchiveReceiver* receiver)
+{
+    if (!receiver || archiveReceiver.get() != receiver)
+        return;
+    std::unique_ptr<AM_DragDrop::ArchiveReceiver> retired = std::move(archiveReceiver);
+    archiveDragEntered = false;
+    archiveReceiverForDrag = false;
+    if (timerClientsWalking)
+        retiredReceivers.push_back(std::move(retired));
+}
+
+ModulePresetList* AM_ViewMan::findPresetListNamed(const char* name)
+{
+    return viewInterface ? viewInterface->findPresetList(name) : nullptr;
+}
+
+bool AM_ViewMan::canInstallSoundset()
+{
+    return !soundsetDialogOpen && !isPresetSystemBusy();
+}
+
+void AM_ViewMan::installSoundsetWithDialog()
+{
+    ::installSoundsetWithDialog(*this);
+}
+
+bool AM_ViewMan::startFileSelection(const std::string& title, const std::string&, const std::string&,
+                                    const std::string&, std::function<void(std::optional<std::string>)>)
+{
+    logMessage("'%s': this editor shows no file dialog", title.c_str());
+    return false;
+}
+
+bool AM_ViewMan::startMessageBox(const std::string& title, const std::string& text, const std::vector<std::string>&,
+                                 int32_t, std::function<void(const std::string&)>)
+{
+    logMessage("%s: %s", title.c_str(), text.c_str());
+    return false;
+}
+
+void AM_ViewMan::handOverArchiveJob()
+{
+    auto* receiver = dynamic_cast<AM_ArchiveReceiver*>(archiveReceiver.get());
+    if (!receiver)
+        return;
+    std::unique_ptr<AM_FileArchive::MainThreadSide> job = receiver->takeJobForClosing();
+    if (job && viewInterface)
+        job = viewInterface->adoptArchiveJob(std::move(job));
+    // A job nobody took is stopped here: its MainThreadSide joins the worker
+    // (a waiting question was answered as cancelled).
+    job.reset();
 }
 
 int32_t AM_ViewMan::getPresetDatabaseState()

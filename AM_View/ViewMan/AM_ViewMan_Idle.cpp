@@ -34,6 +34,27 @@ void AM_ViewMan::removeTimerClient(AM_TimerClient* client)
     timerClients.erase(found);
 }
 
+void AM_ViewMan::tickTimerClients()
+{
+    timerClientsWalking = true;
+    for (size_t i = 0; i < timerClients.size(); ++i) {
+        if (!timerClients[i]->onTimerTick()) {
+            timerClientsToRemove.push_back(timerClients[i]);
+        }
+    }
+    timerClientsWalking = false;
+    std::vector<AM_TimerClient*> leaving;
+    leaving.swap(timerClientsToRemove);
+    for (AM_TimerClient* client : leaving) {
+        removeTimerClient(client);
+    }
+    // Receivers that retired during the walk go now; their destructors
+    // take them off the list, which is no longer walked.
+    std::vector<std::unique_ptr<AM_DragDrop::ArchiveReceiver>> retired;
+    retired.swap(retiredReceivers);
+    retired.clear();
+}
+
 void AM_ViewMan::queueJob(std::unique_ptr<AM_ViewJob> job)
 {
     if (job) {
@@ -93,18 +114,7 @@ void AM_ViewMan::idle()
         timerChainDirty = false;
         updateTimerChain();
     }
-    timerClientsWalking = true;
-    for (size_t i = 0; i < timerClients.size(); ++i) {
-        if (!timerClients[i]->onTimerTick()) {
-            timerClientsToRemove.push_back(timerClients[i]);
-        }
-    }
-    timerClientsWalking = false;
-    std::vector<AM_TimerClient*> leaving;
-    leaving.swap(timerClientsToRemove);
-    for (AM_TimerClient* client : leaving) {
-        removeTimerClient(client);
-    }
+    tickTimerClients();
     AM_ViewControl::tickTimerChain(timerChain);
     redraw(nullptr);
     if (rescaleCountdown != 0 && --rescaleCountdown == 0) {

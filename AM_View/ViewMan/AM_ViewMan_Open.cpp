@@ -493,6 +493,11 @@ void AM_ViewMan::completeClosing()
         return;
     }
     isClosing = true;
+    // A running sound-set job goes to the instance (or is stopped) before
+    // the receiver and the preset lists go.
+    handOverArchiveJob();
+    archiveReceiver.reset();
+    retiredReceivers.clear();
     if (guiAudioMan) {
         guiAudioMan->beginShutdown();
     }

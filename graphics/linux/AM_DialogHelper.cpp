@@ -286,6 +286,28 @@ bool AM_DialogHelper::startSavePreset(const std::string& name, const std::string
                             });
 }
 
+bool AM_DialogHelper::startFileSelect(const std::string& title, const std::string& folder, const std::string& pattern,
+                                      const std::string& filterName,
+                                      std::function<void(std::optional<std::string>)> onAnswer)
+{
+    return startNonBlocking(fileSelectArguments(title, folder, pattern, filterName), kFileSelectAnswerBytes,
+                            [onAnswer = std::move(onAnswer)](const std::string& answer) {
+                                if (onAnswer)
+                                    onAnswer(parseFileSelectAnswer(answer));
+                            });
+}
+
+bool AM_DialogHelper::startMessageBox(const std::string& title, const std::string& text,
+                                      const std::vector<std::string>& buttons, int kind,
+                                      std::function<void(const std::string&)> onAnswer)
+{
+    return startNonBlocking(messageBoxArguments(title, text, buttons, kind), kMessageAnswerBytes,
+                            [onAnswer = std::move(onAnswer)](const std::string& answer) {
+                                if (onAnswer)
+                                    onAnswer(answer);
+                            });
+}
+
 int AM_DialogHelper::promptFileExists()
 {
     return parseFileExistsAnswer(runBlocking(fileExistsArguments(path), kPromptAnswerBytes));

@@ -83,6 +83,18 @@ public:
     bool startSavePreset(const std::string& name, const std::string& author, const std::string& secondMeta,
                          const std::string& thirdMeta, std::function<void(const AM_SavePresetAnswer&)> onAnswer);
 
+    /// [main] A file selection beside the editor (not blocking): `onAnswer`
+    /// gets the helper's answer (at most 4097 bytes read, the rest drained;
+    /// cut at 4096 bytes and the first zero byte) when the helper has ended,
+    /// nullopt when it said nothing. False when it did not start.
+    bool startFileSelect(const std::string& title, const std::string& folder, const std::string& pattern,
+                         const std::string& filterName, std::function<void(std::optional<std::string>)> onAnswer);
+    /// [main] A message box beside the editor (not blocking): `onAnswer`
+    /// (may be empty) gets the chosen button's text (at most 127 bytes) when
+    /// the helper has ended. False when it did not start.
+    bool startMessageBox(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                         int kind, std::function<void(const std::string&)> onAnswer);
+
     /// [main, blocking] The file-exists prompt: 0 cancel, 1 back up,
     /// 2 overwrite; 0 when the helper cannot start.
     int promptFileExists();

@@ -326,6 +326,13 @@ bool AM_Base_View_Interface::setStateInfo(const void* data, size_t size, const c
     return loaded;
 }
 
+std::unique_ptr<AM_FileArchive::MainThreadSide>
+AM_Base_View_Interface::adoptArchiveJob(std::unique_ptr<AM_FileArchive::MainThreadSide> job)
+{
+    core.adoptArchiveJob(std::move(job));
+    return nullptr;
+}
+
 std::vector<uint8_t> AM_Base_View_Interface::getPresetChunk()
 {
     std::string text;

@@ -80,6 +80,9 @@ public:
     /// [main] Makes the list "Presets" after the base connection.
     void connect(AM_ViewManBase* viewMan) override;
     AM_PresetListEditor* presetListEditor() override;
+    /// [main] The instance's core takes a sound-set job whose editor closes.
+    std::unique_ptr<AM_FileArchive::MainThreadSide>
+    adoptArchiveJob(std::unique_ptr<AM_FileArchive::MainThreadSide> job) override;
 
     /// [main] The preset lists' timers (the editor host's tick).
     void tickPresetLists();

@@ -581,3 +581,52 @@ TEST_F(AdapterCore, HostFaultsAreNotedByTheBlockAndLoggedOnceEach)
     EXPECT_EQ(occurrences(log, "a block larger than the 64 frames it announced"), 1) << log;
     EXPECT_EQ(occurrences(log, "activated the instance while it was active"), 0) << log;
 }
+
+namespace {
+
+// A job context whose finishing step counts its calls.
+class CountingContext : public AM_FileArchive::ThreadContext {
+public:
+    void finalize() override { ++finalized; }
+    int finalized = 0;
+};
+
+} // namespace
+
+// A sound-set job handed over by a closing editor: the core's timer ends it
+// (finalize once), and a job still running when the core goes is stopped
+// and joined, so no worker outlives the instance.
+TEST(PluginAdapterCore, AdoptedArchiveJobsEndOnTheTimerOrAreJoinedAtTheEnd)
+{
+    auto core = Core::create(kDrumkrakePluginId, Core::Format::Clap, "TestHost", nullptr, nullptr);
+    ASSERT_NE(core, nullptr);
+    auto finishing = std::make_shared<CountingContext>();
+    std::atomic<bool> release{false};
+    finishing->thread = std::thread([&release, context = finishing.get()] {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        context->setState(3);
+    });
+    core->adoptArchiveJob(std::make_unique<AM_FileArchive::MainThreadSide>(finishing));
+    core->onTimer();
+    EXPECT_EQ(core->adoptedArchiveJobCount(), 1u);
+    release = true;
+    while (finishing->state.load() != 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    core->onTimer();
+    EXPECT_EQ(core->adoptedArchiveJobCount(), 0u);
+    EXPECT_EQ(finishing->finalized, 1);
+    EXPECT_FALSE(finishing->thread.joinable());
+
+    auto running = std::make_shared<CountingContext>();
+    std::atomic<bool> stopSeen{false};
+    running->thread = std::thread([&stopSeen, context = running.get()] {
+        while (!context->isStopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopSeen = true;
+    });
+    core->adoptArchiveJob(std::make_unique<AM_FileArchive::MainThreadSide>(running));
+    core.reset();
+    EXPECT_TRUE(stopSeen.load()) << "the core's end stopped and joined the worker";
+    EXPECT_FALSE(running->thread.joinable());
+}

@@ -702,7 +702,7 @@ int32_t AM_View_Button::openLinksMenu(const float point[2])
     item(LINK_COMMUNITY, "Community", 0, nullptr);
     item(LINK_VIDEOS, "Videos", 0, nullptr);
     viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    item(LINK_INSTALL_SOUNDSET, "Install Soundset...", viewMan->isPresetSystemBusy() ? AM_MenuTable::UNAVAILABLE : 0u,
+    item(LINK_INSTALL_SOUNDSET, "Install Soundset...", viewMan->canInstallSoundset() ? 0u : AM_MenuTable::UNAVAILABLE,
          nullptr);
     return viewMan->runMenu(0, 0);
 }
@@ -746,9 +746,11 @@ bool AM_View_Button::handleLinkCommand(int32_t high, const AM_MenuEntry& entry)
         }
         return true;
     case LINK_INSTALL_SOUNDSET:
-        // The install dialog is not part of this build yet: said, not done.
-        logMessage("button '%s': sound-set installation is not available in this build", name);
-        return false;
+        // Checked again: the menu may have been built before a job started.
+        if (viewMan->canInstallSoundset()) {
+            viewMan->installSoundsetWithDialog();
+        }
+        return true;
     default:
         return false;
     }

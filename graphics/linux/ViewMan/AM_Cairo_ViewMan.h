@@ -177,6 +177,13 @@ public:
     virtual std::optional<std::string> selectFile(const std::string& title, const std::string& folder,
                                                   const std::string& pattern, const std::string& filterName);
     /// [main] The idle tick's part: answers of helpers that have ended.
+    /// [main] The file selection and message box that do not block: shown
+    /// by the helper beside the editor, answered at a later idle (pollDialogs).
+    bool startFileSelection(const std::string& title, const std::string& folder, const std::string& pattern,
+                            const std::string& filterName,
+                            std::function<void(std::optional<std::string>)> onAnswer) override;
+    bool startMessageBox(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                         int32_t kind, std::function<void(const std::string&)> onAnswer) override;
     void pollDialogs();
     AM_DialogHelper& getDialogHelper() { return dialogs; }
 

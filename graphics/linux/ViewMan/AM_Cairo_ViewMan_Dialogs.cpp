@@ -240,3 +240,27 @@ std::optional<std::string> AM_Cairo_ViewMan::selectFile(const std::string& title
     ModalScope modal(*this);
     return dialogs.selectFile(title, folder, pattern, filterName);
 }
+
+// --- Dialogs beside the editor -------------------------------------------------------------
+
+bool AM_Cairo_ViewMan::startFileSelection(const std::string& title, const std::string& folder,
+                                          const std::string& pattern, const std::string& filterName,
+                                          std::function<void(std::optional<std::string>)> onAnswer)
+{
+    std::lock_guard<std::recursive_mutex> lock(getGuiMutex());
+    if (dialogsClosed) {
+        return false;
+    }
+    return dialogs.startFileSelect(title, folder, pattern, filterName, std::move(onAnswer));
+}
+
+bool AM_Cairo_ViewMan::startMessageBox(const std::string& title, const std::string& text,
+                                       const std::vector<std::string>& buttons, int32_t kind,
+                                       std::function<void(const std::string&)> onAnswer)
+{
+    std::lock_guard<std::recursive_mutex> lock(getGuiMutex());
+    if (dialogsClosed) {
+        return false;
+    }
+    return dialogs.startMessageBox(title, text, buttons, kind, std::move(onAnswer));
+}

@@ -113,6 +113,9 @@ public:
     std::vector<std::pair<int32_t, std::string>> commands;
     const PluginIdentity* getProductRecord() override { return &productRecord; }
     bool isPresetSystemBusy() override { return presetBusy; }
+    bool canInstallSoundset() override { return !presetBusy; }
+    void installSoundsetWithDialog() override { ++soundsetDialogs; }
+    int soundsetDialogs = 0;
     PluginIdentity productRecord;
     const char* getAuthorName() override { return authorName.c_str(); }
     /// Records each box (title, text, buttons) and answers boxAnswer.

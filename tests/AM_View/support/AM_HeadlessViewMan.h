@@ -127,6 +127,18 @@ public:
     void updateModuleUsage(bool force) override;
     std::vector<std::string>* idleLog = nullptr;
     std::vector<std::pair<int32_t, int32_t>> midiCommands;
+    /// With adoptsArchiveJobs, a sound-set job of a closing editor is kept
+    /// here (as the instance's core keeps it); else it is given back.
+    std::unique_ptr<AM_FileArchive::MainThreadSide>
+    adoptArchiveJob(std::unique_ptr<AM_FileArchive::MainThreadSide> job) override
+    {
+        if (!adoptsArchiveJobs)
+            return job;
+        adoptedJobs.push_back(std::move(job));
+        return nullptr;
+    }
+    bool adoptsArchiveJobs = false;
+    std::vector<std::unique_ptr<AM_FileArchive::MainThreadSide>> adoptedJobs;
 };
 
 /// An engine, its bridge and a headless editor over a resource folder.

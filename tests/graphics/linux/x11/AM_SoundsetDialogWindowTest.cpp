@@ -1,0 +1,207 @@
+// "Install Soundset..." in the Linux editor under an X server of the test's
+// own, with the real helper program: a click on the links button opens its
+// menu, the entry is chosen with the keyboard, the helper's file dialog gets
+// a fixture path (ctrl+L, the path, Return), and the set's presets end up in
+// the library, while the editor kept drawing the whole time.
+
+#include "AM_XvfbSupport.h"
+
+#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/Buttons/AM_View_Button.h"
+#include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "archive/AM_FileArchiveWriter.h"
+#include "graphics/linux/AM_X11Window.h"
+#include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
+#include "graphics/linux/ViewMan/AM_X11Pump.h"
+#include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/AM_PresetLibraryFixture.h"
+#include "presets/AM_PresetListTestKit.h"
+#include "presets/ModulePresetList.h"
+#include "support/AM_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+std::vector<std::string> visibleDialogWindows()
+{
+    std::string output;
+    captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+    std::istringstream lines(output);
+    std::vector<std::string> ids;
+    for (std::string id; std::getline(lines, id);) {
+        if (!id.empty()) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// Waits up to 15 s until `done` holds; false when it never did.
+bool waitFor(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path.string(), std::ios::binary) << text;
+}
+
+fs::path makeArchive(const fs::path& folder)
+{
+    const fs::path source = folder / "Window Kit";
+    writeFile(source / "config.json", "{\"type\": \"tarvo-soundset\", \"manufacturer\": \"tarvo\", \"main_product\": "
+                                      "\"Drumkrake\", \"sub_product\": \"Drumkrake\", \"title\": \"Window Kit\"}");
+    for (const char* name : {"Kick", "Snare"}) {
+        writeFile(source / "Presets/Drumkrake/User/Window Kit" / (std::string(name) + ".z2o"),
+                  AM_PresetTest::presetText(""));
+    }
+    const fs::path zip = folder / "Window Kit.tarvo-soundset";
+    std::unique_ptr<AM_FileArchive::Writer> writer = AM_FileArchive::createWriter(AM_FileArchive::Type::Soundset);
+    EXPECT_TRUE(writer->open(zip));
+    for (fs::recursive_directory_iterator it(source), end; it != end; ++it) {
+        if (fs::is_regular_file(it->path())) {
+            EXPECT_TRUE(writer->addFile(it->path().lexically_relative(source), it->path(), false));
+        }
+    }
+    EXPECT_TRUE(writer->close());
+    return zip;
+}
+
+} // namespace
+
+TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
+{
+#ifndef AM_DIALOG_PROGRAM
+    GTEST_SKIP() << "the helper program is not built";
+#else
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    AM_START_XVFB(server);
+
+    fs::remove_all(AM_Test::tempHome() + "/.tarvo");
+    const fs::path presetFolder = fs::path(AM_Test::tempHome()) / ".tarvo/Drumkrake/UserPresets/Drumkrake";
+    fs::create_directories(presetFolder);
+    AM_PresetTest::Library library;
+    auto database = std::shared_ptr<AM_Presets::Database>(library.open(library.databaseFile, {{"/Local", presetFolder}}));
+    ASSERT_TRUE(AM_PresetTest::Library::scanAndWait(*database, library));
+    std::unique_ptr<AM_PresetListTest::TestInstrument> instrument = AM_PresetListTest::makeInstrument();
+    AM_PresetListTest::TestEditor presetEditor{*instrument};
+    auto list = std::make_unique<ModulePresetList>(presetEditor, "Presets", "Presets", kPresetListAllFormats, 0,
+                                                   database);
+    const fs::path archive = makeArchive(AM_Test::makeTempDir("sets"));
+
+    AM_FakeEngine engine;
+    engine.addParameter("PCore", "UI_op", "UI Operations", AM_ParamTypeInteger, 0, 1000000, 4);
+    engine.addParameter("PCore", "GScale", "GUI Scale", AM_ParamTypeInteger, -3, 10, 0);
+    AM_HeadlessBridge bridge{engine};
+    bridge.presetList = list.get();
+    const std::string resources = AM_Test::makeTempDir("resources");
+    ASSERT_TRUE(AM_Test::writeFile(resources + "/Drumkrake.txt", "CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"));
+    const xcb_window_t parent = server.makeParent(400, 300);
+    AM_X11Window window;
+    ASSERT_TRUE(window.create(parent, 400, 300));
+    auto vm = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, &window, AM_DIALOG_PROGRAM);
+    vm->setPresetListEditor(&presetEditor);
+    vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
+    vm->setResourcePath(AM_ViewResource::FOLDER, resources);
+    float rect[4] = {0, 0, 400, 300};
+    vm->openGUI(rect);
+    const float buttonRect[4] = {50, 50, 60, 20};
+    auto* links = new AM_View_Button(vm.get(), buttonRect);
+    links->setName("Links");
+    links->configure(AM_View_Button::ACTION_WEB, "Links", false);
+    auto* main = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(vm->getFirstTopControl(), "Main"));
+    ASSERT_NE(main, nullptr);
+    main->addChildControl(links, AM_ViewControl::ALL_LAYERS, false);
+
+    // Idle ticks (each one redraws what is dirty) while the file dialog is
+    // open: a dialog that blocked the editor's thread would leave none.
+    std::atomic<bool> fileDialogOpen{false};
+    int framesDuringDialog = 0;
+    const auto tickUntil = [&](const std::function<bool()>& done, int timeoutMs) {
+        return AM_Test::pumpUntil(
+            xcb_get_file_descriptor(window.getConnection()),
+            [&] {
+                const bool counting = fileDialogOpen.load();
+                if (counting) {
+                    links->invalidate();
+                }
+                AM_X11Pump::idle(*vm);
+                if (counting) {
+                    ++framesDuringDialog;
+                }
+            },
+            done, timeoutMs);
+    };
+    tickUntil([] { return false; }, 300);
+
+    std::thread user([&] {
+        // The links menu: its eighth row (the separator passed over).
+        if (!waitFor([] { return visibleDialogWindows().size() >= 2; })) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        AM_Test::xdotool({"key", "--delay", "50", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+        // The menu goes, the file dialog comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!waitFor([] { return visibleDialogWindows().size() == 1; })) {
+            return;
+        }
+        fileDialogOpen = true;
+        const std::vector<std::string> windows = visibleDialogWindows();
+        AM_Test::xdotool({"windowfocus", "--sync", windows.front()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        AM_Test::xdotool({"key", "ctrl+l"});
+        AM_Test::xdotool({"type", "--delay", "10", archive.string()});
+        AM_Test::xdotool({"key", "Return"});
+    });
+    // A press on the links button, then the release that shows its menu.
+    const float at[2] = {80, 60};
+    links->mouseDown(at, 0);
+    links->mouseUp(at);
+    vm->showPendingMenu();
+    const bool clicked = vm->getDialogHelper().runningCount() == 1;
+    const fs::path installed = presetFolder / "User/Window Kit/Snare.z2o";
+    const bool started = clicked && tickUntil([&] { return vm->getArchiveReceiver() != nullptr; }, 40000);
+    fileDialogOpen = false;
+    user.join();
+    EXPECT_TRUE(clicked);
+    ASSERT_TRUE(started) << "the chosen set was accepted";
+    EXPECT_GT(framesDuringDialog, 5) << "the editor kept drawing while the dialog was open";
+    EXPECT_FALSE(vm->isRedrawPending());
+    ASSERT_TRUE(tickUntil([&] { return vm->getArchiveReceiver() == nullptr; }, 30000));
+    AM_PresetTest::Library::waitForScan(*database);
+    implOf(*database).onTimerTick();
+    EXPECT_TRUE(fs::exists(installed));
+    EXPECT_TRUE(implOf(*database).getPresetIDForPath(installed));
+    EXPECT_EQ(implOf(*database).state.load(), AM_Presets::ScanState::ready);
+
+    vm->closeGUI();
+    vm.reset();
+    window.destroy();
+    bridge.presetList = nullptr;
+    list.reset();
+    AM_PresetListTest::tearDown(instrument);
+#endif
+}
