@@ -53,6 +53,10 @@ AM_ViewControl* AM_View_LayerSelector::create(AM_ViewManBase* owner, const float
 
 int32_t AM_View_LayerSelector::getPropertyNames(PropertyEntry* out)
 {
+    if (scriptPass) {
+        // Its script lines are its own (see writeLayoutProperties).
+        return AM_ViewControl::getPropertyNames(out);
+    }
     out[0] = makePropertyRow("throughMidiLearn", PropertyEntry::BOOLEAN, &throughMidiLearn, 0, 1, 0, 1);
     out[1] = makePropertyRow("alwaysSyncToPrefs", PropertyEntry::BOOLEAN, &alwaysSyncToPrefs, 0, 1, 0, 1);
     return 2 + AM_ViewControl::getPropertyNames(out + 2);
@@ -419,7 +423,9 @@ bool AM_View_LayerSelector::handleMenuCommand(const float point[2], int32_t menu
 
 void AM_View_LayerSelector::writeLayoutProperties(std::FILE* file)
 {
+    scriptPass = true;
     AM_ViewControl::writeLayoutProperties(file);
+    scriptPass = false;
     for (int32_t k = 0; k < PANE_SLOTS; ++k) {
         if (clientPanes[k]) {
             std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", name, k,
@@ -442,7 +448,9 @@ void AM_View_LayerSelector::writeLayoutProperties(std::FILE* file)
 
 void AM_View_LayerSelector::readLayoutProperty(const char* key, int32_t id, const char* value)
 {
+    scriptPass = true;
     AM_ViewControl::readLayoutProperty(key, id, value);
+    scriptPass = false;
     if (!key) {
         return;
     }

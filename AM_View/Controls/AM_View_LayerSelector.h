@@ -102,4 +102,7 @@ private:
 
     std::vector<std::array<char, 32>> valueNames;
     AM_View_Pane* clientPanes[PANE_SLOTS] = {};
+    /// While the base writes or reads the script lines: the inspector rows
+    /// are left out, as the control writes and reads its own lines.
+    bool scriptPass = false;
 };

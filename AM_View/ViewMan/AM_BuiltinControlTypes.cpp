@@ -45,6 +45,7 @@
 #include "AM_View/Controls/AM_View_Palette.h"
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
 #include "AM_View/Controls/Keyboards/AM_View_Keyboard.h"
+#include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
 #include "AM_View/Controls/AM_View_LayerSelector.h"
 #include "AM_View/Controls/AM_View_Grid.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
@@ -102,7 +103,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("PresetTagger", 64, 12, kLeft),
     row("WavetableSelector On-Off", 26, 12, kBelow),
     row("Keyboard", 720, 108, kBelow, &AM_View_Keyboard::create),
-    row("KeyboardV2", 720, 108, kBelow),
+    row("KeyboardV2", 720, 108, kBelow, &AM_View_KeyboardV2::create),
     row("MetaXY", 28, 28, kBelow),
     row("MultiXY", 128, 128, kLeft),
     row("UnoSplineWave", 256, 64, kLeft),

@@ -194,13 +194,17 @@ TEST(LayerSelector, ClientPaneLinesNeedSlotZeroFirstAndWriteBack)
     EXPECT_TRUE(rig.selector->skipSelected);
     EXPECT_FALSE(rig.selector->vertical);
     EXPECT_TRUE(rig.selector->isThroughMidiLearn());
+    rig.selector->alwaysSyncToPrefs = true; // an inspector setting only
     const std::string written = AM_captureScript([&](std::FILE* f) { rig.selector->writeLayoutProperties(f); });
     EXPECT_NE(written.find("name='clientpane' id='0' value='First'"), std::string::npos);
     EXPECT_NE(written.find("name='clientpane' id='3' value='Third'"), std::string::npos);
     EXPECT_NE(written.find("name='skipselected' id='1' value='yes'"), std::string::npos);
     EXPECT_NE(written.find("name='throughMidiLearn' id='0' value='yes'"), std::string::npos);
+    EXPECT_EQ(written.find("throughMidiLearn"), written.rfind("throughMidiLearn")) << "written once";
     EXPECT_EQ(written.find("vertical"), std::string::npos);
     EXPECT_EQ(written.find("alwaysSyncToPrefs"), std::string::npos);
+    rig.selector->readLayoutProperty("alwaysSyncToPrefs", 0, "0");
+    EXPECT_TRUE(rig.selector->alwaysSyncToPrefs) << "nor read";
 }
 
 TEST(LayerSelector, AStripOfTwoPixelsOrLessTakesNoClicks)
