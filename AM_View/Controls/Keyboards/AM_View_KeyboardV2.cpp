@@ -97,6 +97,17 @@ int32_t AM_View_KeyboardV2::getPropertyNames(PropertyEntry* out)
     return 6 + AM_ViewControl::getPropertyNames(out + 6);
 }
 
+void AM_View_KeyboardV2::reportNotLoaded()
+{
+    // Said where it matters (a drawing or a press), once until the images come.
+    if (!reportedMissing) {
+        reportedMissing = true;
+        logMessage("%s: the keyboard needs the graphics \"%s\" and \"%s\" with a size; it draws its background "
+                   "only and takes no input",
+                   name, kGraphicSlots[GRAPHIC_BACKGROUND], kGraphicSlots[GRAPHIC_TOP_KEY]);
+    }
+}
+
 bool AM_View_KeyboardV2::computeGeometry()
 {
     AM_Graphic* image = getGraphic(GRAPHIC_BACKGROUND);
@@ -107,12 +118,6 @@ bool AM_View_KeyboardV2::computeGeometry()
     loaded = imageWidth >= 1.0f && keyWidth >= 1.0f && keyHeight >= 1.0f && std::isfinite(imageWidth) &&
              std::isfinite(keyWidth) && std::isfinite(keyHeight) && bounds[3] > 0.0f;
     if (!loaded) {
-        if (!reportedMissing) {
-            reportedMissing = true;
-            logMessage("%s: the keyboard needs the graphics \"%s\" and \"%s\" with a size; it draws its background "
-                       "only and takes no input",
-                       name, kGraphicSlots[GRAPHIC_BACKGROUND], kGraphicSlots[GRAPHIC_TOP_KEY]);
-        }
         return false;
     }
     reportedMissing = false;
@@ -233,6 +238,7 @@ bool AM_View_KeyboardV2::play(const float point[2])
 bool AM_View_KeyboardV2::mouseDown(const float point[2], int32_t modifiers)
 {
     if (!loaded) {
+        reportNotLoaded();
         return false;
     }
     clickedButton = -1;
@@ -401,6 +407,7 @@ void AM_View_KeyboardV2::draw(AM_Context& context)
         image->draw(context, Rect{x0, y0, bounds[2], bounds[3]}, nullptr, nullptr, 1.0f, 0.0f, 1.0f);
     }
     if (!loaded) {
+        reportNotLoaded();
         return;
     }
     AM_Colour::Rgba quantize{1.0f, 0.0f, 0.0f, 1.0f};

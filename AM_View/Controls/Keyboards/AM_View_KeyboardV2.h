@@ -117,6 +117,7 @@ public:
 
 private:
     void send(int32_t port, float value);
+    void reportNotLoaded();
     bool play(const float point[2]);
     void glide(const float point[2]);
     void storeVelocity(float note, float value);
