@@ -72,7 +72,7 @@ TEST_F(PatchViewsGolden, KeyboardWithScalesHeldKeysAndQuantizeMarks)
     rig.addType("KeyboardV2", &AM_View_KeyboardV2::create, 720, 108);
     rig.engine.addParameter("VCC", "QtzKeys", "Quantize Key Bits", AM_ParamTypeInteger, 0, 4095);
     rig.connect();
-    const float rect[4] = {4, 4, 360, 54};
+    const float rect[4] = {4, 4, 140, 54};
     auto* keys = rig.make<AM_View_KeyboardV2>("KeyboardV2", rect);
     // A two-octave image (14 white keys of 20 x 108, drawn at half size).
     keys->setGraphicSlot(image(rig, "keys.png", 280, 108, 0xE8E8E0FF, 0x202020FF), 0);
@@ -97,7 +97,7 @@ TEST_F(PatchViewsGolden, KeyboardWithScalesHeldKeysAndQuantizeMarks)
         keys->pressedKeys[note / 8] |= static_cast<uint8_t>(1 << (note % 8));
     }
     EXPECT_EQ(keys->keyCount, 25);
-    expectGolden(rig.top, 368, 62, "keyboard_v2");
+    expectGolden(rig.top, 148, 62, "keyboard_v2");
 }
 
 TEST_F(PatchViewsGolden, LayerSelectorCellsOfAPane)
