@@ -79,13 +79,13 @@ struct GridRig : AM_ControlRig {
     SelectionSpy* spy = nullptr;
     int32_t structureIndex = -1;
 
-    GridRig()
+    explicit GridRig(float structureBytes = 780)
     {
         addType("Grid", &AM_View_Grid::create, 200, 100, CAPTION_BELOW);
         for (const char* module : {"OSC1", "OSC2", "FLT1", "FLT2", "DLY1", "MIX1", "LFO1"}) {
             engine.addModule(module);
         }
-        structureIndex = engine.addParameter("PCore", "GStr", "Grid Structure", AM_View_Grid::PARAMETER_TYPE, 0, 780);
+        structureIndex = engine.addParameter("PCore", "GStr", "Grid Structure", AM_View_Grid::PARAMETER_TYPE, 0, structureBytes);
         connect();
         const float rect[4] = {0, 0, 200, 160};
         grid = make<AM_View_Grid>("Grid", rect);
@@ -194,11 +194,7 @@ TEST(Grid, AStructureThatDoesNotHoldIsRefusedWholeWithOneLine)
     }
 
     // A parameter whose size is not the structure's is refused too.
-    GridRig rig;
-    const int32_t other = rig.engine.addParameter("PCore", "GBig", "Big Grid", AM_View_Grid::PARAMETER_TYPE, 0, 2000);
-    rig.connect();
-    (void)other;
-    rig.grid->connectParameter(0, rig.find("PCore", "GBig"));
+    GridRig rig(2000);
     AM_GridStructure s = layout(4, 16);
     put(s, 0, 0, "OSC1", ON);
     AM_LogCapture log;
