@@ -66,6 +66,11 @@ float WireShader::lightAt(Point p) const
     for (int32_t i = 0; i + 1 < count; ++i) {
         const Point a = points[i];
         const Point b = points[i + 1];
+        // Only segments within reach can be nearer than the rim.
+        if (p.x < std::min(a.x, b.x) - nearest || p.x > std::max(a.x, b.x) + nearest ||
+            p.y < std::min(a.y, b.y) - nearest || p.y > std::max(a.y, b.y) + nearest) {
+            continue;
+        }
         const float dx = b.x - a.x;
         const float dy = b.y - a.y;
         const float lengthSquared = dx * dx + dy * dy;

@@ -7,7 +7,9 @@
 #include "AM_PluginEditorSupport.h"
 
 #include "AM_View/Controls/Keyboards/AM_View_Keyboard.h"
+#include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_RecordingContext.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "support/AM_TestSupport.h"
 
@@ -61,6 +63,17 @@ TEST_F(ProductKeyboard, TheHeldKeyMapArrivesWholeAndAClickPlaysTheVoice)
     ASSERT_TRUE(core->engine().setParameterData(index, map, 16));
     keys->onTimer();
     EXPECT_EQ(std::memcmp(keys->pressedKeys, map, 16), 0);
+
+    // The held E is drawn with its image at its key: white key 2 of the first octave.
+    AM_TestShape e(viewMan.get(), 0);
+    e.setWidth(20);
+    e.setHeight(108);
+    keys->setGraphicSlot(&e, AM_View_Keyboard::GRAPHIC_KEY + 4);
+    AM_RecordingContext context;
+    keys->draw(context);
+    keys->setGraphicSlot(nullptr, AM_View_Keyboard::GRAPHIC_KEY + 4);
+    ASSERT_EQ(e.draws.size(), 1u);
+    EXPECT_FLOAT_EQ(e.draws[0].rect.x, keys->getBounds()[0] + 2 * 20.0f);
 
     const float press[2] = {30, 100}; // D 38 in the lower zone
     keys->mouseDown(press, 0);
