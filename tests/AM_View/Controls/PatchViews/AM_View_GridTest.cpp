@@ -383,6 +383,13 @@ TEST(Grid, AttachLinksFromTheScriptAndTheEditMenu)
     EXPECT_NE(written.find("name='clientRack' id='1' value='Rack 1'"), std::string::npos);
     rig.grid->attachControl(nullptr);
     EXPECT_EQ(rig.grid->getClientRack(), nullptr);
+    // "Attach Rack" lists the controls of type "Rack"; the chosen one becomes the rack.
+    const float at[2] = {10, 10};
+    rig.grid->buildEditMenu(at, true);
+    const int32_t entry = rig.viewMan.findMenuEntry("Rack 1");
+    ASSERT_GT(entry, 0);
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(entry));
+    EXPECT_EQ(rig.grid->getClientRack(), rig.rack);
     AM_RecordingContext context;
     rig.grid->draw(context);
 }

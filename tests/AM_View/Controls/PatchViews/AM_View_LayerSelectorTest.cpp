@@ -224,3 +224,28 @@ TEST(LayerSelector, AStripOfTwoPixelsOrLessTakesNoClicks)
     rig.click(100);
     EXPECT_EQ(pages->getCurrentLayer(), 1);
 }
+
+TEST(LayerSelector, TheEditMenuOffersPanesOfTwoLayersAndAttachesTheChosenOne)
+{
+    SelectorRig rig;
+    rig.pane(1, "Single");
+    AM_View_Pane* pages = rig.pane(3, "Pages Pane");
+    const float at[2] = {10, 8};
+    rig.selector->buildEditMenu(at, true);
+    EXPECT_EQ(rig.viewMan.findMenuEntry("Single"), -1) << "one layer: nothing to select";
+    const int32_t entry = rig.viewMan.findMenuEntry("Pages Pane");
+    ASSERT_GT(entry, 0);
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(entry));
+    EXPECT_EQ(rig.selector->getPane(0), pages);
+    rig.selector->buildEditMenu(at, true);
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("skip selected")));
+    EXPECT_TRUE(rig.selector->skipSelected);
+    rig.selector->buildEditMenu(at, true);
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("Pages Pane")));
+    EXPECT_EQ(rig.selector->getPane(0), nullptr) << "a second attach detaches";
+
+    // A pane deleted in the skin editor leaves its slot.
+    rig.selector->attachPane(pages, -1);
+    rig.selector->handleMessage(pages, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    EXPECT_EQ(rig.selector->getPane(0), nullptr);
+}
