@@ -350,6 +350,12 @@ public:
     /// without a value.
     bool readLevelRecord(int32_t index, uint32_t words[3]);
 
+    /// [main] The four words of a 16-byte key map (type 260: bit n mod 8 of
+    /// byte n div 8 is note n), each read atomically from the engine's
+    /// storage, so zero bytes and the last byte come through. False (words
+    /// untouched) without such a parameter of at least 16 bytes or a value.
+    bool readKeyMapWords(int32_t index, uint32_t words[4]);
+
     /// [main] Exchanges byte `offset` of a data block's engine storage with
     /// `value` in one atomic step and answers the byte it held, so a flag
     /// the audio thread sets between a test and a clear is never lost (the

@@ -324,6 +324,23 @@ bool AM_View_Interface::readLevelRecord(int32_t index, uint32_t words[3])
     return true;
 }
 
+bool AM_View_Interface::readKeyMapWords(int32_t index, uint32_t words[4])
+{
+    const ParamDef* record = getParameterRecord(index, false);
+    if (!record || record->type != AM_ParamTypeRawData || !(record->maximum >= 16.0f) || !words) {
+        return false;
+    }
+    const void* value = getParameterValuePointer(index);
+    if (!value || reinterpret_cast<uintptr_t>(value) % std::atomic_ref<uint32_t>::required_alignment != 0) {
+        return false;
+    }
+    auto* live = static_cast<uint32_t*>(const_cast<void*>(value));
+    for (int32_t i = 0; i < 4; ++i) {
+        words[i] = std::atomic_ref<uint32_t>(live[i]).load(std::memory_order_relaxed);
+    }
+    return true;
+}
+
 void* AM_View_Interface::liveDataBlock(int32_t)
 {
     return nullptr;

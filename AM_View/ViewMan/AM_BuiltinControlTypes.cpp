@@ -46,6 +46,10 @@
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
 #include "AM_View/Controls/AM_View_WavetableSelector.h"
 #include "AM_View/Controls/AM_View_SegmentEnvelope.h"
+#include "AM_View/Controls/Keyboards/AM_View_Keyboard.h"
+#include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
+#include "AM_View/Controls/AM_View_LayerSelector.h"
+#include "AM_View/Controls/AM_View_Grid.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/Controls/AM_GenericEQ_View.h"
 #include "AM_View/Controls/AM_SplineEQ_View.h"
@@ -84,7 +88,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("ValueDisplay", 64, 12, kLeft, &AM_View_ValueDisplay::create),
     row("Label", 64, 12, kNone, &AM_View_Label::create),
     row("EditMenus", 64, 12, kLeft, &AM_View_EditMenus::create),
-    row("LayerSelector", 200, 16, kNone),
+    row("LayerSelector", 200, 16, kNone, &AM_View_LayerSelector::create),
     row("Meter", 103, 16, kBelow, &AM_View_Meter::create),
     row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),
     row("ModAssigner", 64, 12, kNone),
@@ -102,8 +106,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("PresetSaver", 26, 12, kBelow),
     row("PresetTagger", 64, 12, kLeft),
     row("WavetableSelector On-Off", 26, 12, kBelow, &AM_View_WavetableSelector::create),
-    row("Keyboard", 720, 108, kBelow),
-    row("KeyboardV2", 720, 108, kBelow),
+    row("Keyboard", 720, 108, kBelow, &AM_View_Keyboard::create),
+    row("KeyboardV2", 720, 108, kBelow, &AM_View_KeyboardV2::create),
     row("MetaXY", 28, 28, kBelow),
     row("MultiXY", 128, 128, kLeft),
     row("UnoSplineWave", 256, 64, kLeft),
@@ -125,7 +129,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("SnapshotDial", 129, 129, kBelow, &AM_View_SnapshotDial::create),
     row("MultiPoint", 200, 100, kBelow),
     row("MultiOrder", 200, 16, kBelow, &AM_View_MultiOrder::create),
-    row("Grid", 200, 100, kBelow),
+    row("Grid", 200, 100, kBelow, &AM_View_Grid::create),
     row("Rack", 200, 400, kNone),
     row("Scale4", 132, 68, kBelow, &AM_View_Scale4::create),
     row("CollPane", 200, 200, kNone, &AM_View_Pane::createCollapsible),
