@@ -8,6 +8,7 @@
 #include "AM_View/ViewMan/AM_BuiltinControlTypes.h"
 #include "AM_View/ViewMan/AM_BuiltinScripts.h"
 #include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/AM_WireCacheUpdater.h"
 #include "AM_View/ViewMan/AM_ViewManFrames.h"
 #include "AM_View/ViewMan/AM_ViewMan_Process.h"
 #include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
@@ -99,6 +100,8 @@ void AM_ViewMan::openGUI(float rect[4])
     }
     opened = true;
     std::copy(rect, rect + 4, editorRect);
+    // The cable-image worker runs while any editor is open.
+    AM_WireCacheUpdater::editorOpened();
 
     findProductEntry();
     if (AM_ViewManProcess::ProductEntry* entry = AM_ViewManProcess::findEntry(productInfo.pluginName)) {
@@ -518,6 +521,11 @@ void AM_ViewMan::completeClosing()
     navigationAnchor = nullptr;
     renameTarget = nullptr;
     mouseDownResult = false;
+    // Cable images of this editor are no longer wanted; the last editor
+    // stops the worker.
+    if (opened) {
+        AM_WireCacheUpdater::editorClosed(static_cast<const AM_ViewManBase*>(this));
+    }
 
     deleteTreeAndResources();
 

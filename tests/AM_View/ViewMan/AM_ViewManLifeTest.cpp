@@ -4,6 +4,7 @@
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
+#include "AM_View/Controls/AM_WireCacheUpdater.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
@@ -100,6 +101,37 @@ TEST(ViewManLife, TwoEditorsLoadOnceAndTheLastOneSaves)
     second.close();
     EXPECT_NE(AM_Test::readFile(preferencesFile()).find("All:Colour:blue"), std::string::npos);
     EXPECT_FALSE(AM_ViewMan::getProcessCounts().registrarAlive);
+}
+
+// The cable-image worker lives while any editor is open: closing one drops
+// only its own jobs, the last close stops the thread.
+TEST(ViewManLife, TheLastEditorToCloseStopsTheCableImageWorker)
+{
+    AM_HeadlessEditor first;
+    first.writeScript(kMinimalScript);
+    AM_HeadlessViewMan& one = first.open();
+    AM_HeadlessEditor second;
+    second.resourceFolder = first.resourceFolder;
+    AM_HeadlessViewMan& two = second.open();
+
+    auto cable = std::make_unique<AM_WireCacheSlot>();
+    WireCacheJob job;
+    job.editor = static_cast<const AM_ViewManBase*>(&two);
+    job.slot = cable.get();
+    job.pointCount = 2;
+    job.points[0] = {0, 0};
+    job.points[1] = {40, 30};
+    job.bounds = Rect{-8, -8, 56, 46};
+    AM_WireCacheUpdater::queue(job);
+    EXPECT_TRUE(AM_WireCacheUpdater::isRunning());
+    (void)one;
+
+    first.close();
+    EXPECT_TRUE(AM_WireCacheUpdater::isRunning()) << "the second editor is still open";
+    second.close();
+    EXPECT_FALSE(AM_WireCacheUpdater::isRunning());
+    EXPECT_EQ(AM_WireCacheUpdater::pendingCount(), 0);
+    cable.reset();
 }
 
 TEST(ViewManLife, UiOpRisesByOneAndTheEngineHearsOfTheOpeningOnce)
