@@ -172,6 +172,8 @@ inline constexpr int32_t EMBED = 59;
 inline constexpr int32_t VIEW_SLOT = 60;
 inline constexpr int32_t DRAG_FEEDBACK = 61;
 inline constexpr int32_t PROGRESS = 62;
+/// The name of the instrument's current preset, broadcast at the end of every
+/// load of the list "Presets" (data: the name).
 inline constexpr int32_t PRESET_NAME = 63;
 /// The editor key "g": the root view shows or hides its grid.
 inline constexpr int32_t TOGGLE_GRID = 64;
@@ -179,6 +181,8 @@ inline constexpr int32_t TOGGLE_GRID = 64;
 inline constexpr int32_t TEXT_INPUT_FINISHED = 67;
 /// Bound ports move to another parameter offset.
 inline constexpr int32_t PARAMETER_OFFSET = 68;
+/// The folder views of a preset list read its folders again (data: the list's long name).
+inline constexpr int32_t READ_PRESET_FOLDERS = 73;
 /// The editor opened or loaded a GUI script: controls read their preferences again.
 inline constexpr int32_t PREFERENCES = 74;
 inline constexpr int32_t SCALE_CHANGED = 75;
@@ -206,6 +210,8 @@ inline constexpr int32_t SHOW_DIRECTORY = 123;
 inline constexpr int32_t SHOW_SEARCH = 124;
 /// The image loader finished a graphic.
 inline constexpr int32_t IMAGE_LOADED = 127;
+/// Asks whether a view manager hears the sender: it writes 1 into the int32_t that data points to.
+inline constexpr int32_t VIEW_MAN_PRESENT = 128;
 /// Relayed to every object of the editor's object host (value and data as given).
 inline constexpr int32_t RELAY = 189;
 /// Linked controls follow the sender's value.

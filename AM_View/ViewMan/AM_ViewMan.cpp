@@ -202,7 +202,7 @@ void AM_ViewMan::assertMainThread() const
 
 void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == 128 && data) {
+    if (type == AM_ControlMessage::VIEW_MAN_PRESENT && data) {
         *static_cast<int32_t*>(data) = 1;
         return;
     }

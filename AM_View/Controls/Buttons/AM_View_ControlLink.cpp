@@ -360,11 +360,11 @@ int32_t AM_View_ControlLink::buildEditMenu(const float point[2], bool show)
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         linkMenu1 = viewMan->addSubMenu(0, "Linked Control 1", 0, false);
         if (linkMenu1 > 0) {
-            viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu1, linkedControl1);
+            viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::LINKED_CONTROLS, linkMenu1, linkedControl1);
         }
         linkMenu2 = viewMan->addSubMenu(0, "Linked Control 2", 0, false);
         if (linkMenu2 > 0) {
-            viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu2, linkedControl2);
+            viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::LINKED_CONTROLS, linkMenu2, linkedControl2);
         }
     });
 }

@@ -79,7 +79,7 @@ bool& AM_View_Knob::radialGrab()
 
 void AM_View_Knob::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_LINKED_CONTROLS) {
+    if (type == AM_ControlMessage::LINKED_CONTROLS) {
         addLinkedControlEntry(value, data);
         return;
     }
@@ -90,9 +90,7 @@ int32_t AM_View_Knob::getPropertyNames(PropertyEntry* out)
 {
     using E = PropertyEntry;
     int32_t n = matrixSpotRows(out);
-    const auto blends = AM_ImageFilterTarget::blendModeChoices();
-    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, blends);
-    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, blends);
+    n += blendPropertyRows(out + n);
     out[n++] = makePropertyRow("pointerNeedsRotation", E::BOOLEAN, &pointerNeedsRotation, 0, 1, 1, 1);
     // The table says yes while a new knob starts with no, so an unchanged
     // knob writes "NO" (skins rely on the line being there).

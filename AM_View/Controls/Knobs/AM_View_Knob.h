@@ -35,7 +35,6 @@ class AM_View_Knob : public AM_OwnWheelRecord<AM_View_ModClient>, public AM_Knob
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MENU = 1;
-    static constexpr int32_t MSG_LINKED_CONTROLS = AM_ControlMessage::LINKED_CONTROLS;
     /// Most menu names a list parameter gets (a longer list shows numbers).
     static constexpr int32_t MAX_MENU_NAMES = 4096;
     /// Most points of the modulation ring.
@@ -119,8 +118,6 @@ public:
     int32_t normedMouseTravel = 0;
     float pointerSize = 10.0f;
     float pointerRadius = 50.0f;
-    int32_t foreGroundBlend = 0;
-    int32_t pointerBlend = 0;
     bool touchSelect = true;
     bool pointerNeedsRotation = true;
     bool backgroundNeedsValue = false;

@@ -64,10 +64,7 @@ void AM_View_KnobInt::handleMessage(AM_Object* sender, int32_t type, int32_t mes
 int32_t AM_View_KnobInt::getPropertyNames(PropertyEntry* out)
 {
     using E = PropertyEntry;
-    int32_t n = 0;
-    const auto blends = AM_ImageFilterTarget::blendModeChoices();
-    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, blends);
-    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, blends);
+    int32_t n = blendPropertyRows(out);
     out[n++] = makePropertyRow("constSteps", E::INTEGER, &constSteps, 0, 1, 1, 1);
     // The row's default (20) is not the start value (40), so the line is written.
     out[n++] = makePropertyRow("stepSize", E::INTEGER, &stepSize, 1, 400, 20, 1);

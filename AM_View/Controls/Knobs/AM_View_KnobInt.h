@@ -77,8 +77,6 @@ public:
     /// [main] stepSize held to at least 1 (logged).
     void setStepSize(int32_t pixels);
 
-    int32_t foreGroundBlend = 0;
-    int32_t pointerBlend = 0;
     int32_t constSteps = 1;
     int32_t stepSize = 40;
     float angleValue1 = 0.0f;

@@ -83,7 +83,7 @@ AM_ViewControl* AM_View_Slider::create(AM_ViewManBase* owner, const float rect[4
 
 void AM_View_Slider::handleMessage(AM_Object* sender, int32_t type, int32_t arg, void* data)
 {
-    if (type == MSG_LINKED_CONTROLS) {
+    if (type == AM_ControlMessage::LINKED_CONTROLS) {
         addLinkedControlEntry(arg, data);
         return;
     }

@@ -1,0 +1,64 @@
+#pragma once
+// AM_PresetLabelText: the text settings the preset manager and the preset
+// selector share: the label text and how their rows' texts are drawn (size,
+// horizontal and vertical alignment, vertical offset), with their script
+// lines. The two controls write the four drawing settings under their own
+// key prefix ("labelText..." and "mLabelText..."). AM_PresetTextView is
+// their common base: it holds the settings and hands the four drawing
+// settings to a clone.
+//
+// Design note:
+// - A size that is no finite number above 0, or an offset that is no finite
+//   number, is not taken (the setting stays); a line whose value does not
+//   read as a number changes nothing.
+// - Threads: the editor (host main) thread only.
+
+#include "AM_View/AM_ViewControl.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+struct AM_PresetLabelText {
+    std::string text;
+    int32_t alignment = 0;
+    int32_t vAlignment = 1;
+    float size = 11.0f;
+    float vOffset = -2.0f;
+
+    /// [main] The text, cut to at most `limit` bytes (at its first zero byte the earliest).
+    void setText(const char* newText, std::size_t limit = std::string::npos);
+    /// [main] false (nothing kept) for a size that is no finite number above 0.
+    bool setSize(float newSize);
+    /// [main] false (nothing kept) for an offset that is no finite number.
+    bool setVOffset(float newOffset);
+    /// [main] The four drawing settings of another control (not its text).
+    void copySettings(const AM_PresetLabelText& from);
+
+    /// [main] "labeltext", then prefix + "Alignment", "VAlignment", "Size"
+    /// and "VOffset", as PROPERTY lines of the control named `self` (already
+    /// in script form).
+    void writeLines(std::FILE* file, const std::string& self, const char* prefix) const;
+    /// [main] Takes one of those lines (the text cut to textLimit); false
+    /// when key is none of them.
+    bool readLine(std::string_view key, const char* value, const char* prefix,
+                  std::size_t textLimit = std::string::npos);
+};
+
+class AM_PresetTextView : public AM_ViewControl {
+public:
+    using AM_ViewControl::AM_ViewControl;
+
+    /// [main] The base, then the clone takes the four drawing settings (not the text).
+    void cloned(AM_ViewControl* newControl) override;
+
+    int32_t getLabelTextAlignment() const { return label.alignment; }
+    int32_t getLabelTextVAlignment() const { return label.vAlignment; }
+    float getLabelTextSize() const { return label.size; }
+    float getLabelTextVOffset() const { return label.vOffset; }
+
+protected:
+    AM_PresetLabelText label;
+};
