@@ -130,7 +130,7 @@ void AM_PluginPresetSide::tick()
 
 void AM_PluginPresetSide::broadcast(std::int32_t type, std::int32_t value, void* data)
 {
-    // A load whose host notice is still due (the init patch's) is told first.
+    // A load whose host notice is still due is told first.
     if (type == kPresetMessageCurrentPresetChanged) {
         bridge.finishPresetLoad();
     }

@@ -102,7 +102,13 @@ TEST_F(ProductCairoViewMan, InitFromTheInformationDisplayLoadsTheInitPatch)
     EXPECT_EQ(notices(), before + 1) << "the host hears of the init patch once";
     EXPECT_EQ(coreText("PFile"), "") << "no preset file is named";
 
-    viewMan->getUndoHistory().undo();
+    // The skin's undo button takes the step back through the editor's command.
+    AM_ViewControl* undo = findProductControl(*viewMan, "UndoButton");
+    ASSERT_NE(undo, nullptr);
+    const float* b = undo->getBounds();
+    const float point[2] = {b[0] + b[2] * 0.5f, b[1] + b[3] * 0.5f};
+    undo->mouseDown(point, 0);
+    undo->mouseUp(point);
     EXPECT_EQ(core->engine().getParameterValue(cutoff->index, false), moved) << "one undo brings the sound back";
     EXPECT_EQ(coreText("PFile"), file);
 }
