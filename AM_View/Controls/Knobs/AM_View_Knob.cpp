@@ -60,7 +60,7 @@ float stepsToReach(float distance, float step)
 } // namespace
 
 AM_View_Knob::AM_View_Knob(AM_ViewManBase* owner, const float rect[4])
-    : AM_OwnWheelRecord<AM_View_ModClient>(owner, rect)
+    : AM_DraggedValueControl<AM_View_ModClient>(owner, rect, "knob")
 {
     nameAfterType();
     setCreator(&create);
@@ -75,15 +75,6 @@ AM_ViewControl* AM_View_Knob::create(AM_ViewManBase* owner, const float rect[4])
 bool& AM_View_Knob::radialGrab()
 {
     return viewMan ? viewMan->knobRadialGrab : localRadialGrab;
-}
-
-void AM_View_Knob::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
-{
-    if (type == AM_ControlMessage::LINKED_CONTROLS) {
-        addLinkedControlEntry(value, data);
-        return;
-    }
-    AM_View_ModClient::handleMessage(sender, type, value, data);
 }
 
 int32_t AM_View_Knob::getPropertyNames(PropertyEntry* out)
@@ -169,8 +160,7 @@ void AM_View_Knob::parameterValueChanged(int32_t port, const void* arriving)
 
 void AM_View_Knob::setPortValue(int32_t port, const void* v)
 {
-    if (!v || !std::isfinite(*static_cast<const float*>(v))) {
-        logMessage("knob '%s': a value that is no finite number is not written", name);
+    if (!takesPortValue(v)) {
         return;
     }
     if (port == PORT_VALUE && !getPortParameter(PORT_VALUE)) {

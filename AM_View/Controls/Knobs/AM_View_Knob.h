@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-class AM_View_Knob : public AM_OwnWheelRecord<AM_View_ModClient>, public AM_KnobGraphics {
+class AM_View_Knob : public AM_DraggedValueControl<AM_View_ModClient>, public AM_KnobGraphics {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MENU = 1;
@@ -46,8 +46,6 @@ public:
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
 
     const char* getTypeName() const override { return "Knob"; }
-    /// [main] 190 lists the knob in a control link's submenu; then the modulation base.
-    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     /// [main] The 16 inspector rows.
     int32_t getPropertyNames(PropertyEntry* out) override;
     /// [main] Port 1 takes the list's names, port 0 the range, default and

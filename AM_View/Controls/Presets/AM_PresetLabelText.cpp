@@ -83,11 +83,38 @@ bool AM_PresetLabelText::readLine(std::string_view key, const char* value, const
     return true;
 }
 
+AM_PresetTextView::AM_PresetTextView(AM_ViewManBase* owner, const float rect[4], const char* prefix,
+                                     std::size_t limit)
+    : AM_ViewControl(owner, rect), labelPrefix(prefix), labelLimit(limit)
+{
+}
+
 void AM_PresetTextView::cloned(AM_ViewControl* newControl)
 {
     AM_ViewControl::cloned(newControl);
     if (auto* copy = dynamic_cast<AM_PresetTextView*>(newControl)) {
         copy->label.copySettings(label);
         copy->invalidate();
+    }
+}
+
+void AM_PresetTextView::writeLayoutProperties(std::FILE* file)
+{
+    if (!file) {
+        return;
+    }
+    AM_ViewControl::writeLayoutProperties(file);
+    label.writeLines(file, scriptName(name), labelPrefix);
+}
+
+void AM_PresetTextView::readLayoutProperty(const char* key, int32_t id, const char* value)
+{
+    if (!key || !value) {
+        return;
+    }
+    if (label.readLine(key, value, labelPrefix, labelLimit)) {
+        invalidate();
+    } else {
+        AM_ViewControl::readLayoutProperty(key, id, value);
     }
 }

@@ -4,8 +4,10 @@
 // horizontal and vertical alignment, vertical offset), with their script
 // lines. The two controls write the four drawing settings under their own
 // key prefix ("labelText..." and "mLabelText..."). AM_PresetTextView is
-// their common base: it holds the settings and hands the four drawing
-// settings to a clone.
+// their common base: it holds the settings, writes and reads their script
+// lines under the control's prefix, hands the four drawing settings to a
+// clone and keeps the scroll bar as last drawn (track, thumb and the step in
+// pixels per row or column), which presses and drags read.
 //
 // Design note:
 // - A size that is no finite number above 0, or an offset that is no finite
@@ -14,6 +16,7 @@
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/AM_ViewControl.h"
+#include "graphics/AM_GraphicsTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,16 +52,36 @@ struct AM_PresetLabelText {
 
 class AM_PresetTextView : public AM_ViewControl {
 public:
-    using AM_ViewControl::AM_ViewControl;
+    /// [main] The control's label lines are named after `labelPrefix`; a
+    /// label text read from a script is cut to `labelLimit` bytes.
+    AM_PresetTextView(AM_ViewManBase* viewMan, const float rect[4], const char* labelPrefix,
+                      std::size_t labelLimit = std::string::npos);
 
     /// [main] The base, then the clone takes the four drawing settings (not the text).
     void cloned(AM_ViewControl* newControl) override;
+    /// [main] The base lines, then labeltext and the four label lines.
+    void writeLayoutProperties(std::FILE* file) override;
+    /// [main] A label line (redraws), else the base.
+    void readLayoutProperty(const char* key, int32_t id, const char* value) override;
 
     int32_t getLabelTextAlignment() const { return label.alignment; }
     int32_t getLabelTextVAlignment() const { return label.vAlignment; }
     float getLabelTextSize() const { return label.size; }
     float getLabelTextVOffset() const { return label.vOffset; }
 
+    // [main] The scroll bar as last drawn (the tests read it back).
+    const Rect& getScrollTrack() const { return scrollTrack; }
+    const Rect& getScrollThumb() const { return scrollThumb; }
+    float getScrollStep() const { return scrollStep; }
+
 protected:
     AM_PresetLabelText label;
+    /// The scroll bar as last drawn; a step of 0: no bar is shown.
+    Rect scrollTrack{};
+    Rect scrollThumb{};
+    float scrollStep = 0.0f;
+
+private:
+    const char* labelPrefix;
+    std::size_t labelLimit;
 };

@@ -59,7 +59,7 @@ bool sameText(const void* data, const std::string& text)
 } // namespace
 
 AM_View_PresetManager::AM_View_PresetManager(AM_ViewManBase* owner, const float rect[4])
-    : AM_PresetTextView(owner, rect), wallNanos(&wallClockNanos)
+    : AM_PresetTextView(owner, rect, "labelText", LABEL_CHARACTERS), wallNanos(&wallClockNanos)
 {
     nameAfterType();
     setLabelText(name);
@@ -738,23 +738,3 @@ void AM_View_PresetManager::setLabelTextVOffset(float offset)
     invalidate();
 }
 
-void AM_View_PresetManager::writeLayoutProperties(std::FILE* file)
-{
-    if (!file) {
-        return;
-    }
-    AM_ViewControl::writeLayoutProperties(file);
-    label.writeLines(file, scriptName(name), "labelText");
-}
-
-void AM_View_PresetManager::readLayoutProperty(const char* key, int32_t id, const char* value)
-{
-    if (!key || !value) {
-        return;
-    }
-    if (label.readLine(key, value, "labelText", LABEL_CHARACTERS)) {
-        invalidate();
-    } else {
-        AM_ViewControl::readLayoutProperty(key, id, value);
-    }
-}

@@ -85,10 +85,6 @@ public:
     /// ("Presets" without a module name) or reads its folders again.
     void setVisible(bool visibleNow, uint32_t layers, bool withSiblings) override;
 
-    /// [main] The base lines, then labeltext and the four labelText* lines.
-    void writeLayoutProperties(std::FILE* file) override;
-    void readLayoutProperty(const char* key, int32_t id, const char* value) override;
-
     /// [main] The row under a point (the x coordinate is not tested).
     virtual Row rowAt(const float point[2]);
     virtual PresetFolder* folderAt(const float point[2]);
@@ -123,9 +119,6 @@ public:
     ModulePresetList* getPresetList() const { return presetList; }
     int32_t getVisibleRows() const { return visibleRows; }
     int32_t getMouseMode() const { return mouseMode; }
-    const Rect& getScrollTrack() const { return scrollTrack; }
-    const Rect& getScrollThumb() const { return scrollThumb; }
-    float getScrollStep() const { return scrollStep; }
     float getRowIndent() const { return rowIndent; }
     float getTextDistance() const { return textDistance; }
 
@@ -146,9 +139,6 @@ private:
     int32_t visibleRows = 0;
     int32_t mouseMode = 0;
     float dragAnchor[2] = {0.0f, 0.0f};
-    Rect scrollTrack{};
-    Rect scrollThumb{};
-    float scrollStep = 0.0f;
     std::string moduleName;
     std::string pendingFolderPath;
     PresetFolder* dropTarget = nullptr;

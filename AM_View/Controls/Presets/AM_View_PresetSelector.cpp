@@ -90,7 +90,7 @@ int32_t wholeIndex(float value)
 } // namespace
 
 AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewManBase* owner, const float rect[4])
-    : AM_PresetTextView(owner, rect)
+    : AM_PresetTextView(owner, rect, "mLabelText")
 {
     nameAfterType();
     label.setText(name);
@@ -875,13 +875,12 @@ void AM_View_PresetSelector::writeLayoutProperties(std::FILE* file)
     }
     // "Columns" and "ScrollType" are written below in their own form, always.
     writingScript = true;
-    AM_ViewControl::writeLayoutProperties(file);
+    AM_PresetTextView::writeLayoutProperties(file);
     writingScript = false;
     const std::string self = scriptName(name);
     const auto line = [&](const char* key, const char* id, const std::string& value) {
         std::fputs(formatText("\nPROPERTY control='%s' name='%s' id='%s' value='%s'", self, key, id, value).c_str(), file);
     };
-    label.writeLines(file, self, "mLabelText");
     line("Columns", "1", formatText("%d", columns));
     line("ScrollType", "1", scrollType == 1 ? "horizontal" : scrollType == 2 ? "auto" : "vertical");
 }
@@ -898,8 +897,6 @@ void AM_View_PresetSelector::readLayoutProperty(const char* key, int32_t id, con
             count = 1;
         }
         setColumns(count);
-    } else if (label.readLine(which, value, "mLabelText")) {
-        invalidate();
     } else if (which == "ScrollType") {
         int32_t type = -1;
         for (int32_t i = 0; i < 3; ++i) {
@@ -909,6 +906,6 @@ void AM_View_PresetSelector::readLayoutProperty(const char* key, int32_t id, con
         }
         setScrollType(type);
     } else {
-        AM_ViewControl::readLayoutProperty(key, id, value);
+        AM_PresetTextView::readLayoutProperty(key, id, value);
     }
 }

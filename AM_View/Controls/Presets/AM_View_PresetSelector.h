@@ -100,8 +100,6 @@ public:
     void draw(AM_Context& context) override;
     /// [main] In the horizontal layout the selector reads "Scroll Horizontal".
     void getPreferenceKeys(std::vector<const AM_ControlPreferenceKey*>& keys) override;
-    /// [main] The clone takes the four text settings.
-
     /// [main] The base lines, then labeltext, the four mLabelText* lines,
     /// Columns and ScrollType (always written).
     void writeLayoutProperties(std::FILE* file) override;
@@ -135,9 +133,6 @@ public:
 
     // [main] The state the tests read back.
     const std::string& getLabelText() const { return label.text; }
-    const Rect& getScrollTrack() const { return scrollTrack; }
-    const Rect& getScrollThumb() const { return scrollThumb; }
-    float getScrollStep() const { return scrollStep; }
     int32_t getScrollType() const { return scrollType; }
     int32_t getHorizontalLayout() const { return horizontalLayout; }
     int32_t getColumns() const { return columns; }
@@ -171,9 +166,6 @@ private:
 
     int32_t mouseMode = -1;
     float dragAnchor[2] = {0.0f, 0.0f};
-    Rect scrollTrack{};
-    Rect scrollThumb{};
-    float scrollStep = 0.0f;
     int32_t scrollType = 0;
     int32_t horizontalLayout = 0;
     int32_t columns = 1;
