@@ -164,11 +164,15 @@ inline constexpr int32_t LISTENED_VALUE = 53;
 inline constexpr int32_t GRAPHIC_CHANGED = 54;
 /// A colour (data) was edited: its users redraw.
 inline constexpr int32_t COLOUR_EDITED = 56;
+/// A colour answers the shape editor's colour-menu request (data: the submenu numbers).
 inline constexpr int32_t COLOUR_MENU_ANSWER = 57;
+/// A graphic answers the shape editor's shape-menu request (data: the submenu number).
 inline constexpr int32_t SHAPE_MENU_ANSWER = 58;
 /// A pane adopts the sender into a layer.
 inline constexpr int32_t EMBED = 59;
-/// To the information displays: a view slot, drag feedback, progress, the preset's name.
+/// To the information displays: a view slot changed (value: the slot), drag
+/// feedback (data: const AM_DragDrop::Feedback*, null clears), archive
+/// progress (data: std::shared_ptr<AM_FileArchive::Progress>*).
 inline constexpr int32_t VIEW_SLOT = 60;
 inline constexpr int32_t DRAG_FEEDBACK = 61;
 inline constexpr int32_t PROGRESS = 62;
@@ -198,9 +202,11 @@ inline constexpr int32_t MODULE_NAMED = 99;
 inline constexpr int32_t REVEAL = 100;
 inline constexpr int32_t AFTER_OPEN = 103;
 inline constexpr int32_t HOTSPOT_PRESSED = 104;
-/// To a colour row or swatch: its colour (value: the slot).
+/// To a colour row or swatch: its colour (value: the slot, data: the colour or null).
 inline constexpr int32_t COLOUR_ROW = 107;
+/// A colour is assigned to a slot (value: the slot).
 inline constexpr int32_t SET_COLOUR_SLOT = 108;
+/// To an edit menu's owner after every change of its value.
 inline constexpr int32_t VALUE_CHANGED = 109;
 /// The preset browser's folder commands.
 inline constexpr int32_t FOLDER_UP = 111;

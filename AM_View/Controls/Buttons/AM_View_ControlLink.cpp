@@ -49,7 +49,7 @@ AM_ViewControl* AM_View_ControlLink::create(AM_ViewManBase* owner, const float r
 
 void AM_View_ControlLink::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         if (sender == static_cast<AM_Object*>(linkedControl1)) {
             linkedControl1 = nullptr;
         }

@@ -236,7 +236,7 @@ void AM_View_Knob::announceModulationSource()
     }
     const float v = bridge->getParameterValue(source->index, false);
     if (std::isfinite(v) && std::trunc(v) > 0.0f) {
-        viewMan->broadcast(0, MSG_MOD_ASSIGNMENT, static_cast<int32_t>(std::min(v, 1.0e9f)), nullptr);
+        viewMan->broadcast(0, AM_ControlMessage::MOD_ASSIGNMENT, static_cast<int32_t>(std::min(v, 1.0e9f)), nullptr);
     }
 }
 

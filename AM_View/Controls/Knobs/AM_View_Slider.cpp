@@ -83,7 +83,7 @@ AM_ViewControl* AM_View_Slider::create(AM_ViewManBase* owner, const float rect[4
 
 void AM_View_Slider::handleMessage(AM_Object* sender, int32_t type, int32_t arg, void* data)
 {
-    if (type == MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         if (auto* control = dynamic_cast<AM_ViewControl*>(sender)) {
             paneLink.forget(control);
         }
@@ -701,7 +701,7 @@ int32_t AM_View_Slider::buildEditMenu(const float point[2], bool show)
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
         if (panes > 0) {
-            viewMan->broadcast(FLAG_CONTROL, MSG_ATTACHABLE_PANES, panes, nullptr);
+            viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::ATTACHABLE_PANES, panes, nullptr);
         }
     });
 }

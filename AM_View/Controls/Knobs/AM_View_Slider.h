@@ -47,7 +47,6 @@ public:
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
     static constexpr int32_t GRAPHIC_VALUE = 1;
     static constexpr int32_t GRAPHIC_HANDLE = 2;
-    static constexpr int32_t MSG_ATTACHABLE_PANES = AM_ControlMessage::ATTACHABLE_PANES;
     /// Snap records a block holds, and the byte of its 64-bit record count.
     static constexpr int32_t SNAP_CAPACITY = 16;
     static constexpr int32_t SNAP_RECORD_BYTES = 24;

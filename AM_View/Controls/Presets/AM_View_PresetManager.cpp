@@ -656,7 +656,7 @@ void AM_View_PresetManager::handleMessage(AM_Object* sender, int32_t type, int32
                 readFoldersAgain();
             }
             break;
-        case MSG_PREFERENCES:
+        case AM_ControlMessage::PREFERENCES:
             if (!moduleName.empty()) {
                 lookUpList();
             }

@@ -814,7 +814,7 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
                 return;
             }
             break;
-        case MSG_PREFERENCES:
+        case AM_ControlMessage::PREFERENCES:
             if (!presetList) {
                 presetList = lookUpList();
             }
