@@ -6,8 +6,9 @@
 // key prefix ("labelText..." and "mLabelText..."). AM_PresetTextView is
 // their common base: it holds the settings, writes and reads their script
 // lines under the control's prefix, hands the four drawing settings to a
-// clone and keeps the scroll bar as last drawn (track, thumb and the step in
-// pixels per row or column), which presses and drags read.
+// clone, numbers the six colour slots both start with and keeps the scroll
+// bar as last drawn (track, thumb and the step in pixels per row or
+// column), which presses and drags read.
 //
 // Design note:
 // - A size that is no finite number above 0, or an offset that is no finite
@@ -52,6 +53,18 @@ struct AM_PresetLabelText {
 
 class AM_PresetTextView : public AM_ViewControl {
 public:
+    /// The colour slots both views start with: the background, the rows'
+    /// text and highlight, the scroll bar's border and bar.
+    enum TextViewColourSlot : int32_t {
+        COLOUR_BACKGROUND = 0,
+        COLOUR_TEXT,
+        COLOUR_HILITE_BACK,
+        COLOUR_HILITE_TEXT,
+        COLOUR_SCROLL_BORDER,
+        COLOUR_SCROLL_BAR,
+        TEXT_VIEW_COLOURS
+    };
+
     /// [main] The control's label lines are named after `labelPrefix`; a
     /// label text read from a script is cut to `labelLimit` bytes.
     AM_PresetTextView(AM_ViewManBase* viewMan, const float rect[4], const char* labelPrefix,

@@ -40,15 +40,8 @@ class PresetFolder;
 
 class AM_View_PresetManager : public AM_PresetTextView, public AM_Layout::ResizeSetable {
 public:
-    enum ColourSlot : int32_t {
-        COLOUR_BACKGROUND = 0,
-        COLOUR_TEXT,
-        COLOUR_HILITE_BACK,
-        COLOUR_HILITE_TEXT,
-        COLOUR_SCROLL_BORDER,
-        COLOUR_SCROLL_BAR,
-        COLOUR_COUNT
-    };
+    /// Colour slots: the six of every preset text view.
+    static constexpr int32_t COLOUR_COUNT = TEXT_VIEW_COLOURS;
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
     static constexpr float ROW_HEIGHT = 16.0f;
     static constexpr float SCROLL_COLUMN = 16.0f;

@@ -43,14 +43,9 @@ class AM_View_PresetSaver;
 
 class AM_View_PresetSelector : public AM_PresetTextView, public AM_Layout::ResizeSetable {
 public:
+    /// Colour slots after the six of every preset text view: the favourites' and the junk's.
     enum ColourSlot : int32_t {
-        COLOUR_BACKGROUND = 0,
-        COLOUR_TEXT,
-        COLOUR_HILITE_BACK,
-        COLOUR_HILITE_TEXT,
-        COLOUR_SCROLL_BORDER,
-        COLOUR_SCROLL_BAR,
-        COLOUR_FAV_TEXT,
+        COLOUR_FAV_TEXT = TEXT_VIEW_COLOURS,
         COLOUR_FAV_HILITE_TEXT,
         COLOUR_FAV_BACK,
         COLOUR_FAV_HILITE_BACK,
