@@ -71,7 +71,7 @@ AM_ViewControl::~AM_ViewControl()
             logMessage("%s ViewMan->updateDisplayChain();", name);
             viewMan->updateDisplayChain();
         }
-        broadcast(0, MSG_FORGET_CONTROL, 0, nullptr);
+        broadcast(0, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
     } else if (viewMan) {
         // Not broadcast (a whole tree going would send it to every control),
         // but the view manager's links to this control must not dangle.
@@ -157,7 +157,7 @@ AM_ValueToStringObject* AM_ViewControl::findFormatter(const char* formatterName)
 void AM_ViewControl::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_FORGET_CONTROL:
+    case AM_ControlMessage::FORGET_CONTROL:
         if (auto* gone = dynamic_cast<AM_ViewControl*>(sender)) {
             if (prototype == gone) {
                 setPrototype(gone->getPrototype());
@@ -169,7 +169,7 @@ void AM_ViewControl::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             }
         }
         return;
-    case MSG_LISTENED_VALUE:
+    case AM_ControlMessage::LISTENED_VALUE:
         for (int32_t i = 0; i < getNumListeners(); ++i) {
             const PortRecord* watched = listeners[static_cast<size_t>(i)];
             if (watched && watched->owner == sender && watched->owner->portNumberOf(watched) == value) {
@@ -177,7 +177,7 @@ void AM_ViewControl::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             }
         }
         return;
-    case MSG_PREFERENCES:
+    case AM_ControlMessage::PREFERENCES:
         applyPreferenceValues();
         return;
     default:

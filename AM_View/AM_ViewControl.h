@@ -152,11 +152,6 @@ public:
     /// Characters the typed value entry keeps.
     static constexpr int32_t TYPED_ENTRY_CAPACITY = 10;
 
-    // Messages the base answers (besides 0 and 33).
-    static constexpr int32_t MSG_FORGET_CONTROL = AM_ControlMessage::FORGET_CONTROL;
-    static constexpr int32_t MSG_LISTENED_VALUE = AM_ControlMessage::LISTENED_VALUE;
-    static constexpr int32_t MSG_PREFERENCES = AM_ControlMessage::PREFERENCES;
-
     /// [main] Steps 1 to 3 of the construction sequence (see the header).
     /// rect may be null (an empty rectangle).
     AM_ViewControl(AM_ViewManBase* viewMan, const float rect[4]);

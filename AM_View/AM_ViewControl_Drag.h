@@ -11,9 +11,17 @@
 //   at the run's first step that has a bound parameter, instead of the
 //   framework's "Wheel Parameter" records; the run's flag is reset when a
 //   run opens and when it ends.
+// - AM_DraggedValueControl: what the dragged value controls (the knob, the
+//   rotary switch, the slider) share besides that rule: a control link's
+//   message 190 lists them in its submenu, and a port value that is no
+//   finite number is dropped with the log line "<kind> '<name>': a value
+//   that is no finite number is not written".
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/AM_ViewControl.h"
+#include "ObjectLibrary/AM_Logger.h"
+
+#include <cmath>
 
 /// Positions and start value of one press-and-drag.
 template <typename Value>
@@ -74,4 +82,48 @@ protected:
     }
 
     bool wheelRunRecorded = false;
+};
+
+/// A knob, rotary switch or slider: the wheel's undo rule, the control
+/// link's submenu entry and finite port values only.
+template <typename Base>
+class AM_DraggedValueControl : public AM_OwnWheelRecord<Base> {
+public:
+    /// [main] `kind` names the control in log lines ("knob", "slider", ...).
+    AM_DraggedValueControl(AM_ViewManBase* owner, const float rect[4], const char* kind)
+        : AM_OwnWheelRecord<Base>(owner, rect), valueKind(kind)
+    {
+    }
+
+    /// [main] Message 190 (a control link's menu) adds the control's entry
+    /// to the link's submenu; every other message goes to the base.
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
+    {
+        if (type == AM_ControlMessage::LINKED_CONTROLS) {
+            this->addLinkedControlEntry(value, data);
+            return;
+        }
+        Base::handleMessage(sender, type, value, data);
+    }
+    /// [main] The base's write of a finite value (see takesPortValue).
+    void setPortValue(int32_t port, const void* value) override
+    {
+        if (takesPortValue(value)) {
+            Base::setPortValue(port, value);
+        }
+    }
+
+protected:
+    /// [main] false, with a log line, for a value that is no finite number.
+    bool takesPortValue(const void* value) const
+    {
+        if (value && std::isfinite(*static_cast<const float*>(value))) {
+            return true;
+        }
+        logMessage("%s '%s': a value that is no finite number is not written", valueKind, this->name);
+        return false;
+    }
+
+private:
+    const char* valueKind;
 };

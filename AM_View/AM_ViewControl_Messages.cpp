@@ -131,7 +131,7 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
         return true;
     case AM_ControlMessage::PREPARE_WRITE:
         if (disposed) {
-            broadcast(0, MSG_FORGET_CONTROL, 0, nullptr);
+            broadcast(0, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
         }
         return true;
     case AM_ControlMessage::WRITE_SCRIPT:

@@ -216,7 +216,7 @@ void AM_ViewControl::parameterValueChanged(int32_t port, const void* value)
         record->displayValue = applyCurve(port, floatAt(value), 1);
     }
     if (record->listenerCount != 0) {
-        broadcast(FLAG_CONTROL, MSG_LISTENED_VALUE, port, const_cast<void*>(value));
+        broadcast(FLAG_CONTROL, AM_ControlMessage::LISTENED_VALUE, port, const_cast<void*>(value));
     }
     invalidate();
 }

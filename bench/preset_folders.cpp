@@ -55,10 +55,8 @@ public:
     std::int32_t findParameterIndex(const char*, const char*) override { return -1; }
     bool sendParameterData(std::int32_t, std::string_view) override { return false; }
     void sendMessage(const char*, const char*, const char*) override {}
-    void addStateUndoRecord(const char*, void*) override {}
     std::int32_t getSaveFormat() override { return 1; }
     std::vector<std::uint8_t> getStateInfo(const char*) override { return {}; }
-    bool loadPatchText(const char*, std::int32_t, const char*) override { return false; }
     bool loadPreset(const AM_PresetLoadRequest&) override { return false; }
     const PluginIdentity* getPluginIdentity() override { return &identity; }
     std::string getPreference(const char*, const char*) override { return {}; }

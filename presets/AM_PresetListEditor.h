@@ -39,6 +39,7 @@ enum AM_FileExistsChoice : std::int32_t {
 /// (AM_PresetListEditor::loadPreset), which alone changes the instrument.
 struct AM_PresetLoadRequest {
     /// The list that made it; its current preset follows a load (makeCurrent).
+    /// None for the init patch, which names no preset.
     ModulePresetList* list = nullptr;
     /// Where the patch goes: "Presets" for the instrument, else a module list's long name.
     std::string listName;
@@ -61,6 +62,10 @@ struct AM_PresetLoadRequest {
     /// A restore of the state before auditioning: the list's folder is
     /// announced again afterwards (message 116).
     bool restore = false;
+    /// What "AudioMan" is told once the patch is in (the init patch's
+    /// "SET_PLUGIN_INIT_STATE" with its author).
+    std::string engineMessage = "PRESET_CHANGED_VIA_GUI";
+    std::string engineArgument;
 };
 
 /// The editor is the view manager's timer list: a list adds itself when it
@@ -88,18 +93,14 @@ public:
     /// Posts an inter-component message to the engine ("AudioMan", ...).
     virtual void sendMessage(const char* targets, const char* message, const char* argument) = 0;
 
-    /// Adds a state undo record (text "preset") to the pending undo step, so
-    /// that undo brings back the preset state from before the change (a
-    /// saved preset; a load's record is the load's own).
-    virtual void addStateUndoRecord(const char* text, void* source) = 0;
-
     /// Loads a preset as the instrument's current one, in this order: the
     /// state before is kept, the engine reads the patch (a tuning file: its
     /// name goes to the tuning parameter), the undo step "preset" joins the
     /// pending step, the list makes the preset current and "PFile" / "PFold"
-    /// name it, "PRESET_CHANGED_VIA_GUI" goes to "AudioMan", the host hears
-    /// of it once and message 70 (for a restore then 116) is broadcast.
-    /// False, with nothing changed, when the engine refused the patch.
+    /// name it, the request's message goes to "AudioMan", the host hears of
+    /// it once and message 70 (for a restore then 116) is broadcast; without
+    /// a list (the init patch) the list's steps and the broadcast are left
+    /// out. False, with nothing changed, when the engine refused the patch.
     virtual bool loadPreset(const AM_PresetLoadRequest& request) = 0;
 
     /// The preset save format chosen in the editor (the "PForm" index: 0
@@ -111,11 +112,6 @@ public:
     /// "Presets", the module's section for a module preset list); empty when
     /// the engine gives none.
     virtual std::vector<std::uint8_t> getStateInfo(const char* listName) = 0;
-    /// Makes a patch text the instrument's patch (a module preset when
-    /// `listName` names a module list); false when nothing was read. The
-    /// editor's init patch comes this way; presets come through loadPreset.
-    virtual bool loadPatchText(const char* text, std::int32_t length, const char* listName) = 0;
-
     /// Maker, product and sub-product names of the plug-in (its folders).
     virtual const PluginIdentity* getPluginIdentity() = 0;
 

@@ -13,8 +13,10 @@
 //   the pending preset is kept under `pendingMutex` and taken up by the
 //   list's own timer tick on the main thread.
 // - The editor is reached only through AM_PresetListEditor (timer client,
-//   broadcast, message boxes, parameters, messages, the undo record of a
-//   save, save format, state data, the load of a preset, preferences).
+//   broadcast, message boxes, parameters, messages, save format, state
+//   data, the load of a preset, preferences). The list builds no undo
+//   record: the editor records a load in its load and a save around its
+//   call of savePatch.
 // - Database: a shared reference to the preset database, or none. Without
 //   one the list runs in its "no database" mode and lists its folder from
 //   disk. With one the list counts as ready only in state 6 and lists

@@ -139,7 +139,6 @@ bool ModulePresetList::savePatch(const std::string& name, bool overCurrentPreset
     }
 
     registerSavedPreset(path, replaced);
-    editor.addStateUndoRecord("preset", this);
     setCurrentPreset(path.string(), name, nullptr, true);
     if (listKind != kPresetListModulePresets) {
         writeCoreText(AM_PresetCoreText::PFile, fileName);

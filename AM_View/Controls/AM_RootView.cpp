@@ -123,7 +123,7 @@ void AM_RootView::handleMessage(AM_Object* sender, int32_t type, int32_t value, 
 {
     if (type == AM_ControlMessage::WRITE_FURTHER_SCRIPT && !(state & STATE_EDIT)) {
         writeLayoutProperties(static_cast<std::FILE*>(data));
-    } else if (type == MSG_TOGGLE_GRID) {
+    } else if (type == AM_ControlMessage::TOGGLE_GRID) {
         AM_ViewSlot* record = viewMan ? viewMan->getViewSlot(0) : nullptr;
         showGrid = showGrid ? 0 : 1;
         invalidate();
@@ -133,7 +133,7 @@ void AM_RootView::handleMessage(AM_Object* sender, int32_t type, int32_t value, 
             printFormatted(record->text, "pix: %d", gridSpacing);
             viewMan->setViewSlotValue(0, 0, nullptr);
         }
-    } else if (type == MSG_PREFERENCES) {
+    } else if (type == AM_ControlMessage::PREFERENCES) {
         struct Binding {
             const char* control;
             const char* label;

@@ -31,7 +31,6 @@ public:
     static constexpr int32_t CLONE_MODES = 18;
     /// The root view's command code (low 16 bits of its menu entries).
     static constexpr int32_t ROOT_COMMAND = 5;
-    static constexpr int32_t MSG_TOGGLE_GRID = AM_ControlMessage::TOGGLE_GRID;
 
     /// [main] Name "root", bounds, state edit mode | locked | no handles |
     /// root view, the six listener slots Gamma, FontGamma, FontWeight,

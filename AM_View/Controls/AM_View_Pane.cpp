@@ -263,7 +263,7 @@ void AM_View_Pane::selectLayer(int32_t index)
     if (child) {
         child->setVisible(visible, layerBit(index), true);
     }
-    broadcast(FLAG_CONTROL, MSG_LAYER_SWITCHED, index, nullptr);
+    broadcast(FLAG_CONTROL, AM_ControlMessage::PANE_SHOWN, index, nullptr);
     invalidate();
 }
 
@@ -386,7 +386,7 @@ void AM_View_Pane::addChildControl(AM_ViewControl* child, uint32_t mask, bool pl
 
 void AM_View_Pane::childChanged(AM_ViewControl* child)
 {
-    handleMessage(child, MSG_REVEAL, 0, nullptr);
+    handleMessage(child, AM_ControlMessage::REVEAL, 0, nullptr);
     if (auto* up = asControl(parent)) {
         up->childChanged(this);
     }
@@ -471,7 +471,7 @@ void AM_View_Pane::showNamedLayer(const char* layerName, int32_t on)
     }
     if (matched && !visible) {
         if (auto* up = asControl(parent)) {
-            up->handleMessage(this, MSG_REVEAL, 0, nullptr);
+            up->handleMessage(this, AM_ControlMessage::REVEAL, 0, nullptr);
         }
     }
 }
@@ -526,7 +526,7 @@ void AM_View_Pane::followPageSwitch(AM_Object* sender, int32_t shownLayer)
 void AM_View_Pane::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_EMBED: {
+    case AM_ControlMessage::EMBED: {
         auto* adopted = dynamic_cast<AM_ViewControl*>(sender);
         if (adopted && adopted != this && !(state & STATE_IN_SELECTED)) {
             // Never adopt an ancestor: the tree would become a loop.
@@ -542,31 +542,31 @@ void AM_View_Pane::handleMessage(AM_Object* sender, int32_t type, int32_t value,
         }
         break;
     }
-    case MSG_TEXT_DONE:
+    case AM_ControlMessage::TEXT_INPUT_FINISHED:
         if (data == layerNames[currentLayer]) {
             invalidate();
             return;
         }
         break;
-    case MSG_INIT:
+    case AM_ControlMessage::PREFERENCES:
         if (hideOnInit) {
             setVisible(false, ALL_LAYERS, false);
         }
         break;
-    case MSG_SHOW_LAYER:
+    case AM_ControlMessage::SHOW_PANE_GROUP:
         showNamedLayer(static_cast<const char*>(data), value);
         break;
-    case MSG_REVEAL:
+    case AM_ControlMessage::REVEAL:
         revealLayerOf(dynamic_cast<AM_ViewControl*>(sender));
         break;
-    case MSG_LAYER_SWITCHED:
+    case AM_ControlMessage::PANE_SHOWN:
         followPageSwitch(sender, value);
         break;
-    case MSG_AFTER_OPEN:
+    case AM_ControlMessage::AFTER_OPEN:
         // A pane of pages tells its buttons the page it opens with, so the
         // shown page's button is lit from the first frame.
         if (const int32_t page = shownPage(); page >= 0) {
-            broadcast(FLAG_CONTROL, MSG_LAYER_SWITCHED, page, nullptr);
+            broadcast(FLAG_CONTROL, AM_ControlMessage::PANE_SHOWN, page, nullptr);
         }
         break;
     default: break;

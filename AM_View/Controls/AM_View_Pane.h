@@ -49,16 +49,6 @@ public:
     /// The "PAGE" parameter's range, which "#page%d" layer names are held to.
     static constexpr int32_t MAX_PAGE = 128;
 
-    // Messages the pane answers besides the base's.
-    static constexpr int32_t MSG_EMBED = AM_ControlMessage::EMBED;                 // adopt the sender into a layer
-    static constexpr int32_t MSG_TEXT_DONE = AM_ControlMessage::TEXT_INPUT_FINISHED; // a text input finished
-    static constexpr int32_t MSG_INIT = AM_ControlMessage::PREFERENCES;            // editor opened / script loaded
-    static constexpr int32_t MSG_SHOW_LAYER = AM_ControlMessage::SHOW_PANE_GROUP;  // show a named layer
-    static constexpr int32_t MSG_REVEAL = AM_ControlMessage::REVEAL;               // reveal the sender's layer
-    static constexpr int32_t MSG_LAYER_SWITCHED = AM_ControlMessage::PANE_SHOWN;   // broadcast after every switch
-    static constexpr int32_t MSG_AFTER_OPEN = AM_ControlMessage::AFTER_OPEN;       // the editor is open, before its first frame
-    static constexpr int32_t MSG_MODULE_NAMED = AM_ControlMessage::MODULE_NAMED;   // to the parent of a renamed member
-
     // Colour slots.
     enum ColourSlot : int32_t { BACKGROUND = 0, BORDER = 1, BACK_HIGHLIGHT = 2, TINT = 3 };
 

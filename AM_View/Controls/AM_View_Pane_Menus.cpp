@@ -350,7 +350,7 @@ void AM_View_Pane::runPaneEditCommand(int32_t value)
     case 1: movable = !movable; break;
     case 2:
         if (viewMan && viewMan->getSelection()) {
-            viewMan->getSelection()->sendToSelection(this, MSG_EMBED, static_cast<int32_t>(layerBit(currentLayer)),
+            viewMan->getSelection()->sendToSelection(this, AM_ControlMessage::EMBED, static_cast<int32_t>(layerBit(currentLayer)),
                                                      nullptr);
         }
         break;
@@ -403,7 +403,7 @@ void AM_View_Pane::nameAfterModule(int32_t value)
         std::memcpy(moduleName, module->shortName, sizeof module->shortName);
         setLayerName(0, moduleName);
         if (auto* up = asControl(parent)) {
-            up->handleMessage(this, MSG_MODULE_NAMED, 0, moduleName);
+            up->handleMessage(this, AM_ControlMessage::MODULE_NAMED, 0, moduleName);
         }
     }
 }

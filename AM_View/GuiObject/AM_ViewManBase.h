@@ -164,14 +164,20 @@ inline constexpr int32_t LISTENED_VALUE = 53;
 inline constexpr int32_t GRAPHIC_CHANGED = 54;
 /// A colour (data) was edited: its users redraw.
 inline constexpr int32_t COLOUR_EDITED = 56;
+/// A colour answers the shape editor's colour-menu request (data: the submenu numbers).
 inline constexpr int32_t COLOUR_MENU_ANSWER = 57;
+/// A graphic answers the shape editor's shape-menu request (data: the submenu number).
 inline constexpr int32_t SHAPE_MENU_ANSWER = 58;
 /// A pane adopts the sender into a layer.
 inline constexpr int32_t EMBED = 59;
-/// To the information displays: a view slot, drag feedback, progress, the preset's name.
+/// To the information displays: a view slot changed (value: the slot), drag
+/// feedback (data: const AM_DragDrop::Feedback*, null clears), archive
+/// progress (data: std::shared_ptr<AM_FileArchive::Progress>*).
 inline constexpr int32_t VIEW_SLOT = 60;
 inline constexpr int32_t DRAG_FEEDBACK = 61;
 inline constexpr int32_t PROGRESS = 62;
+/// The name of the instrument's current preset, broadcast at the end of every
+/// load of the list "Presets" (data: the name).
 inline constexpr int32_t PRESET_NAME = 63;
 /// The editor key "g": the root view shows or hides its grid.
 inline constexpr int32_t TOGGLE_GRID = 64;
@@ -179,6 +185,8 @@ inline constexpr int32_t TOGGLE_GRID = 64;
 inline constexpr int32_t TEXT_INPUT_FINISHED = 67;
 /// Bound ports move to another parameter offset.
 inline constexpr int32_t PARAMETER_OFFSET = 68;
+/// The folder views of a preset list read its folders again (data: the list's long name).
+inline constexpr int32_t READ_PRESET_FOLDERS = 73;
 /// The editor opened or loaded a GUI script: controls read their preferences again.
 inline constexpr int32_t PREFERENCES = 74;
 inline constexpr int32_t SCALE_CHANGED = 75;
@@ -194,9 +202,11 @@ inline constexpr int32_t MODULE_NAMED = 99;
 inline constexpr int32_t REVEAL = 100;
 inline constexpr int32_t AFTER_OPEN = 103;
 inline constexpr int32_t HOTSPOT_PRESSED = 104;
-/// To a colour row or swatch: its colour (value: the slot).
+/// To a colour row or swatch: its colour (value: the slot, data: the colour or null).
 inline constexpr int32_t COLOUR_ROW = 107;
+/// A colour is assigned to a slot (value: the slot).
 inline constexpr int32_t SET_COLOUR_SLOT = 108;
+/// To an edit menu's owner after every change of its value.
 inline constexpr int32_t VALUE_CHANGED = 109;
 /// The preset browser's folder commands.
 inline constexpr int32_t FOLDER_UP = 111;
@@ -206,6 +216,8 @@ inline constexpr int32_t SHOW_DIRECTORY = 123;
 inline constexpr int32_t SHOW_SEARCH = 124;
 /// The image loader finished a graphic.
 inline constexpr int32_t IMAGE_LOADED = 127;
+/// Asks whether a view manager hears the sender: it writes 1 into the int32_t that data points to.
+inline constexpr int32_t VIEW_MAN_PRESENT = 128;
 /// Relayed to every object of the editor's object host (value and data as given).
 inline constexpr int32_t RELAY = 189;
 /// Linked controls follow the sender's value.

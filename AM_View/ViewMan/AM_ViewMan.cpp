@@ -202,17 +202,17 @@ void AM_ViewMan::assertMainThread() const
 
 void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == 128 && data) {
+    if (type == AM_ControlMessage::VIEW_MAN_PRESENT && data) {
         *static_cast<int32_t*>(data) = 1;
         return;
     }
-    if (type == AM_ViewControl::MSG_FORGET_CONTROL && sender && copiedGraphic &&
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender && copiedGraphic &&
         sender == static_cast<AM_Object*>(copiedGraphic)) {
         // A graphic that goes must not be pasted afterwards.
         copiedGraphic = nullptr;
         return;
     }
-    if (type == AM_ViewControl::MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         // A control that goes takes its menu, its overlay place and its text
         // request with it: a late answer must not reach it.
         if (menuTable.owner() && static_cast<AM_Object*>(menuTable.owner()) == sender) {
@@ -263,7 +263,7 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control)
 {
     if (control) {
-        handleMessage(static_cast<AM_Object*>(control), AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+        handleMessage(static_cast<AM_Object*>(control), AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
     }
 }
 

@@ -25,8 +25,6 @@ namespace {
 
 // The folder variant of the factory presets (0 is the user's).
 constexpr int32_t kFactoryPresetVariant = 1;
-// The display chain's message with the current preset's name.
-constexpr int32_t kPresetNameMessage = 63;
 // Room for the engine's preset name and folder texts.
 constexpr size_t kPresetNameBytes = 256;
 constexpr size_t kPresetFolderBytes = 1024;
@@ -165,7 +163,7 @@ void AM_Base_View_Interface::followEnginePreset()
         }
         presets->setCurrentPreset(path, shown, nullptr, false);
     }
-    owner->broadcast(0, kPresetNameMessage, 0, const_cast<char*>(presets->currentPresetName.c_str()));
+    owner->broadcast(0, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>(presets->currentPresetName.c_str()));
 }
 
 AM_AudioMan* AM_Base_View_Interface::getAudioMan()

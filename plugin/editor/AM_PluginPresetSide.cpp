@@ -1,15 +1,16 @@
 // The plug-in's editor side of the preset lists: the engine for parameters,
 // states and loads, the open editor's view manager for messages, dialogs,
-// preferences and undo.
+// preferences and undo, and the one load of a preset the editor makes.
 
 #include "plugin/editor/AM_PluginPresetSide.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
-#include "presets/AM_PresetEngineAccess.h"
+#include "presets/AM_PresetFileHelpers.h"
 #include "presets/ModulePresetList.h"
 
 #include <algorithm>
@@ -18,8 +19,66 @@
 
 namespace {
 
-// The display chain's message with the current preset's name.
-constexpr std::int32_t kPresetNameMessage = 63;
+// The list of the whole instrument: its patch is the instance's, not a module's.
+bool isWholeInstance(const char* listName)
+{
+    return listName == nullptr || std::strcmp(listName, "Presets") == 0;
+}
+
+// Selects a module (by long or short name) for the patch writer and reader
+// while it lives ("PCore" "SelMod" set to the module's id, 0 again after),
+// so the instance's own state is never left selected.
+class ModuleSelection {
+public:
+    ModuleSelection(AM_AudioMan& audioMan, const char* moduleName) : audio(audioMan)
+    {
+        AM_AudioObject* module = audio.findModule(moduleName);
+        selectIndex = audio.getParameterIndex("PCore", "SelMod");
+        if (module != nullptr && module->getId() > 0 && selectIndex >= 0) {
+            audio.setParameterValue(selectIndex, false, static_cast<float>(module->getId()));
+            selected = true;
+        }
+    }
+    ~ModuleSelection()
+    {
+        if (selected) {
+            audio.setParameterValue(selectIndex, false, 0.0f);
+        }
+    }
+    ModuleSelection(const ModuleSelection&) = delete;
+    ModuleSelection& operator=(const ModuleSelection&) = delete;
+
+    bool selected = false;
+
+private:
+    AM_AudioMan& audio;
+    std::int32_t selectIndex = -1;
+};
+
+std::vector<std::uint8_t> patchBytes(AM_AudioMan& audio)
+{
+    const AM_PatchTextBuffer text = audio.getPatch(false, nullptr);
+    if (text.empty()) {
+        return {};
+    }
+    const std::string_view view = text.view();
+    return {view.begin(), view.end()};
+}
+
+// Reads a patch text into the instance (a preset) or into the list's module
+// (a module preset); false when nothing was read or the module is unknown.
+bool readPatch(AM_AudioMan& audio, const std::string& text, const char* listName)
+{
+    if (text.empty()) {
+        return false;
+    }
+    const auto length = static_cast<std::int32_t>(text.size());
+    if (isWholeInstance(listName)) {
+        return audio.loadPatchFromMemory(text.data(), length, AM_PatchReadPreset);
+    }
+    const ModuleSelection selection(audio, listName);
+    return selection.selected && audio.loadPatchFromMemory(text.data(), length, AM_PatchReadModulePreset);
+}
 
 } // namespace
 
@@ -71,7 +130,7 @@ void AM_PluginPresetSide::tick()
 
 void AM_PluginPresetSide::broadcast(std::int32_t type, std::int32_t value, void* data)
 {
-    // A load whose host notice is still due (the init patch's) is told first.
+    // A load whose host notice is still due is told first.
     if (type == kPresetMessageCurrentPresetChanged) {
         bridge.finishPresetLoad();
     }
@@ -91,7 +150,7 @@ void AM_PluginPresetSide::announceCurrentPreset(AM_ViewManBase& viewMan, std::in
     viewMan.broadcast(0, kPresetMessageCurrentPresetChanged, value, listName);
     if (listName && std::strcmp(static_cast<const char*>(listName), "Presets") == 0) {
         if (ModulePresetList* presets = bridge.findPresetList("Presets")) {
-            viewMan.broadcast(0, kPresetNameMessage, 0, const_cast<char*>(presets->currentPresetName.c_str()));
+            viewMan.broadcast(0, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>(presets->currentPresetName.c_str()));
         }
     }
 }
@@ -105,26 +164,12 @@ bool AM_PluginPresetSide::loadPreset(const AM_PresetLoadRequest& request)
     if (viewMan) {
         undo = std::make_unique<AM_ViewControl_StateUndo>(viewMan, "preset", request.list);
     }
-    if (request.tuning) {
-        // A tuning file changes one text, not the patch: no host notice.
-        if (request.tuningParameter >= 0) {
-            sendParameterData(request.tuningParameter, request.name);
-        }
-    } else {
-        bridge.presetLoadStarts();
-        const bool loaded = !request.patch.empty() &&
-                            AM_PresetEngineAccess::loadPatchText(engine, request.patch.data(),
-                                                                 static_cast<std::int32_t>(request.patch.size()),
-                                                                 request.listName.c_str());
-        bridge.presetLoaded(loaded);
-        if (!loaded) {
-            return false;
-        }
+    if (!intoEngine(request)) {
+        return false;
     }
     if (viewMan) {
         viewMan->addUndoRecord(undo.release());
     }
-
     if (request.list) {
         request.list->makeCurrent(request);
     }
@@ -132,7 +177,7 @@ bool AM_PluginPresetSide::loadPreset(const AM_PresetLoadRequest& request)
         sendParameterData(engine.getParameterIndex("PCore", "PFile"), request.fileName);
         sendParameterData(engine.getParameterIndex("PCore", "PFold"), request.folder);
     }
-    bridge.sendMessage("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
+    bridge.sendMessage("AudioMan", request.engineMessage.c_str(), request.engineArgument.c_str());
     bridge.finishPresetLoad();
 
     if (viewMan = bridge.getViewMan(); viewMan && request.list) {
@@ -142,6 +187,21 @@ bool AM_PluginPresetSide::loadPreset(const AM_PresetLoadRequest& request)
         }
     }
     return true;
+}
+
+bool AM_PluginPresetSide::intoEngine(const AM_PresetLoadRequest& request)
+{
+    if (request.tuning) {
+        // A tuning file changes one text, not the patch: no host notice.
+        if (request.tuningParameter >= 0) {
+            sendParameterData(request.tuningParameter, request.name);
+        }
+        return true;
+    }
+    bridge.presetLoadStarts();
+    const bool loaded = readPatch(engine, request.patch, request.listName.c_str());
+    bridge.presetLoaded(loaded);
+    return loaded;
 }
 
 std::string AM_PluginPresetSide::showMessageBox(const std::string& title, const std::string& text,
@@ -168,7 +228,14 @@ std::int32_t AM_PluginPresetSide::findParameterIndex(const char* module, const c
 
 bool AM_PluginPresetSide::sendParameterData(std::int32_t index, std::string_view text)
 {
-    return AM_PresetEngineAccess::sendParameterData(engine, index, text);
+    // Cut at a UTF-8 boundary to the parameter's capacity (its maximum) less the terminating zero.
+    const ParamDef* record = engine.getParameterRecord(index, false);
+    if (record == nullptr || record->maximum < 1.0f) {
+        return false;
+    }
+    const auto capacity = static_cast<std::size_t>(record->maximum);
+    const std::string value(cutAtCodePoint(text.substr(0, text.find('\0')), capacity - 1));
+    return engine.setParameterData(index, value.c_str(), static_cast<std::int32_t>(value.size() + 1));
 }
 
 void AM_PluginPresetSide::sendMessage(const char* targets, const char* message, const char* argument)
@@ -176,27 +243,13 @@ void AM_PluginPresetSide::sendMessage(const char* targets, const char* message, 
     bridge.sendMessage(targets, message, argument);
 }
 
-void AM_PluginPresetSide::addStateUndoRecord(const char* text, void* source)
-{
-    if (AM_ViewManBase* viewMan = bridge.getViewMan()) {
-        viewMan->addUndoRecord(new AM_ViewControl_StateUndo(viewMan, text, source));
-    }
-}
-
 std::vector<std::uint8_t> AM_PluginPresetSide::getStateInfo(const char* listName)
 {
-    return AM_PresetEngineAccess::getStateInfo(engine, listName);
-}
-
-bool AM_PluginPresetSide::loadPatchText(const char* text, std::int32_t length, const char* listName)
-{
-    if (!text || length <= 0) {
-        return false;
+    if (isWholeInstance(listName)) {
+        return patchBytes(engine);
     }
-    bridge.presetLoadStarts();
-    const bool loaded = AM_PresetEngineAccess::loadPatchText(engine, text, length, listName);
-    bridge.presetLoaded(loaded);
-    return loaded;
+    const ModuleSelection selection(engine, listName);
+    return selection.selected ? patchBytes(engine) : std::vector<std::uint8_t>{};
 }
 
 const PluginIdentity* AM_PluginPresetSide::getPluginIdentity()

@@ -10,11 +10,17 @@
 // - Timers: the lists are clients of this side's own timer list, which the
 //   editor's tick walks (tick), never of the view manager's.
 // - Loads: every preset the editor loads (a list's item, file, step or
-//   restore) comes to loadPreset, the one routine that changes the
-//   instrument for it: undo step, engine, current preset and its "PCore"
-//   texts, the engine's message, the host notice and the broadcast. The
-//   patch goes into the engine on the main thread as the host's state loads
-//   do; the controls follow at once.
+//   restore, and the init patch) comes to loadPreset, the one routine that
+//   changes the instrument for it: undo step, engine, current preset and
+//   its "PCore" texts, the engine's message, the host notice and the
+//   broadcast. It calls only downwards from here (the view manager, the
+//   list, the engine) and nothing of it calls back. The patch goes into the
+//   engine on the main thread as the host's state loads do; the controls
+//   follow at once.
+// - Engine: the patch texts of the instance and of a module (the module
+//   selected with "PCore" "SelMod" while its text is written or read, 0
+//   again afterwards) and the text parameters are read and written here
+//   over the instance's audio manager.
 // - Threads: [main] only.
 
 #include "ObjectLibrary/AM_TimerClient.h"
@@ -46,17 +52,18 @@ public:
     std::int32_t findParameterIndex(const char* module, const char* name) override;
     bool sendParameterData(std::int32_t index, std::string_view text) override;
     void sendMessage(const char* targets, const char* message, const char* argument) override;
-    void addStateUndoRecord(const char* text, void* source) override;
     bool loadPreset(const AM_PresetLoadRequest& request) override;
     std::int32_t getSaveFormat() override { return 1; }
     std::vector<std::uint8_t> getStateInfo(const char* listName) override;
-    bool loadPatchText(const char* text, std::int32_t length, const char* listName) override;
     const PluginIdentity* getPluginIdentity() override;
     std::string getPreference(const char* group, const char* name) override;
     void setPreference(const char* group, const char* name, const char* value) override;
     void setPresetListReady() override {}
 
 private:
+    /// The request's patch into the engine (a tuning file: its name into the
+    /// tuning parameter); false when the engine refused the patch.
+    bool intoEngine(const AM_PresetLoadRequest& request);
     /// Message 70 of a list to the editor; for the instrument's list the
     /// information display then shows the current preset's name (63).
     void announceCurrentPreset(AM_ViewManBase& viewMan, std::int32_t value, void* listName);

@@ -302,7 +302,7 @@ TEST(ViewControl, PreferenceKeysAreCreatedReadAndListenedTo)
     EXPECT_EQ(timer->changes, (std::vector<std::string>{"Speed=7"}));
 
     timer->changes.clear();
-    timer->handleMessage(nullptr, AM_ViewControl::MSG_PREFERENCES, 0, nullptr);
+    timer->handleMessage(nullptr, AM_ControlMessage::PREFERENCES, 0, nullptr);
     EXPECT_EQ(timer->changes, (std::vector<std::string>{"Speed=7", "Look=fancy", "Spot=left"}));
     EXPECT_EQ(timer->applied, 1);
 

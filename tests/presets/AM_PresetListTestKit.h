@@ -2,12 +2,16 @@
 // Test double of the editor for the preset lists over a real audio manager
 // (the product's, or a small instrument with one module "Sel: Selector" with
 // the parameters Gain and Mode): the editor's calls recorded in order,
-// scripted dialog answers and an in-memory preference store.
+// scripted dialog answers and an in-memory preference store. Its engine
+// calls are the audio manager's own for the whole instance; what the
+// product's editor side does beyond them (module presets, the cut of a text
+// to its parameter, the load's undo step, texts, messages and broadcasts)
+// is tested with that side itself (tests/plugin/editor).
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
-#include "presets/AM_PresetEngineAccess.h"
 #include "presets/AM_PresetListEditor.h"
 #include "presets/ModulePresetList.h"
 
@@ -113,45 +117,43 @@ public:
     }
     bool sendParameterData(std::int32_t index, std::string_view text) override
     {
-        return AM_PresetEngineAccess::sendParameterData(audio, index, text);
+        const std::string value(text);
+        return audio.setParameterData(index, value.c_str(), static_cast<std::int32_t>(value.size() + 1));
     }
     void sendMessage(const char* targets, const char* message, const char* argument) override
     {
         events.push_back(std::string("message ") + targets + " " + message + " '" + argument + "'");
     }
-    void addStateUndoRecord(const char* text, void*) override { events.push_back(std::string("undo ") + text); }
     std::int32_t getSaveFormat() override { return 1; }
+    // The whole instance's patch; a module list gets none.
     std::vector<std::uint8_t> getStateInfo(const char* listName) override
     {
-        return AM_PresetEngineAccess::getStateInfo(audio, listName);
+        if (listName != nullptr && std::strcmp(listName, "Presets") != 0)
+            return {};
+        const AM_PatchTextBuffer text = audio.getPatch(false, nullptr);
+        return {text.view().begin(), text.view().end()};
     }
-    // The editor's load as its contract gives it, over the engine.
+    // Every request is kept; unless refused, the patch goes into the engine,
+    // the list makes the preset current and the controls hear message 70
+    // (a restore: then 116), as the editor's load promises.
     bool loadPreset(const AM_PresetLoadRequest& request) override
     {
         requests.push_back(request);
-        if (request.tuning) {
-            if (request.tuningParameter >= 0)
-                sendParameterData(request.tuningParameter, request.name);
-        } else if (!loadPatchText(request.patch.data(), static_cast<std::int32_t>(request.patch.size()),
-                                  request.listName.c_str())) {
+        events.push_back("load " + (request.tuning ? std::string("tuning ") : std::string()) + request.name);
+        if (refuseLoads)
             return false;
-        }
-        events.push_back("undo preset");
+        if (!request.tuning &&
+            !audio.loadPatchFromMemory(request.patch.data(), static_cast<std::int32_t>(request.patch.size()),
+                                       AM_PatchReadPreset))
+            return false;
+        ++loadsTaken;
+        if (request.list == nullptr)
+            return true;
         request.list->makeCurrent(request);
-        if (request.namesFile) {
-            sendParameterData(findParameterIndex("PCore", "PFile"), request.fileName);
-            sendParameterData(findParameterIndex("PCore", "PFold"), request.folder);
-        }
-        sendMessage("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
-        broadcast(70, 0, const_cast<char*>(request.list->longName.c_str()));
+        broadcast(kPresetMessageCurrentPresetChanged, 0, const_cast<char*>(request.list->longName.c_str()));
         if (request.restore)
-            broadcast(116, 0, const_cast<char*>(request.list->shortName.c_str()));
+            broadcast(kPresetMessageFolderSelected, 0, const_cast<char*>(request.list->shortName.c_str()));
         return true;
-    }
-    bool loadPatchText(const char* text, std::int32_t length, const char* listName) override
-    {
-        events.push_back("load patch");
-        return !refuseLoads && AM_PresetEngineAccess::loadPatchText(audio, text, length, listName);
     }
     const PluginIdentity* getPluginIdentity() override { return audio.getPluginIdentity(); }
     std::string getPreference(const char* group, const char* name) override
@@ -178,7 +180,7 @@ public:
 
     AM_AudioMan& audio;
     std::vector<std::string> events;
-    std::vector<AM_PresetLoadRequest> requests;           // every load handed over
+    std::vector<AM_PresetLoadRequest> requests;           // every load handed over, refused ones too
     std::vector<std::string> messageBoxes;                // "title|text" of each box
     std::vector<std::vector<std::string>> messageButtons; // the buttons of each box
     std::vector<std::string> answers;                     // scripted answers, in order; then "OK"
@@ -186,6 +188,7 @@ public:
     std::map<std::string, std::string> preferences;
     std::int32_t fileExistsAnswer = 2;
     bool refuseLoads = false;
+    int loadsTaken = 0; // the loads the engine took
     int readyCalls = 0;
 };
 

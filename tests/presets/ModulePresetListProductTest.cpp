@@ -1,5 +1,8 @@
-// The preset lists over the product instrument: whole presets and module
-// presets saved to disk and read back into the instrument.
+// The preset lists over the product instrument: whole presets saved to disk
+// and read back into the instrument. Module presets and the factory presets
+// against the load by path are tested over the product's editor side
+// (tests/plugin/editor/AM_PluginPresetSideTest.cpp), whose engine calls
+// they need.
 
 #include "presets/ModulePresetList.h"
 
@@ -67,63 +70,4 @@ TEST_F(ProductPresetTest, WholePresetRoundTrip)
     EXPECT_EQ(value("Delay1", "FeedB"), 60.0f);
     EXPECT_EQ(value("Filt1", "Cutoff"), 12.0f);
     EXPECT_EQ(presets.loadNextPreset(), 0);
-}
-
-// A module preset of the delay changes the delay only.
-TEST_F(ProductPresetTest, ModulePresetTouchesItsModuleOnly)
-{
-    ModulePresetList delays(*editor, "Delay", "Delay1", kPresetListModulePresets, 0, nullptr);
-    setValue("Delay1", "FeedB", 70.0f);
-    ASSERT_TRUE(delays.savePatch("Long Tail", false));
-    EXPECT_NE(delays.currentPresetPath.find("/Modules/Delay/Long Tail.z2o"), std::string::npos);
-
-    setValue("Delay1", "FeedB", 5.0f);
-    setValue("Filt1", "Cutoff", 33.0f);
-    ASSERT_EQ(delays.displayedItems.size(), 1u);
-    ASSERT_TRUE(delays.loadPresetItem(delays.displayedItems[0]));
-    EXPECT_EQ(value("Delay1", "FeedB"), 70.0f);
-    EXPECT_EQ(value("Filt1", "Cutoff"), 33.0f);
-}
-
-// Every factory preset gives the instrument the same state whether the preset
-// list loads it or the audio manager's load by path does (the road of the
-// CLAP preset-load extension and of MIDI program changes).
-TEST_F(ProductPresetTest, FactoryPresetsLoadAlikeThroughTheListAndByPath)
-{
-    const fs::path factory = fs::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory";
-    ModulePresetList presets(*editor, "Presets", "Presets", kPresetListAllFormats, 0, nullptr);
-    auto byPath = std::make_unique<Drumkrake_AudioMan>(kDrumkrakePluginId);
-    byPath->setPluginFormat("CLAP");
-    byPath->setHostName("Test Host");
-    byPath->createCoreObjects();
-    int loaded = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(factory)) {
-        if (entry.path().extension() != ".z2o")
-            continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        ASSERT_TRUE(presets.loadPresetFile(entry.path().string()));
-        ASSERT_TRUE(byPath->loadPreset(entry.path().c_str()));
-        // The list keeps the file name in "PFile", the load by path the name
-        // without its extension: both show the same preset name. Written the
-        // same way, the states are the same.
-        char listed[256] = {};
-        char named[256] = {};
-        product->getPresetName(listed, sizeof listed);
-        byPath->getPresetName(named, sizeof named);
-        EXPECT_STREQ(listed, entry.path().stem().c_str());
-        EXPECT_STREQ(listed, named);
-        product->setPresetFileName(entry.path().filename().c_str());
-        // No factory preset holds a step table for MMap1: each load draws
-        // new steps from the shared random source, so the two instances
-        // differ there by design. The list's draw is given to the other.
-        const std::int32_t steps = product->getParameterIndex("MMap1", "Stps");
-        ASSERT_GE(steps, 0);
-        ASSERT_TRUE(byPath->setParameterData(steps, product->getParameterData(steps), 0));
-        const std::string text(product->getPatch(false, nullptr).view());
-        EXPECT_NE(text.find("Author:\n'tarvo'"), std::string::npos); // the preset's own meta block
-        EXPECT_EQ(text, byPath->getPatch(false, nullptr).view());
-        ++loaded;
-    }
-    EXPECT_GE(loaded, 24);
-    byPath->beginShutdown();
 }

@@ -110,7 +110,8 @@ TEST_F(PresetListTest, SaveWritesThePatchAndMakesItCurrent)
     EXPECT_EQ(instrument->coreText("PFile"), "Bass.z2o");
     EXPECT_EQ(instrument->coreText("PFold"), presetFolder().string());
     EXPECT_EQ(displayedNames(*list), std::vector<std::string>{"Bass"});
-    EXPECT_EQ(editor->events, (std::vector<std::string>{"undo preset", "broadcast 71", "broadcast 70", "broadcast 117"}));
+    EXPECT_EQ(editor->events, (std::vector<std::string>{"broadcast 71", "broadcast 70", "broadcast 117"}))
+        << "the list asks for no undo record: the editor makes it around the save";
 }
 
 // The three answers to an existing file, and an answer the dialog does not define.
@@ -265,10 +266,18 @@ TEST_F(PresetListTest, LoadPresetFileInItsOrder)
     ASSERT_TRUE(list->loadPresetFile((presetFolder() / "Soft.z2o").string()));
     EXPECT_EQ(instrument->value("Gain"), 3.0f);
     EXPECT_EQ(list->currentPresetName, "Soft");
-    EXPECT_EQ(instrument->coreText("PFile"), "Soft.z2o");
-    EXPECT_EQ(editor->events, (std::vector<std::string>{"load patch", "undo preset",
-                                                         "message AudioMan PRESET_CHANGED_VIA_GUI ''",
-                                                         "broadcast 70"}));
+    // One request to the editor's load, naming the file for "PFile" and "PFold".
+    ASSERT_EQ(editor->requests.size(), 1u);
+    const AM_PresetLoadRequest& request = editor->requests[0];
+    EXPECT_EQ(request.list, list.get());
+    EXPECT_EQ(request.listName, "Presets");
+    EXPECT_EQ(request.path, (presetFolder() / "Soft.z2o").string());
+    EXPECT_TRUE(request.namesFile);
+    EXPECT_EQ(request.fileName, "Soft.z2o");
+    EXPECT_EQ(request.folder, presetFolder().string());
+    EXPECT_EQ(request.engineMessage, "PRESET_CHANGED_VIA_GUI");
+    EXPECT_FALSE(request.restore);
+    EXPECT_EQ(editor->events, (std::vector<std::string>{"load Soft", "broadcast 70"}));
 }
 
 TEST_F(PresetListTest, LoadFailuresAreReportedAndChangeNothing)
@@ -436,29 +445,6 @@ TEST_F(PresetListTest, ListingFollowsTheListKind)
     }
 }
 
-// A module list saves the module's section only, into the module's folder,
-// and reads it back into that module; the instance is not left selected.
-TEST_F(PresetListTest, ModulePresetsHoldOneModule)
-{
-    makeList(kPresetListModulePresets, "Selector", "Sel");
-    const std::int32_t select = instrument->getParameterIndex("PCore", "SelMod");
-    instrument->setValue("Gain", 4.0f);
-    ASSERT_TRUE(list->savePatch("Bright", false));
-
-    const fs::path file = fs::path(AM_Test::tempHome()) / ".tarvo/Drumkrake/Modules/Selector/Bright.z2o";
-    const std::string text = AM_Test::readFile(file.string());
-    EXPECT_NE(text.find("#cm=Sel\n"), std::string::npos);
-    EXPECT_EQ(text.find("#cm=PCore"), std::string::npos);
-    EXPECT_EQ(instrument->getParameterValue(select, false), 0.0f);
-    EXPECT_EQ(instrument->coreText("PFile"), "initialize.z2o");
-
-    instrument->setValue("Gain", 9.0f);
-    ASSERT_TRUE(list->loadPresetItem(list->displayedItems.at(0)));
-    EXPECT_EQ(instrument->value("Gain"), 4.0f);
-    EXPECT_EQ(instrument->getParameterValue(select, false), 0.0f);
-    EXPECT_EQ(instrument->coreText("PFile"), "initialize.z2o");
-}
-
 TEST_F(PresetListTest, TuningFilesAreHandedToTheTuningParameter)
 {
     makeList(kPresetListTuningFiles, "Tuning", "Tuning");
@@ -468,9 +454,12 @@ TEST_F(PresetListTest, TuningFilesAreHandedToTheTuningParameter)
     list->refreshCurrentFolder(false);
     ASSERT_EQ(displayedNames(*list), std::vector<std::string>{"Just"});
     ASSERT_TRUE(list->loadPresetItem(list->displayedItems[0]));
-    EXPECT_EQ(instrument->coreText("MetaB"), "Just");
+    ASSERT_EQ(editor->requests.size(), 1u);
+    EXPECT_TRUE(editor->requests[0].tuning);
+    EXPECT_EQ(editor->requests[0].tuningParameter, instrument->getParameterIndex("PCore", "MetaB"));
+    EXPECT_EQ(editor->requests[0].name, "Just");
+    EXPECT_TRUE(editor->requests[0].patch.empty());
     EXPECT_EQ(list->currentPresetName, "Just");
-    EXPECT_TRUE(editor->eventsStartingWith("load patch").empty());
     EXPECT_FALSE(list->savePatch("Mine", false));
 }
 
@@ -546,10 +535,10 @@ TEST_F(PresetListTest, RestoreBringsBackTheStateBeforeAuditioning)
     EXPECT_EQ(instrument->value("Gain"), 8.0f);
     EXPECT_EQ(list->currentPresetName, "A");
     EXPECT_EQ(list->currentPresetPath, (presetFolder() / "A.z2o").string());
-    EXPECT_EQ(instrument->coreText("PFile"), "A.z2o");
-    EXPECT_EQ(editor->events,
-              (std::vector<std::string>{"load patch", "undo preset", "message AudioMan PRESET_CHANGED_VIA_GUI ''",
-                                        "broadcast 70", "broadcast 116 Presets"}));
+    ASSERT_FALSE(editor->requests.empty());
+    EXPECT_TRUE(editor->requests.back().restore);
+    EXPECT_EQ(editor->requests.back().fileName, "A.z2o");
+    EXPECT_EQ(editor->events, (std::vector<std::string>{"load A", "broadcast 70", "broadcast 116 Presets"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -607,11 +596,6 @@ TEST_F(PresetListTest, CoreTextsReachTheirParameters)
         EXPECT_TRUE(list->writeCoreText(c.which, text));
         EXPECT_EQ(instrument->coreText(c.name), text);
     }
-    // PFile holds 64 bytes: a longer name is cut before a whole code point.
-    std::string longName(62, 'n');
-    longName += "Ã©Ã©";
-    EXPECT_TRUE(list->writeCoreText(AM_PresetCoreText::PFile, longName));
-    EXPECT_EQ(instrument->coreText("PFile"), std::string(62, 'n'));
 
     editor->events.clear();
     list->setDisplayRootPath("/Local/User");

@@ -186,7 +186,7 @@ void AM_View_Button::parameterValueChanged(int32_t port, const void* value)
     AM_ViewControl::parameterValueChanged(port, value);
     invalidate();
     if (isMaster) {
-        broadcast(0, MSG_MASTER_VALUE, wholeValue(currentValue), nullptr);
+        broadcast(0, AM_ControlMessage::MASTER_VALUE, wholeValue(currentValue), nullptr);
     }
     syncClientPane();
 }
@@ -194,12 +194,12 @@ void AM_View_Button::parameterValueChanged(int32_t port, const void* value)
 void AM_View_Button::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     AM_ViewControl::handleMessage(sender, type, value, data);
-    if (type == MSG_PREFERENCES && getPortParameter(PORT_VALUE)) {
+    if (type == AM_ControlMessage::PREFERENCES && getPortParameter(PORT_VALUE)) {
         syncClientPane();
-    } else if (type == MSG_MASTER_VALUE && master && sender == static_cast<AM_Object*>(master)) {
+    } else if (type == AM_ControlMessage::MASTER_VALUE && master && sender == static_cast<AM_Object*>(master)) {
         currentValue = static_cast<float>(value);
         invalidate();
-    } else if (type == MSG_FORGET_CONTROL && sender) {
+    } else if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         // The pane or master is going away: keep no pointer to it.
         if (clientPane && sender == static_cast<AM_Object*>(clientPane)) {
             clientPane = nullptr;
@@ -247,11 +247,11 @@ void AM_View_Button::syncClientPane()
     clientPane->invalidate();
     if (currentValue == 0.0f) {
         clientPane->setVisible(false, ALL_LAYERS, false);
-        clientPane->broadcast(FLAG_CONTROL, MSG_PANE_VISIBILITY, clientPane->isShown(false) ? 1 : 0, nullptr);
+        clientPane->broadcast(FLAG_CONTROL, AM_ControlMessage::PANE_SHOWN, clientPane->isShown(false) ? 1 : 0, nullptr);
         return;
     }
     clientPane->setVisible(true, ALL_LAYERS, false);
-    clientPane->broadcast(FLAG_CONTROL, MSG_PANE_VISIBILITY, clientPane->isShown(false) ? 1 : 0, nullptr);
+    clientPane->broadcast(FLAG_CONTROL, AM_ControlMessage::PANE_SHOWN, clientPane->isShown(false) ? 1 : 0, nullptr);
     if (clientPane->getOverlayLevel() != 0 && viewMan) {
         viewMan->addOverlayPane(clientPane, false, 0);
         viewMan->addOverlayPane(clientPane, true, 0);
@@ -303,10 +303,10 @@ bool AM_View_Button::mouseDown(const float point[2], int32_t modifiers)
         return viewMan->runMenu(0, 0) != 0;
     }
     if (isMaster) {
-        broadcast(0, MSG_MASTER_VALUE, wholeValue(onValue), nullptr);
+        broadcast(0, AM_ControlMessage::MASTER_VALUE, wholeValue(onValue), nullptr);
     }
     if (master) {
-        master->broadcast(0, MSG_MASTER_VALUE, wholeValue(onValue), nullptr);
+        master->broadcast(0, AM_ControlMessage::MASTER_VALUE, wholeValue(onValue), nullptr);
         float chosen = onValue;
         master->setPortValue(PORT_VALUE, &chosen);
         master->postInfoText();
@@ -554,7 +554,7 @@ int32_t AM_View_Button::buildEditMenu(const float point[2], bool show)
         separator();
         const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
         if (panes != AM_MenuTable::REFUSED) {
-            broadcast(FLAG_CONTROL, MSG_OFFER_PANE, panes, clientPane);
+            broadcast(FLAG_CONTROL, AM_ControlMessage::OFFER_PANE, panes, clientPane);
         }
         separator();
         // The editor's command rows; each item's data is its row, whose first

@@ -51,10 +51,6 @@ public:
     static constexpr int32_t GRAPHIC_FOREGROUND = 1;
     static constexpr int32_t GRAPHIC_ON = 2;
     static constexpr int32_t GRAPHIC_OFF = 3;
-    /// A master tells its slaves its value; a client pane tells its visibility.
-    static constexpr int32_t MSG_MASTER_VALUE = AM_ControlMessage::MASTER_VALUE;
-    static constexpr int32_t MSG_PANE_VISIBILITY = AM_ControlMessage::PANE_SHOWN;
-    static constexpr int32_t MSG_OFFER_PANE = AM_ControlMessage::OFFER_PANE;
     /// Action codes of their own: open onText as a web address; the links menu.
     static constexpr int32_t ACTION_LINK = 0x5F6C6E6B; // '_lnk'
     static constexpr int32_t ACTION_WEB = 0x5F776562;  // '_web'

@@ -49,7 +49,7 @@ AM_ViewControl* AM_View_ControlLink::create(AM_ViewManBase* owner, const float r
 
 void AM_View_ControlLink::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         if (sender == static_cast<AM_Object*>(linkedControl1)) {
             linkedControl1 = nullptr;
         }
@@ -360,11 +360,11 @@ int32_t AM_View_ControlLink::buildEditMenu(const float point[2], bool show)
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         linkMenu1 = viewMan->addSubMenu(0, "Linked Control 1", 0, false);
         if (linkMenu1 > 0) {
-            viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu1, linkedControl1);
+            viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::LINKED_CONTROLS, linkMenu1, linkedControl1);
         }
         linkMenu2 = viewMan->addSubMenu(0, "Linked Control 2", 0, false);
         if (linkMenu2 > 0) {
-            viewMan->broadcast(FLAG_CONTROL, MSG_LINKED_CONTROLS, linkMenu2, linkedControl2);
+            viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::LINKED_CONTROLS, linkMenu2, linkedControl2);
         }
     });
 }

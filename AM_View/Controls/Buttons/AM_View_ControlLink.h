@@ -26,7 +26,6 @@ class AM_View_ControlLink : public AM_ViewControl {
 public:
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
     static constexpr int32_t GRAPHIC_ACTIVE = 1;
-    static constexpr int32_t MSG_LINKED_CONTROLS = AM_ControlMessage::LINKED_CONTROLS;
     static constexpr int32_t ACTIVE_TICKS = 3;
     /// hitModulationSpots: the point is on the first (0x100) or second (1) control's spot.
     static constexpr uint32_t HIT_FIRST = 0x100;

@@ -33,7 +33,7 @@ bool AM_View_Hotspot::mouseDown(const float*, int32_t)
 {
     if (auto* parent = dynamic_cast<AM_ViewControl*>(getParent())) {
         for (int32_t value = 0; value < 3; ++value) {
-            parent->broadcast(0, MSG_HOTSPOT_PRESSED, value, nullptr);
+            parent->broadcast(0, AM_ControlMessage::HOTSPOT_PRESSED, value, nullptr);
         }
     }
     return true;

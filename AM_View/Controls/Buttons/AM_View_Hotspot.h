@@ -13,7 +13,6 @@
 
 class AM_View_Hotspot : public AM_ViewControl {
 public:
-    static constexpr int32_t MSG_HOTSPOT_PRESSED = AM_ControlMessage::HOTSPOT_PRESSED;
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
 
     /// [main] "Hotspot <id>", graphic slot "HotSpotBackground" filled from

@@ -79,10 +79,10 @@ void AM_CompositeView::clearClipboard()
 
 void AM_CompositeView::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
 {
-    if (type == MSG_IMAGE_LOADER) {
+    if (type == AM_ControlMessage::IMAGE_LOADED) {
         return;
     }
-    if (type == MSG_FORGET_CONTROL && sender && graphic && sender == static_cast<AM_Object*>(graphic)) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender && graphic && sender == static_cast<AM_Object*>(graphic)) {
         // The graphic is inside its destructor or about to be: compared only.
         graphic = nullptr;
         invalidate();

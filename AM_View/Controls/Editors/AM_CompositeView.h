@@ -85,8 +85,6 @@ public:
     /// The arrow keys that step back and forward.
     static constexpr int32_t KEY_LEFT = 28;
     static constexpr int32_t KEY_RIGHT = 29;
-    /// The image loader's broadcast, which this control ignores.
-    static constexpr int32_t MSG_IMAGE_LOADER = AM_ControlMessage::IMAGE_LOADED;
 
     /// [main] "CompositeView <id>": ten listener slots, colour slots
     /// "CompositeViewBackground", "Text", "Highlight", graphic slots

@@ -403,7 +403,7 @@ void AM_View_EditMenus::applyValue()
     default: break;
     }
     if (owner) {
-        owner->handleMessage(this, MSG_VALUE_CHANGED, 0, nullptr);
+        owner->handleMessage(this, AM_ControlMessage::VALUE_CHANGED, 0, nullptr);
     }
     invalidate();
 }

@@ -54,8 +54,6 @@ public:
         SATURATION = 6,
         BRIGHTNESS = 7,
     };
-    /// The message the owner gets after every change of the value.
-    static constexpr int32_t MSG_VALUE_CHANGED = AM_ControlMessage::VALUE_CHANGED;
     static constexpr int32_t TEXT_BUFFER_BYTES = 64;
     /// Characters of a bound text that are shown.
     static constexpr int32_t SHOWN_TEXT = 62;

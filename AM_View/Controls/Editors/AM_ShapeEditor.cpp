@@ -117,7 +117,7 @@ void AM_ShapeEditor::fitOffscreen()
 void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_GRAPHIC_CHANGED:
+    case AM_ControlMessage::GRAPHIC_CHANGED:
         if (currentShape && data == currentShape) {
             redraw();
         }
@@ -129,7 +129,7 @@ void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             selectedRow = -1;
         }
         break;
-    case MSG_COLOUR_MENU_ANSWER: {
+    case AM_ControlMessage::COLOUR_MENU_ANSWER: {
         auto* colour = dynamic_cast<AM_Colour*>(sender);
         if (colour && currentShape && viewMan) {
             const int32_t slots = std::min(currentShape->getNumColourSlots(), colourMenuCount);
@@ -140,7 +140,7 @@ void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t valu
         }
         break;
     }
-    case MSG_SHAPE_MENU_ANSWER: {
+    case AM_ControlMessage::SHAPE_MENU_ANSWER: {
         auto* shape = dynamic_cast<AM_Shape*>(sender);
         if (shape && shape->getKind() == AM_Shape::SHAPE_KIND && viewMan && data) {
             viewMan->addMenuItem(*static_cast<const int32_t*>(data), CMD_SELECT_SHAPE, shape->getName(), 0,
@@ -148,7 +148,7 @@ void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t valu
         }
         break;
     }
-    case MSG_SET_COLOUR_SLOT:
+    case AM_ControlMessage::SET_COLOUR_SLOT:
         // The slot is the current shape's: the control base's own answer to
         // this code (a colour slot of the control) would recolour the editor.
         if (currentShape && value >= 0 && value < currentShape->getNumColourSlots()) {
@@ -313,7 +313,7 @@ void AM_ShapeEditor::openContextMenu(const float point[2])
     }
     int32_t shapeMenu = viewMan->addSubMenu(0, "select shape", 0, false);
     if (shapeMenu != AM_MenuTable::REFUSED) {
-        broadcast(FLAG_GRAPHIC, AM_ControlMessage::ANSWER_REQUEST, MSG_SHAPE_MENU_ANSWER, &shapeMenu);
+        broadcast(FLAG_GRAPHIC, AM_ControlMessage::ANSWER_REQUEST, AM_ControlMessage::SHAPE_MENU_ANSWER, &shapeMenu);
     }
     colourMenuCount = 0;
     if (currentShape && currentShape->getNumColourSlots() > 0) {
@@ -331,7 +331,7 @@ void AM_ShapeEditor::openContextMenu(const float point[2])
                                  nullptr);
         }
         if (colourMenuCount > 0) {
-            broadcast(FLAG_COLOUR, AM_ControlMessage::ANSWER_REQUEST, MSG_COLOUR_MENU_ANSWER, colourMenus);
+            broadcast(FLAG_COLOUR, AM_ControlMessage::ANSWER_REQUEST, AM_ControlMessage::COLOUR_MENU_ANSWER, colourMenus);
         }
     }
     viewMan->addMenuItem(0, command(CMD_CREATE, PREFER_NATIVE), "prefer native drawing", 0,
@@ -396,6 +396,6 @@ void AM_ShapeEditor::refreshColourRows()
         }
         AM_Colour* colour = currentShape && i < currentShape->getNumColourSlots() ? currentShape->getColourSlot(i)
                                                                                  : nullptr;
-        row->handleMessage(this, MSG_COLOUR_ROW, i, colour);
+        row->handleMessage(this, AM_ControlMessage::COLOUR_ROW, i, colour);
     }
 }

@@ -32,15 +32,6 @@ class AM_Shape;
 
 class AM_ShapeEditor : public AM_ViewControl {
 public:
-    /// Messages: a colour answers the colour-menu request (data: the
-    /// submenu numbers), a graphic the shape-menu request (data: the
-    /// submenu number), a colour row is told its slot (value: index,
-    /// data: colour or null), a colour is assigned to a slot (value: index).
-    static constexpr int32_t MSG_GRAPHIC_CHANGED = AM_ControlMessage::GRAPHIC_CHANGED;
-    static constexpr int32_t MSG_COLOUR_MENU_ANSWER = AM_ControlMessage::COLOUR_MENU_ANSWER;
-    static constexpr int32_t MSG_SHAPE_MENU_ANSWER = AM_ControlMessage::SHAPE_MENU_ANSWER;
-    static constexpr int32_t MSG_COLOUR_ROW = AM_ControlMessage::COLOUR_ROW;
-    static constexpr int32_t MSG_SET_COLOUR_SLOT = AM_ControlMessage::SET_COLOUR_SLOT;
     /// Menu commands (low 16 bits; the high 16 carry a kind or a slot).
     static constexpr int32_t CMD_CREATE = 5;
     static constexpr int32_t CMD_SELECT_SHAPE = 17;

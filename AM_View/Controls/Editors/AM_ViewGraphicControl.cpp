@@ -128,19 +128,19 @@ AM_ViewControl* AM_ViewGraphicControl::create(AM_ViewManBase* owner, const float
 
 void AM_ViewGraphicControl::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
 {
-    if (type == MSG_IMAGE_LOADED) {
+    if (type == AM_ControlMessage::IMAGE_LOADED) {
         return;
     }
-    if (type == MSG_GRAPHIC_CHANGED) {
+    if (type == AM_ControlMessage::GRAPHIC_CHANGED) {
         invalidate();
     } else if (stack && ((type == AM_Colour::MSG_RELEASED && data == stack) ||
-                         (type == MSG_FORGET_CONTROL && sender == static_cast<AM_Object*>(stack)))) {
+                         (type == AM_ControlMessage::FORGET_CONTROL && sender == static_cast<AM_Object*>(stack)))) {
         // The stack is going: its layers with it, so nothing to release.
         stack = nullptr;
         showRootInNodeView();
         invalidate();
         return;
-    } else if (type == MSG_FORGET_CONTROL && sender && sender == clientNodeView) {
+    } else if (type == AM_ControlMessage::FORGET_CONTROL && sender && sender == clientNodeView) {
         clientNodeView = nullptr;
         clientNodeViewName.clear();
     }

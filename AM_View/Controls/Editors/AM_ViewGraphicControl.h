@@ -68,10 +68,6 @@ public:
     static constexpr int32_t FIRST_SETTING10_COMMAND = 200;
     /// The edit menu's "Attach NodeView" items.
     static constexpr int32_t CMD_ATTACH = 16;
-    /// Messages: a graphic changed (redraw), the image loader's note (ignored).
-    static constexpr int32_t MSG_GRAPHIC_CHANGED = AM_ControlMessage::GRAPHIC_CHANGED;
-    static constexpr int32_t MSG_IMAGE_LOADED = AM_ControlMessage::IMAGE_LOADED;
-
     static constexpr int32_t VIEW_SETTING_COUNT = 10;
     static constexpr int32_t SELECTION_ENTRIES = 5;
     static constexpr int32_t ROW_ROOM = 100;

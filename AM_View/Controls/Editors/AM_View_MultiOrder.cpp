@@ -129,10 +129,10 @@ void AM_View_MultiOrder::attachEditor(AM_ViewControl* control)
 void AM_View_MultiOrder::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     if (sender && sender == static_cast<AM_Object*>(clientControl)) {
-        if (type == MSG_CURRENT_WAVE && validCell(value)) {
+        if (type == AM_ControlMessage::CURRENT_WAVE && validCell(value)) {
             selectedSlot = anchorSlot = value;
             invalidate();
-        } else if (type == MSG_FORGET_CONTROL) {
+        } else if (type == AM_ControlMessage::FORGET_CONTROL) {
             // The control is being destroyed: its editor part is gone already
             // or going, so it is not called.
             if (client) {

@@ -69,7 +69,6 @@ class AM_View_MultiOrder : public AM_ViewControl {
 public:
     static constexpr int32_t CELLS = 16;
     static constexpr int32_t THUMBNAIL_POINTS = 20;
-    static constexpr int32_t MSG_CURRENT_WAVE = AM_ControlMessage::CURRENT_WAVE;
     enum DragMode : int32_t { PLAIN = 0, REORDER = 1, RANGE = 2 };
     // Context-menu commands (tag = command x 65536 + 5).
     static constexpr int32_t CMD_MORPH = 1;

@@ -60,7 +60,7 @@ float stepsToReach(float distance, float step)
 } // namespace
 
 AM_View_Knob::AM_View_Knob(AM_ViewManBase* owner, const float rect[4])
-    : AM_OwnWheelRecord<AM_View_ModClient>(owner, rect)
+    : AM_DraggedValueControl<AM_View_ModClient>(owner, rect, "knob")
 {
     nameAfterType();
     setCreator(&create);
@@ -77,22 +77,11 @@ bool& AM_View_Knob::radialGrab()
     return viewMan ? viewMan->knobRadialGrab : localRadialGrab;
 }
 
-void AM_View_Knob::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
-{
-    if (type == MSG_LINKED_CONTROLS) {
-        addLinkedControlEntry(value, data);
-        return;
-    }
-    AM_View_ModClient::handleMessage(sender, type, value, data);
-}
-
 int32_t AM_View_Knob::getPropertyNames(PropertyEntry* out)
 {
     using E = PropertyEntry;
     int32_t n = matrixSpotRows(out);
-    const auto blends = AM_ImageFilterTarget::blendModeChoices();
-    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, blends);
-    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, blends);
+    n += blendPropertyRows(out + n);
     out[n++] = makePropertyRow("pointerNeedsRotation", E::BOOLEAN, &pointerNeedsRotation, 0, 1, 1, 1);
     // The table says yes while a new knob starts with no, so an unchanged
     // knob writes "NO" (skins rely on the line being there).
@@ -171,8 +160,7 @@ void AM_View_Knob::parameterValueChanged(int32_t port, const void* arriving)
 
 void AM_View_Knob::setPortValue(int32_t port, const void* v)
 {
-    if (!v || !std::isfinite(*static_cast<const float*>(v))) {
-        logMessage("knob '%s': a value that is no finite number is not written", name);
+    if (!takesPortValue(v)) {
         return;
     }
     if (port == PORT_VALUE && !getPortParameter(PORT_VALUE)) {
@@ -248,7 +236,7 @@ void AM_View_Knob::announceModulationSource()
     }
     const float v = bridge->getParameterValue(source->index, false);
     if (std::isfinite(v) && std::trunc(v) > 0.0f) {
-        viewMan->broadcast(0, MSG_MOD_ASSIGNMENT, static_cast<int32_t>(std::min(v, 1.0e9f)), nullptr);
+        viewMan->broadcast(0, AM_ControlMessage::MOD_ASSIGNMENT, static_cast<int32_t>(std::min(v, 1.0e9f)), nullptr);
     }
 }
 

@@ -31,11 +31,10 @@
 #include <string>
 #include <vector>
 
-class AM_View_Knob : public AM_OwnWheelRecord<AM_View_ModClient>, public AM_KnobGraphics {
+class AM_View_Knob : public AM_DraggedValueControl<AM_View_ModClient>, public AM_KnobGraphics {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MENU = 1;
-    static constexpr int32_t MSG_LINKED_CONTROLS = AM_ControlMessage::LINKED_CONTROLS;
     /// Most menu names a list parameter gets (a longer list shows numbers).
     static constexpr int32_t MAX_MENU_NAMES = 4096;
     /// Most points of the modulation ring.
@@ -47,8 +46,6 @@ public:
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
 
     const char* getTypeName() const override { return "Knob"; }
-    /// [main] 190 lists the knob in a control link's submenu; then the modulation base.
-    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     /// [main] The 16 inspector rows.
     int32_t getPropertyNames(PropertyEntry* out) override;
     /// [main] Port 1 takes the list's names, port 0 the range, default and
@@ -119,8 +116,6 @@ public:
     int32_t normedMouseTravel = 0;
     float pointerSize = 10.0f;
     float pointerRadius = 50.0f;
-    int32_t foreGroundBlend = 0;
-    int32_t pointerBlend = 0;
     bool touchSelect = true;
     bool pointerNeedsRotation = true;
     bool backgroundNeedsValue = false;

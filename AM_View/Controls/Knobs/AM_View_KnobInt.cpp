@@ -40,7 +40,7 @@ int32_t wholeOf(float v)
 } // namespace
 
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewManBase* owner, const float rect[4])
-    : AM_OwnWheelRecord<AM_ViewControl>(owner, rect)
+    : AM_DraggedValueControl<AM_ViewControl>(owner, rect, "rotary switch")
 {
     nameAfterType();
     setCreator(&create);
@@ -52,22 +52,10 @@ AM_ViewControl* AM_View_KnobInt::create(AM_ViewManBase* owner, const float rect[
     return new AM_View_KnobInt(owner, rect);
 }
 
-void AM_View_KnobInt::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
-{
-    if (type == AM_ControlMessage::LINKED_CONTROLS) {
-        addLinkedControlEntry(messageValue, data);
-        return;
-    }
-    AM_ViewControl::handleMessage(sender, type, messageValue, data);
-}
-
 int32_t AM_View_KnobInt::getPropertyNames(PropertyEntry* out)
 {
     using E = PropertyEntry;
-    int32_t n = 0;
-    const auto blends = AM_ImageFilterTarget::blendModeChoices();
-    out[n++] = makePropertyRow("foreGroundBlend", E::INTEGER, &foreGroundBlend, 0, 12, 0, 1, blends);
-    out[n++] = makePropertyRow("pointerBlend", E::INTEGER, &pointerBlend, 0, 12, 0, 0.01f, blends);
+    int32_t n = blendPropertyRows(out);
     out[n++] = makePropertyRow("constSteps", E::INTEGER, &constSteps, 0, 1, 1, 1);
     // The row's default (20) is not the start value (40), so the line is written.
     out[n++] = makePropertyRow("stepSize", E::INTEGER, &stepSize, 1, 400, 20, 1);
@@ -106,15 +94,6 @@ void AM_View_KnobInt::parameterValueChanged(int32_t port, const void* arriving)
     if (auto* caption = dynamic_cast<AM_View_Label*>(getFirstChild())) {
         caption->setText(valueNames.empty() ? "..." : valueName(value - minimum).c_str());
     }
-}
-
-void AM_View_KnobInt::setPortValue(int32_t port, const void* v)
-{
-    if (!v || !std::isfinite(*static_cast<const float*>(v))) {
-        logMessage("rotary switch '%s': a value that is no finite number is not written", name);
-        return;
-    }
-    AM_ViewControl::setPortValue(port, v);
 }
 
 bool AM_View_KnobInt::mouseDown(const float point[2], int32_t modifiers)

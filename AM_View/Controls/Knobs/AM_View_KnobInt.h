@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class AM_View_KnobInt : public AM_OwnWheelRecord<AM_ViewControl>, public AM_KnobGraphics {
+class AM_View_KnobInt : public AM_DraggedValueControl<AM_ViewControl>, public AM_KnobGraphics {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_MOD_TARGET = 1;
@@ -34,16 +34,11 @@ public:
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
 
     const char* getTypeName() const override { return "Rotary Switch"; }
-    /// [main] 190 lists the switch in a control link's submenu; then the base.
-    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     int32_t getPropertyNames(PropertyEntry* out) override;
     /// [main] A list on port 0 gives the range, default and names; then the base.
     void connectParameter(int32_t port, const ParamDef* p) override;
     /// [main] Port 0: the value read back, rounded to a whole number.
     void parameterValueChanged(int32_t port, const void* value) override;
-    /// [main] A value that is no finite number is dropped with a log line;
-    /// otherwise the base (curve, whole numbers for lists).
-    void setPortValue(int32_t port, const void* value) override;
 
     bool mouseDown(const float point[2], int32_t modifiers) override;
     void mouseDrag(const float point[2]) override;
@@ -77,8 +72,6 @@ public:
     /// [main] stepSize held to at least 1 (logged).
     void setStepSize(int32_t pixels);
 
-    int32_t foreGroundBlend = 0;
-    int32_t pointerBlend = 0;
     int32_t constSteps = 1;
     int32_t stepSize = 40;
     float angleValue1 = 0.0f;

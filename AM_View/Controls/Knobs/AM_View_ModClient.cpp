@@ -16,9 +16,9 @@ AM_View_ModClient::AM_View_ModClient(AM_ViewManBase* owner, const float rect[4])
 
 void AM_View_ModClient::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_MOD_ASSIGNMENT) {
+    if (type == AM_ControlMessage::MOD_ASSIGNMENT) {
         receiveModAssignment(sender, value, data);
-    } else if (type == MSG_FORGET_CONTROL && sender && sender == modAssignerObject) {
+    } else if (type == AM_ControlMessage::FORGET_CONTROL && sender && sender == modAssignerObject) {
         modAssigner = nullptr;
         modAssignerObject = nullptr;
     }

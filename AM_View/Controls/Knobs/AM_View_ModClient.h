@@ -39,8 +39,6 @@ protected:
 
 class AM_View_ModClient : public AM_ViewControl {
 public:
-    static constexpr int32_t MSG_MOD_ASSIGNMENT = AM_ControlMessage::MOD_ASSIGNMENT;
-
     /// [main] The control part as every control; no modulation record.
     AM_View_ModClient(AM_ViewManBase* viewMan, const float rect[4]);
 

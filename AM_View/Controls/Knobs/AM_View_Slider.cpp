@@ -62,7 +62,7 @@ int32_t roundAway(float v)
 } // namespace
 
 AM_View_Slider::AM_View_Slider(AM_ViewManBase* owner, const float rect[4])
-    : AM_OwnWheelRecord<AM_View_ModClient>(owner, rect)
+    : AM_DraggedValueControl<AM_View_ModClient>(owner, rect, "slider")
 {
     nameAfterType();
     setCreator(&create);
@@ -83,16 +83,12 @@ AM_ViewControl* AM_View_Slider::create(AM_ViewManBase* owner, const float rect[4
 
 void AM_View_Slider::handleMessage(AM_Object* sender, int32_t type, int32_t arg, void* data)
 {
-    if (type == MSG_LINKED_CONTROLS) {
-        addLinkedControlEntry(arg, data);
-        return;
-    }
-    if (type == MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         if (auto* control = dynamic_cast<AM_ViewControl*>(sender)) {
             paneLink.forget(control);
         }
     }
-    AM_View_ModClient::handleMessage(sender, type, arg, data);
+    AM_DraggedValueControl::handleMessage(sender, type, arg, data);
 }
 
 int32_t AM_View_Slider::getPropertyNames(PropertyEntry* out)
@@ -150,8 +146,7 @@ void AM_View_Slider::parameterValueChanged(int32_t port, const void* arriving)
 
 void AM_View_Slider::setPortValue(int32_t port, const void* given)
 {
-    if (!given || !std::isfinite(*static_cast<const float*>(given))) {
-        logMessage("slider '%s': a value that is no finite number is not written", name);
+    if (!takesPortValue(given)) {
         return;
     }
     const PortRecord* record = getPort(port);
@@ -706,7 +701,7 @@ int32_t AM_View_Slider::buildEditMenu(const float point[2], bool show)
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
         if (panes > 0) {
-            viewMan->broadcast(FLAG_CONTROL, MSG_ATTACHABLE_PANES, panes, nullptr);
+            viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::ATTACHABLE_PANES, panes, nullptr);
         }
     });
 }

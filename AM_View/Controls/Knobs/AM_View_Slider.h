@@ -36,7 +36,7 @@
 #include <cstdint>
 #include <vector>
 
-class AM_View_Slider : public AM_OwnWheelRecord<AM_View_ModClient> {
+class AM_View_Slider : public AM_DraggedValueControl<AM_View_ModClient> {
 public:
     static constexpr int32_t PORT_VALUE = 0;
     static constexpr int32_t PORT_FEEDBACK = 1;
@@ -47,8 +47,6 @@ public:
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
     static constexpr int32_t GRAPHIC_VALUE = 1;
     static constexpr int32_t GRAPHIC_HANDLE = 2;
-    static constexpr int32_t MSG_LINKED_CONTROLS = AM_ControlMessage::LINKED_CONTROLS;
-    static constexpr int32_t MSG_ATTACHABLE_PANES = AM_ControlMessage::ATTACHABLE_PANES;
     /// Snap records a block holds, and the byte of its 64-bit record count.
     static constexpr int32_t SNAP_CAPACITY = 16;
     static constexpr int32_t SNAP_RECORD_BYTES = 24;
@@ -73,8 +71,8 @@ public:
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
 
     const char* getTypeName() const override { return "Slider"; }
-    /// [main] 190 lists the slider in a control link's submenu, 38 of a
-    /// linked pane unlinks it; then the modulation base.
+    /// [main] 38 of a linked pane unlinks it; then the base (190, the
+    /// modulation base).
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     /// [main] The 11 inspector rows.
     int32_t getPropertyNames(PropertyEntry* out) override;

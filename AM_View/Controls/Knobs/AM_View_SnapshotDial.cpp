@@ -148,7 +148,7 @@ bool AM_View_SnapshotDial::selectSnapshot(int32_t k)
             continue;
         }
         int32_t offset = static_cast<int32_t>(d);
-        broadcast(FLAG_CONTROL, MSG_PARAMETER_OFFSET, static_cast<int32_t>(b), &offset);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::PARAMETER_OFFSET, static_cast<int32_t>(b), &offset);
     }
     return true;
 }

@@ -37,8 +37,6 @@ public:
     static constexpr float TURN_UNITS = 336.0f;
     /// Most ring positions drawn and addressed.
     static constexpr int32_t MAX_POSITIONS = 4096;
-    /// The parameter-offset message every control re-binds its ports by.
-    static constexpr int32_t MSG_PARAMETER_OFFSET = AM_ControlMessage::PARAMETER_OFFSET;
     // Menu commands (tag = command x 65536 + 5).
     static constexpr int32_t CMD_AUTOSELECT = 1;
     static constexpr int32_t CMD_ADD = 1;

@@ -16,15 +16,10 @@ namespace {
 
 const char kColourSlots[][32] = {"Light"};
 
-AM_ViewControl* parentControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node ? node->getParent() : nullptr);
-}
-
 } // namespace
 
 AM_ViewLight::AM_ViewLight(AM_ViewManBase* owner, const float rect[4])
-    : AM_ViewControl(owner, rect)
+    : AM_LightingControl(owner, rect)
 {
     nameAfterType();
     setCreator(&create);
@@ -49,23 +44,6 @@ int32_t AM_ViewLight::getPropertyNames(PropertyEntry* out)
     out[n++] = makePropertyRow("softness", K::FLOAT, &softness, 0, 10, 1, 0.01f);
     out[n++] = makePropertyRow("size", K::FLOAT, &size, 1, 100, 1, 0.01f);
     return n + AM_ViewControl::getPropertyNames(out + n);
-}
-
-bool AM_ViewLight::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
-                                     const AM_MenuEntry& entry)
-{
-    if (index == 0 || AM_ViewPrimitive::swallowsCommand(menuTag, entry)) {
-        return true;
-    }
-    return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
-}
-
-float* AM_ViewLight::getDrawBounds()
-{
-    if (AM_ViewControl* up = parentControl(this)) {
-        return up->getBounds();
-    }
-    return bounds;
 }
 
 void AM_ViewLight::prepare()

@@ -17,7 +17,7 @@
 // - "fallOff" is stored only.
 // - Threads: the editor (host main) thread only.
 
-#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/Lighting/AM_LightingControl.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_GraphicsTypes.h"
 
@@ -26,7 +26,7 @@
 class AM_Colour;
 class AM_ViewPrimitive;
 
-class AM_ViewLight : public AM_ViewControl, public AM_LightingObject {
+class AM_ViewLight : public AM_LightingControl {
 public:
     /// [main] "ViewLight <id>", the lighting flag, the colour slot "Light".
     AM_ViewLight(AM_ViewManBase* viewMan, const float rect[4]);
@@ -36,10 +36,6 @@ public:
     /// [main] x, y, z, brightness, fallOff, specularity, softness, size.
     int32_t getPropertyNames(PropertyEntry* out) override;
     const char* getTypeName() const override { return "ViewLight"; }
-    /// [main] As the primitive's: command 5 of the editor menu is swallowed.
-    bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
-    /// [main] The parent's bounds, its own without a parent.
-    float* getDrawBounds() override;
 
     /// [main] The colour (slot 0, else "white") and the specular scale
     /// 2^-softness. Called by the context at each listing.

@@ -22,16 +22,6 @@ const PortDefinition kPorts[] = {{0, "Value", 4, kValueTypes}};
 const char kColourSlots[][32] = {"Diffuse", "Specular", "Ambient", "Reflection"};
 const char kGraphicSlots[][32] = {"Shape", "ReflectionMap"};
 
-// The lighting controls' command that their menus swallow (the root view's
-// editor commands), and the popup values from which it is swallowed too.
-constexpr int32_t kSwallowedCommand = 5;
-constexpr int32_t kPopupSwallowFrom = 50 * 65536;
-
-AM_ViewControl* parentControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node ? node->getParent() : nullptr);
-}
-
 // v brought into lo..hi as an int; NaN gives lo.
 int32_t toIndex(double v, int32_t lo, int32_t hi)
 {
@@ -117,7 +107,7 @@ Vec3 shade(AM_ViewPrimitive& lit, AM_ViewLight* const* lights, int32_t lightCoun
 } // namespace
 
 AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewManBase* owner, const float rect[4])
-    : AM_ViewControl(owner, rect)
+    : AM_LightingControl(owner, rect)
 {
     nameAfterType();
     setCreator(&create);
@@ -161,31 +151,6 @@ void AM_ViewPrimitive::mouseDrag(const float*) {}
 void AM_ViewPrimitive::mouseUp(const float*) {}
 
 void AM_ViewPrimitive::mouseWheel(float, int32_t) {}
-
-bool AM_ViewPrimitive::swallowsCommand(int32_t menuTag, const AM_MenuEntry& entry)
-{
-    if ((entry.tag & 0xFFFF) != kSwallowedCommand) {
-        return false;
-    }
-    return menuTag == AM_MenuTable::EDITOR_MENU_TAG || (menuTag == 0 && entry.tag >= kPopupSwallowFrom);
-}
-
-bool AM_ViewPrimitive::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
-                                         const AM_MenuEntry& entry)
-{
-    if (index == 0 || swallowsCommand(menuTag, entry)) {
-        return true;
-    }
-    return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
-}
-
-float* AM_ViewPrimitive::getDrawBounds()
-{
-    if (AM_ViewControl* up = parentControl(this)) {
-        return up->getBounds();
-    }
-    return bounds;
-}
 
 void AM_ViewPrimitive::prepare()
 {

@@ -26,7 +26,7 @@
 //   "parent bounds", the "Reflection" colour and both graphic slots.
 // - Threads: the editor (host main) thread only.
 
-#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/Lighting/AM_LightingControl.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_GraphicsTypes.h"
 
@@ -34,7 +34,7 @@
 
 class AM_Colour;
 
-class AM_ViewPrimitive : public AM_ViewControl, public AM_LightingObject {
+class AM_ViewPrimitive : public AM_LightingControl {
 public:
     enum Shape : int32_t { SPHERE = 0, CYLINDER = 1, BOX = 2, SPHERE_TOO = 3 };
     enum Cap : int32_t { CAP_DOME = 0, CAP_RIPPLE = 1, CAP_FLAT = 2 };
@@ -58,11 +58,6 @@ public:
     void mouseDrag(const float point[2]) override;
     void mouseUp(const float point[2]) override;
     void mouseWheel(float step, int32_t modifiers) override;
-    /// [main] Swallows command 5 of the editor menu (and of a popup from
-    /// value 50 on); everything else goes to the base.
-    bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
-    /// [main] The parent's bounds (the area it lights), its own without a parent.
-    float* getDrawBounds() override;
     /// [main] renderInto, after a prepare when the context does not list it.
     void draw(AM_Context& context) override;
     /// [main] The base pass; besides, a dirty area that meets only the part
@@ -101,9 +96,6 @@ public:
     /// no direction (the ripple's centre, a zero-length normal).
     virtual Vec3 capNormal(Vec3 centre, Vec3 point);
 
-    /// [main] Whether a lighting control's menu command is swallowed
-    /// (shared with AM_ViewLight).
-    static bool swallowsCommand(int32_t menuTag, const AM_MenuEntry& entry);
 
     // The properties, public for the lights, tests and the benchmark.
     float specular = 5.0f;

@@ -1,6 +1,5 @@
 #include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
 
-#include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
@@ -13,34 +12,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <optional>
 
 namespace {
-
-constexpr size_t kTextBytes = 256;
-
-/// The text a PCore text parameter holds now (nullopt without the parameter).
-std::optional<std::string> readText(AM_View_Interface& bridge, const ParamDef* record)
-{
-    if (!record) {
-        return std::nullopt;
-    }
-    const auto* text = static_cast<const char*>(bridge.getParameterValuePointer(record->index));
-    return text ? std::string(text, strnlen(text, kTextBytes - 1)) : std::string();
-}
-
-void writeText(AM_View_Interface& bridge, const ParamDef* record, const std::string& text)
-{
-    if (!record) {
-        return;
-    }
-    char buffer[kTextBytes] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
-    bridge.updateParameter(record->index, buffer);
-}
 
 /// The tree path of the list's selected folder, to select it again after
 /// the init patch; empty when none is selected or its directory is gone.
@@ -60,6 +33,30 @@ std::string keptFolderPath(ModulePresetList& list)
         }
     }
     return list.currentFolderPath;
+}
+
+// The list's folder selection and display root as they were before the init
+// patch, and its preset selection emptied.
+void keepFolders(AM_ViewManBase& viewMan, AM_View_Interface& bridge, ModulePresetList& list,
+                 const std::string& selectedFolder, const std::string& displayRoot)
+{
+    if (!selectedFolder.empty()) {
+        // Found again by its path: the patch load may have rebuilt the tree.
+        list.setSelectedFolder(selectedFolder == "/" ? list.rootFolder.get()
+                                                     : list.rootFolder->findByPath(selectedFolder, false),
+                               false);
+    }
+    list.setFolderParameter(std::string());
+    list.setDisplayRootPath(displayRoot);
+    if (const ParamDef* shown = bridge.findParameterIndex("PCore", "DFold"); shown && !displayRoot.empty()) {
+        bridge.sendParameterData(shown, displayRoot.c_str());
+    }
+    if (ModulePresetList* again = bridge.findPresetList("Presets")) {
+        again->clearSelection();
+        if (AM_ViewControl* top = viewMan.getFirstTopControl()) {
+            top->broadcast(0, kPresetMessageSelectionChanged, 0, again);
+        }
+    }
 }
 
 } // namespace
@@ -93,6 +90,20 @@ std::string AM_InitPluginState::patchText(const std::string& author, const std::
     return "\n/*@meta\nAuthor:\n'" + author + "'\n*/\n" + lines;
 }
 
+AM_PresetLoadRequest AM_InitPluginState::request(const std::string& author, const std::string& product)
+{
+    AM_PresetLoadRequest request;
+    request.listName = "Presets";
+    // The text goes to the engine with its terminating zero.
+    request.patch = patchText(author, product);
+    request.patch.push_back('\0');
+    request.name = "initialize";
+    // No preset file to name: the engine's read of the patch empties "PFile" and "PFold".
+    request.engineMessage = "SET_PLUGIN_INIT_STATE";
+    request.engineArgument = author;
+    return request;
+}
+
 bool AM_InitPluginState::run(AM_ViewManBase* viewMan)
 {
     AM_View_Interface* bridge = viewMan ? viewMan->getViewInterface() : nullptr;
@@ -104,62 +115,19 @@ bool AM_InitPluginState::run(AM_ViewManBase* viewMan)
     }
     const std::string displayRoot = list->getDisplayRootPath();
     const std::string selectedFolder = keptFolderPath(*list);
-    // The state before, taken now; the step joins the history only once the
-    // patch loaded, so a refused patch leaves no step behind.
-    auto undo = std::make_unique<AM_ViewControl_StateUndo>(viewMan, "preset", viewMan->getFirstTopControl());
-
-    const ParamDef* file = bridge->findParameterIndex("PCore", "PFile");
-    const ParamDef* folder = bridge->findParameterIndex("PCore", "PFold");
-    const std::optional<std::string> oldFile = readText(*bridge, file);
-    const std::optional<std::string> oldFolder = readText(*bridge, folder);
-    if (file) {
-        char name[kTextBytes] = {};
-        std::snprintf(name, sizeof name, "....%s", "z2o");
-        writeText(*bridge, file, name);
-        bridge->setPresetPath();
-    }
-    if (folder) {
-        writeText(*bridge, folder, "/");
-    }
-    bridge->setPresetPath();
-
-    const std::string author = cleanAuthorName(viewMan->getAuthorName());
     const PluginIdentity* engineProduct = editor->getPluginIdentity();
     const std::string product = engineProduct ? cleanAuthorName(engineProduct->pluginName) : std::string();
-    const std::string text = patchText(author, product);
-    if (!editor->loadPatchText(text.c_str(), static_cast<int32_t>(text.size() + 1), "Presets")) {
-        if (oldFile) {
-            writeText(*bridge, file, *oldFile);
-        }
-        if (oldFolder) {
-            writeText(*bridge, folder, *oldFolder);
-        }
-        bridge->setPresetPath();
+    // The editor's one load: undo step, engine, texts, message, host notice.
+    if (!editor->loadPreset(request(cleanAuthorName(viewMan->getAuthorName()), product))) {
         logMessage("Init patch not loaded: the instrument refused it; the current patch stays");
         return false;
     }
-    viewMan->addUndoRecord(undo.release());
     bridge->refreshAllControls();
-    if (!bridge->sendMessage("AudioMan", "SET_PLUGIN_INIT_STATE", author.c_str())) {
-        logMessage("Init patch: the audio manager did not take SET_PLUGIN_INIT_STATE");
+    if (list->currentPresetName == "...") {
+        // A list that showed no preset still shows none, now without a path.
+        list->setPendingPreset("...", ".z2o");
     }
-    if (!selectedFolder.empty()) {
-        // Found again by its path: the patch load may have rebuilt the tree.
-        list->setSelectedFolder(selectedFolder == "/" ? list->rootFolder.get()
-                                                      : list->rootFolder->findByPath(selectedFolder, false),
-                                false);
-    }
-    list->setFolderParameter(std::string());
-    list->setDisplayRootPath(displayRoot);
-    if (const ParamDef* shown = bridge->findParameterIndex("PCore", "DFold"); shown && !displayRoot.empty()) {
-        bridge->sendParameterData(shown, displayRoot.c_str());
-    }
-    if (ModulePresetList* again = bridge->findPresetList("Presets")) {
-        again->clearSelection();
-        if (AM_ViewControl* top = viewMan->getFirstTopControl()) {
-            top->broadcast(0, kPresetMessageSelectionChanged, 0, again);
-        }
-    }
+    keepFolders(*viewMan, *bridge, *list, selectedFolder, displayRoot);
     viewMan->closeUndoStep();
     return true;
 }

@@ -11,9 +11,12 @@
 //   (quotes, "*/", line breaks and control characters dropped, at most
 //   AUTHOR_BYTES - 1 bytes), so no name can end the meta block and add
 //   patch lines, neither in the patch nor in the audio manager's message.
-// - One undo step "preset" restores the previous patch. The step is added
-//   only once the patch loaded: a refused patch puts PFile and PFold back,
-//   leaves no step, sends no message and logs one line.
+// - The patch goes the editor's one preset load (AM_PresetListEditor::
+//   loadPreset) as a request without a list: one undo step "preset"
+//   restores the previous patch, the patch leaves "PFile" and "PFold"
+//   empty, the audio manager hears "SET_PLUGIN_INIT_STATE" with the author
+//   and the host is told once. A refused patch changes nothing and logs
+//   one line.
 // - Without the "Presets" list or the preset editor nothing happens (logged).
 // - The list's selected folder (unless its directory is gone) and display
 //   root are put back after the patch; its preset selection is emptied.
@@ -21,6 +24,7 @@
 
 #include "AM_View/Controls/Table/View_ButtonAction.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "presets/AM_PresetListEditor.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +40,8 @@ std::string cleanAuthorName(const char* author);
 /// [any] The init patch text for that (already cleaned) author, no meta
 /// block for ""; with a product name its "#AM=" line before the patch lines.
 std::string patchText(const std::string& author, const std::string& product = std::string());
+/// [any] The editor's load request of the init patch for that (cleaned) author.
+AM_PresetLoadRequest request(const std::string& author, const std::string& product);
 /// [main] Loads the init patch into the instrument (the routine above);
 /// true when the patch loaded.
 bool run(AM_ViewManBase* viewMan);

@@ -59,7 +59,7 @@ bool sameText(const void* data, const std::string& text)
 } // namespace
 
 AM_View_PresetManager::AM_View_PresetManager(AM_ViewManBase* owner, const float rect[4])
-    : AM_ViewControl(owner, rect), wallNanos(&wallClockNanos)
+    : AM_PresetTextView(owner, rect, "labelText", LABEL_CHARACTERS), wallNanos(&wallClockNanos)
 {
     nameAfterType();
     setLabelText(name);
@@ -202,7 +202,7 @@ void AM_View_PresetManager::draw(AM_Context& context)
     forEachFolder(presetList->rootFolder.get(), [](PresetFolder* folder) { folder->shownInView = false; });
     const float rowWidth = static_cast<float>(static_cast<int32_t>(bounds[2])) - SCROLL_COLUMN;
     for (int32_t index = firstVisible; index <= last; ++index) {
-        const Rect r{bounds[0], bounds[1] + labelTextVOffset + ROW_HEIGHT * static_cast<float>(index - firstVisible),
+        const Rect r{bounds[0], bounds[1] + label.vOffset + ROW_HEIGHT * static_cast<float>(index - firstVisible),
                      rowWidth, ROW_HEIGHT};
         drawFolderRow(context, shown[static_cast<size_t>(index)], r, current);
     }
@@ -214,7 +214,7 @@ void AM_View_PresetManager::draw(AM_Context& context)
 void AM_View_PresetManager::drawBackground(AM_Context& context)
 {
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    context.setFontSize(labelTextSize);
+    context.setFontSize(label.size);
     if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
         background->draw(context, area, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
     }
@@ -282,8 +282,8 @@ void AM_View_PresetManager::drawFolderRow(AM_Context& context, const Row& row, c
     }
     useInk(context, rowInk);
     const std::string shownName = folder->getDisplayName();
-    context.drawText(shownName.c_str(), Rect{r.x + t, r.y, r.width, ROW_HEIGHT}, labelTextAlignment,
-                     labelTextVAlignment != 0);
+    context.drawText(shownName.c_str(), Rect{r.x + t, r.y, r.width, ROW_HEIGHT}, label.alignment,
+                     label.vAlignment != 0);
 }
 
 void AM_View_PresetManager::drawScrollBar(AM_Context& context)
@@ -651,12 +651,12 @@ void AM_View_PresetManager::handleMessage(AM_Object* sender, int32_t type, int32
         case kPresetMessageFolderSelected:
             invalidate();
             break;
-        case 73:
+        case AM_ControlMessage::READ_PRESET_FOLDERS:
             if (presetList && sameText(data, presetList->longName)) {
                 readFoldersAgain();
             }
             break;
-        case MSG_PREFERENCES:
+        case AM_ControlMessage::PREFERENCES:
             if (!moduleName.empty()) {
                 lookUpList();
             }
@@ -710,93 +710,31 @@ void AM_View_PresetManager::handleMessage(AM_Object* sender, int32_t type, int32
 
 void AM_View_PresetManager::setLabelText(const char* text)
 {
-    labelText.assign(text ? text : "", text ? strnlen(text, LABEL_CHARACTERS) : 0);
+    label.setText(text, LABEL_CHARACTERS);
     invalidate();
 }
 
 void AM_View_PresetManager::setLabelTextSize(float size)
 {
-    if (std::isfinite(size) && size > 0.0f) {
-        labelTextSize = size;
-    }
+    label.setSize(size);
     invalidate();
 }
 
 void AM_View_PresetManager::setLabelTextAlignment(int32_t alignment)
 {
-    labelTextAlignment = alignment;
+    label.alignment = alignment;
     invalidate();
 }
 
 void AM_View_PresetManager::setLabelTextVAlignment(int32_t alignment)
 {
-    labelTextVAlignment = alignment;
+    label.vAlignment = alignment;
     invalidate();
 }
 
 void AM_View_PresetManager::setLabelTextVOffset(float offset)
 {
-    if (std::isfinite(offset)) {
-        labelTextVOffset = offset;
-    }
+    label.setVOffset(offset);
     invalidate();
 }
 
-void AM_View_PresetManager::cloned(AM_ViewControl* newControl)
-{
-    AM_ViewControl::cloned(newControl);
-    if (auto* copy = dynamic_cast<AM_View_PresetManager*>(newControl)) {
-        copy->setLabelTextSize(labelTextSize);
-        copy->setLabelTextAlignment(labelTextAlignment);
-        copy->setLabelTextVAlignment(labelTextVAlignment);
-        copy->setLabelTextVOffset(labelTextVOffset);
-    }
-}
-
-void AM_View_PresetManager::writeLayoutProperties(std::FILE* file)
-{
-    if (!file) {
-        return;
-    }
-    AM_ViewControl::writeLayoutProperties(file);
-    const std::string self = scriptName(name);
-    const auto line = [&](const char* key, const std::string& value) {
-        std::fputs(formatText("\nPROPERTY control='%s' name='%s' id='0' value='%s'", self, key, value).c_str(), file);
-    };
-    line("labeltext", scriptName(labelText.c_str()));
-    line("labelTextAlignment", formatText("%d", labelTextAlignment));
-    line("labelTextVAlignment", formatText("%d", labelTextVAlignment));
-    line("labelTextSize", formatText("%.2f", static_cast<double>(labelTextSize)));
-    line("labelTextVOffset", formatText("%.2f", static_cast<double>(labelTextVOffset)));
-}
-
-void AM_View_PresetManager::readLayoutProperty(const char* key, int32_t id, const char* value)
-{
-    if (!key || !value) {
-        return;
-    }
-    const std::string_view which(key);
-    int32_t whole = 0;
-    float number = 0.0f;
-    if (which == "labeltext") {
-        setLabelText(value);
-    } else if (which == "labelTextAlignment") {
-        if (std::sscanf(value, "%d", &whole) == 1) {
-            setLabelTextAlignment(whole);
-        }
-    } else if (which == "labelTextVAlignment") {
-        if (std::sscanf(value, "%d", &whole) == 1) {
-            setLabelTextVAlignment(whole);
-        }
-    } else if (which == "labelTextSize") {
-        if (std::sscanf(value, "%f", &number) == 1) {
-            setLabelTextSize(number);
-        }
-    } else if (which == "labelTextVOffset") {
-        if (std::sscanf(value, "%f", &number) == 1) {
-            setLabelTextVOffset(number);
-        }
-    } else {
-        AM_ViewControl::readLayoutProperty(key, id, value);
-    }
-}

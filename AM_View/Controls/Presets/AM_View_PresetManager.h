@@ -25,6 +25,7 @@
 // - Threads: the editor (host main) thread only; the database's flags are
 //   atomics written by its scan thread.
 
+#include "AM_View/Controls/Presets/AM_PresetLabelText.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "graphics/AM_GraphicsTypes.h"
@@ -37,17 +38,10 @@
 class ModulePresetList;
 class PresetFolder;
 
-class AM_View_PresetManager : public AM_ViewControl, public AM_Layout::ResizeSetable {
+class AM_View_PresetManager : public AM_PresetTextView, public AM_Layout::ResizeSetable {
 public:
-    enum ColourSlot : int32_t {
-        COLOUR_BACKGROUND = 0,
-        COLOUR_TEXT,
-        COLOUR_HILITE_BACK,
-        COLOUR_HILITE_TEXT,
-        COLOUR_SCROLL_BORDER,
-        COLOUR_SCROLL_BAR,
-        COLOUR_COUNT
-    };
+    /// Colour slots: the six of every preset text view.
+    static constexpr int32_t COLOUR_COUNT = TEXT_VIEW_COLOURS;
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
     static constexpr float ROW_HEIGHT = 16.0f;
     static constexpr float SCROLL_COLUMN = 16.0f;
@@ -83,17 +77,13 @@ public:
     /// [main] The base show or hide; a change of visibility looks the list up
     /// ("Presets" without a module name) or reads its folders again.
     void setVisible(bool visibleNow, uint32_t layers, bool withSiblings) override;
-    void cloned(AM_ViewControl* newControl) override;
-    /// [main] The base lines, then labeltext and the four labelText* lines.
-    void writeLayoutProperties(std::FILE* file) override;
-    void readLayoutProperty(const char* key, int32_t id, const char* value) override;
 
     /// [main] The row under a point (the x coordinate is not tested).
     virtual Row rowAt(const float point[2]);
     virtual PresetFolder* folderAt(const float point[2]);
     /// [main] At most 62 characters; redraws.
     virtual void setLabelText(const char* text);
-    virtual const char* getLabelText() const { return labelText.c_str(); }
+    virtual const char* getLabelText() const { return label.text.c_str(); }
     virtual void setLabelTextSize(float size);
     virtual void setLabelTextAlignment(int32_t alignment);
     virtual void setLabelTextVAlignment(int32_t alignment);
@@ -120,15 +110,8 @@ public:
 
     // [main] The state the tests read back.
     ModulePresetList* getPresetList() const { return presetList; }
-    int32_t getLabelTextAlignment() const { return labelTextAlignment; }
-    int32_t getLabelTextVAlignment() const { return labelTextVAlignment; }
-    float getLabelTextSize() const { return labelTextSize; }
-    float getLabelTextVOffset() const { return labelTextVOffset; }
     int32_t getVisibleRows() const { return visibleRows; }
     int32_t getMouseMode() const { return mouseMode; }
-    const Rect& getScrollTrack() const { return scrollTrack; }
-    const Rect& getScrollThumb() const { return scrollThumb; }
-    float getScrollStep() const { return scrollStep; }
     float getRowIndent() const { return rowIndent; }
     float getTextDistance() const { return textDistance; }
 
@@ -146,17 +129,9 @@ private:
     void readFoldersAgain();
 
     ModulePresetList* presetList = nullptr;
-    std::string labelText;
-    int32_t labelTextAlignment = 0;
-    int32_t labelTextVAlignment = 1;
-    float labelTextSize = 11.0f;
-    float labelTextVOffset = -2.0f;
     int32_t visibleRows = 0;
     int32_t mouseMode = 0;
     float dragAnchor[2] = {0.0f, 0.0f};
-    Rect scrollTrack{};
-    Rect scrollThumb{};
-    float scrollStep = 0.0f;
     std::string moduleName;
     std::string pendingFolderPath;
     PresetFolder* dropTarget = nullptr;

@@ -90,10 +90,10 @@ int32_t wholeIndex(float value)
 } // namespace
 
 AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewManBase* owner, const float rect[4])
-    : AM_ViewControl(owner, rect)
+    : AM_PresetTextView(owner, rect, "mLabelText")
 {
     nameAfterType();
-    labelText = name;
+    label.setText(name);
     behaviourFlags = INITIAL_BEHAVIOUR_FLAGS;
     setCreator(&create);
     registerColourGraphicSlots(0, 1, kPorts, 0, nullptr, COLOUR_COUNT, kColourSlots, GRAPHIC_COUNT, kGraphicSlots,
@@ -268,7 +268,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
         return;
     }
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    context.setFontSize(labelTextSize);
+    context.setFontSize(label.size);
     if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
         background->draw(context, area, nullptr, nullptr, 0.0f, 0.0f, 1.0f);
     }
@@ -314,7 +314,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
         int32_t column = 0;
         int32_t row = 0;
         for (int32_t i = 0; i < entries && column < columns; ++i) {
-            const float top = bounds[1] + labelTextVOffset + static_cast<float>(row - firstVisible) * ROW_HEIGHT;
+            const float top = bounds[1] + label.vOffset + static_cast<float>(row - firstVisible) * ROW_HEIGHT;
             if (top > bounds[1] - 8.0f && top < bounds[1] + bounds[3] - 8.0f) {
                 const PresetListItem& entry = items[static_cast<size_t>(i)];
                 const Rect cell{bounds[0] + static_cast<float>(column) * columnWidth, top, columnWidth, ROW_HEIGHT};
@@ -334,7 +334,7 @@ void AM_View_PresetSelector::drawCell(AM_Context& context, int32_t column, int32
 {
     const float columnWidth = static_cast<float>(static_cast<int32_t>(bounds[2]) / columns);
     const Rect cell{bounds[0] + static_cast<float>(column) * columnWidth,
-                    bounds[1] + labelTextVOffset + static_cast<float>(row) * ROW_HEIGHT, columnWidth, ROW_HEIGHT};
+                    bounds[1] + label.vOffset + static_cast<float>(row) * ROW_HEIGHT, columnWidth, ROW_HEIGHT};
     context.pushClip();
     context.intersectClipRect(Rect{cell.x, cell.y, columnWidth, bounds[3]});
     drawEntry(context, cell, columnWidth, entry, selected);
@@ -384,7 +384,7 @@ void AM_View_PresetSelector::drawEntry(AM_Context& context, const Rect& cell, fl
         context.pushClip();
         context.intersectClipRect(textBox);
     }
-    context.drawText(entry.displayKey().c_str(), textBox, labelTextAlignment, labelTextVAlignment != 0);
+    context.drawText(entry.displayKey().c_str(), textBox, label.alignment, label.vAlignment != 0);
     if (clipWidth <= 0.0f) {
         context.popClip();
     }
@@ -791,7 +791,7 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
             }
             break;
         }
-        case MSG_PRESET_NAME:
+        case AM_ControlMessage::PRESET_NAME:
             // Every load of the instrument's list ends here, the host's too.
             if (presetList && moduleName == "Presets") {
                 followLoadedPreset();
@@ -814,7 +814,7 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
                 return;
             }
             break;
-        case MSG_PREFERENCES:
+        case AM_ControlMessage::PREFERENCES:
             if (!presetList) {
                 presetList = lookUpList();
             }
@@ -868,18 +868,6 @@ void AM_View_PresetSelector::getPreferenceKeys(std::vector<const AM_ControlPrefe
     }
 }
 
-void AM_View_PresetSelector::cloned(AM_ViewControl* newControl)
-{
-    AM_ViewControl::cloned(newControl);
-    if (auto* copy = dynamic_cast<AM_View_PresetSelector*>(newControl)) {
-        copy->labelTextSize = labelTextSize;
-        copy->labelTextAlignment = labelTextAlignment;
-        copy->labelTextVAlignment = labelTextVAlignment;
-        copy->labelTextVOffset = labelTextVOffset;
-        copy->invalidate();
-    }
-}
-
 void AM_View_PresetSelector::writeLayoutProperties(std::FILE* file)
 {
     if (!file) {
@@ -887,17 +875,12 @@ void AM_View_PresetSelector::writeLayoutProperties(std::FILE* file)
     }
     // "Columns" and "ScrollType" are written below in their own form, always.
     writingScript = true;
-    AM_ViewControl::writeLayoutProperties(file);
+    AM_PresetTextView::writeLayoutProperties(file);
     writingScript = false;
     const std::string self = scriptName(name);
     const auto line = [&](const char* key, const char* id, const std::string& value) {
         std::fputs(formatText("\nPROPERTY control='%s' name='%s' id='%s' value='%s'", self, key, id, value).c_str(), file);
     };
-    line("labeltext", "0", scriptName(labelText.c_str()));
-    line("mLabelTextAlignment", "0", formatText("%d", labelTextAlignment));
-    line("mLabelTextVAlignment", "0", formatText("%d", labelTextVAlignment));
-    line("mLabelTextSize", "0", formatText("%.2f", static_cast<double>(labelTextSize)));
-    line("mLabelTextVOffset", "0", formatText("%.2f", static_cast<double>(labelTextVOffset)));
     line("Columns", "1", formatText("%d", columns));
     line("ScrollType", "1", scrollType == 1 ? "horizontal" : scrollType == 2 ? "auto" : "vertical");
 }
@@ -914,22 +897,6 @@ void AM_View_PresetSelector::readLayoutProperty(const char* key, int32_t id, con
             count = 1;
         }
         setColumns(count);
-    } else if (which == "labeltext") {
-        labelText = value;
-    } else if (which == "mLabelTextAlignment") {
-        std::sscanf(value, "%d", &labelTextAlignment);
-    } else if (which == "mLabelTextVAlignment") {
-        std::sscanf(value, "%d", &labelTextVAlignment);
-    } else if (which == "mLabelTextSize") {
-        float size = labelTextSize;
-        if (std::sscanf(value, "%f", &size) == 1 && std::isfinite(size) && size > 0.0f) {
-            labelTextSize = size;
-        }
-    } else if (which == "mLabelTextVOffset") {
-        float offset = labelTextVOffset;
-        if (std::sscanf(value, "%f", &offset) == 1 && std::isfinite(offset)) {
-            labelTextVOffset = offset;
-        }
     } else if (which == "ScrollType") {
         int32_t type = -1;
         for (int32_t i = 0; i < 3; ++i) {
@@ -939,6 +906,6 @@ void AM_View_PresetSelector::readLayoutProperty(const char* key, int32_t id, con
         }
         setScrollType(type);
     } else {
-        AM_ViewControl::readLayoutProperty(key, id, value);
+        AM_PresetTextView::readLayoutProperty(key, id, value);
     }
 }

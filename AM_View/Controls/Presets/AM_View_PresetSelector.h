@@ -29,6 +29,7 @@
 //   the lists for the editor's life).
 // - Threads: the editor (host main) thread only.
 
+#include "AM_View/Controls/Presets/AM_PresetLabelText.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "graphics/AM_GraphicsTypes.h"
@@ -40,16 +41,11 @@ class ModulePresetList;
 class PresetListItem;
 class AM_View_PresetSaver;
 
-class AM_View_PresetSelector : public AM_ViewControl, public AM_Layout::ResizeSetable {
+class AM_View_PresetSelector : public AM_PresetTextView, public AM_Layout::ResizeSetable {
 public:
+    /// Colour slots after the six of every preset text view: the favourites' and the junk's.
     enum ColourSlot : int32_t {
-        COLOUR_BACKGROUND = 0,
-        COLOUR_TEXT,
-        COLOUR_HILITE_BACK,
-        COLOUR_HILITE_TEXT,
-        COLOUR_SCROLL_BORDER,
-        COLOUR_SCROLL_BAR,
-        COLOUR_FAV_TEXT,
+        COLOUR_FAV_TEXT = TEXT_VIEW_COLOURS,
         COLOUR_FAV_HILITE_TEXT,
         COLOUR_FAV_BACK,
         COLOUR_FAV_HILITE_BACK,
@@ -73,9 +69,6 @@ public:
     static constexpr int32_t KEY_RIGHT = 29;
     static constexpr int32_t KEY_UP = 30;
     static constexpr int32_t KEY_DOWN = 31;
-    /// The name of the instrument's current preset, broadcast at the end of
-    /// every load of the list "Presets" (the data is the name).
-    static constexpr int32_t MSG_PRESET_NAME = 63;
 
     /// [main] "PresetSelector <id>": one text port "MPreset", 14 colour and
     /// 10 graphic slots; an empty background slot takes the skin's "black".
@@ -102,8 +95,6 @@ public:
     void draw(AM_Context& context) override;
     /// [main] In the horizontal layout the selector reads "Scroll Horizontal".
     void getPreferenceKeys(std::vector<const AM_ControlPreferenceKey*>& keys) override;
-    /// [main] The clone takes the four text settings.
-    void cloned(AM_ViewControl* newControl) override;
     /// [main] The base lines, then labeltext, the four mLabelText* lines,
     /// Columns and ScrollType (always written).
     void writeLayoutProperties(std::FILE* file) override;
@@ -136,14 +127,7 @@ public:
     int32_t firstVisible = 0;
 
     // [main] The state the tests read back.
-    const std::string& getLabelText() const { return labelText; }
-    int32_t getLabelTextAlignment() const { return labelTextAlignment; }
-    int32_t getLabelTextVAlignment() const { return labelTextVAlignment; }
-    float getLabelTextSize() const { return labelTextSize; }
-    float getLabelTextVOffset() const { return labelTextVOffset; }
-    const Rect& getScrollTrack() const { return scrollTrack; }
-    const Rect& getScrollThumb() const { return scrollThumb; }
-    float getScrollStep() const { return scrollStep; }
+    const std::string& getLabelText() const { return label.text; }
     int32_t getScrollType() const { return scrollType; }
     int32_t getHorizontalLayout() const { return horizontalLayout; }
     int32_t getColumns() const { return columns; }
@@ -175,16 +159,8 @@ private:
     bool lightsLoadedPreset = false;
     bool writingScript = false; // the property table leaves out the two rows written in their own form
 
-    std::string labelText;
-    int32_t labelTextAlignment = 0;
-    int32_t labelTextVAlignment = 1;
-    float labelTextSize = 11.0f;
-    float labelTextVOffset = -2.0f;
     int32_t mouseMode = -1;
     float dragAnchor[2] = {0.0f, 0.0f};
-    Rect scrollTrack{};
-    Rect scrollThumb{};
-    float scrollStep = 0.0f;
     int32_t scrollType = 0;
     int32_t horizontalLayout = 0;
     int32_t columns = 1;

@@ -448,7 +448,7 @@ AM_ViewControl* AM_View_AbstractTableControl::getDeleteAllPane()
 
 void AM_View_AbstractTableControl::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_FORGET_CONTROL) {
+    if (type == AM_ControlMessage::FORGET_CONTROL) {
         auto* gone = dynamic_cast<AM_ViewControl*>(sender);
         bool relayout = false;
         if (gone && gone == deleteAllPane) {
@@ -488,7 +488,7 @@ int32_t AM_View_AbstractTableControl::buildEditMenu(const float point[2], bool s
     separator(viewMan, 0);
     const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
     if (panes > 0) {
-        viewMan->broadcast(FLAG_CONTROL, MSG_LIST_CONTAINERS, panes, getDeleteAllPane());
+        viewMan->broadcast(FLAG_CONTROL, AM_ControlMessage::OFFER_PANE, panes, getDeleteAllPane());
     }
     separator(viewMan, 0);
     const int32_t masters = viewMan->addSubMenu(0, "Master Table", 0, false);

@@ -74,8 +74,6 @@ public:
     /// Edit-menu codes: a master table, a delete-all pane (message 50's entries).
     static constexpr int32_t MENU_MASTER_TABLE = 5;
     static constexpr int32_t MENU_ATTACH_PANE = 16;
-    /// The message every container answers with an entry of itself.
-    static constexpr int32_t MSG_LIST_CONTAINERS = AM_ControlMessage::OFFER_PANE;
     /// Rows a table shows at most (and at least 1).
     static constexpr int32_t MAX_DISPLAYED_ROWS = 70;
     /// Rows getPropertyNames writes at most: the room its callers supply.

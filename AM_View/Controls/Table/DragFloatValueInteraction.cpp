@@ -1,5 +1,7 @@
 #include "AM_View/Controls/Table/DragFloatValueInteraction.h"
 
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,7 @@ bool DragFloatValueInteraction::onMouseDown(const float*, int32_t flags, int32_t
     maximum = getMax(absRow);
     defaultValue = getDefault(absRow);
     range = maximum - minimum;
-    fine = (flags & 0x1) != 0;
+    fine = (flags & AM_InputModifier::SHIFT) != 0;
     return true;
 }
 

@@ -79,7 +79,7 @@ AM_ViewControl* AM_View_Display::create(AM_ViewManBase* owner, const float rect[
 
 void AM_View_Display::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
 {
-    if (type == MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         // The sender is inside its destructor: compared as an object only.
         if (clientPane && static_cast<AM_Object*>(clientPane) == sender) {
             clientPane = nullptr;
@@ -233,7 +233,7 @@ void AM_View_Display::turnClientPane(int32_t page, bool announce)
     }
     clientPane->setCurrentLayer(page);
     if (announce) {
-        broadcast(0, MSG_CLIENT_PANE_TURNED, page, clientPane);
+        broadcast(0, AM_ControlMessage::CLIENT_PANE_TURNED, page, clientPane);
     }
 }
 

@@ -54,8 +54,6 @@ public:
     static constexpr int32_t VALUE_COMMAND = 23;
     static constexpr int32_t OWN_COMMAND = 5;
     static constexpr int32_t PANE_COMMAND = 16;
-    /// Broadcast after the display turned its client pane.
-    static constexpr int32_t MSG_CLIENT_PANE_TURNED = AM_ControlMessage::CLIENT_PANE_TURNED;
     /// findValueForAssignment's answer when no value fits.
     static constexpr float NO_VALUE = -10000.0f;
     /// Ranges below this list their values in the context menu.

@@ -243,7 +243,7 @@ void AM_View_InfoDisplay::passOn(AM_Object* sender, int32_t type, int32_t value,
 void AM_View_InfoDisplay::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_VIEW_SLOT:
+    case AM_ControlMessage::VIEW_SLOT:
         if ((value == 1 || presetChangeHold == 0) && value >= 0 && value < 32 && (infoSlotMask >> value) & 1u) {
             currentInfoSlot = value;
             infoCountdown = INFO_TICKS;
@@ -251,7 +251,7 @@ void AM_View_InfoDisplay::handleMessage(AM_Object* sender, int32_t type, int32_t
         }
         passOn(sender, type, value, data);
         return;
-    case MSG_DRAG_FEEDBACK: {
+    case AM_ControlMessage::DRAG_FEEDBACK: {
         const auto* answer = static_cast<const AM_DragDrop::Feedback*>(data);
         dropFeedback = answer ? answer->text : std::string();
         if (const size_t at = dropFeedback.find("%1"); at != std::string::npos) {
@@ -260,7 +260,7 @@ void AM_View_InfoDisplay::handleMessage(AM_Object* sender, int32_t type, int32_t
         invalidate();
         return;
     }
-    case MSG_PROGRESS: {
+    case AM_ControlMessage::PROGRESS: {
         const auto* shared = static_cast<const std::shared_ptr<AM_FileArchive::Progress>*>(data);
         progress = shared ? *shared : nullptr;
         progressDoneSeen = false;
@@ -271,7 +271,7 @@ void AM_View_InfoDisplay::handleMessage(AM_Object* sender, int32_t type, int32_t
         invalidate();
         return;
     }
-    case MSG_PRESET_NAME: {
+    case AM_ControlMessage::PRESET_NAME: {
         const char* text = static_cast<const char*>(data);
         const std::string next = text ? text : "";
         if (next != presetName) {

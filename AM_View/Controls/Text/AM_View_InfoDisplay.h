@@ -58,14 +58,6 @@ public:
     static constexpr int32_t COLOUR_BORDER = 1;
     static constexpr int32_t COLOUR_TEXT = 2;
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
-    /// Messages: a view slot changed (value: the slot), drag feedback (data:
-    /// const AM_DragDrop::Feedback*, null clears), archive progress (data:
-    /// std::shared_ptr<AM_FileArchive::Progress>*), the preset name (data:
-    /// the name text), a preset was loaded, saved or renamed.
-    static constexpr int32_t MSG_VIEW_SLOT = AM_ControlMessage::VIEW_SLOT;
-    static constexpr int32_t MSG_DRAG_FEEDBACK = AM_ControlMessage::DRAG_FEEDBACK;
-    static constexpr int32_t MSG_PROGRESS = AM_ControlMessage::PROGRESS;
-    static constexpr int32_t MSG_PRESET_NAME = AM_ControlMessage::PRESET_NAME;
     static constexpr int32_t INFO_TICKS = 100;
     static constexpr int32_t PRESET_CHANGE_HOLD_TICKS = 10;
     static constexpr int32_t MODE_POLL_TICKS = 50;

@@ -124,7 +124,7 @@ void AM_View_Label::ensureLongText(int32_t bytes)
 
 void AM_View_Label::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_TEXT_INPUT_FINISHED) {
+    if (type == AM_ControlMessage::TEXT_INPUT_FINISHED) {
         const bool mine = textRequestOpen;
         textRequestOpen = false;
         clearLongLines();

@@ -57,7 +57,6 @@ public:
     static constexpr int32_t COLOUR_BACKGROUND = 0;
     static constexpr int32_t COLOUR_TEXT = 1;
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
-    static constexpr int32_t MSG_TEXT_INPUT_FINISHED = AM_ControlMessage::TEXT_INPUT_FINISHED;
 
     /// [main] "Label <id>" showing its own name, resize policy fixed, weights
     /// 100; text colour "defaultText" or else "black".

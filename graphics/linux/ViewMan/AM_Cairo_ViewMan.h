@@ -203,7 +203,8 @@ protected:
     /// graphics of theme number theme, before any script reads them.
     void setThemeImageFolder(const std::string& folder, int32_t theme) override;
     /// [main] Saves the current state into the preset list listName as name
-    /// (no target folder); false when there is no such list or it failed.
+    /// (no target folder) with its "preset" undo record; false when there is
+    /// no such list or it failed.
     virtual bool savePresetInto(const std::string& listName, const std::string& name);
 
 private:

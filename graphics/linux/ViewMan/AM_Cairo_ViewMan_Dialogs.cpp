@@ -6,6 +6,7 @@
 
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
 
+#include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -13,6 +14,7 @@
 #include "presets/ModulePresetList.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -201,7 +203,15 @@ bool AM_Cairo_ViewMan::savePresetInto(const std::string& listName, const std::st
         logMessage("preset '%s' not saved: there is no preset list '%s'", name.c_str(), listName.c_str());
         return false;
     }
-    return presets->savePatch(name, false);
+    // The save makes the preset current and names it in "PFile" and "PFold":
+    // one "preset" step takes that back, made with the state before and kept
+    // only when the preset was saved.
+    auto undo = std::make_unique<AM_ViewControl_StateUndo>(this, "preset", presets);
+    if (!presets->savePatch(name, false)) {
+        return false;
+    }
+    addUndoRecord(undo.release());
+    return true;
 }
 
 // --- Blocking dialogs ----------------------------------------------------------------------

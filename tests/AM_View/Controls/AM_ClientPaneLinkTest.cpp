@@ -24,7 +24,7 @@ public:
     using AM_View_Pane::AM_View_Pane;
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
     {
-        if (type == MSG_FORGET_CONTROL) {
+        if (type == AM_ControlMessage::FORGET_CONTROL) {
             link.forget(dynamic_cast<AM_ViewControl*>(sender));
         }
         AM_View_Pane::handleMessage(sender, type, value, data);

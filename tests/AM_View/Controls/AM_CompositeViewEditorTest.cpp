@@ -109,7 +109,7 @@ TEST(CompositeViewEditor, ACopiedGraphicThatGoesIsForgotten)
     ASSERT_TRUE(rig.choose("Copy Graphic"));
     ASSERT_EQ(rig.viewMan->getCopiedGraphic(), shape);
 
-    shape->broadcast(0, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    shape->broadcast(0, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
     EXPECT_EQ(rig.viewMan->getCopiedGraphic(), nullptr);
     EXPECT_EQ(rig.viewer->getShownGraphic(), nullptr);
     AM_TestShape* other = rig.addShape("Other");

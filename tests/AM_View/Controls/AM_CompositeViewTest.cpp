@@ -379,7 +379,7 @@ TEST(AM_CompositeView, GraphicsThatGoAreDroppedFromTheViewAndTheCopy)
 
     // The image loader's broadcast is not for the view.
     int32_t loaded = 0;
-    rig.view->handleMessage(nullptr, AM_CompositeView::MSG_IMAGE_LOADER, 0, &loaded);
+    rig.view->handleMessage(nullptr, AM_ControlMessage::IMAGE_LOADED, 0, &loaded);
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(rig.view->getShownGraphic(), kept);
 }

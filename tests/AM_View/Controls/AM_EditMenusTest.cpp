@@ -46,7 +46,7 @@ public:
     }
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
     {
-        if (type == AM_View_EditMenus::MSG_VALUE_CHANGED) {
+        if (type == AM_ControlMessage::VALUE_CHANGED) {
             ++changes109;
         }
         AM_TestKnob::handleMessage(sender, type, value, data);

@@ -62,7 +62,7 @@ TEST(RootView, SnapsToTheGridOnlyWithinEightPixelsTowardZero)
     float offset[2] = {99, 99};
     EXPECT_FALSE(rig.root->snapToGrid(offset, offset)); // grid hidden: offset untouched
     EXPECT_FLOAT_EQ(offset[0], 99);
-    rig.root->handleMessage(nullptr, AM_RootView::MSG_TOGGLE_GRID, 0, nullptr);
+    rig.root->handleMessage(nullptr, AM_ControlMessage::TOGGLE_GRID, 0, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         const float point[2] = {c.x, far};
@@ -76,7 +76,7 @@ TEST(RootView, SnapsToTheGridOnlyWithinEightPixelsTowardZero)
 TEST(RootView, GridLinesByWidthAndHeightWithEveryFourthStronger)
 {
     Rig rig(30, 100); // less than twice the spacing of 20 wide: no vertical lines
-    rig.root->handleMessage(nullptr, AM_RootView::MSG_TOGGLE_GRID, 0, nullptr);
+    rig.root->handleMessage(nullptr, AM_ControlMessage::TOGGLE_GRID, 0, nullptr);
     RecordingContext context;
     rig.root->drawOverlay(context);
     ASSERT_EQ(context.calls.size(), 4u);
@@ -115,11 +115,11 @@ TEST(RootView, TheGridToggleReportsOnThenOffWithTheSpacing)
 {
     Rig rig;
     AM_ViewSlot* record = rig.viewMan.getViewSlot(0);
-    rig.root->handleMessage(nullptr, AM_RootView::MSG_TOGGLE_GRID, 0, nullptr);
+    rig.root->handleMessage(nullptr, AM_ControlMessage::TOGGLE_GRID, 0, nullptr);
     EXPECT_STREQ(record->name, "Grid ON");
     EXPECT_STREQ(record->text, "pix: 20");
     EXPECT_EQ(record->control, rig.root);
-    rig.root->handleMessage(nullptr, AM_RootView::MSG_TOGGLE_GRID, 0, nullptr);
+    rig.root->handleMessage(nullptr, AM_ControlMessage::TOGGLE_GRID, 0, nullptr);
     EXPECT_STREQ(record->name, "Grid OFF");
     EXPECT_FALSE(rig.root->isGridShown());
     const std::vector<std::pair<int32_t, int32_t>> posted = {{0, 0}, {0, 0}};

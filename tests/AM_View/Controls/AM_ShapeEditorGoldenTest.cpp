@@ -36,8 +36,8 @@ TEST(ShapeEditorGolden, RoundedRectangleInThePreviews)
     const float outside[2] = {5, 5};
     editor.handlePress(outside, 0);
     ASSERT_TRUE(viewMan.chooseMenuEntry(viewMan.findMenuEntry("Rounded Rect")));
-    editor.handleMessage(nullptr, AM_ShapeEditor::MSG_SET_COLOUR_SLOT, 0, fill);
-    editor.handleMessage(nullptr, AM_ShapeEditor::MSG_SET_COLOUR_SLOT, 1, line);
+    editor.handleMessage(nullptr, AM_ControlMessage::SET_COLOUR_SLOT, 0, fill);
+    editor.handleMessage(nullptr, AM_ControlMessage::SET_COLOUR_SLOT, 1, line);
     const float size = 0.5f;
     editor.parameterValueChanged(1, &size);
     editor.parameterValueChanged(2, &size);
@@ -82,7 +82,7 @@ TEST(ShapeEditorGolden, TheOffscreenImageAndNativeDrawingShowTheSamePicture)
         const float outside[2] = {25, 15};
         editor.handlePress(outside, 0);
         ASSERT_TRUE(viewMan.chooseMenuEntry(viewMan.findMenuEntry("Star Shape")));
-        editor.handleMessage(nullptr, AM_ShapeEditor::MSG_SET_COLOUR_SLOT, 0, fill);
+        editor.handleMessage(nullptr, AM_ControlMessage::SET_COLOUR_SLOT, 0, fill);
 
         const int width = static_cast<int>(340 * scale);
         const int height = static_cast<int>(120 * scale);

@@ -160,8 +160,8 @@ TEST(ShapeEditor, ColourSlotsFromMenusAndMessageAndTheColourRowsHearOfThem)
     AM_Shape* star = rig.addShape(6);
     AM_Colour* red = rig.addColour("red", 0xff0000ff);
     ASSERT_TRUE(rig.choose(star->getName()));
-    rig.editor->handleMessage(nullptr, AM_ShapeEditor::MSG_SET_COLOUR_SLOT, 1, red);
-    rig.editor->handleMessage(nullptr, AM_ShapeEditor::MSG_SET_COLOUR_SLOT, 2, red); // past the slots
+    rig.editor->handleMessage(nullptr, AM_ControlMessage::SET_COLOUR_SLOT, 1, red);
+    rig.editor->handleMessage(nullptr, AM_ControlMessage::SET_COLOUR_SLOT, 2, red); // past the slots
     EXPECT_EQ(star->getColourSlot(1), red);
     EXPECT_EQ(star->getColourSlot(2), nullptr);
 
@@ -180,8 +180,8 @@ TEST(ShapeEditor, ColourSlotsFromMenusAndMessageAndTheColourRowsHearOfThem)
     second->messages.clear();
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(chosen));
     EXPECT_EQ(star->getColourSlot(1), nullptr);
-    EXPECT_EQ(std::count(root->messages.begin(), root->messages.end(), AM_ShapeEditor::MSG_COLOUR_ROW), 1);
-    EXPECT_EQ(std::count(second->messages.begin(), second->messages.end(), AM_ShapeEditor::MSG_COLOUR_ROW), 1);
+    EXPECT_EQ(std::count(root->messages.begin(), root->messages.end(), AM_ControlMessage::COLOUR_ROW), 1);
+    EXPECT_EQ(std::count(second->messages.begin(), second->messages.end(), AM_ControlMessage::COLOUR_ROW), 1);
 }
 
 TEST(ShapeEditor, WithoutAShapeItSaysSoAndWithOneItNamesTheRows)

@@ -1,6 +1,7 @@
 // What the knob, the rotary switch and the slider share: the wheel's undo
-// rule over consecutive runs, the control-link entry of message 190 and the
-// inspector rows held after a PROPERTY line. One table over the three
+// rule over consecutive runs, the control-link entry of message 190, the
+// port value that is no finite number and the inspector rows held after a
+// PROPERTY line. One table over the three
 // controls, so a fault in the shared part shows in each of them.
 
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
@@ -8,12 +9,15 @@
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"
 
 #include "AM_View/support/AM_ControlRig.h"
+#include "AM_View/support/AM_LogCapture.h"
 
 #include "AM_View/GuiObject/AM_UndoObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,8 @@ namespace {
 
 struct ValueControlCase {
     const char* type;
+    /// How its log lines name it.
+    const char* kind;
     AM_ControlFactory factory;
     float width;
     float height;
@@ -32,9 +38,9 @@ struct ValueControlCase {
 };
 
 const ValueControlCase kCases[] = {
-    {"Knob", &AM_View_Knob::create, 48, 48, AM_ParamTypeReal, "MatrixRingWidth", "500", 99.0f},
-    {"Rotary Switch", &AM_View_KnobInt::create, 28, 28, AM_ParamTypeInteger, "angleValueN", "-4", 0.0f},
-    {"Slider", &AM_View_Slider::create, 24, 103, AM_ParamTypeReal, "topInset", "40", 16.0f},
+    {"Knob", "knob", &AM_View_Knob::create, 48, 48, AM_ParamTypeReal, "MatrixRingWidth", "500", 99.0f},
+    {"Rotary Switch", "rotary switch", &AM_View_KnobInt::create, 28, 28, AM_ParamTypeInteger, "angleValueN", "-4", 0.0f},
+    {"Slider", "slider", &AM_View_Slider::create, 24, 103, AM_ParamTypeReal, "topInset", "40", 16.0f},
 };
 
 struct ValueControlRig : AM_ControlRig {
@@ -121,6 +127,33 @@ TEST(ValueControls, LinkedControlEntryOnlyWhileAMenuIsOpen)
         EXPECT_NE(own.flags & AM_MenuTable::CHECKED, 0u) << "the link's own control is checked";
         EXPECT_EQ(table[before + 1].flags & AM_MenuTable::CHECKED, 0u);
         rig.viewMan.closeMenu();
+    }
+}
+
+TEST(ValueControls, APortValueThatIsNoFiniteNumberNeverReachesTheEngine)
+{
+    const float bad[] = {NAN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (const ValueControlCase& c : kCases) {
+        SCOPED_TRACE(c.type);
+        ValueControlRig rig(c, true);
+        AM_LogCapture log;
+        const float before = rig.engineValue();
+        const size_t writes = rig.bridge.callsOf("update").size();
+        for (const float value : bad) {
+            rig.control->setPortValue(0, &value);
+            EXPECT_NE(log.take().find(std::string(c.kind) + " '" + rig.control->getName() +
+                                      "': a value that is no finite number is not written"),
+                      std::string::npos)
+                << value;
+        }
+        rig.control->setPortValue(0, nullptr);
+        EXPECT_NE(log.take().find("no finite number"), std::string::npos) << "no value at all";
+        EXPECT_EQ(rig.bridge.callsOf("update").size(), writes);
+        EXPECT_FLOAT_EQ(rig.engineValue(), before);
+
+        const float fine = 7.0f;
+        rig.control->setPortValue(0, &fine);
+        EXPECT_FLOAT_EQ(rig.engineValue(), 7.0f) << "a finite value still goes through";
     }
 }
 

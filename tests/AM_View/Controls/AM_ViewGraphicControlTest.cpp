@@ -450,9 +450,9 @@ TEST(GraphicControl, TheImageLoadersNoteDoesNothingAndAGraphicChangeRedraws)
     Rig rig;
     rig.control->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
     const int32_t before = rig.viewMan.invalidations;
-    rig.control->handleMessage(nullptr, AM_ViewGraphicControl::MSG_IMAGE_LOADED, 0, nullptr);
+    rig.control->handleMessage(nullptr, AM_ControlMessage::IMAGE_LOADED, 0, nullptr);
     EXPECT_EQ(rig.viewMan.invalidations, before);
-    rig.control->handleMessage(nullptr, AM_ViewGraphicControl::MSG_GRAPHIC_CHANGED, 0, nullptr);
+    rig.control->handleMessage(nullptr, AM_ControlMessage::GRAPHIC_CHANGED, 0, nullptr);
     EXPECT_GT(rig.viewMan.invalidations, before);
 }
 
@@ -505,7 +505,7 @@ TEST(GraphicControl, DeletedStacksNodeViewsAndControlsLeaveNoLinks)
         // A graphic that goes may also say so with 38.
         AM_View_StackGraphic* announced = rig.addStack();
         rig.control->setStack(announced);
-        rig.control->handleMessage(announced, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+        rig.control->handleMessage(announced, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
         EXPECT_EQ(rig.control->getStack(), nullptr);
 
         rig.control->setClientNodeView(rig.nodeView);

@@ -208,7 +208,7 @@ TEST(ControlLink, MissingSelfAndLinkedLinksAreRefusedAndGoneControlsDropped)
     EXPECT_FALSE(other->setLinkedControl(1, rig.link));
 
     // A linked control that goes away (message 38) is dropped.
-    rig.link->handleMessage(rig.first, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    rig.link->handleMessage(rig.first, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
     EXPECT_EQ(rig.link->getLinkedControl1(), nullptr);
     rig.drag(54, {14});
     EXPECT_FLOAT_EQ(rig.second->getValue(), 55.0f) << "the other still moves";

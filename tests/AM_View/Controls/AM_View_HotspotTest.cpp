@@ -17,7 +17,7 @@ class BroadcastRecorder : public AM_Object {
 public:
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void*) override
     {
-        if (type == AM_View_Hotspot::MSG_HOTSPOT_PRESSED) {
+        if (type == AM_ControlMessage::HOTSPOT_PRESSED) {
             received.emplace_back(sender, value);
         }
     }

@@ -58,7 +58,7 @@ TEST(InfoDisplayGolden, ProgressBarWithStepsAndPercentage)
     progress->setCurrentItem(2);
     progress->setProgress(62.0f);
     std::shared_ptr<AM_FileArchive::Progress> shared = progress;
-    rig.display->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PROGRESS, 0, &shared);
+    rig.display->handleMessage(nullptr, AM_ControlMessage::PROGRESS, 0, &shared);
     AM_ControlRig::tick(rig.display);
     rig.expectGolden("progress");
 }
@@ -68,7 +68,7 @@ TEST(InfoDisplayGolden, DragFeedbackCentred)
     GoldenRig rig;
     AM_DragDrop::Feedback feedback;
     feedback.text = "Load Preset";
-    rig.display->handleMessage(nullptr, AM_View_InfoDisplay::MSG_DRAG_FEEDBACK, 0, &feedback);
+    rig.display->handleMessage(nullptr, AM_ControlMessage::DRAG_FEEDBACK, 0, &feedback);
     rig.expectGolden("feedback");
 }
 
@@ -79,7 +79,7 @@ TEST(InfoDisplayGolden, TwoLinesOfSlotInformationAndTheLargeValue)
     slot.control = rig.top;
     std::strcpy(slot.name, "Bounds");
     std::strcpy(slot.text, "4 4 200 24");
-    rig.display->handleMessage(nullptr, AM_View_InfoDisplay::MSG_VIEW_SLOT, 1, nullptr);
+    rig.display->handleMessage(nullptr, AM_ControlMessage::VIEW_SLOT, 1, nullptr);
     rig.expectGolden("slot_info");
 }
 

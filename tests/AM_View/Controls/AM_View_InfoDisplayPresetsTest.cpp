@@ -220,9 +220,9 @@ TEST(InfoDisplayPresets, TheDropMatrix)
 
     AM_DragDrop::DragRecord copy = rig.drag(3, {"Kick.z2o"}, kLoad | kCopy, kKey);
     const AM_DragDrop::Feedback answer = rig.display->validateDrop(copy);
-    rig.display->handleMessage(nullptr, AM_View_InfoDisplay::MSG_DRAG_FEEDBACK, 0, const_cast<AM_DragDrop::Feedback*>(&answer));
+    rig.display->handleMessage(nullptr, AM_ControlMessage::DRAG_FEEDBACK, 0, const_cast<AM_DragDrop::Feedback*>(&answer));
     EXPECT_EQ(rig.display->getDropFeedback(), "Load & Copy to " + folder);
-    rig.display->handleMessage(nullptr, AM_View_InfoDisplay::MSG_DRAG_FEEDBACK, 0, nullptr);
+    rig.display->handleMessage(nullptr, AM_ControlMessage::DRAG_FEEDBACK, 0, nullptr);
     EXPECT_EQ(rig.display->getDropFeedback(), "");
 
     implOf(*rig.database).state.store(AM_Presets::ScanState::scanning);

@@ -82,13 +82,13 @@ TEST(InfoDisplay, SlotInformationStaysAHundredTicksAndAPresetChangeHoldsOffAllBu
     InfoRig rig;
     AM_View_InfoDisplay* d = rig.display();
     ASSERT_EQ(d->getActionOwnerTypeName(), std::string("InfoDisplay"));
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0, const_cast<char*>("Kick"));
+    d->handleMessage(nullptr, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>("Kick"));
     EXPECT_EQ(d->infoCountdown, 0);
     EXPECT_EQ(d->presetChangeHold, 10);
 
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_VIEW_SLOT, 0, nullptr);
+    d->handleMessage(nullptr, AM_ControlMessage::VIEW_SLOT, 0, nullptr);
     EXPECT_EQ(d->infoCountdown, 0) << "parameter information within the hold is refused";
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_VIEW_SLOT, 1, nullptr);
+    d->handleMessage(nullptr, AM_ControlMessage::VIEW_SLOT, 1, nullptr);
     EXPECT_EQ(d->infoCountdown, 100) << "the editor's readout is not";
     EXPECT_EQ(d->currentInfoSlot, 1);
     AM_ControlRig::tick(d, 99);
@@ -97,7 +97,7 @@ TEST(InfoDisplay, SlotInformationStaysAHundredTicksAndAPresetChangeHoldsOffAllBu
     EXPECT_EQ(d->infoCountdown, 0);
     EXPECT_EQ(d->presetChangeHold, 0);
 
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_VIEW_SLOT, 0, nullptr);
+    d->handleMessage(nullptr, AM_ControlMessage::VIEW_SLOT, 0, nullptr);
     EXPECT_EQ(d->infoCountdown, 100) << "after the hold slot 0 is shown";
     EXPECT_EQ(d->currentInfoSlot, 0);
     const float point[2] = {5, 5};
@@ -109,7 +109,7 @@ TEST(InfoDisplay, SlotInformationStaysAHundredTicksAndAPresetChangeHoldsOffAllBu
     AM_ControlRig::tick(d, 10);
     d->infoSlotMask = 0x2;
     for (int32_t refused : {0, 5, 40, -1}) {
-        d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_VIEW_SLOT, refused, nullptr);
+        d->handleMessage(nullptr, AM_ControlMessage::VIEW_SLOT, refused, nullptr);
         EXPECT_EQ(d->infoCountdown, 0) << refused;
     }
 }
@@ -126,9 +126,9 @@ TEST(InfoDisplay, SlotAndNameMessagesGoOnAlongTheDisplayChain)
     ASSERT_EQ(first->getNextInDisplayChain(), second);
     AM_ControlRig::tick(first, 10);
     AM_ControlRig::tick(second, 10);
-    first->handleMessage(nullptr, AM_View_InfoDisplay::MSG_VIEW_SLOT, 0, nullptr);
+    first->handleMessage(nullptr, AM_ControlMessage::VIEW_SLOT, 0, nullptr);
     EXPECT_EQ(second->infoCountdown, 100);
-    first->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0, const_cast<char*>("Snare"));
+    first->handleMessage(nullptr, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>("Snare"));
     EXPECT_EQ(second->getPresetName(), "Snare");
 }
 
@@ -157,7 +157,7 @@ TEST(InfoDisplay, TheProductLineStandsForNoPresetAndTheNameIsFittedOnce)
         InfoRig rig;
         AM_View_InfoDisplay* d = rig.display(c.width);
         d->setFontSize(9);
-        d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0, const_cast<char*>(c.name));
+        d->handleMessage(nullptr, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>(c.name));
         SizedTextContext context;
         d->draw(context);
         ASSERT_EQ(context.drawnTexts(), std::vector<std::string>{c.shown});
@@ -174,9 +174,9 @@ TEST(InfoDisplay, LongerNamesKeepTheAlignmentOfTheLastFit)
     InfoRig rig;
     AM_View_InfoDisplay* d = rig.display();
     SizedTextContext context;
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0, const_cast<char*>("Twenty-six characters long"));
+    d->handleMessage(nullptr, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>("Twenty-six characters long"));
     d->draw(context);
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0,
+    d->handleMessage(nullptr, AM_ControlMessage::PRESET_NAME, 0,
                      const_cast<char*>("A much longer preset name than that"));
     d->draw(context);
     EXPECT_EQ(d->getNameVAlign(), 1);
@@ -198,7 +198,7 @@ TEST(InfoDisplay, SlotRecordsShowOwnerNameAndAValueLargeUpToThirteenCharacters)
     for (const Case c : {Case{"0 0 400 300 x", true}, Case{"10 20 400 300x", false}}) {
         SCOPED_TRACE(c.value);
         std::strcpy(slot.text, c.value);
-        d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_VIEW_SLOT, 1, nullptr);
+        d->handleMessage(nullptr, AM_ControlMessage::VIEW_SLOT, 1, nullptr);
         SizedTextContext context;
         d->draw(context);
         ASSERT_EQ(context.drawnTexts(), (std::vector<std::string>{"Top", "Bounds", c.value}));
@@ -214,8 +214,8 @@ TEST(InfoDisplay, ProgressShowsStepsFromTwoOnAndStaysSixSecondsAfterFinishing)
     AM_View_InfoDisplay* d = rig.display();
     auto progress = std::make_shared<AM_FileArchive::SharedProgress>();
     std::shared_ptr<AM_FileArchive::Progress> shared = progress;
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PROGRESS, 0, &shared);
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0, const_cast<char*>("Kick"));
+    d->handleMessage(nullptr, AM_ControlMessage::PROGRESS, 0, &shared);
+    d->handleMessage(nullptr, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>("Kick"));
     progress->setText("Unpacking");
     progress->setItemCount(1);
     progress->setProgress(41.5f);
@@ -249,7 +249,7 @@ TEST(InfoDisplay, ProgressTextIsCopiedWhileTheWorkerWrites)
     AM_View_InfoDisplay* d = rig.display();
     auto progress = std::make_shared<AM_FileArchive::SharedProgress>();
     std::shared_ptr<AM_FileArchive::Progress> shared = progress;
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PROGRESS, 0, &shared);
+    d->handleMessage(nullptr, AM_ControlMessage::PROGRESS, 0, &shared);
     progress->setText("file start");
     std::atomic<bool> stop{false};
     std::thread worker([&] {
@@ -287,7 +287,7 @@ TEST(InfoDisplay, TheCompatibilityMarkerNamesAnOlderModeAndGoesAtTheMaximum)
     AM_ControlRig::tick(d);
     EXPECT_EQ(d->compatibilityMarker(), "V2.0");
 
-    d->handleMessage(nullptr, AM_View_InfoDisplay::MSG_PRESET_NAME, 0, const_cast<char*>("Kick"));
+    d->handleMessage(nullptr, AM_ControlMessage::PRESET_NAME, 0, const_cast<char*>("Kick"));
     struct Case {
         float value;
         const char* marker;

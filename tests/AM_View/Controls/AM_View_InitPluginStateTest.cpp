@@ -1,11 +1,12 @@
 // The init-state actions: the init patch text and its cleaned author, the
-// routine over a real "Presets" list and instrument (the patch loaded, the
-// audio manager told, one undo step), a refused patch that leaves nothing
-// behind, and the confirmation box's two answers.
+// routine over a real "Presets" list and instrument (one load request to the
+// editor's preset load: the patch, its texts and the audio manager's
+// message), a refused patch that leaves nothing behind, and the
+// confirmation box's two answers. What the product's load then does with
+// the request (undo step, host notice) is tested with the product's editor
+// (tests/plugin/editor).
 
 #include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
-
-#include "AM_View/Controls/Buttons/AM_View_Button.h"
 
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
@@ -47,22 +48,9 @@ TEST(InitPluginState, ThePatchTextCarriesOnlyACleanedAuthor)
     EXPECT_EQ(injected.find("*/"), injected.rfind("*/")) << "one end of the meta block";
 }
 
-/// The preset lists' editor double that keeps every patch text it loads.
-class RecordingEditor : public AM_PresetListTest::TestEditor {
-public:
-    using TestEditor::TestEditor;
-    bool loadPatchText(const char* text, std::int32_t length, const char* listName) override
-    {
-        loaded.emplace_back(text, static_cast<size_t>(length));
-        return TestEditor::loadPatchText(text, length, listName);
-    }
-    std::vector<std::string> loaded;
-};
-
 constexpr char kSkin[] = "CONTROL type='TestPane' name='Main' bounds='0 0 400 300'\n";
 
 struct InitRig : AM_ViewManPresetRig {
-    RecordingEditor recorder{*instrument};
     AM_HeadlessViewMan* vm = nullptr;
 
     InitRig()
@@ -70,40 +58,32 @@ struct InitRig : AM_ViewManPresetRig {
     {
         editor.make().registerTestType("TestPane", &AM_TestPane::create, 400, 300);
         vm = &editor.open(400, 300);
-        vm->setPresetListEditor(&recorder);
+        vm->setPresetListEditor(&presetEditor);
     }
 };
 
-TEST(InitPluginState, LoadsTheInitPatchTellsTheAudioManagerAndUndoesInOneStep)
+TEST(InitPluginState, HandsTheEditorsPresetLoadOneRequestWithTheInitPatch)
 {
     InitRig rig;
     rig.instrument->setValue("Gain", 7.0f);
     rig.vm->setAuthorName("Ada");
-    // The headless bridge's engine state stands for the instrument's in the undo record.
-    rig.editor.bridge.engineState = {'b', 'e', 'f', 'o', 'r', 'e'};
-    const int32_t stepsBefore = rig.vm->getUndoHistory().getStepCount();
     ASSERT_TRUE(AM_InitPluginState::run(rig.vm));
-    ASSERT_EQ(rig.recorder.loaded.size(), 1u);
+    ASSERT_EQ(rig.presetEditor.requests.size(), 1u);
+    const AM_PresetLoadRequest& request = rig.presetEditor.requests[0];
     const std::string product = rig.instrument->getPluginIdentity()->pluginName;
-    EXPECT_EQ(rig.recorder.loaded[0],
-              "\n/*@meta\nAuthor:\n'Ada'\n*/\n#AM=" + product + "\n#cm=main\nCcOp=100.00\n \n" + '\0');
-    EXPECT_EQ(rig.instrument->value("Gain"), 1.0f) << "the init patch sets the defaults";
-    ASSERT_FALSE(rig.editor.bridge.messages.empty());
-    const auto& told = rig.editor.bridge.messages.back();
-    EXPECT_EQ(told.targets, "AudioMan");
-    EXPECT_EQ(told.message, "SET_PLUGIN_INIT_STATE");
-    EXPECT_EQ(told.argument, "Ada");
-    EXPECT_EQ(rig.vm->getUndoHistory().getStepCount(), stepsBefore + 1);
-    const size_t restoresBefore = rig.editor.bridge.callsOf("state").size();
-    rig.vm->getUndoHistory().undo();
-    EXPECT_EQ(rig.editor.bridge.callsOf("state").size(), restoresBefore + 1)
-        << "one undo puts the state taken before the init patch back";
+    EXPECT_EQ(request.patch, "\n/*@meta\nAuthor:\n'Ada'\n*/\n#AM=" + product + "\n#cm=main\nCcOp=100.00\n \n" + '\0');
+    EXPECT_EQ(request.listName, "Presets");
+    EXPECT_EQ(request.list, nullptr) << "the init patch makes no preset of the list current";
+    EXPECT_FALSE(request.namesFile) << "no preset file to name";
+    EXPECT_EQ(request.engineMessage, "SET_PLUGIN_INIT_STATE");
+    EXPECT_EQ(request.engineArgument, "Ada");
+    EXPECT_EQ(rig.instrument->value("Gain"), 1.0f) << "the engine takes the text: the init patch sets the defaults";
 }
 
 TEST(InitPluginState, ARefusedPatchLeavesNoStepAndSendsNothing)
 {
     InitRig rig;
-    rig.recorder.refuseLoads = true;
+    rig.presetEditor.refuseLoads = true;
     const int32_t stepsBefore = rig.vm->getUndoHistory().getStepCount();
     const size_t messagesBefore = rig.editor.bridge.messages.size();
     AM_LogCapture log;
@@ -145,29 +125,13 @@ TEST(InitPluginState, TheConfirmationRunsTheInitPatchOnlyOnOK)
         rig.vm->executeCommand(AM_ViewMan::commandCode(code), nullptr);
         rig.vm->idle();
         EXPECT_EQ(rig.vm->getCurrentJob(), nullptr) << "the box ended";
-        EXPECT_TRUE(rig.recorder.loaded.empty());
+        EXPECT_TRUE(rig.presetEditor.requests.empty());
     }
     AM_View_InitPlugiStateMessageBox(rig.vm).show();
     rig.vm->idle();
     rig.vm->executeCommand(AM_ViewMan::commandCode("mmCC"), nullptr);
-    EXPECT_EQ(rig.recorder.loaded.size(), 1u);
+    EXPECT_EQ(rig.presetEditor.requests.size(), 1u);
     EXPECT_TRUE(rig.vm->shownBoxes.empty()) << "no blocking dialog";
-}
-
-TEST(InitPluginState, AnUndoButtonTakesTheStepBackThroughTheEditorsCommand)
-{
-    InitRig rig;
-    rig.editor.bridge.engineState = {'b', 'e', 'f', 'o', 'r', 'e'};
-    ASSERT_TRUE(AM_InitPluginState::run(rig.vm));
-    const float rect[4] = {0, 0, 26, 12};
-    auto* undo = static_cast<AM_View_Button*>(AM_View_Button::create(rig.vm, rect));
-    rig.vm->getFirstTopControl()->addChildControl(undo, AM_ViewControl::ALL_LAYERS, false);
-    undo->setEditMode(false);
-    undo->configure(AM_ViewMan::commandCode("undo"), "Undo", false);
-    const size_t restoresBefore = rig.editor.bridge.callsOf("state").size();
-    const float point[2] = {1, 1};
-    undo->mouseDown(point, 0);
-    EXPECT_EQ(rig.editor.bridge.callsOf("state").size(), restoresBefore + 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 
 #include "AM_View/support/AM_ControlRig.h"
+#include "AM_EntryMenuChecks.h"
 #include "AM_View/support/AM_LogCapture.h"
 
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -163,26 +164,10 @@ TEST(RotarySwitch, EntryMenuLimitsHiddenEntriesAndTriggers)
 
 TEST(RotarySwitch, EntryMenuMarksTheCurrentEntryWithoutAskingForAlternates)
 {
-    // runMenu's value is a mode word (0x4 lists the alternates): the switch
-    // once passed the checked entry's index there, so with the current entry
-    // at index 4 to 7 the window listed the alternates in place of the actions.
     RotaryRig rig;
     AM_View_KnobInt* knob = rig.bound(9);
     const float press[2] = {14, 14};
-    for (const char* current : {"W0", "W3", "W5", "W6", "W9"}) {
-        SCOPED_TRACE(current);
-        knob->handlePress(press, 2);
-        knob->handleRelease(press);
-        ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry(current)));
-        knob->handlePress(press, 2);
-        knob->handleRelease(press);
-        ASSERT_FALSE(rig.viewMan.menuRuns.empty());
-        EXPECT_EQ(rig.viewMan.menuRuns.back().first & AM_MenuTable::SHOW_ALTERNATES, 0);
-        const int32_t item = rig.viewMan.findMenuEntry(current);
-        ASSERT_NE(item, -1);
-        EXPECT_NE(rig.viewMan.menuTable()[static_cast<size_t>(item - 1)].flags & AM_MenuTable::CHECKED, 0u);
-        rig.viewMan.closeMenu();
-    }
+    expectEntryMenuMarksTheCurrentEntry(rig.viewMan, *knob, press, {"W0", "W3", "W5", "W6", "W9"});
 }
 
 TEST(RotarySwitch, FramePositionsFollowTheAngleValues)

@@ -7,6 +7,7 @@
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
 
 #include "AM_View/support/AM_ControlRig.h"
+#include "AM_EntryMenuChecks.h"
 #include "AM_View/support/AM_LogCapture.h"
 
 #include "AM_View/GuiObject/AM_UndoObject.h"
@@ -372,8 +373,6 @@ TEST(Knob, MenusListEntriesAndSwitchKeyControl)
 
 TEST(Knob, EntryMenuMarksTheCurrentEntryWithoutAskingForAlternates)
 {
-    // As the rotary switch: the checked entry's index once went out as
-    // runMenu's mode word, whose bit 0x4 lists the alternates.
     KnobRig rig;
     rig.engine.addParameter("Osc", "Mode", "Osc Mode", AM_ParamTypeInteger, 0, 7, 0);
     AM_View_Knob* knob = rig.bound(0, 100, 50);
@@ -382,20 +381,7 @@ TEST(Knob, EntryMenuMarksTheCurrentEntryWithoutAskingForAlternates)
     };
     knob->connectParameter(1, rig.find("Osc", "Mode"));
     const float press[2] = {24, 24};
-    for (const char* current : {"M0", "M3", "M4", "M7"}) {
-        SCOPED_TRACE(current);
-        knob->handlePress(press, 2);
-        knob->handleRelease(press);
-        ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry(current)));
-        knob->handlePress(press, 2);
-        knob->handleRelease(press);
-        ASSERT_FALSE(rig.viewMan.menuRuns.empty());
-        EXPECT_EQ(rig.viewMan.menuRuns.back().first & AM_MenuTable::SHOW_ALTERNATES, 0);
-        const int32_t item = rig.viewMan.findMenuEntry(current);
-        ASSERT_NE(item, -1);
-        EXPECT_NE(rig.viewMan.menuTable()[static_cast<size_t>(item - 1)].flags & AM_MenuTable::CHECKED, 0u);
-        rig.viewMan.closeMenu();
-    }
+    expectEntryMenuMarksTheCurrentEntry(rig.viewMan, *knob, press, {"M0", "M3", "M4", "M7"});
 }
 
 TEST(Knob, ValueToStringChoosesPortZerosFormatter)

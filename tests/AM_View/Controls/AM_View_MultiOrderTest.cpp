@@ -313,7 +313,7 @@ TEST(MultiOrder, LinksNeverDangle)
     {
         SCOPED_TRACE("message 38");
         OrderRig rig;
-        rig.strip->handleMessage(rig.editor, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+        rig.strip->handleMessage(rig.editor, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
         EXPECT_EQ(rig.strip->getClient(), nullptr);
         EXPECT_EQ(AM_ControlRig::scriptOf(rig.strip).find("clientmultipoint"), std::string::npos);
     }

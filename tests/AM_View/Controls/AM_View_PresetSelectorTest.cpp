@@ -215,7 +215,7 @@ TEST(PresetSelector, ClickSequencesLeaveTheSelectionAndLoadsTheyShould)
         rig.list->selectedPaths.clear();
         ASSERT_EQ(rig.list->displayedItems.size(), 5u);
         rig.drawnTexts();
-        const size_t undoBefore = rig.presetUndoSteps();
+        const size_t undoBefore = rig.loadsTaken();
         for (const auto& [entry, flags] : c.clicks) {
             rig.click(entry, flags);
         }
@@ -225,7 +225,7 @@ TEST(PresetSelector, ClickSequencesLeaveTheSelectionAndLoadsTheyShould)
         }
         EXPECT_EQ(rig.list->selectedPaths, expected);
         EXPECT_EQ(rig.list->currentPresetPath.empty() ? std::string() : rig.list->currentPresetName, c.current);
-        EXPECT_EQ(rig.presetUndoSteps() - undoBefore, c.loads) << "one \"preset\" step per load";
+        EXPECT_EQ(rig.loadsTaken() - undoBefore, c.loads) << "one load per click that loads";
         EXPECT_FALSE(rig.spy->of(126).empty());
         for (const auto& message : rig.spy->of(126)) {
             EXPECT_EQ(message.pointer, rig.list.get());

@@ -390,7 +390,7 @@ TEST(Slider, PagesOfTwoLinkedPanes)
     }
 
     // A linked pane that goes away (message 38) leaves its slot.
-    s->handleMessage(panes[1], AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    s->handleMessage(panes[1], AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
     EXPECT_EQ(s->getPaneLink().panes[1], nullptr);
     EXPECT_EQ(s->getPaneLink().maxPage, 3);
 }

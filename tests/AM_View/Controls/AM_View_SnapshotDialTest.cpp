@@ -29,7 +29,7 @@ struct OffsetLog : AM_Object {
     }
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
     {
-        if (type == AM_View_SnapshotDial::MSG_PARAMETER_OFFSET && data) {
+        if (type == AM_ControlMessage::PARAMETER_OFFSET && data) {
             messages.emplace_back(value, *static_cast<const int32_t*>(data));
         }
         AM_Object::handleMessage(sender, type, value, data);

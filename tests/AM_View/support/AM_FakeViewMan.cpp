@@ -142,7 +142,7 @@ void AM_FakeViewMan::announceGone(AM_Graphic* graphic)
     if (copiedGraphic == graphic) {
         copiedGraphic = nullptr;
     }
-    graphic->broadcast(0, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    graphic->broadcast(0, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
 }
 
 void AM_FakeViewMan::broadcast(uint32_t mask, int32_t type, int32_t value, void* data)

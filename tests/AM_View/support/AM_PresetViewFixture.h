@@ -116,8 +116,8 @@ struct AM_PresetViewFixture {
     }
     /// The full path of displayed entry i.
     std::string pathOf(size_t i) const { return makePresetItemPath(list->displayedItems.at(i)); }
-    /// The number of state undo records "preset" the list asked for.
-    size_t presetUndoSteps() const { return presetEditor.eventsStartingWith("undo preset").size(); }
+    /// The loads the list handed the editor and the engine took.
+    size_t loadsTaken() const { return static_cast<size_t>(presetEditor.loadsTaken); }
 
     std::unique_ptr<AM_PresetListTest::TestInstrument> instrument = AM_PresetListTest::makeInstrument();
     AM_RelayPresetEditor presetEditor{*instrument};

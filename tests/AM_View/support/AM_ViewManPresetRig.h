@@ -47,12 +47,12 @@ struct AM_ViewManPresetRig {
         instrument->setValue("Gain", gain);
         return list->savePatch(name, false);
     }
-    /// The patch loads the list made so far.
+    /// The patch loads handed to the editor so far (refused ones too).
     size_t loads() const
     {
         size_t count = 0;
-        for (const std::string& event : presetEditor.events) {
-            count += event == "load patch" ? 1 : 0;
+        for (const AM_PresetLoadRequest& request : presetEditor.requests) {
+            count += request.tuning ? 0 : 1;
         }
         return count;
     }

@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             pane->setCurrentLayer(number);
         } else if (pane && key == "@show") {
             std::string name = value;
-            pane->handleMessage(nullptr, AM_View_Pane::MSG_SHOW_LAYER, number, name.data());
+            pane->handleMessage(nullptr, AM_ControlMessage::SHOW_PANE_GROUP, number, name.data());
         } else if (pane && key == "@create") {
             pane->createLayer();
         } else if (pane && key == "@name") {

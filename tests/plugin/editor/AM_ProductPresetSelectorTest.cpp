@@ -265,6 +265,9 @@ TEST_F(ProductPresetSelector, EveryEditorRoadLoadsOnceWithOneUndoStepHostNoticeA
         viewMan->closeUndoStep();
         EXPECT_EQ(list->currentPresetName, road.loads);
         EXPECT_EQ(patch(), patchLoadedByPath(road.loads));
+        const auto* file = static_cast<const char*>(
+            core->engine().getParameterData(core->engine().getParameterIndex("PCore", "PFile")));
+        EXPECT_EQ(std::string(file ? file : ""), road.loads + ".z2o") << "the load names its file";
         EXPECT_EQ(history.getStepCount() - steps, 1);
         EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "P") - notices, 1);
         ASSERT_EQ(spy->of(kPresetMessageCurrentPresetChanged).size(), 1u);

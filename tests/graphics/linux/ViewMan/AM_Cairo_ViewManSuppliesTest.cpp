@@ -109,7 +109,7 @@ TEST_F(CairoViewManSupplies, ASkinEditorDragSnapsToTheRootViewsGrid)
     float hidden[2] = {43, 61};
     vm->snapToGrid(hidden);
     EXPECT_EQ(hidden[0], 43.0f) << "no grid shown: no snap";
-    root->handleMessage(vm.get(), AM_RootView::MSG_TOGGLE_GRID, 0, nullptr);
+    root->handleMessage(vm.get(), AM_ControlMessage::TOGGLE_GRID, 0, nullptr);
     ASSERT_TRUE(root->isGridShown());
     ASSERT_EQ(root->getGridSpacing(), 20);
     struct Case {
