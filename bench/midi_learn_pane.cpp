@@ -111,6 +111,28 @@ void refreshTickAndDraw(benchmark::State& state)
 }
 BENCHMARK(refreshTickAndDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+/// The two halves alone: the collection of one refresh tick, and one draw.
+void refreshTickOnly(benchmark::State& state)
+{
+    Editor editor(static_cast<float>(state.range(0)));
+    editor.pane->draw(editor.context);
+    for (auto _ : state) {
+        editor.pane->handleMessage(nullptr, AM_View_MidiLearnPane::MSG_REFRESH, 0, nullptr);
+        editor.pane->onTimer();
+    }
+}
+BENCHMARK(refreshTickOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void drawOnly(benchmark::State& state)
+{
+    Editor editor(static_cast<float>(state.range(0)));
+    editor.pane->draw(editor.context);
+    for (auto _ : state) {
+        editor.pane->draw(editor.context);
+    }
+}
+BENCHMARK(drawOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

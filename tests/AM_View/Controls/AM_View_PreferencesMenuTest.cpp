@@ -323,8 +323,11 @@ TEST(PreferencesMenu, WrittenLinesMatchTheGoldenTextAndReadBack)
 // --- Applying a pick ------------------------------------------------------------
 
 struct PickRig : MenuRig {
+    int32_t gfile = -1;
     PickRig()
     {
+        gfile = engine.addParameter("PCore", "GFile", "Skin File", 1540, 0, 64, 0);
+        connect();
         seed({{"AllViews", "DefaultUISize", "100%", {"100%", "150%", "175%"}},
               {"AllViews", "Graphics Gamma", "neutral", {"brighter", "bright", "neutral", "dark", "darker"}},
               {"AllViews", "DefaultSkin", "Plain", {"Plain", "Night"}},
@@ -369,6 +372,7 @@ TEST(PreferencesMenuPick, SkinSwitchesAndIsStoredQuietly)
 {
     PickRig rig;
     ASSERT_TRUE(rig.pick("DefaultSkin", "Night"));
+    EXPECT_EQ(rig.engine.texts[static_cast<size_t>(rig.gfile)], "Night");
     EXPECT_EQ(rig.viewMan.requestedThemes, std::vector<int32_t>{1});
     EXPECT_EQ(rig.viewMan.quietPreferences, std::vector<std::string>{"AllViews:DefaultSkin:Night"});
     const AM_FakeViewMan::PreferenceKey skinKey{"AllViews", "DefaultSkin", 0};

@@ -8,9 +8,10 @@
 #include "AM_View/Controls/AM_View_PreferencesMenu.h"
 #include "AudioModulesFrame/AM_Preferences.h"
 #include "ObjectLibrary/AM_FixedString.h"
-#include "AudioModulesFrame/AM_CustomParams.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <chrono>
 #include <sstream>
@@ -39,7 +40,12 @@ std::vector<std::string> helperWindows()
 
 class PreferencesMenuWindow : public ::testing::Test, protected AM_Test::EditorWindowRig<> {
 protected:
-    void SetUp() override { ASSERT_TRUE(prepare(kSkin)); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(prepare(kSkin));
+        // The installed product's support folder, where its preferences live.
+        boost::filesystem::create_directories(AM_Test::tempHome() + "/.tarvo/Drumkrake/Support");
+    }
     void TearDown() override { close(); }
 };
 
@@ -98,10 +104,16 @@ TEST_F(PreferencesMenuWindow, APickFromTheHelpersPopupReachesThePreferencesFile)
     ASSERT_TRUE(picked) << "the pick reached the store";
 
     // On disk, in the product's support folder.
-    std::optional<boost::filesystem::path> folder;
     const PluginIdentity identity = AM_HeadlessViewMan::testProductIdentity();
-    ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderSupport, 0, &identity, kFolderMustExist) && folder);
-    const std::string text = AM_Test::readFile((*folder / AM_Preferences::preferencesFileName(&identity)).string());
+    const std::string fileName = AM_Preferences::preferencesFileName(&identity);
+    std::string path;
+    for (boost::filesystem::recursive_directory_iterator it(AM_Test::tempHome()), end; it != end; ++it) {
+        if (it->path().filename() == fileName) {
+            path = it->path().string();
+        }
+    }
+    ASSERT_FALSE(path.empty()) << fileName << " below " << AM_Test::tempHome();
+    const std::string text = AM_Test::readFile(path);
     EXPECT_NE(text.find("value='AllViews:Test Choice:beta'"), std::string::npos) << text;
 #endif
 }
