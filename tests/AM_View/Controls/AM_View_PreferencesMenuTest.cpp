@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +31,45 @@ FixedString32 fixed32(const char* text)
     FixedString32 out{};
     assignFixedString32(out, text);
     return out;
+}
+
+/// (name, id, value) of every "PROPERTY ... name='..' id='..' value='..'" line.
+struct PropertyLine {
+    std::string name;
+    int32_t id = 0;
+    std::string value;
+};
+std::vector<PropertyLine> propertyLines(const std::string& text)
+{
+    std::vector<PropertyLine> lines;
+    const auto field = [&text](size_t& at, const char* key) {
+        const std::string open = std::string(key) + "='";
+        const size_t start = text.find(open, at);
+        if (start == std::string::npos) {
+            at = std::string::npos;
+            return std::string();
+        }
+        const size_t end = text.find('\'', start + open.size());
+        at = end == std::string::npos ? end : end + 1;
+        return text.substr(start + open.size(), end - start - open.size());
+    };
+    for (size_t at = text.find("PROPERTY"); at != std::string::npos; at = text.find("PROPERTY", at)) {
+        PropertyLine line;
+        line.name = field(at, "name");
+        if (at == std::string::npos) {
+            break;
+        }
+        line.id = std::stoi(field(at, "id"));
+        if (at == std::string::npos) {
+            break;
+        }
+        line.value = field(at, "value");
+        lines.push_back(line);
+        if (at == std::string::npos) {
+            break;
+        }
+    }
+    return lines;
 }
 
 struct Pref {
@@ -247,9 +285,10 @@ TEST(PreferencesMenu, BuiltInNamesAreAddedOnceAndWrittenOnce)
     }
     // Read back into a new menu, the list holds each once still.
     MenuRig other;
-    std::regex line("name='AddToPreferenceIgnoreList' id='0' value='([^']*)'");
-    for (std::sregex_iterator it(script.begin(), script.end(), line), end; it != end; ++it) {
-        other.menu->readLayoutProperty("AddToPreferenceIgnoreList", 0, (*it)[1].str().c_str());
+    for (const PropertyLine& line : propertyLines(script)) {
+        if (line.name == "AddToPreferenceIgnoreList") {
+            other.menu->readLayoutProperty(line.name.c_str(), line.id, line.value.c_str());
+        }
     }
     other.show();
     EXPECT_EQ(other.menu->preferenceIgnoreList.size(), static_cast<size_t>(Menu::BUILTIN_HIDDEN_COUNT));
@@ -313,9 +352,10 @@ TEST(PreferencesMenu, WrittenLinesMatchTheGoldenTextAndReadBack)
 
     MenuRig again;
     again.menu->setName("Prefs");
-    std::regex line("PROPERTY control='Prefs' name='([^']*)' id='([0-9]+)' value='([^']*)'");
-    for (std::sregex_iterator it(written.begin(), written.end(), line), end; it != end; ++it) {
-        again.menu->readLayoutProperty((*it)[1].str().c_str(), std::stoi((*it)[2].str()), (*it)[3].str().c_str());
+    const std::vector<PropertyLine> lines = propertyLines(written);
+    ASSERT_GT(lines.size(), 20u);
+    for (const PropertyLine& line : lines) {
+        again.menu->readLayoutProperty(line.name.c_str(), line.id, line.value.c_str());
     }
     EXPECT_EQ(AM_captureScript([&](std::FILE* file) { again.menu->writeLayoutProperties(file); }), written);
 }
