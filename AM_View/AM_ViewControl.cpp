@@ -60,6 +60,9 @@ AM_ViewControl::~AM_ViewControl()
         AM_ViewControl::connectParameter(i, nullptr);
     }
     state &= STATE_DISPOSED;
+    if (viewMan) {
+        viewMan->notifyControlGoing(this);
+    }
     if ((state & STATE_DISPOSED) && viewMan) {
         if (flags & FLAG_WANTS_TIMER) {
             flags &= ~FLAG_WANTS_TIMER;

@@ -21,6 +21,7 @@
 //   framework.
 // - Threads: every operation runs on the editor (host main) thread.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,7 @@ class AM_ValueToStringOwner;
 class AM_View_IPreferenceListener;
 class AM_PresetListEditor; // presets/AM_PresetListEditor.h
 class AM_MIDIAssign;       // AudioModulesFrame/AM_MIDIAssign.h
+class AM_PreferencesView;  // AudioModulesFrame/AM_Preferences.h
 struct AM_ModuleDirectoryEntry;
 
 namespace AM_Menu {
@@ -808,6 +810,67 @@ public:
         (void)state;
         (void)close;
     }
+
+    // --- The preferences menu and the MIDI-learn pane ------------------------
+
+    /// [main] The product's preferences store, or null (none here).
+    virtual AM_PreferencesView* getPreferencesStore() { return nullptr; }
+    /// [main] setPreference without telling the entry's listeners; here
+    /// the plain setPreference.
+    virtual void setPreferenceQuietly(const char* group, const char* name, const char* value, int32_t id,
+                                      int32_t kind, bool save)
+    {
+        setPreference(group, name, value, id, kind, save);
+    }
+    /// [main] Adds a parameter to the MIDI learn list (at most 8); nothing here.
+    virtual void addMidiLearn(int32_t parameterIndex) { (void)parameterIndex; }
+    /// [main] Empties the MIDI learn list; nothing here.
+    virtual void cancelMidiLearn() {}
+    /// [main] Reads the MIDI assignment file into the editor's map again; nothing here.
+    virtual void loadMidiAssignments() {}
+    /// [main] A control took a wheel step forwarded by an overlay; nothing here.
+    virtual void setWheelFocus(AM_ViewControl* control) { (void)control; }
+
+    /// Told of every control that is being destroyed, disposed or not (only
+    /// its address may be used): an overlay that keeps pointers to controls
+    /// it does not own drops them. Watchers register themselves and leave
+    /// before they go.
+    class ControlWatcher {
+    public:
+        virtual void controlGoing(AM_ViewControl* control) = 0;
+
+    protected:
+        ~ControlWatcher() = default;
+    };
+    /// [main] Adds a watcher once; removes it (nothing when absent).
+    void addControlWatcher(ControlWatcher* watcher)
+    {
+        if (watcher && std::find(controlWatchers.begin(), controlWatchers.end(), watcher) == controlWatchers.end()) {
+            controlWatchers.push_back(watcher);
+        }
+    }
+    void removeControlWatcher(ControlWatcher* watcher)
+    {
+        controlWatchers.erase(std::remove(controlWatchers.begin(), controlWatchers.end(), watcher),
+                              controlWatchers.end());
+    }
+    /// [main] The control destructor's notice to every watcher (a copy of
+    /// the list: a watcher may leave while told).
+    void notifyControlGoing(AM_ViewControl* control)
+    {
+        if (controlWatchers.empty()) {
+            return;
+        }
+        const std::vector<ControlWatcher*> copy = controlWatchers;
+        for (ControlWatcher* watcher : copy) {
+            if (watcher != static_cast<void*>(control) &&
+                std::find(controlWatchers.begin(), controlWatchers.end(), watcher) != controlWatchers.end()) {
+                watcher->controlGoing(control);
+            }
+        }
+    }
+    /// The overlays told of controls being destroyed (not owned).
+    std::vector<ControlWatcher*> controlWatchers;
 
     /// The target beam a display drags onto another control: one per
     /// editor. area is the dirty rectangle of the beam drawn last (editor

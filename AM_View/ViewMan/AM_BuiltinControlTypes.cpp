@@ -44,6 +44,8 @@
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
+#include "AM_View/Controls/AM_View_PreferencesMenu.h"
+#include "AM_View/Controls/AM_View_MidiLearnPane.h"
 #include "AM_View/Controls/AM_View_WavetableSelector.h"
 #include "AM_View/Controls/AM_View_SegmentEnvelope.h"
 #include "AM_View/Controls/Keyboards/AM_View_Keyboard.h"
@@ -145,9 +147,9 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
     row("Hotspot", 24, 24, kBelow, &AM_View_Hotspot::create),
     row("ControlLink", 28, 28, kBelow, &AM_View_ControlLink::create),
-    row("MidiLearnPane", 200, 200, kNone),
+    row("MidiLearnPane", 200, 200, kNone, &AM_View_MidiLearnPane::create),
     row("MidiAssignMenu", 430, 12, kLeft, &AM_View_MidiAssignMenu::create),
-    row("PreferencesMenu", 430, 12, kLeft),
+    row("PreferencesMenu", 430, 12, kLeft, &AM_View_PreferencesMenu::create),
     row("ModulationTable", 430, 12, kLeft),
     row("GraphicControl", 128, 128, kBelow, &AM_ViewGraphicControl::create),
     row("TreeGraph", 24, 24, kBelow),

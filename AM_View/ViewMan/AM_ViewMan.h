@@ -307,8 +307,10 @@ public:
     void setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
                        bool save) override;
     /// [main] setPreference without telling the listeners.
-    virtual void setPreferenceQuietly(const char* group, const char* name, const char* value, int32_t id,
-                                      int32_t kind, bool save);
+    void setPreferenceQuietly(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
+                              bool save) override;
+    /// [main] The product's store (getPreferencesView).
+    AM_PreferencesView* getPreferencesStore() override { return getPreferencesView(); }
     /// [main] Gives an existing entry the choices (kind 2); a missing entry
     /// is left alone.
     virtual void setPreferenceChoices(const char* group, const char* name, int32_t id,
@@ -952,9 +954,9 @@ public:
     void handleComponentMessage(const char* message, const char* argument) override;
     /// [main] The MIDI learn commands: each writes {parameter, command} into
     /// "PCore" "MidiC"; nothing at all when the engine has no "MidiC".
-    virtual void cancelMidiLearn();
+    void cancelMidiLearn() override;
     void startMidiLearn(int32_t parameterIndex) override;
-    virtual void addMidiLearn(int32_t parameterIndex);
+    void addMidiLearn(int32_t parameterIndex) override;
     void midiUnlearn(int32_t parameterIndex) override;
     virtual void clearAllMidiAssignments();
     /// [main] The waiting list becomes that one parameter, the engine not told.

@@ -147,6 +147,7 @@ void AM_FakeViewMan::announceGone(AM_Graphic* graphic)
 
 void AM_FakeViewMan::broadcast(uint32_t mask, int32_t type, int32_t value, void* data)
 {
+    broadcastCalls.push_back({mask, type, redrawAllCalls});
     host.broadcast(nullptr, mask, type, value, data);
 }
 
@@ -244,6 +245,7 @@ void AM_FakeViewMan::setViewSlotValue(int32_t index, int32_t value, void*)
 void AM_FakeViewMan::setPreference(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
                                    bool save)
 {
+    preferenceSets.push_back(std::string(group ? group : "") + ":" + (name ? name : "") + ":" + (value ? value : ""));
     Preference& entry = preferences[PreferenceKey{group, name, id}];
     entry.value = value ? value : "";
     entry.kind = kind;

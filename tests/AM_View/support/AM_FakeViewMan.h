@@ -167,6 +167,62 @@ public:
 
     std::optional<std::string> getResourcePath(int32_t index) override;
 
+    // --- Preferences menu and MIDI-learn pane: the store, the quiet sets,
+    // scale and gamma calls, and a learn list as the view manager keeps it.
+    AM_PreferencesView* getPreferencesStore() override { return store; }
+    void setPreferenceQuietly(const char* group, const char* name, const char* value, int32_t id, int32_t kind,
+                              bool save) override
+    {
+        quietPreferences.push_back(std::string(group ? group : "") + ":" + (name ? name : "") + ":" +
+                                   (value ? value : ""));
+        Preference& entry = preferences[PreferenceKey{group ? group : "", name ? name : "", id}];
+        entry.value = value ? value : "";
+        entry.kind = kind;
+        entry.saved = entry.saved || save;
+    }
+    int32_t getGammaIndex() override { return gammaIndex; }
+    void setGammaIndex(int32_t index) override
+    {
+        gammaIndex = index;
+        gammaCalls.push_back(index);
+    }
+    void addMidiLearn(int32_t parameterIndex) override
+    {
+        midiLearnAdds.push_back(parameterIndex);
+        if (learnList.size() < 8) {
+            learnList.push_back(parameterIndex);
+        }
+    }
+    void cancelMidiLearn() override
+    {
+        ++midiLearnCancels;
+        learnList.clear();
+    }
+    void loadMidiAssignments() override { ++midiAssignmentLoads; }
+    void setWheelFocus(AM_ViewControl* control) override { wheelFocus.push_back(control); }
+    /// The store getPreferencesStore answers (not owned; null: none).
+    AM_PreferencesView* store = nullptr;
+    /// Every setPreference, "group:name:value", in order.
+    std::vector<std::string> preferenceSets;
+    std::vector<std::string> quietPreferences;
+    std::vector<float> scaleCalls;
+    std::vector<int32_t> gammaCalls;
+    int32_t gammaIndex = 2;
+    /// The learn list: startMidiLearn makes it one parameter, addMidiLearn
+    /// appends (at most 8), midiUnlearn and cancelMidiLearn empty it.
+    std::vector<int32_t> learnList;
+    std::vector<int32_t> midiLearnAdds;
+    int32_t midiLearnCancels = 0;
+    int32_t midiAssignmentLoads = 0;
+    std::vector<AM_ViewControl*> wheelFocus;
+    /// Every broadcast: its mask, message and the redrawAll calls made before it.
+    struct BroadcastCall {
+        uint32_t mask = 0;
+        int32_t type = 0;
+        int32_t redrawAllsBefore = 0;
+    };
+    std::vector<BroadcastCall> broadcastCalls;
+
     // The undo history is the one the view manager owns (AM_UndoHistory).
     void addUndoRecord(AM_UndoObject* record) override { undoHistory.addUndoRecord(record); }
     void closeUndoStep() override
@@ -315,8 +371,16 @@ public:
     /// The top-level offered graphics of the chain, each under parent + its
     /// category (1 to 8) or under parent (AM_FakeViewManMenus.cpp).
     void addGraphicsMenu(int32_t parent, int32_t tag) override;
-    void startMidiLearn(int32_t parameterIndex) override { midiLearnCalls.emplace_back(parameterIndex, true); }
-    void midiUnlearn(int32_t parameterIndex) override { midiLearnCalls.emplace_back(parameterIndex, false); }
+    void startMidiLearn(int32_t parameterIndex) override
+    {
+        midiLearnCalls.emplace_back(parameterIndex, true);
+        learnList.assign(1, parameterIndex);
+    }
+    void midiUnlearn(int32_t parameterIndex) override
+    {
+        midiLearnCalls.emplace_back(parameterIndex, false);
+        learnList.clear();
+    }
     AM_ViewControl* getRootView() override { return rootView; }
     /// A registry row (registration order) that createControl also knows.
     void registerControlTypeRecord(const char* typeName, AM_ControlFactory factory, float width, float height,
@@ -403,7 +467,11 @@ public:
     void addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value) override;
     bool removeOverlayPane(AM_ViewControl* pane) override;
     void changeModalDepth(bool enter) override;
-    void setScale(float factor) override { scale = factor; }
+    void setScale(float factor) override
+    {
+        scale = factor;
+        scaleCalls.push_back(factor);
+    }
     float getScale() override { return scale; }
     AM_Context* createOffscreenContext(const float rect[4]) override;
     const AM_ThemeRecord* getTheme(int32_t index) override;
