@@ -280,7 +280,9 @@ void AM_View_TagFilter::draw(AM_Context& context)
         if (scrollBar.track.height >= scrollBar.contentSize - scrollBar.position) {
             scrollBar.position = std::max(scrollBar.contentSize - scrollBar.track.height, 0.0f);
         }
-        if (!std::isfinite(scrollBar.position)) {
+        // Content that fits is shown from its top: without a scroll bar
+        // nothing could take a left-over offset back.
+        if (!std::isfinite(scrollBar.position) || !scrollBar.isScrollable()) {
             scrollBar.position = 0.0f;
         }
     }
@@ -344,6 +346,20 @@ void AM_View_TagFilter::collectUncoveredControls(std::vector<AM_ViewControl*>& o
 }
 
 // --- edit menu --------------------------------------------------------------------------
+
+int32_t AM_View_TagFilter::buildEditMenu(const float point[2], bool show)
+{
+    if (!viewMan) {
+        return show ? 0 : 1;
+    }
+    if (show) {
+        viewMan->openMenu(this, point, AM_MenuTable::EDITOR_MENU_TAG);
+        viewMan->addMenuItem(0, 0, name, 0, 0, nullptr);
+    }
+    AM_ViewControl::buildEditMenu(point, false);
+    viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+    return show ? viewMan->runMenu(0, 0) : 1;
+}
 
 bool AM_View_TagFilter::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                           const AM_MenuEntry& entry)

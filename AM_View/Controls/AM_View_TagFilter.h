@@ -142,6 +142,8 @@ public:
     /// [main] Neither the filter nor its buttons take part.
     void collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level) override;
 
+    /// [main] The title entry, the framework's editor entries, a separator.
+    int32_t buildEditMenu(const float point[2], bool show) override;
     /// [main] Tag 0, codes 1 and 5: the included tags are emptied (the
     /// delegate is not told); editor code 16 only redraws; the rest: base.
     bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;

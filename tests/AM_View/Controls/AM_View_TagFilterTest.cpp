@@ -490,6 +490,28 @@ TEST(TagFilterSelection, PutBackOpenWholeSubGroupWithTagIsDrawnAsStateFour)
     EXPECT_EQ(log.take().find("does not exist"), std::string::npos) << "the button draws a look it has";
 }
 
+TEST(TagFilterSelection, PairPartnerIsFoundByItsIdNotByItsPlace)
+{
+    TagFilterRig rig;
+    ASSERT_NE(rig.filter, nullptr);
+    // The tag left over names a partner that has no button (it is last in
+    // its flow, so a "next sibling" partner would be none at all).
+    rig.filter->includedTags = {kClean + 1};
+    rig.filter->updateButtons();
+    ASSERT_TRUE(rig.click(ItemType::Tag, kClean));
+    EXPECT_EQ(rig.filter->includedTags, (std::vector<int64_t>{kClean}));
+    // A partner that is not beside its pair in the flow is still turned off.
+    AM_StateButton::Control* bright = rig.button(ItemType::Tag, kBright);
+    AM_StateButton::Control* dark = rig.button(ItemType::Tag, kDark);
+    bright->unlink();
+    rig.filter->characterFlow->addChildControl(bright, AM_ViewControl::ALL_LAYERS, false);
+    ASSERT_TRUE(rig.click(ItemType::Tag, kDark));
+    ASSERT_TRUE(rig.click(ItemType::Tag, kBright));
+    EXPECT_EQ(dark->currentState, 0);
+    EXPECT_EQ(bright->currentState, 1);
+    EXPECT_EQ(rig.filter->includedTags, (std::vector<int64_t>{kBright, kClean}));
+}
+
 TEST(TagFilterSelection, MenuCodesOneAndFiveEmptyTheTagsQuietly)
 {
     for (int32_t code : {1, 5}) {
@@ -691,6 +713,30 @@ TEST(TagFilterScroll, StopsAtBothEndsAndCollapsingPullsBack)
     rig.drawFilter();
     EXPECT_EQ(bar.position, std::max(bar.contentSize - bar.track.height, 0.0f));
     EXPECT_FALSE(rig.filter->categoryFlow || rig.filter->subGroupFlow->isShown(false)) << "contents hidden";
+}
+
+TEST(TagFilterScroll, EmptyVocabularyDrawsAndScrollsWithoutDividingByZero)
+{
+    // A rebuild over a database without tags leaves an empty content stack
+    // after a scrolled one: every division must be guarded, and the offset
+    // must not stay where no scroll bar can take it back.
+    TagFilterRig rig(true, kShortSkin);
+    ASSERT_NE(rig.filter, nullptr);
+    rig.filter->mouseWheel(-2, 0);
+    implOf(*rig.rig.database).tags.clear();
+    rig.filter->handleMessage(nullptr, AM_ControlMessage::PREFERENCES, 3, nullptr);
+    rig.idle();
+    rig.drawFilter();
+    AM_ScrollBar& bar = rig.filter->scrollBar;
+    EXPECT_FALSE(bar.isScrollable()) << bar.contentSize;
+    EXPECT_EQ(bar.position, 0.0f) << "content that fits is never left scrolled";
+    rig.filter->mouseWheel(-2, 0);
+    EXPECT_EQ(bar.position, 0.0f);
+    bar.updateThumb();
+    EXPECT_TRUE(std::isfinite(bar.thumb.y) && std::isfinite(bar.thumb.height));
+    const float point[2] = {bar.track.x + 2, bar.track.y + 2};
+    rig.filter->mouseDown(point, 0);
+    EXPECT_EQ(bar.position, 0.0f);
 }
 
 // --- script ------------------------------------------------------------------------------
