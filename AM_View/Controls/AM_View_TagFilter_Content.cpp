@@ -233,6 +233,16 @@ AM_View_Header* AM_View_TagFilter::addGroupSection(const AM_Tags::Description& t
         }
         flow->addChildControl(button, ALL_LAYERS, false);
     }
+    if (group.mode == 1 && flow->getNumChildren() % 2 != 0) {
+        // A pair flow never places a last item without a partner: the tag
+        // left over gets an empty one, so it is shown and can be clicked.
+        const float rect[4] = {0.0f, 0.0f, 0.0f, tagItemHeight};
+        auto* filler = new AM_Layout::Spacer(viewMan, rect);
+        filler->setBehaviourFlags(0);
+        filler->setColourSlot(nullptr, 0);
+        filler->setColourSlot(nullptr, 1);
+        flow->addChildControl(filler, ALL_LAYERS, false);
+    }
     if (AM_Layout::Stack* stack = contentStack()) {
         stack->addChildControl(header, ALL_LAYERS, false);
     }

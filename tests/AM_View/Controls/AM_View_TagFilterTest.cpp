@@ -253,12 +253,21 @@ TEST(TagFilterContent, TwoLevelTreeWithPairsMarksAndHeaders)
                           "   Button 'Warm' Tag id=50002 pair=50003 state=0 h=14\n"
                           "   Button 'Cold' Tag id=50003 pair=50002 state=0 h=14\n"
                           "   Button 'Clean' Tag id=50004 pair=50005 state=0 h=14\n"
+                          "   Spacer\n"
                           " Header 'FAVOURITES'\n"
                           "  Flow Favourites-LineFlow\n"
                           "   Button '1' Tag id=1 state=0 h=14\n"
                           "   Button '2' Tag id=2 state=0 h=14\n"
                           "   Button '3' Tag id=3 state=0 h=14\n"
                           "   Button '150' Tag id=150 state=0 h=14\n");
+
+    // The tag left over is placed inside its flow like the pairs before it.
+    rig.drawFilter();
+    const float* flow = rig.filter->characterFlow->getBounds();
+    const float* clean = rig.button(ItemType::Tag, kClean)->getBounds();
+    EXPECT_TRUE(clean[0] >= flow[0] && clean[1] >= flow[1] && clean[0] + clean[2] <= flow[0] + flow[2] &&
+                clean[1] + clean[3] <= flow[1] + flow[3])
+        << clean[0] << "," << clean[1] << " in " << flow[0] << "," << flow[1] << " " << flow[2] << "x" << flow[3];
 
     // The odd member of a pair has the alternative off background.
     const AM_Colour* alt = rig.filter->getColour(AM_View_TagFilter::COLOUR_TAG_BACKGROUND_OFF_ALT);
