@@ -80,6 +80,11 @@ Database::OpenStatus Database::openStatus() const noexcept
     return impl_->openStatus;
 }
 
+const AM_Tags::Description& Database::tagDescription() const noexcept
+{
+    return impl_->tags;
+}
+
 bool Database::takeUpdateFailed() noexcept
 {
     return impl_->updateFailed.exchange(false);

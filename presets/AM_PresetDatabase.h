@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace AM_Tags {
+class Description;
+}
+
 namespace AM_Presets {
 
 /// The facade of one preset database file.
@@ -57,6 +61,10 @@ public:
     /// [main] Whether a refresh failed to update the database since the last
     /// call (the preset manager's timer asks, to tell the user once).
     bool takeUpdateFailed() noexcept;
+
+    /// [main] The tag vocabulary the last start loaded (empty before one):
+    /// the groups and tags the tag views show. Read-only for the editor.
+    const AM_Tags::Description& tagDescription() const noexcept;
 
     /// A three-way comparison of two preset names (negative: first before second).
     using NameCompare = std::function<int(const std::string&, const std::string&)>;

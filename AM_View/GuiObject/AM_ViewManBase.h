@@ -305,6 +305,18 @@ struct ControlTypeRecord {
     int32_t tag = 0;
 };
 
+/// A control part that does deferred work once per idle pass of the view
+/// manager (a rebuild of its children that an event handler only asked for).
+class AM_LayoutClient {
+public:
+    /// [main] Called by the view manager's idle pass, after its own idle work
+    /// and before the dirty areas are copied to the window.
+    virtual void onIdle() = 0;
+
+protected:
+    ~AM_LayoutClient() = default;
+};
+
 class AM_ViewManBase {
 public:
     /// [main] Returns the running object number, then increments it (the
@@ -726,6 +738,14 @@ public:
     /// [main] The editor root (AM_RootView) below the main pane; null while
     /// there is none. Named controls are searched from getFirstTopControl.
     virtual AM_ViewControl* getRootView();
+    /// [main] The drawing context of the editor's window, or null while there
+    /// is none (as here); controls measure texts with it outside drawing.
+    virtual AM_Context* getDrawContext() { return nullptr; }
+    /// [main] Appends client to the idle pass's layout clients (once), and
+    /// removes every occurrence of it; nothing here. A control adds itself
+    /// at creation and removes itself in its destructor.
+    virtual void addLayoutClient(AM_LayoutClient* client) { (void)client; }
+    virtual void removeLayoutClient(AM_LayoutClient* client) { (void)client; }
 
     // --- Skins, redraws and files of panes ------------------------------------
     // What the pane menus and the pane's file commands ask; the bodies here do

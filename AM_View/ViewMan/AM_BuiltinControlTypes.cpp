@@ -40,6 +40,7 @@
 #include "AM_View/Controls/Lighting/AM_ViewPrimitive.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/Controls/AM_View_TagFilter.h"
 #include "AM_View/Controls/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
@@ -154,7 +155,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("GraphicControl", 128, 128, kBelow, &AM_ViewGraphicControl::create),
     row("TreeGraph", 24, 24, kBelow),
     row("NodeView", 240, 240, kBelow),
-    row("TagFilter", 200, 100, kNone),
+    row("TagFilter", 200, 100, kNone, &AM_View_TagFilter::create),
     row("PresetBrowser", 200, 100, kNone),
     row("PresetInspector", 200, 100, kNone),
     row("Layout-Spacer", 10, 10, kNone, &AM_Layout::Spacer::create),

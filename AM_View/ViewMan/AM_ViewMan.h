@@ -296,7 +296,12 @@ public:
     float getScale() override { return guiScale; }
     float getInverseScale() override { return inverseScale; }
     /// [main] The drawing context of the window (none in the base).
-    virtual AM_Context* getDrawContext();
+    AM_Context* getDrawContext() override;
+    /// [main] The layout clients idle calls, in the order they were added; a
+    /// client removed during the walk is not called after its removal.
+    void addLayoutClient(AM_LayoutClient* client) override;
+    void removeLayoutClient(AM_LayoutClient* client) override;
+    const std::vector<AM_LayoutClient*>& getLayoutClients() const { return layoutClients; }
     /// [main] The editor rectangle openGUI computed (x, y, w, h in pixels).
     const float* getEditorRect() const { return editorRect; }
 
@@ -664,6 +669,8 @@ protected:
     /// a rectangle around the blocked area.
     void drawAroundBlocked(AM_Context& context, const float part[4], const float whole[4], bool explicitRect);
     void runJobs();
+    /// [main] onIdle of every layout client, in list order (idle, before the redraw).
+    void runLayoutClients();
     void refreshUpdCplx();
     AM_ViewControl* controlAt(const float view[2]);
     bool isBlockedPoint(const float view[2]) const;
@@ -728,6 +735,7 @@ protected:
     bool idleBusy = false;
     bool timerChainDirty = false;
     bool timerClientsWalking = false;
+    std::vector<AM_LayoutClient*> layoutClients;
     int32_t pendingPresetSteps = 0;
     int32_t rescaleCountdown = 5;
     std::vector<AM_TimerClient*> timerClients;

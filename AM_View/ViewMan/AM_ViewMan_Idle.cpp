@@ -34,6 +34,30 @@ void AM_ViewMan::removeTimerClient(AM_TimerClient* client)
     timerClients.erase(found);
 }
 
+void AM_ViewMan::addLayoutClient(AM_LayoutClient* client)
+{
+    if (client && std::find(layoutClients.begin(), layoutClients.end(), client) == layoutClients.end()) {
+        layoutClients.push_back(client);
+    }
+}
+
+void AM_ViewMan::removeLayoutClient(AM_LayoutClient* client)
+{
+    std::erase(layoutClients, client);
+}
+
+void AM_ViewMan::runLayoutClients()
+{
+    // A client's idle work may delete controls, and with them other clients:
+    // each one is looked up again before it is called.
+    const std::vector<AM_LayoutClient*> walk = layoutClients;
+    for (AM_LayoutClient* client : walk) {
+        if (std::find(layoutClients.begin(), layoutClients.end(), client) != layoutClients.end()) {
+            client->onIdle();
+        }
+    }
+}
+
 void AM_ViewMan::tickTimerClients()
 {
     timerClientsWalking = true;
@@ -116,6 +140,7 @@ void AM_ViewMan::idle()
     }
     tickTimerClients();
     AM_ViewControl::tickTimerChain(timerChain);
+    runLayoutClients();
     redraw(nullptr);
     if (rescaleCountdown != 0 && --rescaleCountdown == 0) {
         setScale(guiScale);

@@ -29,7 +29,7 @@ AM_HeadlessViewMan::~AM_HeadlessViewMan() = default;
 
 AM_Context* AM_HeadlessViewMan::getDrawContext()
 {
-    return context.get();
+    return withholdDrawContext ? nullptr : context.get();
 }
 
 AM_Context* AM_HeadlessViewMan::createOffscreenContext(const float rect[4])

@@ -32,8 +32,10 @@ public:
     static PluginIdentity testProductIdentity();
     ~AM_HeadlessViewMan() override;
 
-    /// The off-screen context (made by openGUI with the editor's size).
+    /// The off-screen context (made by openGUI with the editor's size);
+    /// null while withholdDrawContext is set, as before a window exists.
     AM_Context* getDrawContext() override;
+    bool withholdDrawContext = false;
     AM_Context* createOffscreenContext(const float rect[4]) override;
     void openGUI(float rect[4]) override;
 
