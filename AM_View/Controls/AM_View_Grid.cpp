@@ -150,7 +150,7 @@ void AM_View_Grid::parameterValueChanged(int32_t port, const void* value)
 
 void AM_View_Grid::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         if (sender == clientRack) {
             clientRack = nullptr;
         }

@@ -203,7 +203,7 @@ void AM_View_LayerSelector::parameterValueChanged(int32_t port, const void* valu
 
 void AM_View_LayerSelector::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_FORGET_CONTROL && sender) {
+    if (type == AM_ControlMessage::FORGET_CONTROL && sender) {
         // A pane that goes away leaves its slot.
         for (AM_View_Pane*& slot : clientPanes) {
             if (slot && static_cast<AM_Object*>(slot) == sender) {
@@ -211,7 +211,7 @@ void AM_View_LayerSelector::handleMessage(AM_Object* sender, int32_t type, int32
             }
         }
     }
-    if (type == MSG_PREFERENCES && clientPanes[0] && !drivenByParameter() && viewMan &&
+    if (type == AM_ControlMessage::PREFERENCES && clientPanes[0] && !drivenByParameter() && viewMan &&
         (value == 0 || alwaysSyncToPrefs)) {
         if (const char* stored = viewMan->findPreference(name, kDefaultKey, 0)) {
             selectByName(stored);

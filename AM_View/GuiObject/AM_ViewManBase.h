@@ -846,8 +846,6 @@ public:
     virtual void addMidiLearn(int32_t parameterIndex) { (void)parameterIndex; }
     /// [main] Empties the MIDI learn list; nothing here.
     virtual void cancelMidiLearn() {}
-    /// [main] Reads the MIDI assignment file into the editor's map again; nothing here.
-    virtual void loadMidiAssignments() {}
     /// [main] A control took a wheel step forwarded by an overlay; nothing here.
     virtual void setWheelFocus(AM_ViewControl* control) { (void)control; }
 

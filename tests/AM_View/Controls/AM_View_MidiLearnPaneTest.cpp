@@ -298,15 +298,15 @@ TEST(MidiLearnPane, MapChangedMessageReloadsOnANewGenerationOnly)
     PaneRig rig;
     rig.showPane();
     rig.pane->textMessage(Pane::MAP_CHANGED, "5");
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 1);
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 1);
     EXPECT_EQ(rig.viewMan.midiLearnCancels, 1);
     rig.pane->textMessage(Pane::MAP_CHANGED, "5");
     rig.pane->textMessage(Pane::MAP_CHANGED, "five");
     rig.pane->textMessage("OTHER", "6");
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 1);
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 1);
     EXPECT_EQ(rig.viewMan.midiLearnCancels, 1);
     rig.pane->textMessage(Pane::MAP_CHANGED, "6");
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 2);
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 2);
     EXPECT_EQ(rig.pane->getLastGeneration(), 6);
     rig.pane->handleMessage(nullptr, Pane::MSG_REFRESH, 0, nullptr);
     EXPECT_EQ(rig.pane->getRefreshCountdown(), Pane::SAVED_REFRESH_TICKS);
@@ -320,27 +320,27 @@ TEST(MidiLearnPane, PollsTheGenerationEvery25TicksFromASeededStart)
     const int32_t start = std::uniform_int_distribution<int32_t>(0, 49)(same);
     rig.showPane();
     ASSERT_EQ(rig.pane->getTickCounter(), start);
-    rig.viewMan.midiAssignmentLoads = 0;
+    rig.viewMan.midiAssignLoads = 0;
     const int32_t first = 25 - start % 25;
     AM_ControlRig::tick(rig.pane, first - 1);
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 0);
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 0);
     AM_ControlRig::tick(rig.pane);
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 1); // -1 was never seen
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 1); // -1 was never seen
     AM_ControlRig::tick(rig.pane, 25);
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 1); // the same generation
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 1); // the same generation
     // A save counts a new generation, which the next poll reloads.
     AM_MIDIAssign map;
     ASSERT_TRUE(AM_MIDIAssign::save(AM_Test::makeTempDir("midi") + "/assign.txt", map, nullptr));
     AM_ControlRig::tick(rig.pane, 24);
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 1);
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 1);
     AM_ControlRig::tick(rig.pane);
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 2);
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 2);
     EXPECT_EQ(rig.pane->getLastGeneration(), static_cast<int32_t>(AM_MIDIAssign::getGeneration()));
     // Hidden: no poll.
     rig.pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
     ASSERT_TRUE(AM_MIDIAssign::save(AM_Test::makeTempDir("midi") + "/assign.txt", map, nullptr));
     AM_ControlRig::tick(rig.pane, 50);
-    EXPECT_EQ(rig.viewMan.midiAssignmentLoads, 2);
+    EXPECT_EQ(rig.viewMan.midiAssignLoads, 2);
 }
 
 TEST(MidiLearnPane, ShowingCollectsCoveredControlsAndCancels)

@@ -198,7 +198,6 @@ public:
         ++midiLearnCancels;
         learnList.clear();
     }
-    void loadMidiAssignments() override { ++midiAssignmentLoads; }
     void setWheelFocus(AM_ViewControl* control) override { wheelFocus.push_back(control); }
     /// The store getPreferencesStore answers (not owned; null: none).
     AM_PreferencesView* store = nullptr;
@@ -213,7 +212,6 @@ public:
     std::vector<int32_t> learnList;
     std::vector<int32_t> midiLearnAdds;
     int32_t midiLearnCancels = 0;
-    int32_t midiAssignmentLoads = 0;
     std::vector<AM_ViewControl*> wheelFocus;
     /// Every broadcast: its mask, message and the redrawAll calls made before it.
     struct BroadcastCall {

@@ -129,9 +129,9 @@ TEST(LayerSelector, ANoneValueRangeGivesEightCellsAndMinusOneRestoresTheDefaultV
 
     // The editor's first opening restores it too; later ones only with alwaysSyncToPrefs.
     pages->setCurrentLayer(1);
-    rig.selector->handleMessage(nullptr, AM_ViewControl::MSG_PREFERENCES, 1, nullptr);
+    rig.selector->handleMessage(nullptr, AM_ControlMessage::PREFERENCES, 1, nullptr);
     EXPECT_EQ(pages->getCurrentLayer(), 1);
-    rig.selector->handleMessage(nullptr, AM_ViewControl::MSG_PREFERENCES, 0, nullptr);
+    rig.selector->handleMessage(nullptr, AM_ControlMessage::PREFERENCES, 0, nullptr);
     EXPECT_EQ(pages->getCurrentLayer(), 2);
 }
 
@@ -246,6 +246,6 @@ TEST(LayerSelector, TheEditMenuOffersPanesOfTwoLayersAndAttachesTheChosenOne)
 
     // A pane deleted in the skin editor leaves its slot.
     rig.selector->attachPane(pages, -1);
-    rig.selector->handleMessage(pages, AM_ViewControl::MSG_FORGET_CONTROL, 0, nullptr);
+    rig.selector->handleMessage(pages, AM_ControlMessage::FORGET_CONTROL, 0, nullptr);
     EXPECT_EQ(rig.selector->getPane(0), nullptr);
 }
