@@ -530,6 +530,27 @@ TEST(MultiStage, ModeButtonsAreHitBeforeTheFirstDraw)
     EXPECT_EQ(rig.editor->getDragMode(), 2);
 }
 
+TEST(MultiStage, OnlyChangedInspectorRowsAreWrittenAndReadBack)
+{
+    Rig rig;
+    rig.editor->layerOffset = 3;
+    rig.editor->alphaIconOff = 50;
+    rig.editor->dotShape = 1;
+    const std::string script = Rig::scriptOf(rig.editor);
+    const std::string name = rig.editor->getName();
+    for (const char* line : {"name='layerOffset' id='0' value='3'", "name='alpha icon off' id='0' value='50.00'",
+                                    "name='dot shape' id='0' value='circle'"}) {
+        EXPECT_NE(script.find("PROPERTY control='" + name + "' " + std::string(line)), std::string::npos) << line;
+    }
+    EXPECT_EQ(script.find("line width"), std::string::npos);
+    EXPECT_EQ(script.find("dot size"), std::string::npos);
+    EXPECT_NE(script.find("port='MSEG1' module='MSEG1' parameter='Env'"), std::string::npos);
+    rig.editor->readLayoutProperty("line width", 0, "2.5");
+    rig.editor->readLayoutProperty("layerOffset", 0, "29");
+    EXPECT_EQ(rig.editor->lineWidth, 2.5f);
+    EXPECT_EQ(rig.editor->layerOffset, 0) << "beyond the row's maximum: its default";
+}
+
 TEST(MultiStage, TheWheelDoesNothing)
 {
     Rig rig;
