@@ -6,8 +6,13 @@
 //   instrument's modulation mapper MMap1 through the product's bridge: the
 //   128 values recomputed, the 512-byte block written into the engine (whose
 //   mapper rebuilds its tables) and the value read-out shown.
+// - multiStageDraw/<scale>: an envelope editor of 1000 x 300 with eight
+//   active envelopes of 32 curved segments each (one current, seven shaded
+//   behind it), a loop, the pointer line and every colour set, drawn whole
+//   at scale 1 or 2.
 // HOME points at a temporary folder for the run.
 
+#include "AM_View/Controls/Editors/AM_View_MultiStage.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_EditorRig.h"
@@ -25,6 +30,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -71,6 +77,64 @@ void stepEditorDraw(benchmark::State& state)
         editor->setColourSlot(colours.back().get(), slot);
     }
     editor->selectSteps({10, 11, 12, 40});
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1000 * scale),
+                                                          static_cast<int>(300 * scale));
+    {
+        AM_Cairo_Context context(surface);
+        context.setScale(scale);
+        context.setClipRect(Rect{0, 0, 1000, 300});
+        for (auto _ : state) {
+            editor->draw(context);
+            cairo_surface_flush(surface);
+        }
+    }
+    cairo_surface_destroy(surface);
+    editor.reset();
+}
+
+void multiStageDraw(benchmark::State& state)
+{
+    const auto scale = static_cast<float>(state.range(0));
+    AM_EditorRig rig;
+    int32_t envelopes[8] = {};
+    for (int32_t e = 0; e < 8; ++e) {
+        const std::string module = "MSEG" + std::to_string(e + 1);
+        envelopes[e] = rig.engine.addParameter(module.c_str(), "Env", "Envelope", AM_View_MultiStage::ENVELOPE_TYPE,
+                                               0, 560);
+        rig.engine.addParameter(module.c_str(), "Phs", "Phase", AM_ParamTypeMeter, 0, 128, 20.5f);
+    }
+    rig.connect();
+    const float rect[4] = {0, 0, 1000, 300};
+    std::unique_ptr<AM_View_MultiStage> editor(
+        static_cast<AM_View_MultiStage*>(AM_View_MultiStage::create(&rig.viewMan, rect)));
+    editor->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    editor->setEditMode(false);
+    for (int32_t e = 0; e < 8; ++e) {
+        editor->connectParameter(AM_View_MultiStage::envelopePort(e), rig.bridge.getParameterRecord(envelopes[e], false));
+        editor->connectParameter(AM_View_MultiStage::phasePort(e), rig.bridge.getParameterRecord(envelopes[e] + 1, false));
+        MultiStageEnvelope record = AM_View_MultiStage::defaultEnvelope();
+        record.numSegments = 32;
+        record.loopStart = 6;
+        record.loopEnd = 24;
+        for (int32_t i = 0; i <= 32; ++i) {
+            record.points[i] = MultiStagePoint{static_cast<float>(i) * 1.5f,
+                                               0.5f + 0.45f * std::sin(static_cast<float>(i + e) * 0.7f),
+                                               i % 3 == 0 ? 0.4f : 0.0f, -0.3f};
+        }
+        editor->setEnvelope(e, record);
+        char name[32] = {};
+        std::snprintf(name, sizeof name, "MSEG%d", e + 1);
+        editor->handleMessage(nullptr, AM_ControlMessage::MODULE_ENABLED, 1, name);
+    }
+    editor->handleDoubleClick(rect, 0);
+    editor->onTimer();
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    const uint32_t rgba[14] = {0x202830FF, 0x8090A0FF, 0xFFA020FF, 0xF0F0F0FF, 0xC0C0C0FF, 0x40C040FF, 0x405060FF,
+                               0x5060A0FF, 0x304870FF, 0x606060FF, 0x20E0E0FF, 0xE03030FF, 0x808000FF, 0x3070C080};
+    for (int32_t slot = 0; slot < 14; ++slot) {
+        colours.push_back(std::make_unique<AM_Colour>(&rig.viewMan, "c", rgba[slot]));
+        editor->setColourSlot(colours.back().get(), slot);
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1000 * scale),
                                                           static_cast<int>(300 * scale));
     {
@@ -148,5 +212,6 @@ BENCHMARK(stepEditorDraw)
     ->ArgNames({"style", "scale"})
     ->ArgsProduct({{0, 1, 2}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(multiStageDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stepEditorDragToInstrument)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -34,6 +34,7 @@
 #include "AM_View/Controls/Knobs/AM_View_RadiusDial.h"
 #include "AM_View/Controls/Editors/AM_View_Scale4.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
+#include "AM_View/Controls/Editors/AM_View_MultiStage.h"
 #include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
 #include "AM_View/Controls/Editors/AM_CompositeView.h"
 #include "AM_View/Controls/Lighting/AM_ViewLight.h"
@@ -136,7 +137,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Rack", 200, 400, kNone),
     row("Scale4", 132, 68, kBelow, &AM_View_Scale4::create),
     row("CollPane", 200, 200, kNone, &AM_View_Pane::createCollapsible),
-    row("MultiStage", 200, 100, kBelow),
+    row("MultiStage", 200, 100, kBelow, &AM_View_MultiStage::create),
     row("XY", 167, 167, kBelow),
     row("MetaRange", 167, 167, kBelow),
     row("Rec_Knob", 28, 28, kBelow, &AM_View_Rec_Knob::create),
