@@ -18,7 +18,6 @@ namespace {
 
 using View = AM_View_GenericEQ_View;
 constexpr uint32_t kValue = 0x00FF00FF;
-constexpr uint32_t kMeter = 0xFF00FFFF;
 const uint32_t kFill[3] = {0x100000FF, 0x200000FF, 0x300000FF};
 const uint32_t kOutline[3] = {0x001000FF, 0x002000FF, 0x003000FF};
 
