@@ -1046,6 +1046,44 @@ void AM_View_DataGraph::renderOffscreen(bool run)
     applyAlphaMask(viewMan, *buffer, getGraphic(GRAPHIC_ALPHA_MASK), maskBuffer, maskGraphic);
 }
 
+PixelBGRA AM_View_DataGraph::trailColour(PixelBGRA p, int32_t mode, int32_t tint)
+{
+    const uint32_t a = p.alpha;
+    const uint32_t r = p.red;
+    const uint32_t g = p.green;
+    PixelBGRA out;
+    uint32_t k = 0;
+    if (tint == 1) {
+        k = mode == FIRE ? 240u : 220u;
+        out.alpha = static_cast<uint8_t>(a * k >> 8);
+        out.red = static_cast<uint8_t>(a * k >> 9);
+        out.green = static_cast<uint8_t>(a * k >> 8);
+        out.blue = static_cast<uint8_t>(a * k >> 9);
+        return out;
+    }
+    switch (mode) {
+    case GLOW:
+        out.alpha = static_cast<uint8_t>(a * 225u >> 8);
+        out.red = static_cast<uint8_t>(a * 225u >> 8);
+        out.green = static_cast<uint8_t>(g * 160u >> 8);
+        out.blue = static_cast<uint8_t>(a * 225u >> 11);
+        break;
+    case FIRE:
+        out.alpha = static_cast<uint8_t>(a * 230u >> 8);
+        out.red = static_cast<uint8_t>(a * 230u >> 8);
+        out.green = static_cast<uint8_t>(g * 180u >> 8);
+        out.blue = static_cast<uint8_t>(a * 230u >> 11);
+        break;
+    default:
+        out.alpha = static_cast<uint8_t>(a * 230u >> 8);
+        out.red = static_cast<uint8_t>(r * 230u >> 8);
+        out.green = static_cast<uint8_t>(g * 200u >> 8);
+        out.blue = 0;
+        break;
+    }
+    return out;
+}
+
 void AM_View_DataGraph::applyGraphModeEffect(AM_Context& target)
 {
     const int32_t mode = graphMode;
@@ -1068,42 +1106,7 @@ void AM_View_DataGraph::applyGraphModeEffect(AM_Context& target)
     {
         AM_PixelAccess access(target);
         const int32_t tint = productTint;
-        const auto recolour = [mode, tint](PixelBGRA p) {
-            const uint32_t a = p.alpha;
-            const uint32_t r = p.red;
-            const uint32_t g = p.green;
-            PixelBGRA out;
-            uint32_t k = 0;
-            if (tint == 1) {
-                k = mode == FIRE ? 240u : 220u;
-                out.alpha = static_cast<uint8_t>(a * k >> 8);
-                out.red = static_cast<uint8_t>(a * k >> 9);
-                out.green = static_cast<uint8_t>(a * k >> 8);
-                out.blue = static_cast<uint8_t>(a * k >> 9);
-                return out;
-            }
-            switch (mode) {
-            case GLOW:
-                out.alpha = static_cast<uint8_t>(a * 225u >> 8);
-                out.red = static_cast<uint8_t>(a * 225u >> 8);
-                out.green = static_cast<uint8_t>(g * 160u >> 8);
-                out.blue = static_cast<uint8_t>(a * 225u >> 11);
-                break;
-            case FIRE:
-                out.alpha = static_cast<uint8_t>(a * 230u >> 8);
-                out.red = static_cast<uint8_t>(a * 230u >> 8);
-                out.green = static_cast<uint8_t>(g * 180u >> 8);
-                out.blue = static_cast<uint8_t>(a * 230u >> 11);
-                break;
-            default:
-                out.alpha = static_cast<uint8_t>(a * 230u >> 8);
-                out.red = static_cast<uint8_t>(r * 230u >> 8);
-                out.green = static_cast<uint8_t>(g * 200u >> 8);
-                out.blue = 0;
-                break;
-            }
-            return out;
-        };
+        const auto recolour = [mode, tint](PixelBGRA p) { return trailColour(p, mode, tint); };
         const auto at = [&](int32_t x, int32_t y) -> PixelBGRA& {
             return pixels[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x)];
         };
@@ -1282,8 +1285,7 @@ void AM_View_DataGraph::draw(AM_Context& context)
     }
     drawScale(context);
     if (buffer) {
-        const float scale = context.getScale() > 0.0f ? context.getScale() : 1.0f;
-        buffer->paintInto(context, Rect{x * scale, y * scale, w * scale, h * scale}, 0);
+        buffer->paintInto(context, Rect{x, y, w, h}, 0);
     }
     if ((getState() & STATE_EDIT) && hexagonClip > 0.0f) {
         std::vector<Point> outline;

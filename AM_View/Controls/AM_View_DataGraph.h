@@ -180,6 +180,9 @@ public:
     int32_t getMeterOffIndex() const { return meterOffIndex; }
     static void resetBlockLogForTests();
 
+    /// [any] The trail colour of a pixel in glow, fire or wind (tint 1:
+    /// the listed products' green trails).
+    static PixelBGRA trailColour(PixelBGRA pixel, int32_t mode, int32_t tint);
     /// [main] The graph-mode effect of one render on buffer (step 8).
     void applyGraphModeEffect(AM_Context& target);
 

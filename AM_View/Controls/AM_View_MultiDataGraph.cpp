@@ -543,11 +543,10 @@ void AM_View_MultiDataGraph::drawBackground(AM_Context& context)
             if (radius > 0.0f && std::isfinite(radius)) {
                 blurBuffer->gaussianBlur(std::min(radius, 15.0f));
             }
-            blurBuffer->paintInto(*backgroundBuffer, Rect{0.0f, 0.0f, w * scale, h * scale}, 1);
+            blurBuffer->paintInto(*backgroundBuffer, Rect{0.0f, 0.0f, w, h}, 1);
         }
     }
-    const float cs = context.getScale() > 0.0f ? context.getScale() : 1.0f;
-    backgroundBuffer->paintInto(context, Rect{bounds[0] * cs, bounds[1] * cs, w * cs, h * cs}, 0);
+    backgroundBuffer->paintInto(context, Rect{bounds[0], bounds[1], w, h}, 0);
 }
 
 void AM_View_MultiDataGraph::draw(AM_Context& context)
@@ -584,8 +583,7 @@ void AM_View_MultiDataGraph::draw(AM_Context& context)
     }
     drawGraphOverlay(context);
     if (buffer) {
-        const float cs = context.getScale() > 0.0f ? context.getScale() : 1.0f;
-        buffer->paintInto(context, Rect{x * cs, y * cs, w * cs, h * cs}, 0);
+        buffer->paintInto(context, Rect{x, y, w, h}, 0);
     }
 }
 
