@@ -1296,6 +1296,22 @@ void AM_View_DataGraph::draw(AM_Context& context)
     }
 }
 
+bool AM_View_DataGraph::frequencyLabel(float f, char (&text)[32])
+{
+    text[0] = '\0';
+    if (f > 0.0f && f < 1000.0f) {
+        printFormatted(text, "%d", wholeOf(f));
+        return true;
+    }
+    if (f >= 1000.0f && f < 20000.0f) {
+        const int32_t thousands = wholeOf(f / 1000.0f);
+        printFormatted(text, "%d.%dk", thousands,
+                       wholeOf(10.0f * f - 10000.0f * static_cast<float>(thousands)) / 1000);
+        return true;
+    }
+    return false;
+}
+
 void AM_View_DataGraph::drawScale(AM_Context& context)
 {
     const float x = bounds[0];
@@ -1313,12 +1329,7 @@ void AM_View_DataGraph::drawScale(AM_Context& context)
             context.setColour(marks);
             const float f = labelFrequency[static_cast<size_t>(i)];
             char text[32] = {};
-            if (f > 0.0f && f < 1000.0f) {
-                printFormatted(text, "%d", wholeOf(f));
-            } else if (f >= 1000.0f && f < 20000.0f) {
-                const int32_t thousands = wholeOf(f / 1000.0f);
-                printFormatted(text, "%d.%dk", thousands, wholeOf(10.0f * f - 10000.0f * static_cast<float>(thousands)) / 1000);
-            } else {
+            if (!frequencyLabel(f, text)) {
                 continue;
             }
             const float centre = x + static_cast<float>(labelPosition[static_cast<size_t>(i)]);

@@ -180,6 +180,9 @@ public:
     int32_t getMeterOffIndex() const { return meterOffIndex; }
     static void resetBlockLogForTests();
 
+    /// [any] The text of a frequency label ("%d" below 1000 Hz, "%d.%dk"
+    /// below 20000 Hz); false, with an empty text, for no label.
+    static bool frequencyLabel(float hz, char (&text)[32]);
     /// [any] The trail colour of a pixel in glow, fire or wind (tint 1:
     /// the listed products' green trails).
     static PixelBGRA trailColour(PixelBGRA pixel, int32_t mode, int32_t tint);

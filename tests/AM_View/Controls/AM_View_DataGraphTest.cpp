@@ -5,11 +5,13 @@
 #include "AM_View/Controls/AM_DataGraphRig.h"
 
 #include "AudioModulesFrame/AM_Preferences.h"
+#include "AM_View/support/AM_FakeGraphics.h"
 #include "ObjectLibrary/AM_Logger.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -334,6 +336,49 @@ TEST(DataGraphEffects, TrailColours)
     }
 }
 
+// A mask graphic: half opaque on its left half, opaque on its right half.
+class HalfMask : public AM_TestShape {
+public:
+    using AM_TestShape::AM_TestShape;
+    using AM_Graphic::draw;
+    void draw(AM_Context& context, const Rect& rect, const AM_Colour* c1, const AM_Colour* c2, float value,
+              float angle, float alpha) override
+    {
+        AM_TestShape::draw(context, rect, c1, c2, value, angle, alpha);
+        for (int32_t y = 0; y < context.getHeight(); ++y) {
+            for (int32_t x = 0; x < context.getWidth(); ++x) {
+                const uint8_t a = x < context.getWidth() / 2 ? 128 : 255;
+                context.getPixels()[y * context.getStride() + x] = PixelBGRA{a, a, a, a};
+            }
+        }
+    }
+};
+
+TEST(DataGraphEffects, AlphaMaskMultipliesAndIsKeptUntilItsGraphicOrSizeChanges)
+{
+    AM_DataGraphRig rig;
+    rig.connect();
+    HalfMask mask(&rig.viewMan, 0, "DataGraphAlphaMask");
+    AM_GraphBuffer buffer(8, 4);
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            buffer.pixel(x, y) = PixelBGRA{200, 200, 200, 200};
+        }
+    }
+    std::unique_ptr<AM_Context> maskBuffer;
+    AM_Graphic* madeFrom = nullptr;
+    AM_DataGraphModes::applyAlphaMask(&rig.viewMan, buffer, &mask, maskBuffer, madeFrom);
+    EXPECT_NEAR(buffer.pixel(1, 1).alpha, 100, 2);
+    EXPECT_NEAR(buffer.pixel(1, 1).green, 100, 2);
+    EXPECT_EQ(buffer.pixel(6, 1).alpha, 200);
+    AM_DataGraphModes::applyAlphaMask(&rig.viewMan, buffer, &mask, maskBuffer, madeFrom);
+    EXPECT_NEAR(buffer.pixel(1, 1).alpha, 50, 2);
+    EXPECT_EQ(mask.draws.size(), 1u) << "the mask buffer is kept";
+    buffer.setSize(6, 4);
+    AM_DataGraphModes::applyAlphaMask(&rig.viewMan, buffer, &mask, maskBuffer, madeFrom);
+    EXPECT_EQ(mask.draws.size(), 2u) << "rebuilt at the new size";
+}
+
 TEST(DataGraphEffects, WindDriftsTwoRightAndTwoUp)
 {
     AM_DataGraphRig rig;
@@ -401,17 +446,27 @@ TEST(DataGraphDrawing, SpectrumScaleLabels)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "+24"), 0);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "+18"), 1);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "-18"), 1);
-    // Frequency labels: under 1000 as whole numbers, then "x.yk", none at 20000 or above.
+    // Each label the gather placed is drawn with its text.
     for (int32_t i = 0; i < g->getLabelCount(); ++i) {
-        const float f = g->getLabelFrequency(i);
-        if (f >= 1000.0f && f < 20000.0f) {
-            char expected[32];
-            std::snprintf(expected, sizeof expected, "%d.%dk", static_cast<int32_t>(f / 1000.0f),
-                          static_cast<int32_t>(10.0f * f - 10000.0f * static_cast<float>(static_cast<int32_t>(f / 1000.0f))) / 1000);
-            EXPECT_EQ(std::count(texts.begin(), texts.end(), expected), 1) << f;
+        char expected[32];
+        if (G::frequencyLabel(g->getLabelFrequency(i), expected)) {
+            EXPECT_GE(std::count(texts.begin(), texts.end(), expected), 1) << g->getLabelFrequency(i);
         }
     }
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find("20.") == 0; }), 0);
+}
+
+TEST(DataGraphDrawing, FrequencyLabelTexts)
+{
+    struct Case {
+        float hz;
+        const char* text; // null: no label
+    };
+    for (const Case c : {Case{0.0f, nullptr}, Case{50.7f, "50"}, Case{999.9f, "999"}, Case{1000.0f, "1.0k"},
+                         Case{1550.0f, "1.5k"}, Case{19999.0f, "19.9k"}, Case{20000.0f, nullptr}, Case{-5.0f, nullptr}}) {
+        char text[32];
+        EXPECT_EQ(G::frequencyLabel(c.hz, text), c.text != nullptr) << c.hz;
+        EXPECT_STREQ(text, c.text ? c.text : "") << c.hz;
+    }
 }
 
 // --- Timer -------------------------------------------------------------------------
