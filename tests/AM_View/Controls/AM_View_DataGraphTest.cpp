@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -602,6 +603,39 @@ TEST(DataGraphLifecycle, GraphsComeAndGoInAnyOrder)
     later->getPreferenceKeys(keys);
     EXPECT_EQ(G::preferenceDefinition().name.view(), "Graph Mode");
     EXPECT_EQ(G::preferenceDefinition().choices, GraphStyleNames.data());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DataGraphScopeSources, FreePortsFirstThenInTurn)
+{
+    AM_DataGraphRig rig;
+    std::array<int32_t, 4> sources{};
+    for (int32_t i = 0; i < 4; ++i) {
+        const std::string name = "Src" + std::to_string(i);
+        sources[static_cast<size_t>(i)] = rig.param(name.c_str(), AM_ParamTypeInteger, 0.0f, 20.0f);
+    }
+    rig.connect();
+    G* g = rig.graph();
+    // Ports 8 and 10 connected, 9 and 11 not.
+    rig.bind(g, G::PORT_SCOPE_SOURCE, sources[0]);
+    rig.bind(g, G::PORT_SCOPE_SOURCE + 2, sources[2]);
+    const auto value = [&](int32_t i) { return rig.engine.values[static_cast<size_t>(sources[static_cast<size_t>(i)])]; };
+    g->assignScopeSource(-1);
+    EXPECT_EQ(value(0), 0.0f);
+    g->assignScopeSource(3);
+    g->assignScopeSource(5);
+    EXPECT_EQ(value(0), 3.0f);
+    EXPECT_EQ(value(2), 5.0f);
+    // Both hold sources: the next ones go to the connected ports in turn.
+    g->assignScopeSource(7);
+    EXPECT_EQ(value(0), 7.0f);
+    g->assignScopeSource(9);
+    EXPECT_EQ(value(2), 9.0f);
+    g->assignScopeSource(11);
+    EXPECT_EQ(value(0), 11.0f);
 }
 
 } // namespace
