@@ -64,17 +64,13 @@ constexpr std::string_view kTintProducts[] = {"Vindrel", "Drumkrake", "Vindrelka
 
 int32_t graphMode = AM_DataGraphModes::GLOW;
 
-#ifndef NDEBUG
-const std::thread::id kMainThread = std::this_thread::get_id();
-#endif
-
 void assertMainThread()
 {
 #ifndef NDEBUG
-    // The mode is process-wide without a lock: the editor thread only.
-    static std::thread::id owner = std::this_thread::get_id();
+    // The mode is process-wide without a lock: the editor thread only (the
+    // thread that set it first).
+    static const std::thread::id owner = std::this_thread::get_id();
     assert(owner == std::this_thread::get_id());
-    (void)kMainThread;
 #endif
 }
 
@@ -368,9 +364,11 @@ void AM_View_DataGraph::fillLevelTable()
 
 void AM_View_DataGraph::getPreferenceKeys(std::vector<const AM_ControlPreferenceKey*>& keys)
 {
+    // A graph asked before its ports are bound leaves the choices to the
+    // first one that is bound to a scope or renders.
     PreferenceDefinition& record = definitionRecord();
-    if (record.choiceCount == 0) {
-        record.choiceCount = getPortParameter(PORT_OSCILLOSCOPE) ? 5 : 3;
+    if (record.choiceCount == 0 && getPortParameter(PORT_OSCILLOSCOPE)) {
+        record.choiceCount = 5;
     }
     keys.push_back(&kGraphModeKey);
 }
@@ -1017,6 +1015,9 @@ void AM_View_DataGraph::renderOffscreen(bool run)
         return;
     }
     ++renderCount;
+    if (PreferenceDefinition& record = definitionRecord(); record.choiceCount == 0) {
+        record.choiceCount = getPortParameter(PORT_OSCILLOSCOPE) ? 5 : 3;
+    }
     tracePointCount.fill(0);
     traceStart.fill(0);
     gatherData();

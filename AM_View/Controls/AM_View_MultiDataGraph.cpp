@@ -154,9 +154,11 @@ int32_t AM_View_MultiDataGraph::getPropertyNames(PropertyEntry* out)
 
 void AM_View_MultiDataGraph::getPreferenceKeys(std::vector<const AM_ControlPreferenceKey*>& keys)
 {
+    // A graph asked before its ports are bound leaves the choices to the
+    // first one that is bound or renders.
     PreferenceDefinition& record = definitionRecord();
-    if (record.choiceCount == 0) {
-        record.choiceCount = getPortParameter(PORT_RENDER_DATA) ? 5 : 3;
+    if (record.choiceCount == 0 && getPortParameter(PORT_RENDER_DATA)) {
+        record.choiceCount = 5;
     }
     keys.push_back(&kGraphModeKey);
 }
@@ -418,6 +420,9 @@ void AM_View_MultiDataGraph::render()
         return;
     }
     ++renderCount;
+    if (PreferenceDefinition& record = definitionRecord(); record.choiceCount == 0) {
+        record.choiceCount = 5; // bound to RenderData: every mode is offered
+    }
     if (!readRenderData()) {
         return; // the last picture stays
     }

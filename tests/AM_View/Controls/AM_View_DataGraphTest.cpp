@@ -544,14 +544,20 @@ TEST(DataGraphMenu, ModesOfferedTickedAndStored)
 TEST(DataGraphMenu, PreferenceRecordAndUnknownText)
 {
     AM_DataGraphRig rig;
+    const int32_t plot = rig.data("Plot", AM_ParamTypeRawData, 1536);
     rig.connect();
     G* g = rig.graph();
+    rig.bind(g, G::PORT_OSCILLOSCOPE, plot);
     std::vector<const AM_ControlPreferenceKey*> keys;
     g->getPreferenceKeys(keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_STREQ(keys[0]->owner, "DataGraph");
+    EXPECT_STREQ(keys[0]->name, "Graph Mode");
     const PreferenceDefinition& d = G::preferenceDefinition();
     EXPECT_EQ(d.group.view(), "DataGraph");
     EXPECT_EQ(d.defaultValue.view(), "glow");
-    EXPECT_GT(d.choiceCount, 0);
+    // Set once in the process, by the first graph bound to a scope or rendering.
+    EXPECT_TRUE(d.choiceCount == 5 || d.choiceCount == 3) << d.choiceCount;
     rig.viewMan.setPreference("DataGraph", "Graph Mode", "wind", 1, 1, false);
     g->readGraphModePreference();
     EXPECT_EQ(G::getGraphMode(), AM_DataGraphModes::WIND);
