@@ -44,6 +44,7 @@ TEST(DataGraphEngine, ScopeOfAPlayedNoteDrawsItsLevelsAndClearsUpdate)
     const auto [low, high] = std::minmax_element(points, points + 512, [](Point a, Point b) { return a.y < b.y; });
     EXPECT_GT(high->y - low->y, 1.0f) << "the note's signal, not the zero line";
     EXPECT_EQ(bridge.readMeterValue(update->index), 0.0f) << "the fetch cleared Update";
+    viewMan.deleteControls(); // before the bridge goes
     AM_View_DataGraph::resetGraphModeForTests();
 }
 
