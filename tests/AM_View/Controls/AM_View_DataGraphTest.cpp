@@ -645,3 +645,59 @@ TEST(DataGraphScopeSources, FreePortsFirstThenInTurn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataGraphDrawing, MeterSegmentsOfTheFirstTrace)
+{
+    struct Stroke {
+        size_t points;
+        float width;
+        uint32_t rgba;
+    };
+    struct Case {
+        float on;
+        float off;
+        std::vector<Stroke> strokes;
+    };
+    constexpr uint32_t VALUE = 0xFF0000FF;
+    constexpr uint32_t VALUE2 = 0x00FF00FF;
+    const std::vector<Case> cases = {
+        // An on index of 0, or an off index equal to it: the whole trace in Value2 at the graph width.
+        {0.0f, 0.0f, {{10, 2.0f, VALUE2}}},
+        {0.5f, 0.5f, {{10, 2.0f, VALUE2}}},
+        // Off 2, on 8: thin Value2 up to off, then Value at the graph width up to on - 1.
+        {0.8f, 0.2f, {{3, 1.0f, VALUE2}, {6, 2.0f, VALUE}}},
+        // Off 0, on 5: Value up to on - 1, then thin Value2 from on - 1 to the end.
+        {0.5f, 0.0f, {{5, 2.0f, VALUE}, {6, 1.0f, VALUE2}}},
+    };
+    for (const Case& c : cases) {
+        AM_DataGraphRig rig;
+        const int32_t v = rig.data("Val", AM_ParamTypeRawData, 160 + 4 * 10);
+        const int32_t on = rig.meter("On");
+        const int32_t off = rig.meter("Off");
+        rig.connect();
+        rig.viewMan.setPreference("DataGraph", "Graph Mode", "eco", 1, 1, false);
+        G* g = rig.graph(101, 101);
+        rig.colour(g, G::COLOUR_VALUE, VALUE);
+        rig.colour(g, G::COLOUR_VALUE2, VALUE2);
+        g->readLayoutProperty("Line Width Graph", 0, "2");
+        rig.bind(g, G::PORT_VALUE, v);
+        rig.bind(g, G::PORT_METER_ON, on);
+        rig.bind(g, G::PORT_METER_OFF, off);
+        rig.setBytes(v, traces(1, 10, {std::vector<float>(10, 0.5f)}));
+        rig.engine.values[static_cast<size_t>(on)] = c.on;
+        rig.engine.values[static_cast<size_t>(off)] = c.off;
+        AM_ControlRig::tick(g);
+        ASSERT_NE(rig.bufferOf(g), nullptr);
+        const auto& strokes = rig.bufferOf(g)->strokes;
+        ASSERT_EQ(strokes.size(), c.strokes.size()) << "on " << c.on << " off " << c.off;
+        for (size_t i = 0; i < strokes.size(); ++i) {
+            EXPECT_EQ(strokes[i].points.size(), c.strokes[i].points) << c.on << " " << c.off << " stroke " << i;
+            EXPECT_FLOAT_EQ(strokes[i].width, c.strokes[i].width) << c.on << " " << c.off << " stroke " << i;
+            EXPECT_EQ(strokes[i].rgba, c.strokes[i].rgba) << c.on << " " << c.off << " stroke " << i;
+        }
+    }
+}
+
+} // namespace
