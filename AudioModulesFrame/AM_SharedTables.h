@@ -337,3 +337,9 @@ inline constexpr std::array<int32_t, 18> StepCountTable{2, 3, 4, 5, 6, 7, 8, 9, 
 // [any] Index of name in a terminated table (scanned up to its empty entry, or
 // its end), compared byte for byte; -1 when absent.
 int32_t findNameIndex(std::span<const FixedString32> table, std::string_view name) noexcept;
+
+// The graph modes of the data graphs (menu titles and "Graph Mode" values, in
+// mode order), ended by an empty text; one table for both graph controls.
+inline constexpr std::array<FixedString32, 6> GraphStyleNames{
+    makeFixedString32("eco"),  makeFixedString32("fast"), makeFixedString32("glow"),
+    makeFixedString32("fire"), makeFixedString32("wind"), makeFixedString32("")};

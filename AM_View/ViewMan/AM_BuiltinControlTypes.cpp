@@ -57,6 +57,8 @@
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/Controls/AM_GenericEQ_View.h"
 #include "AM_View/Controls/AM_SplineEQ_View.h"
+#include "AM_View/Controls/AM_View_DataGraph.h"
+#include "AM_View/Controls/AM_View_MultiDataGraph.h"
 #include "graphics/AM_Colour.h"
 
 namespace {
@@ -100,8 +102,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Radio/Buttongroup", 30, 100, kBelow, &AM_View_Radio::create),
     row("Wire Out", 24, 24, kBelow),
     row("Wire In", 24, 24, kBelow),
-    row("DataGraph", 128, 128, kBelow),
-    row("MultiDataGraph", 128, 128, kBelow),
+    row("DataGraph", 128, 128, kBelow, &AM_View_DataGraph::create),
+    row("MultiDataGraph", 128, 128, kBelow, &AM_View_MultiDataGraph::create),
     row("Slider", 24, 103, kBelow, &AM_View_Slider::create),
     row("RangeSlider", 24, 103, kBelow),
     row("GraphicsScene", 100, 103, kBelow, &AM_View_GraphicsPlotter::create),

@@ -13,6 +13,8 @@
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_View_DataGraph.h"
+#include "AM_View/Controls/AM_View_MultiDataGraph.h"
 #include "AM_View/ViewMan/MessageBoxes/AM_View_BaseModalMessageBox.h"
 #include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -334,6 +336,13 @@ void AM_ViewMan::getPreferenceDefinitions(std::vector<const PreferenceDefinition
     // and registerViewPreferences gives them their defaults and choices.
     for (const PreferenceDefinition& definition : ModulePresetList::viewPreferenceDefinitions()) {
         definitions.push_back(&definition);
+    }
+    // The graph modes of the data graphs, once a graph has set their choices.
+    for (const PreferenceDefinition* graphs :
+         {&AM_View_DataGraph::preferenceDefinition(), &AM_View_MultiDataGraph::preferenceDefinition()}) {
+        if (graphs->choiceCount > 0) {
+            definitions.push_back(graphs);
+        }
     }
 }
 
