@@ -7,6 +7,7 @@
 #include "AM_View/Controls/AM_MultiStageRig.h"
 
 #include "AM_View/Controls/AM_ChoiceLists.h"
+#include "AM_View/Controls/AM_View_DataGraph.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
 #include "AM_View/Controls/Text/AM_FontControl.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
@@ -21,6 +22,8 @@ namespace {
 // Taken while the program loads, before any test can copy an envelope.
 const MultiStageEnvelope clipboardAtLoad = AM_View_MultiStage::getClipboard();
 const bool clipboardFullAtLoad = AM_View_MultiStage::hasClipboard();
+
+using Names = std::vector<std::string>;
 
 // The names of a choice list up to its empty end entry.
 std::vector<std::string> namesOf(const char (*list)[32])
@@ -54,7 +57,6 @@ int32_t valueOf(AM_ViewControl* control, const char* name)
 
 TEST(EditorChoiceLists, TheListsHoldTheirEntriesInOrder)
 {
-    using Names = std::vector<std::string>;
     EXPECT_EQ(namesOf(AM_FontControl::HORIZONTAL_NAMES), (Names{"left", "center", "right"}));
     EXPECT_EQ(namesOf(AM_FontControl::VERTICAL_NAMES), (Names{"top", "center", "bottom"}));
     EXPECT_EQ(namesOf(DotShapeNames), (Names{"square", "circle"}));
@@ -99,6 +101,27 @@ TEST(EditorChoiceLists, StoredTextsTurnBackIntoValues)
         auto* control = rig.make<AM_ViewControl>(c.type);
         control->readLayoutProperty(c.row, 0, c.text);
         EXPECT_EQ(valueOf(control, c.row), c.value);
+    }
+}
+
+// The graph styles the data graphs share: a stored text turns back into its
+// index only when it matches exactly; anything else is no style, so the
+// reader keeps the value it had.
+TEST(EditorChoiceLists, GraphStylesMatchOnlyTheirExactTexts)
+{
+    Names styles;
+    for (const FixedString32& name : GraphStyleNames) {
+        if (!name.empty()) {
+            styles.emplace_back(name.c_str());
+        }
+    }
+    EXPECT_EQ(styles, (Names{"eco", "fast", "glow", "fire", "wind"}));
+    EXPECT_TRUE(GraphStyleNames.back().empty()) << "the reader needs the end entry";
+    EXPECT_EQ(AM_DataGraphModes::modeOfName("glow"), 2);
+    EXPECT_EQ(AM_DataGraphModes::modeOfName("wind"), 4);
+    for (const char* text : {"", "Glow", "x", "glow "}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(AM_DataGraphModes::modeOfName(text), -1);
     }
 }
 
