@@ -556,7 +556,11 @@ void AM_View_Rack::draw(AM_Context& context)
     const float y = bounds[1];
     const float w = bounds[2];
     const float h = bounds[3];
+    if (clipPushed) {
+        context.popClip();
+    }
     context.pushClip();
+    clipPushed = true;
     context.intersectClipRect(Rect{x, y, w, h});
     if (AM_Graphic* background = getGraphic(0)) {
         background->draw(context, Rect{x, y, w, h}, 1.0f);
@@ -582,7 +586,27 @@ void AM_View_Rack::draw(AM_Context& context)
 
 void AM_View_Rack::drawOverlay(AM_Context& context)
 {
-    context.popClip();
+    if (clipPushed) {
+        clipPushed = false;
+        context.popClip();
+    }
+}
+
+void AM_View_Rack::drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                              bool withSiblings)
+{
+    AM_ViewControl::drawInRect(context, dirty, drawMain, drawOverlays, false);
+    if (clipPushed) {
+        clipPushed = false;
+        context.popClip();
+    }
+    if (withSiblings) {
+        for (AM_Tree* node = nextSibling; node; node = node->getNextSibling()) {
+            if (auto* next = asControl(node)) {
+                next->drawInRect(context, dirty, drawMain, drawOverlays, false);
+            }
+        }
+    }
 }
 
 void AM_View_Rack::drawEditOverlay(AM_Context& context)

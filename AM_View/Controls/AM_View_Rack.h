@@ -93,6 +93,10 @@ public:
     void drawEditOverlay(AM_Context& context) override;
     /// [main] Pops the clip draw pushed; no lock markers.
     void drawOverlay(AM_Context& context) override;
+    /// [main] The base pass; a clip that draw pushed and no overlay pass
+    /// popped (a pass without overlays) is popped after the children.
+    void drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                    bool withSiblings) override;
     void setVisible(bool visibleNow, uint32_t layers, bool withSiblings) override;
     void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool placeRelative) override;
     /// [main] Unit outside 0..31 refused (logged); broadcasts 45.
@@ -143,4 +147,6 @@ private:
     float lastMouse[2] = {};
     int32_t selectMode = SELECT_AUTO_SCROLL;
     char focusName[UNIT_NAME_BYTES] = {};
+    /// draw pushed a clip that is not popped yet.
+    bool clipPushed = false;
 };

@@ -9,6 +9,7 @@
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "AM_View/support/AM_RecordingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +405,29 @@ TEST(Rack, HideOnInitAndTheMenusToggleTheirFlags)
         ASSERT_TRUE(rig.rack->mouseDown(point, AM_InputModifier::CONTEXT));
         ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry(step.title)));
         EXPECT_EQ(rig.rack->getSelectMode(), step.mode) << step.title;
+    }
+}
+
+TEST(Rack, ClipsItsChildrenAndPopsTheClipInEveryPass)
+{
+    RackRig rig(120);
+    rig.add(100);
+    rig.add(100);
+    rig.add(100);
+    rig.settle();
+    for (const bool overlays : {true, false}) {
+        SCOPED_TRACE(overlays);
+        AM_RecordingContext context;
+        rig.rack->drawInRect(context, rig.rack->getBounds(), true, overlays, false);
+        ASSERT_GE(context.log.size(), 2u);
+        EXPECT_EQ(context.log.front(), "push");
+        ASSERT_FALSE(context.clips.empty());
+        EXPECT_EQ(context.clips.front().height, 120.0f);
+        int32_t depth = 0;
+        for (const std::string& entry : context.log) {
+            depth += entry == "push" ? 1 : entry == "pop" ? -1 : 0;
+        }
+        EXPECT_EQ(depth, 0) << "the clip is popped after the children";
     }
 }
 
