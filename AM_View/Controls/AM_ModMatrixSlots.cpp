@@ -4,10 +4,23 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 
 namespace {
+
+// The whole name is "MM" and one or more digits 0 to 9 (MM1, MM12).
+bool isSlotName(const std::string& name)
+{
+    if (name.size() < 3 || name.compare(0, 2, "MM") != 0) {
+        return false;
+    }
+    for (size_t i = 2; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
 
 int32_t countDestinations(AM_View_Interface& bridge, const char* moduleName)
 {
@@ -30,7 +43,6 @@ const ModMatrixSlotList& listModMatrixSlots(AM_View_Interface& bridge)
     if (list.computed) {
         return list;
     }
-    static const std::regex slotName("MM[\\d]+", std::regex::ECMAScript);
     std::vector<ModMatrixSlot> found;
     const int32_t count = bridge.getNumModules();
     for (int32_t i = 0; i < count; ++i) {
@@ -39,7 +51,7 @@ const ModMatrixSlotList& listModMatrixSlots(AM_View_Interface& bridge)
             continue;
         }
         const std::string moduleName(module->shortName, strnlen(module->shortName, sizeof module->shortName));
-        if (moduleName.empty() || !std::regex_match(moduleName, slotName)) {
+        if (!isSlotName(moduleName)) {
             continue;
         }
         const int32_t destinations = countDestinations(bridge, moduleName.c_str());

@@ -41,6 +41,7 @@ TEST(ModMatrixSlots, FoundByNameWithSourceViaAndTheirDestinationsOnceForTheBridg
     const std::vector<const char*> full = {"Source", "Via", "Dest1"};
     addParameters(rig.engine, "MM", full);
     addParameters(rig.engine, "MM1a", full);
+    addParameters(rig.engine, "MM\xd9\xa3", full);
     addParameters(rig.engine, "xMM1", full);
     addParameters(rig.engine, "MM3", {"Source", "Via", "Dest1", "Dest2", "Dest4"});
     addParameters(rig.engine, "MM2", {"Source", "Dest1"});
