@@ -73,6 +73,23 @@ class AM_ViewManBase;
 class ModulePresetList;
 class AM_PresetListEditor;
 struct PortRecord;
+class AM_View_Interface;
+
+/// A modulation-matrix slot of the engine: a module "MM<digits>" with the
+/// parameters Source, Via and Dest1 (and Dest2... as many as follow).
+struct ModMatrixSlot {
+    AM_View_Interface* provider = nullptr;
+    /// The module's name, copied (a reconnect replaces the bridge's records).
+    std::string moduleName;
+    int32_t destinationCount = 0;
+};
+
+/// The slots of one bridge, found once (listModMatrixSlots) and kept.
+struct ModMatrixSlotList {
+    AM_View_Interface* bridge = nullptr;
+    std::vector<ModMatrixSlot> slots;
+    bool computed = false;
+};
 
 class AM_View_Interface : public AM_IParameterProvider {
 public:
@@ -113,6 +130,15 @@ public:
     const AM_ModuleDirectoryEntry* getModuleEntry(int32_t module) override;
     /// The first module record whose name (or one of its alias names) equals name.
     const AM_ModuleDirectoryEntry* findModuleEntry(const char* name) override;
+    /// The module record at position index (0 to getNumModules() - 1), or null.
+    const AM_ModuleDirectoryEntry* getModuleAt(int32_t index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < modules.size() ? &modules[static_cast<size_t>(index)]
+                                                                        : nullptr;
+    }
+    /// The modulation-matrix slots, built by the first listModMatrixSlots
+    /// (AM_View/Controls/AM_ModMatrixSlots.h) and kept for the bridge's life.
+    ModMatrixSlotList modMatrixSlots;
     bool hasBypassParameter() override;
     /// The float behind getParameterValuePointer, 0 when there is none or for a text.
     float getParameterValue(int32_t index, bool mapped) override;

@@ -338,6 +338,19 @@ inline constexpr std::array<int32_t, 18> StepCountTable{2, 3, 4, 5, 6, 7, 8, 9, 
 // its end), compared byte for byte; -1 when absent.
 int32_t findNameIndex(std::span<const FixedString32> table, std::string_view name) noexcept;
 
+// Size modes of a layout: "Fixed", "Flexible", then the empty entry.
+inline constexpr std::array<FixedString32, 3> SizeModeNames{makeFixedString32("Fixed"), makeFixedString32("Flexible"),
+                                                            FixedString32{}};
+
+// [any] The module grid's two parameter records, built on first use: "Grid"
+// ("Grid Structure", type 0x504, 0..780, default 1, flags 0x080000C0) and
+// "GByp" ("Bypass", type 0, 0..1, default 0, flags 0x01008000).
+struct ParamDef;
+const ParamDef* GridParamDefs();
+// The names of the two values of "GByp".
+inline constexpr std::array<FixedString32, 2> GridBypassValueNames{makeFixedString32("Off"),
+                                                                   makeFixedString32("Bypass")};
+
 // The graph modes of the data graphs (menu titles and "Graph Mode" values, in
 // mode order), ended by an empty text; one table for both graph controls.
 inline constexpr std::array<FixedString32, 6> GraphStyleNames{

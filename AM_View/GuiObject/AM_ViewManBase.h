@@ -677,6 +677,14 @@ public:
     virtual void setFocusControl(AM_ViewControl* control);
     virtual AM_ViewControl* getFocusControl();
 
+    /// [main] The following wheel steps go to control while the pointer
+    /// stays inside it (also over its children), for a control that edits
+    /// no parameter (a scrolling container). Nothing in the base.
+    virtual void setWheelFocus(AM_ViewControl* /*control*/) {}
+    /// [main] Redraw requests are cut to rect (x, y, w, h) until it is
+    /// cleared with null. Nothing in the base.
+    virtual void setInvalidationClip(const float* /*rect*/) {}
+
     /// [main] The editor's size factor (1.0 is the skin's own size) and its
     /// inverse; setScale resizes the drawing context and the host window.
     virtual void setScale(float scale);
@@ -846,8 +854,6 @@ public:
     virtual void addMidiLearn(int32_t parameterIndex) { (void)parameterIndex; }
     /// [main] Empties the MIDI learn list; nothing here.
     virtual void cancelMidiLearn() {}
-    /// [main] A control took a wheel step forwarded by an overlay; nothing here.
-    virtual void setWheelFocus(AM_ViewControl* control) { (void)control; }
 
     /// Told of every control that is being destroyed, disposed or not (only
     /// its address may be used): an overlay that keeps pointers to controls

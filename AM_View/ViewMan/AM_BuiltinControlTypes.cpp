@@ -54,6 +54,7 @@
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
 #include "AM_View/Controls/AM_View_LayerSelector.h"
 #include "AM_View/Controls/AM_View_Grid.h"
+#include "AM_View/Controls/AM_View_Rack.h"
 #include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/Controls/AM_GenericEQ_View.h"
 #include "AM_View/Controls/AM_SplineEQ_View.h"
@@ -136,7 +137,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MultiPoint", 200, 100, kBelow),
     row("MultiOrder", 200, 16, kBelow, &AM_View_MultiOrder::create),
     row("Grid", 200, 100, kBelow, &AM_View_Grid::create),
-    row("Rack", 200, 400, kNone),
+    row("Rack", 200, 400, kNone, &AM_View_Rack::create),
     row("Scale4", 132, 68, kBelow, &AM_View_Scale4::create),
     row("CollPane", 200, 200, kNone, &AM_View_Pane::createCollapsible),
     row("MultiStage", 200, 100, kBelow, &AM_View_MultiStage::create),

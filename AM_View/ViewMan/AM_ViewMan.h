@@ -595,6 +595,11 @@ public:
     /// [main] idle's count-down of the open wheel gesture.
     void tickGestureEnd();
     AM_ViewControl* getGestureEndControl() const { return gestureEndControl; }
+    /// [main] Opens a wheel gesture on control with no idle end: it ends when
+    /// a step arrives with the pointer outside the control.
+    void setWheelFocus(AM_ViewControl* control) override;
+    /// [main] invalidateRect cuts what it records to rect until null clears it.
+    void setInvalidationClip(const float* rect) override;
     void setInputDisabled(bool on) { inputDisabled = on; }
     bool isInputDisabled() const { return inputDisabled; }
     const float* getMouseDownPosition() const { return mouseDownPosition; }
@@ -751,6 +756,8 @@ protected:
     bool mouseDownResult = false;
     int32_t mouseDownCount = 0;
     AM_ViewControl* gestureEndControl = nullptr;
+    bool hasInvalidationClip = false;
+    float invalidationClip[4] = {};
     int32_t gestureEndTicks = 0;
     float lastHoverPosition[2] = {-1.0f, -1.0f};
     /// Set by every pointer event that reaches the view manager (getMousePosition).

@@ -77,6 +77,14 @@ bool AM_ViewMan::isRedrawPending()
     return false;
 }
 
+void AM_ViewMan::setInvalidationClip(const float* rect)
+{
+    hasInvalidationClip = rect != nullptr;
+    if (rect) {
+        std::copy(rect, rect + 4, invalidationClip);
+    }
+}
+
 void AM_ViewMan::invalidateRect(const float* rect)
 {
     if (!firstTopControl) {
@@ -85,6 +93,19 @@ void AM_ViewMan::invalidateRect(const float* rect)
     const float* top = firstTopControl->getBounds();
     float next[4];
     std::copy(rect ? rect : top, (rect ? rect : top) + 4, next);
+    if (hasInvalidationClip) {
+        const float left = std::max(next[0], invalidationClip[0]);
+        const float upper = std::max(next[1], invalidationClip[1]);
+        const float right = std::min(next[0] + next[2], invalidationClip[0] + invalidationClip[2]);
+        const float lower = std::min(next[1] + next[3], invalidationClip[1] + invalidationClip[3]);
+        if (!(right > left && lower > upper)) {
+            return;
+        }
+        next[0] = left;
+        next[1] = upper;
+        next[2] = right - left;
+        next[3] = lower - upper;
+    }
     // Clipped to the first top control; the loop below restarts with a
     // merged rectangle instead of recursing.
     for (;;) {

@@ -87,6 +87,15 @@ void AM_ViewMan::scheduleGestureEnd(AM_ViewControl* control)
     gestureEndTicks = GESTURE_END_TICKS;
 }
 
+void AM_ViewMan::setWheelFocus(AM_ViewControl* control)
+{
+    if (gestureEndControl && gestureEndControl != control) {
+        endGestureNow();
+    }
+    gestureEndControl = control;
+    gestureEndTicks = 0;
+}
+
 void AM_ViewMan::tickGestureEnd()
 {
     if (gestureEndControl && gestureEndTicks > 0 && --gestureEndTicks == 0) {

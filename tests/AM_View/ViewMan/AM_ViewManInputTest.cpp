@@ -642,3 +642,71 @@ TEST(ViewManInput, KeysActOnTheHoveredControlAndCtrlShiftZRedoes)
     EXPECT_TRUE(vm.keyDown('u', AM_InputModifier::CONTROL | AM_InputModifier::SHIFT));
     EXPECT_FLOAT_EQ(value(res), 5.0f) << "nothing left to redo";
 }
+
+namespace {
+
+// A scrolling container's wheel: it edits no parameter and claims the wheel
+// focus, as the rack does.
+class WheelFocusRecorder : public InputRecorder {
+public:
+    using InputRecorder::InputRecorder;
+    void mouseWheel(float step, int32_t modifiers) override
+    {
+        InputRecorder::mouseWheel(step, modifiers);
+        viewMan->setWheelFocus(this);
+    }
+    bool editsParameters() const override { return false; }
+};
+
+} // namespace
+
+TEST(ViewManInput, TheWheelFocusKeepsStepsOverChildrenUntilThePointerLeaves)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    const float rackRect[4] = {200, 100, 100, 100};
+    auto* rack = new WheelFocusRecorder(&vm, rackRect, "rack", &rig.log);
+    vm.getRootView()->addChildControl(rack, AM_ViewControl::ALL_LAYERS, false);
+    rack->setEditMode(false);
+    const float childRect[4] = {210, 110, 40, 40};
+    InputRecorder* child = rig.add(childRect, "child");
+    ASSERT_EQ(child->getParent(), rack->getParent());
+
+    const float onRack[2] = {280, 180};
+    const float onChild[2] = {220, 120};
+    const float outside[2] = {110, 10};
+    vm.mouseWheel(onRack, 0, -1.0f);
+    EXPECT_EQ(vm.getGestureEndControl(), rack);
+    for (int tick = 0; tick < 2 * AM_ViewMan::GESTURE_END_TICKS; ++tick) {
+        vm.tickGestureEnd();
+    }
+    EXPECT_EQ(vm.getGestureEndControl(), rack) << "no idle end";
+    vm.mouseWheel(onChild, 0, -1.0f);
+    vm.mouseWheel(outside, 0, 1.0f);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"rack:beginWheel", "rack:wheel-1", "rack:wheel-1", "rack:endWheel",
+                                                 "b:beginWheel", "b:wheel1"}));
+}
+
+TEST(ViewManInput, TheInvalidationClipCutsRedrawRequestsUntilCleared)
+{
+    InputRig rig;
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    vm.redrawDirtyRects(nullptr);
+    const float clip[4] = {100, 50, 100, 100};
+    const float wide[4] = {0, 0, 400, 300};
+    const float away[4] = {300, 200, 50, 50};
+    vm.setInvalidationClip(clip);
+    vm.invalidateRect(away);
+    EXPECT_FALSE(vm.isRedrawPending()) << "wholly outside the clip";
+    vm.invalidateRect(wide);
+    ASSERT_TRUE(vm.isRedrawPending());
+    EXPECT_EQ(std::vector<float>(vm.getDirtyRect(0), vm.getDirtyRect(0) + 4), std::vector<float>(clip, clip + 4));
+    vm.setInvalidationClip(nullptr);
+    vm.invalidateRect(away);
+    bool found = false;
+    for (int32_t i = 0; i < 8; ++i) {
+        found = found || std::vector<float>(vm.getDirtyRect(i), vm.getDirtyRect(i) + 4) ==
+                             std::vector<float>(away, away + 4);
+    }
+    EXPECT_TRUE(found) << "no clip after it is cleared";
+}

@@ -204,6 +204,7 @@ void AM_FakeViewMan::invalidateRect(const float* rect)
 {
     ++invalidations;
     dirtyRects.push_back(rect ? std::vector<float>(rect, rect + 4) : std::vector<float>{});
+    dirtyClips.push_back(invalidationClip);
 }
 
 void AM_FakeViewMan::snapToGrid(float point[2])

@@ -68,6 +68,10 @@ public:
     AM_ViewControl* getSelection() override { return selection; }
     void setSelection(AM_ViewControl* head) override { selection = head; }
     void invalidateRect(const float* rect) override;
+    void setInvalidationClip(const float* rect) override
+    {
+        invalidationClip = rect ? std::vector<float>(rect, rect + 4) : std::vector<float>{};
+    }
     bool overlayCovers(const float rect[4]) override;
     int32_t findOverlayPane(const AM_ViewControl* pane) override;
     AM_ViewControl* getHoverControl() override { return hoverControl; }
@@ -248,6 +252,10 @@ public:
     float gridSize = 0.0f;
     /// Every rectangle invalidateRect was given (null: the whole editor).
     std::vector<std::vector<float>> dirtyRects;
+    /// The invalidation clip in force at each invalidateRect (empty: none),
+    /// and the one in force now.
+    std::vector<std::vector<float>> dirtyClips;
+    std::vector<float> invalidationClip;
 
     // The menu table (AM_FakeViewManMenus.cpp): the view manager's own
     // table (AM_ViewMenuTable), whose limits a test may lower; runMenu
