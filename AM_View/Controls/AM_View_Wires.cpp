@@ -1435,7 +1435,8 @@ bool AM_View_WireIn::handleMenuCommand(const float point[2], int32_t menuTag, in
         }
         broadcast(0, MSG_LINE_STYLE, n, nullptr);
         invalidateCable();
-        return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+        AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+        return true;
     }
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && entry.tag == MENU_CREATE_CLONES && output && hasValueNames &&
         maximum > minimum) {

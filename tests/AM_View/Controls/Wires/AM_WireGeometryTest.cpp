@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -182,32 +184,31 @@ TEST(WirePainter, APartialRepaintEqualsTheFullPaint)
         AM_OffscreenSurface partSurface(720, 200, 0xFFFFFFFF);
         const float all[4] = {0, 0, 720, 200};
         AM_Wires::drawCable(all, fullSurface.context, points, n, &colour);
-        AM_Wires::drawCable(all, partSurface.context, points, n, &colour);
-        // Repaint the dirty rectangle alone on a cleared copy.
-        partSurface.context.setColourRGBA32(0xFFFFFFFF);
-        partSurface.context.fillRect(Rect{dirty[0], dirty[1], dirty[2], dirty[3]});
-        partSurface.context.pushClip();
-        partSurface.context.setClipRect(Rect{dirty[0], dirty[1], dirty[2], dirty[3]});
+        // The partial paint alone on a fresh surface: inside the rectangle
+        // every pixel must be the full paint's.
         AM_Wires::drawCable(dirty, partSurface.context, points, n, &colour);
-        partSurface.context.popClip();
         AM_Context& a = fullSurface.context;
         AM_Context& b = partSurface.context;
         a.beginPixelAccess();
         b.beginPixelAccess();
         int32_t differing = 0;
+        int32_t worst = 0;
         int32_t inked = 0;
         for (int32_t y = 95; y < 135; ++y) {
             for (int32_t x = 330; x < 370; ++x) {
                 const PixelBGRA pa = a.getPixels()[y * a.getStride() + x];
                 const PixelBGRA pb = b.getPixels()[y * b.getStride() + x];
-                differing += std::memcmp(&pa, &pb, sizeof pa) != 0;
+                const int32_t d = std::max({std::abs(pa.red - pb.red), std::abs(pa.green - pb.green),
+                                            std::abs(pa.blue - pb.blue), std::abs(pa.alpha - pb.alpha)});
+                worst = std::max(worst, d);
+                differing += d != 0;
                 inked += pa.red < 250;
             }
         }
         a.endPixelAccess();
         b.endPixelAccess();
         EXPECT_GT(inked, 20) << "the rectangle meets the cable";
-        EXPECT_EQ(differing, 0) << "weight " << weight;
+        EXPECT_EQ(differing, 0) << "weight " << weight << ", largest difference " << worst;
     }
 }
 
