@@ -10,6 +10,7 @@
 // names are ignored with a logged line, and a clipboard reply is cut and
 // escaped so that it can never frame a message of its own.
 
+#include "AM_View/Controls/AM_View_Wires.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include "AM_View/AM_View_Interface.h"
@@ -335,6 +336,9 @@ void AM_ViewMan::getPreferenceDefinitions(std::vector<const PreferenceDefinition
     for (const PreferenceDefinition& definition : ModulePresetList::viewPreferenceDefinitions()) {
         definitions.push_back(&definition);
     }
+    // The patch cables' line style ("Wire In" / "WireWeight", "WireTransparency").
+    definitions.push_back(&AM_Wires::preferenceDefinitions()[0]);
+    definitions.push_back(&AM_Wires::preferenceDefinitions()[1]);
 }
 
 bool AM_ViewMan::isPreferenceHandled(const char* name)
