@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -339,11 +341,24 @@ TEST(WireMenus, SourceAndStyleItemsCarryTheirCommands)
     EXPECT_EQ(rig.steps(), before + 1);
     EXPECT_EQ(in->getOutput(), rig.out1);
 
-    // "hair" is stored and every plug rereads it.
+    // "hair" is stored and every plug rereads it and repaints its cable.
+    AM_View_WireIn* other = rig.input("S2", 260, 200);
+    rig.drag(rig.out2, other);
+    const Point* cable = nullptr;
+    int32_t count = 0;
+    other->getCablePoints(&cable, &count);
+    float box[4];
+    AM_Wires::cableBox(cable, count, box);
+    const std::vector<float> otherDirty = {box[0] - 8, box[1] - 8, box[2] + 16, box[3] + 16};
+    rig.viewMan.setPreference("Wire In", "WireTransparency", "x-ray", 1, 1, false);
+    rig.viewMan.dirtyRects.clear();
     ASSERT_TRUE(in->mouseDown(at, AM_InputModifier::CONTEXT));
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("hair")));
     EXPECT_STREQ(rig.viewMan.findPreference("Wire In", "WireWeight", 1), "hair");
     EXPECT_EQ(AM_Wires::getWeight(), AM_Wires::HAIR);
+    EXPECT_EQ(AM_Wires::getTransparency(), AM_Wires::X_RAY) << "the plugs reread both preferences";
+    EXPECT_NE(std::find(rig.viewMan.dirtyRects.begin(), rig.viewMan.dirtyRects.end(), otherDirty),
+              rig.viewMan.dirtyRects.end());
 }
 
 TEST(WireMenus, WideSourcesWithoutAListGiveNoSourceItems)
