@@ -1013,9 +1013,13 @@ void AM_View_WireIn::applyWireColour(const char* value)
 
 void AM_View_WireIn::becomeOrFindKeeper()
 {
-    AM_View_WireIn* found = nullptr;
-    broadcast(0, MSG_FIND_KEEPER, 0, &found);
-    if (found) {
+    // A keeper that answers writes itself into this plug's field; a plug made
+    // after the table was built then registers with it as it stores the colour.
+    broadcast(0, MSG_FIND_KEEPER, 0, &keeper);
+    if (keeper) {
+        if (keeper->restored) {
+            keeper->storeCableColours(this);
+        }
         return;
     }
     AM_View_Interface* bridge = getBridge();

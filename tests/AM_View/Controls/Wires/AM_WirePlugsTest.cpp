@@ -257,6 +257,19 @@ TEST(WireChains, ChainsAreStoredAndPullingTheMiddlePullsTheRestInOneStep)
     EXPECT_EQ(rig.c->getLink(), rig.b);
 }
 
+TEST(WireChains, APlugMadeAfterTheTableRegistersWhenItIsPlugged)
+{
+    ChainRig rig;
+    AM_View_WireIn* late = rig.input("S4", 300, 100);
+    EXPECT_STREQ(late->getId(), "");
+    rig.drag(late, rig.a); // hangs from a
+    EXPECT_EQ(late->getKeeper(), rig.keeper);
+    ASSERT_STRNE(late->getId(), "");
+    EXPECT_EQ(rig.keeper->findWireInById(late->getId()), late);
+    const std::string chain = std::string(late->getId()) + ">" + rig.a->getId() + ":";
+    EXPECT_NE(rig.text("WSeq").find(chain), std::string::npos) << rig.text("WSeq");
+}
+
 TEST(WireChains, TextsFromOutsideRestoreOrClearTheChains)
 {
     ChainRig rig;
