@@ -882,7 +882,7 @@ void AM_View_WireIn::parameterValueChanged(int32_t port, const void* value)
     WireState& s = wires();
     if (port == PORT_SOURCE) {
         selectSource(static_cast<int32_t>(std::trunc(*static_cast<const float*>(value) + 0.5f)));
-    } else if (ownWrite) {
+    } else if (ownWrite > 0) {
         // The keeper's own text: during a drag the chains it left are checked.
         if (port == PORT_SEQUENCE && s.cableDragInProgress) {
             orphanCheck();
@@ -1586,9 +1586,9 @@ void AM_View_WireIn::writeColourText()
     const std::string text = colourMap->toString();
     std::fill(colourText.begin(), colourText.end(), '\0');
     std::strncpy(colourText.data(), text.c_str(), colourText.size() - 1);
-    ownWrite = true;
+    ++ownWrite;
     setPortValue(PORT_COLOURS, colourText.data());
-    ownWrite = false;
+    --ownWrite;
 }
 
 void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
@@ -1645,9 +1645,9 @@ void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
         }
     }
     writeColourText();
-    ownWrite = true;
+    ++ownWrite;
     setPortValue(PORT_SEQUENCE, sequenceText.data());
-    ownWrite = false;
+    --ownWrite;
 }
 
 void AM_View_WireIn::storeCableColours(AM_View_WireIn* p)

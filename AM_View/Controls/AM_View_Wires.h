@@ -300,6 +300,6 @@ private:
     int32_t colourIndex = 0;
     bool restored = false;
     bool loggedOutOfRange = false;
-    bool ownWrite = false;
+    int32_t ownWrite = 0; // nesting depth of the keeper's own text writes
     float drawBounds[4] = {};
 };
