@@ -5,6 +5,7 @@
 
 #include "AM_View/Controls/AM_View_Wires.h"
 
+#include "AM_View/AM_ProductOptionLists.h"
 #include "AM_View/GuiObject/AM_UndoObject.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -372,6 +373,32 @@ TEST(WireMenus, SourceAndStyleItemsCarryTheirCommands)
     EXPECT_EQ(AM_Wires::getTransparency(), AM_Wires::X_RAY) << "the plugs reread both preferences";
     EXPECT_NE(std::find(rig.viewMan.dirtyRects.begin(), rig.viewMan.dirtyRects.end(), otherDirty),
               rig.viewMan.dirtyRects.end());
+}
+
+TEST(WireMenus, ASourceSelectorTakesItsItemsFromTheModulationMenu)
+{
+    AM_registerProductOptionLists();
+    WireRig rig;
+    std::snprintf(rig.viewMan.productRecord.pluginName, sizeof rig.viewMan.productRecord.pluginName, "%s",
+                  kProductOptionListsProduct);
+    rig.engine.addParameter("Mod1", "Sel", "Sel", AM_ParamTypeInteger, 0, 74, 0, 0x10);
+    rig.connect();
+    AM_View_WireIn* in = rig.input("Sel", 200, 100);
+    float at[2];
+    WireRig::centre(in, at);
+    ASSERT_TRUE(in->mouseDown(at, AM_InputModifier::CONTEXT));
+    const auto table = rig.viewMan.menuTable();
+    int32_t sourceItems = 0;
+    for (const AM_OptionItem& item : AM_modulationMenuItems()) {
+        if (item.text == "-" || item.text == "default") {
+            continue;
+        }
+        const int32_t found = rig.viewMan.findMenuEntry(item.text.c_str());
+        ASSERT_GT(found, 0) << item.text;
+        EXPECT_EQ(table[static_cast<size_t>(found - 1)].tag, (item.value << 16) | 23) << item.text;
+        ++sourceItems;
+    }
+    EXPECT_GT(sourceItems, 10);
 }
 
 TEST(WireMenus, WideSourcesWithoutAListGiveNoSourceItems)
