@@ -104,6 +104,7 @@ public:
     /// [main] Ends the selection of the old module and selects name (null or
     /// empty: none), with the two messages 78.
     virtual void selectModule(const char* moduleName);
+    using AM_ViewControl::selectModule; // the engine's module selection stays reachable
     /// [main] The cell's name, centred (a trailing "1" dropped with bit 20).
     virtual void drawCellLabel(AM_Context& context, const Rect& rect, int32_t column, int32_t row);
     virtual void drawCell(AM_Context& context, const Rect& rect, int32_t column, int32_t row, bool floating);

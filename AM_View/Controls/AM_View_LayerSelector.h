@@ -78,6 +78,7 @@ public:
     AM_View_Pane* getPane(int32_t slot) const { return slot >= 0 && slot < PANE_SLOTS ? clientPanes[slot] : nullptr; }
     /// The value cells' texts (empty outside value mode or for a refused range).
     const std::vector<std::array<char, 32>>& getValueNames() const { return valueNames; }
+    using AM_ViewControl::getValueNames; // the parameter's own value names stay reachable
     /// [main] The number of cells a click divides the strip into now.
     int32_t cellCount();
 

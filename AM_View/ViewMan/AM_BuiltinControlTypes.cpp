@@ -60,6 +60,7 @@
 #include "AM_View/Controls/AM_SplineEQ_View.h"
 #include "AM_View/Controls/AM_View_DataGraph.h"
 #include "AM_View/Controls/AM_View_MultiDataGraph.h"
+#include "AM_View/Controls/AM_View_Wires.h"
 #include "graphics/AM_Colour.h"
 
 namespace {
@@ -101,8 +102,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("ModAssigner", 64, 12, kNone),
     row("EncoderRGB", 64, 64, kBelow, &AM_View_EncoderRGB::create),
     row("Radio/Buttongroup", 30, 100, kBelow, &AM_View_Radio::create),
-    row("Wire Out", 24, 24, kBelow),
-    row("Wire In", 24, 24, kBelow),
+    row("Wire Out", 24, 24, kBelow, &AM_View_WireOut::create),
+    row("Wire In", 24, 24, kBelow, &AM_View_WireIn::create),
     row("DataGraph", 128, 128, kBelow, &AM_View_DataGraph::create),
     row("MultiDataGraph", 128, 128, kBelow, &AM_View_MultiDataGraph::create),
     row("Slider", 24, 103, kBelow, &AM_View_Slider::create),

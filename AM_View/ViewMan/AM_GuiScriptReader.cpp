@@ -745,6 +745,12 @@ void AM_GuiScriptReader::readProperty(ReadContext& context)
     }
     const int32_t id = attributeNumber(record, PROPERTY_ID);
     const char* value = attributeText(record, PROPERTY_VALUE);
+    // The patch cables' plug-to-plug commands are never written; a file
+    // that carries one does not get to plug or recolour cables.
+    if (std::strcmp(name, "WireUp!") == 0 || std::strcmp(name, "WireColor") == 0) {
+        refuse(context, formatText("PROPERTY '%s' of '%s' is a command between plugs; skipped", name, controlName));
+        return;
+    }
     AM_ViewControl* control = findNamedControl(controlName, {currentContainer, firstTop});
     if (!control) {
         refuse(context, formatText("PROPERTY '%s': no control '%s'", name, controlName));

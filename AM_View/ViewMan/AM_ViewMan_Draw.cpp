@@ -232,7 +232,7 @@ void AM_ViewMan::drawAroundBlocked(AM_Context& context, const float part[4], con
     if (explicitRect && overlaysApply()) {
         for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
             AM_ViewControl* pane = overlayPanes[i];
-            if (touches(pane->getBounds(), whole) || inEditState(pane)) {
+            if (touches(pane->getDrawBounds(), whole) || inEditState(pane)) {
                 pane->drawAsOverlay(context, part);
             }
         }
@@ -334,7 +334,7 @@ void AM_ViewMan::drawOverlaysInto(AM_Context& context, const float snapped[4], b
 {
     for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
         AM_ViewControl* pane = overlayPanes[i];
-        if (touches(pane->getBounds(), snapped) || (explicitRect && inEditState(pane))) {
+        if (touches(pane->getDrawBounds(), snapped) || (explicitRect && inEditState(pane))) {
             // A given rectangle keeps the clip the pass set; each pane of
             // the dirty pass gets it again after the one before.
             if (!explicitRect) {
@@ -356,7 +356,7 @@ bool AM_ViewMan::overlayCovers(const float rect[4])
     // Every pane is asked, also after one answered true.
     for (int32_t i = 0; i < MAX_OVERLAY_PANES && overlayPanes[i]; ++i) {
         AM_ViewControl* pane = overlayPanes[i];
-        if (touches(pane->getBounds(), rect) || inEditState(pane)) {
+        if (touches(pane->getDrawBounds(), rect) || inEditState(pane)) {
             covers = pane->coversRect(rect) || covers;
         }
     }

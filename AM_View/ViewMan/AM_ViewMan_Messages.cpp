@@ -10,6 +10,7 @@
 // names are ignored with a logged line, and a clipboard reply is cut and
 // escaped so that it can never frame a message of its own.
 
+#include "AM_View/Controls/AM_View_Wires.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include "AM_View/AM_View_Interface.h"
@@ -344,6 +345,9 @@ void AM_ViewMan::getPreferenceDefinitions(std::vector<const PreferenceDefinition
             definitions.push_back(graphs);
         }
     }
+    // The patch cables' line style ("Wire In" / "WireWeight", "WireTransparency").
+    definitions.push_back(&AM_Wires::preferenceDefinitions()[0]);
+    definitions.push_back(&AM_Wires::preferenceDefinitions()[1]);
 }
 
 bool AM_ViewMan::isPreferenceHandled(const char* name)

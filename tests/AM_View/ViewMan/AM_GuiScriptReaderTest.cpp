@@ -630,3 +630,12 @@ TEST(GuiScriptReader, AControlsRefusalInTheViewManagerNamesItsFileAndLine)
     EXPECT_EQ(AM_ViewControl::getScriptPosition().file, nullptr);
     EXPECT_EQ(AM_ViewControl::getScriptPosition().line, 0);
 }
+
+TEST(GuiScriptReader, CablePlugCommandsInAFileAreSkippedAndLogged)
+{
+    Editor editor;
+    editor.read("PROPERTY control='Somewhere' name='WireUp!' value='Wire@LFO'\n"
+                "PROPERTY control='Somewhere' name='WireColor' value='3'\n");
+    EXPECT_TRUE(editor.logged("line 1: PROPERTY 'WireUp!' of 'Somewhere' is a command between plugs; skipped"));
+    EXPECT_TRUE(editor.logged("line 2: PROPERTY 'WireColor' of 'Somewhere' is a command between plugs; skipped"));
+}

@@ -381,3 +381,44 @@ TEST(ViewManDraw, AShapesSkinMatchesItsGoldenAtScaleOneAndOneAndAHalf)
         AM_CairoTest::expectMatchesGolden(context->getOwnSurface(), golden);
     }
 }
+
+namespace {
+
+// A listed control that draws beyond its bounds, as a patch cable hangs
+// between its plug and another one.
+class FarDrawingControl : public RecordingControl {
+public:
+    using RecordingControl::RecordingControl;
+    float* getDrawBounds() override { return drawBox; }
+    float drawBox[4] = {10, 10, 300, 200};
+};
+
+} // namespace
+
+TEST(ViewManDraw, TheOverlayPassFollowsTheDrawingBoundsOfListedControls)
+{
+    DrawRig rig;
+    std::vector<std::string> log;
+    const float plug[4] = {10, 10, 10, 10};
+    FarDrawingControl cable(rig.viewMan, plug, 0, &log, "cable");
+    auto pane = makePane(rig.viewMan, 1, &log, "pane", {350, 250, 20, 20});
+    rig.viewMan->addOverlayPane(&cable, true, 0);
+    rig.viewMan->addOverlayPane(pane.get(), true, 0);
+
+    // Meets the cable's box but neither its plug nor the pane.
+    const float middle[4] = {150, 100, 10, 10};
+    rig.viewMan->invalidateRect(middle);
+    rig.viewMan->redraw(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"cable"}));
+    cable.covers = true;
+    EXPECT_TRUE(rig.viewMan->overlayCovers(middle)) << "the cover test asks it there too";
+
+    // A pane keeps its own bounds.
+    log.clear();
+    const float corner[4] = {355, 255, 5, 5};
+    rig.viewMan->invalidateRect(corner);
+    rig.viewMan->redraw(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"pane"}));
+    rig.viewMan->removeOverlayPane(&cable);
+    rig.viewMan->removeOverlayPane(pane.get());
+}

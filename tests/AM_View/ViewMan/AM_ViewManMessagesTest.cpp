@@ -218,7 +218,9 @@ TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
                                              "ShowEmptyFolders", "ShowTagInspector", "ShowPresetInspector",
                                              "Always Save Into User Folder", "Generational Save",
                                              "Duplicate Names Folder", "Scan On Startup", "Profile Preset Scan",
-                                             "Slow Preset Scan", "Show Folder Icons", "Consolidate Library"}));
+                                             "Slow Preset Scan", "Show Folder Icons", "Consolidate Library",
+                                             "WireWeight", "WireTransparency"}));
+    EXPECT_EQ(oneDefinitions.back()->choiceCount, 4) << "the cables' four transparencies";
     EXPECT_EQ(oneDefinitions[2]->defaultValue.view(), "CC 2 Breath");
     EXPECT_EQ(oneDefinitions[3]->defaultValue.view(), "CC 11 Expression");
     EXPECT_EQ(oneDefinitions[2]->choiceCount, 120);
@@ -227,7 +229,7 @@ TEST(ViewManPreferences, DefinitionsListTheSkinFirstOnceThereAreTwoThemes)
     const std::string longName(40, 'L');
     vm.addTheme("/themes/Long.txt", longName.c_str(), 1, false);
     auto [two, twoDefinitions] = names();
-    ASSERT_EQ(two.size(), 25u);
+    ASSERT_EQ(two.size(), 27u);
     EXPECT_EQ(two.front(), "DefaultSkin");
     const PreferenceDefinition& skin = *twoDefinitions.front();
     EXPECT_EQ(skin.defaultValue.view(), "Classic");

@@ -1,0 +1,141 @@
+// The plugs over the product's own instrument through the editor bridge:
+// the oscillator's source selectors name the outputs, and its two text
+// parameters keep the chains and colours, so that the texts written back
+// (as a patch load writes them) bring the chains and colours back on the
+// keeper's next tick.
+
+#include "AM_View/Controls/AM_View_Wires.h"
+
+#include "AM_View/AM_View_Interface.h"
+#include "AM_View/support/AM_EngineBridge.h"
+#include "AM_View/support/AM_FakeViewMan.h"
+#include "AM_View/support/AM_TestControls.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_PluginDescription.h"
+#include "graphics/AM_Colour.h"
+#include "product/Drumkrake_AudioMan.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ParamDef* findByLongName(AM_View_Interface& bridge, const char* longName)
+{
+    for (int32_t i = 0; i < bridge.getNumParameters(); ++i) {
+        const ParamDef* p = bridge.getParameterRecord(i, false);
+        if (p && p->longNameView() == longName) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+TEST(WireEngine, ReloadedTextsRestoreChainsAndColoursOnTheNextTick)
+{
+    AM_Wires::resetForTests();
+    auto product = std::make_unique<Drumkrake_AudioMan>(kDrumkrakePluginId);
+    product->setPluginFormat("CLAP");
+    product->setHostName("Test Host");
+    product->createCoreObjects();
+    {
+        AM_FakeViewMan viewMan;
+        viewMan.formatters.addStandardFormatters();
+        AM_EngineBridge bridge(*product);
+        viewMan.bridge = &bridge;
+        bridge.connect(&viewMan);
+        for (int32_t i = 0; i < 6; ++i) {
+            viewMan.addColour(new AM_Colour(&viewMan, AM_Wires::cableColourName(i).c_str(), 0x102030FF + i));
+        }
+        const ParamDef* sources[3] = {findByLongName(bridge, "OutputSource1"), findByLongName(bridge, "OutputSource2"),
+                                      findByLongName(bridge, "CVSource1")};
+        const ParamDef* seq = findByLongName(bridge, "WireSequence");
+        const ParamDef* cmap = findByLongName(bridge, "WireColorMap");
+        for (const ParamDef* p : sources) {
+            ASSERT_NE(p, nullptr);
+        }
+        ASSERT_NE(seq, nullptr);
+        ASSERT_NE(cmap, nullptr);
+        const std::vector<FixedString32> names = bridge.buildValueNames(sources[0]);
+        ASSERT_GT(names.size(), 2u);
+
+        const float whole[4] = {0, 0, 400, 300};
+        AM_ViewControl* top = AM_TestPane::create(&viewMan, whole);
+        viewMan.addTopControl(top, nullptr);
+        top->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+        const auto place = [&](AM_ViewControl* c, float x, float y) {
+            const float d[2] = {x - c->getBounds()[0], y - c->getBounds()[1]};
+            c->offsetBy(d);
+            top->addChildControl(c, AM_ViewControl::ALL_LAYERS, false);
+            c->setEditMode(false);
+        };
+        const float plugRect[4] = {0, 0, 24, 24};
+        AM_ViewControl* out = AM_View_WireOut::create(&viewMan, plugRect);
+        place(out, 10, 10);
+        out->setName(("Wire@" + std::string(names[1].view())).c_str());
+        AM_View_WireIn* plugs[3] = {};
+        for (int32_t i = 0; i < 3; ++i) {
+            plugs[i] = static_cast<AM_View_WireIn*>(AM_View_WireIn::create(&viewMan, plugRect));
+            place(plugs[i], 100.0f + 60 * i, 200);
+            plugs[i]->connectParameter(AM_View_WireIn::PORT_SOURCE, sources[i]);
+        }
+        plugs[0]->connectParameter(AM_View_WireIn::PORT_SEQUENCE, seq);
+        plugs[0]->connectParameter(AM_View_WireIn::PORT_COLOURS, cmap);
+        viewMan.broadcast(0, AM_ControlMessage::PREFERENCES, 0, nullptr);
+
+        const auto centre = [](AM_ViewControl* c) {
+            return std::vector<float>{c->getBounds()[0] + 12, c->getBounds()[1] + 12};
+        };
+        const auto drag = [&](AM_ViewControl* from, AM_ViewControl* onto) {
+            const std::vector<float> a = centre(from);
+            const std::vector<float> b = onto ? centre(onto) : std::vector<float>{380, 100};
+            from->handlePress(a.data(), 0);
+            from->handleDrag(b.data());
+            from->handleRelease(b.data());
+        };
+        drag(out, plugs[0]);
+        drag(plugs[1], plugs[0]);
+        drag(plugs[2], plugs[1]);
+        ASSERT_EQ(plugs[2]->getLink(), plugs[1]);
+        EXPECT_EQ(product->getParameterValue(sources[2]->index, false), 1.0f) << "the engine's selector follows";
+        const auto textOf = [&](const ParamDef* p) {
+            return std::string(static_cast<const char*>(bridge.getParameterValuePointer(p->index)));
+        };
+        const std::string savedChains = textOf(seq);
+        const std::string savedColours = textOf(cmap);
+        EXPECT_EQ(savedChains, std::string(plugs[1]->getId()) + ">" + plugs[0]->getId() + ":" + plugs[2]->getId() +
+                                   ">" + plugs[1]->getId() + ":");
+        const int32_t colour = plugs[0]->getColourIndex();
+
+        // Another patch: no cables at all.
+        for (const ParamDef* p : sources) {
+            const float zero = 0.0f;
+            bridge.updateParameter(p->index, &zero);
+        }
+        const std::string noChains;
+        bridge.updateParameter(seq->index, noChains.c_str());
+        plugs[0]->onTimer();
+        EXPECT_EQ(plugs[2]->getLink(), nullptr);
+        EXPECT_FALSE(plugs[2]->isPlugged());
+
+        // The saved patch again: values first, then the texts, as a load sets them.
+        for (const ParamDef* p : sources) {
+            const float one = 1.0f;
+            bridge.updateParameter(p->index, &one);
+        }
+        bridge.updateParameter(seq->index, savedChains.c_str());
+        bridge.updateParameter(cmap->index, savedColours.c_str());
+        EXPECT_EQ(plugs[2]->getLink(), nullptr) << "restored on the tick, not before";
+        plugs[0]->onTimer();
+        EXPECT_EQ(plugs[1]->getLink(), plugs[0]);
+        EXPECT_EQ(plugs[2]->getLink(), plugs[1]);
+        EXPECT_EQ(plugs[2]->getColourIndex(), colour);
+        EXPECT_EQ(textOf(seq), savedChains);
+        viewMan.deleteControls();
+    }
+}
+
+} // namespace
