@@ -99,7 +99,7 @@ void AM_View_Rack::setCurrentLayer(int32_t layer)
         return;
     }
     currentLayer = static_cast<uint8_t>(layer);
-    broadcast(FLAG_CONTROL, MSG_UNIT_SWITCHED, layer, nullptr);
+    broadcast(FLAG_CONTROL, AM_ControlMessage::PANE_SHOWN, layer, nullptr);
     invalidate();
 }
 
@@ -138,11 +138,11 @@ void AM_View_Rack::setUnitState(const char* unitName, int32_t unitState)
     case 2:
         if (std::strncmp(focusName, unitNames[unit], UNIT_NAME_BYTES) != 0) {
             if (focusName[0] != 0) {
-                broadcast(FLAG_CONTROL, MSG_SELECT_NAME, 0, focusName);
+                broadcast(FLAG_CONTROL, AM_ControlMessage::SHOW_PANE_GROUP, 0, focusName);
             }
             // Both hold 32 bytes: the whole unit name is focused.
             std::memcpy(focusName, unitNames[unit], UNIT_NAME_BYTES);
-            broadcast(FLAG_CONTROL, MSG_SELECT_NAME, 1, focusName);
+            broadcast(FLAG_CONTROL, AM_ControlMessage::SHOW_PANE_GROUP, 1, focusName);
         }
         if (selectMode != SELECT_NONE) {
             bringUnitIntoView(unit);
@@ -376,19 +376,19 @@ void AM_View_Rack::handleMessage(AM_Object* sender, int32_t type, int32_t value,
 {
     const char* text = static_cast<const char*>(data);
     switch (type) {
-    case MSG_MODULE_USAGE:
+    case AM_ControlMessage::MODULE_ENABLED:
         if (findUnit(text) >= 0) {
             setUnitState(text, value);
         }
         break;
-    case MSG_EMBED: adopt(dynamic_cast<AM_ViewControl*>(sender), static_cast<uint32_t>(value)); break;
-    case MSG_TEXT_DONE: invalidate(); break;
-    case MSG_INIT:
+    case AM_ControlMessage::EMBED: adopt(dynamic_cast<AM_ViewControl*>(sender), static_cast<uint32_t>(value)); break;
+    case AM_ControlMessage::TEXT_INPUT_FINISHED: invalidate(); break;
+    case AM_ControlMessage::PREFERENCES:
         if (hideOnInit) {
             setVisible(false, ALL_LAYERS, false);
         }
         break;
-    case MSG_SELECT_NAME:
+    case AM_ControlMessage::SHOW_PANE_GROUP:
         // The rack's own focus broadcast: the unit is brought into view by
         // setUnitState itself (twice would scroll twice as far).
         if (sender != this && value > 0 && selectMode != SELECT_NONE) {
@@ -397,7 +397,7 @@ void AM_View_Rack::handleMessage(AM_Object* sender, int32_t type, int32_t value,
             }
         }
         break;
-    case MSG_MOVE_TO_UNIT:
+    case AM_ControlMessage::MODULE_NAMED:
         if (auto* child = dynamic_cast<AM_ViewControl*>(sender)) {
             if (const int32_t unit = findUnit(text); unit >= 0) {
                 child->setLayerMask(unitBit(unit));
@@ -518,7 +518,7 @@ bool AM_View_Rack::handleMenuCommand(const float point[2], int32_t menuTag, int3
         case kMovableCommand: movable = !movable; break;
         case kEmbedCommand:
             if (viewMan && viewMan->getSelection()) {
-                viewMan->getSelection()->sendToSelection(this, MSG_EMBED, static_cast<int32_t>(unitBit(currentLayer)),
+                viewMan->getSelection()->sendToSelection(this, AM_ControlMessage::EMBED, static_cast<int32_t>(unitBit(currentLayer)),
                                                          nullptr);
             }
             break;

@@ -49,13 +49,6 @@ public:
     static constexpr float EASING_FOCUS = 0.75f;
     static constexpr float EASING_DIRECT = 1.0f;
 
-    static constexpr int32_t MSG_MODULE_USAGE = AM_ControlMessage::MODULE_ENABLED;  // 35
-    static constexpr int32_t MSG_UNIT_SWITCHED = AM_ControlMessage::PANE_SHOWN;     // 45
-    static constexpr int32_t MSG_EMBED = AM_ControlMessage::EMBED;                  // 59
-    static constexpr int32_t MSG_TEXT_DONE = AM_ControlMessage::TEXT_INPUT_FINISHED; // 67
-    static constexpr int32_t MSG_INIT = AM_ControlMessage::PREFERENCES;             // 74
-    static constexpr int32_t MSG_SELECT_NAME = AM_ControlMessage::SHOW_PANE_GROUP;  // 78
-    static constexpr int32_t MSG_MOVE_TO_UNIT = AM_ControlMessage::MODULE_NAMED;    // 99
 
     /// Menu tags: group 5 in the low 16 bits, the command in the high 16.
     static constexpr int32_t MENU_GROUP = 5;

@@ -520,7 +520,7 @@ void AM_View_WireOut::handleMessage(AM_Object* sender, int32_t type, int32_t val
 {
     // The object's own messages and the base's forgetting of a gone control;
     // nothing else concerns an output plug.
-    if (type == 0 || type == AM_ControlMessage::ANSWER_REQUEST || type == MSG_FORGET_CONTROL) {
+    if (type == 0 || type == AM_ControlMessage::ANSWER_REQUEST || type == AM_ControlMessage::FORGET_CONTROL) {
         AM_ViewControl::handleMessage(sender, type, value, data);
     }
 }

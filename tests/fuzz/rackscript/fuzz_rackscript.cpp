@@ -102,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         } else if (key == "@state") {
             rack->setUnitState(name.c_str(), number);
         } else if (key == "@usage") {
-            rack->handleMessage(nullptr, AM_View_Rack::MSG_MODULE_USAGE, number, name.data());
+            rack->handleMessage(nullptr, AM_ControlMessage::MODULE_ENABLED, number, name.data());
         } else if (key == "@select") {
-            rack->handleMessage(nullptr, AM_View_Rack::MSG_SELECT_NAME, number, name.data());
+            rack->handleMessage(nullptr, AM_ControlMessage::SHOW_PANE_GROUP, number, name.data());
         } else if (key == "@move") {
-            rack->handleMessage(children[static_cast<uint32_t>(number) % 4], AM_View_Rack::MSG_MOVE_TO_UNIT, 0,
+            rack->handleMessage(children[static_cast<uint32_t>(number) % 4], AM_ControlMessage::MODULE_NAMED, 0,
                                 name.data());
         } else if (key == "@create") {
             rack->createLayer();

@@ -74,7 +74,7 @@ TEST(Rack, ChildrenWithAllBitsGetAUnitEachWhichBecomesCurrent)
     VC* second = rig.add(50);
     EXPECT_EQ(second->getLayerMask(), 2u);
     EXPECT_EQ(rig.rack->getCurrentLayer(), 1);
-    const auto switched = rig.spy->of(AM_View_Rack::MSG_UNIT_SWITCHED);
+    const auto switched = rig.spy->of(AM_ControlMessage::PANE_SHOWN);
     ASSERT_EQ(switched.size(), 1u);
     EXPECT_EQ(switched[0].value, 1);
     EXPECT_EQ(switched[0].sender, rig.rack);
@@ -181,7 +181,7 @@ TEST(Rack, OverflowTakesTheInsetAwayAndHidingUnitsGivesItBack)
     rig.settle();
     EXPECT_EQ(RackRig::y(a), -30.0f);
 
-    rig.rack->handleMessage(nullptr, AM_View_Rack::MSG_MODULE_USAGE, 0, const_cast<char*>("RackUnit 3"));
+    rig.rack->handleMessage(nullptr, AM_ControlMessage::MODULE_ENABLED, 0, const_cast<char*>("RackUnit 3"));
     EXPECT_EQ(rig.rack->getShownUnits(), ~4u);
     RackRig::tick(rig.rack);
     EXPECT_EQ(rig.rack->getScrollOffset(), 0.0f);
@@ -191,8 +191,8 @@ TEST(Rack, OverflowTakesTheInsetAwayAndHidingUnitsGivesItBack)
     rig.settle();
     EXPECT_EQ(RackRig::y(a), 20.0f);
 
-    rig.rack->handleMessage(nullptr, AM_View_Rack::MSG_MODULE_USAGE, 1, const_cast<char*>("RackUnit 3"));
-    rig.rack->handleMessage(nullptr, AM_View_Rack::MSG_MODULE_USAGE, 0, const_cast<char*>("NoSuchUnit"));
+    rig.rack->handleMessage(nullptr, AM_ControlMessage::MODULE_ENABLED, 1, const_cast<char*>("RackUnit 3"));
+    rig.rack->handleMessage(nullptr, AM_ControlMessage::MODULE_ENABLED, 0, const_cast<char*>("NoSuchUnit"));
     rig.settle();
     EXPECT_TRUE(c->isShown(true));
     EXPECT_EQ(rig.rack->getShownUnits(), ~0u);
@@ -280,14 +280,14 @@ TEST(Rack, SelectedNamesBringTheirUnitIntoViewOrToTheTop)
     VC* fourth = rig.children[3];
     ASSERT_EQ(RackRig::y(fourth), 470.0f) << "below the view";
     // Auto scroll: centred as far as the range allows (-200 .. 0).
-    rig.rack->handleMessage(rig.spy, AM_View_Rack::MSG_SELECT_NAME, 1, const_cast<char*>("RackUnit 4"));
+    rig.rack->handleMessage(rig.spy, AM_ControlMessage::SHOW_PANE_GROUP, 1, const_cast<char*>("RackUnit 4"));
     EXPECT_EQ(rig.rack->getScrollOffset(), -200.0f);
     rig.settle();
-    rig.rack->handleMessage(rig.spy, AM_View_Rack::MSG_SELECT_NAME, 1, const_cast<char*>("RackUnit 3"));
+    rig.rack->handleMessage(rig.spy, AM_ControlMessage::SHOW_PANE_GROUP, 1, const_cast<char*>("RackUnit 3"));
     EXPECT_EQ(rig.rack->getScrollOffset(), -200.0f) << "already wholly inside";
-    rig.rack->handleMessage(rig.spy, AM_View_Rack::MSG_SELECT_NAME, 1, const_cast<char*>("RackUnit 1"));
+    rig.rack->handleMessage(rig.spy, AM_ControlMessage::SHOW_PANE_GROUP, 1, const_cast<char*>("RackUnit 1"));
     EXPECT_EQ(rig.rack->getScrollOffset(), 0.0f);
-    rig.rack->handleMessage(rig.spy, AM_View_Rack::MSG_SELECT_NAME, 0, const_cast<char*>("RackUnit 4"));
+    rig.rack->handleMessage(rig.spy, AM_ControlMessage::SHOW_PANE_GROUP, 0, const_cast<char*>("RackUnit 4"));
     EXPECT_EQ(rig.rack->getScrollOffset(), 0.0f) << "a deselection does nothing";
     rig.settle();
 
@@ -295,7 +295,7 @@ TEST(Rack, SelectedNamesBringTheirUnitIntoViewOrToTheTop)
     rig.rack->handleMenuCommand(nullptr, 0, 2, AM_MenuEntry{"selected on top", 0, AM_View_Rack::MENU_GROUP | (2 << 16)});
     ASSERT_EQ(rig.rack->getSelectMode(), AM_View_Rack::SELECT_ON_TOP);
     rig.rack->mouseWheel(-1, 0);
-    rig.rack->handleMessage(rig.spy, AM_View_Rack::MSG_SELECT_NAME, 1, const_cast<char*>("RackUnit 4"));
+    rig.rack->handleMessage(rig.spy, AM_ControlMessage::SHOW_PANE_GROUP, 1, const_cast<char*>("RackUnit 4"));
     EXPECT_EQ(rig.rack->getScrollOffset(), 0.0f);
     std::vector<VC*> order;
     for (auto* c = static_cast<VC*>(rig.rack->getFirstChild()); c; c = static_cast<VC*>(c->getNextSibling())) {
@@ -317,7 +317,7 @@ TEST(Rack, FocusBroadcastsOncePerNameAndTheGridDrivesTheSameStates)
     rig.spy->clear();
     members.showMember("Kick", 2);
     members.showMember("Kick", 2);
-    auto focus = rig.spy->of(AM_View_Rack::MSG_SELECT_NAME);
+    auto focus = rig.spy->of(AM_ControlMessage::SHOW_PANE_GROUP);
     ASSERT_EQ(focus.size(), 1u);
     EXPECT_EQ(focus[0].value, 1);
     EXPECT_STREQ(static_cast<const char*>(focus[0].pointer), "Kick");
@@ -325,7 +325,7 @@ TEST(Rack, FocusBroadcastsOncePerNameAndTheGridDrivesTheSameStates)
     rig.spy->clear();
     members.showMember(longName.c_str(), 2);
     members.showMember(longName.c_str(), 2);
-    focus = rig.spy->of(AM_View_Rack::MSG_SELECT_NAME);
+    focus = rig.spy->of(AM_ControlMessage::SHOW_PANE_GROUP);
     ASSERT_EQ(focus.size(), 2u) << "the old focus ends, the new one begins";
     EXPECT_EQ(focus[0].value, 0);
     EXPECT_EQ(focus[1].value, 1);
@@ -337,25 +337,25 @@ TEST(Rack, FocusBroadcastsOncePerNameAndTheGridDrivesTheSameStates)
     EXPECT_EQ(rig.rack->getShownUnits(), ~0u);
     rig.spy->clear();
     members.showMember("Nobody", 2);
-    EXPECT_TRUE(rig.spy->of(AM_View_Rack::MSG_SELECT_NAME).empty());
+    EXPECT_TRUE(rig.spy->of(AM_ControlMessage::SHOW_PANE_GROUP).empty());
 }
 
 TEST(Rack, ChildrenMoveIntoNamedUnitsAndSelectedControlsAreAdopted)
 {
     RackRig rig;
     VC* child = rig.add(50);
-    rig.rack->handleMessage(child, AM_View_Rack::MSG_MOVE_TO_UNIT, 0, const_cast<char*>("RackUnit 4"));
+    rig.rack->handleMessage(child, AM_ControlMessage::MODULE_NAMED, 0, const_cast<char*>("RackUnit 4"));
     EXPECT_EQ(child->getLayerMask(), 8u);
-    rig.rack->handleMessage(child, AM_View_Rack::MSG_MOVE_TO_UNIT, 0, const_cast<char*>("Elsewhere"));
+    rig.rack->handleMessage(child, AM_ControlMessage::MODULE_NAMED, 0, const_cast<char*>("Elsewhere"));
     EXPECT_EQ(child->getLayerMask(), 8u);
 
     const float rect[4] = {250, 30, 60, 40};
     VC* outside = rig.make<VC>("TestPane", rect);
-    rig.rack->handleMessage(outside, AM_View_Rack::MSG_EMBED, 4, nullptr);
+    rig.rack->handleMessage(outside, AM_ControlMessage::EMBED, 4, nullptr);
     EXPECT_EQ(outside->getParent(), rig.rack);
     EXPECT_EQ(outside->getLayerMask(), 4u);
     EXPECT_EQ(outside->getNextSibling(), nullptr) << "appended last";
-    rig.rack->handleMessage(rig.rack, AM_View_Rack::MSG_EMBED, 1, nullptr);
+    rig.rack->handleMessage(rig.rack, AM_ControlMessage::EMBED, 1, nullptr);
     EXPECT_EQ(rig.rack->getParent(), rig.top) << "the rack never adopts itself";
 
     // The editor command sends 59 from the selection with the current unit's bit.
@@ -374,7 +374,7 @@ TEST(Rack, HideOnInitAndTheMenusToggleTheirFlags)
 {
     RackRig rig;
     VC* child = rig.add(50);
-    rig.rack->handleMessage(nullptr, AM_View_Rack::MSG_INIT, 0, nullptr);
+    rig.rack->handleMessage(nullptr, AM_ControlMessage::PREFERENCES, 0, nullptr);
     EXPECT_TRUE(rig.rack->isShown(true)) << "hideOnInit is not set";
 
     const float point[2] = {50, 50};
@@ -391,7 +391,7 @@ TEST(Rack, HideOnInitAndTheMenusToggleTheirFlags)
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("movable")));
     EXPECT_TRUE(rig.rack->isMovable());
 
-    rig.rack->handleMessage(nullptr, AM_View_Rack::MSG_INIT, 0, nullptr);
+    rig.rack->handleMessage(nullptr, AM_ControlMessage::PREFERENCES, 0, nullptr);
     EXPECT_FALSE(rig.rack->isShown(true));
     EXPECT_FALSE(child->isShown(true)) << "with its children";
 
