@@ -87,7 +87,7 @@ public:
     int32_t getLayer() const override { return getOverlayLevel(); }
 
     /// [main] The control under point without the pane itself.
-    AM_ViewControl* findControlBelow(const float point[2]);
+    AM_ViewControl* findControlBelow(const float point[2]) override;
     /// [main] Empties the covered list and collects the visible controls
     /// below the pane again.
     void collectCoveredControls();
