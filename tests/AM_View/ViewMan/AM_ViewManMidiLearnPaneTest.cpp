@@ -95,3 +95,32 @@ TEST(ViewManMidiLearnPane, SkinSwitchAndLostControlsWhileShown)
     viewMan.invalidateRect(nullptr);
     idle(viewMan);
 }
+
+// The learn list the pane fills is the view manager's own: a click on a
+// covered knob makes its parameter the one that waits, a click on empty
+// space cancels, as the engine's "MidiC" command hears.
+TEST(ViewManMidiLearnPane, AClickLearnsIntoTheViewManagersListAndEmptySpaceCancels)
+{
+    AM_HeadlessEditor editor;
+    editor.engine.addParameter("PCore", "MidiC", "MIDI Learn Cmd", AM_ParamTypeData, 0, 8, 0);
+    const int32_t level = editor.engine.addParameter("Osc", "Lvl", "Level", AM_ParamTypeReal, 0, 100, 50);
+    editor.engine.addParameter("Osc", "Pan", "Pan", AM_ParamTypeReal, -50, 50, 0);
+    editor.writeScript(skin("Main"));
+    AM_HeadlessViewMan& viewMan = editor.open(400.0f, 300.0f);
+
+    AM_View_MidiLearnPane* pane = learnPane(viewMan);
+    ASSERT_NE(pane, nullptr);
+    pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    pane->onTimer();
+
+    const float onK1[2] = {30, 30};
+    pane->mouseDown(onK1, 0);
+    ASSERT_EQ(viewMan.getMidiCaptureCount(), 1);
+    EXPECT_EQ(viewMan.getMidiCaptureValues()[0], level);
+    EXPECT_TRUE(viewMan.isWaitingForMidiLearn(level));
+
+    const float empty[2] = {300, 250};
+    pane->mouseDown(empty, 0);
+    EXPECT_EQ(viewMan.getMidiCaptureCount(), 0);
+    EXPECT_FALSE(viewMan.isWaitingForMidiLearn(level));
+}
