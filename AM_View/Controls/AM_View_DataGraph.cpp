@@ -157,6 +157,19 @@ int32_t modeOfName(const char* text)
     return -1;
 }
 
+void showModeMenu(AM_ViewControl* owner, AM_ViewManBase& viewMan, const float point[2], int32_t shown,
+                  int32_t current)
+{
+    viewMan.openMenu(owner, point, 0);
+    int32_t currentItem = 0;
+    for (int32_t i = 0; i < shown && !GraphStyleNames[static_cast<size_t>(i)].empty(); ++i) {
+        const int32_t item = viewMan.addMenuItem(0, commandOf(i), GraphStyleNames[static_cast<size_t>(i)].c_str(), 0,
+                                                 AM_MenuTable::checkable(i == current), nullptr);
+        currentItem = i == current ? item : currentItem;
+    }
+    viewMan.runMenu(currentItem, 0);
+}
+
 void smearForMode(AM_Context& buffer, int32_t mode)
 {
     switch (mode) {
@@ -398,19 +411,11 @@ void AM_View_DataGraph::readGraphModePreference()
 
 bool AM_View_DataGraph::mouseDown(const float point[2], int32_t modifiers)
 {
-    if (!(modifiers & 2) || !viewMan) {
+    if (!(modifiers & AM_InputModifier::CONTEXT) || !viewMan) {
         invalidate();
         return false;
     }
-    viewMan->openMenu(this, point, 0);
-    const int32_t shown = getPortParameter(PORT_OSCILLOSCOPE) ? COUNT : 3;
-    int32_t current = 0;
-    for (int32_t i = 0; i < shown && !GraphStyleNames[static_cast<size_t>(i)].empty(); ++i) {
-        const int32_t item = viewMan->addMenuItem(0, commandOf(i), GraphStyleNames[static_cast<size_t>(i)].c_str(), 0,
-                                                  AM_MenuTable::checkable(i == graphMode), nullptr);
-        current = i == graphMode ? item : current;
-    }
-    viewMan->runMenu(current, 0);
+    showModeMenu(this, *viewMan, point, getPortParameter(PORT_OSCILLOSCOPE) ? COUNT : 3, graphMode);
     return false;
 }
 

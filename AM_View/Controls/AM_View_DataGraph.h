@@ -46,6 +46,10 @@ enum Mode : int32_t { ECO = 0, FAST = 1, GLOW = 2, FIRE = 3, WIND = 4, COUNT = 5
 constexpr int32_t commandOf(int32_t mode) { return ((50 + mode) << 16) | 5; }
 /// [any] The mode of an exact name, -1 for none (null included).
 int32_t modeOfName(const char* text);
+/// [main] The graph-mode menu of owner at point: the first shown modes
+/// (all with the graph's full source, else three), current ticked.
+void showModeMenu(AM_ViewControl* owner, AM_ViewManBase& viewMan, const float point[2], int32_t shown,
+                  int32_t current);
 /// [main] The smear passes of glow, fire and wind (nothing for the others).
 void smearForMode(AM_Context& buffer, int32_t mode);
 /// [main] Multiplies the buffer by the alpha of mask (rebuilt into

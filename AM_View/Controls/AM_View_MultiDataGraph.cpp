@@ -165,19 +165,12 @@ void AM_View_MultiDataGraph::getPreferenceKeys(std::vector<const AM_ControlPrefe
 
 bool AM_View_MultiDataGraph::mouseDown(const float point[2], int32_t modifiers)
 {
-    if (!(modifiers & 2) || !viewMan) {
+    if (!(modifiers & AM_InputModifier::CONTEXT) || !viewMan) {
         invalidate();
         return false;
     }
-    viewMan->openMenu(this, point, 0);
-    const int32_t shown = getPortParameter(PORT_RENDER_DATA) ? COUNT : 3;
-    int32_t current = 0;
-    for (int32_t i = 0; i < shown && !GraphStyleNames[static_cast<size_t>(i)].empty(); ++i) {
-        const int32_t item = viewMan->addMenuItem(0, commandOf(i), GraphStyleNames[static_cast<size_t>(i)].c_str(), 0,
-                                                  AM_MenuTable::checkable(i == multiGraphMode), nullptr);
-        current = i == multiGraphMode ? item : current;
-    }
-    viewMan->runMenu(current, 0);
+    AM_DataGraphModes::showModeMenu(this, *viewMan, point, getPortParameter(PORT_RENDER_DATA) ? COUNT : 3,
+                                    multiGraphMode);
     return false;
 }
 
