@@ -61,6 +61,7 @@
 #include "AM_View/Controls/AM_View_DataGraph.h"
 #include "AM_View/Controls/AM_View_MultiDataGraph.h"
 #include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/AM_View_MultiXY.h"
 #include "graphics/AM_Colour.h"
 
 namespace {
@@ -117,7 +118,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Keyboard", 720, 108, kBelow, &AM_View_Keyboard::create),
     row("KeyboardV2", 720, 108, kBelow, &AM_View_KeyboardV2::create),
     row("MetaXY", 28, 28, kBelow),
-    row("MultiXY", 128, 128, kLeft),
+    row("MultiXY", 128, 128, kLeft, &AM_View_MultiXY::create),
     row("UnoSplineWave", 256, 64, kLeft),
     row("SplineWave", 256, 64, kLeft),
     row("Palette", 24, 103, kBelow, &AM_View_Palette::create),
