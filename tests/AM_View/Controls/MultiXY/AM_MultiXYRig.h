@@ -15,9 +15,9 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -96,6 +96,7 @@ struct AM_MultiXYRig : AM_ControlRig {
     std::array<int32_t, N> y{};
     int32_t menu = -1;
     int32_t command = -1;
+    bool pressKept = false;
 
     /// Declares the parameters (menuBytes and commandBytes the blocks'
     /// sizes) and connects; X and Y start at 50 (their default) unless given.
@@ -167,11 +168,12 @@ struct AM_MultiXYRig : AM_ControlRig {
         return Point{p->getBounds()[0] + c.x, p->getBounds()[1] + c.y};
     }
 
-    /// A context click at point; the menu the view manager holds as text.
+    /// A context click at point (mouseDown's answer in pressKept); the menu
+    /// the view manager holds as text.
     std::string contextMenu(AM_View_MultiXY* p, Point at = {1, 1})
     {
         const float point[2] = {at.x, at.y};
-        EXPECT_FALSE(p->mouseDown(point, AM_InputModifier::CONTEXT)) << "a shown menu ends the press";
+        pressKept = p->mouseDown(point, AM_InputModifier::CONTEXT);
         AM_Menu::Menu* held = viewMan.heldMenu();
         return held ? menuText(*held) : std::string("<no menu>");
     }

@@ -73,6 +73,7 @@ TEST(MultiXYMenu, CraftedBlocksBuildTheirMenus)
         rig.bindMenu(pad);
         rig.setBytes(rig.menu, c.block.bytes);
         EXPECT_EQ(rig.contextMenu(pad), c.expected);
+        EXPECT_FALSE(rig.pressKept) << "a shown menu ends the press";
         EXPECT_EQ(rig.viewMan.menuRuns.size(), 1u);
     }
 }
