@@ -10,10 +10,16 @@
 //   active envelopes of 32 curved segments each (one current, seven shaded
 //   behind it), a loop, the pointer line and every colour set, drawn whole
 //   at scale 1 or 2.
+// - multiXYDraw/<scale>: a multi-handle XY pad of 400 x 400 with four
+//   coloured handles (one focused), drawn whole at scale 1 or 2.
+// - multiXYMenuParse: a 256-entry "ContextMenu" block (16 submenus of 15
+//   commands) walked into a menu model.
 // HOME points at a temporary folder for the run.
 
 #include "AM_View/Controls/Editors/AM_View_MultiStage.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
+#include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_View_MultiXY.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
@@ -32,7 +38,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +214,69 @@ void stepEditorDragToInstrument(benchmark::State& state)
     bridge.reset();
 }
 
+void multiXYDraw(benchmark::State& state)
+{
+    const auto scale = static_cast<float>(state.range(0));
+    AM_EditorRig rig;
+    const int32_t focus = rig.engine.addParameter("Pad", "F", "Focus", AM_ParamTypeInteger, 0, 3, 1);
+    int32_t first = -1;
+    for (int32_t i = 0; i < AM_View_MultiXY::HANDLE_COUNT; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const int32_t x = rig.engine.addParameter("Pad", ("X" + n).c_str(), "X", AM_ParamTypeReal, 0, 100, 20.0f * i + 10);
+        rig.engine.addParameter("Pad", ("Y" + n).c_str(), "Y", AM_ParamTypeReal, 0, 100, 90.0f - 20.0f * i);
+        first = first < 0 ? x : first;
+    }
+    rig.connect();
+    const float rect[4] = {0, 0, 400, 400};
+    std::unique_ptr<AM_View_MultiXY> pad(static_cast<AM_View_MultiXY*>(AM_View_MultiXY::create(&rig.viewMan, rect)));
+    pad->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    pad->setEditMode(false);
+    pad->connectParameter(AM_View_MultiXY::PORT_FOCUSED, rig.bridge.getParameterRecord(focus, false));
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    for (int32_t i = 0; i < AM_View_MultiXY::HANDLE_COUNT; ++i) {
+        pad->connectParameter(AM_View_MultiXY::xPort(i), rig.bridge.getParameterRecord(first + 2 * i, false));
+        pad->connectParameter(AM_View_MultiXY::yPort(i), rig.bridge.getParameterRecord(first + 2 * i + 1, false));
+        colours.push_back(std::make_unique<AM_Colour>(&rig.viewMan, "c", 0x4080C0FFu + 0x20000000u * i));
+        pad->setColourSlot(colours.back().get(), i);
+    }
+    pad->handleRadius = 24;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(400 * scale),
+                                                          static_cast<int>(400 * scale));
+    {
+        AM_Cairo_Context context(surface);
+        context.setScale(scale);
+        context.setClipRect(Rect{0, 0, 400, 400});
+        for (auto _ : state) {
+            pad->draw(context);
+            cairo_surface_flush(surface);
+        }
+    }
+    cairo_surface_destroy(surface);
+    pad.reset();
+}
+
+void multiXYMenuParse(benchmark::State& state)
+{
+    std::vector<uint8_t> block;
+    for (uint32_t e = 0; e < 256; ++e) {
+        uint32_t word = e % 16 == 0 ? AM_MultiXYMenu::OPENS_SUBMENU : (e & 0xFF) | (e << 16);
+        if (e % 16 == 15) {
+            word |= 1u << AM_MultiXYMenu::CLOSE_SHIFT;
+        }
+        uint8_t entry[AM_MultiXYMenu::ENTRY_BYTES] = {};
+        std::memcpy(entry, &word, sizeof word);
+        std::snprintf(reinterpret_cast<char*>(entry + 4), 28, "Command number %u", e);
+        block.insert(block.end(), entry, entry + sizeof entry);
+    }
+    const AM_MultiXYMenu::CommandFactory command = [](uint32_t, const std::string&) {
+        return std::function<void()>([] {});
+    };
+    for (auto _ : state) {
+        AM_Menu::Menu menu;
+        benchmark::DoNotOptimize(AM_MultiXYMenu::appendBlock(menu, block.data(), block.size(), 0, command));
+    }
+}
+
 } // namespace
 
 BENCHMARK(stepEditorDraw)
@@ -214,4 +285,6 @@ BENCHMARK(stepEditorDraw)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiStageDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stepEditorDragToInstrument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(multiXYDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(multiXYMenuParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
