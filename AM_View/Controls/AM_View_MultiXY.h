@@ -25,6 +25,9 @@
 //   the GUI script and, as far as they can, so that w - 2g and h - 2g stay
 //   at least 1 pixel; every mapping also divides by at least 1 pixel, so a
 //   control resized afterwards never divides by zero.
+// - Undo: the base press handler records the handle ports of a press as one
+//   step; the two blocks stay out of it (recordsUndoOfPort). Wheel steps
+//   and menu entries record nothing of their own.
 // - Drag: the handle keeps the offset at which it was grabbed and lands on
 //   whole parameter units; with Shift at the press one pixel is 0.01 and
 //   values land on hundredths. The base press handler records the undo step.
@@ -126,6 +129,12 @@ public:
     /// [main] Nothing: the pad is in the timer chain and its tick is empty.
     void onTimer() override;
     void draw(AM_Context& context) override;
+    /// [main] The menu block is the engine's and a command word is no edit:
+    /// neither is recorded by the press, so an undo never writes them back.
+    bool recordsUndoOfPort(int32_t port) const override
+    {
+        return port != PORT_CONTEXT_MENU && port != PORT_COMMAND;
+    }
 
     // --- Own operations --------------------------------------------------
 

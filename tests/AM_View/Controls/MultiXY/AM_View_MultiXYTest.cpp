@@ -301,6 +301,29 @@ TEST(MultiXY, AShiftDragMovesAHundredthAPixelAndLandsOnHundredths)
     EXPECT_FLOAT_EQ(rig.value(rig.y[0]), 1.0f) << "halves away from zero";
 }
 
+TEST(MultiXY, ADragIsOneUndoStepThatNeverWritesTheEngineBlocksBack)
+{
+    AM_MultiXYRig rig;
+    AM_View_MultiXY* pad = rig.pad();
+    rig.bindHandles(pad, {0}, true, true);
+    rig.bindMenu(pad);
+    rig.setBytes(rig.menu, MenuBlock().action("Old", 1).end().bytes);
+    const float grab[2] = {64, 64};
+    ASSERT_TRUE(pad->handlePress(grab, 0));
+    const float to[2] = {64 + 21.6f, 64};
+    pad->handleDrag(to);
+    // The engine rewrites its menu and takes a command while the drag runs.
+    rig.setBytes(rig.menu, MenuBlock().action("New", 2).end().bytes);
+    rig.setBytes(rig.command, {1, 2, 3, 4});
+    pad->handleRelease(to);
+    ASSERT_EQ(rig.value(rig.x[0]), 70.0f);
+    ASSERT_EQ(rig.viewMan.undoHistory.getStepCount(), 1);
+    rig.viewMan.undoHistory.undo();
+    EXPECT_EQ(rig.value(rig.x[0]), 50.0f);
+    EXPECT_TRUE(rig.updatesOf(rig.menu).empty()) << "the engine's menu is read only";
+    EXPECT_TRUE(rig.updatesOf(rig.command).empty()) << "an undo sends no command";
+}
+
 TEST(MultiXY, APressOnADisabledHandleStartsNoDrag)
 {
     AM_MultiXYRig rig;
