@@ -136,6 +136,9 @@ public:
         return port != PORT_CONTEXT_MENU && port != PORT_COMMAND;
     }
 
+    /// [main] A wheel step moves the focus only: it records no undo step.
+    bool addsWheelUndoRecords() const override { return false; }
+
     // --- Own operations --------------------------------------------------
 
     static constexpr int32_t statePort(int32_t handle) { return 1 + handle; }

@@ -403,12 +403,15 @@ TEST(MultiXY, WheelSkipsDisabledAbsentAndFocusedHandlesAndWrapsBothWays)
             int32_t focus;
         } steps[] = {{1, 3}, {1, 0}, {-1, 3}, {-1, 0}, {-3, 3}, {0.5f, 0}};
         for (const auto& s : steps) {
+            pad->beginWheelGesture();
             pad->mouseWheel(s.step, 0);
+            pad->endWheelGesture();
             EXPECT_EQ(pad->getFocusedHandle(), s.focus) << "step " << s.step;
             if (focusBound) {
                 EXPECT_EQ(rig.value(rig.focus), static_cast<float>(s.focus));
             }
         }
+        EXPECT_EQ(rig.viewMan.undoHistory.getStepCount(), 0) << "wheel steps record no undo step";
         rig.value(rig.state[3]) = 0;
         const size_t before = rig.updatesOf(rig.focus).size();
         pad->mouseWheel(1, 0);
