@@ -211,7 +211,7 @@ TEST(SplineSegment, SplitHalvesAreRebuiltFromTheirHandlesUnlessAFractionWasClamp
 
     // An overshooting segment: P01 lies above the first half's box.
     const SegmentBezier wild{{0, 0}, {0.1f, 1.0f}, {0.9f, 1.0f}, {1, 0}};
-    const SplitSegment w = AM_Spline::split(wild, 0.2f);
+    const SplitSegment w = AM_Spline::split(wild, 0.8f);
     EXPECT_GT(w.first.p1.y, w.point.y) << "the fixture must overshoot";
     EXPECT_EQ(w.startOut.y, 1.0f);
     const SegmentBezier rebuilt = rebuild(w.first, w.startOut, w.newIn);
