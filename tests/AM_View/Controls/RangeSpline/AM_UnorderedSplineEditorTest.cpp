@@ -4,7 +4,7 @@
 // linked range slider, the palette's buttons, the drawn curve, points,
 // handles and band, and the plots and segments that must stay finite.
 
-#include "AM_View/Controls/AM_RangeSplineRig.h"
+#include "AM_View/Controls/RangeSpline/AM_RangeSplineRig.h"
 
 #include "AM_View/support/AM_RecordingContext.h"
 

@@ -5,7 +5,7 @@
 // selected points shown, a highlighted segment being dragged and a band
 // over part of the curve.
 
-#include "AM_View/Controls/AM_RangeSplineRig.h"
+#include "AM_View/Controls/RangeSpline/AM_RangeSplineRig.h"
 
 #include "graphics/linux/AM_CairoTestSupport.h"
 #include "graphics/linux/AM_Cairo_Context.h"

@@ -4,7 +4,7 @@
 // script lines, the menu of followers, the handle height held to its row
 // and the drawn triangles.
 
-#include "AM_View/Controls/AM_RangeSplineRig.h"
+#include "AM_View/Controls/RangeSpline/AM_RangeSplineRig.h"
 
 #include "AM_View/support/AM_RecordingContext.h"
 #include "graphics/linux/AM_DialogMenuTable.h"
