@@ -234,7 +234,8 @@ int32_t AM_UnorderedSplineEditor::hitTest(const float point[2])
         for (int32_t side = 0; side < 2; ++side) {
             const bool out = side == 1;
             for (int32_t k = out ? 0 : 1; k < (out ? n - 1 : n); ++k) {
-                if (!points.points[k].selected) {
+                const int32_t neighbour = out ? points.successorOf(k) : points.predecessorOf(k);
+                if (!points.points[k].selected || neighbour < 0) {
                     continue;
                 }
                 const float d = distance(at, getHandlePosition(k, out, true));

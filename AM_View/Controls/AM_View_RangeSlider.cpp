@@ -58,7 +58,8 @@ AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewManBase* owner, const float rect
 
 AM_View_RangeSlider::~AM_View_RangeSlider()
 {
-    stopSliding();
+    // The timer chain is the base destructor's (a running page movement
+    // leaves with it).
     for (int32_t k = 0; k < MAX_CLIENTS; ++k) {
         if (clients[k] && clients[k]->slider == this) {
             clients[k]->slider = nullptr;
