@@ -289,6 +289,12 @@ TEST(RangeSlider, SliderOrEditorMayGoFirstDirectlyOrThroughTheSkinEditorsDelete)
         AM_View_RangeSlider* s = rig.horizontalSlider();
         AM_UnorderedSplineEditor* f = rig.editor();
         s->setClient(f, true);
+        // A page movement is running when either goes.
+        s->slidable = true;
+        s->setRange(0.3f, 0.5f, nullptr);
+        press(s, 100);
+        release(s, 100);
+        ASSERT_TRUE(s->needsTimer());
         const bool sliderGoes = order % 2 == 0;
         AM_ViewControl* going = sliderGoes ? static_cast<AM_ViewControl*>(s) : f;
         if (order < 2) {
@@ -311,8 +317,9 @@ TEST(RangeSlider, SliderOrEditorMayGoFirstDirectlyOrThroughTheSkinEditorsDelete)
             EXPECT_EQ(f->getSlider(), nullptr);
         } else {
             EXPECT_EQ(s->getClient(0), nullptr);
+            AM_ControlRig::tick(s, 8); // the page movement tells no freed follower
             press(s, 50);
-            drag(s, 60); // tells no freed follower
+            drag(s, 60);
             release(s, 60);
         }
     }
