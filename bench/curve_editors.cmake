@@ -1,8 +1,9 @@
 # The curve and step editors (AM_View/Controls/Editors): each drawn large on
 # a cairo image surface at scale 1 and 2 (the fakes of tests/AM_View/support
 # stand in for the editor and the engine), and one drag step written through
-# the product's bridge into the real instrument. Later editors add their
-# cases to curve_editors.cpp.
+# the product's bridge into the real instrument; the unordered spline
+# editor drawn, and its wheel zoom moving a linked range slider. Later
+# editors add their cases to curve_editors.cpp.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 am_benchmark(curve_editors

@@ -14,8 +14,16 @@
 //   coloured handles (one focused), drawn whole at scale 1 or 2.
 // - multiXYMenuParse: a 256-entry "ContextMenu" block (16 submenus of 15
 //   commands) walked into a menu model.
+// - splineEditorDraw/<scale>: an unordered spline editor of 1000 x 300 with
+//   64 points (every other one selected, handles shown) and every colour
+//   set, drawn whole at scale 1 or 2.
+// - splineWheelZoomWithSlider: one wheel step up of that editor at the
+//   pointer, which moves its linked range slider (and the slider's redraw
+//   request), then one step down to come back.
 // HOME points at a temporary folder for the run.
 
+#include "AM_View/Controls/AM_UnorderedSplineEditor.h"
+#include "AM_View/Controls/AM_View_RangeSlider.h"
 #include "AM_View/Controls/Editors/AM_View_MultiStage.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
 #include "AM_View/Controls/AM_Menu.h"
@@ -214,6 +222,79 @@ void stepEditorDragToInstrument(benchmark::State& state)
     bridge.reset();
 }
 
+// An editor of 1000 x 300 with 64 points on a wave, every other one selected.
+std::unique_ptr<AM_UnorderedSplineEditor> makeSplineEditor(AM_EditorRig& rig,
+                                                           std::vector<std::unique_ptr<AM_Colour>>& colours)
+{
+    const float rect[4] = {0, 0, 1000, 300};
+    std::unique_ptr<AM_UnorderedSplineEditor> editor(
+        static_cast<AM_UnorderedSplineEditor*>(AM_UnorderedSplineEditor::create(&rig.viewMan, rect)));
+    editor->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    editor->setEditMode(false);
+    SplinePointList& list = editor->getPoints();
+    list = SplinePointList{};
+    for (int32_t i = 0; i < 64; ++i) {
+        SplinePoint p;
+        p.x = static_cast<float>(i) / 63.0f;
+        p.y = 0.5f + 0.45f * std::sin(static_cast<float>(i) * 0.37f);
+        p.inX = 0.7f;
+        p.inY = 0.4f;
+        p.outX = 0.3f;
+        p.outY = 0.6f;
+        p.selected = i % 2 == 0 ? 1 : 0;
+        p.index = static_cast<int16_t>(i);
+        list.addPoint(p);
+    }
+    editor->showHandles = true;
+    const uint32_t rgba[11] = {0x101418FF, 0x485058FF, 0, 0, 0x40D070FF, 0xFFA030FF,
+                               0x40D070FF, 0xFFA030FF, 0xF0F0F0FF, 0xC0C8D0C0, 0x3070C080};
+    for (int32_t slot = 0; slot < 11; ++slot) {
+        colours.push_back(std::make_unique<AM_Colour>(&rig.viewMan, "c", rgba[slot]));
+        editor->setColourSlot(colours.back().get(), slot);
+    }
+    return editor;
+}
+
+void splineEditorDraw(benchmark::State& state)
+{
+    const auto scale = static_cast<float>(state.range(0));
+    AM_EditorRig rig;
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    std::unique_ptr<AM_UnorderedSplineEditor> editor = makeSplineEditor(rig, colours);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1000 * scale),
+                                                          static_cast<int>(300 * scale));
+    {
+        AM_Cairo_Context context(surface);
+        context.setScale(scale);
+        for (auto _ : state) {
+            editor->draw(context);
+            cairo_surface_flush(surface);
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+void splineWheelZoomWithSlider(benchmark::State& state)
+{
+    AM_EditorRig rig;
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    std::unique_ptr<AM_UnorderedSplineEditor> editor = makeSplineEditor(rig, colours);
+    const float sliderRect[4] = {0, 310, 1000, 24};
+    std::unique_ptr<AM_View_RangeSlider> slider(
+        static_cast<AM_View_RangeSlider*>(AM_View_RangeSlider::create(&rig.viewMan, sliderRect)));
+    slider->vertical = false;
+    slider->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    slider->setClient(editor.get(), true);
+    rig.viewMan.mousePosition[0] = 400;
+    for (auto _ : state) {
+        editor->mouseWheel(1, 0);
+        editor->mouseWheel(-1, 0);
+        benchmark::DoNotOptimize(slider->getHighValue());
+    }
+    editor.reset(); // the follower goes first and detaches
+}
+
+
 void multiXYDraw(benchmark::State& state)
 {
     const auto scale = static_cast<float>(state.range(0));
@@ -287,4 +368,6 @@ BENCHMARK(multiStageDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMi
 BENCHMARK(stepEditorDragToInstrument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiXYDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiXYMenuParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(splineEditorDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(splineWheelZoomWithSlider)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

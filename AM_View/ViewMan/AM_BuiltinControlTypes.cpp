@@ -45,6 +45,8 @@
 #include "AM_View/Controls/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
+#include "AM_View/Controls/AM_View_RangeSlider.h"
+#include "AM_View/Controls/AM_UnorderedSplineEditor.h"
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
 #include "AM_View/Controls/AM_View_PreferencesMenu.h"
 #include "AM_View/Controls/AM_View_MidiLearnPane.h"
@@ -108,7 +110,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("DataGraph", 128, 128, kBelow, &AM_View_DataGraph::create),
     row("MultiDataGraph", 128, 128, kBelow, &AM_View_MultiDataGraph::create),
     row("Slider", 24, 103, kBelow, &AM_View_Slider::create),
-    row("RangeSlider", 24, 103, kBelow),
+    row("RangeSlider", 24, 103, kBelow, &AM_View_RangeSlider::create),
     row("GraphicsScene", 100, 103, kBelow, &AM_View_GraphicsPlotter::create),
     row("PresetManager", 400, 400, kNone, &AM_View_PresetManager::create),
     row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
@@ -119,7 +121,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("KeyboardV2", 720, 108, kBelow, &AM_View_KeyboardV2::create),
     row("MetaXY", 28, 28, kBelow),
     row("MultiXY", 128, 128, kLeft, &AM_View_MultiXY::create),
-    row("UnoSplineWave", 256, 64, kLeft),
+    row("UnoSplineWave", 256, 64, kLeft, &AM_UnorderedSplineEditor::create),
     row("SplineWave", 256, 64, kLeft),
     row("Palette", 24, 103, kBelow, &AM_View_Palette::create),
     row("CompositeView", 128, 128, kNone, &AM_CompositeView::create),

@@ -130,8 +130,8 @@ TEST(ControlsRegistrar, CreatesByExactNameWithDefaultOrGivenBounds)
     EXPECT_EQ(registrar.create("Knob ", &rig.viewMan, nullptr), nullptr);
     EXPECT_EQ(registrar.create(nullptr, &rig.viewMan, nullptr), nullptr);
     // A row whose class is not in this build is known but makes nothing.
-    EXPECT_NE(registrar.findType("RangeSlider"), nullptr);
-    EXPECT_EQ(registrar.create("RangeSlider", &rig.viewMan, nullptr), nullptr);
+    EXPECT_NE(registrar.findType("PresetBrowser"), nullptr);
+    EXPECT_EQ(registrar.create("PresetBrowser", &rig.viewMan, nullptr), nullptr);
 
     // A test class can stand in for a row's class; the row keeps its size.
     EXPECT_TRUE(registrar.setCreator("RangeSlider", &AM_TestRange::create));

@@ -145,13 +145,13 @@ TEST(GuiScriptReader, FormatCases)
              EXPECT_TRUE(e.logged("test.txt line 3: dot record '.CONTROL'"));
          }},
         {"unknown keywords, types and controls are logged with their line",
-         "WIDGET x='1'\nCONTROL type='Gizmo'\nCONTROL type='RangeSlider'\nCONTROL type='RangeSlider'\n"
+         "WIDGET x='1'\nCONTROL type='Gizmo'\nCONTROL type='PresetBrowser'\nCONTROL type='PresetBrowser'\n"
          "PROPERTY control='Ghost' name='a'\n#define x",
          [](Editor& e) {
              EXPECT_EQ(childCount(e.editRoot), 0);
              EXPECT_TRUE(e.logged("test.txt line 1: unknown record 'WIDGET'"));
              EXPECT_TRUE(e.logged("test.txt line 2: CONTROL of unknown type 'Gizmo'"));
-             EXPECT_TRUE(e.logged("test.txt line 3: CONTROL type 'RangeSlider' is not available in this build"));
+             EXPECT_TRUE(e.logged("test.txt line 3: CONTROL type 'PresetBrowser' is not available in this build"));
              EXPECT_FALSE(e.logged("line 4:")); // a type this build lacks is logged once per read
              EXPECT_TRUE(e.logged("test.txt line 5: PROPERTY 'a': no control 'Ghost'"));
              EXPECT_TRUE(e.logged("test.txt line 6: '#define' is not a record"));
