@@ -95,6 +95,9 @@ public:
     static constexpr int32_t FOLLOW_SELECT = 16;
     /// The low 16 bits of the context menu's own command ids.
     static constexpr int32_t COMMAND_CODE = 5;
+    /// The menu tag of the control's context menu (the skin editor's is
+    /// AM_MenuTable::EDITOR_MENU_TAG).
+    static constexpr int32_t CONTEXT_MENU_TAG = 0;
 
     enum Port : int32_t { PORT_CURVE, PORT_WAVES, PORT_SELECT, PORT_MODE };
     static constexpr int32_t PORT_COUNT = 4;

@@ -14,6 +14,8 @@
 
 namespace {
 
+// The low 16 bits of a menu command id: the control's code.
+constexpr int32_t kCommandCodeMask = 0xFFFF;
 // A hit is closer than this squared distance in pixels.
 constexpr float kHitDistanceSquared = 59.0f;
 
@@ -460,7 +462,7 @@ void AM_View_Multipoint::openSampleMenu(const float point[2])
     if (!viewMan) {
         return;
     }
-    viewMan->openMenu(this, point, 0);
+    viewMan->openMenu(this, point, CONTEXT_MENU_TAG);
     addCommand(viewMan, CMD_BLUR, "blur");
     addCommand(viewMan, CMD_SHARPEN, "sharpen");
     addCommand(viewMan, CMD_MAXIMIZE, "maximize");
@@ -478,7 +480,7 @@ void AM_View_Multipoint::openCurveMenu(const float point[2], int32_t hit)
         return;
     }
     const int32_t n = curve.pointCount;
-    viewMan->openMenu(this, point, 0);
+    viewMan->openMenu(this, point, CONTEXT_MENU_TAG);
     if (hit > 0 && n > MIN_POINTS) {
         removeIndex = hit;
         addCommand(viewMan, CMD_REMOVE_POINT, "remove point");
@@ -520,7 +522,7 @@ bool AM_View_Multipoint::handleMenuCommand(const float point[2], int32_t menuTag
     if (index == 0) {
         return true;
     }
-    if (menuTag != 0 || (entry.tag & 0xFFFF) != COMMAND_CODE) {
+    if (menuTag != CONTEXT_MENU_TAG || (entry.tag & kCommandCodeMask) != COMMAND_CODE) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
     const auto number = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
