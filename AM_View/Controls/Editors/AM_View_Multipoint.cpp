@@ -240,8 +240,7 @@ void AM_View_Multipoint::parameterValueChanged(int32_t port, const void* value)
         std::memcpy(&v, value, sizeof v);
         selectValue = std::isnan(v - p->minimum) ? 0.0f : v - p->minimum;
         if (waveSelectMode == FOLLOW_SELECT) {
-            const int32_t wave =
-                std::clamp(truncHeld(selectValue + std::copysign(0.49999997f, selectValue), 0), 0, WAVES - 1);
+            const int32_t wave = waveOfSelect(selectValue);
             if (wave != currentWave) {
                 currentWave = wave;
                 tellCurrentWave();
@@ -258,6 +257,12 @@ void AM_View_Multipoint::parameterValueChanged(int32_t port, const void* value)
         }
     }
     AM_ViewControl::parameterValueChanged(port, value);
+}
+
+int32_t AM_View_Multipoint::waveOfSelect(float value)
+{
+    const float held = std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, static_cast<float>(WAVES));
+    return std::clamp(static_cast<int32_t>(std::trunc(held + std::copysign(0.49999997f, held))), 0, WAVES - 1);
 }
 
 void AM_View_Multipoint::sendCurve()

@@ -223,6 +223,9 @@ public:
     /// [main] The morph pair and fraction that "Select" gives for drawing:
     /// wave a, wave b and f in 0 .. 1.
     void getMorph(int32_t& a, int32_t& b, float& f) const;
+    /// [any] The wave a Select value (above its minimum) chooses: rounded
+    /// half away from zero, held to 0 .. 15.
+    static int32_t waveOfSelect(float value);
     /// [main] The point the hit test finds at the pointer (the repeated
     /// point counts as point 0), or -1.
     int32_t hitTest(const float point[2]) const;

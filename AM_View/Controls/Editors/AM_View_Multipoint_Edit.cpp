@@ -531,9 +531,7 @@ bool AM_View_Multipoint::handleMenuCommand(const float point[2], int32_t menuTag
             waveSelectMode = currentWave = number;
         } else {
             waveSelectMode = FOLLOW_SELECT;
-            currentWave = std::clamp(
-                static_cast<int32_t>(std::trunc(selectValue + std::copysign(0.49999997f, selectValue))), 0,
-                WAVES - 1);
+            currentWave = waveOfSelect(selectValue);
         }
         invalidate();
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
