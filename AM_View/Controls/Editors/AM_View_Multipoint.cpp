@@ -28,8 +28,6 @@ const char kColourSlots[][32] = {"Background", "Border", "Dot",       "Line",
 const char kGraphicSlots[][32] = {"Background"};
 
 constexpr int32_t kWaves = AM_View_Multipoint::WAVES;
-constexpr int32_t kMaxPoints = AM_View_Multipoint::MAX_POINTS;
-constexpr int32_t kSamples = AM_View_Multipoint::SAMPLES;
 
 // Truncated toward zero and held to +-2^24 so that no cast overflows; NaN
 // gives fallback.
