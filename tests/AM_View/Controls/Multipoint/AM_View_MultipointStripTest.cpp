@@ -134,6 +134,35 @@ TEST(MultipointStrip, ReorderCopyAndMorphReachTheEngine)
     EXPECT_FLOAT_EQ(rig.engineCurve().y[12][2], 12.0f / 20.0f);
 }
 
+TEST(MultipointStrip, TheStripsDragsReorderAndMorph)
+{
+    StripRig rig;
+    rig.mode(2);
+    MultipointWaveBlock block{};
+    for (int32_t w = 0; w < Editor::WAVES; ++w) {
+        block.samples[w][0] = static_cast<float>(w) / 16.0f;
+    }
+    rig.pushWaves(block);
+    // A Super-drag from cell 2 past the end puts wave 2 last and selects it.
+    auto at = StripRig::cell(2);
+    ASSERT_TRUE(rig.strip->handlePress(at.data(), AM_InputModifier::SUPER));
+    const float far[2] = {300, 128};
+    rig.strip->handleDrag(far);
+    rig.strip->handleRelease(far);
+    EXPECT_FLOAT_EQ(rig.engineWaves().samples[15][0], 2.0f / 16.0f);
+    EXPECT_FLOAT_EQ(rig.engineWaves().samples[2][0], 3.0f / 16.0f);
+    EXPECT_EQ(rig.editor->getCurrentWave(), 15);
+    // A Control-press on cell 11 after cell 7 morphs the waves between.
+    rig.pressStrip(7);
+    at = StripRig::cell(11);
+    ASSERT_TRUE(rig.strip->handlePress(at.data(), AM_InputModifier::CONTROL));
+    rig.strip->handleRelease(at.data());
+    const float w7 = 8.0f / 16.0f;
+    const float w11 = 12.0f / 16.0f;
+    EXPECT_FLOAT_EQ(rig.engineWaves().samples[9][0], w7 + (w11 - w7) * 0.5f);
+    EXPECT_TRUE(sameBytes(rig.engineWaves(), rig.editor->getWaves()));
+}
+
 TEST(MultipointStrip, EitherSideMayGoFirst)
 {
     {
