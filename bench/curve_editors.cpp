@@ -20,11 +20,22 @@
 // - splineWheelZoomWithSlider: one wheel step up of that editor at the
 //   pointer, which moves its linked range slider (and the slider's redraw
 //   request), then one step down to come back.
+// - multipointDraw/<mode>/<scale>: a multi-point editor of 1000 x 300
+//   showing a closed curve of 32 points (mode 0) or sample drawing (mode 2)
+//   with the morph curve between two waves and every colour set, drawn
+//   whole at scale 1 or 2.
+// - multipointDrag/<mode>: one drag step of the same editor with an order
+//   strip attached: a point of the 32-point curve moved (mode 0, the
+//   8196-byte Curve block sent) or a stroke of samples drawn (mode 2, the
+//   8192-byte Wavetables block sent), then the editor drawn again at scale
+//   1 and the strip's summary of the changed wave rendered.
 // HOME points at a temporary folder for the run.
 
 #include "AM_View/Controls/AM_UnorderedSplineEditor.h"
 #include "AM_View/Controls/AM_View_RangeSlider.h"
+#include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
 #include "AM_View/Controls/Editors/AM_View_MultiStage.h"
+#include "AM_View/Controls/Editors/AM_View_Multipoint.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/AM_View_MultiXY.h"
@@ -222,6 +233,120 @@ void stepEditorDragToInstrument(benchmark::State& state)
     bridge.reset();
 }
 
+// A multi-point editor of 1000 x 300 over the fakes: 32 points per wave,
+// drawn samples, Select between waves 2 and 3, every colour set.
+struct MultipointBench {
+    explicit MultipointBench(int32_t mode)
+    {
+        curve = rig.engine.addParameter("Wave1", "Crv", "Curve", AM_View_Multipoint::CURVE_TYPE, 0, 8196);
+        waves = rig.engine.addParameter("Wave1", "Tbl", "Wavetables", AM_View_Multipoint::WAVE_TYPE, 0, 8192);
+        select = rig.engine.addParameter("Wave1", "Sel", "Select", AM_ParamTypeReal, 0, 16, 2.4f);
+        const int32_t modeIndex =
+            rig.engine.addParameter("Wave1", "Mode", "Mode", AM_ParamTypeInteger, 0, 4, static_cast<float>(mode));
+        MultipointCurveBlock points{};
+        points.pointCount = 32;
+        MultipointWaveBlock samples{};
+        for (int32_t w = 0; w < 16; ++w) {
+            for (int32_t p = 0; p < 32; ++p) {
+                points.x[w][p] = static_cast<float>(p) / 32.0f;
+                points.y[w][p] = 0.8f * std::sin(static_cast<float>(p) * 0.4f + static_cast<float>(w) * 0.3f);
+                points.inTension[w][p] = 1.0f / 3.0f;
+                points.outTension[w][p] = p % 4 == 0 ? -0.5f : 1.0f / 3.0f;
+            }
+            for (int32_t k = 0; k < 128; ++k) {
+                samples.samples[w][k] = 0.9f * std::sin(static_cast<float>(k) * (0.05f + 0.01f * static_cast<float>(w)));
+            }
+        }
+        rig.engine.texts.resize(rig.engine.records.size());
+        rig.engine.texts[static_cast<size_t>(curve)].assign(reinterpret_cast<const char*>(&points), sizeof points);
+        rig.engine.texts[static_cast<size_t>(waves)].assign(reinterpret_cast<const char*>(&samples), sizeof samples);
+        rig.connect();
+        const float rect[4] = {0, 0, 1000, 300};
+        editor.reset(static_cast<AM_View_Multipoint*>(AM_View_Multipoint::create(&rig.viewMan, rect)));
+        editor->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+        editor->setEditMode(false);
+        const int32_t indexes[] = {curve, waves, select, modeIndex};
+        for (int32_t port = 0; port < 4; ++port) {
+            editor->connectParameter(port, rig.bridge.getParameterRecord(indexes[port], false));
+        }
+        const uint32_t rgba[8] = {0x202830FF, 0x8090A0FF, 0xFFA020FF, 0xF0F0F0FF,
+                                  0,          0x40C040FF, 0xE03030FF, 0x3070C080};
+        for (int32_t slot = 0; slot < 8; ++slot) {
+            if (rgba[slot] != 0) {
+                colours.push_back(std::make_unique<AM_Colour>(&rig.viewMan, "c", rgba[slot]));
+                editor->setColourSlot(colours.back().get(), slot);
+            }
+        }
+        const float stripRect[4] = {0, 310, 1000, 16};
+        strip.reset(static_cast<AM_View_MultiOrder*>(AM_View_MultiOrder::create(&rig.viewMan, stripRect)));
+        strip->attachEditor(editor.get());
+    }
+    ~MultipointBench()
+    {
+        strip.reset();
+        editor.reset();
+    }
+
+    AM_EditorRig rig;
+    int32_t curve = -1;
+    int32_t waves = -1;
+    int32_t select = -1;
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    std::unique_ptr<AM_View_Multipoint> editor;
+    std::unique_ptr<AM_View_MultiOrder> strip;
+};
+
+void multipointDraw(benchmark::State& state)
+{
+    const auto mode = static_cast<int32_t>(state.range(0));
+    const auto scale = static_cast<float>(state.range(1));
+    MultipointBench bench(mode);
+    bench.editor->selectPoints({3, 4, 5});
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1000 * scale),
+                                                          static_cast<int>(300 * scale));
+    {
+        AM_Cairo_Context context(surface);
+        context.setScale(scale);
+        context.setClipRect(Rect{0, 0, 1000, 300});
+        for (auto _ : state) {
+            bench.editor->draw(context);
+            cairo_surface_flush(surface);
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+void multipointDrag(benchmark::State& state)
+{
+    const auto mode = static_cast<int32_t>(state.range(0));
+    MultipointBench bench(mode);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 300);
+    {
+        AM_Cairo_Context context(surface);
+        context.setClipRect(Rect{0, 0, 1000, 300});
+        // Point 10 of the curve (x = 10/32), or the samples' first column.
+        const MultipointCurveBlock& c = bench.editor->getCurve();
+        const float press[2] = {5.0f + 990.0f * c.x[2][10], 5.0f + 290.0f * (c.y[2][10] + 1.0f) / 2.0f};
+        const float samplePress[2] = {10.0f, 150.0f};
+        bench.editor->handlePress(mode == 2 ? samplePress : press, 0);
+        int64_t i = 0;
+        for (auto _ : state) {
+            const float dx = static_cast<float>((i * 7) % 40) - 20.0f;
+            const float dy = static_cast<float>((i * 13) % 60) - 30.0f;
+            const float point[2] = {mode == 2 ? 10.0f + static_cast<float>((i * 37) % 980) : press[0] + dx,
+                                    press[1] + dy};
+            bench.editor->handleDrag(point);
+            bench.editor->draw(context);
+            benchmark::DoNotOptimize(bench.editor->getWaveSummary(bench.editor->getCurrentWave(), 20));
+            // The fake bridge logs every block it is sent; keep the log short.
+            bench.rig.bridge.calls.clear();
+            ++i;
+        }
+        bench.editor->handleRelease(mode == 2 ? samplePress : press);
+    }
+    cairo_surface_destroy(surface);
+}
+
 // An editor of 1000 x 300 with 64 points on a wave, every other one selected.
 std::unique_ptr<AM_UnorderedSplineEditor> makeSplineEditor(AM_EditorRig& rig,
                                                            std::vector<std::unique_ptr<AM_Colour>>& colours)
@@ -370,4 +495,9 @@ BENCHMARK(multiXYDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicro
 BENCHMARK(multiXYMenuParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineEditorDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineWheelZoomWithSlider)->Unit(benchmark::kMicrosecond);
+BENCHMARK(multipointDraw)
+    ->ArgNames({"mode", "scale"})
+    ->ArgsProduct({{0, 2}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(multipointDrag)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

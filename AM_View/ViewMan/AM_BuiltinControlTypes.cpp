@@ -31,6 +31,7 @@
 #include "AM_View/Controls/Buttons/AM_View_ControlLink.h"
 #include "AM_View/Controls/Meters/AM_View_Meter.h"
 #include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
+#include "AM_View/Controls/Editors/AM_View_Multipoint.h"
 #include "AM_View/Controls/Knobs/AM_View_RadiusDial.h"
 #include "AM_View/Controls/Editors/AM_View_Scale4.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
@@ -138,7 +139,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("GenericEQ_View", 221, 117, kBelow, &AM_View_GenericEQ_View::create),
     row("SplineEQ_View", 221, 117, kBelow, &AM_View_SplineEQ::create),
     row("SnapshotDial", 129, 129, kBelow, &AM_View_SnapshotDial::create),
-    row("MultiPoint", 200, 100, kBelow),
+    row("MultiPoint", 200, 100, kBelow, &AM_View_Multipoint::create),
     row("MultiOrder", 200, 16, kBelow, &AM_View_MultiOrder::create),
     row("Grid", 200, 100, kBelow, &AM_View_Grid::create),
     row("Rack", 200, 400, kNone, &AM_View_Rack::create),
