@@ -38,6 +38,18 @@ const char kGraphicNames[AM_View_PresetInspector::GRAPHIC_SLOT_COUNT][32] = {
     "Triangle Closed",
 };
 
+// Whether the control and every control above it are shown (a hidden page hides its inspector).
+bool shownWithParents(const AM_ViewControl* control)
+{
+    for (const AM_Tree* node = control; node; node = node->getParent()) {
+        const auto* above = dynamic_cast<const AM_ViewControl*>(node);
+        if (above && !above->isShown(true)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const char kAlignmentNames[4][32] = {"left", "center", "right", ""};
 const char kTriangleNames[4][32] = {"none", "left", "right", ""};
 
@@ -97,7 +109,7 @@ int32_t AM_View_PresetInspector::getPropertyNames(PropertyEntry* out)
 void AM_View_PresetInspector::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     if (type == AM_ControlMessage::PANE_SHOWN) {
-        const bool shownNow = isShown(true);
+        const bool shownNow = shownWithParents(this);
         if (shownNow != lastVisible) {
             lastVisible = shownNow;
             rebuildPending = true;

@@ -273,7 +273,7 @@ std::vector<AM_View_PresetTagger::Cell> AM_View_PresetTagger::subGroupCells() co
     return cells;
 }
 
-bool AM_View_PresetTagger::isSelected(int64_t tagId) const
+bool AM_View_PresetTagger::carriesTag(int64_t tagId) const
 {
     return std::find(presetTags.begin(), presetTags.end(), tagId) != presetTags.end();
 }
@@ -314,10 +314,10 @@ void AM_View_PresetTagger::draw(AM_Context& context)
     const std::vector<Cell> cells = mainCells();
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
-        bool selected = isSelected(cell.tagId);
+        bool selected = carriesTag(cell.tagId);
         if (hierarchical && i < children.size()) {
             selected = std::any_of(children[i]->tags.begin(), children[i]->tags.end(),
-                                   [this](const AM_Tags::Tag& tag) { return isSelected(tag.id); });
+                                   [this](const AM_Tags::Tag& tag) { return carriesTag(tag.id); });
         }
         drawCell(cell, selected);
         // The first selected sub-group opens by itself.
@@ -334,7 +334,7 @@ void AM_View_PresetTagger::draw(AM_Context& context)
         }
     }
     for (const Cell& cell : subGroupCells()) {
-        drawCell(cell, isSelected(cell.tagId));
+        drawCell(cell, carriesTag(cell.tagId));
     }
 }
 
@@ -435,7 +435,7 @@ bool AM_View_PresetTagger::mouseDown(const float point[2], int32_t modifiers)
     const auto setSubTagsOf = [this](const AM_Tags::TagGroup& subGroup) {
         std::vector<int64_t> set;
         for (size_t k = 1; k < subGroup.tags.size(); ++k) {
-            if (isSelected(subGroup.tags[k].id)) {
+            if (carriesTag(subGroup.tags[k].id)) {
                 set.push_back(subGroup.tags[k].id);
             }
         }
@@ -444,7 +444,7 @@ bool AM_View_PresetTagger::mouseDown(const float point[2], int32_t modifiers)
 
     if (hit >= 0) {
         const int64_t v = cellTag;
-        if (!isSelected(v)) {
+        if (!carriesTag(v)) {
             bool cleared = false;
             if (open) {
                 for (const int64_t subTag : setSubTagsOf(*open)) {
@@ -480,9 +480,9 @@ bool AM_View_PresetTagger::mouseDown(const float point[2], int32_t modifiers)
         }
     } else if (open && !open->tags.empty()) {
         const int64_t head = open->tags.front().id;
-        const bool headSet = isSelected(head);
+        const bool headSet = carriesTag(head);
         const int64_t t = cellTag;
-        if (isSelected(t)) {
+        if (carriesTag(t)) {
             dropTag(t);
             if (writes) {
                 removeFromPreset(t);

@@ -108,7 +108,7 @@ private:
     std::vector<const AM_Tags::TagGroup*> subGroups() const;
     int32_t cellCount() const;
     Rect cellRect(int32_t column, int32_t row, int32_t columns, float availableWidth) const;
-    bool isSelected(int64_t tagId) const;
+    bool carriesTag(int64_t tagId) const;
     void dropTag(int64_t tagId);
     // The database side of a click; each false when nothing may be written.
     bool removeFromPreset(int64_t tagId);
