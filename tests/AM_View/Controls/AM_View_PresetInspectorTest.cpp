@@ -468,49 +468,57 @@ TEST(PresetInspectorTagMenu, MenusOfItemsAndHeaders)
 TEST(PresetInspectorTagMenu, RemoveAndAddChangeRowsBlockAndPorts)
 {
     InspectorRig rig;
-    const int64_t id = rig.saveTagged("Tagged", {kKick, kSub, kMono});
-    rig.setMeta("Ann", "", "", "", "Drums:Kick, Bass:Sub", "Mono", "");
+    const int64_t id = rig.saveTagged("Tagged", {kKick, kSnare, kSub, kMono});
+    rig.setMeta("Ann", "", "", "", "Drums:Kick, Drums:Snare, Bass:Sub", "Mono", "");
     rig.rebuild();
-    rig.fx.editor.bridge.calls.clear();
 
     // The last tag of "Bass": port 5 gets the other sub-groups' tags.
     rig.rightClick(rig.item(kSub));
     ASSERT_TRUE(choose(rig, "Remove Tag 'Bass:Sub'"));
-    EXPECT_EQ(rig.tagRows(id), (std::vector<int64_t>{kKick, kMono}));
-    EXPECT_EQ(rig.fileMeta().categories, "Drums:Kick");
-    EXPECT_EQ(rig.listCore("MetaCat"), "Drums:Kick");
+    EXPECT_EQ(rig.tagRows(id), (std::vector<int64_t>{kKick, kSnare, kMono}));
+    EXPECT_EQ(rig.fileMeta().categories, "Drums:Kick,Drums:Snare");
+    EXPECT_EQ(rig.listCore("MetaCat"), "Drums:Kick,Drums:Snare");
     EXPECT_EQ(rig.inspector->changedTagId, kSub);
     rig.idle();
-    EXPECT_EQ(rig.editorCore("MetaCat"), "Drums:Kick");
+    EXPECT_EQ(rig.editorCore("MetaCat"), "Drums:Kick, Drums:Snare");
     EXPECT_EQ(rig.inspector->changedTagId, -1);
+    EXPECT_TRUE(rig.inspector->refreshPending) << "the port's echo asks for the full refresh";
+    rig.idle();
+    EXPECT_EQ(rig.item(kSub), nullptr);
 
     // The only "Features" tag: port 6 gets an empty text.
     rig.rightClick(rig.item(kMono));
     ASSERT_TRUE(choose(rig, "Remove Tag 'Mono'"));
-    rig.idle();
+    rig.idle(2);
     EXPECT_EQ(rig.editorCore("MetaF"), "");
     EXPECT_EQ(rig.fileMeta().features, "");
-    EXPECT_EQ(rig.tagRows(id), (std::vector<int64_t>{kKick}));
-
-    // An unchecked entry adds; the echo refreshes the items.
-    rig.idle();
-    rig.rightClick(rig.item(kKick));
-    ASSERT_TRUE(choose(rig, "Snare"));
-    rig.idle(2);
     EXPECT_EQ(rig.tagRows(id), (std::vector<int64_t>{kKick, kSnare}));
-    EXPECT_EQ(rig.fileMeta().categories, "Drums:Kick,Drums:Snare");
-    EXPECT_EQ(rig.editorCore("MetaCat"), "Drums:Kick, Drums:Snare");
-    EXPECT_NE(rig.item(kSnare), nullptr);
+
+    // An unchecked entry adds the tag.
+    rig.rightClick(rig.item(kKick));
+    ASSERT_TRUE(choose(rig, "Sub"));
+    rig.idle(2);
+    EXPECT_EQ(rig.tagRows(id), (std::vector<int64_t>{kKick, kSnare, kSub}));
+    EXPECT_EQ(rig.fileMeta().categories, "Drums:Kick,Drums:Snare,Bass:Sub");
+    EXPECT_EQ(rig.editorCore("MetaCat"), "Drums:Kick, Drums:Snare, Bass:Sub");
+    EXPECT_NE(rig.item(kSub), nullptr);
     EXPECT_TRUE(rig.fx.presetEditor.messageBoxes.empty());
 }
 
 TEST(PresetInspectorTagMenu, CreateSearchFromTags)
 {
-    {
+    struct Scope {
+        const char* displayRoot; // "<root>": the root folder's own path
+        const char* expected;
+    };
+    for (const Scope scope : {Scope{"/Local", "/Local*"}, Scope{"<root>", ""}, Scope{"", "*"}}) {
+        SCOPED_TRACE(scope.displayRoot);
         InspectorRig rig;
         rig.saveTagged("Tagged", {kKick, kMono});
         rig.setMeta("Ann", "", "", "", "Drums:Kick", "Mono", "");
         rig.rebuild();
+        rig.fx.list->displayRootPath =
+            std::string(scope.displayRoot) == "<root>" ? rig.fx.list->rootFolder->getPath() : scope.displayRoot;
         const size_t rowsBefore = rig.db().searchHistory->items.size();
         rig.fx.spy->clear();
         rig.rightClick(rig.item(kKick));
@@ -518,19 +526,20 @@ TEST(PresetInspectorTagMenu, CreateSearchFromTags)
         ASSERT_EQ(rig.db().searchHistory->items.size(), rowsBefore + 1);
         const AM_Presets::SearchItemRef item = rig.db().searchHistory->items.front();
         EXPECT_EQ(item->tagsIncluded, (std::vector<int64_t>{kKick, kMono}));
-        EXPECT_EQ(item->searchPath, rig.fx.list->getDisplayRootFolder() == rig.fx.list->rootFolder.get()
-                                        ? std::string()
-                                        : rig.fx.list->displayRootPath + "*");
-        ASSERT_EQ(rig.fx.spy->of(AM_View_TagFilter::MSG_OPEN_SUBGROUP).size(), 1u);
-        EXPECT_EQ(rig.fx.spy->of(AM_View_TagFilter::MSG_OPEN_SUBGROUP).front().value, kDrums);
+        EXPECT_EQ(item->searchPath, scope.expected);
+        const auto opened = rig.fx.spy->of(AM_View_TagFilter::MSG_OPEN_SUBGROUP);
+        ASSERT_EQ(opened.size(), 1u) << "the tag filter opens the first sub-group";
+        EXPECT_EQ(opened.front().value, kDrums);
     }
     {
+        SCOPED_TRACE("a preset without tags");
         InspectorRig rig;
         rig.saveTagged("Bare", {});
         rig.rebuild();
+        const size_t rowsBefore = rig.db().searchHistory->items.size();
         rig.fx.spy->clear();
         rig.inspector->handleCreateSearchFromTags();
-        ASSERT_FALSE(rig.db().searchHistory->items.empty());
+        ASSERT_EQ(rig.db().searchHistory->items.size(), rowsBefore + 1);
         EXPECT_TRUE(rig.db().searchHistory->items.front()->tagsIncluded.empty());
         EXPECT_TRUE(rig.fx.spy->of(AM_View_TagFilter::MSG_OPEN_SUBGROUP).empty());
     }
