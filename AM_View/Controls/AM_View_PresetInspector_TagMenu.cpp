@@ -122,7 +122,10 @@ void AM_View_PresetInspector::menuForTag(const float point[2], int32_t modifiers
             }
         }
     }
-    viewMan->showMenuAt(point, 0, menu);
+    // Owned by the inspector: the view manager drops the menu (and the
+    // callbacks that reach the inspector) when the inspector goes.
+    viewMan->openMenu(this, point, 0);
+    viewMan->popupMenu(menu, 0);
 }
 
 void AM_View_PresetInspector::addGroupItemsToMenu(AM_Menu::Menu& menu, const AM_Tags::Description& tags,

@@ -465,6 +465,21 @@ TEST(PresetInspectorTagMenu, MenusOfItemsAndHeaders)
     }
 }
 
+TEST(PresetInspectorTagMenu, AnInspectorThatGoesTakesItsMenuAlong)
+{
+    // The menu's callbacks reach the inspector: a rebuilt editor must not
+    // leave them behind with the view manager.
+    InspectorRig rig;
+    rig.saveTagged("Tagged", {kMono});
+    rig.setMeta("Ann", "", "", "", "", "Mono", "");
+    rig.rebuild();
+    rig.rightClick(rig.item(kMono));
+    ASSERT_NE(rig.fx.vm->getHeldMenu(), nullptr);
+    rig.inspector->unlink();
+    delete rig.inspector;
+    EXPECT_EQ(rig.fx.vm->getHeldMenu(), nullptr);
+}
+
 TEST(PresetInspectorTagMenu, RemoveAndAddChangeRowsBlockAndPorts)
 {
     InspectorRig rig;
