@@ -123,6 +123,9 @@ void AM_View_PresetInspector::handleMessage(AM_Object* sender, int32_t type, int
         if (context) {
             createSubViews();
             refreshContent();
+            if (contentStack()) {
+                rebuildPending = false; // built now, not again at the next pass
+            }
             markContentNeedsLayout();
             invalidate();
         } else {
