@@ -223,7 +223,7 @@ public:
 private:
     ModulePresetList* presetList() const;
     const AM_Tags::Description* description() const;
-    void deleteChildren(AM_ViewControl* parent);
+    void deleteChildren(AM_ViewControl* holder);
     AM_View_Label* createRow(const char* name, const char* text, int32_t background, int32_t textColour);
     AM_Layout::Spacer* createSpacer();
     AM_View_Header* createSectionHeader(const std::string& title);

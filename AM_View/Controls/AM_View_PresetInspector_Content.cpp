@@ -59,21 +59,21 @@ const AM_Tags::Description* AM_View_PresetInspector::description() const
     return list && list->database ? &list->database->tagDescription() : nullptr;
 }
 
-void AM_View_PresetInspector::deleteChildren(AM_ViewControl* parent)
+void AM_View_PresetInspector::deleteChildren(AM_ViewControl* holder)
 {
     // A child that holds the keyboard focus hands it to the root view first;
     // the view manager forgets every deleted control as it goes.
     if (viewMan) {
         if (AM_ViewControl* focus = viewMan->getFocusControl()) {
             for (AM_Tree* node = focus->getParent(); node; node = node->getParent()) {
-                if (node == parent) {
+                if (node == holder) {
                     viewMan->setFocusControl(viewMan->getRootView());
                     break;
                 }
             }
         }
     }
-    while (AM_Tree* child = parent->getFirstChild()) {
+    while (AM_Tree* child = holder->getFirstChild()) {
         child->unlink();
         delete child;
     }

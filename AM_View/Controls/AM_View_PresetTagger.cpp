@@ -118,13 +118,13 @@ std::vector<const AM_Tags::TagGroup*> AM_View_PresetTagger::subGroups() const
     return tags && group ? tags->subGroupsOfGroup(*group) : std::vector<const AM_Tags::TagGroup*>{};
 }
 
-void AM_View_PresetTagger::setTagGroup(const std::string& name)
+void AM_View_PresetTagger::setTagGroup(const std::string& wanted)
 {
     const AM_Tags::Description* tags = description();
     if (!tags) {
         return;
     }
-    if (name.empty()) {
+    if (wanted.empty()) {
         groupName.clear();
         openSubGroup = -1;
         return;
@@ -132,7 +132,7 @@ void AM_View_PresetTagger::setTagGroup(const std::string& name)
     flatTags.clear();
     groupName.clear();
     openSubGroup = -1;
-    const AM_Tags::TagGroup* group = tags->findGroupByStoredName(name);
+    const AM_Tags::TagGroup* group = tags->findGroupByStoredName(wanted);
     if (!group) {
         return;
     }
