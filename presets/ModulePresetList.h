@@ -82,6 +82,8 @@
 
 namespace AM_Presets {
 class Database;
+struct MetaData;
+struct SearchItem;
 }
 class PresetFileFolder;
 class ModulePresetList;
@@ -493,6 +495,56 @@ public:
     /// [main] Takes tag `tagId` from the presets of `items`; `mode` as for
     /// clearTagGroupOnPaths.
     void removeTagFromPresets(const std::vector<const PresetListItem*>& items, std::int64_t tagId, std::int32_t mode);
+
+    // --- one preset's tags, as the preset inspector and the tagger edit them --------------
+    // (ModulePresetList_Tagging.cpp) The one write path of the tag views:
+    // a change needs a database in state 6 and a ".z2o" preset row (the
+    // meta block can follow only there); otherwise nothing is written and
+    // one line is logged, so the database and the file never disagree.
+    // A change runs in one transaction, then the meta block, one message for
+    // a file that could not be rewritten, the "PCore" texts and the
+    // delegates follow (AM_LibraryChange's order).
+
+    /// The database row of one preset, as the preset views show it.
+    struct PresetRow {
+        std::string name;
+        std::string extension;     // with its dot, ".z2o" for the instrument's own files
+        std::string databasePath;  // the folder as the database stores it ("/Local/...")
+        boost::filesystem::path file;
+    };
+    /// [main] The row of `presetId`; none without a usable database or row.
+    std::optional<PresetRow> presetRow(std::int64_t presetId) const;
+    /// [main] The preset's four texts and its tags by group; none without a
+    /// usable database (2, 3 or 6) or when the read failed (logged).
+    std::optional<AM_Presets::MetaData> presetMetaData(std::int64_t presetId) const;
+    /// [main] Whether the tags of `presetId` may be changed (database in
+    /// state 6, ".z2o" row); logs one line naming the reason when not.
+    bool canEditPresetTags(std::int64_t presetId) const;
+    /// [main] Adds `tagId` to the preset; true when it carries it afterwards.
+    /// In a pair group (mode 1) the partner (the id with its lowest bit
+    /// flipped) goes first; in a category sub-group while the tag model
+    /// displays groups, the sub-group's head tag takes the other tags of the
+    /// sub-group away and any other tag takes the head tag away, in the same
+    /// transaction. `mode` 1 and 2 rewrite the meta block; 2 also the "PCore"
+    /// tag texts and the delegates, and tells the user when the database
+    /// refused the tag ("Tag could not be set."). A refused tag changes nothing.
+    bool setTagOnPreset(std::int64_t presetId, std::int64_t tagId, std::int32_t mode);
+    /// [main] Takes `tagId` from the preset; `mode` as for setTagOnPreset.
+    /// True when the row change was committed.
+    bool removeTagFromPreset(std::int64_t presetId, std::int64_t tagId, std::int32_t mode);
+    /// [main] Rewrites the meta block of a ".z2o" database preset from its
+    /// database row and tags; nothing for other presets. A file that cannot
+    /// be rewritten keeps its row change and is named in one message.
+    void writePresetMetaToFile(std::int64_t presetId);
+    /// [main] When `tagId` lies in a tag group and the current preset is a
+    /// database preset, writes its tag texts (and author and bank) from its
+    /// file into "MetaCat", "MetaF" and "MetaCha".
+    void updateTagParameters(std::int64_t tagId);
+    /// [main] A new entry of the search history with no text, the included
+    /// `tags` and the folder scope `scope` (empty: none); none without a
+    /// usable database with a history, or when the row was not written.
+    std::shared_ptr<AM_Presets::SearchItem> addTagSearchToHistory(const std::vector<std::int64_t>& tags,
+                                                                   const std::string& scope);
 
     // --- state ---------------------------------------------------------------------------
     /// [main] The database's scan state, -1 without a database.

@@ -43,6 +43,8 @@
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/AM_View_TagFilter.h"
+#include "AM_View/Controls/AM_View_PresetInspector.h"
+#include "AM_View/Controls/AM_View_PresetTagger.h"
 #include "AM_View/Controls/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
@@ -116,7 +118,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("PresetManager", 400, 400, kNone, &AM_View_PresetManager::create),
     row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
     row("PresetSaver", 26, 12, kBelow),
-    row("PresetTagger", 64, 12, kLeft),
+    row("PresetTagger", 64, 12, kLeft, &AM_View_PresetTagger::create),
     row("WavetableSelector On-Off", 26, 12, kBelow, &AM_View_WavetableSelector::create),
     row("Keyboard", 720, 108, kBelow, &AM_View_Keyboard::create),
     row("KeyboardV2", 720, 108, kBelow, &AM_View_KeyboardV2::create),
@@ -166,7 +168,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("NodeView", 240, 240, kBelow),
     row("TagFilter", 200, 100, kNone, &AM_View_TagFilter::create),
     row("PresetBrowser", 200, 100, kNone),
-    row("PresetInspector", 200, 100, kNone),
+    row("PresetInspector", 200, 100, kNone, &AM_View_PresetInspector::create),
     row("Layout-Spacer", 10, 10, kNone, &AM_Layout::Spacer::create),
     row("Layout-Stack", 100, 100, kNone, &AM_Layout::Stack::create),
     row("Layout-LineFlow", 100, 100, kNone, &AM_Layout::LineFlow::create),

@@ -22,6 +22,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,11 @@ struct AM_PresetViewFixture {
     /// then the editor opened on skin (width x height) with the test pane
     /// type "TestPane" known and the spy added below the first top control;
     /// with skinEditor the editor opens with its skin editor available.
+    /// beforeOpen (when given) sees the fixture before the editor opens:
+    /// engine parameters the skin binds and the database's tag model go there.
     explicit AM_PresetViewFixture(const std::string& skin, bool withDatabase = false, float width = 600.0f,
-                                  float height = 500.0f, bool skinEditor = false)
+                                  float height = 500.0f, bool skinEditor = false,
+                                  const std::function<void(AM_PresetViewFixture&)>& beforeOpen = {})
     {
         editor.skinEditor = skinEditor;
         boost::filesystem::remove_all(AM_Test::tempHome() + "/.tarvo");
@@ -57,6 +61,9 @@ struct AM_PresetViewFixture {
                                                   database);
         editor.bridge.presetList = list.get();
         editor.writeScript(skin);
+        if (beforeOpen) {
+            beforeOpen(*this);
+        }
         editor.make().registerTestType("TestPane", &AM_TestPane::create, width, height);
         vm = &editor.open(width, height);
         vm->setPresetListEditor(&presetEditor);
