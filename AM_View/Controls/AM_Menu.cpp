@@ -25,6 +25,25 @@ std::string cutTitle(std::string_view text, std::size_t maxBytes)
     return std::string(text.substr(0, end));
 }
 
+std::string dropCutCharacter(std::string_view text)
+{
+    // The last lead byte within the last four bytes and the length it announces.
+    std::size_t start = text.size();
+    while (start > 0 && text.size() - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start == 0) {
+        return std::string(text);
+    }
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::size_t present = text.size() - (start - 1);
+    if (lead >= 0xC0 && present < needed) {
+        return std::string(text.substr(0, start - 1));
+    }
+    return std::string(text);
+}
+
 std::string dialogArgument(std::string_view title)
 {
     // The same rule as the launcher's writer of the dialog command line

@@ -50,6 +50,10 @@ inline constexpr uint32_t ID_LOW_BITS = 0x20;
 /// owned title copies (63 bytes) use it.
 std::string cutTitle(std::string_view text, std::size_t maxBytes);
 
+/// [any] text without a UTF-8 sequence that its end cuts off (a text a
+/// fixed buffer received, cut at its size); whole texts come back as they are.
+std::string dropCutCharacter(std::string_view text);
+
 /// [any] The argument the dialog program is given for a plain title:
 /// control characters become spaces, and a title that is "/" or "-", or
 /// begins with "+", "*", "#", "@" or a backslash, gets a backslash in front,

@@ -186,6 +186,12 @@ void AM_View_StackElement::clearSelection()
     getRoot()->forEach([](AM_View_StackElement& layer) { layer.selected = false; });
 }
 
+void AM_View_StackElement::deselectSubtree()
+{
+    forEach([](AM_View_StackElement& layer) { layer.selected = false; });
+    tellListener();
+}
+
 void AM_View_StackElement::setHidden(bool on)
 {
     hidden = on;

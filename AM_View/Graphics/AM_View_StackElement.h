@@ -96,6 +96,12 @@ public:
     virtual void setSelected(bool on);
     /// [main] Deselects every layer of this layer's tree.
     void clearSelection();
+    /// [main] Deselects this layer and every layer below it (the rest of
+    /// the tree keeps its selection); the listener is told once.
+    void deselectSubtree();
+    /// [main] Tells the listener that the layer changed (the layer list
+    /// moved it).
+    void changed() { tellListener(); }
     bool isHidden() const { return hidden; }
     void setHidden(bool on);
     /// The byte the skin editor's layer list keeps for folders.

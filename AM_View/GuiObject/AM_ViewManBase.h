@@ -795,6 +795,22 @@ public:
     /// may be used. Nothing here.
     virtual void controlDestroyed(AM_ViewControl* /*control*/) {}
 
+    // --- The skin editor's colour, node and control-tree tools ---------------
+
+    /// [main] Registers a colour made by an editor control (no parent) with
+    /// the object host and appends it to the skin's colour list, which owns
+    /// it from then on and writes it with the skin.
+    virtual void addColour(AM_Colour* colour) = 0;
+    /// [main] The pane around the skin ("editRootControl") under which the
+    /// editor's selection lives; null while there is none (as here).
+    virtual AM_ViewControl* getEditRootControl() const { return nullptr; }
+    /// [main] The control whose children the skin editor's tree view
+    /// ("*i*TreeView") lists: the parent of the control a press last
+    /// selected, or the one the tree view entered; null when none (as here).
+    /// The view manager drops it when that control goes.
+    virtual AM_ViewControl* getTreeViewTarget() const { return nullptr; }
+    virtual void setTreeViewTarget(AM_ViewControl* control) { (void)control; }
+
     /// The button that ended a modal message box.
     enum class MessageBoxButton : int32_t { CONFIRM = 0, DISAGREE = 1, ABORT = 2 };
     /// A modal message box built from one of the editor's built-in layouts:

@@ -64,6 +64,9 @@
 #include "AM_View/Controls/AM_GenericEQ_View.h"
 #include "AM_View/Controls/AM_SplineEQ_View.h"
 #include "AM_View/Controls/AM_View_DataGraph.h"
+#include "AM_View/Controls/AM_View_ColourView.h"
+#include "AM_View/Controls/AM_View_NodeView.h"
+#include "AM_View/Controls/AM_View_TreeGraph.h"
 #include "AM_View/Controls/AM_View_MultiDataGraph.h"
 #include "AM_View/Controls/AM_View_Wires.h"
 #include "AM_View/Controls/AM_View_MultiXY.h"
@@ -155,7 +158,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("FaderBox16", 161, 103, kBelow, &AM_View_FaderBox::create),
     row("InfoDisplay", 200, 24, kNone, &AM_View_InfoDisplay::create),
     row("GSwitch", 16, 16, kLeft, &AM_View_GSwitch::create),
-    row("ColourView", 100, 100, kBelow),
+    row("ColourView", 100, 100, kBelow, &AM_View_ColourView::create),
     row("ShapeEditView", 300, 100, kBelow, &AM_ShapeEditor::create),
     row("Hotspot", 24, 24, kBelow, &AM_View_Hotspot::create),
     row("ControlLink", 28, 28, kBelow, &AM_View_ControlLink::create),
@@ -164,8 +167,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("PreferencesMenu", 430, 12, kLeft, &AM_View_PreferencesMenu::create),
     row("ModulationTable", 430, 12, kLeft),
     row("GraphicControl", 128, 128, kBelow, &AM_ViewGraphicControl::create),
-    row("TreeGraph", 24, 24, kBelow),
-    row("NodeView", 240, 240, kBelow),
+    row("TreeGraph", 24, 24, kBelow, &AM_View_TreeGraph::create),
+    row("NodeView", 240, 240, kBelow, &AM_View_NodeView::create),
     row("TagFilter", 200, 100, kNone, &AM_View_TagFilter::create),
     row("PresetBrowser", 200, 100, kNone),
     row("PresetInspector", 200, 100, kNone, &AM_View_PresetInspector::create),

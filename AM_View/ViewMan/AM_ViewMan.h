@@ -196,7 +196,7 @@ public:
     /// text input are dropped with the old controls.
     virtual void createRootView();
     AM_ViewControl* getRootView() override { return rootView; }
-    AM_ViewControl* getEditRootControl() const { return editRootControl; }
+    AM_ViewControl* getEditRootControl() const override { return editRootControl; }
 
     /// [main] Reads a GUI-script file (mode 0: the skin as users see it, any
     /// other: editable; -1 with an empty path: resource 6) through the
@@ -867,7 +867,10 @@ public:
     bool isInputSuspended() const { return inputSuspended; }
     /// [main] The control the skin editor's tree view ("*i*TreeView") shows
     /// the children of: the parent of the control a press last selected.
-    AM_ViewControl* getTreeViewTarget() const { return treeViewTarget; }
+    AM_ViewControl* getTreeViewTarget() const override { return treeViewTarget; }
+    /// [main] The tree view entered a control or went up: it lists that
+    /// control's children from now on (null: the edit root's).
+    void setTreeViewTarget(AM_ViewControl* control) override { treeViewTarget = control; }
     /// [main] Shows a hidden pane of that name (moved behind its siblings,
     /// layer 100) or hides a shown one; false when there is none.
     virtual bool toggleEditorPane(const char* name);

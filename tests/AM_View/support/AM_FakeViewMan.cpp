@@ -94,6 +94,11 @@ void AM_FakeViewMan::setCopiedGraphic(AM_Graphic* graphic)
     copiedGraphic = graphic;
 }
 
+void AM_FakeViewMan::addColour(AM_Colour* colour)
+{
+    addColour(static_cast<AM_GuiObject*>(colour));
+}
+
 void AM_FakeViewMan::addColour(AM_GuiObject* colour)
 {
     if (!colour) {

@@ -523,9 +523,26 @@ public:
     /// Hides (close) or shows again the named overlay panes among the
     /// children of the first top control, as the view manager does.
     void closeOverlayPanes(uint8_t state[3], bool close) override;
-    void controlDestroyed(AM_ViewControl* control) override { forgetBeamTarget(control); }
+    void controlDestroyed(AM_ViewControl* control) override
+    {
+        forgetBeamTarget(control);
+        if (control && treeViewTarget == control) {
+            treeViewTarget = nullptr;
+        }
+    }
     /// Newest first (entry 1).
     std::vector<int32_t> recentParameters;
+
+    // The skin editor's colour, node and control-tree tools: the colour goes
+    // into the fake's colour chain; the edit root and the tree view's
+    // target are what the test sets (the target dropped when that control
+    // is destroyed, as the view manager drops it).
+    void addColour(AM_Colour* colour) override;
+    AM_ViewControl* getEditRootControl() const override { return editRoot; }
+    AM_ViewControl* getTreeViewTarget() const override { return treeViewTarget; }
+    void setTreeViewTarget(AM_ViewControl* control) override { treeViewTarget = control; }
+    AM_ViewControl* editRoot = nullptr;
+    AM_ViewControl* treeViewTarget = nullptr;
 
 private:
     AM_ViewMenuTable menus;
