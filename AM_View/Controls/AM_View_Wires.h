@@ -214,6 +214,10 @@ public:
     void onTimer() override;
     void draw(AM_Context& context) override;
     void drawAsOverlay(AM_Context& context, const float dirty[4]) override;
+    /// [main] Having joined the overlay list, raises the cables that pass
+    /// over this cable's ends above it (and, in turn, those over theirs).
+    void overlayOrderChanged(AM_ViewControl** list, AM_ViewControl** second, int32_t capacity, bool joined,
+                             int32_t reAdd) override;
     bool mouseDown(const float point[2], int32_t modifiers) override;
     void mouseDrag(const float point[2]) override;
     void mouseUp(const float point[2]) override;
@@ -270,6 +274,8 @@ private:
     void setSourceToZero();
     bool inside(const float point[2]) const;
     const std::string& valueName(int32_t k) const;
+    /// Whether a segment of this cable, other than its first and last, passes within 20 of p.
+    bool passesOver(Point p) const;
     /// Whether other is this plug or one it hangs from through links.
     bool hangsFrom(const AM_View_WireIn* other) const;
 
@@ -300,6 +306,7 @@ private:
     int32_t colourIndex = 0;
     bool restored = false;
     bool loggedOutOfRange = false;
+    bool loggedSequenceFull = false;
     int32_t ownWrite = 0; // nesting depth of the keeper's own text writes
     float drawBounds[4] = {};
 };

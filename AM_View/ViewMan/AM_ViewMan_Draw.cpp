@@ -363,7 +363,7 @@ bool AM_ViewMan::overlayCovers(const float rect[4])
     return covers;
 }
 
-void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
+void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value)
 {
     if (!pane) {
         return;
@@ -372,8 +372,11 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
         overlayPanes = std::make_unique<AM_ViewControl*[]>(MAX_OVERLAY_PANES);
         overlayPaneShadow = std::make_unique<AM_ViewControl*[]>(MAX_OVERLAY_PANES);
     }
-    removeOverlayPane(pane);
+    const bool wasListed = unlistOverlayPane(pane);
     if (!insert) {
+        if (wasListed) {
+            pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
+        }
         return;
     }
     const int32_t layer = pane->getOverlayLevel();
@@ -382,7 +385,11 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
         ++place;
     }
     if (place == MAX_OVERLAY_PANES) {
-        return; // full, and nothing listed lies above it
+        // Full, and nothing listed lies above it.
+        if (wasListed) {
+            pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
+        }
+        return;
     }
     if (overlayPanes[place]) {
         // The panes behind it move up; on a full list the last drops out.
@@ -391,9 +398,20 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
         }
     }
     overlayPanes[place] = pane;
+    // The control may restack others (and they again): the list is complete here.
+    pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, true, value);
 }
 
 bool AM_ViewMan::removeOverlayPane(AM_ViewControl* pane)
+{
+    if (!unlistOverlayPane(pane)) {
+        return false;
+    }
+    pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, 0);
+    return true;
+}
+
+bool AM_ViewMan::unlistOverlayPane(AM_ViewControl* pane)
 {
     const int32_t place = findOverlayPane(pane);
     if (place < 0) {
