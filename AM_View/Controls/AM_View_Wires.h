@@ -16,7 +16,9 @@
 // - Plugged input plugs and a dragging output plug sit in the view
 //   manager's overlay list, so their cables are drawn above every control;
 //   getDrawBounds answers the cable's box so that the overlay pass redraws
-//   a cable wherever it meets the dirty rectangle.
+//   a cable wherever it meets the dirty rectangle. When a plug joins the
+//   list, the cables that pass over its cable's ends are raised above it
+//   (overlayOrderChanged), each once per restacking.
 // - Lifetimes: a destroyed plug leaves the overlay list, the keeper's table,
 //   every other plug's output, link and keeper field and the editor's
 //   last-source-menu plug at once (all plugs of one view manager are found

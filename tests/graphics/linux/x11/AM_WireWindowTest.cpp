@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,11 @@ protected:
     void SetUp() override
     {
         AM_Wires::resetForTests();
+        // The instrument's data folders, so that it finds its installation
+        // and shows no warning over the editor.
+        const std::string root = AM_Test::tempHome() + "/.tarvo/Drumkrake";
+        std::filesystem::create_directories(root + "/Data");
+        std::filesystem::create_directories(root + "/Support");
         source = findByLongName(bridge, "CVSource1");
         ASSERT_NE(source, nullptr);
         const AM_ModuleDirectoryEntry* module = bridge.getModuleEntry(source->moduleId);
@@ -84,7 +90,7 @@ protected:
         input = find<AM_View_WireIn>("In");
         settle();
         return input != nullptr && input->getPortParameter(AM_View_WireIn::PORT_SOURCE) == source &&
-               find<AM_View_WireOut>(outputName.c_str()) != nullptr;
+               find<AM_View_WireOut>(outputName.c_str()) != nullptr && vm->getCurrentJob() == nullptr;
     }
     float engineValue() { return bridge.instrument->getParameterValue(source->index, false); }
 
