@@ -235,8 +235,6 @@ void AM_ViewControl::draw(AM_Context&) {}
 
 void AM_ViewControl::drawAsOverlay(AM_Context&, const float*) {}
 
-void AM_ViewControl::overlayOrderChanged(AM_ViewControl**, AM_ViewControl**, int32_t, bool, int32_t) {}
-
 bool AM_ViewControl::coversRect(const float*)
 {
     return false;

@@ -313,13 +313,6 @@ public:
     virtual void childChanged(AM_ViewControl* child);
     /// [main] Called after message 74's preferences were applied; nothing.
     virtual void preferencesApplied();
-    /// [main] The view manager's overlay list changed for this control: it
-    /// joined (joined) or left it. list and second hold `capacity` entries
-    /// each and end at the first null; second is the manager's scratch list
-    /// for controls that restack others. reAdd is the value the control was
-    /// added with (non-zero: raised again by another control). Nothing here.
-    virtual void overlayOrderChanged(AM_ViewControl** list, AM_ViewControl** second, int32_t capacity, bool joined,
-                                     int32_t reAdd);
 
     // --- Geometry, visibility and edit mode (AM_ViewControl_Geometry.cpp) --
 

@@ -18,7 +18,7 @@
 //   getDrawBounds answers the cable's box so that the overlay pass redraws
 //   a cable wherever it meets the dirty rectangle. When a plug joins the
 //   list, the cables that pass over its cable's ends are raised above it
-//   (overlayOrderChanged), each once per restacking.
+//   (AM_OverlayOrderListener), each once per restacking.
 // - Lifetimes: a destroyed plug leaves the overlay list, the keeper's table,
 //   every other plug's output, link and keeper field and the editor's
 //   last-source-menu plug at once (all plugs of one view manager are found
@@ -31,6 +31,7 @@
 //   style, colour counter, creation seed and drag flags are asserted to be
 //   touched from one thread in debug builds and take no lock.
 
+#include "AM_View/AM_OverlayOrderListener.h"
 #include "AM_View/AM_ViewControl.h"
 #include "graphics/AM_GraphicsTypes.h"
 
@@ -167,7 +168,7 @@ private:
 };
 
 /// The input socket of a modulation destination; port 0 its source parameter.
-class AM_View_WireIn : public AM_ViewControl {
+class AM_View_WireIn : public AM_ViewControl, public AM_OverlayOrderListener {
 public:
     static constexpr int32_t SLOT_RING = 0;
     static constexpr int32_t SLOT_INNER = 1;

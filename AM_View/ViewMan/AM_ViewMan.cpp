@@ -222,7 +222,7 @@ void AM_ViewMan::handleMessage(AM_Object* sender, int32_t type, int32_t value, v
         // The sender is inside its destructor: compared as an object only.
         for (int32_t i = 0; overlayPanes && i < MAX_OVERLAY_PANES; ++i) {
             if (overlayPanes[i] && static_cast<AM_Object*>(overlayPanes[i]) == sender) {
-                unlistOverlayPane(overlayPanes[i]); // no call back into a control that goes
+                removeOverlayPane(overlayPanes[i]);
                 break;
             }
         }

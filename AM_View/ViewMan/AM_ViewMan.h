@@ -834,8 +834,6 @@ private:
     void drawBandsAroundBlocked(AM_Context& context, const float rect[4], bool explicitRect);
     void snapToDevicePixels(const float rect[4], float snapped[4]);
     void drawOverlaysInto(AM_Context& context, const float snapped[4], bool explicitRect);
-    // Takes pane out of the overlay list without telling it; true when it was listed.
-    bool unlistOverlayPane(AM_ViewControl* pane);
 
     AM_ViewMenuTable menuTable;
 

@@ -9,6 +9,7 @@
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
+#include "AM_View/AM_OverlayOrderListener.h"
 #include "AM_View/AM_ViewControl.h"
 #include "graphics/AM_Context.h"
 
@@ -63,6 +64,35 @@ bool inEditState(const AM_ViewControl* pane)
 void clipTo(AM_Context& context, const float rect[4])
 {
     context.setClipRect(toRect(rect));
+}
+
+// Takes pane out of the list without telling it; true when it was listed.
+bool unlistOverlayPane(AM_ViewControl** panes, int32_t capacity, const AM_ViewControl* pane)
+{
+    if (!panes || !pane) {
+        return false;
+    }
+    int32_t place = 0;
+    while (place < capacity && panes[place] != pane) {
+        ++place;
+    }
+    if (place == capacity) {
+        return false;
+    }
+    for (int32_t i = place; i + 1 < capacity; ++i) {
+        panes[i] = panes[i + 1];
+    }
+    panes[capacity - 1] = nullptr;
+    return true;
+}
+
+// Tells a control that restacks (the cable plugs) that it joined or left the list.
+void tellOverlayOrder(AM_ViewControl* pane, AM_ViewControl** panes, AM_ViewControl** second, int32_t capacity,
+                      bool joined, int32_t value)
+{
+    if (auto* listener = dynamic_cast<AM_OverlayOrderListener*>(pane)) {
+        listener->overlayOrderChanged(panes, second, capacity, joined, value);
+    }
 }
 
 } // namespace
@@ -372,10 +402,10 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value
         overlayPanes = std::make_unique<AM_ViewControl*[]>(MAX_OVERLAY_PANES);
         overlayPaneShadow = std::make_unique<AM_ViewControl*[]>(MAX_OVERLAY_PANES);
     }
-    const bool wasListed = unlistOverlayPane(pane);
+    const bool wasListed = unlistOverlayPane(overlayPanes.get(), MAX_OVERLAY_PANES, pane);
     if (!insert) {
         if (wasListed) {
-            pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
+            tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
         }
         return;
     }
@@ -387,7 +417,7 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value
     if (place == MAX_OVERLAY_PANES) {
         // Full, and nothing listed lies above it.
         if (wasListed) {
-            pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
+            tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
         }
         return;
     }
@@ -399,28 +429,15 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value
     }
     overlayPanes[place] = pane;
     // The control may restack others (and they again): the list is complete here.
-    pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, true, value);
+    tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, true, value);
 }
 
 bool AM_ViewMan::removeOverlayPane(AM_ViewControl* pane)
 {
-    if (!unlistOverlayPane(pane)) {
+    if (!unlistOverlayPane(overlayPanes.get(), MAX_OVERLAY_PANES, pane)) {
         return false;
     }
-    pane->overlayOrderChanged(overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, 0);
-    return true;
-}
-
-bool AM_ViewMan::unlistOverlayPane(AM_ViewControl* pane)
-{
-    const int32_t place = findOverlayPane(pane);
-    if (place < 0) {
-        return false;
-    }
-    for (int32_t i = place; i + 1 < MAX_OVERLAY_PANES; ++i) {
-        overlayPanes[i] = overlayPanes[i + 1];
-    }
-    overlayPanes[MAX_OVERLAY_PANES - 1] = nullptr;
+    tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, 0);
     return true;
 }
 
