@@ -1,13 +1,15 @@
-// Cable stacking over the shipping view manager (the headless editor): a
-// cable that joins the overlay list raises the cables that pass over its
-// plugs above itself, and cables that pass over each other's plugs raise
-// each other once, not for ever.
+// The cables over the shipping view manager (the headless editor): a cable
+// that joins the overlay list raises the cables that pass over its plugs
+// above itself, cables that pass over each other's plugs raise each other
+// once, not for ever, and a redraw of a rectangle that meets a cable but
+// neither of its plugs paints the cable there.
 
 #include "AM_View/Controls/AM_View_Wires.h"
 
 #include "AM_View/GuiObject/AM_GuiObject.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "graphics/AM_Context.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,10 @@ struct StackRig {
         for (const char* name : {"S1", "S2", "S3"}) {
             sources.push_back(editor.engine.addParameter("Mod1", name, name, AM_ParamTypeInteger, 0, 4, 0));
         }
-        editor.writeScript("CONTROL type='Pane' name='Main' bounds='0 0 500 300' parent='root' layerMask='ffffffff'\n" +
+        editor.writeScript("COLOUR name='grey' rgba='c0c0c0ff'\n"
+                           "CONTROL type='Pane' name='Main' bounds='0 0 500 300' parent='root' layerMask='ffffffff'\n"
+                           "PROPERTY control='Main' name='colours' id='0' value='grey'\n"
+                           "PROPERTY control='Main' name='colours' id='1' value='none'\n" +
                            plugs);
         viewMan = &editor.open(500, 300);
     }
@@ -96,6 +101,49 @@ TEST(WireStacking, CablesOverEachOthersPlugsRaiseEachOtherOnce)
     rig.select(1, 0);
     rig.select(1, 2); // now Y raises X
     EXPECT_EQ(rig.overlays(), (std::vector<AM_ViewControl*>{y, x}));
+}
+
+TEST(WireOverlayPass, ARedrawOfTheCablesMiddleAlonePaintsTheCableThere)
+{
+    StackRig rig(wireOut("Wire@1", 10, 10) + wireIn("B", 370, 10, "S1"));
+    AM_View_WireIn* b = rig.plug("B");
+    ASSERT_NE(b, nullptr);
+    rig.select(0, 1);
+    rig.viewMan->redraw(nullptr);
+    const Point* points = nullptr;
+    int32_t count = 0;
+    b->getCablePoints(&points, &count);
+    ASSERT_GT(count, 8);
+    AM_Context* context = rig.viewMan->getDrawContext();
+    ASSERT_NE(context, nullptr);
+    const auto pixel = [&](Point p) {
+        context->beginPixelAccess();
+        const PixelBGRA got = context->getPixels()[static_cast<int32_t>(p.y) * context->getStride() +
+                                                   static_cast<int32_t>(p.x)];
+        context->endPixelAccess();
+        return std::vector<int32_t>{got.red, got.green, got.blue};
+    };
+    const Point middle = points[count / 2];
+    const Point nearPlug = points[count - 2]; // by the output plug (the input plug repaints with its colour)
+    const auto middleBefore = pixel(middle);
+
+    // Both places painted over behind the view manager's back; then only
+    // the middle, far from both plugs, is drawn again.
+    const std::vector<int32_t> blue = {0, 0, 255};
+    context->setClipRect(Rect{0, 0, 500, 300});
+    context->setColourRGBA32(0x0000FFFF);
+    for (const Point p : {middle, nearPlug}) {
+        context->fillRect(Rect{p.x - 2, p.y - 2, 4, 4});
+    }
+    ASSERT_EQ(pixel(middle), blue);
+    const float dirty[4] = {middle.x - 5, middle.y - 5, 10, 10};
+    rig.viewMan->invalidateRect(dirty);
+    rig.viewMan->redraw(nullptr);
+    const auto middleAfter = pixel(middle);
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(middleAfter[c], middleBefore[c], 16) << "the cable is painted where only its middle was dirty";
+    }
+    EXPECT_EQ(pixel(nearPlug), blue) << "and nothing else is";
 }
 
 } // namespace
