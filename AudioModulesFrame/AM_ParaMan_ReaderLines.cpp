@@ -748,8 +748,14 @@ void AM_ParaMan::applyBinaryBlock(PatchRead& read, int index, std::string_view v
             return;
         }
         if (number == block) {
-            if (size == 0)
-                return;  // an empty block sets nothing (length 0 would mean the whole capacity)
+            if (size == 0) {
+                // An empty block sets nothing (length 0 would mean the whole
+                // capacity), except that a text it names is empty: a patch
+                // whose text is empty must not keep the text of the patch before.
+                if (catalogue[index].type == AM_ParamTypeText && setDataParameter(index, "", 1))
+                    ++read.result.valuesSet;
+                return;
+            }
             std::vector<uint8_t> payload(read.binaryData + at + 16, read.binaryData + at + 16 + size);
             if (swapped && (entryFlags(index) & AM_ParamFlagEditorOnly3) == 0) {
                 for (std::size_t w = 0; w + 4 <= payload.size(); w += 4) {

@@ -1124,6 +1124,79 @@ void AM_View_WireIn::drawAsOverlay(AM_Context& context, const float dirty[4])
     }
 }
 
+bool AM_View_WireIn::passesOver(Point p) const
+{
+    if (!output || pointCount < 4) {
+        return false;
+    }
+    constexpr float kReach = 20.0f;
+    for (int32_t j = 1; j + 2 < pointCount; ++j) {
+        const Point a = points[static_cast<size_t>(j)];
+        const Point b = points[static_cast<size_t>(j + 1)];
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        const float squared = dx * dx + dy * dy;
+        const float t = squared > 0.0f ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0f, 1.0f) : 0.0f;
+        const float ex = a.x + t * dx - p.x;
+        const float ey = a.y + t * dy - p.y;
+        if (ex * ex + ey * ey <= kReach * kReach) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AM_View_WireIn::overlayOrderChanged(AM_ViewControl** list, AM_ViewControl** second, int32_t capacity,
+                                         bool joined, int32_t reAdd)
+{
+    if (!list || !second || capacity <= 0) {
+        return;
+    }
+    const auto emptySecond = [&] { std::fill(second, second + capacity, nullptr); };
+    const auto listed = [&](const AM_ViewControl* c) {
+        for (int32_t i = 0; i < capacity && second[i]; ++i) {
+            if (second[i] == c) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!joined || pointCount < 1 || !viewMan) {
+        emptySecond();
+        return;
+    }
+    // The second list holds every plug of this restacking, the one that
+    // started it first: a plug is raised once, so cables that pass over
+    // each other's ends cannot raise each other for ever.
+    if (reAdd == 0) {
+        emptySecond();
+        second[0] = this;
+    } else if (!listed(this)) {
+        emptySecond();
+        return;
+    }
+    const Point ends[2] = {points[0], points[static_cast<size_t>(pointCount - 1)]};
+    for (int32_t i = 0; i < capacity && list[i]; ++i) {
+        auto* other = dynamic_cast<AM_View_WireIn*>(list[i]);
+        if (!other || other == this || listed(other) || !(other->passesOver(ends[0]) || other->passesOver(ends[1]))) {
+            continue;
+        }
+        int32_t used = 0;
+        while (used < capacity && second[used]) {
+            ++used;
+        }
+        if (used == capacity) {
+            emptySecond();
+            return;
+        }
+        second[used] = other;
+        // Puts it on top of its layer and lets it raise the cables over its own ends.
+        viewMan->addOverlayPane(other, true, 1);
+        return;
+    }
+    emptySecond();
+}
+
 void AM_View_WireIn::setWireColour(AM_Colour* colour)
 {
     setColourSlot(colour, SLOT_WIRE);
@@ -1613,7 +1686,7 @@ void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
     }
     for (size_t i = 0; i < registryTable.size(); ++i) {
         AM_View_WireIn* q = registryTable[i].plug;
-        if (q && q != p && q->link == p) {
+        if (q && p && q != p && q->link == p) {
             q->handleControlMessage(p, MSG_CHAIN_RELINKED, 0, p);
         }
     }
@@ -1622,7 +1695,7 @@ void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
     }
     std::fill(sequenceText.begin(), sequenceText.end(), '\0');
     size_t used = 0;
-    bool loggedFull = false;
+    bool overflowed = false;
     for (size_t i = 0; i < registryTable.size(); ++i) {
         AM_View_WireIn* q = registryTable[i].plug;
         if (!q || !q->link || q->link->id[0] == '\0') {
@@ -1631,11 +1704,12 @@ void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
         char piece[16];
         const int written = std::snprintf(piece, sizeof(piece), "%s>%s:", q->id, q->link->id);
         if (used + static_cast<size_t>(written) + 1 > sequenceText.size()) {
-            if (!loggedFull) {
+            // Said once until the chains fit again.
+            if (!overflowed && !loggedSequenceFull) {
                 logMessage("wire plugs: the chain text is full (%zu characters); further chains are not stored",
                            sequenceText.size() - 1);
-                loggedFull = true;
             }
+            overflowed = true;
             continue;
         }
         std::memcpy(sequenceText.data() + used, piece, static_cast<size_t>(written));
@@ -1644,6 +1718,7 @@ void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
             colourMap->set(q->id, std::to_string(q->colourIndex));
         }
     }
+    loggedSequenceFull = overflowed;
     writeColourText();
     ++ownWrite;
     setPortValue(PORT_SEQUENCE, sequenceText.data());
@@ -1728,7 +1803,7 @@ void AM_View_WireIn::restoreCables()
             const std::string from = text.substr(arrow + 1, colon - arrow - 1);
             AM_View_WireIn* a = findWireInById(chained.c_str());
             AM_View_WireIn* b = findWireInById(from.c_str());
-            if (a && b && a != b && a->sourceValue == b->sourceValue && !b->hangsFrom(a)) {
+            if (a && b && a != b && a->sourceValue != 0 && a->sourceValue == b->sourceValue && !b->hangsFrom(a)) {
                 a->link = b;
                 a->updateCable(true);
                 a->invalidateCable();
@@ -1760,7 +1835,9 @@ void AM_View_WireIn::orphanCheck()
             links.eraseReferrers(entry.plug->id);
         }
     }
-    // The records join the step of the gesture that wrote the text.
+    // The records join the step of the gesture that wrote the text, so that
+    // one undo brings every pulled plug back.
+    bool pulled = false;
     for (const auto& [orphanId, linkId] : links.items()) {
         (void)linkId;
         AM_View_WireIn* q = findWireInById(orphanId.c_str());
@@ -1774,6 +1851,11 @@ void AM_View_WireIn::orphanCheck()
         q->link = nullptr;
         q->setSourceToZero();
         q->applyWireColour(nullptr);
+        pulled = true;
+    }
+    if (pulled) {
+        // The text just written still names the pulled plugs' chains.
+        storeCableLinks(nullptr);
     }
 }
 

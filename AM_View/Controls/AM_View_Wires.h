@@ -16,7 +16,9 @@
 // - Plugged input plugs and a dragging output plug sit in the view
 //   manager's overlay list, so their cables are drawn above every control;
 //   getDrawBounds answers the cable's box so that the overlay pass redraws
-//   a cable wherever it meets the dirty rectangle.
+//   a cable wherever it meets the dirty rectangle. When a plug joins the
+//   list, the cables that pass over its cable's ends are raised above it
+//   (AM_OverlayOrderListener), each once per restacking.
 // - Lifetimes: a destroyed plug leaves the overlay list, the keeper's table,
 //   every other plug's output, link and keeper field and the editor's
 //   last-source-menu plug at once (all plugs of one view manager are found
@@ -29,6 +31,7 @@
 //   style, colour counter, creation seed and drag flags are asserted to be
 //   touched from one thread in debug builds and take no lock.
 
+#include "AM_View/AM_OverlayOrderListener.h"
 #include "AM_View/AM_ViewControl.h"
 #include "graphics/AM_GraphicsTypes.h"
 
@@ -165,7 +168,7 @@ private:
 };
 
 /// The input socket of a modulation destination; port 0 its source parameter.
-class AM_View_WireIn : public AM_ViewControl {
+class AM_View_WireIn : public AM_ViewControl, public AM_OverlayOrderListener {
 public:
     static constexpr int32_t SLOT_RING = 0;
     static constexpr int32_t SLOT_INNER = 1;
@@ -214,6 +217,10 @@ public:
     void onTimer() override;
     void draw(AM_Context& context) override;
     void drawAsOverlay(AM_Context& context, const float dirty[4]) override;
+    /// [main] Having joined the overlay list, raises the cables that pass
+    /// over this cable's ends above it (and, in turn, those over theirs).
+    void overlayOrderChanged(AM_ViewControl** list, AM_ViewControl** second, int32_t capacity, bool joined,
+                             int32_t reAdd) override;
     bool mouseDown(const float point[2], int32_t modifiers) override;
     void mouseDrag(const float point[2]) override;
     void mouseUp(const float point[2]) override;
@@ -270,6 +277,8 @@ private:
     void setSourceToZero();
     bool inside(const float point[2]) const;
     const std::string& valueName(int32_t k) const;
+    /// Whether a segment of this cable, other than its first and last, passes within 20 of p.
+    bool passesOver(Point p) const;
     /// Whether other is this plug or one it hangs from through links.
     bool hangsFrom(const AM_View_WireIn* other) const;
 
@@ -300,6 +309,7 @@ private:
     int32_t colourIndex = 0;
     bool restored = false;
     bool loggedOutOfRange = false;
+    bool loggedSequenceFull = false;
     int32_t ownWrite = 0; // nesting depth of the keeper's own text writes
     float drawBounds[4] = {};
 };

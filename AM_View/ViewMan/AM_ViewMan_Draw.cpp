@@ -9,6 +9,7 @@
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
+#include "AM_View/AM_OverlayOrderListener.h"
 #include "AM_View/AM_ViewControl.h"
 #include "graphics/AM_Context.h"
 
@@ -63,6 +64,35 @@ bool inEditState(const AM_ViewControl* pane)
 void clipTo(AM_Context& context, const float rect[4])
 {
     context.setClipRect(toRect(rect));
+}
+
+// Takes pane out of the list without telling it; true when it was listed.
+bool unlistOverlayPane(AM_ViewControl** panes, int32_t capacity, const AM_ViewControl* pane)
+{
+    if (!panes || !pane) {
+        return false;
+    }
+    int32_t place = 0;
+    while (place < capacity && panes[place] != pane) {
+        ++place;
+    }
+    if (place == capacity) {
+        return false;
+    }
+    for (int32_t i = place; i + 1 < capacity; ++i) {
+        panes[i] = panes[i + 1];
+    }
+    panes[capacity - 1] = nullptr;
+    return true;
+}
+
+// Tells a control that restacks (the cable plugs) that it joined or left the list.
+void tellOverlayOrder(AM_ViewControl* pane, AM_ViewControl** panes, AM_ViewControl** second, int32_t capacity,
+                      bool joined, int32_t value)
+{
+    if (auto* listener = dynamic_cast<AM_OverlayOrderListener*>(pane)) {
+        listener->overlayOrderChanged(panes, second, capacity, joined, value);
+    }
 }
 
 } // namespace
@@ -363,7 +393,7 @@ bool AM_ViewMan::overlayCovers(const float rect[4])
     return covers;
 }
 
-void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
+void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t value)
 {
     if (!pane) {
         return;
@@ -372,8 +402,11 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
         overlayPanes = std::make_unique<AM_ViewControl*[]>(MAX_OVERLAY_PANES);
         overlayPaneShadow = std::make_unique<AM_ViewControl*[]>(MAX_OVERLAY_PANES);
     }
-    removeOverlayPane(pane);
+    const bool wasListed = unlistOverlayPane(overlayPanes.get(), MAX_OVERLAY_PANES, pane);
     if (!insert) {
+        if (wasListed) {
+            tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
+        }
         return;
     }
     const int32_t layer = pane->getOverlayLevel();
@@ -382,7 +415,11 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
         ++place;
     }
     if (place == MAX_OVERLAY_PANES) {
-        return; // full, and nothing listed lies above it
+        // Full, and nothing listed lies above it.
+        if (wasListed) {
+            tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, value);
+        }
+        return;
     }
     if (overlayPanes[place]) {
         // The panes behind it move up; on a full list the last drops out.
@@ -391,18 +428,16 @@ void AM_ViewMan::addOverlayPane(AM_ViewControl* pane, bool insert, int32_t)
         }
     }
     overlayPanes[place] = pane;
+    // The control may restack others (and they again): the list is complete here.
+    tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, true, value);
 }
 
 bool AM_ViewMan::removeOverlayPane(AM_ViewControl* pane)
 {
-    const int32_t place = findOverlayPane(pane);
-    if (place < 0) {
+    if (!unlistOverlayPane(overlayPanes.get(), MAX_OVERLAY_PANES, pane)) {
         return false;
     }
-    for (int32_t i = place; i + 1 < MAX_OVERLAY_PANES; ++i) {
-        overlayPanes[i] = overlayPanes[i + 1];
-    }
-    overlayPanes[MAX_OVERLAY_PANES - 1] = nullptr;
+    tellOverlayOrder(pane, overlayPanes.get(), overlayPaneShadow.get(), MAX_OVERLAY_PANES, false, 0);
     return true;
 }
 

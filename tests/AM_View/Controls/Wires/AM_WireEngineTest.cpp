@@ -1,8 +1,8 @@
 // The plugs over the product's own instrument through the editor bridge:
 // the oscillator's source selectors name the outputs, and its two text
-// parameters keep the chains and colours, so that the texts written back
-// (as a patch load writes them) bring the chains and colours back on the
-// keeper's next tick.
+// parameters keep the chains and colours in the patch, so that a saved
+// patch loaded again brings the chains and colours back on the keeper's
+// next tick, and a patch without chains clears them.
 
 #include "AM_View/Controls/AM_View_Wires.h"
 
@@ -10,6 +10,8 @@
 #include "AM_View/support/AM_EngineBridge.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "AM_View/support/AM_TestControls.h"
+#include "AudioModulesFrame/AM_AudioManager.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "graphics/AM_Colour.h"
@@ -34,7 +36,7 @@ const ParamDef* findByLongName(AM_View_Interface& bridge, const char* longName)
     return nullptr;
 }
 
-TEST(WireEngine, ReloadedTextsRestoreChainsAndColoursOnTheNextTick)
+TEST(WireEngine, ASavedPatchLoadedAgainRestoresChainsAndColoursOnTheNextTick)
 {
     AM_Wires::resetForTests();
     auto product = std::make_unique<Drumkrake_AudioMan>(kDrumkrakePluginId);
@@ -105,34 +107,57 @@ TEST(WireEngine, ReloadedTextsRestoreChainsAndColoursOnTheNextTick)
             return std::string(static_cast<const char*>(bridge.getParameterValuePointer(p->index)));
         };
         const std::string savedChains = textOf(seq);
-        const std::string savedColours = textOf(cmap);
         EXPECT_EQ(savedChains, std::string(plugs[1]->getId()) + ">" + plugs[0]->getId() + ":" + plugs[2]->getId() +
                                    ">" + plugs[1]->getId() + ":");
-        const int32_t colour = plugs[0]->getColourIndex();
+        const int32_t colours[3] = {plugs[0]->getColourIndex(), plugs[1]->getColourIndex(), plugs[2]->getColourIndex()};
 
-        // Another patch: no cables at all.
+        // The patch as the instrument writes it, then another patch loaded
+        // over it as a host's state load does (the editor hears every value
+        // again): the product's default patch, with no chains and no
+        // colours, but with the three selectors on the same source.
+        const AM_PatchTextBuffer written = product->getPatch(true, nullptr);
+        const std::string saved(written.data(), static_cast<size_t>(written.length()));
+        const auto load = [&](const std::string& text) {
+            const AM_PatchReadResult result =
+                product->loadPatchText(text.data(), static_cast<int32_t>(text.size()), AM_PatchReadPreset);
+            ASSERT_TRUE(AM_AudioMan::patchTaken(result)) << result.report;
+            ASSERT_EQ(result.problems, 0u) << result.report;
+            bridge.refreshAllControls();
+        };
+        std::string sameSources(Drumkrake_AudioMan::defaultPatchText());
         for (const ParamDef* p : sources) {
-            const float zero = 0.0f;
-            bridge.updateParameter(p->index, &zero);
+            const std::string key = "\n" + std::string(p->shortNameView()) + "=";
+            for (size_t at = sameSources.find(key); at != std::string::npos; at = sameSources.find(key, at + 1)) {
+                const size_t from = at + key.size();
+                sameSources.replace(from, sameSources.find('\n', from) - from, "1");
+            }
         }
-        const std::string noChains;
-        bridge.updateParameter(seq->index, noChains.c_str());
+        load(sameSources);
+        ASSERT_EQ(textOf(seq), "") << "the default patch's empty chain text is loaded too";
+        EXPECT_EQ(plugs[2]->getLink(), plugs[1]) << "the empty chain text waits for the tick";
         plugs[0]->onTimer();
-        EXPECT_EQ(plugs[2]->getLink(), nullptr);
-        EXPECT_FALSE(plugs[2]->isPlugged());
-
-        // The saved patch again: values first, then the texts, as a load sets them.
-        for (const ParamDef* p : sources) {
-            const float one = 1.0f;
-            bridge.updateParameter(p->index, &one);
+        for (AM_View_WireIn* plug : plugs) {
+            EXPECT_EQ(plug->getLink(), nullptr) << "an empty chain text clears every chain";
+            EXPECT_TRUE(plug->isPlugged()) << "straight into the output";
         }
-        bridge.updateParameter(seq->index, savedChains.c_str());
-        bridge.updateParameter(cmap->index, savedColours.c_str());
+        for (AM_View_WireIn* plug : plugs) {
+            const std::string other = std::to_string((plug->getColourIndex() + 3) % 6);
+            plug->readLayoutProperty("WireColor", 0, other.c_str());
+        }
+
+        // The saved patch again: its selectors, chains and colours come back on the next tick.
+        load(saved);
+        EXPECT_EQ(textOf(seq), savedChains);
         EXPECT_EQ(plugs[2]->getLink(), nullptr) << "restored on the tick, not before";
         plugs[0]->onTimer();
+        EXPECT_EQ(product->getParameterValue(sources[2]->index, false), 1.0f);
         EXPECT_EQ(plugs[1]->getLink(), plugs[0]);
         EXPECT_EQ(plugs[2]->getLink(), plugs[1]);
-        EXPECT_EQ(plugs[2]->getColourIndex(), colour);
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(plugs[i]->getColourIndex(), colours[i]) << "plug " << i;
+            EXPECT_EQ(plugs[i]->getColour(AM_View_WireIn::SLOT_WIRE),
+                      viewMan.findColour(AM_Wires::cableColourName(colours[i]).c_str()));
+        }
         EXPECT_EQ(textOf(seq), savedChains);
         viewMan.deleteControls();
     }

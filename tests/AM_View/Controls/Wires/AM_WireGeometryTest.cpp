@@ -165,7 +165,14 @@ TEST(WirePainter, GhostedBackToSolidPaintsOpaqueBlackRims)
 
 TEST(WirePainter, APartialRepaintEqualsTheFullPaint)
 {
-    for (const int32_t weight : {AM_Wires::THICK, AM_Wires::SLIM}) {
+    // A repaint of a 40 x 40 rectangle in the middle of a long cable, clipped
+    // to that rectangle as the view manager clips it, against a full paint
+    // drawn through the same clip: the partial paint (the segments near the
+    // rectangle, one more at each side, no end caps) must give every pixel
+    // of the full one. Without the clip on the full paint, cairo's clipped
+    // rasteriser may shade rim pixels a little differently; that difference
+    // is bounded below.
+    for (const int32_t weight : {AM_Wires::THICK, AM_Wires::SLIM, AM_Wires::LINE}) {
         AM_Wires::resetForTests();
         AM_Wires::setWeight(weight);
         AM_Wires::setTransparency(AM_Wires::SOLID);
@@ -180,35 +187,51 @@ TEST(WirePainter, APartialRepaintEqualsTheFullPaint)
         ASSERT_GT(last - first, 4) << "a stretch in the middle, not the whole cable";
         ASSERT_GT(first, 0);
         ASSERT_LT(last, n - 1);
+        const float all[4] = {0, 0, 720, 200};
+        const Rect clip{dirty[0], dirty[1], dirty[2], dirty[3]};
+        AM_OffscreenSurface unclippedSurface(720, 200, 0xFFFFFFFF);
         AM_OffscreenSurface fullSurface(720, 200, 0xFFFFFFFF);
         AM_OffscreenSurface partSurface(720, 200, 0xFFFFFFFF);
-        const float all[4] = {0, 0, 720, 200};
+        AM_Wires::drawCable(all, unclippedSurface.context, points, n, &colour);
+        fullSurface.context.setClipRect(clip);
         AM_Wires::drawCable(all, fullSurface.context, points, n, &colour);
-        // The partial paint alone on a fresh surface: inside the rectangle
-        // every pixel must be the full paint's.
+        partSurface.context.setClipRect(clip);
         AM_Wires::drawCable(dirty, partSurface.context, points, n, &colour);
-        AM_Context& a = fullSurface.context;
-        AM_Context& b = partSurface.context;
-        a.beginPixelAccess();
-        b.beginPixelAccess();
-        int32_t differing = 0;
-        int32_t worst = 0;
+        struct Difference {
+            int32_t differing = 0;
+            int32_t worst = 0;
+        };
+        const auto compare = [](AM_Context& a, AM_Context& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            Difference out;
+            a.beginPixelAccess();
+            b.beginPixelAccess();
+            for (int32_t y = y0; y < y1; ++y) {
+                for (int32_t x = x0; x < x1; ++x) {
+                    const PixelBGRA pa = a.getPixels()[y * a.getStride() + x];
+                    const PixelBGRA pb = b.getPixels()[y * b.getStride() + x];
+                    const int32_t d = std::max({std::abs(pa.red - pb.red), std::abs(pa.green - pb.green),
+                                                std::abs(pa.blue - pb.blue), std::abs(pa.alpha - pb.alpha)});
+                    out.worst = std::max(out.worst, d);
+                    out.differing += d != 0;
+                }
+            }
+            a.endPixelAccess();
+            b.endPixelAccess();
+            return out;
+        };
+        const Difference same = compare(fullSurface.context, partSurface.context, 0, 0, 720, 200);
+        EXPECT_EQ(same.differing, 0) << "weight " << weight << ", largest difference " << same.worst;
+        const Difference againstUnclipped = compare(unclippedSurface.context, partSurface.context, 330, 95, 370, 135);
+        EXPECT_LE(againstUnclipped.worst, 16) << "weight " << weight << ", " << againstUnclipped.differing << " pixels";
         int32_t inked = 0;
+        partSurface.context.beginPixelAccess();
         for (int32_t y = 95; y < 135; ++y) {
             for (int32_t x = 330; x < 370; ++x) {
-                const PixelBGRA pa = a.getPixels()[y * a.getStride() + x];
-                const PixelBGRA pb = b.getPixels()[y * b.getStride() + x];
-                const int32_t d = std::max({std::abs(pa.red - pb.red), std::abs(pa.green - pb.green),
-                                            std::abs(pa.blue - pb.blue), std::abs(pa.alpha - pb.alpha)});
-                worst = std::max(worst, d);
-                differing += d != 0;
-                inked += pa.red < 250;
+                inked += partSurface.context.getPixels()[y * partSurface.context.getStride() + x].red < 250;
             }
         }
-        a.endPixelAccess();
-        b.endPixelAccess();
+        partSurface.context.endPixelAccess();
         EXPECT_GT(inked, 20) << "the rectangle meets the cable";
-        EXPECT_EQ(differing, 0) << "weight " << weight << ", largest difference " << worst;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "AM_View/AM_ProductOptionLists.h"
 #include "AM_View/GuiObject/AM_UndoObject.h"
 #include "AM_View/support/AM_ControlRig.h"
+#include "AM_View/support/AM_LogCapture.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_StringMap.h"
 #include "graphics/AM_Colour.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -312,6 +314,64 @@ TEST(WireChains, IdsFollowTheSourceAndModuleNamesAndCollisionsCountUp)
     EXPECT_EQ(same->getKeeper(), keeper);
 }
 
+TEST(WireChains, TheTextsOfTheExampleRoundTrip)
+{
+    // Source names whose hashes with the module's display name M1 give the
+    // ids a0Z, k3P and Xq1; all three plugged into the first output.
+    struct Example {
+        const char* chains;
+        const char* colours;
+        int32_t plugs;
+    };
+    for (const Example example : {Example{"k3P>a0Z:Xq1>k3P:", nullptr, 3}, Example{nullptr, "a0Z>3:k3P>3", 2}}) {
+        WireRig rig;
+        const char* names[3] = {"qXs", "aFgb", "e6ZX"};
+        for (const char* name : names) {
+            rig.engine.addParameter("Mod1", name, name, AM_ParamTypeInteger, 0, 3, 0);
+        }
+        rig.connect();
+        std::vector<AM_View_WireIn*> plugs = {rig.keeperFor(names[0], 150, 100)};
+        for (int32_t i = 1; i < example.plugs; ++i) {
+            plugs.push_back(rig.input(names[i], 150.0f + 50 * i, 100));
+        }
+        rig.initialised();
+        const char* ids[3] = {"a0Z", "k3P", "Xq1"};
+        for (int32_t i = 0; i < example.plugs; ++i) {
+            ASSERT_STREQ(plugs[static_cast<size_t>(i)]->getId(), ids[i]);
+            const float one = 1.0f;
+            rig.bridge.updateParameter(plugs[static_cast<size_t>(i)]->getPortParameter(0)->index, &one);
+        }
+        if (example.chains) {
+            rig.bridge.updateParameter(rig.find("Mod1", "WSeq")->index, example.chains);
+        }
+        if (example.colours) {
+            rig.bridge.updateParameter(rig.find("Mod1", "Cmap")->index, example.colours);
+        }
+        AM_ControlRig::tick(plugs[0]);
+        if (example.chains) {
+            EXPECT_EQ(plugs[1]->getLink(), plugs[0]);
+            EXPECT_EQ(plugs[2]->getLink(), plugs[1]);
+        } else {
+            for (AM_View_WireIn* plug : plugs) {
+                EXPECT_EQ(plug->getColourIndex(), 3);
+                EXPECT_EQ(plug->getColour(AM_View_WireIn::SLOT_WIRE), rig.viewMan.findColour("WireC4"));
+            }
+        }
+        // A slow click on the last plug stores both texts again.
+        float at[2];
+        WireRig::centre(plugs.back(), at);
+        AM_Wires::setTestClock(5000);
+        plugs.back()->handlePress(at, 0);
+        AM_Wires::setTestClock(5300);
+        plugs.back()->handleRelease(at);
+        if (example.chains) {
+            EXPECT_EQ(rig.text("WSeq"), example.chains);
+        } else {
+            EXPECT_EQ(rig.text("Cmap"), example.colours);
+        }
+    }
+}
+
 TEST(WireChains, HostileTextsNeitherLoopNorOverrun)
 {
     ChainRig rig;
@@ -326,6 +386,95 @@ TEST(WireChains, HostileTextsNeitherLoopNorOverrun)
     EXPECT_NE(rig.a->getLink(), rig.a);
     rig.drag(rig.c, rig.b); // stores the links again without recursing forever
     EXPECT_LE(rig.text("WSeq").size(), 2047u);
+}
+
+TEST(WireChains, TheOrphanCheckPullsCablesLeftHangingInTheGesturesOneStep)
+{
+    ChainRig rig;
+    AM_View_WireIn* d = rig.keeper; // a plug of the table, unplugged
+    // a is pulled behind the editor's back (host automation): b and c hang from nothing.
+    const float zero = 0.0f;
+    rig.bridge.updateParameter(rig.a->getPortParameter(0)->index, &zero);
+    ASSERT_FALSE(rig.a->isPlugged());
+    ASSERT_EQ(rig.c->getLink(), rig.b);
+    const std::string chains = rig.text("WSeq");
+
+    const int32_t before = rig.steps();
+    rig.drag(rig.out2, d); // the keeper stores the chains during the gesture
+    EXPECT_EQ(rig.valueOf(d), 2.0f);
+    EXPECT_EQ(rig.valueOf(rig.b), 0.0f) << "b hangs from a plug that hangs from nothing";
+    EXPECT_EQ(rig.valueOf(rig.c), 0.0f);
+    EXPECT_EQ(rig.b->getLink(), nullptr);
+    EXPECT_EQ(rig.text("WSeq"), "") << "the pulled chains leave the text";
+    ASSERT_EQ(rig.steps(), before + 1) << "the new cable and the pulled ones are one step";
+
+    rig.viewMan.undoHistory.undo();
+    EXPECT_EQ(rig.valueOf(d), 0.0f);
+    EXPECT_EQ(rig.valueOf(rig.b), 1.0f);
+    EXPECT_EQ(rig.valueOf(rig.c), 1.0f);
+    EXPECT_EQ(rig.text("WSeq"), chains);
+}
+
+TEST(WireChains, TheChainTextStopsAtItsBufferAndSaysSoOnce)
+{
+    WireRig rig;
+    constexpr int32_t kChained = 300;
+    for (int32_t i = 0; i < kChained; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        rig.engine.addParameter("Mod1", name.c_str(), name.c_str(), AM_ParamTypeInteger, 0, 3, 0);
+    }
+    rig.connect();
+    rig.keeperFor("S6", 340, 260);
+    AM_View_WireIn* root = rig.input("S1", 20, 100);
+    std::vector<AM_View_WireIn*> chained;
+    for (int32_t i = 0; i < kChained; ++i) {
+        chained.push_back(rig.input(("P" + std::to_string(i)).c_str(), 200, 150));
+    }
+    rig.initialised();
+    rig.drag(rig.out1, root);
+    AM_LogCapture log;
+    for (AM_View_WireIn* plug : chained) {
+        rig.drag(plug, root);
+        ASSERT_EQ(plug->getLink(), root);
+    }
+    const std::string text = rig.text("WSeq");
+    EXPECT_EQ(text.size(), 255u * 8u) << "255 whole chains of eight characters, no piece of one more";
+    EXPECT_EQ(text.back(), ':');
+    const std::string logged = log.take();
+    size_t lines = 0;
+    for (size_t at = logged.find("chain text is full"); at != std::string::npos;
+         at = logged.find("chain text is full", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << logged;
+}
+
+TEST(WirePlugs, ShortCommandsAndValuesOutsideTheRangePlugNothing)
+{
+    WireRig rig;
+    AM_View_WireIn* in = rig.input("S1", 200, 100);
+    const int32_t before = rig.steps();
+    for (const char* value : {"", "W", "Wire", "Wire@", "Wire@9", "Wire@12", static_cast<const char*>(nullptr)}) {
+        in->readLayoutProperty("WireUp!", 0, value);
+        EXPECT_EQ(rig.valueOf(in), 0.0f) << (value ? value : "(no value)");
+    }
+    EXPECT_EQ(rig.steps(), before) << "nothing recorded";
+    in->readLayoutProperty("WireUp!", 0, "Wire@2");
+    EXPECT_EQ(rig.valueOf(in), 2.0f);
+
+    // An engine value outside 0..3 shows the plug unplugged, logged once.
+    AM_LogCapture log;
+    for (const float outside : {7.0f, -3.0f, 7.0f}) {
+        in->parameterValueChanged(AM_View_WireIn::PORT_SOURCE, &outside);
+        EXPECT_FALSE(in->isPlugged()) << outside;
+        EXPECT_LT(rig.viewMan.findOverlayPane(in), 0);
+    }
+    const std::string logged = log.take();
+    EXPECT_NE(logged.find("lies outside 0..3"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("lies outside", logged.find("lies outside") + 1), std::string::npos) << logged;
+    const float one = 1.0f;
+    in->parameterValueChanged(AM_View_WireIn::PORT_SOURCE, &one);
+    EXPECT_EQ(in->getOutput(), rig.out1);
 }
 
 TEST(WireMenus, SourceAndStyleItemsCarryTheirCommands)
@@ -445,14 +594,16 @@ TEST(WireMenus, OutputClonesFollowTheirNamesAndModules)
 
 TEST(WireLifetimes, PlugsDeletedInAnyOrderLeaveNoDanglingFields)
 {
-    for (int32_t order = 0; order < 4; ++order) {
+    // All 24 orders of the keeper and a chain of three.
+    std::array<int32_t, 4> order = {0, 1, 2, 3};
+    do {
         ChainRig rig;
         AM_View_WireIn* plugs[4] = {rig.keeper, rig.a, rig.b, rig.c};
-        for (int32_t i = 0; i < 4; ++i) {
-            AM_View_WireIn* gone = plugs[(i + order) % 4];
+        for (const int32_t index : order) {
+            AM_View_WireIn* gone = plugs[index];
             gone->removeFromTree();
             delete gone;
-            plugs[(i + order) % 4] = nullptr;
+            plugs[index] = nullptr;
             for (AM_View_WireIn* left : plugs) {
                 if (left) {
                     // Touches its link, keeper and table: freed memory shows under ASan.
@@ -461,13 +612,12 @@ TEST(WireLifetimes, PlugsDeletedInAnyOrderLeaveNoDanglingFields)
                         left->getKeeper()->storeCableLinks(left);
                         left->getKeeper()->restoreCables();
                     }
+                    EXPECT_NE(AM_View_WireIn::lastSourceMenuPlug(&rig.viewMan), gone);
                 }
             }
         }
-        float at[2];
-        WireRig::centre(rig.out1, at);
         rig.drag(rig.out1, kEmpty, AM_InputModifier::CONTEXT);
-    }
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 } // namespace
