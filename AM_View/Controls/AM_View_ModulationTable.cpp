@@ -462,7 +462,8 @@ void AM_View_ModulationTable::readLayoutProperty(const char* key, int32_t id, co
 {
     if (key && value && std::strcmp(key, "watchedModSource") == 0 && !getMasterTable()) {
         if (!watchSource(value)) {
-            logMessage("ModulationTable '%s': no modulation source is named '%.39s'\n", name, value);
+            const std::string shown(value, strnlen(value, WATCHED_LIMIT));
+            logMessage("ModulationTable '%s': no modulation source is named '%s'\n", name, shown.c_str());
         }
     }
     AM_View_AbstractTableControl::readLayoutProperty(key, id, value);
