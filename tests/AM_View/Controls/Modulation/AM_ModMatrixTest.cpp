@@ -172,4 +172,31 @@ TEST(ModMatrix, ControlsAnswerWhetherTheyTakeASource)
         << "an unresolved source: any destination";
 }
 
+TEST(ModMatrix, AKnobAnnouncesTheSourceOfASlotModuleOnly)
+{
+    AM_ModulationRig rig;
+    // Named like a slot but not one: "MM" must be followed by digits only.
+    rig.engine.addModule("MMix", "Mixer");
+    rig.engine.addParameter("MMix", "Source", "Source", AM_ParamTypeInteger, 0, 5, 2);
+    rig.engine.addParameter("MMix", "Amt", "Amount", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob);
+    rig.connectAll();
+    rig.set("MM1", "Source", 2);
+    auto announced = [&] {
+        return std::count_if(rig.viewMan.broadcastCalls.begin(), rig.viewMan.broadcastCalls.end(),
+                             [](const AM_FakeViewMan::BroadcastCall& c) {
+                                 return c.type == AM_ControlMessage::MOD_ASSIGNMENT;
+                             });
+    };
+    const float rect[4] = {0, 0, 48, 48};
+    const float press[2] = {24, 40};
+    auto* mixer = rig.bound<AM_View_Knob>("Knob", "MMix", "Amt", rect);
+    mixer->handlePress(press, 0);
+    mixer->handleRelease(press);
+    EXPECT_EQ(announced(), 0);
+    auto* slot = rig.bound<AM_View_Knob>("Knob", "MM1", "Depth1", rect);
+    slot->handlePress(press, 0);
+    slot->handleRelease(press);
+    EXPECT_EQ(announced(), 1);
+}
+
 } // namespace
