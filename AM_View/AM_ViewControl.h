@@ -737,6 +737,30 @@ public:
     static int32_t getSelectedModule();
     static void setSelectedModule(int32_t module);
 
+    // --- Modulation sources (AM_ViewControl_Modulation.cpp) ----------------
+    // What a modulation assigner asks of the control under its beam. A
+    // source comes as its name and a number; a negative number is first
+    // resolved from the name through the bridge's source names
+    // (AM_View/AM_ModSources.h) and written back. "Takes the source" is the
+    // parameter's per-source mask (AM_View_Interface::acceptsValue); a
+    // selector of sub-list choices (flag 0x400000) holds no source numbers
+    // and takes none.
+
+    /// [main] Whether a port parameter selects sources (flag 0x10) and takes this one.
+    virtual bool acceptsModSource(const char* sourceName, int32_t* sourceNumber);
+    /// [main] Whether a port parameter is a modulation destination (flag 0x8) that takes it.
+    virtual bool acceptsModDestination(const char* sourceName, int32_t* sourceNumber);
+    /// [main] Sets the first port selector that takes the source (ports
+    /// before the first destination that takes it) to the source number,
+    /// with a "Change Parameter" record in the view manager's open step;
+    /// true when one was set.
+    virtual bool applyModSource(const char* sourceName, int32_t* sourceNumber);
+    /// [main] The first port destination that takes the source (any
+    /// destination while the number cannot be resolved), or null.
+    virtual const ParamDef* getModDestination(const char* sourceName, int32_t* sourceNumber);
+    /// [main] A frame just inside the bounds in the context's current colour.
+    virtual void drawHighlightFrame(AM_Context& context);
+
     // --- Non-virtual ---------------------------------------------------------
 
     /// [main] Steps 4 to 6 of the construction sequence: given to the class's

@@ -13,6 +13,15 @@
 
 namespace {
 
+/// The selector's companion depth (a short name of the same module), which
+/// the editor's modulation table shows beside it.
+ParamDef withDepth(ParamDef def, const char* depthName)
+{
+    std::memset(def.linkedName, 0, sizeof def.linkedName);
+    std::strncpy(def.linkedName, depthName, sizeof def.linkedName - 1);
+    return def;
+}
+
 const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters>& parameterTable()
 {
     // Built once, on first use (a thread-safe local static).
@@ -23,9 +32,11 @@ const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters>& parameterTable()
                      AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(1)),
         makeParamRow("VCA", "VCA", AM_ParamTypeInteger, 0, 0, 0,
                      AM_ParamFlagSourceSelector | AM_ParamFlagDefaultSubListSource | AM_ParamFlagChoicesAreSubList),
-        makeParamRow("ModSrc", "Modulation", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector),
+        withDepth(makeParamRow("ModSrc", "Modulation", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector),
+                  "ModDpt"),
         makeParamRow("ModDpt", "ModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
-        makeParamRow("PanSrc", "PanModulation", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector),
+        withDepth(makeParamRow("PanSrc", "PanModulation", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagSourceSelector),
+                  "PanDpt"),
         makeParamRow("PanDpt", "PanModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),
         makeParamRow("AttS", "AttackSmooth", AM_ParamTypeInteger, 0, 1, 1, 0),
     };

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,12 @@ ParamDef makeRow(const Row& row)
     makeParamDef(def, row.shortName, row.longName, row.type, "", row.minimum, row.maximum, row.defaultValue);
     def.flags |= row.flags;
     def.order = row.revision;
+    // The selectors' companion depths, which the editor's modulation table shows.
+    for (const auto& [selector, depth] : {std::pair{"DMS1", "DMD1"}, std::pair{"FMS1", "FMD1"}}) {
+        if (std::strcmp(row.shortName, selector) == 0) {
+            std::strncpy(def.linkedName, depth, sizeof def.linkedName - 1);
+        }
+    }
     return def;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,12 @@ const std::array<ParamDef, Vindrel_ADSR::kParameterCount>& parameterTable()
             makeParamDef(rows[i], row.shortName, row.longName, row.type, "", row.minimum, row.maximum,
                          row.defaultValue);
             rows[i].flags |= row.flags;
+            // The selectors' companion depths, which the editor's modulation table shows.
+            for (const auto& [selector, depth] : {std::pair{"RMSrc", "RMod"}, std::pair{"LMSrc", "LMod"}}) {
+                if (std::strcmp(row.shortName, selector) == 0) {
+                    std::strncpy(rows[i].linkedName, depth, sizeof rows[i].linkedName - 1);
+                }
+            }
         }
         rows[8].sourceRule = kOwnOutputSelectable;
         return rows;

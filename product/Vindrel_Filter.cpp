@@ -3,9 +3,19 @@
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "product/Vindrel_Osc.h"
 
+#include <cstring>
 #include <array>
 
 namespace {
+
+/// The selector's companion depth (a short name of the same module), which
+/// the editor's modulation table shows beside it.
+ParamDef withDepth(ParamDef def, const char* depthName)
+{
+    std::memset(def.linkedName, 0, sizeof def.linkedName);
+    std::strncpy(def.linkedName, depthName, sizeof def.linkedName - 1);
+    return def;
+}
 
 const std::array<ParamDef, Vindrel_Filter::kParameters>& parameterTable()
 {
@@ -14,13 +24,13 @@ const std::array<ParamDef, Vindrel_Filter::kParameters>& parameterTable()
         makeParamRow("FBSrc", "InputB", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
         makeParamRow("FMDpt", "InputGain", AM_ParamTypeReal, -48, 48, 0, AM_ParamFlagsKnob),
         makeParamRow("Cutoff", "Cutoff", AM_ParamTypeReal, 0, 150, 150, AM_ParamFlagsKnob),
-        makeParamRow("FMSrc1", "FreqModSrc1", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        withDepth(makeParamRow("FMSrc1", "FreqModSrc1", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic), "FMDpt1"),
         makeParamRow("FMDpt1", "FreqModDepth1", AM_ParamTypeReal, -150, 150, 0, AM_ParamFlagsKnob),
-        makeParamRow("FMSrc2", "FreqModSrc2", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        withDepth(makeParamRow("FMSrc2", "FreqModSrc2", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic), "FMDpt2"),
         makeParamRow("FMDpt2", "FreqModDepth2", AM_ParamTypeReal, -150, 150, 0, AM_ParamFlagsKnob),
         makeParamRow("KeyFol", "KeyFollow", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
         makeParamRow("Res", "Resonance", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
-        makeParamRow("ResSrc", "ResCVSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic),
+        withDepth(makeParamRow("ResSrc", "ResCVSrc", AM_ParamTypeInteger, 0, 0, 0, AM_ParamFlagPublic), "ResDpt"),
         makeParamRow("DCBlk", "DCBlock", AM_ParamTypeInteger, 0, 1, 0, AM_ParamFlagPublic),
         makeParamRow("Label", "Label", AM_ParamTypeText, 0, 32, 0, AM_ParamFlagEditorOnly3),
         makeParamRow("ResDpt", "ResModDepth", AM_ParamTypeReal, -100, 100, 0, AM_ParamFlagsKnob),

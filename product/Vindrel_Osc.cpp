@@ -19,14 +19,24 @@ namespace {
 
 using TuningPoint = Vindrel_Osc::TuningPoint;
 
+/// The selector's companion depth (a short name of the same module), which
+/// the editor's modulation table shows beside it.
+ParamDef withDepth(ParamDef def, const char* depthName)
+{
+    std::memset(def.linkedName, 0, sizeof def.linkedName);
+    std::strncpy(def.linkedName, depthName, sizeof def.linkedName - 1);
+    return def;
+}
+
 const std::array<ParamDef, Vindrel_Osc::kParameters>& parameterTable()
 {
     // Built once, on first use (a thread-safe local static), never written afterwards.
     static const std::array<ParamDef, Vindrel_Osc::kParameters> table = {
         makeParamRow("KeySrc", "key source", AM_ParamTypeInteger, 0, 0, 0,
                      AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(2)),
-        makeParamRow("VtoS", "Vibrato Src", AM_ParamTypeInteger, 0, 0, 0,
-                     AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultMarkedSource),
+        withDepth(makeParamRow("VtoS", "Vibrato Src", AM_ParamTypeInteger, 0, 0, 0,
+                               AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultMarkedSource),
+                  "VtoD"),
         makeParamRow("VtoD", "Vibrato", AM_ParamTypeReal, 0, 100, 0, AM_ParamFlagsKnob),
         makeParamRow("VSrc", "VelocitySource", AM_ParamTypeInteger, 0, 0, 0,
                      AM_ParamFlagSourceSelector | AM_ParamFlagNotSaved | AM_ParamFlagDefaultSourceKind(3)),

@@ -6,10 +6,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The whole name is "MM" and one or more digits 0 to 9 (MM1, MM12).
-bool isSlotName(const std::string& name)
+bool isModMatrixSlotName(std::string_view name)
 {
     if (name.size() < 3 || name.compare(0, 2, "MM") != 0) {
         return false;
@@ -21,6 +18,8 @@ bool isSlotName(const std::string& name)
     }
     return true;
 }
+
+namespace {
 
 int32_t countDestinations(AM_View_Interface& bridge, const char* moduleName)
 {
@@ -51,7 +50,7 @@ const ModMatrixSlotList& listModMatrixSlots(AM_View_Interface& bridge)
             continue;
         }
         const std::string moduleName(module->shortName, strnlen(module->shortName, sizeof module->shortName));
-        if (!isSlotName(moduleName)) {
+        if (!isModMatrixSlotName(moduleName)) {
             continue;
         }
         const int32_t destinations = countDestinations(bridge, moduleName.c_str());

@@ -9,5 +9,10 @@
 
 #include "AM_View/AM_View_Interface.h"
 
+#include <string_view>
+
 /// [main] The bridge's slot list, built on the first call.
 const ModMatrixSlotList& listModMatrixSlots(AM_View_Interface& bridge);
+
+/// [any] Whether a module name is a slot's: "MM" and one or more digits, the whole name.
+bool isModMatrixSlotName(std::string_view name);

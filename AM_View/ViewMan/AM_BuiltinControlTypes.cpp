@@ -5,6 +5,8 @@
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/AM_View_ModAssigner.h"
+#include "AM_View/Controls/AM_View_ModulationTable.h"
 #include "AM_View/Controls/Buttons/AM_View_Radio.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
@@ -108,7 +110,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("LayerSelector", 200, 16, kNone, &AM_View_LayerSelector::create),
     row("Meter", 103, 16, kBelow, &AM_View_Meter::create),
     row("Button On-Off", 26, 12, kBelow, &AM_View_Button::create),
-    row("ModAssigner", 64, 12, kNone),
+    row("ModAssigner", 64, 12, kNone, &AM_View_ModAssigner::create),
     row("EncoderRGB", 64, 64, kBelow, &AM_View_EncoderRGB::create),
     row("Radio/Buttongroup", 30, 100, kBelow, &AM_View_Radio::create),
     row("Wire Out", 24, 24, kBelow, &AM_View_WireOut::create),
@@ -165,7 +167,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MidiLearnPane", 200, 200, kNone, &AM_View_MidiLearnPane::create),
     row("MidiAssignMenu", 430, 12, kLeft, &AM_View_MidiAssignMenu::create),
     row("PreferencesMenu", 430, 12, kLeft, &AM_View_PreferencesMenu::create),
-    row("ModulationTable", 430, 12, kLeft),
+    row("ModulationTable", 430, 12, kLeft, &AM_View_ModulationTable::create),
     row("GraphicControl", 128, 128, kBelow, &AM_ViewGraphicControl::create),
     row("TreeGraph", 24, 24, kBelow, &AM_View_TreeGraph::create),
     row("NodeView", 240, 240, kBelow, &AM_View_NodeView::create),

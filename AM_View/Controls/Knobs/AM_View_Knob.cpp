@@ -3,6 +3,7 @@
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_ModMatrixSlots.h"
 #include "AM_View/Controls/Filters/AM_ImageFilterTarget.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string_view>
 
 namespace {
 
@@ -227,7 +229,7 @@ void AM_View_Knob::announceModulationSource()
         return;
     }
     const AM_ModuleDirectoryEntry* module = bridge->getModuleEntry(p->moduleId);
-    if (!module || std::strncmp(module->shortName, "MM", 2) != 0) {
+    if (!module || !isModMatrixSlotName(std::string_view(module->shortName, strnlen(module->shortName, sizeof module->shortName)))) {
         return;
     }
     const ParamDef* source = bridge->findParameterIndex(module->shortName, "Source");
@@ -681,9 +683,9 @@ void AM_View_Knob::drawModDepth(AM_Context& context, float depth, const AM_Colou
     drawModulationRing(context, depth, beam, highlight);
 }
 
-std::unique_ptr<AM_Menu::Menu> AM_View_Knob::MC_createMenu(const ParamDef*)
+std::unique_ptr<AM_Menu::Menu> AM_View_Knob::MC_createMenu(const ParamDef* parameter)
 {
-    return nullptr;
+    return removeModulationMenu(parameter);
 }
 
 bool AM_View_Knob::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)

@@ -84,7 +84,8 @@ public:
 
     /// [main] The ring (depth in percent of the range) with colour A, then B at half width.
     void drawModulationRing(AM_Context& context, float depth, const AM_Colour* colourA, const AM_Colour* colourB);
-    /// [main] At every press: a "MM" module's "Source" above 0 is announced with message 29.
+    /// [main] At every press: the "Source" above 0 of a matrix slot module
+    /// ("MM" and digits) is announced with message 29.
     void announceModulationSource();
     /// [main] The value for a pointer position by its angle (the value itself in the dead zone).
     float valueFromAngle(const float point[2]) const;

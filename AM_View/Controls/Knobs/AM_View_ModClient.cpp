@@ -2,12 +2,17 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/AM_ModMatrix.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 AM_View_ModClient::AM_View_ModClient(AM_ViewManBase* owner, const float rect[4])
     : AM_ViewControl(owner, rect)
@@ -33,7 +38,7 @@ void AM_View_ModClient::receiveModAssignment(AM_Object* sender, int32_t value, v
             return;
         }
         modRecord = static_cast<const ParamDef*>(data);
-        modAssigner = dynamic_cast<AM_View_ModAssigner*>(sender);
+        modAssigner = dynamic_cast<AM_ModAssignerLink*>(sender);
         modAssignerObject = modAssigner ? sender : nullptr;
         invalidate();
         if (modAssigner) {
@@ -218,4 +223,36 @@ bool AM_View_ModClient::resetModDepthAt(const float point[2])
         }
     });
     return true;
+}
+
+std::unique_ptr<AM_Menu::Menu> AM_View_ModClient::removeModulationMenu(const ParamDef* parameter)
+{
+    AM_View_Interface* bridge = getBridge();
+    if (!parameter || !bridge) {
+        return nullptr;
+    }
+    const std::vector<ModMatrixSlot>& slots = listModMatrixSlots(*bridge).slots;
+    const std::vector<ModAssignment> assignments = listAssignmentsOfDestination(slots, parameter->index);
+    if (assignments.empty()) {
+        return nullptr;
+    }
+    auto root = std::make_unique<AM_Menu::Menu>(viewMan);
+    AM_Menu::Menu* remove = root->addSubMenu("remove modulation");
+    for (const ModAssignment& a : assignments) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(a.destination) + 1u);
+        const std::string title = modSourceName(*bridge, a.source) + " (" + a.slot.moduleName + ":" + number + ")";
+        const ParamDef* dest = appendIndexToName(a.slot, "Dest", a.destination);
+        const int32_t destIndex = dest ? dest->index : -1;
+        remove->addAction(title, [this, slot = a.slot, destination = a.destination, destIndex] {
+            clearDestination(slot, destination, viewMan, this);
+            if (viewMan) {
+                viewMan->closeUndoStep();
+            }
+            if (modAssigner && modAssigner->showsMatrix() && viewMan && destIndex >= 0) {
+                revealControlsOf(viewMan->getRootView(), destIndex);
+            }
+        });
+    }
+    return root;
 }

@@ -10,9 +10,10 @@
 // - Minimal on purpose: the matrix access and the assigner's own work come
 //   with the modulation views; here only the record, the spot, the depth
 //   edit and the drawing hooks.
-// - The assigner is known only through the small interface below, so a test
-//   (or the real assigner later) attaches itself by sending message 29.
-//   An assigner that goes away broadcasts 38 and the client forgets it.
+// - The assigner (AM_View/Controls/AM_View_ModAssigner.h) is known only
+//   through the small interface below, so a test attaches a fake one by
+//   sending message 29. An assigner that goes away broadcasts 38 and the
+//   client forgets it.
 // - Every depth written is finite: a NaN or infinite depth is dropped.
 // - Threads: the editor (host main) thread only.
 
@@ -26,15 +27,17 @@ class Menu;
 }
 
 /// What a client asks of the assigner that attached it.
-class AM_View_ModAssigner {
+class AM_ModAssignerLink {
 public:
     /// [main] The beam colours (0 first, 1 second); null when it has none.
     virtual const AM_Colour* getBeamColour(int32_t which) const = 0;
     /// [main] Takes the client into its list (it keeps at most 100).
     virtual void addClient(AM_View_ModClient* client) = 0;
+    /// [main] Whether a change of a slot reveals the slot's controls; false here.
+    virtual bool showsMatrix() const { return false; }
 
 protected:
-    ~AM_View_ModAssigner() = default;
+    ~AM_ModAssignerLink() = default;
 };
 
 class AM_View_ModClient : public AM_ViewControl {
@@ -83,7 +86,7 @@ public:
     virtual std::unique_ptr<AM_Menu::Menu> MC_createMenu(const ParamDef* parameter) = 0;
 
     const ParamDef* getModRecord() const { return modRecord; }
-    AM_View_ModAssigner* getModAssigner() const { return modAssigner; }
+    AM_ModAssignerLink* getModAssigner() const { return modAssigner; }
     bool isModDepthDrag() const { return modDepthDrag; }
     float getLastModDepth() const { return lastModDepth; }
 
@@ -111,12 +114,16 @@ protected:
     /// [main] The four "MatrixSpot" inspector rows the clients start their
     /// tables with; returns 4.
     int32_t matrixSpotRows(PropertyEntry* out);
+    /// [main] The "remove modulation" menu of the parameter: one action per
+    /// slot destination that names it, titled "<source> (<slot>:<n>)",
+    /// which resets that destination as one undo step; null without any.
+    std::unique_ptr<AM_Menu::Menu> removeModulationMenu(const ParamDef* parameter);
     /// [main] A double-click in the matrix spot: the record's depth goes
     /// back to its default as one "Reset Parameter" step; false elsewhere.
     bool resetModDepthAt(const float point[2]);
 
     const ParamDef* modRecord = nullptr;
-    AM_View_ModAssigner* modAssigner = nullptr;
+    AM_ModAssignerLink* modAssigner = nullptr;
     AM_Object* modAssignerObject = nullptr;
     bool modDepthDrag = false;
     bool modFine = false;

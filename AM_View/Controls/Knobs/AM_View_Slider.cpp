@@ -706,9 +706,9 @@ int32_t AM_View_Slider::buildEditMenu(const float point[2], bool show)
     });
 }
 
-std::unique_ptr<AM_Menu::Menu> AM_View_Slider::MC_createMenu(const ParamDef*)
+std::unique_ptr<AM_Menu::Menu> AM_View_Slider::MC_createMenu(const ParamDef* parameter)
 {
-    return nullptr;
+    return removeModulationMenu(parameter);
 }
 
 // --- Drawing -------------------------------------------------------------------------------

@@ -274,7 +274,7 @@ TEST(Knob, FrameValuesAreExactAtTheEndsInEveryMode)
 }
 
 // A bound "Mod Depth" record and a fake assigner that sends message 29.
-struct FakeAssigner : AM_Object, AM_View_ModAssigner {
+struct FakeAssigner : AM_Object, AM_ModAssignerLink {
     int32_t clients = 0;
     const AM_Colour* getBeamColour(int32_t) const override { return nullptr; }
     void addClient(AM_View_ModClient*) override { ++clients; }

@@ -425,7 +425,7 @@ TEST(Slider, ValueBarOfABipolarRange)
     }
 }
 
-struct FakeAssigner : AM_Object, AM_View_ModAssigner {
+struct FakeAssigner : AM_Object, AM_ModAssignerLink {
     const AM_Colour* colours[2] = {};
     const AM_Colour* getBeamColour(int32_t which) const override { return colours[which]; }
     void addClient(AM_View_ModClient*) override {}
