@@ -103,6 +103,24 @@ TEST(MetaXYPad, ADragAddsTheMovementSinceThePressScaledByStepShiftAndSensitivity
     EXPECT_FLOAT_EQ(rig.value(0), 90);
 }
 
+TEST(MetaXYPad, TheDragShowsEachValueWithItsGroupsFormatter)
+{
+    MetaXYRig rig(-100, 100, 0, 2);
+    // Port 1 has a formatter of its own; the horizontal group shows through port 0's.
+    rig.pad->getPort(1)->formatter = nullptr;
+    rig.drag({50, 50}, {55, 50});
+    AM_ViewSlot* info = rig.viewMan.getViewSlot(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "X2") << "the last port of the drag";
+    EXPECT_STREQ(info->text, "10.00");
+
+    MetaXYRig bare(-100, 100, 0, 1);
+    bare.pad->getPort(0)->formatter = nullptr;
+    bare.viewMan.getViewSlot(0)->name[0] = '\0';
+    bare.drag({50, 50}, {55, 50});
+    EXPECT_STREQ(bare.viewMan.getViewSlot(0)->name, "") << "no group formatter, no line";
+}
+
 TEST(MetaXYPad, ControlAtThePressMirrorsTheSecondAndFourthPairsAndTheWheelMovesTheVerticalGroup)
 {
     MetaXYRig rig;
