@@ -90,6 +90,7 @@ TEST(XYPad, APressJumpsToThePointerAndTheMarginsGiveTheLimits)
 TEST(XYPad, DoubleClickSendsBothDefaultsAndThePadNumberComesFromPortZero)
 {
     XYRig rig(3);
+    const int32_t other = rig.engine.addParameter("Osc", "Tune", "Tune", AM_ParamTypeReal, 0, 1);
     rig.makePad();
     EXPECT_EQ(rig.pad->getPadNumber(), 3);
     const float at[2] = {20, 20};
@@ -98,8 +99,6 @@ TEST(XYPad, DoubleClickSendsBothDefaultsAndThePadNumberComesFromPortZero)
     EXPECT_FLOAT_EQ(rig.value(rig.y), -20);
 
     // Another name on port 0 keeps the number.
-    const int32_t other = rig.engine.addParameter("Osc", "Tune", "Tune", AM_ParamTypeReal, 0, 1);
-    rig.connect();
     rig.pad->connectParameter(XY::PORT_X, rig.bridge.getParameterRecord(other, false));
     EXPECT_EQ(rig.pad->getPadNumber(), 3);
 }
