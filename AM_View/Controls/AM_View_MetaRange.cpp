@@ -44,24 +44,18 @@ float floatAt(const void* value)
     return v;
 }
 
-// The whole text as a decimal number (surrounding blanks allowed), or -1.
+// The whole text as a decimal number (digits only, at most nine), or -1.
 long wholeNumber(const char* text)
 {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') {
-        ++p;
-    }
-    const char* digits = p;
     long n = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p)) && p - digits < 9) {
+    int32_t digits = 0;
+    for (const char* p = text; *p != '\0'; ++p, ++digits) {
+        if (!std::isdigit(static_cast<unsigned char>(*p)) || digits >= 9) {
+            return -1;
+        }
         n = n * 10 + (*p - '0');
-        ++p;
     }
-    const bool any = p != digits;
-    while (*p == ' ' || *p == '\t') {
-        ++p;
-    }
-    return any && *p == '\0' ? n : -1;
+    return digits > 0 ? n : -1;
 }
 
 float snapDown(float scale, float e)

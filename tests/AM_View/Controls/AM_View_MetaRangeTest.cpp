@@ -153,7 +153,7 @@ TEST(MetaRangeEngine, TheTypedAssignmentNumberRebindsOnlyWhenItIsOne)
         EXPECT_EQ(rig.editor->getSource(), rig.find("Y_1")) << "slot 2's source";
         EXPECT_STREQ(rig.editor->getPort(Range::PORT_UPPER)->formatter->getName(), "generic");
     }
-    for (const char* text : {"9", "90", "2x", " 23x", "20", "", static_cast<const char*>(nullptr)}) {
+    for (const char* text : {"9", "90", "2x", " 23", "-23", "20", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(text ? text : "cancelled");
         EngineRig rig;
         rig.viewMan.textInputRequests = 0;
