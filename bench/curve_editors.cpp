@@ -10,6 +10,10 @@
 //   active envelopes of 32 curved segments each (one current, seven shaded
 //   behind it), a loop, the pointer line and every colour set, drawn whole
 //   at scale 1 or 2.
+// - metaControlDraw/<control>/<scale>: an XY pad (0, its marker), a meta XY
+//   pad in pan-width mode (1) and a meta range editor with a target and a
+//   source (2), each 400 x 400 with every colour set, drawn whole at scale
+//   1 or 2.
 // - multiXYDraw/<scale>: a multi-handle XY pad of 400 x 400 with four
 //   coloured handles (one focused), drawn whole at scale 1 or 2.
 // - multiXYMenuParse: a 256-entry "ContextMenu" block (16 submenus of 15
@@ -34,6 +38,9 @@
 #include "AM_View/Controls/AM_UnorderedSplineEditor.h"
 #include "AM_View/Controls/AM_View_RangeSlider.h"
 #include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
+#include "AM_View/Controls/AM_View_MetaRange.h"
+#include "AM_View/Controls/AM_View_MetaXY.h"
+#include "AM_View/Controls/AM_View_XY.h"
 #include "AM_View/Controls/Editors/AM_View_MultiStage.h"
 #include "AM_View/Controls/Editors/AM_View_Multipoint.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
@@ -483,6 +490,60 @@ void multiXYMenuParse(benchmark::State& state)
     }
 }
 
+void metaControlDraw(benchmark::State& state)
+{
+    const auto which = state.range(0);
+    const auto scale = static_cast<float>(state.range(1));
+    AM_EditorRig rig;
+    const int32_t source = rig.engine.addParameter("PCore", "X_1", "X1", AM_ParamTypeRealFixed, -100, 100, 60);
+    const int32_t other = rig.engine.addParameter("PCore", "Y_1", "Y1", AM_ParamTypeRealFixed, -100, 100, 0);
+    const int32_t width = rig.engine.addParameter("Mix", "Wid", "Width", AM_ParamTypeReal, 0, 100, 40);
+    rig.engine.addMetaSlots(1, 1);
+    const int32_t target = rig.engine.addParameter("Osc", "Tgt", "Target", AM_ParamTypeReal, -50, 50, 10);
+    rig.connect();
+    const float rect[4] = {0, 0, 400, 400};
+    std::unique_ptr<AM_ViewControl> control;
+    if (which == 0) {
+        control.reset(AM_View_XY::create(&rig.viewMan, rect));
+        control->connectParameter(AM_View_XY::PORT_X, rig.bridge.getParameterRecord(source, false));
+        control->connectParameter(AM_View_XY::PORT_Y, rig.bridge.getParameterRecord(other, false));
+    } else if (which == 1) {
+        auto* pad = static_cast<AM_View_MetaXY*>(AM_View_MetaXY::create(&rig.viewMan, rect));
+        control.reset(pad);
+        pad->displayMode = AM_View_MetaXY::PAN_WIDTH;
+        pad->connectParameter(0, rig.bridge.getParameterRecord(source, false));
+        pad->connectParameter(4, rig.bridge.getParameterRecord(width, false));
+    } else {
+        control.reset(AM_View_MetaRange::create(&rig.viewMan, rect));
+        control->connectParameter(AM_View_MetaRange::PORT_UPPER, rig.find("PCore", "ML11"));
+        control->connectParameter(AM_View_MetaRange::PORT_LOWER, rig.find("PCore", "MR11"));
+        control->connectParameter(AM_View_MetaRange::PORT_PARAM, rig.find("PCore", "MT11"));
+        float index = static_cast<float>(target);
+        rig.bridge.updateParameter(rig.find("PCore", "MT11")->index, &index);
+    }
+    control->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    control->setEditMode(false);
+    control->onTimer();
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    const uint32_t rgba[4] = {0x202830FF, 0x8090A0FF, 0xFFA020FF, 0x40E0FFFF};
+    for (int32_t slot = 0; slot < control->getNumColourSlots(); ++slot) {
+        colours.push_back(std::make_unique<AM_Colour>(&rig.viewMan, "c", rgba[slot % 4]));
+        control->setColourSlot(colours.back().get(), slot);
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(400 * scale),
+                                                          static_cast<int>(400 * scale));
+    {
+        AM_Cairo_Context context(surface);
+        context.setScale(scale);
+        for (auto _ : state) {
+            control->draw(context);
+            cairo_surface_flush(surface);
+        }
+    }
+    cairo_surface_destroy(surface);
+    control.reset();
+}
+
 } // namespace
 
 BENCHMARK(stepEditorDraw)
@@ -491,6 +552,10 @@ BENCHMARK(stepEditorDraw)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiStageDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stepEditorDragToInstrument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(metaControlDraw)
+    ->ArgNames({"control", "scale"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiXYDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multiXYMenuParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineEditorDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

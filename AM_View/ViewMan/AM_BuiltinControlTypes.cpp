@@ -71,6 +71,9 @@
 #include "AM_View/Controls/AM_View_TreeGraph.h"
 #include "AM_View/Controls/AM_View_MultiDataGraph.h"
 #include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/AM_View_MetaRange.h"
+#include "AM_View/Controls/AM_View_MetaXY.h"
+#include "AM_View/Controls/AM_View_XY.h"
 #include "AM_View/Controls/AM_View_MultiXY.h"
 #include "graphics/AM_Colour.h"
 
@@ -127,7 +130,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("WavetableSelector On-Off", 26, 12, kBelow, &AM_View_WavetableSelector::create),
     row("Keyboard", 720, 108, kBelow, &AM_View_Keyboard::create),
     row("KeyboardV2", 720, 108, kBelow, &AM_View_KeyboardV2::create),
-    row("MetaXY", 28, 28, kBelow),
+    row("MetaXY", 28, 28, kBelow, &AM_View_MetaXY::create),
     row("MultiXY", 128, 128, kLeft, &AM_View_MultiXY::create),
     row("UnoSplineWave", 256, 64, kLeft, &AM_UnorderedSplineEditor::create),
     row("SplineWave", 256, 64, kLeft),
@@ -153,8 +156,8 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("Scale4", 132, 68, kBelow, &AM_View_Scale4::create),
     row("CollPane", 200, 200, kNone, &AM_View_Pane::createCollapsible),
     row("MultiStage", 200, 100, kBelow, &AM_View_MultiStage::create),
-    row("XY", 167, 167, kBelow),
-    row("MetaRange", 167, 167, kBelow),
+    row("XY", 167, 167, kBelow, &AM_View_XY::create),
+    row("MetaRange", 167, 167, kBelow, &AM_View_MetaRange::create),
     row("Rec_Knob", 28, 28, kBelow, &AM_View_Rec_Knob::create),
     row("GenericStep", 132, 68, kBelow, &AM_View_StepEditor::create),
     row("FaderBox16", 161, 103, kBelow, &AM_View_FaderBox::create),

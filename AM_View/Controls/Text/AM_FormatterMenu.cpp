@@ -21,7 +21,7 @@ AM_ValueToStringObject* AM_firstSharedFormatter(AM_ViewManBase& viewMan)
     return node;
 }
 
-int32_t AM_addFormatterMenu(AM_ViewControl& control, int32_t port, int32_t parent, int32_t tag)
+int32_t AM_addFormatterMenu(AM_ViewControl& control, int32_t port, int32_t parent, int32_t tag, const char* title)
 {
     AM_ViewManBase* viewMan = control.getViewMan();
     PortRecord* record = control.getPort(port);
@@ -31,7 +31,7 @@ int32_t AM_addFormatterMenu(AM_ViewControl& control, int32_t port, int32_t paren
     if (!record->formatter) {
         record->formatter = dynamic_cast<AM_ValueToStringObject*>(viewMan->findSharedObject("generic"));
     }
-    const int32_t menu = viewMan->addSubMenu(parent, "Value To String", 0, false);
+    const int32_t menu = viewMan->addSubMenu(parent, title, 0, false);
     if (menu == AM_MenuTable::REFUSED) {
         return menu;
     }

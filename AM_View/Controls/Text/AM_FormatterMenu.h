@@ -21,7 +21,9 @@ AM_ValueToStringObject* AM_firstSharedFormatter(AM_ViewManBase& viewMan);
 /// shared formatter with tag, its name, flags 0x60000 on the port's
 /// formatter (by name) and 0x20000 on the others. Answers the submenu's
 /// number, or -1 when the table refused it or the control has no such port.
-int32_t AM_addFormatterMenu(AM_ViewControl& control, int32_t port, int32_t parent, int32_t tag);
+/// A control with a submenu per port group names each by title.
+int32_t AM_addFormatterMenu(AM_ViewControl& control, int32_t port, int32_t parent, int32_t tag,
+                            const char* title = "Value To String");
 
 /// [main] The shared formatter an item of that submenu carries; null for
 /// an item whose data is none of them.
