@@ -232,13 +232,8 @@ void AM_View_PresetInspector::placeContent()
 void AM_View_PresetInspector::mouseWheel(float step, int32_t modifiers)
 {
     (void)modifiers;
-    if (!scrollBar.isScrollable()) {
-        return;
-    }
-    if (scrollBar.scrollBy(step)) {
-        scrollBar.updateThumb();
-        placeContent();
-        invalidate();
+    if (scrollBar.wheel(step)) {
+        scrolled();
     }
 }
 
@@ -247,8 +242,7 @@ bool AM_View_PresetInspector::mouseDown(const float point[2], int32_t modifiers)
     (void)modifiers;
     bool onThumb = false;
     if (scrollBar.hitTest(Point{point[0], point[1]}, onThumb)) {
-        placeContent();
-        invalidate();
+        scrolled();
     }
     return onThumb;
 }
@@ -260,27 +254,22 @@ void AM_View_PresetInspector::doubleClick(const float point[2], int32_t modifier
 
 void AM_View_PresetInspector::mouseDrag(const float point[2])
 {
-    if (!scrollBar.dragStartPosition) {
-        return;
-    }
-    if (scrollBar.dragTo(Point{point[0], point[1]})) {
-        placeContent();
-        invalidate();
+    if (scrollBar.dragThumb(Point{point[0], point[1]})) {
+        scrolled();
     }
 }
 
 void AM_View_PresetInspector::mouseUp(const float point[2])
 {
-    if (!scrollBar.dragStartPosition) {
-        return;
+    if (scrollBar.releaseThumb(Point{point[0], point[1]})) {
+        scrolled();
     }
-    const bool changed = scrollBar.dragTo(Point{point[0], point[1]});
-    scrollBar.dragStartPosition.reset();
-    scrollBar.dragAnchor.reset();
-    if (changed) {
-        placeContent();
-        invalidate();
-    }
+}
+
+void AM_View_PresetInspector::scrolled()
+{
+    placeContent();
+    invalidate();
 }
 
 // --- drawing -----------------------------------------------------------------------------

@@ -244,6 +244,8 @@ private:
     void updateGeometry();
     /// [main] The stack at contentRect.y - position, arranged.
     void placeContent();
+    /// [main] After the scroll bar moved: content placed again, control redrawn.
+    void scrolled();
 
     int32_t rebuilds = 0;
 };

@@ -207,13 +207,8 @@ void AM_View_TagFilter::placeContent()
 void AM_View_TagFilter::mouseWheel(float step, int32_t modifiers)
 {
     (void)modifiers;
-    if (!scrollBar.isScrollable()) {
-        return;
-    }
-    if (scrollBar.scrollBy(step)) {
-        scrollBar.updateThumb();
-        placeContent();
-        invalidate();
+    if (scrollBar.wheel(step)) {
+        scrolled();
     }
 }
 
@@ -222,8 +217,7 @@ bool AM_View_TagFilter::mouseDown(const float point[2], int32_t modifiers)
     (void)modifiers;
     bool onThumb = false;
     if (scrollBar.hitTest(Point{point[0], point[1]}, onThumb)) {
-        placeContent();
-        invalidate();
+        scrolled();
     }
     return onThumb;
 }
@@ -235,27 +229,22 @@ void AM_View_TagFilter::doubleClick(const float point[2], int32_t modifiers)
 
 void AM_View_TagFilter::mouseDrag(const float point[2])
 {
-    if (!scrollBar.dragStartPosition) {
-        return;
-    }
-    if (scrollBar.dragTo(Point{point[0], point[1]})) {
-        placeContent();
-        invalidate();
+    if (scrollBar.dragThumb(Point{point[0], point[1]})) {
+        scrolled();
     }
 }
 
 void AM_View_TagFilter::mouseUp(const float point[2])
 {
-    if (!scrollBar.dragStartPosition) {
-        return;
+    if (scrollBar.releaseThumb(Point{point[0], point[1]})) {
+        scrolled();
     }
-    const bool changed = scrollBar.dragTo(Point{point[0], point[1]});
-    scrollBar.dragStartPosition.reset();
-    scrollBar.dragAnchor.reset();
-    if (changed) {
-        placeContent();
-        invalidate();
-    }
+}
+
+void AM_View_TagFilter::scrolled()
+{
+    placeContent();
+    invalidate();
 }
 
 // --- drawing -----------------------------------------------------------------------------

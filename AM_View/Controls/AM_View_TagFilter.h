@@ -261,6 +261,8 @@ private:
     void updateGeometry();
     /// [main] The content stack at contentRect.y - position, arranged.
     void placeContent();
+    /// [main] After the scroll bar moved: content placed again, control redrawn.
+    void scrolled();
 
     AM_TagFilterDelegate* delegate = nullptr;
 };

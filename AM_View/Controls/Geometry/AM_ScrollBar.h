@@ -180,6 +180,35 @@ struct AM_ScrollBar {
         return position != previous;
     }
 
+    /// [main] The owner's wheel: content that is not scrollable stays; else
+    /// scrollBy, and when the position moved the thumb is recomputed. True
+    /// when it moved.
+    bool wheel(float wheelSteps)
+    {
+        if (!isScrollable() || !scrollBy(wheelSteps)) {
+            return false;
+        }
+        updateThumb();
+        return true;
+    }
+
+    /// [main] The owner's drag: moves a running thumb drag to point (no
+    /// drag running, nothing changes). True when the position moved.
+    bool dragThumb(Point point) { return dragStartPosition && dragTo(point); }
+
+    /// [main] The owner's release: ends a running thumb drag at point. True
+    /// when the position moved on the way.
+    bool releaseThumb(Point point)
+    {
+        if (!dragStartPosition) {
+            return false;
+        }
+        const bool changed = dragTo(point);
+        dragStartPosition.reset();
+        dragAnchor.reset();
+        return changed;
+    }
+
     /// [main] Track (trackColour, may be null), its outline of width 1
     /// (borderColour, may be null) and the thumb (thumbColour), clipped to
     /// the viewport. Nothing without a thumb colour or while the content is
