@@ -48,6 +48,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -729,6 +730,11 @@ public:
     /// "MouseWheel is rastered" entry for count parameters (null ones keep
     /// their index), under submenu parent.
     static void buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, const ParamDef* const* params, int32_t count);
+    /// [main] buildLockMenu under parent for the parameters bound to ports
+    /// 0 .. portCount - 1, unbound ports left out.
+    void buildPortLockMenu(int32_t parent, int32_t portCount);
+    /// [main] The same for the listed ports, in their order.
+    void buildPortLockMenu(int32_t parent, std::initializer_list<int32_t> ports);
     /// [main] Sizes a section of the inspector: content rows x 20 high, the
     /// rider 20 (collapsed: layer 1) or rows x 20 + 20 high, the content 20
     /// below the rider's top.

@@ -633,6 +633,28 @@ void AM_ViewControl::collectControlsOfType(const char* typeName, std::vector<AM_
     }
 }
 
+void AM_ViewControl::buildPortLockMenu(int32_t parent, int32_t portCount)
+{
+    std::vector<const ParamDef*> bound;
+    for (int32_t port = 0; port < portCount; ++port) {
+        if (const ParamDef* p = getPortParameter(port)) {
+            bound.push_back(p);
+        }
+    }
+    buildLockMenu(parent, viewMan, bound.data(), static_cast<int32_t>(bound.size()));
+}
+
+void AM_ViewControl::buildPortLockMenu(int32_t parent, std::initializer_list<int32_t> ports)
+{
+    std::vector<const ParamDef*> bound;
+    for (int32_t port : ports) {
+        if (const ParamDef* p = getPortParameter(port)) {
+            bound.push_back(p);
+        }
+    }
+    buildLockMenu(parent, viewMan, bound.data(), static_cast<int32_t>(bound.size()));
+}
+
 void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, const ParamDef* const* params,
                                    int32_t count)
 {

@@ -865,14 +865,7 @@ void AM_View_MultiStage::openBackgroundMenu(const float point[2])
     static const float pointerValues[] = {0, 1, 2};
     choices(CMD_POINTER, pointerTitles, pointerValues, 3, static_cast<float>(pointerMode));
     separator();
-    const ParamDef* bound[PORT_COUNT] = {};
-    int32_t count = 0;
-    for (int32_t port = 0; port < PORT_COUNT; ++port) {
-        if (const ParamDef* p = getPortParameter(port)) {
-            bound[count++] = p;
-        }
-    }
-    buildLockMenu(0, viewMan, bound, count);
+    buildPortLockMenu(0, PORT_COUNT);
     viewMan->runMenu(0, 0);
 }
 

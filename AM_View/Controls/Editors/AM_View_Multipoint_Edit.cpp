@@ -505,14 +505,7 @@ void AM_View_Multipoint::openCurveMenu(const float point[2], int32_t hit)
         addCommand(viewMan, CMD_PASTE_WAVESET, "paste waveset");
     }
     addSeparator(viewMan);
-    const ParamDef* bound[PORT_COUNT] = {};
-    int32_t count = 0;
-    for (int32_t port = 0; port < PORT_COUNT; ++port) {
-        if (const ParamDef* p = getPortParameter(port)) {
-            bound[count++] = p;
-        }
-    }
-    buildLockMenu(0, viewMan, bound, count);
+    buildPortLockMenu(0, PORT_COUNT);
     viewMan->runMenu(0, 0);
 }
 

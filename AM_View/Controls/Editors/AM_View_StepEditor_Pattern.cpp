@@ -264,14 +264,7 @@ void AM_View_StepEditor::openContextMenu(const float point[2])
         addItems(viewMan, 0, kStepCountItems, CMD_STEP_COUNT_FIRST);
     }
     addSeparator(viewMan, 0);
-    const ParamDef* bound[PORT_COUNT] = {};
-    int32_t count = 0;
-    for (int32_t port = 0; port < PORT_COUNT; ++port) {
-        if (const ParamDef* p = getPortParameter(port)) {
-            bound[count++] = p;
-        }
-    }
-    buildLockMenu(0, viewMan, bound, count);
+    buildPortLockMenu(0, PORT_COUNT);
     viewMan->runMenu(0, 0);
 }
 

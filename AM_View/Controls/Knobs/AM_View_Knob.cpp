@@ -260,14 +260,7 @@ bool AM_View_Knob::openEntryMenu(const float point[2])
         }
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     }
-    const ParamDef* bound[2] = {};
-    int32_t count = 0;
-    for (int32_t port : {PORT_VALUE, PORT_MENU}) {
-        if (const ParamDef* p = getPortParameter(port)) {
-            bound[count++] = p;
-        }
-    }
-    buildLockMenu(0, viewMan, bound, count);
+    buildPortLockMenu(0, {PORT_VALUE, PORT_MENU});
     buildAssignMenu(0);
     // The current entry carries the check mark; an entry index as runMenu's
     // value would set its alternates bit (0x4) for entries 4 to 7, 12...

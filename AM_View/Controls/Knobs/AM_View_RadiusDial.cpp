@@ -105,14 +105,7 @@ bool AM_View_RadiusDial::mouseDown(const float point[2], int32_t modifiers)
             return false;
         }
         viewMan->openMenu(this, point, 0);
-        const ParamDef* bound[4] = {};
-        int32_t count = 0;
-        for (int32_t port = 0; port < 4; ++port) {
-            if (const ParamDef* p = getPortParameter(port)) {
-                bound[count++] = p;
-            }
-        }
-        buildLockMenu(0, viewMan, bound, count);
+        buildPortLockMenu(0, 4);
         buildAssignMenu(0);
         viewMan->runMenu(0, 0);
         return false;

@@ -208,14 +208,7 @@ bool AM_View_SnapshotDial::mouseDown(const float point[2], int32_t modifiers)
         viewMan->openMenu(this, point, 0);
         const uint32_t flags = AM_MenuTable::CHECKABLE | (autoSelect ? AM_MenuTable::CHECKED : 0u);
         viewMan->addMenuItem(0, tagOf(CMD_AUTOSELECT), "AutoSelect", 0, flags, nullptr);
-        const ParamDef* bound[2] = {};
-        int32_t count = 0;
-        for (int32_t port : {PORT_VALUE, PORT_METER}) {
-            if (const ParamDef* p = getPortParameter(port)) {
-                bound[count++] = p;
-            }
-        }
-        buildLockMenu(0, viewMan, bound, count);
+        buildPortLockMenu(0, {PORT_VALUE, PORT_METER});
         buildAssignMenu(0);
         viewMan->runMenu(0, 0);
         return false;
