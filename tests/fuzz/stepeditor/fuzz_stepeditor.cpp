@@ -7,6 +7,7 @@
 // -1 .. +1, the step count in 1 .. 128, and nothing is read or written out
 // of bounds.
 
+#include "fuzz/AM_FuzzInput.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_FixedAdvanceContext.h"
 
@@ -29,43 +30,7 @@ void check(bool condition)
     }
 }
 
-class Input {
-public:
-    Input(const std::uint8_t* bytes, std::size_t size) : data(bytes), left(size) {}
-    bool empty() const { return left == 0; }
-    std::uint8_t byte()
-    {
-        if (left == 0) {
-            return 0;
-        }
-        --left;
-        return *data++;
-    }
-    std::uint32_t word()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            value = value << 8 | byte();
-        }
-        return value;
-    }
-    // Any float now and then (NaN and infinities too), mostly a small one.
-    float real()
-    {
-        const std::uint8_t kind = byte();
-        if (kind >= 0xE0) {
-            const std::uint32_t bits = word();
-            float value = 0.0f;
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-        }
-        return static_cast<float>(static_cast<std::int8_t>(byte())) * (kind % 8 + 1) * 0.25f;
-    }
-
-private:
-    const std::uint8_t* data;
-    std::size_t left;
-};
+using AM_Fuzz::Input;
 
 using Editor = AM_View_StepEditor;
 
