@@ -390,6 +390,9 @@ void AM_SplineWaveEditor::openContextMenu(const float point[2], int32_t& answer)
 bool AM_SplineWaveEditor::mouseDown(const float point[2], int32_t modifiers)
 {
     if (modifiers & AM_InputModifier::CONTEXT) {
+        // A context press ends the last gesture: a drag after it must not
+        // bring back the snapshot of an earlier press over a deletion.
+        hitKind = HIT_NONE;
         int32_t answer = 0;
         openContextMenu(point, answer);
         return answer != 0;
@@ -632,6 +635,7 @@ void AM_SplineWaveEditor::deleteSelectedPoints()
         }
         p = q;
     }
+    hitKind = HIT_NONE;
     invalidate();
 }
 

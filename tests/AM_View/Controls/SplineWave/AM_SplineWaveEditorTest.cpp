@@ -269,6 +269,11 @@ TEST(SplineWaveEditor, TheContextMenuOffersDeleteSelectedOnlyWithASelection)
     EXPECT_EQ(rig.pointXs(), xs({0, 1, 3, 4}));
     EXPECT_EQ(rig.seg(1).p1.x, 1.0f) << "the merged segment keeps the outer handles";
     EXPECT_EQ(rig.seg(1).p2.x, 2.0f);
+
+    // A drag after the context press does not bring the point back from
+    // the snapshot of the earlier left press.
+    rig.drag(Rig::screen(2.5f, 0));
+    EXPECT_EQ(rig.pointXs(), xs({0, 1, 3, 4}));
 }
 
 TEST(SplineWaveEditor, DeleteSelectedKeepsTheEndsUnlessTheirSegmentHasNoWidth)
