@@ -5,6 +5,7 @@
 
 #include "AM_View/Controls/SplineWave/AM_SplineWaveRig.h"
 
+#include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +58,37 @@ TEST(SplineWaveEditor, ANewEditorHasFourEqualHumpsAcrossThePlot)
         EXPECT_FLOAT_EQ(s.x, 10.0f + 64.0f * static_cast<float>(k));
         EXPECT_FLOAT_EQ(s.y, 74.0f);
     }
-    EXPECT_EQ(rig.e->getNumColourSlots(), 8);
-    EXPECT_STREQ(rig.e->getColourSlotName(AM_SplineWaveEditor::COLOUR_DOT_SELECT), "DotSelect");
-    EXPECT_STREQ(rig.e->getColourSlotName(AM_SplineWaveEditor::COLOUR_LINE), "Line");
+}
+
+TEST(SplineWaveEditor, RegistryRowMakesTheEditorWithItsPortsAndSlots)
+{
+    AM_EditorRig rig;
+    AM_View_ControlsRegistrar registrar;
+    registrar.registerBuiltinTypes();
+    AM_ViewControl* made = registrar.create("SplineWave", &rig.viewMan, nullptr);
+    ASSERT_NE(made, nullptr);
+    auto* editor = dynamic_cast<AM_SplineWaveEditor*>(made);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(std::string(editor->getName()).rfind("SplineWave ", 0), 0u) << editor->getName();
+    EXPECT_EQ(editor->getBounds()[2], 256.0f);
+    EXPECT_EQ(editor->getBounds()[3], 64.0f);
+    EXPECT_FALSE(editor->needsTimer());
+    EXPECT_EQ(editor->segmentCount(), 4);
+    ASSERT_EQ(editor->getNumPorts(), 2);
+    EXPECT_STREQ(editor->getPortDefinition(0)->name, "Spline");
+    EXPECT_TRUE(editor->getPortDefinition(0)->accepts(AM_ParamTypeData));
+    EXPECT_FALSE(editor->getPortDefinition(0)->accepts(AM_ParamTypeReal));
+    EXPECT_STREQ(editor->getPortDefinition(1)->name, "ZoomX");
+    EXPECT_TRUE(editor->getPortDefinition(1)->accepts(AM_ParamTypeInteger));
+    const std::vector<std::string> colours = {"Background", "Border", "Grid",       "Loop",
+                                              "Line",       "Dot",    "LineSelect", "DotSelect"};
+    ASSERT_EQ(editor->getNumColourSlots(), static_cast<int32_t>(colours.size()));
+    for (int32_t i = 0; i < editor->getNumColourSlots(); ++i) {
+        EXPECT_EQ(editor->getColourSlotName(i), colours[static_cast<size_t>(i)]);
+    }
+    ASSERT_EQ(editor->getNumGraphicSlots(), 1);
+    EXPECT_EQ(editor->getGraphicSlotName(0), std::string("GSwitchBackground"));
+    delete made;
 }
 
 TEST(SplineWaveEditor, HitTestTiesGoToTheHandleAndToTheEarlierPoint)
