@@ -33,9 +33,17 @@
 //   8196-byte Curve block sent) or a stroke of samples drawn (mode 2, the
 //   8192-byte Wavetables block sent), then the editor drawn again at scale
 //   1 and the strip's summary of the changed wave rendered.
+// - splineWaveDraw/<segments>/<scale>: a spline wave editor of 1000 x 300
+//   with the default wave (4 segments) or a wave of 64 segments with bent
+//   handles and every other point selected, every colour set, drawn whole
+//   at scale 1 or 2.
+// - splineWaveDrag: one drag step of that 64-segment editor: the whole list
+//   copied back from the press's snapshot, then two selected points moved
+//   past their neighbours.
 // HOME points at a temporary folder for the run.
 
 #include "AM_View/Controls/AM_UnorderedSplineEditor.h"
+#include "AM_View/Controls/AM_SplineWaveEditor.h"
 #include "AM_View/Controls/AM_View_RangeSlider.h"
 #include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
 #include "AM_View/Controls/AM_View_MetaRange.h"
@@ -406,6 +414,80 @@ void splineEditorDraw(benchmark::State& state)
     cairo_surface_destroy(surface);
 }
 
+// A spline wave editor of 1000 x 300 with every colour set; with 64
+// segments the handles are bent and every other point is selected.
+std::unique_ptr<AM_SplineWaveEditor> makeSplineWave(AM_EditorRig& rig, std::vector<std::unique_ptr<AM_Colour>>& colours,
+                                                    int32_t segments)
+{
+    const float rect[4] = {0, 0, 1000, 300};
+    std::unique_ptr<AM_SplineWaveEditor> editor(
+        static_cast<AM_SplineWaveEditor*>(AM_SplineWaveEditor::create(&rig.viewMan, rect)));
+    SplineWaveList& list = editor->getSegments();
+    for (int32_t i = editor->segmentCount(); i < segments; ++i) {
+        list.insertAfterFirst(editor->templateSegment);
+    }
+    for (int32_t i = 0; i < editor->segmentCount() && segments > 4; ++i) {
+        SplineWaveSegment& s = list.records[i];
+        s.p1 = {s.p0.x + 0.3f, 0.8f};
+        s.p2 = {s.p0.x + 0.7f, 0.2f};
+        s.p3.y = (i % 3) * 0.4f;
+        s.selection = i % 2 ? SplineWaveSegment::START_SELECTED : SplineWaveSegment::END_SELECTED;
+    }
+    list.chain();
+    const uint32_t rgba[8] = {0x101418FF, 0x485058FF, 0, 0, 0x40D070FF, 0x60A0F0FF, 0, 0xFFA030FF};
+    for (int32_t slot = 0; slot < 8; ++slot) {
+        if (rgba[slot]) {
+            colours.push_back(std::make_unique<AM_Colour>(&rig.viewMan, "c", rgba[slot]));
+            editor->setColourSlot(colours.back().get(), slot);
+        }
+    }
+    return editor;
+}
+
+void splineWaveDraw(benchmark::State& state)
+{
+    const auto scale = static_cast<float>(state.range(1));
+    AM_EditorRig rig;
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    std::unique_ptr<AM_SplineWaveEditor> editor = makeSplineWave(rig, colours, static_cast<int32_t>(state.range(0)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(1000 * scale),
+                                                          static_cast<int>(300 * scale));
+    {
+        AM_Cairo_Context context(surface);
+        context.setScale(scale);
+        for (auto _ : state) {
+            editor->draw(context);
+            cairo_surface_flush(surface);
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+void splineWaveDrag(benchmark::State& state)
+{
+    AM_EditorRig rig;
+    std::vector<std::unique_ptr<AM_Colour>> colours;
+    std::unique_ptr<AM_SplineWaveEditor> editor = makeSplineWave(rig, colours, 64);
+    for (int32_t i = 0; i < editor->segmentCount(); ++i) {
+        editor->getSegments().records[i].selection = 0;
+    }
+    // Points 20 and 21 selected; the press on point 21 (plot 980 x 250 at (10, 10)).
+    const auto at = [&](int32_t k) {
+        const SplineXY p = editor->dataToScreen(editor->getSegments().records[k].p0, 0.0f);
+        return std::vector<float>{p.x, p.y};
+    };
+    const std::vector<float> first = at(20);
+    const std::vector<float> second = at(21);
+    editor->mouseDown(first.data(), 0);
+    editor->mouseDown(second.data(), AM_InputModifier::SHIFT);
+    editor->mouseDown(second.data(), 0);
+    const float to[2] = {second[0] + 60.0f, second[1] - 20.0f};
+    for (auto _ : state) {
+        editor->mouseDrag(to);
+        benchmark::DoNotOptimize(editor->getSegments().records[0]);
+    }
+}
+
 void splineWheelZoomWithSlider(benchmark::State& state)
 {
     AM_EditorRig rig;
@@ -560,6 +642,14 @@ BENCHMARK(multiXYDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicro
 BENCHMARK(multiXYMenuParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineEditorDraw)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(splineWheelZoomWithSlider)->Unit(benchmark::kMicrosecond);
+BENCHMARK(splineWaveDraw)
+    ->ArgNames({"segments", "scale"})
+    ->Args({4, 1})
+    ->Args({4, 2})
+    ->Args({64, 1})
+    ->Args({64, 2})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(splineWaveDrag)->Unit(benchmark::kMicrosecond);
 BENCHMARK(multipointDraw)
     ->ArgNames({"mode", "scale"})
     ->ArgsProduct({{0, 2}, {1, 2}})

@@ -52,6 +52,7 @@
 #include "AM_View/Controls/AM_View_Palette.h"
 #include "AM_View/Controls/AM_View_RangeSlider.h"
 #include "AM_View/Controls/AM_UnorderedSplineEditor.h"
+#include "AM_View/Controls/AM_SplineWaveEditor.h"
 #include "AM_View/Controls/AM_View_SegmentSelector.h"
 #include "AM_View/Controls/AM_View_PreferencesMenu.h"
 #include "AM_View/Controls/AM_View_MidiLearnPane.h"
@@ -133,7 +134,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("MetaXY", 28, 28, kBelow, &AM_View_MetaXY::create),
     row("MultiXY", 128, 128, kLeft, &AM_View_MultiXY::create),
     row("UnoSplineWave", 256, 64, kLeft, &AM_UnorderedSplineEditor::create),
-    row("SplineWave", 256, 64, kLeft),
+    row("SplineWave", 256, 64, kLeft, &AM_SplineWaveEditor::create),
     row("Palette", 24, 103, kBelow, &AM_View_Palette::create),
     row("CompositeView", 128, 128, kNone, &AM_CompositeView::create),
     row("Surface", 32, 32, kNone, &AM_View_Surface::create),
