@@ -47,6 +47,7 @@
 #include "AM_View/Controls/AM_View_TagFilter.h"
 #include "AM_View/Controls/AM_View_PresetInspector.h"
 #include "AM_View/Controls/AM_View_PresetTagger.h"
+#include "AM_View/Controls/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
@@ -175,7 +176,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("TreeGraph", 24, 24, kBelow, &AM_View_TreeGraph::create),
     row("NodeView", 240, 240, kBelow, &AM_View_NodeView::create),
     row("TagFilter", 200, 100, kNone, &AM_View_TagFilter::create),
-    row("PresetBrowser", 200, 100, kNone),
+    row("PresetBrowser", 200, 100, kNone, &AM_View_PresetBrowser::create),
     row("PresetInspector", 200, 100, kNone, &AM_View_PresetInspector::create),
     row("Layout-Spacer", 10, 10, kNone, &AM_Layout::Spacer::create),
     row("Layout-Stack", 100, 100, kNone, &AM_Layout::Stack::create),
