@@ -48,6 +48,7 @@
 #include "AM_View/Controls/AM_View_PresetInspector.h"
 #include "AM_View/Controls/AM_View_PresetTagger.h"
 #include "AM_View/Controls/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/AM_View_PresetSaver.h"
 #include "AM_View/Controls/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
@@ -126,7 +127,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("GraphicsScene", 100, 103, kBelow, &AM_View_GraphicsPlotter::create),
     row("PresetManager", 400, 400, kNone, &AM_View_PresetManager::create),
     row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
-    row("PresetSaver", 26, 12, kBelow),
+    row("PresetSaver", 26, 12, kBelow, &AM_View_PresetSaver::create),
     row("PresetTagger", 64, 12, kLeft, &AM_View_PresetTagger::create),
     row("WavetableSelector On-Off", 26, 12, kBelow, &AM_View_WavetableSelector::create),
     row("Keyboard", 720, 108, kBelow, &AM_View_Keyboard::create),
