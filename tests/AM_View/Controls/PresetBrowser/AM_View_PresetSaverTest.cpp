@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_PresetTagRig.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+#include "AM_View/GuiObject/AM_UndoObject.h"
 #include "AM_View/support/AM_RecordingContext.h"
 #include "presets/AM_PresetFileHelpers.h"
 
@@ -267,7 +268,11 @@ TEST(PresetSaverClipboard, PasteBringsBackTheCopiedBytesAndCopyLeavesSelModAlone
     EXPECT_EQ(rig.menuTitles().at(1), "Paste (off)");
 
     rig.fx.editor.bridge.calls.clear();
+    AM_UndoHistory& history = rig.fx.vm->getUndoHistory();
+    const int32_t stepsBefore = history.getStepCount();
     rig.kick->pasteModulePreset();
+    ASSERT_EQ(history.getStepCount(), stepsBefore + 1);
+    EXPECT_STREQ(history.getStep(stepsBefore)->getName(), "preset");
     const std::vector<AM_FakeBridge::Call> states = rig.fx.editor.bridge.callsOf("state");
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].text.substr(0, 6), std::string("kick\0\x07", 6));
