@@ -497,6 +497,16 @@ public:
     /// [main] Whether preset work is running or impossible (no list or
     /// database): preset actions are offered disabled then. Busy here.
     virtual bool isPresetSystemBusy() { return true; }
+    /// [main] The save-preset form of preset list listName, proposing the
+    /// file proposedPath (its file name without extension is the proposed
+    /// name) for names shorter than nameLimit bytes (0: no limit). Nothing
+    /// here; the editor's view manager shows it and saves into the list.
+    virtual void requestSavePresetForm(const char* listName, const std::string& proposedPath, int64_t nameLimit)
+    {
+        (void)listName;
+        (void)proposedPath;
+        (void)nameLimit;
+    }
     /// [main] The help menu's "Install Soundset...": whether it may be
     /// offered now (not busy, no install dialog open), and its action.
     virtual bool canInstallSoundset() { return false; }

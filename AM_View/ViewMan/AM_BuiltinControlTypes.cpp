@@ -47,6 +47,8 @@
 #include "AM_View/Controls/AM_View_TagFilter.h"
 #include "AM_View/Controls/AM_View_PresetInspector.h"
 #include "AM_View/Controls/AM_View_PresetTagger.h"
+#include "AM_View/Controls/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/AM_View_PresetSaver.h"
 #include "AM_View/Controls/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Palette.h"
@@ -126,7 +128,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("GraphicsScene", 100, 103, kBelow, &AM_View_GraphicsPlotter::create),
     row("PresetManager", 400, 400, kNone, &AM_View_PresetManager::create),
     row("PresetSelector", 400, 400, kNone, &AM_View_PresetSelector::create),
-    row("PresetSaver", 26, 12, kBelow),
+    row("PresetSaver", 26, 12, kBelow, &AM_View_PresetSaver::create),
     row("PresetTagger", 64, 12, kLeft, &AM_View_PresetTagger::create),
     row("WavetableSelector On-Off", 26, 12, kBelow, &AM_View_WavetableSelector::create),
     row("Keyboard", 720, 108, kBelow, &AM_View_Keyboard::create),
@@ -176,7 +178,7 @@ const ControlTypeRecord kBuiltinControlTypes[kBuiltinControlTypeCount] = {
     row("TreeGraph", 24, 24, kBelow, &AM_View_TreeGraph::create),
     row("NodeView", 240, 240, kBelow, &AM_View_NodeView::create),
     row("TagFilter", 200, 100, kNone, &AM_View_TagFilter::create),
-    row("PresetBrowser", 200, 100, kNone),
+    row("PresetBrowser", 200, 100, kNone, &AM_View_PresetBrowser::create),
     row("PresetInspector", 200, 100, kNone, &AM_View_PresetInspector::create),
     row("Layout-Spacer", 10, 10, kNone, &AM_Layout::Spacer::create),
     row("Layout-Stack", 100, 100, kNone, &AM_Layout::Stack::create),

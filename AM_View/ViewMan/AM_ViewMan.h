@@ -650,6 +650,16 @@ public:
     /// bridge's current module, with value as its user value; the window's
     /// view manager also shows the form and saves what it answers.
     virtual void requestSavePreset(const char* listName, const char* fallbackName, int32_t value);
+    /// [main] Keeps the request (lastSavePresetForm), then requestSavePreset
+    /// with the proposal's file name without extension as the fallback name.
+    void requestSavePresetForm(const char* listName, const std::string& proposedPath, int64_t nameLimit) override;
+    struct SavePresetFormRequest {
+        std::string listName;
+        std::string proposedPath;
+        int64_t nameLimit = 0;
+    };
+    /// The last form asked for (none before the first).
+    std::optional<SavePresetFormRequest> lastSavePresetForm;
     /// [main, blocking] What to do about an existing preset file: an
     /// AM_FileExistsChoice (0 cancel, 1 back up, 2 overwrite). 0 here; the
     /// window's view manager asks the user.

@@ -7,6 +7,8 @@
 
 #include "AM_View/AM_View_Interface.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <cstdint>
 
 void AM_ViewMan::requestSavePreset(const char* listName, const char*, int32_t value)
@@ -14,6 +16,13 @@ void AM_ViewMan::requestSavePreset(const char* listName, const char*, int32_t va
     if (viewInterface) {
         viewInterface->setCurrentModule(listName, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
     }
+}
+
+void AM_ViewMan::requestSavePresetForm(const char* listName, const std::string& proposedPath, int64_t nameLimit)
+{
+    lastSavePresetForm = SavePresetFormRequest{listName ? listName : "", proposedPath, nameLimit};
+    const std::string name = boost::filesystem::path(proposedPath).stem().string();
+    requestSavePreset(listName, name.c_str(), 0);
 }
 
 int32_t AM_ViewMan::fileExistsChoice()

@@ -122,6 +122,17 @@ public:
     /// [main] The list by moduleName through the bridge (null when none).
     ModulePresetList* lookUpList();
 
+    /// [main] The preset saver that linked the selector last (null: none).
+    AM_View_PresetSaver* getPresetSaver() const { return presetSaver; }
+    /// [main] A saver's click: the selector shows the list named module
+    /// (looked up through the bridge) and keeps the saver as its link.
+    void linkModuleList(const std::string& module, AM_View_PresetSaver* saver)
+    {
+        moduleName = module;
+        presetList = lookUpList();
+        presetSaver = saver;
+    }
+
     ModulePresetList* presetList = nullptr;
     int32_t visibleRows = 0;
     int32_t firstVisible = 0;

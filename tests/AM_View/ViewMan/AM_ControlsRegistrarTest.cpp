@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,8 +131,11 @@ TEST(ControlsRegistrar, CreatesByExactNameWithDefaultOrGivenBounds)
     EXPECT_EQ(registrar.create("Knob ", &rig.viewMan, nullptr), nullptr);
     EXPECT_EQ(registrar.create(nullptr, &rig.viewMan, nullptr), nullptr);
     // A row whose class is not in this build is known but makes nothing.
-    EXPECT_NE(registrar.findType("PresetBrowser"), nullptr);
-    EXPECT_EQ(registrar.create("PresetBrowser", &rig.viewMan, nullptr), nullptr);
+    ControlTypeRecord unbuilt;
+    std::snprintf(unbuilt.name, sizeof unbuilt.name, "%s", "Unbuilt");
+    ASSERT_TRUE(registrar.registerType(unbuilt, 9));
+    EXPECT_NE(registrar.findType("Unbuilt"), nullptr);
+    EXPECT_EQ(registrar.create("Unbuilt", &rig.viewMan, nullptr), nullptr);
 
     // A test class can stand in for a row's class; the row keeps its size.
     EXPECT_TRUE(registrar.setCreator("RangeSlider", &AM_TestRange::create));

@@ -145,13 +145,13 @@ TEST(GuiScriptReader, FormatCases)
              EXPECT_TRUE(e.logged("test.txt line 3: dot record '.CONTROL'"));
          }},
         {"unknown keywords, types and controls are logged with their line",
-         "WIDGET x='1'\nCONTROL type='Gizmo'\nCONTROL type='PresetBrowser'\nCONTROL type='PresetBrowser'\n"
+         "WIDGET x='1'\nCONTROL type='Gizmo'\nCONTROL type='Unbuilt'\nCONTROL type='Unbuilt'\n"
          "PROPERTY control='Ghost' name='a'\n#define x",
          [](Editor& e) {
              EXPECT_EQ(childCount(e.editRoot), 0);
              EXPECT_TRUE(e.logged("test.txt line 1: unknown record 'WIDGET'"));
              EXPECT_TRUE(e.logged("test.txt line 2: CONTROL of unknown type 'Gizmo'"));
-             EXPECT_TRUE(e.logged("test.txt line 3: CONTROL type 'PresetBrowser' is not available in this build"));
+             EXPECT_TRUE(e.logged("test.txt line 3: CONTROL type 'Unbuilt' is not available in this build"));
              EXPECT_FALSE(e.logged("line 4:")); // a type this build lacks is logged once per read
              EXPECT_TRUE(e.logged("test.txt line 5: PROPERTY 'a': no control 'Ghost'"));
              EXPECT_TRUE(e.logged("test.txt line 6: '#define' is not a record"));
@@ -238,6 +238,10 @@ TEST(GuiScriptReader, FormatCases)
         Editor editor;
         editor.engine.addParameter("VCF", "Cut", "Cutoff", 1, 20.0f, 20000.0f, 1000.0f);
         editor.connectEngine();
+        // A known row whose class this build lacks (no creator).
+        ControlTypeRecord unbuilt;
+        std::snprintf(unbuilt.name, sizeof unbuilt.name, "%s", "Unbuilt");
+        editor.registrar.registerType(unbuilt, 99);
         editor.read(c.text);
         c.check(editor);
     }
