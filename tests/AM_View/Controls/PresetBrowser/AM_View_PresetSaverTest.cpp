@@ -443,4 +443,36 @@ TEST(PresetSaverDrops, ATuneFileIsOfferedAndLoaded)
     EXPECT_EQ(rig.tune->shownName, "My Tune");
 }
 
+TEST(PresetSaverDrops, APatchFileIsOfferedToThePatchSaverOnlyAndLoaded)
+{
+    SaverRig rig;
+    ModulePresetList& list = *rig.fx.list;
+    ASSERT_TRUE(rig.fx.savePreset("Saved"));
+    const fs::path file = fs::path(AM_Test::makeTempDir("patches")) / "Dropped Patch.z2o";
+    fs::copy_file(list.currentPresetPath, file);
+    auto dragOf = [&](int32_t kind) {
+        AM_DragDrop::DragRecord drag;
+        AM_Clipboard::Item item;
+        item.type = 1;
+        item.kind = kind;
+        item.payload = std::vector<std::string>{file.string()};
+        drag.items.push_back(item);
+        drag.allowedOperations = AM_Clipboard::kDropUnpack;
+        return drag;
+    };
+    AM_DragDrop::DragRecord patch = dragOf(3);
+    // Module-preset and tune-file savers take no patch; a patch saver takes no module preset.
+    EXPECT_EQ(rig.kick->dragOver(patch).text, "Not Allowed");
+    EXPECT_EQ(rig.tune->dragOver(patch).text, "Not Allowed");
+    AM_DragDrop::DragRecord asModulePreset = dragOf(5);
+    EXPECT_EQ(rig.saver->dragOver(asModulePreset).text, "Not Allowed");
+
+    const AM_DragDrop::Feedback answer = rig.saver->dragOver(patch);
+    EXPECT_EQ(answer.text, "Load Preset %1");
+    EXPECT_EQ(answer.detail, "Dropped Patch");
+    EXPECT_EQ(answer.action, AM_Clipboard::kDropUnpack);
+    EXPECT_EQ(rig.saver->drop(patch), 1);
+    EXPECT_EQ(fs::path(list.currentPresetPath), file);
+}
+
 } // namespace
