@@ -12,6 +12,7 @@
 #include "AM_View/Controls/Buttons/AM_View_Button.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+#include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/Controls/Text/AM_View_TextInput.h"
 #include "AM_View/GuiObject/AM_TreeWalk.h"
@@ -513,7 +514,11 @@ void AM_View_PresetBrowser::setVisible(bool visibleNow, uint32_t layers, bool wi
 
 int32_t AM_View_PresetBrowser::buildEditMenu(const float point[2], bool show)
 {
-    return AM_ViewControl::buildEditMenu(point, show);
+    // The base entries and a separator; the browser has no edit entries of its own.
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
+        AM_ViewControl::buildEditMenu(point, false);
+        menu.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+    });
 }
 
 // --- menus -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+#include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
@@ -29,8 +30,10 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace fs = boost::filesystem;
 
@@ -50,6 +53,8 @@ const char kGraphicNames[AM_View_PresetSaver::GRAPHIC_SLOT_COUNT][32] = {"Preset
                                                                           "PresetSaverForeGround"};
 
 constexpr int32_t kDatabaseReady = 6;
+/// The tuning table parameter the tuning saver's "Lockable" port watches.
+constexpr char kTuningTable[] = "MTunT";
 constexpr float kFontSize = 9.0f;
 constexpr char kNotAllowed[] = "Not Allowed";
 /// The clipboard item type codes of the lists' kinds.
@@ -92,6 +97,23 @@ bool isInside(const fs::path& file, const fs::path& folder)
 }
 
 } // namespace
+
+/// The generic lock and MIDI-learn entries of the saver's ports, built into
+/// the table where the model puts them; their commands go to the control.
+class AM_View_PresetSaver::LockEntries : public AM_Menu::Item {
+public:
+    explicit LockEntries(AM_View_PresetSaver& owner) : saver(owner) {}
+    bool handleCommand(uint32_t) override { return false; }
+    AM_Menu::Action* findAction(uint32_t) override { return nullptr; }
+    void appendTo(AM_ViewManBase*, int32_t parent, uint32_t, uint32_t&) override
+    {
+        saver.buildPortLockMenu(parent, {PORT_LOCKABLE});
+    }
+    std::unique_ptr<AM_Menu::Item> copyItem() const override { return std::make_unique<LockEntries>(saver); }
+
+private:
+    AM_View_PresetSaver& saver;
+};
 
 std::optional<AM_View_PresetSaver::Clipboard>& AM_View_PresetSaver::clipboard()
 {
@@ -171,12 +193,30 @@ void AM_View_PresetSaver::connectParameter(int32_t port, const ParamDef* p)
                 if (ModulePresetList* tuning = bridge->findPresetList(listName.c_str())) {
                     parameterShortName = tuning->shortName;
                 }
+                bindTuningTable(*p);
             }
         } catch (const std::exception& error) {
             logMessage("PresetSaver %s: no preset list for %s: %s", getName(), longName.c_str(), error.what());
         }
     }
     AM_ViewControl::connectParameter(port, p);
+}
+
+void AM_View_PresetSaver::bindTuningTable(const ParamDef& tuning)
+{
+    // The tuning table of the tuning's module: its lock and MIDI-learn
+    // entries join the saver's menu.
+    AM_View_Interface* bridge = getBridge();
+    const AM_ModuleDirectoryEntry* module = bridge ? bridge->getModuleEntry(tuning.moduleId) : nullptr;
+    if (!module) {
+        return;
+    }
+    const std::string moduleName = textOf(module->shortName, sizeof module->shortName);
+    if (!bridge->findParameterIndex(moduleName.c_str(), kTuningTable)) {
+        logMessage("PresetSaver %s: module %s has no %s", getName(), moduleName.c_str(), kTuningTable);
+        return;
+    }
+    connectPortByName(kPorts[PORT_LOCKABLE].name, moduleName.c_str(), kTuningTable, nullptr);
 }
 
 void AM_View_PresetSaver::parameterValueChanged(int32_t port, const void* value)
@@ -203,6 +243,37 @@ void AM_View_PresetSaver::setShownName(const std::string& nameText)
     const size_t capacity = preset->maximum >= 1.0f ? static_cast<size_t>(preset->maximum) : 1;
     const std::string cut = cutUtf8(nameText, capacity - 1);
     bridge->updateParameter(preset->index, cut.c_str());
+}
+
+// --- edit mode ---------------------------------------------------------------------------
+
+int32_t AM_View_PresetSaver::buildEditMenu(const float point[2], bool show)
+{
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
+        AM_ViewControl::buildEditMenu(point, false);
+        menu.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        const int32_t panes = menu.addSubMenu(0, "Attach Pane", 0, false);
+        if (panes > 0) {
+            broadcast(FLAG_CONTROL, AM_ControlMessage::OFFER_PANE, panes, clientPane);
+        }
+    });
+}
+
+bool AM_View_PresetSaver::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
+                                            const AM_MenuEntry& entry)
+{
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == EDIT_PANE_COMMAND && entry.data) {
+        auto* pane = static_cast<AM_ViewControl*>(entry.data);
+        if (pane && pane != this) {
+            std::printf("adding clientPane to %s\n", name);
+            clientPane = pane;
+            std::printf("done adding clientPane to %s\n", name);
+            std::fflush(stdout);
+            invalidate();
+            return true;
+        }
+    }
+    return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
 }
 
 // --- drawing and script lines ------------------------------------------------------------
@@ -411,6 +482,10 @@ int32_t AM_View_PresetSaver::moduleClick(const float point[2], int32_t modifiers
                         menuTag(CMD_PRESET));
                 }
             }
+        }
+        if (getPortParameter(PORT_LOCKABLE)) {
+            menu.addSeparator();
+            menu.items.push_back(std::make_unique<LockEntries>(*this));
         }
         viewMan->openMenu(this, point, 0);
         return viewMan->popupMenu(menu, 0);

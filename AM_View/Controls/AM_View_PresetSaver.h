@@ -61,6 +61,8 @@ public:
     static constexpr uint32_t CMD_TAG = 6;
     static constexpr uint32_t CMD_CLOSE_TAGS = 7;
     static constexpr uint32_t CMD_FIRST_FORMAT = 20;
+    /// The edit-menu command of a pane of "Attach Pane".
+    static constexpr int32_t EDIT_PANE_COMMAND = 16;
     static constexpr uint32_t menuTag(uint32_t command) { return command << 16 | MENU_KIND; }
 
     /// The process-wide module-preset clipboard.
@@ -87,6 +89,10 @@ public:
     void mouseDrag(const float point[2]) override { (void)point; }
     void mouseUp(const float point[2]) override { (void)point; }
     void draw(AM_Context& context) override;
+    /// [main] The base edit menu, a separator and "Attach Pane".
+    int32_t buildEditMenu(const float point[2], bool show) override;
+    /// [main] A pane of "Attach Pane" becomes the client pane; the rest: the base.
+    bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
     void writeLayoutProperties(std::FILE* file) override;
     void readLayoutProperty(const char* key, int32_t id, const char* value) override;
 
@@ -122,6 +128,9 @@ public:
     float textVOffset = -2.0f;
 
 private:
+    class LockEntries;
+    /// [main] Binds "Lockable" to the tuning table of the tuning's module.
+    void bindTuningTable(const ParamDef& tuning);
     ModulePresetList* findList() const;
     AM_ViewControl* rootControl(const char* controlName) const;
     int32_t patchClick(const float point[2], int32_t modifiers);

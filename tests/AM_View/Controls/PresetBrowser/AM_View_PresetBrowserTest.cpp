@@ -209,6 +209,42 @@ TEST(PresetBrowserLayout, ShowPresetInfoOffMovesItsShareAndSwapsTheViewMenuButto
     EXPECT_EQ(heldTitles(rig), (std::vector<std::string>{"Show Preset Info", "Show Tags In Preset Info (off)"}));
 }
 
+TEST(PresetBrowserLayout, ShowTagsInPresetInfoTogglesTheListSettingAndItsMark)
+{
+    BrowserRig rig;
+    AM_View_PresetBrowser& b = *rig.browser;
+    const bool before = rig.fx.list->settings.showTagsInPresetInfo.value;
+    const float point[2] = {121, 331};
+    b.viewMenuButtonPI->mouseDown(point, 0);
+    ASSERT_TRUE(chooseHeld(rig, "Show Tags In Preset Info"));
+    EXPECT_NE(rig.fx.list->settings.showTagsInPresetInfo.value, before);
+    EXPECT_TRUE(rig.fx.list->settings.showPresetInfo.value) << "the other setting stays";
+    b.viewMenuButtonPI->mouseDown(point, 0);
+    const std::string tags = before ? "Show Tags In Preset Info" : "[x] Show Tags In Preset Info";
+    EXPECT_EQ(heldTitles(rig), (std::vector<std::string>{"[x] Show Preset Info", tags}));
+    ASSERT_TRUE(chooseHeld(rig, "Show Tags In Preset Info"));
+    EXPECT_EQ(rig.fx.list->settings.showTagsInPresetInfo.value, before);
+}
+
+TEST(PresetBrowserLayout, TheEditMenuIsTheBaseMenuAndASeparator)
+{
+    BrowserRig rig;
+    const float at[2] = {5, 5};
+    rig.browser->buildEditMenu(at, true);
+    std::vector<const AM_MenuEntry*> top;
+    const std::vector<AM_MenuEntry> entries = rig.fx.vm->getMenuEntries();
+    for (const AM_MenuEntry& entry : entries) {
+        if ((entry.flags & 0xFFFF) == 0) {
+            top.push_back(&entry);
+        }
+    }
+    // The title, the base entries (none while the skin editor is off) and the separator.
+    ASSERT_GE(top.size(), 2u);
+    ASSERT_NE(top.front()->title, nullptr);
+    EXPECT_STREQ(top.front()->title, "PB");
+    EXPECT_NE(top.back()->flags & AM_MenuTable::SEPARATOR, 0u);
+}
+
 // --- database indicator, restore, display root -------------------------------------------
 
 TEST(PresetBrowserIndicator, DatabaseMessagesSetTextStateAndTheSearchField)

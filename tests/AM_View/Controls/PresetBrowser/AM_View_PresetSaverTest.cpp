@@ -10,12 +10,14 @@
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/GuiObject/AM_UndoObject.h"
+#include "AM_View/support/AM_MenuTableProbe.h"
 #include "AM_View/support/AM_RecordingContext.h"
 #include "presets/AM_PresetFileHelpers.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -59,6 +61,7 @@ struct SaverRig {
               engine.addParameter("Kick", "KPre", "Kick", AM_ParamTypeText, 0, 64);
               engine.addParameter("Snare", "SPre", "Snare", AM_ParamTypeText, 0, 64);
               engine.addParameter("Voice", "Tune", "Tuning", AM_ParamTypeText, 0, 64);
+              engine.addParameter("Voice", "MTunT", "Tune Table", AM_ParamTypeInteger, 0, 127, 0);
           })
     {
         fx.editor.bridge.formatter = [](int32_t, const void* value, char* out, size_t capacity) {
@@ -97,6 +100,18 @@ struct SaverRig {
         }
         return titles;
     }
+    /// The top-level titles of the view manager's open table ("-" a separator).
+    std::vector<std::string> tableTitles()
+    {
+        std::vector<std::string> titles;
+        for (const AM_MenuEntry& entry : fx.vm->getMenuEntries()) {
+            if ((entry.flags & 0xFFFF) == 0) {
+                titles.push_back((entry.flags & AM_MenuTable::SEPARATOR) || !entry.title ? "-" : entry.title);
+            }
+        }
+        return titles;
+    }
+    int32_t findEntry(const char* title) { return AM_MenuTableProbe::find(fx.vm->getMenuEntries(), title); }
     void click(AM_View_PresetSaver* s, int32_t modifiers)
     {
         const float point[2] = {s->getBounds()[0] + 1, s->getBounds()[1] + 1};
@@ -152,6 +167,64 @@ TEST(PresetSaverMenus, KindsAndTheirMenus)
     rig.kick->canSave = 0;
     rig.click(rig.kick, AM_InputModifier::CONTEXT);
     EXPECT_EQ(rig.menuTitles(), (std::vector<std::string>{"Show in File Manager"}));
+}
+
+TEST(PresetSaverMenus, TheTuningSaverOffersTheLockAndLearnOfItsTuningTable)
+{
+    SaverRig rig;
+    const ParamDef* table = rig.tune->getPortParameter(AM_View_PresetSaver::PORT_LOCKABLE);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table, rig.fx.editor.bridge.findParameterIndex("Voice", "MTunT"));
+    EXPECT_EQ(rig.kick->getPortParameter(AM_View_PresetSaver::PORT_LOCKABLE), nullptr);
+
+    rig.click(rig.tune, AM_InputModifier::CONTEXT);
+    const std::vector<std::string> titles = rig.tableTitles();
+    const auto show = std::find(titles.begin(), titles.end(), "Show in File Manager");
+    ASSERT_NE(show, titles.end());
+    ASSERT_NE(show + 1, titles.end());
+    EXPECT_EQ(*(show + 1), "-");
+    EXPECT_EQ(*(show + 2), "Lock");
+    EXPECT_NE(std::find(show, titles.end(), "MidiLearn"), titles.end());
+    // The lock acts on the tuning table.
+    ASSERT_TRUE(rig.fx.vm->chooseMenuEntry(rig.findEntry("Lock")));
+    EXPECT_NE(rig.fx.editor.bridge.getParameterRecord(table->index, false)->flags & AM_ParamFlagLocked, 0);
+
+    rig.click(rig.kick, AM_InputModifier::CONTEXT);
+    const std::vector<std::string> kickTitles = rig.tableTitles();
+    EXPECT_EQ(std::find(kickTitles.begin(), kickTitles.end(), "Lock"), kickTitles.end());
+}
+
+TEST(PresetSaverMenus, AttachPaneSetsTheClientPaneAndSaysSo)
+{
+    SaverRig rig;
+    AM_ViewControl* client = rig.fx.find<AM_ViewControl>("Client");
+    AM_ViewControl* tags = rig.fx.find<AM_ViewControl>("TagPane");
+    ASSERT_EQ(rig.kick->clientPane, client);
+    const float at[2] = {11, 31};
+    rig.kick->buildEditMenu(at, true);
+    const std::vector<std::string> titles = rig.tableTitles();
+    ASSERT_GE(titles.size(), 3u);
+    EXPECT_EQ(titles.front(), "KickSaver");
+    EXPECT_EQ(titles[titles.size() - 2], "-");
+    EXPECT_EQ(titles.back(), "Attach Pane");
+    // The panes of the skin, the current client pane marked.
+    const std::vector<AM_MenuEntry> entries = rig.fx.vm->getMenuEntries();
+    const int32_t clientEntry = rig.findEntry("Client");
+    const int32_t tagEntry = rig.findEntry("TagPane");
+    ASSERT_GT(clientEntry, 0);
+    ASSERT_GT(tagEntry, 0);
+    EXPECT_NE(entries[static_cast<size_t>(clientEntry - 1)].flags & AM_MenuTable::CHECKED, 0u);
+    EXPECT_EQ(entries[static_cast<size_t>(tagEntry - 1)].flags & AM_MenuTable::CHECKED, 0u);
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(rig.fx.vm->chooseMenuEntry(tagEntry));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "adding clientPane to KickSaver\ndone adding clientPane to KickSaver\n");
+    EXPECT_EQ(rig.kick->clientPane, tags);
+    // A click now opens the new pane.
+    rig.click(rig.kick, 0);
+    EXPECT_TRUE(tags->isShown(false));
+    EXPECT_FALSE(client->isShown(false));
 }
 
 TEST(PresetSaverMenus, AnEmptyNameDrawsNone)
@@ -368,6 +441,38 @@ TEST(PresetSaverDrops, ATuneFileIsOfferedAndLoaded)
     EXPECT_EQ(answer.detail, "My Tune");
     EXPECT_EQ(rig.tune->drop(drag), 1);
     EXPECT_EQ(rig.tune->shownName, "My Tune");
+}
+
+TEST(PresetSaverDrops, APatchFileIsOfferedToThePatchSaverOnlyAndLoaded)
+{
+    SaverRig rig;
+    ModulePresetList& list = *rig.fx.list;
+    ASSERT_TRUE(rig.fx.savePreset("Saved"));
+    const fs::path file = fs::path(AM_Test::makeTempDir("patches")) / "Dropped Patch.z2o";
+    fs::copy_file(list.currentPresetPath, file);
+    auto dragOf = [&](int32_t kind) {
+        AM_DragDrop::DragRecord drag;
+        AM_Clipboard::Item item;
+        item.type = 1;
+        item.kind = kind;
+        item.payload = std::vector<std::string>{file.string()};
+        drag.items.push_back(item);
+        drag.allowedOperations = AM_Clipboard::kDropUnpack;
+        return drag;
+    };
+    AM_DragDrop::DragRecord patch = dragOf(3);
+    // Module-preset and tune-file savers take no patch; a patch saver takes no module preset.
+    EXPECT_EQ(rig.kick->dragOver(patch).text, "Not Allowed");
+    EXPECT_EQ(rig.tune->dragOver(patch).text, "Not Allowed");
+    AM_DragDrop::DragRecord asModulePreset = dragOf(5);
+    EXPECT_EQ(rig.saver->dragOver(asModulePreset).text, "Not Allowed");
+
+    const AM_DragDrop::Feedback answer = rig.saver->dragOver(patch);
+    EXPECT_EQ(answer.text, "Load Preset %1");
+    EXPECT_EQ(answer.detail, "Dropped Patch");
+    EXPECT_EQ(answer.action, AM_Clipboard::kDropUnpack);
+    EXPECT_EQ(rig.saver->drop(patch), 1);
+    EXPECT_EQ(fs::path(list.currentPresetPath), file);
 }
 
 } // namespace
