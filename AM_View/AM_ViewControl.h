@@ -282,6 +282,9 @@ public:
     virtual AM_Graphic* getGraphic(int32_t i) const;
     virtual const char* getColourSlotName(int32_t i) const;
     virtual AM_Colour* getColour(int32_t i) const;
+    /// [main] The colour in slot i, else the skin's colour named fallback
+    /// (null when neither is there).
+    const AM_Colour* colourOr(int32_t i, const char* fallback) const;
     virtual int32_t getNumColourSlots() const;
 
     // --- Hooks with fixed base answers (AM_ViewControl.cpp) ----------------

@@ -1,6 +1,7 @@
 // The control base: colour and graphic slots, which the skin fills.
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
 
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Graphic.h"
@@ -115,6 +116,14 @@ const char* AM_ViewControl::getColourSlotName(int32_t i) const
 AM_Colour* AM_ViewControl::getColour(int32_t i) const
 {
     return i >= 0 && i < getNumColourSlots() ? colours[static_cast<size_t>(i)] : nullptr;
+}
+
+const AM_Colour* AM_ViewControl::colourOr(int32_t i, const char* fallback) const
+{
+    if (const AM_Colour* own = getColour(i)) {
+        return own;
+    }
+    return viewMan && fallback ? viewMan->findColour(fallback) : nullptr;
 }
 
 int32_t AM_ViewControl::getNumColourSlots() const

@@ -665,14 +665,6 @@ bool AM_SplineWaveEditor::handleMenuCommand(const float point[2], int32_t menuTa
 
 // --- Drawing -----------------------------------------------------------------------------
 
-const AM_Colour* AM_SplineWaveEditor::colourOr(int32_t slot, const char* fallback)
-{
-    if (const AM_Colour* own = getColour(slot)) {
-        return own;
-    }
-    return viewMan ? viewMan->findColour(fallback) : nullptr;
-}
-
 void AM_SplineWaveEditor::drawCurve(int32_t waveIndex, AM_Context& context)
 {
     const int32_t start = segments.waveStart(waveIndex);

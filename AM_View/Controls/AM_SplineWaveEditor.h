@@ -208,7 +208,6 @@ private:
     void openContextMenu(const float point[2], int32_t& answer);
     void selectHit(int32_t kind, bool select);
     bool hitIsSelected(int32_t kind) const;
-    const AM_Colour* colourOr(int32_t slot, const char* fallback);
 
     SplineWaveList segments;
     SplineWaveList snapshot;

@@ -781,14 +781,6 @@ bool AM_UnorderedSplineEditor::handleMenuCommand(const float point[2], int32_t m
 
 // --- Drawing ---------------------------------------------------------------------------
 
-const AM_Colour* AM_UnorderedSplineEditor::colourOr(int32_t slot, const char* fallback)
-{
-    if (const AM_Colour* own = getColour(slot)) {
-        return own;
-    }
-    return viewMan ? viewMan->findColour(fallback) : nullptr;
-}
-
 void AM_UnorderedSplineEditor::drawCurve(AM_Context& context)
 {
     const AM_Colour* line = colourOr(COLOUR_LINE, "green");

@@ -201,7 +201,6 @@ private:
     void drawCurve(AM_Context& context);
     void drawPoints(AM_Context& context);
     void drawEditor(AM_Context& context);
-    const AM_Colour* colourOr(int32_t slot, const char* fallback);
     void openContextMenu(const float point[2]);
 
     SplinePointList points;

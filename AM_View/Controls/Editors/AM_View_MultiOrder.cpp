@@ -475,14 +475,6 @@ int32_t AM_View_MultiOrder::buildEditMenu(const float point[2], bool show)
     });
 }
 
-const AM_Colour* AM_View_MultiOrder::colourOr(int32_t slot, const char* fallback)
-{
-    if (AM_Colour* own = getColour(slot)) {
-        return own;
-    }
-    return viewMan ? viewMan->findColour(fallback) : nullptr;
-}
-
 void AM_View_MultiOrder::draw(AM_Context& context)
 {
     if (AM_Graphic* g = getGraphic(0)) {

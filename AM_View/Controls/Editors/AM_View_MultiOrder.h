@@ -135,7 +135,6 @@ private:
     int32_t cellAcross(float x) const;
     void markBetween(int32_t a, int32_t b);
     void dragStep(const float point[2]);
-    const AM_Colour* colourOr(int32_t slot, const char* fallback);
 
     friend class AM_MultiWaveEditor;
 
