@@ -9,6 +9,7 @@
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "graphics/AM_Colour.h"
 #include "AM_View/GuiObject/AM_UndoObject.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,28 @@ TEST(ViewManInput, SettingTheFocusClosesAKeyboardMoveAndShowsTheEditorReadout)
     EXPECT_FALSE(vm.getUndoHistory().editMovePending) << "the move's step closes before the focus moves";
     EXPECT_EQ(vm.getFocusControl(), rig.second);
     EXPECT_EQ(vm.getViewSlot(1)->control, rig.second) << "the skin editor's readout follows the focus";
+}
+
+// The calls the skin editor's tools make of the view manager: a colour a
+// tool creates joins the skin's colours (found by name, owned by the view
+// manager), the tree view's target a tool sets is dropped when its control
+// goes, and the edit root is there while skin editing.
+TEST(ViewManInput, SkinToolsAddColoursAndSetTheTreeViewTargetThatGoesWithItsControl)
+{
+    InputRig rig(true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    ASSERT_NE(vm.getEditRootControl(), nullptr);
+
+    auto* colour = new AM_Colour(&vm, "Tool Made", 0x336699FFu);
+    vm.addColour(colour);
+    EXPECT_EQ(vm.findColour("Tool Made"), colour);
+
+    vm.setTreeViewTarget(rig.first);
+    EXPECT_EQ(vm.getTreeViewTarget(), rig.first);
+    rig.first->unlink();
+    delete rig.first;
+    rig.first = nullptr;
+    EXPECT_EQ(vm.getTreeViewTarget(), nullptr) << "a destroyed control is no tree view target";
 }
 
 TEST(ViewManInput, SkinEditorPressesClimbGroupsPointTheTreeViewAndCloneWithSuper)
