@@ -31,7 +31,7 @@
 //   which is pulled back when the content shrinks.
 // - Threads: the editor (host main) thread only.
 
-#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_ScrolledStackView.h"
 #include "AM_View/Controls/AM_ControlDelegates.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/Geometry/AM_ScrollBar.h"
@@ -58,7 +58,7 @@ class AM_View_Header;
 class AM_View_Label;
 class ModulePresetList;
 
-class AM_View_PresetInspector : public AM_ViewControl,
+class AM_View_PresetInspector : public AM_ScrolledStackView,
                                 public AM_Layout::ResizeSetable,
                                 public AM_View_MouseDelegate,
                                 public AM_View_MenuDelegate,
@@ -117,20 +117,11 @@ public:
     /// [main] Any of the nine ports: a full refresh at the next idle pass.
     void parameterValueChanged(int32_t port, const void* value) override;
 
-    // The inspector's own mouse input is its scroll bar's.
-    bool mouseDown(const float point[2], int32_t modifiers) override;
-    void doubleClick(const float point[2], int32_t modifiers) override;
-    void mouseDrag(const float point[2]) override;
-    void mouseUp(const float point[2]) override;
-    /// [main] Scrolls by 16 per step while the content is longer than the view.
-    void mouseWheel(float step, int32_t modifiers) override;
-
-    void draw(AM_Context& context) override;
-    /// [main] The stack's layout pass first, the children clipped to the bounds.
-    void drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
-                    bool withSiblings) override;
-    /// [main] Neither the inspector nor its children take part.
-    void collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level) override;
+    // The inspector's own mouse input is its scroll bar's (the base's).
+    using AM_ScrolledStackView::doubleClick;
+    using AM_ScrolledStackView::mouseDown;
+    using AM_ScrolledStackView::mouseDrag;
+    using AM_ScrolledStackView::mouseUp;
     /// [main] The title entry, the framework's editor entries, a separator.
     int32_t buildEditMenu(const float point[2], bool show) override;
 
@@ -174,9 +165,7 @@ public:
     void writeBackTagGroup(int64_t tagId);
 
     /// The content stack (the only child) or null before the first build.
-    AM_Layout::Stack* contentStack() const;
     /// [main] The stack and the layout containers below it arrange again.
-    void markContentNeedsLayout();
     /// [main] How many rebuilds ran (tests).
     int32_t rebuildCount() const { return rebuilds; }
 
@@ -199,9 +188,6 @@ public:
     AM_View_Header* featuresSection = nullptr;
     AM_View_Header* characterSection = nullptr;
 
-    Rect contentRect;
-    AM_ScrollBar scrollBar;
-    float scrollBarWidth = 16.0f;
 
     // PROPERTY values (their defaults are these initial values).
     float layoutLineHeight = 16.0f;
@@ -240,12 +226,10 @@ private:
     /// [main] Every shown section's content shown while it is open, hidden while closed.
     void syncSectionContents();
 
-    // Geometry and scrolling.
-    void updateGeometry();
-    /// [main] The stack at contentRect.y - position, arranged.
-    void placeContent();
-    /// [main] After the scroll bar moved: content placed again, control redrawn.
-    void scrolled();
+    /// [main] The stack takes the content's new x and width, then a layout.
+    void contentAreaChanged(AM_Layout::Stack& stack) override;
+    /// [main] The sections' children follow their moved headers.
+    void contentPlaced() override;
 
     int32_t rebuilds = 0;
 };

@@ -53,16 +53,21 @@ constexpr int32_t kCommandClearTags = 1;
 constexpr int32_t kCommandOwnEntry = 5;
 constexpr int32_t kCommandAddClientPane = 16;
 
+const AM_ScrolledStackView::Slots kScrolledSlots{
+    AM_View_TagFilter::GRAPHIC_BACKGROUND,          AM_View_TagFilter::COLOUR_BACKGROUND,
+    AM_View_TagFilter::COLOUR_SCROLLBAR_BACKGROUND, AM_View_TagFilter::COLOUR_SCROLLBAR_FRAME,
+    AM_View_TagFilter::COLOUR_SCROLLBAR_HANDLE,
+};
+
 } // namespace
 
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewManBase* owner, const float rect[4])
-    : AM_ViewControl(owner, rect)
+    : AM_ScrolledStackView(owner, rect, kScrolledSlots)
 {
     nameAfterType();
     setCreator(&create);
     registerColourGraphicSlots(0, 0, nullptr, 0, nullptr, COLOUR_SLOT_COUNT, kColourNames, GRAPHIC_SLOT_COUNT,
                                kGraphicNames, false);
-    scrollBar.orientation = AM_ScrollBar::VERTICAL;
     updateGeometry();
     if (viewMan) {
         viewMan->addLayoutClient(this);
@@ -160,160 +165,9 @@ void AM_View_TagFilter::onIdle()
     }
 }
 
-AM_Layout::Stack* AM_View_TagFilter::contentStack() const
-{
-    return dynamic_cast<AM_Layout::Stack*>(firstChild);
-}
-
-void AM_View_TagFilter::markContentNeedsLayout()
-{
-    if (AM_Layout::Stack* stack = contentStack()) {
-        stack->setNeedsLayout();
-    }
-}
-
 // --- geometry and scrolling ------------------------------------------------------------
 
-void AM_View_TagFilter::updateGeometry()
-{
-    const float x = bounds[0];
-    const float y = bounds[1];
-    const float w = bounds[2];
-    const float h = bounds[3];
-    const float s = scrollBarWidth;
-    contentRect = Rect{x, y, w - s, h};
-    scrollBar.step = s;
-    scrollBar.viewport = Rect{x + w - s, y, s, h};
-    scrollBar.track = Rect{x + w - s + 2.5f, y + 2.5f, s - 5.0f, h - 5.0f};
-    scrollBar.thumbDirty = true;
-}
-
-void AM_View_TagFilter::placeContent()
-{
-    AM_Layout::Stack* stack = contentStack();
-    if (!stack) {
-        return;
-    }
-    const float position = std::isfinite(scrollBar.position) ? scrollBar.position : 0.0f;
-    const float top = contentRect.y - position;
-    const float* at = stack->getBounds();
-    if (at[1] != top) {
-        stack->moveBy(0.0f, top - at[1], false, false);
-        stack->getBounds()[1] = top;
-    }
-    stack->updatePositions();
-}
-
-void AM_View_TagFilter::mouseWheel(float step, int32_t modifiers)
-{
-    (void)modifiers;
-    if (scrollBar.wheel(step)) {
-        scrolled();
-    }
-}
-
-bool AM_View_TagFilter::mouseDown(const float point[2], int32_t modifiers)
-{
-    (void)modifiers;
-    bool onThumb = false;
-    if (scrollBar.hitTest(Point{point[0], point[1]}, onThumb)) {
-        scrolled();
-    }
-    return onThumb;
-}
-
-void AM_View_TagFilter::doubleClick(const float point[2], int32_t modifiers)
-{
-    mouseDown(point, modifiers);
-}
-
-void AM_View_TagFilter::mouseDrag(const float point[2])
-{
-    if (scrollBar.dragThumb(Point{point[0], point[1]})) {
-        scrolled();
-    }
-}
-
-void AM_View_TagFilter::mouseUp(const float point[2])
-{
-    if (scrollBar.releaseThumb(Point{point[0], point[1]})) {
-        scrolled();
-    }
-}
-
-void AM_View_TagFilter::scrolled()
-{
-    placeContent();
-    invalidate();
-}
-
 // --- drawing -----------------------------------------------------------------------------
-
-void AM_View_TagFilter::draw(AM_Context& context)
-{
-    AM_Layout::Stack* stack = contentStack();
-    if (!stack) {
-        return;
-    }
-    const float s = scrollBarWidth;
-    if (bounds[0] != contentRect.x || bounds[1] != contentRect.y || bounds[2] != contentRect.width + s ||
-        bounds[3] != contentRect.height) {
-        updateGeometry();
-        stack->setNeedsLayout();
-    }
-    const float contentHeight = stack->getBounds()[3];
-    if (contentHeight != scrollBar.contentSize) {
-        scrollBar.contentSize = contentHeight;
-        scrollBar.thumbDirty = true;
-        // A shorter content scrolls back so that its end stays in view.
-        if (scrollBar.track.height >= scrollBar.contentSize - scrollBar.position) {
-            scrollBar.position = std::max(scrollBar.contentSize - scrollBar.track.height, 0.0f);
-        }
-        // Content that fits is shown from its top: without a scroll bar
-        // nothing could take a left-over offset back.
-        if (!std::isfinite(scrollBar.position) || !scrollBar.isScrollable()) {
-            scrollBar.position = 0.0f;
-        }
-    }
-    if (stack->getBounds()[1] != contentRect.y - scrollBar.position) {
-        placeContent();
-    }
-    context.pushClip();
-    context.intersectClipRect(contentRect);
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, Rect{bounds[0], bounds[1], bounds[2], bounds[3]}, 1.0f);
-    }
-    if (AM_Colour* fill = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(fill);
-        context.fillRect(contentRect);
-    }
-    context.popClip();
-    scrollBar.draw(context, getColour(COLOUR_SCROLLBAR_BACKGROUND), getColour(COLOUR_SCROLLBAR_FRAME),
-                   getColour(COLOUR_SCROLLBAR_HANDLE));
-}
-
-void AM_View_TagFilter::drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
-                                   bool withSiblings)
-{
-    if (isShown(true)) {
-        if (AM_Layout::Stack* stack = contentStack()) {
-            if (stack->getNeedsLayout() || behaviourFlags != 0) {
-                stack->doLayout(&context, dirty);
-            }
-        }
-    }
-    // The children are clipped to the filter: a scrolled content reaches
-    // above and below it. The following siblings are drawn unclipped.
-    context.pushClip();
-    context.intersectClipRect(Rect{bounds[0], bounds[1], bounds[2], bounds[3]});
-    AM_ViewControl::drawInRect(context, dirty, drawMain, drawOverlays, false);
-    context.popClip();
-    if (withSiblings) {
-        if (auto* next = dynamic_cast<AM_ViewControl*>(nextSibling)) {
-            next->drawInRect(context, dirty, drawMain, drawOverlays, true);
-        }
-    }
-}
 
 void AM_View_TagFilter::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
@@ -326,12 +180,6 @@ void AM_View_TagFilter::setVisible(bool visibleNow, uint32_t layers, bool withSi
         rebuildSelectedTagRow();
         enflateChanged(nullptr);
     }
-}
-
-void AM_View_TagFilter::collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level)
-{
-    (void)out;
-    (void)level;
 }
 
 // --- edit menu --------------------------------------------------------------------------

@@ -28,7 +28,7 @@
 // - Threads: the editor (host main) thread only; the delegate is called
 //   synchronously from the press handler.
 
-#include "AM_View/AM_ViewControl.h"
+#include "AM_View/Controls/AM_ScrolledStackView.h"
 #include "AM_View/Controls/AM_ControlDelegates.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/Geometry/AM_ScrollBar.h"
@@ -61,7 +61,7 @@ protected:
     ~AM_TagFilterDelegate() = default;
 };
 
-class AM_View_TagFilter : public AM_ViewControl,
+class AM_View_TagFilter : public AM_ScrolledStackView,
                           public AM_Layout::ResizeSetable,
                           public AM_View_MouseDelegate,
                           public AM_View_MenuDelegate,
@@ -125,22 +125,14 @@ public:
     /// [main] 45, 74 and 196 (see the header), then the base.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
 
-    // The filter's own mouse input is its scroll bar's.
-    bool mouseDown(const float point[2], int32_t modifiers) override;
-    void doubleClick(const float point[2], int32_t modifiers) override;
-    void mouseDrag(const float point[2]) override;
-    void mouseUp(const float point[2]) override;
-    /// [main] Scrolls by 16 per step while the content is longer than the view.
-    void mouseWheel(float step, int32_t modifiers) override;
-
-    void draw(AM_Context& context) override;
-    /// [main] The content's layout pass first, the children clipped to the bounds.
-    void drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
-                    bool withSiblings) override;
+    // The filter's own mouse input is its scroll bar's (the base's); the
+    // buttons' presses arrive through the delegate below.
+    using AM_ScrolledStackView::doubleClick;
+    using AM_ScrolledStackView::mouseDown;
+    using AM_ScrolledStackView::mouseDrag;
+    using AM_ScrolledStackView::mouseUp;
     /// [main] The base; becoming visible refreshes the rows and the sections.
     void setVisible(bool visibleNow, uint32_t layers, bool withSiblings) override;
-    /// [main] Neither the filter nor its buttons take part.
-    void collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level) override;
 
     /// [main] The title entry, the framework's editor entries, a separator.
     int32_t buildEditMenu(const float point[2], bool show) override;
@@ -175,9 +167,7 @@ public:
     AM_TagFilterDelegate* getDelegate() const { return delegate; }
 
     /// The content stack (the only child) or null before the first build.
-    AM_Layout::Stack* contentStack() const;
     /// [main] The stack and the layout containers below it arrange again.
-    void markContentNeedsLayout();
 
     // The selection; the browser may replace both lists (ascending ids),
     // clear subGroupOpen or send MSG_OPEN_SUBGROUP, then call updateButtons.
@@ -200,9 +190,6 @@ public:
     AM_Layout::LineFlow* characterFlow = nullptr;
     AM_Layout::LineFlow* favouritesFlow = nullptr;
 
-    Rect contentRect;
-    AM_ScrollBar scrollBar;
-    float scrollBarWidth = 16.0f;
     int32_t separatorAlign = 1;
 
     // PROPERTY values (initial values; see getPropertyNames for the defaults).
@@ -256,13 +243,6 @@ private:
     bool hasIncludedTagIn(const AM_Tags::TagGroup& group) const;
     void wholeIfOpenWithoutTags(int64_t id);
     void tellDelegate();
-
-    // Geometry and scrolling.
-    void updateGeometry();
-    /// [main] The content stack at contentRect.y - position, arranged.
-    void placeContent();
-    /// [main] After the scroll bar moved: content placed again, control redrawn.
-    void scrolled();
 
     AM_TagFilterDelegate* delegate = nullptr;
 };
