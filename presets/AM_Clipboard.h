@@ -16,6 +16,7 @@
 
 #include <boost/any.hpp>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -68,6 +69,7 @@ public:
 /// The "DropSource" user data of an item: where the dragged item comes from.
 enum DropSource : std::int32_t {
     kDropSourceFiles = 0, // paths dropped from outside, grouped by makeItemsFromPaths
+    kDropSourcePresetSelector = 2, // presets dragged out of the preset list
 };
 
 /// Operation bits of a drop: what a source allows, what a target chooses.
@@ -107,6 +109,10 @@ inline const std::string kDropSourceKey = "DropSource";
 inline const std::string kProductKey = "Product";
 inline const std::string kShortModuleTypeKey = "ShortModuleType";
 inline const std::string kPromisedPathKey = "PromisedPath";
+/// Key of a drag's items: where each dragged path's row is shown (PathItemPositions).
+inline const std::string kPathItemPositionsKey = "PathItemPositions";
+/// One window point per dragged path.
+using PathItemPositions = std::vector<std::array<float, 2>>;
 /// User-data key of a preset list: the paths a copy onto a file folder created.
 inline const std::string kResultingPathsKey = "ResultingPaths";
 

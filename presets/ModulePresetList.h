@@ -546,6 +546,56 @@ public:
     std::shared_ptr<AM_Presets::SearchItem> addTagSearchToHistory(const std::vector<std::int64_t>& tags,
                                                                    const std::string& scope);
 
+    // --- the browser menus' commands (ModulePresetList_Commands.cpp) ----------------------
+    // Every name a user typed is checked by checkTypedName before any path is
+    // built from it; a refused name changes nothing on disk or in the
+    // database. Each command reports its own errors in one message box and
+    // never throws.
+
+    /// [any] The typed name trimmed of white space at both ends; none when
+    /// nothing is left, or when it is "." or "..", starts with a dot, holds
+    /// "/", a control character or one of isValidFileName's characters.
+    static std::optional<std::string> checkTypedName(const std::string& text);
+    /// [main] True for every list but "Presets"; for "Presets" whether every
+    /// item lies in the user's folder tree (the list's folder).
+    bool allItemsInUserFolder(const std::vector<const PresetListItem*>& items) const;
+    /// [main] Gives the preset's file and database row the typed name
+    /// (checked, then isUsablePresetName); refusals and failures under
+    /// "Rename Preset Error". True when renamed (or the name is its own).
+    bool renamePreset(const PresetListItem& item, const std::string& newName);
+    /// [main] Copies the presets into the list's folder under free names
+    /// ("Kick 2.z2o"), each through a temporary file, with their tags; then
+    /// selects the copies and loads the first. The copies' paths.
+    std::vector<std::string> copyPresetsToUserFolder(const std::vector<const PresetListItem*>& items);
+    /// [main] Moves the preset files to the desktop trash and drops their
+    /// database rows (needs a ready database when there is one). The number trashed.
+    std::int32_t trashPresets(const std::vector<const PresetListItem*>& items);
+    /// [main] Gives the presets mark `mark` (0 junk, 1.. favourite, -1 none)
+    /// in the database and in their displayed entries; needs a ready database.
+    std::int32_t setMarkOnItems(const std::vector<const PresetListItem*>& items, std::int32_t mark);
+    /// Writes one preset as an NKS file into a folder; answers the file made
+    /// (throws on failure). The editor sets it: the NKS writer lies above this library.
+    using NksConverter = std::function<boost::filesystem::path(const PresetListItem& item,
+                                                               const boost::filesystem::path& folder)>;
+    NksConverter nksConverter;
+    /// [main] Converts the presets through nksConverter into the "NKS" folder
+    /// beside the list's presets; the result under "Preset Conversion". The number converted.
+    std::int32_t exportToNksFolder(const std::vector<const PresetListItem*>& items);
+    /// [main] Mode 0: drops, in one transaction, the database rows of the
+    /// paths that no longer exist (ready database needed); mode 1: the file
+    /// folders of the paths whose directories are gone leave the tree.
+    void handlePathsRemoved(const std::vector<std::string>& paths, std::int32_t mode);
+    /// [main] Creates the sub-folder of the typed name in `parent`'s
+    /// directory and reads the tree again ("Creating folder failed", title
+    /// "Create Folder Error", on a refusal). True when created.
+    bool createFolder(PresetFileFolder* parent, const std::string& name);
+    /// [main] Rewrites the meta blocks of the ".z2o" presets of the folders
+    /// (all levels) whose files differ from their database rows. The number rewritten.
+    std::int32_t consolidatePresets(const std::vector<PresetFolder*>& folders);
+    /// [main] Restarts the database scan, or without a database reads
+    /// "Local" again and selects it; clears pendingRescan.
+    void rescanPresets();
+
     // --- state ---------------------------------------------------------------------------
     /// [main] The database's scan state, -1 without a database.
     std::int32_t databaseState() const;

@@ -258,8 +258,10 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool fromSearch)
 // ---------------------------------------------------------------------------
 // Rename and trash
 
-bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string& newName)
+bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string& typedName)
 {
+    // What the user typed, trimmed; refused below when it is no usable name.
+    const std::string newName = checkTypedName(typedName).value_or(typedName);
     const auto fail = [this](const std::string& reason) {
         editor.showMessageBox("Rename Preset Folder Error", "Renaming folder failed\n" + reason, {"OK"},
                               kPresetMessageError);
@@ -272,8 +274,8 @@ bool ModulePresetList::renameFolder(PresetFileFolder* folder, const std::string&
         return fail("Top-level folders and \"" + std::string(kMidiProgramsFolder) + "\" keep their names.");
     if (newName == folder->getName())
         return true;
-    if (!isSafePathComponent(newName) || !isValidFileName(newName.data(), newName.size()))
-        return fail("The name '" + newName + "' can't be used.");
+    if (!checkTypedName(newName) || !isSafePathComponent(newName) || !isValidFileName(newName.data(), newName.size()))
+        return fail("The name '" + typedName + "' can't be used.");
     // Only a database folder's presets are rows of the database.
     const bool inDatabase = database && dynamic_cast<PresetDBFolder*>(folder) != nullptr;
     if (inDatabase && !isReady())

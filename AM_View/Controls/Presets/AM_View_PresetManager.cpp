@@ -339,8 +339,11 @@ bool AM_View_PresetManager::mouseDown(const float point[2], int32_t modifiers)
     recomputeVisibleRows();
     try {
         if (point[0] >= bounds[0] + static_cast<float>(static_cast<int32_t>(bounds[2])) - SCROLL_COLUMN) {
-            // The context menu of the scroll column belongs to the menus.
-            if (rowCount <= visibleRows || (modifiers & AM_InputModifier::CONTEXT) || scrollStep <= 0.0f) {
+            if (modifiers & AM_InputModifier::CONTEXT) {
+                showContextMenu(point, modifiers, nullptr);
+                return false;
+            }
+            if (rowCount <= visibleRows || scrollStep <= 0.0f) {
                 return false;
             }
             if (inside(scrollThumb, point)) {
@@ -358,7 +361,11 @@ bool AM_View_PresetManager::mouseDown(const float point[2], int32_t modifiers)
             return false;
         }
         const Row row = rowAt(point);
-        if ((modifiers & AM_InputModifier::CONTEXT) || !row.folder) {
+        if (modifiers & AM_InputModifier::CONTEXT) {
+            showContextMenu(point, modifiers, row.folder);
+            return false;
+        }
+        if (!row.folder) {
             return false;
         }
         const float dx = point[0] - bounds[0];
@@ -645,7 +652,8 @@ void AM_View_PresetManager::handleMessage(AM_Object* sender, int32_t type, int32
     try {
         switch (type) {
         case AM_ControlMessage::TEXT_INPUT_FINISHED:
-            // The answers of the folder prompts belong to the folder commands.
+            // The answers of the folder prompts; the base handler never runs for them.
+            answerPrompt(value, data);
             return;
         case kPresetMessageFoldersChanged:
         case kPresetMessageFolderSelected:

@@ -26,20 +26,52 @@
 //   atomics written by its scan thread.
 
 #include "AM_View/Controls/Presets/AM_PresetLabelText.h"
+#include "AM_View/Controls/Presets/AM_PresetViewDrags.h"
+#include "presets/PresetFolderClipboard.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ModulePresetList;
 class PresetFolder;
 
-class AM_View_PresetManager : public AM_PresetTextView, public AM_Layout::ResizeSetable {
+class AM_View_PresetManager : public AM_PresetTextView,
+                              public AM_Layout::ResizeSetable,
+                              public AM_DragDrop::Receiver,
+                              public AM_PresetViewDrags::DragSource,
+                              public PresetFolderDragSource {
 public:
+    /// The context menu's entries: tag = command << 16 | MENU_FAMILY.
+    static constexpr int32_t MENU_FAMILY = 5;
+    enum Command : int32_t {
+        CMD_REFRESH = 1,
+        CMD_CREATE = 2,
+        CMD_OPEN = 3,
+        CMD_REMOVE = 4,
+        CMD_RENAME = 5,
+        CMD_FOLDER_ACTION = 6,
+        CMD_FOLDER_ICONS = 8,
+        CMD_SHOW = 9,
+        CMD_CONSOLIDATE = 10,
+        CMD_EXPANSION_LEVEL = 50, // 50 to 55: the names of the expansion levels
+    };
+    /// The prompts' request codes (message 67 carries the prompt's record).
+    static constexpr int32_t CREATE_REQUEST = 2;
+    static constexpr int32_t RENAME_REQUEST = 5;
+    static constexpr int32_t NAME_AFTER_DROP_REQUEST = 1000;
+    /// Pixels at the top and bottom edge where a hovering drag scrolls.
+    static constexpr float AUTO_SCROLL_ZONE = 5.28f;
+    /// The operations a folder drag offers when there is no dragged folder.
+    static constexpr int32_t NO_SOURCE_DRAG_ACTIONS = 4;
+    /// The names of the expansion levels, in menu order ("none" to "all levels").
+    static const std::vector<std::string>& expansionLevelNames();
+
     /// Colour slots: the six of every preset text view.
     static constexpr int32_t COLOUR_COUNT = TEXT_VIEW_COLOURS;
     static constexpr int32_t GRAPHIC_BACKGROUND = 0;
@@ -60,6 +92,8 @@ public:
     /// the skin's "black".
     AM_View_PresetManager(AM_ViewManBase* viewMan, const float rect[4]);
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
+    /// [main] An open prompt's record goes with the view: the view manager forgets it.
+    ~AM_View_PresetManager() override;
 
     const char* getTypeName() const override { return "PresetManager"; }
     /// [main] "row intend per level", "text distance to icon", the four resize rows.
@@ -100,6 +134,39 @@ public:
     /// [main] The rows as drawn now.
     std::vector<Row> rows();
 
+    // --- context menu, folder commands, prompts (AM_View_PresetManagerMenus.cpp) --------
+    /// [main] Builds and shows the context menu for `folder` (null: empty
+    /// space); mouse flag Super shows the alternate entries.
+    int32_t showContextMenu(const float point[2], int32_t modifiers, PresetFolder* folder);
+    bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
+    /// [main] The prompts still open.
+    size_t openPromptCount() const { return textRequests.size(); }
+
+    // --- drops and drags (AM_View_PresetManagerDrags.cpp) -------------------------------
+    void dragEntered(AM_DragDrop::DragRecord& drag) override;
+    /// [main] Scrolls near the edges, else the answer of the folder under the pointer.
+    AM_DragDrop::Feedback dragOver(AM_DragDrop::DragRecord& drag) override;
+    void dragLeft(AM_DragDrop::DragRecord& drag) override;
+    /// [main] The folder under the pointer takes the drop; one that wants a name opens the prompt.
+    int32_t drop(AM_DragDrop::DragRecord& drag) override;
+    void createDragItems(std::vector<AM_Clipboard::Item>& items) override;
+    int32_t getOfferedDragActions() override;
+    void dragCompleted(const std::vector<std::string>& paths, int32_t result) override;
+    std::string getDragSourceType() override;
+    AM_PresetViewDrags::DragItemAppearance getDragColours(const std::string& path, int32_t mode) override;
+    std::vector<std::string> getPromisedPaths(AM_Clipboard::Item& item, const std::string& target) override;
+    ModulePresetList* getPresetListModel() const override { return presetList; }
+    PresetFolder* getDraggedFolder() const override { return dragSource; }
+    /// [main] The folder a press would drag (tests; the press sets it).
+    void setDragSource(PresetFolder* folder, int32_t mode)
+    {
+        dragSource = folder;
+        dragMode = mode;
+    }
+    PresetFolder* getDropTarget() const { return dropTarget; }
+    int32_t getAutoScroll() const { return autoScroll; }
+    PresetFolder* getMenuFolder() const { return menuFolder; }
+
     // What the tests and the list's owner set directly.
     int32_t rowCount = 0;
     int32_t firstVisible = 0;
@@ -117,6 +184,12 @@ public:
 
 private:
     void lookUpList();
+    void runCommand(int32_t command, const AM_MenuEntry& entry);
+    void openPrompt(int32_t code, const std::string& target, const std::string& text, const std::string& action);
+    void answerPrompt(int32_t value, void* data);
+    void revealFolder();
+    std::vector<std::unique_ptr<AM_PresetViewDrags::TextRequest>> textRequests;
+    std::string menuFolderPath; // the tree path of menuFolder while the menu is open
     void recomputeVisibleRows();
     void drawScrollBar(AM_Context& context);
     // Steps of draw.
@@ -133,7 +206,7 @@ private:
     int32_t mouseMode = 0;
     float dragAnchor[2] = {0.0f, 0.0f};
     std::string moduleName;
-    std::string pendingFolderPath;
+    std::vector<std::string> promisedPaths;
     PresetFolder* dropTarget = nullptr;
     PresetFolder* dragSource = nullptr;
     PresetFolder* menuFolder = nullptr;

@@ -512,6 +512,11 @@ void AM_View_PresetSelector::broadcastSelection()
 bool AM_View_PresetSelector::mouseDown(const float point[2], int32_t modifiers)
 {
     if (!listUsable()) {
+        // While the library is busy the menu still opens, its entries disabled.
+        if ((modifiers & AM_InputModifier::CONTEXT) && presetList) {
+            pressedEntry = nullptr;
+            showOptionsMenu(point, modifiers, -1);
+        }
         return false;
     }
     mouseMode = 0;
@@ -536,7 +541,7 @@ bool AM_View_PresetSelector::mouseDown(const float point[2], int32_t modifiers)
     auto& items = presetList->displayedItems;
     pressedEntry = index >= 0 ? &items[static_cast<size_t>(index)] : nullptr;
     if (modifiers & AM_InputModifier::CONTEXT) {
-        // The context menu of the list is the menus' part; nothing here yet.
+        showOptionsMenu(point, modifiers, pressedEntry ? index : -1);
         return false;
     }
     if (!pressedEntry) {
@@ -748,7 +753,11 @@ void AM_View_PresetSelector::followLoadedPreset()
 
 void AM_View_PresetSelector::scrollToCurrentPreset()
 {
-    const int32_t i = presetList ? currentEntryIndex() : -1;
+    scrollToEntry(presetList ? currentEntryIndex() : -1);
+}
+
+void AM_View_PresetSelector::scrollToEntry(int32_t i)
+{
     if (i >= 0 && visibleRows != 0) {
         if (horizontalLayout == 0) {
             const int32_t fit = static_cast<int32_t>(bounds[3] * 0.0625f) - (scrollType == 2 ? 1 : 0);
@@ -775,6 +784,10 @@ void AM_View_PresetSelector::handleMessage(AM_Object* sender, int32_t type, int3
 {
     try {
         switch (type) {
+        case AM_ControlMessage::TEXT_INPUT_FINISHED:
+            // The prompts' answers; the base handler never runs for them.
+            answerPrompt(value, data);
+            return;
         case AM_ControlMessage::PANE_SHOWN: {
             bool ancestor = false;
             for (AM_Tree* up = getParent(); up && !ancestor; up = up->getParent()) {

@@ -30,19 +30,33 @@
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/Controls/Presets/AM_PresetLabelText.h"
+#include "AM_View/Controls/Presets/AM_PresetViewDrags.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class ModulePresetList;
 class PresetListItem;
+class PresetFileFolder;
 class AM_View_PresetSaver;
 
-class AM_View_PresetSelector : public AM_PresetTextView, public AM_Layout::ResizeSetable {
+class AM_View_PresetSelector : public AM_PresetTextView,
+                               public AM_Layout::ResizeSetable,
+                               public AM_DragDrop::Receiver,
+                               public AM_PresetViewDrags::DragSource {
 public:
+    /// The request code of the rename prompt (message 67 carries its record).
+    static constexpr int32_t RENAME_REQUEST = 1;
+    /// The operations a drag of presets offers.
+    static constexpr int32_t OFFERED_DRAG_ACTIONS = 55;
+    /// The longest name the rename prompt offers, in bytes.
+    static constexpr size_t RENAME_OFFER_BYTES = 62;
+
     /// Colour slots after the six of every preset text view: the favourites' and the junk's.
     enum ColourSlot : int32_t {
         COLOUR_FAV_TEXT = TEXT_VIEW_COLOURS,
@@ -75,6 +89,9 @@ public:
     AM_View_PresetSelector(AM_ViewManBase* viewMan, const float rect[4]);
     /// [main] The registry entry "PresetSelector".
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
+    /// [main] An open prompt's answer would land in a record that goes: the
+    /// view manager forgets it.
+    ~AM_View_PresetSelector() override;
 
     const char* getTypeName() const override { return "PresetSelector"; }
     /// [main] "Columns", "ScrollType", then the four resize rows.
@@ -105,6 +122,35 @@ public:
                           bool selected);
     /// [main] Brings the list's current preset (currentEntryIndex) into view; redraws.
     void scrollToCurrentPreset();
+    /// [main] Brings entry `index` into view by the same rules; redraws.
+    void scrollToEntry(int32_t index);
+
+    // --- context menu and prompts (AM_View_PresetSelectorMenus.cpp) ---------------------
+    /// [main] Builds the context menu for a press on entry `pressedIndex`
+    /// (-1: empty space) and shows it; the view manager's answer.
+    int32_t showOptionsMenu(const float point[2], int32_t modifiers, int32_t pressedIndex);
+    /// [main] The rename prompt for the preset at `path` (its name cut to 62 bytes).
+    void openRenamePrompt(const std::string& path, const std::string& presetName);
+
+    // --- drops and drags (AM_View_PresetSelectorDrags.cpp) -----------------------------
+    void dragEntered(AM_DragDrop::DragRecord& drag) override;
+    /// [main] The current file folder's answer for the drag, or "Not Allowed".
+    AM_DragDrop::Feedback dragOver(AM_DragDrop::DragRecord& drag) override;
+    void dragLeft(AM_DragDrop::DragRecord& drag) override;
+    /// [main] The current file folder takes the drop; the dropped presets are brought into view.
+    int32_t drop(AM_DragDrop::DragRecord& drag) override;
+    void createDragItems(std::vector<AM_Clipboard::Item>& items) override;
+    int32_t getOfferedDragActions() override { return OFFERED_DRAG_ACTIONS; }
+    void dragCompleted(const std::vector<std::string>& paths, int32_t result) override;
+    std::string getDragSourceType() override;
+    AM_PresetViewDrags::DragItemAppearance getDragColours(const std::string& path, int32_t mode) override;
+    /// [main] Writes the selection as "Presets.zip" (or the next free "Presets N.zip")
+    /// into the existing folder `target`; the archive's path, none on a failure (logged).
+    std::vector<std::string> getPromisedPaths(AM_Clipboard::Item& item, const std::string& target) override;
+    /// [main] The modifiers of the press that would start a drag.
+    void setDragFlags(int32_t modifiers) { dragFlags = modifiers; }
+    /// [main] The prompts still open.
+    size_t openPromptCount() const { return textRequests.size(); }
     /// [main] A load ended: the loaded preset is lit and brought into view.
     void followLoadedPreset();
     /// [main] The index of the list's current preset among the entries: by
@@ -147,6 +193,10 @@ public:
 
 private:
     bool listUsable() const;
+    void answerPrompt(int32_t value, void* data);
+    /// The current folder when it is a file folder whose directory exists.
+    PresetFileFolder* realFolder();
+    std::vector<std::unique_ptr<AM_PresetViewDrags::TextRequest>> textRequests;
     int32_t entryCount() const;
     bool isEntrySelected(const PresetListItem& entry) const;
     /// [main] The vertical run length and the horizontal rows (the layout

@@ -1,0 +1,309 @@
+// AM_View_PresetSelector: the context menu of the preset list and the rename
+// prompt. The menu is built fresh for every click; its callbacks hold copies
+// of the paths they act on and look the entries up again when they run, so
+// a listing rebuilt in between leaves nothing dangling.
+
+#include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+
+#include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
+#include "AudioModulesFrame/AM_ParamDef.h"
+#include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_DesktopOpener.h"
+#include "presets/AM_PresetDatabase.h"
+#include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/ModulePresetList.h"
+#include "presets/PresetFileFolder.h"
+#include "presets/PresetFolder.h"
+#include "presets/PresetListItem.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+/// Graphic slot of the icon of mark m (0 junk, 1 to 8 favourites).
+constexpr int32_t kMarkIconSlot = 1;
+constexpr int32_t kIconMarks = 8;
+constexpr char kFavouritesGroup[] = "Favourites";
+constexpr char kNativeFormat[] = "native";
+
+// Whether the database lets marks be set now: ready and no scan running.
+bool marksPossible(const ModulePresetList& list)
+{
+    if (!list.database || list.databaseState() != 6) {
+        return false;
+    }
+    const int64_t scan = implOf(*list.database).getScanState();
+    return scan == 0 || scan == 3;
+}
+
+// The entries of `paths` that are still displayed, in that order.
+std::vector<const PresetListItem*> itemsAt(const ModulePresetList& list, const std::vector<std::string>& paths)
+{
+    std::vector<const PresetListItem*> items;
+    for (const std::string& path : paths) {
+        if (const PresetListItem* item = list.findItemByPath(path)) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+std::string withoutDot(const std::string& extension)
+{
+    return !extension.empty() && extension.front() == '.' ? extension.substr(1) : extension;
+}
+
+} // namespace
+
+AM_View_PresetSelector::~AM_View_PresetSelector()
+{
+    if (viewMan) {
+        viewMan->forgetTextInput(this);
+    }
+}
+
+PresetFileFolder* AM_View_PresetSelector::realFolder()
+{
+    if (!presetList || presetList->currentFolderPath.empty()) {
+        return nullptr;
+    }
+    auto* folder = dynamic_cast<PresetFileFolder*>(presetList->getSelectedFolder());
+    boost::system::error_code error;
+    return folder && fs::is_directory(folder->getDirectory(), error) ? folder : nullptr;
+}
+
+int32_t AM_View_PresetSelector::showOptionsMenu(const float point[2], int32_t modifiers, int32_t pressedIndex)
+{
+    (void)modifiers;
+    ModulePresetList* list = presetList;
+    if (!list || !viewMan) {
+        return 0;
+    }
+    try {
+        const auto& items = list->displayedItems;
+        const PresetListItem* pressed = pressedIndex >= 0 && pressedIndex < static_cast<int32_t>(items.size())
+                                            ? &items[static_cast<size_t>(pressedIndex)]
+                                            : nullptr;
+        if (pressed && !pressed->entry) {
+            pressed = nullptr;
+        }
+        const std::string pressedPath = pressed ? makePresetItemPath(*pressed) : std::string();
+        const std::string pressedName = pressed ? pressed->entry->name : std::string();
+        const std::string pressedExtension = pressed ? pressed->entry->format : std::string();
+        const int32_t pressedMark = pressed ? pressed->entry->tagID : -1;
+
+        // The action items: the selection when the pressed entry is in it.
+        std::vector<std::string> actionPaths;
+        if (pressed) {
+            const auto& selection = list->selectedPaths;
+            if (std::find(selection.begin(), selection.end(), pressedPath) != selection.end()) {
+                for (const PresetListItem* item : list->getSelectedItems()) {
+                    actionPaths.push_back(makePresetItemPath(*item));
+                }
+            } else {
+                actionPaths.push_back(pressedPath);
+            }
+        }
+        const bool marksEnabled = pressed && marksPossible(*list);
+        const bool itemActionsEnabled = pressed && (!list->database || marksPossible(*list));
+        const auto disabledUnless = [](bool enabled) { return enabled ? 0u : AM_MenuTable::UNAVAILABLE; };
+
+        invalidate();
+        AM_Menu::Menu menu(viewMan);
+        if (list->database) {
+            const AM_Tags::TagGroup* marks = implOf(*list->database).tags.findGroupByStoredName(kFavouritesGroup);
+            const int32_t count = marks ? static_cast<int32_t>(std::min<size_t>(marks->tags.size(), 10000)) : 0;
+            for (int32_t mark = 1; mark < count; ++mark) {
+                const bool unmark = pressedMark == mark;
+                const std::string title =
+                    (unmark ? "Unmark as Favourite " : "Mark as Favourite ") + std::to_string(mark);
+                const int32_t newMark = unmark ? -1 : mark;
+                AM_Menu::Action* action = menu.addAction(
+                    title,
+                    [this, list, actionPaths, newMark] {
+                        list->setMarkOnItems(itemsAt(*list, actionPaths), newMark);
+                        invalidate();
+                    },
+                    mark <= kIconMarks ? getGraphic(kMarkIconSlot + mark) : nullptr);
+                action->flags |= disabledUnless(marksEnabled);
+            }
+            menu.addSeparator();
+            const bool unjunk = pressed && pressedMark == 0;
+            const std::vector<std::string> pressedOnly =
+                pressed ? std::vector<std::string>{pressedPath} : std::vector<std::string>{};
+            AM_Menu::Action* junk = menu.addAction(
+                unjunk ? "Unmark as Junk" : "Mark as Junk",
+                [this, list, pressedOnly, unjunk] {
+                    list->setMarkOnItems(itemsAt(*list, pressedOnly), unjunk ? -1 : 0);
+                    invalidate();
+                },
+                getGraphic(kMarkIconSlot));
+            junk->flags |= disabledUnless(marksEnabled);
+            menu.addSeparator();
+            AM_Menu::Action* showJunk = menu.addAction("Show Junk", [this, list] {
+                list->setSetting(list->settings.showJunk, !list->settings.showJunk.value);
+                list->refreshCurrentFolder(true);
+                invalidate();
+            });
+            showJunk->flags |= AM_MenuTable::checkable(list->settings.showJunk.value);
+            menu.addSeparator();
+            if (PresetFolder* current = list->getSelectedFolder()) {
+                const std::string label = current->getPresetActionLabel();
+                if (!label.empty()) {
+                    const std::string folderPath = list->currentFolderPath;
+                    AM_Menu::Action* folderAction = menu.addAction(label, [this, list, folderPath, actionPaths] {
+                        PresetFolder* again = list->rootFolder->findByPath(folderPath, false);
+                        if (!again) {
+                            logMessage("PresetSelector %s: the folder '%s' is gone", name, folderPath.c_str());
+                            return;
+                        }
+                        again->performPresetAction(itemsAt(*list, actionPaths));
+                        invalidate();
+                    });
+                    folderAction->flags |= disabledUnless(marksEnabled);
+                    menu.addSeparator();
+                }
+            }
+        }
+        bool allSelected = true;
+        for (const PresetListItem& item : items) {
+            allSelected = allSelected && isEntrySelected(item);
+        }
+        AM_Menu::Action* selectAll = menu.addAction("Select All", [this, list] {
+            list->selectAllDisplayed();
+            broadcastSelection();
+            invalidate();
+        });
+        selectAll->flags |= disabledUnless(!allSelected);
+        AM_Menu::Action* deselect = menu.addAction("Deselect", [this, list] {
+            list->selectedPaths.clear();
+            broadcastSelection();
+            invalidate();
+        });
+        deselect->flags |= disabledUnless(!list->selectedPaths.empty());
+        menu.addSeparator();
+        AM_Menu::Action* rename = menu.addAction(
+            "Rename...", [this, pressedPath, pressedName] { openRenamePrompt(pressedPath, pressedName); });
+        rename->flags |= disabledUnless(itemActionsEnabled);
+        const std::vector<const PresetListItem*> actionItems = itemsAt(*list, actionPaths);
+        AM_Menu::Action* duplicate = menu.addAction(
+            list->allItemsInUserFolder(actionItems) ? "Duplicate" : "Copy to User Folder", [this, list, actionPaths] {
+                list->copyPresetsToUserFolder(itemsAt(*list, actionPaths));
+                invalidate();
+            });
+        duplicate->flags |= disabledUnless(itemActionsEnabled);
+        AM_Menu::Action* reveal = menu.addAction("Show in File Manager", [this, pressedPath] {
+            if (pressedPath.empty()) {
+                return;
+            }
+            try {
+                if (!revealInFileManager(fs::absolute(pressedPath))) {
+                    logMessage("PresetSelector %s: the file manager did not show '%s'", name, pressedPath.c_str());
+                }
+            } catch (const fs::filesystem_error& error) {
+                logMessage("PresetSelector %s: '%s' cannot be shown: %s", name, pressedPath.c_str(), error.what());
+            }
+        });
+        AM_Menu::Action* inBrowser = reveal->setLinkedAction("Show in Browser", [this, list] {
+            if (list->currentPresetFolder.empty()) {
+                return;
+            }
+            PresetFolder* folder = list->rootFolder->findByDirectory(fs::path(list->currentPresetFolder));
+            if (!folder) {
+                return;
+            }
+            list->setSelectedFolder(folder, true);
+            layOut();
+            scrollToCurrentPreset();
+            if (AM_ViewControl* root = viewMan ? viewMan->getRootView() : nullptr) {
+                root->broadcast(0, kPresetMessagePresetSaved, 0, this);
+            }
+        });
+        inBrowser->flags |= disabledUnless(!realFolder() && list->selectedPaths.size() == 1);
+        if (moduleName == "Presets") {
+            AM_View_Interface* bridge = getBridge();
+            const ParamDef* format = bridge ? bridge->findParameterIndex("PCore", "PForm") : nullptr;
+            if (format) {
+                char text[64] = {};
+                bridge->formatParameterValue(format->index, bridge->getParameterValuePointer(format->index), text,
+                                             sizeof text);
+                const std::string formatText(text, strnlen(text, sizeof text));
+                const bool convertible = formatText != kNativeFormat || withoutDot(pressedExtension) == "z2o";
+                AM_Menu::Action* convert = menu.addAction("Convert to " + formatText, [this, list, actionPaths] {
+                    list->exportToNksFolder(itemsAt(*list, actionPaths));
+                    invalidate();
+                });
+                convert->flags |= disabledUnless(itemActionsEnabled && convertible);
+            }
+        }
+        menu.addSeparator();
+        AM_Menu::Action* trash = menu.addAction("Move to Trash", [this, list, actionPaths] {
+            list->trashPresets(itemsAt(*list, actionPaths));
+            invalidate();
+        });
+        trash->flags |= disabledUnless(itemActionsEnabled);
+
+        viewMan->openMenu(this, point, 0);
+        return viewMan->popupMenu(menu, 0);
+    } catch (const std::exception& exception) {
+        logMessage("PresetSelector %s: no menu: %s", name, exception.what());
+        return 0;
+    }
+}
+
+void AM_View_PresetSelector::openRenamePrompt(const std::string& path, const std::string& presetName)
+{
+    if (!viewMan || path.empty()) {
+        return;
+    }
+    auto request = std::make_unique<AM_PresetViewDrags::TextRequest>();
+    request->code = RENAME_REQUEST;
+    request->target = path;
+    const std::string offered = AM_Menu::cutTitle(presetName, RENAME_OFFER_BYTES);
+    std::memcpy(request->buffer.data(), offered.data(), offered.size());
+    request->buffer[offered.size()] = '\0';
+    AM_PresetViewDrags::TextRequest* record = request.get();
+    textRequests.push_back(std::move(request));
+    // An open request of this editor is cancelled first: its answer arrives
+    // (message 67, value 1) while its record is still held.
+    viewMan->requestTextInput(this, AM_PresetViewDrags::TextRequest::BUFFER_SIZE, record->buffer.data(), record);
+}
+
+void AM_View_PresetSelector::answerPrompt(int32_t value, void* data)
+{
+    const auto held = std::find_if(textRequests.begin(), textRequests.end(),
+                                   [data](const auto& request) { return request.get() == data; });
+    if (held == textRequests.end()) {
+        logMessage("PresetSelector %s: an answer without its prompt was dropped", name);
+        return;
+    }
+    const std::unique_ptr<AM_PresetViewDrags::TextRequest> request = std::move(*held);
+    textRequests.erase(held);
+    if (value != 0 || request->code != RENAME_REQUEST) {
+        return;
+    }
+    const std::string text(request->buffer.data(), strnlen(request->buffer.data(), request->buffer.size()));
+    const PresetListItem* item = presetList ? presetList->findItemByPath(request->target) : nullptr;
+    if (!item || !item->entry) {
+        logMessage("PresetSelector %s: '%s' is gone; the rename was dropped", name, request->target.c_str());
+        return;
+    }
+    if (text.find_first_not_of(" \t") == std::string::npos || text == item->entry->name) {
+        return;
+    }
+    const bool wasCurrent = presetList->currentPresetPath == request->target;
+    presetList->renamePreset(*item, text);
+    if (wasCurrent) {
+        scrollToCurrentPreset();
+    } else {
+        invalidate();
+    }
+}
