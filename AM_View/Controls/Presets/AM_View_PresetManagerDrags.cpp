@@ -124,7 +124,9 @@ int32_t AM_View_PresetManager::drop(AM_DragDrop::DragRecord& drag)
         const std::optional<std::string> nameAction = folder->getCreateEntryLabel();
         const std::string folderPath = folder->getPath();
         // The folder's drop may rebuild the tree: nothing of `folder` is used after it.
-        const bool taken = folder->drop(AM_PresetViewDrags::contextOf(drag));
+        // The folder's answer chooses the operation its drop carries out.
+        const AM_Clipboard::DropContext context = AM_PresetViewDrags::contextOf(drag);
+        const bool taken = folder->getDropActions(context).action != 0 && folder->drop(context);
         if (taken && nameAction) {
             openPrompt(NAME_AFTER_DROP_REQUEST, folderPath, kNewNameText, *nameAction);
         }

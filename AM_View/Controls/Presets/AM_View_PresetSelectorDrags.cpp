@@ -117,7 +117,9 @@ int32_t AM_View_PresetSelector::drop(AM_DragDrop::DragRecord& drag)
                 paths = *list;
             }
         }
-        if (!folder->drop(AM_PresetViewDrags::contextOf(drag))) {
+        // The folder's answer chooses the operation its drop carries out.
+        const AM_Clipboard::DropContext context = AM_PresetViewDrags::contextOf(drag);
+        if (folder->getDropActions(context).action == 0 || !folder->drop(context)) {
             invalidate();
             return 0;
         }

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ struct Options {
     bool displaysGroups = true;
     int extraBassTags = 0;
     bool skinEditor = false;
+    /// Further engine parameters before the editor opens (the skin binds them then).
+    std::function<void(AM_PresetViewFixture&)> beforeOpen;
 };
 
 struct Rig {
@@ -98,6 +101,9 @@ struct Rig {
               createTables(*fixture.database);
               for (const char* name : kCoreTexts) {
                   fixture.editor.engine.addParameter("PCore", name, name, AM_ParamTypeText, 0, 512);
+              }
+              if (options.beforeOpen) {
+                  options.beforeOpen(fixture);
               }
           })
     {

@@ -72,6 +72,9 @@ void AM_HeadlessViewMan::queueWindowCopy(const float rect[4])
 
 void AM_HeadlessViewMan::requestTextInput(AM_ViewControl* client, int32_t bufferSize, char* buffer, void* data)
 {
+    if (buffer && bufferSize > 0) {
+        offeredTexts.emplace_back(buffer, strnlen(buffer, static_cast<size_t>(bufferSize)));
+    }
     AM_ViewMan::requestTextInput(client, bufferSize, buffer, data);
     if (isTextInputOpen() && !scriptedTexts.empty()) {
         const std::string text = scriptedTexts.front();

@@ -69,6 +69,8 @@ public:
     /// Texts the next text requests get at once, in order; a request without
     /// one stays open until typeText or cancelText.
     std::deque<std::string> scriptedTexts;
+    /// The text each text request offered (its buffer when it was opened).
+    std::vector<std::string> offeredTexts;
     void typeText(const char* text) { finishTextInput(false, text); }
     void cancelText() { finishTextInput(true, nullptr); }
 
