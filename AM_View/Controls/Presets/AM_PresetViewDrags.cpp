@@ -104,17 +104,25 @@ AM_DragDrop::Feedback notAllowed()
     return answer;
 }
 
-AM_DragDrop::Feedback feedbackOf(const DropAction& action)
+AM_DragDrop::Feedback feedbackOf(const DropAction& action, const AM_Clipboard::DropContext& context)
 {
-    if (action.action == 0) {
+    if (action.action == 0 || context.operation == 0) {
         return notAllowed();
     }
     AM_DragDrop::Feedback answer;
-    answer.action = action.extra != 0 ? action.extra : AM_Clipboard::kDropCopy;
+    answer.action = context.operation;
     answer.text = action.label;
     answer.detail = action.labelArgument;
-    answer.extra = action.action;
+    // The count of presets the drop affects: the file folders give it as
+    // the second number, the library folders as the first.
+    answer.extra = action.action == context.operation ? action.extra : action.action;
     return answer;
+}
+
+AM_DragDrop::Feedback answerOf(PresetFolder& folder, const AM_Clipboard::DropContext& context)
+{
+    const DropAction action = folder.getDropActions(context);
+    return feedbackOf(action, context);
 }
 
 } // namespace AM_PresetViewDrags

@@ -95,8 +95,12 @@ bool pathsAcceptable(const AM_DragDrop::DragRecord& drag, const boost::filesyste
 /// The folder's drop context for a drag.
 AM_Clipboard::DropContext contextOf(const AM_DragDrop::DragRecord& drag);
 
-/// The feedback of a folder's drop answer; "Not Allowed" when it allows none.
-AM_DragDrop::Feedback feedbackOf(const DropAction& action);
+/// The feedback of a folder's drop answer for `context`: the operation the
+/// folder chose (left in the context by every folder kind) and its texts;
+/// "Not Allowed" when it allows none or chose no operation.
+AM_DragDrop::Feedback feedbackOf(const DropAction& action, const AM_Clipboard::DropContext& context);
+/// The folder's answer for the drag, through feedbackOf; `context` keeps the chosen operation for the drop.
+AM_DragDrop::Feedback answerOf(PresetFolder& folder, const AM_Clipboard::DropContext& context);
 
 /// The answer that allows nothing.
 AM_DragDrop::Feedback notAllowed();

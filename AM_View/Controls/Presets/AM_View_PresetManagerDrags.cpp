@@ -80,7 +80,7 @@ AM_DragDrop::Feedback AM_View_PresetManager::dragOver(AM_DragDrop::DragRecord& d
         AM_DragDrop::Feedback answer = AM_PresetViewDrags::notAllowed();
         if (folder) {
             if (AM_PresetViewDrags::pathsAcceptable(drag, directoryOf(folder), name)) {
-                answer = AM_PresetViewDrags::feedbackOf(folder->getDropActions(AM_PresetViewDrags::contextOf(drag)));
+                answer = AM_PresetViewDrags::answerOf(*folder, AM_PresetViewDrags::contextOf(drag));
             }
             if (answer.action == 0) {
                 folder = nullptr;
@@ -126,7 +126,7 @@ int32_t AM_View_PresetManager::drop(AM_DragDrop::DragRecord& drag)
         // The folder's drop may rebuild the tree: nothing of `folder` is used after it.
         // The folder's answer chooses the operation its drop carries out.
         const AM_Clipboard::DropContext context = AM_PresetViewDrags::contextOf(drag);
-        const bool taken = folder->getDropActions(context).action != 0 && folder->drop(context);
+        const bool taken = AM_PresetViewDrags::answerOf(*folder, context).action != 0 && folder->drop(context);
         if (taken && nameAction) {
             openPrompt(NAME_AFTER_DROP_REQUEST, folderPath, kNewNameText, *nameAction);
         }

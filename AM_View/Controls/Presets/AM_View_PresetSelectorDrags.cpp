@@ -67,7 +67,7 @@ AM_DragDrop::Feedback AM_View_PresetSelector::dragOver(AM_DragDrop::DragRecord& 
         if (!folder || !AM_PresetViewDrags::pathsAcceptable(drag, folder->getDirectory(), name)) {
             return AM_PresetViewDrags::notAllowed();
         }
-        return AM_PresetViewDrags::feedbackOf(folder->getDropActions(AM_PresetViewDrags::contextOf(drag)));
+        return AM_PresetViewDrags::answerOf(*folder, AM_PresetViewDrags::contextOf(drag));
     } catch (const std::exception& exception) {
         logMessage("PresetSelector %s: drag over refused: %s", name, exception.what());
         return AM_PresetViewDrags::notAllowed();
@@ -119,7 +119,7 @@ int32_t AM_View_PresetSelector::drop(AM_DragDrop::DragRecord& drag)
         }
         // The folder's answer chooses the operation its drop carries out.
         const AM_Clipboard::DropContext context = AM_PresetViewDrags::contextOf(drag);
-        if (folder->getDropActions(context).action == 0 || !folder->drop(context)) {
+        if (AM_PresetViewDrags::answerOf(*folder, context).action == 0 || !folder->drop(context)) {
             invalidate();
             return 0;
         }

@@ -390,6 +390,37 @@ TEST(PresetSelectorDrops, OnlyPresetsOfTheListsTypeAndNoLinksOrOtherModulesReach
     EXPECT_TRUE(fs::exists(*rig.fx.list->listFolder() / "Bass.z2o"));
 }
 
+TEST(PresetSelectorDrops, ADroppedPresetOffScreenIsBroughtIntoView)
+{
+    SelectorRig rig;
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("P" + std::to_string(10 + i));
+    }
+    rig.savePresets(names);
+    rig.fx.list->setSelectedFolder(rig.fx.list->getLocalFolder(), false);
+    AM_RecordingContext context;
+    rig.sel->draw(context);
+    ASSERT_EQ(rig.sel->visibleRows, 10);
+    const auto shown = [&](const std::string& path) {
+        const int32_t index = rig.fx.list->locateItemByPath(path).second;
+        return index >= rig.sel->firstVisible && index < rig.sel->firstVisible + rig.sel->visibleRows;
+    };
+    // Presets of the list dropped onto its own folder are duplicated there.
+    const std::string far = rig.path(25);
+    AM_DragDrop::DragRecord drag = dragOf({far});
+    drag.allowedOperations = AM_Clipboard::kDropCopy;
+    ASSERT_EQ(rig.sel->drop(drag), 1);
+    EXPECT_TRUE(fs::exists(*rig.fx.list->listFolder() / "P35 2.z2o"));
+    EXPECT_TRUE(shown(far)) << "scrolled to " << rig.sel->firstVisible;
+
+    const int32_t before = rig.sel->firstVisible;
+    AM_DragDrop::DragRecord near = dragOf({rig.path(static_cast<size_t>(before + 1))});
+    near.allowedOperations = AM_Clipboard::kDropCopy;
+    ASSERT_EQ(rig.sel->drop(near), 1);
+    EXPECT_EQ(rig.sel->firstVisible, before) << "one already shown: no scroll";
+}
+
 TEST(PresetSelectorDrags, ItemsAndThePromisedArchive)
 {
     SelectorRig rig;
