@@ -149,6 +149,12 @@ TEST_F(PresetListCommands, CopiesIntoTheUserFolderGetFreeNamesCarryTheirTagsAndA
     const PresetListItem* hat = list->findItemByPath((folder() / "Kits/Hat.z2o").string());
     ASSERT_NE(hat, nullptr);
     EXPECT_TRUE(list->allItemsInUserFolder({hat}));
+    const PresetListItem outside(newPresetListEntry(0, "Far", ".z2o", "/elsewhere/Factory", "/Factory", -1), nullptr);
+    const PresetListItem nearby(newPresetListEntry(0, "Near", ".z2o", folder().string() + "2", "/Local", -1), nullptr);
+    EXPECT_FALSE(list->allItemsInUserFolder({hat, &outside})) << "\"Copy to User Folder\"";
+    EXPECT_FALSE(list->allItemsInUserFolder({&nearby})) << "a sibling folder whose name starts alike";
+    ModulePresetList kicks(*editor, "Kick", "Kick", kPresetListModulePresets, 0, nullptr);
+    EXPECT_TRUE(kicks.allItemsInUserFolder({&outside})) << "only the patch list asks";
     list->setCurrentDirectory(folder());
     const std::vector<std::string> made = list->copyPresetsToUserFolder({item("Kick"), item("Kick")});
     EXPECT_EQ(made, (std::vector<std::string>{(folder() / "Kick 2.z2o").string(), (folder() / "Kick 3.z2o").string()}));

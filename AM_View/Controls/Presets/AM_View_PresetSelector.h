@@ -131,6 +131,13 @@ public:
     int32_t showOptionsMenu(const float point[2], int32_t modifiers, int32_t pressedIndex);
     /// [main] The rename prompt for the preset at `path` (its name cut to 62 bytes).
     void openRenamePrompt(const std::string& path, const std::string& presetName);
+    /// The GUI editor's column entries: tag = columns << 16 | COLUMNS_COMMAND.
+    static constexpr int32_t COLUMNS_COMMAND = 5;
+    /// [main] The GUI editor's menu: the control's name, "1 Column" to "4 Cols"
+    /// (the current count checked), then the base entries.
+    int32_t buildEditMenu(const float point[2], bool show) override;
+    /// [main] A column entry sets `columns` (layout rule "auto" applied), then the base.
+    bool handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry) override;
 
     // --- drops and drags (AM_View_PresetSelectorDrags.cpp) -----------------------------
     void dragEntered(AM_DragDrop::DragRecord& drag) override;

@@ -7,6 +7,7 @@
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -306,4 +307,34 @@ void AM_View_PresetSelector::answerPrompt(int32_t value, void* data)
     } else {
         invalidate();
     }
+}
+
+int32_t AM_View_PresetSelector::buildEditMenu(const float point[2], bool show)
+{
+    return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
+        static const char* const titles[] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};
+        menu.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        for (int32_t count = 1; count <= 4; ++count) {
+            menu.addMenuItem(0, count << 16 | COLUMNS_COMMAND, titles[count - 1], 0,
+                             AM_MenuTable::checkable(columns == count), nullptr);
+        }
+        AM_ViewControl::buildEditMenu(point, false);
+    });
+}
+
+bool AM_View_PresetSelector::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
+                                               const AM_MenuEntry& entry)
+{
+    if (index == 0) {
+        return true;
+    }
+    const int32_t count = entry.tag >> 16;
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == COLUMNS_COMMAND && count >= 1 &&
+        count <= 4) {
+        setColumns(count);
+        invalidate();
+        AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+        return true;
+    }
+    return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
 }

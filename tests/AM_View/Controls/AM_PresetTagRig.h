@@ -90,20 +90,20 @@ struct Options {
     bool displaysGroups = true;
     int extraBassTags = 0;
     bool skinEditor = false;
-    /// Further engine parameters before the editor opens (the skin binds them then).
-    std::function<void(AM_PresetViewFixture&)> beforeOpen;
 };
 
 struct Rig {
-    explicit Rig(const std::string& skin, Options options = {})
-        : fx(skin, true, 600, 500, options.skinEditor, [options](AM_PresetViewFixture& fixture) {
+    /// `beforeOpen` (when given) adds further engine parameters before the editor opens.
+    explicit Rig(const std::string& skin, Options options = {},
+                 std::function<void(AM_PresetViewFixture&)> beforeOpen = {})
+        : fx(skin, true, 600, 500, options.skinEditor, [options, beforeOpen](AM_PresetViewFixture& fixture) {
               loadVocabulary(*fixture.database, options.displaysGroups, options.extraBassTags);
               createTables(*fixture.database);
               for (const char* name : kCoreTexts) {
                   fixture.editor.engine.addParameter("PCore", name, name, AM_ParamTypeText, 0, 512);
               }
-              if (options.beforeOpen) {
-                  options.beforeOpen(fixture);
+              if (beforeOpen) {
+                  beforeOpen(fixture);
               }
           })
     {

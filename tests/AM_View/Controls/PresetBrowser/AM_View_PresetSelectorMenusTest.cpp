@@ -44,17 +44,13 @@ bool trashIntoHome(const char* path, std::string& errorText)
 }
 
 // "PCore" "PForm" in the editor's engine; its value reads as the rig's format text.
-Options withFormat()
+void addFormatParameter(AM_PresetViewFixture& fixture)
 {
-    Options options;
-    options.beforeOpen = [](AM_PresetViewFixture& fixture) {
-        fixture.editor.engine.addParameter("PCore", "PForm", "PForm", AM_ParamTypeInteger, 0, 2);
-    };
-    return options;
+    fixture.editor.engine.addParameter("PCore", "PForm", "PForm", AM_ParamTypeInteger, 0, 2);
 }
 
 struct SelectorRig : Rig {
-    SelectorRig() : Rig(kSkin, withFormat())
+    SelectorRig() : Rig(kSkin, Options{}, &addFormatParameter)
     {
         sel = fx.find<AM_View_PresetSelector>("List");
         if (sel && !sel->presetList) {
@@ -333,6 +329,19 @@ TEST(PresetSelectorMenu, DuplicateTrashAndTheFileManager)
     }
     setDesktopOpenerPath(kDefaultDesktopOpenerPath);
     EXPECT_EQ(AM_Test::readFile(record), "1\n[" + folder.string() + "]\n");
+}
+
+TEST(PresetSelectorMenu, TheEditorMenuSetsTheColumns)
+{
+    SelectorRig rig;
+    const float at[2] = {10.0f, 10.0f};
+    rig.sel->buildEditMenu(at, true);
+    const int32_t three = AM_MenuTableProbe::find(rig.fx.vm->getMenuEntries(), "3 Cols");
+    ASSERT_GT(three, 0);
+    const int32_t one = AM_MenuTableProbe::find(rig.fx.vm->getMenuEntries(), "1 Column");
+    EXPECT_NE(rig.fx.vm->getMenuEntries()[static_cast<size_t>(one - 1)].flags & AM_MenuTable::CHECKED, 0u);
+    ASSERT_TRUE(rig.fx.vm->chooseMenuEntry(three));
+    EXPECT_EQ(rig.sel->getColumns(), 3);
 }
 
 // --- drops and the drag source -----------------------------------------------------------
