@@ -484,6 +484,18 @@ TEST(PresetSelectorDrags, ItemsAndThePromisedArchive)
     // Only into an existing folder.
     EXPECT_TRUE(rig.sel->getPromisedPaths(items[0], (target / "absent").string()).empty());
     EXPECT_TRUE(rig.sel->getPromisedPaths(items[0], (target / "Presets.zip").string()).empty());
+
+    // A list kind without a clipboard type: refused with a log line, nothing thrown.
+    ModulePresetList none(rig.fx.presetEditor, "Nothing", "Nothing", kPresetListNone, 0, nullptr);
+    rig.sel->presetList = &none;
+    rig.sel->setDragFlags(0);
+    items.clear();
+    rig.sel->createDragItems(items);
+    EXPECT_TRUE(items.empty());
+    AM_DragDrop::DragRecord drag = dragOf({rig.path(0)});
+    EXPECT_EQ(rig.sel->dragOver(drag).text, "Not Allowed");
+    EXPECT_EQ(rig.sel->drop(drag), 0);
+    rig.sel->presetList = rig.fx.list.get();
 }
 
 } // namespace
