@@ -1,9 +1,13 @@
 #include "AM_View/Controls/Presets/AM_PresetViewDrags.h"
 
+#include "AM_View/Controls/AM_Menu.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "ObjectLibrary/AM_Logger.h"
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <variant>
 
 namespace fs = boost::filesystem;
@@ -28,6 +32,33 @@ bool sameOrBelow(const fs::path& inner, const fs::path& outer)
 }
 
 } // namespace
+
+void TextRequests::open(AM_ViewManBase& viewMan, AM_ViewControl* client, int32_t code, const std::string& target,
+                        const std::string& offered, const std::string& action)
+{
+    auto request = std::make_unique<TextRequest>();
+    request->code = code;
+    request->target = target;
+    request->action = action;
+    const std::string text = AM_Menu::cutTitle(offered, OFFER_BYTES);
+    std::memcpy(request->buffer.data(), text.data(), text.size());
+    request->buffer[text.size()] = '\0';
+    TextRequest* record = request.get();
+    records.push_back(std::move(request));
+    viewMan.requestTextInput(client, TextRequest::BUFFER_SIZE, record->buffer.data(), record);
+}
+
+std::unique_ptr<TextRequest> TextRequests::take(const void* data)
+{
+    const auto held =
+        std::find_if(records.begin(), records.end(), [data](const auto& request) { return request.get() == data; });
+    if (held == records.end()) {
+        return nullptr;
+    }
+    std::unique_ptr<TextRequest> request = std::move(*held);
+    records.erase(held);
+    return request;
+}
 
 std::optional<int32_t> itemKindOfList(int32_t listKind, const char* who)
 {

@@ -27,11 +27,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class AM_Graphic;
+class AM_ViewControl;
+class AM_ViewManBase;
 
 namespace AM_PresetViewDrags {
 
@@ -42,6 +45,27 @@ struct TextRequest {
     std::string target;       // the preset's path or the folder's tree path
     std::string action;       // the folder action the answer runs (names after a drop)
     std::array<char, BUFFER_SIZE> buffer{}; // the prompt's text, then the answer
+};
+
+/// The open prompts of one view, each record owned here and handed to the
+/// view manager as its request's data.
+class TextRequests {
+public:
+    /// The longest offered text in bytes (cut on a character boundary).
+    static constexpr size_t OFFER_BYTES = 62;
+
+    /// [main] Asks viewMan for a text for `client` in a new record holding
+    /// code, target, action and `offered`; the view manager cancels an open
+    /// request of its editor first (its answer finds its record still here).
+    void open(AM_ViewManBase& viewMan, AM_ViewControl* client, int32_t code, const std::string& target,
+              const std::string& offered, const std::string& action = std::string());
+    /// [main] The record an answer's data names, taken out; null when this
+    /// view holds no such record (the caller logs the dropped answer).
+    std::unique_ptr<TextRequest> take(const void* data);
+    size_t size() const { return records.size(); }
+
+private:
+    std::vector<std::unique_ptr<TextRequest>> records;
 };
 
 /// The name of a colour left at its default.

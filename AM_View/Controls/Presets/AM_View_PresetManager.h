@@ -188,7 +188,7 @@ private:
     void openPrompt(int32_t code, const std::string& target, const std::string& text, const std::string& action);
     void answerPrompt(int32_t value, void* data);
     void revealFolder();
-    std::vector<std::unique_ptr<AM_PresetViewDrags::TextRequest>> textRequests;
+    AM_PresetViewDrags::TextRequests textRequests;
     std::string menuFolderPath; // the tree path of menuFolder while the menu is open
     void recomputeVisibleRows();
     void drawScrollBar(AM_Context& context);

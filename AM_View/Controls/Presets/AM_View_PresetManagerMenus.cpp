@@ -32,7 +32,6 @@ constexpr char kFolderIconGraphic[] = "BrowserIcon-FileFolder";
 constexpr char kNewFolderText[] = "new";
 constexpr int32_t kAllLevels = 999;
 constexpr int32_t kAllLevelsIndex = 5;
-constexpr size_t kPromptOfferBytes = 62;
 
 int32_t tagOf(int32_t command)
 {
@@ -240,31 +239,18 @@ void AM_View_PresetManager::runCommand(int32_t command, const AM_MenuEntry& entr
 void AM_View_PresetManager::openPrompt(int32_t code, const std::string& target, const std::string& text,
                                        const std::string& action)
 {
-    if (!viewMan) {
-        return;
+    if (viewMan) {
+        textRequests.open(*viewMan, this, code, target, text, action);
     }
-    auto request = std::make_unique<AM_PresetViewDrags::TextRequest>();
-    request->code = code;
-    request->target = target;
-    request->action = action;
-    const std::string offered = AM_Menu::cutTitle(text, kPromptOfferBytes);
-    std::memcpy(request->buffer.data(), offered.data(), offered.size());
-    request->buffer[offered.size()] = '\0';
-    AM_PresetViewDrags::TextRequest* record = request.get();
-    textRequests.push_back(std::move(request));
-    viewMan->requestTextInput(this, AM_PresetViewDrags::TextRequest::BUFFER_SIZE, record->buffer.data(), record);
 }
 
 void AM_View_PresetManager::answerPrompt(int32_t value, void* data)
 {
-    const auto held = std::find_if(textRequests.begin(), textRequests.end(),
-                                   [data](const auto& request) { return request.get() == data; });
-    if (held == textRequests.end()) {
+    const std::unique_ptr<AM_PresetViewDrags::TextRequest> request = textRequests.take(data);
+    if (!request) {
         logMessage("PresetManager %s: an answer without its prompt was dropped", name);
         return;
     }
-    const std::unique_ptr<AM_PresetViewDrags::TextRequest> request = std::move(*held);
-    textRequests.erase(held);
     if (value != 0) {
         return; // no text came back: nothing is created, renamed or named
     }

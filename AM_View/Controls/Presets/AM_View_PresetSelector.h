@@ -54,8 +54,6 @@ public:
     static constexpr int32_t RENAME_REQUEST = 1;
     /// The operations a drag of presets offers.
     static constexpr int32_t OFFERED_DRAG_ACTIONS = 55;
-    /// The longest name the rename prompt offers, in bytes.
-    static constexpr size_t RENAME_OFFER_BYTES = 62;
 
     /// Colour slots after the six of every preset text view: the favourites' and the junk's.
     enum ColourSlot : int32_t {
@@ -203,7 +201,7 @@ private:
     void answerPrompt(int32_t value, void* data);
     /// The current folder when it is a file folder whose directory exists.
     PresetFileFolder* realFolder();
-    std::vector<std::unique_ptr<AM_PresetViewDrags::TextRequest>> textRequests;
+    AM_PresetViewDrags::TextRequests textRequests;
     int32_t entryCount() const;
     bool isEntrySelected(const PresetListItem& entry) const;
     /// [main] The vertical run length and the horizontal rows (the layout

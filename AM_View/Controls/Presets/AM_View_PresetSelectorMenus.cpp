@@ -265,29 +265,18 @@ void AM_View_PresetSelector::openRenamePrompt(const std::string& path, const std
     if (!viewMan || path.empty()) {
         return;
     }
-    auto request = std::make_unique<AM_PresetViewDrags::TextRequest>();
-    request->code = RENAME_REQUEST;
-    request->target = path;
-    const std::string offered = AM_Menu::cutTitle(presetName, RENAME_OFFER_BYTES);
-    std::memcpy(request->buffer.data(), offered.data(), offered.size());
-    request->buffer[offered.size()] = '\0';
-    AM_PresetViewDrags::TextRequest* record = request.get();
-    textRequests.push_back(std::move(request));
     // An open request of this editor is cancelled first: its answer arrives
     // (message 67, value 1) while its record is still held.
-    viewMan->requestTextInput(this, AM_PresetViewDrags::TextRequest::BUFFER_SIZE, record->buffer.data(), record);
+    textRequests.open(*viewMan, this, RENAME_REQUEST, path, presetName);
 }
 
 void AM_View_PresetSelector::answerPrompt(int32_t value, void* data)
 {
-    const auto held = std::find_if(textRequests.begin(), textRequests.end(),
-                                   [data](const auto& request) { return request.get() == data; });
-    if (held == textRequests.end()) {
+    const std::unique_ptr<AM_PresetViewDrags::TextRequest> request = textRequests.take(data);
+    if (!request) {
         logMessage("PresetSelector %s: an answer without its prompt was dropped", name);
         return;
     }
-    const std::unique_ptr<AM_PresetViewDrags::TextRequest> request = std::move(*held);
-    textRequests.erase(held);
     if (value != 0 || request->code != RENAME_REQUEST) {
         return;
     }
