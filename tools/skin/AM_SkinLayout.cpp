@@ -52,6 +52,7 @@ struct Panel {
     float width; // 0: as wide as its widest row
     std::vector<Row> rows;
     std::string tag = {}; // the panel's name ("Panel <tag>") when not its module's
+    std::vector<int> alsoOn = {}; // further pages that show the panel where it stands
 };
 
 struct Page {
@@ -247,10 +248,12 @@ const std::vector<Page>& pages()
                  {"Activity", {P("MidiLed"), P("ChanMet"), P("CPU"), P("outDtd")}},
                  {"Modulation", {P("ModU1"), P("ModU2")}}}},
                {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
-             {"iCom", "", 760, 214, 0, {{{{"Messages", {P("MSGqd")}}}}}},
-             {"PCore", "Modulation Sources", 654, 8, 538,
-              {{{{"Drag a source onto a source selector", {Special(CellKind::Sources)}}}}}, "Sources"},
-             {"PCore", "Modulation", 852, 214, 340, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
+             {"iCom", "", 654, 8, 0, {{{{"Messages", {P("MSGqd")}}}}}},
+             // The sources stand where the amplifiers' page has room too, so
+             // a source is dragged onto their selectors there.
+             {"PCore", "Modulation Sources", 792, 130, 400,
+              {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4}},
+             {"PCore", "Modulation", 792, 272, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
               "Modulation"},
              {"VCC", "Keyboard", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
          }},
@@ -694,7 +697,10 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
         }
     }
     placed.push_back({panel.x, panel.y, w, h});
-    const unsigned mask = (1u << pageNumber) | (pageNumber == 1 ? 1u : 0u);
+    unsigned mask = (1u << pageNumber) | (pageNumber == 1 ? 1u : 0u);
+    for (const int other : panel.alsoOn) {
+        mask |= (1u << other) | (other == 1 ? 1u : 0u);
+    }
     out.blank();
     out.control("Pane", name, panel.x, panel.y, w, h, "MainPane", mask);
     out.colours(name, {"groupBack", "border"});

@@ -27,12 +27,12 @@ std::vector<std::pair<int, std::string>> modulationSources(Writer& out);
 /// The grid of assigners: columns of SOURCE_WIDTH, rows of SOURCE_HEIGHT.
 inline constexpr float SOURCE_WIDTH = 64.0f;
 inline constexpr float SOURCE_HEIGHT = 22.0f;
-inline constexpr int SOURCE_COLUMNS = 8;
+inline constexpr int SOURCE_COLUMNS = 6;
 void writeSources(Writer& out, float x, float y, const std::string& parent);
 float sourcesHeight(Writer& out);
 
 inline constexpr float TABLE_WIDTH = 323.0f;
-inline constexpr float TABLE_HEIGHT = 231.0f;
+inline constexpr float TABLE_HEIGHT = 201.0f;
 void writeModulationTable(Writer& out, float x, float y, const std::string& parent);
 
 /// The keyboard over the voice circuit's note ports and key scale.

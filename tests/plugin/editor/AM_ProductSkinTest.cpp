@@ -1048,6 +1048,29 @@ TEST_F(ProductSkin, TheKeyboardHasItsSixtyOneKeysAndSetsTheKeyScale)
     EXPECT_EQ(core->engine().getParameterValue(mask->index, false), 0.0f) << "every key again";
 }
 
+// A gamma choice draws the skin's images in that gamma (the keyboard's
+// white keys darker), and neutral gives the first picture back.
+TEST_F(ProductSkin, AGammaChoiceRedrawsTheImagesInThatGamma)
+{
+    AM_ViewControl* keyboard = find("Keyboard");
+    ASSERT_NE(keyboard, nullptr);
+    const float* at = keyboard->getBounds();
+    auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+    ASSERT_NE(context, nullptr);
+    const auto whiteKey = [&] {
+        return AM_CairoTest::pixelOf(*context, static_cast<int>(at[0] + 30), static_cast<int>(at[1] + at[3] - 10));
+    };
+    viewMan->redraw(nullptr);
+    const AM_CairoTest::Rgba neutral = whiteKey();
+    viewMan->setGammaIndex(4);
+    viewMan->redraw(nullptr);
+    const AM_CairoTest::Rgba darker = whiteKey();
+    EXPECT_LT(darker.green + 10, neutral.green) << "the darker gamma, redrawn without another request";
+    viewMan->setGammaIndex(2);
+    viewMan->redraw(nullptr);
+    EXPECT_EQ(whiteKey().green, neutral.green);
+}
+
 // The editor's own editors where the engine keeps their data: the mapper's
 // steps, the scope's levels and the sequencer's snapshot morph, each on
 // its module's panel.
