@@ -1048,6 +1048,25 @@ TEST_F(ProductSkin, TheKeyboardHasItsSixtyOneKeysAndSetsTheKeyScale)
     EXPECT_EQ(core->engine().getParameterValue(mask->index, false), 0.0f) << "every key again";
 }
 
+// The page selector's stored default view (its context menu's "Set as
+// Default View") is the page the editor opens on, and the instance keeps it.
+TEST_F(ProductSkin, TheEditorOpensOnTheStoredDefaultView)
+{
+    viewMan->setPreference("PageSelector", "default", "#page3", 0, 0, true);
+    closeProductEditor(viewMan, bridge);
+    bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
+    viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
+    float rect[4] = {0, 0, 1200, 600};
+    openProductEditor(*viewMan, *core, rect);
+    auto* pages = dynamic_cast<AM_View_Pane*>(find("MainPane"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->getCurrentLayer(), 3);
+    EXPECT_EQ(core->engine().getParameterValue(bridge->findParameterIndex("PCore", "PAGE")->index, false), 3.0f);
+    viewMan->redrawAll();
+    EXPECT_TRUE(pageCellLit(3));
+    EXPECT_FALSE(pageCellLit(1));
+}
+
 // A gamma choice draws the skin's images in that gamma (the keyboard's
 // white keys darker), and neutral gives the first picture back.
 TEST_F(ProductSkin, AGammaChoiceRedrawsTheImagesInThatGamma)
