@@ -150,7 +150,10 @@ TEST_F(ProductSkin, LoadsQuietlyAtItsSizeWithItsNamedControls)
         EXPECT_EQ(std::string(pages->getLayerName(page)), "#page" + std::to_string(page));
         EXPECT_NE(find(("PageTitle" + std::to_string(page)).c_str()), nullptr);
     }
-    EXPECT_NE(dynamic_cast<AM_View_GSwitch*>(find("SizeSwitch")), nullptr);
+    auto* sizes = dynamic_cast<AM_View_GSwitch*>(find("SizeSwitch"));
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->getPortParameter(AM_View_GSwitch::PORT_FILE), bridge->findParameterIndex("PCore", "GFile"));
+    EXPECT_EQ(sizes->getPortParameter(AM_View_GSwitch::PORT_SCALE), bridge->findParameterIndex("PCore", "GScale"));
     EXPECT_NE(viewMan->findColour("ModMatrixBeamOver"), nullptr) << "the assigners' beam over a target";
 }
 
