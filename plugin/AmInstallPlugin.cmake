@@ -22,7 +22,9 @@
 #   ~/.tarvo/Drumkrake.data/GUI, beside the helper program. Scripts are
 #   written under a temporary name and renamed over the old ones; the choice
 #   file is the user's once it exists (the editor's "make default" writes it)
-#   and is only put there when missing.
+#   and is only put there when missing;
+# - the editor's images drawn at build time (AM_GUI_IMAGES_DIR): every PNG
+#   file in "Images" of the GUI folder, each renamed over the old one.
 
 if("$ENV{HOME}" STREQUAL "")
   message(FATAL_ERROR "HOME is not set: nowhere to install the plug-in")
@@ -131,4 +133,18 @@ foreach(gui_file IN LISTS AM_GUI_FILES)
     file(COPY_FILE "${gui_file}" "${target}.installing")
     file(RENAME "${target}.installing" "${target}")
   endif()
+endforeach()
+
+# The images the build drew (the on-screen keyboard's).
+file(GLOB gui_images "${AM_GUI_IMAGES_DIR}/*.png")
+if(NOT gui_images)
+  message(WARNING "No images in ${AM_GUI_IMAGES_DIR}: build the project before installing")
+endif()
+file(MAKE_DIRECTORY "${gui_folder}/Images")
+foreach(image IN LISTS gui_images)
+  get_filename_component(image_name "${image}" NAME)
+  set(target "${gui_folder}/Images/${image_name}")
+  message(STATUS "Installing: ${target}")
+  file(COPY_FILE "${image}" "${target}.installing")
+  file(RENAME "${target}.installing" "${target}")
 endforeach()

@@ -68,6 +68,19 @@ int32_t AM_View_LayerSelector::valueCount() const
     return span >= 1.0 && span <= MAX_VALUE_CELLS ? static_cast<int32_t>(span) : 0;
 }
 
+int32_t AM_View_LayerSelector::firstListedLayer() const
+{
+    AM_View_Pane* pane = clientPanes[0];
+    if (!pane || pane->getNumLayers() < 2) {
+        return 0;
+    }
+    const char* first = pane->getLayerName(0);
+    const char* second = pane->getLayerName(1);
+    const bool isPage0 = first && std::strncmp(first, "#page", 5) == 0;
+    const bool isPage1 = second && std::strncmp(second, "#page", 5) == 0;
+    return !isPage0 && isPage1 ? 1 : 0;
+}
+
 void AM_View_LayerSelector::connectParameter(int32_t port, const ParamDef* p)
 {
     if (port == 0 && p && p->type == AM_ParamTypeInteger) {
@@ -115,6 +128,10 @@ bool AM_View_LayerSelector::selectByName(const char* layerName)
         if (layer && std::strcmp(layer, layerName) == 0) {
             currentValue = static_cast<float>(i) + (hasNoneValue ? 0.0f : minValue);
             const float sent = currentValue;
+            // Without a parameter nothing would echo the choice back.
+            if (!getPortParameter(0)) {
+                selectEverywhere(i);
+            }
             setPortValue(0, &sent);
             return true;
         }
@@ -225,7 +242,7 @@ void AM_View_LayerSelector::handleMessage(AM_Object* sender, int32_t type, int32
 int32_t AM_View_LayerSelector::cellCount()
 {
     if (AM_View_Pane* pane = clientPanes[0]) {
-        const int32_t n = pane->getNumLayers();
+        const int32_t n = pane->getNumLayers() - firstListedLayer();
         return skipSelected && n > 1 ? n - 1 : n;
     }
     return valueCount();
@@ -246,8 +263,9 @@ bool AM_View_LayerSelector::mouseDown(const float point[2], int32_t modifiers)
         if (!(length > 0.0f)) {
             return false;
         }
-        const int32_t n = pane->getNumLayers();
-        const int32_t cur = pane->getCurrentLayer();
+        const int32_t first = firstListedLayer();
+        const int32_t n = pane->getNumLayers() - first;
+        const int32_t cur = std::max(pane->getCurrentLayer() - first, 0);
         if (n == cur) {
             return false;
         }
@@ -260,7 +278,8 @@ bool AM_View_LayerSelector::mouseDown(const float point[2], int32_t modifiers)
         if (skipSelected && cur <= idx) {
             ++idx;
         }
-        if (idx >= 0 && idx < n) {
+        idx += first;
+        if (idx >= first && idx < n + first) {
             selectEverywhere(idx);
             if (getPortParameter(0)) {
                 const float sent = static_cast<float>(idx);
@@ -292,15 +311,16 @@ void AM_View_LayerSelector::mouseWheel(float step, int32_t)
     if (!scrolling || !pane) {
         return;
     }
+    const int32_t first = firstListedLayer();
     const int32_t n = pane->getNumLayers();
-    const int32_t cur = pane->getCurrentLayer();
-    if (n == cur || n <= 0) {
+    const int32_t cur = std::max(pane->getCurrentLayer(), first);
+    if (n == cur || n <= first) {
         return;
     }
     int32_t next = step > 0.0f ? cur + 1 : cur - 1;
     if (next >= n) {
-        next = 0;
-    } else if (next < 0) {
+        next = first;
+    } else if (next < first) {
         next = n - 1;
     }
     selectEverywhere(next);
@@ -377,8 +397,9 @@ void AM_View_LayerSelector::draw(AM_Context& context)
         const Rect frame{whole.x + 1.5f, whole.y + 1.5f, whole.width - 3.0f, whole.height - 3.0f};
         context.strokeRect(frame, 1.0f);
         if (pane) {
-            drawCells(context, frame, pane->getNumLayers(), pane->getCurrentLayer(),
-                      [&](int32_t i) { return pane->getLayerName(i); });
+            const int32_t first = firstListedLayer();
+            drawCells(context, frame, pane->getNumLayers() - first, std::max(pane->getCurrentLayer() - first, 0),
+                      [&](int32_t i) { return pane->getLayerName(i + first); });
         } else if (!valueNames.empty()) {
             drawCells(context, frame, count, currentCell,
                       [&](int32_t i) { return valueNames[static_cast<size_t>(i)].data(); });

@@ -11,6 +11,9 @@
 //   the default view: a view preference of the control's name, key
 //   "default", value the layer's name; restored on the first opening of
 //   the editor (message 74), on later ones with alwaysSyncToPrefs.
+// - A pane of pages whose first layer is a start layer (not named
+//   "#page<n>") before its "#page" layers lists its pages only: the start
+//   layer shows the first page, so its cell is the first page's.
 // - Value mode (no pane): a cell per value of the connected parameter, at
 //   most MAX_VALUE_CELLS; a parameter of a negative or wider range gives no
 //   cells and one logged line. With minimum and default -1 the value -1
@@ -95,6 +98,8 @@ public:
 
 private:
     bool drivenByParameter();
+    /// The first layer of pane 0 that gets a cell (see the design notes).
+    int32_t firstListedLayer() const;
     void selectEverywhere(int32_t layer);
     void storeDefaultView();
     int32_t valueCount() const;

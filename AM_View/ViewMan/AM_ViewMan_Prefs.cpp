@@ -88,6 +88,8 @@ void AM_ViewMan::setGammaIndex(int32_t index)
     if (firstGraphic) {
         firstGraphic->adjustmentsChanged(true, index);
     }
+    // The images are drawn anew in the new gamma.
+    invalidateRect(nullptr);
 }
 
 void AM_ViewMan::storePreference(const char* group, const char* name, const char* value, int32_t id,

@@ -1,6 +1,7 @@
 #include "graphics/linux/AM_Cairo_Graphic.h"
 
 #include "graphics/linux/AM_Cairo_Context.h"
+#include "AM_View/GuiObject/AM_ViewManBase.h"
 
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -9,6 +10,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 
@@ -129,6 +131,9 @@ AM_Cairo_Graphic::AM_Cairo_Graphic(AM_ViewManBase* owner, const std::string& ima
 
 AM_Cairo_Graphic::~AM_Cairo_Graphic()
 {
+    if (adjusted) {
+        cairo_surface_destroy(adjusted);
+    }
     if (cairo_surface_t* loaded = surface.exchange(nullptr, std::memory_order_acquire)) {
         cairo_surface_destroy(loaded);
     }
@@ -204,7 +209,7 @@ void AM_Cairo_Graphic::draw(AM_Context& context, const Rect& rect, const AM_Colo
     cairo_matrix_translate(&matrix, halfWidth, halfHeight);
     cairo_matrix_rotate(&matrix, static_cast<double>(angleDegrees) * M_PI / 180.0);
     cairo_matrix_translate(&matrix, -(rect.x + halfWidth), -(rect.y + halfHeight));
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pictureForGamma(image));
     if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
         cairo_pattern_set_matrix(pattern, &matrix);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -213,4 +218,53 @@ void AM_Cairo_Graphic::draw(AM_Context& context, const Rect& rect, const AM_Colo
     }
     cairo_pattern_destroy(pattern);
     cairo_restore(cr);
+}
+
+cairo_surface_t* AM_Cairo_Graphic::pictureForGamma(cairo_surface_t* image)
+{
+    int32_t gamma = viewMan ? viewMan->getGammaIndex() : NEUTRAL_GAMMA;
+    if (gamma < 0 || gamma >= static_cast<int32_t>(std::size(GAMMA_FACTORS))) {
+        gamma = NEUTRAL_GAMMA;
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(image);
+    if (gamma == NEUTRAL_GAMMA || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)) {
+        return image;
+    }
+    if (adjusted && adjustedGamma == gamma) {
+        return adjusted;
+    }
+    if (adjusted) {
+        cairo_surface_destroy(adjusted);
+        adjusted = nullptr;
+    }
+    const int w = cairo_image_surface_get_width(image);
+    const int h = cairo_image_surface_get_height(image);
+    cairo_surface_t* copy = cairo_image_surface_create(format, w, h);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return image;
+    }
+    cairo_surface_flush(image);
+    const int fromStride = cairo_image_surface_get_stride(image);
+    const int toStride = cairo_image_surface_get_stride(copy);
+    const unsigned char* from = cairo_image_surface_get_data(image);
+    unsigned char* to = cairo_image_surface_get_data(copy);
+    // Cairo's ARGB32 and RGB24 words lie in memory as blue, green, red,
+    // alpha (unused in RGB24) here, with rows of exactly four bytes a pixel.
+    if (fromStride != w * 4 || toStride != w * 4) {
+        cairo_surface_destroy(copy);
+        return image;
+    }
+    std::memcpy(to, from, static_cast<size_t>(toStride) * static_cast<size_t>(h));
+    auto* pixels = reinterpret_cast<PixelBGRA*>(to);
+    if (format == CAIRO_FORMAT_RGB24) {
+        for (int i = 0; i < w * h; ++i) {
+            pixels[i].alpha = 255;
+        }
+    }
+    applyAdjustments(pixels, w * h, GAMMA_FACTORS[gamma]);
+    cairo_surface_mark_dirty(copy);
+    adjusted = copy;
+    adjustedGamma = gamma;
+    return adjusted;
 }

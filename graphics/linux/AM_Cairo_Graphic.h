@@ -19,6 +19,10 @@
 //   is tested without the lock, again under it, and published with release
 //   semantics after the size, so a reader that sees it (acquire) sees the
 //   size too. Drawing and everything else is the editor thread's.
+// - Gamma: the editor's gamma choice (brighter .. darker) draws a copy of
+//   the picture whose colours went through the graphic's adjustments with
+//   that gamma; the copy is made at the first drawing after a change, on
+//   the editor thread, and the loaded picture stays as it was.
 
 #include "graphics/AM_PngGraphic.h"
 
@@ -75,7 +79,17 @@ public:
     /// after a failed one); owned by the graphic.
     cairo_surface_t* getSurface() const { return surface.load(std::memory_order_acquire); }
 
+    /// The gamma of each of the editor's gamma choices (index 2 neutral).
+    static constexpr float GAMMA_FACTORS[5] = {1.4f, 1.2f, 1.0f, 0.83f, 0.7f};
+    static constexpr int32_t NEUTRAL_GAMMA = 2;
+
 private:
+    /// [main] The picture to draw for the editor's gamma: the loaded one, or
+    /// its adjusted copy (made when the choice changed).
+    cairo_surface_t* pictureForGamma(cairo_surface_t* image);
+
     std::atomic<cairo_surface_t*> surface{nullptr};
     std::string path;
+    cairo_surface_t* adjusted = nullptr;
+    int32_t adjustedGamma = NEUTRAL_GAMMA;
 };

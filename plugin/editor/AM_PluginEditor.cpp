@@ -12,6 +12,8 @@
 #include "platform/AM_SpecialFolders.h"
 #include "product/AM_PluginAdapterCore.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +145,12 @@ bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_V
             if (!folder.empty()) {
                 viewMan.setResourcePath(AM_ViewResource::FOLDER, folder);
                 viewMan.setResourcePath(AM_ViewResource::FONTS, fontsFolder());
+                // The skin's images (the keyboard's) beside it; without them
+                // the controls that need them say so and the editor opens.
+                boost::system::error_code missing;
+                if (boost::filesystem::is_directory(folder + "/Images", missing)) {
+                    viewMan.setResourcePath(AM_ViewResource::GRAPHICS, folder + "/Images");
+                }
                 viewMan.registerResourceFile(AM_ViewResource::GUI_SCRIPT, std::string(identity.pluginName) + ".txt");
             }
         });

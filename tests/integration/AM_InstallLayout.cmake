@@ -58,6 +58,11 @@ list(APPEND expected .tarvo/Drumkrake.data/dialog)
 foreach(script Drumkrake.txt DrumkrakeSkin.txt Drumkrakedefault.txt)
   list(APPEND expected .tarvo/Drumkrake.data/GUI/${script})
 endforeach()
+# The keyboard's images the build drew, beside the skin.
+foreach(image KeyboardBackground key_wp key_cp key_csp key_dp key_dsp key_ep key_fp key_fsp key_gp key_gsp key_ap
+        key_asp key_hp)
+  list(APPEND expected .tarvo/Drumkrake.data/GUI/Images/${image}.png)
+endforeach()
 
 function(check_layout extra)
   set(want ${expected} ${extra})

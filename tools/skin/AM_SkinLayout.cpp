@@ -1,4 +1,6 @@
 #include "tools/skin/AM_SkinLayout.h"
+#include "tools/skin/AM_SkinKeyboard.h"
+#include "tools/skin/AM_SkinPages.h"
 #include "tools/skin/AM_SkinWriter.h"
 
 #include "AudioModulesFrame/AM_AudioManager.h"
@@ -23,7 +25,9 @@ using detail::barButton;
 
 // --- The description -------------------------------------------------------
 
-enum class CellKind { Parameter, Pair, Steps, StepMeters };
+// Steps and StepMeters are the sequencer's step boxes and playing steps;
+// the rest of the special kinds are the page controls of AM_SkinPages.h.
+enum class CellKind { Parameter, Pair, Steps, StepMeters, MapperSteps, ScopeGraph, MorphDial, Sources, Table, Keys };
 
 struct Cell {
     CellKind kind;
@@ -47,6 +51,8 @@ struct Panel {
     float y;
     float width; // 0: as wide as its widest row
     std::vector<Row> rows;
+    std::string tag = {}; // the panel's name ("Panel <tag>") when not its module's
+    std::vector<int> alsoOn = {}; // further pages that show the panel where it stands
 };
 
 struct Page {
@@ -61,6 +67,10 @@ Cell P(const char* code)
 Cell Pair(const char* source, const char* depth)
 {
     return {CellKind::Pair, source, depth};
+}
+Cell Special(CellKind kind)
+{
+    return {kind, "", ""};
 }
 
 // The module panels' titles.
@@ -107,7 +117,6 @@ const std::map<std::string, std::string>& detail::shortForms()
         {"VCC:FTun", "Fine Tune"},
         {"VCC:Prior", "Priority"},
         {"VCC:ContEn", "Cont. Env"},
-        {"VCC:QtzKeys", "Key Scale"},
         {"VCC:mMW", "Mod Wheel"},
         {"VCC:mPW", "Pitch Wheel"},
         {"*:TMode", "Tune Mode"},
@@ -200,7 +209,6 @@ const std::map<std::string, std::string>& detail::shortForms()
         {"Seq1:SnMo", "Morph"},
         {"Seq1:SnMS", "Source"},
         {"Seq1:SnMD", "Depth"},
-        {"Seq1:SnpM", "Snapshot"},
         {"Delay1:LDel", "Left"},
         {"Delay1:CDel", "Centre"},
         {"Delay1:RDel", "Right"},
@@ -214,7 +222,6 @@ const std::map<std::string, std::string>& detail::shortForms()
         {"Scope1:cs1", "Crossing 1"},
         {"Scope1:cs2", "Crossing 2"},
         {"Scope1:pc", "Crossings"},
-        {"Scope1:upd", "Update"},
     };
     return table;
 }
@@ -234,14 +241,21 @@ const std::vector<Page>& pages()
               {{{{"Voices", {P("Voices"), P("Mode"), P("Prior"), P("Drft"), P("ContEn")}},
                  {"Glide", {P("PortaM"), P("Porta"), P("Porta2"), P("PRange")}}}},
                {{{"Pitch", {P("Trsp"), P("FTun"), P("PB"), P("PBD")}},
-                 {"Tuning", {P("MTunS"), P("QtzKeys")}},
+                 {"Tuning", {P("MTunS")}},
                  {"Wheels", {P("mMW"), P("mPW")}}}}}},
              {"PCore", "", 8, 214, 0,
               {{{{"Swing", {P("SBase"), P("Swing"), P("STrig"), P("SLite")}},
                  {"Activity", {P("MidiLed"), P("ChanMet"), P("CPU"), P("outDtd")}},
                  {"Modulation", {P("ModU1"), P("ModU2")}}}},
                {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
-             {"iCom", "", 760, 214, 0, {{{{"Messages", {P("MSGqd")}}}}}},
+             {"iCom", "", 654, 8, 0, {{{{"Messages", {P("MSGqd")}}}}}},
+             // The sources stand where the amplifiers' page has room too, so
+             // a source is dragged onto their selectors there.
+             {"PCore", "Modulation Sources", 792, 130, 400,
+              {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4}},
+             {"PCore", "Modulation", 792, 272, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
+              "Modulation"},
+             {"VCC", "Keyboard", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
          }},
         {"Oscillators",
          {
@@ -315,14 +329,16 @@ const std::vector<Page>& pages()
               {{{{"Timing", {P("Rate"), P("Sync"), P("Trig"), P("Dly"), P("Swing")}},
                  {"Shape", {P("Sym"), P("Phse"), P("Polar"), P("VMet")}}}},
                {{{"Rate Modulation", {Pair("FMS1", "FMD1")}}, {"Depth Modulation", {Pair("DMS1", "DMD1")}}}}}},
-             {"MMap1", "", 690, 8, 0, {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}}}},
+             {"MMap1", "", 690, 8, 0,
+              {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}},
+               {{{"Steps", {Special(CellKind::MapperSteps)}}}}}},
          }},
         {"Sequencer",
          {
              {"Seq1", "", 8, 8, 1184,
               {{{{"Clock", {P("Time"), P("Div"), P("gate")}},
                  {"Lanes", {P("Mul1"), P("Mul2"), P("Mul3"), P("Mul4")}},
-                 {"Morph", {P("SnMo"), Pair("SnMS", "SnMD"), P("SnpM")}},
+                 {"Morph", {Special(CellKind::MorphDial), Pair("SnMS", "SnMD")}},
                  {"Playing Steps", {{CellKind::StepMeters, "", ""}}}}},
                {{{"Snapshots", {{CellKind::Steps, "", ""}}}}}}},
          }},
@@ -335,7 +351,8 @@ const std::vector<Page>& pages()
              {"main", "", 732, 8, 0, {{{{"Output", {P("CcOp"), P("#Delay1")}}}}}},
              {"Scope1", "", 8, 130, 0,
               {{{{"Source", {P("Mode"), P("Inp"), P("Mod")}},
-                 {"View", {P("frq"), P("scl"), P("cs1"), P("cs2"), P("pc"), P("upd")}}}}}},
+                 {"View", {P("frq"), P("scl"), P("cs1"), P("cs2"), P("pc")}}}},
+               {{{"Levels", {Special(CellKind::ScopeGraph)}}}}}},
          }},
     };
     return table;
@@ -387,14 +404,43 @@ float cellWidth(Writer& out, const std::string& module, const Cell& cell)
         return 4.0f * kBoxWidth + 3.0f * kBoxGap;
     case CellKind::StepMeters:
         return kSteps * kStepMeterWidth + 4.0f;
+    case CellKind::MapperSteps:
+        return detail::MAPPER_STEPS_WIDTH;
+    case CellKind::ScopeGraph:
+        return detail::SCOPE_WIDTH;
+    case CellKind::MorphDial:
+        return detail::DIAL_SIZE;
+    case CellKind::Sources:
+        return detail::SOURCE_WIDTH * detail::SOURCE_COLUMNS;
+    case CellKind::Table:
+        return detail::TABLE_WIDTH;
+    case CellKind::Keys:
+        return AM_SkinKeyboard::WIDTH;
     default:
         return parameterWidth(out, module, cell.first);
     }
 }
 
-float cellHeight(const Cell& cell)
+float cellHeight(Writer& out, const Cell& cell)
 {
-    return cell.kind == CellKind::Steps ? 2.0f * (kBoxCaption + kBoxHeight) + kBoxGap : M::CELL_HEIGHT;
+    switch (cell.kind) {
+    case CellKind::Steps:
+        return 2.0f * (kBoxCaption + kBoxHeight) + kBoxGap;
+    case CellKind::MapperSteps:
+        return detail::MAPPER_STEPS_HEIGHT;
+    case CellKind::ScopeGraph:
+        return detail::SCOPE_HEIGHT;
+    case CellKind::MorphDial:
+        return detail::DIAL_SIZE;
+    case CellKind::Sources:
+        return detail::sourcesHeight(out);
+    case CellKind::Table:
+        return detail::TABLE_HEIGHT;
+    case CellKind::Keys:
+        return AM_SkinKeyboard::HEIGHT;
+    default:
+        return M::CELL_HEIGHT;
+    }
 }
 
 float groupWidth(Writer& out, const std::string& module, const Group& group)
@@ -415,15 +461,17 @@ float rowWidth(Writer& out, const std::string& module, const Row& row)
     return w;
 }
 
-float rowHeight(const Row& row)
+float rowHeight(Writer& out, const Row& row)
 {
     float h = 0.0f;
+    bool captioned = false;
     for (const Group& group : row.groups) {
+        captioned = captioned || !group.caption.empty();
         for (const Cell& cell : group.cells) {
-            h = std::max(h, cellHeight(cell));
+            h = std::max(h, cellHeight(out, cell));
         }
     }
-    return M::GROUP_CAPTION + h;
+    return (captioned ? M::GROUP_CAPTION : 0.0f) + h;
 }
 
 void writeHeader(Writer& out)
@@ -489,6 +537,7 @@ void writeHeader(Writer& out)
     out.line("GR_PROPERTY graphic='ChoiceBox' name='radius' id='0' value='0.25'");
     out.line("GR_PROPERTY graphic='ChoiceBox' name='colour' id='0' value='displayBack'");
     out.blank();
+    detail::writePageGraphics(out);
 }
 
 void writeFrame(Writer& out)
@@ -515,18 +564,8 @@ void writeFrame(Writer& out)
     barButton(out, "PresetNext", 468, 4, 24, "6E657072", ">", "PresetArea");
     out.blank();
 
-    out.control("Pane", "PageTabs", 0, 36, M::WIDTH, 26, "Skin", 0xffffffffu);
-    out.colours("PageTabs", {"barBack", "none"});
     const std::vector<std::string>& tabs = pageTitles();
-    for (size_t i = 0; i < tabs.size(); ++i) {
-        const std::string tab = "PageTab" + std::to_string(i + 1);
-        out.control("Pane", tab, 2.0f + 150.0f * static_cast<float>(i), 2, 146, 22, "PageTabs", 0xffffffffu);
-        out.colours(tab, {"tabBack", "border", "tabLit"});
-        out.property(tab, "Radius", 0, "0");
-        out.property(tab, "layer", 0, "#page" + std::to_string(i + 1));
-        out.label(tab + "Label", 4, 3, 138, 16, tab, tabs[i], "textLight", 12, 1, true);
-    }
-    out.blank();
+    detail::writePageBar(out, tabs);
 
     out.control("Pane", "MainPane", 0, M::PAGE_TOP, M::WIDTH, M::PAGE_HEIGHT, "Skin", 0xffffffffu);
     out.colours("MainPane", {"pageBack", "none"});
@@ -535,6 +574,7 @@ void writeFrame(Writer& out)
         out.property("MainPane", "layer", static_cast<int>(i + 1), "#page" + std::to_string(i + 1));
     }
     out.parameter("MainPane", "LayerMem", "PCore", "PAGE");
+    detail::writePageSelectorPane(out);
 }
 
 std::string number(float v)
@@ -637,14 +677,15 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
     float contentHeight = 0.0f;
     for (const Row& row : panel.rows) {
         contentWidth = std::max(contentWidth, rowWidth(out, panel.module, row));
-        contentHeight += rowHeight(row);
+        contentHeight += rowHeight(out, row);
     }
     const float w = panel.width > 0.0f ? panel.width : contentWidth + 2.0f * M::PANEL_PADDING;
     const float h = M::PANEL_TITLE + contentHeight + M::PANEL_PADDING;
     const std::string title = panel.title.empty() ? titles().at(panel.module) : panel.title;
     // Control names hold 31 bytes: the panel is its module's name (a module
     // on several pages numbered), its group captions numbered.
-    const std::string name = "Panel " + panel.module + (panel.title.empty() ? "" : " " + std::to_string(pageNumber));
+    const std::string name = "Panel " + (!panel.tag.empty() ? panel.tag
+                                          : panel.module + (panel.title.empty() ? "" : " " + std::to_string(pageNumber)));
     if (panel.x + w > M::WIDTH - 8.0f + 0.01f || panel.y + h > M::PAGE_HEIGHT - 8.0f + 0.01f ||
         contentWidth + 2.0f * M::PANEL_PADDING > w) {
         throw std::runtime_error("panel '" + title + "' does not fit its page or its width");
@@ -656,7 +697,10 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
         }
     }
     placed.push_back({panel.x, panel.y, w, h});
-    const unsigned mask = (1u << pageNumber) | (pageNumber == 1 ? 1u : 0u);
+    unsigned mask = (1u << pageNumber) | (pageNumber == 1 ? 1u : 0u);
+    for (const int other : panel.alsoOn) {
+        mask |= (1u << other) | (other == 1 ? 1u : 0u);
+    }
     out.blank();
     out.control("Pane", name, panel.x, panel.y, w, h, "MainPane", mask);
     out.colours(name, {"groupBack", "border"});
@@ -669,10 +713,13 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
         float x = M::PANEL_PADDING;
         for (const Group& group : row.groups) {
             const float gw = groupWidth(out, panel.module, group);
-            out.label(name + " G" + std::to_string(++groupNumber), x, y, gw, M::GROUP_CAPTION - 1, name, group.caption, "textLight",
-                      M::LABEL_FONT, 0, false);
+            float cy = y;
+            if (!group.caption.empty()) {
+                out.label(name + " G" + std::to_string(++groupNumber), x, y, gw, M::GROUP_CAPTION - 1, name,
+                          group.caption, "textLight", M::LABEL_FONT, 0, false);
+                cy += M::GROUP_CAPTION;
+            }
             float cx = x;
-            const float cy = y + M::GROUP_CAPTION;
             for (const Cell& cell : group.cells) {
                 switch (cell.kind) {
                 case CellKind::Parameter:
@@ -695,12 +742,33 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
                 case CellKind::StepMeters:
                     writeStepMeters(out, panel.module, cx, cy, name);
                     break;
+                case CellKind::MapperSteps:
+                    detail::writeMapperSteps(out, cx, cy, name);
+                    break;
+                case CellKind::ScopeGraph:
+                    detail::writeScopeGraph(out, cx, cy, name);
+                    break;
+                case CellKind::MorphDial:
+                    detail::writeMorphDial(out, cx, cy, name);
+                    out.label(name + " Morph Label", cx, cy + detail::DIAL_SIZE - M::LABEL_HEIGHT,
+                              detail::DIAL_SIZE, M::LABEL_HEIGHT, name, out.labelOf(panel.module, "SnMo"), "textDim",
+                              M::LABEL_FONT, 1, false);
+                    break;
+                case CellKind::Sources:
+                    detail::writeSources(out, cx, cy, name);
+                    break;
+                case CellKind::Table:
+                    detail::writeModulationTable(out, cx, cy, name);
+                    break;
+                case CellKind::Keys:
+                    detail::writeKeyboard(out, cx, cy, name);
+                    break;
                 }
                 cx += cellWidth(out, panel.module, cell);
             }
             x += gw + M::GROUP_GAP;
         }
-        y += rowHeight(row);
+        y += rowHeight(out, row);
     }
 }
 

@@ -164,6 +164,14 @@ void AM_View_StepEditor::connectParameter(int32_t port, const ParamDef* p)
         }
     }
     AM_ViewControl::connectParameter(port, p);
+    // The engine's steps from the start: a block is announced only when it
+    // changes, and the editor would show its own pattern until then.
+    AM_View_Interface* bridge = getBridge();
+    if (p && port == PORT_STEPS && getPortParameter(PORT_STEPS) == p && bridge) {
+        if (const void* block = bridge->getParameterValuePointer(p->index)) {
+            parameterValueChanged(PORT_STEPS, block);
+        }
+    }
 }
 
 void AM_View_StepEditor::parameterValueChanged(int32_t port, const void* value)

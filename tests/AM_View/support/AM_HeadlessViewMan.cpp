@@ -2,6 +2,7 @@
 
 #include "AM_View/Controls/AM_Menu.h"
 #include "graphics/linux/AM_Cairo_Context.h"
+#include "graphics/linux/AM_GraphicsFolderLoader.h"
 #include "presets/ModulePresetList.h"
 
 #include <cmath>
@@ -30,6 +31,11 @@ AM_HeadlessViewMan::~AM_HeadlessViewMan() = default;
 AM_Context* AM_HeadlessViewMan::getDrawContext()
 {
     return withholdDrawContext ? nullptr : context.get();
+}
+
+void AM_HeadlessViewMan::loadGraphicsFolder(const std::string& folder)
+{
+    AM_GraphicsFolderLoader::loadGraphicsFolder(this, folder, 0);
 }
 
 AM_Context* AM_HeadlessViewMan::createOffscreenContext(const float rect[4])

@@ -37,6 +37,8 @@ public:
     AM_Context* getDrawContext() override;
     bool withholdDrawContext = false;
     AM_Context* createOffscreenContext(const float rect[4]) override;
+    /// The skin's PNG files as the cairo view manager loads them.
+    void loadGraphicsFolder(const std::string& folder) override;
     void openGUI(float rect[4]) override;
 
     int32_t runMenu(int32_t value, int32_t tag) override;

@@ -50,10 +50,10 @@ using AM_TestHost::Kind;
 
 constexpr int kWidth = 1200;
 constexpr int kHeight = 600;
-// Where the skin puts things (product/gui/DrumkrakeSkin.txt): the page tabs'
-// row, the undo button, and the filter cutoff knob on page 3.
+// Where the skin puts things (product/gui/DrumkrakeSkin.txt): the page
+// selector's row of cells, the undo button, and the filter cutoff knob on page 3.
 constexpr int kTabY = 49;
-constexpr int kTabWidth = 150;
+constexpr int kTabWidth = 143;
 constexpr int kUndoX = 590, kUndoY = 18;
 constexpr int kCutoffX = 304, kCutoffY = 130;
 // The preset selector's row of four cells (x of its left edge, cell width)
@@ -79,6 +79,10 @@ inline void installEditorFiles()
     fs::create_directories(fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Support");
     for (const char* name : {"Drumkrake.txt", "DrumkrakeSkin.txt", "Drumkrakedefault.txt"}) {
         fs::copy_file(fs::path(AM_PRODUCT_GUI_DIR) / name, data / "GUI" / name, fs::copy_options::overwrite_existing);
+    }
+    fs::create_directories(data / "GUI" / "Images");
+    for (const fs::directory_entry& image : fs::directory_iterator(fs::path(AM_PRODUCT_IMAGES_DIR))) {
+        fs::copy_file(image.path(), data / "GUI" / "Images" / image.path().filename(), fs::copy_options::overwrite_existing);
     }
     fs::copy_file(AM_DIALOG_PROGRAM, data / "dialog", fs::copy_options::overwrite_existing);
     fs::permissions(data / "dialog", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe |
@@ -253,6 +257,7 @@ public:
         viewMan->setProductInfo(identity);
         viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PluginEditor::resourceFolder());
         viewMan->setResourcePath(AM_ViewResource::FONTS, AM_PluginEditor::fontsFolder());
+        viewMan->setResourcePath(AM_ViewResource::GRAPHICS, AM_PluginEditor::resourceFolder() + "/Images");
         float rect[4] = {0, 0, float(kWidth), float(kHeight)};
         viewMan->openGUI(rect);
     }

@@ -55,6 +55,9 @@ inline void openProductEditor(AM_ViewMan& viewMan, AM_PluginAdapterCore& core, f
     identity.skinEditorEnabled = false;
     viewMan.setProductInfo(identity);
     viewMan.setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+#ifdef AM_PRODUCT_IMAGES_DIR
+    viewMan.setResourcePath(AM_ViewResource::GRAPHICS, AM_PRODUCT_IMAGES_DIR);
+#endif
     viewMan.openGUI(rect);
 }
 

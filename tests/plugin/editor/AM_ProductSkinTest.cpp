@@ -15,6 +15,15 @@
 #include "AM_View/Controls/Meters/AM_View_Meter.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/AM_ModSources.h"
+#include "AM_View/Controls/AM_View_DataGraph.h"
+#include "AM_View/Controls/AM_View_LayerSelector.h"
+#include "AM_View/Controls/AM_View_ModAssigner.h"
+#include "AM_View/Controls/AM_View_ModulationTable.h"
+#include "AM_View/Controls/Buttons/AM_View_GSwitch.h"
+#include "AM_View/Controls/Editors/AM_View_StepEditor.h"
+#include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
+#include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "graphics/linux/AM_CairoTestSupport.h"
@@ -84,6 +93,27 @@ protected:
         return folder;
     }
     AM_ViewControl* find(const char* name) { return findProductControl(*viewMan, name); }
+    // Whether the page selector's cell of page (1..8) shows the lit colour,
+    // read from the last drawing at the cell's top left, clear of its title.
+    bool pageCellLit(int page)
+    {
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        AM_ViewControl* selector = find("PageSelector");
+        AM_Colour* lit = viewMan->findColour("tabLit");
+        if (!context || !selector || !lit) {
+            ADD_FAILURE() << "no drawing, selector or lit colour";
+            return false;
+        }
+        const float* at = selector->getBounds();
+        const float cell = (at[2] - 3.0f) / 8.0f;
+        const AM_CairoTest::Rgba pixel = AM_CairoTest::pixelOf(
+            *context, static_cast<int>(at[0] + 1.5f + cell * static_cast<float>(page - 1) + 6.0f),
+            static_cast<int>(at[1] + 4.0f));
+        const AM_Colour::Rgba want = lit->getRGBAf();
+        return std::abs(pixel.red - std::lround(want.red * 255.0f)) <= 2 &&
+               std::abs(pixel.green - std::lround(want.green * 255.0f)) <= 2 &&
+               std::abs(pixel.blue - std::lround(want.blue * 255.0f)) <= 2;
+    }
     // Every control of the tree below start, depth first.
     void visit(AM_ViewControl* start, const std::function<void(AM_ViewControl&)>& each)
     {
@@ -111,10 +141,20 @@ TEST_F(ProductSkin, LoadsQuietlyAtItsSizeWithItsNamedControls)
     }
     auto* pages = dynamic_cast<AM_View_Pane*>(find("MainPane"));
     ASSERT_NE(pages, nullptr);
+    auto* selector = dynamic_cast<AM_View_LayerSelector*>(find("PageSelector"));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->getPane(0), pages);
+    EXPECT_EQ(selector->cellCount(), 8) << "one cell per page; the start layer shows the first page";
+    EXPECT_TRUE(selector->isThroughMidiLearn());
     for (int page = 1; page <= 8; ++page) {
         EXPECT_EQ(std::string(pages->getLayerName(page)), "#page" + std::to_string(page));
-        EXPECT_NE(find(("PageTab" + std::to_string(page)).c_str()), nullptr);
+        EXPECT_NE(find(("PageTitle" + std::to_string(page)).c_str()), nullptr);
     }
+    auto* sizes = dynamic_cast<AM_View_GSwitch*>(find("SizeSwitch"));
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->getPortParameter(AM_View_GSwitch::PORT_FILE), bridge->findParameterIndex("PCore", "GFile"));
+    EXPECT_EQ(sizes->getPortParameter(AM_View_GSwitch::PORT_SCALE), bridge->findParameterIndex("PCore", "GScale"));
+    EXPECT_NE(viewMan->findColour("ModMatrixBeamOver"), nullptr) << "the assigners' beam over a target";
 }
 
 // The editor opens on the first page with its tab lit and the others dark,
@@ -122,11 +162,9 @@ TEST_F(ProductSkin, LoadsQuietlyAtItsSizeWithItsNamedControls)
 // in the inactive colour while there is nothing to undo or redo.
 TEST_F(ProductSkin, TheOpeningPageIsLitAndUndoRedoGreyWithNothingToDo)
 {
-    for (int tab = 1; tab <= 8; ++tab) {
-        SCOPED_TRACE(tab);
-        auto* pane = dynamic_cast<AM_View_Pane*>(findProductControl(*viewMan, ("PageTab" + std::to_string(tab)).c_str()));
-        ASSERT_NE(pane, nullptr);
-        EXPECT_EQ(pane->getHighlightLayer() != AM_View_Pane::NO_HIGHLIGHT, tab == 1);
+    viewMan->redrawAll();
+    for (int page = 1; page <= 8; ++page) {
+        EXPECT_EQ(pageCellLit(page), page == 1) << "page " << page;
     }
     auto captionColour = [&](const char* name) {
         AM_ViewControl* caption = findProductControl(*viewMan, name);
@@ -159,7 +197,10 @@ TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
             return;
         }
         for (int32_t port = 0; port < control.getNumPorts(); ++port) {
-            if (const ParamDef* record = control.getPortParameter(port)) {
+            // The step editor only shows the mapper's count and playing step.
+            const bool readOnly = dynamic_cast<AM_View_StepEditor*>(&control) &&
+                                  (port == AM_View_StepEditor::PORT_NUM_STEPS || port == AM_View_StepEditor::PORT_METER);
+            if (const ParamDef* record = control.getPortParameter(port); record && !readOnly) {
                 controlsOf[record->index].push_back(control.getName());
             }
         }
@@ -191,6 +232,14 @@ TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
 // which "MainPane" follows.
 TEST_F(ProductSkin, EachPageMatchesItsGoldenAtScalesOneAndTwo)
 {
+    // The mapper draws random steps when it is made: a fixed ramp instead.
+    const ParamDef* steps = bridge->findParameterIndex("MMap1", "Stps");
+    ASSERT_NE(steps, nullptr);
+    std::vector<float> ramp(128);
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<float>(i % 16) / 7.5f - 1.0f;
+    }
+    bridge->updateParameter(steps->index, ramp.data());
     for (const float scale : {1.0f, 2.0f}) {
     viewMan->setScale(scale);
     for (int page = 1; page <= 8; ++page) {
@@ -241,20 +290,21 @@ TEST_F(ProductSkin, PageSwitchDrawnByTheDirtyPassEqualsAWholeDraw)
     viewMan->redrawAll();
     for (int page : {3, 2, 8, 1}) {
         SCOPED_TRACE(page);
-        AM_ViewControl* tab = find(("PageTab" + std::to_string(page)).c_str());
-        ASSERT_NE(tab, nullptr);
-        const float* at = tab->getBounds();
+        // The press lands on the page's title, which lets it through to the selector.
+        AM_ViewControl* title = find(("PageTitle" + std::to_string(page)).c_str());
+        ASSERT_NE(title, nullptr);
+        const float* at = title->getBounds();
         const float point[2] = {at[0] + at[2] * 0.5f, at[1] + at[3] * 0.5f};
         viewMan->mouseDown(point, 0);
         viewMan->mouseUp(point);
         EXPECT_EQ(dynamic_cast<AM_View_Pane*>(find("MainPane"))->getCurrentLayer(), page);
-        for (int other = 1; other <= 8; ++other) {
-            auto* button = dynamic_cast<AM_View_Pane*>(find(("PageTab" + std::to_string(other)).c_str()));
-            ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->getHighlightLayer() != AM_View_Pane::NO_HIGHLIGHT, other == page)
-                << "only the shown page's button is lit; button " << other;
-        }
+        EXPECT_EQ(core->engine().getParameterValue(bridge->findParameterIndex("PCore", "PAGE")->index, false),
+                  float(page))
+            << "the instance keeps the page";
         viewMan->redraw(nullptr);
+        for (int other = 1; other <= 8; ++other) {
+            EXPECT_EQ(pageCellLit(other), other == page) << "only the shown page's cell is lit; cell " << other;
+        }
         const std::vector<uint32_t> dirtyPass = snapshot(*viewMan);
         viewMan->redrawAll();
         const std::vector<uint32_t> whole = snapshot(*viewMan);
@@ -439,23 +489,6 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
     EXPECT_EQ(engine.getParameterValue(sourceRecord->index, false), float(lfo)) << "chosen in the LFO sub-menu";
     EXPECT_EQ(rightClick(*source).checked, 1);
 
-    // The key mask: from every key, D alone is switched off; then back.
-    auto* keys = boxOf("VCC", "QtzKeys");
-    ASSERT_NE(keys, nullptr);
-    const ParamDef* keyRecord = keys->getPortParameter(AM_View_KnobInt::PORT_VALUE);
-    auto choose = [&](const char* title) {
-        const Offered now = rightClick(*keys, true);
-        for (const auto& [value, shown] : now.values) {
-            if (shown == title) {
-                EXPECT_TRUE(viewMan->chooseMenuEntry(now.items.at(value)));
-                return engine.getParameterValue(keyRecord->index, false);
-            }
-        }
-        ADD_FAILURE() << "no entry " << title;
-        return -1.0f;
-    };
-    EXPECT_EQ(choose("D"), float(4095 - 4));
-    EXPECT_EQ(choose("D"), 0.0f) << "every key again is the mask 0";
     viewMan->closeMenu();
 }
 
@@ -546,8 +579,15 @@ TEST_F(ProductSkin, EveryMeterIsShownOnItsModulesPanel)
     AM_AudioMan& engine = core->engine();
     std::map<int32_t, int> shown;
     visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
-        auto* meter = dynamic_cast<AM_View_Meter*>(&control);
-        const ParamDef* record = meter ? meter->getPortParameter(AM_View_Meter::PORT_VALUE) : nullptr;
+        // A meter, the snapshot dial's ring and the scope's update count.
+        const ParamDef* record = nullptr;
+        if (auto* meter = dynamic_cast<AM_View_Meter*>(&control)) {
+            record = meter->getPortParameter(AM_View_Meter::PORT_VALUE);
+        } else if (auto* dial = dynamic_cast<AM_View_SnapshotDial*>(&control)) {
+            record = dial->getPortParameter(AM_View_SnapshotDial::PORT_METER);
+        } else if (auto* graph = dynamic_cast<AM_View_DataGraph*>(&control)) {
+            record = graph->getPortParameter(AM_View_DataGraph::PORT_DO_UPDATE);
+        }
         if (!record) {
             return;
         }
@@ -643,6 +683,13 @@ TEST_F(ProductSkin, EveryPageFitsWithoutOverlapOrCutLabelsAtEachScale)
                     AM_ViewControl* a = shown[i];
                     AM_ViewControl* b = shown[j];
                     if (isAncestor(a, *b) || isAncestor(b, *a)) {
+                        continue;
+                    }
+                    // The page titles lie over the selector's cells by design.
+                    const std::string first = a->getName();
+                    const std::string second = b->getName();
+                    if ((first == "PageSelector" && second.rfind("PageTitle", 0) == 0) ||
+                        (second == "PageSelector" && first.rfind("PageTitle", 0) == 0)) {
                         continue;
                     }
                     EXPECT_FALSE(overlaps(a->getBounds(), b->getBounds())) << a->getName() << " / " << b->getName();
@@ -925,6 +972,187 @@ TEST_F(ProductSkin, EveryChoicesValueNamesFitItsCaption)
             }
         });
     }
+}
+
+// One assigner per source the selectors name, each resolving its own
+// number, and the voice page's table watching the first of them; a source
+// without its assigner, or one that resolves to another number, fails here.
+TEST_F(ProductSkin, EveryModulationSourceHasAnAssignerThatResolvesIt)
+{
+    const std::vector<FixedString32> names = AM_ModSources::names(*viewMan->getViewInterface());
+    ASSERT_GT(names.size(), 20u);
+    std::set<std::string> placed;
+    for (size_t v = 1; v < names.size(); ++v) {
+        const std::string name = names[v].text;
+        if (name == std::to_string(v)) {
+            continue; // a number the engine does not name
+        }
+        SCOPED_TRACE(name);
+        auto* assigner = dynamic_cast<AM_View_ModAssigner*>(find(("Source " + std::to_string(v)).c_str()));
+        ASSERT_NE(assigner, nullptr);
+        EXPECT_EQ(std::string(assigner->getModSource()), name);
+        EXPECT_EQ(assigner->resolveSourceNumber(), static_cast<int32_t>(v));
+        EXPECT_TRUE(assigner->isShown(true)) << "on the opening page";
+        placed.insert(name);
+    }
+    for (const char* source : {"Env1", "Env2", "LFO1 Tri", "MMap1"}) {
+        EXPECT_EQ(placed.count(source), 1u) << source;
+    }
+    auto* table = dynamic_cast<AM_View_ModulationTable*>(find("ModulationTable"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getWatchedSource(), 1);
+    const ParamDef* vcaSource = bridge->findParameterIndex("VCA1", "ModSrc");
+    ASSERT_NE(vcaSource, nullptr);
+    bool offered = false;
+    for (const ModulationTableRow& row : table->getCandidates()) {
+        offered = offered || row.selector == vcaSource;
+    }
+    EXPECT_TRUE(offered) << "the amplifier's source selector is a candidate";
+    const float* at = table->getBounds();
+    const float* panel = dynamic_cast<AM_ViewControl*>(table->getParent())->getBounds();
+    EXPECT_LE(at[0] + at[2], panel[0] + panel[2]) << "the table sized itself inside its panel";
+    EXPECT_LE(at[1] + at[3], panel[1] + panel[3]);
+}
+
+// The keyboard built from the shipped images: 36 white keys are 61 keys
+// from C2 (36) to C7 (96); it plays through the voice circuit and its key
+// scale buttons set the circuit's key mask, a button again clearing it.
+TEST_F(ProductSkin, TheKeyboardHasItsSixtyOneKeysAndSetsTheKeyScale)
+{
+    auto* keyboard = dynamic_cast<AM_View_KeyboardV2*>(find("Keyboard"));
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_TRUE(keyboard->isLoaded()) << "the images are where the skin looks";
+    EXPECT_EQ(keyboard->backgroundWhiteKeys, 36);
+    EXPECT_EQ(keyboard->keyCount, 61);
+    const float* at = keyboard->getBounds();
+    EXPECT_EQ(keyboard->noteAt(2, at[3] - 2).note, 36);
+    EXPECT_EQ(keyboard->noteAt(at[2] - 2, at[3] - 2).note, 96);
+    EXPECT_EQ(keyboard->noteAt(18.2f, 4).note, 37) << "the first black key where its image is";
+    const struct {
+        int32_t port;
+        const char* parameter;
+    } ports[] = {{AM_View_KeyboardV2::PORT_INTERNAL_KEY, "RNote"},
+                 {AM_View_KeyboardV2::PORT_INTERNAL_VEL, "RVel"},
+                 {AM_View_KeyboardV2::PORT_KEY_PRESSED, "KeyP"},
+                 {AM_View_KeyboardV2::PORT_QUANTIZE, "QtzKeys"}};
+    for (const auto& port : ports) {
+        EXPECT_EQ(keyboard->getPortParameter(port.port), bridge->findParameterIndex("VCC", port.parameter))
+            << port.parameter;
+    }
+    ASSERT_TRUE(keyboard->isShown(true));
+    const ParamDef* mask = bridge->findParameterIndex("VCC", "QtzKeys");
+    const Rect button = keyboard->quantizeButton(2);
+    const float press[2] = {button.x + button.width / 2, button.y + button.height / 2};
+    viewMan->mouseDown(press, 0);
+    viewMan->mouseUp(press);
+    EXPECT_EQ(core->engine().getParameterValue(mask->index, false), 4.0f) << "D alone";
+    viewMan->mouseDown(press, 0);
+    viewMan->mouseUp(press);
+    EXPECT_EQ(core->engine().getParameterValue(mask->index, false), 0.0f) << "every key again";
+}
+
+// The page selector's stored default view (its context menu's "Set as
+// Default View") is the page the editor opens on, and the instance keeps it.
+TEST_F(ProductSkin, TheEditorOpensOnTheStoredDefaultView)
+{
+    viewMan->setPreference("PageSelector", "default", "#page3", 0, 0, true);
+    closeProductEditor(viewMan, bridge);
+    bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
+    viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
+    float rect[4] = {0, 0, 1200, 600};
+    openProductEditor(*viewMan, *core, rect);
+    auto* pages = dynamic_cast<AM_View_Pane*>(find("MainPane"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->getCurrentLayer(), 3);
+    EXPECT_EQ(core->engine().getParameterValue(bridge->findParameterIndex("PCore", "PAGE")->index, false), 3.0f);
+    viewMan->redrawAll();
+    EXPECT_TRUE(pageCellLit(3));
+    EXPECT_FALSE(pageCellLit(1));
+}
+
+// A gamma choice draws the skin's images in that gamma (the keyboard's
+// white keys darker), and neutral gives the first picture back.
+TEST_F(ProductSkin, AGammaChoiceRedrawsTheImagesInThatGamma)
+{
+    AM_ViewControl* keyboard = find("Keyboard");
+    ASSERT_NE(keyboard, nullptr);
+    const float* at = keyboard->getBounds();
+    auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+    ASSERT_NE(context, nullptr);
+    const auto whiteKey = [&] {
+        return AM_CairoTest::pixelOf(*context, static_cast<int>(at[0] + 30), static_cast<int>(at[1] + at[3] - 10));
+    };
+    viewMan->redraw(nullptr);
+    const AM_CairoTest::Rgba neutral = whiteKey();
+    viewMan->setGammaIndex(4);
+    viewMan->redraw(nullptr);
+    const AM_CairoTest::Rgba darker = whiteKey();
+    EXPECT_LT(darker.green + 10, neutral.green) << "the darker gamma, redrawn without another request";
+    viewMan->setGammaIndex(2);
+    viewMan->redraw(nullptr);
+    EXPECT_EQ(whiteKey().green, neutral.green);
+}
+
+// The editor's own editors where the engine keeps their data: the mapper's
+// steps, the scope's levels and the sequencer's snapshot morph, each on
+// its module's panel.
+TEST_F(ProductSkin, TheSpecialisedEditorsSitOnTheirModulesData)
+{
+    const struct {
+        const char* control;
+        int32_t port;
+        const char* module;
+        const char* parameter;
+    } cases[] = {
+        {"MMap1 Stps", AM_View_StepEditor::PORT_STEPS, "MMap1", "Stps"},
+        {"MMap1 Stps", AM_View_StepEditor::PORT_NUM_STEPS, "MMap1", "Num"},
+        {"Scope1 Plot", AM_View_DataGraph::PORT_OSCILLOSCOPE, "Scope1", "Plot"},
+        {"Seq1 SnMo", AM_View_SnapshotDial::PORT_VALUE, "Seq1", "SnMo"},
+        {"Seq1 SnMo", AM_View_SnapshotDial::PORT_METER, "Seq1", "SnpM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        AM_ViewControl* control = find(c.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->getPortParameter(c.port), bridge->findParameterIndex(c.module, c.parameter));
+        EXPECT_EQ(std::string(panelOf(*control)->getName()), std::string("Panel ") + c.module);
+    }
+    auto* dial = dynamic_cast<AM_View_SnapshotDial*>(find("Seq1 SnMo"));
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(dial->getPositionCount(), 8.0f) << "a position per snapshot";
+}
+
+// A theme without the keyboard's images (here: no images at all) opens;
+// each missing image is logged with its file and line, and the keyboard
+// says once that it cannot play, draws its background and takes no press.
+TEST(ProductSkinImages, WithoutTheKeyboardImagesTheEditorOpensAndSaysWhy)
+{
+    RecordingHost host;
+    std::unique_ptr<AM_PluginAdapterCore> core = makeInstrumentCore();
+    ASSERT_TRUE(core);
+    auto bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
+    auto viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
+    AM_LogCapture log;
+    PluginIdentity identity = *core->engine().getProductInfo();
+    identity.skinEditorEnabled = false;
+    viewMan->setProductInfo(identity);
+    viewMan->setResourcePath(AM_ViewResource::FOLDER, AM_PRODUCT_GUI_DIR);
+    float rect[4] = {0, 0, 1200, 600};
+    viewMan->openGUI(rect);
+    EXPECT_EQ(rect[2], 1200.0f);
+    auto* keyboard = dynamic_cast<AM_View_KeyboardV2*>(findProductControl(*viewMan, "Keyboard"));
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_FALSE(keyboard->isLoaded());
+    viewMan->redrawAll();
+    const float* at = keyboard->getBounds();
+    const float press[2] = {at[0] + 30, at[1] + at[3] - 4};
+    EXPECT_FALSE(viewMan->mouseDown(press, 0) && viewMan->getPressedControl() == keyboard);
+    viewMan->mouseUp(press);
+    const std::string said = log.take();
+    EXPECT_NE(said.find("DrumkrakeSkin.txt line"), std::string::npos) << said;
+    EXPECT_NE(said.find("'KeyboardBackground': no image of that name is loaded"), std::string::npos) << said;
+    EXPECT_NE(said.find("the keyboard needs the graphics"), std::string::npos) << said;
+    closeProductEditor(viewMan, bridge);
 }
 
 } // namespace

@@ -31,9 +31,9 @@ constexpr int kWidth = 1200;
 constexpr int kHeight = 600;
 // Where the skin puts things (the layout of tools/skin): the sequencer's
 // tab, the first step box (snapshot 1) and the row of step lights.
-constexpr int kSequencerTabX = 6 * 150 + 75, kTabY = 49;
-constexpr float kBoxX = 16.0f, kBoxY = 212.0f, kBoxWidth = 282.0f, kBoxHeight = 112.0f;
-constexpr int kLightsX = 814, kLightsY = 110, kLightsWidth = 276, kLightsHeight = 12;
+constexpr int kSequencerTabX = 6 * 143 + 75, kTabY = 49;
+constexpr float kBoxX = 16.0f, kBoxY = 242.0f, kBoxWidth = 282.0f, kBoxHeight = 112.0f;
+constexpr int kLightsX = 778, kLightsY = 110, kLightsWidth = 276, kLightsHeight = 12;
 
 // The installation the editor looks for, in the test's home.
 void installEditorFiles()

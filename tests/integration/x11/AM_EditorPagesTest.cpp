@@ -1,0 +1,383 @@
+// The editor's pages end to end in the project's CLAP test host, driven
+// with xdotool as a user would: a modulation source dragged onto the
+// amplifier's source selector sets it in the engine and the undo button
+// clears it; a click on the keyboard plays a note and the engine's held-key
+// map comes back into the window; the size switch's 150% resizes the window
+// through the host and a gamma choice changes the pictures; a saved and
+// restored instance reopens on its page and at its size. Where things are
+// comes from our own headless editor of the same installation.
+
+#include "AM_EditorWindowSupport.h"
+
+#include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
+
+namespace {
+
+using namespace AM_EditorWindowTest;
+
+constexpr int kLargeWidth = 1800;
+constexpr int kLargeHeight = 900;
+
+// A control's rectangle in editor units (scale 1), from our own editor.
+std::array<float, 4> boundsOf(const char* name)
+{
+    HeadlessEditor editor;
+    auto* control =
+        dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(editor.viewMan->getFirstTopControl(), name));
+    std::array<float, 4> at{};
+    if (control) {
+        std::copy(control->getBounds(), control->getBounds() + 4, at.begin());
+    }
+    return at;
+}
+
+// The Down presses from the size switch's first entry to the entry titled
+// wanted (and, for a submenu's entry, to its parent): as the helper's menu
+// counts them, from our own editor's menu table. -1 when there is none.
+struct SwitchPath {
+    int downs = -1;
+    int childDowns = -1;
+};
+
+SwitchPath sizeSwitchPath(const std::string& wanted, const std::string& parent = {})
+{
+    HeadlessEditor editor;
+    const std::array<float, 4> at = boundsOf("SizeSwitch");
+    const float point[2] = {at[0] + at[2] / 2, at[1] + at[3] / 2};
+    editor.viewMan->mouseDown(point, 0);
+    editor.viewMan->mouseUp(point);
+    SwitchPath path;
+    int selectable = 0;
+    int parentMenu = -1;
+    const std::vector<AM_MenuEntry>& entries = editor.viewMan->getMenuEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const AM_MenuEntry& entry = entries[i];
+        if ((entry.flags & AM_MenuTable::PARENT_MASK) != 0 || (entry.flags & AM_MenuTable::SEPARATOR) || !entry.title) {
+            continue;
+        }
+        ++selectable;
+        if (std::string(entry.title) == (parent.empty() ? wanted : parent)) {
+            path.downs = selectable;
+            parentMenu = static_cast<int>(i);
+        }
+    }
+    if (!parent.empty() && parentMenu >= 0) {
+        int child = 0;
+        for (const AM_MenuEntry& entry : entries) {
+            if ((entry.flags & AM_MenuTable::PARENT_MASK) == 0 || !entry.title) {
+                continue;
+            }
+            ++child;
+            if (std::string(entry.title) == wanted) {
+                path.childDowns = child;
+            }
+        }
+    }
+    editor.viewMan->closeMenu();
+    return path;
+}
+
+std::string at(float v, float scale = 1.0f)
+{
+    return std::to_string(static_cast<int>(std::lround(v * scale)));
+}
+
+// A value of the instance's patch as its saved state holds it ("<code>=<value>"
+// in the module's "#cm=<module>" section); empty when there is none.
+std::string patchValue(Instance& instance, const std::string& module, const std::string& code)
+{
+    std::string state;
+    if (!instance.saveState(state)) {
+        return {};
+    }
+    size_t at = state.find("#cm=" + module + "\n");
+    const size_t end = at == std::string::npos ? at : state.find("#cm=", at + 4);
+    while (at != std::string::npos && (at = state.find("\n" + code + "=", at)) != std::string::npos && at < end) {
+        const size_t from = at + code.size() + 2;
+        return state.substr(from, state.find_first_of("\r\n", from) - from);
+    }
+    return {};
+}
+
+class EditorPages : public EditorWindow {
+protected:
+    // Shows page (1..8) through the page selector's cell.
+    bool showPage(AM_Test::Xvfb& server, Instance& instance, int page, float scale = 1.0f)
+    {
+        const std::array<float, 4> selector = boundsOf("PageSelector");
+        const float cell = (selector[2] - 3.0f) / 8.0f;
+        const float x = selector[0] + 1.5f + cell * (static_cast<float>(page) - 0.5f);
+        const bool clicked = AM_Test::xdotool(
+            {"mousemove", "--sync", at(x, scale), at(selector[1] + 4, scale), "click", "1"});
+        settle(server, instance);
+        return clicked;
+    }
+    // Opens the size switch's menu with a click and walks it with the keyboard.
+    bool chooseInSwitch(AM_Test::Xvfb& server, Instance& instance, const SwitchPath& path, float scale)
+    {
+        if (path.downs < 1) {
+            return false;
+        }
+        const std::array<float, 4> sw = boundsOf("SizeSwitch");
+        if (!AM_Test::xdotool({"mousemove", "--sync", at(sw[0] + sw[2] / 2, scale), at(sw[1] + sw[3] / 2, scale),
+                               "click", "1"})) {
+            return false;
+        }
+        const auto menuOpen = [] {
+            std::string output;
+            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+            return std::count(output.begin(), output.end(), '\n') >= 2;
+        };
+        if (!pump(server, instance, menuOpen, 15000)) {
+            return false;
+        }
+        settle(server, instance, 300);
+        std::vector<std::string> keys{"key", "--delay", "40"};
+        keys.insert(keys.end(), size_t(path.downs), "Down");
+        if (path.childDowns >= 1) {
+            keys.push_back("Right");
+            keys.insert(keys.end(), size_t(path.childDowns - 1), "Down");
+        }
+        keys.push_back("Return");
+        return AM_Test::xdotool(keys) && pump(server, instance, [] {
+            std::string output;
+            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+            return output.empty();
+        });
+    }
+    // Renders a few blocks, so the engine hears what the editor sent and
+    // its meters and maps come back.
+    bool play(Instance& instance, int blocks)
+    {
+        std::vector<float> left(512);
+        std::vector<float> right(512);
+        float loudest = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            if (!instance.process(512, left.data(), right.data())) {
+                return false;
+            }
+            for (float v : left) {
+                loudest = std::max(loudest, std::fabs(v));
+            }
+        }
+        heard = std::max(heard, loudest);
+        return true;
+    }
+    float heard = 0.0f;
+};
+
+// Counts the pixels of a capture that are of the held-key colour (the
+// skin's accent, f0a23c, as the held-key images draw it over the keys).
+int heldPixels(cairo_surface_t* picture)
+{
+    cairo_surface_flush(picture);
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    int count = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, data + y * stride + x * 4, 4);
+            const int r = (pixel >> 16) & 0xff;
+            const int g = (pixel >> 8) & 0xff;
+            const int b = pixel & 0xff;
+            count += r > 200 && g > 120 && g < 190 && b < 110 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(EditorPages, AnLfoSourceDraggedOntoTheAmplifiersSelectorSetsItAndUndoClearsIt)
+{
+    const std::array<float, 4> source = boundsOf("Source 15");
+    const std::array<float, 4> selector = boundsOf("VCA1 ModSrc");
+    const std::array<float, 4> undo = boundsOf("UndoButton");
+    ASSERT_GT(source[2], 0.0f) << "the first LFO source's assigner";
+    ASSERT_GT(selector[2], 0.0f);
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    ASSERT_EQ(patchValue(*instance, "VCA1", "ModSrc"), "0") << "the selector is kept with the patch";
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(showPage(server, *instance, 4)) << "the amplifiers' page shows the sources too";
+
+    const float fromX = source[0] + source[2] / 2;
+    const float fromY = source[1] + source[3] / 2;
+    const float toX = selector[0] + selector[2] / 2;
+    const float toY = selector[1] + selector[3] / 2;
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY - 4)}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    settle(server, *instance, 100);
+    for (int step = 1; step <= 8; ++step) {
+        const float t = static_cast<float>(step) / 8.0f;
+        ASSERT_TRUE(AM_Test::xdotool(
+            {"mousemove", "--sync", at(fromX + (toX - fromX) * t), at(fromY + (toY - fromY) * t)}));
+        settle(server, *instance, 60);
+    }
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    settle(server, *instance);
+    EXPECT_EQ(patchValue(*instance, "VCA1", "ModSrc"), "15") << "the selector takes the dragged source";
+
+    ASSERT_TRUE(AM_Test::xdotool(
+        {"mousemove", "--sync", at(undo[0] + undo[2] / 2), at(undo[1] + undo[3] / 2), "click", "1"}));
+    settle(server, *instance);
+    EXPECT_EQ(patchValue(*instance, "VCA1", "ModSrc"), "0") << "one undo takes the assignment back";
+    instance->closeEditor();
+}
+
+// A press on the keyboard plays the key: the note sounds, and the engine's
+// held-key map, back in the editor, lights the key in the window until the
+// release.
+TEST_F(EditorPages, AKeyClickPlaysANoteAndTheHeldKeyMapComesBack)
+{
+    const std::array<float, 4> keys = boundsOf("Keyboard");
+    ASSERT_GT(keys[2], 0.0f);
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->activate(48000.0, 512));
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const int x = static_cast<int>(keys[0]), y = static_cast<int>(keys[1]);
+    const int w = static_cast<int>(keys[2]), h = static_cast<int>(keys[3]);
+    cairo_surface_t* before = capture(server.client, parent, x, y, w, h);
+    const int litBefore = heldPixels(before);
+    cairo_surface_destroy(before);
+
+    // The E of the second octave, low on the key where no black key lies.
+    const float keyX = keys[0] + 7.0f * 20.0f + 2.0f * 20.0f + 10.0f;
+    const float keyY = keys[1] + keys[3] - 26.0f;
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(keyX), at(keyY - 4)}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(keyX), at(keyY)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    bool lit = false;
+    for (int turn = 0; turn < 20 && !lit; ++turn) {
+        settle(server, *instance, 50);
+        ASSERT_TRUE(play(*instance, 4));
+        settle(server, *instance, 50);
+        cairo_surface_t* held = capture(server.client, parent, x, y, w, h);
+        lit = heldPixels(held) > litBefore + 200;
+        cairo_surface_destroy(held);
+    }
+    EXPECT_TRUE(lit) << "the held key is drawn from the engine's map";
+    EXPECT_GT(heard, 0.001f) << "the note sounds";
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    bool released = false;
+    for (int turn = 0; turn < 20 && !released; ++turn) {
+        settle(server, *instance, 50);
+        ASSERT_TRUE(play(*instance, 4));
+        settle(server, *instance, 50);
+        cairo_surface_t* after = capture(server.client, parent, x, y, w, h);
+        released = heldPixels(after) <= litBefore + 20;
+        cairo_surface_destroy(after);
+    }
+    EXPECT_TRUE(released) << "the key goes dark with the release";
+    instance->closeEditor();
+    instance->deactivate();
+}
+
+// The size switch's 150% asks the host for the larger window and the
+// editor fills it; a gamma choice then draws the keyboard's images anew.
+TEST_F(EditorPages, TheSizeSwitchResizesThroughTheHostAndAGammaChoiceChangesPixels)
+{
+    const SwitchPath size = sizeSwitchPath("150% - 1800 x 900");
+    const SwitchPath gamma = sizeSwitchPath("darker", "Gamma");
+    ASSERT_GE(size.downs, 1);
+    ASSERT_GE(gamma.childDowns, 1);
+    const std::array<float, 4> keys = boundsOf("Keyboard");
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight));
+
+    ASSERT_TRUE(chooseInSwitch(server, *instance, size, 1.0f));
+    pump(server, *instance, [&] { return !instance->editorResizeRequests().empty(); }, 8000);
+    settle(server, *instance, 600);
+    ASSERT_FALSE(instance->editorResizeRequests().empty()) << "the host was asked";
+    EXPECT_EQ(instance->editorResizeRequests().back(), std::make_pair(kLargeWidth, kLargeHeight));
+    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
+
+    // The keyboard at 150%, before and after the darker gamma.
+    const auto keyboardPicture = [&] {
+        return capture(server.client, editor, static_cast<int>(keys[0] * 1.5f), static_cast<int>(keys[1] * 1.5f),
+                       static_cast<int>(keys[2] * 1.5f), static_cast<int>(keys[3] * 1.5f));
+    };
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
+    settle(server, *instance, 300);
+    cairo_surface_t* neutral = keyboardPicture();
+    ASSERT_TRUE(chooseInSwitch(server, *instance, gamma, 1.5f));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
+    settle(server, *instance, 600);
+    cairo_surface_t* darker = keyboardPicture();
+    // The light keys move least; a twenty-fifth of the picture is well
+    // above what a redraw of the same gamma changes (nothing).
+    EXPECT_GT(pixelsOff(neutral, darker), static_cast<int>(keys[2] * keys[3] * 2.25f / 25.0f))
+        << "the images are drawn darker";
+    cairo_surface_destroy(neutral);
+    cairo_surface_destroy(darker);
+    instance->closeEditor();
+}
+
+// The page and the size are the instance's: a saved state loaded into a
+// new instance opens its editor on the same page at the same size, with
+// the same skin, as the window shows.
+TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
+{
+    const SwitchPath size = sizeSwitchPath("150% - 1800 x 900");
+    ASSERT_GE(size.downs, 1);
+    AM_START_XVFB(server, {}, "2000x1000x24");
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(showPage(server, *instance, 5));
+    ASSERT_TRUE(chooseInSwitch(server, *instance, size, 1.0f));
+    settle(server, *instance, 600);
+    ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
+    instance->closeEditor();
+    settle(server, *instance, 100);
+
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    instance.reset();
+    auto restored = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(restored->loadState(state));
+    ASSERT_TRUE(restored->openEditor(parent));
+    settle(server, *restored);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
+    settle(server, *restored, 400);
+
+    // What the window shows is our own drawing of the same editor on page 5
+    // at 150% in the installed skin.
+    HeadlessEditor expected;
+    expected.viewMan->setScale(1.5f);
+    expected.bridge->setPage(5);
+    expected.viewMan->invalidateRect(nullptr);
+    expected.viewMan->redraw(nullptr);
+    auto* context = dynamic_cast<AM_Cairo_Context*>(expected.viewMan->getDrawContext());
+    ASSERT_NE(context, nullptr);
+    cairo_surface_t* drawn = part(context->getOwnSurface(), 0, 0, kLargeWidth, kLargeHeight);
+    cairo_surface_t* shown = capture(server.client, editor, 0, 0, kLargeWidth, kLargeHeight);
+    EXPECT_LT(pixelsOff(shown, drawn), kLargeWidth * kLargeHeight / 100) << "page 5 of the same skin";
+    cairo_surface_destroy(shown);
+    cairo_surface_destroy(drawn);
+    restored->closeEditor();
+}
+
+} // namespace

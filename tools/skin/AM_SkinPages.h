@@ -1,0 +1,57 @@
+#pragma once
+// The page side's controls beyond the module panels: the page selector over
+// "MainPane" with the size-and-gamma switch beside it, the modulation
+// sources (one assigner per source) and the modulation table, the
+// on-screen keyboard with its images, and the specialised editors the
+// panels hold where the engine has their data (the mapper's steps, the
+// scope's levels, the sequencer's snapshot morph).
+// Threads: main only.
+
+#include "tools/skin/AM_SkinWriter.h"
+
+#include <string>
+#include <vector>
+
+namespace AM_SkinLayout::detail {
+
+/// The page bar under the top bar: a "LayerSelector" of MainPane's pages
+/// with a title over each cell, and the "GSwitch" at its right end. The
+/// selector's pane line comes after MainPane (writePageSelectorPane).
+void writePageBar(Writer& out, const std::vector<std::string>& titles);
+void writePageSelectorPane(Writer& out);
+
+/// The sources' names as the editor names them (the value texts of the
+/// widest source selector), each with its number; "none" (0) left out.
+std::vector<std::pair<int, std::string>> modulationSources(Writer& out);
+
+/// The grid of assigners: columns of SOURCE_WIDTH, rows of SOURCE_HEIGHT.
+inline constexpr float SOURCE_WIDTH = 64.0f;
+inline constexpr float SOURCE_HEIGHT = 22.0f;
+inline constexpr int SOURCE_COLUMNS = 6;
+void writeSources(Writer& out, float x, float y, const std::string& parent);
+float sourcesHeight(Writer& out);
+
+inline constexpr float TABLE_WIDTH = 323.0f;
+inline constexpr float TABLE_HEIGHT = 201.0f;
+void writeModulationTable(Writer& out, float x, float y, const std::string& parent);
+
+/// The keyboard over the voice circuit's note ports and key scale.
+void writeKeyboard(Writer& out, float x, float y, const std::string& parent);
+/// The keyboard's image lines (the files lie in the GUI folder's Images).
+void writeKeyboardGraphics(Writer& out);
+
+inline constexpr float MAPPER_STEPS_WIDTH = 266.0f;
+inline constexpr float MAPPER_STEPS_HEIGHT = 110.0f;
+void writeMapperSteps(Writer& out, float x, float y, const std::string& parent);
+
+inline constexpr float SCOPE_WIDTH = 512.0f;
+inline constexpr float SCOPE_HEIGHT = 150.0f;
+void writeScopeGraph(Writer& out, float x, float y, const std::string& parent);
+
+/// The colours and graphics these controls use (in the header's graphics).
+void writePageGraphics(Writer& out);
+
+inline constexpr float DIAL_SIZE = 100.0f;
+void writeMorphDial(Writer& out, float x, float y, const std::string& parent);
+
+} // namespace AM_SkinLayout::detail
