@@ -50,6 +50,11 @@ constexpr int32_t kRestorePreset = AM_ViewMan::commandCode("resP");
 constexpr int32_t kShowDirectory = AM_ViewMan::commandCode("pbSD");
 constexpr int32_t kShowSearch = AM_ViewMan::commandCode("pbSS");
 constexpr int32_t kSubmit = AM_ViewMan::commandCode("_pst");
+// A skin button's way to the preferences pane (not offered in the command menu).
+constexpr int32_t kShowPreferences = AM_ViewMan::commandCode("pref");
+// The preferences pane's learn button and the learn overlay's "Done": the
+// one hides the pane and shows the overlay, the other the reverse.
+constexpr int32_t kMidiLearnOverlay = AM_ViewMan::commandCode("mlrn");
 
 // Modes of AM_ViewControl::alignTo: 6 x (horizontal + 1) + vertical.
 constexpr int32_t kAlignModeTop = 2;
@@ -93,6 +98,26 @@ bool isWebAddress(std::string_view address)
 std::string shown(const char* text)
 {
     return text ? std::string(text, strnlen(text, 200)) : std::string();
+}
+
+void swapMidiLearnOverlay(AM_GuiObject* top)
+{
+    if (!top) {
+        return;
+    }
+    auto* learn = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "MidiLearnPane"));
+    auto* preferences =
+        dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "preferencesPane"));
+    if (!learn) {
+        return;
+    }
+    const bool learning = !learn->isShown(true);
+    if (preferences) {
+        preferences->setVisible(!learning, AM_ViewControl::ALL_LAYERS, false);
+        preferences->invalidate();
+    }
+    learn->setVisible(learning, AM_ViewControl::ALL_LAYERS, false);
+    learn->invalidate();
 }
 
 } // namespace
@@ -201,6 +226,8 @@ void AM_ViewMan::executeCommand(int32_t code, const char* text)
     case kRestorePreset:
     case kShowDirectory:
     case kShowSearch: broadcastPresetListCommand(code); return;
+    case kShowPreferences: showPreferencesPane(); return;
+    case kMidiLearnOverlay: swapMidiLearnOverlay(firstTopControl); return;
     default: return;
     }
 }
