@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 
 #include <string>
 
@@ -182,6 +183,29 @@ TEST_F(ProductBrowser, FourColumnsGiveEveryColumnAPositiveShare)
         EXPECT_GT(browser->selectorStack->getBounds()[2], 400.0f);
         EXPECT_GT(browser->managerStack->getBounds()[2], 200.0f);
     }
+}
+
+// A library never browsed has no display root: the browser's first drawing
+// starts the folder tree at the library's root instead of showing no folder.
+TEST_F(ProductBrowser, TheFirstShowingStartsTheTreeAtTheLibrarysRoot)
+{
+    ModulePresetList* list = bridge->findPresetList("Presets");
+    auto* tree = find<AM_View_PresetManager>("_PresetManagerView");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(list->displayRootPath, "");
+    click("BrowseButton");
+    viewMan->redraw(nullptr);
+    EXPECT_EQ(list->displayRootPath, list->rootFolder->getPath());
+    EXPECT_FALSE(tree->rows().empty());
+    // A root the user chose stays when the browser is shown again.
+    ASSERT_FALSE(list->rootFolder->children.empty());
+    const std::string chosen = list->rootFolder->children.front()->getPath();
+    list->setDisplayRootPath(chosen);
+    click("BrowseButton");
+    click("BrowseButton");
+    viewMan->redraw(nullptr);
+    EXPECT_EQ(list->displayRootPath, chosen);
 }
 
 TEST_F(ProductBrowser, TheTopBarButtonsOpenAndCloseTheirOverlays)
