@@ -4,7 +4,11 @@
 // to the core's format and tag parameters, the top bar's buttons open and
 // close their overlays, and the preferences script read into "MainPane"
 // loads without a logged line and holds the preferences menu, the MIDI
-// assignment table and the learn overlay that "MIDI Learn" swaps in.
+// assignment table and the learn overlay that "MIDI Learn" swaps in. Over a
+// preset database of the test's own (the product's lists once it opens one):
+// a folder click lists its presets and a preset click loads it, a tag click
+// in the tag pane writes the database and the file, typed words search, and
+// the patch saver asks for the save form.
 
 #include "AM_PluginEditorSupport.h"
 
@@ -17,19 +21,29 @@
 #include "AM_View/Controls/AM_View_PresetInspector.h"
 #include "AM_View/Controls/AM_View_PresetSaver.h"
 #include "AM_View/Controls/AM_View_PresetTagger.h"
+#include "AM_View/Controls/Text/AM_View_TextInput.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "platform/AM_SpecialFolders.h"
+#include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/AM_PresetManagerImpl.h"
+#include "presets/AM_SearchLanguage.h"
 #include "presets/ModulePresetList.h"
+#include "presets/PresetFolder.h"
+#include "presets/PresetListItem.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 #include <string>
@@ -60,6 +74,7 @@ protected:
                 fs::copy_file(entry.path(), *folder / entry.path().filename(), fs::copy_options::overwrite_existing);
             }
         }
+        beforeOpen();
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
         AM_LogCapture log;
@@ -69,6 +84,7 @@ protected:
         openLog = log.take();
     }
     void TearDown() override { closeProductEditor(viewMan, bridge); }
+    virtual void beforeOpen() {}
     template <class T>
     T* find(const char* name)
     {
@@ -255,6 +271,195 @@ TEST_F(ProductBrowser, ThePreferencesScriptLoadsQuietlyAndSwapsInTheLearnOverlay
     click("PreferencesButton");
     EXPECT_TRUE(shown("preferencesPane"));
     EXPECT_EQ(log.take(), "");
+}
+
+// The product's lists over a preset database in the test's home that scans
+// the user's folder with the project's tag description, as the product's
+// lists are once it opens its database.
+class LibrarySource : public AM_PresetDatabaseSource {
+public:
+    explicit LibrarySource(fs::path local) : local(std::move(local)) {}
+    std::shared_ptr<AM_Presets::Database> openDatabase(const PluginIdentity*) override
+    {
+        const fs::path home(std::getenv("HOME"));
+        const fs::path data = fs::path(AM_FACTORY_PRESET_DIR).parent_path() / "data";
+        // Copied: the tags database is built beside its description.
+        for (const char* file : {"Drumkrake_TagList.tags", "Drumkrake_TagList.nksmap"}) {
+            fs::copy_file(data / file, home / file, fs::copy_options::overwrite_existing);
+        }
+        auto database = std::make_shared<AM_Presets::Database>((home / "Presets.db").string());
+        implOf(*database).searchPaths = {{"/Local", local}};
+        implOf(*database).scan(home / "Drumkrake_TagList.tags", home / "Drumkrake_TagList.nksmap", false, false, false);
+        return database;
+    }
+    fs::path local;
+};
+
+class ProductBrowserLibrary : public ProductBrowser {
+protected:
+    void beforeOpen() override
+    {
+        std::optional<fs::path> folder;
+        ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderPresets, 0, core->engine().getPluginIdentity(),
+                                                  kFolderCreate) &&
+                    folder);
+        local = *folder / "Snares";
+        fs::create_directories(local);
+        for (const char* name : {"Snare 808 Snappy", "Snare Electronic", "Clap Electronic"}) {
+            fs::copy_file(fs::path(AM_FACTORY_PRESET_DIR) / (std::string(name) + ".z2o"),
+                          local / (std::string(name) + ".z2o"), fs::copy_options::overwrite_existing);
+        }
+        AM_PresetManagerImpl::instance().setDatabaseSource(std::make_shared<LibrarySource>(*folder));
+    }
+    void TearDown() override
+    {
+        ProductBrowser::TearDown();
+        AM_PresetManagerImpl::instance().setDatabaseSource(nullptr);
+        AM_PresetManagerImpl::instance().forgetDatabases();
+    }
+    // Ticks and drawings until done, or ten seconds (the scan runs in the background).
+    bool until(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 200; ++i) {
+            bridge->tickPresetLists();
+            viewMan->idle();
+            viewMan->invalidateRect(nullptr);
+            viewMan->redraw(nullptr);
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void pressAt(float x, float y)
+    {
+        const float point[2] = {x, y};
+        viewMan->mouseDown(point, 0);
+        viewMan->mouseUp(point);
+        until([] { return true; });
+    }
+    // The browser open on the folder of the snares, which the tree shows
+    // once the scan has put it into the library.
+    void openOnSnares()
+    {
+        ModulePresetList* list = bridge->findPresetList("Presets");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(until([&] { return list->isReady(); })) << "the library's scan ends";
+        click("BrowseButton");
+        auto* tree = find<AM_View_PresetManager>("_PresetManagerView");
+        const float* b = tree->getBounds();
+        for (int round = 0; round < 4; ++round) {
+            for (float y = b[1] + 4; y < b[1] + b[3]; y += 16) {
+                const float point[2] = {b[0] + b[2] - 40, y};
+                PresetFolder* folder = tree->folderAt(point);
+                if (folder && folder->name == "Snares") {
+                    pressAt(point[0], point[1]);
+                    return;
+                }
+                if (folder && !folder->expanded && !folder->children.empty()) {
+                    const AM_View_PresetManager::Row row = tree->rowAt(point);
+                    pressAt(b[0] + float(row.level - 1) * tree->getRowIndent() + 3, y);
+                    break;
+                }
+            }
+        }
+        FAIL() << "no folder Snares in the tree";
+    }
+    // A click on the browser's entry of that preset.
+    void clickPreset(const std::string& name)
+    {
+        auto* selector = find<AM_View_PresetSelector>("_PresetSelectorView");
+        const float* b = selector->getBounds();
+        for (float y = b[1] + 4; y < b[1] + b[3]; y += 8) {
+            for (float x = b[0] + 20; x < b[0] + b[2]; x += 40) {
+                const float point[2] = {x, y};
+                const int32_t index = selector->entryIndexAt(point);
+                const auto& items = selector->presetList->displayedItems;
+                if (index >= 0 && size_t(index) < items.size() && items[size_t(index)].displayKey() == name) {
+                    pressAt(x, y);
+                    return;
+                }
+            }
+        }
+        FAIL() << "no entry " << name;
+    }
+    std::vector<std::string> listed()
+    {
+        std::vector<std::string> names;
+        for (const PresetListItem& item : find<AM_View_PresetSelector>("_PresetSelectorView")->presetList->displayedItems) {
+            names.push_back(item.displayKey());
+        }
+        return names;
+    }
+    fs::path local;
+};
+
+// A folder click lists its presets, a preset click loads it, and a tag click
+// in the tag pane writes the tag into the database and the preset's file.
+TEST_F(ProductBrowserLibrary, ATagClickInTheTagPaneWritesTheDatabaseAndThePresetFile)
+{
+    ASSERT_NO_FATAL_FAILURE(openOnSnares());
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Clap Electronic", "Snare 808 Snappy", "Snare Electronic"}));
+    ASSERT_NO_FATAL_FAILURE(clickPreset("Snare Electronic"));
+    ModulePresetList* list = bridge->findPresetList("Presets");
+    ASSERT_TRUE(list->currentPresetId.has_value()) << "the loaded preset has its database id";
+    EXPECT_EQ(fs::path(list->currentPresetPath), local / "Snare Electronic.z2o");
+
+    click("BrowserTags");
+    ASSERT_TRUE(shown("TagPane"));
+    auto* tagger = find<AM_View_PresetTagger>("Tagger MetaCha");
+    ASSERT_TRUE(until([&] { return !tagger->mainCells().empty(); })) << "the character tags are shown";
+    // "Wet": its opposite "Dry" is not set, so the other tags stay.
+    std::optional<AM_View_PresetTagger::Cell> wet;
+    for (const AM_View_PresetTagger::Cell& cell : tagger->mainCells()) {
+        if (cell.label == "Wet") {
+            wet = cell;
+        }
+    }
+    ASSERT_TRUE(wet);
+    pressAt(wet->rect.x + wet->rect.width / 2, wet->rect.y + wet->rect.height / 2);
+
+    std::ifstream file((local / "Snare Electronic.z2o").string());
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const size_t character = text.find("Character:");
+    ASSERT_NE(character, std::string::npos);
+    EXPECT_EQ(text.substr(character, text.find('\n', text.find('\n', character) + 1) - character),
+              "Character:\n'Bright,Wet,Synthetic,Punchy'");
+    const std::optional<AM_Presets::MetaData> stored = list->presetMetaData(*list->currentPresetId);
+    ASSERT_TRUE(stored);
+    bool inDatabase = false;
+    for (const auto& [group, tags] : stored->tags) {
+        inDatabase = inDatabase || std::count(tags.begin(), tags.end(), wet->tagId) > 0;
+    }
+    EXPECT_TRUE(inDatabase) << "the database holds the tag";
+}
+
+// Words typed into the search field start a search of the library: the
+// list then holds exactly what matches.
+TEST_F(ProductBrowserLibrary, WordsTypedIntoTheSearchFieldStartASearch)
+{
+    ASSERT_NO_FATAL_FAILURE(openOnSnares());
+    auto* browser = find<AM_View_PresetBrowser>("PresetBrowser");
+    ASSERT_TRUE(browser->searchField->isEnabled()) << "a usable database enables the field";
+    viewMan->scriptedTexts.push_back("Electronic");
+    click("_SearchTextInput");
+    ASSERT_TRUE(until([&] { return browser->currentSearch != nullptr; }));
+    EXPECT_EQ(browser->currentSearch->searchString, "Electronic");
+    ASSERT_TRUE(until([&] { return listed().size() == 2; }));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Clap Electronic", "Snare Electronic"}));
+}
+
+// The patch saver's click asks for the save form of the patch list, with a
+// proposal in the library's folder (the window's view manager shows it).
+TEST_F(ProductBrowserLibrary, ThePatchSaverAsksForTheSaveFormOfThePatchList)
+{
+    ASSERT_NO_FATAL_FAILURE(openOnSnares());
+    ASSERT_NO_FATAL_FAILURE(clickPreset("Snare Electronic"));
+    click("PatchSaver");
+    ASSERT_TRUE(viewMan->lastSavePresetForm);
+    EXPECT_EQ(viewMan->lastSavePresetForm->listName, "Presets");
+    EXPECT_EQ(fs::path(viewMan->lastSavePresetForm->proposedPath).stem().string(), "Snare Electronic");
 }
 
 } // namespace
