@@ -34,7 +34,7 @@ std::vector<std::pair<std::string, std::string>>& pendingPanes()
 void writeOverlayColours(Writer& out)
 {
     const char* colours[][2] = {
-        {"overlayBack", "1a1e24f4"},        {"overlayFrame", "f0a23cff"},  {"listBack", "14171bff"},
+        {"overlayBack", "1a1e24ff"},        {"overlayFrame", "f0a23cff"},  {"listBack", "14171bff"},
         {"listHilite", "8a5d22ff"},         {"scrollBar", "5a6675ff"},     {"tagOn", "f0a23cff"},
         {"Scan Off:Background", "2e353fff"}, {"Scan Off:Frame", "4d5766ff"}, {"Scan Off:Text", "a9b3bfff"},
         {"Scan Off:Progress", "4d5766ff"},  {"Scan On :Background", "3b4450ff"}, {"Scan On :Frame", "f0a23cff"},
@@ -93,12 +93,15 @@ void writeBrowser(Writer& out)
     out.colours(ovl, {"overlayBack", "overlayFrame"});
     out.property(ovl, "hideOnInit", 0, "YES");
 
-    out.control("PresetBrowser", "PresetBrowser", 0, 36, Metrics::WIDTH, 464, ovl, 0xffffffffu);
+    // The browser spans the rows above and below its columns (its margins),
+    // so a press on the display path label, which lets presses through,
+    // reaches it: a right click there opens the display-root menu.
+    out.control("PresetBrowser", "PresetBrowser", 0, 8, Metrics::WIDTH, 520, ovl, 0xffffffffu);
     out.colours("PresetBrowser", {"none", "none"});
     out.property("PresetBrowser", "columns", 0, "4");
     out.property("PresetBrowser", "spacing", 0, "6");
     out.property("PresetBrowser", "margin H", 0, "8");
-    out.property("PresetBrowser", "margin V", 0, "4");
+    out.property("PresetBrowser", "margin V", 0, "28");
 
     // The columns (the browser sets their bounds); their views fill them.
     const auto stack = [&](const std::string& name, float x, float w, const std::string& parent) {
@@ -140,7 +143,7 @@ void writeBrowser(Writer& out)
     paneButton(out, "BrowserClose", 1160, 8, 32, ovl, "X", ovl.c_str());
 
     out.control("Layout-Stack", "_DisplayRootStack", 8, 506, 400, kBarHeight, ovl, 0xffffffffu);
-    out.label("_DisplayPathLabel", 0, 0, 400, kBarHeight, "_DisplayRootStack", "/", "textDim", 12, 0, false);
+    out.label("_DisplayPathLabel", 0, 0, 400, kBarHeight, "_DisplayRootStack", "/", "textDim", 12, 0, true);
     browserButton(out, "_RestoreButton", 416, 506, 80, ovl, "Restore");
     out.label("_RestoreLabel", 504, 506, 300, kBarHeight, ovl, "", "textDim", 12, 0, false);
     paneButton(out, "BrowserLinks", 812, 506, 80, ovl, "Links", "GeneralLinkOVL");

@@ -281,6 +281,71 @@ TEST_F(EditorBrowser, AFolderClickListsItsPresetsAndAPresetClickLoadsIt)
     instance->closeEditor();
 }
 
+// A folder named with a line break and a tab, made the display root by a
+// double click in the tree: a right click on the display path label shows
+// the display-root menu through the helper program, the folder one entry of
+// its own, and the second entry ("Local") is chosen: the label then shows
+// "/Local" as our own editor draws it, not the folder's path.
+TEST_F(EditorBrowser, AFolderNamedWithALineBreakAndATabIsOneEntryOfTheDisplayRootMenu)
+{
+    const std::string odd = "Line\nBreak\tTab";
+    copyIntoFolder(localPresetFolder() / odd, {"Kick 808 Deep"});
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(showFolder(server, *instance, editor, odd));
+    const Spot row = folderSpot(editor, odd);
+    ASSERT_TRUE(row.found());
+    const float point[2] = {float(row.x), float(row.y)};
+    editor.viewMan->mouseDoubleClick(point, 0);
+    editor.ticks();
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(row.x), std::to_string(row.y), "click",
+                                  "--repeat", "2", "--delay", "60", "1"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
+    settle(server, *instance, 600);
+
+    auto* label = named<AM_ViewControl>(editor, "_DisplayPathLabel");
+    headlessUntil(editor, [&] { return label->isShown(true); });
+    ASSERT_TRUE(label->isShown(true)) << "the folder is the display root";
+    const float* b = label->getBounds();
+    const int x = int(b[0]), y = int(b[1]), w = int(b[2]), h = int(b[3]);
+    cairo_surface_t* before = capture(server.client, parent, x, y, w, h);
+    const MenuPath path{float(x + 20), float(y + h / 2), 2};
+    // A right click on the label and the helper's menu answered by the keyboard.
+    ASSERT_TRUE(AM_Test::xdotool(
+        {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"}));
+    ASSERT_TRUE(pump(server, *instance, [] {
+        std::string output;
+        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+        return !output.empty();
+    }, 15000)) << "the helper shows the menu";
+    settle(server, *instance, 400);
+    ASSERT_TRUE(AM_Test::xdotool({"key", "--delay", "60", "Down", "Down", "Return"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
+    settle(server, *instance, 800);
+    cairo_surface_t* after = capture(server.client, parent, x, y, w, h);
+
+    // Our own editor's label with the display root "/Local".
+    ModulePresetList* list = named<AM_View_PresetManager>(editor, "_PresetManagerView")->getPresetList();
+    ASSERT_NE(list, nullptr);
+    list->setDisplayRootPath("/Local");
+    editor.ticks();
+    editor.viewMan->invalidateRect(nullptr);
+    editor.viewMan->redraw(nullptr);
+    auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+    ASSERT_TRUE(context && context->getOwnSurface());
+    cairo_surface_t* wanted = part(context->getOwnSurface(), x, y, w, h);
+    EXPECT_GT(pixelsOff(before, after), 20) << "the label changed";
+    EXPECT_LT(pixelsOff(after, wanted), 20) << "the label shows /Local";
+    for (cairo_surface_t* s : {before, after, wanted}) {
+        cairo_surface_destroy(s);
+    }
+    instance->closeEditor();
+}
+
 // The preferences' "MIDI Learn" swaps in the learn overlay; a click on the
 // glide knob arms it, the host's controller 21 is learned (the assignment
 // file names it), and back in the preferences the table shows a new row.

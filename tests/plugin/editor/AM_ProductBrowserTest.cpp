@@ -33,6 +33,7 @@
 #include "presets/AM_SearchLanguage.h"
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFolder.h"
+#include "AM_View/Controls/AM_Menu.h"
 #include "presets/PresetListItem.h"
 #include "support/AM_TestSupport.h"
 
@@ -222,6 +223,59 @@ TEST_F(ProductBrowser, TheFirstShowingStartsTheTreeAtTheLibrarysRoot)
     click("BrowseButton");
     viewMan->redraw(nullptr);
     EXPECT_EQ(list->displayRootPath, chosen);
+}
+
+// A right click on the display path label (it lets presses through to the
+// browser) opens the display-root menu: from the display root up to "/",
+// a folder named with a line break and a tab one entry of its own; choosing
+// an entry makes that folder the display root.
+class ProductBrowserOddFolder : public ProductBrowser {
+protected:
+    void beforeOpen() override
+    {
+        std::optional<fs::path> folder;
+        ASSERT_TRUE(getSpecialFolderPathForPlugin(folder, kFolderPresets, 0, core->engine().getPluginIdentity(),
+                                                  kFolderCreate) &&
+                    folder);
+        fs::create_directories(*folder / odd);
+        fs::copy_file(fs::path(AM_FACTORY_PRESET_DIR) / "Kick 808 Deep.z2o", *folder / odd / "Kick 808 Deep.z2o");
+    }
+    const std::string odd = "Line\nBreak\tTab";
+};
+
+TEST_F(ProductBrowserOddFolder, TheDisplayPathLabelsMenuRunsFromTheDisplayRootUpToTheRoot)
+{
+    ModulePresetList* list = bridge->findPresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    PresetFolder* local = list->rootFolder->children.empty() ? nullptr : list->rootFolder->children.front().get();
+    ASSERT_NE(local, nullptr);
+    click("BrowseButton");
+    PresetFolder* folder = list->rootFolder->findByPath(local->getPath() + "/" + odd, false);
+    ASSERT_NE(folder, nullptr);
+    list->setDisplayRootPath(folder->getPath());
+    viewMan->invalidateRect(nullptr);
+    viewMan->redraw(nullptr);
+    auto* label = find<AM_ViewControl>("_DisplayPathLabel");
+    ASSERT_TRUE(label && label->isShown(true));
+    const float* b = label->getBounds();
+    const float point[2] = {b[0] + 20, b[1] + b[3] / 2};
+    viewMan->mouseDown(point, AM_InputModifier::CONTEXT);
+    viewMan->mouseUp(point);
+    AM_Menu::Menu* menu = viewMan->getHeldMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    for (const auto& item : menu->items) {
+        if (auto* action = dynamic_cast<const AM_Menu::Action*>(item.get())) {
+            titles.push_back(action->title);
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{odd, local->name, "/"}));
+    for (const auto& item : menu->items) {
+        if (auto* action = dynamic_cast<AM_Menu::Action*>(item.get()); action && action->title == local->name) {
+            menu->handleCommand(action->id);
+        }
+    }
+    EXPECT_EQ(list->displayRootPath, local->getPath());
 }
 
 TEST_F(ProductBrowser, TheTopBarButtonsOpenAndCloseTheirOverlays)
