@@ -18,6 +18,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cctype>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -112,12 +113,14 @@ void swapMidiLearnOverlay(AM_GuiObject* top)
         return;
     }
     const bool learning = !learn->isShown(true);
-    if (preferences) {
-        preferences->setVisible(!learning, AM_ViewControl::ALL_LAYERS, false);
-        preferences->invalidate();
+    // Each is redrawn where it was and where it is (a hidden control asks no redraw).
+    for (AM_ViewControl* pane : {preferences, learn}) {
+        if (pane) {
+            pane->invalidate();
+            pane->setVisible(pane == learn ? learning : !learning, AM_ViewControl::ALL_LAYERS, false);
+            pane->invalidate();
+        }
     }
-    learn->setVisible(learning, AM_ViewControl::ALL_LAYERS, false);
-    learn->invalidate();
 }
 
 } // namespace
