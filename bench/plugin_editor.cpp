@@ -2,11 +2,13 @@
 // with the most controls shown) over the real instrument's bridge, drawn
 // into an off-screen cairo surface. "fullRedraw" redraws the whole editor at
 // the size given as the argument in percent (100, 150 and 200, the size
-// menu's steps a user picks most); "tenSecondsOfTicks" runs the
+// menu's steps a user picks most), "fullRedrawWithBrowser" the same with the
+// preset browser's overlay open (100 and 200); "tenSecondsOfTicks" runs the
 // 333 idle ticks of ten seconds at the editor's 30 ms period with nothing
 // changing, and reports the share of one core they take ("core_share").
 // HOME points at a temporary folder for the run.
 
+#include "AM_View/AM_ViewControl.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
@@ -80,6 +82,24 @@ void fullRedraw(benchmark::State& state)
     }
 }
 
+// The same with the preset browser's overlay open over the page.
+void fullRedrawWithBrowser(benchmark::State& state)
+{
+    Fixture fixture;
+    auto* pane = dynamic_cast<AM_ViewControl*>(
+        AM_GuiObject::findChildByName(fixture.viewMan->getFirstTopControl(), "PresetBrowserOVL"));
+    if (!pane) {
+        state.SkipWithError("the skin has no preset browser overlay");
+        return;
+    }
+    pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
+    fixture.viewMan->setScale(static_cast<float>(state.range(0)) / 100.0f);
+    fixture.viewMan->redraw(nullptr);
+    for (auto _ : state) {
+        fixture.viewMan->redrawAll();
+    }
+}
+
 void tenSecondsOfTicks(benchmark::State& state)
 {
     Fixture fixture;
@@ -102,5 +122,6 @@ void tenSecondsOfTicks(benchmark::State& state)
 } // namespace
 
 BENCHMARK(fullRedraw)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullRedrawWithBrowser)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(tenSecondsOfTicks)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

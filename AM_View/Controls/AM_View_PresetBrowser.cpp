@@ -269,6 +269,12 @@ void AM_View_PresetBrowser::draw(AM_Context& context)
     } else if (layoutDirty || behaviourFlags != 0) {
         layOutColumns();
     }
+    // A library seen for the first time has no display root yet: the tree
+    // starts at the library's root instead of showing no folder.
+    ModulePresetList* list = presetList();
+    if (list && list->displayRootPath.empty() && list->rootFolder) {
+        list->setDisplayRootPath(list->rootFolder->getPath());
+    }
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
     if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
         background->draw(context, area, nullptr, nullptr, 0.0f, 0.0f, 1.0f);

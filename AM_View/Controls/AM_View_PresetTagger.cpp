@@ -121,10 +121,12 @@ std::vector<const AM_Tags::TagGroup*> AM_View_PresetTagger::subGroups() const
 void AM_View_PresetTagger::setTagGroup(const std::string& wanted)
 {
     const AM_Tags::Description* tags = description();
+    pendingGroup = wanted;
     if (!tags) {
         return;
     }
     if (wanted.empty()) {
+        pendingGroup.clear();
         groupName.clear();
         openSubGroup = -1;
         return;
@@ -136,6 +138,7 @@ void AM_View_PresetTagger::setTagGroup(const std::string& wanted)
     if (!group) {
         return;
     }
+    pendingGroup.clear();
     groupName = group->name;
     const std::vector<const AM_Tags::TagGroup*> children = tags->subGroupsOfGroup(*group);
     count = static_cast<int32_t>(!group->tags.empty() ? group->tags.size() : children.size());
@@ -168,9 +171,23 @@ void AM_View_PresetTagger::connectParameter(int32_t port, const ParamDef* p)
     AM_FontControl::connectParameter(port, p);
 }
 
+void AM_View_PresetTagger::showPendingGroup()
+{
+    if (pendingGroup.empty() || !description()) {
+        return;
+    }
+    const std::string wanted = pendingGroup;
+    setTagGroup(wanted);
+    if (pendingGroup.empty()) {
+        readTagsFromDatabase();
+        invalidate();
+    }
+}
+
 void AM_View_PresetTagger::parameterValueChanged(int32_t port, const void* value)
 {
     AM_FontControl::parameterValueChanged(port, value);
+    showPendingGroup();
     const AM_Tags::TagGroup* group = port == kPortMetaText ? shownGroup() : nullptr;
     if (!group) {
         return;
@@ -287,6 +304,7 @@ void AM_View_PresetTagger::dropTag(int64_t tagId)
 
 void AM_View_PresetTagger::draw(AM_Context& context)
 {
+    showPendingGroup();
     context.setFont(font);
     context.setFontSize(fontSize);
     const auto pick = [this](int32_t slot, const char* fallback) {
@@ -388,6 +406,7 @@ void AM_View_PresetTagger::readTagsFromDatabase()
 bool AM_View_PresetTagger::mouseDown(const float point[2], int32_t modifiers)
 {
     (void)modifiers;
+    showPendingGroup();
     ModulePresetList* list = presetList();
     const AM_Tags::TagGroup* group = list && list->database ? shownGroup() : nullptr;
     if (!group) {

@@ -114,6 +114,11 @@ private:
     bool removeFromPreset(int64_t tagId);
     bool addToPreset(int64_t tagId);
     void readTagsFromDatabase();
+    /// [main] The group asked for before the list's database had its tag
+    /// model (the skin is read before the database opens and loads it) is
+    /// shown once the model holds it.
+    void showPendingGroup();
 
+    std::string pendingGroup; // asked for while the tag model did not hold it
     int32_t count = 0; // own tags, or sub-groups for a group without own tags
 };

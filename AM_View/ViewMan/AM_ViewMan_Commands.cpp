@@ -18,6 +18,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cctype>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ constexpr int32_t kRestorePreset = AM_ViewMan::commandCode("resP");
 constexpr int32_t kShowDirectory = AM_ViewMan::commandCode("pbSD");
 constexpr int32_t kShowSearch = AM_ViewMan::commandCode("pbSS");
 constexpr int32_t kSubmit = AM_ViewMan::commandCode("_pst");
+// A skin button's way to the preferences pane (not offered in the command menu).
+constexpr int32_t kShowPreferences = AM_ViewMan::commandCode("pref");
+// The preferences pane's learn button and the learn overlay's "Done": the
+// one hides the pane and shows the overlay, the other the reverse.
+constexpr int32_t kMidiLearnOverlay = AM_ViewMan::commandCode("mlrn");
 
 // Modes of AM_ViewControl::alignTo: 6 x (horizontal + 1) + vertical.
 constexpr int32_t kAlignModeTop = 2;
@@ -93,6 +99,28 @@ bool isWebAddress(std::string_view address)
 std::string shown(const char* text)
 {
     return text ? std::string(text, strnlen(text, 200)) : std::string();
+}
+
+void swapMidiLearnOverlay(AM_GuiObject* top)
+{
+    if (!top) {
+        return;
+    }
+    auto* learn = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "MidiLearnPane"));
+    auto* preferences =
+        dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "preferencesPane"));
+    if (!learn) {
+        return;
+    }
+    const bool learning = !learn->isShown(true);
+    // Each is redrawn where it was and where it is (a hidden control asks no redraw).
+    for (AM_ViewControl* pane : {preferences, learn}) {
+        if (pane) {
+            pane->invalidate();
+            pane->setVisible(pane == learn ? learning : !learning, AM_ViewControl::ALL_LAYERS, false);
+            pane->invalidate();
+        }
+    }
 }
 
 } // namespace
@@ -201,6 +229,8 @@ void AM_ViewMan::executeCommand(int32_t code, const char* text)
     case kRestorePreset:
     case kShowDirectory:
     case kShowSearch: broadcastPresetListCommand(code); return;
+    case kShowPreferences: showPreferencesPane(); return;
+    case kMidiLearnOverlay: swapMidiLearnOverlay(firstTopControl); return;
     default: return;
     }
 }

@@ -55,7 +55,7 @@ endforeach()
 # The editor's helper program "dialog" in the instrument's user root folder.
 list(APPEND expected .tarvo/Drumkrake.data/dialog)
 # The editor's scripts in its GUI resource folder beside it.
-foreach(script Drumkrake.txt DrumkrakeSkin.txt Drumkrakedefault.txt)
+foreach(script Drumkrake.txt DrumkrakeSkin.txt Drumkrakedefault.txt PreferencesMenu.txt)
   list(APPEND expected .tarvo/Drumkrake.data/GUI/${script})
 endforeach()
 # The keyboard's images the build drew, beside the skin.

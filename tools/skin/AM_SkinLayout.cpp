@@ -549,8 +549,11 @@ void writeFrame(Writer& out)
     out.control("Pane", "TopBar", 0, 0, M::WIDTH, 36, "Skin", 0xffffffffu);
     out.colours("TopBar", {"barBack", "none"});
     out.label("ProductLabel", 8, 6, 110, 24, "TopBar", "Drumkrake", "accent", 16, 0, false);
-    out.control("InfoDisplay", "InfoDisplay", 126, 4, 420, 28, "TopBar", 0xffffffffu);
+    out.control("InfoDisplay", "InfoDisplay", 126, 4, 240, 28, "TopBar", 0xffffffffu);
     out.colours("InfoDisplay", {"displayBack", "border", "textLight"});
+    detail::topBarBrowserButton(out, 372, 6, "TopBar");
+    detail::topBarTagsButton(out, 434, 6, "TopBar");
+    detail::topBarPreferencesButton(out, 488, 6, "TopBar");
     barButton(out, "UndoButton", 560, 6, 60, "756E646F", "Undo", "TopBar");
     barButton(out, "RedoButton", 626, 6, 60, "7265646F", "Redo", "TopBar");
     out.control("Pane", "PresetArea", 700, 2, 492, 32, "TopBar", 0xffffffffu);

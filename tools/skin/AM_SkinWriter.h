@@ -142,5 +142,10 @@ inline void barButton(Writer& out, const std::string& name, float x, float y, fl
 
 /// The overlay panes over the pages (written after the pages).
 void writeOverlays(Writer& out);
+/// The top bar's buttons that open the preset browser, the tag pane and the
+/// preferences pane, at (x, y) of parent.
+void topBarBrowserButton(Writer& out, float x, float y, const std::string& parent);
+void topBarTagsButton(Writer& out, float x, float y, const std::string& parent);
+void topBarPreferencesButton(Writer& out, float x, float y, const std::string& parent);
 
 } // namespace AM_SkinLayout::detail

@@ -242,3 +242,37 @@ TEST(PresetTagger, LayoutGeometryAndTheShownMessage)
 }
 
 } // namespace
+
+namespace {
+
+// The editor reads its skin before the list has opened its database (and
+// before the database has loaded its tag model): a tagger connected then
+// shows its group, and the loaded preset's tags, once the model holds the
+// group, instead of staying empty.
+TEST(PresetTagger, ATaggerReadBeforeTheDatabaseShowsItsGroupOnceItIsThere)
+{
+    TaggerRig rig;
+    const auto shared = rig.fx.list->database;
+    rig.fx.list->database = nullptr;
+    const float rect[4] = {10, 200, 200, 100};
+    auto* late = dynamic_cast<AM_View_PresetTagger*>(rig.fx.vm->createControl("PresetTagger", rect));
+    ASSERT_NE(late, nullptr);
+    rig.fx.find<AM_ViewControl>("Main")->addChildControl(late, AM_ViewControl::ALL_LAYERS, false);
+    const ParamDef* metaCharacter = rig.fx.editor.bridge.findParameterIndex("PCore", "MetaCha");
+    ASSERT_NE(metaCharacter, nullptr);
+    late->connectParameter(0, metaCharacter);
+    EXPECT_TRUE(late->mainCells().empty()) << "no tag model yet";
+    rig.fx.list->database = shared;
+    const std::vector<AM_View_PresetTagger::Cell> before = rig.character->mainCells();
+    ASSERT_FALSE(before.empty());
+    rig.load({before[1].tagId});
+    rig.fx.vm->redrawDirtyRects(nullptr);
+    rig.fx.vm->invalidateRect(nullptr);
+    rig.fx.vm->redraw(nullptr);
+    EXPECT_EQ(late->groupName, rig.character->groupName);
+    ASSERT_EQ(late->mainCells().size(), before.size());
+    EXPECT_EQ(late->presetTags, rig.character->presetTags);
+    EXPECT_EQ(late->presetTags, std::vector<int64_t>{before[1].tagId});
+}
+
+} // namespace

@@ -59,7 +59,7 @@ constexpr int kCutoffX = 304, kCutoffY = 130;
 // The preset selector's row of four cells (x of its left edge, cell width)
 // and the information display.
 constexpr int kPresetRowX = 728, kPresetCellWidth = 109, kPresetRowY = 10;
-constexpr int kInfoX = 126, kInfoY = 4, kInfoWidth = 420, kInfoHeight = 28;
+constexpr int kInfoX = 126, kInfoY = 4, kInfoWidth = 240, kInfoHeight = 28;
 
 struct FormatCase {
     Kind kind;
@@ -77,7 +77,7 @@ inline void installEditorFiles()
     fs::create_directories(data / "GUI");
     fs::create_directories(fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Data");
     fs::create_directories(fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Support");
-    for (const char* name : {"Drumkrake.txt", "DrumkrakeSkin.txt", "Drumkrakedefault.txt"}) {
+    for (const char* name : {"Drumkrake.txt", "DrumkrakeSkin.txt", "Drumkrakedefault.txt", "PreferencesMenu.txt"}) {
         fs::copy_file(fs::path(AM_PRODUCT_GUI_DIR) / name, data / "GUI" / name, fs::copy_options::overwrite_existing);
     }
     fs::create_directories(data / "GUI" / "Images");

@@ -649,7 +649,13 @@ TEST_F(ProductSkin, EveryPageFitsWithoutOverlapOrCutLabelsAtEachScale)
             bridge->setPage(page);
             std::vector<AM_ViewControl*> shown;
             visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
-                if (control.isShown(false)) {
+                // Shown with every pane around it (a hidden overlay hides its controls).
+                bool seen = true;
+                for (AM_Tree* c = &control; c && seen; c = c->getParent()) {
+                    auto* each = dynamic_cast<AM_ViewControl*>(c);
+                    seen = !each || each->isShown(false);
+                }
+                if (seen) {
                     shown.push_back(&control);
                 }
             });

@@ -1,0 +1,387 @@
+// The editor's overlays in the project's CLAP test host, under an X server
+// of the test's own. The top bar's "Browse" opens the preset browser over
+// the pages and the browser's "Tags" the tag pane over it, each as its
+// golden shows it (rewritten with AM_UPDATE_GOLDEN=1 and reviewed). Seen
+// from the engine and the file system: a folder click lists the folder's
+// presets and a preset click loads one; MIDI learn through the preferences'
+// learn overlay assigns the controller the host sends, and the assignment
+// table shows it.
+//
+// Where a control lies is asked of our own headless editor brought to the
+// same state by the same steps, so the skin's layout is not repeated here.
+
+#include "AM_EditorWindowSupport.h"
+
+#include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+#include "platform/AM_SpecialFolders.h"
+#include "presets/PresetFolder.h"
+
+#include <optional>
+
+namespace {
+
+using namespace AM_EditorWindowTest;
+namespace fs = boost::filesystem;
+
+struct Spot {
+    int x = -1;
+    int y = -1;
+    bool found() const { return x >= 0; }
+};
+
+template <class T>
+T* named(HeadlessEditor& editor, const std::string& name)
+{
+    return dynamic_cast<T*>(AM_GuiObject::findChildByName(editor.viewMan->getFirstTopControl(), name.c_str()));
+}
+
+Spot centreOf(const float* b)
+{
+    return {int(b[0] + b[2] / 2), int(b[1] + b[3] / 2)};
+}
+
+Spot controlSpot(HeadlessEditor& editor, const std::string& name)
+{
+    auto* control = named<AM_ViewControl>(editor, name);
+    return control ? centreOf(control->getBounds()) : Spot{};
+}
+
+// Our own editor's drawing and ticks until done, or about five seconds (the
+// database scans in the background).
+bool headlessUntil(HeadlessEditor& editor, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100; ++i) {
+        editor.viewMan->invalidateRect(nullptr);
+        editor.viewMan->redraw(nullptr);
+        editor.ticks(1);
+        if (done()) {
+            return true;
+        }
+        ::usleep(50000);
+    }
+    return false;
+}
+
+// The browser's folder row of that name.
+Spot folderSpot(HeadlessEditor& editor, const std::string& folder)
+{
+    auto* tree = named<AM_View_PresetManager>(editor, "_PresetManagerView");
+    Spot spot;
+    headlessUntil(editor, [&] {
+        const float* b = tree->getBounds();
+        for (float y = b[1] + 4; y < b[1] + b[3]; y += 8) {
+            for (float x = b[0] + b[2] - 40; x > b[0]; x -= 10) {
+                const float point[2] = {x, y};
+                PresetFolder* found = tree->folderAt(point);
+                if (found && found->name == folder) {
+                    spot = {int(x), int(y)};
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    return spot;
+}
+
+// The browser's preset entry of that name.
+Spot presetSpot(HeadlessEditor& editor, const std::string& preset)
+{
+    auto* selector = named<AM_View_PresetSelector>(editor, "_PresetSelectorView");
+    Spot spot;
+    headlessUntil(editor, [&] {
+        const float* b = selector->getBounds();
+        ModulePresetList* list = selector->presetList;
+        for (float y = b[1] + 4; list && y < b[1] + b[3]; y += 8) {
+            for (float x = b[0] + 20; x < b[0] + b[2]; x += 40) {
+                const float point[2] = {x, y};
+                const int32_t index = selector->entryIndexAt(point);
+                if (index >= 0 && size_t(index) < list->displayedItems.size() &&
+                    list->displayedItems[size_t(index)].displayKey() == preset) {
+                    spot = {int(x), int(y)};
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    return spot;
+}
+
+// The library's own folder ("Local", the user's presets), and copies of
+// factory presets in a folder of their own below it.
+fs::path localPresetFolder()
+{
+    auto core = AM_PluginAdapterCore::create(kDrumkrakePluginId, AM_PluginAdapterCore::Format::Clap, "test host",
+                                             nullptr, nullptr);
+    std::optional<fs::path> folder;
+    if (!core || !getSpecialFolderPathForPlugin(folder, kFolderPresets, 0, core->engine().getPluginIdentity(),
+                                                kFolderCreate) ||
+        !folder) {
+        ADD_FAILURE() << "no user preset folder";
+        return {};
+    }
+    return *folder;
+}
+
+void copyIntoFolder(const fs::path& folder, const std::vector<std::string>& presets)
+{
+    fs::create_directories(folder);
+    for (const std::string& name : presets) {
+        fs::copy_file(fs::path(AM_FACTORY_PRESET_DIR) / (name + ".z2o"), folder / (name + ".z2o"),
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream file(path.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Every file below the test's home whose name ends so.
+std::vector<fs::path> filesEndingIn(const std::string& ending)
+{
+    std::vector<fs::path> found;
+    boost::system::error_code error;
+    for (fs::recursive_directory_iterator it(fs::path(std::getenv("HOME")), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
+            found.push_back(it->path());
+        }
+    }
+    return found;
+}
+
+class EditorBrowser : public EditorHostTest<FormatCase> {
+protected:
+    void SetUp() override
+    {
+        EditorHostTest<FormatCase>::SetUp();
+        presets = installFactoryPresets();
+    }
+    // A click in the window; the pointer then rests off the controls.
+    bool clickAt(AM_Test::Xvfb& server, Instance& instance, Spot spot, int settleMs = 600)
+    {
+        if (!spot.found()) {
+            return false;
+        }
+        const bool clicked = AM_Test::xdotool(
+            {"mousemove", "--sync", std::to_string(spot.x), std::to_string(spot.y), "click", "1"});
+        const bool moved = AM_Test::xdotool({"mousemove", "--sync", "1190", "40"});
+        settle(server, instance, settleMs);
+        return clicked && moved;
+    }
+    // The same click in our own editor and in the window.
+    bool clickBoth(AM_Test::Xvfb& server, Instance& instance, HeadlessEditor& editor, Spot spot, int settleMs = 600)
+    {
+        if (!spot.found()) {
+            return false;
+        }
+        editor.click(float(spot.x), float(spot.y));
+        return clickAt(server, instance, spot, settleMs);
+    }
+    // The engine's filter cutoff.
+    double cutoff(Instance& instance)
+    {
+        double value = std::nan("");
+        instance.paramValue(cutoffId(instance), value);
+        return value;
+    }
+    std::unique_ptr<Instance> openEditor(AM_Test::Xvfb& server, xcb_window_t& parent)
+    {
+        auto instance = make(Kind::Clap, "Drumkrake.clap");
+        if (!instance) {
+            return nullptr;
+        }
+        parent = server.makeParent(kWidth, kHeight);
+        if (!instance->openEditor(parent)) {
+            return nullptr;
+        }
+        settle(server, *instance);
+        return instance;
+    }
+    // Closed folders are opened by their triangles until the folder shows;
+    // then a click on it, in our own editor and in the window.
+    bool showFolder(AM_Test::Xvfb& server, Instance& instance, HeadlessEditor& editor, const std::string& folder)
+    {
+        auto* tree = named<AM_View_PresetManager>(editor, "_PresetManagerView");
+        Spot row;
+        for (int round = 0; round < 4 && !(row = folderSpot(editor, folder)).found(); ++round) {
+            for (const AM_View_PresetManager::Row& each : tree->rows()) {
+                if (!each.folder->expanded) {
+                    const Spot name = folderSpot(editor, each.folder->name);
+                    const Spot triangle{int(tree->getBounds()[0] + float(each.level - 1) * tree->getRowIndent() + 3),
+                                        name.y};
+                    if (!clickBoth(server, instance, editor, triangle)) {
+                        return false;
+                    }
+                    break;
+                }
+            }
+        }
+        return clickBoth(server, instance, editor, row);
+    }
+    std::vector<std::string> presets;
+};
+
+TEST_F(EditorBrowser, TheBrowserOverlayAndTheTagPaneMatchTheirGoldens)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    cairo_surface_t* closed = capture(server.client, parent, 0, 0, kWidth, kHeight);
+
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "BrowseButton"), 1500));
+    cairo_surface_t* browser = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    EXPECT_GT(pixelsOff(closed, browser), kWidth * kHeight / 4) << "the browser covers the pages";
+    AM_CairoTest::expectMatchesGoldenIn(browser, "plugin/editor", "x11-browser");
+
+    const Spot tags = controlSpot(editor, "BrowserTags");
+    ASSERT_TRUE(clickAt(server, *instance, tags));
+    cairo_surface_t* tagPane = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    AM_CairoTest::expectMatchesGoldenIn(tagPane, "plugin/editor", "x11-tagpane");
+
+    // Both close again: the window shows the page as before.
+    ASSERT_TRUE(clickAt(server, *instance, tags));
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "BrowseButton")));
+    cairo_surface_t* again = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    EXPECT_LT(pixelsOff(closed, again), kWidth * kHeight / 1000);
+    for (cairo_surface_t* s : {closed, browser, tagPane, again}) {
+        cairo_surface_destroy(s);
+    }
+    instance->closeEditor();
+}
+
+// Two snares in a folder of their own: a click on the folder lists them, a
+// click on the second loads it (the engine has its cutoff).
+TEST_F(EditorBrowser, AFolderClickListsItsPresetsAndAPresetClickLoadsIt)
+{
+    const std::vector<std::string> snares{"Snare 808 Snappy", "Snare Electronic"};
+    copyIntoFolder(localPresetFolder() / "Snares", snares);
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+
+    ASSERT_TRUE(showFolder(server, *instance, editor, "Snares"));
+    auto* selector = named<AM_View_PresetSelector>(editor, "_PresetSelectorView");
+    ASSERT_TRUE(headlessUntil(editor, [&] { return selector->presetList->displayedItems.size() == 2; }));
+    const double wanted = presetCutoff(snares[1]);
+    ASSERT_GT(std::abs(wanted - cutoff(*instance)), 1e-3) << "the preset must move the cutoff";
+    ASSERT_TRUE(clickBoth(server, *instance, editor, presetSpot(editor, snares[1])));
+    EXPECT_NEAR(cutoff(*instance), wanted, 1e-3 * (1.0 + std::abs(wanted))) << "the engine loaded " << snares[1];
+
+    instance->closeEditor();
+}
+
+// A folder named with a line break and a tab, made the display root by a
+// double click in the tree: a right click on the display path label shows
+// the display-root menu through the helper program, the folder one entry of
+// its own, and the second entry ("Local") is chosen: the label then shows
+// "/Local" as our own editor draws it, not the folder's path.
+TEST_F(EditorBrowser, AFolderNamedWithALineBreakAndATabIsOneEntryOfTheDisplayRootMenu)
+{
+    const std::string odd = "Line\nBreak\tTab";
+    copyIntoFolder(localPresetFolder() / odd, {"Kick 808 Deep"});
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(showFolder(server, *instance, editor, odd));
+    const Spot row = folderSpot(editor, odd);
+    ASSERT_TRUE(row.found());
+    const float point[2] = {float(row.x), float(row.y)};
+    editor.viewMan->mouseDoubleClick(point, 0);
+    editor.ticks();
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(row.x), std::to_string(row.y), "click",
+                                  "--repeat", "2", "--delay", "60", "1"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
+    settle(server, *instance, 600);
+
+    auto* label = named<AM_ViewControl>(editor, "_DisplayPathLabel");
+    headlessUntil(editor, [&] { return label->isShown(true); });
+    ASSERT_TRUE(label->isShown(true)) << "the folder is the display root";
+    const float* b = label->getBounds();
+    const int x = int(b[0]), y = int(b[1]), w = int(b[2]), h = int(b[3]);
+    cairo_surface_t* before = capture(server.client, parent, x, y, w, h);
+    const MenuPath path{float(x + 20), float(y + h / 2), 2};
+    // A right click on the label and the helper's menu answered by the keyboard.
+    ASSERT_TRUE(AM_Test::xdotool(
+        {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"}));
+    ASSERT_TRUE(pump(server, *instance, [] {
+        std::string output;
+        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+        return !output.empty();
+    }, 15000)) << "the helper shows the menu";
+    settle(server, *instance, 400);
+    ASSERT_TRUE(AM_Test::xdotool({"key", "--delay", "60", "Down", "Down", "Return"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
+    settle(server, *instance, 800);
+    cairo_surface_t* after = capture(server.client, parent, x, y, w, h);
+
+    // Our own editor's label with the display root "/Local".
+    ModulePresetList* list = named<AM_View_PresetManager>(editor, "_PresetManagerView")->getPresetList();
+    ASSERT_NE(list, nullptr);
+    list->setDisplayRootPath("/Local");
+    editor.ticks();
+    editor.viewMan->invalidateRect(nullptr);
+    editor.viewMan->redraw(nullptr);
+    auto* context = dynamic_cast<AM_Cairo_Context*>(editor.viewMan->getDrawContext());
+    ASSERT_TRUE(context && context->getOwnSurface());
+    cairo_surface_t* wanted = part(context->getOwnSurface(), x, y, w, h);
+    EXPECT_GT(pixelsOff(before, after), 20) << "the label changed";
+    EXPECT_LT(pixelsOff(after, wanted), 20) << "the label shows /Local";
+    for (cairo_surface_t* s : {before, after, wanted}) {
+        cairo_surface_destroy(s);
+    }
+    instance->closeEditor();
+}
+
+// The preferences' "MIDI Learn" swaps in the learn overlay; a click on the
+// glide knob arms it, the host's controller 21 is learned (the assignment
+// file names it), and back in the preferences the table shows a new row.
+TEST_F(EditorBrowser, MidiLearnThroughThePaneAssignsTheHostsControllerAndTheTableShowsIt)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->activate(48000.0, 256));
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "PreferencesButton")));
+    const Spot table = controlSpot(editor, "MidiAssignMenu");
+    ASSERT_TRUE(table.found());
+    auto* tableControl = named<AM_ViewControl>(editor, "MidiAssignMenu");
+    const float* tb = tableControl->getBounds();
+    cairo_surface_t* before = capture(server.client, parent, int(tb[0]), int(tb[1]), int(tb[2]), int(tb[3]));
+
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "MidiLearnButton")));
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "VCC Porta")));
+    const uint8_t controller[3] = {0xB0, 21, 90};
+    ASSERT_TRUE(instance->queueMidi(controller, 3, 0));
+    std::vector<float> left(256), right(256);
+    ASSERT_TRUE(instance->process(256, left.data(), right.data()));
+    settle(server, *instance, 800);
+    const std::vector<fs::path> files = filesEndingIn(".midiassign.txt");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(fileText(files[0]).find(":21=VCC:Porta"), std::string::npos) << fileText(files[0]);
+
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "MidiLearnDone"), 1000));
+    cairo_surface_t* after = capture(server.client, parent, int(tb[0]), int(tb[1]), int(tb[2]), int(tb[3]));
+    EXPECT_GT(pixelsOff(before, after), 200) << "the table shows the new assignment";
+    cairo_surface_destroy(before);
+    cairo_surface_destroy(after);
+    instance->closeEditor();
+    instance->deactivate();
+}
+
+} // namespace
