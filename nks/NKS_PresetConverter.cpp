@@ -54,9 +54,8 @@ boost::filesystem::path convertPresetToNks(const PresetListItem& item, const fs:
     data.setPatchData(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
 
     const std::string extension = target.instrument ? ".nksf" : ".nksfx";
-    const std::optional<fs::path> free = AM_STD::uniquePath(
-        folder, name + extension, [&name, &extension](std::int32_t n) { return name + " " + std::to_string(n) + extension; },
-        1);
+    const auto numbered = [&name, &extension](std::int32_t n) { return name + " " + std::to_string(n) + extension; };
+    const std::optional<fs::path> free = AM_STD::uniquePath(folder, name + extension, numbered, 1);
     if (!free)
         throw std::runtime_error("no free name for '" + name + extension + "' in '" + folder.string() + "'");
     writeNksFile(*free, data);

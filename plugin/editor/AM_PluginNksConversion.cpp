@@ -67,8 +67,8 @@ ModulePresetList::NksConverter makeConverter(AM_PluginAdapterCore& core, ModuleP
         }
         target.pluginId = engine.getPluginId();
         target.controllerPages = controllerLayout(core);
-        const AM_Tags::Description* tags =
-            list.database && list.databaseState() == AM_Presets::ScanState::ready ? &list.database->tagDescription() : nullptr;
+        const bool ready = list.database && list.databaseState() == AM_Presets::ScanState::ready;
+        const AM_Tags::Description* tags = ready ? &list.database->tagDescription() : nullptr;
         return convertPresetToNks(item, folder, target, tags);
     };
 }

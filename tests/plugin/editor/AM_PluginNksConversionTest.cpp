@@ -152,7 +152,8 @@ TEST_F(PluginNksConversion, AFailedWriteLeavesNoFileAndIsReported)
     EXPECT_EQ(nksFiles(), std::vector<std::string>{});
     ASSERT_EQ(editor->messageBoxes.size(), 2u);
     for (const std::string& box : editor->messageBoxes)
-        EXPECT_EQ(box, "Preset Conversion|0 presets converted into '" + nksFolder().string() + "'.\nNot converted:\nDeep Kick");
+        EXPECT_EQ(box, "Preset Conversion|0 presets converted into '" + nksFolder().string() +
+                           "'.\nNot converted:\nDeep Kick");
 }
 
 TEST_F(PluginNksConversion, TheBridgeGivesItsInstrumentListTheConverter)
