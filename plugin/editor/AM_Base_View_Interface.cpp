@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_FixedString.h"
+#include "plugin/editor/AM_PluginNksConversion.h"
 #include "plugin/editor/AM_PluginPresetSide.h"
 #include "presets/ModulePresetList.h"
 #include "platform/AM_SpecialFolders.h"
@@ -82,6 +83,10 @@ void AM_Base_View_Interface::connect(AM_ViewManBase* owner)
     // The list lists the installed factory presets (the install puts them
     // beside the user's folder, which the list's own tree keeps).
     ModulePresetList* presets = findPresetList("Presets");
+    // "Convert to ..." writes NKS files for this instance (the list cannot reach the NKS writer).
+    if (presets) {
+        presets->nksConverter = AM_PluginNks::makeConverter(core, *presets);
+    }
     std::optional<boost::filesystem::path> factory;
     boost::system::error_code error;
     if (presets &&
