@@ -680,7 +680,13 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
         for (PreferenceEntry* entry : group->entries) {
             std::string label = entryLabel(*entry);
             if (std::strcmp(entry->name, "BaseLatencyBuffer16") == 0 && info) {
-                info->setText(kLatencyNote);
+                // Without its closing line break, which a one-line label
+                // would draw as a missing glyph.
+                std::string note(kLatencyNote);
+                while (!note.empty() && note.back() == '\n') {
+                    note.pop_back();
+                }
+                info->setText(note.c_str());
                 label = "* " + label;
             }
             if (state & STATE_EDIT) {
