@@ -190,6 +190,24 @@ protected:
         instance.paramValue(cutoffId(instance), value);
         return value;
     }
+    // The window once it stops changing (the library's scan and the folders'
+    // counts come in the background), or after about eight seconds; the
+    // caller owns the capture.
+    cairo_surface_t* settledCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent)
+    {
+        cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
+        for (int round = 0; round < 20; ++round) {
+            settle(server, instance, 400);
+            cairo_surface_t* next = capture(server.client, parent, 0, 0, kWidth, kHeight);
+            const int off = pixelsOff(shown, next);
+            cairo_surface_destroy(shown);
+            shown = next;
+            if (off == 0) {
+                break;
+            }
+        }
+        return shown;
+    }
     std::unique_ptr<Instance> openEditor(AM_Test::Xvfb& server, xcb_window_t& parent)
     {
         auto instance = make(Kind::Clap, "Drumkrake.clap");
@@ -237,13 +255,13 @@ TEST_F(EditorBrowser, TheBrowserOverlayAndTheTagPaneMatchTheirGoldens)
     cairo_surface_t* closed = capture(server.client, parent, 0, 0, kWidth, kHeight);
 
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "BrowseButton"), 1500));
-    cairo_surface_t* browser = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    cairo_surface_t* browser = settledCapture(server, *instance, parent);
     EXPECT_GT(pixelsOff(closed, browser), kWidth * kHeight / 4) << "the browser covers the pages";
     AM_CairoTest::expectMatchesGoldenIn(browser, "plugin/editor", "x11-browser");
 
     const Spot tags = controlSpot(editor, "BrowserTags");
     ASSERT_TRUE(clickAt(server, *instance, tags));
-    cairo_surface_t* tagPane = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    cairo_surface_t* tagPane = settledCapture(server, *instance, parent);
     AM_CairoTest::expectMatchesGoldenIn(tagPane, "plugin/editor", "x11-tagpane");
 
     // Both close again: the window shows the page as before.
