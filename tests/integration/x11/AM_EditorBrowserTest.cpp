@@ -15,6 +15,7 @@
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "platform/AM_SpecialFolders.h"
+#include "presets/AM_Sqlite.h"
 #include "presets/PresetFolder.h"
 
 #include <optional>
@@ -155,6 +156,40 @@ std::vector<fs::path> filesEndingIn(const std::string& ending)
     return found;
 }
 
+// The product's preset database in the test's home, as the module opens it.
+fs::path presetDatabaseFile()
+{
+    return fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "PresetDatabase" / "Presets.db";
+}
+
+// The texts of one column of the product's database, read on a connection
+// of the test's own; empty when the file or the table is not there yet.
+std::vector<std::string> databaseTexts(const std::string& sql)
+{
+    std::vector<std::string> texts;
+    if (!fs::exists(presetDatabaseFile())) {
+        return texts;
+    }
+    try {
+        AM_Sqlite::Database connection(presetDatabaseFile().string().c_str(), AM_Sqlite::kOpenReadOnly,
+                                       AM_Sqlite::kOpenCreate | AM_Sqlite::kOpenReadWrite);
+        AM_Sqlite::Statement statement(connection, sql);
+        while (statement.step() == 100 /* a row */) {
+            texts.push_back(statement.columnText(0));
+        }
+    } catch (const std::exception&) {
+        texts.clear();
+    }
+    return texts;
+}
+
+bool helperShown()
+{
+    std::string output;
+    captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+    return !output.empty();
+}
+
 class EditorBrowser : public EditorHostTest<FormatCase> {
 protected:
     void SetUp() override
@@ -207,6 +242,21 @@ protected:
             }
         }
         return shown;
+    }
+    // The helper's window once it shows, answered by the keyboard.
+    bool answerHelper(AM_Test::Xvfb& server, Instance& instance, const std::vector<std::vector<std::string>>& keys)
+    {
+        if (!pump(server, instance, helperShown, 15000)) {
+            return false;
+        }
+        settle(server, instance, 400);
+        for (const std::vector<std::string>& each : keys) {
+            if (!AM_Test::xdotool(each)) {
+                ADD_FAILURE() << "xdotool " << each.front() << " " << each.back();
+                return false;
+            }
+        }
+        return true;
     }
     std::unique_ptr<Instance> openEditor(AM_Test::Xvfb& server, xcb_window_t& parent)
     {
@@ -400,6 +450,56 @@ TEST_F(EditorBrowser, MidiLearnThroughThePaneAssignsTheHostsControllerAndTheTabl
     cairo_surface_destroy(after);
     instance->closeEditor();
     instance->deactivate();
+}
+
+// Words typed into the browser's search field (the helper's text prompt)
+// make a search of the library: the database's search history keeps them.
+TEST_F(EditorBrowser, WordsTypedIntoTheSearchFieldAreKeptInTheLibrarysSearchHistory)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    settledCapture(server, *instance, parent); // the scan has ended: the field is enabled
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "_SearchTextInput")));
+    ASSERT_TRUE(answerHelper(server, *instance,
+                             {{"type", "--delay", "40", "Electronic"}, {"key", "--delay", "60", "Return"}}))
+        << "the helper asks for the words";
+    const std::string history = "SELECT searchString FROM main.searchHistory;";
+    EXPECT_TRUE(pump(server, *instance, [&] {
+        const std::vector<std::string> kept = databaseTexts(history);
+        return std::find(kept.begin(), kept.end(), "Electronic") != kept.end();
+    }, 8000)) << "the search history holds the words";
+    instance->closeEditor();
+}
+
+// "Save Preset..." shows the helper's save form; a name typed there is saved
+// as a new preset file in the user's folder, which the library then lists.
+TEST_F(EditorBrowser, SavingThroughTheHelpersSaveFormWritesANewUserPreset)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    settledCapture(server, *instance, parent);
+    ASSERT_TRUE(filesEndingIn("Saved Kit.z2o").empty());
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "PatchSaver")));
+    ASSERT_TRUE(answerHelper(server, *instance,
+                             {{"key", "--delay", "60", "ctrl+a"},
+                              {"type", "--delay", "40", "Saved Kit"},
+                              {"key", "--delay", "60", "Return"}}))
+        << "the helper shows the save form";
+    const fs::path saved = localPresetFolder() / "Saved Kit.z2o";
+    EXPECT_TRUE(pump(server, *instance, [&] { return fs::exists(saved); }, 8000)) << saved;
+    EXPECT_EQ(filesEndingIn("Saved Kit.z2o"), std::vector<fs::path>{saved});
+    const std::string listed = "SELECT name FROM main.presets WHERE name = 'Saved Kit';";
+    EXPECT_TRUE(pump(server, *instance, [&] { return databaseTexts(listed).size() == 1; }, 8000))
+        << "the library lists the new preset";
+    instance->closeEditor();
 }
 
 } // namespace
