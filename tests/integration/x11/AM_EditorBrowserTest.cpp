@@ -14,7 +14,10 @@
 
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+#include "AM_View/Controls/AM_View_PresetTagger.h"
 #include "platform/AM_SpecialFolders.h"
+#include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/AM_ProductPresetDatabase.h"
 #include "presets/AM_Sqlite.h"
 #include "presets/PresetFolder.h"
 
@@ -189,6 +192,31 @@ bool helperShown()
     captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
     return !output.empty();
 }
+
+// While it lives, our own editors work on a library of the same folders and
+// tag files as the window's (a file of their own beside the module's, which
+// the module holds), so what they show is laid out as in the window: the tag
+// pane's cells come only with a library.
+class HeadlessLibrary : public AM_PresetDatabaseSource {
+public:
+    std::shared_ptr<AM_Presets::Database> openDatabase(const PluginIdentity* identity) override
+    {
+        std::optional<AM_ProductPresetDatabaseSource::Files> files = AM_ProductPresetDatabaseSource::filesFor(identity);
+        if (!files) {
+            return nullptr;
+        }
+        files->database = files->database.parent_path() / "Headless.db";
+        return AM_ProductPresetDatabaseSource::open(*files);
+    }
+    struct Use {
+        Use() { AM_PresetManagerImpl::instance().setDatabaseSource(std::make_shared<HeadlessLibrary>()); }
+        ~Use()
+        {
+            AM_PresetManagerImpl::instance().setDatabaseSource(nullptr);
+            AM_PresetManagerImpl::instance().forgetDatabases();
+        }
+    };
+};
 
 class EditorBrowser : public EditorHostTest<FormatCase> {
 protected:
@@ -499,6 +527,57 @@ TEST_F(EditorBrowser, SavingThroughTheHelpersSaveFormWritesANewUserPreset)
     const std::string listed = "SELECT name FROM main.presets WHERE name = 'Saved Kit';";
     EXPECT_TRUE(pump(server, *instance, [&] { return databaseTexts(listed).size() == 1; }, 8000))
         << "the library lists the new preset";
+    instance->closeEditor();
+}
+
+// A preset of the user's loaded from the browser; in the tag pane a click on
+// the character tag "Wet" (its opposite "Dry" is not set) writes the tag into
+// the preset's file and into the library.
+TEST_F(EditorBrowser, ATagClickInTheTagPaneWritesTheTagIntoTheFileAndTheLibrary)
+{
+    const fs::path folder = localPresetFolder() / "Snares";
+    copyIntoFolder(folder, {"Snare 808 Snappy", "Snare Electronic"});
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessLibrary::Use library;
+    HeadlessEditor editor;
+    ModulePresetList* list = editor.bridge->findPresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->database, nullptr);
+    ASSERT_TRUE(headlessUntil(editor, [&] { return list->isReady(); }));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(showFolder(server, *instance, editor, "Snares"));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, presetSpot(editor, "Snare Electronic"), 1000));
+    ASSERT_EQ(fs::path(list->currentPresetPath), folder / "Snare Electronic.z2o");
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserTags"), 1000));
+
+    auto* tagger = named<AM_View_PresetTagger>(editor, "Tagger MetaCha");
+    ASSERT_NE(tagger, nullptr);
+    std::optional<AM_View_PresetTagger::Cell> wet;
+    headlessUntil(editor, [&] {
+        for (const AM_View_PresetTagger::Cell& cell : tagger->mainCells()) {
+            if (cell.label == "Wet") {
+                wet = cell;
+            }
+        }
+        return wet.has_value();
+    });
+    ASSERT_TRUE(wet) << "the tag pane shows the character tags";
+    ASSERT_TRUE(clickAt(server, *instance,
+                        {int(wet->rect.x + wet->rect.width / 2), int(wet->rect.y + wet->rect.height / 2)}, 1000));
+
+    const fs::path file = folder / "Snare Electronic.z2o";
+    EXPECT_TRUE(pump(server, *instance, [&] { return fileText(file).find("'Bright,Wet,Synthetic,Punchy'") !=
+                                                     std::string::npos; }, 5000))
+        << fileText(file).substr(0, 600);
+    const std::string tagged = "SELECT t.tagID FROM main.tagMap t JOIN main.presets p ON p.presetID = t.presetID "
+                               "WHERE p.name = 'Snare Electronic' AND p.path LIKE '%Snares';";
+    EXPECT_TRUE(pump(server, *instance, [&] {
+        const std::vector<std::string> tags = databaseTexts(tagged);
+        return std::find(tags.begin(), tags.end(), std::to_string(wet->tagId)) != tags.end();
+    }, 5000)) << "the library holds the tag";
     instance->closeEditor();
 }
 
