@@ -2,10 +2,13 @@
 // of the test's own. The top bar's "Browse" opens the preset browser over
 // the pages and the browser's "Tags" the tag pane over it, each as its
 // golden shows it (rewritten with AM_UPDATE_GOLDEN=1 and reviewed). Seen
-// from the engine and the file system: a folder click lists the folder's
-// presets and a preset click loads one; MIDI learn through the preferences'
-// learn overlay assigns the controller the host sends, and the assignment
-// table shows it.
+// from the engine, the module's preset library and the file system: a
+// folder click lists the folder's presets and a preset click loads one;
+// typed words make a search the library keeps; a tag click writes the tag
+// into the library and the file; the helper's save form saves a new user
+// preset; a preset name with a line break and a tab is one menu entry; MIDI
+// learn through the preferences' learn overlay assigns the controller the
+// host sends, and the assignment table shows it.
 //
 // Where a control lies is asked of our own headless editor brought to the
 // same state by the same steps, so the skin's layout is not repeated here.
@@ -578,6 +581,64 @@ TEST_F(EditorBrowser, ATagClickInTheTagPaneWritesTheTagIntoTheFileAndTheLibrary)
         const std::vector<std::string> tags = databaseTexts(tagged);
         return std::find(tags.begin(), tags.end(), std::to_string(wet->tagId)) != tags.end();
     }, 5000)) << "the library holds the tag";
+    instance->closeEditor();
+}
+
+// A preset named with a line break and a tab, among the factory presets the
+// list shows when the editor opens, is one entry of the information
+// display's preset menu (shown by the helper with blanks): the Down presses
+// our own editor's menu asks for reach it, and choosing it loads that
+// preset (the engine has its cutoff), not a neighbour.
+TEST_F(EditorBrowser, APresetNamedWithALineBreakAndATabIsOneEntryOfTheInformationDisplaysMenu)
+{
+    const std::string odd = "Kick\nOdd\tOne";
+    const fs::path factory = fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Presets" / "Drumkrake";
+    fs::copy_file(fs::path(AM_FACTORY_PRESET_DIR) / "Snare Electronic.z2o", factory / (odd + ".z2o"));
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    // Where the entry lies in the menu: from our own editor on a library of
+    // the same folders, whose list is the window's.
+    int downs = 0;
+    {
+        HeadlessLibrary::Use library;
+        HeadlessEditor editor;
+        ModulePresetList* list = editor.bridge->findPresetList("Presets");
+        ASSERT_TRUE(list && headlessUntil(editor, [&] {
+            return std::any_of(list->displayedItems.begin(), list->displayedItems.end(),
+                               [&](const PresetListItem& item) { return item.displayKey() == odd; });
+        })) << "the library lists the preset; folder " << list->currentFolderPath << ", "
+             << list->displayedItems.size() << " listed";
+        editor.click(float(kInfoX + kInfoWidth / 2), float(kInfoY + kInfoHeight / 2));
+        int selectable = 0;
+        for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+            const bool topLevel = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+            if (!topLevel || (entry.flags & AM_MenuTable::SEPARATOR) || !entry.title) {
+                continue;
+            }
+            ++selectable;
+            if (std::string(entry.title) == odd) {
+                downs = selectable;
+            }
+        }
+        editor.viewMan->closeMenu();
+    }
+    ASSERT_GT(downs, 1) << "the menu lists the preset after others";
+    // The window's library has had its scan meanwhile.
+    settle(server, *instance, 1000);
+    const double wanted = presetCutoff("Snare Electronic");
+    ASSERT_GT(std::abs(wanted - cutoff(*instance)), 1e-3) << "the preset must move the cutoff";
+
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kInfoX + kInfoWidth / 2),
+                                  std::to_string(kInfoY + kInfoHeight / 2), "click", "1"}));
+    std::vector<std::string> keys{"key", "--delay", "40"};
+    keys.insert(keys.end(), size_t(downs), "Down");
+    keys.push_back("Return");
+    ASSERT_TRUE(answerHelper(server, *instance, {keys})) << "the helper shows the menu";
+    EXPECT_TRUE(pump(server, *instance, [&] {
+        return std::abs(cutoff(*instance) - wanted) <= 1e-3 * (1.0 + std::abs(wanted));
+    }, 5000)) << "the engine loaded the preset; cutoff " << cutoff(*instance) << ", wanted " << wanted;
     instance->closeEditor();
 }
 
