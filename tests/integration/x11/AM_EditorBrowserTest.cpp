@@ -642,4 +642,53 @@ TEST_F(EditorBrowser, APresetNamedWithALineBreakAndATabIsOneEntryOfTheInformatio
     instance->closeEditor();
 }
 
+// With the library ready, the links pane's "Install Soundset..." is
+// available in the window (a busy or missing library greys it) and shows
+// the helper's file dialog; cancelled, nothing is installed.
+TEST_F(EditorBrowser, InstallSoundsetOfTheLinksPaneShowsTheFileDialogOnceTheLibraryIsReady)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessLibrary::Use library;
+    HeadlessEditor editor;
+    ModulePresetList* list = editor.bridge->findPresetList("Presets");
+    ASSERT_TRUE(list && headlessUntil(editor, [&] { return list->isReady(); }));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    settledCapture(server, *instance, parent);
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserLinks")));
+    // The entry's place in the menu, from our own editor's menu (also ready).
+    const Spot button = controlSpot(editor, "LinksMenuButton");
+    ASSERT_TRUE(button.found());
+    editor.click(float(button.x), float(button.y));
+    int downs = 0;
+    int selectable = 0;
+    for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+        const bool topLevel = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+        if (!topLevel || (entry.flags & (AM_MenuTable::SEPARATOR | AM_MenuTable::UNAVAILABLE)) || !entry.title) {
+            continue;
+        }
+        ++selectable;
+        if (std::string(entry.title) == "Install Soundset...") {
+            downs = selectable;
+        }
+    }
+    editor.viewMan->closeMenu();
+    ASSERT_GT(downs, 0) << "a ready library makes the entry available";
+
+    ASSERT_TRUE(AM_Test::xdotool(
+        {"mousemove", "--sync", std::to_string(button.x), std::to_string(button.y), "click", "1"}));
+    std::vector<std::string> keys{"key", "--delay", "40"};
+    keys.insert(keys.end(), size_t(downs), "Down");
+    keys.push_back("Return");
+    ASSERT_TRUE(answerHelper(server, *instance, {keys})) << "the helper shows the links menu";
+    ASSERT_TRUE(pump(server, *instance, [] { return !helperShown(); }, 5000));
+    EXPECT_TRUE(pump(server, *instance, helperShown, 15000)) << "the helper shows the file dialog";
+    settle(server, *instance, 400);
+    ASSERT_TRUE(AM_Test::xdotool({"key", "Escape"}));
+    EXPECT_TRUE(pump(server, *instance, [] { return !helperShown(); }, 5000));
+    instance->closeEditor();
+}
+
 } // namespace
