@@ -2,8 +2,9 @@
 // their format adapters (AM_CLAP, AM_VST3, AM_VST/common), whose libraries
 // the module links whole; this unit checks at compile time that the exported
 // declarations have the signatures the hosts call them with, and installs
-// the NKS preset reader and the product's option lists (with the engine's
-// finder of them) when the module is loaded. The editor comes with the
+// the NKS preset reader, the product's option lists (with the engine's
+// finder of them) and the source of the product's preset database when the
+// module is loaded. The editor comes with the
 // adapters, which open it (plugin/editor).
 
 #include "AM_CLAP/AM_ClapExports.h"
@@ -11,6 +12,7 @@
 #include "AM_VST/common/AM_Vst2Exports.h"
 #include "AM_VST3/AM_Vst3Exports.h"
 #include "nks/NKS_PresetReader.h"
+#include "presets/AM_ProductPresetDatabase.h"
 
 #include <type_traits>
 
@@ -48,6 +50,14 @@ namespace {
 // first instance is made.
 [[maybe_unused]] const bool optionListsRegistered = [] {
     AM_registerProductOptionLists();
+    return true;
+}();
+
+// The editors' preset lists work on the product's own library: the first
+// list of a product opens its database ("Presets.db" in the preset-database
+// folder) and starts the scan; every instance of the process shares it.
+[[maybe_unused]] const bool presetDatabaseSourceSet = [] {
+    AM_PresetManagerImpl::instance().setDatabaseSource(std::make_shared<AM_ProductPresetDatabaseSource>());
     return true;
 }();
 

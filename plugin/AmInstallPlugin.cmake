@@ -23,6 +23,11 @@
 #   written under a temporary name and renamed over the old ones; the choice
 #   file is the user's once it exists (the editor's "make default" writes it)
 #   and is only put there when missing;
+# - the preset library's tag files (AM_TAG_FILES, presets/data): the tag
+#   description, the NKS mapping and the predefined searches in
+#   ~/.tarvo/Drumkrake/Support, each written under a temporary name and
+#   renamed over the old one (the preset database builds its tags database
+#   beside them);
 # - the editor's images drawn at build time (AM_GUI_IMAGES_DIR): every PNG
 #   file in "Images" of the GUI folder, each renamed over the old one.
 
@@ -120,6 +125,14 @@ endforeach()
 # The instrument's data and support folders: the editor warns that the
 # installation went wrong when either is missing.
 file(MAKE_DIRECTORY "${home}/.tarvo/Drumkrake/Data" "${home}/.tarvo/Drumkrake/Support")
+
+foreach(tag_file IN LISTS AM_TAG_FILES)
+  get_filename_component(tag_name "${tag_file}" NAME)
+  set(target "${home}/.tarvo/Drumkrake/Support/${tag_name}")
+  message(STATUS "Installing: ${target}")
+  file(COPY_FILE "${tag_file}" "${target}.installing")
+  file(RENAME "${target}.installing" "${target}")
+endforeach()
 
 set(gui_folder "${home}/.tarvo/Drumkrake.data/GUI")
 file(MAKE_DIRECTORY "${gui_folder}")

@@ -6,7 +6,8 @@
 # to it; the factory presets as copies of the shipped ones in the factory
 # preset folder; the "MIDI Programs" folder's numbered links to them in the
 # order of MidiPrograms.txt; the editor's fonts as links to the system's
-# font files; and nothing else. A second install over a home
+# font files; the preset library's tag files as copies of the shipped ones
+# in the support folder; and nothing else. A second install over a home
 # with the old layout (three copies) and a file of the user's leaves one
 # module file, replaces the stale links and keeps the user's file.
 
@@ -52,6 +53,11 @@ foreach(font NotoSans-Regular.ttf NotoSans-Bold.ttf DejaVuSans.ttf DejaVuSans-Bo
   list(APPEND expected "${fonts_folder}/${font}")
 endforeach()
 
+# The preset library's tag files in the support folder.
+foreach(tag_file Drumkrake_TagList.tags Drumkrake_TagList.nksmap Drumkrake_TagList_PredefinedSearches.json)
+  list(APPEND expected .tarvo/Drumkrake/Support/${tag_file})
+endforeach()
+
 # The editor's helper program "dialog" in the instrument's user root folder.
 list(APPEND expected .tarvo/Drumkrake.data/dialog)
 # The editor's scripts in its GUI resource folder beside it.
@@ -82,6 +88,13 @@ function(check_layout extra)
   if(IS_SYMLINK "${SCRATCH}/${module_file}")
     message(FATAL_ERROR "${module_file} is a link, not the module")
   endif()
+  foreach(tag_file Drumkrake_TagList.tags Drumkrake_TagList.nksmap Drumkrake_TagList_PredefinedSearches.json)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${SCRATCH}/.tarvo/Drumkrake/Support/${tag_file}"
+                    "${FACTORY_PRESETS}/../data/${tag_file}" RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+      message(FATAL_ERROR "${tag_file} is not the shipped tag file")
+    endif()
+  endforeach()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${SCRATCH}/${module_file}" "${MODULE}"
                   RESULT_VARIABLE same)
   if(NOT same EQUAL 0)

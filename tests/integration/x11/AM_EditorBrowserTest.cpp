@@ -2,10 +2,13 @@
 // of the test's own. The top bar's "Browse" opens the preset browser over
 // the pages and the browser's "Tags" the tag pane over it, each as its
 // golden shows it (rewritten with AM_UPDATE_GOLDEN=1 and reviewed). Seen
-// from the engine and the file system: a folder click lists the folder's
-// presets and a preset click loads one; MIDI learn through the preferences'
-// learn overlay assigns the controller the host sends, and the assignment
-// table shows it.
+// from the engine, the module's preset library and the file system: a
+// folder click lists the folder's presets and a preset click loads one;
+// typed words make a search the library keeps; a tag click writes the tag
+// into the library and the file; the helper's save form saves a new user
+// preset; a preset name with a line break and a tab is one menu entry; MIDI
+// learn through the preferences' learn overlay assigns the controller the
+// host sends, and the assignment table shows it.
 //
 // Where a control lies is asked of our own headless editor brought to the
 // same state by the same steps, so the skin's layout is not repeated here.
@@ -14,7 +17,11 @@
 
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+#include "AM_View/Controls/AM_View_PresetTagger.h"
 #include "platform/AM_SpecialFolders.h"
+#include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/AM_ProductPresetDatabase.h"
+#include "presets/AM_Sqlite.h"
 #include "presets/PresetFolder.h"
 
 #include <optional>
@@ -155,6 +162,65 @@ std::vector<fs::path> filesEndingIn(const std::string& ending)
     return found;
 }
 
+// The product's preset database in the test's home, as the module opens it.
+fs::path presetDatabaseFile()
+{
+    return fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "PresetDatabase" / "Presets.db";
+}
+
+// The texts of one column of the product's database, read on a connection
+// of the test's own; empty when the file or the table is not there yet.
+std::vector<std::string> databaseTexts(const std::string& sql)
+{
+    std::vector<std::string> texts;
+    if (!fs::exists(presetDatabaseFile())) {
+        return texts;
+    }
+    try {
+        AM_Sqlite::Database connection(presetDatabaseFile().string().c_str(), AM_Sqlite::kOpenReadOnly,
+                                       AM_Sqlite::kOpenCreate | AM_Sqlite::kOpenReadWrite);
+        AM_Sqlite::Statement statement(connection, sql);
+        while (statement.step() == 100 /* a row */) {
+            texts.push_back(statement.columnText(0));
+        }
+    } catch (const std::exception&) {
+        texts.clear();
+    }
+    return texts;
+}
+
+bool helperShown()
+{
+    std::string output;
+    captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+    return !output.empty();
+}
+
+// While it lives, our own editors work on a library of the same folders and
+// tag files as the window's (a file of their own beside the module's, which
+// the module holds), so what they show is laid out as in the window: the tag
+// pane's cells come only with a library.
+class HeadlessLibrary : public AM_PresetDatabaseSource {
+public:
+    std::shared_ptr<AM_Presets::Database> openDatabase(const PluginIdentity* identity) override
+    {
+        std::optional<AM_ProductPresetDatabaseSource::Files> files = AM_ProductPresetDatabaseSource::filesFor(identity);
+        if (!files) {
+            return nullptr;
+        }
+        files->database = files->database.parent_path() / "Headless.db";
+        return AM_ProductPresetDatabaseSource::open(*files);
+    }
+    struct Use {
+        Use() { AM_PresetManagerImpl::instance().setDatabaseSource(std::make_shared<HeadlessLibrary>()); }
+        ~Use()
+        {
+            AM_PresetManagerImpl::instance().setDatabaseSource(nullptr);
+            AM_PresetManagerImpl::instance().forgetDatabases();
+        }
+    };
+};
+
 class EditorBrowser : public EditorHostTest<FormatCase> {
 protected:
     void SetUp() override
@@ -189,6 +255,39 @@ protected:
         double value = std::nan("");
         instance.paramValue(cutoffId(instance), value);
         return value;
+    }
+    // The window once it stops changing (the library's scan and the folders'
+    // counts come in the background), or after about eight seconds; the
+    // caller owns the capture.
+    cairo_surface_t* settledCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent)
+    {
+        cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
+        for (int round = 0; round < 20; ++round) {
+            settle(server, instance, 400);
+            cairo_surface_t* next = capture(server.client, parent, 0, 0, kWidth, kHeight);
+            const int off = pixelsOff(shown, next);
+            cairo_surface_destroy(shown);
+            shown = next;
+            if (off == 0) {
+                break;
+            }
+        }
+        return shown;
+    }
+    // The helper's window once it shows, answered by the keyboard.
+    bool answerHelper(AM_Test::Xvfb& server, Instance& instance, const std::vector<std::vector<std::string>>& keys)
+    {
+        if (!pump(server, instance, helperShown, 15000)) {
+            return false;
+        }
+        settle(server, instance, 400);
+        for (const std::vector<std::string>& each : keys) {
+            if (!AM_Test::xdotool(each)) {
+                ADD_FAILURE() << "xdotool " << each.front() << " " << each.back();
+                return false;
+            }
+        }
+        return true;
     }
     std::unique_ptr<Instance> openEditor(AM_Test::Xvfb& server, xcb_window_t& parent)
     {
@@ -237,13 +336,13 @@ TEST_F(EditorBrowser, TheBrowserOverlayAndTheTagPaneMatchTheirGoldens)
     cairo_surface_t* closed = capture(server.client, parent, 0, 0, kWidth, kHeight);
 
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "BrowseButton"), 1500));
-    cairo_surface_t* browser = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    cairo_surface_t* browser = settledCapture(server, *instance, parent);
     EXPECT_GT(pixelsOff(closed, browser), kWidth * kHeight / 4) << "the browser covers the pages";
     AM_CairoTest::expectMatchesGoldenIn(browser, "plugin/editor", "x11-browser");
 
     const Spot tags = controlSpot(editor, "BrowserTags");
     ASSERT_TRUE(clickAt(server, *instance, tags));
-    cairo_surface_t* tagPane = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    cairo_surface_t* tagPane = settledCapture(server, *instance, parent);
     AM_CairoTest::expectMatchesGoldenIn(tagPane, "plugin/editor", "x11-tagpane");
 
     // Both close again: the window shows the page as before.
@@ -382,6 +481,214 @@ TEST_F(EditorBrowser, MidiLearnThroughThePaneAssignsTheHostsControllerAndTheTabl
     cairo_surface_destroy(after);
     instance->closeEditor();
     instance->deactivate();
+}
+
+// Words typed into the browser's search field (the helper's text prompt)
+// make a search of the library: the database's search history keeps them.
+TEST_F(EditorBrowser, WordsTypedIntoTheSearchFieldAreKeptInTheLibrarysSearchHistory)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    settledCapture(server, *instance, parent); // the scan has ended: the field is enabled
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "_SearchTextInput")));
+    ASSERT_TRUE(answerHelper(server, *instance,
+                             {{"type", "--delay", "40", "Electronic"}, {"key", "--delay", "60", "Return"}}))
+        << "the helper asks for the words";
+    const std::string history = "SELECT searchString FROM main.searchHistory;";
+    EXPECT_TRUE(pump(server, *instance, [&] {
+        const std::vector<std::string> kept = databaseTexts(history);
+        return std::find(kept.begin(), kept.end(), "Electronic") != kept.end();
+    }, 8000)) << "the search history holds the words";
+    instance->closeEditor();
+}
+
+// "Save Preset..." shows the helper's save form; a name typed there is saved
+// as a new preset file in the user's folder, which the library then lists.
+TEST_F(EditorBrowser, SavingThroughTheHelpersSaveFormWritesANewUserPreset)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessEditor editor;
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    settledCapture(server, *instance, parent);
+    ASSERT_TRUE(filesEndingIn("Saved Kit.z2o").empty());
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "PatchSaver")));
+    ASSERT_TRUE(answerHelper(server, *instance,
+                             {{"key", "--delay", "60", "ctrl+a"},
+                              {"type", "--delay", "40", "Saved Kit"},
+                              {"key", "--delay", "60", "Return"}}))
+        << "the helper shows the save form";
+    const fs::path saved = localPresetFolder() / "Saved Kit.z2o";
+    EXPECT_TRUE(pump(server, *instance, [&] { return fs::exists(saved); }, 8000)) << saved;
+    EXPECT_EQ(filesEndingIn("Saved Kit.z2o"), std::vector<fs::path>{saved});
+    const std::string listed = "SELECT name FROM main.presets WHERE name = 'Saved Kit';";
+    EXPECT_TRUE(pump(server, *instance, [&] { return databaseTexts(listed).size() == 1; }, 8000))
+        << "the library lists the new preset";
+    instance->closeEditor();
+}
+
+// A preset of the user's loaded from the browser; in the tag pane a click on
+// the character tag "Wet" (its opposite "Dry" is not set) writes the tag into
+// the preset's file and into the library.
+TEST_F(EditorBrowser, ATagClickInTheTagPaneWritesTheTagIntoTheFileAndTheLibrary)
+{
+    const fs::path folder = localPresetFolder() / "Snares";
+    copyIntoFolder(folder, {"Snare 808 Snappy", "Snare Electronic"});
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessLibrary::Use library;
+    HeadlessEditor editor;
+    ModulePresetList* list = editor.bridge->findPresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->database, nullptr);
+    ASSERT_TRUE(headlessUntil(editor, [&] { return list->isReady(); }));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(showFolder(server, *instance, editor, "Snares"));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, presetSpot(editor, "Snare Electronic"), 1000));
+    ASSERT_EQ(fs::path(list->currentPresetPath), folder / "Snare Electronic.z2o");
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserTags"), 1000));
+
+    auto* tagger = named<AM_View_PresetTagger>(editor, "Tagger MetaCha");
+    ASSERT_NE(tagger, nullptr);
+    std::optional<AM_View_PresetTagger::Cell> wet;
+    headlessUntil(editor, [&] {
+        for (const AM_View_PresetTagger::Cell& cell : tagger->mainCells()) {
+            if (cell.label == "Wet") {
+                wet = cell;
+            }
+        }
+        return wet.has_value();
+    });
+    ASSERT_TRUE(wet) << "the tag pane shows the character tags";
+    ASSERT_TRUE(clickAt(server, *instance,
+                        {int(wet->rect.x + wet->rect.width / 2), int(wet->rect.y + wet->rect.height / 2)}, 1000));
+
+    const fs::path file = folder / "Snare Electronic.z2o";
+    EXPECT_TRUE(pump(server, *instance, [&] { return fileText(file).find("'Bright,Wet,Synthetic,Punchy'") !=
+                                                     std::string::npos; }, 5000))
+        << fileText(file).substr(0, 600);
+    const std::string tagged = "SELECT t.tagID FROM main.tagMap t JOIN main.presets p ON p.presetID = t.presetID "
+                               "WHERE p.name = 'Snare Electronic' AND p.path LIKE '%Snares';";
+    EXPECT_TRUE(pump(server, *instance, [&] {
+        const std::vector<std::string> tags = databaseTexts(tagged);
+        return std::find(tags.begin(), tags.end(), std::to_string(wet->tagId)) != tags.end();
+    }, 5000)) << "the library holds the tag";
+    instance->closeEditor();
+}
+
+// A preset named with a line break and a tab, among the factory presets the
+// list shows when the editor opens, is one entry of the information
+// display's preset menu (shown by the helper with blanks): the Down presses
+// our own editor's menu asks for reach it, and choosing it loads that
+// preset (the engine has its cutoff), not a neighbour.
+TEST_F(EditorBrowser, APresetNamedWithALineBreakAndATabIsOneEntryOfTheInformationDisplaysMenu)
+{
+    const std::string odd = "Kick\nOdd\tOne";
+    const fs::path factory = fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Presets" / "Drumkrake";
+    fs::copy_file(fs::path(AM_FACTORY_PRESET_DIR) / "Snare Electronic.z2o", factory / (odd + ".z2o"));
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    // Where the entry lies in the menu: from our own editor on a library of
+    // the same folders, whose list is the window's.
+    int downs = 0;
+    {
+        HeadlessLibrary::Use library;
+        HeadlessEditor editor;
+        ModulePresetList* list = editor.bridge->findPresetList("Presets");
+        ASSERT_TRUE(list && headlessUntil(editor, [&] {
+            return std::any_of(list->displayedItems.begin(), list->displayedItems.end(),
+                               [&](const PresetListItem& item) { return item.displayKey() == odd; });
+        })) << "the library lists the preset; folder " << list->currentFolderPath << ", "
+             << list->displayedItems.size() << " listed";
+        editor.click(float(kInfoX + kInfoWidth / 2), float(kInfoY + kInfoHeight / 2));
+        int selectable = 0;
+        for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+            const bool topLevel = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+            if (!topLevel || (entry.flags & AM_MenuTable::SEPARATOR) || !entry.title) {
+                continue;
+            }
+            ++selectable;
+            if (std::string(entry.title) == odd) {
+                downs = selectable;
+            }
+        }
+        editor.viewMan->closeMenu();
+    }
+    ASSERT_GT(downs, 1) << "the menu lists the preset after others";
+    // The window's library has had its scan meanwhile.
+    settle(server, *instance, 1000);
+    const double wanted = presetCutoff("Snare Electronic");
+    ASSERT_GT(std::abs(wanted - cutoff(*instance)), 1e-3) << "the preset must move the cutoff";
+
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kInfoX + kInfoWidth / 2),
+                                  std::to_string(kInfoY + kInfoHeight / 2), "click", "1"}));
+    std::vector<std::string> keys{"key", "--delay", "40"};
+    keys.insert(keys.end(), size_t(downs), "Down");
+    keys.push_back("Return");
+    ASSERT_TRUE(answerHelper(server, *instance, {keys})) << "the helper shows the menu";
+    EXPECT_TRUE(pump(server, *instance, [&] {
+        return std::abs(cutoff(*instance) - wanted) <= 1e-3 * (1.0 + std::abs(wanted));
+    }, 5000)) << "the engine loaded the preset; cutoff " << cutoff(*instance) << ", wanted " << wanted;
+    instance->closeEditor();
+}
+
+// With the library ready, the links pane's "Install Soundset..." is
+// available in the window (a busy or missing library greys it) and shows
+// the helper's file dialog; cancelled, nothing is installed.
+TEST_F(EditorBrowser, InstallSoundsetOfTheLinksPaneShowsTheFileDialogOnceTheLibraryIsReady)
+{
+    AM_START_XVFB(server);
+    xcb_window_t parent = 0;
+    auto instance = openEditor(server, parent);
+    ASSERT_TRUE(instance);
+    HeadlessLibrary::Use library;
+    HeadlessEditor editor;
+    ModulePresetList* list = editor.bridge->findPresetList("Presets");
+    ASSERT_TRUE(list && headlessUntil(editor, [&] { return list->isReady(); }));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    settledCapture(server, *instance, parent);
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserLinks")));
+    // The entry's place in the menu, from our own editor's menu (also ready).
+    const Spot button = controlSpot(editor, "LinksMenuButton");
+    ASSERT_TRUE(button.found());
+    editor.click(float(button.x), float(button.y));
+    int downs = 0;
+    int selectable = 0;
+    for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+        const bool topLevel = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+        if (!topLevel || (entry.flags & (AM_MenuTable::SEPARATOR | AM_MenuTable::UNAVAILABLE)) || !entry.title) {
+            continue;
+        }
+        ++selectable;
+        if (std::string(entry.title) == "Install Soundset...") {
+            downs = selectable;
+        }
+    }
+    editor.viewMan->closeMenu();
+    ASSERT_GT(downs, 0) << "a ready library makes the entry available";
+
+    ASSERT_TRUE(AM_Test::xdotool(
+        {"mousemove", "--sync", std::to_string(button.x), std::to_string(button.y), "click", "1"}));
+    std::vector<std::string> keys{"key", "--delay", "40"};
+    keys.insert(keys.end(), size_t(downs), "Down");
+    keys.push_back("Return");
+    ASSERT_TRUE(answerHelper(server, *instance, {keys})) << "the helper shows the links menu";
+    ASSERT_TRUE(pump(server, *instance, [] { return !helperShown(); }, 5000));
+    EXPECT_TRUE(pump(server, *instance, helperShown, 15000)) << "the helper shows the file dialog";
+    settle(server, *instance, 400);
+    ASSERT_TRUE(AM_Test::xdotool({"key", "Escape"}));
+    EXPECT_TRUE(pump(server, *instance, [] { return !helperShown(); }, 5000));
+    instance->closeEditor();
 }
 
 } // namespace

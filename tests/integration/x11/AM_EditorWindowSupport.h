@@ -69,7 +69,8 @@ struct FormatCase {
 };
 
 // The installation the editor looks for, in the test's home: the scripts
-// beside the helper program, the instrument's data and support folders.
+// beside the helper program, the instrument's data and support folders, and
+// the preset library's tag files in the support folder.
 inline void installEditorFiles()
 {
     namespace fs = boost::filesystem;
@@ -83,6 +84,13 @@ inline void installEditorFiles()
     fs::create_directories(data / "GUI" / "Images");
     for (const fs::directory_entry& image : fs::directory_iterator(fs::path(AM_PRODUCT_IMAGES_DIR))) {
         fs::copy_file(image.path(), data / "GUI" / "Images" / image.path().filename(), fs::copy_options::overwrite_existing);
+    }
+    // The preset library's tag files, which the product's database scans with.
+    const fs::path shipped = fs::path(AM_FACTORY_PRESET_DIR).parent_path() / "data";
+    for (const char* name :
+         {"Drumkrake_TagList.tags", "Drumkrake_TagList.nksmap", "Drumkrake_TagList_PredefinedSearches.json"}) {
+        fs::copy_file(shipped / name, fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Support" / name,
+                      fs::copy_options::overwrite_existing);
     }
     fs::copy_file(AM_DIALOG_PROGRAM, data / "dialog", fs::copy_options::overwrite_existing);
     fs::permissions(data / "dialog", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe |

@@ -349,7 +349,8 @@ TEST_F(EditorWindowPages, EachPageInTheWindowAtScaleTwoMatchesItsGolden)
 }
 
 // Two instances, each opened and closed 50 times in turn: no window stays
-// in the host's, nothing stays registered, no descriptor is left open.
+// in the host's, nothing stays registered, no descriptor is left open (but
+// the shared preset database's, which the first editor opens).
 TEST_F(EditorWindow, FiftyOpenCloseCyclesOfTwoInstancesLeaveNothingBehind)
 {
     AM_START_XVFB(server);
@@ -357,6 +358,11 @@ TEST_F(EditorWindow, FiftyOpenCloseCyclesOfTwoInstancesLeaveNothingBehind)
     auto second = make(Kind::Vst3, "Drumkrake.vst3");
     ASSERT_TRUE(first && second);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    // The product's preset database, opened by the first editor, stays open
+    // for the process (every later editor shares it): counted from there.
+    ASSERT_TRUE(first->openEditor(parent));
+    first->editorIdle();
+    first->closeEditor();
     const int descriptors = openDescriptors();
     for (int cycle = 0; cycle < 50; ++cycle) {
         ASSERT_TRUE(first->openEditor(parent)) << cycle;
