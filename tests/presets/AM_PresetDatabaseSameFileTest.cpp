@@ -61,6 +61,8 @@ TEST_P(PresetDatabaseSameFile, TheSecondDatabaseBecomesReadyOnceTheFirstOnesScan
 
     EXPECT_TRUE(readyWithin10s(*second, param.tickSecond));
     EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 20);
+    // The first one's thread ends after it committed the scan column.
+    Library::waitForScan(*first);
     EXPECT_EQ(implOf(*first).state, ScanState::ready);
     // Still only the first one scans.
     EXPECT_FALSE(impl.holdsScanLock());
