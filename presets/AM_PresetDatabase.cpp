@@ -225,6 +225,7 @@ Database::Impl::~Impl()
         // std::thread would terminate the host.
         scanThread.detach();
     }
+    stopFollowingAndWait();
     stopScanAndWait();
     // The remaining members go in reverse order of declaration: the slots
     // (last first), the delegate list, the lock (released, its file kept),

@@ -210,6 +210,20 @@ public:
     /// of the last delegate. Not on the scan thread itself.
     void stopScanAndWait();
 
+    /// [main] Follows another holder's scan without the timer: a preset
+    /// list registers without a timer list, and nothing else may tick this
+    /// database. A thread of its own reads the scan column on a connection
+    /// of its own every kFollowPeriod while `state` is scanningElsewhere or
+    /// rebuilding, and sets `state` as the tick would (not announced: the
+    /// next tick announces it, as with this process's own scan thread). It
+    /// ends once the other scan has ended (ready), once `state` was moved
+    /// by someone else, or on stopFollowingAndWait.
+    void followScanElsewhere();
+    /// [main] Stops the follower and waits for it; the destructor and every
+    /// start (which may reopen the file) call it.
+    void stopFollowingAndWait();
+    static constexpr std::chrono::milliseconds kFollowPeriod{200};
+
     /// [any] Whether this process may scan: it holds the lock file, or the
     /// database is in memory.
     bool holdsScanLock() const noexcept { return inMemory || lock.isHeld(); }
@@ -586,6 +600,8 @@ public:
     std::atomic<float> scanProgress{0.0f};            // 0 to 1: files read / files found
     std::atomic<bool> scanning{false};                // this process's scan runs
     StopSignal stopScan;                              // stop request to the scan thread
+    std::thread followThread_;                        // follows a scan elsewhere (followScanElsewhere)
+    StopSignal stopFollow_;                           // stop request to the follower
     std::atomic<ScanResult> lastScanResult{ScanResult::none};
     // Set by a background refresh or rescan that failed; the folder tree's
     // timer takes it with exchange(false), so each failure is shown once.

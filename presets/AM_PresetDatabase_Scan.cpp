@@ -140,6 +140,58 @@ void Database::Impl::stopScanAndWait()
     stopScan.clear();
 }
 
+void Database::Impl::stopFollowingAndWait()
+{
+    if (!followThread_.joinable() || followThread_.get_id() == std::this_thread::get_id())
+        return;
+    stopFollow_.request();
+    followThread_.join();
+    stopFollow_.clear();
+}
+
+void Database::Impl::followScanElsewhere()
+{
+    stopFollowingAndWait();
+    if (inMemory)
+        return;
+    try {
+        followThread_ = std::thread([this] {
+            try {
+                // A connection of its own: the main thread may reopen `connection`.
+                const AM_Sqlite::Database watch(filePath_.c_str(), 0, AM_Sqlite::kOpenCreate);
+                watch.setBusyTimeout(static_cast<int>(kFollowPeriod.count()));
+                while (!stopFollow_.waitFor(kFollowPeriod)) {
+                    std::int32_t current = state.load();
+                    if (current != ScanState::scanningElsewhere && current != ScanState::rebuilding)
+                        return;
+                    std::int64_t column = ScanColumn::done;
+                    try {
+                        column = watch.queryInt64("SELECT scan FROM main.globals;");
+                    } catch (const AM_Sqlite::sqlite_exception&) {
+                        continue; // busy or in the middle of a rebuild: the next round reads again
+                    }
+                    if (column == ScanColumn::stopped)
+                        continue;
+                    if (column == ScanColumn::firstBuild || column == ScanColumn::scanning) {
+                        if (current == ScanState::rebuilding)
+                            state.compare_exchange_strong(current, ScanState::scanningElsewhere);
+                        continue;
+                    }
+                    // The other scan has ended; a state moved meanwhile is left alone.
+                    state.compare_exchange_strong(current, ScanState::ready);
+                    return;
+                }
+            } catch (const std::exception& exception) {
+                logMessage("preset database %s: the scan elsewhere is followed only by the timer: %s",
+                           filePath_.c_str(), exception.what());
+            }
+        });
+    } catch (const std::system_error& error) {
+        logMessage("preset database %s: the scan elsewhere is followed only by the timer: %s", filePath_.c_str(),
+                   error.what());
+    }
+}
+
 bool Database::Impl::rescan(bool verbose, bool holdOff, ScanType type)
 {
     if (scanning)

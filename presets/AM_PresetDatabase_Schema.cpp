@@ -202,6 +202,7 @@ bool Database::Impl::startScanning(const fs::path& tagDescription, const fs::pat
         const std::int64_t column = getScanState();
         state = column == ScanColumn::firstBuild || column == ScanColumn::stopped ? ScanState::rebuilding
                                                                                    : ScanState::scanningElsewhere;
+        followScanElsewhere();
         return false;
     }
     return becomeScanner(schema.origin, schema.created, verbose, force, holdOff);
