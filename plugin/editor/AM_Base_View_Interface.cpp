@@ -10,6 +10,7 @@
 #include "ObjectLibrary/AM_FixedString.h"
 #include "plugin/editor/AM_PluginNksConversion.h"
 #include "plugin/editor/AM_PluginPresetSide.h"
+#include "presets/AM_PresetManagerImpl.h"
 #include "presets/ModulePresetList.h"
 #include "platform/AM_SpecialFolders.h"
 #include "product/AM_PluginAdapterCore.h"
@@ -107,6 +108,9 @@ void AM_Base_View_Interface::tickPresetLists()
     // A load whose list sent no message 70 ends here.
     finishPresetLoad();
     presetSide->tick();
+    // The product's database has no timer list of its own: the editors'
+    // tick announces its scan states to the lists and writes its due marks.
+    AM_PresetManagerImpl::instance().tickDatabases();
 }
 
 void AM_Base_View_Interface::presetLoadStarts()
