@@ -196,20 +196,16 @@ bool helperShown()
     return !output.empty();
 }
 
-// While it lives, our own editors work on a library of the same folders and
-// tag files as the window's (a file of their own beside the module's, which
-// the module holds), so what they show is laid out as in the window: the tag
-// pane's cells come only with a library.
+// While it lives, our own editors work on the window's library: the module's
+// database file, whose scan the module holds, so our database follows that
+// scan as a second host process would; what they show is laid out as in the
+// window (the tag pane's cells come only with a library).
 class HeadlessLibrary : public AM_PresetDatabaseSource {
 public:
     std::shared_ptr<AM_Presets::Database> openDatabase(const PluginIdentity* identity) override
     {
         std::optional<AM_ProductPresetDatabaseSource::Files> files = AM_ProductPresetDatabaseSource::filesFor(identity);
-        if (!files) {
-            return nullptr;
-        }
-        files->database = files->database.parent_path() / "Headless.db";
-        return AM_ProductPresetDatabaseSource::open(*files);
+        return files ? AM_ProductPresetDatabaseSource::open(*files) : nullptr;
     }
     struct Use {
         Use() { AM_PresetManagerImpl::instance().setDatabaseSource(std::make_shared<HeadlessLibrary>()); }
