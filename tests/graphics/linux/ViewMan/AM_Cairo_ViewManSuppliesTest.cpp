@@ -1,7 +1,7 @@
 // What the shipping view manager supplies itself, without a window, where
 // the test view managers used to stand in for it: the clipboard text of the
 // editor's messages, grid snapping of skin-editor drags through the root
-// view, a user theme's Images folder, the formatters' owner with its fine
+// view, a user theme's Images folder and the skin's own, the formatters' owner with its fine
 // flag, the preset library's preference definitions, the "EditMenus" type
 // and the clone settings that the key "x" hands to "*i*CloneMode".
 
@@ -60,6 +60,9 @@ protected:
         identity.skinEditorEnabled = skinEditor;
         vm->setProductInfo(identity);
         vm->setResourcePath(AM_ViewResource::FOLDER, resources);
+        if (!graphics.empty()) {
+            vm->setResourcePath(AM_ViewResource::GRAPHICS, graphics);
+        }
         float rect[4] = {0, 0, 400, 300};
         vm->openGUI(rect);
         return *vm;
@@ -77,6 +80,7 @@ protected:
     AM_HeadlessBridge bridge{engine};
     PluginIdentity identity;
     std::string resources;
+    std::string graphics; // the skin's PNG folder, when set before open
     int32_t level = -1;
     int32_t source = -1;
     std::unique_ptr<AM_Cairo_ViewMan> vm;
@@ -164,6 +168,30 @@ TEST_F(CairoViewManSupplies, AUserThemeShowsTheImageOfItsImagesFolder)
     EXPECT_EQ(centre.green, 0xc0);
     EXPECT_EQ(centre.blue, 0x40);
     EXPECT_EQ(vm->findGraphicInTheme("Moon", 0), nullptr) << "the image belongs to its theme only";
+}
+
+// The skin's own PNG folder (the product's generated keyboard images) is
+// read at opening as graphics of the default skin, as the headless view
+// manager of the editor tests reads it.
+TEST_F(CairoViewManSupplies, TheSkinsImagesFolderGivesItsPngsAsGraphicsOfTheDefaultSkin)
+{
+    graphics = resources + "/Images";
+    fs::create_directories(graphics);
+    AM_CairoTest::writePng(graphics + "/key_wp.png", 4, 3, 0xc04020ff);
+
+    AM_LogCapture log;
+    open("GRAPHIC name='key_wp' type='png'\n" + std::string(kMainScript));
+    EXPECT_EQ(log.take(), "");
+    AM_Graphic* key = vm->findGraphic("key_wp");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->getSkinIndex(), 0);
+    AM_Cairo_Context context;
+    AM_CairoTest::makeOwn(context, 8, 6);
+    key->draw(context, {0, 0, 8, 6}, 0.0f);
+    const AM_CairoTest::Rgba centre = AM_CairoTest::pixelOf(context, 4, 3);
+    EXPECT_EQ(centre.red, 0xc0);
+    EXPECT_EQ(centre.green, 0x40);
+    EXPECT_EQ(centre.blue, 0x20);
 }
 
 // Guards the null formatters' owner: percent, mix and balance never saw a
