@@ -11,7 +11,7 @@
 namespace AM_Render {
 namespace {
 
-enum class Id { Plugin, Preset, Pattern, Notes, Loop, Length, Rate, Block, Tempo, Out, Pcm16, Quiet, Help };
+enum class Id { Plugin, Preset, Part, Pattern, Notes, Hold, Loop, Length, Rate, Block, Tempo, Out, Pcm16, Quiet, Help };
 enum class Kind { Flag, Text, Real, Whole };
 
 struct OptionSpec {
@@ -32,6 +32,7 @@ struct OptionSpec {
 // drum machine offers. The note and loop limits keep every frame position
 // far inside 64 bits.
 constexpr double kMaxBeat = 65536.0;
+constexpr double kMaxHoldBeats = 1024.0;
 
 const OptionSpec kOptions[] = {
     {Id::Plugin, "--plugin", "FILE", Kind::Text, 0, 0, false, "", "a CLAP module file", "",
@@ -40,13 +41,22 @@ const OptionSpec kOptions[] = {
      "a preset to load before the render. A .z2o, .fxp, .nksf or .nksfx file goes through the instrument's "
      "preset loading; a file of any other name is taken as a patch text (an instance's saved state). It must be "
      "a regular file of at most 16 MB"},
+    {Id::Part, "--part", "KEY:FILE", Kind::Text, 0, 0, false, "",
+     "KEY:FILE, a key from 0 to 127 and a preset file, e.g. 36:Kick.z2o", "none: one instrument plays every note",
+     "one instrument of a kit: a fresh instance loads the preset FILE and plays the notes on KEY, as a DAW track "
+     "of its own would. Give one --part per drum (at most 16); the instruments are mixed into one file. Excludes "
+     "--preset"},
     {Id::Pattern, "--pattern", "NAME", Kind::Text, 0, 0, false, "", "", "basic",
      "the built-in pattern to play (see Patterns)"},
-    {Id::Notes, "--notes", "LIST", Kind::Text, 0, 0, false, "", "beat:key[:velocity] items separated by commas",
-     "none",
-     "notes to play instead of a pattern: beat:key[:velocity] items separated by commas. A beat is a quarter "
-     "note counted from 0 (a number from 0 to 65536), a key a whole number from 0 to 127 (60 is C3), a velocity "
-     "a whole number from 1 to 127 (100 when left out); e.g. 0:36,1:38:110,1.5:42:70"},
+    {Id::Notes, "--notes", "LIST", Kind::Text, 0, 0, false, "",
+     "beat:key[:velocity[:length]] items separated by commas", "none",
+     "notes to play instead of a pattern: beat:key[:velocity[:length]] items separated by commas. A beat is a "
+     "quarter note counted from 0 (a number from 0 to 65536), a key a whole number from 0 to 127 (60 is C3), a "
+     "velocity a whole number from 1 to 127 (100 when left out), a length the beats the key is held (above 0 and "
+     "at most 1024; --hold when left out); e.g. 0:36,1:38:110,1.5:42:70,2:48:100:4"},
+    {Id::Hold, "--hold", "BEATS", Kind::Real, 0, 1024, true, "beats", "",
+     "a fifth of a beat; for a preset whose usage says \"Hold the key\", until the next note on its key",
+     "how long a note without a length of its own holds its key"},
     {Id::Loop, "--loop", "BEATS", Kind::Real, 0.0625, 1024, false, "beats", "",
      "the bar after the last note (4 for notes in the first bar)",
      "the notes repeat every BEATS beats"},
@@ -152,17 +162,17 @@ bool parseNumberOption(const OptionSpec& spec, std::string_view text, double& va
 
 bool parseNoteItem(std::string_view item, NoteSpec& note, std::string& problem)
 {
-    std::string_view fields[4];
+    std::string_view fields[5];
     int count = 0;
-    for (std::size_t start = 0; count < 4;) {
+    for (std::size_t start = 0; count < 5;) {
         const std::size_t colon = item.find(':', start);
         fields[count++] = item.substr(start, colon == std::string_view::npos ? colon : colon - start);
         if (colon == std::string_view::npos)
             break;
         start = colon + 1;
     }
-    if (count < 2 || count > 3) {
-        problem = "an item is beat:key or beat:key:velocity";
+    if (count < 2 || count > 4) {
+        problem = "an item is beat:key, beat:key:velocity or beat:key:velocity:length";
         return false;
     }
     long long key = 0;
@@ -175,8 +185,14 @@ bool parseNoteItem(std::string_view item, NoteSpec& note, std::string& problem)
         problem = "the key must be a whole number from 0 to 127";
         return false;
     }
-    if (count == 3 && (!parseWhole(fields[2], velocity) || velocity < 1 || velocity > 127)) {
+    if (count >= 3 && (!parseWhole(fields[2], velocity) || velocity < 1 || velocity > 127)) {
         problem = "the velocity must be a whole number from 1 to 127";
+        return false;
+    }
+    note.lengthBeats = 0.0;
+    if (count == 4 && (!parseReal(fields[3], note.lengthBeats) || !(note.lengthBeats > 0.0) ||
+                       note.lengthBeats > kMaxHoldBeats)) {
+        problem = "the length must be a number of beats above 0 and at most " + formatNumber(kMaxHoldBeats);
         return false;
     }
     note.key = int(key);
@@ -220,7 +236,26 @@ constexpr PatternInfo kPatterns[] = {
     {"fours", "key 36 on every beat (velocity 120)"},
     {"roll", "thirty-second notes stepping down from key 48 to key 41, four on each key, the velocity rising from "
              "40 to 102"},
+    {"kit", "two bars for a kit of the factory keys: kick 36 on beats 1 and 3 and before beat 3 of the second bar, "
+            "snare 38 on beats 2 and 4, closed hi-hat 42 on the eighth notes, open hi-hat 46 on the last eighth of "
+            "each bar, clap 39 on the last beat of the second bar"},
 };
+
+// A --part value: KEY:FILE.
+bool parsePart(std::string_view text, Part& part, std::string& error)
+{
+    const std::size_t colon = text.find(':');
+    long long key = -1;
+    const bool keyRead = colon != std::string_view::npos && parseWhole(text.substr(0, colon), key);
+    if (!keyRead || key < 0 || key > 127 || colon + 1 >= text.size()) {
+        error = "--part '" + std::string(text) + "' is not KEY:FILE: give a key from 0 to 127 and a preset file, "
+                "e.g. \"36:presets/factory/Kick 808 Deep.z2o\"";
+        return false;
+    }
+    part.key = int(key);
+    part.preset = std::string(text.substr(colon + 1));
+    return true;
+}
 
 } // namespace
 
@@ -234,7 +269,7 @@ std::string patternNames()
 
 bool patternNotes(std::string_view name, std::vector<NoteSpec>& notes)
 {
-    // Each pattern is one bar of 4/4 and repeats.
+    // Each pattern is one bar of 4/4 (the kit's two bars) and repeats.
     if (name == "basic") {
         for (int step = 0; step < 16; ++step) {
             const double beat = step * 0.25;
@@ -257,6 +292,26 @@ bool patternNotes(std::string_view name, std::vector<NoteSpec>& notes)
             notes.push_back({step * 0.125, 48 - step / 4, 40 + step * 2});
         return true;
     }
+    if (name == "kit") {
+        // Two bars of eighth notes; accents on the beats.
+        for (int bar = 0; bar < 2; ++bar) {
+            const double start = bar * 4.0;
+            notes.push_back({start, 36, 127});
+            notes.push_back({start + 2.0, 36, 115});
+            if (bar == 1)
+                notes.push_back({start + 1.5, 36, 90});
+            notes.push_back({start + 1.0, 38, 115});
+            notes.push_back({start + 3.0, 38, 120});
+            for (int eighth = 0; eighth < 8; ++eighth) {
+                if (eighth == 7)
+                    notes.push_back({start + 3.5, 46, 90});
+                else
+                    notes.push_back({start + eighth * 0.5, 42, eighth % 2 == 0 ? 100 : 70});
+            }
+        }
+        notes.push_back({7.0, 39, 110});
+        return true;
+    }
     return false;
 }
 
@@ -270,8 +325,13 @@ bool parseNotes(std::string_view text, std::vector<NoteSpec>& notes, std::string
         const std::string_view item = text.substr(start, comma - start);
         start = comma + 1;
         ++position;
-        if (item.empty())
-            continue;
+        if (item.empty() && text.find_first_not_of(", ") == std::string_view::npos)
+            break;  // no note at all: said below
+        if (item.empty()) {
+            error = "--notes item " + std::to_string(position) + " is empty: give beat:key[:velocity[:length]] "
+                    "items separated by single commas";
+            return false;
+        }
         NoteSpec note{};
         std::string problem;
         if (!parseNoteItem(item, note, problem)) {
@@ -332,6 +392,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
         case Id::Help: result.outcome = CommandLine::Outcome::Help; return result;
         case Id::Plugin: options.plugin = value; break;
         case Id::Preset: options.preset = value; break;
+        case Id::Part: {
+            Part part{};
+            if (!parsePart(value, part, result.error))
+                return fail(result.error);
+            if (options.parts.size() == kMaxParts)
+                return fail("--part '" + std::string(value) + "': a kit holds at most " + std::to_string(kMaxParts) +
+                            " parts");
+            for (const Part& other : options.parts)
+                if (other.key == part.key)
+                    return fail("--part '" + std::string(value) + "': key " + std::to_string(part.key) +
+                                " has a part already (" + other.preset + "): give each part a key of its own");
+            options.parts.push_back(std::move(part));
+            break;
+        }
         case Id::Pattern:
             if (std::vector<NoteSpec> probe; !patternNotes(value, probe))
                 return fail("--pattern '" + std::string(value) + "' is not a pattern: give one of " + patternNames());
@@ -339,6 +413,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
             patternGiven = true;
             break;
         case Id::Notes: options.notes = value; notesGiven = true; break;
+        case Id::Hold: options.holdBeats = number; break;
         case Id::Loop: options.loopBeats = number; break;
         case Id::Length: options.lengthSeconds = number; break;
         case Id::Rate: options.sampleRate = std::uint32_t(number); break;
@@ -351,11 +426,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
     }
     if (patternGiven && notesGiven)
         return fail("--pattern and --notes exclude each other: give one of them");
+    if (!options.preset.empty() && !options.parts.empty())
+        return fail("--preset and --part exclude each other: give the kit's presets as parts, KEY:FILE");
     if (notesGiven) {
         if (!parseNotes(options.notes, result.notes, result.error))
             return fail(result.error);
     } else {
         patternNotes(options.pattern, result.notes);
+    }
+    for (const Part& part : options.parts) {
+        if (std::none_of(result.notes.begin(), result.notes.end(),
+                         [&](const NoteSpec& note) { return note.key == part.key; }))
+            return fail("--part " + std::to_string(part.key) + ":" + part.preset + ": no note " +
+                        (notesGiven ? "of --notes" : "of the pattern '" + options.pattern + "'") + " is on key " +
+                        std::to_string(part.key));
     }
     return result;
 }
@@ -386,15 +470,19 @@ std::string helpText(const std::string& defaultPlugin)
             body += " [" + std::string(spec.defaultText) + "]";
         text += head + wrap(body, kIndent, kWidth) + "\n";
     }
-    text += "\nPatterns (one bar of 4/4, repeated; every note is held for a fifth of a beat):\n";
+    text += "\nPatterns (one bar of 4/4, the kit two, repeated):\n";
     for (const PatternInfo& pattern : kPatterns) {
         std::string head = "  " + std::string(pattern.name);
         head.resize(10, ' ');
         text += head + wrap(pattern.plays, 10, kWidth) + "\n";
     }
     text += "\n" +
-            wrap("Every key plays the loaded sound at its own pitch; a factory preset sounds as made on the key its "
-                 "usage text names, e.g. --preset \"Snare 808 Snappy.z2o\" --notes 0:38,1:38.",
+            wrap("One instrument plays one sound, on every key at that key's pitch; a factory preset sounds as made "
+                 "on the key its usage text names, e.g. --preset \"Snare 808 Snappy.z2o\" --notes 0:38,1:38. A kit "
+                 "is one instrument per drum, each on its own key: --pattern kit --part \"36:Kick 808 Deep.z2o\" "
+                 "--part \"38:Snare 808 Snappy.z2o\" --part \"42:Hi-Hat Closed.z2o\". A note holds its key for "
+                 "its length, else for --hold, else a fifth of a beat; a preset whose usage says \"Hold the key\" "
+                 "(the loops, the riser) holds it until the next note on that key, to the end of the render.",
                  0, kWidth) +
             "\n\nExit status:\n"
             "  0  the file was written (warnings may have been printed)\n"

@@ -4,16 +4,19 @@
 // status (AM_RenderOptions.cpp holds the command line).
 //
 // A render, step by step: plan the notes (before anything is loaded, so a
-// render that no note falls inside is refused at once), read the preset file,
-// open the WAV file, load the module and its instrument, load the preset,
-// activate, render block by block straight into the file, tear the module
+// render that no note falls inside is refused at once), read the preset
+// files, open the WAV file, load the module and its instruments (one, or one
+// per --part of a kit), load their presets, activate, render block by block
+// (the instruments' outputs summed) straight into the file, tear the module
 // down, finish the file, report. Under --quiet the module's standard output
-// and error are redirected to /dev/null from its load to its unload.
+// and error are set aside from its load to its unload.
 
 #include "AM_CLAP/AM_ClapAbi.h"
 #include "AM_CLAP/AM_ClapExtensions.h"
+#include "presets/AM_Parser.h"
 #include "tools/AM_RenderFiles.h"
 #include "tools/AM_RenderOptions.h"
+#include "tools/AM_RenderPlan.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,7 @@ namespace {
 using namespace AM_Clap;
 using AM_Render::NoteSpec;
 using AM_Render::Options;
+using AM_Render::TimedNote;
 
 // The most note-ons a render plays (a short --loop over an hour at a fast
 // tempo could otherwise ask for billions).
@@ -283,12 +288,38 @@ struct EventBuffer {
     }
 };
 
-// The loaded module and its one instrument, torn down in reverse order on
-// every path out of the render.
-struct ModuleSession {
-    void* module = nullptr;
+// What one instrument of the render plays: its preset and its notes.
+struct Track {
+    std::string presetPath;  // empty: the default patch
+    std::string presetBytes;
+    AM_Render::Plan plan;
+};
+using Tracks = std::vector<Track>;
+
+// The loaded module: its file and its started entry, closed last.
+struct Module {
+    void* handle = nullptr;
     const PluginEntry* entry = nullptr;
     bool entryStarted = false;
+    const PluginFactory* factory = nullptr;
+    const char* pluginId = nullptr;
+
+    Module() = default;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    ~Module()
+    {
+        if (entryStarted)
+            entry->deinit();
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+};
+
+// One instrument of the module with its host record, its preset and its
+// notes; torn down in reverse order on every path out of the render.
+struct Instrument {
+    RenderHost host;
     const Plugin* plugin = nullptr;
     bool active = false;
     bool processing = false;
@@ -298,10 +329,14 @@ struct ModuleSession {
     const PluginLatency* latency = nullptr;
     const PluginTimerSupport* timers = nullptr;
 
-    ModuleSession() = default;
-    ModuleSession(const ModuleSession&) = delete;
-    ModuleSession& operator=(const ModuleSession&) = delete;
-    ~ModuleSession()
+    const Track* track = nullptr;
+    size_t nextEvent = 0;
+    std::vector<float> left, right;
+
+    Instrument() = default;
+    Instrument(const Instrument&) = delete;
+    Instrument& operator=(const Instrument&) = delete;
+    ~Instrument()
     {
         if (processing)
             plugin->stopProcessing(plugin);
@@ -309,15 +344,11 @@ struct ModuleSession {
             plugin->deactivate(plugin);
         if (plugin != nullptr)
             plugin->destroy(plugin);
-        if (entryStarted)
-            entry->deinit();
-        if (module != nullptr)
-            dlclose(module);
     }
 
     // [main] The host's main thread gets a turn between blocks: callbacks
     // the instrument asked for, and its timer when `tick`.
-    void mainThreadTurn(RenderHost& host, bool tick) const
+    void mainThreadTurn(bool tick)
     {
         if (host.callbackRequested.exchange(false))
             plugin->onMainThread(plugin);
@@ -326,72 +357,64 @@ struct ModuleSession {
     }
 };
 
+using Instruments = std::vector<std::unique_ptr<Instrument>>;
+
 // ---------------------------------------------------------------- steps
 
-struct TimedNote {
-    uint64_t frame;
-    bool on;
-    int key;
-    int velocity;
-};
-
-struct RenderPlan {
-    uint64_t frames = 0;  // of the file, after the instrument's latency
-    double framesPerBeat = 0.0;
-    std::vector<TimedNote> timeline;  // every note-on and note-off, in time order
-};
-
-double loopBeatsOf(const Options& options, const std::vector<NoteSpec>& notes)
+// The notes an instrument of the render plays: all, or those of its part's key.
+std::vector<NoteSpec> notesOf(const Options& options, const std::vector<NoteSpec>& notes, size_t instrument)
 {
-    if (options.loopBeats > 0.0)
-        return options.loopBeats;
-    double last = 0.0;
-    for (const NoteSpec& note : notes)
-        last = std::max(last, note.beat);
-    return std::floor(last / 4.0) * 4.0 + 4.0;  // the bar after the last note
+    return options.parts.empty() ? notes : AM_Render::notesOnKey(notes, options.parts[instrument].key);
 }
 
-// Step 1: the render's length and its notes in frames. False (exit 2) for a
-// render too long for a WAV file, too many notes, or none inside it.
-bool planRender(const Options& options, const std::vector<NoteSpec>& notes, RenderPlan& plan)
+// Step 1: the render's length and every instrument's notes in frames. False
+// (exit 2) for a render too long for a WAV file or with too many notes. The
+// plans are those of sounds that are not held; step 2 plans again the
+// instruments whose preset asks for the key to be held.
+bool planRender(const Options& options, const std::vector<NoteSpec>& notes, Tracks& tracks,
+                AM_Render::Timing& timing)
 {
-    const double rate = options.sampleRate;
-    plan.frames = std::max<uint64_t>(1, uint64_t(std::llround(options.lengthSeconds * rate)));
-    if (plan.frames > AM_Render::maxWavFrames(options.pcm16)) {
-        const bool pcm16Fits = plan.frames <= AM_Render::maxWavFrames(true);
+    timing = AM_Render::timingOf(options, notes);
+    if (timing.frames > AM_Render::maxWavFrames(options.pcm16)) {
+        const bool pcm16Fits = timing.frames <= AM_Render::maxWavFrames(true);
         fail("--length %g at --rate %u makes %.2f GB of samples, and a WAV file holds at most 4 GB: shorten "
              "--length%s",
              options.lengthSeconds, options.sampleRate,
-             double(plan.frames) * (options.pcm16 ? 4.0 : 8.0) / double(1u << 30),
+             double(timing.frames) * (options.pcm16 ? 4.0 : 8.0) / double(1u << 30),
              pcm16Fits ? ", lower --rate or add --pcm16" : " or lower --rate");
         return false;
     }
-    const double loop = loopBeatsOf(options, notes);
-    plan.framesPerBeat = rate * 60.0 / options.tempo;
-    const double loops = std::ceil(double(plan.frames) / (loop * plan.framesPerBeat));
+    const double loops = std::ceil(double(timing.frames) / (timing.loopBeats * timing.framesPerBeat));
     if (loops * double(notes.size()) > double(kMaxNotes)) {
         fail("the render would play about %.0f notes, more than the %llu the tool takes: shorten --length or "
              "lengthen --loop", loops * double(notes.size()), static_cast<unsigned long long>(kMaxNotes));
         return false;
     }
-    const auto heldFrames = uint64_t(std::max(1.0, plan.framesPerBeat * 0.2));  // a fifth of a beat
-    size_t neverPlayed = 0;
-    for (size_t item = 0; item < notes.size(); ++item) {
-        for (double start = 0.0; start * plan.framesPerBeat < double(plan.frames); start += loop) {
-            const auto at = uint64_t(std::llround((start + notes[item].beat) * plan.framesPerBeat));
-            if (at >= plan.frames) {
-                neverPlayed += start == 0.0 ? 1 : 0;
-                break;
-            }
-            plan.timeline.push_back({at, true, notes[item].key, notes[item].velocity});
-            plan.timeline.push_back({at + heldFrames, false, notes[item].key, 0});
-        }
+    for (size_t i = 0; i < tracks.size(); ++i)
+        tracks[i].plan = AM_Render::planNotes(notesOf(options, notes, i), timing, false);
+    return true;
+}
+
+// Notes of the whole render: struck, and of the list never struck.
+AM_Render::Plan countNotes(const Tracks& tracks)
+{
+    AM_Render::Plan all;
+    for (const Track& track : tracks) {
+        all.noteOns += track.plan.noteOns;
+        all.notesPlayed += track.plan.notesPlayed;
+        all.notesAfterTheEnd += track.plan.notesAfterTheEnd;
     }
-    std::stable_sort(plan.timeline.begin(), plan.timeline.end(), [](const TimedNote& a, const TimedNote& b) {
-        return a.frame != b.frame ? a.frame < b.frame : (!a.on && b.on);
-    });
-    const double seconds = double(plan.frames) / rate;
-    if (plan.timeline.empty()) {
+    return all;
+}
+
+// After planning: a render that no note falls inside is refused (exit 2);
+// notes of a --notes list after the end are warned about.
+bool checkPlan(const Options& options, const std::vector<NoteSpec>& notes, const AM_Render::Timing& timing,
+               const Tracks& tracks)
+{
+    const AM_Render::Plan all = countNotes(tracks);
+    const double seconds = double(timing.frames) / options.sampleRate;
+    if (all.noteOns == 0) {
         double first = notes.front().beat;
         for (const NoteSpec& note : notes)
             first = std::min(first, note.beat);
@@ -400,55 +423,85 @@ bool planRender(const Options& options, const std::vector<NoteSpec>& notes, Rend
              first, first * 60.0 / options.tempo, options.tempo, seconds);
         return false;
     }
+    const size_t neverPlayed = all.notesAfterTheEnd;
+    const size_t listed = all.notesPlayed + all.notesAfterTheEnd;
     if (!options.notes.empty() && neverPlayed > 0)
-        warn("%zu of the %zu notes %s after the end of the %.2f s render and %s not played", neverPlayed,
-             notes.size(), neverPlayed == 1 ? "starts" : "start", seconds, neverPlayed == 1 ? "is" : "are");
+        warn("%zu of the %zu notes %s after the end of the %.2f s render and %s not played", neverPlayed, listed,
+             neverPlayed == 1 ? "starts" : "start", seconds, neverPlayed == 1 ? "is" : "are");
     return true;
 }
 
-// Step 2: the preset file's bytes, read safely before the module sees the
-// path (its own reader then opens a file known to be regular).
-bool readPreset(const Options& options, std::string& path, std::string& bytes)
+// Step 2: the preset files' bytes, read safely before the module sees the
+// paths (its own reader then opens files known to be regular), and the plans
+// of the instruments whose preset's usage asks for the key to be held.
+bool readPresets(const Options& options, const std::vector<NoteSpec>& notes, const AM_Render::Timing& timing,
+                 Tracks& tracks)
 {
-    path = absolutePath(options.preset);
-    std::string problem;
-    if (!AM_Render::readPresetFile(path, bytes, problem)) {
-        fail("--preset %s: %s", path.c_str(), problem.c_str());
-        return false;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        Track& instrument = tracks[i];
+        const std::string& given = options.parts.empty() ? options.preset : options.parts[i].preset;
+        if (given.empty())
+            continue;
+        instrument.presetPath = absolutePath(given);
+        std::string problem;
+        if (!AM_Render::readPresetFile(instrument.presetPath, instrument.presetBytes, problem)) {
+            if (options.parts.empty())
+                fail("--preset %s: %s", instrument.presetPath.c_str(), problem.c_str());
+            else
+                fail("--part %d:%s: %s", options.parts[i].key, instrument.presetPath.c_str(), problem.c_str());
+            return false;
+        }
+        AM_Parser::MetaDelegate meta;
+        AM_Parser::walkMetaBlock(instrument.presetBytes, meta);
+        if (AM_Render::usageAsksToHold(meta.usage))
+            instrument.plan = AM_Render::planNotes(notesOf(options, notes, i), timing, true);
     }
     return true;
 }
 
-// Step 3: the module, its factory's first instrument, its extensions.
-bool openModule(const std::string& file, RenderHost& host, ModuleSession& session)
+// Step 3: the module and its factory's first instrument.
+bool openModule(const std::string& file, Module& module)
 {
     // A bare file name would send dlopen searching the library path.
     const std::string path = absolutePath(file);
-    session.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (session.module == nullptr) {
+    module.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module.handle == nullptr) {
         fail("--plugin %s: cannot load the module: %s", path.c_str(), dlerror());
         return false;
     }
-    session.entry = static_cast<const PluginEntry*>(dlsym(session.module, "clap_entry"));
-    if (session.entry == nullptr || !isCompatible(session.entry->clapVersion) || !session.entry->init(path.c_str())) {
+    module.entry = static_cast<const PluginEntry*>(dlsym(module.handle, "clap_entry"));
+    if (module.entry == nullptr || !isCompatible(module.entry->clapVersion) || !module.entry->init(path.c_str())) {
         fail("--plugin %s: the module has no usable clap_entry", path.c_str());
         return false;
     }
-    session.entryStarted = true;
-    const auto* factory = static_cast<const PluginFactory*>(session.entry->getFactory(kPluginFactoryId));
-    const PluginDescriptor* descriptor =
-        factory != nullptr && factory->getPluginCount(factory) > 0 ? factory->getPluginDescriptor(factory, 0) : nullptr;
-    session.plugin = descriptor != nullptr ? factory->createPlugin(factory, &host.host, descriptor->id) : nullptr;
-    if (session.plugin == nullptr || !session.plugin->init(session.plugin)) {
-        fail("--plugin %s: the module offers no instrument that starts", path.c_str());
+    module.entryStarted = true;
+    module.factory = static_cast<const PluginFactory*>(module.entry->getFactory(kPluginFactoryId));
+    const PluginDescriptor* descriptor = module.factory != nullptr && module.factory->getPluginCount(module.factory) > 0
+                                             ? module.factory->getPluginDescriptor(module.factory, 0)
+                                             : nullptr;
+    module.pluginId = descriptor != nullptr ? descriptor->id : nullptr;
+    if (module.pluginId == nullptr) {
+        fail("--plugin %s: the module offers no instrument", path.c_str());
         return false;
     }
-    const Plugin* plugin = session.plugin;
-    session.state = static_cast<const PluginState*>(plugin->getExtension(plugin, kExtState));
-    session.presetLoad = static_cast<const PluginPresetLoad*>(plugin->getExtension(plugin, kExtPresetLoad));
-    session.render = static_cast<const PluginRender*>(plugin->getExtension(plugin, kExtRender));
-    session.latency = static_cast<const PluginLatency*>(plugin->getExtension(plugin, kExtLatency));
-    session.timers = static_cast<const PluginTimerSupport*>(plugin->getExtension(plugin, kExtTimerSupport));
+    return true;
+}
+
+// Step 3 for each instrument: a fresh instance of the module's instrument
+// and its extensions.
+bool createInstrument(const Module& module, const std::string& file, Instrument& instrument)
+{
+    instrument.plugin = module.factory->createPlugin(module.factory, &instrument.host.host, module.pluginId);
+    if (instrument.plugin == nullptr || !instrument.plugin->init(instrument.plugin)) {
+        fail("--plugin %s: the module offers no instrument that starts", absolutePath(file).c_str());
+        return false;
+    }
+    const Plugin* plugin = instrument.plugin;
+    instrument.state = static_cast<const PluginState*>(plugin->getExtension(plugin, kExtState));
+    instrument.presetLoad = static_cast<const PluginPresetLoad*>(plugin->getExtension(plugin, kExtPresetLoad));
+    instrument.render = static_cast<const PluginRender*>(plugin->getExtension(plugin, kExtRender));
+    instrument.latency = static_cast<const PluginLatency*>(plugin->getExtension(plugin, kExtLatency));
+    instrument.timers = static_cast<const PluginTimerSupport*>(plugin->getExtension(plugin, kExtTimerSupport));
     return true;
 }
 
@@ -462,7 +515,7 @@ bool hasPresetExtension(const std::string& path)
     return false;
 }
 
-bool loadStateText(const ModuleSession& session, const std::string& text)
+bool loadStateText(const Instrument& instrument, const std::string& text)
 {
     struct Reader {
         const std::string* text;
@@ -475,24 +528,27 @@ bool loadStateText(const ModuleSession& session, const std::string& text)
                        r->position += n;
                        return int64_t(n);
                    }};
-    return session.state->load(session.plugin, &stream);
+    return instrument.state->load(instrument.plugin, &stream);
 }
 
 // Step 4: the preset, through preset-load for the preset file types and as a
 // patch text (the state a host would restore) for any other file.
-bool loadPreset(const ModuleSession& session, RenderHost& host, const std::string& path, const std::string& bytes)
+bool loadPreset(const Instrument& instrument)
 {
-    const bool byPresetLoad = session.presetLoad != nullptr && hasPresetExtension(path);
+    const std::string& path = instrument.track->presetPath;
+    const std::string& bytes = instrument.track->presetBytes;
+    const bool byPresetLoad = instrument.presetLoad != nullptr && hasPresetExtension(path);
     bool loaded = false;
     if (byPresetLoad)
-        loaded = session.presetLoad->fromLocation(session.plugin, kPresetLocationFile, path.c_str(), nullptr);
-    else if (session.state != nullptr)
-        loaded = loadStateText(session, bytes);
+        loaded = instrument.presetLoad->fromLocation(instrument.plugin, kPresetLocationFile, path.c_str(), nullptr);
+    else if (instrument.state != nullptr)
+        loaded = loadStateText(instrument, bytes);
     for (const std::string& sign : AM_Render::patchTextWarnings(bytes))
         warn("the preset %s %s%s", path.c_str(), sign.c_str(), loaded ? "; the instrument loaded what it holds" : "");
+    const std::string& report = instrument.host.loadReport;
     if (!loaded && byPresetLoad)
-        fail("the instrument did not load the preset %s%s%s", path.c_str(), host.loadReport.empty() ? "" : ": ",
-             host.loadReport.c_str());
+        fail("the instrument did not load the preset %s%s%s", path.c_str(), report.empty() ? "" : ": ",
+             report.c_str());
     else if (!loaded)
         fail("the instrument did not take %s as a patch text (a name without the preset extensions .z2o, .fxp, "
              ".nksf and .nksfx is loaded as the patch text of a saved state)",
@@ -501,18 +557,21 @@ bool loadPreset(const ModuleSession& session, RenderHost& host, const std::strin
 }
 
 // Step 5: offline rendering at the command line's rate and block size.
-bool activate(ModuleSession& session, const Options& options, uint32_t& latency)
+bool activate(Instrument& instrument, const Options& options, uint32_t& latency)
 {
-    if (session.render != nullptr)
-        session.render->set(session.plugin, kRenderOffline);
-    session.active = session.plugin->activate(session.plugin, options.sampleRate, 1, options.blockFrames);
-    session.processing = session.active && session.plugin->startProcessing(session.plugin);
-    if (!session.processing) {
+    const Plugin* plugin = instrument.plugin;
+    if (instrument.render != nullptr)
+        instrument.render->set(plugin, kRenderOffline);
+    instrument.active = plugin->activate(plugin, options.sampleRate, 1, options.blockFrames);
+    instrument.processing = instrument.active && plugin->startProcessing(plugin);
+    if (!instrument.processing) {
         fail("the instrument refused to render at %u Hz in blocks of %u frames", options.sampleRate,
              options.blockFrames);
         return false;
     }
-    latency = session.latency != nullptr ? session.latency->get(session.plugin) : 0;
+    latency = instrument.latency != nullptr ? instrument.latency->get(plugin) : 0;
+    instrument.left.assign(options.blockFrames, 0.0f);
+    instrument.right.assign(options.blockFrames, 0.0f);
     return true;
 }
 
@@ -536,8 +595,8 @@ struct Levels {
     }
 };
 
-// The timeline's events in [done, done + frames) into `events`, from `next` on.
-void collectEvents(const RenderPlan& plan, size_t& next, uint64_t done, uint32_t frames, EventBuffer& events)
+// The plan's events in [done, done + frames) into `events`, from `next` on.
+void collectEvents(const AM_Render::Plan& plan, size_t& next, uint64_t done, uint32_t frames, EventBuffer& events)
 {
     events.events.clear();
     for (; next < plan.timeline.size() && plan.timeline[next].frame < done + frames; ++next) {
@@ -554,9 +613,10 @@ void collectEvents(const RenderPlan& plan, size_t& next, uint64_t done, uint32_t
     }
 }
 
-void setTransportPosition(EventTransport& transport, uint64_t done, const RenderPlan& plan, double sampleRate)
+void setTransportPosition(EventTransport& transport, uint64_t done, const AM_Render::Timing& timing,
+                          double sampleRate)
 {
-    const double beats = double(done) / plan.framesPerBeat;
+    const double beats = double(done) / timing.framesPerBeat;
     transport.songPosBeats = BeatTime(beats * double(kBeatTimeFactor));
     transport.songPosSeconds = SecTime(double(done) / sampleRate * double(kSecTimeFactor));
     transport.barStart = BeatTime(std::floor(beats / 4.0) * 4.0 * double(kBeatTimeFactor));
@@ -573,9 +633,10 @@ void showProgress(uint64_t done, uint64_t total, int& shownPercent)
     }
 }
 
-// Step 6: block by block into the file. The first `latency` frames are the
-// instrument's delay, not its sound, and stay out of the file.
-bool renderBlocks(ModuleSession& session, RenderHost& host, const Options& options, const RenderPlan& plan,
+// Step 6: block by block into the file, every instrument's output summed.
+// The first `latency` frames are the instruments' delay, not their sound,
+// and stay out of the file.
+bool renderBlocks(Instruments& instruments, const Options& options, const AM_Render::Timing& timing,
                   uint32_t latency, AM_Render::WavWriter& wav, Levels& levels)
 {
     EventTransport transport{};
@@ -586,27 +647,34 @@ bool renderBlocks(ModuleSession& session, RenderHost& host, const Options& optio
     transport.timeSignatureNumerator = 4;
     transport.timeSignatureDenominator = 4;
 
-    const uint64_t total = plan.frames + latency;
+    const uint64_t total = timing.frames + latency;
     const uint32_t block = options.blockFrames;
     std::vector<float> left(block), right(block);
     EventBuffer events;
     events.events.reserve(1024);
-    size_t next = 0;
     const bool progress = !options.quiet && options.lengthSeconds > 10.0;
     int shownPercent = -1;
     const auto tickFrames = uint64_t(options.sampleRate * 0.03);  // the timer about every 30 ms of audio
     uint64_t sinceTick = 0;
     for (uint64_t done = 0; done < total;) {
         const auto frames = uint32_t(std::min<uint64_t>(block, total - done));
-        collectEvents(plan, next, done, frames, events);
-        setTransportPosition(transport, done, plan, options.sampleRate);
-        float* channels[2] = {left.data(), right.data()};
-        AudioBuffer output{channels, nullptr, 2, 0, 0};
-        OutputEvents outEvents{nullptr, [](const OutputEvents*, const EventHeader*) { return true; }};
-        Process process{int64_t(done), frames, &transport, nullptr, &output, 0, 1, &events.in, &outEvents};
-        if (session.plugin->process(session.plugin, &process) == kProcessError) {
-            fail("the instrument reported an error at frame %llu", static_cast<unsigned long long>(done));
-            return false;
+        setTransportPosition(transport, done, timing, options.sampleRate);
+        std::fill(left.begin(), left.begin() + frames, 0.0f);
+        std::fill(right.begin(), right.begin() + frames, 0.0f);
+        for (const auto& instrument : instruments) {
+            collectEvents(instrument->track->plan, instrument->nextEvent, done, frames, events);
+            float* channels[2] = {instrument->left.data(), instrument->right.data()};
+            AudioBuffer output{channels, nullptr, 2, 0, 0};
+            OutputEvents outEvents{nullptr, [](const OutputEvents*, const EventHeader*) { return true; }};
+            Process process{int64_t(done), frames, &transport, nullptr, &output, 0, 1, &events.in, &outEvents};
+            if (instrument->plugin->process(instrument->plugin, &process) == kProcessError) {
+                fail("the instrument reported an error at frame %llu", static_cast<unsigned long long>(done));
+                return false;
+            }
+            for (uint32_t n = 0; n < frames; ++n) {
+                left[n] += instrument->left[n];
+                right[n] += instrument->right[n];
+            }
         }
         const uint32_t skip = uint32_t(std::min<uint64_t>(frames, done < latency ? latency - done : 0));
         levels.measure(left.data() + skip, frames - skip);
@@ -617,7 +685,8 @@ bool renderBlocks(ModuleSession& session, RenderHost& host, const Options& optio
         }
         done += frames;
         sinceTick += frames;
-        session.mainThreadTurn(host, sinceTick >= tickFrames);
+        for (const auto& instrument : instruments)
+            instrument->mainThreadTurn(sinceTick >= tickFrames);
         if (sinceTick >= tickFrames)
             sinceTick = 0;
         if (progress)
@@ -630,13 +699,16 @@ bool renderBlocks(ModuleSession& session, RenderHost& host, const Options& optio
 
 // Step 7: what the render gave. Exit status 0, 1 (NaN or infinite samples)
 // or 3 (silence although notes played).
-int report(const Options& options, const RenderPlan& plan, const Levels& levels, double elapsed)
+int report(const Options& options, const AM_Render::Timing& timing, const Tracks& tracks, const Levels& levels,
+           double elapsed)
 {
-    const double seconds = double(plan.frames) / options.sampleRate;
+    const double seconds = double(timing.frames) / options.sampleRate;
     const double peakDb = levels.peak > 0.0f ? 20.0 * std::log10(levels.peak) : -INFINITY;
     std::fprintf(console.out, "wrote %s\n", absolutePath(options.out).c_str());
-    std::fprintf(console.out, "%.2f s of audio at %u Hz in blocks of %u: rendered in %.3f s, %.1fx real time\n",
-                 seconds, options.sampleRate, options.blockFrames, elapsed, elapsed > 0.0 ? seconds / elapsed : 0.0);
+    std::fprintf(console.out, "%.2f s of audio at %u Hz in blocks of %u%s: rendered in %.3f s, %.1fx real time\n",
+                 seconds, options.sampleRate, options.blockFrames,
+                 tracks.size() > 1 ? (", " + std::to_string(tracks.size()) + " instruments").c_str() : "",
+                 elapsed, elapsed > 0.0 ? seconds / elapsed : 0.0);
     std::fprintf(console.out, "peak %.3f (%.1f dBFS)\n", levels.peak, peakDb);
     std::fflush(console.out);
     const auto above = static_cast<unsigned long long>(levels.aboveFullScale);
@@ -650,8 +722,19 @@ int report(const Options& options, const RenderPlan& plan, const Levels& levels,
         return 1;
     }
     if (levels.peak <= 1e-4f) {
-        const size_t played = plan.timeline.size() / 2;
-        fail("the instrument rendered silence although %zu note%s played", played, played == 1 ? "" : "s");
+        const AM_Render::Plan all = countNotes(tracks);
+        const std::string repeats =
+            all.noteOns > all.notesPlayed
+                ? " (" + std::to_string(all.noteOns) + " strikes in all: the notes repeat every " +
+                      [&] {
+                          char text[32];
+                          std::snprintf(text, sizeof text, "%g", timing.loopBeats);
+                          return std::string(text);
+                      }() +
+                      " beats)"
+                : "";
+        fail("the instrument rendered silence although %zu note%s played%s", all.notesPlayed,
+             all.notesPlayed == 1 ? "" : "s", repeats.c_str());
         return 3;
     }
     return 0;
@@ -659,15 +742,15 @@ int report(const Options& options, const RenderPlan& plan, const Levels& levels,
 
 int run(const Options& options, const std::vector<NoteSpec>& notes)
 {
-    RenderPlan plan;
-    if (!planRender(options, notes, plan))
+    Tracks tracks(std::max<size_t>(1, options.parts.size()));
+    AM_Render::Timing timing;
+    if (!planRender(options, notes, tracks, timing) || !checkPlan(options, notes, timing, tracks))
         return 2;
-    std::string presetPath, presetBytes;
-    if (!options.preset.empty() && !readPreset(options, presetPath, presetBytes))
+    if (!readPresets(options, notes, timing, tracks))
         return 1;
     AM_Render::WavWriter wav;
     std::string problem;
-    if (!wav.open(options.out, plan.frames, options.sampleRate, options.pcm16, problem)) {
+    if (!wav.open(options.out, timing.frames, options.sampleRate, options.pcm16, problem)) {
         fail("--out %s: %s", options.out.c_str(), problem.c_str());
         return 1;
     }
@@ -675,28 +758,42 @@ int run(const Options& options, const std::vector<NoteSpec>& notes)
     Levels levels;
     double elapsed = 0.0;
     {
-        // Destroyed in reverse order: the module goes, then its output returns.
+        // Destroyed in reverse order: the instruments, the module, then its output returns.
         ModuleOutputMute mute(options.quiet);
-        RenderHost host;
-        ModuleSession session;
+        Module module;
+        Instruments instruments;
         uint32_t latency = 0;
-        if (!openModule(options.plugin, host, session) ||
-            (!presetPath.empty() && !loadPreset(session, host, presetPath, presetBytes)) ||
-            !activate(session, options, latency)) {
+        bool ready = openModule(options.plugin, module);
+        for (size_t i = 0; ready && i < tracks.size(); ++i) {
+            instruments.push_back(std::make_unique<Instrument>());
+            Instrument& instrument = *instruments.back();
+            instrument.track = &tracks[i];
+            uint32_t own = 0;
+            ready = createInstrument(module, options.plugin, instrument) &&
+                    (tracks[i].presetPath.empty() || loadPreset(instrument)) && activate(instrument, options, own);
+            if (ready && i > 0 && own != latency) {
+                fail("the instruments report different latencies (%u and %u frames)", latency, own);
+                ready = false;
+            }
+            latency = own;
+        }
+        if (!ready) {
             mute.renderFailed();
             return 1;
         }
         const auto started = std::chrono::steady_clock::now();
-        if (!renderBlocks(session, host, options, plan, latency, wav, levels)) {
+        if (!renderBlocks(instruments, options, timing, latency, wav, levels)) {
             mute.renderFailed();
             return 1;
         }
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        session.plugin->stopProcessing(session.plugin);
-        session.processing = false;
-        session.plugin->deactivate(session.plugin);
-        session.active = false;
-        session.mainThreadTurn(host, false);
+        for (const auto& instrument : instruments) {
+            instrument->plugin->stopProcessing(instrument->plugin);
+            instrument->processing = false;
+            instrument->plugin->deactivate(instrument->plugin);
+            instrument->active = false;
+            instrument->mainThreadTurn(false);
+        }
     }
     const bool finished = wav.finish(problem);
     removeOnInterrupt("");
@@ -704,7 +801,7 @@ int run(const Options& options, const std::vector<NoteSpec>& notes)
         fail("--out %s: %s", options.out.c_str(), problem.c_str());
         return 1;
     }
-    return report(options, plan, levels, elapsed);
+    return report(options, timing, tracks, levels, elapsed);
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
+#include "AudioModulesFrame/AM_Messages.h"
+#include "product/AM_PluginAdapterCore.h"
 #include "product/Drumkrake_AudioMan.h"
+#include "tools/AM_RenderOptions.h"
+#include "tools/AM_RenderPlan.h"
 
 #include <xmmintrin.h>
 
@@ -25,27 +29,6 @@ constexpr int kQuietFrames = static_cast<int>(0.1f * kRate);
 constexpr int kSilentVoiceFrames = static_cast<int>(1.0f * kRate);  // a voice this long silent is not heard
 constexpr int kMaxHitFrames = static_cast<int>(12.0f * kRate);
 constexpr float kSilence = 1.0e-5f;  // -100 dBFS
-
-// The render tool's default pattern over one bar: (step of 16, key, velocity).
-struct PatternNote {
-    int step;
-    int key;
-    int velocity;
-};
-
-std::vector<PatternNote> basicPattern()
-{
-    std::vector<PatternNote> notes;
-    for (int step = 0; step < 16; ++step) {
-        if (step % 4 == 0)
-            notes.push_back({step, 36, 120});
-        if (step == 4 || step == 12)
-            notes.push_back({step, 38, 110});
-        if (step % 2 == 0)
-            notes.push_back({step, 42, step % 4 == 2 ? 90 : 60});
-    }
-    return notes;
-}
 
 // Flush-to-zero and denormals-are-zero for a scope, as hosts run their audio.
 class HostFloatingPoint {
@@ -150,38 +133,6 @@ public:
         return {start, out.left.size()};
     }
 
-    // The default pattern twice (two bars), then its tail.
-    std::pair<std::size_t, std::size_t> pattern()
-    {
-        constexpr int kStepFrames = static_cast<int>(kRate * 60.0f / 120.0f / 4.0f);
-        constexpr int kHoldFrames = static_cast<int>(kRate * 60.0f / 120.0f * 0.2f);
-        struct Timed {
-            int frame;
-            int key;
-            int velocity;
-        };
-        std::vector<Timed> timeline;
-        for (int bar = 0; bar < 2; ++bar) {
-            for (const PatternNote& n : basicPattern()) {
-                const int at = (bar * 16 + n.step) * kStepFrames;
-                timeline.push_back({at, n.key, n.velocity});
-                timeline.push_back({at + kHoldFrames, n.key, 0});
-            }
-        }
-        std::stable_sort(timeline.begin(), timeline.end(),
-                         [](const Timed& a, const Timed& b) { return a.frame < b.frame; });
-        const std::size_t start = out.left.size();
-        const int total = 32 * kStepFrames;
-        std::size_t next = 0;
-        for (int done = 0; done < total; done += kBlockFrames) {
-            for (; next < timeline.size() && timeline[next].frame < done + kBlockFrames; ++next)
-                note(timeline[next].key, timeline[next].velocity, timeline[next].frame - done);
-            block(kBlockFrames);
-        }
-        renderUntilSilent(out.left.size() + kMaxHitFrames);
-        return {start, out.left.size()};
-    }
-
     int soundingVoices() const { return voices != nullptr ? voices->getVoiceCircuitData()->soundingVoices : 0; }
 
     std::unique_ptr<Drumkrake_AudioMan> instance;
@@ -204,6 +155,72 @@ void append(Stereo& to, const Stereo& from, std::pair<std::size_t, std::size_t> 
 }
 
 } // namespace
+
+std::optional<Stereo> toolRender(std::string_view patchText, bool held, std::string& error)
+{
+    // The tool's defaults, its pattern and its plan of the notes.
+    const AM_Render::Options options;
+    std::vector<AM_Render::NoteSpec> notes;
+    AM_Render::patternNotes(options.pattern, notes);
+    const AM_Render::Timing timing = AM_Render::timingOf(options, notes);
+    const AM_Render::Plan plan = AM_Render::planNotes(notes, timing, held);
+
+    // A fresh instance, as the tool's CLAP host makes it: the preset loaded,
+    // offline rendering, activated at the tool's rate and block size.
+    std::unique_ptr<AM_PluginAdapterCore> core = AM_PluginAdapterCore::create(
+        kDrumkrakePluginId, AM_PluginAdapterCore::Format::Clap, "drumkrake-render", nullptr, nullptr);
+    if (!core) {
+        error = "the product instance could not be built";
+        return std::nullopt;
+    }
+    if (patchText.find("#AM=") == std::string_view::npos || !core->loadState(patchText.data(), patchText.size())) {
+        error = "the patch text does not load";
+        return std::nullopt;
+    }
+    core->setRenderMode(AM_RenderOffline);
+    if (!core->activate(options.sampleRate, options.blockFrames)) {
+        error = "the instance does not activate";
+        return std::nullopt;
+    }
+    const std::uint32_t latency = core->latency();
+    const std::uint64_t total = timing.frames + latency;
+    std::vector<float> left(options.blockFrames), right(options.blockFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    AM_AdapterTransport transport;
+    transport.hasTempo = transport.hasTimeSignature = transport.hasPosition = transport.playing = true;
+    transport.tempoBpm = options.tempo;
+    AM_AdapterBlock block;
+    block.outputs = outputs;
+    block.outputCount = 2;
+    block.transport = &transport;
+    Stereo out;
+    std::size_t next = 0;
+    for (std::uint64_t done = 0; done < total;) {
+        const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(options.blockFrames, total - done));
+        for (; next < plan.timeline.size() && plan.timeline[next].frame < done + frames; ++next) {
+            const AM_Render::TimedNote& timed = plan.timeline[next];
+            const auto offset = static_cast<std::uint32_t>(timed.frame - done);
+            if (timed.on)
+                core->addNoteOn(0, timed.key, timed.velocity / 127.0, offset);
+            else
+                core->addNoteOff(0, timed.key, offset);
+        }
+        const double beats = static_cast<double>(done) / timing.framesPerBeat;
+        transport.songPositionBeats = beats;
+        transport.barStartBeats = std::floor(beats / 4.0) * 4.0;
+        block.frames = frames;
+        core->processBlock(block);
+        const std::uint32_t skip = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(frames, done < latency ? latency - done : 0));
+        out.left.insert(out.left.end(), left.begin() + skip, left.begin() + frames);
+        out.right.insert(out.right.end(), right.begin() + skip, right.begin() + frames);
+        done += frames;
+        if (core->hasDeferredWork())
+            core->runDeferredWork();
+    }
+    core->deactivate();
+    return out;
+}
 
 std::string_view mainKind(std::string_view categories) noexcept
 {
@@ -236,7 +253,7 @@ float median(std::vector<float> values)
 
 bool mustBeHeld(std::string_view usage) noexcept
 {
-    return usage.find("Hold the key") != std::string_view::npos;
+    return AM_Render::usageAsksToHold(usage);
 }
 
 float powerDb(double power) noexcept
@@ -350,7 +367,9 @@ std::optional<Figures> measure(std::string_view patchText, int key, bool held, s
     const auto hard = session.hit(key, kHardVelocity, hold);
     const auto soft = session.hit(key, kSoftVelocity, hold);
     const auto longNote = held ? hard : session.hit(key, kHardVelocity, kHeldNoteSeconds);
-    const auto pattern = session.pattern();
+    std::optional<Stereo> pattern = toolRender(patchText, held, error);
+    if (!pattern)
+        return std::nullopt;
 
     Figures figures;
     figures.hard = analyseHit(session.out, hard.first, hard.second);
@@ -358,16 +377,16 @@ std::optional<Figures> measure(std::string_view patchText, int key, bool held, s
     figures.longNote = analyseHit(session.out, longNote.first, longNote.second);
     figures.spanDb = figures.hard.loudestDb - figures.soft.loudestDb;
     figures.toneDb = toneChangeDb(figures.hard, figures.soft);
-    figures.patternPeakDb = analyseHit(session.out, pattern.first, pattern.second).peakDb;
+    figures.patternPeakDb = analyseHit(*pattern, 0, pattern->left.size()).peakDb;
     figures.finite = session.finite;
     figures.hardFrames = hard.second - hard.first;
     figures.softFrames = soft.second - soft.first;
-    figures.patternFrames = pattern.second - pattern.first;
+    figures.patternFrames = pattern->left.size();
     if (renders != nullptr) {
         *renders = {};
         append(*renders, session.out, hard);
         append(*renders, session.out, soft);
-        append(*renders, session.out, pattern);
+        append(*renders, *pattern, {0, pattern->left.size()});
     }
     return figures;
 }

@@ -27,9 +27,11 @@
 //   centroid that hold at least -30 dB of the hard hit: a brighter top or a
 //   stronger click at velocity 127 shows as a positive figure.
 // - The pattern peak is the largest sample of the render tool's default
-//   pattern ("basic": kick key 36, snare 38, hats 42 over two bars of 4/4
-//   at 120 beats per minute, each note held a fifth of a beat) played with
-//   the sound.
+//   render of the sound (toolRender): a fresh instance through the adapter
+//   core as the tool's CLAP host drives it, the tool's default pattern
+//   ("basic": kick key 36, snare 38, hats 42, four seconds at 120 beats per
+//   minute, 48 kHz, blocks of 512 frames) with the tool's plan of the notes
+//   (AM_RenderPlan.h: a held sound holds each key to its next note).
 // - Threads: everything runs on the calling thread [main]; one call builds
 //   and destroys its own instances.
 
@@ -103,8 +105,15 @@ bool velocityShapesTone(std::string_view kind) noexcept;
 /// count), 0 for an empty list.
 float median(std::vector<float> values);
 
-/// [any] Whether a usage text asks for the key to be held: it says "Hold the key".
+/// [any] Whether a usage text asks for the key to be held: it says "Hold the
+/// key" (the render tool's rule, AM_Render::usageAsksToHold).
 bool mustBeHeld(std::string_view usage) noexcept;
+
+/// [main] What `drumkrake-render --preset FILE` writes for a preset of this
+/// patch text (its usage asking for the key to be held when `held`), without
+/// the module: the same notes into the same adapter core. Nothing, and a
+/// message in `error`, when the text does not load.
+std::optional<Stereo> toolRender(std::string_view patchText, bool held, std::string& error);
 
 /// [main] Loads `patchText` into a fresh instance and measures the sound at
 /// `key` as the design note says, holding the notes when `held`; `renders`,

@@ -121,7 +121,7 @@ constexpr std::array kRecipes = {
         "Snare:Rimshot", "", "Short,Tight,Hard",
         R"(VCC.Trsp=24 Osc1.Tune=7 ENV1.Dec=15 ENV1.Rel=15 Osc1.PDVal=35 PhsIV.Out1B=Osc2 Osc2.Tune=17 Osc2.Vol=70
            Multi1.In1A=White Multi1.InRM=Velocity PhsIV.OutSrc2=BP1 Filt1.FMSrc=Multiple1 Filt1.Cutoff=110
-           Filt1.Res=40 ENV2.Dec=12 ENV2.Rel=12 VCA1.Vol=55.7 VCA2.Vol=55.7)"},
+           Filt1.Res=40 ENV2.Dec=12 ENV2.Rel=12 VCA1.Vol=50.0 VCA2.Vol=50.0)"},
     // --- claps ---------------------------------------------------------------------------------
     AM_FactoryRecipe{"Clap Electronic", 39,
         "Band-passed noise chopped into a few fast bursts by the LFO, then a soft noisy tail.", "",

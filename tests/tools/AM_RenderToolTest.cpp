@@ -4,146 +4,34 @@
 // (standin/AM_RenderStandIn.cpp), whose output is known to the sample; the
 // last ones load the instrument's own module.
 
+#include "AM_RenderToolRun.h"
+
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace std::string_literals;
-
-struct ToolRun {
-    int status = -1;  // exit status, or -1 when the tool did not end by itself
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool with `arguments`; a tool still running after the deadline is
-// killed and reported as status -1 (a hang fails the test instead of the suite).
-ToolRun runTool(const std::vector<std::string>& arguments, std::chrono::seconds deadline = std::chrono::seconds(60))
-{
-    std::vector<std::string> words{AM_RENDER_TOOL};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    ToolRun run;
-    if (spawned != 0) {
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        run.err = "cannot start the tool";
-        return run;
-    }
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* texts[2] = {&run.out, &run.err};
-    bool timedOut = false;
-    for (int open = 2; open > 0;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        if (::poll(fds, 2, int(left.count())) < 0)
-            break;
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = ::read(fds[k].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                texts[k]->append(buffer, std::size_t(got));
-            } else {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
-            }
-        }
-    }
-    if (timedOut)
-        ::kill(child, SIGKILL);
-    for (pollfd& fd : fds)
-        if (fd.fd >= 0)
-            ::close(fd.fd);
-    int waitStatus = 0;
-    ::waitpid(child, &waitStatus, 0);
-    run.status = !timedOut && WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-    return run;
-}
+using AM_RenderTest::contains;
+using AM_RenderTest::runTool;
+using AM_RenderTest::ToolRun;
+using AM_RenderTest::wavSamples;
 
 std::vector<std::string> withStandIn(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {"--plugin", AM_RENDER_STANDIN});
     return arguments;
-}
-
-// The samples of a WAV file the tool wrote, as floats (16-bit ones scaled
-// to full scale 32767).
-std::vector<float> wavSamples(const std::string& path)
-{
-    const std::string bytes = AM_Test::readFile(path);
-    std::vector<float> samples;
-    uint16_t format = 0;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        const std::string tag = bytes.substr(at, 4);
-        if (tag == "fmt ")
-            std::memcpy(&format, bytes.data() + at + 8, 2);
-        if (tag == "data") {
-            const char* data = bytes.data() + at + 8;
-            for (uint32_t k = 0; k + (format == 1 ? 2 : 4) <= size; k += format == 1 ? 2 : 4) {
-                if (format == 1) {
-                    int16_t value = 0;
-                    std::memcpy(&value, data + k, 2);
-                    samples.push_back(float(value));
-                } else {
-                    float value = 0;
-                    std::memcpy(&value, data + k, 4);
-                    samples.push_back(value);
-                }
-            }
-            break;
-        }
-        at += 8 + size;
-    }
-    return samples;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 // ------------------------------------------------------------------ command line
@@ -172,10 +60,25 @@ TEST(RenderTool, ArgumentErrorsNameTheOptionAndWhatItTakes)
         {{"--pattern", "jazz"}, "--pattern 'jazz' is not a pattern: give one of basic, fours, roll"},
         {{"--notes", "0:36,1:200"}, "--notes item 2 '1:200': the key must be a whole number from 0 to 127"},
         {{"--notes", "0:36.5"}, "--notes item 1 '0:36.5': the key must be a whole number from 0 to 127"},
-        {{"--notes", "0:36,,1:38:0"}, "--notes item 3 '1:38:0': the velocity must be a whole number from 1 to 127"},
+        {{"--notes", "0:36,1:38:0"}, "--notes item 2 '1:38:0': the velocity must be a whole number from 1 to 127"},
         {{"--notes", "-1:36"}, "--notes item 1 '-1:36': the beat must be a number of quarter notes from 0 to 65536"},
-        {{"--notes", "1:2:3:4"}, "--notes item 1 '1:2:3:4': an item is beat:key or beat:key:velocity"},
+        {{"--notes", "1:2:3:4:5"}, "--notes item 1 '1:2:3:4:5': an item is beat:key, beat:key:velocity or "
+                                   "beat:key:velocity:length"},
+        {{"--notes", "0:36:100:0"}, "--notes item 1 '0:36:100:0': the length must be a number of beats above 0 and at "
+                                    "most 1024"},
+        {{"--notes", "0:36:100:x"}, "--notes item 1 '0:36:100:x': the length must be"},
+        // An empty item was skipped without a word: a stray comma hid a lost note.
+        {{"--notes", "0:36,,1:38"}, "--notes item 2 is empty: give beat:key[:velocity[:length]] items"},
+        {{"--notes", "0:36,"}, "--notes item 2 is empty"},
         {{"--notes", ","}, "--notes ',' holds no note"},
+        {{"--hold", "0"}, "--hold '0' is out of range: give a number of beats above 0 and at most 1024"},
+        {{"--part", "36"}, "--part '36' is not KEY:FILE: give a key from 0 to 127 and a preset file"},
+        {{"--part", "128:a.z2o"}, "--part '128:a.z2o' is not KEY:FILE"},
+        {{"--part", "36:"}, "--part '36:' is not KEY:FILE"},
+        {{"--part", "36:a.z2o", "--part", "36:b.z2o"}, "--part '36:b.z2o': key 36 has a part already (a.z2o)"},
+        {{"--part", "40:a.z2o"}, "--part 40:a.z2o: no note of the pattern 'basic' is on key 40"},
+        {{"--part", "36:a.z2o", "--notes", "0:38"}, "--part 36:a.z2o: no note of --notes is on key 36"},
+        {{"--part", "36:a.z2o", "--preset", "b.z2o"}, "--preset and --part exclude each other"},
         {{"--notes", "0:36", "--pattern", "fours"}, "--pattern and --notes exclude each other"},
         {{"render.wav"}, "unexpected argument 'render.wav'"},
         {{"--quiet=yes"}, "--quiet takes no value"},
@@ -204,8 +107,9 @@ TEST(RenderTool, HelpShowsEveryOptionWithItsDefaultThePatternsAndTheExitStatus)
     EXPECT_EQ(run.status, 0);
     for (const char* part : {"--plugin FILE", "--preset FILE", "--pattern NAME", "--notes LIST", "--loop BEATS",
                              "--length SECONDS", "--rate HZ", "--block FRAMES", "--tempo BPM", "--out FILE", "--pcm16",
-                             "--quiet", "[basic]", "[4]", "[48000]", "[512]", "[120]", "[drumkrake-render.wav]",
-                             "\n  basic ", "\n  fours ", "\n  roll ", "Exit status:", "  3  "}) {
+                             "--quiet", "--part KEY:FILE", "--hold BEATS", "[basic]", "[4]", "[48000]", "[512]",
+                             "[120]", "[drumkrake-render.wav]", "\n  basic ", "\n  fours ", "\n  roll ", "\n  kit ",
+                             "Exit status:", "  3  "}) {
         EXPECT_TRUE(contains(run.out, part)) << part;
     }
     EXPECT_EQ(runTool({"-h"}).out, run.out);
@@ -346,6 +250,80 @@ TEST(RenderTool, SamplesAboveFullScaleAreCountedAndPcm16SaysWhatItClipped)
     EXPECT_FALSE(contains(run.err, "drumkrake-render")) << run.err;
 }
 
+// The frames of the left channel from `from` on that hold `value` without a break.
+std::size_t framesHolding(const std::vector<float>& samples, std::size_t from, float value)
+{
+    std::size_t frames = 0;
+    while (2 * (from + frames) < samples.size() && std::fabs(samples[2 * (from + frames)] - value) < 1e-6f)
+        ++frames;
+    return frames;
+}
+
+TEST(RenderTool, NotesHoldTheirKeyForTheirLengthTheHoldOrToTheNextNoteOfAHeldSound)
+{
+    // The stand-in sounds while a key is held; at 120 BPM and 48 kHz a beat is 24000 frames.
+    const std::string dir = AM_Test::makeTempDir("hold");
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/plain.z2o", "gain=1\n"));
+    // Only the usage text of the meta block makes a sound held.
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/held.z2o", "/*@Meta\n\nUsage:\n'Hold the key: the loop runs while you "
+                                                      "do.'\n\n*/\ngain=1\n"));
+    // The second note of each case is softer (velocity 64), so that where
+    // the first ends shows even when the second strikes at that frame.
+    struct Case {
+        std::string preset;
+        std::vector<std::string> arguments;
+        std::size_t firstHold;   // frames the note at beat 0 sounds
+        std::size_t secondHold;  // frames the note at beat 2 (frame 48000) sounds
+    };
+    const Case cases[] = {
+        {"plain.z2o", {"--notes", "0:60:127,2:60:64"}, 4800, 4800},  // a fifth of a beat
+        {"plain.z2o", {"--notes", "0:60:127:1.5,2:60:64:0.5"}, 36000, 12000},
+        {"plain.z2o", {"--notes", "0:60:127,2:60:64", "--hold", "0.5"}, 12000, 12000},
+        // A length past the next note of its key ends there: the key is struck again.
+        {"plain.z2o", {"--notes", "0:60:127:3,2:60:64"}, 48000, 4800},
+        // Held: to the next note of its key, the last to the end of the render.
+        {"held.z2o", {"--notes", "0:60:127,2:60:64"}, 48000, 48000},
+        {"held.z2o", {"--notes", "0:60:127,2:60:64:0.25"}, 48000, 6000},
+        {"held.z2o", {"--notes", "0:60:127,2:60:64", "--hold", "0.2"}, 4800, 4800},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> arguments = test.arguments;
+        arguments.insert(arguments.end(), {"--preset", dir + "/" + test.preset, "--length", "2", "--loop", "4",
+                                           "--out", dir + "/a.wav"});
+        SCOPED_TRACE(test.preset + " " + test.arguments[1]);
+        const ToolRun run = runTool(withStandIn(arguments));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<float> samples = wavSamples(dir + "/a.wav");
+        ASSERT_EQ(samples.size(), 2u * 96000);
+        EXPECT_EQ(framesHolding(samples, 0, 1.0f), test.firstHold);
+        EXPECT_EQ(framesHolding(samples, 48000, 64.0f / 127.0f), test.secondHold);
+    }
+}
+
+TEST(RenderTool, APartPerKeyMixesOneInstrumentPerDrum)
+{
+    // Two instruments of a kit: the kick's at gain 1 plays key 36, the
+    // snare's at gain 0.25 key 38; struck together they sum.
+    const std::string dir = AM_Test::makeTempDir("kit");
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/kick.z2o", "gain=1\n"));
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/snare.z2o", "gain=0.25\n"));
+    const ToolRun run = runTool(withStandIn({"--part", "36:" + dir + "/kick.z2o", "--part", "38:" + dir + "/snare.z2o",
+                                             "--notes", "0:36:127,0:38:127,1:38:127", "--length", "1", "--out",
+                                             dir + "/kit.wav"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "2 instruments")) << run.out;
+    const std::vector<float> samples = wavSamples(dir + "/kit.wav");
+    ASSERT_EQ(samples.size(), 2u * 48000);
+    EXPECT_EQ(framesHolding(samples, 0, 1.25f), 4800u);
+    EXPECT_EQ(framesHolding(samples, 24000, 0.25f), 4800u);
+    EXPECT_EQ(samples[2 * 10000], 0.0f);
+
+    // A part's preset is read as --preset's is, and named by its part.
+    const ToolRun missing = runTool(withStandIn({"--part", "36:" + dir + "/none.z2o", "--out", dir + "/b.wav"}));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(contains(missing.err, "drumkrake-render: --part 36:" + dir + "/none.z2o: cannot be opened")) << missing.err;
+}
+
 TEST(RenderTool, NotesAfterTheEndAreNamedAndSilenceOrNanIsNot)
 {
     const std::string dir = AM_Test::makeTempDir("ends");
@@ -361,7 +339,7 @@ TEST(RenderTool, NotesAfterTheEndAreNamedAndSilenceOrNanIsNot)
         std::string message;
     };
     const Case cases[] = {
-        {"gain=0\n", 3, "the instrument rendered silence although 1 note played"},
+        {"gain=0\n", 3, "the instrument rendered silence although 1 note played\n"},
         {"gain=nan\n", 1, "the render holds 192 NaN or infinite samples"},
     };
     for (const Case& test : cases) {
@@ -372,6 +350,13 @@ TEST(RenderTool, NotesAfterTheEndAreNamedAndSilenceOrNanIsNot)
         EXPECT_EQ(run.status, test.status);
         EXPECT_TRUE(contains(run.err, "drumkrake-render: " + test.message)) << run.err;
     }
+    // One note repeated every bar was counted once per strike ("2 notes played").
+    ASSERT_TRUE(AM_Test::writeFile(dir + "/p.z2o", "gain=0\n"));
+    run = runTool(withStandIn({"--preset", dir + "/p.z2o", "--notes", "0:60", "--length", "4", "--out", dir + "/c.wav"}));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(contains(run.err, "drumkrake-render: the instrument rendered silence although 1 note played (2 strikes "
+                                  "in all: the notes repeat every 4 beats)\n"))
+        << run.err;
 }
 
 TEST(RenderTool, QuietSilencesTheModuleButNotWhatTheInstrumentReports)
