@@ -1,11 +1,16 @@
 # Run by `cmake --install` (plugin/CMakeLists.txt) with AM_MODULE (the built
-# module) and AM_MIDI_PROGRAMS_FILE (MidiPrograms.txt) set. Installs into the
-# home folder of the user who installs (HOME read now, DESTDIR in front):
+# module), AM_OBJCOPY and AM_READELF (binutils), AM_KEYBOARD_IMAGES_TOOL and
+# AM_MIDI_PROGRAMS_FILE (MidiPrograms.txt) set. Installs into the home folder
+# of the user who installs (HOME read now, DESTDIR in front), and writes
+# nothing into the build folder:
 #
-# - the module once, as the VST3 bundle's file
-#   ~/.vst3/Drumkrake.vst3/Contents/x86_64-linux/Drumkrake.so, written under
-#   a temporary name and renamed over the old file (a host that has the old
-#   module loaded keeps its copy);
+# - the module once, stripped of its debug information, as the VST3 bundle's
+#   file ~/.vst3/Drumkrake.vst3/Contents/x86_64-linux/Drumkrake.so, written
+#   under a temporary name and renamed over the old file (a host that has the
+#   old module loaded keeps its copy). A build with debug information (any
+#   build type with -g) leaves it beside the module, compressed, in
+#   .debug/Drumkrake.so.debug, which the module names (GNU debug link), so
+#   that gdb and backtraces find it; a build without leaves no such file;
 # - ~/.clap/Drumkrake.clap and ~/.vst/Drumkrake.so as relative symbolic links
 #   to that file, so that an update cannot leave three versions;
 # - the MIDI programs: in "MIDI Programs" among the user presets, one link
@@ -28,8 +33,10 @@
 #   ~/.tarvo/Drumkrake/Support, each written under a temporary name and
 #   renamed over the old one (the preset database builds its tags database
 #   beside them);
-# - the editor's images drawn at build time (AM_GUI_IMAGES_DIR): every PNG
-#   file in "Images" of the GUI folder, each renamed over the old one.
+# - the editor's images (the on-screen keyboard's), drawn now by
+#   AM_KEYBOARD_IMAGES_TOOL into a folder beside "Images" of the GUI folder,
+#   then each renamed over the old one; the images the build drew
+#   (AM_GUI_IMAGES_DIR) stand in when the tool is not there.
 
 if("$ENV{HOME}" STREQUAL "")
   message(FATAL_ERROR "HOME is not set: nowhere to install the plug-in")
@@ -61,20 +68,55 @@ set(module_path ".vst3/Drumkrake.vst3/Contents/x86_64-linux/Drumkrake.so")
 set(module_file "${home}/${module_path}")
 get_filename_component(module_folder "${module_file}" DIRECTORY)
 file(MAKE_DIRECTORY "${module_folder}")
-set(same FALSE)
+
+# Runs a binutils command; a failure ends the install with its message.
+function(am_install_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed ERROR_VARIABLE message)
+  if(failed)
+    message(FATAL_ERROR "${ARGV0} failed (${failed}): ${message}")
+  endif()
+endfunction()
+
+# The stripped module and, for a build with debug information, the debug
+# file it links to, both staged beside their places first.
+execute_process(COMMAND "${AM_READELF}" -S --wide "${AM_MODULE}" OUTPUT_VARIABLE sections RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${AM_READELF} cannot read ${AM_MODULE}")
+endif()
+string(FIND "${sections}" " .debug_info " debug_at)
+set(staged "${module_file}.installing")
+set(debug_name "Drumkrake.so.debug")
+set(debug_stage "${module_folder}/.debug.installing")
+if(debug_at GREATER -1)
+  file(REMOVE_RECURSE "${debug_stage}")
+  file(MAKE_DIRECTORY "${debug_stage}")
+  am_install_run("${AM_OBJCOPY}" --only-keep-debug --compress-debug-sections=zlib "${AM_MODULE}"
+                 "${debug_stage}/${debug_name}")
+  am_install_run("${AM_OBJCOPY}" --strip-debug --strip-unneeded "--add-gnu-debuglink=${debug_stage}/${debug_name}"
+                 "${AM_MODULE}" "${staged}")
+else()
+  am_install_run("${AM_OBJCOPY}" --strip-unneeded "${AM_MODULE}" "${staged}")
+endif()
+file(SHA256 "${staged}" staged_hash)
+set(installed_hash "")
 if(EXISTS "${module_file}" AND NOT IS_SYMLINK "${module_file}")
   file(SHA256 "${module_file}" installed_hash)
-  file(SHA256 "${AM_MODULE}" built_hash)
-  if(installed_hash STREQUAL built_hash)
-    set(same TRUE)
-  endif()
 endif()
-if(same)
+if(installed_hash STREQUAL staged_hash)
   message(STATUS "Up-to-date: ${module_file}")
+  file(REMOVE "${staged}")
 else()
-  message(STATUS "Installing: ${module_file}")
-  file(COPY_FILE "${AM_MODULE}" "${module_file}.installing")
-  file(RENAME "${module_file}.installing" "${module_file}")
+  message(STATUS "Installing: ${module_file} (stripped)")
+  file(RENAME "${staged}" "${module_file}")
+endif()
+if(debug_at GREATER -1)
+  file(MAKE_DIRECTORY "${module_folder}/.debug")
+  message(STATUS "Installing: ${module_folder}/.debug/${debug_name}")
+  file(RENAME "${debug_stage}/${debug_name}" "${module_folder}/.debug/${debug_name}")
+  file(REMOVE_RECURSE "${debug_stage}")
+elseif(EXISTS "${module_folder}/.debug/${debug_name}")
+  # The debug information of an earlier module describes another file.
+  file(REMOVE "${module_folder}/.debug/${debug_name}")
 endif()
 am_install_link("../${module_path}" "${home}/.clap/Drumkrake.clap")
 am_install_link("../${module_path}" "${home}/.vst/Drumkrake.so")
@@ -148,16 +190,31 @@ foreach(gui_file IN LISTS AM_GUI_FILES)
   endif()
 endforeach()
 
-# The images the build drew (the on-screen keyboard's).
-file(GLOB gui_images "${AM_GUI_IMAGES_DIR}/*.png")
-if(NOT gui_images)
-  message(WARNING "No images in ${AM_GUI_IMAGES_DIR}: build the project before installing")
+# The on-screen keyboard's images, drawn now (see the top).
+set(images_folder "${gui_folder}/Images")
+set(drawn_folder "${gui_folder}/Images.drawing")
+file(REMOVE_RECURSE "${drawn_folder}")
+set(drawn FALSE)
+if(EXISTS "${AM_KEYBOARD_IMAGES_TOOL}")
+  am_install_run("${AM_KEYBOARD_IMAGES_TOOL}" "${drawn_folder}")
+  file(GLOB gui_images "${drawn_folder}/*.png")
+  set(drawn TRUE)
+else()
+  file(GLOB gui_images "${AM_GUI_IMAGES_DIR}/*.png")
 endif()
-file(MAKE_DIRECTORY "${gui_folder}/Images")
+if(NOT gui_images)
+  message(FATAL_ERROR "No keyboard images: ${AM_KEYBOARD_IMAGES_TOOL} is missing; build the project before installing")
+endif()
+file(MAKE_DIRECTORY "${images_folder}")
 foreach(image IN LISTS gui_images)
   get_filename_component(image_name "${image}" NAME)
-  set(target "${gui_folder}/Images/${image_name}")
+  set(target "${images_folder}/${image_name}")
   message(STATUS "Installing: ${target}")
-  file(COPY_FILE "${image}" "${target}.installing")
-  file(RENAME "${target}.installing" "${target}")
+  if(drawn)
+    file(RENAME "${image}" "${target}")
+  else()
+    file(COPY_FILE "${image}" "${target}.installing")
+    file(RENAME "${target}.installing" "${target}")
+  endif()
 endforeach()
+file(REMOVE_RECURSE "${drawn_folder}")

@@ -2,7 +2,8 @@
 #       -DFACTORY_PRESETS=<presets/factory> -DMIDI_PROGRAMS=<plugin/MidiPrograms.txt> -P AM_InstallLayout.cmake
 # Installs the build with HOME pointing at a scratch folder and checks that
 # the three formats' files land where hosts look for them: the VST3 bundle's
-# file a copy of the built module, the CLAP file and the VST2 module links
+# file the built module stripped (with its debug information in .debug/
+# beside it when the build has any), the CLAP file and the VST2 module links
 # to it; the factory presets as copies of the shipped ones in the factory
 # preset folder; the "MIDI Programs" folder's numbered links to them in the
 # order of MidiPrograms.txt; the editor's fonts as links to the system's
@@ -70,8 +71,12 @@ foreach(image KeyboardBackground key_wp key_cp key_csp key_dp key_dsp key_ep key
   list(APPEND expected .tarvo/Drumkrake.data/GUI/Images/${image}.png)
 endforeach()
 
+set(debug_file .vst3/Drumkrake.vst3/Contents/x86_64-linux/.debug/Drumkrake.so.debug)
 function(check_layout extra)
   set(want ${expected} ${extra})
+  if(EXISTS "${SCRATCH}/${debug_file}")
+    list(APPEND want ${debug_file})
+  endif()
   file(GLOB_RECURSE found RELATIVE "${SCRATCH}" "${SCRATCH}/*")
   list(SORT found)
   list(SORT want)
@@ -95,10 +100,13 @@ function(check_layout extra)
       message(FATAL_ERROR "${tag_file} is not the shipped tag file")
     endif()
   endforeach()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${SCRATCH}/${module_file}" "${MODULE}"
-                  RESULT_VARIABLE same)
-  if(NOT same EQUAL 0)
-    message(FATAL_ERROR "${module_file} is not the built module")
+  # Stripped (tests/tools/AmInstallTest.cmake checks the sections): an ELF
+  # file no larger than the built module.
+  file(READ "${SCRATCH}/${module_file}" magic LIMIT 4 HEX)
+  file(SIZE "${SCRATCH}/${module_file}" installed_size)
+  file(SIZE "${MODULE}" built_size)
+  if(NOT magic STREQUAL "7f454c46" OR installed_size GREATER built_size)
+    message(FATAL_ERROR "${module_file} is not the built module, stripped")
   endif()
   foreach(link .clap/Drumkrake.clap .vst/Drumkrake.so)
     file(READ_SYMLINK "${SCRATCH}/${link}" target)
