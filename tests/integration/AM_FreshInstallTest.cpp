@@ -40,25 +40,29 @@ std::string trimmed(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// The rows "| n | preset |" of the README's "### Programs" table, in order.
+// The rows "| n | preset | ... |" of the README's table of programs, in order.
 std::vector<std::string> readmePrograms()
 {
     std::ifstream readme(std::string(AM_SOURCE_DIR) + "/README.md");
     std::vector<std::string> names;
+    // The table whose first column is "program" (its preset in the second).
     bool inSection = false;
     for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("#", 0) == 0) {
-            inSection = line == "### Programs";
+        if (line.rfind("#", 0) == 0 || line.empty()) {
+            inSection = false;
             continue;
         }
+        if (line.rfind("| program |", 0) == 0)
+            inSection = true;
         const size_t middle = line.find('|', 1);
-        if (!inSection || line.rfind("|", 0) != 0 || middle == std::string::npos || line.back() != '|')
+        const size_t end = middle == std::string::npos ? middle : line.find('|', middle + 1);
+        if (!inSection || line.rfind("|", 0) != 0 || end == std::string::npos || line.back() != '|')
             continue;
         const std::string number = trimmed(line.substr(1, middle - 1));
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
             continue;
         EXPECT_EQ(std::stoul(number), names.size()) << line;
-        names.push_back(trimmed(line.substr(middle + 1, line.size() - middle - 2)));
+        names.push_back(trimmed(line.substr(middle + 1, end - middle - 1)));
     }
     return names;
 }
