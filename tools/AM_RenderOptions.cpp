@@ -44,8 +44,8 @@ const OptionSpec kOptions[] = {
     {Id::Part, "--part", "KEY:FILE", Kind::Text, 0, 0, false, "",
      "KEY:FILE, a key from 0 to 127 and a preset file, e.g. 36:Kick.z2o", "none: one instrument plays every note",
      "one instrument of a kit: a fresh instance loads the preset FILE and plays the notes on KEY, as a DAW track "
-     "of its own would. Give one --part per drum (at most 16); the instruments are mixed into one file. Excludes "
-     "--preset"},
+     "of its own would. Give one --part per drum (at most 16); the instruments are mixed into one file, and "
+     "notes on keys without a part are not played. Excludes --preset"},
     {Id::Pattern, "--pattern", "NAME", Kind::Text, 0, 0, false, "", "", "basic",
      "the built-in pattern to play (see Patterns)"},
     {Id::Notes, "--notes", "LIST", Kind::Text, 0, 0, false, "",
