@@ -432,6 +432,14 @@ void readCallControls(Call& c)
         c.key[k] = (k & 1) == 0 ? keyRow[c.firstEntry] : keyRow2[c.firstEntry];
 }
 
+// Whether a selector reads a filter output (the ladder runs only then).
+bool filterOutputsRead(const int* uses) noexcept
+{
+    return uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
+               uses[kBusLp12] + uses[kBusLp12 + 2] >
+           0;
+}
+
 // White noise from a linear congruential generator, pink noise from it by
 // running sums of rows (Voss-McCartney), both at the base rate.
 void renderNoise(Call& c)
@@ -485,6 +493,30 @@ void skipNoise(Call& c)
 {
     uint32_t& word = c.osc.whiteNoiseWord();
     word = advanceNoiseWord(word, static_cast<uint32_t>(16 * c.n));
+}
+
+// The white noise alone, the same draws as renderNoise's; the pink rows wait.
+void renderWhiteNoise(Call& c)
+{
+    uint32_t& word = c.osc.whiteNoiseWord();
+    for (int i = 0; i < 16 * c.n; ++i) {
+        word = word * 1645983751u - 483207709u;
+        c.st.whiteBuffer[i] = std::bit_cast<float>((word & 0x007fffffu) | 0x40000000u) - 3.0f;
+    }
+}
+
+// The noise a call reads: pink (with white) when a selector reads pink,
+// white when one reads white or the ladder runs (white noise excites it),
+// else none, the generator word moved by the draws all the same, so the
+// voices after this one draw the values they draw when it renders noise.
+void renderReadNoise(Call& c)
+{
+    if (c.uses[kBusPink] > 0)
+        renderNoise(c);
+    else if (c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses))
+        renderWhiteNoise(c);
+    else
+        skipNoise(c);
 }
 
 // Sources the silent path keeps exactly as the full render has them where
@@ -1495,8 +1527,7 @@ private:
         std::copy_n(resonance, 4, resonanceSelector);
         fm1Inputs = anySelected(fm1Selector, 2);
         fm2Inputs = anySelected(fm2Selector, 2);
-        filterHeard = uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
-                          uses[kBusLp12] + uses[kBusLp12 + 2] > 0;
+        filterHeard = filterOutputsRead(uses);
         multiplesHeard =
             uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
             (anySelected(sel + kWordIn1A, 4) || anySelected(sel + kWordIn1B, 4) || anySelected(sel + kWordIn2A, 4) ||
@@ -2023,7 +2054,7 @@ bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitCh
             return false;
         }
     }
-    renderNoise(c);
+    renderReadNoise(c);
     prepareSequencer(c);
     prepareOscillators(c);
     prepareFilters<kDirect>(c);
@@ -2307,10 +2338,7 @@ int Vindrel_Osc::correctSelectors()
 
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept
 {
-    const int32_t* uses = lastSelectors.uses;
-    return lastSelectors.filled && uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] +
-                                           uses[kBusBandpass + 2] + uses[kBusLp12] + uses[kBusLp12 + 2] >
-                                       0;
+    return lastSelectors.filled && filterOutputsRead(lastSelectors.uses);
 }
 
 void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)

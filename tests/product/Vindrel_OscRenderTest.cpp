@@ -273,6 +273,38 @@ TEST(VindrelOscRender, PhaseResetModesStartTheNote)
 
 // --- noise -------------------------------------------------------------------------------------
 
+// Noise is drawn only while something reads it, yet the generator moves by
+// the same draws: a voice reading white after voices that read none, only
+// white or pink (through a selector or the ladder's excitation) hears the
+// values it hears after voices that read pink.
+TEST(VindrelOscRender, UnreadNoiseKeepsTheGeneratorsDraws)
+{
+    auto whiteAfter = [](void (*route)(Vindrel_OscParams&)) {
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        p.cvSource1 = 2;  // the reference: voice 0 reads pink
+        if (route != nullptr) {
+            p.cvSource1 = 0;
+            route(p);
+        }
+        rig.render(0, 0, 4);
+        p.cvSource1 = 3;  // voice 1 reads white
+        p.filterInput[0] = 0;
+        p.outSource1 = 8;
+        p.outSource2 = 0;
+        rig.render(1, 0, 4);
+        return std::vector<float>(rig.state(1).whiteBuffer, rig.state(1).whiteBuffer + 64);
+    };
+    const std::vector<float> reference = whiteAfter(nullptr);
+    void (*const routes[])(Vindrel_OscParams&) = {
+        [](Vindrel_OscParams&) {},                                   // no noise read
+        [](Vindrel_OscParams& p) { p.cvSource2 = 3; },               // white only
+        [](Vindrel_OscParams& p) { p.filterInput[0] = 8; p.outSource1 = 12; },  // the ladder heard
+    };
+    for (std::size_t r = 0; r < std::size(routes); ++r)
+        EXPECT_EQ(whiteAfter(routes[r]), reference) << "route " << r;
+}
+
 // Mean power near a DFT bin of 1024-point blocks.
 double bandPower(const std::vector<float>& x, int bin)
 {
@@ -293,6 +325,7 @@ double bandPower(const std::vector<float>& x, int bin)
 TEST(VindrelOscRender, NoiseSourcesAreWhiteAndPink)
 {
     RenderRig rig;
+    rig.params().cvSource1 = 2;  // "Pink": the noise is drawn only while read
     rig.render(0, 0, 4);
     // The first values of the generator from its word 0.
     const float golden[4] = {-0.205695391f, 0.0443782806f, -0.375516176f, 0.492351532f};
