@@ -270,25 +270,39 @@ enum Ramp : int {
     kRampCount
 };
 
-AM_Float4& rampState(OscVoiceState& st, int which) noexcept
+constexpr std::size_t rampOffset(int which) noexcept
 {
     switch (which) {
-    case Kernels::kPmDepth: return st.pmDepth;
-    case Kernels::kFmDepth: return st.fmDepth;
-    case Kernels::kPdDepth: return st.pdModDepth;
-    case Kernels::kPdAmount: return st.pdAmount;
-    case Kernels::kFractalDepth: return st.fractalModDepth;
-    case Kernels::kFractalAmount: return st.fractalAmount;
-    case Kernels::kVolumeDepth: return st.volumeModDepth;
-    case Kernels::kVolume: return st.volume;
-    case kRampG12: return st.gain12Running;
-    case kRampG34: return st.gain34Running;
-    case kRampInputGain: return st.filterInputGain;
-    case kRampCutoff: return st.filterCutoffNote;
-    case kRampResonance: return st.filterResonance;
-    case kRampFm1: return st.filterFmDepth1;
-    default: return st.filterFmDepth2;
+    case Kernels::kPmDepth: return offsetof(OscVoiceState, pmDepth);
+    case Kernels::kFmDepth: return offsetof(OscVoiceState, fmDepth);
+    case Kernels::kPdDepth: return offsetof(OscVoiceState, pdModDepth);
+    case Kernels::kPdAmount: return offsetof(OscVoiceState, pdAmount);
+    case Kernels::kFractalDepth: return offsetof(OscVoiceState, fractalModDepth);
+    case Kernels::kFractalAmount: return offsetof(OscVoiceState, fractalAmount);
+    case Kernels::kVolumeDepth: return offsetof(OscVoiceState, volumeModDepth);
+    case Kernels::kVolume: return offsetof(OscVoiceState, volume);
+    case kRampG12: return offsetof(OscVoiceState, gain12Running);
+    case kRampG34: return offsetof(OscVoiceState, gain34Running);
+    case kRampInputGain: return offsetof(OscVoiceState, filterInputGain);
+    case kRampCutoff: return offsetof(OscVoiceState, filterCutoffNote);
+    case kRampResonance: return offsetof(OscVoiceState, filterResonance);
+    case kRampFm1: return offsetof(OscVoiceState, filterFmDepth1);
+    default: return offsetof(OscVoiceState, filterFmDepth2);
     }
+}
+
+// The running value of each ramp in the voice state, found by one load.
+constexpr std::array<std::size_t, kRampCount> kRampOffsets = [] {
+    std::array<std::size_t, kRampCount> offsets{};
+    for (int r = 0; r < kRampCount; ++r)
+        offsets[static_cast<std::size_t>(r)] = rampOffset(r);
+    return offsets;
+}();
+
+AM_Float4& rampState(OscVoiceState& st, int which) noexcept
+{
+    return *reinterpret_cast<AM_Float4*>(reinterpret_cast<unsigned char*>(&st) +
+                                         kRampOffsets[static_cast<std::size_t>(which)]);
 }
 
 // Everything one call works with besides the sample loop's own locals.
