@@ -427,6 +427,7 @@ void checkSelectors(Call& c)
     std::memcpy(last.words, c.sel, sizeof(last.words));
     std::memcpy(last.uses, c.uses, sizeof(last.uses));
     last.filled = true;
+    ++last.version;
     if (corrected)
         c.osc.requestSelectorCorrection();
 }
@@ -765,7 +766,7 @@ const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
 }
 
 // Oscillator, multiple and lag settings of the four lanes for this call.
-void prepareOscillators(Call& c)
+void computeOscillators(Call& c)
 {
     Vindrel_OscParams& p = c.p;
     OscVoiceState& st = c.st;
@@ -879,6 +880,69 @@ void prepareOscillators(Call& c)
         features |= Kernels::kUsesSecondWave;
     setup.features = features;
     setup.plainWindows = plainWindows;
+}
+
+// What computeOscillators reads besides the parameter block and the selectors.
+OscVoiceState::PreparedInputs preparedInputs(Call& c)
+{
+    const Vindrel_OscParams& p = c.p;
+    OscVoiceState::PreparedInputs in;
+    std::memset(&in, 0, sizeof(in));
+    in.paramsVersion = c.osc.preparedParamsVersion(p);
+    in.selectorsVersion = c.osc.selectorCheck().version;
+    std::copy_n(c.key, 4, in.key);
+    // The vibrato as the lanes' notes take it: with a depth of 0 the LFO's
+    // value does not matter.
+    in.vibrato = 2.0f * 0.005f * p.vibratoDepth * c.rows.row(p.vibratoSource)[c.firstEntry];
+    in.rate = c.fs;
+    in.inverseRate = c.inverseRate;
+    in.oversampling = c.os;
+    in.bpm = c.bpm;
+    in.baseIncrement = c.st.baseIncrement;
+    in.waveSet1 = p.tapMap1 != nullptr ? *p.tapMap1 : nullptr;
+    in.waveSet2 = p.tapMap2 != nullptr ? *p.tapMap2 : nullptr;
+    in.fractalMoving = anyNonZero(c.st.fractalAmount) ? 1 : 0;
+    return in;
+}
+
+// computeOscillators' results in the call, to or from the voice's kept
+// settings (the voice state's own fields it writes keep their values until a
+// reset, which computes them again).
+template <bool kKeep>
+void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
+{
+    auto carry = [](auto& call, auto& store) {
+        if constexpr (kKeep)
+            std::memcpy(&store, &call, sizeof(store));
+        else
+            std::memcpy(&call, &store, sizeof(store));
+    };
+    carry(c.setup, kept.setup);
+    static_assert(sizeof(kept.targets) == sizeof(AM_Float4) * (kRampG34 + 1), "the running values and the gains");
+    carry(reinterpret_cast<AM_Float4(&)[kRampG34 + 1]>(c.targets), kept.targets);
+    carry(c.fractalSelector, kept.fractalSelector);
+    carry(c.ringSelector, kept.ringSelector);
+    carry(c.ringOrOneSelector, kept.ringOrOneSelector);
+    carry(c.lagSelector, kept.lagSelector);
+    carry(c.lagRise, kept.lagRise);
+    carry(c.lagFall, kept.lagFall);
+    carry(c.firstNote, kept.firstNote);
+}
+
+// computeOscillators, or its kept results while none of its inputs changed
+// since the voice's last full call (the same values, so the same samples).
+void prepareOscillators(Call& c)
+{
+    OscVoiceState::PreparedOscillators& kept = c.st.prepared;
+    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
+    if (kept.valid != 0 && !c.reset && std::memcmp(&inputs, &kept.inputs, sizeof(inputs)) == 0) {
+        carryPrepared<false>(c, kept);
+        return;
+    }
+    computeOscillators(c);
+    kept.inputs = inputs;
+    carryPrepared<true>(c, kept);
+    kept.valid = 1;
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
@@ -1979,6 +2043,7 @@ template <bool kDirect>
 void renderSilentFocus(Call& c, const SilentPlan& plan)
 {
     const bool phases = plan.phases;
+    c.st.prepared.valid = 0;  // its settings are computed in part only
     if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else
@@ -2348,6 +2413,21 @@ int Vindrel_Osc::correctSelectors()
         ++count;
     }
     return count;
+}
+
+uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
+{
+    constexpr std::size_t kHead = offsetof(Vindrel_OscParams, filterTuning);
+    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, keySource);
+    static_assert(sizeof(preparedParams) == kHead + sizeof(Vindrel_OscParams) - kTail);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+    if (std::memcmp(preparedParams, bytes, kHead) != 0 ||
+        std::memcmp(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail) != 0) {
+        std::memcpy(preparedParams, bytes, kHead);
+        std::memcpy(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail);
+        ++preparedVersion;
+    }
+    return preparedVersion;
 }
 
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept

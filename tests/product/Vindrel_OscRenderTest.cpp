@@ -273,6 +273,52 @@ TEST(VindrelOscRender, PhaseResetModesStartTheNote)
 
 // --- noise -------------------------------------------------------------------------------------
 
+// The oscillator settings a voice keeps from call to call are those it would
+// compute again: calls between edits of each of their inputs render the
+// samples of calls that compute every setting afresh.
+TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
+{
+    using Edit = void (*)(RenderRig&, int call);
+    const std::pair<const char*, Edit> edits[] = {
+        {"tune", [](RenderRig& r, int call) { r.params().tune[0] = call >= 3 ? 7.0f : 0.0f; }},
+        {"key", [](RenderRig& r, int call) { r.playNote(call >= 3 ? 72.0f : 60.0f); }},
+        {"vibrato", [](RenderRig& r, int call) {
+             r.params().vibratoDepth = call >= 2 ? 30.0f : 0.0f;
+             r.setRow(RenderRig::kLfoRow, 0.1f * static_cast<float>(call % 4));
+         }},
+        {"selector", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 20.0f;
+             r.params().fmSource[0] = call >= 3 && call < 6 ? 9 : 0;
+         }},
+        {"tempo", [](RenderRig& r, int call) {
+             r.params().tuneMode[0] = 4;
+             r.params().tune[0] = 880.0f;
+             r.rig.engine.data.tempo = call >= 4 ? 140.0 : 120.0;
+         }},
+        {"restart", [](RenderRig& r, int call) {
+             if (call == 4)
+                 r.restart();
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        std::vector<float> out[2];
+        for (int fresh = 0; fresh < 2; ++fresh) {
+            RenderRig rig;
+            for (int call = 0; call < 8; ++call) {
+                edit(rig, call);
+                if (fresh != 0)
+                    rig.state().prepared.valid = 0;
+                rig.render(0, 0, 4);
+                const float* left = rig.rig.engine.channel(0);
+                out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
+                rig.rig.engine.data.totalChunks += 4;
+            }
+        }
+        EXPECT_EQ(out[0], out[1]);
+    }
+}
+
 // Noise is drawn only while something reads it, yet the generator moves by
 // the same draws: a voice reading white after voices that read none, only
 // white or pink (through a selector or the ladder's excitation) hears the
