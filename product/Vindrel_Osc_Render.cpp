@@ -1615,6 +1615,11 @@ private:
         ringInputs = anySelected(c.ringSelector, 4);
         quantiserHeard = uses[kBusQuantiser] > 0;
         invertersHeard = uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
+        smoothedRead = false;
+        for (int first : {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
+            for (int j = 0; j < 4; ++j)
+                smoothedRead = smoothedRead || uses[first + j] > 0;
+        }
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -1693,6 +1698,21 @@ private:
             }
         }
         smoothingMoves = _mm_movemask_ps(smoothing) != 0;
+        if constexpr (!kSilent) {
+            // Smoothed sources that no selector reads step through the chunk
+            // here, in registers: the same additions lane by lane, so the
+            // values they end on are those of the sample loop's steps.
+            if (smoothingMoves && !smoothedRead) {
+                for (int v = 0; v < 4; ++v) {
+                    float* at = bus + kSmoothBus[v];
+                    __m128 x = _mm_loadu_ps(at);
+                    for (int i = 0; i < 16 * os; ++i)
+                        x = _mm_add_ps(x, smoothStep[v]);
+                    _mm_storeu_ps(at, x);
+                }
+                smoothingMoves = false;
+            }
+        }
     }
 
     [[gnu::always_inline]] void readBaseSample(int baseSample, int b)
@@ -1999,6 +2019,7 @@ private:
 
     __m128 smoothStep[4];
     bool smoothingMoves = false;
+    bool smoothedRead = true;       // a selector reads a smoothed source: they step in the sample loop
     bool silentPhases = false;
     bool silentSmoothing = false;
 

@@ -319,6 +319,30 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
     }
 }
 
+// Smoothed sources that no selector reads step a chunk at a time; they end
+// every call on the values they reach when one is read sample by sample.
+TEST(VindrelOscRender, UnreadSmoothedSourcesEndWhereReadOnesDo)
+{
+    constexpr int kEnvelopeRow = 20;
+    auto ends = [&](bool read) {
+        RenderRig rig;
+        rig.params().envelopeRow = kEnvelopeRow;
+        if (read)
+            rig.params().cvSource2 = 33;  // "ADSR2"
+        std::vector<float> values;
+        for (int call = 0; call < 6; ++call) {
+            for (int j = 0; j < 4; ++j)
+                rig.setRow(kEnvelopeRow + j, 0.13f * static_cast<float>(call + j));
+            rig.setRow(RenderRig::kRamp1Row, -0.07f * static_cast<float>(call));
+            rig.render(0, 0, call % 2 == 0 ? 4 : 3);
+            for (int first : {32, 36, 40, 68})
+                values.insert(values.end(), &rig.state().sourceBus[first], &rig.state().sourceBus[first] + 4);
+        }
+        return values;
+    };
+    EXPECT_EQ(ends(false), ends(true));
+}
+
 // Noise is drawn only while something reads it, yet the generator moves by
 // the same draws: a voice reading white after voices that read none, only
 // white or pink (through a selector or the ladder's excitation) hears the
