@@ -1615,11 +1615,12 @@ private:
         ringInputs = anySelected(c.ringSelector, 4);
         quantiserHeard = uses[kBusQuantiser] > 0;
         invertersHeard = uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
-        smoothedRead = false;
+        int smoothedUses = 0;  // counts: any of them nonzero
         for (int first : {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
             for (int j = 0; j < 4; ++j)
-                smoothedRead = smoothedRead || uses[first + j] > 0;
+                smoothedUses |= uses[first + j];
         }
+        smoothedRead = smoothedUses != 0;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
