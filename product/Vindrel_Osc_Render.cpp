@@ -1108,8 +1108,9 @@ public:
             }
         }
         // Unheard filters need their cutoff and coefficient only for the
-        // values the call leaves behind, those of its last sample.
-        const int lastFrame = 16 * c.n * os - 1;
+        // values the call leaves behind, those of its last sample: computed
+        // after the loop, which changes none of what they read (the outputs'
+        // bus entries are no selector's source).
         // The states carried from sample to sample live in locals for the
         // loop: as members they went through memory at every sample, since
         // the bus stores may alias them.
@@ -1119,7 +1120,6 @@ public:
         __m128 dcOut = dcOutput;
         __m128 entries = outputEntries;
         float* out = oversampled;
-        int frame = 0;
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -1137,17 +1137,18 @@ public:
                     else
                         runOscillators();
                     runModifiers();
-                    if (filterHeard || frame == lastFrame)
+                    if (filterHeard)
                         runFilter(white, ladderNow);
                     writeOutput(out, dcIn, dcOut, entries);
                     out += 2;
-                    ++frame;
                 }
             }
             // The phases are reduced at every chunk boundary, so a sub-block split
             // into calls anywhere renders the same samples as in one call.
             phase = Kernels::frac4(phase);
         }
+        if (!filterHeard)
+            runFilter(_mm_setzero_ps(), ladderNow);
         std::copy_n(ladderNow, 10, ladder);
         dcInput = dcIn;
         dcOutput = dcOut;
