@@ -128,6 +128,11 @@ constexpr std::array<uint8_t, 256> kPinkRows = [] {
 
 constexpr float kZeroRow[EngineData::kControlValuesPerRow] = {};
 
+// The sources the control-bus rows feed, one value per four base samples:
+// the LFO rows (triangle, square, random of both) and the two mod maps.
+constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
+                                   kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
+
 // Word positions inside the 82 selector words.
 constexpr int word(std::size_t fieldOffset)
 {
@@ -1476,8 +1481,6 @@ private:
     // no sample loop: the control-row sources end on the chunk's last entry.
     [[gnu::always_inline]] void runSilent()
     {
-        constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
-                                           kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -1622,6 +1625,11 @@ private:
                 smoothedUses |= uses[first + j];
         }
         smoothedRead = smoothedUses != 0;
+        int rowUses = 0;
+        for (int source : kControlRowBus)
+            rowUses |= uses[source];
+        controlRowsRead = rowUses != 0;
+        noiseRead = (uses[kBusPink] | uses[kBusWhite]) != 0 || filterHeard;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -1701,6 +1709,10 @@ private:
         }
         smoothingMoves = _mm_movemask_ps(smoothing) != 0;
         if constexpr (!kSilent) {
+            if (!controlRowsRead) {
+                for (int r = 0; r < 8; ++r)
+                    bus[kControlRowBus[r]] = controlRows[r][chunkEntry];
+            }
             // Smoothed sources that no selector reads step through the chunk
             // here, in registers: the same additions lane by lane, so the
             // values they end on are those of the sample loop's steps.
@@ -1717,13 +1729,19 @@ private:
         }
     }
 
+    // The base-rate sources of this sample: noise while something reads it
+    // (renderReadNoise draws it only then), the control-row sources at each
+    // of their entries while a selector reads one (else beginChunk stores
+    // the values the chunk ends on).
     [[gnu::always_inline]] void readBaseSample(int baseSample, int b)
     {
-        constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
-                                           kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
         if constexpr (!kSilent) {
-            bus[kBusPink] = st.pinkBuffer[baseSample];
-            bus[kBusWhite] = st.whiteBuffer[baseSample];
+            if (noiseRead) {
+                bus[kBusPink] = st.pinkBuffer[baseSample];
+                bus[kBusWhite] = st.whiteBuffer[baseSample];
+            }
+            if (!controlRowsRead)
+                return;
         }
         if ((b & 3) == 0) {
             const int entryIndex = c.firstEntry + baseSample / 4;
@@ -2022,6 +2040,8 @@ private:
     __m128 smoothStep[4];
     bool smoothingMoves = false;
     bool smoothedRead = true;       // a selector reads a smoothed source: they step in the sample loop
+    bool controlRowsRead = true;    // a selector reads a control-row source
+    bool noiseRead = true;          // a selector or the ladder reads noise
     bool silentPhases = false;
     bool silentSmoothing = false;
 

@@ -319,28 +319,35 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
     }
 }
 
-// Smoothed sources that no selector reads step a chunk at a time; they end
-// every call on the values they reach when one is read sample by sample.
-TEST(VindrelOscRender, UnreadSmoothedSourcesEndWhereReadOnesDo)
+// Smoothed sources (envelopes, ramps) that no selector reads step a chunk at
+// a time, and control-row sources (LFOs, maps) nobody reads take only the
+// chunk's last entry: every call ends with the bus values it ends with when
+// one of them is read sample by sample.
+TEST(VindrelOscRender, UnreadSourcesEndWhereReadOnesDo)
 {
     constexpr int kEnvelopeRow = 20;
-    auto ends = [&](bool read) {
+    auto ends = [&](int readSource) {
         RenderRig rig;
         rig.params().envelopeRow = kEnvelopeRow;
-        if (read)
-            rig.params().cvSource2 = 33;  // "ADSR2"
+        rig.params().cvSource2 = readSource;
         std::vector<float> values;
         for (int call = 0; call < 6; ++call) {
             for (int j = 0; j < 4; ++j)
                 rig.setRow(kEnvelopeRow + j, 0.13f * static_cast<float>(call + j));
             rig.setRow(RenderRig::kRamp1Row, -0.07f * static_cast<float>(call));
+            for (int row = RenderRig::kLfoRow; row < RenderRig::kLfoRow + 7; ++row) {
+                for (int e = 0; e < EngineData::kControlValuesPerRow; ++e)
+                    rig.row(row)[e] = 0.01f * static_cast<float>(e + row) - 0.1f * static_cast<float>(call);
+            }
             rig.render(0, 0, call % 2 == 0 ? 4 : 3);
-            for (int first : {32, 36, 40, 68})
+            for (int first : {32, 36, 40, 68, 52, 56})
                 values.insert(values.end(), &rig.state().sourceBus[first], &rig.state().sourceBus[first] + 4);
         }
         return values;
     };
-    EXPECT_EQ(ends(false), ends(true));
+    const std::vector<float> unread = ends(0);
+    EXPECT_EQ(unread, ends(33));  // "ADSR2"
+    EXPECT_EQ(unread, ends(52));  // "LFO1 Tri"
 }
 
 // Noise is drawn only while something reads it, yet the generator moves by
