@@ -1630,6 +1630,7 @@ private:
             rowUses |= uses[source];
         controlRowsRead = rowUses != 0;
         noiseRead = (uses[kBusPink] | uses[kBusWhite]) != 0 || filterHeard;
+        sampleHoldTriggered = sel[kWordTrigger] != kBusNone;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -1672,7 +1673,7 @@ private:
         fall = _mm_load_ps(c.lagFall);
         highpass = _mm_set1_ps(st.highpassCoefficient);
         dcR = _mm_set1_ps(static_cast<float>(1.0 - 126.0 * c.period / os));
-        sampleHoldPrevious = st.sampleHoldPrevious;
+        sampleHoldPrevious = sampleHoldTriggered ? st.sampleHoldPrevious : 0.0f;
         lastCutoff = c.firstCutoff;
         oversampled = st.oversampled;
     }
@@ -1840,10 +1841,13 @@ private:
     // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers, multiples.
     [[gnu::always_inline]] void runModifiers()
     {
-        const float trigger = bus[sel[kWordTrigger]];
-        if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
-            bus[kBusSampleHold] = bus[sel[kWordSampleHold]];
-        sampleHoldPrevious = trigger;
+        // With no trigger source the trigger reads 0 (entry "none"): it never rises.
+        if (sampleHoldTriggered) {
+            const float trigger = bus[sel[kWordTrigger]];
+            if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
+                bus[kBusSampleHold] = bus[sel[kWordSampleHold]];
+            sampleHoldPrevious = trigger;
+        }
         if (quantiserHeard) {
             bus[kBusQuantiser] =
                 Kernels::floorExact(bus[sel[kWordQuantiser]] * quantiserSteps + 0.5f) * quantiserReciprocal;
@@ -2042,6 +2046,7 @@ private:
     bool smoothedRead = true;       // a selector reads a smoothed source: they step in the sample loop
     bool controlRowsRead = true;    // a selector reads a control-row source
     bool noiseRead = true;          // a selector or the ladder reads noise
+    bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
     bool silentPhases = false;
     bool silentSmoothing = false;
 
