@@ -1198,7 +1198,7 @@ public:
                     const __m128 input = a.ladderInput(terms);
                     __m128 taps[6];
                     Kernels::ladderSteadyFused4(la.ladder, input, white, a.filterSteady ? a.steadyLadder : terms,
-                                                taps);
+                                                taps, a.bandTapHeard);
                     a.storeFilterTaps(taps);
                     a.loopOutput(la);
                 }
@@ -1220,6 +1220,7 @@ public:
         for (int j = 0; j < 10; ++j)
             ladders[j] = Pair::join(la.ladder[j], lb.ladder[j]);
         const bool steady = a.filterSteady;
+        const bool bandTap = a.bandTapHeard || b.bandTapHeard;
         Pair::LadderConstants8 constants{};
         if (steady)
             constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
@@ -1241,9 +1242,9 @@ public:
                         constants = Pair::joinConstants(termsA, termsB);
                     __m256 taps[6];
                     if constexpr (kFused)
-                        Pair::ladderSteadyFused8(ladders, Pair::join(inputA, inputB), white, constants, taps);
+                        Pair::ladderSteadyFused8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
                     else
-                        Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps);
+                        Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
                     storePairTaps(a, b, taps);
                     a.loopOutput(la);
                     b.loopOutput(lb);
@@ -1311,6 +1312,8 @@ public:
             second[j] = Pair::join(lc.ladder[j], ld.ladder[j]);
         }
         const bool steady = a.filterSteady;
+        const bool firstBandTap = a.bandTapHeard || b.bandTapHeard;
+        const bool secondBandTap = c.bandTapHeard || d.bandTapHeard;
         Pair::LadderConstants8 firstConstants{};
         Pair::LadderConstants8 secondConstants{};
         if (steady) {
@@ -1350,13 +1353,14 @@ public:
                     __m256 secondTaps[6];
                     if constexpr (kFused) {
                         Pair::ladderSteadyFused8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants,
-                                                 firstTaps);
+                                                 firstTaps, firstBandTap);
                         Pair::ladderSteadyFused8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                                 secondTaps);
+                                                 secondTaps, secondBandTap);
                     } else {
-                        Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps);
+                        Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps,
+                                            firstBandTap);
                         Pair::ladderSteady8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                            secondTaps);
+                                            secondTaps, secondBandTap);
                     }
                     storePairTaps(a, b, firstTaps);
                     storePairTaps(c, d, secondTaps);
@@ -1631,6 +1635,8 @@ private:
         controlRowsRead = rowUses != 0;
         noiseRead = (uses[kBusPink] | uses[kBusWhite]) != 0 || filterHeard;
         sampleHoldTriggered = sel[kWordTrigger] != kBusNone;
+        // The saturated highpass tap reaches the selectors only through lane 1's entry.
+        bandTapHeard = uses[kBusFilter1 + 1] > 0;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -1890,7 +1896,7 @@ private:
         if (filterSteady) {
             filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
             __m128 taps[6];
-            Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps);
+            Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps, bandTapHeard);
             storeFilterTaps(taps);
             return;
         }
@@ -1905,7 +1911,7 @@ private:
         resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         __m128 taps[6];
-        Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+        Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps, bandTapHeard);
         storeFilterTaps(taps);
     }
 
@@ -2047,6 +2053,7 @@ private:
     bool controlRowsRead = true;    // a selector reads a control-row source
     bool noiseRead = true;          // a selector or the ladder reads noise
     bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
+    bool bandTapHeard = true;       // a selector reads the ladder's saturated highpass tap
     bool silentPhases = false;
     bool silentSmoothing = false;
 
