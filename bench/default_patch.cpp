@@ -6,6 +6,14 @@
 // into the oscillator module's parameter block: the catalogue's "Qly" range
 // is 0 to 0). "rtf" is the real-time factor: seconds of audio rendered per
 // second of CPU time; pin the process to one core (taskset -c N).
+// BM_RingingVoices holds 1, 2, 4 or 8 notes (an instance holds at most 8) of the default patch with its
+// first oscillator sent through a resonant filter that stands still (the
+// steady ladder heard on both outputs), the voice count raised to match;
+// "voice-frames" counts voices times frames per second of CPU time, so a
+// falling per-voice cost shows as a rising figure.
+// Under callgrind only renderTimedBlock matters, one host block per call:
+//   valgrind --tool=callgrind --toggle-collect='*renderTimedBlock*' bench_default_patch ...
+// (bench/alternate prints the instructions per frame of two builds).
 // The instance runs in a temporary home folder, so no user file is touched.
 
 #include "bench_home.h"
@@ -17,6 +25,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +34,27 @@ namespace {
 
 constexpr float kSampleRate = 48000.0f;
 constexpr int kVoices = 8;
+
+// One timed host block, out of line so that callgrind can count it alone.
+[[gnu::noinline]] void renderTimedBlock(DrumkrakeTest::Player& player)
+{
+    player.render(DrumkrakeTest::Player::kHostBlock, false);
+    benchmark::DoNotOptimize(player.engine().outputChannels[0][0]);
+}
+
+// The voice circuit's "Voices" entry whose value is `count` (2 to 8, the
+// most an instance holds).
+bool setVoiceCount(Drumkrake_AudioMan& instance, int count)
+{
+    constexpr int kTable[6] = {2, 3, 4, 5, 6, 8};
+    for (int entry = 0; entry < 6; ++entry) {
+        if (kTable[entry] == count) {
+            instance.setParameterValue(instance.getParameterIndex("VCC", "Voices"), false, static_cast<float>(entry));
+            return true;
+        }
+    }
+    return false;
+}
 
 void BM_DefaultPatch(benchmark::State& state)
 {
@@ -51,10 +81,8 @@ void BM_DefaultPatch(benchmark::State& state)
             _mm_setcsr(savedCsr);
             return;
         }
-        for (auto _ : state) {
-            player.render(DrumkrakeTest::Player::kHostBlock, false);
-            benchmark::DoNotOptimize(player.engine().outputChannels[0][0]);
-        }
+        for (auto _ : state)
+            renderTimedBlock(player);
         state.counters["rtf"] = benchmark::Counter(
             static_cast<double>(state.iterations()) * DrumkrakeTest::Player::kHostBlock / kSampleRate,
             benchmark::Counter::kIsRate);
@@ -64,6 +92,48 @@ void BM_DefaultPatch(benchmark::State& state)
     state.SetLabel(state.range(0) == 0 ? "default patch, 8 voices at 2x" : "default patch, 8 voices at 4x");
 }
 BENCHMARK(BM_DefaultPatch)->Arg(0)->Arg(1)->ArgName("quality");
+
+void BM_RingingVoices(benchmark::State& state)
+{
+    static BenchTemporaryHome home;
+    const int count = static_cast<int>(state.range(0));
+    const unsigned savedCsr = _mm_getcsr();
+    _mm_setcsr(savedCsr | 0x8040u);
+    {
+        DrumkrakeTest::Player player(kSampleRate);
+        Drumkrake_AudioMan& instance = *player.instance;
+        auto* osc = dynamic_cast<Vindrel_Osc*>(AM_AudioObject::findByShortName(instance.getMainCircuit(), "PhsIV"));
+        if (osc == nullptr || osc->getParams() == nullptr || !setVoiceCount(instance, std::max(count, 2))) {
+            state.SkipWithError("no voice oscillator module or voice count");
+            _mm_setcsr(savedCsr);
+            return;
+        }
+        Vindrel_OscParams& p = *osc->getParams();
+        p.filterInput[0] = 8;   // "Osc1"
+        p.cutoff[0] = 90.0f;
+        p.resonance[0] = 60.0f;
+        p.outSource1 = 12;      // "Filter1"
+        p.outSource2 = 44;      // "BP1"
+        player.render(4096, false);
+        for (int voice = 0; voice < count; ++voice)
+            player.note(static_cast<float>(48 + voice), 100.0f);
+        player.render(4096, false);
+        if (player.soundingVoices() != count) {
+            state.SkipWithError("not every voice sounds");
+            _mm_setcsr(savedCsr);
+            return;
+        }
+        for (auto _ : state)
+            renderTimedBlock(player);
+        const double frames = static_cast<double>(state.iterations()) * DrumkrakeTest::Player::kHostBlock;
+        state.counters["rtf"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
+        state.counters["voice-frames"] = benchmark::Counter(frames * count, benchmark::Counter::kIsRate);
+        state.counters["voices"] = player.soundingVoices();
+    }
+    _mm_setcsr(savedCsr);
+    state.SetLabel("steady resonant filter heard, 2x");
+}
+BENCHMARK(BM_RingingVoices)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("voices");
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -257,6 +258,37 @@ void flushStateScalar(HalfBandState& state) noexcept
     }
 }
 
+// Whether `floats` values of the 16-byte aligned buffer are all zero.
+bool silentBuffer(const float* buffer, int floats) noexcept
+{
+    __m128 any = _mm_setzero_ps();
+    for (int i = 0; i < floats; i += 4)
+        any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_load_ps(buffer + i), _mm_setzero_ps()));
+    return _mm_movemask_ps(any) == 0;
+}
+
+bool restingState(const HalfBandState& state) noexcept
+{
+    __m128 any = _mm_cmpneq_ps(_mm_load_ps(state.previousInput.lane), _mm_setzero_ps());
+    for (const AM_Float4& section : state.sectionOutput)
+        any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_load_ps(section.lane), _mm_setzero_ps()));
+    return _mm_movemask_ps(any) == 0;
+}
+
+// Silence into stages at rest: every section computes 0 from 0 and stays at
+// rest, so the outputs are zeros (the sign of a zero aside) and the stages
+// need not run. A voice or a delay that has faded out decimates nothing.
+bool restsInSilence(float* left, float* right, const float* buffer, int floats, int count,
+                    const HalfBandState& finalStage, const HalfBandState* firstStage) noexcept
+{
+    if (!restingState(finalStage) || (firstStage != nullptr && !restingState(*firstStage)) ||
+        !silentBuffer(buffer, floats))
+        return false;
+    std::fill_n(left, count, 0.0f);
+    std::fill_n(right, count, 0.0f);
+    return true;
+}
+
 } // namespace
 
 void HalfBandResampler::downsample2x(float* left, float* right, float* buffer, int count,
@@ -265,6 +297,8 @@ void HalfBandResampler::downsample2x(float* left, float* right, float* buffer, i
     if (count <= 0)
         return;
     assert((reinterpret_cast<std::uintptr_t>(buffer) & 15u) == 0 && "the oversampled buffer is 16-byte aligned");
+    if (restsInSilence(left, right, buffer, 4 * count, count, state, nullptr))
+        return;
     stageToOutputs(left, right, buffer, count, state, 0.5f);
 }
 
@@ -274,6 +308,8 @@ void HalfBandResampler::downsample4x(float* left, float* right, float* buffer, i
     if (count <= 0)
         return;
     assert((reinterpret_cast<std::uintptr_t>(buffer) & 15u) == 0 && "the oversampled buffer is 16-byte aligned");
+    if (restsInSilence(left, right, buffer, 8 * count, count, finalStage, &firstStage))
+        return;
     stageToPacked(buffer, count, firstStage);
     stageToOutputs(left, right, buffer, count, finalStage, 0.25f);
 }
@@ -285,6 +321,13 @@ void HalfBandResampler::downsample2xPair(float* const left[2], float* const righ
         return;
     assert(((reinterpret_cast<std::uintptr_t>(buffer[0]) | reinterpret_cast<std::uintptr_t>(buffer[1])) & 15u) == 0 &&
            "the oversampled buffers are 16-byte aligned");
+    // Where one of the two rests in silence, each goes its own way (the same samples).
+    if ((restingState(*state[0]) && silentBuffer(buffer[0], 4 * count)) ||
+        (restingState(*state[1]) && silentBuffer(buffer[1], 4 * count))) {
+        downsample2x(left[0], right[0], buffer[0], count, *state[0]);
+        downsample2x(left[1], right[1], buffer[1], count, *state[1]);
+        return;
+    }
     pairToOutputs(left, right, buffer, count, state, 0.5f);
 }
 
@@ -296,6 +339,12 @@ void HalfBandResampler::downsample4xPair(float* const left[2], float* const righ
         return;
     assert(((reinterpret_cast<std::uintptr_t>(buffer[0]) | reinterpret_cast<std::uintptr_t>(buffer[1])) & 15u) == 0 &&
            "the oversampled buffers are 16-byte aligned");
+    if ((restingState(*finalStage[0]) && restingState(*firstStage[0]) && silentBuffer(buffer[0], 8 * count)) ||
+        (restingState(*finalStage[1]) && restingState(*firstStage[1]) && silentBuffer(buffer[1], 8 * count))) {
+        downsample4x(left[0], right[0], buffer[0], count, *finalStage[0], *firstStage[0]);
+        downsample4x(left[1], right[1], buffer[1], count, *finalStage[1], *firstStage[1]);
+        return;
+    }
     pairToPacked(buffer, count, firstStage);
     pairToOutputs(left, right, buffer, count, finalStage, 0.25f);
 }

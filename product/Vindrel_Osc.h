@@ -305,6 +305,41 @@ struct alignas(16) OscVoiceState {
     // kept from call to call (formed on the audio thread into this memory;
     // cleared where the voice restarts).
     Vindrel_OscKernels::StepResidualCache stepResiduals;
+
+    // What a full call's oscillator, multiple and lag settings were computed
+    // from (compared byte for byte, padding cleared): a later call with the
+    // same inputs takes the kept settings. The versions count the changes of
+    // the module's parameter block and of its selectors.
+    struct PreparedInputs {
+        uint64_t paramsVersion;
+        uint64_t selectorsVersion;
+        float key[4];
+        float vibrato;               // the notes' vibrato term
+        float rate;
+        float inverseRate;
+        int32_t oversampling;
+        double bpm;
+        AM_Float4 baseIncrement;     // the previous call's: the wave-set levels follow it
+        const float* waveSet1;
+        const float* waveSet2;
+        int32_t fractalMoving;
+        int32_t padding;
+    };
+    // The settings themselves (valid 0: none kept, as after a reset).
+    struct PreparedOscillators {
+        PreparedInputs inputs;
+        Vindrel_OscKernels::OscillatorSetup setup;
+        AM_Float4 targets[Vindrel_OscKernels::kRunningCount + 2];  // the running values, then the multiple gains
+        alignas(16) int32_t fractalSelector[4];
+        alignas(16) int32_t ringSelector[4];
+        alignas(16) int32_t ringOrOneSelector[4];
+        alignas(16) int32_t lagSelector[4];
+        alignas(16) float lagRise[4];
+        alignas(16) float lagFall[4];
+        float firstNote;
+        uint32_t valid;
+    };
+    PreparedOscillators prepared;
 };
 static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
 
@@ -488,6 +523,7 @@ public:
         alignas(16) int32_t words[Vindrel_OscParams::kSelectorWords];
         int32_t uses[kSourceCount];
         bool filled;
+        uint64_t version;   // counts the checks that found other words
     };
     // [audio] The render routine's copy (one audio thread renders the instance).
     SelectorCheck& selectorCheck() noexcept { return lastSelectors; }
@@ -519,6 +555,10 @@ public:
     };
     // [audio] The render routine's copy (one audio thread renders the instance).
     LagCoefficients& lagCoefficients() noexcept { return lastLags; }
+    // [audio] The version of the parameter values the oscillator settings
+    // read (the block but for the filter tuning and the selectors, which have
+    // their own check): it moves whenever they differ from the last call's.
+    uint64_t preparedParamsVersion(const Vindrel_OscParams& p) noexcept;
 
     // [any] Calls that took the silent focus path since construction.
     uint64_t getSilentFocusCalls() const noexcept
@@ -605,4 +645,8 @@ private:
     // A correction waits for the main thread (set on the audio thread, cleared by it).
     std::atomic<bool> selectorCorrectionQueued{false};
     LagCoefficients lastLags{};
+    // The parameter values of preparedParamsVersion's last comparison.
+    unsigned char preparedParams[offsetof(Vindrel_OscParams, filterTuning) + sizeof(Vindrel_OscParams) -
+                                 offsetof(Vindrel_OscParams, keySource)] = {};
+    uint64_t preparedVersion = 0;
 };

@@ -317,8 +317,10 @@ struct Vindrel_OscKernels {
     };
 
     // [audio] One sample of the four ladders. state holds 10 vectors as in LadderState.
+    // bandTap false: taps[1], the saturated highpass tap, is left at 0 (no
+    // selector reads it); the other taps and the state are the same bits.
     static void ladder4(__m128* state, __m128 input, __m128 resonance, __m128 gain, __m128 coefficient,
-                        __m128 white, __m128 highpass, __m128* taps) noexcept;
+                        __m128 white, __m128 highpass, __m128* taps, bool bandTap = true) noexcept;
     static void ladderSample4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
 
     // The terms of ladder4 that depend only on its coefficient, resonance,
@@ -351,7 +353,8 @@ struct Vindrel_OscKernels {
     // [audio] ladder4 with its constant terms taken from `k`: the same bits.
     // The chain of dependent steps from one sample's feedback to the next
     // is kept short (see the ladder's note in ladderSteady4).
-    static void ladderSteady4(__m128* state, __m128 input, __m128 white, const LadderConstants& k, __m128* taps) noexcept;
+    static void ladderSteady4(__m128* state, __m128 input, __m128 white, const LadderConstants& k, __m128* taps,
+                              bool bandTap = true) noexcept;
     static void ladderSampleScalar(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
 
     // The fused path: where the processor has AVX2 and FMA (fusedLadder()),
@@ -367,7 +370,8 @@ struct Vindrel_OscKernels {
     static bool fusedLadder() noexcept;
     [[gnu::target("fma")]] static __m128 satFused4(__m128 x) noexcept;
     [[gnu::target("fma")]] static void ladderSteadyFused4(__m128* state, __m128 input, __m128 white,
-                                                          const LadderConstants& k, __m128* taps) noexcept;
+                                                          const LadderConstants& k, __m128* taps,
+                                                          bool bandTap = true) noexcept;
     // [any] ladderSteadyFused4 on the record form (with ladderConstants), and
     // its scalar reference (std::fma, exactly rounded, on any processor).
     static void ladderSampleFused4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
@@ -670,10 +674,10 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
 
 __attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* st, __m128 x, __m128 r, __m128 k, __m128 g,
                                                                       __m128 white, __m128 highpass,
-                                                                      __m128* taps) noexcept
+                                                                      __m128* taps, bool bandTap) noexcept
 {
     const LadderConstants constants = ladderConstants(g, r, k, highpass);
-    ladderSteady4(st, x, white, constants, taps);
+    ladderSteady4(st, x, white, constants, taps, bandTap);
 }
 
 inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(__m128 g, __m128 r, __m128 k,
@@ -716,7 +720,7 @@ inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(_
 
 __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m128* st, __m128 x, __m128 white,
                                                                             const LadderConstants& k,
-                                                                            __m128* taps) noexcept
+                                                                            __m128* taps, bool bandTap) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
     // The ladder's chain: each sample's feedback p waits on the last stage
@@ -775,7 +779,8 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 
     const __m128& e = k.level;
     taps[0] = _mm_mul_ps(xo, e);
-    taps[1] = _mm_mul_ps(k.bandScale, sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)));
+    taps[1] = bandTap ? _mm_mul_ps(k.bandScale, sat4(_mm_mul_ps(_mm_sub_ps(u, _mm_mul_ps(_mm_add_ps(s, v), splat(0.5f))), e)))
+                      : _mm_setzero_ps();
     taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
     taps[3] = _mm_mul_ps(u, e);
     taps[4] = _mm_mul_ps(v, e);
@@ -795,7 +800,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 
 [[gnu::target("fma")]] inline void Vindrel_OscKernels::ladderSteadyFused4(__m128* st, __m128 x, __m128 white,
                                                                           const LadderConstants& k,
-                                                                          __m128* taps) noexcept
+                                                                          __m128* taps, bool bandTap) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
     // ladderSteady4's steps, each a * b + c fused.
@@ -839,7 +844,8 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 
     const __m128& e = k.level;
     taps[0] = _mm_mul_ps(xo, e);
-    taps[1] = _mm_mul_ps(k.bandScale, satFused4(_mm_mul_ps(_mm_fnmadd_ps(_mm_add_ps(s, v), splat(0.5f), u), e)));
+    taps[1] = bandTap ? _mm_mul_ps(k.bandScale, satFused4(_mm_mul_ps(_mm_fnmadd_ps(_mm_add_ps(s, v), splat(0.5f), u), e)))
+                      : _mm_setzero_ps();
     taps[2] = _mm_mul_ps(_mm_sub_ps(u, v), e);
     taps[3] = _mm_mul_ps(u, e);
     taps[4] = _mm_mul_ps(v, e);

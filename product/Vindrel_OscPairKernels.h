@@ -73,7 +73,8 @@ struct Vindrel_OscPairKernels {
     // [audio] Kernels::ladderSteady4 for two voices: state holds the 10
     // vectors of Kernels::LadderState, voice a in the low halves.
     [[gnu::target("avx"), gnu::always_inline]] static inline void
-    ladderSteady8(__m256* st, __m256 x, __m256 white, const LadderConstants8& k, __m256* taps) noexcept
+    ladderSteady8(__m256* st, __m256 x, __m256 white, const LadderConstants8& k, __m256* taps,
+                  bool bandTap = true) noexcept
     {
         const __m256 two = _mm256_set1_ps(2.0f);
         const __m256 rr = k.rr;
@@ -112,7 +113,8 @@ struct Vindrel_OscPairKernels {
         st[3] = xo;
         const __m256 e = k.level;
         taps[0] = _mm256_mul_ps(xo, e);
-        taps[1] = _mm256_mul_ps(k.bandScale, sat8(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_mul_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f))), e)));
+        taps[1] = bandTap ? _mm256_mul_ps(k.bandScale, sat8(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_mul_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f))), e)))
+                          : _mm256_setzero_ps();
         taps[2] = _mm256_mul_ps(_mm256_sub_ps(u, v), e);
         taps[3] = _mm256_mul_ps(u, e);
         taps[4] = _mm256_mul_ps(v, e);
@@ -135,7 +137,7 @@ struct Vindrel_OscPairKernels {
 
     [[gnu::target("avx2,fma")]] static inline void ladderSteadyFused8(__m256* st, __m256 x, __m256 white,
                                                                       const LadderConstants8& k,
-                                                                      __m256* taps) noexcept
+                                                                      __m256* taps, bool bandTap = true) noexcept
     {
         const __m256 two = _mm256_set1_ps(2.0f);
         const __m256 rr = k.rr;
@@ -176,9 +178,9 @@ struct Vindrel_OscPairKernels {
         st[3] = xo;
         const __m256 e = k.level;
         taps[0] = _mm256_mul_ps(xo, e);
-        taps[1] = _mm256_mul_ps(
-            k.bandScale,
-            satFused8(_mm256_mul_ps(_mm256_fnmadd_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f), u), e)));
+        taps[1] = bandTap ? _mm256_mul_ps(k.bandScale, satFused8(_mm256_mul_ps(
+                                _mm256_fnmadd_ps(_mm256_add_ps(s, v), _mm256_set1_ps(0.5f), u), e)))
+                          : _mm256_setzero_ps();
         taps[2] = _mm256_mul_ps(_mm256_sub_ps(u, v), e);
         taps[3] = _mm256_mul_ps(u, e);
         taps[4] = _mm256_mul_ps(v, e);

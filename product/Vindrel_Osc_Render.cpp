@@ -128,6 +128,11 @@ constexpr std::array<uint8_t, 256> kPinkRows = [] {
 
 constexpr float kZeroRow[EngineData::kControlValuesPerRow] = {};
 
+// The sources the control-bus rows feed, one value per four base samples:
+// the LFO rows (triangle, square, random of both) and the two mod maps.
+constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
+                                   kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
+
 // Word positions inside the 82 selector words.
 constexpr int word(std::size_t fieldOffset)
 {
@@ -270,25 +275,39 @@ enum Ramp : int {
     kRampCount
 };
 
-AM_Float4& rampState(OscVoiceState& st, int which) noexcept
+constexpr std::size_t rampOffset(int which) noexcept
 {
     switch (which) {
-    case Kernels::kPmDepth: return st.pmDepth;
-    case Kernels::kFmDepth: return st.fmDepth;
-    case Kernels::kPdDepth: return st.pdModDepth;
-    case Kernels::kPdAmount: return st.pdAmount;
-    case Kernels::kFractalDepth: return st.fractalModDepth;
-    case Kernels::kFractalAmount: return st.fractalAmount;
-    case Kernels::kVolumeDepth: return st.volumeModDepth;
-    case Kernels::kVolume: return st.volume;
-    case kRampG12: return st.gain12Running;
-    case kRampG34: return st.gain34Running;
-    case kRampInputGain: return st.filterInputGain;
-    case kRampCutoff: return st.filterCutoffNote;
-    case kRampResonance: return st.filterResonance;
-    case kRampFm1: return st.filterFmDepth1;
-    default: return st.filterFmDepth2;
+    case Kernels::kPmDepth: return offsetof(OscVoiceState, pmDepth);
+    case Kernels::kFmDepth: return offsetof(OscVoiceState, fmDepth);
+    case Kernels::kPdDepth: return offsetof(OscVoiceState, pdModDepth);
+    case Kernels::kPdAmount: return offsetof(OscVoiceState, pdAmount);
+    case Kernels::kFractalDepth: return offsetof(OscVoiceState, fractalModDepth);
+    case Kernels::kFractalAmount: return offsetof(OscVoiceState, fractalAmount);
+    case Kernels::kVolumeDepth: return offsetof(OscVoiceState, volumeModDepth);
+    case Kernels::kVolume: return offsetof(OscVoiceState, volume);
+    case kRampG12: return offsetof(OscVoiceState, gain12Running);
+    case kRampG34: return offsetof(OscVoiceState, gain34Running);
+    case kRampInputGain: return offsetof(OscVoiceState, filterInputGain);
+    case kRampCutoff: return offsetof(OscVoiceState, filterCutoffNote);
+    case kRampResonance: return offsetof(OscVoiceState, filterResonance);
+    case kRampFm1: return offsetof(OscVoiceState, filterFmDepth1);
+    default: return offsetof(OscVoiceState, filterFmDepth2);
     }
+}
+
+// The running value of each ramp in the voice state, found by one load.
+constexpr std::array<std::size_t, kRampCount> kRampOffsets = [] {
+    std::array<std::size_t, kRampCount> offsets{};
+    for (int r = 0; r < kRampCount; ++r)
+        offsets[static_cast<std::size_t>(r)] = rampOffset(r);
+    return offsets;
+}();
+
+AM_Float4& rampState(OscVoiceState& st, int which) noexcept
+{
+    return *reinterpret_cast<AM_Float4*>(reinterpret_cast<unsigned char*>(&st) +
+                                         kRampOffsets[static_cast<std::size_t>(which)]);
 }
 
 // Everything one call works with besides the sample loop's own locals.
@@ -413,6 +432,7 @@ void checkSelectors(Call& c)
     std::memcpy(last.words, c.sel, sizeof(last.words));
     std::memcpy(last.uses, c.uses, sizeof(last.uses));
     last.filled = true;
+    ++last.version;
     if (corrected)
         c.osc.requestSelectorCorrection();
 }
@@ -430,6 +450,14 @@ void readCallControls(Call& c)
     // Lanes 1 and 3 follow the key row, lanes 2 and 4 the row after it.
     for (int k = 0; k < 4; ++k)
         c.key[k] = (k & 1) == 0 ? keyRow[c.firstEntry] : keyRow2[c.firstEntry];
+}
+
+// Whether a selector reads a filter output (the ladder runs only then).
+bool filterOutputsRead(const int* uses) noexcept
+{
+    return uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
+               uses[kBusLp12] + uses[kBusLp12 + 2] >
+           0;
 }
 
 // White noise from a linear congruential generator, pink noise from it by
@@ -485,6 +513,30 @@ void skipNoise(Call& c)
 {
     uint32_t& word = c.osc.whiteNoiseWord();
     word = advanceNoiseWord(word, static_cast<uint32_t>(16 * c.n));
+}
+
+// The white noise alone, the same draws as renderNoise's; the pink rows wait.
+void renderWhiteNoise(Call& c)
+{
+    uint32_t& word = c.osc.whiteNoiseWord();
+    for (int i = 0; i < 16 * c.n; ++i) {
+        word = word * 1645983751u - 483207709u;
+        c.st.whiteBuffer[i] = std::bit_cast<float>((word & 0x007fffffu) | 0x40000000u) - 3.0f;
+    }
+}
+
+// The noise a call reads: pink (with white) when a selector reads pink,
+// white when one reads white or the ladder runs (white noise excites it),
+// else none, the generator word moved by the draws all the same, so the
+// voices after this one draw the values they draw when it renders noise.
+void renderReadNoise(Call& c)
+{
+    if (c.uses[kBusPink] > 0)
+        renderNoise(c);
+    else if (c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses))
+        renderWhiteNoise(c);
+    else
+        skipNoise(c);
 }
 
 // Sources the silent path keeps exactly as the full render has them where
@@ -719,7 +771,7 @@ const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
 }
 
 // Oscillator, multiple and lag settings of the four lanes for this call.
-void prepareOscillators(Call& c)
+void computeOscillators(Call& c)
 {
     Vindrel_OscParams& p = c.p;
     OscVoiceState& st = c.st;
@@ -833,6 +885,69 @@ void prepareOscillators(Call& c)
         features |= Kernels::kUsesSecondWave;
     setup.features = features;
     setup.plainWindows = plainWindows;
+}
+
+// What computeOscillators reads besides the parameter block and the selectors.
+OscVoiceState::PreparedInputs preparedInputs(Call& c)
+{
+    const Vindrel_OscParams& p = c.p;
+    OscVoiceState::PreparedInputs in;
+    std::memset(&in, 0, sizeof(in));
+    in.paramsVersion = c.osc.preparedParamsVersion(p);
+    in.selectorsVersion = c.osc.selectorCheck().version;
+    std::copy_n(c.key, 4, in.key);
+    // The vibrato as the lanes' notes take it: with a depth of 0 the LFO's
+    // value does not matter.
+    in.vibrato = 2.0f * 0.005f * p.vibratoDepth * c.rows.row(p.vibratoSource)[c.firstEntry];
+    in.rate = c.fs;
+    in.inverseRate = c.inverseRate;
+    in.oversampling = c.os;
+    in.bpm = c.bpm;
+    in.baseIncrement = c.st.baseIncrement;
+    in.waveSet1 = p.tapMap1 != nullptr ? *p.tapMap1 : nullptr;
+    in.waveSet2 = p.tapMap2 != nullptr ? *p.tapMap2 : nullptr;
+    in.fractalMoving = anyNonZero(c.st.fractalAmount) ? 1 : 0;
+    return in;
+}
+
+// computeOscillators' results in the call, to or from the voice's kept
+// settings (the voice state's own fields it writes keep their values until a
+// reset, which computes them again).
+template <bool kKeep>
+void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
+{
+    auto carry = [](auto& call, auto& store) {
+        if constexpr (kKeep)
+            std::memcpy(&store, &call, sizeof(store));
+        else
+            std::memcpy(&call, &store, sizeof(store));
+    };
+    carry(c.setup, kept.setup);
+    static_assert(sizeof(kept.targets) == sizeof(AM_Float4) * (kRampG34 + 1), "the running values and the gains");
+    carry(reinterpret_cast<AM_Float4(&)[kRampG34 + 1]>(c.targets), kept.targets);
+    carry(c.fractalSelector, kept.fractalSelector);
+    carry(c.ringSelector, kept.ringSelector);
+    carry(c.ringOrOneSelector, kept.ringOrOneSelector);
+    carry(c.lagSelector, kept.lagSelector);
+    carry(c.lagRise, kept.lagRise);
+    carry(c.lagFall, kept.lagFall);
+    carry(c.firstNote, kept.firstNote);
+}
+
+// computeOscillators, or its kept results while none of its inputs changed
+// since the voice's last full call (the same values, so the same samples).
+void prepareOscillators(Call& c)
+{
+    OscVoiceState::PreparedOscillators& kept = c.st.prepared;
+    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
+    if (kept.valid != 0 && !c.reset && std::memcmp(&inputs, &kept.inputs, sizeof(inputs)) == 0) {
+        carryPrepared<false>(c, kept);
+        return;
+    }
+    computeOscillators(c);
+    kept.inputs = inputs;
+    carryPrepared<true>(c, kept);
+    kept.valid = 1;
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
@@ -998,8 +1113,9 @@ public:
             }
         }
         // Unheard filters need their cutoff and coefficient only for the
-        // values the call leaves behind, those of its last sample.
-        const int lastFrame = 16 * c.n * os - 1;
+        // values the call leaves behind, those of its last sample: computed
+        // after the loop, which changes none of what they read (the outputs'
+        // bus entries are no selector's source).
         // The states carried from sample to sample live in locals for the
         // loop: as members they went through memory at every sample, since
         // the bus stores may alias them.
@@ -1009,7 +1125,6 @@ public:
         __m128 dcOut = dcOutput;
         __m128 entries = outputEntries;
         float* out = oversampled;
-        int frame = 0;
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -1027,17 +1142,18 @@ public:
                     else
                         runOscillators();
                     runModifiers();
-                    if (filterHeard || frame == lastFrame)
+                    if (filterHeard)
                         runFilter(white, ladderNow);
                     writeOutput(out, dcIn, dcOut, entries);
                     out += 2;
-                    ++frame;
                 }
             }
             // The phases are reduced at every chunk boundary, so a sub-block split
             // into calls anywhere renders the same samples as in one call.
             phase = Kernels::frac4(phase);
         }
+        if (!filterHeard)
+            runFilter(_mm_setzero_ps(), ladderNow);
         std::copy_n(ladderNow, 10, ladder);
         dcInput = dcIn;
         dcOutput = dcOut;
@@ -1082,7 +1198,7 @@ public:
                     const __m128 input = a.ladderInput(terms);
                     __m128 taps[6];
                     Kernels::ladderSteadyFused4(la.ladder, input, white, a.filterSteady ? a.steadyLadder : terms,
-                                                taps);
+                                                taps, a.bandTapHeard);
                     a.storeFilterTaps(taps);
                     a.loopOutput(la);
                 }
@@ -1104,6 +1220,7 @@ public:
         for (int j = 0; j < 10; ++j)
             ladders[j] = Pair::join(la.ladder[j], lb.ladder[j]);
         const bool steady = a.filterSteady;
+        const bool bandTap = a.bandTapHeard || b.bandTapHeard;
         Pair::LadderConstants8 constants{};
         if (steady)
             constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
@@ -1125,9 +1242,9 @@ public:
                         constants = Pair::joinConstants(termsA, termsB);
                     __m256 taps[6];
                     if constexpr (kFused)
-                        Pair::ladderSteadyFused8(ladders, Pair::join(inputA, inputB), white, constants, taps);
+                        Pair::ladderSteadyFused8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
                     else
-                        Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps);
+                        Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
                     storePairTaps(a, b, taps);
                     a.loopOutput(la);
                     b.loopOutput(lb);
@@ -1195,6 +1312,8 @@ public:
             second[j] = Pair::join(lc.ladder[j], ld.ladder[j]);
         }
         const bool steady = a.filterSteady;
+        const bool firstBandTap = a.bandTapHeard || b.bandTapHeard;
+        const bool secondBandTap = c.bandTapHeard || d.bandTapHeard;
         Pair::LadderConstants8 firstConstants{};
         Pair::LadderConstants8 secondConstants{};
         if (steady) {
@@ -1234,13 +1353,14 @@ public:
                     __m256 secondTaps[6];
                     if constexpr (kFused) {
                         Pair::ladderSteadyFused8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants,
-                                                 firstTaps);
+                                                 firstTaps, firstBandTap);
                         Pair::ladderSteadyFused8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                                 secondTaps);
+                                                 secondTaps, secondBandTap);
                     } else {
-                        Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps);
+                        Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps,
+                                            firstBandTap);
                         Pair::ladderSteady8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                            secondTaps);
+                                            secondTaps, secondBandTap);
                     }
                     storePairTaps(a, b, firstTaps);
                     storePairTaps(c, d, secondTaps);
@@ -1365,8 +1485,6 @@ private:
     // no sample loop: the control-row sources end on the chunk's last entry.
     [[gnu::always_inline]] void runSilent()
     {
-        constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
-                                           kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -1495,8 +1613,7 @@ private:
         std::copy_n(resonance, 4, resonanceSelector);
         fm1Inputs = anySelected(fm1Selector, 2);
         fm2Inputs = anySelected(fm2Selector, 2);
-        filterHeard = uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
-                          uses[kBusLp12] + uses[kBusLp12 + 2] > 0;
+        filterHeard = filterOutputsRead(uses);
         multiplesHeard =
             uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
             (anySelected(sel + kWordIn1A, 4) || anySelected(sel + kWordIn1B, 4) || anySelected(sel + kWordIn2A, 4) ||
@@ -1506,6 +1623,20 @@ private:
         ringInputs = anySelected(c.ringSelector, 4);
         quantiserHeard = uses[kBusQuantiser] > 0;
         invertersHeard = uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
+        int smoothedUses = 0;  // counts: any of them nonzero
+        for (int first : {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
+            for (int j = 0; j < 4; ++j)
+                smoothedUses |= uses[first + j];
+        }
+        smoothedRead = smoothedUses != 0;
+        int rowUses = 0;
+        for (int source : kControlRowBus)
+            rowUses |= uses[source];
+        controlRowsRead = rowUses != 0;
+        noiseRead = (uses[kBusPink] | uses[kBusWhite]) != 0 || filterHeard;
+        sampleHoldTriggered = sel[kWordTrigger] != kBusNone;
+        // The saturated highpass tap reaches the selectors only through lane 1's entry.
+        bandTapHeard = uses[kBusFilter1 + 1] > 0;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -1548,7 +1679,7 @@ private:
         fall = _mm_load_ps(c.lagFall);
         highpass = _mm_set1_ps(st.highpassCoefficient);
         dcR = _mm_set1_ps(static_cast<float>(1.0 - 126.0 * c.period / os));
-        sampleHoldPrevious = st.sampleHoldPrevious;
+        sampleHoldPrevious = sampleHoldTriggered ? st.sampleHoldPrevious : 0.0f;
         lastCutoff = c.firstCutoff;
         oversampled = st.oversampled;
     }
@@ -1584,15 +1715,40 @@ private:
             }
         }
         smoothingMoves = _mm_movemask_ps(smoothing) != 0;
+        if constexpr (!kSilent) {
+            if (!controlRowsRead) {
+                for (int r = 0; r < 8; ++r)
+                    bus[kControlRowBus[r]] = controlRows[r][chunkEntry];
+            }
+            // Smoothed sources that no selector reads step through the chunk
+            // here, in registers: the same additions lane by lane, so the
+            // values they end on are those of the sample loop's steps.
+            if (smoothingMoves && !smoothedRead) {
+                for (int v = 0; v < 4; ++v) {
+                    float* at = bus + kSmoothBus[v];
+                    __m128 x = _mm_loadu_ps(at);
+                    for (int i = 0; i < 16 * os; ++i)
+                        x = _mm_add_ps(x, smoothStep[v]);
+                    _mm_storeu_ps(at, x);
+                }
+                smoothingMoves = false;
+            }
+        }
     }
 
+    // The base-rate sources of this sample: noise while something reads it
+    // (renderReadNoise draws it only then), the control-row sources at each
+    // of their entries while a selector reads one (else beginChunk stores
+    // the values the chunk ends on).
     [[gnu::always_inline]] void readBaseSample(int baseSample, int b)
     {
-        constexpr int kControlRowBus[8] = {kBusLfo1Tri, kBusLfo2Tri, kBusLfo1Sqr, kBusLfo2Sqr,
-                                           kBusLfo1Rnd, kBusLfo2Rnd, kBusMap1,    kBusMap2};
         if constexpr (!kSilent) {
-            bus[kBusPink] = st.pinkBuffer[baseSample];
-            bus[kBusWhite] = st.whiteBuffer[baseSample];
+            if (noiseRead) {
+                bus[kBusPink] = st.pinkBuffer[baseSample];
+                bus[kBusWhite] = st.whiteBuffer[baseSample];
+            }
+            if (!controlRowsRead)
+                return;
         }
         if ((b & 3) == 0) {
             const int entryIndex = c.firstEntry + baseSample / 4;
@@ -1691,10 +1847,13 @@ private:
     // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers, multiples.
     [[gnu::always_inline]] void runModifiers()
     {
-        const float trigger = bus[sel[kWordTrigger]];
-        if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
-            bus[kBusSampleHold] = bus[sel[kWordSampleHold]];
-        sampleHoldPrevious = trigger;
+        // With no trigger source the trigger reads 0 (entry "none"): it never rises.
+        if (sampleHoldTriggered) {
+            const float trigger = bus[sel[kWordTrigger]];
+            if (trigger > 0.0f && sampleHoldPrevious <= 0.0f)
+                bus[kBusSampleHold] = bus[sel[kWordSampleHold]];
+            sampleHoldPrevious = trigger;
+        }
         if (quantiserHeard) {
             bus[kBusQuantiser] =
                 Kernels::floorExact(bus[sel[kWordQuantiser]] * quantiserSteps + 0.5f) * quantiserReciprocal;
@@ -1737,7 +1896,7 @@ private:
         if (filterSteady) {
             filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
             __m128 taps[6];
-            Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps);
+            Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps, bandTapHeard);
             storeFilterTaps(taps);
             return;
         }
@@ -1752,7 +1911,7 @@ private:
         resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         __m128 taps[6];
-        Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps);
+        Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps, bandTapHeard);
         storeFilterTaps(taps);
     }
 
@@ -1890,6 +2049,11 @@ private:
 
     __m128 smoothStep[4];
     bool smoothingMoves = false;
+    bool smoothedRead = true;       // a selector reads a smoothed source: they step in the sample loop
+    bool controlRowsRead = true;    // a selector reads a control-row source
+    bool noiseRead = true;          // a selector or the ladder reads noise
+    bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
+    bool bandTapHeard = true;       // a selector reads the ladder's saturated highpass tap
     bool silentPhases = false;
     bool silentSmoothing = false;
 
@@ -1934,6 +2098,7 @@ template <bool kDirect>
 void renderSilentFocus(Call& c, const SilentPlan& plan)
 {
     const bool phases = plan.phases;
+    c.st.prepared.valid = 0;  // its settings are computed in part only
     if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else
@@ -2023,7 +2188,7 @@ bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitCh
             return false;
         }
     }
-    renderNoise(c);
+    renderReadNoise(c);
     prepareSequencer(c);
     prepareOscillators(c);
     prepareFilters<kDirect>(c);
@@ -2305,12 +2470,24 @@ int Vindrel_Osc::correctSelectors()
     return count;
 }
 
+uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
+{
+    constexpr std::size_t kHead = offsetof(Vindrel_OscParams, filterTuning);
+    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, keySource);
+    static_assert(sizeof(preparedParams) == kHead + sizeof(Vindrel_OscParams) - kTail);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+    if (std::memcmp(preparedParams, bytes, kHead) != 0 ||
+        std::memcmp(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail) != 0) {
+        std::memcpy(preparedParams, bytes, kHead);
+        std::memcpy(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail);
+        ++preparedVersion;
+    }
+    return preparedVersion;
+}
+
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept
 {
-    const int32_t* uses = lastSelectors.uses;
-    return lastSelectors.filled && uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] +
-                                           uses[kBusBandpass + 2] + uses[kBusLp12] + uses[kBusLp12 + 2] >
-                                       0;
+    return lastSelectors.filled && filterOutputsRead(lastSelectors.uses);
 }
 
 void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)

@@ -198,13 +198,18 @@ TEST_P(HalfBandForms, SplittingDoesNotChangeTheOutput)
 }
 
 // The vector kernel and the scalar reference agree bit for bit, through loud
-// passages and through a tail that fades below the state floor.
+// passages, through a tail that fades below the state floor, through the
+// silence after it (which the vector form does not decimate: its stages
+// rest) and a new start.
 TEST_P(HalfBandForms, VectorKernelMatchesScalarReference)
 {
     const Pair& pair = GetParam();
     std::vector<float> input = noise(pair.factor * 4000, 11);
     for (std::size_t i = input.size() / 2; i < input.size(); ++i)
         input[i] *= std::pow(1.0e-30f, static_cast<float>(i - input.size() / 2) / static_cast<float>(input.size() / 2));
+    input.resize(input.size() + static_cast<std::size_t>(2 * pair.factor * 1000), 0.0f);
+    const std::vector<float> restart = noise(pair.factor * 200, 12);
+    input.insert(input.end(), restart.begin(), restart.end());
     for (int piece : {1, 3, 4, 5, 64}) {
         SCOPED_TRACE(piece);
         Decimator simd(pair.vectorForm, pair.factor);
@@ -305,6 +310,8 @@ TEST(HalfBandResampler, PairedStreamsKeepTheirSingleCallBits)
         std::vector<float> input[2] = {noise(factor * 600, 21), noise(factor * 600, 22, 0.3f)};
         for (std::size_t i = input[1].size() / 2; i < input[1].size(); ++i)
             input[1][i] *= 1.0e-25f;
+        // Silence after the faded tail: the second voice's stages rest.
+        std::fill(input[1].begin() + static_cast<std::ptrdiff_t>(input[1].size() * 3 / 4), input[1].end(), 0.0f);
         for (int piece : {1, 3, 4, 5, 64}) {
             SCOPED_TRACE(::testing::Message() << factor << ":1, pieces of " << piece);
             Decimator single[2] = {{factor == 2 ? vector2x : vector4x, factor}, {factor == 2 ? vector2x : vector4x, factor}};

@@ -554,13 +554,16 @@ TEST(VindrelOscKernelsReference, SteadyLadderGivesTheLadderBits)
 {
     // A call whose coefficient, resonance and gain stand still takes their
     // terms from ladderConstants: over many samples of a running state it
-    // gives ladder4's bits, from gentle settings to self-oscillation.
+    // gives ladder4's bits, from gentle settings to self-oscillation. Without
+    // the saturated highpass tap (no selector reads it) the state and the
+    // other taps are the same bits, and that tap stays 0.
     Random random;
     for (int round = 0; round < 20; ++round) {
         __m128 steadyState[10];
         __m128 state[10];
+        __m128 tapless[10];
         for (int j = 0; j < 10; ++j)
-            steadyState[j] = state[j] = _mm_setzero_ps();
+            steadyState[j] = state[j] = tapless[j] = _mm_setzero_ps();
         const __m128 gain = _mm_loadu_ps(random.vector(0.1f, 16.0f).lane);
         const __m128 resonance = _mm_loadu_ps(random.vector(0.0f, round < 10 ? 2.0f : 40.0f).lane);
         const __m128 coefficient = _mm_loadu_ps(random.vector(0.001f, 0.42f).lane);
@@ -573,6 +576,8 @@ TEST(VindrelOscKernelsReference, SteadyLadderGivesTheLadderBits)
             __m128 taps[6];
             K::ladderSteady4(steadyState, input, white, constants, steadyTaps);
             K::ladder4(state, input, resonance, gain, coefficient, white, highpass, taps);
+            __m128 taplessTaps[6];
+            K::ladderSteady4(tapless, input, white, constants, taplessTaps, false);
             SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample);
             auto same = [](__m128 a, __m128 b, const char* what) {
                 AM_Float4 x;
@@ -581,10 +586,14 @@ TEST(VindrelOscKernelsReference, SteadyLadderGivesTheLadderBits)
                 _mm_storeu_ps(y.lane, b);
                 expectSameLanes(x, y, what);
             };
-            for (int j = 0; j < 10; ++j)
+            for (int j = 0; j < 10; ++j) {
                 same(steadyState[j], state[j], "state");
-            for (int j = 0; j < 6; ++j)
+                same(tapless[j], state[j], "state without the highpass tap");
+            }
+            for (int j = 0; j < 6; ++j) {
                 same(steadyTaps[j], taps[j], "tap");
+                same(taplessTaps[j], j == 1 ? _mm_setzero_ps() : taps[j], "tap without the highpass tap");
+            }
             if (::testing::Test::HasFailure())
                 return;
         }

@@ -273,6 +273,115 @@ TEST(VindrelOscRender, PhaseResetModesStartTheNote)
 
 // --- noise -------------------------------------------------------------------------------------
 
+// The oscillator settings a voice keeps from call to call are those it would
+// compute again: calls between edits of each of their inputs render the
+// samples of calls that compute every setting afresh.
+TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
+{
+    using Edit = void (*)(RenderRig&, int call);
+    const std::pair<const char*, Edit> edits[] = {
+        {"tune", [](RenderRig& r, int call) { r.params().tune[0] = call >= 3 ? 7.0f : 0.0f; }},
+        {"key", [](RenderRig& r, int call) { r.playNote(call >= 3 ? 72.0f : 60.0f); }},
+        {"vibrato", [](RenderRig& r, int call) {
+             r.params().vibratoDepth = call >= 2 ? 30.0f : 0.0f;
+             r.setRow(RenderRig::kLfoRow, 0.1f * static_cast<float>(call % 4));
+         }},
+        {"selector", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 20.0f;
+             r.params().fmSource[0] = call >= 3 && call < 6 ? 9 : 0;
+         }},
+        {"tempo", [](RenderRig& r, int call) {
+             r.params().tuneMode[0] = 4;
+             r.params().tune[0] = 880.0f;
+             r.rig.engine.data.tempo = call >= 4 ? 140.0 : 120.0;
+         }},
+        {"restart", [](RenderRig& r, int call) {
+             if (call == 4)
+                 r.restart();
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        std::vector<float> out[2];
+        for (int fresh = 0; fresh < 2; ++fresh) {
+            RenderRig rig;
+            for (int call = 0; call < 8; ++call) {
+                edit(rig, call);
+                if (fresh != 0)
+                    rig.state().prepared.valid = 0;
+                rig.render(0, 0, 4);
+                const float* left = rig.rig.engine.channel(0);
+                out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
+                rig.rig.engine.data.totalChunks += 4;
+            }
+        }
+        EXPECT_EQ(out[0], out[1]);
+    }
+}
+
+// Smoothed sources (envelopes, ramps) that no selector reads step a chunk at
+// a time, and control-row sources (LFOs, maps) nobody reads take only the
+// chunk's last entry: every call ends with the bus values it ends with when
+// one of them is read sample by sample.
+TEST(VindrelOscRender, UnreadSourcesEndWhereReadOnesDo)
+{
+    constexpr int kEnvelopeRow = 20;
+    auto ends = [&](int readSource) {
+        RenderRig rig;
+        rig.params().envelopeRow = kEnvelopeRow;
+        rig.params().cvSource2 = readSource;
+        std::vector<float> values;
+        for (int call = 0; call < 6; ++call) {
+            for (int j = 0; j < 4; ++j)
+                rig.setRow(kEnvelopeRow + j, 0.13f * static_cast<float>(call + j));
+            rig.setRow(RenderRig::kRamp1Row, -0.07f * static_cast<float>(call));
+            for (int row = RenderRig::kLfoRow; row < RenderRig::kLfoRow + 7; ++row) {
+                for (int e = 0; e < EngineData::kControlValuesPerRow; ++e)
+                    rig.row(row)[e] = 0.01f * static_cast<float>(e + row) - 0.1f * static_cast<float>(call);
+            }
+            rig.render(0, 0, call % 2 == 0 ? 4 : 3);
+            for (int first : {32, 36, 40, 68, 52, 56})
+                values.insert(values.end(), &rig.state().sourceBus[first], &rig.state().sourceBus[first] + 4);
+        }
+        return values;
+    };
+    const std::vector<float> unread = ends(0);
+    EXPECT_EQ(unread, ends(33));  // "ADSR2"
+    EXPECT_EQ(unread, ends(52));  // "LFO1 Tri"
+}
+
+// Noise is drawn only while something reads it, yet the generator moves by
+// the same draws: a voice reading white after voices that read none, only
+// white or pink (through a selector or the ladder's excitation) hears the
+// values it hears after voices that read pink.
+TEST(VindrelOscRender, UnreadNoiseKeepsTheGeneratorsDraws)
+{
+    auto whiteAfter = [](void (*route)(Vindrel_OscParams&)) {
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        p.cvSource1 = 2;  // the reference: voice 0 reads pink
+        if (route != nullptr) {
+            p.cvSource1 = 0;
+            route(p);
+        }
+        rig.render(0, 0, 4);
+        p.cvSource1 = 3;  // voice 1 reads white
+        p.filterInput[0] = 0;
+        p.outSource1 = 8;
+        p.outSource2 = 0;
+        rig.render(1, 0, 4);
+        return std::vector<float>(rig.state(1).whiteBuffer, rig.state(1).whiteBuffer + 64);
+    };
+    const std::vector<float> reference = whiteAfter(nullptr);
+    void (*const routes[])(Vindrel_OscParams&) = {
+        [](Vindrel_OscParams&) {},                                   // no noise read
+        [](Vindrel_OscParams& p) { p.cvSource2 = 3; },               // white only
+        [](Vindrel_OscParams& p) { p.filterInput[0] = 8; p.outSource1 = 12; },  // the ladder heard
+    };
+    for (std::size_t r = 0; r < std::size(routes); ++r)
+        EXPECT_EQ(whiteAfter(routes[r]), reference) << "route " << r;
+}
+
 // Mean power near a DFT bin of 1024-point blocks.
 double bandPower(const std::vector<float>& x, int bin)
 {
@@ -293,6 +402,7 @@ double bandPower(const std::vector<float>& x, int bin)
 TEST(VindrelOscRender, NoiseSourcesAreWhiteAndPink)
 {
     RenderRig rig;
+    rig.params().cvSource1 = 2;  // "Pink": the noise is drawn only while read
     rig.render(0, 0, 4);
     // The first values of the generator from its word 0.
     const float golden[4] = {-0.205695391f, 0.0443782806f, -0.375516176f, 0.492351532f};
