@@ -166,6 +166,7 @@ std::string noteName(int key)
 AM_PresetMeta metaOf(const AM_FactoryRecipe& recipe)
 {
     AM_PresetMeta meta;
+    meta.bank = AM_FactoryRecipes::kBank;
     meta.author = AM_FactoryRecipes::kAuthor;
     meta.description = recipe.description;
     meta.usage = std::string(recipe.usage) + (recipe.usage[0] != '\0' ? " " : "") + "Play it on MIDI note " +
