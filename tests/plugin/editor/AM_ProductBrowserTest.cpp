@@ -302,6 +302,13 @@ TEST_F(ProductBrowser, TheTopBarButtonsOpenAndCloseTheirOverlays)
     EXPECT_FALSE(shown("TagPane"));
     click("BrowserClose");
     EXPECT_FALSE(shown("PresetBrowserOVL"));
+    // The links pane, opened from the browser, once stayed over the Voice
+    // page after the browser closed: it goes with the browser now.
+    click("BrowseButton");
+    click("BrowserLinks");
+    EXPECT_TRUE(shown("GeneralLinkOVL"));
+    click("BrowserClose");
+    EXPECT_FALSE(shown("GeneralLinkOVL"));
 }
 
 TEST_F(ProductBrowser, ThePreferencesScriptLoadsQuietlyAndSwapsInTheLearnOverlay)
