@@ -643,6 +643,7 @@ public:
     bool refreshNeeded = false;                // checkPathExists asked for a tree refresh (next tick)
     bool selectedBySearch = false;             // a search folder made the current selection
     bool displayedCountsPending = false;       // refreshDisplayedItems left stale rows
+    std::uint64_t displayedCountsVersion = 0;  // raised whenever refreshDisplayedItems counted a folder
     bool databaseBusy = false;                 // the database announced 2 to 5 since its last 6
 
     /// The time refreshDisplayedItems may spend per tick.

@@ -281,6 +281,7 @@ bool ModulePresetList::refreshDisplayedItems()
                 break;
             }
             folder->update();
+            ++displayedCountsVersion;
         }
         if (folder->isRoot() || folder->expanded) {
             for (auto child = folder->children.rbegin(); child != folder->children.rend(); ++child)

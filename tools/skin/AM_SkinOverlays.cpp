@@ -99,7 +99,11 @@ void writeBrowser(Writer& out)
     // so a press on the display path label, which lets presses through,
     // reaches it: a right click there opens the display-root menu.
     out.control("PresetBrowser", "PresetBrowser", 0, 8, Metrics::WIDTH, 520, ovl, 0xffffffffu);
-    out.colours("PresetBrowser", {"none", "none"});
+    // The database indicator's looks, ready and scanning: without them its
+    // word was drawn dark on the dark bar.
+    out.colours("PresetBrowser", {"none", "none", "Scan Off:Background", "Scan Off:Frame", "Scan Off:Text",
+                                  "Scan Off:Progress", "Scan On :Background", "Scan On :Frame", "Scan On :Text",
+                                  "Scan On :Progress"});
     out.property("PresetBrowser", "columns", 0, "4");
     out.property("PresetBrowser", "spacing", 0, "6");
     out.property("PresetBrowser", "margin H", 0, "8");
