@@ -1,15 +1,11 @@
 #include "nks/NKS_RiffFile.h"
 
 #include "nks/AM_Exception.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "platform/AM_OutsideFile.h"
 
-#include <boost/filesystem/operations.hpp>
-
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-
-bool NKS_RiffFile::failSaveBeforeRename = false;
+#include <string_view>
 
 namespace {
 
@@ -118,25 +114,12 @@ std::vector<std::uint8_t> NKS_RiffFile::serialize() const
 void NKS_RiffFile::save(const boost::filesystem::path& path) const
 {
     const std::vector<std::uint8_t> bytes = serialize();
-    boost::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.string().c_str());
-            throw FormatException("Could not write NKS file " + path.string());
-        }
-    }
-    boost::system::error_code error;
-    if (failSaveBeforeRename)
-        error = boost::system::errc::make_error_code(boost::system::errc::io_error);
-    else
-        boost::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.string().c_str());
-        throw FormatException("Could not write NKS file " + path.string() + " - " + error.message());
-    }
+    // A new temporary file of a unique name beside the target, opened without
+    // following a link and renamed over it: a link or a user's file of any
+    // name there is neither followed nor overwritten, and a failure keeps the
+    // old file.
+    const int error = AM_ConfinedFolder::replaceFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (error != 0)
+        throw FormatException("Could not write NKS file " + path.string() + " - " + std::strerror(error));
 }

@@ -45,12 +45,10 @@ public:
 
     /// [main] The file's bytes: header, sub-chunks, a pad byte after odd bodies.
     std::vector<std::uint8_t> serialize() const;
-    /// [main] Writes the file to `path` through a temporary file renamed over
-    /// it; FormatException when writing fails (an old file stays intact).
+    /// [main] Writes the file to `path` through a temporary file of a unique
+    /// name beside it, renamed over it (AM_ConfinedFolder::replaceFile);
+    /// FormatException when writing fails (an old file stays intact).
     void save(const boost::filesystem::path& path) const;
-
-    /// Test hook: when set, save() fails after writing the temporary file.
-    static bool failSaveBeforeRename;
 
 private:
     std::string formType;

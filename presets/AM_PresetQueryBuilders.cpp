@@ -12,11 +12,16 @@ constexpr char kListColumns[] =
 constexpr char kNoJunk[] = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
 
 std::string taggedQuery(std::string text, std::int64_t tagId, bool includeJunk,
-                        const std::optional<std::string>& folderPath)
+                        const std::optional<std::string>& folderPath, ProgramSlots slots)
 {
     if (folderPath) {
         text += buildPathFilter(*folderPath, "p.path");
         text += " AND ";
+    }
+    if (slots == ProgramSlots::leftOut) {
+        const std::string exclusion = buildProgramSlotExclusion(folderPath);
+        if (!exclusion.empty())
+            text += exclusion + " AND ";
     }
     text += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=";
     text += std::to_string(tagId);
@@ -30,9 +35,10 @@ std::string taggedQuery(std::string text, std::int64_t tagId, bool includeJunk,
 }
 
 std::string listQuery(std::string text, std::string_view condition, bool includeJunk,
-                      const std::optional<std::string>& folderPath)
+                      const std::optional<std::string>& folderPath, ProgramSlots slots)
 {
-    if (!includeJunk || !condition.empty() || folderPath) {
+    const std::string exclusion = slots == ProgramSlots::leftOut ? buildProgramSlotExclusion(folderPath) : "";
+    if (!includeJunk || !condition.empty() || folderPath || !exclusion.empty()) {
         text += " WHERE ";
         bool first = true;
         const auto term = [&](std::string_view part) {
@@ -47,6 +53,8 @@ std::string listQuery(std::string text, std::string_view condition, bool include
             term(buildPathFilter(*folderPath, "p.path"));
         if (!includeJunk)
             term(kNoJunk);
+        if (!exclusion.empty())
+            term(exclusion);
     }
     text += ";";
     return text;
@@ -105,30 +113,57 @@ std::string buildPathFilter(std::string_view folderPath, std::string_view column
     return buildPathCondition(column, path);
 }
 
-std::string buildTaggedPresetListQuery(std::int64_t tagId, bool includeJunk,
-                                       const std::optional<std::string>& folderPath)
+std::string buildProgramSlotExclusion(const std::optional<std::string>& folderPath)
 {
-    return taggedQuery(std::string(kListColumns) + " AND m.tagID < 10000 WHERE ", tagId, includeJunk, folderPath);
+    // Searching inside a program folder lists its slots.
+    if (folderPath && isInProgramSlotFolder(*folderPath))
+        return "";
+    return std::string("NOT (") + kProgramSlotGlobs + ")";
+}
+
+bool isInProgramSlotFolder(std::string_view databasePath)
+{
+    // "/<root>/MIDI Programs" or below it.
+    if (databasePath.empty() || databasePath.front() != '/')
+        return false;
+    const std::size_t rootEnd = databasePath.find('/', 1);
+    if (rootEnd == std::string_view::npos)
+        return false;
+    std::string_view rest = databasePath.substr(rootEnd + 1);
+    constexpr std::string_view kFolder = kProgramSlotFolder;
+    if (rest.substr(0, kFolder.size()) != kFolder)
+        return false;
+    rest.remove_prefix(kFolder.size());
+    return rest.empty() || rest.front() == '/';
+}
+
+std::string buildTaggedPresetListQuery(std::int64_t tagId, bool includeJunk,
+                                       const std::optional<std::string>& folderPath, ProgramSlots slots)
+{
+    return taggedQuery(std::string(kListColumns) + " AND m.tagID < 10000 WHERE ", tagId, includeJunk, folderPath,
+                       slots);
 }
 
 std::string buildTaggedPresetCountQuery(std::int64_t tagId, bool includeJunk,
-                                        const std::optional<std::string>& folderPath)
+                                        const std::optional<std::string>& folderPath, ProgramSlots slots)
 {
-    return taggedQuery("SELECT COUNT(p.presetID) FROM main.presets p WHERE ", tagId, includeJunk, folderPath);
+    return taggedQuery("SELECT COUNT(p.presetID) FROM main.presets p WHERE ", tagId, includeJunk, folderPath,
+                       slots);
 }
 
 std::string buildPresetListQuery(std::string_view condition, bool includeJunk,
-                                 const std::optional<std::string>& folderPath)
+                                 const std::optional<std::string>& folderPath, ProgramSlots slots)
 {
-    return listQuery(std::string(kListColumns) + "  AND m.tagID < 10000", condition, includeJunk, folderPath);
+    return listQuery(std::string(kListColumns) + "  AND m.tagID < 10000", condition, includeJunk, folderPath,
+                     slots);
 }
 
 std::string buildPresetCountQuery(std::string_view condition, bool includeJunk,
-                                  const std::optional<std::string>& folderPath)
+                                  const std::optional<std::string>& folderPath, ProgramSlots slots)
 {
     return listQuery("SELECT COUNT(*) FROM main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND "
                      "m.tagID < 10000",
-                     condition, includeJunk, folderPath);
+                     condition, includeJunk, folderPath, slots);
 }
 
 } // namespace AM_Presets

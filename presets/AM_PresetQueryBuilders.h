@@ -17,6 +17,13 @@
 // preset and joined mark below 10000 (a preset with two marks gives two
 // rows, one without a mark one row with a NULL tagID). Count queries return
 // one integer and count the same joined rows. No state; any thread.
+//
+// Program slots: the files of a "MIDI Programs" folder at the top of a
+// library root ("/Local/MIDI Programs" and below) are the instrument's
+// program slots, mostly links to presets listed under their own folders.
+// The library's searches, tag, untagged and meta-data folders leave them out
+// (ProgramSlots::leftOut), so a preset is listed once; the folder itself,
+// the favourites and a search started inside it list them.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +31,21 @@
 #include <string_view>
 
 namespace AM_Presets {
+
+/// The name of the program-slot folder at the top of a library root.
+inline constexpr char kProgramSlotFolder[] = "MIDI Programs";
+/// The GLOB conditions (over p.path) of the rows in a program-slot folder.
+inline constexpr char kProgramSlotGlobs[] =
+    "p.path GLOB '/[^/]*/MIDI Programs' OR p.path GLOB '/[^/]*/MIDI Programs/*'";
+
+/// Whether a list shows the rows of the program-slot folders.
+enum class ProgramSlots { listed, leftOut };
+
+/// [any] "NOT (<program slot globs>)", or "" when `folderPath` (a display
+/// root) is a program-slot folder or inside one.
+std::string buildProgramSlotExclusion(const std::optional<std::string>& folderPath);
+/// [any] Whether `databasePath` is "/<root>/MIDI Programs" or below it.
+bool isInProgramSlotFolder(std::string_view databasePath);
 
 /// [any] `text` with every single quote doubled, for a quoted SQL literal.
 std::string escapeSqlText(std::string_view text);
@@ -48,17 +70,21 @@ std::string buildPathFilter(std::string_view folderPath, std::string_view column
 /// [any] Presets that carry mark or tag `tagId`, junk-marked ones left out
 /// unless `includeJunk`, limited to `folderPath` and below when given.
 std::string buildTaggedPresetListQuery(std::int64_t tagId, bool includeJunk,
-                                       const std::optional<std::string>& folderPath);
+                                       const std::optional<std::string>& folderPath,
+                                       ProgramSlots slots = ProgramSlots::listed);
 /// [any] The count of buildTaggedPresetListQuery's presets (one per preset).
 std::string buildTaggedPresetCountQuery(std::int64_t tagId, bool includeJunk,
-                                        const std::optional<std::string>& folderPath);
+                                        const std::optional<std::string>& folderPath,
+                                        ProgramSlots slots = ProgramSlots::listed);
 
 /// [any] Presets satisfying `condition` (may be empty), junk left out unless
 /// `includeJunk`, limited to `folderPath` when given.
 std::string buildPresetListQuery(std::string_view condition, bool includeJunk,
-                                 const std::optional<std::string>& folderPath);
+                                 const std::optional<std::string>& folderPath,
+                                 ProgramSlots slots = ProgramSlots::listed);
 /// [any] The number of rows of buildPresetListQuery (joined marks counted).
 std::string buildPresetCountQuery(std::string_view condition, bool includeJunk,
-                                  const std::optional<std::string>& folderPath);
+                                  const std::optional<std::string>& folderPath,
+                                  ProgramSlots slots = ProgramSlots::listed);
 
 } // namespace AM_Presets

@@ -166,6 +166,9 @@ std::optional<SqlCondition> buildSearchStatement(Statement kind, const SearchIte
                                             "LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 "
                                             "WHERE ";
     statement += buildBoundPathFilter(scope.displayRootPath, "path");
+    // The program slots are links to presets found under their own folders.
+    if (!isInProgramSlotFolder(scope.displayRootPath))
+        statement += std::string(" AND NOT (") + kProgramSlotGlobs + ")";
     bool needsAnd = true;
     statement += buildTagFilter(item, tags, scope.extraTagId, needsAnd);
     if (!item.tagsExcluded.empty() || !scope.showJunk) {

@@ -84,6 +84,7 @@ namespace AM_Presets {
 class Database;
 struct MetaData;
 struct SearchItem;
+struct FolderCacheNode;
 }
 class PresetFileFolder;
 class ModulePresetList;
@@ -348,6 +349,10 @@ public:
     /// The constructor builds the tree once; the timer tick rebuilds it when
     /// a folder found its directory gone.
     void buildLocalFolders(bool notify = true);
+    /// [main] The folder cache's other level-1 nodes ("/Factory") as
+    /// database folders after "Local", built from the cache; those whose
+    /// node went are removed. Called by buildLocalFolders.
+    void buildOtherRootFolders(const AM_Presets::FolderCacheNode* cache);
     /// [main] The browser's timer work: calls update on the folders the
     /// browser drew (shownInView) whose count is stale (updatePending) and
     /// that are visible, in display order, until kDisplayedItemsBudget of
@@ -638,6 +643,7 @@ public:
     bool refreshNeeded = false;                // checkPathExists asked for a tree refresh (next tick)
     bool selectedBySearch = false;             // a search folder made the current selection
     bool displayedCountsPending = false;       // refreshDisplayedItems left stale rows
+    std::uint64_t displayedCountsVersion = 0;  // raised whenever refreshDisplayedItems counted a folder
     bool databaseBusy = false;                 // the database announced 2 to 5 since its last 6
 
     /// The time refreshDisplayedItems may spend per tick.

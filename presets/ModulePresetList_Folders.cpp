@@ -183,10 +183,61 @@ void ModulePresetList::buildLocalFolders(bool notify)
             static_cast<PresetDBFolder*>(local)->buildDBFolderTree(node);
         else if (!readFromDisk)
             local->rebuildChildren();
+        buildOtherRootFolders(cache.get());
         expandFileFolders(rootFolder.get(), expanded);
     }
     if (notify)
         editor.broadcast(kPresetMessageFoldersChanged, 0, nullptr);
+}
+
+// The database's other search paths ("/Factory") as file folders of their
+// own after "Local": every preset a search lists under them is in the tree.
+void ModulePresetList::buildOtherRootFolders(const AM_Presets::FolderCacheNode* cache)
+{
+    std::vector<const AM_Presets::FolderCacheNode*> nodes;
+    if (cache != nullptr) {
+        for (const AM_Presets::FolderCacheNode& node : cache->children) {
+            if (node.dbPath != kLocalTreePath && node.dbPath.size() > 1 && node.dbPath.front() == '/' &&
+                node.dbPath.find('/', 1) == std::string::npos)
+                nodes.push_back(&node);
+        }
+    }
+    const auto nodeNamed = [&nodes](const std::string& name) -> const AM_Presets::FolderCacheNode* {
+        for (const AM_Presets::FolderCacheNode* node : nodes) {
+            if (node->dbPath.substr(1) == name)
+                return node;
+        }
+        return nullptr;
+    };
+    // Folders whose search path went.
+    for (std::size_t i = 0; i < rootFolder->children.size();) {
+        auto* folder = dynamic_cast<PresetDBFolder*>(rootFolder->children[i].get());
+        if (folder != nullptr && folder->getName() != kLocalFolderName && nodeNamed(folder->getName()) == nullptr)
+            rootFolder->removeChild(folder);
+        else
+            ++i;
+    }
+    std::size_t position = 0;
+    while (position < rootFolder->children.size() &&
+           dynamic_cast<PresetFileFolder*>(rootFolder->children[position].get()) != nullptr)
+        ++position;
+    for (const AM_Presets::FolderCacheNode* node : nodes) {
+        const std::string name = node->dbPath.substr(1);
+        PresetDBFolder* folder = nullptr;
+        for (const auto& child : rootFolder->children) {
+            if (auto* same = dynamic_cast<PresetDBFolder*>(child.get()); same && same->getName() == name)
+                folder = same;
+        }
+        if (folder == nullptr) {
+            auto made = std::make_unique<PresetDBFolder>(name, fs::path(node->fsPath));
+            folder = made.get();
+            rootFolder->children.insert(rootFolder->children.begin() + static_cast<std::ptrdiff_t>(position),
+                                        std::move(made));
+            folder->setParent(rootFolder.get());
+            ++position;
+        }
+        folder->buildDBFolderTree(node);
+    }
 }
 
 void ModulePresetList::refreshFolderTree()
@@ -230,6 +281,7 @@ bool ModulePresetList::refreshDisplayedItems()
                 break;
             }
             folder->update();
+            ++displayedCountsVersion;
         }
         if (folder->isRoot() || folder->expanded) {
             for (auto child = folder->children.rbegin(); child != folder->children.rend(); ++child)

@@ -2,6 +2,8 @@
 
 #include "presets/ModulePresetList.h"
 
+#include "presets/PresetFileFolder.h"
+
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_SpecialFolders.h"
@@ -146,7 +148,12 @@ bool ModulePresetList::savePatch(const std::string& name, bool overCurrentPreset
     }
     if (savedNameParameter >= 0)
         editor.sendParameterData(savedNameParameter, name);
-    if (fs::equivalent(*folder, currentDirectory, error))
+    // The open list takes the new preset in: the folder it was saved into,
+    // or a list the database makes (a search, a tag, an author), which may
+    // hold it now.
+    PresetFolder* selected = getSelectedFolder();
+    if (fs::equivalent(*folder, currentDirectory, error) ||
+        (selected != nullptr && dynamic_cast<PresetFileFolder*>(selected) == nullptr))
         refreshCurrentFolder(true);
     editor.broadcast(kPresetMessageCurrentPresetChanged, 0, const_cast<char*>(longName.c_str()));
     editor.broadcast(kPresetMessagePresetSaved, 0, this);

@@ -213,7 +213,8 @@ std::int32_t PresetMetaDataFolder::getPresetCount()
     const ModulePresetList* list = getModulePresetList();
     try {
         return database->queryMetaDataCount(
-            AM_Presets::buildPresetCountQuery(whereClause, showsJunk(list), displayRoot(list)), bindValues);
+            AM_Presets::buildPresetCountQuery(whereClause, showsJunk(list), displayRoot(list),
+                                              AM_Presets::ProgramSlots::leftOut), bindValues);
     } catch (const std::exception& exception) {
         logMessage("preset folder '%s': counting failed: %s", name.c_str(), exception.what());
         return 0;
@@ -229,7 +230,8 @@ std::vector<PresetListItem> PresetMetaDataFolder::getPresetList()
     AM_Presets::PresetList rows;
     try {
         rows = database->queryMetaDataList(
-            AM_Presets::buildPresetListQuery(whereClause, showsJunk(list), displayRoot(list)), bindValues,
+            AM_Presets::buildPresetListQuery(whereClause, showsJunk(list), displayRoot(list),
+                                             AM_Presets::ProgramSlots::leftOut), bindValues,
             &compareNamesForDisplay);
     } catch (const std::exception& exception) {
         logMessage("preset folder '%s': listing failed: %s", name.c_str(), exception.what());

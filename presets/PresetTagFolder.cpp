@@ -174,7 +174,8 @@ std::int32_t PresetTagFolder::getPresetCount()
         return 0;
     const ModulePresetList* list = getModulePresetList();
     return countQueryRows(*this, *database,
-                          AM_Presets::buildTaggedPresetCountQuery(tagId, showsJunk(list), displayRoot(list)));
+                          AM_Presets::buildTaggedPresetCountQuery(tagId, showsJunk(list), displayRoot(list),
+                                                                    AM_Presets::ProgramSlots::leftOut));
 }
 
 std::vector<PresetListItem> PresetTagFolder::getPresetList()
@@ -184,7 +185,8 @@ std::vector<PresetListItem> PresetTagFolder::getPresetList()
         return {};
     const ModulePresetList* list = getModulePresetList();
     return listRows(*this, *database,
-                    AM_Presets::buildTaggedPresetListQuery(tagId, showsJunk(list), displayRoot(list)));
+                    AM_Presets::buildTaggedPresetListQuery(tagId, showsJunk(list), displayRoot(list),
+                                                                AM_Presets::ProgramSlots::leftOut));
 }
 
 void PresetTagFolder::update()
@@ -290,7 +292,8 @@ std::int32_t PresetUntaggedFolder::getPresetCount()
         return 0;
     const ModulePresetList* list = getModulePresetList();
     return countQueryRows(*this, *database,
-                          AM_Presets::buildPresetCountQuery(kCondition, showsJunk(list), displayRoot(list)));
+                          AM_Presets::buildPresetCountQuery(kCondition, showsJunk(list), displayRoot(list),
+                                                              AM_Presets::ProgramSlots::leftOut));
 }
 
 std::vector<PresetListItem> PresetUntaggedFolder::getPresetList()
@@ -299,7 +302,8 @@ std::vector<PresetListItem> PresetUntaggedFolder::getPresetList()
     if (database == nullptr)
         return {};
     const ModulePresetList* list = getModulePresetList();
-    return listRows(*this, *database, AM_Presets::buildPresetListQuery(kCondition, showsJunk(list), displayRoot(list)));
+    return listRows(*this, *database, AM_Presets::buildPresetListQuery(kCondition, showsJunk(list), displayRoot(list),
+                                                                           AM_Presets::ProgramSlots::leftOut));
 }
 
 void PresetUntaggedFolder::refresh()

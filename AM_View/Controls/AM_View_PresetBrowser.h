@@ -23,7 +23,9 @@
 //   database's history. An item adopted from a selected search folder is
 //   never changed: the next refinement starts a new item with its words.
 //   The history and the list announce their changes (114, 116) inside
-//   startSearch; searchBusy keeps them from ending the new search.
+//   startSearch; searchBusy keeps them from ending the new search. An empty
+//   search (no words, no tags) ends the search and selects the folder it
+//   started from again.
 // - The list, the database, the history and the children are not owned.
 // - Threads: the editor thread only; the database's scan progress is an
 //   atomic float the scan thread writes and the timer reads.
@@ -154,6 +156,9 @@ public:
     void startSearch(const std::string& text, const std::vector<int64_t>& tags, const std::vector<int64_t>& groups,
                      const std::optional<std::string>& scope);
     void endSearch();
+    // Ends the search and selects the folder it started from (searchOrigin,
+    // else the display root or the local folder).
+    void returnFromSearch();
     void showSearchText();
     std::optional<std::string> searchScope();
     void enterSearchMode();
@@ -176,6 +181,8 @@ public:
     std::shared_ptr<AM_Presets::SearchItem> currentSearch;
     bool searchAdopted = false;
     int32_t searchBusy = 0;
+    // Tree path of the last folder selected that is no search.
+    std::string searchOrigin;
 
     // The children (null while missing).
     AM_Layout::Stack* managerStack = nullptr;

@@ -14,6 +14,7 @@
 #include "presets/AM_SearchLists.h"
 #include "presets/AM_TagModel.h"
 #include "presets/ModulePresetList.h"
+#include "presets/PresetFileFolder.h"
 #include "presets/PresetSearchFolder.h"
 
 #include <ctime>
@@ -52,6 +53,11 @@ PresetFolder* folderAt(ModulePresetList& list, const std::string& path)
     return list.rootFolder->findByPath(path, false);
 }
 
+bool isBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 } // namespace
 
 std::optional<std::string> AM_View_PresetBrowser::searchScope()
@@ -70,6 +76,12 @@ void AM_View_PresetBrowser::startSearch(const std::string& text, const std::vect
     ModulePresetList* list = presetList();
     if (!list || !databaseUsable(*list)) {
         return;
+    }
+    if (!currentSearch && !list->currentFolderPath.empty()) {
+        PresetFolder* from = folderAt(*list, list->currentFolderPath);
+        if (from && !dynamic_cast<PresetSearchItemFolder*>(from) && !dynamic_cast<PresetSearchFolder*>(from)) {
+            searchOrigin = list->currentFolderPath;
+        }
     }
     const std::shared_ptr<AM_Presets::SearchHistory> history = historyOf(*list);
     if (!history) {
@@ -122,6 +134,25 @@ void AM_View_PresetBrowser::endSearch()
     }
 }
 
+void AM_View_PresetBrowser::returnFromSearch()
+{
+    endSearch();
+    ModulePresetList* list = presetList();
+    if (!list) {
+        return;
+    }
+    PresetFolder* back = searchOrigin.empty() ? nullptr : folderAt(*list, searchOrigin);
+    if (!back || dynamic_cast<PresetSearchItemFolder*>(back)) {
+        back = list->getDisplayRootFolder();
+    }
+    if (!back || back == list->rootFolder.get()) {
+        back = list->getLocalFolder();
+    }
+    if (back) {
+        list->setSelectedFolder(back, false);
+    }
+}
+
 void AM_View_PresetBrowser::showSearchText()
 {
     ModulePresetList* list = presetList();
@@ -148,6 +179,11 @@ void AM_View_PresetBrowser::showItemInTagFilter()
 
 void AM_View_PresetBrowser::tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups)
 {
+    // The last tag of a search without words taken away: back to the folder.
+    if (currentSearch && tags.empty() && groups.empty() && isBlank(currentSearch->searchString)) {
+        returnFromSearch();
+        return;
+    }
     if (!currentSearch) {
         startSearch(std::string(), tags, groups, searchScope());
         return;
@@ -187,6 +223,17 @@ void AM_View_PresetBrowser::textEntered(AM_View_TextInput* input, const std::str
     const bool filterLists = tagFilter && searchMode;
     const std::vector<int64_t>& tags = filterLists ? tagFilter->includedTags : noIds();
     const std::vector<int64_t>& groups = filterLists ? tagFilter->wholeSubGroups : noIds();
+    // An empty search (no words, no tags) is no search: the folder the search
+    // started from comes back whole.
+    const bool filterHasTags = tagFilter && (!tagFilter->includedTags.empty() || !tagFilter->wholeSubGroups.empty());
+    if (!cancelled && isBlank(text) && tags.empty() && groups.empty() && (currentSearch || !filterHasTags)) {
+        if (currentSearch) {
+            returnFromSearch();
+        } else if (searchField) {
+            searchField->clearText();
+        }
+        return;
+    }
     if (currentSearch && searchAdopted) {
         searchAdopted = false;
         startSearch(text, tags, groups, searchScope());
@@ -241,7 +288,12 @@ void AM_View_PresetBrowser::handleFolderSelected(const char* shortName)
     if (!list || !shortName || list->shortName != shortName || list->currentFolderPath.empty()) {
         return;
     }
-    auto* folder = dynamic_cast<PresetSearchItemFolder*>(folderAt(*list, list->currentFolderPath));
+    PresetFolder* selected = folderAt(*list, list->currentFolderPath);
+    auto* folder = dynamic_cast<PresetSearchItemFolder*>(selected);
+    if (selected && !folder && !dynamic_cast<PresetSearchFolder*>(selected)) {
+        // Where a search that starts now returns to when it is emptied.
+        searchOrigin = list->currentFolderPath;
+    }
     if (!folder || !folder->item || folder->item == currentSearch) {
         return;
     }

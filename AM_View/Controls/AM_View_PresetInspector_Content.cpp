@@ -297,16 +297,33 @@ void AM_View_PresetInspector::refreshContent()
             bankRow->setVisible(false, ALL_LAYERS, true);
         } else {
             const AM_Tags::Description& tags = list->database->tagDescription();
-            AM_Presets::MetaData meta;
-            meta.author = readCoreText("MetaA");
-            meta.bank = readCoreText("MetaB");
-            meta.desc = readCoreText("MetaD");
-            meta.use = readCoreText("MetaH");
             const AM_Tags::TagGroup* categories = tags.findGroupByStoredName(kCategories);
             const AM_Tags::TagGroup* features = tags.findGroupByStoredName(kFeatures);
             const AM_Tags::TagGroup* character = tags.findGroupByStoredName(kCharacter);
             const std::vector<const AM_Tags::TagGroup*> subGroups =
                 categories ? tags.subGroupsOfGroup(*categories) : std::vector<const AM_Tags::TagGroup*>{};
+            // The loaded patch's texts; where one is empty (a host state
+            // restored without them, a preset picked before it was loaded)
+            // the text the scan read from the preset's file, so the rows
+            // show what the file's meta block holds.
+            std::optional<AM_Presets::MetaData> stored;
+            if (list->currentPresetId) {
+                stored = list->presetMetaData(*list->currentPresetId);
+            }
+            AM_Presets::MetaData meta;
+            const auto text = [this, &stored](const char* code, std::string AM_Presets::MetaData::*field) {
+                std::string core = readCoreText(code);
+                return core.empty() && stored ? (*stored).*field : core;
+            };
+            meta.author = text("MetaA", &AM_Presets::MetaData::author);
+            meta.bank = text("MetaB", &AM_Presets::MetaData::bank);
+            meta.desc = text("MetaD", &AM_Presets::MetaData::desc);
+            meta.use = text("MetaH", &AM_Presets::MetaData::use);
+            const bool coreTags = !readCoreText("MetaCat").empty() || !readCoreText("MetaF").empty() ||
+                                  !readCoreText("MetaCha").empty();
+            if (!coreTags && stored) {
+                meta.tags = stored->tags;
+            }
             if (const std::string text = readCoreText("MetaCat"); categories && !text.empty()) {
                 for (const int64_t id : tags.parseTagList(text, *categories)) {
                     for (const AM_Tags::TagGroup* subGroup : subGroups) {

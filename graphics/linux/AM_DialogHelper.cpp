@@ -265,14 +265,16 @@ bool AM_DialogHelper::startTextInput(int bufferSize, std::function<void(std::opt
 
 bool AM_DialogHelper::startSavePreset(const std::string& name, const std::string& author,
                                       const std::string& secondMeta, const std::string& thirdMeta,
-                                      std::function<void(const AM_SavePresetAnswer&)> onAnswer)
+                                      std::function<void(const AM_SavePresetAnswer&)> onAnswer, std::size_t nameBytes)
 {
-    return startNonBlocking(savePresetArguments(path, name, author, secondMeta, thirdMeta), kSavePresetAnswerBytes,
-                            [this, onAnswer = std::move(onAnswer)](const std::string& answer) {
+    return startNonBlocking(savePresetArguments(path, name, author, secondMeta, thirdMeta, nameBytes),
+                            kSavePresetAnswerBytes,
+                            [this, nameBytes, onAnswer = std::move(onAnswer)](const std::string& answer) {
                                 const std::optional<SavePresetFields> fields = parseSavePresetAnswer(answer);
                                 if (!fields)
                                     return;
                                 AM_SavePresetAnswer result{*fields, false};
+                                result.fields.name = cutToBytes(result.fields.name, nameBytes);
                                 if (!fields->name.empty() && !presetNameAllowed(fields->name)) {
                                     result.nameRefused = true;
                                     showMessageBox("Preset not saved",

@@ -80,8 +80,11 @@ public:
     bool startTextInput(int bufferSize, std::function<void(std::optional<std::string>)> onText);
     /// [main] Shows the save-preset form; `onAnswer` runs when the helper has
     /// ended and said something (not when it was cancelled).
+    /// `nameBytes` (0: none) is the longest name the form takes, in bytes:
+    /// the form stops typing there and a longer answer is cut to it.
     bool startSavePreset(const std::string& name, const std::string& author, const std::string& secondMeta,
-                         const std::string& thirdMeta, std::function<void(const AM_SavePresetAnswer&)> onAnswer);
+                         const std::string& thirdMeta, std::function<void(const AM_SavePresetAnswer&)> onAnswer,
+                         std::size_t nameBytes = 0);
 
     /// [main] A file selection beside the editor (not blocking): `onAnswer`
     /// gets the helper's answer (at most 4097 bytes read, the rest drained;

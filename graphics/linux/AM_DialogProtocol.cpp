@@ -159,9 +159,23 @@ std::vector<std::string> textInputArguments()
 
 std::vector<std::string> savePresetArguments(const std::string& helperPath, const std::string& name,
                                              const std::string& author, const std::string& secondMeta,
-                                             const std::string& thirdMeta)
+                                             const std::string& thirdMeta, std::size_t nameBytes)
 {
-    return {helperPath, "save-preset", name, author, secondMeta, thirdMeta};
+    std::vector<std::string> arguments{helperPath, "save-preset", name, author, secondMeta, thirdMeta};
+    if (nameBytes > 0)
+        arguments.push_back(std::to_string(nameBytes));
+    return arguments;
+}
+
+std::string cutToBytes(const std::string& text, std::size_t bytes)
+{
+    if (bytes == 0 || text.size() <= bytes)
+        return text;
+    std::size_t end = bytes;
+    // Back to the first byte of the sequence the cut would split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
+        --end;
+    return text.substr(0, end);
 }
 
 std::vector<std::string> fileExistsArguments(const std::string& helperPath)

@@ -35,6 +35,7 @@
 
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,9 +80,14 @@ const char* kindWord(int kind);
 
 /// [any] The other command lines, argument 0 included.
 std::vector<std::string> textInputArguments();
+/// The save-preset form takes the longest name in bytes as a fifth word
+/// when there is one (`nameBytes` > 0).
 std::vector<std::string> savePresetArguments(const std::string& helperPath, const std::string& name,
                                              const std::string& author, const std::string& secondMeta,
-                                             const std::string& thirdMeta);
+                                             const std::string& thirdMeta, std::size_t nameBytes = 0);
+/// [any] `text` cut to at most `bytes` bytes, never inside a UTF-8 sequence
+/// (`bytes` 0: no limit).
+std::string cutToBytes(const std::string& text, std::size_t bytes);
 std::vector<std::string> fileExistsArguments(const std::string& helperPath);
 std::vector<std::string> messageBoxArguments(const std::string& title, const std::string& text,
                                              const std::vector<std::string>& buttons, int kind);

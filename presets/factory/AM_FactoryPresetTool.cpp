@@ -21,9 +21,14 @@
 
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
+#include "archive/AM_FileArchiveProgress.h"
+#include "archive/AM_FileArchiveTypes.h"
+#include "archive/AM_FileArchivePack.h"
 #include "presets/AM_MetaBlockWriter.h"
+#include "presets/AM_SoundsetPresetInspector.h"
 #include "product/Drumkrake_AudioMan.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -163,9 +168,10 @@ std::string noteName(int key)
     return std::string(names[key % 12]) + std::to_string(key / 12 - 2);
 }
 
-AM_PresetMeta metaOf(const AM_FactoryRecipe& recipe)
+AM_PresetMeta metaOf(const AM_FactoryRecipe& recipe, const char* bank)
 {
     AM_PresetMeta meta;
+    meta.bank = bank;
     meta.author = AM_FactoryRecipes::kAuthor;
     meta.description = recipe.description;
     meta.usage = std::string(recipe.usage) + (recipe.usage[0] != '\0' ? " " : "") + "Play it on MIDI note " +
@@ -211,7 +217,7 @@ void checkKept(const AM_FactoryRecipe& recipe, const std::string& text, Drumkrak
         throw Failure{std::string(recipe.name) + ": not kept by the patch text:" + lost};
 }
 
-std::string presetText(const AM_FactoryRecipe& recipe)
+std::string presetText(const AM_FactoryRecipe& recipe, const char* bank = AM_FactoryRecipes::kBank)
 {
     auto instance = instanceFor(recipe);
     const AM_PatchTextBuffer patch = instance->getPatch(false, nullptr);
@@ -219,7 +225,7 @@ std::string presetText(const AM_FactoryRecipe& recipe)
         shutDown(instance);
         throw Failure{std::string(recipe.name) + ": the instance wrote no patch"};
     }
-    const std::optional<std::string> text = AM_MetaBlockWriter::rewriteMetaBlock(patch.view(), metaOf(recipe));
+    const std::optional<std::string> text = AM_MetaBlockWriter::rewriteMetaBlock(patch.view(), metaOf(recipe, bank));
     if (!text) {
         shutDown(instance);
         throw Failure{std::string(recipe.name) + ": the meta block could not be written"};
@@ -246,6 +252,77 @@ void writeFile(const std::string& path, const std::string& text)
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
         throw Failure{"cannot rename " + temporary + " to " + path};
+}
+
+// The project's own sound set: a few factory presets re-voiced (their
+// recipe with a few settings after it), written as a set folder and packed
+// by the sound-set pack job into "<folder>/Drumkrake Starter Kit.tarvo-soundset".
+struct Revoicing {
+    const char* factoryName;
+    const char* name;
+    const char* description;
+    const char* settings; // applied after the factory recipe's own
+};
+constexpr Revoicing kStarterKit[] = {
+    {"Kick 808 Deep", "Kick Deeper Still", "The long sine kick tuned down a minor third, with a longer tail.",
+     "VCC.Trsp=-10 ENV1.Dec=44 ENV1.Rel=44"},
+    {"Snare Electronic", "Snare Tight Crack", "The electronic snare tuned up, shorter and drier.",
+     "VCC.Trsp=3"},
+    {"Hi-Hat Closed", "Hi-Hat Glassy", "The closed hi-hat pitched up for a thin, glassy tick.", "VCC.Trsp=5"},
+    {"Clap Snap", "Clap Low Snap", "The snapping clap tuned down for a heavier hand.", "VCC.Trsp=-4"},
+};
+constexpr char kStarterKitTitle[] = "Drumkrake Starter Kit";
+
+void writeStarterKit(const std::string& folder)
+{
+    namespace fs = boost::filesystem;
+    const fs::path set = fs::path(folder) / kStarterKitTitle;
+    fs::remove_all(set);
+    const fs::path presets = set / "Presets" / "Drumkrake" / "Starter Kit";
+    fs::create_directories(presets);
+    writeFile((set / "config.json").string(),
+              std::string("{\"type\": \"tarvo-soundset\", \"manufacturer\": \"tarvo\", \"main_product\": "
+                          "\"Drumkrake\", \"sub_product\": \"Drumkrake\", \"min_product_version\": \"1.0.0\", "
+                          "\"revision\": 1, \"author\": \"tarvo\", \"title\": \"") +
+                  kStarterKitTitle + "\"}\n");
+    for (const Revoicing& voice : kStarterKit) {
+        const auto recipes = AM_FactoryRecipes::all();
+        const auto from = std::find_if(recipes.begin(), recipes.end(), [&](const AM_FactoryRecipe& recipe) {
+            return std::strcmp(recipe.name, voice.factoryName) == 0;
+        });
+        if (from == recipes.end())
+            throw Failure{std::string("no factory recipe ") + voice.factoryName};
+        const std::string settings = std::string(from->settings) + " " + voice.settings;
+        AM_FactoryRecipe recipe = *from;
+        recipe.name = voice.name;
+        recipe.description = voice.description;
+        recipe.settings = settings.c_str();
+        writeFile((presets / (std::string(voice.name) + ".z2o")).string(), presetText(recipe, "Starter Kit"));
+    }
+    // The project's own verify-and-pack job, as the editor's "Pack Soundset" runs it.
+    auto progress = std::make_shared<AM_FileArchive::SharedProgress>();
+    auto context = std::make_shared<AM_FileArchive::VerifyThreadContext>();
+    context->manufacturer = "tarvo";
+    context->mainProduct = "Drumkrake";
+    context->productName = "Drumkrake";
+    context->showReport = 0;
+    context->overwriteMode = AM_FileArchive::modeValue(AM_FileArchive::OverwriteMode::Replace);
+    context->presets = std::make_shared<AM_SoundsetPresetInspector>("Drumkrake");
+    AM_FileArchive::packSoundsets(AM_FileArchive::Type::Soundset, {set}, AM_FileArchive::Verbose::Off, progress,
+                                  context);
+    std::string problems;
+    for (const std::string& line : progress->history())
+        if (!line.empty() && line.find("could not") != std::string::npos)
+            problems += "\n  " + line;
+    if (!progress->history().empty() && progress->history().back().find("packed") == std::string::npos)
+        problems += "\n  " + progress->history().back();
+    for (const AM_FileArchive::VerifyResult& result : context->results)
+        for (const std::string& problem : result.problems)
+            problems += "\n  " + problem;
+    const fs::path archive = fs::path(folder) / (std::string(kStarterKitTitle) + ".tarvo-soundset");
+    if (!problems.empty() || context->errorCount != 0 || !fs::exists(archive))
+        throw Failure{"the starter kit was not packed: " + context->firstError + problems};
+    std::printf("%s\n", archive.string().c_str());
 }
 
 void listCatalogue()
@@ -482,6 +559,8 @@ void printHelp()
         "  am_factory_presets --compare OLD NAME   measure the preset file OLD and the recipe NAME side\n"
         "                                          by side: levels, envelope, octave bands (a rebuilt\n"
         "                                          recipe against the file it replaces)\n"
+        "  am_factory_presets --soundset FOLDER    write the starter kit (factory presets re-voiced)\n"
+        "                                          and pack it into FOLDER/Drumkrake Starter Kit.tarvo-soundset\n"
         "  am_factory_presets --list               print the parameter catalogue the recipes use\n"
         "  am_factory_presets --help               print this text\n"
         "\n"
@@ -521,7 +600,8 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto usage = [&]() {
         std::fprintf(stderr,
-                     "usage: am_factory_presets FOLDER | --stats [NAME] | --render FOLDER [NAME] | --compare OLD NAME | --list | "
+                     "usage: am_factory_presets FOLDER | --stats [NAME] | --render FOLDER [NAME] | --compare OLD NAME | "
+                     "--soundset FOLDER | --list | "
                      "--help\n");
         return 2;
     };
@@ -546,6 +626,11 @@ int main(int argc, char** argv)
                 return usage();
             requireFolder(argv[2]);
             writeWaves(argv[2], args.size() == 3 ? argv[3] : nullptr);
+        } else if (command == "--soundset") {
+            if (args.size() != 2)
+                return usage();
+            requireFolder(argv[2]);
+            writeStarterKit(argv[2]);
         } else if (command == "--compare") {
             if (args.size() != 3)
                 return usage();

@@ -27,6 +27,8 @@ namespace AM_FactoryRecipes {
 
 /// Author of every factory preset.
 inline constexpr const char* kAuthor = "tarvo";
+/// The bank every factory preset names in its meta block.
+inline constexpr const char* kBank = "Factory";
 
 /// [any] Settings applied to every preset before its own: one voice circuit
 /// set up for drums (no transposition, envelopes without sustain that follow

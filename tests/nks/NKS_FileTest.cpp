@@ -1,10 +1,13 @@
 #include "nks/NKS_File.h"
 
 #include "nks/AM_Exception.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "support/AM_TestSupport.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -77,6 +80,25 @@ std::string readText(const std::string& bytes, NKS_Data& data)
     return "";
 }
 
+int failRename(AM_ConfinedFolderTesting::Operation operation)
+{
+    return operation == AM_ConfinedFolderTesting::Operation::Rename ? EIO : 0;
+}
+
+// The folder a save writes into, and the names of the temporary files seen
+// there while it writes.
+std::string gSaveFolder;
+std::vector<std::string> gTemporaryNames;
+
+int recordTemporary(AM_ConfinedFolderTesting::Operation operation)
+{
+    if (operation == AM_ConfinedFolderTesting::Operation::Write)
+        for (const auto& entry : boost::filesystem::directory_iterator(gSaveFolder))
+            if (entry.path().filename().string().find(".am-new-") != std::string::npos)
+                gTemporaryNames.push_back(entry.path().filename().string());
+    return 0;
+}
+
 } // namespace
 
 TEST(NksFile, WriteAndReadRoundTripThroughDisk)
@@ -101,13 +123,59 @@ TEST(NksFile, WriteAndReadRoundTripThroughDisk)
 
     // A failed save leaves the old file as it was.
     data.setSoundInfoValue(&SoundInfoChunkProperty::name, "Changed");
-    NKS_RiffFile::failSaveBeforeRename = true;
+    AM_ConfinedFolderTesting::setFaultHook(failRename);
     EXPECT_THROW(writeNksFile(path, data), FormatException);
-    NKS_RiffFile::failSaveBeforeRename = false;
+    AM_ConfinedFolderTesting::setFaultHook(nullptr);
     EXPECT_EQ(AM_Test::readFile(path), bytes);
+    EXPECT_EQ(std::distance(boost::filesystem::directory_iterator(boost::filesystem::path(path).parent_path()),
+                            boost::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left behind";
     NKS_Data invalid;
     EXPECT_THROW(writeNksFile(path, invalid), ValueNotSetException);
     EXPECT_EQ(AM_Test::readFile(path), bytes);
+}
+
+TEST(NksFile, SavingFollowsNoLinkAndOverwritesNoFileAtTheTemporaryNames)
+{
+    // The writer once wrote "<file>.tmp" through an ofstream: a link planted
+    // there was followed and a user's file of that name overwritten. Links and
+    // a user file now wait at the old name and at the next unique names.
+    namespace fs = boost::filesystem;
+    gSaveFolder = AM_Test::makeTempDir("nks-links");
+    const fs::path outside = fs::path(AM_Test::makeTempDir("nks-outside")) / "victim.txt";
+    ASSERT_TRUE(AM_Test::writeFile(outside.string(), "victim"));
+    const fs::path path = fs::path(gSaveFolder) / "Kick.nksf";
+    NKS_Data data;
+    fill(data);
+
+    gTemporaryNames.clear();
+    AM_ConfinedFolderTesting::setFaultHook(recordTemporary);
+    writeNksFile(path.string(), data);
+    AM_ConfinedFolderTesting::setFaultHook(nullptr);
+    ASSERT_EQ(gTemporaryNames.size(), 1u);
+    const std::string used = gTemporaryNames.front();
+    const std::size_t dash = used.rfind('-');
+    const std::string stem = used.substr(0, dash + 1);
+    const int next = std::stoi(used.substr(dash + 1)) + 1;
+
+    const fs::path oldName = fs::path(gSaveFolder) / "Kick.nksf.tmp";
+    const fs::path linkName = fs::path(gSaveFolder) / (stem + std::to_string(next));
+    const fs::path userFile = fs::path(gSaveFolder) / (stem + std::to_string(next + 1));
+    fs::create_symlink(outside, oldName);
+    fs::create_symlink(outside, linkName);
+    ASSERT_TRUE(AM_Test::writeFile(userFile.string(), "mine"));
+
+    data.setSoundInfoValue(&SoundInfoChunkProperty::name, "Changed");
+    writeNksFile(path.string(), data);
+    NKS_Data back;
+    readNksFile(path.string(), 99, back);
+    EXPECT_EQ(back.soundInfo.findValue(&SoundInfoChunkProperty::name).getStringValue(), "Changed");
+    EXPECT_EQ(AM_Test::readFile(outside.string()), "victim");
+    EXPECT_EQ(AM_Test::readFile(userFile.string()), "mine");
+    EXPECT_TRUE(fs::is_symlink(oldName));
+    EXPECT_TRUE(fs::is_symlink(linkName));
+    EXPECT_FALSE(fs::is_symlink(path));
 }
 
 TEST(NksFile, ChunksAreFoundByIdInAnyOrder)

@@ -129,13 +129,22 @@ TEST(SearchTagFilter, SplitsMarksTagsAndFeatures)
 
 TEST(SearchStatements, RenderTheWorkedExamples)
 {
+    static constexpr char kSlots[] = "p.path GLOB '/[^/]*/MIDI Programs' OR p.path GLOB '/[^/]*/MIDI Programs/*'";
     const AM_Tags::Description tags = model();
     SearchItem all;
     EXPECT_EQ(AM_Presets::buildSearchCountStatement(all, tags, SearchScope{})->render(),
-              "SELECT COUNT(p.presetID) FROM main.presets p WHERE path GLOB '/*' AND p.presetID NOT IN (SELECT "
-              "DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID=0);");
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE path GLOB '/*' AND NOT (" +
+                  std::string(kSlots) +
+                  ") AND p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID=0);");
     EXPECT_EQ(AM_Presets::buildSearchCountStatement(all, tags, SearchScope{"/", std::nullopt, true})->render(),
-              "SELECT COUNT(p.presetID) FROM main.presets p WHERE path GLOB '/*';");
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE path GLOB '/*' AND NOT (" + std::string(kSlots) +
+                  ");");
+    // The program slots are links to presets found under their own folders;
+    // a search started inside their folder lists them.
+    EXPECT_EQ(AM_Presets::buildSearchCountStatement(all, tags, SearchScope{"/Local/MIDI Programs", std::nullopt, true})
+                  ->render(),
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE (path GLOB '/Local/MIDI Programs/*' OR path = "
+              "'/Local/MIDI Programs');");
 
     SearchItem excluding;
     excluding.tagsExcluded = {5, 6};
@@ -149,8 +158,9 @@ TEST(SearchStatements, RenderTheWorkedExamples)
     kick.tagsIncluded = {20001};
     EXPECT_EQ(AM_Presets::buildSearchListStatement(kick, tags, SearchScope{"/Local/", std::nullopt, false})->render(),
               "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m ON "
-              "m.presetID = p.presetID AND m.tagID < 10000 WHERE (path GLOB '/Local/*' OR path = '/Local') AND "
-              "p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (20001)) AND "
+              "m.presetID = p.presetID AND m.tagID < 10000 WHERE (path GLOB '/Local/*' OR path = '/Local') AND NOT (" +
+                  std::string(kSlots) +
+                  ") AND p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (20001)) AND "
               "p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=0 GROUP BY tm.presetID) AND "
               "p.presetID IN (SELECT presetID FROM main.presets WHERE " +
                   std::string(kKick) + " ) ORDER BY p.name COLLATE NOCASE;");

@@ -71,11 +71,13 @@ void browserButton(Writer& out, const std::string& name, float x, float y, float
     caption(out, name, w, kBarHeight, text);
 }
 
-// An overlay pane: hidden at the start, framed, with its title and a close button.
-void overlayPane(Writer& out, const std::string& name, float x, float y, float w, float h, const char* title)
+// An overlay pane: hidden at the start, framed, with its title and a close
+// button; a child of `parent` (hidden with it).
+void overlayPane(Writer& out, const std::string& name, float x, float y, float w, float h, const char* title,
+                 const char* parent = "Skin")
 {
     out.blank();
-    out.control("Pane", name, x, y, w, h, "Skin", 0xffffffffu);
+    out.control("Pane", name, x, y, w, h, parent, 0xffffffffu);
     out.colours(name, {"overlayBack", "overlayFrame"});
     out.property(name, "hideOnInit", 0, "YES");
     out.label(name + " Title", 8, 8, 300, kBarHeight, name, title, "accent", 14, 0, false);
@@ -97,7 +99,11 @@ void writeBrowser(Writer& out)
     // so a press on the display path label, which lets presses through,
     // reaches it: a right click there opens the display-root menu.
     out.control("PresetBrowser", "PresetBrowser", 0, 8, Metrics::WIDTH, 520, ovl, 0xffffffffu);
-    out.colours("PresetBrowser", {"none", "none"});
+    // The database indicator's looks, ready and scanning: without them its
+    // word was drawn dark on the dark bar.
+    out.colours("PresetBrowser", {"none", "none", "Scan Off:Background", "Scan Off:Frame", "Scan Off:Text",
+                                  "Scan Off:Progress", "Scan On :Background", "Scan On :Frame", "Scan On :Text",
+                                  "Scan On :Progress"});
     out.property("PresetBrowser", "columns", 0, "4");
     out.property("PresetBrowser", "spacing", 0, "6");
     out.property("PresetBrowser", "margin H", 0, "8");
@@ -193,7 +199,9 @@ void writeModulePresets(Writer& out)
 
 void writeLinks(Writer& out)
 {
-    overlayPane(out, "GeneralLinkOVL", 400, 100, 400, 120, "Links");
+    // Opened from the browser, it is part of the browser's overlay: closing
+    // the browser takes it away too, so it never stays over a page.
+    overlayPane(out, "GeneralLinkOVL", 400, 100 - Metrics::PAGE_TOP, 400, 120, "Links", "PresetBrowserOVL");
     out.control("Button On-Off", "LinksMenuButton", 8, 48, 384, 28, "GeneralLinkOVL", 0xffffffffu);
     out.colours("LinksMenuButton", {"buttonOff", "border"});
     out.property("LinksMenuButton", "ActionID", 0, "5F776562");

@@ -173,6 +173,7 @@ void AM_View_PresetManager::draw(AM_Context& context)
     }
     drawBackground(context);
     recomputeVisibleRows();
+    drawnCountsVersion = presetList->displayedCountsVersion;
     std::vector<Row> shown;
     PresetFolder* current = nullptr;
     try {
@@ -588,6 +589,11 @@ void AM_View_PresetManager::onTimer()
             }
         }
         if (!mouseDragging && presetList && isShown(false)) {
+            // Counts the list made on its own tick since the last drawing
+            // (the rows read "(*)" until then).
+            if (presetList->displayedCountsVersion != drawnCountsVersion) {
+                invalidate();
+            }
             // The list recounts the stale rows that were drawn; redraw when one changed.
             int32_t stale = 0;
             const auto count = [&stale](PresetFolder* folder) {

@@ -168,6 +168,8 @@ public:
     PresetFolder* getMenuFolder() const { return menuFolder; }
 
     // What the tests and the list's owner set directly.
+    // The list's displayedCountsVersion at the last drawing.
+    uint64_t drawnCountsVersion = 0;
     int32_t rowCount = 0;
     int32_t firstVisible = 0;
     bool doubleClickSetsDisplayRoot = false;

@@ -9,7 +9,9 @@
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
+#include "presets/AM_SearchLanguage.h"
 #include "presets/ModulePresetList.h"
+#include "presets/PresetSearchFolder.h"
 #include "presets/PresetListItem.h"
 
 #include <algorithm>
@@ -290,7 +292,7 @@ void AM_View_PresetSelector::draw(AM_Context& context)
     }
     const int32_t entries = entryCount();
     if (entries == 0) {
-        context.drawText("folder empty", area, 1, true);
+        context.drawText(emptyListText().c_str(), area, 1, true);
         return;
     }
     layOut();
@@ -310,6 +312,11 @@ void AM_View_PresetSelector::draw(AM_Context& context)
             drawCell(context, i / visibleRows - firstVisible, i % visibleRows, entry, lit(i, entry));
         }
     } else {
+        // Rows half inside the list are cut at its edges: drawn past them,
+        // they stayed on the screen under a shorter list that no longer
+        // drew there.
+        context.pushClip();
+        context.intersectClipRect(area);
         const float columnWidth = static_cast<float>((static_cast<int32_t>(bounds[2]) - 16) / columns);
         int32_t column = 0;
         int32_t row = 0;
@@ -325,9 +332,26 @@ void AM_View_PresetSelector::draw(AM_Context& context)
                 ++column;
             }
         }
+        context.popClip();
     }
     drawScrollBar(context);
 }
+
+std::string AM_View_PresetSelector::emptyListText() const
+{
+    const auto* search = dynamic_cast<const PresetSearchItemFolder*>(presetList->getSelectedFolder());
+    if (search == nullptr) {
+        return "folder empty";
+    }
+    const std::string& words = search->item ? search->item->searchString : std::string();
+    if (words.find_first_not_of(' ') == std::string::npos) {
+        return "No preset matches";
+    }
+    return "No preset matches \"" + words + "\"";
+}
+
+// Below a row's 16 pixels, the room its descenders take (its band ends 17 below the top).
+constexpr float kDescenderRoom = 4.0f;
 
 void AM_View_PresetSelector::drawCell(AM_Context& context, int32_t column, int32_t row, const PresetListItem& entry,
                                       bool selected)
@@ -381,8 +405,11 @@ void AM_View_PresetSelector::drawEntry(AM_Context& context, const Rect& cell, fl
     }
     const Rect textBox{cell.x + 16.0f, cell.y, cell.width - 16.0f, ROW_HEIGHT};
     if (clipWidth <= 0.0f) {
+        // The column's width bounds the name, not the row's height: a clip
+        // of the text box's 16 pixels cut the descenders ("g", "q", "y") of
+        // the row band (3 to 17 below the row's top).
         context.pushClip();
-        context.intersectClipRect(textBox);
+        context.intersectClipRect(Rect{textBox.x, cell.y, textBox.width, ROW_HEIGHT + kDescenderRoom});
     }
     context.drawText(entry.displayKey().c_str(), textBox, label.alignment, label.vAlignment != 0);
     if (clipWidth <= 0.0f) {

@@ -184,6 +184,9 @@ public:
         presetSaver = saver;
     }
 
+    // [main] What an empty list says: "folder empty", or for a search
+    // "No preset matches" with the words searched.
+    std::string emptyListText() const;
     ModulePresetList* presetList = nullptr;
     int32_t visibleRows = 0;
     int32_t firstVisible = 0;

@@ -168,11 +168,15 @@ void AM_Cairo_ViewMan::requestSavePreset(const char* listName, const char* fallb
     }
     const ParamDef* author = viewInterface ? viewInterface->findParameterIndex("PCore", "MetaA") : nullptr;
     const int32_t metaIndex = author ? author->index : -1;
-    dialogs.startSavePreset(name, metaText(metaIndex), metaText(metaIndex < 0 ? -1 : metaIndex + 1),
-                            metaText(metaIndex < 0 ? -1 : metaIndex + 2),
-                            [this, list, metaIndex](const AM_SavePresetAnswer& answer) {
-                                answerSavePreset(list, metaIndex, answer);
-                            });
+    // The limit the form was given counts the terminating zero (a preset
+    // name parameter's size); the name itself is one byte shorter.
+    const int64_t nameLimit = lastSavePresetForm ? lastSavePresetForm->nameLimit : 0;
+    const std::size_t nameBytes = nameLimit > 1 ? static_cast<std::size_t>(nameLimit - 1) : 0;
+    dialogs.startSavePreset(
+        name, metaText(metaIndex), metaText(metaIndex < 0 ? -1 : metaIndex + 1),
+        metaText(metaIndex < 0 ? -1 : metaIndex + 2),
+        [this, list, metaIndex](const AM_SavePresetAnswer& answer) { answerSavePreset(list, metaIndex, answer); },
+        nameBytes);
 }
 
 void AM_Cairo_ViewMan::answerSavePreset(const std::string& listName, int32_t metaIndex,

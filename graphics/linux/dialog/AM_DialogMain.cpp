@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,8 +234,8 @@ int runTextInput()
 
 int runSavePreset(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() > 4)
-        return usageError("save-preset takes NAME AUTHOR TEXT2 TEXT3");
+    if (arguments.size() > 5)
+        return usageError("save-preset takes NAME AUTHOR DESCRIPTION USAGE [NAME_BYTES]");
     GtkWidget* dialog = newDialog("Save preset");
     addButton(dialog, "Cancel", GTK_RESPONSE_CANCEL);
     addButton(dialog, "Save", GTK_RESPONSE_OK);
@@ -243,8 +244,15 @@ int runSavePreset(const std::vector<std::string>& arguments)
     gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
     gtk_container_set_border_width(GTK_CONTAINER(grid), 8);
-    static constexpr const char* labels[4] = {"Name", "Author", "Text 2", "Text 3"};
-    static constexpr int limits[4] = {63, 127, 511, 511};
+    static constexpr const char* labels[4] = {"Name", "Author", "Description", "Usage"};
+    int limits[4] = {63, 127, 511, 511};
+    // The caller's name limit in bytes: as characters it can only be lower
+    // (the answer is cut to the bytes by the caller as well).
+    if (arguments.size() == 5) {
+        const long nameBytes = std::strtol(arguments[4].c_str(), nullptr, 10);
+        if (nameBytes > 0 && nameBytes < limits[0])
+            limits[0] = static_cast<int>(nameBytes);
+    }
     GtkWidget* entries[4];
     for (int row = 0; row < 4; ++row) {
         GtkWidget* label = gtk_label_new(labels[row]);

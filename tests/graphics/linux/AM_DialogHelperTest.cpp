@@ -208,6 +208,16 @@ TEST_F(DialogHelper, SavePresetFieldsAndNameRule)
     EXPECT_EQ(box[0], "msgv2");
     EXPECT_EQ(box[2], "Warning");
 
+    // The form's name limit goes to the helper and bounds the answer.
+    setAnswer(std::string("A much longer name\0A\0B\0C\0", 25));
+    answer.reset();
+    ASSERT_TRUE(helper.startSavePreset(
+        "Old", "A", "B", "C", [&](const AM_SavePresetAnswer& a) { answer = a; }, 6));
+    pollUntilIdle(helper);
+    EXPECT_EQ(recordedArguments(), (Arguments{"save-preset", "Old", "A", "B", "C", "6"}));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->fields.name, "A much");
+
     // Cancelled (nothing said): no answer at all.
     setAnswer("");
     answer.reset();

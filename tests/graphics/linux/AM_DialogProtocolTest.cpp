@@ -196,6 +196,8 @@ TEST(DialogCommandLines, FixedForms)
     EXPECT_EQ(textInputArguments(), (Arguments{"dialog", "text-input"}));
     EXPECT_EQ(savePresetArguments("/h/dialog", "N", "A", "B", "C"),
               (Arguments{"/h/dialog", "save-preset", "N", "A", "B", "C"}));
+    EXPECT_EQ(savePresetArguments("/h/dialog", "N", "A", "B", "C", 31),
+              (Arguments{"/h/dialog", "save-preset", "N", "A", "B", "C", "31"}));
     const Arguments exists = fileExistsArguments("/h/dialog");
     ASSERT_EQ(exists.size(), 7u);
     EXPECT_EQ(exists[1], "message");
@@ -242,3 +244,23 @@ TEST(DialogMenu, RowsFromTheViewManagersTable)
 }
 
 } // namespace
+
+TEST(DialogCommandLines, NamesAreCutToTheFormsLimitOnCharacterBoundaries)
+{
+    // The form's name limit was once recorded and never applied.
+    struct Case {
+        std::string text;
+        std::size_t bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Kick 808 Deep", 0, "Kick 808 Deep"},
+        {"Kick 808 Deep", 4, "Kick"},
+        {"Kick", 4, "Kick"},
+        {"Gr\xc3\xbcn", 3, "Gr"},             // "ü" is not split
+        {"Gr\xc3\xbcn", 4, "Gr\xc3\xbc"},
+        {"\xe2\x82\xac\xe2\x82\xac", 5, "\xe2\x82\xac"}, // "€€"
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cutToBytes(c.text, c.bytes), c.expected) << c.text << " / " << c.bytes;
+}

@@ -12,7 +12,12 @@
 #include "plugin/editor/AM_EditorHostLink.h"
 #include "product/AM_PluginAdapterCore.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,6 +44,26 @@ public:
     std::vector<std::string> events;
     std::vector<std::pair<int, int>> resizes;
 };
+
+#ifdef AM_PRODUCT_FONT_FILES
+// The editor's fonts linked into a folder of the test's home, as the
+// install links them, so texts are drawn and measured in the product's
+// fonts (NotoSans-Regular the default).
+inline std::string installProductFonts()
+{
+    const std::string folder = std::string(std::getenv("HOME")) + "/Fonts";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string files = AM_PRODUCT_FONT_FILES;
+    for (size_t at = 0; at < files.size();) {
+        const size_t end = std::min(files.find(':', at), files.size());
+        const std::string file = files.substr(at, end - at);
+        const std::string link = folder + file.substr(file.rfind('/'));
+        ::symlink(file.c_str(), link.c_str());
+        at = end + 1;
+    }
+    return folder;
+}
+#endif
 
 inline std::unique_ptr<AM_PluginAdapterCore> makeInstrumentCore()
 {

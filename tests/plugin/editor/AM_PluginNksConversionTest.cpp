@@ -14,6 +14,7 @@
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "nks/NKS_PresetReader.h"
 #include "plugin/editor/AM_PluginNksConversion.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "presets/AM_PresetDatabase.h"
 #include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/ModulePresetList.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,12 @@
 namespace {
 
 namespace fs = boost::filesystem;
+
+template <AM_ConfinedFolderTesting::Operation failing>
+int failAt(AM_ConfinedFolderTesting::Operation operation)
+{
+    return operation == failing ? EIO : 0;
+}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -115,7 +123,7 @@ TEST_F(PluginNksConversion, TheFileReadsBackWithThePresetAndLoadsItsValues)
     EXPECT_EQ(data.soundInfo.findValue(&SoundInfoChunkProperty::author).getStringValue(), "Tester");
     EXPECT_EQ(data.soundInfo.findValue(&SoundInfoChunkProperty::vendor).getStringValue(), "tarvo");
     EXPECT_EQ(data.soundInfo.findValue(&SoundInfoChunkProperty::deviceType).getStringValue(), "INST");
-    EXPECT_EQ(data.soundInfo.bankChain, std::vector<std::string>{"Drumkrake"});
+    EXPECT_EQ(data.soundInfo.bankChain, (std::vector<std::string>{"Drumkrake", "Factory"})) << "the preset's bank";
     EXPECT_EQ(data.soundInfo.modes, std::vector<std::string>{"Percussive"});
     EXPECT_EQ(data.soundInfo.types, (std::vector<std::vector<std::string>>{{"Drums"}, {"Drums", "Kick Drum"}}));
     EXPECT_EQ(data.pluginInfo.findValue(&PluginInfoChunkProperty::vstMagic).intValue,
@@ -139,16 +147,14 @@ TEST_F(PluginNksConversion, TheFileReadsBackWithThePresetAndLoadsItsValues)
 
 TEST_F(PluginNksConversion, AFailedWriteLeavesNoFileAndIsReported)
 {
-    // The temporary file cannot be made where a folder holds its name.
-    fs::create_directories(nksFolder() / "Deep Kick.nksf.tmp");
-    ASSERT_TRUE(AM_Test::writeFile((nksFolder() / "Deep Kick.nksf.tmp/keep").string(), "x"));
+    // The temporary file cannot be written (a full disk).
+    AM_ConfinedFolderTesting::setFaultHook(failAt<AM_ConfinedFolderTesting::Operation::Write>);
     EXPECT_EQ(list->exportToNksFolder({item}), 0);
-    EXPECT_EQ(nksFiles(), std::vector<std::string>{"Deep Kick.nksf.tmp"});
+    EXPECT_EQ(nksFiles(), std::vector<std::string>{});
     // The rename fails after the temporary file was written.
-    fs::remove_all(nksFolder());
-    NKS_RiffFile::failSaveBeforeRename = true;
+    AM_ConfinedFolderTesting::setFaultHook(failAt<AM_ConfinedFolderTesting::Operation::Rename>);
     EXPECT_EQ(list->exportToNksFolder({item}), 0);
-    NKS_RiffFile::failSaveBeforeRename = false;
+    AM_ConfinedFolderTesting::setFaultHook(nullptr);
     EXPECT_EQ(nksFiles(), std::vector<std::string>{});
     ASSERT_EQ(editor->messageBoxes.size(), 2u);
     for (const std::string& box : editor->messageBoxes)

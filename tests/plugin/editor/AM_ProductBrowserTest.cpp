@@ -27,12 +27,16 @@
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "graphics/linux/AM_CairoTestSupport.h"
+#include "graphics/linux/AM_Cairo_Context.h"
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetManagerImpl.h"
+#include "presets/AM_ProductPresetDatabase.h"
 #include "presets/AM_SearchLanguage.h"
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetFolderWithCountInName.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "presets/PresetListItem.h"
 #include "support/AM_TestSupport.h"
@@ -40,10 +44,12 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -78,6 +84,7 @@ protected:
         beforeOpen();
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
+        viewMan->setResourcePath(AM_ViewResource::FONTS, installProductFonts().c_str());
         AM_LogCapture log;
         float rect[4] = {0, 0, 1200, 600};
         openProductEditor(*viewMan, *core, rect);
@@ -295,6 +302,13 @@ TEST_F(ProductBrowser, TheTopBarButtonsOpenAndCloseTheirOverlays)
     EXPECT_FALSE(shown("TagPane"));
     click("BrowserClose");
     EXPECT_FALSE(shown("PresetBrowserOVL"));
+    // The links pane, opened from the browser, once stayed over the Voice
+    // page after the browser closed: it goes with the browser now.
+    click("BrowseButton");
+    click("BrowserLinks");
+    EXPECT_TRUE(shown("GeneralLinkOVL"));
+    click("BrowserClose");
+    EXPECT_FALSE(shown("GeneralLinkOVL"));
 }
 
 TEST_F(ProductBrowser, ThePreferencesScriptLoadsQuietlyAndSwapsInTheLearnOverlay)
@@ -514,6 +528,221 @@ TEST_F(ProductBrowserLibrary, ThePatchSaverAsksForTheSaveFormOfThePatchList)
     ASSERT_TRUE(viewMan->lastSavePresetForm);
     EXPECT_EQ(viewMan->lastSavePresetForm->listName, "Presets");
     EXPECT_EQ(fs::path(viewMan->lastSavePresetForm->proposedPath).stem().string(), "Snare Electronic");
+}
+
+// The product's own preset database over the factory presets with the
+// "MIDI Programs" links the install makes (one per line of MidiPrograms.txt,
+// "NN <preset>.z2o" to the factory file).
+class ProductBrowserPrograms : public ProductBrowserLibrary {
+protected:
+    void beforeOpen() override
+    {
+        std::optional<fs::path> user;
+        std::optional<fs::path> factory;
+        const PluginIdentity* identity = core->engine().getPluginIdentity();
+        ASSERT_TRUE(getSpecialFolderPathForPlugin(user, kFolderPresets, 0, identity, kFolderCreate) && user);
+        ASSERT_TRUE(getSpecialFolderPathForPlugin(factory, kFolderPresets, 1, identity, kFolderCreate) && factory);
+        programs = *user / "MIDI Programs";
+        fs::create_directories(programs);
+        std::ifstream lines(fs::path(AM_FACTORY_PRESET_DIR).parent_path().parent_path() / "plugin" /
+                            "MidiPrograms.txt");
+        int number = 0;
+        for (std::string preset; std::getline(lines, preset); ++number) {
+            const std::string slot = (number < 10 ? "0" : "") + std::to_string(number) + " " + preset + ".z2o";
+            fs::create_symlink(fs::path("../../../Presets/Drumkrake") / (preset + ".z2o"), programs / slot);
+        }
+        ASSERT_GT(number, 4);
+        ASSERT_TRUE(fs::exists(programs / "00 Kick 808 Deep.z2o")) << "the link reaches the factory file";
+        // The product's own database over both folders, with the tag files
+        // where the install puts them.
+        const fs::path support = fs::path(std::getenv("HOME")) / ".tarvo" / "Drumkrake" / "Support";
+        const fs::path data = fs::path(AM_FACTORY_PRESET_DIR).parent_path() / "data";
+        for (const char* file : {"Drumkrake_TagList.tags", "Drumkrake_TagList.nksmap",
+                                 "Drumkrake_TagList_PredefinedSearches.json"}) {
+            fs::copy_file(data / file, support / file, fs::copy_options::overwrite_existing);
+        }
+        AM_PresetManagerImpl::instance().setDatabaseSource(std::make_shared<AM_ProductPresetDatabaseSource>());
+    }
+    ModulePresetList* readyList()
+    {
+        ModulePresetList* list = bridge->findPresetList("Presets");
+        EXPECT_NE(list, nullptr);
+        if (list) {
+            EXPECT_TRUE(until([&] { return list->isReady(); })) << "the library's scan ends";
+        }
+        return list;
+    }
+    // The folder of the file tree at `path` below the root ("Factory", "Local/MIDI Programs").
+    PresetFolder* folderNamed(ModulePresetList& list, const std::string& path)
+    {
+        PresetFolder* folder = list.rootFolder.get();
+        std::istringstream names(path);
+        for (std::string name; folder && std::getline(names, name, '/');) {
+            PresetFolder* next = nullptr;
+            for (const auto& child : folder->children) {
+                if (child->name == name) {
+                    next = child.get();
+                }
+            }
+            folder = next;
+        }
+        return folder;
+    }
+    void typeSearch(const std::string& text)
+    {
+        viewMan->scriptedTexts.push_back(text);
+        click("_SearchTextInput");
+        until([] { return true; });
+    }
+    fs::path programs;
+};
+
+// Each preset once: the program slots are links to presets listed under
+// their own folders, so a search lists the kicks once, and a search's count
+// agrees. The "MIDI Programs" folder still lists its links when opened.
+TEST_F(ProductBrowserPrograms, ASearchListsEachPresetOnceAndTheProgramFolderItsLinks)
+{
+    ModulePresetList* list = readyList();
+    ASSERT_NE(list, nullptr);
+    click("BrowseButton");
+    auto* browser = find<AM_View_PresetBrowser>("PresetBrowser");
+    typeSearch("Kick");
+    ASSERT_TRUE(browser->currentSearch);
+    ASSERT_TRUE(until([&] { return !listed().empty(); }));
+    const std::vector<std::string> kicks{"Kick 808 Deep", "Kick 909 Punch", "Kick Distorted", "Kick Sub Boom"};
+    std::vector<std::string> found = listed();
+    for (const std::string& name : found) {
+        EXPECT_TRUE(name.rfind("Kick ", 0) == 0 || name.find(' ') != 2) << name << " is a program slot";
+        EXPECT_EQ(std::count(found.begin(), found.end(), name), 1) << name;
+    }
+    for (const std::string& kick : kicks) {
+        EXPECT_EQ(std::count(found.begin(), found.end(), kick), 1) << kick;
+    }
+    auto* result = dynamic_cast<PresetFolderWithCountInName*>(list->getSelectedFolder());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->getPresetCount(), static_cast<int32_t>(found.size())) << "the search's count";
+
+    PresetFolder* slots = folderNamed(*list, "Local/MIDI Programs");
+    ASSERT_NE(slots, nullptr);
+    list->setSelectedFolder(slots, false);
+    ASSERT_TRUE(until([&] { return !listed().empty(); }));
+    found = listed();
+    EXPECT_EQ(found.size(), static_cast<size_t>(std::distance(fs::directory_iterator(programs), {})));
+    EXPECT_NE(std::find(found.begin(), found.end(), "00 Kick 808 Deep"), found.end());
+}
+
+// An empty search ends the search and brings back the folder it started
+// from, whole; a search without a match says so with its words.
+TEST_F(ProductBrowserPrograms, AnEmptySearchRestoresTheFolderTheSearchStartedFrom)
+{
+    ModulePresetList* list = readyList();
+    ASSERT_NE(list, nullptr);
+    click("BrowseButton");
+    auto* browser = find<AM_View_PresetBrowser>("PresetBrowser");
+    PresetFolder* factory = folderNamed(*list, "Factory");
+    ASSERT_NE(factory, nullptr);
+    list->setSelectedFolder(factory, false);
+    ASSERT_TRUE(until([&] { return listed().size() > 20; }));
+    const std::vector<std::string> whole = listed();
+
+    typeSearch("Conga");
+    ASSERT_TRUE(until([&] { return listed().size() < whole.size(); }));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Conga Slap", "Loop Conga Groove"}));
+    typeSearch("");
+    EXPECT_EQ(browser->currentSearch, nullptr);
+    EXPECT_EQ(list->currentFolderPath, factory->getPath());
+    ASSERT_TRUE(until([&] { return listed().size() == whole.size(); }));
+    EXPECT_EQ(listed(), whole);
+
+    typeSearch("Zither");
+    ASSERT_TRUE(browser->currentSearch);
+    ASSERT_TRUE(until([&] { return listed().empty(); }));
+    auto* selector = find<AM_View_PresetSelector>("_PresetSelectorView");
+    EXPECT_EQ(selector->emptyListText(), "No preset matches \"Zither\"");
+}
+
+// A preset saved while a search result is open appears in it at once.
+TEST_F(ProductBrowserPrograms, APresetSavedWhileAResultIsOpenAppearsInIt)
+{
+    ModulePresetList* list = readyList();
+    ASSERT_NE(list, nullptr);
+    click("BrowseButton");
+    ASSERT_FALSE(shown("TagPane"));
+    PresetFolder* factory = folderNamed(*list, "Factory");
+    ASSERT_NE(factory, nullptr);
+
+    typeSearch("Conga");
+    ASSERT_TRUE(until([&] { return listed().size() == 2; }));
+    ASSERT_TRUE(list->savePatch("Conga Mine", false));
+    ASSERT_TRUE(until([&] { return listed().size() == 3; })) << "the saved preset is listed";
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Conga Mine", "Conga Slap", "Loop Conga Groove"}));
+}
+
+// The inspector shows what the preset's file holds: the factory presets'
+// bank and author, description and usage, whatever the engine holds.
+TEST_F(ProductBrowserPrograms, TheInspectorShowsTheMetaBlockOfTheFile)
+{
+    ModulePresetList* list = readyList();
+    ASSERT_NE(list, nullptr);
+    click("BrowseButton");
+    PresetFolder* factory = folderNamed(*list, "Factory");
+    ASSERT_NE(factory, nullptr);
+    list->setSelectedFolder(factory, false);
+    ASSERT_TRUE(until([&] { return listed().size() > 20; }));
+    ASSERT_NO_FATAL_FAILURE(clickPreset("Cymbal Reverse"));
+    ASSERT_TRUE(list->currentPresetId);
+    const std::optional<AM_Presets::MetaData> stored = list->presetMetaData(*list->currentPresetId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->author, "tarvo");
+    EXPECT_EQ(stored->bank, "Factory");
+    EXPECT_NE(stored->desc.find("backwards"), std::string::npos);
+    auto* inspector = find<AM_View_PresetInspector>("_PresetInspectorView");
+    ASSERT_NE(inspector, nullptr);
+    // The engine's texts emptied (a host state without them): the rows still
+    // read the file's.
+    for (const char* code : {"MetaA", "MetaB", "MetaD", "MetaH"}) {
+        const ParamDef* meta = bridge->findParameterIndex("PCore", code);
+        ASSERT_NE(meta, nullptr) << code;
+        bridge->updateParameter(meta->index, "");
+    }
+    inspector->refreshContent();
+    ASSERT_NE(inspector->authorRow, nullptr);
+    EXPECT_EQ(std::string(inspector->authorRow->getText()), "by tarvo");
+    EXPECT_EQ(std::string(inspector->bankRow->getText()), "in Factory");
+}
+
+// Golden images of the browser at scales 1 and 2: the rows' descenders
+// ("g", "q", "y") whole, and a long list followed by a short one drawn by
+// the dirty pass alone, with nothing of the long one left below it.
+TEST_F(ProductBrowserPrograms, TheListsRowsAreWholeAndAShorterListLeavesNothingBehind)
+{
+    ModulePresetList* list = readyList();
+    ASSERT_NE(list, nullptr);
+    for (const char* name : {"Gong Quay", "Quirky Gyro", "Yogurt Pig"}) {
+        ASSERT_TRUE(list->savePatch(name, false)) << name;
+    }
+    click("BrowseButton");
+    PresetFolder* factory = folderNamed(*list, "Factory");
+    PresetFolder* local = folderNamed(*list, "Local");
+    ASSERT_TRUE(factory && local);
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        viewMan->setScale(scale);
+        list->setSelectedFolder(factory, false);
+        ASSERT_TRUE(until([&] { return listed().size() == 32; }));
+        list->setSelectedFolder(local, false);
+        // Only what the change made dirty is drawn again.
+        for (int i = 0; i < 4; ++i) {
+            bridge->tickPresetLists();
+            viewMan->idle();
+            viewMan->redraw(nullptr);
+        }
+        ASSERT_EQ(listed(), (std::vector<std::string>{"Gong Quay", "Quirky Gyro", "Yogurt Pig"}));
+        auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+        ASSERT_NE(context, nullptr);
+        AM_CairoTest::expectMatchesGoldenIn(context->getOwnSurface(), "plugin/editor",
+                                            std::string("browser_rows") + (scale == 1.0f ? "" : "@2x"));
+    }
 }
 
 } // namespace

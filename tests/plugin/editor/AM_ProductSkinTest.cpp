@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(core);
         bridge = std::make_unique<AM_Base_View_Interface>(*core, &host);
         viewMan = std::make_unique<AM_HeadlessViewMan>(bridge.get());
-        viewMan->setResourcePath(AM_ViewResource::FONTS, installFonts().c_str());
+        viewMan->setResourcePath(AM_ViewResource::FONTS, installProductFonts().c_str());
         AM_LogCapture log;
         float rect[4] = {0, 0, 1200, 600};
         openProductEditor(*viewMan, *core, rect);
@@ -75,23 +75,6 @@ protected:
         std::copy(rect, rect + 4, openRect);
     }
     void TearDown() override { closeProductEditor(viewMan, bridge); }
-    // The editor's fonts linked into a folder of the test's home, as the
-    // install links them, so texts are drawn and measured in the product's
-    // fonts (NotoSans-Regular the default).
-    static std::string installFonts()
-    {
-        const std::string folder = std::string(std::getenv("HOME")) + "/Fonts";
-        ::mkdir(folder.c_str(), 0755);
-        const std::string files = AM_PRODUCT_FONT_FILES;
-        for (size_t at = 0; at < files.size();) {
-            const size_t end = std::min(files.find(':', at), files.size());
-            const std::string file = files.substr(at, end - at);
-            const std::string link = folder + file.substr(file.rfind('/'));
-            ::symlink(file.c_str(), link.c_str());
-            at = end + 1;
-        }
-        return folder;
-    }
     AM_ViewControl* find(const char* name) { return findProductControl(*viewMan, name); }
     // Whether the page selector's cell of page (1..8) shows the lit colour,
     // read from the last drawing at the cell's top left, clear of its title.

@@ -18,6 +18,7 @@
 #include "presets/AM_PresetLibraryFixture.h"
 #include "presets/AM_PresetListTestKit.h"
 #include "presets/ModulePresetList.h"
+#include "product/Drumkrake_AudioMan.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,16 +89,14 @@ fs::path makeArchive(const fs::path& folder)
     return zip;
 }
 
-} // namespace
-
-TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
+#ifdef AM_DIALOG_PROGRAM
+// Chooses "Install Soundset..." of the links menu, types `archive` into the
+// file dialog and waits for the installation into a scanned library: the
+// preset `installed` (below the user presets) is then in the library; with
+// `load`, the list loads it.
+void installThroughTheLinksMenu(AM_Test::Xvfb& server, const std::function<fs::path(const fs::path&)>& makeSet,
+                                const fs::path& installed, bool load)
 {
-#ifndef AM_DIALOG_PROGRAM
-    GTEST_SKIP() << "the helper program is not built";
-#else
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    AM_START_XVFB(server);
 
     fs::remove_all(AM_Test::tempHome() + "/.tarvo");
     const fs::path presetFolder = fs::path(AM_Test::tempHome()) / ".tarvo/Drumkrake/UserPresets/Drumkrake";
@@ -109,7 +108,7 @@ TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
     AM_PresetListTest::TestEditor presetEditor{*instrument};
     auto list = std::make_unique<ModulePresetList>(presetEditor, "Presets", "Presets", kPresetListAllFormats, 0,
                                                    database);
-    const fs::path archive = makeArchive(AM_Test::makeTempDir("sets"));
+    const fs::path archive = makeSet(AM_Test::makeTempDir("sets"));
 
     AM_FakeEngine engine;
     engine.addParameter("PCore", "UI_op", "UI Operations", AM_ParamTypeInteger, 0, 1000000, 4);
@@ -123,7 +122,10 @@ TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
     ASSERT_TRUE(window.create(parent, 400, 300));
     auto vm = std::make_unique<AM_Cairo_ViewMan>(&bridge, 0, nullptr, &window, AM_DIALOG_PROGRAM);
     vm->setPresetListEditor(&presetEditor);
-    vm->setProductInfo(AM_HeadlessViewMan::testProductIdentity());
+    // The instrument's own version: a set names the oldest it runs on.
+    PluginIdentity identity = AM_HeadlessViewMan::testProductIdentity();
+    identity.productVersion = Drumkrake_AudioMan::kVersionNumber;
+    vm->setProductInfo(identity);
     vm->setResourcePath(AM_ViewResource::FOLDER, resources);
     float rect[4] = {0, 0, 400, 300};
     vm->openGUI(rect);
@@ -182,7 +184,6 @@ TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
     links->mouseUp(at);
     vm->showPendingMenu();
     const bool clicked = vm->getDialogHelper().runningCount() == 1;
-    const fs::path installed = presetFolder / "User/Window Kit/Snare.z2o";
     const bool started = clicked && tickUntil([&] { return vm->getArchiveReceiver() != nullptr; }, 40000);
     fileDialogOpen = false;
     user.join();
@@ -193,8 +194,11 @@ TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
     ASSERT_TRUE(tickUntil([&] { return vm->getArchiveReceiver() == nullptr; }, 30000));
     AM_PresetTest::Library::waitForScan(*database);
     implOf(*database).onTimerTick();
-    EXPECT_TRUE(fs::exists(installed));
-    EXPECT_TRUE(implOf(*database).getPresetIDForPath(installed));
+    EXPECT_TRUE(fs::exists(presetFolder / installed)) << installed;
+    EXPECT_TRUE(implOf(*database).getPresetIDForPath(presetFolder / installed));
+    if (load) {
+        EXPECT_TRUE(list->loadPresetFile((presetFolder / installed).string())) << "the installed preset loads";
+    }
     EXPECT_EQ(implOf(*database).state.load(), AM_Presets::ScanState::ready);
 
     vm->closeGUI();
@@ -203,5 +207,41 @@ TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
     bridge.presetList = nullptr;
     list.reset();
     AM_PresetListTest::tearDown(instrument);
+}
+#endif
+
+} // namespace
+
+TEST(SoundsetDialogWindow, TheHelpEntryInstallsTheChosenSetWhileTheEditorDraws)
+{
+#ifndef AM_DIALOG_PROGRAM
+    GTEST_SKIP() << "the helper program is not built";
+#else
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    AM_START_XVFB(server);
+    installThroughTheLinksMenu(server, makeArchive, "User/Window Kit/Snare.z2o", false);
+#endif
+}
+
+// The project's own sound set (made at build time by the pack job from
+// re-voiced factory presets) installs through the links menu, and its
+// presets load.
+TEST(SoundsetDialogWindow, TheShippedStarterKitInstallsAndItsPresetsLoad)
+{
+#if !defined(AM_DIALOG_PROGRAM) || !defined(AM_STARTER_SOUNDSET)
+    GTEST_SKIP() << "the helper program or the starter kit is not built";
+#else
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    AM_START_XVFB(server);
+    ASSERT_TRUE(fs::exists(AM_STARTER_SOUNDSET)) << "fixture missing: " << AM_STARTER_SOUNDSET;
+    const auto shipped = [](const fs::path& folder) {
+        // Copied: a path without blanks for the dialog's typing.
+        const fs::path copy = folder / "StarterKit.tarvo-soundset";
+        fs::copy_file(AM_STARTER_SOUNDSET, copy);
+        return copy;
+    };
+    installThroughTheLinksMenu(server, shipped, "Starter Kit/Kick Deeper Still.z2o", true);
 #endif
 }
