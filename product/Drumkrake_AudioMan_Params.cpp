@@ -11,7 +11,9 @@
 
 namespace {
 
-enum class Adjustment { NotAutomatable, NotLearnable, NotAutomatableHidden, Automatable };
+// NotAutomatableKept: not automatable, and still saved with the patch (the
+// editor's modulation table sets it, so a save must keep it).
+enum class Adjustment { NotAutomatable, NotAutomatableKept, NotLearnable, NotAutomatableHidden, Automatable };
 
 struct AdjustmentRow {
     const char* module;
@@ -26,8 +28,8 @@ const AdjustmentRow kFlagAdjustments[] = {
     {"VCC", {"QtzKeys"}, Adjustment::NotAutomatableHidden},
     {"VCA1", {"Pan"}, Adjustment::NotAutomatable},
     {"VCA2", {"Pan"}, Adjustment::NotAutomatable},
-    {"VCA1", {"ModDpt"}, Adjustment::NotAutomatable},
-    {"VCA2", {"ModDpt"}, Adjustment::NotAutomatable},
+    {"VCA1", {"ModDpt"}, Adjustment::NotAutomatableKept},
+    {"VCA2", {"ModDpt"}, Adjustment::NotAutomatableKept},
     {"VCA1", {"ModSrc"}, Adjustment::NotLearnable},
     {"VCA2", {"ModSrc"}, Adjustment::NotLearnable},
     {"VCA2", {"AttS"}, Adjustment::NotAutomatable},
@@ -68,6 +70,7 @@ void Drumkrake_AudioMan::adjustParameters()
         for (const char* parameter : row.parameters) {
             switch (row.operation) {
             case Adjustment::NotAutomatable: setParameterNotAutomatable(row.module, parameter); break;
+            case Adjustment::NotAutomatableKept: setParameterNotAutomatableKept(row.module, parameter); break;
             case Adjustment::NotLearnable: setParameterNotLearnable(row.module, parameter); break;
             case Adjustment::NotAutomatableHidden: setParameterNotAutomatableHidden(row.module, parameter); break;
             case Adjustment::Automatable: setAutomatable(row.module, parameter); break;
@@ -75,6 +78,15 @@ void Drumkrake_AudioMan::adjustParameters()
         }
     }
     adjustRangesAndDefaults();
+}
+
+void Drumkrake_AudioMan::setParameterNotAutomatableKept(const char* module, const char* name)
+{
+    setParameterNotAutomatable(module, name);
+    AM_ParaMan* manager = getParaMan();
+    const ParamDef* found = manager != nullptr ? findParameter(module, name) : nullptr;
+    if (ParamDef* record = found != nullptr ? manager->editCatalogueEntry(found->index) : nullptr)
+        record->flags &= ~static_cast<std::uint32_t>(AM_ParamFlagNotSaved);
 }
 
 void Drumkrake_AudioMan::setAutomatable(const char* module, const char* name)

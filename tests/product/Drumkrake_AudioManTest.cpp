@@ -535,6 +535,7 @@ TEST(DrumkrakeAudioMan, CatalogueFlagAdjustments)
         bool revisionZero;
     };
     constexpr Operation kNotAutomatable{kAutomatable | kLearnable, (1u << 8) | (1u << 24), false};
+    constexpr Operation kNotAutomatableKept{kAutomatable | kLearnable, 1u << 24, false};  // saved still
     constexpr Operation kNotLearnable{kLearnable, 1u << 24, false};
     constexpr Operation kHidden{kAutomatable | kLearnable, (1u << 24) | (1u << 28), false};
     constexpr Operation kAutomatableRevision0{0, kAutomatable, true};  // the module's revision, 0, is kept
@@ -547,8 +548,10 @@ TEST(DrumkrakeAudioMan, CatalogueFlagAdjustments)
         {"VCC", {"Voicing", "Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}, kNotAutomatable},
         {"VCC", {"ContEn", "MTunS"}, kNotLearnable},
         {"VCC", {"QtzKeys"}, kHidden},
-        {"VCA1", {"Pan", "ModDpt"}, kNotAutomatable},
-        {"VCA2", {"Pan", "ModDpt", "AttS"}, kNotAutomatable},
+        {"VCA1", {"Pan"}, kNotAutomatable},
+        {"VCA2", {"Pan", "AttS"}, kNotAutomatable},
+        {"VCA1", {"ModDpt"}, kNotAutomatableKept},
+        {"VCA2", {"ModDpt"}, kNotAutomatableKept},
         {"VCA1", {"ModSrc"}, kNotLearnable},
         {"VCA2", {"ModSrc"}, kNotLearnable},
         {"ENV1", {"CRate", "FRRng"}, kNotAutomatable},
