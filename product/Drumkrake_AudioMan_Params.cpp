@@ -60,6 +60,21 @@ constexpr SourceLimitRow kSourceLimits[] = {
     {"ENV1", "RMSrc", false}, {"ENV2", "RMSrc", false}, {"ENV1", "LMSrc", false}, {"ENV2", "LMSrc", false},
 };
 
+// The declared defaults that follow the default patch: a host's "reset to
+// default" gives each of these the value the starting sound holds (every
+// other exposed parameter's declared default is the patch's value already;
+// "Voices" follows it in the second stage).
+struct PatchDefaultRow {
+    const char* module;
+    const char* parameter;
+    float value;
+};
+constexpr PatchDefaultRow kPatchDefaults[] = {
+    {"ENV1", "Rel", 15.0f},     {"ENV2", "Sus", 50.0f},     {"LFO1", "Sync", -2.0f},   {"LFO1", "Rate", 2.5f},
+    {"Osc1", "PDVal", 100.0f},  {"Delay1", "LDel", 3.0f},   {"Delay1", "RDel", 4.1f},  {"Delay1", "CVol", 10.0f},
+    {"Delay1", "FeedB", 35.0f}, {"Delay1", "HP", 25.0f},    {"Delay1", "LP", 75.0f},
+};
+
 } // namespace
 
 void Drumkrake_AudioMan::adjustParameters()
@@ -78,6 +93,12 @@ void Drumkrake_AudioMan::adjustParameters()
         }
     }
     adjustRangesAndDefaults();
+    AM_ParaMan* manager = getParaMan();
+    for (const PatchDefaultRow& row : kPatchDefaults) {
+        const ParamDef* found = manager != nullptr ? findParameter(row.module, row.parameter) : nullptr;
+        if (ParamDef* record = found != nullptr ? manager->editCatalogueEntry(found->index) : nullptr)
+            record->defaultValue = row.value;
+    }
 }
 
 void Drumkrake_AudioMan::setParameterNotAutomatableKept(const char* module, const char* name)
@@ -117,7 +138,7 @@ void Drumkrake_AudioMan::adjustRangesAndDefaults()
     ParamDef* voices = record("VCC", "Voices");
     if (voices == nullptr)
         return;
-    voices->defaultValue = 2.0f;
+    voices->defaultValue = 4.0f;  // the default patch's voices
     ParamDef* multiCore = record("VCC", "MuCore");
     if (multiCore == nullptr)
         return;

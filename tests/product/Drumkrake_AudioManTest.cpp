@@ -612,7 +612,7 @@ TEST(DrumkrakeAudioMan, CatalogueRangesDefaultsAndLongName)
         EXPECT_NE(found, nullptr) << module << " " << name;
         return found;
     };
-    EXPECT_EQ(record("VCC", "Voices")->defaultValue, 2.0f);
+    EXPECT_EQ(record("VCC", "Voices")->defaultValue, 4.0f);
     EXPECT_EQ(record("VCC", "MuCore")->maximum, 0.0f);
 
     // Fixed to their source: minimum, maximum and default are its index.
@@ -661,7 +661,7 @@ TEST(DrumkrakeAudioMan, SecondStageEndsAtTheFirstMissingRecord)
     instance.setPluginFormat("CLAP");
     instance.createCoreObjects();
     // The steps before the missing record hold, none after it.
-    EXPECT_EQ(instance.findParameter("VCC", "Voices")->defaultValue, 2.0f);
+    EXPECT_EQ(instance.findParameter("VCC", "Voices")->defaultValue, 4.0f);
     EXPECT_EQ(instance.findParameter("PhsIV", "StkSrc")->maximum,
               static_cast<float>(instance.getModSourceIndex("StackVoice")));
     const ParamDef* random = instance.findParameter("PhsIV", "RandSrc");
@@ -675,7 +675,9 @@ TEST(DrumkrakeAudioMan, SecondStageEndsAtTheFirstMissingRecord)
 
 TEST(DrumkrakeAudioMan, NewInstanceStartsWithTheDefaultPatch)
 {
-    // Values of the embedded patch that differ from the catalogue defaults.
+    // Values of the embedded patch that differ from the modules' own
+    // defaults; the catalogue declares them as its defaults (a host's reset
+    // gives the starting sound), except the scope's, which no host sees.
     struct Row {
         const char* module;
         const char* name;
@@ -691,7 +693,8 @@ TEST(DrumkrakeAudioMan, NewInstanceStartsWithTheDefaultPatch)
         SCOPED_TRACE(std::string(row.module) + " " + row.name);
         const int index = instance->getParameterIndex(row.module, row.name);
         ASSERT_GE(index, 0);
-        ASSERT_NE(instance->getParameterRecord(index, false)->defaultValue, row.value);
+        EXPECT_EQ(instance->getParameterRecord(index, false)->defaultValue == row.value,
+                  std::string_view(row.module) != "Scope1");
         EXPECT_EQ(instance->getParameterValue(index, false), row.value);
     }
     // The patch's own binary section keeps the labels the modules made.
