@@ -989,13 +989,14 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
     }
     if (id == kProgramId) {
         // The host's program list (Ardour's preset menu) sets the Program
-        // on its main thread. Inactive, no block comes: a new program loads
-        // now. Active, the pick waits for the first of: the block that
-        // carries the host's point of it (it loads at that point's frame),
-        // any other block (at its start), or the host's getState (before it
-        // saves, so that the saved state holds the pick); a restored state
-        // replaces a pick that waits. The program in force again (a host
-        // setting back what it read) loads nothing.
+        // on its main thread: a new program loads now, so that the state the
+        // host saves next holds it (a real-time block would only hand it to
+        // the main thread again). Rendering offline, the pick waits for the
+        // first of: the block that carries the host's point of it (it loads
+        // at that point's frame, on the block's thread), any other block (at
+        // its start), or the host's getState; a restored state replaces a
+        // pick that waits. The program in force again (a host setting back
+        // what it read) loads nothing.
         //
         // A host's call from its processing thread is Ardour's translation
         // of a MIDI program change, which it hands to the controller and to
@@ -1012,7 +1013,7 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
         if ((same && plugin.programInForce) || !plugin.adapterCore->hasMidiPrograms())
             return kResultOk;
         plugin.programInForce = true;
-        if (plugin.active.load(std::memory_order_acquire)) {
+        if (plugin.active.load(std::memory_order_acquire) && plugin.setup.processMode == kOffline) {
             plugin.pendingPick.store(number, std::memory_order_release);
         } else {
             plugin.pendingPick.store(-1, std::memory_order_release);

@@ -256,6 +256,15 @@ TEST_F(FreshInstall, AProgramPickedInTheHostIsSavedAndARestoredProjectPlaysItThr
         std::string again;
         ASSERT_TRUE(restored->saveState(again));
         EXPECT_NE(again.find(pickedFooter[row - 1]), std::string::npos) << "the restored choice is not shown";
+
+        // In real time as well: the pick is in the state saved right after it.
+        auto live = make(kind, file);
+        ASSERT_TRUE(live && pick(*live));
+        std::string liveState;
+        ASSERT_TRUE(live->saveState(liveState));
+        auto reopened = makeOffline();
+        ASSERT_TRUE(reopened && reopened->loadState(liveState));
+        EXPECT_TRUE(sameValues(*reopened, *reference, params)) << "real time";
     }
 }
 
