@@ -280,13 +280,16 @@ public:
     // --- programs -----------------------------------------------------------------------------
     // [any] Whether the coming block holds back its program changes: the
     // first block that renders after a restored state (loadState) carries
-    // out none of them. A host that restores a project sends its own
-    // start-up program messages into that block (Ardour translates its MIDI
-    // tracks' opening program reset, one per channel, into MIDI program
-    // changes for VST2 and CLAP and into Program values for VST3, after
-    // effSetChunk/setState and before the first process call); carried out,
-    // they would replace the restored sound. A program change in a later
-    // block loads its program.
+    // out none of them. A host that restores a project plays its start-up
+    // program messages into that block. Ardour 7.3, as logged: VST2
+    // effMainsChanged(1), effSetProgram(saved program), effSetChunk(bank),
+    // all on its main thread, then a first process call whose events open
+    // with its MIDI generator's reset (bank 0 and program = channel on every
+    // channel, then bank 1 program 0 on channel 10); VST3 the Program on the
+    // main thread, setState, then the same reset as Program values from its
+    // processing thread before the first process call. Carried out, they
+    // would replace the restored sound. A program change in a later block
+    // loads its program.
     bool programChangesHeld() const noexcept { return heldPrograms.load(std::memory_order_acquire); }
 
     // [main] The program list (see the design note), built at the first call:
