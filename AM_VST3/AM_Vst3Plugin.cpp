@@ -367,6 +367,11 @@ tresult AM_Vst3Plugin::getState(IBStream* state) noexcept
     if (!adapterCore || !state)
         return kResultFalse;
     tellHost();
+    // A pick of the host's program list that no block has taken yet (the
+    // host hears of it at its next call, not from inside this one).
+    const std::int32_t picked = pendingPick.exchange(-1, std::memory_order_acq_rel);
+    if (picked >= 0 && onMainThread())
+        loadPickNow(picked);
     // The patch text as it is (it names its own version), then the bypass footer.
     std::string text;
     if (!adapterCore->saveState(text))
@@ -493,17 +498,27 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
     case BlockItem::kProgram: {
         // The list was built by setActive; a new value loads its program
         // (bank select, then program change), the value held loads nothing.
+        // In the first block after a restored state the host's value is its
+        // start-up program reset (see programChangesHeld), and a value the
+        // host also gave the controller from this thread is its translation
+        // of a MIDI program change (see setParamNormalized): the program in
+        // force stays, and the host is told to read it back.
         if (!adapterCore->hasMidiPrograms())
             break;
         const std::int32_t number = programAt(item.value);
+        // The point of a pick that waits loads it, here.
+        std::int32_t picked = number;
+        if (pendingPick.compare_exchange_strong(picked, -1, std::memory_order_acq_rel))
+            engineProgram.store(-1, std::memory_order_release);
+        else if (adapterCore->programChangesHeld()
+            || number == processThreadProgram.load(std::memory_order_acquire)) {
+            restartFlags.fetch_or(kParamValuesChanged, std::memory_order_acq_rel);
+            break;
+        }
         program.store(number, std::memory_order_release);
         if (engineProgram.exchange(number, std::memory_order_acq_rel) == number)
             break;
-        const AM_AdapterProgram& entry = adapterCore->programs()[std::size_t(number)];
-        const std::uint8_t bank[3] = {0xB0, 0x00, std::uint8_t(std::clamp(entry.bank, 0, 127))};
-        const std::uint8_t change[2] = {0xC0, std::uint8_t(std::clamp(entry.program, 0, 127))};
-        adapterCore->addMidi(bank, 3, offset);
-        adapterCore->addMidi(change, 2, offset);
+        sendProgram(number, offset);
         break;
     }
     case BlockItem::kController: {
@@ -585,6 +600,13 @@ tresult AM_Vst3Plugin::process(ProcessData& data) noexcept
     });
     for (std::int32_t i = 0; i < count; ++i)
         applyItem(items[i]);
+    processThreadProgram.store(-1, std::memory_order_release);
+    // A pick whose point did not come with this block loads at its start.
+    const std::int32_t picked = pendingPick.exchange(-1, std::memory_order_acq_rel);
+    if (picked >= 0 && adapterCore->hasMidiPrograms() && !adapterCore->programChangesHeld()) {
+        engineProgram.store(picked, std::memory_order_release);
+        sendProgram(picked, 0);
+    }
 
     AM_AdapterTransport transport;
     const ProcessContext* context = data.processContext;
@@ -676,7 +698,7 @@ void AM_Vst3Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
 
 void AM_Vst3Plugin::tellHost() noexcept
 {
-    if (!componentHandler || !onMainThread())
+    if (!componentHandler || !onMainThread() || loadingForHost)
         return;
     const int32 flags = restartFlags.exchange(0, std::memory_order_acq_rel);
     if (flags != 0)
@@ -966,14 +988,37 @@ tresult AM_Vst3Plugin::Controller::setParamNormalized(ParamID id, ParamValue val
         return kResultOk;
     }
     if (id == kProgramId) {
-        // While active the program change reaches the engine through the
-        // block's queue; inactive, no block comes, so a new program loads now.
+        // The host's program list (Ardour's preset menu) sets the Program
+        // on its main thread: a new program loads now, so that the state the
+        // host saves next holds it (a real-time block would only hand it to
+        // the main thread again). Rendering offline, the pick waits for the
+        // first of: the block that carries the host's point of it (it loads
+        // at that point's frame, on the block's thread), any other block (at
+        // its start), or the host's getState; a restored state replaces a
+        // pick that waits. The program in force again (a host setting back
+        // what it read) loads nothing.
+        //
+        // A host's call from its processing thread is Ardour's translation
+        // of a MIDI program change, which it hands to the controller and to
+        // the block's queue at once; Ardour 7.3 reads the program number
+        // from a third byte that a program change does not have, so every
+        // one arrives as program 0. Neither the call nor the block's points
+        // of that value load anything: the sound the project holds stays.
+        if (!plugin.onMainThread()) {
+            plugin.processThreadProgram.store(plugin.programAt(value), std::memory_order_release);
+            return kResultOk;
+        }
         const std::int32_t number = plugin.programAt(value);
-        plugin.program.store(number, std::memory_order_release);
-        if (!plugin.active.load(std::memory_order_acquire) && plugin.adapterCore->hasMidiPrograms()
-            && plugin.engineProgram.exchange(number, std::memory_order_acq_rel) != number)
-            plugin.adapterCore->selectProgram(std::size_t(number));
-        plugin.tellHost();
+        const bool same = plugin.program.exchange(number, std::memory_order_acq_rel) == number;
+        if ((same && plugin.programInForce) || !plugin.adapterCore->hasMidiPrograms())
+            return kResultOk;
+        plugin.programInForce = true;
+        if (plugin.active.load(std::memory_order_acquire) && plugin.setup.processMode == kOffline) {
+            plugin.pendingPick.store(number, std::memory_order_release);
+        } else {
+            plugin.pendingPick.store(-1, std::memory_order_release);
+            plugin.loadPickNow(number);
+        }
         return kResultOk;
     }
     const ParamDef* def = plugin.record(id);

@@ -213,6 +213,10 @@ private:
     std::int32_t programAt(ParamValue normalized) noexcept;
     // [main] Shows a program and takes it as what the engine holds (state restore).
     void restoreProgram(std::int32_t number) noexcept;
+    // [audio] The program at a list index to the engine, at a block offset.
+    void sendProgram(std::int32_t number, std::uint32_t offset) noexcept;
+    // [main] Loads a pick of the host's program list now (the host hears of it at its next call).
+    void loadPickNow(std::int32_t number) noexcept;
 
     // Block helpers [audio].
     void collectParameterChanges(IParameterChanges* changes, std::int32_t frames, std::int32_t& count) noexcept;
@@ -241,10 +245,23 @@ private:
     std::atomic<bool> bypassOn{false};
     std::atomic<std::int32_t> program{0};       // the program shown
     std::atomic<std::int32_t> engineProgram{0}; // the program last sent to or loaded by the engine
+    // The Program a host gave the controller from its processing thread
+    // since the last block (-1: none); the block's points of that value are
+    // the host's translated MIDI program change (see setParamNormalized).
+    std::atomic<std::int32_t> processThreadProgram{-1};
+    // A pick of the host's program list that waits for a block or a save (-1: none).
+    std::atomic<std::int32_t> pendingPick{-1};
+    // [main] Whether the program shown was loaded or restored (a fresh
+    // instance shows program 0 and plays its default patch).
+    bool programInForce = false;
     std::vector<std::int32_t> moduleUnits;       // module numbers with a unit, in parameter order
     UnitID selectedUnit = kRootUnitId;
     std::unique_ptr<std::atomic<float>[]> controllerValues; // last normalised value of each MIDI input
     std::atomic<std::int32_t> restartFlags{0};
+    // [main] Inside a host's call that loads a program: the host hears of it
+    // at its next call, not from inside its own (Ardour's set_program holds
+    // a lock that its restartComponent waits for).
+    bool loadingForHost = false;
     // The attached editor view (it unlinks itself when it goes) [main].
     AM_Vst3EditorView* editorView = nullptr;
     // Every view made and not yet released, attached or not (a host may show

@@ -37,6 +37,27 @@ void AM_Vst3Plugin::restoreProgram(std::int32_t number) noexcept
     const std::int32_t shown = std::clamp(number, 0, std::max(programSteps(), 0));
     program.store(shown, std::memory_order_release);
     engineProgram.store(shown, std::memory_order_release);
+    pendingPick.store(-1, std::memory_order_release);
+    programInForce = true;
+}
+
+void AM_Vst3Plugin::sendProgram(std::int32_t number, std::uint32_t offset) noexcept
+{
+    // Bank select, then program change, as a MIDI program change loads it.
+    const AM_AdapterProgram& entry = adapterCore->programs()[std::size_t(number)];
+    const std::uint8_t bank[3] = {0xB0, 0x00, std::uint8_t(std::clamp(entry.bank, 0, 127))};
+    const std::uint8_t change[2] = {0xC0, std::uint8_t(std::clamp(entry.program, 0, 127))};
+    adapterCore->addMidi(bank, 3, offset);
+    adapterCore->addMidi(change, 2, offset);
+}
+
+void AM_Vst3Plugin::loadPickNow(std::int32_t number) noexcept
+{
+    engineProgram.store(number, std::memory_order_release);
+    loadingForHost = true;
+    adapterCore->selectProgram(std::size_t(number));
+    loadingForHost = false;
+    refreshEditor();
 }
 
 UnitID AM_Vst3Plugin::unitOf(ParamID id) const noexcept

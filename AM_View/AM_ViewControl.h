@@ -224,7 +224,8 @@ public:
 
     /// [main] The user changed the value: through the curve (whole numbers
     /// for types 0 and 5; type 4 as given) to the engine, then
-    /// parameterValueChanged with the value as given.
+    /// parameterValueChanged with the value as given, unless the bridge told
+    /// the port already (one notice per value).
     virtual void setPortValue(int32_t port, const void* value);
 
     /// [main] updateParameter at the bridge (updateParameterFromPort), which
@@ -891,6 +892,8 @@ protected:
     void endGestures();
 
 private:
+    // [main] Set by sendPortValue when the bridge told every port of the parameter.
+    bool portToldByBridge = false;
     static void clearPendingRename();
     void rename(char* edited);
     void editDrag(const float point[2]);

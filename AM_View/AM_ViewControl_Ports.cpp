@@ -231,15 +231,22 @@ void AM_ViewControl::setPortValue(int32_t port, const void* value)
         parameterValueChanged(port, value);
         return;
     }
+    // The bridge tells every port of the parameter as it writes it, this
+    // one included: the control hears of its own value once.
+    portToldByBridge = false;
     if (record->parameter->kind() == AM_ParamTypeData) {
         sendPortValue(port, value);
-        parameterValueChanged(port, value);
+        if (!portToldByBridge) {
+            parameterValueChanged(port, value);
+        }
         return;
     }
     // applyCurve rounds it once: whole numbers for types 0 and 5, else hundredths.
     float engineValue = applyCurve(port, floatAt(value), 0);
     sendPortValue(port, &engineValue);
-    parameterValueChanged(port, &engineValue);
+    if (!portToldByBridge) {
+        parameterValueChanged(port, &engineValue);
+    }
 }
 
 void AM_ViewControl::sendPortValue(int32_t port, const void* value)
@@ -254,6 +261,7 @@ void AM_ViewControl::sendPortValue(int32_t port, const void* value)
     if (!bridge->updateParameterFromPort(*record, value)) {
         postValueInfo(port, value);
     }
+    portToldByBridge = bridge->lastPortWriteTold();
 }
 
 void AM_ViewControl::postValueInfo(int32_t port, const void* value)

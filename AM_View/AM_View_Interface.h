@@ -264,6 +264,9 @@ public:
     /// reached the base form, which showed it; false when the port is to
     /// show it itself (a bridge without the value display).
     bool updateParameterFromPort(const PortRecord& port, const void* value);
+    /// [main] Whether the last updateParameterFromPort told the writing port
+    /// itself (parameterChanged reached it), so that its control need not.
+    bool lastPortWriteTold() const noexcept { return portWriteTold; }
     /// [main] The engine's value changed (or a control's): the view manager
     /// hears of layout parameters, LED and PAGE ("#page%d" while PagesOn is
     /// 1 or absent), then the parameter's ports in order. remapped: index is
@@ -479,6 +482,8 @@ private:
     // and whether the base form showed that write's value.
     const PortRecord* writingPort = nullptr;
     bool writingPortShown = false;
+    bool writingPortTold = false; // parameterChanged reached the writing port
+    bool portWriteTold = false;   // the last write's, for lastPortWriteTold
     const char* currentMessage = nullptr;
     const char* currentArgument = nullptr;
     std::vector<ModulePresetList*> presetLists; // owned

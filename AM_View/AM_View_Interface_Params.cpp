@@ -90,12 +90,16 @@ bool AM_View_Interface::updateParameterFromPort(const PortRecord& port, const vo
     }
     const PortRecord* outerPort = writingPort;
     const bool outerShown = writingPortShown;
+    const bool outerTold = writingPortTold;
     writingPort = &port;
     writingPortShown = false;
+    writingPortTold = false;
     updateParameter(port.parameter->index, value);
     const bool shown = writingPortShown;
+    portWriteTold = writingPortTold;
     writingPort = outerPort;
     writingPortShown = outerShown;
+    writingPortTold = outerTold;
     return shown;
 }
 
@@ -143,6 +147,9 @@ void AM_View_Interface::parameterChanged(int32_t index, const void* value, bool 
         }
         if (!port->owner) {
             break;
+        }
+        if (port == writingPort) {
+            writingPortTold = true;
         }
         port->owner->parameterValueChanged(port->owner->portNumberOf(port), value);
     }

@@ -257,6 +257,10 @@ public:
     std::optional<AM_PresetLoadRequest> requestRestore();
     /// [main] The editor loaded the request: its preset is the current one.
     void makeCurrent(const AM_PresetLoadRequest& request);
+    /// [main] Loads a patch text copied from this list's module (the module
+    /// saver's Paste), named `name`, the road every preset load takes; false,
+    /// with nothing changed and the user told why, when the module refused it.
+    bool loadPastedPatch(const std::string& name, const std::vector<std::uint8_t>& patch);
 
     // --- saving (ModulePresetList_Save.cpp) -----------------------------------------------
     /// [main] Saves the current state as a ".z2o" preset named `name` into

@@ -132,6 +132,21 @@ void ModulePresetList::makeCurrent(const AM_PresetLoadRequest& request)
         currentPresetId = request.presetId;
 }
 
+bool ModulePresetList::loadPastedPatch(const std::string& name, const std::vector<std::uint8_t>& patch)
+{
+    AM_PresetLoadRequest request;
+    request.list = this;
+    request.listName = longName;
+    request.patch.assign(reinterpret_cast<const char*>(patch.data()), patch.size());
+    request.name = name;
+    // The clipboard holds a module text the editor wrote, header and all;
+    // anything else (or nothing) is refused before the module sees it.
+    if (request.patch.find("#AM=") != std::string::npos && editor.loadPreset(request))
+        return true;
+    reportLoadFailure(name, "the module could not read the pasted settings");
+    return false;
+}
+
 void ModulePresetList::reportLoadFailure(const std::string& path, const std::string& reason)
 {
     editor.showMessageBox("Load Preset Error",

@@ -421,10 +421,30 @@ void AM_PluginAdapterCore::writeChannels(const AM_AdapterBlock& block) noexcept
         engine.auxInputChannels[c] = const_cast<float*>(block.auxInputs[c]);
 }
 
+int AM_PluginAdapterCore::lastProgramChange() const noexcept
+{
+    for (int i = eventCount - 1; i >= 0; --i)
+        if (events[i].kind == BlockEvent::kMidi && (events[i].bytes[0] & 0xF0) == 0xC0)
+            return i;
+    return -1;
+}
+
 void AM_PluginAdapterCore::deliverEvents() noexcept
 {
+    // Of a block's program changes only the last one is carried out: each
+    // replaces the whole patch, so the ones before it would not be heard.
+    // Sequencers open a track with a program reset on every channel (Ardour's
+    // MIDI generator sends bank 0, program = channel, on channels 1 to 16,
+    // then the drum kit, bank 1 program 0, on channel 10, in its first block);
+    // loading each would replace the state the host just restored with
+    // whichever of them has a preset.
+    // The first block after a restored state carries out none: hosts send
+    // their start-up program messages there (see programChangesHeld).
+    const int lastProgram = heldPrograms.load(std::memory_order_acquire) ? -1 : lastProgramChange();
     for (int i = 0; i < eventCount; ++i) {
         const BlockEvent& event = events[i];
+        if (event.kind == BlockEvent::kMidi && (event.bytes[0] & 0xF0) == 0xC0 && i != lastProgram)
+            continue;
         const auto offset = static_cast<std::int32_t>(std::min<std::uint32_t>(event.offset, INT32_MAX));
         switch (event.kind) {
         case BlockEvent::kNote:
@@ -502,6 +522,7 @@ void AM_PluginAdapterCore::processBlock(const AM_AdapterBlock& block) noexcept
     writeChannels(block);
     deliverEvents();
     audioMan->processBlock();
+    heldPrograms.store(false, std::memory_order_release);
 }
 
 void AM_PluginAdapterCore::setBypassed(bool on) noexcept
@@ -834,7 +855,10 @@ bool AM_PluginAdapterCore::loadState(const char* text, std::size_t length, std::
             audioMan->loadPatchText(copy.c_str(), static_cast<std::int32_t>(copy.size()), AM_PatchReadHostState);
         if (report != nullptr)
             *report = read.report;
-        return AM_AudioMan::patchTaken(read);
+        const bool taken = AM_AudioMan::patchTaken(read);
+        if (taken)
+            heldPrograms.store(true, std::memory_order_release);
+        return taken;
     } catch (...) {
         return refuse("the state could not be read");
     }

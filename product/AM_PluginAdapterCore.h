@@ -278,6 +278,20 @@ public:
     bool loadPresetFile(const char* path, std::string* report = nullptr) noexcept;
 
     // --- programs -----------------------------------------------------------------------------
+    // [any] Whether the coming block holds back its program changes: the
+    // first block that renders after a restored state (loadState) carries
+    // out none of them. A host that restores a project plays its start-up
+    // program messages into that block. Ardour 7.3, as logged: VST2
+    // effMainsChanged(1), effSetProgram(saved program), effSetChunk(bank),
+    // all on its main thread, then a first process call whose events open
+    // with its MIDI generator's reset (bank 0 and program = channel on every
+    // channel, then bank 1 program 0 on channel 10); VST3 the Program on the
+    // main thread, setState, then the same reset as Program values from its
+    // processing thread before the first process call. Carried out, they
+    // would replace the restored sound. A program change in a later block
+    // loads its program.
+    bool programChangesHeld() const noexcept { return heldPrograms.load(std::memory_order_acquire); }
+
     // [main] The program list (see the design note), built at the first call:
     // every preset of the "MIDI Programs" folder is loaded once and the patch
     // put back. Never empty: without MIDI programs it holds one "Default"
@@ -321,6 +335,8 @@ private:
     void writeTransport(const AM_AdapterTransport* transport) noexcept;
     void writeChannels(const AM_AdapterBlock& block) noexcept;
     void deliverEvents() noexcept;
+    // The place of the block's last program change in the event list, or -1.
+    int lastProgramChange() const noexcept;
     static void hostCallbackTrampoline(std::int32_t code, std::int32_t value, void* context);
     void workerLoop(std::uint32_t intervalMs);
 
@@ -358,6 +374,7 @@ private:
     std::vector<AM_AdapterProgram> programList;
     std::atomic<bool> programsBuilt{false};
     bool programsEmpty = true;  // the list holds only "Default"
+    std::atomic<bool> heldPrograms{false};  // see programChangesHeld
 
     std::mutex mainWork;  // onTimer, deferred work, state and preset loads
     std::vector<std::unique_ptr<AM_FileArchive::MainThreadSide>> archiveJobs; // [main]

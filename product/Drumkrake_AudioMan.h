@@ -86,4 +86,6 @@ private:
     // [main] adjustParameters: sets the automatable bit of a catalogue record
     // and keeps its revision.
     void setAutomatable(const char* module, const char* name);
+    // Not automatable, and kept by every save (see the adjustment table).
+    void setParameterNotAutomatableKept(const char* module, const char* name);
 };

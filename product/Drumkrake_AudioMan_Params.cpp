@@ -11,7 +11,9 @@
 
 namespace {
 
-enum class Adjustment { NotAutomatable, NotLearnable, NotAutomatableHidden, Automatable };
+// NotAutomatableKept: not automatable, and still saved with the patch (the
+// editor's modulation table sets it, so a save must keep it).
+enum class Adjustment { NotAutomatable, NotAutomatableKept, NotLearnable, NotAutomatableHidden, Automatable };
 
 struct AdjustmentRow {
     const char* module;
@@ -26,8 +28,8 @@ const AdjustmentRow kFlagAdjustments[] = {
     {"VCC", {"QtzKeys"}, Adjustment::NotAutomatableHidden},
     {"VCA1", {"Pan"}, Adjustment::NotAutomatable},
     {"VCA2", {"Pan"}, Adjustment::NotAutomatable},
-    {"VCA1", {"ModDpt"}, Adjustment::NotAutomatable},
-    {"VCA2", {"ModDpt"}, Adjustment::NotAutomatable},
+    {"VCA1", {"ModDpt"}, Adjustment::NotAutomatableKept},
+    {"VCA2", {"ModDpt"}, Adjustment::NotAutomatableKept},
     {"VCA1", {"ModSrc"}, Adjustment::NotLearnable},
     {"VCA2", {"ModSrc"}, Adjustment::NotLearnable},
     {"VCA2", {"AttS"}, Adjustment::NotAutomatable},
@@ -58,6 +60,21 @@ constexpr SourceLimitRow kSourceLimits[] = {
     {"ENV1", "RMSrc", false}, {"ENV2", "RMSrc", false}, {"ENV1", "LMSrc", false}, {"ENV2", "LMSrc", false},
 };
 
+// The declared defaults that follow the default patch: a host's "reset to
+// default" gives each of these the value the starting sound holds (every
+// other exposed parameter's declared default is the patch's value already;
+// "Voices" follows it in the second stage).
+struct PatchDefaultRow {
+    const char* module;
+    const char* parameter;
+    float value;
+};
+constexpr PatchDefaultRow kPatchDefaults[] = {
+    {"ENV1", "Rel", 15.0f},     {"ENV2", "Sus", 50.0f},     {"LFO1", "Sync", -2.0f},   {"LFO1", "Rate", 2.5f},
+    {"Osc1", "PDVal", 100.0f},  {"Delay1", "LDel", 3.0f},   {"Delay1", "RDel", 4.1f},  {"Delay1", "CVol", 10.0f},
+    {"Delay1", "FeedB", 35.0f}, {"Delay1", "HP", 25.0f},    {"Delay1", "LP", 75.0f},
+};
+
 } // namespace
 
 void Drumkrake_AudioMan::adjustParameters()
@@ -68,6 +85,7 @@ void Drumkrake_AudioMan::adjustParameters()
         for (const char* parameter : row.parameters) {
             switch (row.operation) {
             case Adjustment::NotAutomatable: setParameterNotAutomatable(row.module, parameter); break;
+            case Adjustment::NotAutomatableKept: setParameterNotAutomatableKept(row.module, parameter); break;
             case Adjustment::NotLearnable: setParameterNotLearnable(row.module, parameter); break;
             case Adjustment::NotAutomatableHidden: setParameterNotAutomatableHidden(row.module, parameter); break;
             case Adjustment::Automatable: setAutomatable(row.module, parameter); break;
@@ -75,6 +93,21 @@ void Drumkrake_AudioMan::adjustParameters()
         }
     }
     adjustRangesAndDefaults();
+    AM_ParaMan* manager = getParaMan();
+    for (const PatchDefaultRow& row : kPatchDefaults) {
+        const ParamDef* found = manager != nullptr ? findParameter(row.module, row.parameter) : nullptr;
+        if (ParamDef* record = found != nullptr ? manager->editCatalogueEntry(found->index) : nullptr)
+            record->defaultValue = row.value;
+    }
+}
+
+void Drumkrake_AudioMan::setParameterNotAutomatableKept(const char* module, const char* name)
+{
+    setParameterNotAutomatable(module, name);
+    AM_ParaMan* manager = getParaMan();
+    const ParamDef* found = manager != nullptr ? findParameter(module, name) : nullptr;
+    if (ParamDef* record = found != nullptr ? manager->editCatalogueEntry(found->index) : nullptr)
+        record->flags &= ~static_cast<std::uint32_t>(AM_ParamFlagNotSaved);
 }
 
 void Drumkrake_AudioMan::setAutomatable(const char* module, const char* name)
@@ -105,7 +138,7 @@ void Drumkrake_AudioMan::adjustRangesAndDefaults()
     ParamDef* voices = record("VCC", "Voices");
     if (voices == nullptr)
         return;
-    voices->defaultValue = 2.0f;
+    voices->defaultValue = 4.0f;  // the default patch's voices
     ParamDef* multiCore = record("VCC", "MuCore");
     if (multiCore == nullptr)
         return;

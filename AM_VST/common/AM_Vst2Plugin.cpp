@@ -258,17 +258,25 @@ void AM_Vst2Plugin::queueEvents(const VstEvents* events) noexcept
         for (int b = 0; b < 3; ++b)
             slot.bytes[b] = std::uint8_t(midiEvent->midiData[b]);
         ++midiCount;
-        // The current program follows the MIDI program changes (the list
-        // was built by create; reading it allocates nothing).
-        const std::uint8_t status = slot.bytes[0] & 0xF0;
-        if (status == 0xB0 && slot.bytes[1] == 0)
-            midiBank = slot.bytes[2] & 0x7F;
-        else if (status == 0xC0) {
-            const int index = adapterCore->programIndex(midiBank, slot.bytes[1] & 0x7F);
-            if (index >= 0)
-                currentProgram.store(index, std::memory_order_release);
-        }
     }
+}
+
+void AM_Vst2Plugin::followProgramChanges() noexcept
+{
+    // The current program follows the block's program change, the last one
+    // (the core carries out only that one, and none in the first block after
+    // a restored state); the list was built by create,
+    // so reading it allocates nothing.
+    int program = -1;
+    for (std::int32_t i = 0; i < midiCount; ++i) {
+        const std::uint8_t status = midi[i].bytes[0] & 0xF0;
+        if (status == 0xB0 && midi[i].bytes[1] == 0)
+            midiBank = midi[i].bytes[2] & 0x7F;
+        else if (status == 0xC0)
+            program = adapterCore->programIndex(midiBank, midi[i].bytes[1] & 0x7F);
+    }
+    if (program >= 0 && !adapterCore->programChangesHeld())
+        currentProgram.store(program, std::memory_order_release);
 }
 
 void AM_Vst2Plugin::processProc(AEffect* effect, float** inputs, float** outputs, std::int32_t frames) noexcept
@@ -287,6 +295,7 @@ void AM_Vst2Plugin::process(float** inputs, float** outputs, std::int32_t frames
     std::sort(midi, midi + midiCount, [](const QueuedMidi& a, const QueuedMidi& b) {
         return a.offset != b.offset ? a.offset < b.offset : a.sequence < b.sequence;
     });
+    followProgramChanges();
     const std::int32_t last = std::max(count - 1, 0);
     for (std::int32_t i = 0; i < midiCount; ++i)
         adapterCore->addMidi(midi[i].bytes, 3, std::uint32_t(std::min(midi[i].offset, last)));

@@ -109,6 +109,8 @@ private:
     void setParameter(std::int32_t index, float value) noexcept;
     float getParameter(std::int32_t index) const noexcept;
     void queueEvents(const VstEvents* events) noexcept;
+    // [audio] The current program after the queued block's program changes.
+    void followProgramChanges() noexcept;
     // [main] A named value of which `text` is the beginning: the display
     // texts are cut to 8 bytes, and a host hands them back as they were shown.
     bool findCutName(std::int32_t index, const char* text, double& plainValue) const noexcept;

@@ -621,12 +621,15 @@ void AM_View_PresetSaver::pasteModulePreset()
     if (!canPasteModulePreset() || !bridge || !viewMan) {
         return;
     }
+    // The road of every preset load (undo step, module, current preset,
+    // host notice); a refused paste changes nothing and the list says why.
     const Clipboard& shared = *clipboard();
-    viewMan->addUndoRecord(new AM_ViewControl_StateUndo(viewMan, "preset", findList()));
-    bridge->setStateInfo(shared.data.data(), shared.data.size(), listName.c_str());
+    ModulePresetList* list = findList();
+    if (!list || !list->loadPastedPatch(shared.name, shared.data)) {
+        return;
+    }
     setShownName(shared.name);
     bridge->refreshAllControls();
-    viewMan->closeUndoStep();
 }
 
 // --- drops -------------------------------------------------------------------------------

@@ -318,7 +318,7 @@ TEST(ViewControlPorts, ListenersHearTheWatchedPort)
     EXPECT_EQ(watched->getPort(0)->listenerCount, 1);
     const float value = 12.0f;
     watched->setPortValue(0, &value);
-    EXPECT_EQ(watcher->listened, (std::vector<float>{12.0f, 12.0f})) << "the bridge's echo and the control's own";
+    EXPECT_EQ(watcher->listened, (std::vector<float>{12.0f})) << "one notice per value: the bridge's, not the control's own too";
 
     watcher->setListener(0, nullptr);
     EXPECT_EQ(watched->getPort(0)->listenerCount, 0);

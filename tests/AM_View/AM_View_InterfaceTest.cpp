@@ -169,12 +169,17 @@ TEST(ViewInterface, UpdateParameterReachesTheEngineAndEveryPort)
     AM_TestKnob* first = rig.knobOn(rig.tune);
     AM_TestKnob* second = rig.knobOn(rig.tune);
     const float value = 5.5f;
+    const int32_t firstBefore = first->changes;
+    const int32_t secondBefore = second->changes;
     first->setPortValue(0, &value);
 
     const std::vector<AM_FakeBridge::Call> updates = rig.bridge.callsOf("update");
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_FLOAT_EQ(updates[0].value, 5.5f);
     EXPECT_EQ(second->received.back(), 5.5f);
+    // One notice per value: the writing control too hears of it once.
+    EXPECT_EQ(first->changes, firstBefore + 1);
+    EXPECT_EQ(second->changes, secondBefore + 1);
     EXPECT_STREQ(rig.viewMan.slots[0].text, "5.50");
     EXPECT_EQ(rig.viewMan.refreshRequests, 0);
 

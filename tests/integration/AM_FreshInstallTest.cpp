@@ -173,6 +173,105 @@ TEST_F(FreshInstall, ProgramChangesZeroAndOneLoadThePresetsOfTheReadmeTable)
     }
 }
 
+// What Ardour sends in the first block of a MIDI track that its MIDI
+// generator feeds: a general-MIDI reset, bank 0 and program = channel on
+// every channel, then the drum kit (bank 1, program 0) on channel 10. A VST3
+// host hands each program change to the Program parameter instead (Ardour
+// 7.3 as program 0, from its processing thread).
+void queueProgramReset(Instance& instance, Kind kind)
+{
+    if (kind == Kind::Vst3) {
+        std::thread processing([&] {
+            for (int channel = 0; channel < 16; ++channel)
+                instance.setParam(0x7F000002u, 0.0);
+        });
+        processing.join();
+        return;
+    }
+    for (int channel = 0; channel < 16; ++channel) {
+        const uint8_t bankHigh[3] = {uint8_t(0xB0 | channel), 0, 0};
+        const uint8_t bankLow[3] = {uint8_t(0xB0 | channel), 32, 0};
+        const uint8_t program[2] = {uint8_t(0xC0 | channel), uint8_t(channel)};
+        instance.queueMidi(bankHigh, 3, 0);
+        instance.queueMidi(bankLow, 3, 0);
+        instance.queueMidi(program, 2, 0);
+    }
+    const uint8_t kitHigh[3] = {0xB9, 0, 1};
+    const uint8_t kitLow[3] = {0xB9, 32, 0};
+    const uint8_t kit[2] = {0xC9, 0};
+    instance.queueMidi(kitHigh, 3, 0);
+    instance.queueMidi(kitLow, 3, 0);
+    instance.queueMidi(kit, 2, 0);
+}
+
+TEST_F(FreshInstall, AProgramPickedInTheHostIsSavedAndARestoredProjectPlaysItThroughTheHostsProgramCalls)
+{
+    constexpr int kHat = 9;  // "Hi-Hat Closed"
+    const std::string pickedFooter[] = {"vst3-program=9\n", "vst2-program=9\n"};
+    int row = 0;
+    for (const auto& [kind, file] : {std::pair{Kind::Vst3, ".vst3/Drumkrake.vst3"}, {Kind::Vst2, ".vst/Drumkrake.so"}}) {
+        SCOPED_TRACE(AM_TestHost::kindName(kind));
+        // Offline, so that a program change loads in the block that carries it.
+        auto makeOffline = [&] {
+            std::string error;
+            formats_.push_back(Format::open(kind, home_ + "/" + file, error));
+            auto instance = formats_.back() ? formats_.back()->create(0) : nullptr;
+            if (instance) {
+                instance->setOffline(true);
+                if (!instance->activate(48000.0, 256))
+                    instance.reset();
+            }
+            return instance;
+        };
+        // The host's program list, as Ardour picks from it: VST2
+        // effSetProgram, VST3 the Program parameter on the main thread
+        // (controller and processor queue) with no block before the save.
+        auto pick = [&](Instance& instance) {
+            return kind == Kind::Vst2 ? instance.selectProgram(kHat) : instance.setParam(0x7F000002u, double(kHat));
+        };
+        auto reference = makeOffline();
+        auto picked = makeOffline();
+        auto restored = makeOffline();
+        ASSERT_TRUE(reference && picked && restored);
+        const std::vector<ParamInfo> params = reference->params();
+        auto initial = makeOffline();
+        ASSERT_TRUE(initial);
+        float left[256], right[256];
+        ASSERT_TRUE(pick(*reference));
+        ASSERT_TRUE(reference->process(256, left, right));
+        ASSERT_FALSE(sameValues(*initial, *reference, params)) << "the program did not load";
+
+        ASSERT_TRUE(pick(*picked));
+        std::string state;
+        ASSERT_TRUE(picked->saveState(state));
+        EXPECT_NE(state.find(pickedFooter[row++]), std::string::npos) << "the host's choice is not saved";
+
+        // Ardour's order on opening the project: the program again, the
+        // state, then the track's program reset in the first block and
+        // again in a later one.
+        ASSERT_TRUE(pick(*restored));
+        ASSERT_TRUE(restored->loadState(state));
+        for (int turn = 0; turn < 2; ++turn) {
+            queueProgramReset(*restored, kind);
+            ASSERT_TRUE(restored->process(256, left, right));
+            restored->idle();
+            EXPECT_TRUE(sameValues(*restored, *reference, params)) << "block " << turn;
+        }
+        std::string again;
+        ASSERT_TRUE(restored->saveState(again));
+        EXPECT_NE(again.find(pickedFooter[row - 1]), std::string::npos) << "the restored choice is not shown";
+
+        // In real time as well: the pick is in the state saved right after it.
+        auto live = make(kind, file);
+        ASSERT_TRUE(live && pick(*live));
+        std::string liveState;
+        ASSERT_TRUE(live->saveState(liveState));
+        auto reopened = makeOffline();
+        ASSERT_TRUE(reopened && reopened->loadState(liveState));
+        EXPECT_TRUE(sameValues(*reopened, *reference, params)) << "real time";
+    }
+}
+
 TEST_F(FreshInstall, AProgramChangeWithoutPresetLogsOneLine)
 {
     auto clap = make(Kind::Clap, ".clap/Drumkrake.clap");

@@ -1,5 +1,6 @@
 #include "product/AM_PluginAdapterCore.h"
 
+#include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
@@ -12,9 +13,11 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -629,4 +632,68 @@ TEST(PluginAdapterCore, AdoptedArchiveJobsEndOnTheTimerOrAreJoinedAtTheEnd)
     core.reset();
     EXPECT_TRUE(stopSeen.load()) << "the core's end stopped and joined the worker";
     EXPECT_FALSE(running->thread.joinable());
+}
+
+// A host's "reset to default" must give the sound a new instance starts with:
+// every parameter a host sees declares the value the default patch gives it.
+TEST(PluginAdapterCore, EveryExposedParameterDeclaresTheValueItHasAfterInit)
+{
+    auto core = Core::create(kDrumkrakePluginId, Core::Format::Clap, "TestHost", nullptr, nullptr);
+    ASSERT_NE(core, nullptr);
+    ASSERT_GT(core->parameterCount(), 100u);
+    std::vector<std::string> differing;
+    for (std::uint32_t index = 0; index < core->parameterCount(); ++index) {
+        const ParamDef* record = core->parameterRecord(index);
+        double value = 0.0;
+        ASSERT_TRUE(record != nullptr && core->parameterValue(index, value));
+        if (std::fabs(value - record->defaultValue) > 1e-4 * std::max(1.0f, record->maximum - record->minimum))
+        {
+            const AM_ModuleDirectoryEntry* module = core->engine().getModuleEntry(record->moduleId);
+            const std::string moduleName =
+                module != nullptr ? std::string(module->shortName, strnlen(module->shortName, sizeof module->shortName))
+                                  : std::to_string(record->moduleId);
+            differing.push_back(moduleName + " " + std::string(record->shortNameView()) + ": default " +
+                                std::to_string(record->defaultValue) + ", after init " + std::to_string(value));
+        }
+    }
+    EXPECT_TRUE(differing.empty()) << ::testing::PrintToString(differing);
+}
+
+// Values the editor sets and hosts never automate are kept by a host's state
+// and by a preset's text: the modulation table's depths of the VCAs came back
+// as 0 after a save, silencing the user's assignment.
+TEST(PluginAdapterCore, EditorOnlyValuesSurviveAStateAndAPresetText)
+{
+    auto saved = Core::create(kDrumkrakePluginId, Core::Format::Clap, "TestHost", nullptr, nullptr);
+    ASSERT_NE(saved, nullptr);
+    AM_AudioMan& engine = saved->engine();
+    const struct {
+        const char* module;
+        const char* name;
+        float value;
+    } edits[] = {{"VCA1", "ModDpt", 50.0f}, {"VCA2", "ModDpt", -30.0f}, {"VCA1", "ModSrc", 15.0f}};
+    for (const auto& edit : edits) {
+        const int index = engine.getParameterIndex(edit.module, edit.name);
+        ASSERT_GE(index, 0) << edit.module << " " << edit.name;
+        engine.setParameterValue(index, false, edit.value);
+    }
+    std::string state;
+    ASSERT_TRUE(saved->saveState(state));
+    const AM_PatchTextBuffer preset = engine.getPatch(false, "edited");
+    ASSERT_FALSE(preset.empty());
+    const std::string presetText(preset.data(), std::size_t(preset.length()));
+    for (const bool asPreset : {false, true}) {
+        SCOPED_TRACE(asPreset ? "preset text" : "host state");
+        auto restored = Core::create(kDrumkrakePluginId, Core::Format::Clap, "TestHost", nullptr, nullptr);
+        ASSERT_NE(restored, nullptr);
+        if (asPreset)
+            ASSERT_TRUE(restored->engine().loadPatchFromMemory(presetText.data(), std::int32_t(presetText.size()), 0));
+        else
+            ASSERT_TRUE(restored->loadState(state.data(), state.size()));
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(std::string(edit.module) + " " + edit.name);
+            const int index = restored->engine().getParameterIndex(edit.module, edit.name);
+            EXPECT_FLOAT_EQ(restored->engine().getParameterValue(index, false), edit.value);
+        }
+    }
 }

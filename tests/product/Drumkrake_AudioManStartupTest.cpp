@@ -98,7 +98,7 @@ TEST(DrumkrakeStartup, NewInstanceLoadsItsStartupStateAndPresetsByPath)
     EXPECT_EQ(skipped, 4);
     // The catalogue adjustments hold.
     EXPECT_EQ(instance->findParameter("VCC", "MuCore")->maximum, 0.0f);
-    EXPECT_EQ(instance->findParameter("VCC", "Voices")->defaultValue, 2.0f);
+    EXPECT_EQ(instance->findParameter("VCC", "Voices")->defaultValue, 4.0f);
     // "default.z2o" over the embedded default patch; the instance starts unnamed.
     EXPECT_FLOAT_EQ(instance->getParameterValue(depth, false), defaultDepth);
     char name[64];

@@ -535,6 +535,7 @@ TEST(DrumkrakeAudioMan, CatalogueFlagAdjustments)
         bool revisionZero;
     };
     constexpr Operation kNotAutomatable{kAutomatable | kLearnable, (1u << 8) | (1u << 24), false};
+    constexpr Operation kNotAutomatableKept{kAutomatable | kLearnable, 1u << 24, false};  // saved still
     constexpr Operation kNotLearnable{kLearnable, 1u << 24, false};
     constexpr Operation kHidden{kAutomatable | kLearnable, (1u << 24) | (1u << 28), false};
     constexpr Operation kAutomatableRevision0{0, kAutomatable, true};  // the module's revision, 0, is kept
@@ -547,8 +548,10 @@ TEST(DrumkrakeAudioMan, CatalogueFlagAdjustments)
         {"VCC", {"Voicing", "Vc1", "Vc2", "Vc3", "Vc4", "Vc5", "Vc6", "Vc7", "Vc8"}, kNotAutomatable},
         {"VCC", {"ContEn", "MTunS"}, kNotLearnable},
         {"VCC", {"QtzKeys"}, kHidden},
-        {"VCA1", {"Pan", "ModDpt"}, kNotAutomatable},
-        {"VCA2", {"Pan", "ModDpt", "AttS"}, kNotAutomatable},
+        {"VCA1", {"Pan"}, kNotAutomatable},
+        {"VCA2", {"Pan", "AttS"}, kNotAutomatable},
+        {"VCA1", {"ModDpt"}, kNotAutomatableKept},
+        {"VCA2", {"ModDpt"}, kNotAutomatableKept},
         {"VCA1", {"ModSrc"}, kNotLearnable},
         {"VCA2", {"ModSrc"}, kNotLearnable},
         {"ENV1", {"CRate", "FRRng"}, kNotAutomatable},
@@ -609,7 +612,7 @@ TEST(DrumkrakeAudioMan, CatalogueRangesDefaultsAndLongName)
         EXPECT_NE(found, nullptr) << module << " " << name;
         return found;
     };
-    EXPECT_EQ(record("VCC", "Voices")->defaultValue, 2.0f);
+    EXPECT_EQ(record("VCC", "Voices")->defaultValue, 4.0f);
     EXPECT_EQ(record("VCC", "MuCore")->maximum, 0.0f);
 
     // Fixed to their source: minimum, maximum and default are its index.
@@ -658,7 +661,7 @@ TEST(DrumkrakeAudioMan, SecondStageEndsAtTheFirstMissingRecord)
     instance.setPluginFormat("CLAP");
     instance.createCoreObjects();
     // The steps before the missing record hold, none after it.
-    EXPECT_EQ(instance.findParameter("VCC", "Voices")->defaultValue, 2.0f);
+    EXPECT_EQ(instance.findParameter("VCC", "Voices")->defaultValue, 4.0f);
     EXPECT_EQ(instance.findParameter("PhsIV", "StkSrc")->maximum,
               static_cast<float>(instance.getModSourceIndex("StackVoice")));
     const ParamDef* random = instance.findParameter("PhsIV", "RandSrc");
@@ -672,7 +675,9 @@ TEST(DrumkrakeAudioMan, SecondStageEndsAtTheFirstMissingRecord)
 
 TEST(DrumkrakeAudioMan, NewInstanceStartsWithTheDefaultPatch)
 {
-    // Values of the embedded patch that differ from the catalogue defaults.
+    // Values of the embedded patch that differ from the modules' own
+    // defaults; the catalogue declares them as its defaults (a host's reset
+    // gives the starting sound), except the scope's, which no host sees.
     struct Row {
         const char* module;
         const char* name;
@@ -688,7 +693,8 @@ TEST(DrumkrakeAudioMan, NewInstanceStartsWithTheDefaultPatch)
         SCOPED_TRACE(std::string(row.module) + " " + row.name);
         const int index = instance->getParameterIndex(row.module, row.name);
         ASSERT_GE(index, 0);
-        ASSERT_NE(instance->getParameterRecord(index, false)->defaultValue, row.value);
+        EXPECT_EQ(instance->getParameterRecord(index, false)->defaultValue == row.value,
+                  std::string_view(row.module) != "Scope1");
         EXPECT_EQ(instance->getParameterValue(index, false), row.value);
     }
     // The patch's own binary section keeps the labels the modules made.

@@ -106,7 +106,8 @@ inline AM_ViewControl* findProductControl(AM_ViewMan& viewMan, const char* name)
 // Whether the editor must give a parameter a control: every parameter a
 // patch stores and a user sets. Left out: the intercom, meters and data,
 // what a patch does not store (0x100, 0x400) or the instance keeps (0x8000),
-// and the core's revision stamp and LED colour, which the engine sets itself.
+// and the core's revision stamp and LED colour, which the engine sets itself,
+// and the modulation table's depths.
 inline bool needsControl(AM_AudioMan& engine, const ParamDef& record)
 {
     const AM_ModuleDirectoryEntry* module = engine.getModuleEntry(record.moduleId);
@@ -118,5 +119,16 @@ inline bool needsControl(AM_AudioMan& engine, const ParamDef& record)
         return false;
     if (moduleName == "PCore" && (std::strcmp(record.shortName, "Rev") == 0 || std::strcmp(record.shortName, "LED") == 0))
         return false;
+    // A depth that its module's source selector names and hosts cannot
+    // automate (the VCAs' "ModDpt") is set in the modulation table's row of
+    // that selector, not by a control of its own.
+    if ((record.flags & AM_ParamFlagPublic) == 0) {
+        for (std::int32_t index = 0; index < engine.getNumParameters(); ++index) {
+            const ParamDef* selector = engine.getParameterRecord(index, false);
+            if (selector && selector->moduleId == record.moduleId && (selector->flags & AM_ParamFlagSourceSelector) &&
+                selector->linkedNameView() == record.shortNameView())
+                return false;
+        }
+    }
     return true;
 }

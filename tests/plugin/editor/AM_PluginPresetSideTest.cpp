@@ -89,6 +89,34 @@ TEST_F(PluginPresetSide, AModulePresetTouchesItsModuleOnly)
     EXPECT_EQ(coreText("PFile"), file);
 }
 
+// The module saver's Paste over the shipping bridge: the copied module text
+// loads into that module alone (the bridge refuses it as a host state); a
+// paste the module cannot read changes nothing and says so.
+TEST_F(PluginPresetSide, APastedModuleTextLoadsIntoItsModuleOrIsRefusedWithNothingChanged)
+{
+    ModulePresetList delays(*side, "Delay", "Delay1", kPresetListModulePresets, 0, nullptr);
+    setValue("Delay1", "FeedB", 70.0f);
+    const std::vector<std::uint8_t> copied = side->getStateInfo("Delay");
+    ASSERT_FALSE(copied.empty());
+    EXPECT_FALSE(bridge->setStateInfo(copied.data(), copied.size(), "Delay")) << "the old road took a module text";
+
+    setValue("Delay1", "FeedB", 5.0f);
+    setValue("Filt1", "Cutoff", 33.0f);
+    const long before = notices();
+    ASSERT_TRUE(delays.loadPastedPatch("Long Tail", copied));
+    EXPECT_EQ(value("Delay1", "FeedB"), 70.0f);
+    EXPECT_EQ(value("Filt1", "Cutoff"), 33.0f);
+    EXPECT_EQ(delays.currentPresetName, "Long Tail");
+    EXPECT_EQ(notices(), before + 1);
+
+    setValue("Delay1", "FeedB", 12.0f);
+    const std::string garbage = "not a patch";
+    EXPECT_FALSE(delays.loadPastedPatch("Broken", std::vector<std::uint8_t>(garbage.begin(), garbage.end())));
+    EXPECT_EQ(value("Delay1", "FeedB"), 12.0f);
+    EXPECT_EQ(delays.currentPresetName, "Long Tail");
+    EXPECT_EQ(notices(), before + 1);
+}
+
 // A list's texts reach their parameters cut to the parameter's room before a
 // whole code point; a tuning file's name goes to the tuning parameter,
 // without a host notice.

@@ -328,7 +328,10 @@ TEST(PresetSaverClipboard, PasteBringsBackTheCopiedBytesAndCopyLeavesSelModAlone
     const ParamDef* select = rig.fx.editor.bridge.findParameterIndex("PCore", "SelMod");
     const float three = 3;
     rig.fx.editor.bridge.updateParameter(select->index, &three);
-    rig.fx.editor.bridge.engineState = {'k', 'i', 'c', 'k', 0, 7};
+    // The module's text as the engine writes it (the lists' engine reads it back).
+    const AM_PatchTextBuffer text = rig.fx.instrument->getPatch(false, nullptr);
+    const std::string copied(text.view());
+    rig.fx.editor.bridge.engineState.assign(copied.begin(), copied.end());
     rig.kick->parameterValueChanged(AM_View_PresetSaver::PORT_PRESET, "Punchy");
     rig.kick->copyModulePreset();
     EXPECT_EQ(rig.selMod(), 3);
@@ -340,15 +343,30 @@ TEST(PresetSaverClipboard, PasteBringsBackTheCopiedBytesAndCopyLeavesSelModAlone
     rig.click(rig.snare, AM_InputModifier::CONTEXT);
     EXPECT_EQ(rig.menuTitles().at(1), "Paste (off)");
 
+    // Paste is a preset load of the kick's list: the one road every load
+    // takes (its undo step, the module's text, the host notice), never the
+    // host-state call, which the editor's bridge refuses for a module.
     rig.fx.editor.bridge.calls.clear();
     AM_UndoHistory& history = rig.fx.vm->getUndoHistory();
     const int32_t stepsBefore = history.getStepCount();
+    rig.kick->setShownName("Before");
+    rig.fx.presetEditor.refuseLoads = true;
     rig.kick->pasteModulePreset();
-    ASSERT_EQ(history.getStepCount(), stepsBefore + 1);
-    EXPECT_STREQ(history.getStep(stepsBefore)->getName(), "preset");
-    const std::vector<AM_FakeBridge::Call> states = rig.fx.editor.bridge.callsOf("state");
-    ASSERT_EQ(states.size(), 1u);
-    EXPECT_EQ(states[0].text.substr(0, 6), std::string("kick\0\x07", 6));
+    ASSERT_EQ(rig.fx.presetEditor.requests.size(), 1u);
+    EXPECT_EQ(rig.kick->shownName, "Before") << "a refused paste changed the shown name";
+    EXPECT_EQ(history.getStepCount(), stepsBefore) << "a refused paste left an undo step";
+    ASSERT_FALSE(rig.fx.presetEditor.messageBoxes.empty()) << "a refused paste said nothing";
+    EXPECT_NE(rig.fx.presetEditor.messageBoxes.back().find("Punchy"), std::string::npos);
+
+    rig.fx.presetEditor.refuseLoads = false;
+    rig.kick->pasteModulePreset();
+    ASSERT_EQ(rig.fx.presetEditor.requests.size(), 2u);
+    const AM_PresetLoadRequest& request = rig.fx.presetEditor.requests.back();
+    EXPECT_EQ(request.listName, rig.kick->listName);
+    EXPECT_EQ(request.name, "Punchy");
+    EXPECT_EQ(request.patch, copied);
+    EXPECT_EQ(rig.kick->shownName, "Punchy");
+    EXPECT_TRUE(rig.fx.editor.bridge.callsOf("state").empty());
 }
 
 TEST(PresetSaverClipboard, ALongModulePresetNameIsCutToTheParameter)
