@@ -68,8 +68,10 @@ bool renderInChild(const Path& path, std::vector<std::vector<float>>& renders)
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
+        // The child runs one test of its own: gtest's variables of this run
+        // (a shard of ctest's, an output file) would choose none or overwrite ours.
         if (variable.rfind("AM_CPU_PATH=", 0) == 0 || variable.rfind("GLIBC_TUNABLES=", 0) == 0 ||
-            variable.rfind(std::string(kOutputVariable) + "=", 0) == 0)
+            variable.rfind(std::string(kOutputVariable) + "=", 0) == 0 || variable.rfind("GTEST_", 0) == 0)
             continue;
         variables.push_back(variable);
     }

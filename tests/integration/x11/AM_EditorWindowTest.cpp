@@ -307,7 +307,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow,
 class EditorWindowPages : public EditorWindow {
 protected:
     void expectEachPageMatchesItsGolden(float scale, const std::string& suffix);
+    cairo_surface_t* steadyCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent, int width,
+                                   int height);
 };
+
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
+{
+    const int height = cairo_image_surface_get_height(a);
+    const int stride = cairo_image_surface_get_stride(a);
+    if (height != cairo_image_surface_get_height(b) || stride != cairo_image_surface_get_stride(b)) {
+        return false;
+    }
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size_t(height * stride)) == 0;
+}
+
+// The window's picture once it holds still: host turns, each with a capture,
+// until ten captures in a row show the same pixels (a page that builds up
+// over its first frames, as the scope's glow does, is waited for).
+cairo_surface_t* EditorWindowPages::steadyCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent,
+                                                  int width, int height)
+{
+    constexpr int kSteadyCaptures = 10;
+    cairo_surface_t* last = nullptr;
+    int same = 0;
+    const bool steady = pump(
+        server, instance,
+        [&] {
+            cairo_surface_t* now = capture(server.client, parent, 0, 0, width, height);
+            same = last != nullptr && samePixels(last, now) ? same + 1 : 0;
+            if (last != nullptr) {
+                cairo_surface_destroy(last);
+            }
+            last = now;
+            return same >= kSteadyCaptures;
+        },
+        60000);
+    EXPECT_TRUE(steady) << "the picture never held still";
+    return last;
+}
 
 void EditorWindowPages::expectEachPageMatchesItsGolden(float scale, const std::string& suffix)
 {
@@ -322,16 +361,17 @@ void EditorWindowPages::expectEachPageMatchesItsGolden(float scale, const std::s
     }
     const xcb_window_t parent = server.makeParent(width, height);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
-    ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(width, height));
+    const auto sized = [&] {
+        return windowSize(server.client, onlyChild(server.client, parent)) == std::make_pair(width, height);
+    };
+    ASSERT_TRUE(pump(server, *instance, sized, 15000));
     const auto at = [scale](int v) { return std::to_string(static_cast<int>(v * scale)); };
     for (int page = 1; page <= 8; ++page) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at((page - 1) * kTabWidth + 75), at(kTabY), "click", "1"}));
         // The pointer rests off the controls, so no hover text differs.
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(1190), at(590)}));
-        settle(server, *instance, 500);
-        cairo_surface_t* shown = capture(server.client, parent, 0, 0, width, height);
+        cairo_surface_t* shown = steadyCapture(server, *instance, parent, width, height);
         AM_CairoTest::expectMatchesGoldenIn(shown, "plugin/editor", "x11-page" + std::to_string(page) + suffix);
         cairo_surface_destroy(shown);
     }
