@@ -131,7 +131,10 @@ protected:
         if (!pump(server, instance, menuOpen, 15000)) {
             return false;
         }
-        settle(server, instance, 300);
+        // Keys go to the menu once it holds the keyboard.
+        if (!pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+            return false;
+        }
         std::vector<std::string> keys{"key", "--delay", "40"};
         keys.insert(keys.end(), size_t(path.downs), "Down");
         if (path.childDowns >= 1) {

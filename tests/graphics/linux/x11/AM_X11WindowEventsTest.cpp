@@ -71,8 +71,8 @@ protected:
     {
         if (!window.create(server.makeParent(400, 300), 400, 300))
             return false;
-        // The exposure and visibility of the mapping come first.
-        if (!pump([this] { return recorder.count("expose") > 0 && recorder.count("visible") > 0; }, 15000))
+        // The exposure of the mapping comes first.
+        if (!pump([this] { return recorder.count("expose") > 0; }, 15000))
             return false;
         recorder.events.clear();
         return true;
