@@ -32,21 +32,22 @@ TEST_P(EditorWindow, OpensAtItsSizeShowsHidesAndClosesCleanly)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(instance->openEditor(parent));
-        settle(server, *instance);
+        const auto mapped = [&] {
+            const std::vector<xcb_window_t> shown = childrenOf(server.client, parent);
+            return shown.size() == 1u && isMapped(server.client, shown[0]);
+        };
+        EXPECT_TRUE(pump(server, *instance, mapped, 15000));
         const std::vector<xcb_window_t> children = childrenOf(server.client, parent);
         ASSERT_EQ(children.size(), 1u) << "the editor's window sits inside the host's";
         EXPECT_GT(instance->editorRegistrations(), 0);
         if (GetParam().kind == Kind::Clap) {
             EXPECT_TRUE(instance->showEditor(false));
-            settle(server, *instance, 100);
-            EXPECT_FALSE(isMapped(server.client, children[0]));
+            EXPECT_TRUE(pump(server, *instance, [&] { return !isMapped(server.client, children[0]); }, 15000));
             EXPECT_TRUE(instance->showEditor(true));
-            settle(server, *instance, 100);
-            EXPECT_TRUE(isMapped(server.client, children[0]));
+            EXPECT_TRUE(pump(server, *instance, [&] { return isMapped(server.client, children[0]); }, 15000));
         }
         instance->closeEditor();
-        settle(server, *instance, 100);
-        EXPECT_TRUE(childrenOf(server.client, parent).empty());
+        EXPECT_TRUE(pump(server, *instance, [&] { return childrenOf(server.client, parent).empty(); }, 15000));
         EXPECT_EQ(instance->editorRegistrations(), 0);
     }
 }
@@ -67,13 +68,18 @@ TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
     settle(server, *instance);
     ASSERT_TRUE(dragCutoffDown(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    settle(server, *instance);
+    const std::string id = std::to_string(cutoff);
+    // The release ends the gesture.
+    const auto gestureEnded = [&] {
+        const std::vector<std::string> events = instance->editorEvents();
+        return !events.empty() && events.back() == "E " + id;
+    };
+    ASSERT_TRUE(pump(server, *instance, gestureEnded, 15000));
 
     double after = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, after));
     EXPECT_LT(after, before) << "a downward drag lowers the cutoff";
     const std::vector<std::string> heard = instance->editorEvents();
-    const std::string id = std::to_string(cutoff);
     ASSERT_GE(heard.size(), 3u);
     EXPECT_EQ(heard.front(), "B " + id);
     EXPECT_EQ(heard.back(), "E " + id);
@@ -93,7 +99,12 @@ TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
     EXPECT_NEAR(std::stod(lastValue), after, 1e-4 * (1.0 + std::abs(after)));
 
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kUndoX), std::to_string(kUndoY), "click", "1"}));
-    settle(server, *instance);
+    const auto backAgain = [&] {
+        double value = 0.0;
+        return instance->paramValue(cutoff, value) && std::abs(value - before) <= 1e-4 * (1.0 + std::abs(before)) &&
+               gestureEnded();
+    };
+    EXPECT_TRUE(pump(server, *instance, backAgain, 15000));
     double undone = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, undone));
     EXPECT_NEAR(undone, before, 1e-4 * (1.0 + std::abs(before)));
@@ -556,9 +567,15 @@ TEST_P(EditorWindow, ADeadXServerIsNoticedItsDescriptorUnregisteredAndALaterOpen
     }
     // The server was stopped with its scope; the editor's turns go on.
     const int registered = instance->editorRegistrations();
-    for (int turn = 0; turn < 20; ++turn) {
+    // Turns until the editor has let go of the lost server's descriptor.
+    const auto letGo = [&] {
+        return kind == Kind::Clap   ? instance->editorRegistrations() == 0
+               : kind == Kind::Vst3 ? instance->editorRegistrations() == registered - 1
+                                    : true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (int turn = 0; turn < 20 || (!letGo() && std::chrono::steady_clock::now() < deadline); ++turn) {
         instance->editorIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (kind == Kind::Clap) {
         EXPECT_EQ(instance->editorRegistrations(), 0); // its only registration is the descriptor
@@ -571,8 +588,7 @@ TEST_P(EditorWindow, ADeadXServerIsNoticedItsDescriptorUnregisteredAndALaterOpen
     instance->closeEditor();
     EXPECT_EQ(instance->editorRegistrations(), 0);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
-    EXPECT_EQ(childrenOf(server.client, parent).size(), 1u);
+    EXPECT_TRUE(pump(server, *instance, [&] { return childrenOf(server.client, parent).size() == 1u; }, 15000));
     EXPECT_GT(instance->editorRegistrations(), 0);
     instance->closeEditor();
     EXPECT_EQ(instance->editorRegistrations(), 0);
@@ -694,7 +710,10 @@ TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
     ASSERT_TRUE(choose(server, *instance, path));
-    settle(server, *instance);
+    const auto largeInside = [&] {
+        return windowSize(server.client, onlyChild(server.client, parent)) == std::make_pair(kLargeWidth, kLargeHeight);
+    };
+    EXPECT_TRUE(pump(server, *instance, largeInside, 15000));
     ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
     instance->closeEditor();
     settle(server, *instance, 100);
@@ -711,7 +730,7 @@ TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
         ASSERT_TRUE(each->editorSize(width, height));
         EXPECT_EQ(std::make_pair(width, height), std::make_pair(kLargeWidth, kLargeHeight));
         ASSERT_TRUE(each->openEditor(parent));
-        settle(server, *each);
+        EXPECT_TRUE(pump(server, *each, largeInside, 15000));
         EXPECT_EQ(windowSize(server.client, onlyChild(server.client, parent)),
                   std::make_pair(kLargeWidth, kLargeHeight));
         each->closeEditor();
@@ -743,13 +762,14 @@ TEST_P(EditorWindow, TheHostsScalePicksTheNearestSizeUntilTheUserChoosesOne)
     const xcb_window_t editor = onlyChild(server.client, parent);
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
 
+    const auto sizeIs = [&](int w, int h) {
+        return [&server, editor, w, h] { return windowSize(server.client, editor) == std::make_pair(w, h); };
+    };
     ASSERT_TRUE(instance->setEditorScale(1.04));
-    settle(server, *instance, 200);
-    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight)) << "the host's new scale";
+    EXPECT_TRUE(pump(server, *instance, sizeIs(kWidth, kHeight), 15000)) << "the host's new scale";
 
     ASSERT_TRUE(choose(server, *instance, path));
-    settle(server, *instance);
-    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780));
+    EXPECT_TRUE(pump(server, *instance, sizeIs(1560, 780), 15000));
     instance->setEditorScale(2.0);
     settle(server, *instance, 200);
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780)) << "the user's choice stays";
