@@ -17,6 +17,25 @@ namespace {
 
 using namespace AM_EditorWindowTest;
 
+// A capture of the rectangle once it shows what `wanted` looks for (the
+// editor's turns in between), or the last one after 15 s; the caller owns it.
+cairo_surface_t* captureWhen(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent, int x, int y, int w,
+                             int h, const std::function<bool(cairo_surface_t*)>& wanted)
+{
+    cairo_surface_t* last = nullptr;
+    AM_Test::pumpUntil(
+        xcb_get_file_descriptor(server.client), [&] { instance.editorIdle(); },
+        [&] {
+            if (last != nullptr) {
+                cairo_surface_destroy(last);
+            }
+            last = capture(server.client, parent, x, y, w, h);
+            return wanted(last);
+        },
+        15000);
+    return last;
+}
+
 TEST_P(EditorWindow, OpensAtItsSizeShowsHidesAndClosesCleanly)
 {
     AM_START_XVFB(server);
@@ -140,8 +159,8 @@ TEST_P(EditorWindow, HostAutomationOnTheAudioThreadMovesTheKnob)
         instance->process(256, left.data(), right.data());
     });
     audio.join();
-    settle(server, *instance);
-    cairo_surface_t* knobAfter = capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
+    cairo_surface_t* knobAfter = captureWhen(server, *instance, parent, kCutoffX - 20, kCutoffY - 20, 40, 40,
+                                             [&](cairo_surface_t* now) { return difference(knobBefore, now) > 1000; });
     EXPECT_GT(difference(knobBefore, knobAfter), 1000) << "the knob shows the automated value";
     cairo_surface_destroy(knobBefore);
     cairo_surface_destroy(knobAfter);
@@ -188,7 +207,11 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
                                   std::to_string(kPresetRowY), "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 500);
+    const auto loaded = [&] {
+        double value = 0.0;
+        return instance->paramValue(cutoff, value) && std::abs(value - wanted) <= 1e-3 * (1.0 + std::abs(wanted));
+    };
+    EXPECT_TRUE(pump(server, *instance, loaded, 15000));
     double after = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, after));
     EXPECT_NEAR(after, wanted, 1e-3 * (1.0 + std::abs(wanted))) << "the engine loaded " << presets[1];
@@ -196,14 +219,20 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     std::vector<std::string> rereads = instance->hostRereads();
     rereads.erase(rereads.begin(), rereads.begin() + std::ptrdiff_t(rereadsBefore.size()));
     EXPECT_EQ(rereads, std::vector<std::string>{GetParam().reread});
-    cairo_surface_t* infoAfter = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    cairo_surface_t* infoAfter =
+        captureWhen(server, *instance, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight,
+                    [&](cairo_surface_t* now) { return difference(infoBefore, now) > 1000; });
     EXPECT_GT(difference(infoBefore, infoAfter), 1000) << "the information display changed";
     // What a whole redraw shows (a page switch draws the window whole): the
     // name was drawn at the load, not left to a later full redraw.
+    cairo_surface_t* pageOne = capture(server.client, parent, 0, 0, kWidth, kHeight);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kTabWidth + 75), std::to_string(kTabY),
                                   "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 500);
+    cairo_surface_destroy(captureWhen(server, *instance, parent, 0, 0, kWidth, kHeight, [&](cairo_surface_t* now) {
+        return difference(pageOne, now) > 10000; // page 2 is up
+    }));
+    cairo_surface_destroy(pageOne);
     cairo_surface_t* infoRedrawn = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
     EXPECT_LT(difference(infoAfter, infoRedrawn), 1000) << "the name is drawn when the preset loads";
     cairo_surface_destroy(infoBefore);
@@ -251,9 +280,9 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheDraggedKnobsValue)
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
     ASSERT_TRUE(dragCutoffDown(server, *instance));
-    cairo_surface_t* shown = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    cairo_surface_t* shown = captureWhen(server, *instance, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight,
+                                         [&](cairo_surface_t* now) { return pixelsOff(now, expectedDrag) < limit; });
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    settle(server, *instance);
     EXPECT_LT(pixelsOff(shown, expectedDrag), limit) << "the knob's name and value as we draw them";
     EXPECT_GT(pixelsOff(shown, expectedIdle), limit);
     instance->closeEditor();
@@ -293,8 +322,8 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheClickedPresetsName)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
                                   std::to_string(kPresetRowY), "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 500);
-    cairo_surface_t* shown = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    cairo_surface_t* shown = captureWhen(server, *instance, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight,
+                                         [&](cairo_surface_t* now) { return pixelsOff(now, expectedName) < limit; });
     EXPECT_LT(pixelsOff(shown, expectedName), limit) << presets[1] << " as we draw it";
     EXPECT_GT(pixelsOff(shown, otherName), limit);
     instance->closeEditor();
