@@ -304,7 +304,8 @@ TEST_F(Vst3Plugin, ProgramChangeTakesEffectWithoutEditorOrMainThreadCalls)
         EXPECT_EQ(handler.threads[0], std::this_thread::get_id());
         // The program it holds loads nothing (a host sending it back).
         ASSERT_EQ(block(128, {programChange(program)}), kResultOk);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A load the block had handed on has run once this returns.
+        core().runDeferredWork();
         EXPECT_EQ(ProgramEngine::loaded.load(), -1);
     }
 }
@@ -393,7 +394,7 @@ TEST_F(Vst3Plugin, StateRestoresTheProgramAndTheValuesThatWait)
     EXPECT_EQ(controller->getParamNormalized(1), 0.0);
     // The host plays the restored program back: it replaces nothing.
     ASSERT_EQ(block(64, {programChange(3)}), kResultOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    core().runDeferredWork(); // a load the block had handed on has run once this returns
     EXPECT_EQ(ProgramEngine::loaded.load(), -1);
     EXPECT_EQ(engineValue(1), controller->normalizedParamToPlain(1, 0.0));
 }

@@ -164,6 +164,11 @@ TEST_F(EventInput, ControllerModesAndTypes)
         {"fine sets the low seven bits", "Unit", 0.5f, kFine, k7Bit, {{7, 5}}, 8069.0f * step},
         {"Encoder64 moves one per tick", "R127", 10.0f, kNormal, kEnc64, {{7, 65}, {7, 65}, {7, 65}, {7, 63}}, 12.0f},
         {"Encoder127 wraps negative", "R127", 10.0f, kNormal, kEnc127, {{7, 127}}, 9.0f},
+        // The largest steps each way: 63 is the last value up, 64 the first down.
+        {"Encoder127's 63 is +63", "R127", 64.0f, kNormal, kEnc127, {{7, 63}}, 127.0f},
+        {"Encoder127's 64 is -64", "R127", 64.0f, kNormal, kEnc127, {{7, 64}}, 0.0f},
+        {"Encoder64's 127 is +63", "R127", 64.0f, kNormal, kEnc64, {{7, 127}}, 127.0f},
+        {"Encoder64's 0 is -64", "R127", 64.0f, kNormal, kEnc64, {{7, 0}}, 0.0f},
         {"a small range takes ten ticks per unit", "R3", 0.0f, kNormal, kEnc64,
          {{7, 65}, {7, 65}, {7, 65}, {7, 65}, {7, 65}, {7, 65}, {7, 65}, {7, 65}, {7, 65}}, 0.0f},
         {"the tenth tick moves it", "R3", 0.0f, kNormal, kEnc64,

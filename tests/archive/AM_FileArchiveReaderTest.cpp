@@ -204,6 +204,25 @@ TEST_F(ZipReader, RefusesArchivesDeclaringTooMuchData)
     EXPECT_FALSE(loaded);
 }
 
+TEST_F(ZipReader, TheEntryCountLimitAdmitsItsOwnCountAndRefusesOneMore)
+{
+    AM_FileArchive::Limits limits;
+    limits.maxEntryCount = 3;
+    const std::pair<std::size_t, bool> cases[] = {{2, true}, {3, true}, {4, false}};
+    for (const auto& [count, admitted] : cases) {
+        SCOPED_TRACE(count);
+        std::vector<ZipItem> items;
+        for (std::size_t i = 0; i < count; ++i)
+            items.push_back({"e" + std::to_string(i), "x"});
+        auto reader = open(items, {}, &limits);
+        EXPECT_EQ(loaded, admitted);
+        EXPECT_EQ(reader->entries().size(), admitted ? count : 0u);
+        const bool said = !reader->diagnostics().empty() &&
+                          reader->diagnostics().back().find("has too many entries") != std::string::npos;
+        EXPECT_EQ(said, !admitted);
+    }
+}
+
 TEST_F(ZipReader, RefusesEntriesWhoseDataDisagreesWithTheDirectoryAndSaysHow)
 {
     const std::string content(4000, 'a');

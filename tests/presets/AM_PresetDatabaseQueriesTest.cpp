@@ -274,6 +274,54 @@ TEST_F(PresetQueries, SearchPathsAndTheScanFolderTree)
     EXPECT_FALSE(AM_Presets::findFolderPathInScanTree(impl(), library.folder / "Missing"));
 }
 
+// The stored row itself, read with SQL by column name: a save and a read
+// through the same binding order would hide two columns swapped.
+TEST(PresetRowsRead, EachFieldLandsInItsOwnColumnAndEachFormatAsItsCode)
+{
+    Library library;
+    ASSERT_TRUE(AM_Test::writeFile(library.tagDescription.string(), kVocabulary));
+    library.write("Full.z2o",
+                  presetText("Author:\n'Ann'\nDescription:\n'Deep kick'\nUsage:\n'Mod wheel'\nBank:\n'Set B'\n"),
+                  1700000123);
+    for (const char* file : {"Sub/Pad.aupreset", "Sub/Pad.fxp", "Sub/Pad.vstpreset", "Sub/Pad.tfx"})
+        library.write(file, "x");
+    auto database = library.open(library.databaseFile, {{"/Local", library.folder}});
+    ASSERT_TRUE(Library::scanAndWait(*database, library));
+    const AM_Sqlite::Database& db = implOf(*database).connection;
+    EXPECT_THAT(rows(db, "SELECT name, format, path, last, author, desc, use, bank FROM main.presets "
+                         "WHERE name='Full';"),
+                ElementsAre("Full|1|/Local|1700000123|Ann|Deep kick|Mod wheel|Set B"));
+    EXPECT_THAT(rows(db, "SELECT name, format, path FROM main.presets WHERE name='Pad' ORDER BY format;"),
+                ElementsAre("Pad|3|/Local/Sub", "Pad|4|/Local/Sub", "Pad|5|/Local/Sub", "Pad|7|/Local/Sub"));
+
+    // A row written directly, read back directly.
+    const std::int64_t id = implOf(*database).insertPresetRow("Direct", 7, "/Elsewhere", 42, "author", "desc", "use",
+                                                              "bank");
+    ASSERT_NE(id, -1);
+    EXPECT_THAT(rows(db, "SELECT presetID, name, format, path, last, author, desc, use, bank FROM main.presets "
+                         "WHERE name='Direct';"),
+                ElementsAre(std::to_string(id) + "|Direct|7|/Elsewhere|42|author|desc|use|bank"));
+
+    // Every format code of the table, and two that are none, as a list entry shows them.
+    const std::pair<std::int64_t, const char*> codes[] = {{0, ""},           {1, ".z2o"},  {2, ".nksf"},
+                                                          {3, ".aupreset"},  {4, ".fxp"},  {5, ".vstpreset"},
+                                                          {6, ".nksfx"},     {7, ".tfx"},  {8, ""}};
+    db.exec("DELETE FROM main.presets;");
+    for (const auto& [code, extension] : codes)
+        ASSERT_NE(implOf(*database).insertPresetRow("C" + std::to_string(code), static_cast<std::int32_t>(code),
+                                                    "/Local", 1, "", "", "", ""),
+                  -1);
+    const PresetList list = database->queryPresetList(AM_Presets::buildPresetListQuery("", true, std::nullopt),
+                                                      &Database::compareNamesIgnoringCase);
+    ASSERT_EQ(list.size(), std::size(codes));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(codes[i].first);
+        EXPECT_EQ(list[i]->name, "C" + std::to_string(codes[i].first));
+        EXPECT_EQ(list[i]->format, codes[i].second);
+        EXPECT_EQ(implOf(*database).getPresetListEntry(list[i]->presetID)->format, codes[i].second);
+    }
+}
+
 TEST(PresetQueriesDuringAScan, TheMainThreadQueriesWhileTheScanThreadWrites)
 {
     Library library;

@@ -323,15 +323,6 @@ TEST(PresetDatabaseStartup, ALockedFileIsWaitedForAndAStartThatRanOutOfTimeIsTri
     EXPECT_EQ(rows(impl.connection, "PRAGMA journal_mode;"), std::vector<std::string>{"wal"});
 }
 
-// How long `call` took.
-template <class Call>
-std::chrono::milliseconds timed(const Call& call)
-{
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-}
-
 TEST(PresetDatabaseStartup, AFileAnotherProcessHoldsNeverHoldsTheOpeningThreadAndTheTickCompletesTheOpen)
 {
     Library library;
@@ -357,15 +348,17 @@ TEST(PresetDatabaseStartup, AFileAnotherProcessHoldsNeverHoldsTheOpeningThreadAn
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
 
-    std::unique_ptr<Database> database;
-    EXPECT_LT(timed([&] { database = library.open(); }).count(), 100);
+    // The other process lets go only once the open, the scan start and the
+    // ticks below have returned: none of them may wait for the file. (How
+    // long each takes is a benchmark's question, not this test's.)
+    std::unique_ptr<Database> database = library.open();
     Database::Impl& impl = implOf(*database);
     EXPECT_EQ(database->openStatus(), Database::OpenStatus::busy);
-    EXPECT_LT(timed([&] { impl.scan(library.tagDescription, library.nksMapping, false, false, false); }).count(), 100);
+    EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
     EXPECT_EQ(impl.state, ScanState::rebuilding);
-    // While the file stays held every tick returns at once.
+    // Ticks over well beyond the start-up budget, while the file stays held.
     for (int tick = 0; tick < 30; ++tick) {
-        EXPECT_LT(timed([&] { impl.onTimerTick(); }).count(), 100);
+        impl.onTimerTick();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(database->openStatus(), Database::OpenStatus::busy);

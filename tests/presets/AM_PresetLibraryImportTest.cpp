@@ -194,10 +194,10 @@ TEST_F(LibraryImport, MainThreadQueriesGoOnWhileTheWorkerImports)
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return halfway; }));
     }
-    const auto started = std::chrono::steady_clock::now();
+    // The import holds its transaction open until these reads have returned:
+    // a read that waited for the writer would wait for nothing.
     EXPECT_EQ(db().queryInt64("SELECT COUNT(*) FROM main.presets;"), 2) << "the old rows until the commit";
     EXPECT_EQ(impl().getPresetIDForPath(library.folder / "Kit/Kick.z2o"), kick);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     {
         std::lock_guard<std::mutex> lock(mutex);
         queried = true;

@@ -58,6 +58,11 @@ TEST(SearchParse, SplitsFreeTextFromTagTerms)
         {"#One", "", {20000}, {}},                    // in two groups: the later one's id is above 12000
         {"#Alpha:* #Alpha:ALL", "", {}, {1, 1}},      // each selection appended
         {"#Nothing #Alpha:Nothing #Empty:any", "", {}, {6}},
+        // Tag and group names match whole, never as a prefix either way.
+        {"#Tw #Twos #Deu #Deuxx #Thre", "", {}, {}},
+        {"#Alph:One #Alphas:One #Alpha:On #Alpha:Ones", "", {}, {}},
+        {"#Alph:any #Alphas:any #Bet:* #Emp:all", "", {}, {}},
+        {"#category:Alph:One #category:Alpha:Tw #Categ:Alpha:One #Ca:Alpha:One", "", {}, {}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.line);

@@ -223,6 +223,44 @@ TEST(SqliteTransaction, RollsBackUnlessCommitted)
     EXPECT_EQ(db.queryInt64("SELECT COUNT(*) FROM t;"), 1);
 }
 
+// A write that fails inside an open transaction takes back only its own
+// rows: the savepoint (or the write scope that opened one) rolls back to
+// where it began, and what the transaction wrote before stays to be committed.
+TEST(SqliteSavepoint, AFailedWriteInsideAnOpenTransactionRollsBackOnlyItself)
+{
+    enum class Scope { savepoint, writeScope };
+    for (const Scope scope : {Scope::savepoint, Scope::writeScope}) {
+        SCOPED_TRACE(scope == Scope::savepoint ? "savepoint" : "write scope");
+        const AM_Sqlite::Database db(":memory:");
+        db.exec("CREATE TABLE t(x UNIQUE);");
+        {
+            AM_Sqlite::Transaction transaction(db);
+            db.exec("INSERT INTO t VALUES(1);");
+            const auto failedWrite = [&db] {
+                db.exec("INSERT INTO t VALUES(2);");
+                db.exec("INSERT INTO t VALUES(1);"); // the constraint refuses it
+            };
+            if (scope == Scope::savepoint) {
+                AM_Sqlite::Savepoint savepoint(db, "failing");
+                EXPECT_THROW(failedWrite(), AM_Sqlite::sqlite_exception);
+            } else {
+                AM_Sqlite::WriteScope write(db, "failing");
+                EXPECT_THROW(failedWrite(), AM_Sqlite::sqlite_exception);
+            }
+            EXPECT_FALSE(db.inAutocommit()) << "the transaction is still open";
+            {
+                AM_Sqlite::Savepoint kept(db, "kept");
+                db.exec("INSERT INTO t VALUES(3);");
+                kept.commit();
+            }
+            transaction.commit();
+        }
+        AM_Sqlite::Statement rows(db, "SELECT group_concat(x, ',') FROM (SELECT x FROM t ORDER BY x);");
+        ASSERT_EQ(rows.step(), SQLITE_ROW);
+        EXPECT_EQ(rows.columnText(0), "1,3");
+    }
+}
+
 TEST(SqliteTableExists, FindsTablesAndIndexesBySchema)
 {
     const std::string dir = AM_Test::makeTempDir("exists");

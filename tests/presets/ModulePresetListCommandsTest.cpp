@@ -9,6 +9,7 @@
 
 #include "platform/AM_FileUtilities.h"
 #include "presets/AM_PresetDatabase.h"
+#include "presets/AM_MetaBlockWriter.h"
 #include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/PresetFileFolder.h"
 
@@ -189,6 +190,27 @@ TEST_F(PresetListCommands, TheTrashTakesFilesAndRowsAndARefusalKeepsBoth)
     EXPECT_EQ(rows(), (std::vector<std::string>{"Hat"}));
     ASSERT_EQ(editor->messageBoxes.size(), 1u);
     EXPECT_NE(editor->messageBoxes.front().find("no trash here"), std::string::npos);
+}
+
+// The preset manager's "Consolidate Library": the files whose meta block
+// differs from their row get the row's texts; the others are left as they are.
+TEST_F(PresetListCommands, ConsolidatingWritesTheRowsTextsIntoTheFilesThatDiffer)
+{
+    PresetFileFolder* local = list->getLocalFolder();
+    ASSERT_NE(local, nullptr);
+    const fs::path snare = folder() / "Snare.z2o";
+    const std::string snareBefore = AM_Test::readFile(snare.string());
+    implOf(*database).connection.exec("UPDATE main.presets SET author='Ann', bank='Set B' WHERE name IN ('Kick','Hat');");
+    EXPECT_EQ(list->consolidatePresets({local}), 2);
+    for (const char* name : {"Kick", "Kits/Hat"}) {
+        SCOPED_TRACE(name);
+        const AM_PresetMeta meta =
+            AM_MetaBlockWriter::readPresetMeta(AM_Test::readFile((folder() / (std::string(name) + ".z2o")).string()));
+        EXPECT_EQ(meta.author, "Ann");
+        EXPECT_EQ(meta.bank, "Set B");
+    }
+    EXPECT_EQ(AM_Test::readFile(snare.string()), snareBefore) << "a file that agrees is not written";
+    EXPECT_EQ(list->consolidatePresets({local}), 0) << "nothing differs any more";
 }
 
 TEST_F(PresetListCommands, FoldersAreMadeFromTrimmedNamesOnly)

@@ -60,32 +60,32 @@ const Path kOthers[] = {
 
 constexpr const char* kOutputVariable = "AM_PATH_RENDERS";
 
-// [main] Renders every sound of kSounds in a child process with `path`'s
-// environment; false when the child could not run or wrote nothing whole.
-bool renderInChild(const Path& path, std::vector<std::vector<float>>& renders)
+// [main] Runs the tests of `filter` in a child process of this test binary
+// with `variables` ("NAME=value") added to this process's environment, less
+// the variables a path sets; true when the child exited with 0.
+bool runInChild(const std::vector<std::string>& added, const std::string& filter)
 {
-    const std::string output = AM_Test::makeTempDir("path") + "/renders.f32";
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
+        // The child runs tests of its own choosing: gtest's variables of this
+        // run (a shard of ctest's, an output file) would choose none or
+        // overwrite ours.
         if (variable.rfind("AM_CPU_PATH=", 0) == 0 || variable.rfind("GLIBC_TUNABLES=", 0) == 0 ||
-            variable.rfind(std::string(kOutputVariable) + "=", 0) == 0)
+            variable.rfind(std::string(kOutputVariable) + "=", 0) == 0 || variable.rfind("GTEST_", 0) == 0)
             continue;
         variables.push_back(variable);
     }
-    variables.push_back(std::string("AM_CPU_PATH=") + path.cpuPath);
-    if (path.plainLibrary)
-        variables.push_back(std::string("GLIBC_TUNABLES=") + kPlainLibrary);
-    variables.push_back(std::string(kOutputVariable) + "=" + output);
+    variables.insert(variables.end(), added.begin(), added.end());
     std::vector<char*> environment;
     for (std::string& variable : variables)
         environment.push_back(variable.data());
     environment.push_back(nullptr);
 
     std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=ProcessorPaths.DISABLED_RenderTheSoundsForTheParent";
+    std::string filterArgument = "--gtest_filter=" + filter;
     std::string disabled = "--gtest_also_run_disabled_tests";
-    char* arguments[] = {program.data(), filter.data(), disabled.data(), nullptr};
+    char* arguments[] = {program.data(), filterArgument.data(), disabled.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -95,7 +95,19 @@ bool renderInChild(const Path& path, std::vector<std::vector<float>>& renders)
     if (spawned != 0)
         return false;
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// [main] Renders every sound of kSounds in a child process with `path`'s
+// environment; false when the child could not run or wrote nothing whole.
+bool renderInChild(const Path& path, std::vector<std::vector<float>>& renders)
+{
+    const std::string output = AM_Test::makeTempDir("path") + "/renders.f32";
+    std::vector<std::string> variables{std::string("AM_CPU_PATH=") + path.cpuPath,
+                                       std::string(kOutputVariable) + "=" + output};
+    if (path.plainLibrary)
+        variables.push_back(std::string("GLIBC_TUNABLES=") + kPlainLibrary);
+    if (!runInChild(variables, "ProcessorPaths.DISABLED_RenderTheSoundsForTheParent"))
         return false;
 
     // Each sound: its count of floats (uint32), then the floats.
@@ -142,6 +154,18 @@ TEST(ProcessorPaths, EveryPathThisMachineOffersSoundsAsThePlainPath)
         ++compared;
     }
     EXPECT_GE(compared, 1);
+}
+
+// The AVX path without fused multiply-adds renders two and four voices in
+// one pass with loops of its own: on a processor that has AVX, the pairing
+// tests run again in a child on that path (the same bits as one voice after
+// the other, every state alike).
+TEST(ProcessorPaths, TheAvxPathPairsVoicesBitForBitAsOneAfterTheOther)
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx") == 0)
+        GTEST_SKIP() << "no AVX on this processor";
+    EXPECT_TRUE(runInChild({"AM_CPU_PATH=avx"}, "Cases/VindrelOscRenderPair.*"));
 }
 
 // The child's part: renders kSounds as the factory references keep them and

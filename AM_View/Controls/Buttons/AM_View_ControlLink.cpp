@@ -300,18 +300,6 @@ void AM_View_ControlLink::buildParameterMenu(int32_t menu)
     buildLockMenu(menu, viewMan, menuParameters, static_cast<int32_t>(list.size()));
 }
 
-void AM_View_ControlLink::buildMidiLearnMenu(int32_t menu)
-{
-    if (!isMidiLearnable) {
-        return;
-    }
-    if (AM_ViewControl* first = linkedControl1 ? linkedControl1 : linkedControl2) {
-        first->buildMidiLearnMenu(menu);
-        return;
-    }
-    AM_ViewControl::buildMidiLearnMenu(menu);
-}
-
 void AM_View_ControlLink::collectLearnableParameters(std::vector<const ParamDef*>& out)
 {
     if (!isMidiLearnable) {

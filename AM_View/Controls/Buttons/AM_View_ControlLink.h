@@ -65,8 +65,6 @@ public:
     /// [main] The lock, MIDI-learn and wheel-raster entries of the linked
     /// parameters (knob and slider port 0), ordered by display name.
     void buildParameterMenu(int32_t menu) override;
-    /// [main] Nothing while not learnable; else the first linked control's.
-    void buildMidiLearnMenu(int32_t menu) override;
     /// [main] Nothing while not learnable; else the linked controls'.
     void collectLearnableParameters(std::vector<const ParamDef*>& out) override;
     void draw(AM_Context& context) override;

@@ -135,6 +135,31 @@ protected:
         float* outputs[2] = {left.data(), right.data()};
         effect->processReplacing(effect, nullptr, outputs, frames);
     }
+    // A new effect over a "MIDI Programs" folder of four presets (A to D).
+    void reopenOverMidiPrograms()
+    {
+        std::string patch;
+        ASSERT_TRUE(plugin->core()->saveState(patch));
+        dispatch(effClose);
+        const std::string folder = AM_Test::tempHome() + "/.tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs";
+        std::filesystem::create_directories(folder);
+        for (const char* file : {"A.z2o", "B.z2o", "C.z2o", "D.z2o"})
+            ASSERT_TRUE(AM_Test::writeFile(folder + "/" + file, patch));
+        plugin = AM_Vst2Plugin::create(&host, kDrumkrakeUniqueId);
+        ASSERT_TRUE(plugin);
+        effect = plugin->effect();
+        ASSERT_EQ(effect->numPrograms, 4);
+    }
+    static VstMidiEvent midiEvent(std::uint8_t status, std::uint8_t first, std::uint8_t second = 0)
+    {
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.midiData[0] = char(status);
+        event.midiData[1] = char(first);
+        event.midiData[2] = char(second);
+        return event;
+    }
     double engineValue(uint32_t index)
     {
         double value = -1.0;
@@ -248,19 +273,9 @@ TEST_F(Vst2Plugin, NamesAreLongNamesWithTheModuleWhereTwoReadTheSame)
 
 TEST_F(Vst2Plugin, ProgramsAreTheMidiProgramsAndTheBankChunkKeepsTheCurrentOne)
 {
-    // A new effect over a "MIDI Programs" folder of four presets.
-    std::string patch;
-    ASSERT_TRUE(plugin->core()->saveState(patch));
-    dispatch(effClose);
     const std::string folder = AM_Test::tempHome() + "/.tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs";
-    std::filesystem::create_directories(folder);
     const char* const files[] = {"A.z2o", "B.z2o", "C.z2o", "D.z2o"};
-    for (const char* file : files)
-        ASSERT_TRUE(AM_Test::writeFile(folder + "/" + file, patch));
-    plugin = AM_Vst2Plugin::create(&host, kDrumkrakeUniqueId);
-    ASSERT_TRUE(plugin);
-    effect = plugin->effect();
-    ASSERT_EQ(effect->numPrograms, 4);
+    ASSERT_NO_FATAL_FAILURE(reopenOverMidiPrograms());
     char name[kVstMaxProgNameLen] = {};
     ASSERT_EQ(dispatch(effGetProgramNameIndexed, 2, 0, name), 1);
     EXPECT_STREQ(name, "C");
@@ -303,6 +318,31 @@ TEST_F(Vst2Plugin, ProgramsAreTheMidiProgramsAndTheBankChunkKeepsTheCurrentOne)
     EXPECT_EQ(effect->getParameter(effect, 1), 0.0f);
     for (const char* file : files)
         std::filesystem::remove(folder + "/" + file);
+}
+
+// The block's queue holds kMaxBlockEvents events: a program change that is
+// the last one it holds moves the current program, one past it is dropped
+// (and the block goes on with the events it holds).
+TEST_F(Vst2Plugin, ABlockOfMoreMidiEventsThanTheQueueHoldsDropsTheRest)
+{
+    ASSERT_NO_FATAL_FAILURE(reopenOverMidiPrograms());
+    resume();
+    const std::pair<int, int> cases[] = {{AM_Vst2Plugin::kMaxBlockEvents - 1, 2},
+                                         {AM_Vst2Plugin::kMaxBlockEvents, 1}};
+    for (const auto& [fillers, program] : cases) {
+        SCOPED_TRACE(fillers);
+        block(64, {midiEvent(0xC0, 1)});
+        ASSERT_EQ(dispatch(effGetProgram), 1);
+        // Note offs of a key that is not held, then the change to program 2.
+        std::vector<VstMidiEvent> events(size_t(fillers), midiEvent(0x80, 0));
+        events.push_back(midiEvent(0xC0, 2));
+        block(64, events);
+        EXPECT_EQ(dispatch(effGetProgram), program);
+        // The queue is empty again for the next block.
+        block(64, {midiEvent(0xC0, 3)});
+        EXPECT_EQ(dispatch(effGetProgram), 3);
+        settle();
+    }
 }
 
 TEST_F(Vst2Plugin, ChunkStaysValidUntilTheNextGetChunk)

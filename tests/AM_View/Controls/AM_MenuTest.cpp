@@ -322,6 +322,25 @@ TEST(MenuTitles, CutAtACharacterBoundary)
     EXPECT_EQ(std::string(viewMan.menuTable()[0].title), std::string(40, 'x') + std::string(20, 'y') + e);
 }
 
+// Every kind of lead byte (two, three and four bytes), cut after each of its
+// bytes: the cut keeps a character whole or leaves it out, never half.
+TEST(MenuTitles, CutsKeepOrDropEachKindOfCharacterWhole)
+{
+    const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5"};
+    for (const std::string& character : characters) {
+        for (size_t kept = 0; kept <= character.size(); ++kept) {
+            SCOPED_TRACE(testing::Message() << character.size() << "-byte character, " << kept << " bytes of it");
+            const bool whole = kept == character.size();
+            const std::string before = "ab";
+            EXPECT_EQ(AM_Menu::cutTitle(before + character + "z", before.size() + kept),
+                      whole ? before + character : before);
+            // A text a fixed buffer cut at the same place.
+            EXPECT_EQ(AM_Menu::dropCutCharacter(before + character.substr(0, kept)),
+                      whole ? before + character : before);
+        }
+    }
+}
+
 // Fault: a title such as "-" or "@Kick" changed how the dialog program
 // parsed the menu, so the answered index picked another entry.
 TEST(MenuTitles, DialogArgumentsEscapeGrammarMarkers)

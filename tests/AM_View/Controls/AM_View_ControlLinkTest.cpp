@@ -7,6 +7,7 @@
 
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"
+#include "AM_View/Controls/AM_View_MidiLearnPane.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_LogCapture.h"
 
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +154,26 @@ TEST(ControlLink, MenuListsLockAndBothMidiLearnEntriesAndLocksThroughTheBridge)
     rig.link->handleRelease(overSecond);
     EXPECT_NE(rig.viewMan.findMenuEntry("Locked"), -1);
     EXPECT_EQ(rig.viewMan.findMenuEntry("Osc Level"), -1) << "only the second knob's entries";
+}
+
+// Under the MIDI-learn overlay a click on the link learns both linked
+// knobs' parameters at once (the overlay asks a link for no menu).
+TEST(ControlLink, UnderTheMidiLearnOverlayAClickLearnsBothLinkedKnobs)
+{
+    LinkRig rig;
+    rig.viewMan.rootView = rig.top;
+    rig.addType("MidiLearnPane", &AM_View_MidiLearnPane::create, 200, 200);
+    const float whole[4] = {0, 0, 108, 48};
+    auto* pane = rig.make<AM_View_MidiLearnPane>("MidiLearnPane", whole);
+    ASSERT_NE(pane, nullptr);
+    const float between[2] = {54, 24}; // on the link, between the knobs
+    pane->mouseDown(between, 0);
+    EXPECT_EQ(rig.viewMan.findMenuEntry("MidiLearn"), -1);
+    std::vector<int32_t> learned = rig.viewMan.learnList;
+    std::sort(learned.begin(), learned.end());
+    std::vector<int32_t> linked = {rig.first->getPortParameter(0)->index, rig.second->getPortParameter(0)->index};
+    std::sort(linked.begin(), linked.end());
+    EXPECT_EQ(learned, linked);
 }
 
 TEST(ControlLink, ScriptLinesAndMidiLearnability)

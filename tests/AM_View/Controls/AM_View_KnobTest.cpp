@@ -147,6 +147,25 @@ TEST(Knob, QuantizedDragsAreUnclampedFromStepSixAndClampedBelow)
     EXPECT_FLOAT_EQ(knob->getValue(), 0.0f) << "a step below 6 is clamped";
 }
 
+// A drag that moves the value by an exact multiple of the step moves it by
+// that many steps, not one fewer; a hair short of a step stays put.
+TEST(Knob, AQuantizedDragOfAnExactMultipleOfTheStepTakesEveryStep)
+{
+    struct Case {
+        float toY; // from y = 24 on 0..120, one pixel is 0.5
+        float expected;
+    };
+    const Case cases[] = {{0, 60}, {-24, 72}, {48, 36}, {72, 24}, {1, 48}, {47, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toY);
+        KnobRig rig;
+        AM_View_Knob* knob = rig.bound(0, 120, 48);
+        knob->setQuantize(12, false);
+        rig.drag(24, 24, {c.toY});
+        EXPECT_FLOAT_EQ(knob->getValue(), c.expected);
+    }
+}
+
 TEST(Knob, AngleMappingAndTheDeadZone)
 {
     struct AngleCase {

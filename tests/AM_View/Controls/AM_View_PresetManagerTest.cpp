@@ -66,6 +66,29 @@ struct TreeRig : AM_PresetViewFixture {
     int32_t boxes() const { return (vm->getCurrentJob() ? 1 : 0) + vm->getQueuedJobCount(); }
 };
 
+// A skin may bind the tree to a text parameter (its PARAMETER record
+// connects the port by name, as here): the parameter's long name names the
+// preset list the tree shows, made when the instrument has none of that name.
+TEST(PresetManager, ASkinsParameterNamesThePresetListAndMakesAMissingOne)
+{
+    for (const char* longName : {"Drum Kits", "Presets"}) {
+        SCOPED_TRACE(longName);
+        AM_PresetViewFixture rig(kSkin, false, 600.0f, 500.0f, false, [longName](AM_PresetViewFixture& fixture) {
+            fixture.editor.engine.addParameter("Kits", "Kit 2", longName, AM_ParamTypeText, 0, 64, 7);
+        });
+        auto* tree = rig.find<AM_View_PresetManager>("Tree");
+        ASSERT_NE(tree, nullptr);
+        tree->connectPortByName("MPreset", "Kits", "Kit 2", nullptr);
+        ModulePresetList* shown = tree->getPresetList();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->longName, longName);
+        EXPECT_EQ(shown == rig.list.get(), std::string(longName) == "Presets");
+        if (shown != rig.list.get()) {
+            EXPECT_EQ(shown->shortName, "Kit");
+        }
+    }
+}
+
 TEST(PresetManager, ThirtyRowsScrollFromZeroToTwentyAndTheWheelStopsAtBothEnds)
 {
     TreeRig rig;

@@ -74,6 +74,35 @@ TEST(PresetSelector, MadeByTheRegistryWithItsSlotsAndBehaviourWord)
     EXPECT_EQ(rig.sel->presetList, rig.list.get()) << "found on message 74";
 }
 
+// A skin may bind the selector to a text parameter (its PARAMETER record
+// connects the port by name, as here): the parameter's long name names the
+// preset list, which is made (its short name without the trailing number)
+// when the instrument has none of that name yet.
+TEST(PresetSelector, ASkinsParameterNamesThePresetListAndMakesAMissingOne)
+{
+    struct Case {
+        const char* longName;
+        const char* madeShortName; // null: the fixture's own list "Presets"
+    };
+    for (const Case& c : {Case{"Drum Kits", "Kit"}, Case{"Presets", nullptr}}) {
+        SCOPED_TRACE(c.longName);
+        AM_PresetViewFixture rig(kSkin, false, 600.0f, 500.0f, false, [&c](AM_PresetViewFixture& fixture) {
+            fixture.editor.engine.addParameter("Kits", "Kit 2", c.longName, AM_ParamTypeText, 0, 64, 7);
+        });
+        auto* sel = rig.find<AM_View_PresetSelector>("Sel");
+        ASSERT_NE(sel, nullptr);
+        sel->connectPortByName("MPreset", "Kits", "Kit 2", nullptr);
+        ASSERT_NE(sel->presetList, nullptr);
+        EXPECT_EQ(sel->presetList->longName, c.longName);
+        if (c.madeShortName) {
+            EXPECT_EQ(sel->presetList->shortName, c.madeShortName);
+            EXPECT_NE(sel->presetList, rig.list.get());
+        } else {
+            EXPECT_EQ(sel->presetList, rig.list.get());
+        }
+    }
+}
+
 TEST(PresetSelector, TwoVerticalColumnsScrollTogetherOverTheirRun)
 {
     SelectorRig rig;

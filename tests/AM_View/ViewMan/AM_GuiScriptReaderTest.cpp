@@ -144,6 +144,16 @@ TEST(GuiScriptReader, FormatCases)
              EXPECT_TRUE(e.logged("test.txt line 2: dot record '.reboot' is ignored"));
              EXPECT_TRUE(e.logged("test.txt line 3: dot record '.CONTROL'"));
          }},
+        {"CRLF and lone CR end one line each, in records and in block comments",
+         "CONTROL type='Knob'\r\nWIDGET a='1'\r\n\r\n/* one\r\ntwo */\r\nCONTROL type='Gizmo'\rWIDGET b='2'\r\r\n"
+         "WIDGET c='3'",
+         [](Editor& e) {
+             EXPECT_TRUE(e.logged("test.txt line 2: unknown record 'WIDGET'"));
+             EXPECT_TRUE(e.logged("test.txt line 6: CONTROL of unknown type 'Gizmo'"));
+             EXPECT_TRUE(e.logged("test.txt line 7: unknown record 'WIDGET'"));
+             EXPECT_TRUE(e.logged("test.txt line 9: unknown record 'WIDGET'"));
+             EXPECT_EQ(e.reader.getRefusedLineCount(), 4);
+         }},
         {"unknown keywords, types and controls are logged with their line",
          "WIDGET x='1'\nCONTROL type='Gizmo'\nCONTROL type='Unbuilt'\nCONTROL type='Unbuilt'\n"
          "PROPERTY control='Ghost' name='a'\n#define x",

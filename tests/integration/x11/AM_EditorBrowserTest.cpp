@@ -270,20 +270,32 @@ protected:
         }
         return shown;
     }
-    // The helper's window once it shows, answered by the keyboard.
-    bool answerHelper(AM_Test::Xvfb& server, Instance& instance, const std::vector<std::vector<std::string>>& keys)
+    // The helper's window once it shows, answered by the keyboard: a menu
+    // once it holds the keyboard; a form's keys (which replace its text)
+    // again while it stays up, as a form may not yet take the first ones.
+    enum class Helper { form, menu };
+    bool answerHelper(AM_Test::Xvfb& server, Instance& instance, const std::vector<std::vector<std::string>>& keys,
+                      Helper kind = Helper::form)
     {
         if (!pump(server, instance, helperShown, 15000)) {
             return false;
         }
-        settle(server, instance, 400);
-        for (const std::vector<std::string>& each : keys) {
-            if (!AM_Test::xdotool(each)) {
-                ADD_FAILURE() << "xdotool " << each.front() << " " << each.back();
-                return false;
+        if (kind == Helper::menu &&
+            !pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+            return false;
+        }
+        for (int attempt = 0; attempt < (kind == Helper::menu ? 1 : 6); ++attempt) {
+            for (const std::vector<std::string>& each : keys) {
+                if (!AM_Test::xdotool(each)) {
+                    ADD_FAILURE() << "xdotool " << each.front() << " " << each.back();
+                    return false;
+                }
+            }
+            if (kind == Helper::menu || pump(server, instance, [] { return !helperShown(); }, 5000)) {
+                return true;
             }
         }
-        return true;
+        return false;
     }
     std::unique_ptr<Instance> openEditor(AM_Test::Xvfb& server, xcb_window_t& parent)
     {
@@ -417,7 +429,7 @@ TEST_F(EditorBrowser, AFolderNamedWithALineBreakAndATabIsOneEntryOfTheDisplayRoo
         captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
         return !output.empty();
     }, 15000)) << "the helper shows the menu";
-    settle(server, *instance, 400);
+    ASSERT_TRUE(pump(server, *instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000));
     ASSERT_TRUE(AM_Test::xdotool({"key", "--delay", "60", "Down", "Down", "Return"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
     settle(server, *instance, 800);
@@ -465,16 +477,24 @@ TEST_F(EditorBrowser, MidiLearnThroughThePaneAssignsTheHostsControllerAndTheTabl
     ASSERT_TRUE(instance->queueMidi(controller, 3, 0));
     std::vector<float> left(256), right(256);
     ASSERT_TRUE(instance->process(256, left.data(), right.data()));
-    settle(server, *instance, 800);
+    const auto learned = [&] {
+        const std::vector<fs::path> written = filesEndingIn(".midiassign.txt");
+        return written.size() == 1u && fileText(written[0]).find(":21=VCC:Porta") != std::string::npos;
+    };
+    EXPECT_TRUE(pump(server, *instance, learned, 15000)) << "the assignment file names controller 21";
     const std::vector<fs::path> files = filesEndingIn(".midiassign.txt");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(fileText(files[0]).find(":21=VCC:Porta"), std::string::npos) << fileText(files[0]);
 
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "MidiLearnDone"), 1000));
-    cairo_surface_t* after = capture(server.client, parent, int(tb[0]), int(tb[1]), int(tb[2]), int(tb[3]));
-    EXPECT_GT(pixelsOff(before, after), 200) << "the table shows the new assignment";
+    const auto tableChanged = [&] {
+        cairo_surface_t* after = capture(server.client, parent, int(tb[0]), int(tb[1]), int(tb[2]), int(tb[3]));
+        const int off = pixelsOff(before, after);
+        cairo_surface_destroy(after);
+        return off > 200;
+    };
+    EXPECT_TRUE(pump(server, *instance, tableChanged, 15000)) << "the table shows the new assignment";
     cairo_surface_destroy(before);
-    cairo_surface_destroy(after);
     instance->closeEditor();
     instance->deactivate();
 }
@@ -492,7 +512,9 @@ TEST_F(EditorBrowser, WordsTypedIntoTheSearchFieldAreKeptInTheLibrarysSearchHist
     settledCapture(server, *instance, parent); // the scan has ended: the field is enabled
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "_SearchTextInput")));
     ASSERT_TRUE(answerHelper(server, *instance,
-                             {{"type", "--delay", "40", "Electronic"}, {"key", "--delay", "60", "Return"}}))
+                             {{"key", "--delay", "60", "ctrl+a"},
+                              {"type", "--delay", "40", "Electronic"},
+                              {"key", "--delay", "60", "Return"}}))
         << "the helper asks for the words";
     const std::string history = "SELECT searchString FROM main.searchHistory;";
     EXPECT_TRUE(pump(server, *instance, [&] {
@@ -631,7 +653,7 @@ TEST_F(EditorBrowser, APresetNamedWithALineBreakAndATabIsOneEntryOfTheInformatio
     std::vector<std::string> keys{"key", "--delay", "40"};
     keys.insert(keys.end(), size_t(downs), "Down");
     keys.push_back("Return");
-    ASSERT_TRUE(answerHelper(server, *instance, {keys})) << "the helper shows the menu";
+    ASSERT_TRUE(answerHelper(server, *instance, {keys}, Helper::menu)) << "the helper shows the menu";
     EXPECT_TRUE(pump(server, *instance, [&] {
         return std::abs(cutoff(*instance) - wanted) <= 1e-3 * (1.0 + std::abs(wanted));
     }, 5000)) << "the engine loaded the preset; cutoff " << cutoff(*instance) << ", wanted " << wanted;
@@ -678,12 +700,10 @@ TEST_F(EditorBrowser, InstallSoundsetOfTheLinksPaneShowsTheFileDialogOnceTheLibr
     std::vector<std::string> keys{"key", "--delay", "40"};
     keys.insert(keys.end(), size_t(downs), "Down");
     keys.push_back("Return");
-    ASSERT_TRUE(answerHelper(server, *instance, {keys})) << "the helper shows the links menu";
+    ASSERT_TRUE(answerHelper(server, *instance, {keys}, Helper::menu)) << "the helper shows the links menu";
     ASSERT_TRUE(pump(server, *instance, [] { return !helperShown(); }, 5000));
     EXPECT_TRUE(pump(server, *instance, helperShown, 15000)) << "the helper shows the file dialog";
-    settle(server, *instance, 400);
-    ASSERT_TRUE(AM_Test::xdotool({"key", "Escape"}));
-    EXPECT_TRUE(pump(server, *instance, [] { return !helperShown(); }, 5000));
+    EXPECT_TRUE(answerHelper(server, *instance, {{"key", "Escape"}})) << "Escape closes the file dialog";
     instance->closeEditor();
 }
 

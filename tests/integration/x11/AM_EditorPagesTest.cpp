@@ -11,6 +11,8 @@
 
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
 
+#include <chrono>
+
 namespace {
 
 using namespace AM_EditorWindowTest;
@@ -131,7 +133,10 @@ protected:
         if (!pump(server, instance, menuOpen, 15000)) {
             return false;
         }
-        settle(server, instance, 300);
+        // Keys go to the menu once it holds the keyboard.
+        if (!pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+            return false;
+        }
         std::vector<std::string> keys{"key", "--delay", "40"};
         keys.insert(keys.end(), size_t(path.downs), "Down");
         if (path.childDowns >= 1) {
@@ -221,12 +226,15 @@ TEST_F(EditorPages, AnLfoSourceDraggedOntoTheAmplifiersSelectorSetsItAndUndoClea
         settle(server, *instance, 60);
     }
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    settle(server, *instance);
+    const auto modSourceIs = [&](const char* value) {
+        return [&instance, value] { return patchValue(*instance, "VCA1", "ModSrc") == value; };
+    };
+    EXPECT_TRUE(pump(server, *instance, modSourceIs("15"), 15000));
     EXPECT_EQ(patchValue(*instance, "VCA1", "ModSrc"), "15") << "the selector takes the dragged source";
 
     ASSERT_TRUE(AM_Test::xdotool(
         {"mousemove", "--sync", at(undo[0] + undo[2] / 2), at(undo[1] + undo[3] / 2), "click", "1"}));
-    settle(server, *instance);
+    EXPECT_TRUE(pump(server, *instance, modSourceIs("0"), 15000));
     EXPECT_EQ(patchValue(*instance, "VCA1", "ModSrc"), "0") << "one undo takes the assignment back";
     instance->closeEditor();
 }
@@ -259,7 +267,8 @@ TEST_F(EditorPages, AKeyClickPlaysANoteAndTheHeldKeyMapComesBack)
     settle(server, *instance, 100);
     ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
     bool lit = false;
-    for (int turn = 0; turn < 20 && !lit; ++turn) {
+    const auto litBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!lit && std::chrono::steady_clock::now() < litBy) {
         settle(server, *instance, 50);
         ASSERT_TRUE(play(*instance, 4));
         settle(server, *instance, 50);
@@ -271,7 +280,8 @@ TEST_F(EditorPages, AKeyClickPlaysANoteAndTheHeldKeyMapComesBack)
     EXPECT_GT(heard, 0.001f) << "the note sounds";
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     bool released = false;
-    for (int turn = 0; turn < 20 && !released; ++turn) {
+    const auto releasedBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!released && std::chrono::steady_clock::now() < releasedBy) {
         settle(server, *instance, 50);
         ASSERT_TRUE(play(*instance, 4));
         settle(server, *instance, 50);
@@ -303,8 +313,9 @@ TEST_F(EditorPages, TheSizeSwitchResizesThroughTheHostAndAGammaChoiceChangesPixe
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight));
 
     ASSERT_TRUE(chooseInSwitch(server, *instance, size, 1.0f));
-    pump(server, *instance, [&] { return !instance->editorResizeRequests().empty(); }, 8000);
-    settle(server, *instance, 600);
+    EXPECT_TRUE(pump(
+        server, *instance,
+        [&] { return windowSize(server.client, editor) == std::make_pair(kLargeWidth, kLargeHeight); }, 15000));
     ASSERT_FALSE(instance->editorResizeRequests().empty()) << "the host was asked";
     EXPECT_EQ(instance->editorResizeRequests().back(), std::make_pair(kLargeWidth, kLargeHeight));
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
@@ -319,14 +330,17 @@ TEST_F(EditorPages, TheSizeSwitchResizesThroughTheHostAndAGammaChoiceChangesPixe
     cairo_surface_t* neutral = keyboardPicture();
     ASSERT_TRUE(chooseInSwitch(server, *instance, gamma, 1.5f));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
-    settle(server, *instance, 600);
-    cairo_surface_t* darker = keyboardPicture();
     // The light keys move least; a twenty-fifth of the picture is well
     // above what a redraw of the same gamma changes (nothing).
-    EXPECT_GT(pixelsOff(neutral, darker), static_cast<int>(keys[2] * keys[3] * 2.25f / 25.0f))
-        << "the images are drawn darker";
+    const int changed = static_cast<int>(keys[2] * keys[3] * 2.25f / 25.0f);
+    const auto drawnDarker = [&] {
+        cairo_surface_t* darker = keyboardPicture();
+        const int off = pixelsOff(neutral, darker);
+        cairo_surface_destroy(darker);
+        return off > changed;
+    };
+    EXPECT_TRUE(pump(server, *instance, drawnDarker, 15000)) << "the images are drawn darker";
     cairo_surface_destroy(neutral);
-    cairo_surface_destroy(darker);
     instance->closeEditor();
 }
 
@@ -345,7 +359,13 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
     settle(server, *instance);
     ASSERT_TRUE(showPage(server, *instance, 5));
     ASSERT_TRUE(chooseInSwitch(server, *instance, size, 1.0f));
-    settle(server, *instance, 600);
+    EXPECT_TRUE(pump(
+        server, *instance,
+        [&] {
+            return windowSize(server.client, onlyChild(server.client, parent)) ==
+                   std::make_pair(kLargeWidth, kLargeHeight);
+        },
+        15000));
     ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
     instance->closeEditor();
     settle(server, *instance, 100);
@@ -361,7 +381,6 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
     const xcb_window_t editor = onlyChild(server.client, parent);
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
-    settle(server, *restored, 400);
 
     // What the window shows is our own drawing of the same editor on page 5
     // at 150% in the installed skin.
@@ -373,9 +392,13 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
     auto* context = dynamic_cast<AM_Cairo_Context*>(expected.viewMan->getDrawContext());
     ASSERT_NE(context, nullptr);
     cairo_surface_t* drawn = part(context->getOwnSurface(), 0, 0, kLargeWidth, kLargeHeight);
-    cairo_surface_t* shown = capture(server.client, editor, 0, 0, kLargeWidth, kLargeHeight);
-    EXPECT_LT(pixelsOff(shown, drawn), kLargeWidth * kLargeHeight / 100) << "page 5 of the same skin";
-    cairo_surface_destroy(shown);
+    const auto showsPageFive = [&] {
+        cairo_surface_t* shown = capture(server.client, editor, 0, 0, kLargeWidth, kLargeHeight);
+        const int off = pixelsOff(shown, drawn);
+        cairo_surface_destroy(shown);
+        return off < kLargeWidth * kLargeHeight / 100;
+    };
+    EXPECT_TRUE(pump(server, *restored, showsPageFive, 15000)) << "page 5 of the same skin";
     cairo_surface_destroy(drawn);
     restored->closeEditor();
 }

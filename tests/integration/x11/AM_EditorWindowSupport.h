@@ -530,7 +530,10 @@ inline bool EditorHostTest<Case>::choose(AM_Test::Xvfb& server, Instance& instan
     if (!shown) {
         return false;
     }
-    settle(server, instance, 300);
+    // Keys go to the menu once it holds the keyboard.
+    if (!pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+        return false;
+    }
     std::vector<std::string> keys{"key", "--delay", "40"};
     keys.insert(keys.end(), size_t(path.downs), "Down");
     keys.push_back("Return");

@@ -17,6 +17,25 @@ namespace {
 
 using namespace AM_EditorWindowTest;
 
+// A capture of the rectangle once it shows what `wanted` looks for (the
+// editor's turns in between), or the last one after 15 s; the caller owns it.
+cairo_surface_t* captureWhen(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent, int x, int y, int w,
+                             int h, const std::function<bool(cairo_surface_t*)>& wanted)
+{
+    cairo_surface_t* last = nullptr;
+    AM_Test::pumpUntil(
+        xcb_get_file_descriptor(server.client), [&] { instance.editorIdle(); },
+        [&] {
+            if (last != nullptr) {
+                cairo_surface_destroy(last);
+            }
+            last = capture(server.client, parent, x, y, w, h);
+            return wanted(last);
+        },
+        15000);
+    return last;
+}
+
 TEST_P(EditorWindow, OpensAtItsSizeShowsHidesAndClosesCleanly)
 {
     AM_START_XVFB(server);
@@ -32,21 +51,22 @@ TEST_P(EditorWindow, OpensAtItsSizeShowsHidesAndClosesCleanly)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(instance->openEditor(parent));
-        settle(server, *instance);
+        const auto mapped = [&] {
+            const std::vector<xcb_window_t> shown = childrenOf(server.client, parent);
+            return shown.size() == 1u && isMapped(server.client, shown[0]);
+        };
+        EXPECT_TRUE(pump(server, *instance, mapped, 15000));
         const std::vector<xcb_window_t> children = childrenOf(server.client, parent);
         ASSERT_EQ(children.size(), 1u) << "the editor's window sits inside the host's";
         EXPECT_GT(instance->editorRegistrations(), 0);
         if (GetParam().kind == Kind::Clap) {
             EXPECT_TRUE(instance->showEditor(false));
-            settle(server, *instance, 100);
-            EXPECT_FALSE(isMapped(server.client, children[0]));
+            EXPECT_TRUE(pump(server, *instance, [&] { return !isMapped(server.client, children[0]); }, 15000));
             EXPECT_TRUE(instance->showEditor(true));
-            settle(server, *instance, 100);
-            EXPECT_TRUE(isMapped(server.client, children[0]));
+            EXPECT_TRUE(pump(server, *instance, [&] { return isMapped(server.client, children[0]); }, 15000));
         }
         instance->closeEditor();
-        settle(server, *instance, 100);
-        EXPECT_TRUE(childrenOf(server.client, parent).empty());
+        EXPECT_TRUE(pump(server, *instance, [&] { return childrenOf(server.client, parent).empty(); }, 15000));
         EXPECT_EQ(instance->editorRegistrations(), 0);
     }
 }
@@ -67,13 +87,18 @@ TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
     settle(server, *instance);
     ASSERT_TRUE(dragCutoffDown(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    settle(server, *instance);
+    const std::string id = std::to_string(cutoff);
+    // The release ends the gesture.
+    const auto gestureEnded = [&] {
+        const std::vector<std::string> events = instance->editorEvents();
+        return !events.empty() && events.back() == "E " + id;
+    };
+    ASSERT_TRUE(pump(server, *instance, gestureEnded, 15000));
 
     double after = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, after));
     EXPECT_LT(after, before) << "a downward drag lowers the cutoff";
     const std::vector<std::string> heard = instance->editorEvents();
-    const std::string id = std::to_string(cutoff);
     ASSERT_GE(heard.size(), 3u);
     EXPECT_EQ(heard.front(), "B " + id);
     EXPECT_EQ(heard.back(), "E " + id);
@@ -93,7 +118,12 @@ TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
     EXPECT_NEAR(std::stod(lastValue), after, 1e-4 * (1.0 + std::abs(after)));
 
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kUndoX), std::to_string(kUndoY), "click", "1"}));
-    settle(server, *instance);
+    const auto backAgain = [&] {
+        double value = 0.0;
+        return instance->paramValue(cutoff, value) && std::abs(value - before) <= 1e-4 * (1.0 + std::abs(before)) &&
+               gestureEnded();
+    };
+    EXPECT_TRUE(pump(server, *instance, backAgain, 15000));
     double undone = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, undone));
     EXPECT_NEAR(undone, before, 1e-4 * (1.0 + std::abs(before)));
@@ -129,8 +159,8 @@ TEST_P(EditorWindow, HostAutomationOnTheAudioThreadMovesTheKnob)
         instance->process(256, left.data(), right.data());
     });
     audio.join();
-    settle(server, *instance);
-    cairo_surface_t* knobAfter = capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
+    cairo_surface_t* knobAfter = captureWhen(server, *instance, parent, kCutoffX - 20, kCutoffY - 20, 40, 40,
+                                             [&](cairo_surface_t* now) { return difference(knobBefore, now) > 1000; });
     EXPECT_GT(difference(knobBefore, knobAfter), 1000) << "the knob shows the automated value";
     cairo_surface_destroy(knobBefore);
     cairo_surface_destroy(knobAfter);
@@ -177,7 +207,11 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
                                   std::to_string(kPresetRowY), "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 500);
+    const auto loaded = [&] {
+        double value = 0.0;
+        return instance->paramValue(cutoff, value) && std::abs(value - wanted) <= 1e-3 * (1.0 + std::abs(wanted));
+    };
+    EXPECT_TRUE(pump(server, *instance, loaded, 15000));
     double after = 0.0;
     ASSERT_TRUE(instance->paramValue(cutoff, after));
     EXPECT_NEAR(after, wanted, 1e-3 * (1.0 + std::abs(wanted))) << "the engine loaded " << presets[1];
@@ -185,14 +219,20 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     std::vector<std::string> rereads = instance->hostRereads();
     rereads.erase(rereads.begin(), rereads.begin() + std::ptrdiff_t(rereadsBefore.size()));
     EXPECT_EQ(rereads, std::vector<std::string>{GetParam().reread});
-    cairo_surface_t* infoAfter = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    cairo_surface_t* infoAfter =
+        captureWhen(server, *instance, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight,
+                    [&](cairo_surface_t* now) { return difference(infoBefore, now) > 1000; });
     EXPECT_GT(difference(infoBefore, infoAfter), 1000) << "the information display changed";
     // What a whole redraw shows (a page switch draws the window whole): the
     // name was drawn at the load, not left to a later full redraw.
+    cairo_surface_t* pageOne = capture(server.client, parent, 0, 0, kWidth, kHeight);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kTabWidth + 75), std::to_string(kTabY),
                                   "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 500);
+    cairo_surface_destroy(captureWhen(server, *instance, parent, 0, 0, kWidth, kHeight, [&](cairo_surface_t* now) {
+        return difference(pageOne, now) > 10000; // page 2 is up
+    }));
+    cairo_surface_destroy(pageOne);
     cairo_surface_t* infoRedrawn = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
     EXPECT_LT(difference(infoAfter, infoRedrawn), 1000) << "the name is drawn when the preset loads";
     cairo_surface_destroy(infoBefore);
@@ -240,9 +280,9 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheDraggedKnobsValue)
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
     ASSERT_TRUE(dragCutoffDown(server, *instance));
-    cairo_surface_t* shown = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    cairo_surface_t* shown = captureWhen(server, *instance, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight,
+                                         [&](cairo_surface_t* now) { return pixelsOff(now, expectedDrag) < limit; });
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    settle(server, *instance);
     EXPECT_LT(pixelsOff(shown, expectedDrag), limit) << "the knob's name and value as we draw them";
     EXPECT_GT(pixelsOff(shown, expectedIdle), limit);
     instance->closeEditor();
@@ -282,8 +322,8 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheClickedPresetsName)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
                                   std::to_string(kPresetRowY), "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 500);
-    cairo_surface_t* shown = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
+    cairo_surface_t* shown = captureWhen(server, *instance, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight,
+                                         [&](cairo_surface_t* now) { return pixelsOff(now, expectedName) < limit; });
     EXPECT_LT(pixelsOff(shown, expectedName), limit) << presets[1] << " as we draw it";
     EXPECT_GT(pixelsOff(shown, otherName), limit);
     instance->closeEditor();
@@ -307,7 +347,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow,
 class EditorWindowPages : public EditorWindow {
 protected:
     void expectEachPageMatchesItsGolden(float scale, const std::string& suffix);
+    cairo_surface_t* steadyCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent, int width,
+                                   int height);
 };
+
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
+{
+    const int height = cairo_image_surface_get_height(a);
+    const int stride = cairo_image_surface_get_stride(a);
+    if (height != cairo_image_surface_get_height(b) || stride != cairo_image_surface_get_stride(b)) {
+        return false;
+    }
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size_t(height * stride)) == 0;
+}
+
+// The window's picture once it holds still: host turns, each with a capture,
+// until ten captures in a row show the same pixels (a page that builds up
+// over its first frames, as the scope's glow does, is waited for).
+cairo_surface_t* EditorWindowPages::steadyCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent,
+                                                  int width, int height)
+{
+    constexpr int kSteadyCaptures = 10;
+    cairo_surface_t* last = nullptr;
+    int same = 0;
+    const bool steady = pump(
+        server, instance,
+        [&] {
+            cairo_surface_t* now = capture(server.client, parent, 0, 0, width, height);
+            same = last != nullptr && samePixels(last, now) ? same + 1 : 0;
+            if (last != nullptr) {
+                cairo_surface_destroy(last);
+            }
+            last = now;
+            return same >= kSteadyCaptures;
+        },
+        60000);
+    EXPECT_TRUE(steady) << "the picture never held still";
+    return last;
+}
 
 void EditorWindowPages::expectEachPageMatchesItsGolden(float scale, const std::string& suffix)
 {
@@ -322,16 +401,17 @@ void EditorWindowPages::expectEachPageMatchesItsGolden(float scale, const std::s
     }
     const xcb_window_t parent = server.makeParent(width, height);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
-    ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(width, height));
+    const auto sized = [&] {
+        return windowSize(server.client, onlyChild(server.client, parent)) == std::make_pair(width, height);
+    };
+    ASSERT_TRUE(pump(server, *instance, sized, 15000));
     const auto at = [scale](int v) { return std::to_string(static_cast<int>(v * scale)); };
     for (int page = 1; page <= 8; ++page) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at((page - 1) * kTabWidth + 75), at(kTabY), "click", "1"}));
         // The pointer rests off the controls, so no hover text differs.
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(1190), at(590)}));
-        settle(server, *instance, 500);
-        cairo_surface_t* shown = capture(server.client, parent, 0, 0, width, height);
+        cairo_surface_t* shown = steadyCapture(server, *instance, parent, width, height);
         AM_CairoTest::expectMatchesGoldenIn(shown, "plugin/editor", "x11-page" + std::to_string(page) + suffix);
         cairo_surface_destroy(shown);
     }
@@ -516,9 +596,15 @@ TEST_P(EditorWindow, ADeadXServerIsNoticedItsDescriptorUnregisteredAndALaterOpen
     }
     // The server was stopped with its scope; the editor's turns go on.
     const int registered = instance->editorRegistrations();
-    for (int turn = 0; turn < 20; ++turn) {
+    // Turns until the editor has let go of the lost server's descriptor.
+    const auto letGo = [&] {
+        return kind == Kind::Clap   ? instance->editorRegistrations() == 0
+               : kind == Kind::Vst3 ? instance->editorRegistrations() == registered - 1
+                                    : true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (int turn = 0; turn < 20 || (!letGo() && std::chrono::steady_clock::now() < deadline); ++turn) {
         instance->editorIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (kind == Kind::Clap) {
         EXPECT_EQ(instance->editorRegistrations(), 0); // its only registration is the descriptor
@@ -531,8 +617,7 @@ TEST_P(EditorWindow, ADeadXServerIsNoticedItsDescriptorUnregisteredAndALaterOpen
     instance->closeEditor();
     EXPECT_EQ(instance->editorRegistrations(), 0);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
-    EXPECT_EQ(childrenOf(server.client, parent).size(), 1u);
+    EXPECT_TRUE(pump(server, *instance, [&] { return childrenOf(server.client, parent).size() == 1u; }, 15000));
     EXPECT_GT(instance->editorRegistrations(), 0);
     instance->closeEditor();
     EXPECT_EQ(instance->editorRegistrations(), 0);
@@ -654,7 +739,10 @@ TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
     ASSERT_TRUE(choose(server, *instance, path));
-    settle(server, *instance);
+    const auto largeInside = [&] {
+        return windowSize(server.client, onlyChild(server.client, parent)) == std::make_pair(kLargeWidth, kLargeHeight);
+    };
+    EXPECT_TRUE(pump(server, *instance, largeInside, 15000));
     ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
     instance->closeEditor();
     settle(server, *instance, 100);
@@ -671,7 +759,7 @@ TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
         ASSERT_TRUE(each->editorSize(width, height));
         EXPECT_EQ(std::make_pair(width, height), std::make_pair(kLargeWidth, kLargeHeight));
         ASSERT_TRUE(each->openEditor(parent));
-        settle(server, *each);
+        EXPECT_TRUE(pump(server, *each, largeInside, 15000));
         EXPECT_EQ(windowSize(server.client, onlyChild(server.client, parent)),
                   std::make_pair(kLargeWidth, kLargeHeight));
         each->closeEditor();
@@ -703,13 +791,14 @@ TEST_P(EditorWindow, TheHostsScalePicksTheNearestSizeUntilTheUserChoosesOne)
     const xcb_window_t editor = onlyChild(server.client, parent);
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
 
+    const auto sizeIs = [&](int w, int h) {
+        return [&server, editor, w, h] { return windowSize(server.client, editor) == std::make_pair(w, h); };
+    };
     ASSERT_TRUE(instance->setEditorScale(1.04));
-    settle(server, *instance, 200);
-    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight)) << "the host's new scale";
+    EXPECT_TRUE(pump(server, *instance, sizeIs(kWidth, kHeight), 15000)) << "the host's new scale";
 
     ASSERT_TRUE(choose(server, *instance, path));
-    settle(server, *instance);
-    EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780));
+    EXPECT_TRUE(pump(server, *instance, sizeIs(1560, 780), 15000));
     instance->setEditorScale(2.0);
     settle(server, *instance, 200);
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780)) << "the user's choice stays";

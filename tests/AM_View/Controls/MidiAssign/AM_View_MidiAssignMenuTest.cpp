@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -595,6 +596,36 @@ TEST(MidiAssignTable, AReloadBetweenPressAndAnswerDropsTheAnswer)
     rig.table->mouseUp(to);
     EXPECT_EQ(rig.map.assignmentAt(0).channel, 1);
     EXPECT_TRUE(rig.sent().empty());
+}
+
+// Whatever changed the map between the menu's press and its answer, the
+// answer names a row of the map that was: it is dropped.
+TEST(MidiAssignTable, AMenuAnswerAfterAnyChangeOfTheMapIsDropped)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ThreeModules&)> change;
+    };
+    const Case cases[] = {
+        {"the editor loaded the map again for another view",
+         [](ThreeModules& rig) { ++rig.viewMan.loadedMidiAssignCounter; }},
+        {"a row of this table was deleted", [](ThreeModules& rig) { ASSERT_TRUE(rig.table->deleteRow(0)); }},
+        {"the table reloaded the map", [](ThreeModules& rig) { rig.table->textMessage("MIDI_ASSIGN_MAP_CHANGED", "9"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreeModules rig;
+        rig.assign(rig.attack, 1, 10);
+        rig.assign(rig.decay, 1, 11);
+        rig.assign(rig.depth, 1, 12);
+        rig.press(rig.cell(0, 1));
+        c.change(rig);
+        rig.sent();
+        const std::vector<int32_t> before = {rig.map.assignmentAt(0).parameter, rig.map.assignmentAt(1).parameter};
+        ASSERT_TRUE(rig.choose("Rate"));
+        EXPECT_EQ((std::vector<int32_t>{rig.map.assignmentAt(0).parameter, rig.map.assignmentAt(1).parameter}), before);
+        EXPECT_TRUE(rig.sent().empty());
+    }
 }
 
 } // namespace

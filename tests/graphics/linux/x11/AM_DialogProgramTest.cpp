@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -67,7 +68,7 @@ TEST_F(DialogProgram, AnswersAMenu)
     ASSERT_TRUE(helper.startMenu(table, 0, [&](std::optional<int> index) { chosen = index; }));
     // The anchor under the pointer and the menu itself.
     ASSERT_GE(waitForWindows(2).size(), 2u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(AM_Test::waitForKeyboardGrabElsewhere(server.client));
     // Copy, Snap, then Size: the greyed Paste is passed over. Into the
     // sub-menu and its second entry.
     ASSERT_TRUE(AM_Test::xdotool({"key", "--delay", "50", "Down", "Down", "Down", "Right", "Down", "Return"}));
@@ -85,11 +86,21 @@ TEST_F(DialogProgram, AnswersATextInput)
         text = answer;
         answered = true;
     }));
-    const std::vector<std::string> windows = waitForWindows(1);
-    ASSERT_FALSE(windows.empty());
-    ASSERT_TRUE(AM_Test::xdotool({"windowfocus", "--sync", windows.front()}));
-    ASSERT_TRUE(AM_Test::xdotool({"type", "--delay", "20", "Snare 12.5 dB"}));
-    ASSERT_TRUE(AM_Test::xdotool({"key", "Return"}));
+    // Keys the field was not yet ready for are typed again, over its text,
+    // until the window answers.
+    for (int attempt = 0; attempt < 8 && !answered; ++attempt) {
+        const std::vector<std::string> windows = waitForWindows(1);
+        ASSERT_FALSE(windows.empty());
+        ASSERT_TRUE(AM_Test::xdotool({"windowfocus", "--sync", windows.front()}));
+        ASSERT_TRUE(AM_Test::xdotool({"key", "ctrl+a"}));
+        ASSERT_TRUE(AM_Test::xdotool({"type", "--delay", "20", "Snare 12.5 dB"}));
+        ASSERT_TRUE(AM_Test::xdotool({"key", "Return"}));
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (helper.runningCount() > 0 && std::chrono::steady_clock::now() < patience) {
+            helper.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     pollUntilIdle(helper);
     EXPECT_TRUE(answered);
     EXPECT_EQ(text, "Snare 12.5 dB");
@@ -101,20 +112,30 @@ TEST_F(DialogProgram, AnswersAFileSelection)
     const std::string folder = AM_Test::makeTempDir("sets");
     ASSERT_TRUE(AM_Test::writeFile(folder + "/kit.tarvo-soundset", "x"));
     // The blocking dialog runs here; xdotool answers it from another thread.
-    std::thread user([&folder] {
-        const std::vector<std::string> windows = waitForWindows(1);
-        if (windows.empty())
-            return;
-        AM_Test::xdotool({"windowfocus", "--sync", windows.front()});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        AM_Test::xdotool({"key", "ctrl+l"});
-        AM_Test::xdotool({"type", "--delay", "10", folder + "/kit.tarvo-soundset"});
-        AM_Test::xdotool({"key", "Return"});
+    // The chooser may still be building itself when the first keys come (its
+    // location field, the folder's listing): what it did not take is typed
+    // again, the whole path over the field's text, until the dialog answers.
+    std::atomic<bool> answered{false};
+    std::thread user([&folder, &answered] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> windows = waitForWindows(1);
+            if (windows.empty())
+                return;
+            AM_Test::xdotool({"windowfocus", "--sync", windows.front()});
+            AM_Test::xdotool({"key", "ctrl+l", "ctrl+a"});
+            AM_Test::xdotool({"type", "--delay", "10", folder + "/kit.tarvo-soundset"});
+            AM_Test::xdotool({"key", "Return"});
+            const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!answered && std::chrono::steady_clock::now() < patience)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     AM_DialogHelper helper(AM_DIALOG_PROGRAM);
-    helper.setBlockingTimeout(std::chrono::seconds(30));
+    helper.setBlockingTimeout(std::chrono::seconds(45));
     const std::optional<std::string> chosen =
         helper.selectFile("Select tarvo Soundset", folder, "*.tarvo-soundset", "tarvo Soundset");
+    answered = true;
     user.join();
     EXPECT_EQ(chosen, folder + "/kit.tarvo-soundset");
 }

@@ -113,7 +113,9 @@ TEST(InfoDisplayWindow, InitFromTheHelpersMenuAsksAndOKLoadsTheInitPatch)
         if (menu.empty()) {
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!AM_Test::waitForKeyboardGrabElsewhere(server.client)) {
+            return;
+        }
         AM_Test::xdotool({"key", "--delay", "50", "Down", "Return"});
     });
     // From off the display first: a --sync move to where the pointer

@@ -84,12 +84,14 @@ TEST_F(PreferencesMenuWindow, APickFromTheHelpersPopupReachesThePreferencesFile)
     const int atY = static_cast<int>(b[1] + cell->rect[1] + cell->rect[3] / 2);
 
     // The user: the second entry of the popup once the helper shows it.
-    std::thread user([] {
+    std::thread user([&server] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (helperWindows().size() < 2 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!AM_Test::waitForKeyboardGrabElsewhere(server.client)) {
+            return;
+        }
         AM_Test::xdotool({"key", "--delay", "50", "Down", "Down", "Return"});
     });
     // From off the cell first: a --sync move to where the pointer already

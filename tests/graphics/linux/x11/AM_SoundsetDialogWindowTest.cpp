@@ -158,25 +158,40 @@ void installThroughTheLinksMenu(AM_Test::Xvfb& server, const std::function<fs::p
     };
     tickUntil([] { return false; }, 300);
 
+    std::atomic<bool> answered{false};
     std::thread user([&] {
-        // The links menu: its eighth row (the separator passed over).
-        if (!waitFor([] { return visibleDialogWindows().size() >= 2; })) {
+        // The links menu, once it has the keyboard: its eighth row (the
+        // separator passed over).
+        if (!waitFor([] { return visibleDialogWindows().size() >= 2; }) ||
+            !AM_Test::waitForKeyboardGrabElsewhere(server.client)) {
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         AM_Test::xdotool({"key", "--delay", "50", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
-        // The menu goes, the file dialog comes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (!waitFor([] { return visibleDialogWindows().size() == 1; })) {
+        // The menu goes with its grab, the file dialog comes. The path is
+        // typed over the location field's text again while the dialog stays
+        // unanswered (keys it was not yet ready for are lost).
+        if (!waitFor([&] { return !AM_Test::keyboardGrabbedElsewhere(server.client); })) {
             return;
         }
         fileDialogOpen = true;
-        const std::vector<std::string> windows = visibleDialogWindows();
-        AM_Test::xdotool({"windowfocus", "--sync", windows.front()});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        AM_Test::xdotool({"key", "ctrl+l"});
-        AM_Test::xdotool({"type", "--delay", "10", archive.string()});
-        AM_Test::xdotool({"key", "Return"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            if (!waitFor([&] { return answered || visibleDialogWindows().size() == 1; }) || answered) {
+                return;
+            }
+            const std::vector<std::string> windows = visibleDialogWindows();
+            if (windows.empty()) {
+                continue;
+            }
+            AM_Test::xdotool({"windowfocus", "--sync", windows.front()});
+            AM_Test::xdotool({"key", "ctrl+l", "ctrl+a"});
+            AM_Test::xdotool({"type", "--delay", "10", archive.string()});
+            AM_Test::xdotool({"key", "Return"});
+            const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!answered && std::chrono::steady_clock::now() < patience) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
     });
     // A press on the links button, then the release that shows its menu.
     const float at[2] = {80, 60};
@@ -184,7 +199,8 @@ void installThroughTheLinksMenu(AM_Test::Xvfb& server, const std::function<fs::p
     links->mouseUp(at);
     vm->showPendingMenu();
     const bool clicked = vm->getDialogHelper().runningCount() == 1;
-    const bool started = clicked && tickUntil([&] { return vm->getArchiveReceiver() != nullptr; }, 40000);
+    const bool started = clicked && tickUntil([&] { return vm->getArchiveReceiver() != nullptr; }, 60000);
+    answered = true;
     fileDialogOpen = false;
     user.join();
     EXPECT_TRUE(clicked);

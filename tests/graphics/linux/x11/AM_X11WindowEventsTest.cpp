@@ -71,8 +71,9 @@ protected:
     {
         if (!window.create(server.makeParent(400, 300), 400, 300))
             return false;
-        // The first drain takes the exposure and visibility of the mapping.
-        pump([] { return false; }, 300);
+        // The exposure of the mapping comes first.
+        if (!pump([this] { return recorder.count("expose") > 0; }, 15000))
+            return false;
         recorder.events.clear();
         return true;
     }
@@ -148,7 +149,8 @@ TEST_F(X11Events, MotionAfterAnAcceptedPressCoalesced)
     recorder.acceptPress = false;
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "120", "60", "click", "1", "mousemove", "--sync", "130", "70"}));
     ASSERT_TRUE(pump([&] { return recorder.count("release") == 1; }));
-    pump([] { return false; }, 100);
+    // Until the move after the release has come, as hover.
+    ASSERT_TRUE(pump([&] { return recorder.count("hover") > 0 && recorder.only("hover").back().x == 130.0f; }));
     EXPECT_EQ(recorder.count("motion"), 0);
     // It hovers: the pointer's last place after the rejected press.
     ASSERT_GE(recorder.count("hover"), 1);

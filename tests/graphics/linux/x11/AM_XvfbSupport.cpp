@@ -118,4 +118,31 @@ bool pumpUntil(int fd, const std::function<void()>& step, const std::function<bo
     }
 }
 
+bool keyboardGrabbedElsewhere(xcb_connection_t* client)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(client)).data;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        client,
+        xcb_grab_keyboard(client, 0, screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool elsewhere = reply != nullptr && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(client, XCB_CURRENT_TIME);
+        xcb_flush(client);
+    }
+    std::free(reply);
+    return elsewhere;
+}
+
+bool waitForKeyboardGrabElsewhere(xcb_connection_t* client, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!keyboardGrabbedElsewhere(client)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(10000);
+    }
+    return true;
+}
+
 } // namespace AM_Test

@@ -51,6 +51,15 @@ bool xdotool(const std::vector<std::string>& arguments);
 /// returns true or `timeoutMs` passed. True when done.
 bool pumpUntil(int fd, const std::function<void()>& step, const std::function<bool()>& done, int timeoutMs = 5000);
 
+/// [main] Whether another client holds the keyboard grab, as a menu of the
+/// helper program does from when it is up: a grab of our own is tried on the
+/// root window and let go at once when it was given.
+bool keyboardGrabbedElsewhere(xcb_connection_t* client);
+
+/// [any] Polls keyboardGrabbedElsewhere until it holds or `timeoutMs` passed
+/// (keys for a menu are sent once it has the keyboard). True when it holds.
+bool waitForKeyboardGrabElsewhere(xcb_connection_t* client, int timeoutMs = 15000);
+
 } // namespace AM_Test
 
 // Starts `name` (an AM_Test::Xvfb) or skips the test; under CI=true a server

@@ -174,16 +174,32 @@ protected:
         AM_Test::pumpUntil(
             xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, [] { return false; }, ms);
     }
-    // What the host heard during action, the editor's turns included.
-    std::vector<Heard> heardDuring(AM_Test::Xvfb& server, const std::function<void()>& action)
+    // What the host heard during action, the editor's turns included: until
+    // a gesture has ended when the action makes one (else the action ends
+    // with an event of its own, after which nothing may have been heard).
+    std::vector<Heard> heardDuring(AM_Test::Xvfb& server, const std::function<void()>& action, bool gesture)
     {
-        settle(server, 100);
         const size_t before = instance->editorEvents().size();
+        const auto since = [&] {
+            const std::vector<std::string> all = instance->editorEvents();
+            return parse(std::vector<std::string>(
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()));
+        };
         action();
-        settle(server);
-        const std::vector<std::string> all = instance->editorEvents();
-        return parse(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
-                                              all.end()));
+        if (gesture) {
+            const auto ended = [&] {
+                const std::vector<Heard> heard = since();
+                return !heard.empty() && heard.back().kind == 'E';
+            };
+            EXPECT_TRUE(AM_Test::pumpUntil(
+                xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, ended, 15000));
+        }
+        return since();
+    }
+    // Pumps until `done` or 15 s.
+    bool until(AM_Test::Xvfb& server, const std::function<bool()>& done)
+    {
+        return AM_Test::pumpUntil(xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, done, 15000);
     }
     // A press at (x, y), moves of dy pixels each, and the release there.
     void drag(AM_Test::Xvfb& server, int x, int y, const std::vector<int>& moves)
@@ -214,6 +230,7 @@ TEST_P(EditorGestures, EveryValueInsideOneGestureAndNoEmptyOne)
         std::function<void()> action;
         // Checks beyond the gesture rule, on what the host heard.
         std::function<void(const std::vector<Heard>&)> check;
+        bool gesture = true; // the action makes one (heard once it has ended)
     };
     std::vector<double> dragged;
     std::string choiceId;
@@ -225,17 +242,23 @@ TEST_P(EditorGestures, EveryValueInsideOneGestureAndNoEmptyOne)
         EXPECT_EQ(heard[2].kind, 'E');
         EXPECT_EQ(idsOf(heard).size(), 1u);
     };
+    const auto helperShown = [] {
+        std::string output;
+        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+        return !output.empty();
+    };
     const auto rightClick = [&](int x, int y) {
         return [&, x, y] {
             ASSERT_TRUE(xdo({"mousemove", "--sync", num(x), num(y), "click", "3"}));
-            settle(server, 300);
-            // Whatever menu the press opened goes without a choice.
+            // The menu the press opened goes without a choice.
+            ASSERT_TRUE(until(server, [&] { return helperShown() && AM_Test::keyboardGrabbedElsewhere(server.client); }));
             xdo({"key", "Escape"});
+            ASSERT_TRUE(until(server, [&] { return !helperShown(); }));
         };
     };
     const Row rows[] = {
-        {"a right-click on a knob", rightClick(kKnobX, kKnobY), nothing},
-        {"a right-click on a switch", rightClick(kSwitchX, kSwitchY), nothing},
+        {"a right-click on a knob", rightClick(kKnobX, kKnobY), nothing, false},
+        {"a right-click on a switch", rightClick(kSwitchX, kSwitchY), nothing, false},
         {"a knob drag", [&] { drag(server, kKnobX, kKnobY, {-4, -4, -4, -4}); },
          [&](const std::vector<Heard>& heard) {
              EXPECT_EQ(idsOf(heard).size(), 1u);
@@ -281,7 +304,7 @@ TEST_P(EditorGestures, EveryValueInsideOneGestureAndNoEmptyOne)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<Heard> heard = heardDuring(server, row.action);
+        const std::vector<Heard> heard = heardDuring(server, row.action, row.gesture);
         EXPECT_EQ(gestureFault(heard), "");
         row.check(heard);
     }

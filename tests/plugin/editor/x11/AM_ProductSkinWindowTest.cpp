@@ -134,7 +134,10 @@ TEST_F(SkinWindow, ADragOnAStepBoxChangesThoseSteps)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", stepX(7), bottom}));
     settle(server, 100);
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    settle(server);
+    // Until the release's step has reached the engine.
+    EXPECT_TRUE(AM_Test::pumpUntil(
+        xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); },
+        [&] { return stepValue("V1_7") < -80.0; }, 15000));
 
     EXPECT_GT(stepValue("V1_5"), 80.0);
     EXPECT_LT(stepValue("V1_6"), -80.0);
