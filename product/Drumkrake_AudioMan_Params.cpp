@@ -75,6 +75,7 @@ void Drumkrake_AudioMan::adjustParameters()
         }
     }
     adjustRangesAndDefaults();
+    applyDisplayTexts();
 }
 
 void Drumkrake_AudioMan::setAutomatable(const char* module, const char* name)
