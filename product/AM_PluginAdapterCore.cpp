@@ -600,7 +600,8 @@ bool AM_PluginAdapterCore::parameterToText(std::uint32_t hostIndex, double plain
     const std::int32_t count = audioMan->getParameterValueNames(static_cast<std::int32_t>(hostIndex), &names, true);
     if (count > 0 && names != nullptr) {
         const auto at = static_cast<std::int32_t>(std::lround(value - record->minimum));
-        if (at >= 0 && at < count) {
+        // A value the lists leave out ("#hidden") reads as its number.
+        if (at >= 0 && at < count && std::strcmp(names[at].c_str(), "#hidden") != 0) {
             text.assign(names[at].c_str());
             return true;
         }

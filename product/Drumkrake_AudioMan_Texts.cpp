@@ -2,7 +2,8 @@
 // with, and a plain name where a module's table names a parameter by an
 // internal code ("FreqModDepth1", "TapTheMap1", "V1_13"). Only the catalogue
 // copies change: the short names, which patches, scripts and host ids keep,
-// stay as they are.
+// stay as they are. The data parameters keep their names: the cables' view
+// finds "WireSequence" and "WireColorMap" by them.
 
 #include "product/Drumkrake_AudioMan.h"
 
@@ -148,8 +149,6 @@ constexpr TextRow kTexts[] = {
     {"PhsIV", "FTTmp", "Tune Temp", "%"},
     {"PhsIV", "SHSrc1", "S&H Source", nullptr},
     {"PhsIV", "SHTrg1", "S&H Trigger", nullptr},
-    {"PhsIV", "WSeq", "Cables", nullptr},
-    {"PhsIV", "Cmap", "Cable Colours", nullptr},
     {"PhsIV", "Map1", "Map 1", nullptr},
     {"PhsIV", "Map2", "Map 2", nullptr},
     {"PhsIV", "Map3", "Map 3", nullptr},
@@ -209,7 +208,7 @@ constexpr TextRow kTexts[] = {
     {"LFO1", "Phse", "Phase", "%"},
     {"LFO1", "Swing", nullptr, "%"},
     {"LFO1", "Dly", "Delay", "%"},
-    {"LFO1", "VMet", "Output", nullptr},
+    {"LFO1", "VMet", "LFO Output", nullptr},
     {"LFO1", "DMS1", "Depth Source", nullptr},
     {"LFO1", "DMD1", "Depth Amount", "%"},
     {"LFO1", "FMS1", "Rate Source", nullptr},

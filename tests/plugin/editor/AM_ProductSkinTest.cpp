@@ -386,6 +386,7 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
         std::map<int32_t, std::string> values; // value -> title
         std::map<int32_t, int32_t> items;      // value -> item number
         std::vector<std::string> subMenus;
+        std::map<uint32_t, int32_t> levelItems; // entries (not separators) by parent
         int32_t rootItems = 0;
         int32_t checked = 0; // the checked value items
     };
@@ -401,6 +402,9 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
         for (size_t i = 0; i < entries.size(); ++i) {
             const AM_MenuEntry& entry = entries[i];
             const bool root = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+            if (!(entry.flags & AM_MenuTable::SEPARATOR)) {
+                ++offered.levelItems[entry.flags & AM_MenuTable::PARENT_MASK];
+            }
             if (entry.flags & AM_MenuTable::SUBMENU) {
                 offered.subMenus.emplace_back(entry.title ? entry.title : "");
                 offered.rootItems += root;
@@ -440,6 +444,18 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
             return;
         }
         EXPECT_LE(offered.rootItems, 41) << "a long list goes into sub-menus";
+        // Every level fits the editor at 100 %: 22 items of the helper's
+        // menus (24 pixels each) and their separators are less than its
+        // 600 pixels (the sources' list was 1010).
+        for (const auto& [parent, items] : offered.levelItems) {
+            EXPECT_LE(items, 22) << "menu level " << parent << " (its value items, the lock and MIDI entries)";
+        }
+        for (const auto& [value, title] : offered.values) {
+            EXPECT_EQ(title.find("#hidden"), std::string::npos);
+            for (const char* absent : {"Osc3", "Osc4", "ADSR3", "ADSR4", "n/a"}) {
+                EXPECT_NE(title, absent) << "a source this instrument does not have";
+            }
+        }
         EXPECT_EQ(offered.checked, 1) << "the current value is checked";
         if ((record->flags & 0x10) && high > 10) {
             EXPECT_GE(offered.values.size(), 2u) << "the option list's entries";
@@ -473,8 +489,8 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
     auto* source = boxOf("Osc1", "PMSrc");
     ASSERT_NE(source, nullptr);
     Offered offered = rightClick(*source);
-    EXPECT_EQ(offered.values.size(), 75u);
-    for (const char* module : {"Osc", "Lowpass", "ADSR", "LFO", "Seq"}) {
+    EXPECT_EQ(offered.values.size(), 55u) << "the 75 rows of the bus less the 20 this instrument leaves unfed";
+    for (const char* module : {"Osc", "LFO", "Seq", "Current to White", "Lowpass1 to Lag1B"}) {
         EXPECT_NE(std::find(offered.subMenus.begin(), offered.subMenus.end(), module), offered.subMenus.end())
             << module;
     }
@@ -1080,7 +1096,9 @@ TEST_F(ProductSkin, EveryShownNameIsPlainWords)
             expectPlain(assigner->getDisplayText(), std::string("source ") + control.getName());
         }
         for (int32_t port = 0; port < control.getNumPorts(); ++port) {
-            if (const ParamDef* record = control.getPortParameter(port)) {
+            // Data parameters are no values a user reads; other code finds
+            // some of them by their names ("WireSequence").
+            if (const ParamDef* record = control.getPortParameter(port); record && record->kind() != AM_ParamTypeData) {
                 expectPlain(std::string(record->longNameView()), std::string("parameter of ") + control.getName());
             }
         }
