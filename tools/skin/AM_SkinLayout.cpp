@@ -142,12 +142,13 @@ const std::vector<Page>& pages()
               {{{{"Swing", {P("SBase"), P("Swing"), P("STrig"), P("SLite")}},
                  {"Activity", {P("MidiLed"), P("ChanMet")}}}},
                {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
-             // The sources stand where the amplifiers' page has room too, so
-             // a source is dragged onto their selectors there.
+             // The sources and where they go stand at the right of every page
+             // that has room for them: the amplifiers' selectors, the
+             // envelopes and the LFO are what a source is dragged onto or is.
              {"PCore", "Modulation Sources", 792, 130, 400,
-              {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4}},
+              {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4, 5, 6}},
              {"PCore", "Modulation", 792, 272, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
-              "Modulation"},
+              "Modulation", {4, 5, 6}},
              {"VCC", "Keyboard, and under its first octave the key scale: a click lets a pitch play, a right-click offers scales", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
          }},
         {"Oscillators",
@@ -210,7 +211,7 @@ const std::vector<Page>& pages()
                  {"Trigger", {P("Trig"), P("Snappy")}}}},
                {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
                  {"Feel", {P("Attr"), P("Lag")}}}}}},
-             {"ENV2", "", 606, 8, 586,
+             {"ENV2", "", 8, 218, 586,
               {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
                  {"Trigger", {P("Trig"), P("Snappy")}}}},
                {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
@@ -222,7 +223,7 @@ const std::vector<Page>& pages()
               {{{{"Timing", {P("Rate"), P("Sync"), P("Trig"), P("Dly"), P("Swing")}},
                  {"Shape", {P("Sym"), P("Phse"), P("Polar"), P("VMet")}}}},
                {{{"Rate Modulation", {Pair("FMS1", "FMD1")}}, {"Depth Modulation", {Pair("DMS1", "DMD1")}}}}}},
-             {"MMap1", "", 690, 8, 0,
+             {"MMap1", "", 8, 218, 0,
               {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}},
                {{{"Steps", {Special(CellKind::MapperSteps)}}}}}},
          }},
