@@ -1348,3 +1348,38 @@ TEST(ProductSkinImages, WithoutTheKeyboardImagesTheEditorOpensAndSaysWhy)
 }
 
 } // namespace
+namespace {
+
+// The context menus of the page controls fit the editor at 100 %: every
+// level 22 items at most (the mapper's steps offered 40 at its root, 1095
+// pixels; the choice boxes' lists are checked with their values above).
+TEST_F(ProductSkin, EveryControlsMenuFitsTheEditor)
+{
+    for (const char* name : {"MMap1 Stps", "Seq1 Snapshot 1", "Seq1 SnMo", "Filt1 Cutoff", "Keyboard", "SizeSwitch",
+                             "ModulationTable", "InfoDisplay", "PresetSelector"}) {
+        SCOPED_TRACE(name);
+        AM_ViewControl* control = find(name);
+        ASSERT_NE(control, nullptr);
+        for (int page = 1; page <= 8 && !control->isShown(true); ++page) {
+            bridge->setPage(page);
+        }
+        viewMan->closeMenu();
+        const float* b = control->getBounds();
+        const float point[2] = {b[0] + b[2] * 0.5f, b[1] + b[3] * 0.5f};
+        viewMan->mouseDown(point, 2);
+        viewMan->mouseUp(point);
+        std::map<uint32_t, int> levels;
+        for (const AM_MenuEntry& entry : viewMan->getMenuEntries()) {
+            if (!(entry.flags & AM_MenuTable::SEPARATOR)) {
+                ++levels[entry.flags & AM_MenuTable::PARENT_MASK];
+            }
+        }
+        EXPECT_FALSE(levels.empty()) << "a menu opened";
+        for (const auto& [parent, items] : levels) {
+            EXPECT_LE(items, 22) << "menu level " << parent;
+        }
+    }
+    viewMan->closeMenu();
+}
+
+} // namespace
