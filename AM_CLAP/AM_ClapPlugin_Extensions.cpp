@@ -107,26 +107,28 @@ struct AM_ClapExtensionTable {
     static bool paramInfo(const Plugin* plugin, std::uint32_t index, ParamInfo* info) noexcept
     {
         AM_PluginAdapterCore* core = coreOf(plugin);
-        const ParamDef* record = core != nullptr ? core->parameterRecord(index) : nullptr;
+        const std::uint32_t id = core != nullptr ? core->parameterAtListPosition(index) : index;
+        const ParamDef* record = core != nullptr && index < core->parameterCount() ? core->parameterRecord(id) : nullptr;
         if (record == nullptr || info == nullptr)
             return false;
         std::memset(info, 0, sizeof(*info));
-        info->id = index;
+        info->id = id;
         info->flags = kParamIsAutomatable;
         const bool whole = record->kind() == AM_ParamTypeInteger || record->kind() == AM_ParamTypeParamIndex;
         if (whole)
             info->flags |= kParamIsStepped;
         const FixedString32* names = nullptr;
-        if (whole && core->engine().getParameterValueNames(static_cast<std::int32_t>(index), &names, true) > 0)
+        if (whole && core->engine().getParameterValueNames(static_cast<std::int32_t>(id), &names, true) > 0)
             info->flags |= kParamIsEnum;
         if ((record->flags & AM_ParamFlagCyclic) != 0)
             info->flags |= kParamIsPeriodic;
         copyText(info->name, sizeof(info->name), record->longNameView());
         if (const char* module = core->engine().getModuleName(record->moduleId))
             copyText(info->module, sizeof(info->module), module);
-        info->minValue = record->minimum;
-        info->maxValue = record->maximum;
-        info->defaultValue = std::clamp(record->defaultValue, record->minimum, record->maximum);
+        info->minValue = AM_PluginAdapterCore::hostValue(record->minimum);
+        info->maxValue = AM_PluginAdapterCore::hostValue(record->maximum);
+        info->defaultValue =
+            AM_PluginAdapterCore::hostValue(std::clamp(record->defaultValue, record->minimum, record->maximum));
         return true;
     }
 

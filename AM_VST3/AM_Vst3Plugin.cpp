@@ -731,7 +731,7 @@ bool AM_Vst3Plugin::idAtListIndex(std::int32_t listIndex, ParamID& id) const noe
     if (listIndex < 0 || listIndex >= listSize())
         return false;
     if (listIndex < engine)
-        id = ParamID(listIndex);
+        id = ParamID(adapterCore->parameterAtListPosition(std::uint32_t(listIndex)));
     else if (listIndex == engine)
         id = kBypassId;
     else if (listIndex == engine + 1)

@@ -286,6 +286,37 @@ void AM_EmptyValueToStringObject::valueToString(const AM_ValueToStringOwner*, co
     printFormatted(text, "");
 }
 
+void AM_UnitValueToStringObject::valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def,
+                                               const float* value, AM_TextBuffer text) const
+{
+    if (!def || !value)
+        return;
+    static const AM_HertzValueToStringObject hertz("hertz");
+    static const AM_MsecValueToStringObject msec("msec");
+    static const AM_PercentValueToStringObject percent("percent");
+    static const AM_DBValueToStringObject decibel("dbval");
+    const std::string_view unit = def->unitView();
+    const AM_ValueToStringObject* named = nullptr;
+    if (unit == "Hz")
+        named = &hertz;
+    else if (unit == "ms")
+        named = &msec;
+    else if (unit == "%")
+        named = &percent;
+    else if (unit == "dB")
+        named = &decibel;
+    if (named) {
+        named->valueToString(owner, def, value, text);
+        return;
+    }
+    char number[valueTextCapacity] = {};
+    genericValueToString(owner, def, value, AM_TextBuffer{number, sizeof number});
+    if (unit.empty() || number[0] == 0 || !isOwnKind(def->kind()))
+        printFormatted(text, "%s", number);
+    else
+        printFormatted(text, "%s %s", number, unit);
+}
+
 // ---------------------------------------------------------------------------
 
 AM_ValueToStringRegistry::~AM_ValueToStringRegistry()

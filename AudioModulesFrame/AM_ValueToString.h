@@ -175,6 +175,19 @@ public:
                        AM_TextBuffer text) const override;
 };
 
+// "unit": the text hosts and the editor show for a parameter's value: the
+// formatter its unit text names ("Hz" hertz, "ms" msec, "%" percent, "dB"
+// dbval), otherwise the generic number followed by a space and the unit
+// ("12 st"); the generic text alone without a unit. The adapters' value texts
+// and the knobs' value displays both come from here, so they read alike.
+class AM_UnitValueToStringObject : public AM_ValueToStringObject {
+public:
+    using AM_ValueToStringObject::AM_ValueToStringObject;
+    using AM_ValueToStringObject::valueToString;
+    void valueToString(const AM_ValueToStringOwner* owner, const ParamDef* def, const float* value,
+                       AM_TextBuffer text) const override;
+};
+
 // The chain of formatters that the view manager owns: the first one added is
 // the root and owns the rest. [main]
 class AM_ValueToStringRegistry {

@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -59,26 +60,6 @@ const char* formatName(AM_PluginAdapterCore::Format format)
         return "VST2";
     }
     return "unknown";
-}
-
-// The display formatter of a record's unit (the editor's skins pick the same
-// ones by name); null for the plain numbers of the generic formatter.
-const AM_ValueToStringObject* unitFormatter(const ParamDef& record)
-{
-    static const AM_HertzValueToStringObject hertz("hertz");
-    static const AM_MsecValueToStringObject msec("msec");
-    static const AM_PercentValueToStringObject percent("percent");
-    static const AM_DBValueToStringObject decibel("dbval");
-    const std::string_view unit = record.unitView();
-    if (unit == "Hz")
-        return &hertz;
-    if (unit == "ms")
-        return &msec;
-    if (unit == "%")
-        return &percent;
-    if (unit == "dB")
-        return &decibel;
-    return nullptr;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -544,6 +525,33 @@ std::uint32_t AM_PluginAdapterCore::parameterCount() const noexcept
     return count > 0 ? static_cast<std::uint32_t>(count) : 0u;
 }
 
+std::uint32_t AM_PluginAdapterCore::parameterAtListPosition(std::uint32_t position) const noexcept
+{
+    std::call_once(listOrderMade, [this] {
+        try {
+            const std::uint32_t count = parameterCount();
+            std::vector<std::int32_t> modules; // in the order of their first parameter
+            std::vector<std::vector<std::uint32_t>> members;
+            for (std::uint32_t index = 0; index < count; ++index) {
+                const ParamDef* record = parameterRecord(index);
+                const std::int32_t module = record != nullptr ? record->moduleId : -1;
+                auto at = std::find(modules.begin(), modules.end(), module);
+                if (at == modules.end()) {
+                    modules.push_back(module);
+                    members.emplace_back();
+                    at = modules.end() - 1;
+                }
+                members[static_cast<std::size_t>(at - modules.begin())].push_back(index);
+            }
+            for (const std::vector<std::uint32_t>& group : members)
+                listOrder.insert(listOrder.end(), group.begin(), group.end());
+        } catch (...) {
+            listOrder.clear(); // no room: the list stays in index order
+        }
+    });
+    return position < listOrder.size() ? listOrder[position] : position;
+}
+
 const ParamDef* AM_PluginAdapterCore::parameterRecord(std::uint32_t hostIndex) const noexcept
 {
     if (hostIndex >= parameterCount())
@@ -555,8 +563,21 @@ bool AM_PluginAdapterCore::parameterValue(std::uint32_t hostIndex, double& plain
 {
     if (parameterRecord(hostIndex) == nullptr)
         return false;
-    plainValue = audioMan->getParameterValue(static_cast<std::int32_t>(hostIndex), true);
+    plainValue = hostValue(audioMan->getParameterValue(static_cast<std::int32_t>(hostIndex), true));
     return true;
+}
+
+double AM_PluginAdapterCore::hostValue(float value) noexcept
+{
+    if (!std::isfinite(value))
+        return static_cast<double>(value);
+    // The shortest text that reads back as this float, read as a double.
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    double widened = static_cast<double>(value);
+    if (written.ec == std::errc())
+        std::from_chars(text, written.ptr, widened);
+    return widened;
 }
 
 bool AM_PluginAdapterCore::setParameterValue(std::uint32_t hostIndex, double plainValue) noexcept
@@ -600,22 +621,16 @@ bool AM_PluginAdapterCore::parameterToText(std::uint32_t hostIndex, double plain
     const std::int32_t count = audioMan->getParameterValueNames(static_cast<std::int32_t>(hostIndex), &names, true);
     if (count > 0 && names != nullptr) {
         const auto at = static_cast<std::int32_t>(std::lround(value - record->minimum));
-        if (at >= 0 && at < count) {
+        // A value the lists leave out ("#hidden") reads as its number.
+        if (at >= 0 && at < count && std::strcmp(names[at].c_str(), "#hidden") != 0) {
             text.assign(names[at].c_str());
             return true;
         }
     }
-    static const AM_ValueToStringObject generic;
-    const AM_ValueToStringObject* formatter = unitFormatter(*record);
+    static const AM_UnitValueToStringObject withUnit("unit");
     char buffer[valueTextCapacity] = {};
-    (formatter != nullptr ? *formatter : generic).valueToString(nullptr, record, &value, buffer);
+    withUnit.valueToString(nullptr, record, &value, buffer);
     text.assign(buffer);
-    const std::string_view unit = record->unitView();
-    // The generic formatter writes the bare number; the unit follows it.
-    if (formatter == nullptr && !unit.empty() && !text.empty()) {
-        text.push_back(' ');
-        text.append(unit);
-    }
     return !text.empty();
 }
 

@@ -213,9 +213,19 @@ public:
 
     // --- parameters in the host's index space [any unless noted] ---------------------------------
     std::uint32_t parameterCount() const noexcept;
+    // [main] The host index at a position of the list hosts show: each
+    // module's parameters together, the modules in the order of their first
+    // parameter, so one the public order puts late (LFO1's depth source
+    // after the delay) stands with its module. Ids stay the host indexes.
+    std::uint32_t parameterAtListPosition(std::uint32_t position) const noexcept;
     // The catalogue record, or null outside the list.
     const ParamDef* parameterRecord(std::uint32_t hostIndex) const noexcept;
+    // The value as the host sees it: the engine's float at the precision it
+    // holds (hostValue), not the float's binary expansion.
     bool parameterValue(std::uint32_t hostIndex, double& plainValue) const noexcept;
+    // [any] The double whose shortest decimal text is the float's own (4.1f is
+    // 4.1, not 4.099999904632568), for the values, ranges and defaults hosts read.
+    static double hostValue(float value) noexcept;
     // [main, or audio while no block renders] Sets a plain value at once, clamped to the range.
     bool setParameterValue(std::uint32_t hostIndex, double plainValue) noexcept;
     // Plain value to 0..1 over the parameter's range and back (VST3 and VST2
@@ -367,6 +377,9 @@ private:
     BlockEvent events[kMaxBlockEvents];
     int eventCount = 0;
     std::atomic<int> dropped{0};
+    // parameterAtListPosition's order, made at its first call.
+    mutable std::vector<std::uint32_t> listOrder;
+    mutable std::once_flag listOrderMade;
     // Held notes: one bit per key, one 128-bit row per channel.
     std::atomic<std::uint64_t> held[kChannels][2] = {};
 

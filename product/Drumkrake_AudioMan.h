@@ -83,6 +83,9 @@ public:
 private:
     void buildModuleGraph();
     void adjustRangesAndDefaults();
+    // [main] adjustParameters' last step: the units and plain names of the
+    // catalogue's records (Drumkrake_AudioMan_Texts.cpp).
+    void applyDisplayTexts();
     // [main] adjustParameters: sets the automatable bit of a catalogue record
     // and keeps its revision.
     void setAutomatable(const char* module, const char* name);

@@ -99,6 +99,7 @@ void Drumkrake_AudioMan::adjustParameters()
         if (ParamDef* record = found != nullptr ? manager->editCatalogueEntry(found->index) : nullptr)
             record->defaultValue = row.value;
     }
+    applyDisplayTexts();
 }
 
 void Drumkrake_AudioMan::setParameterNotAutomatableKept(const char* module, const char* name)

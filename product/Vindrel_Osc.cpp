@@ -98,8 +98,17 @@ constexpr std::array<FixedString32, Vindrel_Osc::kSourceCount> kSourceNames = []
         "LFO1 Rnd", "LFO2 Rnd", "Filter3 LP", "Filter4 LP", "Filter3 HP", "Filter4 HP", "Filter3 BP", "Filter4 BP",
         "Map1", "Map2", "Ramp1", "Ramp2", "Key2", "n/a", "Random", "Alternate", "StackIndex"};
     static_assert(std::size(list) == Vindrel_Osc::kSourceCount);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        names[i] = makeFixedString32(list[i]);
+    // Rows of the bus that this instrument leaves unfed (its third and
+    // fourth oscillator, mixer, envelope and filter, its second lag and LFO,
+    // and "n/a") are not offered: the editor's lists leave "#hidden" out.
+    constexpr std::string_view absent[] = {"Osc3 raw wave", "Osc4 raw wave", "Osc3", "Osc4", "Multiple3",
+                                           "Multiple4", "Lag2A", "Lag2B", "ADSR3", "ADSR4", "LFO2 Tri", "LFO2 Sqr",
+                                           "LFO2 Rnd", "Filter3 LP", "Filter4 LP", "Filter3 HP", "Filter4 HP",
+                                           "Filter3 BP", "Filter4 BP", "n/a"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool hidden = std::find(std::begin(absent), std::end(absent), list[i]) != std::end(absent);
+        names[i] = makeFixedString32(hidden ? std::string_view("#hidden") : list[i]);
+    }
     return names;
 }();
 

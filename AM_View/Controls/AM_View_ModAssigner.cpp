@@ -193,8 +193,9 @@ void AM_View_ModAssigner::controlGoing(AM_ViewControl* control)
 void AM_View_ModAssigner::publishAssignments()
 {
     clients.clear();
-    AM_Object::broadcast(FLAG_CONTROL, AM_ControlMessage::MOD_ASSIGNMENT, -1, nullptr);
+    // Shown before the announcement, so a table that hears it follows this source.
     shown = true;
+    AM_Object::broadcast(FLAG_CONTROL, AM_ControlMessage::MOD_ASSIGNMENT, -1, nullptr);
     AM_View_Interface* bridge = getBridge();
     if (!bridge) {
         return;

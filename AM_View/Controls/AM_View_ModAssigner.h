@@ -115,6 +115,8 @@ public:
     void setModSource(const char* text);
     const char* getModSource() const { return modSource; }
     const char* getDisplayText() const { return displayText; }
+    /// [main] Whether its assignments are shown (from a press until a click elsewhere).
+    bool isShowingAssignments() const { return shown; }
     bool isShownSource() const { return shown; }
     AM_ViewControl* getTarget() const { return target; }
     const std::vector<AM_View_ModClient*>& getClients() const { return clients; }

@@ -7,6 +7,7 @@
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_ModSources.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/Controls/AM_View_ModAssigner.h"
 #include "AM_View/Controls/Table/GenericTableColumn_FloatValueDisplay.h"
 #include "AM_View/Controls/Table/GenericTableColumn_FloatValueSlider.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Trigger.h"
@@ -456,6 +457,20 @@ void AM_View_ModulationTable::writeLayoutProperties(std::FILE* file)
     }
     std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='1' value='%s'", scriptName(name).c_str(),
                  "watchedModSource", source.c_str());
+}
+
+void AM_View_ModulationTable::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
+{
+    if (type == AM_ControlMessage::MOD_ASSIGNMENT && value < 0 && !data && !getMasterTable()) {
+        if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(sender); assigner && assigner->isShowingAssignments()) {
+            const std::string source(assigner->getModSource());
+            if (!source.empty() && sourceName(watchedSource) != source && watchSource(source.c_str())) {
+                refreshRows();
+                invalidate();
+            }
+        }
+    }
+    AM_View_AbstractTableControl::handleMessage(sender, type, value, data);
 }
 
 void AM_View_ModulationTable::readLayoutProperty(const char* key, int32_t id, const char* value)

@@ -88,6 +88,11 @@ public:
     void writeLayoutProperties(std::FILE* file) override;
     /// [main] "watchedModSource" (a table without master), then the base reader.
     void readLayoutProperty(const char* key, int32_t id, const char* value) override;
+    /// [main] A source's assigner that shows its assignments (it announces
+    /// them with a cleared MOD_ASSIGNMENT first) makes a table without master
+    /// watch that source, so the table follows the source the user picked;
+    /// then the base.
+    void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     /// [main] The base link, then the following table watches the same source.
     void attachSlaveTable(AM_View_AbstractTableControl* table) override;
 

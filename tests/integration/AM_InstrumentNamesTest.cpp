@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <map>
 #include <set>
 #include <sstream>
@@ -107,6 +110,78 @@ TEST(InstrumentNames, Vst2HandsAnNksHostTheControllerPages)
         }
     }
     EXPECT_EQ(seen.size(), params.size());
+}
+
+// The host's list keeps each module's parameters together (LFO1's depth
+// source, id 146, once came after the delay module); the ids stay.
+TEST(InstrumentNames, EachModulesParametersStandTogetherInTheHostsList)
+{
+    for (const auto& [kind, file] : {std::pair{Kind::Clap, "Drumkrake.clap"}, std::pair{Kind::Vst3, "Drumkrake.vst3"}}) {
+        SCOPED_TRACE(file);
+        std::shared_ptr<Format> format;
+        auto instance = make(kind, file, format);
+        ASSERT_TRUE(instance);
+        std::vector<std::string> order; // the groups as the list meets them
+        std::set<uint32_t> ids;
+        for (const ParamInfo& param : instance->params()) {
+            if (param.id >= 0x7E000000u)
+                continue;
+            ids.insert(param.id);
+            if (order.empty() || order.back() != param.group) {
+                EXPECT_EQ(std::find(order.begin(), order.end(), param.group), order.end())
+                    << param.name << " (" << param.id << ") stands apart from its module " << param.group;
+                order.push_back(param.group);
+            }
+        }
+        EXPECT_EQ(ids.size(), *ids.rbegin() + 1) << "every id once, none new";
+    }
+}
+
+// What a host shows of a value: its unit, at the precision the engine
+// holds it (a float widened to double read 4.099999904632568), and a text
+// it is given back reads as the value again.
+TEST(InstrumentNames, ValueTextsCarryTheirUnitAndParseBack)
+{
+    std::shared_ptr<Format> format;
+    auto clap = make(Kind::Clap, "Drumkrake.clap", format);
+    ASSERT_TRUE(clap);
+    const auto params = engineParams(*clap);
+    const ParamInfo* rightDelay = nullptr;
+    int withUnit = 0;
+    for (const auto& [id, param] : params) {
+        SCOPED_TRACE(param.group + " / " + param.name);
+        if (param.group.find("Delay") != std::string::npos && param.name == "Right")
+            rightDelay = &param;
+        // The range and default as the float holds them: the double's
+        // shortest text is the float's.
+        for (const double v : {param.minValue, param.maxValue, param.defaultValue}) {
+            char asDouble[32] = {}, asFloat[32] = {};
+            std::to_chars(asDouble, asDouble + sizeof asDouble, v);
+            std::to_chars(asFloat, asFloat + sizeof asFloat, static_cast<float>(v));
+            EXPECT_STREQ(asDouble, asFloat);
+        }
+        if (param.stepped)
+            continue;
+        std::string text;
+        ASSERT_TRUE(clap->valueToText(id, param.defaultValue, text));
+        double back = 0;
+        ASSERT_TRUE(clap->textToValue(id, text, back)) << text;
+        const double step = (param.maxValue - param.minValue) * 0.006 + 0.01;
+        EXPECT_NEAR(back, param.defaultValue, step) << text;
+        withUnit += !text.empty() && !std::isdigit(static_cast<unsigned char>(text.back())) ? 1 : 0;
+    }
+    EXPECT_GT(withUnit, 50) << "units in the value texts";
+    ASSERT_NE(rightDelay, nullptr);
+    ASSERT_TRUE(clap->setParam(rightDelay->id, 4.1));
+    double value = 0;
+    ASSERT_TRUE(clap->paramValue(rightDelay->id, value));
+    EXPECT_EQ(value, 4.1) << "the float's own 4.1, not its binary expansion";
+    std::string text;
+    ASSERT_TRUE(clap->valueToText(rightDelay->id, value, text));
+    EXPECT_EQ(text, "4.10 16ths");
+    double back = 0;
+    ASSERT_TRUE(clap->textToValue(rightDelay->id, "6 16ths", back));
+    EXPECT_EQ(back, 6.0);
 }
 
 } // namespace

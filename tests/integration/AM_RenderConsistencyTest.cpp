@@ -371,8 +371,8 @@ TEST_F(RenderConsistency, AutomatedValuesRestoreToTheSameSoundWhicheverWayTheyCa
         double fraction;
     };
     constexpr Change kChanges[] = {
-        {"Active #Delay1", 0.0}, {"Side Vol", 0.9},  {"Wow", 0.1},    {"Glide", 0.4},
-        {"FineTuneCents", 0.65}, {"Resonance", 0.3}, {"Cutoff", 0.6}, {"Output", 0.7},
+        {"Delay On", 0.0},    {"Side Level", 0.9}, {"Wow", 0.1},    {"Glide", 0.4},
+        {"Glide Range", 0.65}, {"Resonance", 0.3}, {"Cutoff", 0.6}, {"Output", 0.7},
     };
     struct Way {
         const char* name;

@@ -33,6 +33,7 @@ struct Cell {
     CellKind kind;
     std::string first;  // "Code" of the panel's module (Parameter, Pair's source)
     std::string second; // the Pair's depth
+    std::string module = {}; // a Parameter of another module than the panel's
 };
 
 struct Group {
@@ -72,6 +73,11 @@ Cell Special(CellKind kind)
 {
     return {kind, "", ""};
 }
+// A parameter of another module, in a panel that gathers several.
+Cell Of(const char* module, const char* code)
+{
+    return {CellKind::Parameter, code, "", module};
+}
 
 // The module panels' titles.
 const std::map<std::string, std::string>& titles()
@@ -89,139 +95,28 @@ const std::map<std::string, std::string>& titles()
 } // namespace
 
 // Short forms of long names that do not fit a cell, by "Module:Code"
-// ("*:Code" for every module). Every other label is the long name.
+// ("*:Code" for every module): each is the name's last words, shown under a
+// group caption that gives the rest ("Source" under "Depth Modulation" for
+// "Depth Source"). Every other label is the long name itself, the name the
+// hosts, the lists and the information display show.
 const std::map<std::string, std::string>& detail::shortForms()
 {
     static const std::map<std::string, std::string> table = {
-        {"main:#Delay1", "Delay On"},
-        {"PCore:SBase", "Swing Base"},
-        {"PCore:STrig", "Swing Trig"},
-        {"PCore:SLite", "Swing Light"},
-        {"PCore:MidiLed", "MIDI In"},
-        {"PCore:ChanMet", "Channel"},
-        {"PCore:inVU", "In Level"},
-        {"PCore:inPeak", "In Peak"},
-        {"PCore:outVU", "Out Level"},
-        {"PCore:outPeak", "Out Peak"},
-        {"PCore:outDtd", "Outdated"},
-        {"PCore:ModU1", "Mod Use 1"},
-        {"PCore:ModU2", "Mod Use 2"},
-        {"iCom:MSGqd", "Queued"},
-        {"VCC:PortaM", "Glide Mode"},
-        {"VCC:Porta2", "Glide 2"},
-        {"VCC:PRange", "Glide Range"},
-        {"VCC:PB", "Bend Up"},
-        {"VCC:PBD", "Bend Down"},
-        {"VCC:MTunS", "Tuning"},
-        {"VCC:Trsp", "Transpose"},
-        {"VCC:FTun", "Fine Tune"},
-        {"VCC:Prior", "Priority"},
-        {"VCC:ContEn", "Cont. Env"},
-        {"VCC:mMW", "Mod Wheel"},
-        {"VCC:mPW", "Pitch Wheel"},
-        {"*:TMode", "Tune Mode"},
-        {"*:FineTy", "Fine Mode"},
-        {"*:Fine", "Fine Tune"},
         {"*:Reset", "Reset"},
-        {"*:PMSrc", "PM Source"},
-        {"*:PMDpt", "PM Depth"},
-        {"*:PMRes", "PM Res"},
-        {"*:FMRes", "FM Res"},
-        {"Osc1:FMSrc", "FM Source"},
-        {"Osc2:FMSrc", "FM Source"},
-        {"*:FMDpt", "FM Depth"},
-        {"*:VMSc", "Vol Source"},
-        {"*:VMDpt", "Vol Depth"},
-        {"*:PDWv1", "PD Wave 1"},
-        {"*:PDWv2", "PD Wave 2"},
-        {"*:PDVal", "PD Amount"},
-        {"*:PDSrc", "PD Source"},
-        {"*:PDDpt", "PD Depth"},
         {"*:FType", "Type"},
         {"*:FVal", "Amount"},
         {"*:FSrc", "Source"},
         {"*:FDpt", "Depth"},
-        {"PhsIV:VtoD", "Vibrato"},
         {"PhsIV:Qtz1S", "Source"},
         {"PhsIV:Qtz1", "Steps"},
-        {"PhsIV:CVSrc1", "CV 1"},
-        {"PhsIV:CVSrc2", "CV 2"},
-        {"PhsIV:InvSrc1", "Invert 1"},
-        {"PhsIV:InvSrc2", "Invert 2"},
-        {"PhsIV:RecSrc1", "Rectify 1"},
-        {"PhsIV:RecSrc2", "Rectify 2"},
         {"PhsIV:SHSrc1", "Source"},
         {"PhsIV:SHTrg1", "Trigger"},
-        {"PhsIV:FiltSat", "Saturation"},
-        {"PhsIV:FiltHP", "Highpass"},
-        {"PhsIV:FiltPr", "Pre-Shape"},
-        {"PhsIV:FTTmp", "Tune Temp"},
-        {"PhsIV:OutSrc1", "Out 1"},
-        {"PhsIV:Out1B", "Out 1 B"},
-        {"PhsIV:OutSrc2", "Out 2"},
-        {"PhsIV:Out2B", "Out 2 B"},
-        {"PhsIV:Map1", "Map 1"},
-        {"PhsIV:Map2", "Map 2"},
-        {"PhsIV:Map3", "Map 3"},
-        {"PhsIV:Map4", "Map 4"},
-        {"Filt1:FMSrc", "Input"},
-        {"Filt1:FBSrc", "Input B"},
-        {"Filt1:FMDpt", "Input Gain"},
-        {"Filt1:FMSrc1", "FM Source 1"},
-        {"Filt1:FMDpt1", "FM Depth 1"},
-        {"Filt1:FMSrc2", "FM Source 2"},
-        {"Filt1:FMDpt2", "FM Depth 2"},
-        {"Filt1:KeyFol", "Key Follow"},
-        {"Filt1:ResSrc", "Res Source"},
-        {"Filt1:ResDpt", "Res Depth"},
-        {"Lag1:Input2", "Input 2"},
-        {"*:ModSrc", "Mod Source"},
-        {"*:PanSrc", "Pan Source"},
-        {"*:PanDpt", "Pan Depth"},
-        {"*:AttS", "Smooth"},
-        {"*:In1A", "Input 1"},
-        {"*:In1B", "Input 2"},
-        {"*:InRM", "Ring Mod"},
-        {"*:In2A", "Input 3"},
-        {"*:In2B", "Input 4"},
-        {"*:Gain12", "Gain 1+2"},
-        {"*:Gain34", "Gain 3+4"},
-        {"*:FR", "Fall-Rise"},
-        {"*:RMSrc", "Rate Source"},
-        {"*:RMod", "Rate Depth"},
-        {"*:LMSrc", "Level Source"},
-        {"*:LMod", "Level Depth"},
-        {"*:Snappy", "Snappy"},
-        {"LFO1:Trig", "Restart"},
-        {"LFO1:Dly", "Delay"},
         {"LFO1:DMS1", "Source"},
-        {"LFO1:DMD1", "Depth"},
+        {"LFO1:DMD1", "Amount"},
         {"LFO1:FMS1", "Source"},
         {"LFO1:FMD1", "Depth"},
-        {"LFO1:VMet", "Output"},
-        {"MMap1:MSrc", "Source"},
-        {"MMap1:Run", "Running"},
-        {"Seq1:gate", "Gate/Trig"},
-        {"Seq1:Mul1", "Lane 1"},
-        {"Seq1:Mul2", "Lane 2"},
-        {"Seq1:Mul3", "Lane 3"},
-        {"Seq1:Mul4", "Lane 4"},
-        {"Seq1:SnMo", "Morph"},
         {"Seq1:SnMS", "Source"},
         {"Seq1:SnMD", "Depth"},
-        {"Delay1:LDel", "Left"},
-        {"Delay1:CDel", "Centre"},
-        {"Delay1:RDel", "Right"},
-        {"Delay1:SVol", "Side Level"},
-        {"Delay1:CVol", "Centre Level"},
-        {"Delay1:HP", "Low Cut"},
-        {"Delay1:LP", "High Cut"},
-        {"Scope1:frq", "Frequency"},
-        {"Scope1:Inp", "Input"},
-        {"Scope1:Mod", "Mod Source"},
-        {"Scope1:cs1", "Crossing 1"},
-        {"Scope1:cs2", "Crossing 2"},
-        {"Scope1:pc", "Crossings"},
     };
     return table;
 }
@@ -245,17 +140,16 @@ const std::vector<Page>& pages()
                  {"Wheels", {P("mMW"), P("mPW")}}}}}},
              {"PCore", "", 8, 214, 0,
               {{{{"Swing", {P("SBase"), P("Swing"), P("STrig"), P("SLite")}},
-                 {"Activity", {P("MidiLed"), P("ChanMet"), P("CPU"), P("outDtd")}},
-                 {"Modulation", {P("ModU1"), P("ModU2")}}}},
+                 {"Activity", {P("MidiLed"), P("ChanMet")}}}},
                {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
-             {"iCom", "", 654, 8, 0, {{{{"Messages", {P("MSGqd")}}}}}},
-             // The sources stand where the amplifiers' page has room too, so
-             // a source is dragged onto their selectors there.
+             // The sources and where they go stand at the right of every page
+             // that has room for them: the amplifiers' selectors, the
+             // envelopes and the LFO are what a source is dragged onto or is.
              {"PCore", "Modulation Sources", 792, 130, 400,
-              {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4}},
+              {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4, 5, 6}},
              {"PCore", "Modulation", 792, 272, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
-              "Modulation"},
-             {"VCC", "Keyboard", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
+              "Modulation", {4, 5, 6}},
+             {"VCC", "Keyboard, and under its first octave the key scale: a click lets a pitch play, a right-click offers scales", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
          }},
         {"Oscillators",
          {
@@ -317,7 +211,7 @@ const std::vector<Page>& pages()
                  {"Trigger", {P("Trig"), P("Snappy")}}}},
                {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
                  {"Feel", {P("Attr"), P("Lag")}}}}}},
-             {"ENV2", "", 606, 8, 586,
+             {"ENV2", "", 8, 218, 586,
               {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
                  {"Trigger", {P("Trig"), P("Snappy")}}}},
                {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
@@ -329,7 +223,7 @@ const std::vector<Page>& pages()
               {{{{"Timing", {P("Rate"), P("Sync"), P("Trig"), P("Dly"), P("Swing")}},
                  {"Shape", {P("Sym"), P("Phse"), P("Polar"), P("VMet")}}}},
                {{{"Rate Modulation", {Pair("FMS1", "FMD1")}}, {"Depth Modulation", {Pair("DMS1", "DMD1")}}}}}},
-             {"MMap1", "", 690, 8, 0,
+             {"MMap1", "", 8, 218, 0,
               {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}},
                {{{"Steps", {Special(CellKind::MapperSteps)}}}}}},
          }},
@@ -349,6 +243,11 @@ const std::vector<Page>& pages()
                  {"Level", {P("SVol"), P("CVol"), P("Dry")}},
                  {"Tone", {P("FeedB"), P("HP"), P("LP"), P("Wow")}}}}}},
              {"main", "", 732, 8, 0, {{{{"Output", {P("CcOp"), P("#Delay1")}}}}}},
+             // What the engine reports of itself, for a look when something
+             // seems wrong: its load, its message queue and its state.
+             {"PCore", "Diagnostics", 606, 130, 0,
+              {{{{"Engine", {P("CPU"), Of("iCom", "MSGqd"), P("outDtd")}}, {"Modulation", {P("ModU1"), P("ModU2")}}}}},
+              "Diagnostics"},
              {"Scope1", "", 8, 130, 0,
               {{{{"Source", {P("Mode"), P("Inp"), P("Mod")}},
                  {"View", {P("frq"), P("scl"), P("cs1"), P("cs2"), P("pc")}}}},
@@ -417,7 +316,7 @@ float cellWidth(Writer& out, const std::string& module, const Cell& cell)
     case CellKind::Keys:
         return AM_SkinKeyboard::WIDTH;
     default:
-        return parameterWidth(out, module, cell.first);
+        return parameterWidth(out, cell.module.empty() ? module : cell.module, cell.first);
     }
 }
 
@@ -437,7 +336,7 @@ float cellHeight(Writer& out, const Cell& cell)
     case CellKind::Table:
         return detail::TABLE_HEIGHT;
     case CellKind::Keys:
-        return AM_SkinKeyboard::HEIGHT;
+        return detail::KEYBOARD_HEIGHT;
     default:
         return M::CELL_HEIGHT;
     }
@@ -480,8 +379,8 @@ void writeHeader(Writer& out)
     out.line("// (tools/skin) from its layout description; edit the description, not this file.");
     out.line("// Eight pages in \"MainPane\" in the order the sound flows, each of framed module");
     out.line("// panels whose controls are grouped by what they do; a source selector stands");
-    out.line("// beside the depth it drives. A knob shows its value under it while the pointer");
-    out.line("// is on it or drags it. Vector shapes and colours only.");
+    out.line("// beside the depth it drives. A knob shows its value and unit under it.");
+    out.line("// Vector shapes and colours only.");
     out.blank();
     const char* colours[][2] = {
         {"skinBack", "1d2126ff"},   {"barBack", "2a3038ff"},   {"pageBack", "242931ff"},  {"groupBack", "2e353fff"},
@@ -585,6 +484,21 @@ std::string number(float v)
     return Writer::number(v);
 }
 
+// A knob's value with its unit, always under it, and one full sweep of the
+// pointer for every knob of the layout's one size: a third of the editor's
+// height (200 units at 600).
+void writeKnobValue(Writer& out, const std::string& knob, const std::string& module, const std::string& code,
+                    float x, float w)
+{
+    out.property(knob, "mouseTravelInPercentageOfUISize", 0, "33");
+    const std::string value = knob + " Value";
+    out.control("ValueDisplay", value, x, M::KNOB_SIZE + 1, w, 14, knob, 0xffffffffu);
+    out.colours(value, {"none", "none", "textLight"});
+    out.property(value, "displayTextSize", 0, "11");
+    out.property(value, "Text Format", 0, "Parameter");
+    out.parameter(value, "meter / parameter", module, code);
+}
+
 // One parameter's control at (x, y) of parent, its name label under it.
 void writeParameter(Writer& out, const std::string& module, const std::string& code, float x, float y,
                     const std::string& parent)
@@ -610,14 +524,7 @@ void writeParameter(Writer& out, const std::string& module, const std::string& c
         out.property(name, "graphics", 0, "DialTrack");
         out.property(name, "graphics", 1, isBipolar(p) ? "DialArcBipolar" : "DialArc");
         out.parameter(name, "Knob Value", module, code);
-        // The value, under the knob while the pointer is on it or drags it.
-        const std::string value = name + " Value";
-        out.control("ValueDisplay", value, x - left, M::KNOB_SIZE + 1, w, 14, name, 0xffffffffu);
-        out.colours(value, {"none", "none", "textLight"});
-        out.property(value, "displayTextSize", 0, "11");
-        out.property(value, "Text Format", 0, "Parameter");
-        out.property(value, "showWhileEngaged", 0, "yes");
-        out.parameter(value, "meter / parameter", module, code);
+        writeKnobValue(out, name, module, code, x - left, w);
     } else if (isSwitch(p)) {
         out.control("Button On-Off", name, x + (w - 44) / 2.0f, y + 10, 44, 20, parent, 0xffffffffu);
         out.colours(name, {"buttonOff", "border", "textLight", "buttonOn", "textDark"});
@@ -726,7 +633,7 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
             for (const Cell& cell : group.cells) {
                 switch (cell.kind) {
                 case CellKind::Parameter:
-                    writeParameter(out, panel.module, cell.first, cx, cy, name);
+                    writeParameter(out, cell.module.empty() ? panel.module : cell.module, cell.first, cx, cy, name);
                     break;
                 case CellKind::Pair: {
                     const std::string pair = panel.module + " " + cell.first + " Pair";

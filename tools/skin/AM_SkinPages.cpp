@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace AM_SkinLayout::detail {
@@ -104,6 +105,22 @@ float sourcesHeight(Writer& out)
     return SOURCE_HEIGHT * static_cast<float>((count + SOURCE_COLUMNS - 1) / SOURCE_COLUMNS);
 }
 
+// The plain name a source's assigner shows; the assigner keeps the engine's
+// name ("Env2") to find the source by, and the lists name it so too.
+std::string sourceDisplayName(const std::string& engineName)
+{
+    static const std::map<std::string, std::string> plain = {
+        {"ModWhl", "Mod Wheel"},     {"PitchW", "Pitch Wheel"},   {"CtrlA", "Control A"},
+        {"CtrlB", "Control B"},      {"KeyFollow", "Key Follow"}, {"KeyFollow2", "Key Follow 2"},
+        {"StackVoice", "Stack Voice"}, {"Env1", "Envelope 1"},    {"Env2", "Envelope 2"},
+        {"LFO1 Tri", "LFO Triangle"}, {"LFO1 Sqr", "LFO Square"}, {"LFO1 Rnd", "LFO Random"},
+        {"LFO1 Sine", "LFO Sine"},   {"MMap1", "Mapper"},         {"CV1", "CV 1"},
+        {"CV2", "CV 2"},
+    };
+    const auto found = plain.find(engineName);
+    return found != plain.end() ? found->second : engineName;
+}
+
 void writeSources(Writer& out, float x, float y, const std::string& parent)
 {
     const std::vector<std::pair<int, std::string>> sources = modulationSources(out);
@@ -115,7 +132,7 @@ void writeSources(Writer& out, float x, float y, const std::string& parent)
         out.colours(name, {"pairBack", "textLight", "textDark", "accent", "stepLit"});
         out.property(name, "graphics", 2, "SourceShown");
         out.property(name, "ModSource", 0, sources[i].second);
-        out.property(name, "Display Text", 0, sources[i].second);
+        out.property(name, "Display Text", 0, sourceDisplayName(sources[i].second));
         out.property(name, "FontSize", 0, "10");
         out.property(name, "FontVOffset", 0, "0");
     }
@@ -152,7 +169,10 @@ void writeKeyboardGraphics(Writer& out)
 void writeKeyboard(Writer& out, float x, float y, const std::string& parent)
 {
     const std::string name = "Keyboard";
-    out.control("KeyboardV2", name, x, y, AM_SkinKeyboard::WIDTH, AM_SkinKeyboard::HEIGHT, parent, 0xffffffffu);
+    out.control("KeyboardV2", name, x, y, AM_SkinKeyboard::WIDTH, KEYBOARD_HEIGHT, parent, 0xffffffffu);
+    // The key scale's twelve buttons in a strip of their own under the keys,
+    // so every key of the first octave plays (the panel's title says so).
+    out.property(name, "quantizeRow", 0, Writer::number(KEY_SCALE_ROW));
     out.colours(name, {"none", "border", "accent", "accent"});
     out.property(name, "graphics", 0, AM_SkinKeyboard::BACKGROUND);
     out.property(name, "graphics", 3, AM_SkinKeyboard::TOP_KEY);

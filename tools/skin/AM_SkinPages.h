@@ -7,6 +7,7 @@
 // scope's levels, the sequencer's snapshot morph).
 // Threads: main only.
 
+#include "tools/skin/AM_SkinKeyboard.h"
 #include "tools/skin/AM_SkinWriter.h"
 
 #include <string>
@@ -35,7 +36,11 @@ inline constexpr float TABLE_WIDTH = 323.0f;
 inline constexpr float TABLE_HEIGHT = 201.0f;
 void writeModulationTable(Writer& out, float x, float y, const std::string& parent);
 
-/// The keyboard over the voice circuit's note ports and key scale.
+/// The keyboard over the voice circuit's note ports and key scale: the keys,
+/// and under them the strip of the key scale's buttons.
+inline constexpr float KEY_SCALE_ROW = 14.0f;
+inline constexpr float KEYBOARD_HEIGHT = AM_SkinKeyboard::HEIGHT + KEY_SCALE_ROW;
+/// Writes it at (x, y) of parent.
 void writeKeyboard(Writer& out, float x, float y, const std::string& parent);
 /// The keyboard's image lines (the files lie in the GUI folder's Images).
 void writeKeyboardGraphics(Writer& out);

@@ -105,14 +105,21 @@ public:
     std::string labelOf(const std::string& module, const std::string& code)
     {
         const std::map<std::string, std::string>& forms = shortForms();
+        const std::string name(record(module, code).longNameView());
         for (const std::string& key : {module + ":" + code, "*:" + code}) {
             if (auto found = forms.find(key); found != forms.end()) {
                 usedForms.insert(key);
-                return found->second;
+                const std::string& form = found->second;
+                // A short form is the plain name's last words, never another name.
+                if (form.size() >= name.size() || name.compare(name.size() - form.size(), form.size(), form) != 0 ||
+                    name[name.size() - form.size() - 1] != ' ') {
+                    throw std::runtime_error("the short form \"" + form + "\" of " + module + ":" + code +
+                                             " is not the end of its name \"" + name + "\"");
+                }
+                return form;
             }
         }
-        const ParamDef& p = record(module, code);
-        return std::string(p.longNameView());
+        return name;
     }
 
     AM_AudioMan& engine;

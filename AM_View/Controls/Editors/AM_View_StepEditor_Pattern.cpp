@@ -257,11 +257,18 @@ void AM_View_StepEditor::openContextMenu(const float point[2])
     for (const Item& item : edits) {
         viewMan->addMenuItem(0, commandId(item.number), item.title, 0, 0, nullptr);
     }
+    // The quantise levels and the step counts in sub-menus of their own, so
+    // the menu stays within the editor's height (it held 40 items at its root).
     addSeparator(viewMan, 0);
-    addItems(viewMan, 0, kQuantiseItems, CMD_QUANTISE_FIRST);
+    const int32_t quantise = viewMan->addSubMenu(0, "Quantise", 0, false);
+    if (quantise != AM_MenuTable::REFUSED) {
+        addItems(viewMan, quantise, kQuantiseItems, CMD_QUANTISE_FIRST);
+    }
     if (stepCounts) {
-        addSeparator(viewMan, 0);
-        addItems(viewMan, 0, kStepCountItems, CMD_STEP_COUNT_FIRST);
+        const int32_t counts = viewMan->addSubMenu(0, "Steps", 0, false);
+        if (counts != AM_MenuTable::REFUSED) {
+            addItems(viewMan, counts, kStepCountItems, CMD_STEP_COUNT_FIRST);
+        }
     }
     addSeparator(viewMan, 0);
     buildPortLockMenu(0, PORT_COUNT);

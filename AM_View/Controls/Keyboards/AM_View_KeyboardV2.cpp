@@ -116,12 +116,12 @@ bool AM_View_KeyboardV2::computeGeometry()
     const float keyWidth = topKey ? topKey->getWidth() : 0.0f;
     const float keyHeight = topKey ? topKey->getHeight() : 0.0f;
     loaded = imageWidth >= 1.0f && keyWidth >= 1.0f && keyHeight >= 1.0f && std::isfinite(imageWidth) &&
-             std::isfinite(keyWidth) && std::isfinite(keyHeight) && bounds[3] > 0.0f;
+             std::isfinite(keyWidth) && std::isfinite(keyHeight) && keysHeight() > 0.0f;
     if (!loaded) {
         return false;
     }
     reportedMissing = false;
-    graphicScale = bounds[3] / keyHeight;
+    graphicScale = keysHeight() / keyHeight;
     backgroundWhiteKeys = static_cast<int32_t>(std::min(imageWidth / keyWidth, 1e6f));
     keyCount = std::min(12 * (backgroundWhiteKeys / 7) + 1, MAX_KEYS);
     whiteKeyWidth = keyWidth * graphicScale;
@@ -136,7 +136,7 @@ bool AM_View_KeyboardV2::computeGeometry()
         keyLeft[BLACK_SEMITONE[i]] = blackKeyCentre[i] * octaveWidth - blackKeyWidth / 2.0f;
     }
     const float r = relHeightSeparation > 0.0f && relHeightSeparation < 1.0f ? relHeightSeparation : 0.65f;
-    blackKeyHeight = std::trunc(bounds[3] * r);
+    blackKeyHeight = std::trunc(keysHeight() * r);
     for (int32_t s = 0; s < 12; ++s) {
         AM_Graphic* g = getGraphic(GRAPHIC_KEY + s);
         if (!g) {
@@ -145,9 +145,22 @@ bool AM_View_KeyboardV2::computeGeometry()
         }
         const float width = isWhite(s) ? whiteKeyWidth : blackKeyWidth;
         const float height = g->getHeight() * graphicScale;
-        buttons[s] = Rect{keyLeft[s], height - width, width, width};
+        if (quantizeRowHeight > 0.0f) {
+            // Twelve equal cells across the first octave, in pitch order.
+            const float cell = octaveWidth / 12.0f;
+            const float side = std::min(cell, quantizeRowHeight);
+            buttons[s] = Rect{cell * static_cast<float>(s) + (cell - side) / 2.0f,
+                              keysHeight() + (quantizeRowHeight - side) / 2.0f, side, side};
+        } else {
+            buttons[s] = Rect{keyLeft[s], height - width, width, width};
+        }
     }
     return true;
+}
+
+float AM_View_KeyboardV2::keysHeight() const
+{
+    return quantizeRowHeight > 0.0f && quantizeRowHeight < bounds[3] ? bounds[3] - quantizeRowHeight : bounds[3];
 }
 
 Rect AM_View_KeyboardV2::quantizeButton(int32_t s) const
@@ -208,7 +221,7 @@ AM_View_KeyboardV2::NoteAt AM_View_KeyboardV2::noteAt(float x, float y) const
         note = top;
         semitone = 0;
     }
-    const float span = isWhite(semitone) ? bounds[3] : blackKeyHeight;
+    const float span = isWhite(semitone) ? keysHeight() : blackKeyHeight;
     const double raw = span > 0.0f ? std::trunc(127.0 * y / span) : 0.0;
     return {std::clamp(note, 0, 127), static_cast<int32_t>(std::clamp(raw, 0.0, 127.0))};
 }
@@ -251,6 +264,10 @@ bool AM_View_KeyboardV2::mouseDown(const float point[2], int32_t modifiers)
     }
     const bool secondary = (modifiers & AM_InputModifier::CONTEXT) != 0;
     if (clickedButton < 0) {
+        // The quantize strip under the keys plays nothing between its buttons.
+        if (point[1] - bounds[1] >= keysHeight()) {
+            return false;
+        }
         return play(point);
     }
     if (!secondary) {
@@ -404,7 +421,7 @@ void AM_View_KeyboardV2::draw(AM_Context& context)
         held = allKeys;
     }
     if (AM_Graphic* image = getGraphic(GRAPHIC_BACKGROUND)) {
-        image->draw(context, Rect{x0, y0, bounds[2], bounds[3]}, nullptr, nullptr, 1.0f, 0.0f, 1.0f);
+        image->draw(context, Rect{x0, y0, bounds[2], keysHeight()}, nullptr, nullptr, 1.0f, 0.0f, 1.0f);
     }
     if (!loaded) {
         reportNotLoaded();
@@ -531,6 +548,10 @@ void AM_View_KeyboardV2::writeLayoutProperties(std::FILE* file)
         std::fprintf(file, "\nPROPERTY control='%s' name='RelHeightSeparation' id='0' value='%f'", name,
                      static_cast<double>(relHeightSeparation));
     }
+    if (quantizeRowHeight > 0.0f) {
+        std::fprintf(file, "\nPROPERTY control='%s' name='quantizeRow' id='0' value='%f'", name,
+                     static_cast<double>(quantizeRowHeight));
+    }
 }
 
 void AM_View_KeyboardV2::readLayoutProperty(const char* key, int32_t id, const char* value)
@@ -547,6 +568,9 @@ void AM_View_KeyboardV2::readLayoutProperty(const char* key, int32_t id, const c
             relHeightSeparation = propertyNumber(value);
         } else if (std::strcmp(key, "controlMode") == 0) {
             controlMode = propertyWholeNumber(value);
+        } else if (std::strcmp(key, "quantizeRow") == 0) {
+            const float height = propertyNumber(value);
+            quantizeRowHeight = std::isfinite(height) && height > 0.0f ? height : 0.0f;
         }
     }
     computeGeometry();

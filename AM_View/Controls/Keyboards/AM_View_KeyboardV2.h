@@ -98,6 +98,13 @@ public:
     float internalKey = 0.0f;
     float internalVel = 0.0f;
     float relHeightSeparation = 0.0f;
+    /// Skin property "quantizeRow": the height of a strip under the keys that
+    /// holds the twelve quantize buttons side by side (C to B across the first
+    /// octave), so none of them lies over a key; 0 (the default) lays each
+    /// button at the foot of its key.
+    float quantizeRowHeight = 0.0f;
+    /// [any] The keys' height: the control's less the quantize strip.
+    float keysHeight() const;
     float whiteKeyWidth = 0.0f;
     float blackKeyWidth = 0.0f;
     float keyLeft[12] = {};

@@ -52,15 +52,26 @@ int32_t addValue(AM_ViewManBase& viewMan, const Choice& choice, int32_t parent, 
     return on && item > 0 ? item : 0;
 }
 
+// Entries the owner adds after the values (the lock and MIDI-learn ones).
+constexpr size_t kOwnerEntries = 5;
+
 int32_t addOptionList(AM_ViewManBase& viewMan, const Choice& choice, const AM_OptionList& list)
 {
-    int32_t checked = 0;
+    // The items in their groups (between separators), as the list orders them.
+    struct Item {
+        int64_t value;
+        const char* title;
+    };
+    std::vector<std::vector<Item>> groups(1);
+    size_t total = 0;
     for (const AM_OptionItem& item : list.items) {
         if (item.text == "#hidden") {
             continue;
         }
         if (item.text == "-") {
-            viewMan.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+            if (!groups.back().empty()) {
+                groups.emplace_back();
+            }
             continue;
         }
         if (item.value == -1 && item.text.empty()) {
@@ -72,8 +83,32 @@ int32_t addOptionList(AM_ViewManBase& viewMan, const Choice& choice, const AM_Op
         if (value < choice.minimum || value > choice.maximum) {
             continue;
         }
-        if (const int32_t on = addValue(viewMan, choice, 0, value, item.text.c_str())) {
-            checked = on;
+        groups.back().push_back({value, item.text.c_str()});
+        ++total;
+    }
+    // Too many for one level of the editor's height: each group after the
+    // first (of more than one item) becomes a sub-menu "first to last".
+    const bool fold = total + kOwnerEntries > static_cast<size_t>(kLevelLimit);
+    int32_t checked = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<Item>& group = groups[g];
+        if (group.empty()) {
+            continue;
+        }
+        int32_t parent = 0;
+        if (fold && g > 0 && group.size() > 1) {
+            parent = viewMan.addSubMenu(0, (std::string(group.front().title) + " to " + group.back().title).c_str(), 0,
+                                        true);
+            if (parent == AM_MenuTable::REFUSED) {
+                continue;
+            }
+        } else if (g > 0) {
+            viewMan.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
+        }
+        for (const Item& item : group) {
+            if (const int32_t on = addValue(viewMan, choice, parent, item.value, item.title)) {
+                checked = on;
+            }
         }
     }
     return checked;
@@ -97,6 +132,41 @@ int32_t addKeyMask(AM_ViewManBase& viewMan, const Choice& choice)
         viewMan.addMenuItem(0, tagOf(choice, mask), kPitchClassNames[pitch], 0, flags, nullptr);
     }
     return checked;
+}
+
+using Runs = std::vector<std::pair<std::string, std::vector<int64_t>>>;
+
+// The root's runs of lone names and of words of two names, after its first
+// entry, each gathered into sub-menus of up to kRunLength names, "first to
+// last"; so a long list of sources fits the editor's height.
+Runs foldLoneNames(const Choice& choice, Runs runs)
+{
+    Runs folded;
+    std::vector<int64_t> lone;
+    auto flush = [&] {
+        for (size_t first = 0; first < lone.size(); first += kRunLength) {
+            const size_t last = std::min(first + kRunLength, lone.size()) - 1;
+            if (last == first) {
+                folded.push_back({"", {lone[first]}});
+                continue;
+            }
+            folded.push_back({std::string(nameAt(choice, lone[first])) + " to " + nameAt(choice, lone[last]),
+                              std::vector<int64_t>(lone.begin() + std::ptrdiff_t(first),
+                                                   lone.begin() + std::ptrdiff_t(last + 1))});
+        }
+        lone.clear();
+    };
+    for (size_t i = 0; i < runs.size(); ++i) {
+        // A word of one or two names joins the run, as a lone name does.
+        if (i > 0 && runs[i].second.size() <= 2) {
+            lone.insert(lone.end(), runs[i].second.begin(), runs[i].second.end());
+            continue;
+        }
+        flush();
+        folded.push_back(std::move(runs[i]));
+    }
+    flush();
+    return folded;
 }
 
 int32_t addGroupedNames(AM_ViewManBase& viewMan, const Choice& choice, int64_t count)
@@ -124,7 +194,7 @@ int32_t addGroupedNames(AM_ViewManBase& viewMan, const Choice& choice, int64_t c
         found->second.push_back(i);
     }
     // Names without a word (numbers) follow each other in runs of their own.
-    std::vector<std::pair<std::string, std::vector<int64_t>>> runs;
+    Runs runs;
     for (auto& group : groups) {
         if (!group.first.empty() || group.second.size() <= 1) {
             runs.push_back(std::move(group));
@@ -140,6 +210,9 @@ int32_t addGroupedNames(AM_ViewManBase& viewMan, const Choice& choice, int64_t c
             runs.push_back({title, std::vector<int64_t>(offsets.begin() + std::ptrdiff_t(first),
                                                         offsets.begin() + std::ptrdiff_t(last + 1))});
         }
+    }
+    if (runs.size() + kOwnerEntries > static_cast<size_t>(kLevelLimit)) {
+        runs = foldLoneNames(choice, std::move(runs));
     }
     int32_t checked = 0;
     for (const auto& [word, offsets] : runs) {

@@ -14,7 +14,10 @@
 // - longer lists: the names in sub-menus by module, the leading word of
 //   each name ("Osc" of "Osc1 raw wave", "ADSR" of "ADSR2"), in the order
 //   of their first name; a word of a single name stays in the root, and
-//   names without one (numbers) come in sub-menus of twelve ("-24 to -13").
+//   names without one (numbers) come in sub-menus of twelve ("-24 to -13");
+//   a root of more than kLevelLimit entries gathers its runs of lone names
+//   and of words of two names (the first entry, "none" of a selector,
+//   stays) into sub-menus of up to twelve names, "Current to White".
 // Each item's tag is ((value - minimum) << 16) | code, so the owner's value
 // command takes every item alike; names "#hidden" are left out.
 //
@@ -32,8 +35,15 @@ struct ParamDef;
 
 namespace AM_ChoiceMenu {
 
-/// Lists of at most this many names are offered flat (a range of 39).
-inline constexpr int32_t kFlatLimit = 40;
+/// A menu level holds at most this many entries, the owner's lock and
+/// MIDI-learn ones included: 22 items of the dialog helper's menus (24
+/// pixels each) and their separators stay within the editor's height at
+/// its smallest size (600 units). Past it, the runs of names that stand
+/// alone at the root (after the first) go into sub-menus "first to last".
+inline constexpr int32_t kLevelLimit = 22;
+/// Lists of at most this many names are offered flat (the level's room
+/// less the owner's five entries).
+inline constexpr int32_t kFlatLimit = 17;
 /// The largest key mask: twelve pitch classes.
 inline constexpr int32_t kKeyMaskMaximum = 4095;
 

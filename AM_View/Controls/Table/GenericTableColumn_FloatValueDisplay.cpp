@@ -18,7 +18,8 @@ const char* GenericTableColumn_FloatValueDisplay::cellText(int32_t absRow)
     if (!values || values->isEmpty(absRow)) {
         std::snprintf(text, sizeof text, "-");
     } else {
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(values->getValue(absRow)));
+        // Two decimals: the depth fits its narrow column ("-0.50", not "-0.500000").
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(values->getValue(absRow)));
     }
     return text;
 }

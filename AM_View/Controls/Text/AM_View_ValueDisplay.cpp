@@ -172,8 +172,13 @@ std::string AM_View_ValueDisplay::shownText()
     const float now = readEngineValue();
     const PortRecord* record = getPort(0);
     if (textFormat == FORMAT_PARAMETER && record && record->formatter && viewMan) {
+        // The generic formatter stands for the parameter's own text: its
+        // number with its unit, as the hosts show it.
+        static const AM_UnitValueToStringObject withUnit("unit");
+        const AM_ValueToStringObject* formatter =
+            std::strcmp(record->formatter->getName(), "generic") == 0 ? &withUnit : record->formatter;
         char text[valueTextCapacity] = {};
-        record->formatter->valueToString(viewMan->getFormatterOwner(), p, &now, text);
+        formatter->valueToString(viewMan->getFormatterOwner(), p, &now, text);
         return text;
     }
     return formatValue(now, decimalPlaces, textFormat == FORMAT_SECONDS ? FORMAT_SECONDS : FORMAT_NONE);

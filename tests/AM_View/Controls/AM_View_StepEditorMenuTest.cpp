@@ -60,8 +60,9 @@ TEST(StepEditorMenu, TheItemsFollowTheState)
     const std::vector<std::string> altDraw = {"Alt-Draw",      "Alt-Draw/Erase (x)", "Alt-Draw/Scale",
                                               "Alt-Draw/Shift", "Alt-Draw/Warp",      "Alt-Draw/Fine"};
     const std::vector<std::string> edits = {"Reverse",   "Invert",     "Randomize", "Soften", "Normalize",
-                                            "Make Unipolar", "Straighten", "Reset", "-", "Quantise 4",
-                                            "Quantise 6", "Quantise 8", "Quantise 12", "Quantise 16", "Quantise 24"};
+                                            "Make Unipolar", "Straighten", "Reset", "-", "Quantise",
+                                            "Quantise/Quantise 4", "Quantise/Quantise 6", "Quantise/Quantise 8",
+                                            "Quantise/Quantise 12", "Quantise/Quantise 16", "Quantise/Quantise 24"};
     auto join = [](std::initializer_list<std::vector<std::string>> parts) {
         std::vector<std::string> all;
         for (const auto& part : parts) {
@@ -89,10 +90,11 @@ TEST(StepEditorMenu, TheItemsFollowTheState)
     ASSERT_TRUE(index.command(Editor::CMD_COPY));
     ASSERT_TRUE(index.command(Editor::CMD_ALT_DRAW_FIRST + Editor::ALT_WARP));
     ASSERT_TRUE(index.openMenu());
-    std::vector<std::string> counts = {"-"};
+    // The step counts in a sub-menu of their own, as the quantise levels.
+    std::vector<std::string> counts = {"Steps"};
     for (const char* n : {"2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "16", "24", "32", "48", "64",
                           "96", "128"}) {
-        counts.emplace_back(n);
+        counts.emplace_back(std::string("Steps/") + n);
     }
     std::vector<std::string> shapesIndex = shapes;
     shapesIndex.emplace_back("Shapes/Spectralize");

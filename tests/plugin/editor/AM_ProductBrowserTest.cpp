@@ -53,6 +53,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -323,6 +324,25 @@ TEST_F(ProductBrowser, ThePreferencesScriptLoadsQuietlyAndSwapsInTheLearnOverlay
     EXPECT_TRUE(shown("preferencesPane"));
     EXPECT_NE(find<AM_View_PreferencesMenu>("PreferencesMenu"), nullptr);
     EXPECT_NE(find<AM_View_Label>("PreferencesMenuInfo"), nullptr);
+    // The list names its groups, preferences and values in words, not by the
+    // keys the preferences files store ("Wire In", "SmoothMidiCtrls", "YES").
+    if (auto* menu = find<AM_View_PreferencesMenu>("PreferencesMenu")) {
+        const std::set<std::string> keys = {"AudioPrefs", "AllViews", "All",          "Wire In",
+                                            "SmoothMidiCtrls", "BaseLatencyBuffer16", "WireTransparency",
+                                            "WireWeight", "DefaultUISize", "KeyControl", "DefaultSkin", "YES", "NO"};
+        int entries = 0;
+        for (const auto& group : menu->displayGroups) {
+            EXPECT_EQ(keys.count(group->name), 0u) << "group " << group->name;
+            for (const PreferenceEntry* entry : group->entries) {
+                ++entries;
+                const std::string label = AM_View_PreferencesMenu::entryLabel(*entry);
+                EXPECT_EQ(keys.count(label), 0u) << "preference " << label;
+                EXPECT_EQ(keys.count(menu->valueLabelFor(*entry, entry->value)), 0u)
+                    << label << " shows " << entry->value;
+            }
+        }
+        EXPECT_GT(entries, 5);
+    }
     EXPECT_NE(find<AM_View_MidiAssignMenu>("MidiAssignMenu"), nullptr);
     ASSERT_NE(find<AM_View_MidiLearnPane>("MidiLearnPane"), nullptr);
     EXPECT_FALSE(shown("MidiLearnPane"));

@@ -42,6 +42,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -368,6 +369,7 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
         std::map<int32_t, std::string> values; // value -> title
         std::map<int32_t, int32_t> items;      // value -> item number
         std::vector<std::string> subMenus;
+        std::map<uint32_t, int32_t> levelItems; // entries (not separators) by parent
         int32_t rootItems = 0;
         int32_t checked = 0; // the checked value items
     };
@@ -383,6 +385,9 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
         for (size_t i = 0; i < entries.size(); ++i) {
             const AM_MenuEntry& entry = entries[i];
             const bool root = (entry.flags & AM_MenuTable::PARENT_MASK) == 0;
+            if (!(entry.flags & AM_MenuTable::SEPARATOR)) {
+                ++offered.levelItems[entry.flags & AM_MenuTable::PARENT_MASK];
+            }
             if (entry.flags & AM_MenuTable::SUBMENU) {
                 offered.subMenus.emplace_back(entry.title ? entry.title : "");
                 offered.rootItems += root;
@@ -422,6 +427,18 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
             return;
         }
         EXPECT_LE(offered.rootItems, 41) << "a long list goes into sub-menus";
+        // Every level fits the editor at 100 %: 22 items of the helper's
+        // menus (24 pixels each) and their separators are less than its
+        // 600 pixels (the sources' list was 1010).
+        for (const auto& [parent, items] : offered.levelItems) {
+            EXPECT_LE(items, 22) << "menu level " << parent << " (its value items, the lock and MIDI entries)";
+        }
+        for (const auto& [value, title] : offered.values) {
+            EXPECT_EQ(title.find("#hidden"), std::string::npos);
+            for (const char* absent : {"Osc3", "Osc4", "ADSR3", "ADSR4", "n/a"}) {
+                EXPECT_NE(title, absent) << "a source this instrument does not have";
+            }
+        }
         EXPECT_EQ(offered.checked, 1) << "the current value is checked";
         if ((record->flags & 0x10) && high > 10) {
             EXPECT_GE(offered.values.size(), 2u) << "the option list's entries";
@@ -455,8 +472,8 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
     auto* source = boxOf("Osc1", "PMSrc");
     ASSERT_NE(source, nullptr);
     Offered offered = rightClick(*source);
-    EXPECT_EQ(offered.values.size(), 75u);
-    for (const char* module : {"Osc", "Lowpass", "ADSR", "LFO", "Seq"}) {
+    EXPECT_EQ(offered.values.size(), 55u) << "the 75 rows of the bus less the 20 this instrument leaves unfed";
+    for (const char* module : {"Osc", "LFO", "Seq", "Current to White", "Lowpass1 to Lag1B"}) {
         EXPECT_NE(std::find(offered.subMenus.begin(), offered.subMenus.end(), module), offered.subMenus.end())
             << module;
     }
@@ -578,7 +595,10 @@ TEST_F(ProductSkin, EveryMeterIsShownOnItsModulesPanel)
         AM_ViewControl* panel = panelOf(control);
         ASSERT_NE(panel, nullptr) << control.getName();
         const std::string module = moduleOf(engine, control);
-        EXPECT_EQ(std::string(panel->getName()).rfind("Panel " + module, 0), 0u) << control.getName();
+        // The engine's reports of itself gather in the diagnostics panel.
+        const bool diagnostic = std::string(panel->getName()) == "Panel Diagnostics" &&
+                                (module == "PCore" || module == "iCom");
+        EXPECT_TRUE(diagnostic || std::string(panel->getName()).rfind("Panel " + module, 0) == 0) << control.getName();
     });
     int meters = 0;
     for (int32_t index = 0; index < engine.getNumParameters(); ++index) {
@@ -830,36 +850,59 @@ TEST_F(ProductSkin, BipolarKnobsDrawFromTheCentre)
     EXPECT_GT(bipolar, 20);
 }
 
-// A knob's value shows under it, in its parameter's own text, while the
-// pointer is on it and while it is dragged, and not otherwise.
-TEST_F(ProductSkin, AKnobShowsItsValueWhileHoveredAndDragged)
+// Every knob shows its value with its unit under it at rest, in the text
+// the hosts get (issue: the value showed only while hovered, with no unit,
+// and a full sweep took 150 px on some knobs and 200 on others); the text
+// follows a drag, and every knob of the layout's one size sweeps its range
+// over the same travel.
+TEST_F(ProductSkin, EveryKnobShowsItsValueAndUnitAtRestAndSweepsAlike)
 {
+    int knobs = 0;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* knob = dynamic_cast<AM_View_Knob*>(&control);
+        if (!knob || !knob->getPortParameter(AM_View_Knob::PORT_VALUE)) {
+            return;
+        }
+        ++knobs;
+        auto* value = dynamic_cast<AM_View_ValueDisplay*>(knob->getFirstChild());
+        ASSERT_NE(value, nullptr) << control.getName() << " has no value display";
+        const ParamDef* record = knob->getPortParameter(AM_View_Knob::PORT_VALUE);
+        const float now = bridge->getParameterValue(record->index, false);
+        if (record->publicIndex >= 0) {
+            std::string host;
+            ASSERT_TRUE(core->parameterToText(static_cast<uint32_t>(record->publicIndex), now, host));
+            EXPECT_EQ(value->shownText(), host) << control.getName() << ": the editor reads as the host";
+        }
+        EXPECT_NE(value->shownText(), "") << control.getName();
+        const std::string_view unit = record->unitView();
+        if (!unit.empty()) {
+            EXPECT_NE(value->shownText().find(std::string(unit)), std::string::npos)
+                << control.getName() << " shows no " << unit;
+        }
+        EXPECT_EQ(knob->normedMouseTravel, 33) << control.getName() << ": one sweep for every knob";
+    });
+    EXPECT_GT(knobs, 80);
+
     bridge->setPage(3);
-    auto* knob = find("Filt1 Cutoff");
-    auto* value = dynamic_cast<AM_View_ValueDisplay*>(find("Filt1 Cutoff Value"));
+    auto* knob = find("Filt1 Res");
+    auto* value = dynamic_cast<AM_View_ValueDisplay*>(find("Filt1 Res Value"));
     ASSERT_NE(knob, nullptr);
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->shownText(), "");
+    EXPECT_EQ(value->shownText(), "0.0%");
     const float* at = knob->getBounds();
     const float centre[2] = {at[0] + at[2] / 2, at[1] + at[3] / 2};
-    viewMan->mouseHover(centre);
-    viewMan->mouseMoved(centre);
-    ASSERT_EQ(viewMan->getHoverControl(), knob);
-    const std::string before = value->shownText();
-    EXPECT_NE(before, "");
-    EXPECT_NE(before.find("150"), std::string::npos) << before;
     viewMan->mouseDown(centre, 0);
-    const float away[2] = {centre[0] + 200, centre[1] + 60};
-    viewMan->mouseMoved(away);
-    const std::string dragged = value->shownText();
-    EXPECT_NE(dragged, "") << "shown while dragged off the knob";
-    EXPECT_NE(dragged, before) << "the text follows the value";
-    viewMan->mouseUp(away);
+    // A third of the editor's 600 units sweeps the range: 99 of them half of it.
+    const float up[2] = {centre[0], centre[1] - 99};
+    viewMan->mouseMoved(up);
+    EXPECT_EQ(value->shownText(), "50%");
+    viewMan->mouseUp(up);
+    const float away[2] = {centre[0] + 300, centre[1] + 200};
     viewMan->mouseHover(away);
     viewMan->mouseMoved(away);
-    EXPECT_EQ(value->shownText(), "");
+    EXPECT_EQ(value->shownText(), "50%") << "still shown off the knob";
 
-    // The skin editor writes both settings back as the skin has them.
+    // The skin editor writes the display back as the skin has it.
     char* written = nullptr;
     size_t size = 0;
     std::FILE* file = open_memstream(&written, &size);
@@ -869,7 +912,7 @@ TEST_F(ProductSkin, AKnobShowsItsValueWhileHoveredAndDragged)
     const std::string lines(written, size);
     std::free(written);
     EXPECT_NE(lines.find("name='Text Format' id='0' value='Parameter'"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("name='showWhileEngaged' id='0' value='yes'"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("showWhileEngaged"), std::string::npos) << lines;
 }
 
 // A drag across a step box writes the steps under the pointer to the engine.
@@ -929,6 +972,128 @@ TEST_F(ProductSkin, TheStepLightsFollowThePlayingStep)
         }
     }
     EXPECT_GE(litSteps.size(), 3u) << "lights lit: " << litSteps.size();
+}
+
+} // namespace
+
+namespace {
+
+// A press on a source's assigner makes the modulation table show that
+// source's assignments (it stayed on the first source, "ModWhl").
+TEST_F(ProductSkin, TheModulationTableFollowsThePickedSource)
+{
+    auto* table = dynamic_cast<AM_View_ModulationTable*>(find("ModulationTable"));
+    ASSERT_NE(table, nullptr);
+    const int32_t first = table->getWatchedSource();
+    AM_View_ModAssigner* envelope = nullptr;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* assigner = dynamic_cast<AM_View_ModAssigner*>(&control);
+        if (assigner && std::string(assigner->getDisplayText()) == "Envelope 2") {
+            envelope = assigner;
+        }
+    });
+    ASSERT_NE(envelope, nullptr);
+    EXPECT_STREQ(envelope->getModSource(), "Env2") << "the engine's name finds the source";
+    const float* at = envelope->getBounds();
+    const float centre[2] = {at[0] + at[2] / 2, at[1] + at[3] / 2};
+    viewMan->mouseDown(centre, 0);
+    viewMan->mouseUp(centre);
+    EXPECT_NE(table->getWatchedSource(), first);
+    EXPECT_EQ(table->sourceName(table->getWatchedSource()), "Env2");
+}
+
+// What in a shown name is an internal word: a module code ("Osc1",
+// "PCore"), a code glued of words ("FreqModDepth", "DepthMod"), a key with
+// an underscore or a hash ("V1_13", "#Delay1"), or letters glued to a number
+// ("Src1", "Env2"). Empty when the text is plain words.
+std::string internalWordIn(const std::string& text, const std::set<std::string>& moduleCodes)
+{
+    std::string word;
+    auto check = [&]() -> std::string {
+        if (word.empty()) {
+            return {};
+        }
+        if (moduleCodes.count(word)) {
+            return word + " (a module code)";
+        }
+        for (size_t i = 1; i < word.size(); ++i) {
+            const unsigned char before = static_cast<unsigned char>(word[i - 1]);
+            const unsigned char at = static_cast<unsigned char>(word[i]);
+            if (std::islower(before) && std::isupper(at)) {
+                return word + " (a glued code)";
+            }
+            if (std::isalpha(before) && std::isdigit(at) && i >= 2 && std::isalpha(static_cast<unsigned char>(word[i - 2]))) {
+                return word + " (letters glued to a number)";
+            }
+        }
+        if (word.find_first_of("_#") != std::string::npos) {
+            return word + " (an internal key)";
+        }
+        return {};
+    };
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '/' || c == ',' || c == '(' || c == ')' || c == ':' || c == '.') {
+            if (std::string found = check(); !found.empty()) {
+                return found;
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return {};
+}
+
+// Every name the skin shows is plain words: the captions and titles, the
+// sources' names, and the names of every parameter a control is bound to,
+// which the information display, the modulation table and the hosts show
+// (issue: "Oscillator1 / FreqModDepth", "LFO1:DepthMod Src1", "Env2",
+// "Active #Delay1"). The page labels are those names, or their last words
+// under a group caption that gives the rest (the generator refuses others).
+TEST_F(ProductSkin, EveryShownNameIsPlainWords)
+{
+    AM_AudioMan& engine = core->engine();
+    std::set<std::string> moduleCodes;
+    for (int32_t index = 0; index < engine.getNumParameters(); ++index) {
+        const ParamDef* record = engine.getParameterRecord(index, false);
+        if (const AM_ModuleDirectoryEntry* module = record ? engine.getModuleEntry(record->moduleId) : nullptr) {
+            moduleCodes.insert(module->shortName);
+        }
+    }
+    moduleCodes.erase("main"); // also a plain word
+    ASSERT_GT(moduleCodes.size(), 15u);
+    int names = 0;
+    auto expectPlain = [&](const std::string& text, const std::string& where) {
+        ++names;
+        const std::string found = internalWordIn(text, moduleCodes);
+        EXPECT_EQ(found, "") << where << ": \"" << text << "\"";
+    };
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        // A choice's caption shows its current value's name, one of the
+        // value lists the engine names; those are not checked here.
+        const bool choiceCaption = dynamic_cast<AM_View_KnobInt*>(control.getParent()) != nullptr;
+        if (auto* label = dynamic_cast<AM_View_Label*>(&control); label && label->getText() && !choiceCaption) {
+            expectPlain(label->getText(), std::string("label ") + control.getName());
+        }
+        if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(&control)) {
+            expectPlain(assigner->getDisplayText(), std::string("source ") + control.getName());
+        }
+        for (int32_t port = 0; port < control.getNumPorts(); ++port) {
+            // Data parameters are no values a user reads; other code finds
+            // some of them by their names ("WireSequence").
+            if (const ParamDef* record = control.getPortParameter(port); record && record->kind() != AM_ParamTypeData) {
+                expectPlain(std::string(record->longNameView()), std::string("parameter of ") + control.getName());
+            }
+        }
+    });
+    EXPECT_GT(names, 800);
+    // The check itself: each kind of internal word is found.
+    for (const char* internal : {"Osc1", "FreqModDepth", "V1_13", "Active #Delay1", "DepthMod Src1", "Env2"}) {
+        EXPECT_NE(internalWordIn(internal, moduleCodes), "") << internal;
+    }
+    for (const char* plain : {"Envelope 2", "Gain 1+2", "S&H Source", "1/16", "Fall-Rise", "LFO Triangle"}) {
+        EXPECT_EQ(internalWordIn(plain, moduleCodes), "") << plain;
+    }
 }
 
 } // namespace
@@ -1029,6 +1194,26 @@ TEST_F(ProductSkin, TheKeyboardHasItsSixtyOneKeysAndSetsTheKeyScale)
             << port.parameter;
     }
     ASSERT_TRUE(keyboard->isShown(true));
+    // Every key of the first octave plays: the key scale's buttons lie in
+    // their own strip under the keys (they once lay over the keys' feet and
+    // took the presses of the first octave).
+    const float keysBottom = at[1] + keyboard->keysHeight();
+    EXPECT_LT(keysBottom, at[1] + at[3]);
+    for (int32_t s = 0; s < 12; ++s) {
+        EXPECT_GE(keyboard->quantizeButton(s).y, keysBottom) << "button " << s << " lies over a key";
+    }
+    const ParamDef* note = bridge->findParameterIndex("VCC", "RNote");
+    ASSERT_NE(note, nullptr);
+    for (int32_t s = 0; s < 12; ++s) {
+        const bool white = s == 0 || s == 2 || s == 4 || s == 5 || s == 7 || s == 9 || s == 11;
+        const float width = white ? keyboard->whiteKeyWidth : keyboard->blackKeyWidth;
+        const float point[2] = {at[0] + keyboard->keyLeft[s] + width / 2,
+                                at[1] + (white ? keyboard->keysHeight() - 3 : keyboard->blackKeyHeight / 2)};
+        viewMan->mouseDown(point, 0);
+        EXPECT_EQ(core->engine().getParameterValue(note->index, false), 36.0f + static_cast<float>(s))
+            << "semitone " << s << " of the first octave";
+        viewMan->mouseUp(point);
+    }
     const ParamDef* mask = bridge->findParameterIndex("VCC", "QtzKeys");
     const Rect button = keyboard->quantizeButton(2);
     const float press[2] = {button.x + button.width / 2, button.y + button.height / 2};
@@ -1069,7 +1254,8 @@ TEST_F(ProductSkin, AGammaChoiceRedrawsTheImagesInThatGamma)
     auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
     ASSERT_NE(context, nullptr);
     const auto whiteKey = [&] {
-        return AM_CairoTest::pixelOf(*context, static_cast<int>(at[0] + 30), static_cast<int>(at[1] + at[3] - 10));
+        // Above the key scale's strip, on the second white key's foot.
+        return AM_CairoTest::pixelOf(*context, static_cast<int>(at[0] + 30), static_cast<int>(at[1] + at[3] - 24));
     };
     viewMan->redraw(nullptr);
     const AM_CairoTest::Rgba neutral = whiteKey();
@@ -1142,6 +1328,41 @@ TEST(ProductSkinImages, WithoutTheKeyboardImagesTheEditorOpensAndSaysWhy)
     EXPECT_NE(said.find("'KeyboardBackground': no image of that name is loaded"), std::string::npos) << said;
     EXPECT_NE(said.find("the keyboard needs the graphics"), std::string::npos) << said;
     closeProductEditor(viewMan, bridge);
+}
+
+} // namespace
+namespace {
+
+// The context menus of the page controls fit the editor at 100 %: every
+// level 22 items at most (the mapper's steps offered 40 at its root, 1095
+// pixels; the choice boxes' lists are checked with their values above).
+TEST_F(ProductSkin, EveryControlsMenuFitsTheEditor)
+{
+    for (const char* name : {"MMap1 Stps", "Seq1 Snapshot 1", "Seq1 SnMo", "Filt1 Cutoff", "Keyboard", "SizeSwitch",
+                             "ModulationTable", "InfoDisplay", "PresetSelector"}) {
+        SCOPED_TRACE(name);
+        AM_ViewControl* control = find(name);
+        ASSERT_NE(control, nullptr);
+        for (int page = 1; page <= 8 && !control->isShown(true); ++page) {
+            bridge->setPage(page);
+        }
+        viewMan->closeMenu();
+        const float* b = control->getBounds();
+        const float point[2] = {b[0] + b[2] * 0.5f, b[1] + b[3] * 0.5f};
+        viewMan->mouseDown(point, 2);
+        viewMan->mouseUp(point);
+        std::map<uint32_t, int> levels;
+        for (const AM_MenuEntry& entry : viewMan->getMenuEntries()) {
+            if (!(entry.flags & AM_MenuTable::SEPARATOR)) {
+                ++levels[entry.flags & AM_MenuTable::PARENT_MASK];
+            }
+        }
+        EXPECT_FALSE(levels.empty()) << "a menu opened";
+        for (const auto& [parent, items] : levels) {
+            EXPECT_LE(items, 22) << "menu level " << parent;
+        }
+    }
+    viewMan->closeMenu();
 }
 
 } // namespace

@@ -152,7 +152,7 @@ TEST(TableColumns, DisplayAndEnumerationTexts)
     auto* display = dynamic_cast<GenericTableColumn_FloatValueDisplay*>(rig.table->getColumn(3));
     auto* modes = dynamic_cast<GenericTableColumn_Enum*>(rig.table->getColumn(1));
     ASSERT_TRUE(display && modes);
-    EXPECT_STREQ(display->cellText(0), "0.500000");
+    EXPECT_STREQ(display->cellText(0), "0.50");
     rig.rows.empty[1] = true;
     EXPECT_STREQ(display->cellText(1), "-");
 

@@ -90,7 +90,7 @@ TEST(TableDraw, HeaderRowNumbersAndCellsAtTheirBoxes)
     const AM_TableRecorder::Op& mode = texts[4 + 4];
     EXPECT_EQ(mode.text, "Toggle");
     const AM_TableRecorder::Op& value = texts[4 + 5];
-    EXPECT_EQ(value.text, "0.500000");
+    EXPECT_EQ(value.text, "0.50");
     EXPECT_FLOAT_EQ(value.rect.x, x0 + t.getColumn(3)->getX());
     EXPECT_FLOAT_EQ(value.rect.y, rowY - 2.0f) << "FontVOffset";
     EXPECT_FLOAT_EQ(value.rect.width, 100.0f);

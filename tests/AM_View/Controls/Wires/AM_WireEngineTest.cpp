@@ -52,8 +52,8 @@ TEST(WireEngine, ASavedPatchLoadedAgainRestoresChainsAndColoursOnTheNextTick)
         for (int32_t i = 0; i < 6; ++i) {
             viewMan.addColour(new AM_Colour(&viewMan, AM_Wires::cableColourName(i).c_str(), 0x102030FF + i));
         }
-        const ParamDef* sources[3] = {findByLongName(bridge, "OutputSource1"), findByLongName(bridge, "OutputSource2"),
-                                      findByLongName(bridge, "CVSource1")};
+        const ParamDef* sources[3] = {findByLongName(bridge, "Out 1"), findByLongName(bridge, "Out 2"),
+                                      findByLongName(bridge, "CV 1")};
         const ParamDef* seq = findByLongName(bridge, "WireSequence");
         const ParamDef* cmap = findByLongName(bridge, "WireColorMap");
         for (const ParamDef* p : sources) {

@@ -61,7 +61,7 @@ protected:
         const std::string root = AM_Test::tempHome() + "/.tarvo/Drumkrake";
         std::filesystem::create_directories(root + "/Data");
         std::filesystem::create_directories(root + "/Support");
-        source = findByLongName(bridge, "CVSource1");
+        source = findByLongName(bridge, "CV 1");
         ASSERT_NE(source, nullptr);
         const AM_ModuleDirectoryEntry* module = bridge.getModuleEntry(source->moduleId);
         ASSERT_NE(module, nullptr);
