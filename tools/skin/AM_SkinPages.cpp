@@ -204,6 +204,24 @@ void writeMorphDial(Writer& out, float x, float y, const std::string& parent)
     out.property(name, "graphics", 6, "SnapMeter");
     out.parameter(name, "SnapshotDial Value", "Seq1", "SnMo");
     out.parameter(name, "Snapshot Meter", "Seq1", "SnpM");
+    writeSnapshotEntries(out, name);
+}
+
+void writeSnapshotEntries(Writer& out, const std::string& dial)
+{
+    // One entry per step: snapshot 1's value as the base, snapshot 2's as
+    // the offset (the steps of the eight snapshots lie at one stride), so the
+    // ring's Copy, Paste and Interpolate act on whole snapshots. The step
+    // boxes show all eight at once: a selection re-binds none of them.
+    for (int step = 1; step <= SNAPSHOT_STEPS; ++step) {
+        const std::string first = "V1_" + std::to_string(step);
+        const std::string second = "V2_" + std::to_string(step);
+        out.record("Seq1", first);
+        out.record("Seq1", second);
+        out.property(dial, "s_parameter", step - 1, "Seq1:" + first);
+        out.property(dial, "s_offset", step - 1, "Seq1:" + second);
+    }
+    out.property(dial, "rebindControls", 0, "no");
 }
 
 void writePageGraphics(Writer& out)

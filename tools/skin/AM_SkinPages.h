@@ -53,5 +53,8 @@ void writePageGraphics(Writer& out);
 
 inline constexpr float DIAL_SIZE = 100.0f;
 void writeMorphDial(Writer& out, float x, float y, const std::string& parent);
+/// The dial's snapshot entries: each step of the eight sequencer snapshots.
+inline constexpr int SNAPSHOT_STEPS = 16;
+void writeSnapshotEntries(Writer& out, const std::string& dial);
 
 } // namespace AM_SkinLayout::detail

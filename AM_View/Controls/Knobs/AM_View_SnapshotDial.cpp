@@ -134,6 +134,11 @@ bool AM_View_SnapshotDial::selectSnapshot(int32_t k)
         return false;
     }
     selectedSnapshot = k;
+    invalidate();
+    if (!rebindControls) {
+        // The skin shows every snapshot at once: its controls keep theirs.
+        return true;
+    }
     AM_View_Interface* bridge = getBridge();
     const int64_t count = bridge ? bridge->getNumParameters() : 0;
     for (int32_t i = 0; i < entryCount; ++i) {
@@ -588,6 +593,9 @@ void AM_View_SnapshotDial::writeLayoutControl(std::FILE* file)
             write("s_offset", i, offsetParameters[i]);
         }
     }
+    if (!rebindControls) {
+        std::fprintf(file, "\nPROPERTY control='%s' name='rebindControls' id='0' value='no'", name);
+    }
 }
 
 bool AM_View_SnapshotDial::readEntryName(const char* value, int32_t& index) const
@@ -613,6 +621,9 @@ bool AM_View_SnapshotDial::readEntryName(const char* value, int32_t& index) cons
 
 void AM_View_SnapshotDial::readLayoutProperty(const char* key, int32_t id, const char* value)
 {
+    if (key && value && std::strcmp(key, "rebindControls") == 0) {
+        rebindControls = std::strcmp(value, "no") != 0;
+    }
     const bool base = key && std::strcmp(key, "s_parameter") == 0;
     const bool offset = key && std::strcmp(key, "s_offset") == 0;
     if ((base || offset) && value) {

@@ -11,6 +11,8 @@
 
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
 
+#include <chrono>
+
 namespace {
 
 using namespace AM_EditorWindowTest;
@@ -378,6 +380,89 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
     cairo_surface_destroy(shown);
     cairo_surface_destroy(drawn);
     restored->closeEditor();
+}
+
+// A hit played through the test host moves the output level meter (page
+// 1) and the scope (page 8) in the window: a frame taken at least 500 ms
+// after one before the hit differs from it, at 100 % and at 150 %. The test waits for the change, up to
+// a few seconds of host turns, and never for a fixed time.
+class EditorDisplays : public EditorPages {
+protected:
+    void expectAHitMovesTheOutputLevelAndTheScope(float scale);
+};
+
+void EditorDisplays::expectAHitMovesTheOutputLevelAndTheScope(float scale)
+{
+    const int width = static_cast<int>(kWidth * scale);
+    const int height = static_cast<int>(kHeight * scale);
+    const std::string screen = std::to_string(width + 200) + "x" + std::to_string(height + 100) + "x24";
+    AM_START_XVFB(server, {}, screen.c_str());
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->activate(48000.0, 512));
+    if (scale != 1.0f) {
+        ASSERT_TRUE(instance->setEditorScale(scale));
+    }
+    const xcb_window_t parent = server.makeParent(width, height);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    ASSERT_EQ(windowSize(server.client, editor), std::make_pair(width, height));
+    ASSERT_TRUE(play(*instance, 8));
+
+    const struct {
+        int page;
+        const char* control;
+        int key;
+    } displays[] = {{1, "PCore outVU", 36}, {8, "Scope1 Plot", 38}};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.control);
+        const std::array<float, 4> box = boundsOf(display.control);
+        ASSERT_GT(box[2], 0.0f);
+        ASSERT_TRUE(showPage(server, *instance, display.page, scale));
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(1190, scale), at(590, scale)}));
+        const auto frame = [&] {
+            return capture(server.client, editor, static_cast<int>(box[0] * scale), static_cast<int>(box[1] * scale),
+                           static_cast<int>(box[2] * scale), static_cast<int>(box[3] * scale));
+        };
+        // The display at rest: two frames a turn apart agree.
+        pump(server, *instance, [] { return false; }, 200);
+        cairo_surface_t* before = frame();
+        const auto taken = std::chrono::steady_clock::now();
+        instance->queueNoteOn(display.key, 0.9, 0);
+        bool moved = false;
+        const bool done = pump(
+            server, *instance,
+            [&] {
+                if (!play(*instance, 2)) {
+                    return false;
+                }
+                if (std::chrono::steady_clock::now() - taken < std::chrono::milliseconds(500)) {
+                    return false;
+                }
+                cairo_surface_t* after = frame();
+                moved = pixelsOff(before, after) > 20;
+                cairo_surface_destroy(after);
+                return moved;
+            },
+            6000);
+        EXPECT_TRUE(done && moved) << "the hit moves the display";
+        instance->queueNoteOff(display.key, 0);
+        ASSERT_TRUE(play(*instance, 4));
+        cairo_surface_destroy(before);
+    }
+    instance->closeEditor();
+    instance->deactivate();
+}
+
+TEST_F(EditorDisplays, AHitMovesTheOutputLevelAndTheScopeAt100)
+{
+    expectAHitMovesTheOutputLevelAndTheScope(1.0f);
+}
+
+TEST_F(EditorDisplays, AHitMovesTheOutputLevelAndTheScopeAt150)
+{
+    expectAHitMovesTheOutputLevelAndTheScope(1.5f);
 }
 
 } // namespace

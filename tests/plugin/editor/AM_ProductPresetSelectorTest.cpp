@@ -10,6 +10,7 @@
 #include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/support/AM_BroadcastSpy.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
@@ -489,6 +490,38 @@ TEST_F(ProductPresetSelector, TheWheelScrollsTheRow)
         viewMan->redraw(nullptr);
     }
     EXPECT_EQ(selector->firstVisible, last);
+}
+
+} // namespace
+
+namespace {
+
+// Init after a preset: the information display and the list drop the old
+// preset's name (the display shows the product line), also after the
+// editor's ticks and the bridge's following of the engine's name. Before,
+// the display kept the name of the preset loaded before.
+TEST_F(ProductPresetSelector, InitClearsTheNameOfThePresetBefore)
+{
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(display, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && !list->displayedItems.empty());
+    const PresetListItem& first = list->displayedItems[0];
+    const std::string name = first.entry->name;
+    list->loadPresetItem(first);
+    ASSERT_EQ(display->getPresetName(), name);
+
+    ASSERT_TRUE(AM_InitPluginState::run(viewMan.get()));
+    for (int tick = 0; tick < 5; ++tick) {
+        bridge->tickPresetLists();
+        viewMan->idle();
+    }
+    bridge->followEnginePreset();
+    EXPECT_NE(display->getPresetName(), name) << "the display names the preset before";
+    EXPECT_NE(list->currentPresetName, name);
+    char named[256] = {};
+    core->engine().getPresetName(named, sizeof named);
+    EXPECT_NE(std::string(named), name) << "the engine names the preset before";
 }
 
 } // namespace
