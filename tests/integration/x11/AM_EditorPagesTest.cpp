@@ -465,4 +465,133 @@ TEST_F(EditorDisplays, AHitMovesTheOutputLevelAndTheScopeAt150)
     expectAHitMovesTheOutputLevelAndTheScope(1.5f);
 }
 
+// A note rendered offline by an instance after loading state: the left
+// channel's samples.
+std::vector<float> renderNote(Instance& instance, const std::string& state)
+{
+    std::vector<float> all;
+    if (!instance.loadState(state)) {
+        return all;
+    }
+    std::vector<float> left(512), right(512);
+    for (int block = 0; block < 40; ++block) {
+        if (block == 0) {
+            instance.queueNoteOn(48, 0.9, 0);
+        }
+        if (!instance.process(512, left.data(), right.data())) {
+            return {};
+        }
+        all.insert(all.end(), left.begin(), left.end());
+    }
+    instance.queueNoteOff(48, 0);
+    return all;
+}
+
+// The state with one value of a module's section set ("<code>=<value>").
+std::string withPatchValue(std::string state, const std::string& module, const std::string& code,
+                           const std::string& value)
+{
+    const size_t section = state.find("#cm=" + module + "\n");
+    const size_t at = section == std::string::npos ? section : state.find("\n" + code + "=", section);
+    if (at != std::string::npos) {
+        const size_t from = at + code.size() + 2;
+        state.replace(from, state.find_first_of("\r\n", from) - from, value);
+    }
+    return state;
+}
+
+// A cable dragged on page 4 from an LFO's output plug (in the sources
+// panel) to the first amplifier's modulation input plug sets its source
+// selector, changes the sound, and comes back with the saved state: the
+// restored instance holds the same selector value and cable texts, and its
+// editor draws the cable where the first one did.
+TEST_F(EditorPages, ACableDrawnBetweenTwoPlugsChangesTheSoundAndSurvivesSaveAndRestore)
+{
+    std::string outputName;
+    {
+        HeadlessEditor editor;
+        std::function<void(AM_GuiObject*)> walk = [&](AM_GuiObject* node) {
+            for (; node && outputName.empty(); node = dynamic_cast<AM_GuiObject*>(node->getNextSibling())) {
+                const std::string name = node->getName() ? node->getName() : "";
+                if (name.rfind("Wire@LFO1", 0) == 0) {
+                    outputName = name;
+                }
+                walk(dynamic_cast<AM_GuiObject*>(node->getFirstChild()));
+            }
+        };
+        walk(editor.viewMan->getFirstTopControl());
+    }
+    ASSERT_FALSE(outputName.empty()) << "an LFO's output plug";
+    const std::array<float, 4> from = boundsOf(outputName.c_str());
+    const std::array<float, 4> to = boundsOf("VCA1 PanSrc Plug");
+    ASSERT_GT(from[2], 0.0f);
+    ASSERT_GT(to[2], 0.0f);
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    std::string plain;
+    ASSERT_TRUE(instance->saveState(plain));
+    ASSERT_EQ(patchValue(*instance, "VCA1", "PanSrc"), "0");
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(showPage(server, *instance, 4));
+
+    const float fromX = from[0] + from[2] / 2, fromY = from[1] + from[3] / 2;
+    const float toX = to[0] + to[2] / 2, toY = to[1] + to[3] / 2;
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY - 4)}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    settle(server, *instance, 100);
+    for (int step = 1; step <= 8; ++step) {
+        const float t = static_cast<float>(step) / 8.0f;
+        ASSERT_TRUE(AM_Test::xdotool(
+            {"mousemove", "--sync", at(fromX + (toX - fromX) * t), at(fromY + (toY - fromY) * t)}));
+        settle(server, *instance, 60);
+    }
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    const bool plugged = pump(server, *instance, [&] { return patchValue(*instance, "VCA1", "PanSrc") != "0"; });
+    ASSERT_TRUE(plugged) << "the cable sets the amplifier's pan source";
+    const std::string source = patchValue(*instance, "VCA1", "PanSrc");
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 300);
+    cairo_surface_t* drawn = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    std::string cabled;
+    ASSERT_TRUE(instance->saveState(cabled));
+    instance->closeEditor();
+    instance.reset();
+
+    auto restored = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(restored->loadState(cabled));
+    EXPECT_EQ(patchValue(*restored, "VCA1", "PanSrc"), source) << "the cable comes back with the state";
+    ASSERT_TRUE(restored->openEditor(parent));
+    settle(server, *restored);
+    // The pointer rests where it rested for the first picture (a move to
+    // where it is already waits for nothing: it goes away first).
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1180", "580"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *restored, 300);
+    cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    EXPECT_LT(pixelsOff(drawn, shown), kWidth * kHeight / 200) << "the restored editor draws the same cable";
+    cairo_surface_destroy(shown);
+    cairo_surface_destroy(drawn);
+    restored->closeEditor();
+
+    // With the pan depth up, the cable moves the sound between the sides.
+    restored->setOffline(true);
+    ASSERT_TRUE(restored->activate(48000.0, 512));
+    const std::vector<float> before = renderNote(*restored, withPatchValue(plain, "VCA1", "PanDpt", "100.00"));
+    const std::vector<float> after = renderNote(*restored, withPatchValue(cabled, "VCA1", "PanDpt", "100.00"));
+    restored->deactivate();
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_FALSE(before.empty());
+    double difference = 0.0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        difference = std::max(difference, static_cast<double>(std::fabs(before[i] - after[i])));
+    }
+    EXPECT_GT(difference, 1e-3) << "the cable changes the sound";
+}
+
 } // namespace
