@@ -113,6 +113,10 @@ public:
     /// (message 68); "rebindControls" 'no' in the script: a skin that shows
     /// every snapshot at once keeps each control on its own.
     bool rebindControls = true;
+    /// [main] Without re-binding: marks the step box of the selected
+    /// snapshot as current and clears the others' marks (the boxes whose
+    /// first step is an entry's parameter in some snapshot).
+    void markCurrentBoxes();
 
 private:
     /// [main] The editor menu's entry commands (add, remove, alias); false
@@ -143,4 +147,5 @@ private:
     float dragLastY = 0.0f;
     bool centreDrag = false;
     bool wheelRunRecorded = false;
+    bool currentMarked = false;
 };

@@ -247,6 +247,74 @@ TEST_F(ProductDisplays, CopyAndPasteOfASnapshotChangeThePastedOneOnly)
     }
 }
 
+// The selected snapshot's box is marked, one at a time; before, no box
+// showed which snapshot the ring's commands act on.
+TEST_F(ProductDisplays, TheSelectedSnapshotsBoxIsMarked)
+{
+    auto* dial = dynamic_cast<AM_View_SnapshotDial*>(find("Seq1 SnMo"));
+    ASSERT_NE(dial, nullptr);
+    std::vector<AM_View_FaderBox*> boxes;
+    for (int snapshot = 1; snapshot <= 8; ++snapshot) {
+        boxes.push_back(dynamic_cast<AM_View_FaderBox*>(find(("Seq1 Snapshot " + std::to_string(snapshot)).c_str())));
+        ASSERT_NE(boxes.back(), nullptr);
+    }
+    viewMan->idle();
+    for (int selected : {0, 6, 3}) {
+        dial->selectSnapshot(selected);
+        for (int box = 0; box < 8; ++box) {
+            EXPECT_EQ(boxes[size_t(box)]->isCurrent(), box == selected) << "selected " << selected << " box " << box;
+        }
+    }
+}
+
+// A box's context menu copies its steps and pastes them into another box,
+// as one undo step; the other boxes keep theirs.
+TEST_F(ProductDisplays, AStepBoxsMenuCopiesAndPastesItsSteps)
+{
+    auto* from = dynamic_cast<AM_View_FaderBox*>(find("Seq1 Snapshot 3"));
+    auto* to = dynamic_cast<AM_View_FaderBox*>(find("Seq1 Snapshot 8"));
+    ASSERT_TRUE(from && to);
+    bridge->setPage(7);
+    AM_AudioMan& engine = core->engine();
+    const auto index = [&](int snapshot, int number) {
+        return bridge->findParameterIndex("Seq1", ("V" + std::to_string(snapshot) + "_" + std::to_string(number)).c_str())
+            ->index;
+    };
+    for (int number = 1; number <= 16; ++number) {
+        engine.setParameterValue(index(3, number), false, 1.0f - 0.04f * static_cast<float>(number));
+    }
+    bridge->refreshAllControls();
+    const auto titles = [&](AM_View_FaderBox& box) {
+        const float* b = box.getBounds();
+        const float point[2] = {b[0] + b[2] / 2, b[1] + b[3] / 2};
+        viewMan->mouseDown(point, AM_InputModifier::CONTEXT);
+        viewMan->mouseUp(point);
+        std::vector<std::string> shown;
+        for (const AM_MenuEntry& entry : viewMan->getMenuEntries()) {
+            if (entry.title) {
+                shown.emplace_back(entry.title);
+            }
+        }
+        viewMan->closeMenu();
+        return shown;
+    };
+    const std::vector<std::string> first = titles(*from);
+    EXPECT_NE(std::find(first.begin(), first.end(), "Copy Steps"), first.end());
+    from->copySteps();
+    const std::vector<std::string> second = titles(*to);
+    EXPECT_NE(std::find(second.begin(), second.end(), "Paste Steps"), second.end());
+    const float untouched = engine.getParameterValue(index(4, 1), false);
+    to->pasteSteps();
+    for (int number = 1; number <= 16; ++number) {
+        EXPECT_FLOAT_EQ(engine.getParameterValue(index(8, number), false),
+                        engine.getParameterValue(index(3, number), false))
+            << number;
+    }
+    EXPECT_FLOAT_EQ(engine.getParameterValue(index(4, 1), false), untouched);
+    viewMan->undo();
+    EXPECT_FLOAT_EQ(engine.getParameterValue(index(8, 16), false), 0.0f) << "one undo takes the paste back";
+}
+
 // A skin cut short (as a stopped copy leaves it, here at 90 kB) is no
 // finished editor: the installation pane says which file ends where, and
 // each of its texts wraps inside the pane instead of running past its sides.
