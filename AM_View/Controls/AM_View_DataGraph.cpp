@@ -194,11 +194,14 @@ std::unique_ptr<AM_Context> makeBuffer(AM_ViewManBase* viewMan, const float boun
     if (!viewMan) {
         return nullptr;
     }
-    const float rect[4] = {bounds[0], bounds[1], static_cast<float>(pixelsOf(bounds[2], scale)),
-                           static_cast<float>(pixelsOf(bounds[3], scale))};
+    // The view manager makes an image of the editor's pixels for a rectangle
+    // in units; it is then held to exactly the pixels of the scale asked for.
+    // (Passed pixels, the image came out scaled twice: at 150 % the picture
+    // filled two thirds of its frame, at 200 % half.)
+    const float rect[4] = {bounds[0], bounds[1], bounds[2], bounds[3]};
     std::unique_ptr<AM_Context> made(viewMan->createOffscreenContext(rect));
     if (made) {
-        made->setScale(scale);
+        resizeBuffer(made.get(), bounds[2], bounds[3], scale);
         made->clear();
     }
     return made;

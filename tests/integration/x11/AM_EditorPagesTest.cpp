@@ -383,8 +383,9 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
 }
 
 // A hit played through the test host moves the output level meter (page
-// 1) and the scope (page 8) in the window: a frame taken at least 500 ms
-// after one before the hit differs from it, at 100 % and at 150 %. The test waits for the change, up to
+// 1) and the scope (page 8, the right end of its frame) in the window: a
+// frame taken at least 500 ms after one before the hit differs from it, at
+// 100 % and at 150 %. The test waits for the change, up to
 // a few seconds of host turns, and never for a fixed time.
 class EditorDisplays : public EditorPages {
 protected:
@@ -410,11 +411,14 @@ void EditorDisplays::expectAHitMovesTheOutputLevelAndTheScope(float scale)
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(width, height));
     ASSERT_TRUE(play(*instance, 8));
 
+    // The scope is watched in the right end of its frame, which a picture
+    // made at the wrong size (a corner of the frame) never reaches.
     const struct {
         int page;
         const char* control;
         int key;
-    } displays[] = {{1, "PCore outVU", 36}, {8, "Scope1 Plot", 38}};
+        float from, to;
+    } displays[] = {{1, "PCore outVU", 36, 0.0f, 1.0f}, {8, "Scope1 Plot", 38, 0.8f, 0.98f}};
     for (const auto& display : displays) {
         SCOPED_TRACE(display.control);
         const std::array<float, 4> box = boundsOf(display.control);
@@ -422,8 +426,10 @@ void EditorDisplays::expectAHitMovesTheOutputLevelAndTheScope(float scale)
         ASSERT_TRUE(showPage(server, *instance, display.page, scale));
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(1190, scale), at(590, scale)}));
         const auto frame = [&] {
-            return capture(server.client, editor, static_cast<int>(box[0] * scale), static_cast<int>(box[1] * scale),
-                           static_cast<int>(box[2] * scale), static_cast<int>(box[3] * scale));
+            return capture(server.client, editor, static_cast<int>((box[0] + box[2] * display.from) * scale),
+                           static_cast<int>(box[1] * scale),
+                           static_cast<int>(box[2] * (display.to - display.from) * scale),
+                           static_cast<int>(box[3] * scale));
         };
         // The display at rest: two frames a turn apart agree.
         pump(server, *instance, [] { return false; }, 200);

@@ -107,19 +107,24 @@ TEST_F(ProductDisplays, TheLevelMetersAndTheMidiLightFollowAHitAndFallBack)
     EXPECT_LT(meter("PCore outPeak"), loudest["PCore outPeak"]);
 }
 
-// The scope's picture, as its last drawing left it.
-cairo_surface_t* scopePicture(AM_HeadlessViewMan& viewMan, AM_ViewControl& scope)
+// The scope's picture (or, with from and to, the part of it between those
+// shares of its width), as a whole drawing at the editor's scale shows it.
+cairo_surface_t* scopePicture(AM_HeadlessViewMan& viewMan, AM_ViewControl& scope, float from = 0.0f,
+                              float to = 1.0f)
 {
     viewMan.invalidateRect(nullptr);
     viewMan.redraw(nullptr);
     auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan.getDrawContext());
     const float* b = scope.getBounds();
-    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(b[2]), int(b[3]));
+    const float scale = viewMan.getScale();
+    const int left = int((b[0] + b[2] * from) * scale);
+    const int width = int(b[2] * (to - from) * scale);
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, int(b[3] * scale));
     cairo_surface_t* drawn = context ? context->getOwnSurface() : nullptr;
     if (drawn) {
         cairo_surface_flush(drawn);
         cairo_t* cr = cairo_create(part);
-        cairo_set_source_surface(cr, drawn, -b[0], -b[1]);
+        cairo_set_source_surface(cr, drawn, -left, -int(b[1] * scale));
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_destroy(cr);
@@ -163,6 +168,27 @@ TEST_F(ProductDisplays, TheScopeDrawsEveryHit)
         cairo_surface_destroy(during);
     }
     cairo_surface_destroy(silent);
+}
+
+// At 150 % and 200 % the scope's trace reaches the right end of its frame;
+// before, its picture was made at the wrong size and filled a corner.
+TEST_F(ProductDisplays, TheScopeFillsItsFrameAtEverySize)
+{
+    AM_ViewControl* scope = find("Scope1 Plot");
+    ASSERT_NE(scope, nullptr);
+    bridge->setPage(8);
+    // 150 % first: the picture is made at the size the editor opened with.
+    for (float scale : {1.5f, 2.0f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        viewMan->setScale(scale);
+        play(200);
+        cairo_surface_t* before = scopePicture(*viewMan, *scope, 0.8f, 0.98f);
+        play(10, 36);
+        cairo_surface_t* during = scopePicture(*viewMan, *scope, 0.8f, 0.98f);
+        EXPECT_GT(pictureDifference(before, during), 2000) << "the trace reaches the frame's right end";
+        cairo_surface_destroy(before);
+        cairo_surface_destroy(during);
+    }
 }
 
 TEST_F(ProductDisplays, TheSnapshotDialHoldsEveryStepOfTheEightSnapshots)
