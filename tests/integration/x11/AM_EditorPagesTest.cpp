@@ -10,6 +10,7 @@
 #include "AM_EditorWindowSupport.h"
 
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
+#include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
 
 #include <chrono>
 
@@ -598,6 +599,110 @@ TEST_F(EditorPages, ACableDrawnBetweenTwoPlugsChangesTheSoundAndSurvivesSaveAndR
         difference = std::max(difference, static_cast<double>(std::fabs(before[i] - after[i])));
     }
     EXPECT_GT(difference, 1e-3) << "the cable changes the sound";
+}
+
+// Init after a preset, as a user does it: the information display's menu
+// entry "init", then "OK" in the box that asks first. The display drops the
+// preset's name and shows the init patch's line, as our own editor draws
+// it. Before, the init patch went in and the display kept the old name.
+TEST_F(EditorPages, InitFromTheInformationDisplayClearsThePresetsName)
+{
+    const std::vector<std::string> presets = installFactoryPresets();
+    ASSERT_GE(presets.size(), 2u);
+    MenuPath init;
+    std::array<float, 4> confirm{};
+    {
+        HeadlessEditor editor;
+        const float point[2] = {kInfoX + kInfoWidth / 2.0f, kInfoY + kInfoHeight / 2.0f};
+        editor.viewMan->mouseDown(point, AM_InputModifier::CONTEXT);
+        editor.viewMan->mouseUp(point);
+        int selectable = 0;
+        for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+            if ((entry.flags & AM_MenuTable::PARENT_MASK) != 0 || (entry.flags & AM_MenuTable::SEPARATOR) ||
+                !entry.title) {
+                continue;
+            }
+            ++selectable;
+            if (std::string(entry.title) == "init") {
+                init = {point[0], point[1], selectable};
+            }
+        }
+        editor.viewMan->closeMenu();
+        AM_View_InitPlugiStateMessageBox(editor.viewMan.get()).show();
+        editor.ticks(5);
+        if (auto* button = dynamic_cast<AM_ViewControl*>(
+                AM_GuiObject::findChildByName(editor.viewMan->getFirstTopControl(), "ModalMessageConfirmButton"))) {
+            std::copy(button->getBounds(), button->getBounds() + 4, confirm.begin());
+        }
+    }
+    // What the display shows for the init patch, as our own editor draws it.
+    cairo_surface_t* initShown = nullptr;
+    {
+        HeadlessEditor editor;
+        char initial[] = "initialize";
+        editor.viewMan->broadcast(0, AM_ControlMessage::PRESET_NAME, 0, initial);
+        editor.ticks();
+        initShown = editor.infoDisplay();
+    }
+    ASSERT_GE(init.downs, 1) << "the display's menu has \"init\"";
+    ASSERT_GT(confirm[2], 0.0f) << "the box has its confirm button";
+
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 200);
+    const auto info = [&] { return capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight); };
+    const int limit = kInfoWidth * kInfoHeight / 100;
+    cairo_surface_t* unnamed = info();
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
+                                  std::to_string(kPresetRowY), "click", "1"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    cairo_surface_t* named = nullptr;
+    ASSERT_TRUE(pump(server, *instance, [&] {
+        cairo_surface_t* now = info();
+        const bool changed = pixelsOff(now, unnamed) > limit;
+        if (changed) {
+            named = now;
+        } else {
+            cairo_surface_destroy(now);
+        }
+        return changed;
+    })) << "the preset's name is shown";
+
+    const std::array<float, 4> button = confirm;
+    cairo_surface_t* boxless = capture(server.client, parent, int(button[0]), int(button[1]), int(button[2]),
+                                       int(button[3]));
+    ASSERT_TRUE(choose(server, *instance, init));
+    ASSERT_TRUE(pump(server, *instance, [&] {
+        cairo_surface_t* now = capture(server.client, parent, int(button[0]), int(button[1]), int(button[2]),
+                                       int(button[3]));
+        const bool shown = pixelsOff(now, boxless) > int(button[2] * button[3] / 10);
+        cairo_surface_destroy(now);
+        return shown;
+    })) << "the box asks first";
+    cairo_surface_destroy(boxless);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(button[0] + button[2] / 2), at(button[1] + button[3] / 2),
+                                  "click", "1"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    bool cleared = false;
+    pump(server, *instance, [&] {
+        cairo_surface_t* now = info();
+        cleared = pixelsOff(now, named) > limit && pixelsOff(now, initShown) < limit;
+        cairo_surface_destroy(now);
+        return cleared;
+    });
+    EXPECT_TRUE(cleared) << "the display drops " << presets[1] << " and shows no preset's name";
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    EXPECT_EQ(state.find(presets[1]), std::string::npos) << "the state names the preset before";
+    cairo_surface_destroy(unnamed);
+    cairo_surface_destroy(named);
+    cairo_surface_destroy(initShown);
+    instance->closeEditor();
 }
 
 } // namespace

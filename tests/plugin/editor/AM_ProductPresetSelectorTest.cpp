@@ -506,12 +506,23 @@ TEST_F(ProductPresetSelector, InitClearsTheNameOfThePresetBefore)
     ASSERT_NE(display, nullptr);
     ModulePresetList* list = selector->presetList;
     ASSERT_TRUE(list && !list->displayedItems.empty());
-    const PresetListItem& first = list->displayedItems[0];
-    const std::string name = first.entry->name;
-    list->loadPresetItem(first);
+    // The second entry of the row, clicked as a user does.
+    const std::string name = list->displayedItems[1].entry->name;
+    viewMan->invalidateRect(nullptr);
+    viewMan->redraw(nullptr);
+    clickAt(*selector, selector->getBounds()[2] / 4.0f * 1.5f);
     ASSERT_EQ(display->getPresetName(), name);
 
-    ASSERT_TRUE(AM_InitPluginState::run(viewMan.get()));
+    // The information display's "init", confirmed in its box.
+    viewMan->boxAnswer = "OK";
+    AM_View_InitPlugiStateMessageBox(viewMan.get()).show();
+    for (int tick = 0; tick < 5; ++tick) {
+        bridge->tickPresetLists();
+        viewMan->idle();
+    }
+    AM_ViewControl* confirm = find("ModalMessageConfirmButton");
+    ASSERT_NE(confirm, nullptr);
+    clickAt(*confirm);
     for (int tick = 0; tick < 5; ++tick) {
         bridge->tickPresetLists();
         viewMan->idle();
