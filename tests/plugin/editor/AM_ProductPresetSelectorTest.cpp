@@ -496,10 +496,10 @@ TEST_F(ProductPresetSelector, TheWheelScrollsTheRow)
 
 namespace {
 
-// Init after a preset: the information display and the list drop the old
-// preset's name (the display shows the product line), also after the
-// editor's ticks and the bridge's following of the engine's name. Before,
-// the display kept the name of the preset loaded before.
+// Init after a preset, confirmed in its box: the information display and
+// the list drop the old preset's name at once (the display shows the
+// product line), and keep it dropped after the bridge follows the engine's
+// name. Before, the display kept the name of the preset loaded before.
 TEST_F(ProductPresetSelector, InitClearsTheNameOfThePresetBefore)
 {
     ASSERT_NE(selector, nullptr);
@@ -527,9 +527,10 @@ TEST_F(ProductPresetSelector, InitClearsTheNameOfThePresetBefore)
         bridge->tickPresetLists();
         viewMan->idle();
     }
-    bridge->followEnginePreset();
     EXPECT_NE(display->getPresetName(), name) << "the display names the preset before";
     EXPECT_NE(list->currentPresetName, name);
+    bridge->followEnginePreset();
+    EXPECT_NE(display->getPresetName(), name) << "following the engine's name";
     char named[256] = {};
     core->engine().getPresetName(named, sizeof named);
     EXPECT_NE(std::string(named), name) << "the engine names the preset before";
