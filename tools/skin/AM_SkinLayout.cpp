@@ -602,6 +602,9 @@ void writeParameter(Writer& out, const std::string& module, const std::string& c
             out.property(name, "RunningLight", 0, "yes");
             out.property(name, "runningStep", 0, number(p.maximum));
             out.property(name, "runningRange", 0, "1");
+        } else if (p.minimum <= -60.0f && p.maximum <= 12.0f) {
+            // A level in dB (-100 to 6): a bar from the floor, not from 0 dB.
+            out.property(name, "barFromMinimum", 0, "yes");
         }
         out.parameter(name, "Meter Value", module, code);
     } else if (kind == AM_ParamTypeReal || kind == AM_ParamTypeRealFixed) {

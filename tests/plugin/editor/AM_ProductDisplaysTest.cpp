@@ -82,6 +82,8 @@ protected:
 // whatever played.
 TEST_F(ProductDisplays, TheLevelMetersAndTheMidiLightFollowAHitAndFallBack)
 {
+    // As the plug-in's editor tells the instrument when it opens.
+    core->setEditorAttached(true);
     bridge->setPage(1);
     play(4);
     const char* const displays[] = {"PCore outVU", "PCore outPeak", "PCore ChanMet", "PCore MidiLed"};
@@ -105,6 +107,53 @@ TEST_F(ProductDisplays, TheLevelMetersAndTheMidiLightFollowAHitAndFallBack)
     play(190);
     EXPECT_EQ(meter("PCore MidiLed"), 0.0f);
     EXPECT_LT(meter("PCore outPeak"), loudest["PCore outPeak"]);
+}
+
+// The share of a control's pixels drawn in the skin's accent (orange, the
+// meters' bar), as a whole drawing shows it.
+float accentShare(AM_HeadlessViewMan& viewMan, AM_ViewControl& control)
+{
+    viewMan.invalidateRect(nullptr);
+    viewMan.redraw(nullptr);
+    auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan.getDrawContext());
+    cairo_surface_t* drawn = context ? context->getOwnSurface() : nullptr;
+    if (!drawn) {
+        return 0.0f;
+    }
+    cairo_surface_flush(drawn);
+    const float* b = control.getBounds();
+    const unsigned char* data = cairo_image_surface_get_data(drawn);
+    const int stride = cairo_image_surface_get_stride(drawn);
+    int lit = 0;
+    int all = 0;
+    for (int y = int(b[1]); y < int(b[1] + b[3]); ++y) {
+        for (int x = int(b[0]); x < int(b[0] + b[2]); ++x) {
+            const uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            // Orange, dimmed or not (a message box may be over the page).
+            const int red = int((pixel >> 16) & 0xff);
+            const int green = int((pixel >> 8) & 0xff);
+            const int blue = int(pixel & 0xff);
+            lit += red - blue > 50 && red > green && green > blue;
+            ++all;
+        }
+    }
+    return all > 0 ? float(lit) / float(all) : 0.0f;
+}
+
+// The level meters draw their bar from the floor: silence (-100 dB) draws
+// none, a hit a bar. Before, the bar grew from 0 dB, so silence drew a full one.
+TEST_F(ProductDisplays, ALevelMeterDrawsSilenceEmptyAndAHitAsABar)
+{
+    bridge->setPage(1);
+    AM_ViewControl* input = find("PCore inVU");
+    AM_ViewControl* output = find("PCore outVU");
+    ASSERT_TRUE(input && output);
+    EXPECT_LT(accentShare(*viewMan, *output), 0.05f) << "before any block";
+    play(4);
+    EXPECT_LT(accentShare(*viewMan, *output), 0.05f) << "silence";
+    play(6, 36);
+    EXPECT_GT(accentShare(*viewMan, *output), 0.2f) << "the hit";
+    EXPECT_LT(accentShare(*viewMan, *input), 0.05f) << "no input";
 }
 
 // The scope's picture (or, with from and to, the part of it between those
