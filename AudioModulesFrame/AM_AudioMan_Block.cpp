@@ -302,6 +302,8 @@ bool AM_AudioMan::deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkSta
             ++cursor;
             return true;
         }
+        if (event.type == AM_MidiEvent::kNote && event.value2 > 0.0f)
+            noteMidiActivity();
         if (first != nullptr)
             first->putMidiEvent(event.type, event.channel, std::max(0, event.offset - chunkStart), event.value1,
                                 event.value2);

@@ -31,10 +31,12 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
     if (side == 0 && identity.inputPortCount == 0) {
         std::fill_n(followers, kHostChannels, 0.0f);
         publish();
+        publishDisplayMeters(side, 0, 0.0f, frames);
         return;
     }
     float* const* pointers = side == 0 ? engineData->inputChannels : engineData->outputChannels;
     const int metered = std::clamp(channels, 0, kHostChannels);
+    float blockPeak = 0.0f;
     for (int c = 0; c < metered; ++c) {
         const float* samples = pointers[c];
         // A channel that had no buffer starts again from silence.
@@ -46,10 +48,14 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
             // a steady RMS v settles at sqrt(0.03) * v / 0.07.
             const std::uint32_t summed = frames & ~3u;
             float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float peaks[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             for (std::uint32_t i = 0; i < summed; i += 4) {
-                for (std::uint32_t lane = 0; lane < 4; ++lane)
+                for (std::uint32_t lane = 0; lane < 4; ++lane) {
                     sums[lane] += samples[i + lane] * samples[i + lane];
+                    peaks[lane] = std::max(peaks[lane], std::fabs(samples[i + lane]));
+                }
             }
+            blockPeak = std::max(blockPeak, std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3])));
             const float squares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
             // The mean over the samples summed: a block of N = 4k + r frames
             // reads 4k of them, and dividing by N would read low.
@@ -61,6 +67,67 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
     for (int c = metered; c < kHostChannels; ++c)
         followers[c] = -1.0f;
     publish();
+    publishDisplayMeters(side, metered, blockPeak, frames);
+}
+
+namespace {
+
+// The followers settle at sqrt(0.03) / 0.07 times the RMS they follow.
+constexpr float kFollowerToRms = 0.07f / 0.17320508f;
+// The displays' range (the meters' minimum and maximum, dB).
+constexpr float kFloorDb = -100.0f;
+constexpr float kCeilingDb = 6.0f;
+// A peak falls back at this rate, the MIDI light goes dark in a fifth of a second.
+constexpr float kPeakFallDbPerSecond = 20.0f;
+constexpr float kActivityFallPerSecond = 5.0f;
+
+float toDb(float linear)
+{
+    if (!(linear > 1e-5f))
+        return kFloorDb;
+    return std::clamp(20.0f * std::log10(linear), kFloorDb, kCeilingDb);
+}
+
+void storeMeter(float& field, float value)
+{
+    std::atomic_ref<float>(field).store(value, std::memory_order_relaxed);
+}
+
+float loadMeter(float& field)
+{
+    return std::atomic_ref<float>(field).load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+void AM_AudioMan::publishDisplayMeters(int side, int channels, float blockPeak, std::uint32_t frames)
+{
+    // The page's displays (In/Out Level and Peak, the channel meter, the MIDI
+    // light): the loudest channel's level in dBFS, its sample peak held and
+    // falling back, written here once per block for the editor's tick to read.
+    const float* followers = side == 0 ? inputRms : outputRms;
+    float loudest = 0.0f;
+    for (int c = 0; c < channels; ++c)
+        loudest = std::max(loudest, followers[c]);
+    const float levelDb = toDb(loudest * kFollowerToRms);
+    const double rate = engineData->sampleRateDouble > 0.0 ? engineData->sampleRateDouble : 48000.0;
+    const float seconds = static_cast<float>(static_cast<double>(frames) / rate);
+    float& level = side == 0 ? meters.inputLevel : meters.outputLevel;
+    float& peak = side == 0 ? meters.inputPeak : meters.outputPeak;
+    storeMeter(level, levelDb);
+    const float held = std::max(kFloorDb, loadMeter(peak) - kPeakFallDbPerSecond * seconds);
+    storeMeter(peak, std::max(held, toDb(blockPeak)));
+    if (side == 1) {
+        // The channel meter: the output level in ten steps of 6 dB, 9 at 0 dBFS.
+        storeMeter(meters.channelMeter, std::clamp(std::floor((levelDb + 60.0f) / 6.0f), 0.0f, 9.0f));
+        storeMeter(meters.midiActivity,
+                   std::max(0.0f, loadMeter(meters.midiActivity) - kActivityFallPerSecond * seconds));
+    }
+}
+
+void AM_AudioMan::noteMidiActivity() noexcept
+{
+    storeMeter(meters.midiActivity, 1.0f);
 }
 
 // ---------------------------------------------------------------------------

@@ -566,6 +566,11 @@ public:
     /// [audio] One RMS follower per channel, side 0 the host inputs, 1 the
     /// outputs; channels without a buffer read -1.
     virtual void measureLevels(int side, int channels, std::uint32_t frames);
+    /// [audio] The editor's level displays of one side (the "inVU", "inPeak",
+    /// "outVU", "outPeak", "ChanMet" and "MidiLed" meters), after its followers.
+    void publishDisplayMeters(int side, int channels, float blockPeak, std::uint32_t frames);
+    /// [audio] A note or controller arrived: the MIDI light goes on.
+    void noteMidiActivity() noexcept;
     /// [any] The followers (16 each).
     const float* getInputLevels() const { return inputRms; }
     const float* getOutputLevels() const { return outputRms; }

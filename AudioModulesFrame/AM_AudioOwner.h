@@ -27,10 +27,12 @@ struct AM_ModuleDirectoryEntry;
 struct AM_AudioManMeters {
     static constexpr int kLevelChannels = 16;
 
-    float inputLevel = 0.0f;
-    float inputPeak = 0.0f;
-    float outputLevel = 0.0f;
-    float outputPeak = 0.0f;
+    // The level displays in dBFS, at their floor until a block is metered
+    // (0 would read as a full-scale signal).
+    float inputLevel = -100.0f;
+    float inputPeak = -100.0f;
+    float outputLevel = -100.0f;
+    float outputPeak = -100.0f;
     float midiActivity = 0.0f;
     float channelMeter = 0.0f;
     float channelLevels[2][kLevelChannels] = {};  // two level values per channel (0..1)

@@ -3,8 +3,9 @@
 # idle ticks (30 ms apart) with nothing changing.
 am_benchmark(plugin_editor
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugin_editor.cpp
-  LIBS am_plugin_editor am_view_man am_view am_graphics am_graphics_linux am_product Boost::filesystem
+  LIBS am_plugin_editor am_presets am_view_man am_view am_graphics am_graphics_linux am_product Boost::filesystem
 )
 if(TARGET bench_plugin_editor)
-  target_compile_definitions(bench_plugin_editor PRIVATE AM_PRODUCT_GUI_DIR="${PROJECT_SOURCE_DIR}/product/gui")
+  target_compile_definitions(bench_plugin_editor PRIVATE AM_PRODUCT_GUI_DIR="${PROJECT_SOURCE_DIR}/product/gui"
+                             AM_FACTORY_PRESET_DIR="${PROJECT_SOURCE_DIR}/presets/factory")
 endif()

@@ -380,6 +380,11 @@ public:
     /// adapter's main-thread timer) calls it, so the preset lists still learn
     /// of a finished scan. Always true. Errors are logged.
     bool onTimerTick() override;
+    /// [main] A settled database (ready, announced, nothing due here) polls
+    /// the file at most once per interval; ticks between return at once. 0
+    /// (the default) polls on every tick; the product's database sets 1 s,
+    /// so an open editor reads no SQLite and takes no file lock per tick.
+    void setSettledPollInterval(std::chrono::milliseconds interval) noexcept { settledPollInterval_ = interval; }
 
     // File-system events of an observer (none ships with the system). Only
     // the holder of the scan lock acts; while the database is not ready an
@@ -764,6 +769,8 @@ private:
     bool startPending_ = false;                             // a start met a busy or damaged file
     std::chrono::steady_clock::time_point nextStartAttempt_;
     std::chrono::milliseconds startRetryDelay_{1000};       // doubles up to 30 s
+    std::chrono::milliseconds settledPollInterval_{0};      // setSettledPollInterval
+    std::chrono::steady_clock::time_point lastSettledPoll_; // the last poll of a settled database
     bool reopenPending_ = false;                            // the file at the path was replaced
     bool tagsAttached_ = false;                             // tagsDB is attached to `connection`
     std::vector<CarriedMark> carriedMarks_;                 // read from a damaged file, not yet written

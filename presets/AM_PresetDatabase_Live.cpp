@@ -34,6 +34,17 @@ bool isKnownKind(std::int32_t kind)
 
 bool Database::Impl::onTimerTick()
 {
+    // The cheap check first: a settled database has nothing to tell until the
+    // file changes, which the slow poll below notices within the interval.
+    const bool settled = state == ScanState::ready && announcedState == ScanState::ready && !scanning &&
+                         pendingChangeCount_ == 0 && !marksFileDue_ && !startPending_ &&
+                         !fsEventFlags[kBlockedChangesPending];
+    if (settled && settledPollInterval_.count() > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastSettledPoll_ < settledPollInterval_)
+            return true;
+        lastSettledPoll_ = now;
+    }
     try {
         if (pendingChangeCount_ > 0) {
             // A bump that failed earlier; one attempt per tick.

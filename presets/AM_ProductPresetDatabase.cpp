@@ -67,6 +67,8 @@ std::shared_ptr<AM_Presets::Database> AM_ProductPresetDatabaseSource::open(const
             database = std::make_shared<AM_Presets::Database>(":memory:");
     }
     AM_Presets::Database::Impl& impl = implOf(*database);
+    // The editors' ticks poll a settled library once a second, not 30 times.
+    impl.setSettledPollInterval(std::chrono::seconds(1));
     if (files.userPresets)
         impl.addSearchPath("/Local", *files.userPresets);
     if (files.factoryPresets)

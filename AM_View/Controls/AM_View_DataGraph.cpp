@@ -194,11 +194,14 @@ std::unique_ptr<AM_Context> makeBuffer(AM_ViewManBase* viewMan, const float boun
     if (!viewMan) {
         return nullptr;
     }
-    const float rect[4] = {bounds[0], bounds[1], static_cast<float>(pixelsOf(bounds[2], scale)),
-                           static_cast<float>(pixelsOf(bounds[3], scale))};
+    // The view manager makes an image of the editor's pixels for a rectangle
+    // in units; it is then held to exactly the pixels of the scale asked for.
+    // (Passed pixels, the image came out scaled twice: at 150 % the picture
+    // filled two thirds of its frame, at 200 % half.)
+    const float rect[4] = {bounds[0], bounds[1], bounds[2], bounds[3]};
     std::unique_ptr<AM_Context> made(viewMan->createOffscreenContext(rect));
     if (made) {
-        made->setScale(scale);
+        resizeBuffer(made.get(), bounds[2], bounds[3], scale);
         made->clear();
     }
     return made;
@@ -534,11 +537,25 @@ float AM_View_DataGraph::meterPosition(int32_t port)
     return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
 }
 
+void AM_View_DataGraph::followScale()
+{
+    // The picture is kept in device pixels: a new editor size draws it anew
+    // at that size, so it fills its frame instead of a corner of it.
+    const float scale = viewMan ? viewMan->getScale() : 1.0f;
+    if (buffer && buffer->getScale() != scale) {
+        resizeBuffer(buffer.get(), bounds[2], bounds[3], scale);
+        buffer->clear();
+        fullUpdate = true;
+        invalidate();
+    }
+}
+
 void AM_View_DataGraph::onTimer()
 {
     if (!isShown(true)) {
         return;
     }
+    followScale();
     bool meterChanged = false;
     for (const int32_t port : {PORT_METER_ON, PORT_METER_OFF}) {
         if (getPortParameter(port)) {
@@ -565,7 +582,12 @@ void AM_View_DataGraph::onTimer()
         return;
     }
     const float v = bridge->readMeterValue(doUpdate->index);
-    if (v != lastDoUpdate || fullUpdate) {
+    // DoUpdate is the engine's "new data" flag, which the engine sets again
+    // with each new column and a read of the data clears: a set flag renders
+    // as a change does. (Seen only as a change, a flag set again between two
+    // ticks looked unchanged, the rendering stopped and nothing read the
+    // data again: the scope froze after its first hit.)
+    if (v != lastDoUpdate || v != 0.0f || fullUpdate) {
         remainingRedraws = eco ? 1 : redrawsBeforeStandby;
     }
     lastDoUpdate = v;

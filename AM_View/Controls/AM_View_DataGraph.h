@@ -142,6 +142,9 @@ public:
     void selectModule(int32_t kind, const char* moduleName, int32_t* index) override;
     void draw(AM_Context& context) override;
     void boundsChanged() override;
+    /// [main] The timer's first step: a buffer of another scale than the
+    /// editor's is resized to it and drawn whole at the next render.
+    void followScale();
     void writeLayoutProperties(std::FILE* file) override;
     void getPreferenceKeys(std::vector<const AM_ControlPreferenceKey*>& keys) override;
     bool wantsPreference(const char* name) override;

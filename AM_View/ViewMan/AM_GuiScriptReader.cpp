@@ -455,6 +455,10 @@ bool AM_GuiScriptReader::loadGuiScriptFile(const std::string& path, const AM_Gui
             formatText("GUI script '%s' holds no '%s'; it is not read", file.c_str(), kPlaceholder));
         return false;
     }
+    if (!firstCut && content.bytes.back() != '\n') {
+        const auto lines = std::count(content.bytes.begin(), content.bytes.end(), '\n') + 1;
+        firstCut = Refusal{file, static_cast<int32_t>(lines), "the file ends inside a line"};
+    }
     openFiles.push_back(identity);
     parseGuiScript(content.bytes.data(), static_cast<int32_t>(content.bytes.size()), options.editable,
                    file.c_str());

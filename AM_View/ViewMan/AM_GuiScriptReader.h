@@ -147,7 +147,15 @@ public:
     /// making), in any file read meanwhile; empty when none was.
     const std::optional<Refusal>& firstRefusal() const { return firstRefused; }
     /// [main] Starts counting afresh: the next refused line is the first.
-    void forgetRefusals() { firstRefused.reset(); }
+    void forgetRefusals()
+    {
+        firstRefused.reset();
+        firstCut.reset();
+    }
+    /// [main] The first file read since forgetRefusals whose last line has
+    /// no line break (a file cut short: a copy or download that stopped),
+    /// with the number of that line; empty when none was.
+    const std::optional<Refusal>& firstCutFile() const { return firstCut; }
 
     /// [main] Reads a script file (AM_ViewMan::loadGuiScriptFile). A
     /// relative path is taken inside the resource folder (refused when it
@@ -240,4 +248,5 @@ private:
     ReadContext* current = nullptr;
     int32_t refusedLines = 0;
     std::optional<Refusal> firstRefused;
+    std::optional<Refusal> firstCut;
 };

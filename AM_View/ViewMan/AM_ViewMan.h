@@ -217,6 +217,11 @@ public:
     /// file of garbage), or, with none refused, that it makes no controls.
     static std::string unreadableSkinText(const std::string& mainScript,
                                           const std::optional<AM_GuiScriptReader::Refusal>& refusal);
+    /// [any] The installation issue of a skin file cut short (the main
+    /// script or one it includes, whose last line has no line break, as a
+    /// copy or download that stopped leaves it): the file and its last line;
+    /// empty for none.
+    static std::string cutSkinText(const std::optional<AM_GuiScriptReader::Refusal>& cut);
     /// [main] The editor cannot show its skin: logs the text and shows the
     /// built-in installation pane "MsgPane" under the first top control
     /// (centred in it when it is larger) with the product name, the text

@@ -8,6 +8,7 @@
 #include "AM_View/ViewMan/AM_BuiltinControlTypes.h"
 #include "AM_View/ViewMan/AM_BuiltinScripts.h"
 #include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/Controls/AM_WireCacheUpdater.h"
 #include "AM_View/ViewMan/AM_ViewManFrames.h"
 #include "AM_View/ViewMan/AM_ViewMan_Process.h"
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 
@@ -224,6 +227,9 @@ void AM_ViewMan::loadMainScript(float rect[4])
         // installation pane says where its reading failed first.
         if (loadGuiScriptFile(mainScript, 0, nullptr, true) && !rootView->getFirstChild()) {
             showInstallationIssue(unreadableSkinText(mainScript, scriptReader.firstRefusal()).c_str());
+        } else if (const std::string cut = cutSkinText(scriptReader.firstCutFile()); !cut.empty()) {
+            // Half a skin would look like a finished one: the pane says why.
+            showInstallationIssue(cut.c_str());
         }
     } else {
         showInstallationIssue(kNoGuiResources);
@@ -406,6 +412,17 @@ std::string AM_ViewMan::unreadableSkinText(const std::string& mainScript,
            std::to_string(refusal->line) + ")";
 }
 
+std::string AM_ViewMan::cutSkinText(const std::optional<AM_GuiScriptReader::Refusal>& cut)
+{
+    if (!cut) {
+        return {};
+    }
+    const size_t slash = cut->file.find_last_of('/');
+    const std::string name = slash == std::string::npos ? cut->file : cut->file.substr(slash + 1);
+    return "Installation Issue: the skin " + name + " is cut short (it ends inside line " +
+           std::to_string(cut->line) + ")";
+}
+
 void AM_ViewMan::showInstallationIssue(const char* text)
 {
     const std::string issue = text ? text : "";
@@ -432,6 +449,12 @@ void AM_ViewMan::showInstallationIssue(const char* text)
         if (found) {
             found->takeCaptionText(shownText.c_str());
             found->readLayoutProperty("FontSize", 0, fontSize);
+            // A long text (a file name and line, the support address) wraps
+            // inside the pane instead of running past both of its sides.
+            if (auto* text = dynamic_cast<AM_View_Label*>(found)) {
+                text->multiLine = true;
+                text->lineHeight = std::ceil(std::strtof(fontSize, nullptr) * 1.3f);
+            }
         }
         return found;
     };

@@ -306,6 +306,16 @@ void AM_PluginEditor::close()
 void AM_PluginEditor::setVisible(bool visible)
 {
     linuxEditor.setVisible(visible);
+    const bool shownAgain = visible && hidden;
+    hidden = !visible;
+    if (shownAgain && linuxEditor.isOpen() && bridge) {
+        // What changed while hidden was not drawn: every control follows the
+        // engine again and the whole window is drawn at the next tick.
+        bridge->refreshAllControls();
+        if (AM_ViewMan* viewMan = linuxEditor.getViewMan()) {
+            viewMan->invalidateRect(nullptr);
+        }
+    }
 }
 
 void AM_PluginEditor::processEvents()
@@ -381,6 +391,17 @@ void AM_PluginEditor::peerValuesReplaced()
 void AM_PluginEditor::idle()
 {
     if (!linuxEditor.isOpen() || !bridge || !connectionAlive()) {
+        return;
+    }
+    if (hidden) {
+        // A hidden editor draws nothing and polls nothing: the queued host
+        // changes are dropped (the showing refreshes every control) and only
+        // the X connection is read, so its events do not pile up.
+        const std::vector<AM_PluginEditor*> peers = peerEditors();
+        if (std::none_of(peers.begin(), peers.end(), [](const AM_PluginEditor* peer) { return !peer->hidden; })) {
+            core.drainEditorChanges(nullptr, nullptr);
+        }
+        linuxEditor.processEvents();
         return;
     }
     if (!core.drainEditorChanges(&replayChange, this)) {

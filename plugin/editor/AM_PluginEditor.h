@@ -77,7 +77,8 @@ public:
     /// [main] Ends open gestures, detaches, destroys view manager, window, bridge. Safe twice.
     void close();
     bool isOpen() const { return linuxEditor.isOpen(); }
-    /// [main] Shows or hides the open window.
+    /// [main] Shows or hides the open window; a hidden editor's tick does no
+    /// drawing or polling, and showing it again refreshes and redraws it all.
     void setVisible(bool visible);
 
     /// [main] The X connection's events (the host's descriptor callback).
@@ -141,4 +142,7 @@ private:
     // the editor's size is the one its window shows (a host may ask for the
     // size inside its answer and take an unchanged one as done).
     bool askingHost = false;
+    // Set while the host keeps the window hidden (setVisible): idle then
+    // neither draws nor ticks the controls and lists.
+    bool hidden = false;
 };

@@ -516,6 +516,9 @@ void writeParameter(Writer& out, const std::string& module, const std::string& c
             out.property(name, "RunningLight", 0, "yes");
             out.property(name, "runningStep", 0, number(p.maximum));
             out.property(name, "runningRange", 0, "1");
+        } else if (p.minimum <= -60.0f && p.maximum <= 12.0f) {
+            // A level in dB (-100 to 6): a bar from the floor, not from 0 dB.
+            out.property(name, "barFromMinimum", 0, "yes");
         }
         out.parameter(name, "Meter Value", module, code);
     } else if (kind == AM_ParamTypeReal || kind == AM_ParamTypeRealFixed) {
@@ -530,6 +533,7 @@ void writeParameter(Writer& out, const std::string& module, const std::string& c
         out.colours(name, {"buttonOff", "border", "textLight", "buttonOn", "textDark"});
         out.parameter(name, "Button Value", module, code);
     } else {
+        out.noteSelectorCell(name, parent, module, code, x, y, w);
         out.control("Rotary Switch", name, x + 2, y + 9, w - 4, 22, parent, 0xffffffffu);
         out.property(name, "graphics", 0, "ChoiceBox");
         out.parameter(name, "Knob Value", module, code);
@@ -724,6 +728,7 @@ std::string generateSkin(AM_AudioMan& engine)
     for (const Page& page : pages()) {
         out.blank();
         out.line("// Page %d: %s", number, page.tab.c_str());
+        out.page = number;
         std::vector<std::array<float, 4>> placed;
         for (const Panel& panel : page.panels) {
             writePanel(out, panel, number, placed);
@@ -735,6 +740,8 @@ std::string generateSkin(AM_AudioMan& engine)
             throw std::runtime_error("the short form of '" + key + "' (\"" + shown + "\") names no control");
         }
     }
+    out.page = 0;
+    detail::writeCablePlugs(out);
     detail::writeOverlays(out);
     return out.text;
 }

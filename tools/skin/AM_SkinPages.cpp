@@ -4,7 +4,9 @@
 
 #include "AudioModulesFrame/AM_ParamDef.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -128,13 +130,41 @@ void writeSources(Writer& out, float x, float y, const std::string& parent)
         const float sx = x + SOURCE_WIDTH * static_cast<float>(i % SOURCE_COLUMNS);
         const float sy = y + SOURCE_HEIGHT * static_cast<float>(i / SOURCE_COLUMNS);
         const std::string name = "Source " + std::to_string(sources[i].first);
-        out.control("ModAssigner", name, sx + 2, sy + 2, SOURCE_WIDTH - 4, SOURCE_HEIGHT - 4, parent, 0xffffffffu);
+        out.control("ModAssigner", name, sx + 2, sy + 2, SOURCE_WIDTH - 6 - PLUG_SIZE, SOURCE_HEIGHT - 4, parent,
+                    0xffffffffu);
         out.colours(name, {"pairBack", "textLight", "textDark", "accent", "stepLit"});
         out.property(name, "graphics", 2, "SourceShown");
         out.property(name, "ModSource", 0, sources[i].second);
         out.property(name, "Display Text", 0, sourceDisplayName(sources[i].second));
         out.property(name, "FontSize", 0, "10");
         out.property(name, "FontVOffset", 0, "0");
+        writeSourcePlug(out, sources[i].second, sx + SOURCE_WIDTH - 2 - PLUG_SIZE, sy + (SOURCE_HEIGHT - PLUG_SIZE) / 2,
+                        parent);
+    }
+}
+
+void writeSourcePlug(Writer& out, const std::string& source, float x, float y, const std::string& parent)
+{
+    // The output plug of a source is found by its name: "Wire@<source>".
+    const std::string name = "Wire@" + source;
+    out.control("Wire Out", name, x, y, PLUG_SIZE, PLUG_SIZE, parent, 0xffffffffu);
+    out.colours(name, {"knobRing", "displayBack", "accent"});
+}
+
+void writeCablePlugs(Writer& out)
+{
+    // A cable is the selector's value: the input plug in the selector's cell,
+    // under its box, sets the same parameter. Only where the output plugs
+    // are shown can a cable be drawn.
+    for (const Writer::SelectorCell& cell : out.selectorCells) {
+        if (std::find(std::begin(SOURCE_PAGES), std::end(SOURCE_PAGES), cell.page) == std::end(SOURCE_PAGES)) {
+            continue;
+        }
+        const std::string name = cell.control + " Plug";
+        out.control("Wire In", name, cell.x + (cell.width - PLUG_SIZE) / 2.0f, cell.y + 35.0f, PLUG_SIZE, PLUG_SIZE,
+                    cell.parent, 0xffffffffu);
+        out.colours(name, {"knobRing", "displayBack", "border", "accent"});
+        out.parameter(name, "Wire Param", cell.module, cell.code);
     }
 }
 
@@ -224,11 +254,34 @@ void writeMorphDial(Writer& out, float x, float y, const std::string& parent)
     out.property(name, "graphics", 6, "SnapMeter");
     out.parameter(name, "SnapshotDial Value", "Seq1", "SnMo");
     out.parameter(name, "Snapshot Meter", "Seq1", "SnpM");
+    writeSnapshotEntries(out, name);
+}
+
+void writeSnapshotEntries(Writer& out, const std::string& dial)
+{
+    // One entry per step: snapshot 1's value as the base, snapshot 2's as
+    // the offset (the steps of the eight snapshots lie at one stride), so the
+    // ring's Copy, Paste and Interpolate act on whole snapshots. The step
+    // boxes show all eight at once: a selection re-binds none of them.
+    for (int step = 1; step <= SNAPSHOT_STEPS; ++step) {
+        const std::string first = "V1_" + std::to_string(step);
+        const std::string second = "V2_" + std::to_string(step);
+        out.record("Seq1", first);
+        out.record("Seq1", second);
+        out.property(dial, "s_parameter", step - 1, "Seq1:" + first);
+        out.property(dial, "s_offset", step - 1, "Seq1:" + second);
+    }
+    out.property(dial, "rebindControls", 0, "no");
 }
 
 void writePageGraphics(Writer& out)
 {
     out.line("COLOUR name='ModMatrixBeamOver' rgba='ffc470ff'");
+    // The patch cables' six colours.
+    const char* const cables[] = {"f0a23cff", "6fc3dfff", "9ad36aff", "e36f6fff", "b48be8ff", "e8d36bff"};
+    for (int i = 0; i < 6; ++i) {
+        out.line("COLOUR name='WireC%d' rgba='%s'", i + 1, cables[i]);
+    }
     out.line("GRAPHIC name='SourceShown' type='rounded rect' path='1'");
     out.line("GR_PROPERTY graphic='SourceShown' name='colour' id='0' value='accent'");
     // The snapshot dial: a face, a mark per snapshot, the selected one lit,

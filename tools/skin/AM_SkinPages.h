@@ -26,10 +26,16 @@ void writePageSelectorPane(Writer& out);
 std::vector<std::pair<int, std::string>> modulationSources(Writer& out);
 
 /// The grid of assigners: columns of SOURCE_WIDTH, rows of SOURCE_HEIGHT.
+/// The pages that show the sources (and their cables' output plugs).
+inline constexpr int SOURCE_PAGES[] = {1, 4};
+/// A cable plug's side.
+inline constexpr float PLUG_SIZE = 14.0f;
 inline constexpr float SOURCE_WIDTH = 64.0f;
 inline constexpr float SOURCE_HEIGHT = 22.0f;
 inline constexpr int SOURCE_COLUMNS = 6;
 void writeSources(Writer& out, float x, float y, const std::string& parent);
+/// A source's cable output plug "Wire@<source>" at (x, y) of parent.
+void writeSourcePlug(Writer& out, const std::string& source, float x, float y, const std::string& parent);
 float sourcesHeight(Writer& out);
 
 inline constexpr float TABLE_WIDTH = 323.0f;
@@ -58,5 +64,8 @@ void writePageGraphics(Writer& out);
 
 inline constexpr float DIAL_SIZE = 100.0f;
 void writeMorphDial(Writer& out, float x, float y, const std::string& parent);
+/// The dial's snapshot entries: each step of the eight sequencer snapshots.
+inline constexpr int SNAPSHOT_STEPS = 16;
+void writeSnapshotEntries(Writer& out, const std::string& dial);
 
 } // namespace AM_SkinLayout::detail

@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace AM_SkinLayout::detail {
 
@@ -122,7 +123,28 @@ public:
         return name;
     }
 
+    /// A source selector's cell as written (for the cable plugs placed by
+    /// writeCablePlugs): its control, the cell in its parent, the page.
+    struct SelectorCell {
+        std::string control;
+        std::string parent;
+        std::string module;
+        std::string code;
+        float x, y, width;
+        int page;
+    };
+    void noteSelectorCell(const std::string& control, const std::string& parent, const std::string& module,
+                          const std::string& code, float x, float y, float width)
+    {
+        const ParamDef& p = record(module, code);
+        if ((p.flags & AM_ParamFlagSourceSelector) && !(p.flags & AM_ParamFlagChoicesAreSubList)) {
+            selectorCells.push_back({control, parent, module, code, x, y, width, page});
+        }
+    }
+
     AM_AudioMan& engine;
+    int page = 0; // the page being written (1..8), 0 outside the pages
+    std::vector<SelectorCell> selectorCells;
     std::map<std::string, const ParamDef*> records;
     std::set<std::string> names;
     std::set<std::string> usedForms;
@@ -149,6 +171,9 @@ inline void barButton(Writer& out, const std::string& name, float x, float y, fl
 
 /// The overlay panes over the pages (written after the pages).
 void writeOverlays(Writer& out);
+/// The patch cables' input plugs: one in the cell of each source selector
+/// on the pages that show the sources' output plugs (after the pages).
+void writeCablePlugs(Writer& out);
 /// The top bar's buttons that open the preset browser, the tag pane and the
 /// preferences pane, at (x, y) of parent.
 void topBarBrowserButton(Writer& out, float x, float y, const std::string& parent);

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_ControlUndo.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
@@ -145,10 +146,84 @@ void AM_View_FaderBox::dragStep(const float point[2])
 bool AM_View_FaderBox::mouseDown(const float point[2], int32_t modifiers)
 {
     if (modifiers & AM_InputModifier::CONTEXT) {
-        return false;
+        return openStepsMenu(point);
     }
     dragStep(point);
     return true;
+}
+
+namespace {
+
+// The steps a box copied (one process-wide clipboard of the step boxes, on
+// the editor's thread only): a paste into another box takes them whole.
+struct StepClipboard {
+    float values[AM_View_FaderBox::FADER_COUNT] = {};
+    bool full = false;
+};
+
+StepClipboard& stepClipboard()
+{
+    static StepClipboard clipboard;
+    return clipboard;
+}
+
+constexpr int32_t kCopySteps = 2;
+constexpr int32_t kPasteSteps = 3;
+
+} // namespace
+
+bool AM_View_FaderBox::openStepsMenu(const float point[2])
+{
+    if (!viewMan || !getPortParameter(1)) {
+        return false;
+    }
+    viewMan->openMenu(this, point, 0);
+    viewMan->addMenuItem(0, (kCopySteps << 16) | kOwnCode, "Copy Steps", 0, 0, nullptr);
+    if (stepClipboard().full) {
+        viewMan->addMenuItem(0, (kPasteSteps << 16) | kOwnCode, "Paste Steps", 0, 0, nullptr);
+    }
+    viewMan->runMenu(0, 0);
+    return false;
+}
+
+void AM_View_FaderBox::copySteps() const
+{
+    StepClipboard& clipboard = stepClipboard();
+    std::copy(std::begin(faderValues), std::end(faderValues), std::begin(clipboard.values));
+    clipboard.full = true;
+}
+
+void AM_View_FaderBox::pasteSteps()
+{
+    const StepClipboard& clipboard = stepClipboard();
+    AM_View_Interface* bridge = getBridge();
+    if (!clipboard.full || !bridge) {
+        return;
+    }
+    // One undo step for the sixteen values.
+    for (int32_t i = 0; i < FADER_COUNT; ++i) {
+        const ParamDef* p = getPortParameter(i + 1);
+        if (!p) {
+            continue;
+        }
+        const float v = std::clamp(clipboard.values[i], faderMinimums[i], faderMaximums[i]);
+        if (viewMan) {
+            viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Paste Steps", p, this));
+        }
+        bridge->updateParameter(p->index, &v);
+    }
+    if (viewMan) {
+        viewMan->closeUndoStep();
+    }
+    invalidate();
+}
+
+void AM_View_FaderBox::setCurrent(bool on)
+{
+    if (current != on) {
+        current = on;
+        invalidate();
+    }
 }
 
 void AM_View_FaderBox::mouseDrag(const float point[2])
@@ -185,6 +260,14 @@ void AM_View_FaderBox::onTimer()
 bool AM_View_FaderBox::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                          const AM_MenuEntry& entry)
 {
+    if (menuTag == 0 && (entry.tag & 0xFFFF) == kOwnCode) {
+        if ((entry.tag >> 16) == kCopySteps) {
+            copySteps();
+        } else if ((entry.tag >> 16) == kPasteSteps) {
+            pasteSteps();
+        }
+        return true;
+    }
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kOwnCode) {
         if ((entry.tag >> 16) == 1) {
             vertical = !vertical;
@@ -215,9 +298,12 @@ void AM_View_FaderBox::draw(AM_Context& context)
         context.setColour(fill);
         context.fillRect(area);
     }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
+    // The current snapshot's box (the one the snapshot dial selects) is
+    // framed in the highlight colour.
+    if (AM_Colour* border = current && getColour(COLOUR_HILITE) ? getColour(COLOUR_HILITE) : getColour(COLOUR_BORDER)) {
         context.setColour(border);
-        context.strokeRect(Rect{bounds[0] + 0.5f, bounds[1] + 0.5f, bounds[2] - 1.0f, bounds[3] - 1.0f}, 1.0f);
+        context.strokeRect(Rect{bounds[0] + 0.5f, bounds[1] + 0.5f, bounds[2] - 1.0f, bounds[3] - 1.0f},
+                           current ? 2.0f : 1.0f);
     }
     AM_Graphic* valueGraphic = getGraphic(GRAPHIC_VALUE);
     AM_Graphic* handle = getGraphic(GRAPHIC_HANDLE);

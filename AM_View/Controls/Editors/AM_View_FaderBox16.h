@@ -15,6 +15,8 @@
 //   by 1; a value that is no finite number is never sent.
 // - The highlight follows port 0 on the timer, read with the bridge's atomic
 //   meter accessor for a meter; it redraws only when the step changes.
+// - Steps menu: a context click offers Copy Steps and Paste Steps over one
+//   clipboard that every box of the process shares; a paste is one undo step.
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/AM_ViewControl.h"
@@ -77,6 +79,19 @@ public:
     bool isVertical() const { return vertical; }
     void setVertical(bool on) { vertical = on; }
 
+    /// [main] A context click's menu: "Copy Steps" and, once steps were
+    /// copied, "Paste Steps" (false: the press is not taken further).
+    bool openStepsMenu(const float point[2]);
+    /// [main] The sixteen values to the step boxes' clipboard.
+    void copySteps() const;
+    /// [main] The clipboard's values into this box's parameters, each held to
+    /// its fader's range, as one undo step; nothing before a copy.
+    void pasteSteps();
+    /// [main] Marks the box as the current one (framed in the highlight
+    /// colour): the snapshot dial's selection.
+    void setCurrent(bool on);
+    bool isCurrent() const { return current; }
+
 private:
     float faderMinimums[FADER_COUNT] = {};
     float faderMaximums[FADER_COUNT] = {};
@@ -85,4 +100,5 @@ private:
     float hiliteValue = 0.0f;
     bool vertical = true;
     int32_t highlightedStep = -1;
+    bool current = false;
 };

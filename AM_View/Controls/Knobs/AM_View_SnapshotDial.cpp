@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -134,6 +136,13 @@ bool AM_View_SnapshotDial::selectSnapshot(int32_t k)
         return false;
     }
     selectedSnapshot = k;
+    invalidate();
+    if (!rebindControls) {
+        // The skin shows every snapshot at once: its controls keep theirs,
+        // and the selected one's step box is marked.
+        markCurrentBoxes();
+        return true;
+    }
     AM_View_Interface* bridge = getBridge();
     const int64_t count = bridge ? bridge->getNumParameters() : 0;
     for (int32_t i = 0; i < entryCount; ++i) {
@@ -270,8 +279,38 @@ void AM_View_SnapshotDial::mouseWheel(float delta, int32_t modifiers)
     turn((modifiers & AM_InputModifier::SHIFT) ? delta : delta * TURN_UNITS / effectiveCount());
 }
 
+void AM_View_SnapshotDial::markCurrentBoxes()
+{
+    currentMarked = true;
+    if (!viewMan || entryCount < 1) {
+        return;
+    }
+    const int32_t first = getSnapshotParameter(0, selectedSnapshot);
+    const std::function<void(AM_Tree*)> walk = [&](AM_Tree* node) {
+        for (; node; node = node->getNextSibling()) {
+            if (auto* box = dynamic_cast<AM_View_FaderBox*>(node)) {
+                const ParamDef* p = box->getPortParameter(1);
+                // A box of the entries' snapshots shows its first step as one of them.
+                bool ofEntries = false;
+                for (int32_t s = 0; p && s < ringCount() && !ofEntries; ++s) {
+                    ofEntries = getSnapshotParameter(0, s) == p->index;
+                }
+                if (ofEntries) {
+                    box->setCurrent(p->index == first);
+                }
+            }
+            walk(node->getFirstChild());
+        }
+    };
+    walk(viewMan->getFirstTopControl());
+}
+
 void AM_View_SnapshotDial::onTimer()
 {
+    if (!rebindControls && !currentMarked) {
+        // The first tick, once every box of the skin exists.
+        markCurrentBoxes();
+    }
     const ParamDef* p = getPortParameter(PORT_METER);
     AM_View_Interface* bridge = getBridge();
     if (!p || !bridge) {
@@ -588,6 +627,9 @@ void AM_View_SnapshotDial::writeLayoutControl(std::FILE* file)
             write("s_offset", i, offsetParameters[i]);
         }
     }
+    if (!rebindControls) {
+        std::fprintf(file, "\nPROPERTY control='%s' name='rebindControls' id='0' value='no'", name);
+    }
 }
 
 bool AM_View_SnapshotDial::readEntryName(const char* value, int32_t& index) const
@@ -613,6 +655,9 @@ bool AM_View_SnapshotDial::readEntryName(const char* value, int32_t& index) cons
 
 void AM_View_SnapshotDial::readLayoutProperty(const char* key, int32_t id, const char* value)
 {
+    if (key && value && std::strcmp(key, "rebindControls") == 0) {
+        rebindControls = std::strcmp(value, "no") != 0;
+    }
     const bool base = key && std::strcmp(key, "s_parameter") == 0;
     const bool offset = key && std::strcmp(key, "s_offset") == 0;
     if ((base || offset) && value) {

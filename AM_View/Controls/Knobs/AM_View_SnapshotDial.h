@@ -5,7 +5,8 @@
 // keeps up to 64 entries, each the parameter of snapshot 0 (base) and of
 // snapshot 1 (offset), so snapshot n of entry i is b + (o - b) x n.
 // Selecting a snapshot on the ring re-binds every control that shows one of
-// these parameters (message 68); the ring's context menu copies, pastes and
+// these parameters (message 68), unless the script says "rebindControls"
+// 'no' (a skin that shows all snapshots side by side); the ring's context menu copies, pastes and
 // interpolates whole snapshots. The centre drives port 0 ("SnapshotDial
 // Value", 0 .. N); port 1 ("Snapshot Meter") is polled on the timer.
 //
@@ -108,6 +109,14 @@ public:
     float getPositionCount() const { return positionCount; }
 
     int32_t autoSelect = 1;
+    /// Whether a selection re-binds the controls of the entries' parameters
+    /// (message 68); "rebindControls" 'no' in the script: a skin that shows
+    /// every snapshot at once keeps each control on its own.
+    bool rebindControls = true;
+    /// [main] Without re-binding: marks the step box of the selected
+    /// snapshot as current and clears the others' marks (the boxes whose
+    /// first step is an entry's parameter in some snapshot).
+    void markCurrentBoxes();
 
 private:
     /// [main] The editor menu's entry commands (add, remove, alias); false
@@ -138,4 +147,5 @@ private:
     float dragLastY = 0.0f;
     bool centreDrag = false;
     bool wheelRunRecorded = false;
+    bool currentMarked = false;
 };

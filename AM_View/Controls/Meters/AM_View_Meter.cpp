@@ -58,6 +58,11 @@ void AM_View_Meter::connectParameter(int32_t port, const ParamDef* p)
         maxValue = p->maximum;
     }
     AM_ViewControl::connectParameter(port, p);
+    // The first drawing shows what the engine holds, not a value of 0 (a
+    // level meter would draw 0 dB before its first tick).
+    if (AM_View_Interface* bridge = getBridge(); bridge && p && port == PORT_VALUE && p->kind() == AM_ParamTypeMeter) {
+        meterValue = bridge->readMeterValue(p->index);
+    }
 }
 
 const void* AM_View_Meter::getPortValuePointer(int32_t)
@@ -271,6 +276,13 @@ void AM_View_Meter::drawValueBar(AM_Context& context, AM_Colour& value, const Re
         return;
     }
     context.setColour(&value);
+    if (fromMinimum) {
+        // A level in dB: the bar grows from the range's floor, not from 0 dB.
+        const float t = std::clamp((meterValue - minValue) / r, 0.0f, 1.0f);
+        context.fillRect(vertical ? Rect{inner.x, inner.y + inner.height * (1.0f - t), inner.width, inner.height * t}
+                                  : Rect{inner.x, inner.y, inner.width * t, inner.height});
+        return;
+    }
     if (!vertical) {
         const float x0 = inner.x - minValue * inner.width / r;
         const float b = std::fabs(meterValue / r) * inner.width;
@@ -390,6 +402,9 @@ void AM_View_Meter::writeLayoutControl(std::FILE* file)
     if (moduleUpdate) {
         std::fprintf(file, "\nPROPERTY control='%s' name='ModuleUpdate' id='0' value='Yes'", name);
     }
+    if (fromMinimum) {
+        std::fprintf(file, "\nPROPERTY control='%s' name='barFromMinimum' id='0' value='yes'", name);
+    }
     if (dimming) {
         std::fprintf(file, "\nPROPERTY control='%s' name='Dimming' id='0' value='Yes'", name);
     }
@@ -414,6 +429,8 @@ void AM_View_Meter::readLayoutProperty(const char* key, int32_t id, const char* 
             dimming = true;
         } else if (std::strcmp(key, "RunningLight") == 0) {
             runningLight = true;
+        } else if (std::strcmp(key, "barFromMinimum") == 0) {
+            fromMinimum = std::strcmp(value, "no") != 0;
         } else if (std::strcmp(key, "runningStep") == 0 && AM_PropertyLines::readNumber(value, number)) {
             runningStep = number;
         } else if (std::strcmp(key, "runningRange") == 0 && AM_PropertyLines::readNumber(value, number)) {

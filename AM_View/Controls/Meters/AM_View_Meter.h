@@ -78,6 +78,9 @@ public:
     uint32_t getFullScale() const { return fullScale; }
 
     bool vertical = false;
+    /// "barFromMinimum": the bar grows from the range's minimum (a level in
+    /// dB) rather than from zero, which a bipolar value draws from.
+    bool fromMinimum = false;
     bool moduleUpdate = false;
     bool dimming = false;
     bool runningLight = false;

@@ -126,6 +126,11 @@ bool AM_InitPluginState::run(AM_ViewManBase* viewMan)
     if (list->currentPresetName == "...") {
         // A list that showed no preset still shows none, now without a path.
         list->setPendingPreset("...", ".z2o");
+    } else {
+        // The init patch names no preset: the list and the information
+        // display drop the one loaded before (they kept its name).
+        list->setCurrentPreset("", "initialize", nullptr, false);
+        editor->broadcast(kPresetMessageCurrentPresetChanged, 0, const_cast<char*>(list->longName.c_str()));
     }
     keepFolders(*viewMan, *bridge, *list, selectedFolder, displayRoot);
     viewMan->closeUndoStep();

@@ -483,9 +483,12 @@ TEST(DataGraphTimer, RendersByDoUpdateAndTheCountdown)
         // Without DoUpdate: every tick, every second tick in eco.
         {AM_DataGraphModes::FAST, false, {1, 2, 3, 4}},
         {AM_DataGraphModes::ECO, false, {1, 1, 2, 2}},
-        // DoUpdate changes once (tick 1): five renders, then the closing one, then standby.
-        {AM_DataGraphModes::FAST, true, {2, 4, 6, 8, 10, 10, 10, 10}},
-        {AM_DataGraphModes::ECO, true, {2, 2, 2, 2}},
+        // DoUpdate set and never cleared (this engine's data read does not
+        // clear it, as the scope's does): a set flag is new data at every
+        // tick, so the graph keeps rendering; before, only a change of the
+        // flag rendered, and a flag set again between two ticks froze it.
+        {AM_DataGraphModes::FAST, true, {2, 4, 6, 8, 10, 12, 14, 16}},
+        {AM_DataGraphModes::ECO, true, {2, 3, 5, 6}},
     };
     for (const Case& c : cases) {
         AM_DataGraphRig rig;

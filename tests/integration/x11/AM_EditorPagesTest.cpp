@@ -10,6 +10,9 @@
 #include "AM_EditorWindowSupport.h"
 
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
+#include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
+
+#include <chrono>
 
 #include <chrono>
 
@@ -401,6 +404,328 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
     EXPECT_TRUE(pump(server, *restored, showsPageFive, 15000)) << "page 5 of the same skin";
     cairo_surface_destroy(drawn);
     restored->closeEditor();
+}
+
+// A hit played through the test host moves the output level meter (page
+// 1) and the scope (page 8, the right end of its frame) in the window: a
+// frame taken at least 500 ms after one before the hit differs from it, at
+// 100 % and at 150 %. The test waits for the change, up to
+// a few seconds of host turns, and never for a fixed time.
+class EditorDisplays : public EditorPages {
+protected:
+    void expectAHitMovesTheOutputLevelAndTheScope(float scale);
+};
+
+void EditorDisplays::expectAHitMovesTheOutputLevelAndTheScope(float scale)
+{
+    const int width = static_cast<int>(kWidth * scale);
+    const int height = static_cast<int>(kHeight * scale);
+    const std::string screen = std::to_string(width + 200) + "x" + std::to_string(height + 100) + "x24";
+    AM_START_XVFB(server, {}, screen.c_str());
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->activate(48000.0, 512));
+    if (scale != 1.0f) {
+        ASSERT_TRUE(instance->setEditorScale(scale));
+    }
+    const xcb_window_t parent = server.makeParent(width, height);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    const xcb_window_t editor = onlyChild(server.client, parent);
+    ASSERT_EQ(windowSize(server.client, editor), std::make_pair(width, height));
+    ASSERT_TRUE(play(*instance, 8));
+
+    // The scope is watched in the right end of its frame, which a picture
+    // made at the wrong size (a corner of the frame) never reaches.
+    const struct {
+        int page;
+        const char* control;
+        int key;
+        float from, to;
+    } displays[] = {{1, "PCore outVU", 36, 0.0f, 1.0f}, {8, "Scope1 Plot", 38, 0.8f, 0.98f}};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.control);
+        const std::array<float, 4> box = boundsOf(display.control);
+        ASSERT_GT(box[2], 0.0f);
+        ASSERT_TRUE(showPage(server, *instance, display.page, scale));
+        ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(1190, scale), at(590, scale)}));
+        const auto frame = [&] {
+            return capture(server.client, editor, static_cast<int>((box[0] + box[2] * display.from) * scale),
+                           static_cast<int>(box[1] * scale),
+                           static_cast<int>(box[2] * (display.to - display.from) * scale),
+                           static_cast<int>(box[3] * scale));
+        };
+        // The display at rest: two frames a turn apart agree.
+        pump(server, *instance, [] { return false; }, 200);
+        cairo_surface_t* before = frame();
+        const auto taken = std::chrono::steady_clock::now();
+        instance->queueNoteOn(display.key, 0.9, 0);
+        bool moved = false;
+        const bool done = pump(
+            server, *instance,
+            [&] {
+                if (!play(*instance, 2)) {
+                    return false;
+                }
+                if (std::chrono::steady_clock::now() - taken < std::chrono::milliseconds(500)) {
+                    return false;
+                }
+                cairo_surface_t* after = frame();
+                moved = pixelsOff(before, after) > 20;
+                cairo_surface_destroy(after);
+                return moved;
+            },
+            6000);
+        EXPECT_TRUE(done && moved) << "the hit moves the display";
+        instance->queueNoteOff(display.key, 0);
+        ASSERT_TRUE(play(*instance, 4));
+        cairo_surface_destroy(before);
+    }
+    instance->closeEditor();
+    instance->deactivate();
+}
+
+TEST_F(EditorDisplays, AHitMovesTheOutputLevelAndTheScopeAt100)
+{
+    expectAHitMovesTheOutputLevelAndTheScope(1.0f);
+}
+
+TEST_F(EditorDisplays, AHitMovesTheOutputLevelAndTheScopeAt150)
+{
+    expectAHitMovesTheOutputLevelAndTheScope(1.5f);
+}
+
+// A note rendered offline by an instance after loading state: the left
+// channel's samples.
+std::vector<float> renderNote(Instance& instance, const std::string& state)
+{
+    std::vector<float> all;
+    if (!instance.loadState(state)) {
+        return all;
+    }
+    std::vector<float> left(512), right(512);
+    for (int block = 0; block < 40; ++block) {
+        if (block == 0) {
+            instance.queueNoteOn(48, 0.9, 0);
+        }
+        if (!instance.process(512, left.data(), right.data())) {
+            return {};
+        }
+        all.insert(all.end(), left.begin(), left.end());
+    }
+    instance.queueNoteOff(48, 0);
+    return all;
+}
+
+// The state with one value of a module's section set ("<code>=<value>").
+std::string withPatchValue(std::string state, const std::string& module, const std::string& code,
+                           const std::string& value)
+{
+    const size_t section = state.find("#cm=" + module + "\n");
+    const size_t at = section == std::string::npos ? section : state.find("\n" + code + "=", section);
+    if (at != std::string::npos) {
+        const size_t from = at + code.size() + 2;
+        state.replace(from, state.find_first_of("\r\n", from) - from, value);
+    }
+    return state;
+}
+
+// A cable dragged on page 4 from an LFO's output plug (in the sources
+// panel) to the first amplifier's modulation input plug sets its source
+// selector, changes the sound, and comes back with the saved state: the
+// restored instance holds the same selector value and cable texts, and its
+// editor draws the cable where the first one did.
+TEST_F(EditorPages, ACableDrawnBetweenTwoPlugsChangesTheSoundAndSurvivesSaveAndRestore)
+{
+    std::string outputName;
+    {
+        HeadlessEditor editor;
+        std::function<void(AM_GuiObject*)> walk = [&](AM_GuiObject* node) {
+            for (; node && outputName.empty(); node = dynamic_cast<AM_GuiObject*>(node->getNextSibling())) {
+                const std::string name = node->getName() ? node->getName() : "";
+                if (name.rfind("Wire@LFO1", 0) == 0) {
+                    outputName = name;
+                }
+                walk(dynamic_cast<AM_GuiObject*>(node->getFirstChild()));
+            }
+        };
+        walk(editor.viewMan->getFirstTopControl());
+    }
+    ASSERT_FALSE(outputName.empty()) << "an LFO's output plug";
+    const std::array<float, 4> from = boundsOf(outputName.c_str());
+    const std::array<float, 4> to = boundsOf("VCA1 PanSrc Plug");
+    ASSERT_GT(from[2], 0.0f);
+    ASSERT_GT(to[2], 0.0f);
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    std::string plain;
+    ASSERT_TRUE(instance->saveState(plain));
+    ASSERT_EQ(patchValue(*instance, "VCA1", "PanSrc"), "0");
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(showPage(server, *instance, 4));
+
+    const float fromX = from[0] + from[2] / 2, fromY = from[1] + from[3] / 2;
+    const float toX = to[0] + to[2] / 2, toY = to[1] + to[3] / 2;
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY - 4)}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY)}));
+    settle(server, *instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    settle(server, *instance, 100);
+    for (int step = 1; step <= 8; ++step) {
+        const float t = static_cast<float>(step) / 8.0f;
+        ASSERT_TRUE(AM_Test::xdotool(
+            {"mousemove", "--sync", at(fromX + (toX - fromX) * t), at(fromY + (toY - fromY) * t)}));
+        settle(server, *instance, 60);
+    }
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    const bool plugged = pump(server, *instance, [&] { return patchValue(*instance, "VCA1", "PanSrc") != "0"; });
+    ASSERT_TRUE(plugged) << "the cable sets the amplifier's pan source";
+    const std::string source = patchValue(*instance, "VCA1", "PanSrc");
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 300);
+    cairo_surface_t* drawn = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    std::string cabled;
+    ASSERT_TRUE(instance->saveState(cabled));
+    instance->closeEditor();
+    instance.reset();
+
+    auto restored = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(restored->loadState(cabled));
+    EXPECT_EQ(patchValue(*restored, "VCA1", "PanSrc"), source) << "the cable comes back with the state";
+    ASSERT_TRUE(restored->openEditor(parent));
+    settle(server, *restored);
+    // The pointer rests where it rested for the first picture (a move to
+    // where it is already waits for nothing: it goes away first).
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1180", "580"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *restored, 300);
+    cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    EXPECT_LT(pixelsOff(drawn, shown), kWidth * kHeight / 200) << "the restored editor draws the same cable";
+    cairo_surface_destroy(shown);
+    cairo_surface_destroy(drawn);
+    restored->closeEditor();
+
+    // With the pan depth up, the cable moves the sound between the sides.
+    restored->setOffline(true);
+    ASSERT_TRUE(restored->activate(48000.0, 512));
+    const std::vector<float> before = renderNote(*restored, withPatchValue(plain, "VCA1", "PanDpt", "100.00"));
+    const std::vector<float> after = renderNote(*restored, withPatchValue(cabled, "VCA1", "PanDpt", "100.00"));
+    restored->deactivate();
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_FALSE(before.empty());
+    double difference = 0.0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        difference = std::max(difference, static_cast<double>(std::fabs(before[i] - after[i])));
+    }
+    EXPECT_GT(difference, 1e-3) << "the cable changes the sound";
+}
+
+// Init after a preset, as a user does it: the information display's menu
+// entry "init", then "OK" in the box that asks first. The display drops the
+// preset's name and shows the init patch's line, as our own editor draws
+// it. Before, the init patch went in and the display kept the old name.
+TEST_F(EditorPages, InitFromTheInformationDisplayClearsThePresetsName)
+{
+    const std::vector<std::string> presets = installFactoryPresets();
+    ASSERT_GE(presets.size(), 2u);
+    MenuPath init;
+    std::array<float, 4> confirm{};
+    {
+        HeadlessEditor editor;
+        const float point[2] = {kInfoX + kInfoWidth / 2.0f, kInfoY + kInfoHeight / 2.0f};
+        editor.viewMan->mouseDown(point, AM_InputModifier::CONTEXT);
+        editor.viewMan->mouseUp(point);
+        int selectable = 0;
+        for (const AM_MenuEntry& entry : editor.viewMan->getMenuEntries()) {
+            if ((entry.flags & AM_MenuTable::PARENT_MASK) != 0 || (entry.flags & AM_MenuTable::SEPARATOR) ||
+                !entry.title) {
+                continue;
+            }
+            ++selectable;
+            if (std::string(entry.title) == "init") {
+                init = {point[0], point[1], selectable};
+            }
+        }
+        editor.viewMan->closeMenu();
+        AM_View_InitPlugiStateMessageBox(editor.viewMan.get()).show();
+        editor.ticks(5);
+        if (auto* button = dynamic_cast<AM_ViewControl*>(
+                AM_GuiObject::findChildByName(editor.viewMan->getFirstTopControl(), "ModalMessageConfirmButton"))) {
+            std::copy(button->getBounds(), button->getBounds() + 4, confirm.begin());
+        }
+    }
+    // What the display shows for the init patch, as our own editor draws it.
+    cairo_surface_t* initShown = nullptr;
+    {
+        HeadlessEditor editor;
+        char initial[] = "initialize";
+        editor.viewMan->broadcast(0, AM_ControlMessage::PRESET_NAME, 0, initial);
+        editor.ticks();
+        initShown = editor.infoDisplay();
+    }
+    ASSERT_GE(init.downs, 1) << "the display's menu has \"init\"";
+    ASSERT_GT(confirm[2], 0.0f) << "the box has its confirm button";
+
+    AM_START_XVFB(server);
+    auto instance = make(Kind::Clap, "Drumkrake.clap");
+    ASSERT_TRUE(instance);
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    settle(server, *instance, 200);
+    const auto info = [&] { return capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight); };
+    const int limit = kInfoWidth * kInfoHeight / 100;
+    cairo_surface_t* unnamed = info();
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
+                                  std::to_string(kPresetRowY), "click", "1"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    cairo_surface_t* named = nullptr;
+    ASSERT_TRUE(pump(server, *instance, [&] {
+        cairo_surface_t* now = info();
+        const bool changed = pixelsOff(now, unnamed) > limit;
+        if (changed) {
+            named = now;
+        } else {
+            cairo_surface_destroy(now);
+        }
+        return changed;
+    })) << "the preset's name is shown";
+
+    const std::array<float, 4> button = confirm;
+    cairo_surface_t* boxless = capture(server.client, parent, int(button[0]), int(button[1]), int(button[2]),
+                                       int(button[3]));
+    ASSERT_TRUE(choose(server, *instance, init));
+    ASSERT_TRUE(pump(server, *instance, [&] {
+        cairo_surface_t* now = capture(server.client, parent, int(button[0]), int(button[1]), int(button[2]),
+                                       int(button[3]));
+        const bool shown = pixelsOff(now, boxless) > int(button[2] * button[3] / 10);
+        cairo_surface_destroy(now);
+        return shown;
+    })) << "the box asks first";
+    cairo_surface_destroy(boxless);
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(button[0] + button[2] / 2), at(button[1] + button[3] / 2),
+                                  "click", "1"}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
+    bool cleared = false;
+    pump(server, *instance, [&] {
+        cairo_surface_t* now = info();
+        cleared = pixelsOff(now, named) > limit && pixelsOff(now, initShown) < limit;
+        cairo_surface_destroy(now);
+        return cleared;
+    });
+    EXPECT_TRUE(cleared) << "the display drops " << presets[1] << " and shows no preset's name";
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    EXPECT_EQ(state.find(presets[1]), std::string::npos) << "the state names the preset before";
+    cairo_surface_destroy(unnamed);
+    cairo_surface_destroy(named);
+    cairo_surface_destroy(initShown);
+    instance->closeEditor();
 }
 
 } // namespace

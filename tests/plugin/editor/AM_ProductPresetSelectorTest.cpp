@@ -10,6 +10,7 @@
 #include "AM_View/AM_UndoHistory.h"
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
+#include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 #include "AM_View/support/AM_BroadcastSpy.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
@@ -489,6 +490,50 @@ TEST_F(ProductPresetSelector, TheWheelScrollsTheRow)
         viewMan->redraw(nullptr);
     }
     EXPECT_EQ(selector->firstVisible, last);
+}
+
+} // namespace
+
+namespace {
+
+// Init after a preset, confirmed in its box: the information display and
+// the list drop the old preset's name at once (the display shows the
+// product line), and keep it dropped after the bridge follows the engine's
+// name. Before, the display kept the name of the preset loaded before.
+TEST_F(ProductPresetSelector, InitClearsTheNameOfThePresetBefore)
+{
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(display, nullptr);
+    ModulePresetList* list = selector->presetList;
+    ASSERT_TRUE(list && !list->displayedItems.empty());
+    // The second entry of the row, clicked as a user does.
+    const std::string name = list->displayedItems[1].entry->name;
+    viewMan->invalidateRect(nullptr);
+    viewMan->redraw(nullptr);
+    clickAt(*selector, selector->getBounds()[2] / 4.0f * 1.5f);
+    ASSERT_EQ(display->getPresetName(), name);
+
+    // The information display's "init", confirmed in its box.
+    viewMan->boxAnswer = "OK";
+    AM_View_InitPlugiStateMessageBox(viewMan.get()).show();
+    for (int tick = 0; tick < 5; ++tick) {
+        bridge->tickPresetLists();
+        viewMan->idle();
+    }
+    AM_ViewControl* confirm = find("ModalMessageConfirmButton");
+    ASSERT_NE(confirm, nullptr);
+    clickAt(*confirm);
+    for (int tick = 0; tick < 5; ++tick) {
+        bridge->tickPresetLists();
+        viewMan->idle();
+    }
+    EXPECT_NE(display->getPresetName(), name) << "the display names the preset before";
+    EXPECT_NE(list->currentPresetName, name);
+    bridge->followEnginePreset();
+    EXPECT_NE(display->getPresetName(), name) << "following the engine's name";
+    char named[256] = {};
+    core->engine().getPresetName(named, sizeof named);
+    EXPECT_NE(std::string(named), name) << "the engine names the preset before";
 }
 
 } // namespace

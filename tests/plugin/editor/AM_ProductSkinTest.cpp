@@ -20,6 +20,7 @@
 #include "AM_View/Controls/AM_View_LayerSelector.h"
 #include "AM_View/Controls/AM_View_ModAssigner.h"
 #include "AM_View/Controls/AM_View_ModulationTable.h"
+#include "AM_View/Controls/AM_View_Wires.h"
 #include "AM_View/Controls/Buttons/AM_View_GSwitch.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
@@ -177,7 +178,9 @@ TEST_F(ProductSkin, EveryUserSetParameterHasExactlyOneControl)
 {
     std::map<int, std::vector<std::string>> controlsOf;
     visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
-        if (dynamic_cast<AM_View_ValueDisplay*>(&control) || dynamic_cast<AM_View_Meter*>(&control)) {
+        // A cable's input plug is a second view of its selector, as a value display is of its knob.
+        if (dynamic_cast<AM_View_ValueDisplay*>(&control) || dynamic_cast<AM_View_Meter*>(&control) ||
+            dynamic_cast<AM_View_WireIn*>(&control)) {
             return;
         }
         for (int32_t port = 0; port < control.getNumPorts(); ++port) {
