@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -90,19 +93,37 @@ void scanLocked(const fs::path& folder, int32_t depth, Scan& scan)
         if (scan.full) {
             return;
         }
+        const std::string fileName = entry.filename().string();
+        const bool fontName = fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ".ttf") == 0;
         struct stat entryStatus {};
         if (::stat(entry.c_str(), &entryStatus) != 0) {
+            // A name of a font that cannot be used is said, not skipped unseen.
+            if (fontName) {
+                const int why = errno;
+                logMessage("Fonts: %s left out: %s", entry.string(),
+                           why == ENOENT ? std::string("a link to nothing") : std::string(std::strerror(why)));
+            }
             continue;
         }
         if (S_ISDIR(entryStatus.st_mode)) {
+            if (fontName) {
+                logMessage("Fonts: %s is a folder, not a font file", entry.string());
+            }
             if (depth < AM_Font::MAX_DEPTH) {
                 scanLocked(entry, depth + 1, scan);
             }
             continue;
         }
-        const std::string fileName = entry.filename().string();
-        if (!S_ISREG(entryStatus.st_mode) || fileName.size() <= 4 ||
-            fileName.compare(fileName.size() - 4, 4, ".ttf") != 0) {
+        if (!fontName) {
+            continue;
+        }
+        if (!S_ISREG(entryStatus.st_mode)) {
+            logMessage("Fonts: %s left out: %s, not a regular file", entry.string(),
+                       S_ISFIFO(entryStatus.st_mode)  ? "a FIFO"
+                       : S_ISCHR(entryStatus.st_mode) ? "a character device"
+                       : S_ISBLK(entryStatus.st_mode) ? "a block device"
+                       : S_ISSOCK(entryStatus.st_mode) ? "a socket"
+                                                       : "no file");
             continue;
         }
         if (scan.added >= AM_Font::MAX_FONTS) {

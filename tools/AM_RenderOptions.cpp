@@ -39,7 +39,7 @@ const OptionSpec kOptions[] = {
     {Id::Preset, "--preset", "FILE", Kind::Text, 0, 0, false, "", "a preset file", "none: the default patch",
      "a preset to load before the render. A .z2o, .fxp, .nksf or .nksfx file goes through the instrument's "
      "preset loading; a file of any other name is taken as a patch text (an instance's saved state). It must be "
-     "a regular file of at most 16 MB"},
+     "a regular file of at most 32 MB"},
     {Id::Pattern, "--pattern", "NAME", Kind::Text, 0, 0, false, "", "", "basic",
      "the built-in pattern to play (see Patterns)"},
     {Id::Notes, "--notes", "LIST", Kind::Text, 0, 0, false, "", "beat:key[:velocity] items separated by commas",
