@@ -5,6 +5,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <cairo.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -82,10 +83,16 @@ void scanLocked(const fs::path& folder, int32_t depth, Scan& scan)
     if (!scan.seen.insert({status.st_dev, status.st_ino}).second) {
         return;
     }
+    // Read with readdir: the file system library's iterator frees with free
+    // what its inline code made with new (AddressSanitizer stops there).
     std::vector<fs::path> entries;
-    boost::system::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        entries.push_back(it->path());
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                entries.push_back(folder / entry->d_name);
+            }
+        }
+        ::closedir(listing);
     }
     std::sort(entries.begin(), entries.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
