@@ -59,6 +59,9 @@ AM_ViewControl::~AM_ViewControl()
     for (int32_t i = 0; i < getNumPorts(); ++i) {
         AM_ViewControl::connectParameter(i, nullptr);
     }
+    // A whole tree going sends no FORGET_CONTROL: the links between
+    // listeners and ports are undone here, in both directions.
+    forgetListenerLinks();
     state &= STATE_DISPOSED;
     if (viewMan) {
         viewMan->notifyControlGoing(this);
@@ -132,6 +135,8 @@ void AM_ViewControl::registerColourGraphicSlots(uint32_t addFlags, int32_t portC
         }
     }
 
+    // Slots of other controls may point into the ports about to be made anew.
+    forgetListenerLinks();
     ports.assign(portDefs ? static_cast<size_t>(slotCount(portCount)) : 0u, PortRecord{});
     for (size_t i = 0; i < ports.size(); ++i) {
         ports[i].definition = &portDefs[i];

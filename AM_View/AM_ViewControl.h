@@ -260,6 +260,11 @@ public:
     /// [main] Watches another control's port in slot (null: none); the old
     /// and the new port's listener counts follow. Ignored outside the slots.
     virtual void setListener(int32_t slot, PortRecord* other);
+    /// [main] Empties every listener slot of this control and every slot of
+    /// other controls that points into its ports (the destructor, and before
+    /// the ports are made anew), so no control keeps a pointer into freed
+    /// ports, whatever order a tree is torn down in.
+    void forgetListenerLinks();
     /// [main] A watched port changed; nothing in the base.
     virtual void listenedValueChanged(int32_t slot, const void* value);
     /// [main] The listener slot of that name, or -1.
@@ -874,6 +879,11 @@ protected:
     std::vector<PortRecord> ports;
     std::vector<PortRecord*> listeners;
     const PortDefinition* listenerDefs = nullptr;
+    /// The controls whose listener slots point into this control's ports,
+    /// once per slot: they forget them when this control (or its ports) go.
+    std::vector<AM_ViewControl*> watchers;
+    /// [main] setListener without the bounds check (slot < listeners.size()).
+    void linkListener(size_t slot, PortRecord* other);
     AM_ViewControl* nextSelected = nullptr;
     uint32_t state = STATE_EDIT;
     float dragStartBounds[4] = {};

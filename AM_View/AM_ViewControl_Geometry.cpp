@@ -28,31 +28,34 @@ void unite(float rect[4], const float other[4])
 
 void AM_ViewControl::offsetBy(const float p[2])
 {
-    bounds[0] += p[0];
-    bounds[1] += p[1];
-    if (AM_ViewControl* child = asControl(firstChild)) {
-        const float origin[2] = {bounds[0], bounds[1]};
-        child->offsetBy(origin);
+    // The siblings are walked, not recursed (a pane may hold very many).
+    for (AM_ViewControl* control = this; control; control = asControl(control->nextSibling)) {
+        control->bounds[0] += p[0];
+        control->bounds[1] += p[1];
+        if (AM_ViewControl* child = asControl(control->firstChild)) {
+            const float origin[2] = {control->bounds[0], control->bounds[1]};
+            child->offsetBy(origin);
+        }
+        control->boundsChanged();
     }
-    if (AM_ViewControl* next = asControl(nextSibling)) {
-        next->offsetBy(p);
-    }
-    boundsChanged();
 }
 
 void AM_ViewControl::moveBy(float dx, float dy, bool withSiblings, bool alsoSelection)
 {
+    // The siblings are walked, not recursed: a skin may give a pane a
+    // hundred thousand children.
+    if (withSiblings) {
+        for (AM_ViewControl* control = this; control; control = asControl(control->nextSibling)) {
+            control->moveBy(dx, dy, false, alsoSelection);
+        }
+        return;
+    }
     float old[4];
     copyBounds(old);
     bounds[0] += dx;
     bounds[1] += dy;
     if (AM_ViewControl* child = asControl(firstChild)) {
         child->moveBy(dx, dy, true, alsoSelection);
-    }
-    if (withSiblings) {
-        if (AM_ViewControl* next = asControl(nextSibling)) {
-            next->moveBy(dx, dy, true, alsoSelection);
-        }
     }
     if (alsoSelection && isSelected() && nextSelected) {
         nextSelected->moveBy(dx, dy, false, true);
@@ -101,6 +104,12 @@ void AM_ViewControl::boundsChanged() {}
 
 void AM_ViewControl::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    if (withSiblings) {
+        for (AM_ViewControl* control = this; control; control = asControl(control->nextSibling)) {
+            control->setVisible(visibleNow, layers, false);
+        }
+        return;
+    }
     if (layerMask & layers) {
         if (visible && !visibleNow) {
             invalidate();
@@ -109,11 +118,6 @@ void AM_ViewControl::setVisible(bool visibleNow, uint32_t layers, bool withSibli
         state &= ~STATE_SELECTED;
         if (AM_ViewControl* child = asControl(firstChild)) {
             child->setVisible(visibleNow, ALL_LAYERS, true);
-        }
-    }
-    if (withSiblings) {
-        if (AM_ViewControl* next = asControl(nextSibling)) {
-            next->setVisible(visibleNow, layers, true);
         }
     }
     invalidate();
@@ -224,14 +228,13 @@ void AM_ViewControl::unionBounds(float rect[4], bool accumulate)
 
 void AM_ViewControl::setEditMode(bool on)
 {
-    state = on ? (state | STATE_EDIT) : (state & ~STATE_EDIT);
-    if (AM_ViewControl* child = asControl(firstChild)) {
-        child->setEditMode(on);
+    for (AM_ViewControl* control = this; control; control = asControl(control->nextSibling)) {
+        control->state = on ? (control->state | STATE_EDIT) : (control->state & ~STATE_EDIT);
+        if (AM_ViewControl* child = asControl(control->firstChild)) {
+            child->setEditMode(on);
+        }
+        control->invalidate();
     }
-    if (AM_ViewControl* next = asControl(nextSibling)) {
-        next->setEditMode(on);
-    }
-    invalidate();
 }
 
 void AM_ViewControl::setState(uint32_t newState)

@@ -370,13 +370,47 @@ void AM_ViewControl::setListener(int32_t slot, PortRecord* other)
     if (slot < 0 || slot >= getNumListeners()) {
         return;
     }
-    PortRecord*& watched = listeners[static_cast<size_t>(slot)];
+    linkListener(static_cast<size_t>(slot), other);
+}
+
+void AM_ViewControl::linkListener(size_t slot, PortRecord* other)
+{
+    PortRecord*& watched = listeners[slot];
     if (watched && watched->owner) {
-        watched->owner->changeListenerCount(watched->owner->portNumberOf(watched), false);
+        AM_ViewControl* owner = watched->owner;
+        owner->changeListenerCount(owner->portNumberOf(watched), false);
+        const auto found = std::find(owner->watchers.begin(), owner->watchers.end(), this);
+        if (found != owner->watchers.end()) {
+            owner->watchers.erase(found);
+        }
     }
     watched = other;
     if (other && other->owner) {
         other->owner->changeListenerCount(other->owner->portNumberOf(other), true);
+        other->owner->watchers.push_back(this);
+    }
+}
+
+void AM_ViewControl::forgetListenerLinks()
+{
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        linkListener(i, nullptr);
+    }
+    // Each watcher takes itself off the list as it forgets its slot.
+    while (!watchers.empty()) {
+        AM_ViewControl* watcher = watchers.back();
+        bool forgot = false;
+        for (size_t i = 0; i < watcher->listeners.size(); ++i) {
+            const PortRecord* watched = watcher->listeners[i];
+            if (watched && watched->owner == this) {
+                watcher->linkListener(i, nullptr);
+                forgot = true;
+                break;
+            }
+        }
+        if (!forgot) {
+            watchers.pop_back();
+        }
     }
 }
 

@@ -59,6 +59,12 @@ void AM_ViewControl::initPreferences()
 
 void AM_ViewControl::unregisterPreferenceListeners(bool withSiblings)
 {
+    if (withSiblings) {
+        for (AM_ViewControl* control = this; control; control = dynamic_cast<AM_ViewControl*>(control->nextSibling)) {
+            control->unregisterPreferenceListeners(false);
+        }
+        return;
+    }
     if (viewMan) {
         std::vector<const AM_ControlPreferenceKey*> keys;
         getPreferenceKeys(keys);
@@ -70,11 +76,6 @@ void AM_ViewControl::unregisterPreferenceListeners(bool withSiblings)
     }
     if (auto* child = dynamic_cast<AM_ViewControl*>(firstChild)) {
         child->unregisterPreferenceListeners(true);
-    }
-    if (withSiblings) {
-        if (auto* next = dynamic_cast<AM_ViewControl*>(nextSibling)) {
-            next->unregisterPreferenceListeners(true);
-        }
     }
 }
 

@@ -100,6 +100,7 @@ AM_Tree::~AM_Tree()
     // linked, and long chains need no deep recursion.
     AM_Tree* chains[2] = {firstChild, nextSibling};
     firstChild = nullptr;
+    lastChild = nullptr;
     nextSibling = nullptr;
     for (AM_Tree* node : chains) {
         while (node) {
@@ -139,13 +140,18 @@ void AM_Tree::appendSibling(AM_Tree* node)
 {
     if (!node)
         return;
-    // Walked, not recursed: sibling lists read from skins can be long.
+    // Sibling lists read from skins can be long: a chain with a parent starts
+    // from the parent's last child, so appending stays linear in the whole.
     AM_Tree* last = this;
+    if (parent && parent->lastChild && parent->lastChild->parent == parent)
+        last = parent->lastChild;
     while (last->nextSibling)
         last = last->nextSibling;
     last->nextSibling = node;
     node->prevSibling = last;
     node->parent = last->parent;
+    if (node->parent)
+        node->parent->lastChild = node;
     if (last->host)
         node->setHost(last->host);
 }
@@ -159,6 +165,7 @@ void AM_Tree::addChild(AM_Tree* node)
         return;
     }
     firstChild = node;
+    lastChild = node;
     node->parent = this;
     if (host)
         node->setHost(host);
@@ -201,6 +208,8 @@ AM_Tree* AM_Tree::findByNamePrefix(const char* text, std::size_t length)
 
 void AM_Tree::unlink()
 {
+    if (parent && parent->lastChild == this)
+        parent->lastChild = prevSibling;
     if (prevSibling)
         prevSibling->nextSibling = nextSibling;
     else if (parent && parent->firstChild == this)
@@ -278,6 +287,8 @@ bool AM_ObjectHost::registerObject(AM_Object* object)
     }
     table[count].object = object;
     table[count].mask = object->flags;
+    countMask(object->flags, 1);
+    object->hostIndex = count;
     ++count;
     return true;
 }
@@ -286,20 +297,48 @@ void AM_ObjectHost::unregisterObject(AM_Object* object)
 {
     if (!object)
         return;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (table[i].object == object) {
-            --count;
-            table[i] = table[count];
-            table[count] = Entry{nullptr, 0};
-            break;
+    // The object's own index first: closing an editor of many thousand
+    // colours or controls unregisters each of them.
+    std::int32_t found = object->hostIndex;
+    if (found < 0 || found >= count || table[found].object != object) {
+        found = -1;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (table[i].object == object) {
+                found = i;
+                break;
+            }
         }
     }
+    if (found >= 0) {
+        countMask(table[found].mask, -1);
+        --count;
+        table[found] = table[count];
+        table[count] = Entry{nullptr, 0};
+        if (found < count)
+            table[found].object->hostIndex = found;
+    }
+    object->hostIndex = -1;
     object->host = nullptr;
+}
+
+void AM_ObjectHost::countMask(std::uint32_t mask, std::int32_t step)
+{
+    for (int bit = 0; mask != 0; ++bit, mask >>= 1) {
+        if (mask & 1u)
+            maskBitCounts[bit] += step;
+    }
 }
 
 void AM_ObjectHost::broadcast(AM_Object* sender, std::uint32_t mask, std::int32_t type, std::int32_t value,
                               void* data)
 {
+    if (mask != 0) {
+        bool anyReceiver = false;
+        for (int bit = 0; bit < 32 && !anyReceiver; ++bit)
+            anyReceiver = (mask & (1u << bit)) != 0 && maskBitCounts[bit] > 0;
+        if (!anyReceiver)
+            return;
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         const Entry entry = table[i];
         if (mask == 0) {

@@ -82,6 +82,11 @@ protected:
     std::uint32_t flags = 0;
     AM_ObjectHost* host = nullptr;
 
+private:
+    /// The object's entry in its host's table (a hint the host checks), so
+    /// unregistering costs no search.
+    std::int32_t hostIndex = -1;
+
     friend class AM_ObjectHost;
 };
 
@@ -141,6 +146,10 @@ protected:
     AM_Tree* nextSibling = nullptr;
     AM_Tree* parent = nullptr;
     AM_Tree* firstChild = nullptr;
+    /// The last child as appendSibling and addChild left it: a hint that
+    /// spares walking the children (checked before use: still a child of
+    /// this node, walked on from when something was linked after it).
+    AM_Tree* lastChild = nullptr;
 
 private:
     std::uint8_t treeKind = 0;
@@ -198,4 +207,9 @@ private:
     std::int32_t count = 0;
     std::int32_t capacity = 0;
     char name[32] = {};
+    /// Entries whose mask has each bit: a broadcast no entry can receive
+    /// (the release messages of thousands of graphics after the controls
+    /// went) returns at once instead of walking the table.
+    std::int32_t maskBitCounts[32] = {};
+    void countMask(std::uint32_t mask, std::int32_t step);
 };

@@ -86,6 +86,11 @@ struct AM_ParaMan::PatchRead {
     bool skippingModule = false;
     // The "#AM=" name when it names another product no converter reads.
     std::string otherProduct;
+    // Keys given twice (the last wins, and the log says so): the parameters
+    // read (by catalogue index), the module sections entered, the header keys.
+    std::vector<uint8_t> parametersRead;
+    std::vector<int> modulesEntered;
+    uint32_t headerKeysRead = 0;
 };
 
 // [any] Adds one reported problem's words to a result's report.

@@ -191,6 +191,13 @@ void AM_ParaMan::noteDamage(PatchRead& read, const std::string& what)
 
 void AM_ParaMan::reportDamage(PatchRead& read)
 {
+    // A count of names that the name lines do not fill: the missing
+    // positions map to no source.
+    for (const PatchRead::SourceMap* map : {&read.sources, &read.subList}) {
+        if (map->present && map->fill < map->saved())
+            logMessage("AM_ParaMan::readPatch: %s=%d announces %d names, %d follow\n",
+                       map == &read.sources ? "#nm" : "#nv", map->saved(), map->saved(), map->fill);
+    }
     if (read.result.damagedLines > 0) {
         const int count = read.result.damagedLines;
         const std::string words = "damaged patch: " + std::to_string(count) + (count == 1 ? " line" : " lines") +

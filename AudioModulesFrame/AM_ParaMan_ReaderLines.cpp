@@ -11,6 +11,7 @@
 #include "AudioModulesFrame/PatchConverter.h"
 #include "ObjectLibrary/AM_Logger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -289,8 +290,11 @@ void AM_ParaMan::readLines(PatchRead& read)
                        read.text[read.textEnd - 1] != '\r';
         if (!lines.hasSeparator() || lines.value().empty()) {
             // The writer writes every line as key=value (a caller's header
-            // before the product line aside).
-            if (read.headerDone)
+            // before the product line aside). A product line naming nothing
+            // is said, wherever it stands.
+            if (lines.key() == "#AM")
+                logMessage("AM_ParaMan::readPatch: line %d: #AM= names no product\n", read.line);
+            else if (read.headerDone)
                 noteDamage(read, (lines.hasSeparator() ? "no value: " : "no \"=\": ") + quotedText(lines.key()));
             continue;
         }
@@ -349,10 +353,28 @@ void AM_ParaMan::giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machi
         spareMachines[spareMachineCount++] = std::move(machine);
 }
 
+namespace {
+
+// A line read as it says that still deserves a word in the log.
+void logOddLine(int line, const std::string& words)
+{
+    logMessage("AM_ParaMan::readPatch: line %d: %s\n", line, words.c_str());
+}
+
+} // namespace
+
 void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_view value)
 {
     if (holdsSecondRecord(value))
         noteDamage(read, "two records in one line: " + quotedText(std::string(key) + "=" + std::string(value)));
+    constexpr std::string_view kHeaderKeys[] = {"#AM", "#nm", "#nv", "#Vers", "#defaults", "#patchname"};
+    for (std::size_t k = 0; k < std::size(kHeaderKeys); ++k) {
+        if (key != kHeaderKeys[k])
+            continue;
+        if (read.headerKeysRead & (1u << k))
+            logOddLine(read.line, std::string(key) + " is given twice: the last one counts");
+        read.headerKeysRead |= 1u << k;
+    }
     if (key == "#AM") {
         read.headerDone = true;
         if (read.moduleSelected || value == productName())
@@ -497,6 +519,14 @@ void AM_ParaMan::readModuleLine(PatchRead& read, std::string_view name)
         currentModule = findModuleByShortName(name);
         if (currentModule < 0 && !read.namesOtherProduct)
             noteDamage(read, "unknown module " + quotedText(name));
+        if (currentModule >= 0) {
+            if (std::find(read.modulesEntered.begin(), read.modulesEntered.end(), currentModule) !=
+                read.modulesEntered.end())
+                logOddLine(read.line,
+                           "the section of module " + quotedText(name) + " is given twice: its last lines count");
+            else
+                read.modulesEntered.push_back(currentModule);
+        }
         return;
     }
     const std::string text(name);
@@ -555,6 +585,14 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
     if (found < 0)
         return false;
     read.lastMatched = found;
+    if (!read.moduleSelected) {
+        if (read.parametersRead.empty())
+            read.parametersRead.assign(static_cast<std::size_t>(catalogueCount), 0);
+        if (read.parametersRead[static_cast<std::size_t>(found)])
+            logOddLine(read.line, "parameter " + quotedText(key) + " of module " + read.endModule +
+                                 " is given twice: the last one counts");
+        read.parametersRead[static_cast<std::size_t>(found)] = 1;
+    }
     read.reachedWriterEnd = read.reachedWriterEnd || found == read.writerLastLine;
     clearCatalogueFlags(found, AM_ParamFlagPending);
 

@@ -31,6 +31,11 @@ constexpr std::uint64_t kMaxFileBytes = 4u << 20;
 // Longest stored text addEntryFromText splits (a value token of the reader).
 constexpr std::size_t kMaxEntryText = 1023;
 
+// Entries read from the file that the product never set or asked for (the
+// preferences of other skins, or junk) written back at most: a file of tens
+// of thousands of such keys does not make every later open read them again.
+constexpr int kMaxOnlyReadWritten = 1000;
+
 std::string fieldText(const char (&field)[32], const char* fallback)
 {
     const std::size_t length = strnlen(field, sizeof field);
@@ -54,17 +59,18 @@ bool supportFolder(const PluginIdentity* identity, boost::filesystem::path& fold
     return true;
 }
 
-bool sameText(const char (&field)[32], const char* text)
-{
-    return std::strncmp(field, text, sizeof field) == 0;
-}
-
 // The file's text; called under the store mutex.
 std::string formatFile(const PreferenceEntry* first, const char* author)
 {
     std::string contents = formatText("V_PROPERTY name='Author' id='0' value='%s'\n",
                                       encodeRecordText(author ? author : "", AM_RecordTextPart::Plain));
+    int onlyRead = 0;
+    int dropped = 0;
     for (const PreferenceEntry* entry = first; entry; entry = entry->next) {
+        if (entry->onlyRead && ++onlyRead > kMaxOnlyReadWritten) {
+            ++dropped;
+            continue;
+        }
         const auto part = [](const char (&field)[32], AM_RecordTextPart kind) {
             return encodeRecordText(std::string_view(field, strnlen(field, sizeof field)), kind);
         };
@@ -72,6 +78,9 @@ std::string formatFile(const PreferenceEntry* first, const char* author)
                                part(entry->group, AM_RecordTextPart::Group), part(entry->name, AM_RecordTextPart::Name),
                                part(entry->value, AM_RecordTextPart::Value));
     }
+    if (dropped > 0)
+        logMessage("Preferences: %d entries the product never asked for were not written back (at most %d are kept)",
+                   dropped, kMaxOnlyReadWritten);
     return contents;
 }
 
@@ -131,13 +140,20 @@ bool addEntry(std::int32_t id, const char* text, AM_IPreferencesStorage* storage
 // Access of the namespace functions to the store's lists.
 struct AM_PreferencesAccess
 {
+    // The index key of (id, group, name); the texts are cut to their fields.
+    static std::string key(const char* group, const char* name, std::int32_t id)
+    {
+        std::string text(reinterpret_cast<const char*>(&id), sizeof id);
+        text.append(group, strnlen(group, PreferenceEntry::kTextSize));
+        text.push_back('\0');
+        text.append(name, strnlen(name, PreferenceEntry::kTextSize));
+        return text;
+    }
+
     static PreferenceEntry* find(AM_PreferencesView& store, const char* group, const char* name, std::int32_t id)
     {
-        for (PreferenceEntry* list : {store.savedList, store.unsavedList})
-            for (PreferenceEntry* entry = list; entry; entry = entry->next)
-                if (entry->id == id && sameText(entry->group, group) && sameText(entry->name, name))
-                    return entry;
-        return nullptr;
+        const auto found = store.index.find(key(group, name, id));
+        return found == store.index.end() ? nullptr : found->second;
     }
 
     static void insert(AM_PreferencesView& store, PreferenceEntry* entry)
@@ -147,6 +163,7 @@ struct AM_PreferencesAccess
         PreferenceEntry*& head = saved ? store.savedList : store.unsavedList;
         entry->next = head;
         head = entry;
+        store.index[key(entry->group, entry->name, entry->id)] = entry;
     }
 
     static const char* author(const AM_PreferencesView& store) { return store.author; }
@@ -178,6 +195,7 @@ AM_PreferencesView::~AM_PreferencesView()
     }
     unsavedList = nullptr;
     savedList = nullptr;
+    index.clear();
 }
 
 void AM_PreferencesView::handleMessage(AM_Object*, std::int32_t, std::int32_t, void*) {}
@@ -311,6 +329,8 @@ void set(AM_PreferencesView* store, const char* group, const char* name, const c
             std::memcpy(entry->value, valueText, sizeof valueText);
             if (notify)
                 listeners = entry->listeners;
+            if (tLoadDepth == 0)
+                entry->onlyRead = false;
         } else {
             entry = new PreferenceEntry();
             std::memcpy(entry->group, groupText, sizeof groupText);
@@ -318,6 +338,7 @@ void set(AM_PreferencesView* store, const char* group, const char* name, const c
             std::memcpy(entry->value, valueText, sizeof valueText);
             entry->id = id;
             entry->storageClass = storageClass;
+            entry->onlyRead = tLoadDepth > 0;
             AM_PreferencesAccess::insert(*store, entry);
         }
         if (saving)
@@ -369,7 +390,10 @@ PreferenceEntry* findEntry(AM_PreferencesView* store, const char* group, const c
     copyUtf8Cut(groupText, group);
     copyUtf8Cut(nameText, name);
     std::lock_guard<std::mutex> lock(gStoreMutex);
-    return AM_PreferencesAccess::find(*store, groupText, nameText, id);
+    PreferenceEntry* entry = AM_PreferencesAccess::find(*store, groupText, nameText, id);
+    if (entry && tLoadDepth == 0)
+        entry->onlyRead = false;
+    return entry;
 }
 
 bool getValue(AM_PreferencesView* store, const char* group, const char* name, std::int32_t id, std::string& out)
@@ -382,9 +406,11 @@ bool getValue(AM_PreferencesView* store, const char* group, const char* name, st
     copyUtf8Cut(groupText, group);
     copyUtf8Cut(nameText, name);
     std::lock_guard<std::mutex> lock(gStoreMutex);
-    const PreferenceEntry* entry = AM_PreferencesAccess::find(*store, groupText, nameText, id);
+    PreferenceEntry* entry = AM_PreferencesAccess::find(*store, groupText, nameText, id);
     if (!entry)
         return false;
+    if (tLoadDepth == 0)
+        entry->onlyRead = false;
     out.assign(entry->value, strnlen(entry->value, sizeof entry->value));
     return true;
 }

@@ -15,7 +15,11 @@
 //   go to the saved list (3: settings of the audio side, group "AudioPrefs"),
 //   every other class to the unsaved list, which is never written. New
 //   entries go to the head of their list, so a file read and written again
-//   lists its entries in reverse order. Entries live as long as their store.
+//   lists its entries in reverse order. Entries live as long as their store;
+//   an index finds them by (id, group, name).
+// - Entries a load made that the product never sets or asks for afterwards
+//   (another skin's, or junk) are written back only up to a cap; the rest
+//   are dropped with a logged line.
 // - Group, name and value hold at most 31 bytes, cut at a UTF-8 boundary.
 // - Skins may add view preferences (addSkinEntryFromText) but never entries of
 //   group "AudioPrefs", which the audio side reads at instance creation.
@@ -38,6 +42,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct PluginIdentity;
@@ -120,6 +125,10 @@ struct PreferenceEntry
     std::string displayName;      ///< label of the preferences menu; empty until set
     std::vector<AM_View_IPreferenceListener*> listeners; ///< not owned, in the order added
     std::vector<FixedString32> choices; ///< the values offered; owned copies
+    /// Set by a load, cleared once the product sets or asks for the entry:
+    /// such entries (of other skins, or junk) are written back only up to
+    /// a cap.
+    bool onlyRead = false;
 };
 
 /// The preferences store of one product, shared by all its editors.
@@ -164,6 +173,9 @@ private:
     std::unique_ptr<AM_MIDIAssign> midiAssignMap;
     PreferenceEntry* savedList = nullptr;
     PreferenceEntry* unsavedList = nullptr;
+    /// Every entry of both lists by (id, group, name): a file of many keys
+    /// reads in linear time.
+    std::unordered_map<std::string, PreferenceEntry*> index;
     char author[kAuthorSize] = {};
 };
 

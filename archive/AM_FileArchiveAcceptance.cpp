@@ -4,6 +4,10 @@
 
 #include "archive/AM_FileArchiveManifest.h"
 #include "archive/AM_FileArchiveWriter.h"
+#include "ObjectLibrary/AM_Logger.h"
+#include "platform/AM_OutsideFile.h"
+
+#include <boost/filesystem/operations.hpp>
 
 namespace AM_FileArchive {
 
@@ -46,33 +50,81 @@ bool isPreviewsArchive(const ProductIdentity& identity, const Reader& reader)
     return true;
 }
 
+// What the reader's last manifest line says, for the user; empty when none.
+std::string manifestProblem(const Reader& reader)
+{
+    static const std::string kMalformed = "config file malformed - ";
+    for (auto line = reader.diagnostics().rbegin(); line != reader.diagnostics().rend(); ++line) {
+        if (const std::size_t at = line->find(kMalformed); at != std::string::npos)
+            return "its " + keys::kConfigFile + " is no JSON object (" + line->substr(at + kMalformed.size()) + ")";
+        if (line->find("hasn't required key") != std::string::npos)
+            return "its " + keys::kConfigFile + " has no \"" + keys::kType + "\"";
+    }
+    return {};
+}
+
+std::string versionText(std::uint32_t packed)
+{
+    return std::to_string(packed >> 16) + "." + std::to_string((packed >> 8) & 0xFF) + "." +
+           std::to_string(packed & 0xFF);
+}
+
+// openFailureReason as a sentence of its own ("it is a FIFO, ...").
+std::string openReason(const fs::path& path, const Reader* reader)
+{
+    std::string reason = AM_OutsideFile::withoutPath(openFailureReason(path, reader), path);
+    if (reason.starts_with("is ") || reason.starts_with("does ") || reason.starts_with("cannot "))
+        reason.insert(0, "it ");
+    return reason;
+}
+
+bool refuse(std::string* reason, std::string text)
+{
+    if (reason)
+        *reason = std::move(text);
+    return false;
+}
+
 } // namespace
 
-bool productCompatible(const ProductIdentity& identity, const Reader& reader)
+bool productCompatible(const ProductIdentity& identity, const Reader& reader, std::string* reason)
 {
     const std::string* mainProduct = userValue<std::string>(reader, keys::kMainProduct);
-    if (!mainProduct)
-        return isPreviewsArchive(identity, reader);
+    if (!mainProduct) {
+        if (isPreviewsArchive(identity, reader))
+            return true;
+        if (reader.refusedEntryCount() != 0)
+            return refuse(reason, "it has entries with unsafe names");
+        const std::string problem = manifestProblem(reader);
+        if (!problem.empty())
+            return refuse(reason, problem);
+        if (!reader.findEntry(keys::kConfigFile))
+            return refuse(reason, "it has no " + keys::kConfigFile + " and is no NKS previews archive");
+        return refuse(reason, "its " + keys::kConfigFile + " names no \"" + keys::kMainProduct + "\"");
+    }
     bool family = false;
     if (*mainProduct != identity.mainProduct) {
         if (identity.mainProduct != kFamilyPlugin || *mainProduct != kFamily)
-            return false;
+            return refuse(reason, "it was made for " + *mainProduct);
         family = true;
     }
     if (const std::uint32_t* minimum = userValue<std::uint32_t>(reader, keys::kMinProductVersion)) {
         if (identity.version < *minimum)
-            return false;
+            return refuse(reason, "it needs version " + versionText(*minimum) + " or later");
     }
     const auto* subProducts = userValue<std::vector<std::string>>(reader, keys::kSubProduct);
     if (!subProducts)
-        return false;
-    if (family)
-        return subProducts->size() == 1 && subProducts->front() == kFamily;
+        return refuse(reason, "its " + keys::kConfigFile + " names no \"" + keys::kSubProduct + "\"");
+    if (family) {
+        if (subProducts->size() == 1 && subProducts->front() == kFamily)
+            return true;
+        return refuse(reason, "it is not for " + identity.product);
+    }
     for (const std::string& subProduct : *subProducts) {
         if (subProduct == identity.product)
             return true;
     }
-    return false;
+    return refuse(reason, "it is not for " + identity.product);
 }
 
 std::string takeDescription(const Reader& reader)
@@ -82,16 +134,27 @@ std::string takeDescription(const Reader& reader)
     return withoutTrailingSlash(reader.archivePath()).stem().string();
 }
 
-ArchiveCheck checkArchives(const std::vector<fs::path>& paths, const ProductIdentity& identity)
+ArchiveCheck checkArchives(const std::vector<fs::path>& paths, const ProductIdentity& identity, bool filesOnly)
 {
     ArchiveCheck check;
+    const auto refused = [&check](const fs::path& path, std::string reason) {
+        check.reason = std::move(reason);
+        logMessage("Soundarchive '%s' not compatible: %s", path.string(), check.reason);
+        return check;
+    };
     for (const fs::path& path : paths) {
+        boost::system::error_code error;
+        if (filesOnly && !fs::is_regular_file(fs::status(path, error)))
+            return refused(path, openReason(path, nullptr));
         std::unique_ptr<Reader> reader = createReader(path);
-        if (!reader || !reader->load(path, Reader::RootPathType::Archive, [](const fs::path&) { return false; }))
-            return check;
+        if (!reader)
+            return refused(path, openReason(path, nullptr));
+        if (!reader->load(path, Reader::RootPathType::Archive, [](const fs::path&) { return false; }))
+            return refused(path, openReason(path, reader.get()));
         check.description = takeDescription(*reader);
-        if (!productCompatible(identity, *reader))
-            return check;
+        std::string reason;
+        if (!productCompatible(identity, *reader, &reason))
+            return refused(path, std::move(reason));
     }
     check.accepted = true;
     return check;

@@ -36,19 +36,25 @@ struct ProductIdentity {
 struct ArchiveCheck {
     bool accepted = false;
     std::string description; // of the last path examined (empty when none was opened)
+    std::string reason;      // why the set was refused, in words for the user (empty when accepted)
 };
 
-/// [any] Whether the set that `reader` opened fits `identity`.
-bool productCompatible(const ProductIdentity& identity, const Reader& reader);
+/// [any] Whether the set that `reader` opened fits `identity`; when it does
+/// not and `reason` is given, why (for the user: "it was made for ...").
+bool productCompatible(const ProductIdentity& identity, const Reader& reader, std::string* reason = nullptr);
 
 /// [any] The text for a set in drop labels: its manifest's "title", else
 /// the stem of the reader's path (a trailing "/" removed).
 std::string takeDescription(const Reader& reader);
 
-/// [main] Opens each path in order and checks it; stops at the first that
-/// has no reader, does not open or does not fit (not accepted). An empty
-/// list is accepted. The description is that of the last path opened, also
-/// when it was rejected.
-ArchiveCheck checkArchives(const std::vector<boost::filesystem::path>& paths, const ProductIdentity& identity);
+/// [any] Opens each path in order and checks it; stops at the first that
+/// has no reader, does not open or does not fit (not accepted, with the
+/// reason, which is logged too). An empty list is accepted. The description
+/// is that of the last path opened, also when it was rejected. Reads the
+/// listing and the manifest: call it off the host's main thread.
+/// With `filesOnly` a path that is no regular file (a folder, a FIFO, a
+/// device) is refused as well.
+ArchiveCheck checkArchives(const std::vector<boost::filesystem::path>& paths, const ProductIdentity& identity,
+                           bool filesOnly = false);
 
 } // namespace AM_FileArchive

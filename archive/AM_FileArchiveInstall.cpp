@@ -505,6 +505,15 @@ void applyItem(const InstallItem& item, Reader& reader, AM_ConfinedFolder& desti
             countError(context, std::strerror(error));
         return;
     }
+    // A preset the library would refuse is not written (nor read whole): it
+    // would stay in the user's presets without ever being listed.
+    if (const Entry* listed = reader.findEntry(item.entry);
+        listed && isPresetEntry(item.entry) && listed->size > kMaxPresetEntryBytes) {
+        countError(context, "'" + item.entry.string() + "' is " + std::to_string(listed->size) +
+                                " bytes, more than a preset may have (" + std::to_string(kMaxPresetEntryBytes) +
+                                "): not installed");
+        return;
+    }
     bool replace = false;
     if (item.exists && item.update) {
         replace = true;
@@ -688,13 +697,22 @@ void runInstall(const std::vector<fs::path>& paths, Verbose verbose, const std::
             std::unique_ptr<Reader> reader = createReader(path);
             if (!reader || !reader->load(path, Reader::RootPathType::Archive, [](const fs::path&) { return false; })) {
                 // One archive that cannot be read installs none of them.
-                guard.setFinalStatus("could not open soundset '" + path.filename().string() +
-                                     "': " + openFailureReason(path, reader.get()));
+                const std::string why = "could not open soundset '" + path.filename().string() +
+                                        "': " + openFailureReason(path, reader.get());
+                countError(*context, why);
+                guard.setFinalStatus(why);
                 if (reader && verbose == Verbose::On) {
                     for (const std::string& line : reader->diagnostics())
                         logLine(line);
                 }
                 return;
+            }
+            // Entries left out of the listing are not installed: the user hears of it.
+            if (const std::size_t refused = reader->refusedEntryCount(); refused > 0) {
+                const std::string text = std::to_string(refused) + (refused == 1 ? " entry" : " entries") + " of '" +
+                                         path.filename().string() +
+                                         "' with unsafe names (outside the set's folders) not installed";
+                countError(*context, text);
             }
             readers.push_back(std::move(reader));
         }

@@ -88,13 +88,21 @@ const std::vector<ArchiveLayoutRow>& archiveLayoutTable()
     return table;
 }
 
-void Reader::readManifest()
+bool Reader::readManifest()
 {
+    if (const Entry* manifest = findEntry(keys::kConfigFile); manifest && manifest->size > kMaxManifestBytes) {
+        addDiagnostic("ERROR: " + keys::kConfigFile + " of " + archivePath().string() + " - its " + keys::kConfigFile +
+                      " is " +
+                      std::to_string(manifest->size) + " bytes, more than a manifest may have (" +
+                      std::to_string(kMaxManifestBytes) + ")");
+        return false;
+    }
     std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> content = loadEntry(keys::kConfigFile);
     if (!content)
-        return;
+        return true;
     const AM_FileView::Buffer::Impl* view = content->get();
     readManifestBytes(view ? view->data() : nullptr, view ? static_cast<std::size_t>(view->size()) : 0);
+    return true;
 }
 
 void Reader::readManifestBytes(const std::uint8_t* bytes, std::size_t byteCount)

@@ -51,6 +51,14 @@ static const std::string kNksPreviews{"nks_previews"};
 
 namespace AM_FileArchive {
 
+/// Largest "config.json" read: a manifest holds a few short texts; a larger
+/// one refuses the set when it is listed, before any of it is read.
+inline constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{1} << 20;
+
+/// Largest preset file an install writes: the instrument reads none larger
+/// (the patch text's limit), so a larger entry below "Presets" is refused.
+inline constexpr std::uint64_t kMaxPresetEntryBytes = std::uint64_t{32} << 20;
+
 /// One content folder at the top of a sound set and where the installer puts it.
 struct ArchiveLayoutRow {
     std::string folderName;   // "Presets", "NKS Presets", ...

@@ -160,19 +160,30 @@ bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
     return extractEntryInto(name, parentFolder, destination.filename());
 }
 
-bool Reader::extractEntryInto(const fs::path& name, AM_ConfinedFolder& folder, const fs::path& relative,
-                              bool replace)
+int Reader::writeEntry(const fs::path& name, AM_ConfinedFolder& folder, const fs::path& relative, bool replace,
+                       std::string& readError)
 {
     std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> content = loadForExtraction(name);
     if (!content) {
-        lastError_ = "Could not read file '" + name.string() + "' from archive.";
-        return false;
+        readError = "Could not read file '" + name.string() + "' from archive.";
+        return EIO;
     }
     const std::uint8_t* bytes = *content ? (*content)->data() : nullptr;
     const std::size_t byteCount = *content ? static_cast<std::size_t>((*content)->size()) : 0;
-    const int written = folder.writeFile(relative, bytes, byteCount, replace);
+    return folder.writeFile(relative, bytes, byteCount, replace);
+}
+
+bool Reader::extractEntryInto(const fs::path& name, AM_ConfinedFolder& folder, const fs::path& relative,
+                              bool replace)
+{
+    std::string readError;
+    const int written = writeEntry(name, folder, relative, replace, readError);
     if (written == 0)
         return true;
+    if (!readError.empty()) {
+        lastError_ = readError;
+        return false;
+    }
     const fs::path destination = folder.root() / relative;
     if (written == EEXIST)
         lastError_ = "Destination file '" + destination.string() + "' already exists.";
@@ -249,8 +260,7 @@ bool Reader::load(const fs::path& path, RootPathType rootType, const SkipPredica
         std::stable_sort(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end(),
                   [](const Entry& left, const Entry& right) { return left.name < right.name; });
     }
-    readManifest();
-    return true;
+    return readManifest();
 }
 
 int Reader::mapBelow(const fs::path& name, std::unique_ptr<AM_FileView::Buffer::Impl>& view)
@@ -388,7 +398,16 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
     indices_ = std::move(indices);
     for (std::size_t position = 0; position < entries_.size(); ++position)
         firstByName_.emplace(entryKey(entries_[position].name), position);
-    readManifest();
+    if (!readManifest()) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        archivePath_.clear();
+        entries_.clear();
+        indices_.clear();
+        firstByName_.clear();
+        userData.clear();
+        return false;
+    }
     return true;
 }
 
@@ -477,6 +496,77 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadEntry(cons
         return std::nullopt;
     }
     return std::unique_ptr<AM_FileView::Buffer::Impl>(new AM_FileView::Buffered::Impl(std::move(bytes)));
+}
+
+int Reader::writeEntry(const fs::path& name, AM_ConfinedFolder& folder, const fs::path& relative, bool replace,
+                       std::string& readError)
+{
+    readError = "Could not read file '" + name.string() + "' from archive.";
+    const auto found = archive_ ? firstByName_.find(entryKey(name)) : firstByName_.end();
+    if (found == firstByName_.end())
+        return ENOENT;
+    const std::size_t position = found->second;
+    const Entry& entry = entries_[position];
+    const std::string archiveText = archivePath_.string();
+    if (entry.size > limits_.maxEntrySize) {
+        addDiagnostic("ERROR: file " + name.string() + " in zip archive `" + archiveText + "' is too large.");
+        return EFBIG;
+    }
+    zip_file_t* file = zip_fopen_index(archive_, indices_[position], 0);
+    if (!file) {
+        addDiagnostic("ERROR: Can't open file " + name.string() + " in zip archive `" + archiveText + "'");
+        return EIO;
+    }
+    // Chunk by chunk into the temporary file: the declared size bounds the
+    // data, and an entry longer or shorter than declared, or a checksum
+    // error, fails before the file takes its name.
+    std::uint64_t done = 0;
+    std::string problem;
+    const int written = folder.writeFileFrom(
+        relative,
+        [&](std::uint8_t* buffer, std::size_t room, std::size_t& got) {
+            got = 0;
+            const std::uint64_t left = entry.size - done;
+            // One byte past the declared size is asked for, to see a longer entry.
+            const zip_int64_t count = zip_fread(file, buffer, std::min<std::uint64_t>(room, left + 1));
+            if (count < 0) {
+                problem = " after " + std::to_string(done) + " of " + std::to_string(entry.size) +
+                          " bytes: " + zip_file_strerror(file) + ".";
+                return EIO;
+            }
+            if (static_cast<std::uint64_t>(count) > left) {
+                problem = ". Decompressed lenght is more than " + std::to_string(entry.size) + " but expected " +
+                          std::to_string(entry.size) + ".";
+                return EFBIG;
+            }
+            if (count == 0 && done != entry.size) {
+                problem = ". Decompressed lenght is " + std::to_string(done) + " but expected " +
+                          std::to_string(entry.size) + ".";
+                return EIO;
+            }
+            done += static_cast<std::uint64_t>(count);
+            got = static_cast<std::size_t>(count);
+            return 0;
+        },
+        replace);
+    const int closeError = zip_fclose(file);
+    if (!problem.empty()) {
+        addDiagnostic("ERROR: while loading file " + name.string() + " in zip archive `" + archiveText + "'" + problem);
+        return written != 0 ? written : EIO;
+    }
+    if (closeError != 0) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, closeError);
+        addDiagnostic("ERROR: while closing file " + name.string() + " in zip archive `" + archiveText + "': " +
+                      zip_error_strerror(&error) + ".");
+        zip_error_fini(&error);
+        if (written == 0)
+            folder.removeFile(relative);
+        return EIO;
+    }
+    if (written != 0)
+        readError.clear(); // the entry read well: the destination failed
+    return written;
 }
 
 } // namespace ZIP

@@ -114,8 +114,10 @@ public:
     const std::string& lastError() const noexcept { return lastError_; }
     /// [any] Diagnostic lines of failures and manifest problems, oldest first.
     const std::vector<std::string>& diagnostics() const noexcept { return diagnostics_; }
-    /// [any] Called by every load after listing: fills the user data from "config.json".
-    void readManifest();
+    /// [any] Called by every load after listing: fills the user data from
+    /// "config.json". False (with a diagnostic line) for a manifest larger
+    /// than kMaxManifestBytes, which is never read: the load then fails.
+    bool readManifest();
     /// [any] Fills the user data from the manifest bytes (the manifest fuzz target calls it).
     void readManifestBytes(const std::uint8_t* bytes, std::size_t byteCount);
     /// [any] Forms one diagnostic line (kept, not shown); used by the manifest reading too.
@@ -138,6 +140,12 @@ protected:
     /// entry to extract; a present result without a view for an empty one.
     virtual std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
     loadForExtraction(const boost::filesystem::path& name) { return loadEntry(name); }
+    /// [any] Writes entry `name` as `relative` below `folder`: 0, or an error
+    /// number (with `readError` set when the entry itself could not be read).
+    /// Here through loadForExtraction; the ZIP reader streams the entry, so
+    /// none is ever held whole in memory.
+    virtual int writeEntry(const boost::filesystem::path& name, AM_ConfinedFolder& folder,
+                           const boost::filesystem::path& relative, bool replace, std::string& readError);
 
     boost::filesystem::path archivePath_;
     std::vector<Entry> entries_;
@@ -196,6 +204,10 @@ public:
     bool close() override;
     std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>>
     loadEntry(const boost::filesystem::path& name) override;
+
+protected:
+    int writeEntry(const boost::filesystem::path& name, AM_ConfinedFolder& folder,
+                   const boost::filesystem::path& relative, bool replace, std::string& readError) override;
 
 private:
     zip* archive_ = nullptr;

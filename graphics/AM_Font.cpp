@@ -5,12 +5,16 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <cairo.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -79,10 +83,16 @@ void scanLocked(const fs::path& folder, int32_t depth, Scan& scan)
     if (!scan.seen.insert({status.st_dev, status.st_ino}).second) {
         return;
     }
+    // Read with readdir: the file system library's iterator frees with free
+    // what its inline code made with new (AddressSanitizer stops there).
     std::vector<fs::path> entries;
-    boost::system::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        entries.push_back(it->path());
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                entries.push_back(folder / entry->d_name);
+            }
+        }
+        ::closedir(listing);
     }
     std::sort(entries.begin(), entries.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
@@ -90,19 +100,37 @@ void scanLocked(const fs::path& folder, int32_t depth, Scan& scan)
         if (scan.full) {
             return;
         }
+        const std::string fileName = entry.filename().string();
+        const bool fontName = fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ".ttf") == 0;
         struct stat entryStatus {};
         if (::stat(entry.c_str(), &entryStatus) != 0) {
+            // A name of a font that cannot be used is said, not skipped unseen.
+            if (fontName) {
+                const int why = errno;
+                logMessage("Fonts: %s left out: %s", entry.string(),
+                           why == ENOENT ? std::string("a link to nothing") : std::string(std::strerror(why)));
+            }
             continue;
         }
         if (S_ISDIR(entryStatus.st_mode)) {
+            if (fontName) {
+                logMessage("Fonts: %s is a folder, not a font file", entry.string());
+            }
             if (depth < AM_Font::MAX_DEPTH) {
                 scanLocked(entry, depth + 1, scan);
             }
             continue;
         }
-        const std::string fileName = entry.filename().string();
-        if (!S_ISREG(entryStatus.st_mode) || fileName.size() <= 4 ||
-            fileName.compare(fileName.size() - 4, 4, ".ttf") != 0) {
+        if (!fontName) {
+            continue;
+        }
+        if (!S_ISREG(entryStatus.st_mode)) {
+            logMessage("Fonts: %s left out: %s, not a regular file", entry.string(),
+                       S_ISFIFO(entryStatus.st_mode)  ? "a FIFO"
+                       : S_ISCHR(entryStatus.st_mode) ? "a character device"
+                       : S_ISBLK(entryStatus.st_mode) ? "a block device"
+                       : S_ISSOCK(entryStatus.st_mode) ? "a socket"
+                                                       : "no file");
             continue;
         }
         if (scan.added >= AM_Font::MAX_FONTS) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -331,8 +332,29 @@ int AM_ConfinedFolder::createFolder(const fs::path& relative)
     return error;
 }
 
-int AM_ConfinedFolder::writeInto(int dirFd, const std::string& leaf, const std::uint8_t* bytes,
-                                 std::size_t byteCount, bool replace)
+namespace {
+
+// Writes all of `bytes` to `fd`; 0 or the error number.
+int writeAll(int fd, const std::uint8_t* bytes, std::size_t byteCount)
+{
+    std::size_t done = 0;
+    while (done < byteCount) {
+        if (const int error = injected(AM_ConfinedFolderTesting::Operation::Write); error != 0)
+            return error;
+        const ssize_t count = ::write(fd, bytes + done, byteCount - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+} // namespace
+
+int AM_ConfinedFolder::writeInto(int dirFd, const std::string& leaf, const std::function<int(int)>& fill,
+                                 bool replace)
 {
     // A unique temporary name opened with O_EXCL and mode 0666, so the umask
     // applies as for any new file.
@@ -347,20 +369,7 @@ int AM_ConfinedFolder::writeInto(int dirFd, const std::string& leaf, const std::
     }
     if (fd < 0)
         return errno;
-    int error = 0;
-    std::size_t done = 0;
-    while (done < byteCount && error == 0) {
-        error = injected(AM_ConfinedFolderTesting::Operation::Write);
-        if (error != 0)
-            break;
-        const ssize_t count = ::write(fd, bytes + done, byteCount - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            error = count < 0 ? errno : EIO;
-        else
-            done += static_cast<std::size_t>(count);
-    }
+    int error = fill(fd);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0) {
@@ -385,7 +394,29 @@ int AM_ConfinedFolder::writeFile(const fs::path& relative, const std::uint8_t* b
     const int dir = leafFolder(relative, true, leaf, error);
     if (dir < 0)
         return error;
-    return writeInto(dir, leaf, bytes, byteCount, replace);
+    return writeInto(dir, leaf, [bytes, byteCount](int fd) { return writeAll(fd, bytes, byteCount); }, replace);
+}
+
+int AM_ConfinedFolder::writeFileFrom(const fs::path& relative, const ChunkSource& source, bool replace)
+{
+    std::string leaf;
+    int error = 0;
+    const int dir = leafFolder(relative, true, leaf, error);
+    if (dir < 0)
+        return error;
+    const auto fill = [&source](int fd) {
+        std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
+        for (;;) {
+            std::size_t got = 0;
+            if (const int error = source(chunk.data(), chunk.size(), got); error != 0)
+                return error;
+            if (got == 0)
+                return 0;
+            if (const int error = writeAll(fd, chunk.data(), std::min(got, chunk.size())); error != 0)
+                return error;
+        }
+    };
+    return writeInto(dir, leaf, fill, replace);
 }
 
 int AM_ConfinedFolder::touch(const fs::path& relative)

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,12 @@ public:
     /// one rename. A failure leaves no temporary file behind.
     int writeFile(const boost::filesystem::path& relative, const std::uint8_t* bytes, std::size_t byteCount,
                   bool replace);
+    /// [any] Gives writeFileFrom its next chunk: fills up to `room` bytes of
+    /// `buffer` and sets `got` (0 at the end); answers 0 or an error number.
+    using ChunkSource = std::function<int(std::uint8_t* buffer, std::size_t room, std::size_t& got)>;
+    /// [any] writeFile with the content taken chunk by chunk from `source`,
+    /// so it is never held whole; a source that fails leaves no file behind.
+    int writeFileFrom(const boost::filesystem::path& relative, const ChunkSource& source, bool replace);
     /// [any] Sets the modification time of the file `relative` to now (a link
     /// itself, never its target).
     int touch(const boost::filesystem::path& relative);
@@ -116,9 +123,9 @@ private:
     // descriptor with `leaf` set, or -1 with `error` set (EINVAL for an
     // unsafe path).
     int leafFolder(const boost::filesystem::path& relative, bool create, std::string& leaf, int& error);
-    // Writes bytes through a temporary file in `dirFd` and renames it to `leaf`.
-    int writeInto(int dirFd, const std::string& leaf, const std::uint8_t* bytes, std::size_t byteCount,
-                  bool replace);
+    // Writes what `source` gives through a temporary file in `dirFd` and
+    // renames it to `leaf`.
+    int writeInto(int dirFd, const std::string& leaf, const std::function<int(int fd)>& fill, bool replace);
     void ensureAccess(int fd) const;
     // Closes the kept descriptors when there are too many; called at the
     // start of each public operation only.

@@ -175,9 +175,10 @@ std::vector<std::string> PresetFolder::getPromisedPaths(AM_Clipboard::Item& item
                 const std::string question =
                     "At '" + targetDirectory + "' " + kind + " '" + dropName + "' already exists.";
                 std::string answer = showQuestionDialog(question, "What to do?", answers, 2);
-                if (std::find(answers.begin(), answers.end(), answer) == answers.end())
-                    answer.clear(); // only an offered answer counts
-                if (answer == answerStop())
+                // Only an offered answer counts: none (a box closed, no
+                // editor to ask) stops, as Stop does.
+                if (answer.empty() || std::find(answers.begin(), answers.end(), answer) == answers.end() ||
+                    answer == answerStop())
                     return {};
                 if (answer == answerKeepBoth()) {
                     target = item.kind == 1 ? freePath(directory, dropName, -1, "")

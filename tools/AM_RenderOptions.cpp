@@ -40,7 +40,7 @@ const OptionSpec kOptions[] = {
     {Id::Preset, "--preset", "FILE", Kind::Text, 0, 0, false, "", "a preset file", "none: the default patch",
      "a preset to load before the render. A .z2o, .fxp, .nksf or .nksfx file goes through the instrument's "
      "preset loading; a file of any other name is taken as a patch text (an instance's saved state). It must be "
-     "a regular file of at most 16 MB"},
+     "a regular file of at most 32 MB"},
     {Id::Part, "--part", "KEY:FILE", Kind::Text, 0, 0, false, "",
      "KEY:FILE, a key from 0 to 127 and a preset file, e.g. 36:Kick.z2o", "none: one instrument plays every note",
      "one instrument of a kit: a fresh instance loads the preset FILE and plays the notes on KEY, as a DAW track "

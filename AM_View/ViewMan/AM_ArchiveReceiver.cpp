@@ -23,6 +23,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace fs = boost::filesystem;
@@ -112,6 +113,10 @@ AM_ArchiveReceiver::~AM_ArchiveReceiver()
 {
     viewMan.removeTimerClient(this);
     job.reset();
+    // A check still running is waited for (the future's own destructor
+    // would too); its answer is dropped.
+    if (pendingCheck.valid())
+        pendingCheck.wait();
 }
 
 AM_FileArchive::ThreadContext* AM_ArchiveReceiver::getJobContext() const
@@ -122,7 +127,23 @@ AM_FileArchive::ThreadContext* AM_ArchiveReceiver::getJobContext() const
 bool AM_ArchiveReceiver::isArchiveOperationRunning() const
 {
     const AM_FileArchive::ThreadContext* context = getJobContext();
-    return context && context->thread.joinable();
+    return pendingCheck.valid() || (context && context->thread.joinable());
+}
+
+void AM_ArchiveReceiver::checkThenInstall(const fs::path& path)
+{
+    pendingPath = path;
+    pendingCheck = std::async(std::launch::async, [path, identity = productIdentity(viewMan)] {
+        return AM_FileArchive::checkArchives({path}, identity, true);
+    });
+}
+
+void AM_ArchiveReceiver::showRefusal(AM_ViewMan& viewMan, const fs::path& path, const std::string& reason)
+{
+    std::string text = "Soundarchive '" + path.stem().string() + "' not compatible";
+    if (!reason.empty())
+        text += "\n" + reason;
+    viewMan.startMessageBox("Could not Install", text, {"OK"}, 4, nullptr);
 }
 
 // --- Drags --------------------------------------------------------------------------------
@@ -373,9 +394,9 @@ void AM_ArchiveReceiver::reportInstall(AM_FileArchive::InstallThreadContext& con
 
 std::unique_ptr<AM_FileArchive::MainThreadSide> AM_ArchiveReceiver::takeJobForClosing()
 {
-    if (!isArchiveOperationRunning())
-        return nullptr;
     AM_FileArchive::ThreadContext* context = getJobContext();
+    if (!context || !context->thread.joinable())
+        return nullptr;
     // Questions can no longer be shown: a waiting one is answered as
     // cancelled, and the job is asked to stop (verifying and packing end at
     // their next check; an install finishes what it applies).
@@ -400,6 +421,20 @@ std::unique_ptr<AM_FileArchive::MainThreadSide> AM_ArchiveReceiver::takeJobForCl
 
 bool AM_ArchiveReceiver::onTimerTick()
 {
+    if (pendingCheck.valid()) {
+        if (pendingCheck.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return true;
+        const AM_FileArchive::ArchiveCheck check = pendingCheck.get();
+        if (check.accepted) {
+            description = check.description;
+            install({pendingPath}, AM_FileArchive::Verbose::On);
+            return true;
+        }
+        showRefusal(viewMan, pendingPath, check.reason);
+        // Deleted after the timer walk; nothing of this object is used later.
+        viewMan.retireArchiveReceiver(this);
+        return true;
+    }
     if (!job)
         return true;
     if (job->tick() == AM_FileArchive::MainThreadSide::Tick::Finished) {
@@ -434,19 +469,12 @@ void installChosenFile(AM_ViewMan& viewMan, const std::string& chosen)
         logMessage("install: '%s' not installed, the preset library is busy", chosen.c_str());
         return;
     }
+    // The answer arrives on the host's main thread: the set is listed and its
+    // manifest read on a worker, the receiver's ticks take the outcome.
     auto receiver = std::make_unique<AM_ArchiveReceiver>(viewMan);
-    boost::system::error_code error;
-    const fs::path path(chosen);
-    const bool regular = fs::is_regular_file(fs::status(path, error));
-    if (regular && receiver->checkArchives({path})) {
-        AM_ArchiveReceiver* held = receiver.get();
-        viewMan.setArchiveReceiver(std::move(receiver));
-        held->install({path}, AM_FileArchive::Verbose::On);
-        return;
-    }
-    receiver.reset();
-    viewMan.startMessageBox("Could not Install", "Soundarchive '" + path.stem().string() + "' not compatible", {"OK"},
-                            4, nullptr);
+    AM_ArchiveReceiver* held = receiver.get();
+    viewMan.setArchiveReceiver(std::move(receiver));
+    held->checkThenInstall(fs::path(chosen));
 }
 
 } // namespace

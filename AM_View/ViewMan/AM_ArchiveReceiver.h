@@ -30,6 +30,7 @@
 // - Threads: everything here runs on the host's main thread; the worker
 //   shares only the context and the progress (AM_FileArchiveThreadContext.h).
 
+#include "archive/AM_FileArchiveAcceptance.h"
 #include "archive/AM_FileArchiveProgress.h"
 #include "archive/AM_FileArchiveThreadContext.h"
 #include "ObjectLibrary/AM_TimerClient.h"
@@ -38,6 +39,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +92,14 @@ public:
     /// [main] The acceptance check of `paths` against the view manager's
     /// product; sets the description (of the last path examined).
     bool checkArchives(const std::vector<boost::filesystem::path>& paths);
+    /// [main] "Install Soundset...": checks the chosen file on a worker thread
+    /// (its listing and manifest are outside input of any size) and, on a
+    /// later tick, installs it or shows "Could not Install" with the reason
+    /// and retires. The receiver must sit in its view manager's slot.
+    void checkThenInstall(const boost::filesystem::path& path);
+    /// [main] The box of a set that cannot be installed: "Soundarchive '<stem>'
+    /// not compatible" and the reason on a second line.
+    static void showRefusal(AM_ViewMan& viewMan, const boost::filesystem::path& path, const std::string& reason);
 
     /// [main] For an editor that closes while the job runs: the job with a
     /// finishing step that needs no editor; null without a running job.
@@ -124,6 +134,9 @@ private:
     std::vector<std::string> checkedPaths;
     std::unique_ptr<AM_FileArchive::MainThreadSide> job;
     std::shared_ptr<AM_FileArchive::SharedProgress> progress;
+    // The check checkThenInstall runs, and the file it checks.
+    std::future<AM_FileArchive::ArchiveCheck> pendingCheck;
+    boost::filesystem::path pendingPath;
 };
 
 /// [main] The help menu's "Install Soundset...": a file dialog (not

@@ -10,6 +10,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/linux/AM_DialogHelper.h"
 #include "platform/AM_SpecialFolders.h"
+#include "presets/AM_PresetDialogs.h"
 #include "product/AM_PluginAdapterCore.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -31,6 +32,38 @@ std::vector<AM_PluginEditor*>& openEditors()
 
 // Set while an editor passes its own change on, so a peer's answer goes no further.
 bool sharingWithPeers = false;
+
+// The view manager of the editor opened last, or null.
+AM_Cairo_ViewMan* frontViewMan()
+{
+    for (auto editor = openEditors().rbegin(); editor != openEditors().rend(); ++editor) {
+        if (AM_Cairo_ViewMan* viewMan = (*editor)->getLinuxEditor().getViewMan())
+            return viewMan;
+    }
+    return nullptr;
+}
+
+// The preset library's questions and messages (conflicts of pasted presets,
+// a library that cannot be opened) go to the box of the editor opened last;
+// with no editor open they are logged, and a question counts as cancelled.
+void installPresetDialogs()
+{
+    AM_PresetDialogs::setHandlers(
+        [](const std::string& headline, const std::string& text, const std::vector<std::string>& answers,
+           std::int32_t level) -> std::string {
+            if (AM_Cairo_ViewMan* viewMan = frontViewMan())
+                return viewMan->showMessageBox(headline, text, answers, level);
+            logMessage("Preset question without an open editor, answered as cancelled: %s %s", headline, text);
+            return {};
+        },
+        [](const std::string& text) {
+            if (AM_Cairo_ViewMan* viewMan = frontViewMan()) {
+                viewMan->showMessageDialog(text);
+                return;
+            }
+            logMessage("Preset message without an open editor: %s", text);
+        });
+}
 
 } // namespace
 
@@ -162,6 +195,7 @@ bool AM_PluginEditor::open(std::uint32_t parentWindow, std::unique_ptr<AM_Base_V
         return false;
     }
     openEditors().push_back(this);
+    installPresetDialogs();
     // From here a new scale resizes the window too. The host's scale
     // applies before the host hears the size below.
     bridge->setResizer([this](int32_t newWidth, int32_t newHeight) { takeNewSize(newWidth, newHeight); });

@@ -324,6 +324,28 @@ TEST(ViewControlPorts, ListenersHearTheWatchedPort)
     EXPECT_EQ(watched->getPort(0)->listenerCount, 0);
 }
 
+// A tree torn down sends no FORGET_CONTROL, so each control undoes its own
+// links as it goes: whichever of the two goes first, the other keeps no
+// pointer into freed ports and no count of a slot that is gone.
+TEST(ViewControlPorts, AControlThatGoesTakesItsListenerLinksWithIt)
+{
+    for (const bool watchedGoesFirst : {true, false}) {
+        SCOPED_TRACE(watchedGoesFirst ? "the watched control goes" : "the watcher goes");
+        PortRig rig;
+        auto* watcher = rig.add<AM_TestKnob>();
+        auto* watched = rig.add<AM_TestKnob>();
+        watcher->setListener(0, watched->getPort(0));
+        ASSERT_EQ(watcher->watching(0), watched->getPort(0));
+        if (watchedGoesFirst) {
+            delete watched;
+            EXPECT_EQ(watcher->watching(0), nullptr);
+        } else {
+            delete watcher;
+            EXPECT_EQ(watched->getPort(0)->listenerCount, 0);
+        }
+    }
+}
+
 TEST(ViewControlPorts, PortIndexesOutsideThePortsAreHarmless)
 {
     PortRig rig;

@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/AM_MachineCompiler.h"
 #include "AudioModulesFrame/AM_PatchText.h"
 #include "AudioModulesFrame/ParamKeyWords.h"
+#include "ObjectLibrary/AM_Logger.h"
 #include "AudioModulesFrame/PatchConverter.h"
 #include "support/AM_TestSupport.h"
 
@@ -264,6 +265,47 @@ TEST_F(ParaManReader, SourceCountsAreChecked)
     result = rig.read("#nm=2\n#ms=none\n#ms=Voice\n#nm=2\n#ms=none\n#ms=ATouch\n#ms=Voice\n#cm=Osc1\nSrc=1\n");
     EXPECT_EQ(result.problems, 0u);
     EXPECT_FLOAT_EQ(rig.value(rig.osc, kSrc), 2.0f);
+}
+
+namespace {
+
+std::string logged;
+
+void keepLogged(const char* text, std::size_t length)
+{
+    logged.append(text, length);
+}
+
+} // namespace
+
+// Lines the reader follows (the last of two wins, a short name list maps the
+// rest to no source) that used to pass without a word: each is logged.
+TEST_F(ParaManReader, OddButReadableLinesAreLogged)
+{
+    const struct {
+        const char* text;
+        const char* words;
+    } cases[] = {
+        {"#nm=999\n#ms=none\n#ms=Voice\n#cm=Osc1\nSrc=1\n", "#nm=999 announces 999 names, 2 follow"},
+        {"#nv=100\n#mv=LFO1\n#cm=Osc1\nSub=0\n", "#nv=100 announces 100 names, 1 follow"},
+        {"#AM=\n#cm=Osc1\nTune=2\n", "#AM= names no product"},
+        {"#defaults=no\n#defaults=no\n#cm=Osc1\nTune=2\n", "#defaults is given twice"},
+        {"#defaults=no\n#cm=Osc1\nTune=2\nTune=3\n", "parameter \"Tune\" of module Osc1 is given twice"},
+        {"#defaults=no\n#cm=Osc1\nTune=2\n#cm=Osc1\nSteps=1\n", "the section of module \"Osc1\" is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        logged.clear();
+        AM_LoggerTesting::setWriteObserver(&keepLogged);
+        rig.read(c.text);
+        AM_LoggerTesting::setWriteObserver(nullptr);
+        EXPECT_NE(logged.find(c.words), std::string::npos) << logged;
+    }
+    logged.clear();
+    AM_LoggerTesting::setWriteObserver(&keepLogged);
+    rig.read("#defaults=no\n#cm=Osc1\nTune=2\nSteps=1\n");
+    AM_LoggerTesting::setWriteObserver(nullptr);
+    EXPECT_EQ(logged, "") << "a plain text says nothing";
 }
 
 // ---------------------------------------------------------------------------

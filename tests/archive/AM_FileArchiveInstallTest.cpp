@@ -575,6 +575,24 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"preferences", {{"Documentation/com.tarvo.Drumkrake.Preferences.txt", "p"}, {"Presets/Drumkrake/Bank/ok.z2o", "ok"}}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
 
+// Entries the listing leaves out for their names, and a preset larger than
+// any the library reads, are errors of the install the user is told of; the
+// oversized preset is neither written nor read whole.
+TEST_F(Install, UnsafeNamesAndOversizedPresetsAreReportedAndLeaveNothing)
+{
+    const fs::path set = sets / "mixed.zip";
+    writeRawZip(set, {{"../escape.z2o", "x"},
+                      {"Presets/Drumkrake/Bank/huge.z2o", std::string((32u << 20) + 1, 'h')},
+                      {"Presets/Drumkrake/Bank/ok.z2o", "ok"},
+                      {"config.json", manifest("Mixed")}});
+    auto context = run({set});
+    EXPECT_EQ(context->errorCount, 2);
+    EXPECT_EQ(context->firstError, "1 entry of 'mixed.zip' with unsafe names (outside the set's folders) not installed");
+    EXPECT_EQ(AM_Test::readFile((presets / "Bank/ok.z2o").string()), "ok");
+    EXPECT_FALSE(fs::exists(presets / "Bank/huge.z2o"));
+    EXPECT_TRUE(context->newPresets.size() == 1 && context->newPresets[0] == presets / "Bank/ok.z2o");
+}
+
 TEST_F(Install, BackupFolderNamesFollowTheSafeNameRule)
 {
     const std::int64_t when = fixedClock();

@@ -179,8 +179,10 @@ TEST_F(FolderClipboard, ConflictAnswers)
         {"Stop", {}, {"Pads/", "Pads/Old.z2o"}},
         {"Keep Both", {"Pads 2"}, {"Pads/", "Pads/Old.z2o", "Pads 2/", "Pads 2/Soft.z2o", "Pads 2/Warm.fxp"}},
         {"Replace", {"Pads"}, {"Pads/", "Pads/Soft.z2o", "Pads/Warm.fxp"}},
-        // Closed without a choice: the copy joins the existing folder.
-        {"", {"Pads"}, {"Pads/", "Pads/Old.z2o", "Pads/Soft.z2o", "Pads/Warm.fxp"}},
+        // Closed without a choice (or no editor to ask): nothing is copied;
+        // the copy used to join the existing folder.
+        {"", {}, {"Pads/", "Pads/Old.z2o"}},
+        {"Something else", {}, {"Pads/", "Pads/Old.z2o"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

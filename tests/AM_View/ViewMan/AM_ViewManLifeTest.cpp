@@ -364,6 +364,36 @@ TEST(ViewManLife, ControlsLeaveTheListenersOfTheStoreWhenTheyGo)
     viewMan.setPreference("All", "Speed", "9", 0, 0, false);
 }
 
+// A SegmentSelector listening to another one's port, and a ModAssigner that
+// broadcasts as it goes: the tree's teardown at closeGUI used to leave the
+// listener pointing into the freed ports of the control it listens to, and
+// the assigner's message then read them. Both orders of the two going.
+TEST(ViewManLife, AListenerIntoAControlThatGoesFirstIsForgottenAtClose)
+{
+    constexpr char kListener[] = "LISTENER control='Dst' port='Row 1' listento='Src' extport='Select A'\n";
+    constexpr char kSource[] = "CONTROL type='SegmentSelector' name='Src' bounds='0 0 256 64' parent='Main'\n";
+    constexpr char kAssigner[] = "CONTROL type='ModAssigner' name='MA' bounds='0 70 64 12' parent='Main'\n";
+    for (const bool sourceFirst : {true, false}) {
+        SCOPED_TRACE(sourceFirst ? "the listened-to control goes before the assigner" : "it goes after the assigner");
+        const int32_t blocksBefore = trackedAllocStats().liveBlocks;
+        {
+            AM_HeadlessEditor editor;
+            editor.writeScript(std::string("CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n") +
+                               (sourceFirst ? std::string(kSource) + kAssigner : std::string(kAssigner) + kSource) +
+                               "CONTROL type='SegmentSelector' name='Dst' bounds='0 100 256 64'\n" + kListener);
+            AM_HeadlessViewMan& viewMan = editor.open();
+            auto* source =
+                dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan.getEditRootControl(), "Src"));
+            ASSERT_NE(source, nullptr);
+            ASSERT_NE(AM_GuiObject::findChildByName(viewMan.getEditRootControl(), "MA"), nullptr);
+            ASSERT_EQ(source->findPortByName("Select A")->listenerCount, 1) << "the listener is linked";
+            editor.close();
+            editor.destroy();
+        }
+        EXPECT_EQ(trackedAllocStats().liveBlocks, blocksBefore);
+    }
+}
+
 // setScale resizes the drawing context and the host window to the first top
 // control's size times the scale (floored) and tells the controls (75).
 TEST(ViewManLife, ScaleResizesTheContextAndTheHostWindow)

@@ -27,6 +27,8 @@ public:
     /// Links the selection list as the view manager's selection walk would.
     void linkSelected(AM_ViewControl* next) { nextSelected = next; }
     int32_t redraws() const { return redrawRequests; }
+    /// The port listener slot `slot` watches (null: none).
+    const PortRecord* watching(size_t slot) const { return listeners.at(slot); }
 
     std::vector<int32_t> messages;    // every message type received
     int32_t changes = 0;              // calls of parameterValueChanged

@@ -1,5 +1,6 @@
 // Arbitrary bytes as a fonts folder: each step makes a folder, a file or a
-// symbolic link (to the top, to the parent inside the tree, to the last file) with a name
+// symbolic link (to the top, to the parent while that stays inside the tree,
+// to the last file) with a name
 // of the bytes, or walks into the last folder or back up. The tree is
 // scanned into the font list. Whatever the tree, the scan ends; every font
 // names a regular ".ttf" file inside the tree, at most eight folders down
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fs::path lastFolder = top;
     fs::path lastFile;
     boost::system::error_code ignored;
+    const fs::path realTop = fs::canonical(top, ignored);
     for (int steps = 0; !in.empty() && steps < 400; ++steps) {
         const std::uint8_t op = in.byte() % 7;
         const fs::path here = stack.back();
@@ -92,11 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         case 2:
             fs::create_directory_symlink(top, here / in.name(), ignored);
             break;
-        case 3:
+        case 3: {
+            // A ".." link resolves against the folder the link really lies in.
             // The top's parent is the system's temporary folder, full of other
-            // processes' files: there the link goes to the top itself.
-            fs::create_directory_symlink(stack.size() > 1 ? fs::path("..") : top, here / in.name(), ignored);
+            // processes' files: where that folder is the top (the top itself,
+            // or a folder reached through a link back to it) the link goes to
+            // the top instead.
+            const fs::path real = fs::canonical(here, ignored);
+            const bool belowTop = !real.empty() && real != realTop &&
+                                  real.string().compare(0, realTop.string().size() + 1, realTop.string() + "/") == 0;
+            fs::create_directory_symlink(belowTop ? fs::path("..") : top, here / in.name(), ignored);
             break;
+        }
         case 4:
             if (!lastFile.empty()) {
                 fs::create_symlink(lastFile, here / in.name(), ignored);

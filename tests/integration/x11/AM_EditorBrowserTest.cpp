@@ -270,6 +270,11 @@ protected:
         }
         return shown;
     }
+    // Waits as settledCapture does, the capture freed.
+    void waitUntilSettled(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent)
+    {
+        cairo_surface_destroy(settledCapture(server, instance, parent));
+    }
     // The helper's window once it shows, answered by the keyboard: a menu
     // once it holds the keyboard; a form's keys (which replace its text)
     // again while it stays up, as a form may not yet take the first ones.
@@ -509,7 +514,7 @@ TEST_F(EditorBrowser, WordsTypedIntoTheSearchFieldAreKeptInTheLibrarysSearchHist
     ASSERT_TRUE(instance);
     HeadlessEditor editor;
     ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
-    settledCapture(server, *instance, parent); // the scan has ended: the field is enabled
+    waitUntilSettled(server, *instance, parent); // the scan has ended: the field is enabled
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "_SearchTextInput")));
     ASSERT_TRUE(answerHelper(server, *instance,
                              {{"key", "--delay", "60", "ctrl+a"},
@@ -534,7 +539,7 @@ TEST_F(EditorBrowser, SavingThroughTheHelpersSaveFormWritesANewUserPreset)
     ASSERT_TRUE(instance);
     HeadlessEditor editor;
     ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
-    settledCapture(server, *instance, parent);
+    waitUntilSettled(server, *instance, parent);
     ASSERT_TRUE(filesEndingIn("Saved Kit.z2o").empty());
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "PatchSaver")));
     ASSERT_TRUE(answerHelper(server, *instance,
@@ -674,7 +679,7 @@ TEST_F(EditorBrowser, InstallSoundsetOfTheLinksPaneShowsTheFileDialogOnceTheLibr
     ModulePresetList* list = editor.bridge->findPresetList("Presets");
     ASSERT_TRUE(list && headlessUntil(editor, [&] { return list->isReady(); }));
     ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
-    settledCapture(server, *instance, parent);
+    waitUntilSettled(server, *instance, parent);
     ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserLinks")));
     // The entry's place in the menu, from our own editor's menu (also ready).
     const Spot button = controlSpot(editor, "LinksMenuButton");

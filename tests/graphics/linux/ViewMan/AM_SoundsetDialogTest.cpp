@@ -20,6 +20,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -35,13 +37,19 @@ void writeFile(const fs::path& path, const std::string& text)
     std::ofstream(path.string(), std::ios::binary) << text;
 }
 
-// "<folder>/<name>.tarvo-soundset" of `product` with one preset.
-fs::path makeArchive(const fs::path& folder, const std::string& name, const std::string& product)
+std::string manifestOf(const std::string& name, const std::string& product)
+{
+    return "{\"type\": \"tarvo-soundset\", \"manufacturer\": \"tarvo\", \"main_product\": \"" + product +
+           "\", \"sub_product\": \"" + product + "\", \"title\": \"" + name + "\", \"revision\": 1}";
+}
+
+// "<folder>/<name>.tarvo-soundset" of `product` with one preset (and the
+// manifest given, when one is).
+fs::path makeArchive(const fs::path& folder, const std::string& name, const std::string& product,
+                     const std::string& manifest = {})
 {
     const fs::path source = folder / name;
-    writeFile(source / "config.json", "{\"type\": \"tarvo-soundset\", \"manufacturer\": \"tarvo\", \"main_product\": \"" +
-                                          product + "\", \"sub_product\": \"" + product + "\", \"title\": \"" + name +
-                                          "\", \"revision\": 1}");
+    writeFile(source / "config.json", manifest.empty() ? manifestOf(name, product) : manifest);
     writeFile(source / ("Presets/" + product + "/User/" + name + "/Kick.z2o"), AM_PresetTest::presetText(""));
     const fs::path zip = folder / (name + ".tarvo-soundset");
     std::unique_ptr<AM_FileArchive::Writer> writer = AM_FileArchive::createWriter(AM_FileArchive::Type::Soundset);
@@ -154,28 +162,62 @@ TEST_F(SoundsetDialog, AnEmptyAnswerChangesNothing)
     EXPECT_TRUE(vm->canInstallSoundset());
 }
 
-TEST_F(SoundsetDialog, AnIncompatibleChoiceSaysSoAndLeavesNoReceiver)
+// Every set that cannot be installed says why, on a second line of the box
+// (and in the log); the check runs beside the host's main thread, whose
+// ticks only collect its answer.
+TEST_F(SoundsetDialog, AnIncompatibleChoiceSaysWhyAndLeavesNoReceiver)
 {
     struct Case {
         const char* name;
         std::string answer;
         const char* stem;
+        const char* reason;
     };
     const fs::path foreign = makeArchive(sets, "Other Kit", "Boomer");
-    const fs::path folder = sets / "Folder Kit";
+    const fs::path folder = sets / "Folder Kit.tarvo-soundset";
     fs::create_directories(folder);
-    for (const Case& c : {Case{"another product", foreign.string() + "\r\n", "Other Kit"},
-                          Case{"not a regular file", folder.string() + "\n", "Folder Kit"},
-                          Case{"missing", (sets / "Gone.tarvo-soundset").string(), "Gone"}}) {
+    const fs::path fifo = sets / "Pipe.tarvo-soundset";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path loop = sets / "Loop.tarvo-soundset";
+    fs::create_symlink(loop, loop);
+    const fs::path empty = sets / "Empty.tarvo-soundset";
+    writeFile(empty, "");
+    const fs::path random = sets / "Random.tarvo-soundset";
+    writeFile(random, std::string("\x17\x9c\x02 not a zip archive at all \xff\x00\x41", 32));
+    // Spaces, then the manifest: valid JSON, but past the manifest's limit.
+    const fs::path bloated = makeArchive(sets, "Bloated Kit", "Drumkrake",
+                                         std::string((1u << 20) + 1, ' ') + manifestOf("Bloated Kit", "Drumkrake"));
+    const fs::path binary = makeArchive(sets, "Binary Kit", "Drumkrake", std::string("\x01\x02\xfe\x00{}", 6));
+    const fs::path untyped = makeArchive(sets, "Untyped Kit", "Drumkrake", "{\"title\": \"Untyped Kit\"}");
+    for (const Case& c : {
+             Case{"another product", foreign.string() + "\r\n", "Other Kit", "it was made for Boomer"},
+             Case{"a folder", folder.string() + "\n", "Folder Kit", "it is a folder, not a regular file"},
+             Case{"missing", (sets / "Gone.tarvo-soundset").string(), "Gone", "it does not exist"},
+             Case{"a FIFO", fifo.string(), "Pipe", "it is a FIFO, not a regular file"},
+             Case{"a link to itself", loop.string(), "Loop", "symbolic links"},
+             Case{"empty", empty.string(), "Empty", "Not a zip archive"},
+             Case{"random bytes", random.string(), "Random", "Not a zip archive"},
+             Case{"a manifest over its limit", bloated.string(), "Bloated Kit", "more than a manifest may have"},
+             Case{"a binary manifest", binary.string(), "Binary Kit", "its config.json is no JSON object"},
+             Case{"a manifest without its type", untyped.string(), "Untyped Kit", "has no \"type\""},
+         }) {
         SCOPED_TRACE(c.name);
         AM_DialogStandIn::install(helperPath, c.answer);
         vm->installSoundsetWithDialog();
         answerDialogs(); // the file dialog
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (vm->getArchiveReceiver() && std::chrono::steady_clock::now() < deadline) {
+            vm->tickTimerClients();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         EXPECT_EQ(vm->getArchiveReceiver(), nullptr);
         answerDialogs(); // the message box
-        EXPECT_EQ(AM_DialogStandIn::recordedArguments(helperPath),
-                  (Arguments{"msgv2", "Could not Install", "Error",
-                             std::string("Soundarchive '") + c.stem + "' not compatible", "OK"}));
+        const Arguments shown = AM_DialogStandIn::recordedArguments(helperPath);
+        ASSERT_EQ(shown.size(), 5u);
+        EXPECT_EQ(shown[1], "Could not Install");
+        const std::string firstLine = std::string("Soundarchive '") + c.stem + "' not compatible\n";
+        EXPECT_EQ(shown[3].rfind(firstLine, 0), 0u) << shown[3];
+        EXPECT_NE(shown[3].find(c.reason, firstLine.size()), std::string::npos) << shown[3];
         EXPECT_TRUE(vm->canInstallSoundset());
     }
 }
