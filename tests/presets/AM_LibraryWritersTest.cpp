@@ -1,5 +1,5 @@
-// Every file the preset library writes is replaced through a temporary file
-// of a unique name beside it and a rename: a link or a user's file waiting
+// Every file the preset library writes is replaced through the confined
+// atomic writer (a temporary file of a unique name beside it, a rename): a link or a user's file waiting
 // at the old fixed temporary name ("<file>.tmp") is neither followed nor
 // overwritten, and a link at the file itself is replaced, never written
 // through.
