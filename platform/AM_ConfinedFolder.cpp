@@ -492,6 +492,11 @@ int AM_ConfinedFolder::replaceFile(const fs::path& path, std::string_view conten
         return error;
     }
     int error = 0;
+    // The new file keeps the permission bits of the file it replaces.
+    struct stat old {};
+    if (::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
     std::size_t done = 0;
     while (done < contents.size() && error == 0) {
         error = injected(AM_ConfinedFolderTesting::Operation::Write);

@@ -107,7 +107,8 @@ public:
     /// [any] Replaces the file at `path` by one holding `contents`: a new
     /// temporary file beside it (O_EXCL | O_NOFOLLOW), flushed and renamed
     /// over the old name, so a link planted there is replaced, never written
-    /// through, and a failure keeps the old file. errno on failure.
+    /// through, and a failure keeps the old file. The new file keeps the
+    /// permission bits of a regular file it replaces. errno on failure.
     static int replaceFile(const boost::filesystem::path& path, std::string_view contents);
 
 private:

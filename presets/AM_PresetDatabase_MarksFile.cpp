@@ -13,12 +13,13 @@
 #include "presets/AM_PresetDatabaseImpl.h"
 
 #include "ObjectLibrary/AM_Logger.h"
-#include "platform/AM_AtomicFile.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "platform/AM_OutsideFile.h"
 
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstring>
 #include <set>
 
 namespace AM_Presets {
@@ -133,8 +134,10 @@ bool Database::Impl::writeMarksFile(const AM_Sqlite::Database& on, const std::st
 {
     try {
         const std::string file = marksFileOf(databaseFile);
-        if (!AM_AtomicFile::replaceFile(file, marksFileText(on))) {
-            logMessage("preset database: the marks file %s could not be written", file);
+        // A unique temporary name beside the file, no link followed, renamed
+        // over it: a reader meets the old file or the new one, whole.
+        if (const int error = AM_ConfinedFolder::replaceFile(file, marksFileText(on)); error != 0) {
+            logMessage("preset database: the marks file %s could not be written: %s", file, std::strerror(error));
             return false;
         }
         return true;
@@ -149,10 +152,7 @@ std::vector<Database::Impl::CarriedMark> Database::Impl::readMarksFile(const std
     std::vector<CarriedMark> marks;
     try {
         const std::string file = marksFileOf(databaseFile);
-        const AM_OutsideFile::FileContent content = [&] {
-            const AM_AtomicFile::ReadLock lock(file);
-            return AM_OutsideFile::readFile(file, {kMaxMarksFileBytes, true});
-        }();
+        const AM_OutsideFile::FileContent content = AM_OutsideFile::readFile(file, {kMaxMarksFileBytes, true});
         if (!content.ok()) {
             if (content.failure != AM_OutsideFile::Failure::Missing)
                 logMessage("preset database: the marks file %s was not read: %s", file, content.error);

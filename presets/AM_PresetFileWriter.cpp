@@ -1,7 +1,8 @@
-// Crash-safe preset file writes: temporary file beside the target, flush, rename.
+// Crash-safe preset file writes through the confined atomic writer.
 
 #include "presets/AM_PresetFileWriter.h"
 
+#include "platform/AM_ConfinedFolder.h"
 #include "platform/AM_OutsideFile.h"
 
 #include "presets/AM_PresetFileHelpers.h"
@@ -22,9 +23,6 @@ namespace fs = boost::filesystem;
 namespace {
 
 std::atomic<AM_PresetFileWriterTesting::FaultHook> gFaultHook{nullptr};
-std::atomic<unsigned> gTemporaryCounter{0};
-
-constexpr int kTemporaryAttempts = 100;
 
 bool injectedFault(AM_PresetFileWriter::Stage stage)
 {
@@ -35,42 +33,6 @@ bool injectedFault(AM_PresetFileWriter::Stage stage)
 AM_PresetFileWriter::Result failure(const std::string& what, int error)
 {
     return {false, what + ": " + std::strerror(error)};
-}
-
-bool writeAll(int descriptor, const char* data, std::size_t length, int& error)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(descriptor, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-std::string temporaryName(const std::string& fileName)
-{
-    const auto ticks = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    return "." + fileName + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(gTemporaryCounter.fetch_add(1, std::memory_order_relaxed)) + "-" +
-           std::to_string(ticks % 1000000) + ".tmp";
-}
-
-// Flushes the folder entry of a finished rename; a failure here only weakens
-// durability after a crash, so it is not reported.
-void syncFolder(const fs::path& folder)
-{
-    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
 }
 
 // Takes a run of decimal digits preceded by `separator` off the end of `text`.
@@ -91,13 +53,21 @@ namespace AM_PresetFileWriter {
 
 bool isTemporaryFileName(std::string_view fileName) noexcept
 {
-    constexpr std::string_view kSuffix = ".tmp";
-    if (fileName.size() < 2 + kSuffix.size() || fileName.front() != '.' || !fileName.ends_with(kSuffix))
+    if (fileName.size() < 2 || fileName.front() != '.')
         return false;
-    std::string_view rest = fileName.substr(1, fileName.size() - 1 - kSuffix.size());
-    // <name>.<pid>-<count>-<ticks>, as temporaryName writes it.
-    return takeNumberFromEnd(rest, '-') && takeNumberFromEnd(rest, '-') && takeNumberFromEnd(rest, '.') &&
-           !rest.empty();
+    std::string_view rest = fileName.substr(1);
+    // <name>.<pid>-<count>-<ticks>.tmp, as the writer named them before it
+    // wrote through the confined writer.
+    constexpr std::string_view kOldSuffix = ".tmp";
+    if (rest.ends_with(kOldSuffix)) {
+        rest.remove_suffix(kOldSuffix.size());
+        return takeNumberFromEnd(rest, '-') && takeNumberFromEnd(rest, '-') && takeNumberFromEnd(rest, '.') &&
+               !rest.empty();
+    }
+    // <name>.am-new-<pid>-<count>, as AM_ConfinedFolder::replaceFile names them.
+    constexpr std::string_view kMarker = ".am-new";
+    return takeNumberFromEnd(rest, '-') && takeNumberFromEnd(rest, '-') && rest.ends_with(kMarker) &&
+           rest.size() > kMarker.size();
 }
 
 std::size_t removeStaleTemporaryFiles(const fs::path& folder, std::chrono::seconds age) noexcept
@@ -132,66 +102,23 @@ Result writeFileSafely(const fs::path& target, std::string_view contents)
     const std::string fileName = target.filename().string();
     if (!isSafePathComponent(fileName))
         return {false, "invalid file name"};
-    const fs::path folder = target.parent_path();
-    removeStaleTemporaryFiles(folder);
+    removeStaleTemporaryFiles(target.parent_path());
 
     struct stat oldStatus {};
-    const bool replacing = ::stat(target.c_str(), &oldStatus) == 0;
-    if (replacing && !S_ISREG(oldStatus.st_mode))
+    if (::stat(target.c_str(), &oldStatus) == 0 && !S_ISREG(oldStatus.st_mode))
         return {false, "the target exists and is not a regular file"};
 
-    fs::path temporary;
-    int descriptor = -1;
+    // Faults the callers' tests ask for, with the texts of the real ones.
     if (injectedFault(Stage::CreateTemporary))
         return failure("creating the temporary file", ENOSPC);
-    for (int attempt = 0; attempt < kTemporaryAttempts && descriptor < 0; ++attempt) {
-        temporary = folder / temporaryName(fileName);
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            return failure("creating the temporary file", errno);
-    }
-    if (descriptor < 0)
-        return failure("creating the temporary file", EEXIST);
-
-    // Each step runs only while no step before it failed; `error` holds the
-    // errno of the first failure (EIO for an injected one), `stage` its name.
-    int error = 0;
-    const char* stage = "";
-    const auto fail = [&](const char* name, int code) {
-        stage = name;
-        error = code != 0 ? code : EIO;
-    };
-    if (replacing && ::fchmod(descriptor, oldStatus.st_mode & 07777) != 0)
-        fail("keeping the file's permissions", errno);
-    if (error == 0 && injectedFault(Stage::Write)) {
-        int ignored = 0;
-        writeAll(descriptor, contents.data(), contents.size() / 2, ignored);
-        fail("writing", ENOSPC);
-    }
-    if (error == 0) {
-        int writeError = 0;
-        if (!writeAll(descriptor, contents.data(), contents.size(), writeError))
-            fail("writing", writeError);
-    }
-    if (error == 0) {
-        if (injectedFault(Stage::Sync))
-            fail("flushing", EIO);
-        else if (::fsync(descriptor) != 0)
-            fail("flushing", errno);
-    }
-    if (::close(descriptor) != 0 && error == 0)
-        fail("closing", errno);
-    if (error == 0) {
-        if (injectedFault(Stage::Rename))
-            fail("replacing the old file", EIO);
-        else if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            fail("replacing the old file", errno);
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return failure(stage, error);
-    }
-    syncFolder(folder);
+    if (injectedFault(Stage::Write))
+        return failure("writing", ENOSPC);
+    if (injectedFault(Stage::Sync))
+        return failure("flushing", EIO);
+    if (injectedFault(Stage::Rename))
+        return failure("replacing the old file", EIO);
+    if (const int error = AM_ConfinedFolder::replaceFile(target, contents); error != 0)
+        return failure("writing the file", error);
     return {true, {}};
 }
 

@@ -2,21 +2,24 @@
 // Crash-safe writing of preset files.
 //
 // Design note:
-// - A preset is written to a temporary file in the folder of its target
-//   (".<file name>.<unique>.tmp", opened with O_EXCL and without following
-//   links, so nothing else is ever written through it), flushed to disk and
-//   renamed over the target. Until the rename the old preset stays as it
-//   was; a failure at any step removes the temporary file, keeps the old
-//   file and answers the reason as text (the system's error message).
+// - A preset is written through the confined atomic writer
+//   (AM_ConfinedFolder::replaceFile): a temporary file of a unique name in
+//   the folder of its target (".<file name>.am-new-<pid>-<count>", opened
+//   with O_EXCL and without following links, so nothing else is ever
+//   written through it or overwritten), flushed to disk and renamed over the
+//   target. Until the rename the old preset stays as it was; a failure at
+//   any step removes the temporary file, keeps the old file and answers the
+//   reason as text (the system's error message).
 // - The new file keeps the permission bits of the file it replaces; a new
 //   file gets the usual 0666 less the process's umask.
-// - Temporary names end in ".tmp", so the preset scans never take them for
-//   presets, and begin with "." so that browsers hide them.
+// - Temporary names do not end in a preset's extension, so the preset scans
+//   never take them for presets, and begin with "." so that browsers hide
+//   them.
 // - A write killed midway leaves its temporary file behind. Every write
 //   first removes the ones it finds in its folder: regular files of this
-//   user, named in the writer's pattern (".<name>.<pid>-<count>-<ticks>.tmp")
-//   and last modified more than a minute ago, so a write running now in
-//   another process keeps its own.
+//   user, named in the confined writer's pattern (or the writer's older one,
+//   ".<name>.<pid>-<count>-<ticks>.tmp") and last modified more than a
+//   minute ago, so a write running now in another process keeps its own.
 // - Names handed to writeFileInFolder must be one safe path component
 //   (isSafePathComponent): "../x", absolute paths and separators are refused
 //   before anything touches the disk.
@@ -68,9 +71,8 @@ bool readWholeFile(const boost::filesystem::path& path, std::size_t maxBytes, st
 namespace AM_PresetFileWriterTesting {
 
 /// Fault injection: when set and answering true for a stage, the write fails
-/// there as the system would. At Stage::Write half of the contents is
-/// written first and the write then fails as on a full disk. Null removes
-/// it. [tests]
+/// with that stage's reason before anything is written (the confined
+/// writer's own hook fails its real steps). Null removes it. [tests]
 using FaultHook = bool (*)(AM_PresetFileWriter::Stage stage);
 void setFaultHook(FaultHook hook);
 

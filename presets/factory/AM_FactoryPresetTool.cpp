@@ -24,6 +24,7 @@
 #include "archive/AM_FileArchiveProgress.h"
 #include "archive/AM_FileArchiveTypes.h"
 #include "archive/AM_FileArchivePack.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "presets/AM_MetaBlockWriter.h"
 #include "presets/AM_SoundsetPresetInspector.h"
 #include "product/Drumkrake_AudioMan.h"
@@ -240,18 +241,12 @@ std::string presetText(const AM_FactoryRecipe& recipe, const char* bank = AM_Fac
     return *text;
 }
 
-// Written beside the target and renamed over it, so an interrupted run keeps the old file.
+// Written beside the target under a unique name and renamed over it, so an
+// interrupted run keeps the old file and no link there is followed.
 void writeFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out.flush())
-            throw Failure{"cannot write " + temporary};
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        throw Failure{"cannot rename " + temporary + " to " + path};
+    if (const int error = AM_ConfinedFolder::replaceFile(path, text); error != 0)
+        throw Failure{"cannot write " + path + ": " + std::strerror(error)};
 }
 
 // The project's own sound set: a few factory presets re-voiced (their

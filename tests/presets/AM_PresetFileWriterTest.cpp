@@ -1,5 +1,7 @@
 #include "presets/AM_PresetFileWriter.h"
 
+#include "platform/AM_ConfinedFolder.h"
+
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 namespace fs = boost::filesystem;
@@ -48,6 +51,13 @@ mode_t modeOf(const fs::path& path)
     return status.st_mode & 07777;
 }
 
+AM_ConfinedFolderTesting::Operation gFailingOperation = AM_ConfinedFolderTesting::Operation::Write;
+
+int failChosenOperation(AM_ConfinedFolderTesting::Operation operation)
+{
+    return operation == gFailingOperation ? ENOSPC : 0;
+}
+
 } // namespace
 
 TEST(PresetFileWriter, WritesAndReplacesKeepingPermissions)
@@ -64,10 +74,26 @@ TEST(PresetFileWriter, WritesAndReplacesKeepingPermissions)
     EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"Bass.z2o"});
 }
 
-// A failure at any step, a write that stops half-way on a full disk
-// included, keeps the old preset byte for byte and leaves no temporary file.
+// A failure of the confined writer's steps (a write that stops on a full
+// disk, a refused rename) and each stage the callers' tests fail keep the
+// old preset byte for byte and leave no temporary file.
 TEST(PresetFileWriter, FailedStepKeepsTheOldFile)
 {
+    for (const AM_ConfinedFolderTesting::Operation operation :
+         {AM_ConfinedFolderTesting::Operation::Write, AM_ConfinedFolderTesting::Operation::Rename}) {
+        SCOPED_TRACE(static_cast<int>(operation));
+        const fs::path folder = AM_Test::makeTempDir("faults");
+        const fs::path target = folder / "Keep.z2o";
+        ASSERT_TRUE(AM_Test::writeFile(target.string(), "old preset"));
+        gFailingOperation = operation;
+        AM_ConfinedFolderTesting::setFaultHook(failChosenOperation);
+        const AM_PresetFileWriter::Result result = AM_PresetFileWriter::writeFileSafely(target, std::string(4096, 'n'));
+        AM_ConfinedFolderTesting::setFaultHook(nullptr);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find("No space left"), std::string::npos) << result.error;
+        EXPECT_EQ(AM_Test::readFile(target.string()), "old preset");
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"Keep.z2o"});
+    }
     const struct {
         Stage stage;
         const char* reasonPart;
@@ -138,11 +164,11 @@ fs::path gWatchedFolder;
 std::vector<std::string> gSeenDuringWrite;
 
 // Notes the folder's entries while a write is under way.
-bool listFolderWhileWriting(Stage stage)
+int listFolderWhileWriting(AM_ConfinedFolderTesting::Operation operation)
 {
-    if (stage == Stage::Write)
+    if (operation == AM_ConfinedFolderTesting::Operation::Write)
         gSeenDuringWrite = folderEntries(gWatchedFolder);
-    return false;
+    return 0;
 }
 
 } // namespace
@@ -152,9 +178,9 @@ TEST(PresetFileWriter, ASaveRemovesTheWritersStaleTemporaryFilesAndNothingElse)
     const fs::path dir = AM_Test::makeTempDir("stale");
     // What a write under way looks like: its temporary file has the pattern.
     gWatchedFolder = dir;
-    AM_PresetFileWriterTesting::setFaultHook(listFolderWhileWriting);
+    AM_ConfinedFolderTesting::setFaultHook(listFolderWhileWriting);
     ASSERT_TRUE(AM_PresetFileWriter::writeFileInFolder(dir, "Kick.z2o", "kick"));
-    AM_PresetFileWriterTesting::setFaultHook(nullptr);
+    AM_ConfinedFolderTesting::setFaultHook(nullptr);
     ASSERT_EQ(gSeenDuringWrite.size(), 1u);
     EXPECT_TRUE(AM_PresetFileWriter::isTemporaryFileName(gSeenDuringWrite[0])) << gSeenDuringWrite[0];
 
@@ -164,9 +190,13 @@ TEST(PresetFileWriter, ASaveRemovesTheWritersStaleTemporaryFilesAndNothingElse)
         bool removed;
     };
     const Entry entries[] = {
-        {".Kick.z2o.4242-0-123456.tmp", 120, true},   // left by a save killed midway
-        {".Snare 2.z2o.17-3-9.tmp", 61, true},
-        {".Snare.z2o.4243-1-5.tmp", 5, false},        // a save of another process under way
+        {".Kick.z2o.am-new-4242-0", 120, true},       // left by a save killed midway
+        {".Snare 2.z2o.am-new-17-3", 61, true},
+        {".Snare.z2o.am-new-4243-1", 5, false},       // a save of another process under way
+        {".Kick.z2o.4242-0-123456.tmp", 120, true},   // the writer's older pattern
+        {".am-new-1-2", 120, false},
+        {".Kick.z2o.am-new-1", 120, false},
+        {".Kick.z2o.am-old-1-2", 120, false},
         {".Kick.z2o.tmp", 120, false},                // not the writer's pattern
         {"Kick.z2o.4242-0-1.tmp", 120, false},
         {".Kick.z2o.42a-0-1.tmp", 120, false},

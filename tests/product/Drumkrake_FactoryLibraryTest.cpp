@@ -75,8 +75,8 @@ std::vector<Preset> loadLibrary()
     return library;
 }
 
-// The parameter lines of a patch text behind its meta block, each prefixed
-// with its module section, sorted.
+// The parameter lines of a patch text behind its meta block and before its
+// binary section, each prefixed with its module section, sorted.
 std::vector<std::string> parameterLines(std::string_view text)
 {
     const std::size_t body = text.find("\n#AM=");
@@ -86,6 +86,10 @@ std::vector<std::string> parameterLines(std::string_view text)
     while (at < text.size()) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string_view line = text.substr(at, end - at);
+        // The binary section (data parameters' blocks) ends the lines: its
+        // encoded bytes are no parameter lines.
+        if (line.starts_with("$$$$"))
+            break;
         if (line.starts_with("#cm="))
             module = std::string(line.substr(4));
         else if (!line.empty() && line[0] != '#')

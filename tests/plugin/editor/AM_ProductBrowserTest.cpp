@@ -731,6 +731,84 @@ TEST_F(ProductBrowserPrograms, TheInspectorShowsTheMetaBlockOfTheFile)
     EXPECT_EQ(std::string(inspector->bankRow->getText()), "in Factory");
 }
 
+// The folder tree's counts come in on the list's own tick, with the tag
+// pane never opened: the tree draws them at its next dirty pass (no row left
+// at "(*)"), as a whole redraw would draw it, and each preset is counted once.
+TEST_F(ProductBrowserPrograms, TheTreeShowsItsCountsBeforeTheTagPaneWasEverOpened)
+{
+    ModulePresetList* list = readyList();
+    ASSERT_NE(list, nullptr);
+    click("BrowseButton");
+    ASSERT_FALSE(shown("TagPane"));
+    auto* tree = find<AM_View_PresetManager>("_PresetManagerView");
+    ASSERT_NE(tree, nullptr);
+    const float* b = tree->getBounds();
+    // The count-showing folders of the visible rows.
+    const auto counted = [&] {
+        std::vector<PresetFolderWithCountInName*> folders;
+        for (float y = b[1] + 4; y < b[1] + b[3]; y += 4) {
+            const float point[2] = {b[0] + b[2] - 40, y};
+            auto* folder = dynamic_cast<PresetFolderWithCountInName*>(tree->folderAt(point));
+            if (folder && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+                folders.push_back(folder);
+            }
+        }
+        return folders;
+    };
+    const auto pending = [&] {
+        const std::vector<PresetFolderWithCountInName*> folders = counted();
+        return std::count_if(folders.begin(), folders.end(),
+                             [](PresetFolderWithCountInName* f) { return f->updatePending; });
+    };
+    // The rows as a change of the library leaves them (their counts stale),
+    // drawn so: "(*)".
+    for (PresetFolderWithCountInName* folder : counted()) {
+        folder->updatePending = true;
+        folder->displayName.clear();
+    }
+    viewMan->invalidateRect(nullptr);
+    viewMan->redraw(nullptr);
+    ASSERT_GT(pending(), 0) << "the tree was drawn with rows still to count";
+    // The list's own tick counts them (whatever the order of the timer
+    // clients), then only the dirty pass draws.
+    for (int i = 0; i < 50 && pending() > 0; ++i) {
+        list->onTimerTick();
+    }
+    ASSERT_EQ(pending(), 0) << "the list counts the shown folders on its ticks";
+    for (int i = 0; i < 4; ++i) {
+        viewMan->idle();
+        viewMan->redraw(nullptr);
+    }
+    auto* context = dynamic_cast<AM_Cairo_Context*>(viewMan->getDrawContext());
+    ASSERT_NE(context, nullptr);
+    const auto treePixels = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = int(b[1]); y < int(b[1] + b[3]); ++y) {
+            for (int x = int(b[0]); x < int(b[0] + b[2]); ++x) {
+                const AM_CairoTest::Rgba p = AM_CairoTest::pixelOf(context->getOwnSurface(), x, y);
+                pixels.push_back(uint32_t(p.red) << 24 | uint32_t(p.green) << 16 | uint32_t(p.blue) << 8 |
+                                 uint32_t(p.alpha));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> drawn = treePixels();
+    viewMan->invalidateRect(nullptr);
+    viewMan->redraw(nullptr);
+    EXPECT_TRUE(drawn == treePixels()) << "the tree was drawn again after its counts came in";
+
+    // Each factory preset counted once (its program link is no second one).
+    std::vector<std::string> rows;
+    for (PresetFolderWithCountInName* folder : counted()) {
+        EXPECT_EQ(folder->displayName.find("(*)"), std::string::npos) << folder->displayName;
+        rows.push_back(folder->displayName);
+    }
+    for (const char* row : {"808 Sounds (2)", "Claps (2)", "Cymbals (3)", "Hi-Hats (3)", "[no Tags] (0)",
+                            "Duplicate Names (0)"}) {
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+    }
+}
+
 // Golden images of the browser at scales 1 and 2: the rows' descenders
 // ("g", "q", "y") whole, and a long list followed by a short one drawn by
 // the dirty pass alone, with nothing of the long one left below it.
