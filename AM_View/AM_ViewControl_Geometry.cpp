@@ -104,12 +104,9 @@ void AM_ViewControl::boundsChanged() {}
 
 void AM_ViewControl::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
-    if (withSiblings) {
-        for (AM_ViewControl* control = this; control; control = asControl(control->nextSibling)) {
-            control->setVisible(visibleNow, layers, false);
-        }
-        return;
-    }
+    // Recursed through the siblings, not walked: an override (a pane that
+    // hides on init) acts only when it is reached as part of its parent's
+    // walk, so every sibling must get the call with withSiblings set.
     if (layerMask & layers) {
         if (visible && !visibleNow) {
             invalidate();
@@ -118,6 +115,11 @@ void AM_ViewControl::setVisible(bool visibleNow, uint32_t layers, bool withSibli
         state &= ~STATE_SELECTED;
         if (AM_ViewControl* child = asControl(firstChild)) {
             child->setVisible(visibleNow, ALL_LAYERS, true);
+        }
+    }
+    if (withSiblings) {
+        if (AM_ViewControl* next = asControl(nextSibling)) {
+            next->setVisible(visibleNow, layers, true);
         }
     }
     invalidate();
