@@ -682,8 +682,12 @@ void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, cons
     if (lockable) {
         viewMan->addMenuItem(parent, LOCK, locked ? "Locked" : "Lock", 0, AM_MenuTable::checkable(locked), nullptr);
     }
+    // While the learn pane is up it does the learning, so the menu stops at
+    // the lock. Only while it is up: the product reads it with the
+    // preferences and keeps it in the tree, hidden, once they were opened.
     AM_ViewControl* top = viewMan->getFirstTopControl();
-    if ((top && AM_GuiObject::findChildByName(top, "MidiLearnPane")) || assignable == 0) {
+    auto* learnPane = top ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "MidiLearnPane")) : nullptr;
+    if ((learnPane && learnPane->isShown(false)) || assignable == 0) {
         return;
     }
     if (assignable == 1) {

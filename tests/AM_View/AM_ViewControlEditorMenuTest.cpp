@@ -321,6 +321,7 @@ struct LockCase {
     bool learnPane;
     const char* raster;
     std::vector<std::string> titles;
+    bool learnPaneHidden = false;
 };
 
 TEST(ViewControlLockMenu, EntriesByParameter)
@@ -328,6 +329,14 @@ TEST(ViewControlLockMenu, EntriesByParameter)
     const LockCase cases[] = {
         {"equal minimum and maximum", {{1, 5, 5, 0}}, false, nullptr, {"Lock"}},
         {"a MidiLearnPane", {{1, 0, 1, 0}, {1, 0, 2, 0}}, true, "YES", {"Lock"}},
+        // The product keeps the pane in the tree, hidden, once the
+        // preferences were opened: knob menus once lost their learn entries.
+        {"a hidden MidiLearnPane",
+         {{1, 0, 1, 0}},
+         true,
+         "YES",
+         {"Lock", "-", "MidiLearn", "MidiUnLearn", "-", "MouseWheel is rastered"},
+         true},
         {"one assignable, none lockable",
          {{1, 0, 1, 0x8000}},
          false,
@@ -356,6 +365,9 @@ TEST(ViewControlLockMenu, EntriesByParameter)
             AM_ViewControl* pane = AM_TestPane::create(&viewMan, whole);
             pane->setName("MidiLearnPane");
             top->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
+            if (c.learnPaneHidden) {
+                pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
+            }
         }
         if (c.raster) {
             viewMan.setPreference("All", "MouseWheel Raster", c.raster, 0, 1, false);
