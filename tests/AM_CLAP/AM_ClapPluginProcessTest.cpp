@@ -198,12 +198,15 @@ TEST_F(ClapBlocks, RemoteControlPagesHoldEachModulesFirstParameters)
     const auto* remote = static_cast<const PluginRemoteControls*>(plugin->getExtension(plugin, kExtRemoteControls));
     ASSERT_NE(remote, nullptr);
     EXPECT_EQ(plugin->getExtension(plugin, kExtRemoteControlsCompat), remote);
-    std::vector<std::string> modules; // each parameter's, by id
-    for (std::uint32_t index = 0; index < params().count(plugin); ++index) {
+    // The list stands each module's parameters together, so a parameter's
+    // place in it is not its id.
+    const std::uint32_t total = params().count(plugin);
+    std::vector<std::string> modules(total); // each parameter's, by id
+    for (std::uint32_t index = 0; index < total; ++index) {
         ParamInfo info{};
         ASSERT_TRUE(params().getInfo(plugin, index, &info));
-        ASSERT_EQ(info.id, index);
-        modules.push_back(info.module);
+        ASSERT_LT(info.id, total);
+        modules[info.id] = info.module;
     }
     std::vector<std::string> pageOrder;
     for (const std::string& module : modules)
