@@ -1786,7 +1786,8 @@ private:
     // operations on the same values: the ramps of the running values move
     // as advanceSources moves them.
     //
-    // With a steady shape, AVX takes two samples in each eight-lane pass.
+    // With a steady shape, AVX takes four samples of the two oscillators
+    // that can be heard in each eight-lane pass (lanes 3 and 4 read 0).
     [[gnu::always_inline]] void renderChunkOscillators()
     {
         if (setup.steadyShape && Kernels::pairedOscillators()) {
@@ -1801,7 +1802,9 @@ private:
                 phases[i] = phase;
                 volumes[i] = volume;
             }
-            Kernels::steadyOscillatorPairs(setup, st.stepResiduals, phases, volumes, 8 * os, chunkRaw, chunkOutput);
+            // Only lanes 1 and 2 reach a selector (the bus entries of
+            // oscillators 3 and 4 are no available source): four samples a pass.
+            Kernels::steadyHeardOscillators(setup, st.stepResiduals, phases, volumes, 4 * os, chunkRaw, chunkOutput);
             pmPrevious = _mm_setzero_ps();
             return;
         }
