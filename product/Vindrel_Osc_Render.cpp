@@ -207,6 +207,20 @@ inline __m128 gather(const float* bus, const int32_t* index) noexcept
     return _mm_setr_ps(bus[index[0]], bus[index[1]], bus[index[2]], bus[index[3]]);
 }
 
+// The fetches of the lanes a selector can hear (the source list offers the
+// bus entries of no other lane: oscillators, multiples and lags 1 and 2,
+// filter 1), 0 in the others. Each stage's lanes are computed apart, so
+// the heard lanes keep their bits.
+inline __m128 gatherHeard2(const float* bus, const int32_t* index) noexcept
+{
+    return _mm_unpacklo_ps(_mm_set_ss(bus[index[0]]), _mm_set_ss(bus[index[1]]));
+}
+
+inline __m128 gatherHeard1(const float* bus, const int32_t* index) noexcept
+{
+    return _mm_set_ss(bus[index[0]]);
+}
+
 inline float lane0(__m128 v) noexcept
 {
     return _mm_cvtss_f32(v);
@@ -1451,7 +1465,7 @@ private:
     [[gnu::always_inline]] __m128 ladderInput(Kernels::LadderConstants& terms)
     {
         if (filterSteady) {
-            filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+            filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
             return filterIn;
         }
         if (fm1Inputs)
@@ -1459,8 +1473,8 @@ private:
         if (fm2Inputs)
             fm2Now = gather(bus, fm2Selector);
         const __m128 g = filterCoefficient();
-        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
-        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         terms = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
         return filterIn;
@@ -1519,8 +1533,8 @@ private:
     [[gnu::always_inline]] void advancePhases()
     {
         if (features & Kernels::kUsesFm)
-            fmNow = gather(bus, sel + kWordFm);
-        const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
+            fmNow = gatherHeard2(bus, sel + kWordFm);
+        const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
         __m128 increment = _mm_load_ps(setup.increment.lane);
         if (features & Kernels::kUsesPm) {
             const __m128 pm = _mm_mul_ps(pmPrevious, value[Kernels::kPmDepth]);
@@ -1769,7 +1783,7 @@ private:
         }
         if constexpr (!kSilent) {
             if (!lagsRest) {
-                const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
+                const __m128 lagIn = lagInputs ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
                 _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
             }
         }
@@ -1831,14 +1845,14 @@ private:
     [[gnu::always_inline]] void runOscillators()
     {
         if (features & Kernels::kUsesFractal)
-            fractalNow = gather(bus, c.fractalSelector);
+            fractalNow = gatherHeard2(bus, c.fractalSelector);
         if (features & Kernels::kUsesVolumeSource)
-            volumeNow = gather(bus, sel + kWordVolume);
+            volumeNow = gatherHeard2(bus, sel + kWordVolume);
         if (features & Kernels::kUsesFm)
-            fmNow = gather(bus, sel + kWordFm);
+            fmNow = gatherHeard2(bus, sel + kWordFm);
         if (features & Kernels::kUsesPdSource)
-            pdNow = gather(bus, sel + kWordPd);
-        const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
+            pdNow = gatherHeard2(bus, sel + kWordPd);
+        const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
         __m128 raw;
         __m128 output;
         Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
@@ -1868,11 +1882,11 @@ private:
             bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
         }
         if (multiplesHeard) {
-            const __m128 ring = ringInputs ? gather(bus, c.ringSelector) : _mm_setzero_ps();
-            const __m128 ringOrOne = ringInputs ? gather(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+            const __m128 ring = ringInputs ? gatherHeard2(bus, c.ringSelector) : _mm_setzero_ps();
+            const __m128 ringOrOne = ringInputs ? gatherHeard2(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
             _mm_storeu_ps(bus + kBusMultiple,
-                          Kernels::multiple4(gather(bus, sel + kWordIn1A), gather(bus, sel + kWordIn1B), ring,
-                                             ringOrOne, gather(bus, sel + kWordIn2A), gather(bus, sel + kWordIn2B),
+                          Kernels::multiple4(gatherHeard2(bus, sel + kWordIn1A), gatherHeard2(bus, sel + kWordIn1B), ring,
+                                             ringOrOne, gatherHeard2(bus, sel + kWordIn2A), gatherHeard2(bus, sel + kWordIn2B),
                                              value[kRampG12], value[kRampG34]));
         }
     }
@@ -1888,7 +1902,7 @@ private:
         if (!filterSteady)
             return;
         const __m128 g = filterCoefficient();
-        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         steadyLadder = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
     }
@@ -1897,7 +1911,7 @@ private:
     [[gnu::always_inline]] void runFilter(__m128 white, __m128* ladder)
     {
         if (filterSteady) {
-            filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+            filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
             __m128 taps[6];
             Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps, bandTapHeard);
             storeFilterTaps(taps);
@@ -1910,8 +1924,8 @@ private:
         const __m128 g = filterCoefficient();
         if (!filterHeard)
             return;
-        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
-        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         __m128 taps[6];
         Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps, bandTapHeard);
