@@ -1145,6 +1145,20 @@ public:
             if (oscillatorsAhead)
                 renderChunkOscillators();
             int chunkFrame = 0;
+            if (oscillatorsOnly && !smoothingMoves && !ramping) {
+                // Nothing but the oscillators moves in this chunk, and they
+                // were rendered ahead: the loop's other steps would do
+                // nothing. The raw waves no selector reads reach the bus
+                // once, as the chunk's last values.
+                _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
+                for (int i = 0; i < 16 * os; ++i) {
+                    _mm_storeu_ps(bus + kBusOsc, chunkOutput[i]);
+                    writeOutput(out, dcIn, dcOut, entries);
+                    out += 2;
+                }
+                phase = Kernels::frac4(phase);
+                continue;
+            }
             for (int b = 0; b < 16; ++b) {
                 const int baseSample = 16 * u + b;
                 readBaseSample(baseSample, b);
@@ -1651,6 +1665,12 @@ private:
         sampleHoldTriggered = sel[kWordTrigger] != kBusNone;
         // The saturated highpass tap reaches the selectors only through lane 1's entry.
         bandTapHeard = uses[kBusFilter1 + 1] > 0;
+        // The sample loop's steps beside the oscillators (rendered ahead)
+        // and the outputs have nothing to do while the smoothed sources and
+        // ramps also stand still (checked per chunk).
+        oscillatorsOnly = oscillatorsAhead && !filterHeard && !multiplesHeard && !invertersHeard && !quantiserHeard &&
+                          !sampleHoldTriggered && lagsRest && !noiseRead && !controlRowsRead &&
+                          (uses[kBusRawWave] | uses[kBusRawWave + 1]) == 0;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -2071,6 +2091,7 @@ private:
     bool noiseRead = true;          // a selector or the ladder reads noise
     bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
     bool bandTapHeard = true;       // a selector reads the ladder's saturated highpass tap
+    bool oscillatorsOnly = false;   // only the oscillators and outputs move (see prepareStages)
     bool silentPhases = false;
     bool silentSmoothing = false;
 

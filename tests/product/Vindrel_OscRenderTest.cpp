@@ -654,6 +654,41 @@ TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
     EXPECT_EQ(owner.deferredCount, 1u);
 }
 
+// A call whose only moving stages are source-free oscillators runs a
+// shorter sample loop: the same outputs and the same bus values at each
+// call's end as the full loop, which a read of the raw wave (a CV output's
+// source) keeps running.
+TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
+{
+    auto play = [](bool rawRead) {
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        p.volume[1] = 60.0f;
+        p.pdValue[0] = 70.0f;
+        p.pdValue[1] = 20.0f;
+        p.outSource2 = 9;
+        p.outSource1B = 9;
+        if (rawRead)
+            p.cvSource2 = 4;
+        std::vector<float> sound;
+        for (int call = 0; call < 6; ++call) {
+            // A volume change ramps through a call: the full loop for that one.
+            p.volume[0] = call == 3 ? 40.0f : 100.0f;
+            std::vector<float> left;
+            std::vector<float> right;
+            rig.renderBlocks(1, left, right, {1, 3});
+            sound.insert(sound.end(), left.begin(), left.end());
+            sound.insert(sound.end(), right.begin(), right.end());
+            for (int entry = 4; entry < 12; ++entry)
+                sound.push_back(rig.bus(entry));
+        }
+        return sound;
+    };
+    const std::vector<float> full = play(true);
+    EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
+    EXPECT_EQ(play(false), full);
+}
+
 // Only oscillator, multiple and lag lanes 1 and 2 and filter lane 1 can be
 // heard: the source list offers no bus entry of another lane, so the render
 // may leave the other lanes out. Whatever those lanes are set to, in either
