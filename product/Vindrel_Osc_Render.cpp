@@ -1434,6 +1434,7 @@ private:
         __m128 entries;
         float* out;
         int chunkFrame;
+        bool sourcesAtRest;   // this chunk: only the oscillators, rendered ahead, move before the filter
     };
 
     [[gnu::always_inline]] void beginLoop(Loop& l)
@@ -1453,6 +1454,11 @@ private:
         beginChunk(u);
         if (oscillatorsAhead)
             renderChunkOscillators();
+        // The raw waves no selector reads reach the bus once, as the
+        // chunk's last values.
+        l.sourcesAtRest = oscillatorsAtRest && !smoothingMoves && !ramping;
+        if (l.sourcesAtRest)
+            _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
     }
 
     [[gnu::always_inline]] __m128 loopBaseSample(int u, int b)
@@ -1464,6 +1470,11 @@ private:
     // One oversampled sample's steps before the filter.
     [[gnu::always_inline]] void loopSources(Loop& l)
     {
+        if (l.sourcesAtRest) {
+            // advanceSources and runModifiers would do nothing.
+            _mm_storeu_ps(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+            return;
+        }
         advanceSources();
         if (oscillatorsAhead)
             takeOscillators(l.chunkFrame++);
@@ -1665,12 +1676,12 @@ private:
         sampleHoldTriggered = sel[kWordTrigger] != kBusNone;
         // The saturated highpass tap reaches the selectors only through lane 1's entry.
         bandTapHeard = uses[kBusFilter1 + 1] > 0;
-        // The sample loop's steps beside the oscillators (rendered ahead)
-        // and the outputs have nothing to do while the smoothed sources and
-        // ramps also stand still (checked per chunk).
-        oscillatorsOnly = oscillatorsAhead && !filterHeard && !multiplesHeard && !invertersHeard && !quantiserHeard &&
-                          !sampleHoldTriggered && lagsRest && !noiseRead && !controlRowsRead &&
-                          (uses[kBusRawWave] | uses[kBusRawWave + 1]) == 0;
+        // The sample loop's steps beside the oscillators (rendered ahead),
+        // the filter and the outputs have nothing to do while the smoothed
+        // sources and ramps also stand still (checked per chunk).
+        oscillatorsAtRest = oscillatorsAhead && !multiplesHeard && !invertersHeard && !quantiserHeard &&
+                            !sampleHoldTriggered && lagsRest && (uses[kBusRawWave] | uses[kBusRawWave + 1]) == 0;
+        oscillatorsOnly = oscillatorsAtRest && !filterHeard && !noiseRead && !controlRowsRead;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -2091,7 +2102,8 @@ private:
     bool noiseRead = true;          // a selector or the ladder reads noise
     bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
     bool bandTapHeard = true;       // a selector reads the ladder's saturated highpass tap
-    bool oscillatorsOnly = false;   // only the oscillators and outputs move (see prepareStages)
+    bool oscillatorsAtRest = false; // before the filter only the oscillators move (see prepareStages)
+    bool oscillatorsOnly = false;   // only the oscillators and outputs move
     bool silentPhases = false;
     bool silentSmoothing = false;
 

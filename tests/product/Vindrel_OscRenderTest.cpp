@@ -654,15 +654,21 @@ TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
     EXPECT_EQ(owner.deferredCount, 1u);
 }
 
-// A call whose only moving stages are source-free oscillators runs a
-// shorter sample loop: the same outputs and the same bus values at each
-// call's end as the full loop, which a read of the raw wave (a CV output's
-// source) keeps running.
+// A call whose only moving stages are source-free oscillators (and a
+// heard filter) runs a shorter sample loop: the same outputs and the same
+// bus values at each call's end as the full loop, which a read of the raw
+// wave (a CV output's source) keeps running.
 TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
 {
-    auto play = [](bool rawRead) {
+    auto play = [](bool filter, bool rawRead) {
         RenderRig rig;
         Vindrel_OscParams& p = rig.params();
+        if (filter) {
+            p.filterInput[0] = 8;
+            p.cutoff[0] = 80.0f;
+            p.resonance[0] = 70.0f;
+            p.outSource1 = 12;
+        }
         p.volume[1] = 60.0f;
         p.pdValue[0] = 70.0f;
         p.pdValue[1] = 20.0f;
@@ -679,14 +685,17 @@ TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
             rig.renderBlocks(1, left, right, {1, 3});
             sound.insert(sound.end(), left.begin(), left.end());
             sound.insert(sound.end(), right.begin(), right.end());
-            for (int entry = 4; entry < 12; ++entry)
+            for (int entry = 4; entry < 14; ++entry)
                 sound.push_back(rig.bus(entry));
         }
         return sound;
     };
-    const std::vector<float> full = play(true);
-    EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
-    EXPECT_EQ(play(false), full);
+    for (bool filter : {false, true}) {
+        SCOPED_TRACE(filter ? "filter heard" : "no filter");
+        const std::vector<float> full = play(filter, true);
+        EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
+        EXPECT_EQ(play(filter, false), full);
+    }
 }
 
 // Only oscillator, multiple and lag lanes 1 and 2 and filter lane 1 can be
