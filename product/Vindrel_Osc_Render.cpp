@@ -1139,6 +1139,7 @@ public:
         __m128 dcOut = dcOutput;
         __m128 entries = outputEntries;
         float* out = oversampled;
+        const OutputRoute route = outputRoute();
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
@@ -1152,8 +1153,8 @@ public:
                 // once, as the chunk's last values.
                 _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
                 for (int i = 0; i < 16 * os; ++i) {
-                    _mm_storeu_ps(bus + kBusOsc, chunkOutput[i]);
-                    writeOutput(out, dcIn, dcOut, entries);
+                    _mm_storeu_ps(route.bus + kBusOsc, chunkOutput[i]);
+                    writeOutput(route, out, dcIn, dcOut, entries);
                     out += 2;
                 }
                 phase = Kernels::frac4(phase);
@@ -1172,7 +1173,7 @@ public:
                     runModifiers();
                     if (filterHeard)
                         runFilter(white, ladderNow);
-                    writeOutput(out, dcIn, dcOut, entries);
+                    writeOutput(route, out, dcIn, dcOut, entries);
                     out += 2;
                 }
             }
@@ -1426,6 +1427,13 @@ public:
     }
 
 private:
+    // What writeOutput reads besides the bus entries, in locals of the loop.
+    struct OutputRoute {
+        float* bus;
+        int32_t out1, out1B, out2, out2B;
+        __m128 dcR;
+    };
+
     // run()'s loop locals, for a loop that takes its steps one by one.
     struct Loop {
         __m128 ladder[10];
@@ -1435,6 +1443,7 @@ private:
         float* out;
         int chunkFrame;
         bool sourcesAtRest;   // this chunk: only the oscillators, rendered ahead, move before the filter
+        OutputRoute route;
     };
 
     [[gnu::always_inline]] void beginLoop(Loop& l)
@@ -1445,6 +1454,7 @@ private:
         l.entries = outputEntries;
         l.out = oversampled;
         l.chunkFrame = 0;
+        l.route = outputRoute();
     }
 
     [[gnu::always_inline]] void beginLoopChunk(Loop& l, int u)
@@ -1508,7 +1518,7 @@ private:
     // One oversampled sample's output, after the filter.
     [[gnu::always_inline]] void loopOutput(Loop& l)
     {
-        writeOutput(l.out, l.dcIn, l.dcOut, l.entries);
+        writeOutput(l.route, l.out, l.dcIn, l.dcOut, l.entries);
         l.out += 2;
     }
 
@@ -2006,14 +2016,23 @@ private:
     //
     // The blocker's previous input and output and the bus entries 76 to 79
     // as last stored are the caller's locals.
-    [[gnu::always_inline]] void writeOutput(float* out, __m128& dcIn, __m128& dcOut, __m128& entries)
+    //
+    // What it reads besides the bus entries is taken into locals before
+    // the loop (OutputRoute): the bus stores may alias any member, so a
+    // member read at every sample is a load at every sample.
+    [[gnu::always_inline]] OutputRoute outputRoute() const
     {
-        const __m128 sum1 = _mm_set_ss(bus[sel[kWordOut1]] + bus[sel[kWordOut1B]]);
-        const __m128 sum2 = _mm_set_ss(bus[sel[kWordOut2]] + bus[sel[kWordOut2B]]);
+        return {bus, sel[kWordOut1], sel[kWordOut1B], sel[kWordOut2], sel[kWordOut2B], dcR};
+    }
+    [[gnu::always_inline]] static void writeOutput(const OutputRoute& r, float* out, __m128& dcIn, __m128& dcOut,
+                                                   __m128& entries)
+    {
+        const __m128 sum1 = _mm_set_ss(r.bus[r.out1] + r.bus[r.out1B]);
+        const __m128 sum2 = _mm_set_ss(r.bus[r.out2] + r.bus[r.out2B]);
         const __m128 blockerInput = _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(entries, entries));
-        dcOut = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcIn, dcOut, dcR));
+        dcOut = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcIn, dcOut, r.dcR));
         entries = dcOut;
-        _mm_storeu_ps(bus + kBusOutputs, dcOut);
+        _mm_storeu_ps(r.bus + kBusOutputs, dcOut);
         _mm_storel_pi(reinterpret_cast<__m64*>(out), dcOut);
     }
 
