@@ -685,7 +685,8 @@ TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
             rig.renderBlocks(1, left, right, {1, 3});
             sound.insert(sound.end(), left.begin(), left.end());
             sound.insert(sound.end(), right.begin(), right.end());
-            for (int entry = 4; entry < 14; ++entry)
+            // The heard lanes' raw waves, oscillators and filter taps.
+            for (int entry : {4, 5, 8, 9, 12, 13})
                 sound.push_back(rig.bus(entry));
         }
         return sound;
