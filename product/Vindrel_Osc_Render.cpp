@@ -1978,8 +1978,8 @@ private:
         _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
         _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
         _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
-        _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
-        _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+        // The entries of filters 3 and 4 (kBusFilter3 on) are no source
+        // this product offers: nothing reads them, so they are not stored.
     }
 
     // The linked cutoff notes of this sample and their coefficients (lane 1's
