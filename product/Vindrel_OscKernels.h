@@ -44,7 +44,9 @@
 //   terms of a call whose PD amount or filter values stand still, and
 //   steadyOscillatorPairs runs two samples of source-free oscillators in one
 //   eight-lane AVX pass (selected at run time; no fused multiply-add is
-//   enabled, so every lane does the four-lane kernel's operations). Tests
+//   enabled, so every lane does the four-lane kernel's operations), and
+//   steadyHeardOscillators four samples of the two lanes a selector can
+//   hear. Tests
 //   compare each with the per-sample kernel bit for bit, but for the steady
 //   pairs' residuals: those come from per-width tables (StepResidualTable)
 //   kept in the voice's StepResidualCache across calls, and differ from the

@@ -32,6 +32,11 @@
 //   stage runs (this sample's value for earlier stages, the previous sample's
 //   for later ones). Four lanes of a stage are computed together, so a lane
 //   reading its own stage sees the previous sample.
+// - Heard lanes: the source list offers only oscillator, multiple and lag
+//   lanes 1-2 and filter lane 1 (filter lane 2's cutoff reaches lane 1
+//   through the Spread link), so the other lanes' fetches read 0, the
+//   steady oscillators compute lanes 1-2 only and the taps of filters 3
+//   and 4 are not stored; the heard lanes keep their bits.
 // - Work left out: a fetch whose selector is "none" reads 0, so it and the
 //   stage parts it feeds are skipped without changing a bit; stateless stages
 //   (quantiser, inverters, rectifiers, multiples) whose outputs no selector
