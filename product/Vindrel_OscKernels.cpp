@@ -418,14 +418,38 @@ float Vindrel_OscKernels::stepResidual(const StepLane& lane) noexcept
 
 namespace {
 
-// The eight-lane pass of steadyOscillators: lanes 0-3 are one sample's four
-// oscillators, lanes 4-7 the next sample's. Every step is oscillator4's for
-// a call without source stages and with a steady shape, in the same order;
-// AVX's compare predicates are the ones SSE's compare forms stand for.
+// The eight-lane pass of steadyOscillators, in one of two layouts:
+// kSamples 2, lanes 0-3 are one sample's four oscillators, lanes 4-7 the
+// next sample's; kSamples 4, the two heard oscillators (lanes 1 and 2) of
+// four samples, two lanes each. Every step is oscillator4's for a call
+// without source stages and with a steady shape, in the same order; AVX's
+// compare predicates are the ones SSE's compare forms stand for.
+[[gnu::target("avx")]] __m256 twice(__m128 x) noexcept
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
+}
+
+// A four-lane value in the pass's layout.
+template <int kSamples>
+[[gnu::target("avx")]] __m256 spread(__m128 x) noexcept
+{
+    static_assert(kSamples == 2 || kSamples == 4);
+    if constexpr (kSamples == 2)
+        return twice(x);
+    else
+        return twice(_mm_movelh_ps(x, x));
+}
+
+template <int kSamples>
 [[gnu::target("avx")]] __m256 both(const AM_Float4& v) noexcept
 {
-    const __m128 x = _mm_load_ps(v.lane);
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
+    if constexpr (kSamples == 2) {
+        return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(v.lane));
+    } else {
+        double pair;
+        std::memcpy(&pair, v.lane, sizeof(pair));
+        return _mm256_castpd_ps(_mm256_set1_pd(pair));
+    }
 }
 
 [[gnu::target("avx")]] __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
@@ -444,20 +468,22 @@ namespace {
 }
 
 // A steady bound or slope of each lane's half cycle (wave 2 in the second).
+template <int kSamples>
 [[gnu::target("avx")]] __m256 bounds(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave,
                                      const AM_Float4 Vindrel_OscKernels::OscillatorSetup::SteadyShape::*field,
                                      __m256 second) noexcept
 {
-    const __m256 first = both(setup.steady[0].*field);
-    return secondWave ? select8(second, both(setup.steady[1].*field), first) : first;
+    const __m256 first = both<kSamples>(setup.steady[0].*field);
+    return secondWave ? select8(second, both<kSamples>(setup.steady[1].*field), first) : first;
 }
 
 // Phase-distortion coefficient r_j of each lane's half cycle.
+template <int kSamples>
 [[gnu::target("avx")]] __m256 coefficient(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave, int j,
                                           __m256 second) noexcept
 {
-    const __m256 first = both(setup.shape[j]);
-    return secondWave ? _mm256_add_ps(first, _mm256_and_ps(second, both(setup.shapeDelta[j]))) : first;
+    const __m256 first = both<kSamples>(setup.shape[j]);
+    return secondWave ? _mm256_add_ps(first, _mm256_and_ps(second, both<kSamples>(setup.shapeDelta[j]))) : first;
 }
 
 // The band-limiting steps of a steady call: with the shape, the PD amount
@@ -649,11 +675,7 @@ struct SteadyNearTest {
     __m256 lanes;           // band-limited lanes whose phase moves
 };
 
-[[gnu::target("avx")]] __m256 twice(__m128 x) noexcept
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1);
-}
-
+template <int kSamples>
 [[gnu::target("avx")]] void steadyNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
                                            SteadyNearTest& t) noexcept
 {
@@ -666,19 +688,20 @@ struct SteadyNearTest {
         const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
         const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
         const __m128 b = _mm_load_ps(setup.steady[h].b.lane);
-        t.riseEnd[h] = twice(select(_mm_cmplt_ps(a0, widest), _mm_add_ps(a0, reach), below));
-        t.fallStart[h] = twice(select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above));
-        t.fallEnd[h] = twice(_mm_add_ps(b, reach));
+        t.riseEnd[h] = spread<kSamples>(select(_mm_cmplt_ps(a0, widest), _mm_add_ps(a0, reach), below));
+        t.fallStart[h] = spread<kSamples>(select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above));
+        t.fallEnd[h] = spread<kSamples>(_mm_add_ps(b, reach));
     }
-    t.boundaryLow = twice(_mm_sub_ps(_mm_set1_ps(1.0f), reach));
-    t.boundaryHigh = twice(reach);
+    t.boundaryLow = spread<kSamples>(_mm_sub_ps(_mm_set1_ps(1.0f), reach));
+    t.boundaryHigh = spread<kSamples>(reach);
     const int banded = static_cast<int>(setup.bandLimitLanes);
     const __m128 bandMask = _mm_castsi128_ps(_mm_setr_epi32((banded & 1) ? -1 : 0, (banded & 2) ? -1 : 0,
                                                             (banded & 4) ? -1 : 0, (banded & 8) ? -1 : 0));
-    t.lanes = twice(_mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps())));
+    t.lanes = spread<kSamples>(_mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps())));
 }
 
-// Bits 0-3: the first sample's lanes near a step, bits 4-7 the second's.
+// The pass's lanes near a step (kSamples 2: bits 0-3 the first sample's,
+// bits 4-7 the second's; kSamples 4: two bits per sample).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline int steadyNearLanes(const SteadyNearTest& t, bool secondWave,
                                                                          __m256 q, __m256 second) noexcept
 {
@@ -798,11 +821,12 @@ struct ResidualQueue {
     runResidualQueue(queue);
 }
 
-// Queues the steps in reach of the eight lanes of a pair (the first
-// sample's slots from `slot`, the second's four on): a vector test of floats
-// per step kind, then stepResidual's exact test in doubles per lane.
-// Answers which of the two samples got a step.
-[[gnu::target("avx")]] int queueResidualPair(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
+// Queues the steps in reach of the eight lanes of a pass (the first
+// sample's four slots from `slot`, each next sample's four on): a vector
+// test of floats per step kind, then stepResidual's exact test in doubles
+// per lane. Answers which of the pass's samples got a step (bit per sample).
+template <int kSamples>
+[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
                                              __m256 second, int slot, ResidualQueue& queue) noexcept
 {
     using T = SteadyStepLanes;
@@ -812,11 +836,11 @@ struct ResidualQueue {
         candidates[kind] = 0;
         if (!steps.used[kind])
             continue;
-        __m256 low = twice(steps.reachLow[0][kind]);
-        __m256 high = twice(steps.reachHigh[0][kind]);
+        __m256 low = spread<kSamples>(steps.reachLow[0][kind]);
+        __m256 high = spread<kSamples>(steps.reachHigh[0][kind]);
         if (secondWave) {
-            low = select8(second, twice(steps.reachLow[1][kind]), low);
-            high = select8(second, twice(steps.reachHigh[1][kind]), high);
+            low = select8(second, spread<kSamples>(steps.reachLow[1][kind]), low);
+            high = select8(second, spread<kSamples>(steps.reachHigh[1][kind]), high);
         }
         candidates[kind] = _mm256_movemask_ps(
             _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
@@ -833,7 +857,9 @@ struct ResidualQueue {
     for (int kind = 0; kind < 4; ++kind) {
         for (int bits = candidates[kind]; bits != 0; bits &= bits - 1) {
             const int lane = __builtin_ctz(static_cast<unsigned>(bits));
-            const int k = lane & 3;
+            constexpr int kLanes = 8 / kSamples;
+            const int k = lane % kLanes;
+            const int sample = lane / kLanes;
             const int half = (inSecondLanes >> lane) & 1;
             const SteadyStepLanes& step = steps.step[half][kind];
             const double time =
@@ -844,10 +870,10 @@ struct ResidualQueue {
             const int i = queue.count;
             queue.time[i] = time;
             queue.height[i] = height;
-            queue.slot[i] = slot + lane;
+            queue.slot[i] = slot + 4 * sample + k;
             const Vindrel_OscKernels::StepResidualTable* table = steps.table[half][kind][k];
             queue.row[i] = table->segment[residualSegmentAvx(time, table->width) - 1];
-            touched |= 1 << (lane >> 2);
+            touched |= 1 << sample;
             if (++queue.count == ResidualQueue::kItems)
                 runResidualQueue(queue);
         }
@@ -855,42 +881,54 @@ struct ResidualQueue {
     return touched;
 }
 
-[[gnu::target("avx")]] void steadyPairs(const Vindrel_OscKernels::OscillatorSetup& setup,
-                                        Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
-                                        const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept
+// `passes` passes of kSamples samples each (see both()); with kSamples 4,
+// lanes 3 and 4 of raw and output are 0.
+template <int kSamples>
+[[gnu::target("avx")]] void steadyPasses(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                         Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
+                                         const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
 {
     using Setup = Vindrel_OscKernels::OscillatorSetup;
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
     const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     const bool residuals = setup.bandLimitLanes != 0;
-    const __m256 offset = both(setup.phaseOffset);
+    const __m256 offset = both<kSamples>(setup.phaseOffset);
+    const float* const tables[4] = {setup.table[0], setup.table[1], setup.table[kSamples == 2 ? 2 : 0],
+                                    setup.table[kSamples == 2 ? 3 : 1]};
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
-    constexpr int kBlockPairs = ResidualQueue::kSlots / 8;
+    constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
     ResidualQueue queue;
-    bool queued[2 * kBlockPairs] = {};   // the block's samples with residuals
+    bool queued[kSamples * kBlockPasses] = {};   // the block's samples with residuals
     int blockStart = 0;
     SteadyNearTest near;
     if (residuals)
-        steadyNearTest(setup, advance, near);
-    for (int j = 0; j < pairs; ++j) {
-        const __m256 phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
+        steadyNearTest<kSamples>(setup, advance, near);
+    for (int j = 0; j < passes; ++j) {
+        __m256 phase;
+        if constexpr (kSamples == 2) {
+            phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
+        } else {
+            const __m128* four = phases + 4 * j;
+            phase = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(four[0], four[1])),
+                                         _mm_movelh_ps(four[2], four[3]), 1);
+        }
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
         // Kernels::fracOfFraction4 on eight lanes.
         __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_andnot_ps(_mm256_cmp_ps(p, one, _CMP_EQ_OQ), p));
         const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
         q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
 
-        const __m256 a0 = bounds(setup, secondWave, &Setup::SteadyShape::a0, second);
-        const __m256 a = bounds(setup, secondWave, &Setup::SteadyShape::a, second);
-        const __m256 b = bounds(setup, secondWave, &Setup::SteadyShape::b, second);
+        const __m256 a0 = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::a0, second);
+        const __m256 a = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::a, second);
+        const __m256 b = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::b, second);
         const __m256 rising =
-            _mm256_mul_ps(_mm256_mul_ps(bounds(setup, secondWave, &Setup::SteadyShape::r5, second), q),
-                          bounds(setup, secondWave, &Setup::SteadyShape::risingScale, second));
+            _mm256_mul_ps(_mm256_mul_ps(bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::r5, second), q),
+                          bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::risingScale, second));
         const __m256 falling = _mm256_add_ps(
-            _mm256_mul_ps(_mm256_sub_ps(q, a), bounds(setup, secondWave, &Setup::SteadyShape::fallingScale, second)),
+            _mm256_mul_ps(_mm256_sub_ps(q, a), bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::fallingScale, second)),
             _mm256_set1_ps(0.5f));
         __m256 w = select8(_mm256_cmp_ps(q, b, _CMP_LT_OS), falling, _mm256_set1_ps(-1.0f));
         w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
@@ -907,8 +945,8 @@ struct ResidualQueue {
         __m128 t1Low;
         __m128 t0High;
         __m128 t1High;
-        Vindrel_OscKernelsDetail::tablePoints4(setup.table, at, t0Low, t1Low);
-        Vindrel_OscKernelsDetail::tablePoints4(setup.table, at + 4, t0High, t1High);
+        Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
+        Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
         const __m256 t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
         const __m256 t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
         const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
@@ -920,44 +958,56 @@ struct ResidualQueue {
         } else {
             const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
             w1 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, both(setup.window[1]))),
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, both<kSamples>(setup.window[1]))),
                                                           absMask),
-                                            both(setup.window[2])),
-                              both(setup.window[0])),
+                                            both<kSamples>(setup.window[2])),
+                              both<kSamples>(setup.window[0])),
                 one);
             const __m256 w2 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, coefficient(setup, secondWave, 8, second))),
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, coefficient<kSamples>(setup, secondWave, 8, second))),
                                                           absMask),
-                                            coefficient(setup, secondWave, 10, second)),
-                              coefficient(setup, secondWave, 9, second)),
+                                            coefficient<kSamples>(setup, secondWave, 10, second)),
+                              coefficient<kSamples>(setup, secondWave, 9, second)),
                 one);
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
-        __m128 waves[2] = {_mm256_castps256_ps128(wave), _mm256_extractf128_ps(wave, 1)};
-        for (int h = 0; h < 2; ++h) {
-            raw[2 * j + h] = waves[h];
-            output[2 * j + h] = _mm_mul_ps(_mm_max_ps(volume[2 * j + h], _mm_setzero_ps()), waves[h]);
+        const __m128 low = _mm256_castps256_ps128(wave);
+        const __m128 high = _mm256_extractf128_ps(wave, 1);
+        __m128 waves[kSamples];
+        if constexpr (kSamples == 2) {
+            waves[0] = low;
+            waves[1] = high;
+        } else {
+            const __m128 zero4 = _mm_setzero_ps();
+            waves[0] = _mm_movelh_ps(low, zero4);
+            waves[1] = _mm_movehl_ps(zero4, low);
+            waves[2] = _mm_movelh_ps(high, zero4);
+            waves[3] = _mm_movehl_ps(zero4, high);
+        }
+        for (int h = 0; h < kSamples; ++h) {
+            raw[kSamples * j + h] = waves[h];
+            output[kSamples * j + h] = _mm_mul_ps(_mm_max_ps(volume[kSamples * j + h], _mm_setzero_ps()), waves[h]);
         }
         if (residuals) {
             // The call's steps are formed when its first lane comes near one.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 if (!steps.formed)
                     prepareSteadySteps(setup, advance, steps, cache);
-                const int local = 2 * (j - blockStart);
-                for (int k = 0; k < 8; ++k)
+                const int local = kSamples * (j - blockStart);
+                for (int k = 0; k < 4 * kSamples; ++k)
                     queue.sum[4 * local + k] = 0.0;
-                const int touched = queueResidualPair(steps, secondWave, q, w1, second, 4 * local, queue);
-                queued[local] = (touched & 1) != 0;
-                queued[local + 1] = (touched & 2) != 0;
+                const int touched = queueResidualPass<kSamples>(steps, secondWave, q, w1, second, 4 * local, queue);
+                for (int h = 0; h < kSamples; ++h)
+                    queued[local + h] = ((touched >> h) & 1) != 0;
             }
             // A block's residuals join its samples once they are all summed.
-            if (j + 1 == pairs || j + 1 - blockStart == kBlockPairs) {
+            if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
                 flushResidualQueue(queue);
-                for (int local = 0; local < 2 * (j + 1 - blockStart); ++local) {
+                for (int local = 0; local < kSamples * (j + 1 - blockStart); ++local) {
                     if (!queued[local])
                         continue;
                     queued[local] = false;
-                    const int i = 2 * blockStart + local;
+                    const int i = kSamples * blockStart + local;
                     raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
                     output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
                 }
@@ -1013,7 +1063,15 @@ void Vindrel_OscKernels::steadyOscillatorPairs(const OscillatorSetup& setup, Ste
                                                __m128* output) noexcept
 {
     assert(pairedOscillators() && setup.steadyShape);
-    steadyPairs(setup, cache, phases, volume, pairs, raw, output);
+    steadyPasses<2>(setup, cache, phases, volume, pairs, raw, output);
+}
+
+void Vindrel_OscKernels::steadyHeardOscillators(const OscillatorSetup& setup, StepResidualCache& cache,
+                                                const __m128* phases, const __m128* volume, int quads, __m128* raw,
+                                                __m128* output) noexcept
+{
+    assert(pairedOscillators() && setup.steadyShape);
+    steadyPasses<4>(setup, cache, phases, volume, quads, raw, output);
 }
 
 void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept

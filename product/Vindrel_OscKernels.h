@@ -44,7 +44,9 @@
 //   terms of a call whose PD amount or filter values stand still, and
 //   steadyOscillatorPairs runs two samples of source-free oscillators in one
 //   eight-lane AVX pass (selected at run time; no fused multiply-add is
-//   enabled, so every lane does the four-lane kernel's operations). Tests
+//   enabled, so every lane does the four-lane kernel's operations), and
+//   steadyHeardOscillators four samples of the two lanes a selector can
+//   hear. Tests
 //   compare each with the per-sample kernel bit for bit, but for the steady
 //   pairs' residuals: those come from per-width tables (StepResidualTable)
 //   kept in the voice's StepResidualCache across calls, and differ from the
@@ -173,6 +175,13 @@ struct Vindrel_OscKernels {
     // rounding of the two forms. Only where pairedOscillators() holds.
     static void steadyOscillatorPairs(const OscillatorSetup& setup, StepResidualCache& cache, const __m128* phases,
                                       const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept;
+    // [audio] steadyOscillatorPairs for the two oscillators that can be heard
+    // (lanes 1 and 2: the source list offers no other oscillator), four
+    // samples in each eight-lane pass, for 4 * `quads` samples: lanes 1 and
+    // 2 of raw[i] and output[i] are the bits steadyOscillatorPairs answers,
+    // lanes 3 and 4 are 0. Only where pairedOscillators() holds.
+    static void steadyHeardOscillators(const OscillatorSetup& setup, StepResidualCache& cache, const __m128* phases,
+                                       const __m128* volume, int quads, __m128* raw, __m128* output) noexcept;
     // [any] Whether the processor runs steadyOscillatorPairs (AVX), and the
     // environment's AM_CPU_PATH, read once at load, does not ask for "sse2".
     static bool pairedOscillators() noexcept;

@@ -32,6 +32,11 @@
 //   stage runs (this sample's value for earlier stages, the previous sample's
 //   for later ones). Four lanes of a stage are computed together, so a lane
 //   reading its own stage sees the previous sample.
+// - Heard lanes: the source list offers only oscillator, multiple and lag
+//   lanes 1-2 and filter lane 1 (filter lane 2's cutoff reaches lane 1
+//   through the Spread link), so the other lanes' fetches read 0, the
+//   steady oscillators compute lanes 1-2 only and the taps of filters 3
+//   and 4 are not stored; the heard lanes keep their bits.
 // - Work left out: a fetch whose selector is "none" reads 0, so it and the
 //   stage parts it feeds are skipped without changing a bit; stateless stages
 //   (quantiser, inverters, rectifiers, multiples) whose outputs no selector
@@ -205,6 +210,20 @@ inline void store(AM_Float4& target, __m128 v) noexcept
 inline __m128 gather(const float* bus, const int32_t* index) noexcept
 {
     return _mm_setr_ps(bus[index[0]], bus[index[1]], bus[index[2]], bus[index[3]]);
+}
+
+// The fetches of the lanes a selector can hear (the source list offers the
+// bus entries of no other lane: oscillators, multiples and lags 1 and 2,
+// filter 1), 0 in the others. Each stage's lanes are computed apart, so
+// the heard lanes keep their bits.
+inline __m128 gatherHeard2(const float* bus, const int32_t* index) noexcept
+{
+    return _mm_unpacklo_ps(_mm_set_ss(bus[index[0]]), _mm_set_ss(bus[index[1]]));
+}
+
+inline __m128 gatherHeard1(const float* bus, const int32_t* index) noexcept
+{
+    return _mm_set_ss(bus[index[0]]);
 }
 
 inline float lane0(__m128 v) noexcept
@@ -1125,12 +1144,27 @@ public:
         __m128 dcOut = dcOutput;
         __m128 entries = outputEntries;
         float* out = oversampled;
+        const OutputRoute route = outputRoute();
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
             if (oscillatorsAhead)
                 renderChunkOscillators();
             int chunkFrame = 0;
+            if (oscillatorsOnly && !smoothingMoves && !ramping) {
+                // Nothing but the oscillators moves in this chunk, and they
+                // were rendered ahead: the loop's other steps would do
+                // nothing. The raw waves no selector reads reach the bus
+                // once, as the chunk's last values.
+                _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
+                for (int i = 0; i < 16 * os; ++i) {
+                    _mm_storeu_ps(route.bus + kBusOsc, chunkOutput[i]);
+                    writeOutput(route, out, dcIn, dcOut, entries);
+                    out += 2;
+                }
+                phase = Kernels::frac4(phase);
+                continue;
+            }
             for (int b = 0; b < 16; ++b) {
                 const int baseSample = 16 * u + b;
                 readBaseSample(baseSample, b);
@@ -1144,7 +1178,7 @@ public:
                     runModifiers();
                     if (filterHeard)
                         runFilter(white, ladderNow);
-                    writeOutput(out, dcIn, dcOut, entries);
+                    writeOutput(route, out, dcIn, dcOut, entries);
                     out += 2;
                 }
             }
@@ -1398,6 +1432,13 @@ public:
     }
 
 private:
+    // What writeOutput reads besides the bus entries, in locals of the loop.
+    struct OutputRoute {
+        float* bus;
+        int32_t out1, out1B, out2, out2B;
+        __m128 dcR;
+    };
+
     // run()'s loop locals, for a loop that takes its steps one by one.
     struct Loop {
         __m128 ladder[10];
@@ -1406,6 +1447,8 @@ private:
         __m128 entries;
         float* out;
         int chunkFrame;
+        bool sourcesAtRest;   // this chunk: only the oscillators, rendered ahead, move before the filter
+        OutputRoute route;
     };
 
     [[gnu::always_inline]] void beginLoop(Loop& l)
@@ -1416,6 +1459,7 @@ private:
         l.entries = outputEntries;
         l.out = oversampled;
         l.chunkFrame = 0;
+        l.route = outputRoute();
     }
 
     [[gnu::always_inline]] void beginLoopChunk(Loop& l, int u)
@@ -1425,6 +1469,11 @@ private:
         beginChunk(u);
         if (oscillatorsAhead)
             renderChunkOscillators();
+        // The raw waves no selector reads reach the bus once, as the
+        // chunk's last values.
+        l.sourcesAtRest = oscillatorsAtRest && !smoothingMoves && !ramping;
+        if (l.sourcesAtRest)
+            _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
     }
 
     [[gnu::always_inline]] __m128 loopBaseSample(int u, int b)
@@ -1436,6 +1485,11 @@ private:
     // One oversampled sample's steps before the filter.
     [[gnu::always_inline]] void loopSources(Loop& l)
     {
+        if (l.sourcesAtRest) {
+            // advanceSources and runModifiers would do nothing.
+            _mm_storeu_ps(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+            return;
+        }
         advanceSources();
         if (oscillatorsAhead)
             takeOscillators(l.chunkFrame++);
@@ -1451,7 +1505,7 @@ private:
     [[gnu::always_inline]] __m128 ladderInput(Kernels::LadderConstants& terms)
     {
         if (filterSteady) {
-            filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+            filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
             return filterIn;
         }
         if (fm1Inputs)
@@ -1459,8 +1513,8 @@ private:
         if (fm2Inputs)
             fm2Now = gather(bus, fm2Selector);
         const __m128 g = filterCoefficient();
-        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
-        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         terms = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
         return filterIn;
@@ -1469,7 +1523,7 @@ private:
     // One oversampled sample's output, after the filter.
     [[gnu::always_inline]] void loopOutput(Loop& l)
     {
-        writeOutput(l.out, l.dcIn, l.dcOut, l.entries);
+        writeOutput(l.route, l.out, l.dcIn, l.dcOut, l.entries);
         l.out += 2;
     }
 
@@ -1519,8 +1573,8 @@ private:
     [[gnu::always_inline]] void advancePhases()
     {
         if (features & Kernels::kUsesFm)
-            fmNow = gather(bus, sel + kWordFm);
-        const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
+            fmNow = gatherHeard2(bus, sel + kWordFm);
+        const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
         __m128 increment = _mm_load_ps(setup.increment.lane);
         if (features & Kernels::kUsesPm) {
             const __m128 pm = _mm_mul_ps(pmPrevious, value[Kernels::kPmDepth]);
@@ -1637,6 +1691,12 @@ private:
         sampleHoldTriggered = sel[kWordTrigger] != kBusNone;
         // The saturated highpass tap reaches the selectors only through lane 1's entry.
         bandTapHeard = uses[kBusFilter1 + 1] > 0;
+        // The sample loop's steps beside the oscillators (rendered ahead),
+        // the filter and the outputs have nothing to do while the smoothed
+        // sources and ramps also stand still (checked per chunk).
+        oscillatorsAtRest = oscillatorsAhead && !multiplesHeard && !invertersHeard && !quantiserHeard &&
+                            !sampleHoldTriggered && lagsRest && (uses[kBusRawWave] | uses[kBusRawWave + 1]) == 0;
+        oscillatorsOnly = oscillatorsAtRest && !filterHeard && !noiseRead && !controlRowsRead;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
         quantiserReciprocal = st.quantiserReciprocal;
@@ -1769,7 +1829,7 @@ private:
         }
         if constexpr (!kSilent) {
             if (!lagsRest) {
-                const __m128 lagIn = lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps();
+                const __m128 lagIn = lagInputs ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
                 _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
             }
         }
@@ -1786,7 +1846,8 @@ private:
     // operations on the same values: the ramps of the running values move
     // as advanceSources moves them.
     //
-    // With a steady shape, AVX takes two samples in each eight-lane pass.
+    // With a steady shape, AVX takes four samples of the two oscillators
+    // that can be heard in each eight-lane pass (lanes 3 and 4 read 0).
     [[gnu::always_inline]] void renderChunkOscillators()
     {
         if (setup.steadyShape && Kernels::pairedOscillators()) {
@@ -1801,7 +1862,9 @@ private:
                 phases[i] = phase;
                 volumes[i] = volume;
             }
-            Kernels::steadyOscillatorPairs(setup, st.stepResiduals, phases, volumes, 8 * os, chunkRaw, chunkOutput);
+            // Only lanes 1 and 2 reach a selector (the bus entries of
+            // oscillators 3 and 4 are no available source): four samples a pass.
+            Kernels::steadyHeardOscillators(setup, st.stepResiduals, phases, volumes, 4 * os, chunkRaw, chunkOutput);
             pmPrevious = _mm_setzero_ps();
             return;
         }
@@ -1828,14 +1891,14 @@ private:
     [[gnu::always_inline]] void runOscillators()
     {
         if (features & Kernels::kUsesFractal)
-            fractalNow = gather(bus, c.fractalSelector);
+            fractalNow = gatherHeard2(bus, c.fractalSelector);
         if (features & Kernels::kUsesVolumeSource)
-            volumeNow = gather(bus, sel + kWordVolume);
+            volumeNow = gatherHeard2(bus, sel + kWordVolume);
         if (features & Kernels::kUsesFm)
-            fmNow = gather(bus, sel + kWordFm);
+            fmNow = gatherHeard2(bus, sel + kWordFm);
         if (features & Kernels::kUsesPdSource)
-            pdNow = gather(bus, sel + kWordPd);
-        const __m128 pmNow = (features & Kernels::kUsesPm) ? gather(bus, sel + kWordPm) : _mm_setzero_ps();
+            pdNow = gatherHeard2(bus, sel + kWordPd);
+        const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
         __m128 raw;
         __m128 output;
         Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
@@ -1865,11 +1928,11 @@ private:
             bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
         }
         if (multiplesHeard) {
-            const __m128 ring = ringInputs ? gather(bus, c.ringSelector) : _mm_setzero_ps();
-            const __m128 ringOrOne = ringInputs ? gather(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+            const __m128 ring = ringInputs ? gatherHeard2(bus, c.ringSelector) : _mm_setzero_ps();
+            const __m128 ringOrOne = ringInputs ? gatherHeard2(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
             _mm_storeu_ps(bus + kBusMultiple,
-                          Kernels::multiple4(gather(bus, sel + kWordIn1A), gather(bus, sel + kWordIn1B), ring,
-                                             ringOrOne, gather(bus, sel + kWordIn2A), gather(bus, sel + kWordIn2B),
+                          Kernels::multiple4(gatherHeard2(bus, sel + kWordIn1A), gatherHeard2(bus, sel + kWordIn1B), ring,
+                                             ringOrOne, gatherHeard2(bus, sel + kWordIn2A), gatherHeard2(bus, sel + kWordIn2B),
                                              value[kRampG12], value[kRampG34]));
         }
     }
@@ -1885,7 +1948,7 @@ private:
         if (!filterSteady)
             return;
         const __m128 g = filterCoefficient();
-        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         steadyLadder = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
     }
@@ -1894,7 +1957,7 @@ private:
     [[gnu::always_inline]] void runFilter(__m128 white, __m128* ladder)
     {
         if (filterSteady) {
-            filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
+            filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
             __m128 taps[6];
             Kernels::ladderSteady4(ladder, filterIn, white, steadyLadder, taps, bandTapHeard);
             storeFilterTaps(taps);
@@ -1907,8 +1970,8 @@ private:
         const __m128 g = filterCoefficient();
         if (!filterHeard)
             return;
-        filterIn = _mm_add_ps(gather(bus, sel + kWordFilterInput), gather(bus, sel + kWordFilterInputB));
-        resonanceNow = _mm_mul_ps(_mm_mul_ps(gather(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
+        filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
+        resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
         __m128 taps[6];
         Kernels::ladder4(ladder, filterIn, resonance, value[kRampInputGain], g, white, highpass, taps, bandTapHeard);
@@ -1920,8 +1983,8 @@ private:
         _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
         _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
         _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
-        _mm_storeu_ps(bus + kBusFilter3, _mm_movehl_ps(taps[1], taps[0]));
-        _mm_storeh_pi(reinterpret_cast<__m64*>(bus + kBusFilter3Bp), taps[2]);
+        // The entries of filters 3 and 4 (kBusFilter3 on) are no source
+        // this product offers: nothing reads them, so they are not stored.
     }
 
     // The linked cutoff notes of this sample and their coefficients (lane 1's
@@ -1958,14 +2021,23 @@ private:
     //
     // The blocker's previous input and output and the bus entries 76 to 79
     // as last stored are the caller's locals.
-    [[gnu::always_inline]] void writeOutput(float* out, __m128& dcIn, __m128& dcOut, __m128& entries)
+    //
+    // What it reads besides the bus entries is taken into locals before
+    // the loop (OutputRoute): the bus stores may alias any member, so a
+    // member read at every sample is a load at every sample.
+    [[gnu::always_inline]] OutputRoute outputRoute() const
     {
-        const __m128 sum1 = _mm_set_ss(bus[sel[kWordOut1]] + bus[sel[kWordOut1B]]);
-        const __m128 sum2 = _mm_set_ss(bus[sel[kWordOut2]] + bus[sel[kWordOut2B]]);
+        return {bus, sel[kWordOut1], sel[kWordOut1B], sel[kWordOut2], sel[kWordOut2B], dcR};
+    }
+    [[gnu::always_inline]] static void writeOutput(const OutputRoute& r, float* out, __m128& dcIn, __m128& dcOut,
+                                                   __m128& entries)
+    {
+        const __m128 sum1 = _mm_set_ss(r.bus[r.out1] + r.bus[r.out1B]);
+        const __m128 sum2 = _mm_set_ss(r.bus[r.out2] + r.bus[r.out2B]);
         const __m128 blockerInput = _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(entries, entries));
-        dcOut = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcIn, dcOut, dcR));
+        dcOut = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcIn, dcOut, r.dcR));
         entries = dcOut;
-        _mm_storeu_ps(bus + kBusOutputs, dcOut);
+        _mm_storeu_ps(r.bus + kBusOutputs, dcOut);
         _mm_storel_pi(reinterpret_cast<__m64*>(out), dcOut);
     }
 
@@ -2054,6 +2126,8 @@ private:
     bool noiseRead = true;          // a selector or the ladder reads noise
     bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
     bool bandTapHeard = true;       // a selector reads the ladder's saturated highpass tap
+    bool oscillatorsAtRest = false; // before the filter only the oscillators move (see prepareStages)
+    bool oscillatorsOnly = false;   // only the oscillators and outputs move
     bool silentPhases = false;
     bool silentSmoothing = false;
 

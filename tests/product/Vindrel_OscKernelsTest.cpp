@@ -328,7 +328,7 @@ TEST(VindrelOscKernelsReference, SteadyShapeChangesNoBit)
 TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
 {
     // Oscillators without source stages and with a steady shape, two samples
-    // per eight-lane pass: each sample as oscillator4 renders it alone (the
+    // per eight-lane pass (four of the two heard lanes in the heard form): each sample as oscillator4 renders it alone (the
     // residuals from the cached tables, within their rounding), across steps
     // (band-limited lanes at high increments), both waves, plain and shaped
     // windows and a ramping volume. 80 samples: steps are summed in blocks of
@@ -385,12 +385,30 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
         K::steadyOscillatorPairs(setup, *cache, phases, volumes, kSamples / 4, raw, output);
         K::steadyOscillatorPairs(setup, *cache, phases + kSamples / 2, volumes + kSamples / 2, kSamples / 4,
                                  raw + kSamples / 2, output + kSamples / 2);
+        // The heard lanes' form: four samples of lanes 1 and 2 per pass, the
+        // same bits there, 0 in lanes 3 and 4.
+        __m128 heardRaw[kSamples];
+        __m128 heardOutput[kSamples];
+        K::steadyHeardOscillators(setup, *cache, phases, volumes, kSamples / 8, heardRaw, heardOutput);
+        K::steadyHeardOscillators(setup, *cache, phases + kSamples / 2, volumes + kSamples / 2, kSamples / 8,
+                                  heardRaw + kSamples / 2, heardOutput + kSamples / 2);
         for (int i = 0; i < kSamples; ++i) {
             SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << i);
             AM_Float4 pairedRaw;
             AM_Float4 pairedOutput;
             _mm_store_ps(pairedRaw.lane, raw[i]);
             _mm_store_ps(pairedOutput.lane, output[i]);
+            AM_Float4 expectedHeardRaw = pairedRaw;
+            AM_Float4 expectedHeardOutput = pairedOutput;
+            for (int k = 2; k < 4; ++k) {
+                expectedHeardRaw.lane[k] = 0.0f;
+                expectedHeardOutput.lane[k] = 0.0f;
+            }
+            AM_Float4 heard;
+            _mm_store_ps(heard.lane, heardRaw[i]);
+            expectSameLanes(heard, expectedHeardRaw, "heard raw");
+            _mm_store_ps(heard.lane, heardOutput[i]);
+            expectSameLanes(heard, expectedHeardOutput, "heard output");
             for (int k = 0; k < 4; ++k) {
                 EXPECT_NEAR(pairedRaw.lane[k], expectedRaw[i].lane[k], 1e-6f) << "raw lane " << k;
                 EXPECT_NEAR(pairedOutput.lane[k], expectedOutput[i].lane[k], 2e-6f) << "output lane " << k;

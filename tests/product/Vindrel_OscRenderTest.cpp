@@ -654,6 +654,133 @@ TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
     EXPECT_EQ(owner.deferredCount, 1u);
 }
 
+// A call whose only moving stages are source-free oscillators (and a
+// heard filter) runs a shorter sample loop: the same outputs and the same
+// bus values at each call's end as the full loop, which a read of the raw
+// wave (a CV output's source) keeps running.
+TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
+{
+    auto play = [](bool filter, bool rawRead) {
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        if (filter) {
+            p.filterInput[0] = 8;
+            p.cutoff[0] = 80.0f;
+            p.resonance[0] = 70.0f;
+            p.outSource1 = 12;
+        }
+        p.volume[1] = 60.0f;
+        p.pdValue[0] = 70.0f;
+        p.pdValue[1] = 20.0f;
+        p.outSource2 = 9;
+        p.outSource1B = 9;
+        if (rawRead)
+            p.cvSource2 = 4;
+        std::vector<float> sound;
+        for (int call = 0; call < 6; ++call) {
+            // A volume change ramps through a call: the full loop for that one.
+            p.volume[0] = call == 3 ? 40.0f : 100.0f;
+            std::vector<float> left;
+            std::vector<float> right;
+            rig.renderBlocks(1, left, right, {1, 3});
+            sound.insert(sound.end(), left.begin(), left.end());
+            sound.insert(sound.end(), right.begin(), right.end());
+            // The heard lanes' raw waves, oscillators and filter taps.
+            for (int entry : {4, 5, 8, 9, 12, 13})
+                sound.push_back(rig.bus(entry));
+        }
+        return sound;
+    };
+    for (bool filter : {false, true}) {
+        SCOPED_TRACE(filter ? "filter heard" : "no filter");
+        const std::vector<float> full = play(filter, true);
+        EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
+        EXPECT_EQ(play(filter, false), full);
+    }
+}
+
+// Only oscillator, multiple and lag lanes 1 and 2 and filter lane 1 can be
+// heard: the source list offers no bus entry of another lane, so the render
+// may leave the other lanes out. Whatever those lanes are set to, in either
+// routine, never reaches an output; the one exception is filter lane 2's
+// cutoff, which the "Spread" link subtracts from lane 1's.
+TEST(VindrelOscRender, OnlyTheHeardLanesReachTheOutputs)
+{
+    const int heard[] = {4, 5, 8, 9, 12, 13, 16, 17, 24, 25, 44, 46, 48, 50};
+    const int unheard[] = {6, 7, 10, 11, 14, 15, 18, 19, 26, 27, 45, 47, 49, 51, 60, 61, 62, 63, 64, 65};
+    for (int source : heard)
+        EXPECT_TRUE(Vindrel_Osc::isSelectorAvailable(source)) << source;
+    for (int source : unheard)
+        EXPECT_FALSE(Vindrel_Osc::isSelectorAvailable(source)) << source;
+
+    auto play = [](bool direct, bool otherLanesSet) {
+        RenderRig rig;
+        if (direct)
+            rig.useDirectRoutine();
+        Vindrel_OscParams& p = rig.params();
+        p.volume[1] = 80.0f;
+        p.tune[1] = 7.0f;
+        p.pdValue[0] = 40.0f;
+        p.filterInput[0] = 9;
+        p.filterInputB[0] = 25;
+        p.cutoff[0] = 70.0f;
+        p.resonance[0] = 60.0f;
+        p.in1A[0] = 8;
+        p.in1B[1] = 12;
+        p.lagInputs[0][1] = 9;
+        p.outSource1 = 12;
+        p.outSource2 = 16;
+        p.outSource2B = 17;
+        p.filterLink = 2;
+        p.cutoff[1] = 50.0f;
+        if (otherLanesSet) {
+            for (int k = 2; k < 4; ++k) {
+                p.volume[k] = 100.0f;
+                p.tune[k] = -12.0f;
+                p.pdWave1[k] = 6;
+                p.pdValue[k] = 70.0f;
+                p.pmSource[k] = 8;
+                p.pmDepth[k] = 50.0f;
+                p.fmSource[k] = 3;
+                p.fmDepth[k] = 40.0f;
+                p.fractalType[k] = 2;
+                p.fractalValue[k] = 3.0f;
+                p.in1A[k] = 8;
+                p.inRM[k] = 9;
+                p.in2B[k] = 24;
+                p.gain12[k] = 30.0f;
+            }
+            for (int k = 1; k < 4; ++k) {
+                p.filterInput[k] = 8;
+                p.filterInputB[k] = 3;
+                p.resonance[k] = 100.0f;
+                p.filterInputGain[k] = 12.0f;
+            }
+            // Filter lane 2's cutoff reaches lane 1 through the link
+            // ("Spread"), so only the cutoffs of lanes 3 and 4 are free.
+            for (int k = 2; k < 4; ++k) {
+                p.cutoff[k] = 90.0f;
+                p.filterFmSource1[k] = 9;
+                p.filterFmDepth1[k] = 50.0f;
+            }
+            p.lagInputs[1][0] = 8;
+            p.lagInputs[1][1] = 3;
+            p.lagTimes[1][0] = 5.0f;
+        }
+        std::vector<float> left;
+        std::vector<float> right;
+        rig.renderBlocks(6, left, right, {4});
+        left.insert(left.end(), right.begin(), right.end());
+        return left;
+    };
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct" : "tuned");
+        const std::vector<float> plain = play(direct, false);
+        EXPECT_TRUE(std::any_of(plain.begin(), plain.end(), [](float v) { return v != 0.0f; }));
+        EXPECT_EQ(play(direct, true), plain);
+    }
+}
+
 // --- filters --------------------------------------------------------------------------------------
 
 TEST(VindrelOscRender, LadderTapsHaveTheirOnePoleGainsAtTheCutoff)
