@@ -736,7 +736,7 @@ public:
     /// and the property table, each section sized by placeInspectorRider.
     virtual void fillInspector();
     /// [any] The lock entry (28), MIDI learn and unlearn entries and the
-    /// "MouseWheel is rastered" entry for count parameters (null ones keep
+    /// "Mouse Wheel in Steps" entry for count parameters (null ones keep
     /// their index), under submenu parent.
     static void buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, const ParamDef* const* params, int32_t count);
     /// [main] buildLockMenu under parent for the parameters bound to ports

@@ -31,6 +31,8 @@ AM_ViewControl::ValueNames AM_ViewControl::formatValueNames(const ParamDef* p, f
         const float v = first + static_cast<float>(i);
         if (bridge && p) {
             bridge->formatParameterValue(p->index, &v, names[i].data(), static_cast<int32_t>(names[i].size()));
+            const std::string plain = bridge->plainValueName(names[i].data());
+            std::snprintf(names[i].data(), names[i].size(), "%s", plain.c_str());
         }
     }
     return names;

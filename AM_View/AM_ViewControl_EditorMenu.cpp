@@ -599,12 +599,12 @@ void AM_ViewControl::buildMidiLearnMenu(int32_t menu)
     }
     if (count == 1) {
         auto* p = const_cast<ParamDef*>(menuParameters[0]);
-        viewMan->addMenuItem(menu, command(0, MIDI_LEARN), "MidiLearn", 0, 0, p);
-        viewMan->addMenuItem(menu, command(0, MIDI_UNLEARN), "MidiUnLearn", 0, 0, p);
+        viewMan->addMenuItem(menu, command(0, MIDI_LEARN), "MIDI Learn", 0, 0, p);
+        viewMan->addMenuItem(menu, command(0, MIDI_UNLEARN), "MIDI Unlearn", 0, 0, p);
         return;
     }
-    const int32_t learn = viewMan->addSubMenu(menu, "MidiLearn", 0, false);
-    const int32_t unlearn = viewMan->addSubMenu(menu, "MidiUnLearn", 0, false);
+    const int32_t learn = viewMan->addSubMenu(menu, "MIDI Learn", 0, false);
+    const int32_t unlearn = viewMan->addSubMenu(menu, "MIDI Unlearn", 0, false);
     for (int32_t i = 0; i < count; ++i) {
         auto* p = const_cast<ParamDef*>(menuParameters[i]);
         if (learn > 0) {
@@ -695,8 +695,8 @@ void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, cons
         if (lockable) {
             addSeparator(viewMan, parent);
         }
-        viewMan->addMenuItem(parent, command(last, MIDI_LEARN), "MidiLearn", 0, 0, p);
-        viewMan->addMenuItem(parent, command(last, MIDI_UNLEARN), "MidiUnLearn", 0, 0, p);
+        viewMan->addMenuItem(parent, command(last, MIDI_LEARN), "MIDI Learn", 0, 0, p);
+        viewMan->addMenuItem(parent, command(last, MIDI_UNLEARN), "MIDI Unlearn", 0, 0, p);
         if (lockable) {
             addSeparator(viewMan, parent);
         }
@@ -704,8 +704,8 @@ void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, cons
         if (lockable) {
             addSeparator(viewMan, parent);
         }
-        const int32_t learn = viewMan->addSubMenu(parent, "MidiLearn", 0, false);
-        const int32_t unlearn = viewMan->addSubMenu(parent, "MidiUnLearn", 0, false);
+        const int32_t learn = viewMan->addSubMenu(parent, "MIDI Learn", 0, false);
+        const int32_t unlearn = viewMan->addSubMenu(parent, "MIDI Unlearn", 0, false);
         for (int32_t i = 0; i < count; ++i) {
             const ParamDef* p = params[i];
             if (!p || !isAssignable(*p)) {
@@ -722,6 +722,6 @@ void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, cons
     }
     const char* raster = viewMan->findPreference("All", "MouseWheel Raster", 0);
     const bool rastered = raster && std::strcmp(raster, "YES") == 0;
-    viewMan->addMenuItem(parent, command(1, WHEEL_RASTER), "MouseWheel is rastered", 0,
+    viewMan->addMenuItem(parent, command(1, WHEEL_RASTER), "Mouse Wheel in Steps", 0,
                          AM_MenuTable::checkable(rastered), nullptr);
 }

@@ -281,6 +281,10 @@ public:
     /// truncated value; a text parameter always gives its current text.
     /// Adapters may give engine value names instead.
     virtual void formatParameterValue(int32_t index, const void* value, char* out, size_t capacity);
+    /// [main] The name a caption or a list shows for a value text of
+    /// formatParameterValue (an adapter's plain name for a stored source
+    /// name); the text itself here. Lookups keep using the stored texts.
+    virtual std::string plainValueName(const char* text) { return text ? text : ""; }
     /// [main] A user gesture on the parameter begins or ends; nothing here.
     virtual void parameterGesture(int32_t index, bool begin);
     /// [main] Takes the port off the places of its current parameter; with

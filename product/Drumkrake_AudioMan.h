@@ -80,6 +80,17 @@ public:
     // [any] The embedded default patch text (zero-terminated just past the view).
     static std::string_view defaultPatchText() noexcept;
 
+    // [any] The plain name shown for a module code ("Envelope 2" for "ENV2")
+    // and for a stored value name, a source's above all ("Envelope 2" for
+    // "Env2" and "ADSR2"), or null for a code without one
+    // (Drumkrake_AudioMan_Texts.cpp).
+    static const char* plainModuleName(std::string_view code) noexcept;
+    static const char* plainValueName(std::string_view stored) noexcept;
+    // [main] The name hosts show for a module (the CLAP module path, the
+    // VST3 unit, the remote pages): its plain name under 'TaDk'. Patches and
+    // scripts keep naming modules by their codes.
+    const char* getModuleName(std::int32_t module) override;
+
 private:
     void buildModuleGraph();
     void adjustRangesAndDefaults();

@@ -4,16 +4,127 @@
 // copies change: the short names, which patches, scripts and host ids keep,
 // stay as they are. The data parameters keep their names: the cables' view
 // finds "WireSequence" and "WireColorMap" by them.
+//
+// Beside them, the one plain name a person reads for each module ("Envelope
+// 2" for ENV2) and for each modulation source ("Envelope 2" for "Env2" and
+// "ADSR2"): the editor's pages, lists, information display and modulation
+// table, and the hosts' module paths show these; the codes and the stored
+// source names, which patches and scripts name, stay as they are.
 
 #include "product/Drumkrake_AudioMan.h"
 
+#include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 
 namespace {
+
+// A code and the plain name shown for it.
+struct PlainName {
+    std::string_view code;
+    const char* plain;
+};
+
+// The modules, in the order of the editor's pages.
+constexpr PlainName kModuleNames[] = {
+    {"VCC", "Voice"},          {"PCore", "Core"},          {"iCom", "Intercom"},    {"Osc1", "Oscillator 1"},
+    {"Osc2", "Oscillator 2"},  {"PhsIV", "Voice Routing"}, {"Filt1", "Filter"},     {"Lag1", "Lag"},
+    {"VCA1", "Amplifier 1"},   {"VCA2", "Amplifier 2"},    {"Multi1", "Mixer 1"},   {"Multi2", "Mixer 2"},
+    {"ENV1", "Envelope 1"},    {"ENV2", "Envelope 2"},     {"LFO1", "LFO"},         {"MMap1", "Mod Mapper"},
+    {"Seq1", "Sequencer"},     {"Delay1", "Delay"},        {"main", "Output"},      {"Scope1", "Scope"},
+};
+
+// Value names under their stored names, the sources first: the modulation
+// sources of the source boxes and selectors ("Env2", "ModWhl"), the voice's
+// source bus ("ADSR2", "Osc1 raw wave") and the envelopes' trigger sources
+// ("ModSeq1").
+// One source, one name: "Env2" and "ADSR2" are both "Envelope 2", the
+// bus's sequencer lanes the sequencer's "Lane 1" to "Lane 4". Each fits a
+// choice box's caption.
+constexpr PlainName kValueNames[] = {
+    // Modulation sources
+    {"ModWhl", "Mod Wheel"},
+    {"PitchW", "Pitch Wheel"},
+    {"CtrlA", "Control A"},
+    {"CtrlB", "Control B"},
+    {"KeyFollow", "Key Follow"},
+    {"KeyFollow2", "Key Follow 2"},
+    {"StackVoice", "Stack Voice"},
+    {"Env1", "Envelope 1"},
+    {"Env2", "Envelope 2"},
+    {"LFO1 Tri", "LFO Triangle"},
+    {"LFO1 Sqr", "LFO Square"},
+    {"LFO1 Rnd", "LFO Random"},
+    {"LFO1 Sine", "LFO Sine"},
+    {"MMap1", "Mod Mapper"},
+    {"CV1", "CV 1"},
+    {"CV2", "CV 2"},
+    // The voice's source bus
+    {"Pink", "Pink Noise"},
+    {"White", "White Noise"},
+    {"Osc1 raw wave", "Raw Wave 1"},
+    {"Osc2 raw wave", "Raw Wave 2"},
+    {"Osc1", "Oscillator 1"},
+    {"Osc2", "Oscillator 2"},
+    {"Lowpass1", "Lowpass 1"},
+    {"Highpass1", "Highpass 1"},
+    {"Lowpass2", "Lowpass 2"},
+    {"Highpass2", "Highpass 2"},
+    {"Multiple1", "Mixer 1"},
+    {"Multiple2", "Mixer 2"},
+    {"Inverter1", "Inverter 1"},
+    {"Inverter2", "Inverter 2"},
+    {"Rectifier1", "Rectifier 1"},
+    {"Rectifier2", "Rectifier 2"},
+    {"Lag1A", "Lag A"},
+    {"Lag1B", "Lag B"},
+    {"Seq4", "Lane 1"},
+    {"Seq8", "Lane 2"},
+    {"Seq12", "Lane 3"},
+    {"Seq16", "Lane 4"},
+    {"ADSR1", "Envelope 1"},
+    {"ADSR2", "Envelope 2"},
+    {"ModWheel", "Mod Wheel"},
+    {"PitchWheel", "Pitch Wheel"},
+    {"Key1", "Key 1"},
+    {"Key2", "Key 2"},
+    {"XPress", "Expression"},
+    {"BP1", "Bandpass 1"},
+    {"BP2", "Bandpass 2"},
+    {"LP6_1", "LP 1 6 dB"},
+    {"LP6_2", "LP 2 6 dB"},
+    {"LP12_1", "LP 1 12 dB"},
+    {"LP12_2", "LP 2 12 dB"},
+    {"LP18_1", "LP 1 18 dB"},
+    {"LP18_2", "LP 2 18 dB"},
+    {"Quantiser1", "Quantiser"},
+    {"S&H1", "Sample & Hold"},
+    {"Map1", "Map 1"},
+    {"Map2", "Map 2"},
+    {"Ramp1", "Ramp 1"},
+    {"Ramp2", "Ramp 2"},
+    {"StackIndex", "Stack Index"},
+    // The envelopes' trigger sources
+    {"LFO1", "LFO"},
+    {"ModSeq1", "Sequence 1"},
+    {"ModSeq2", "Sequence 2"},
+    // Other value names glued of words
+    {"HalfSaw", "Half Saw"},
+    {"fineSelected", "Fine Selected"},
+};
+
+const char* plainNameIn(std::span<const PlainName> table, std::string_view code) noexcept
+{
+    const auto found =
+        std::find_if(table.begin(), table.end(), [code](const PlainName& row) { return row.code == code; });
+    return found != table.end() ? found->plain : nullptr;
+}
 
 // A text row: module, parameter, plain name (null: kept) and unit (null: kept).
 struct TextRow {
@@ -307,4 +418,23 @@ void Drumkrake_AudioMan::applyDisplayTexts()
             apply("Seq1", TextRow{nullptr, code.c_str(), name.c_str(), "%"});
         }
     }
+}
+
+const char* Drumkrake_AudioMan::plainModuleName(std::string_view code) noexcept
+{
+    return plainNameIn(kModuleNames, code);
+}
+
+const char* Drumkrake_AudioMan::plainValueName(std::string_view stored) noexcept
+{
+    return plainNameIn(kValueNames, stored);
+}
+
+const char* Drumkrake_AudioMan::getModuleName(std::int32_t module)
+{
+    const AM_ModuleDirectoryEntry* entry = isProductInstance() ? getModuleEntry(module) : nullptr;
+    const char* plain =
+        entry != nullptr ? plainModuleName(std::string_view(entry->shortName, strnlen(entry->shortName, sizeof entry->shortName)))
+                         : nullptr;
+    return plain != nullptr ? plain : AM_AudioMan::getModuleName(module);
 }

@@ -14,6 +14,7 @@
 #include "presets/ModulePresetList.h"
 #include "platform/AM_SpecialFolders.h"
 #include "product/AM_PluginAdapterCore.h"
+#include "product/Drumkrake_AudioMan.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -51,13 +52,58 @@ std::string withoutProgramNumber(const char* name)
     return text;
 }
 
+// The engine's records as the editor shows them: each module under the
+// name the hosts show too (its plain name, "Envelope 2"), in the field the
+// information display and the modulation table read. The codes, which the
+// editor finds modules by, stay.
+class ShownModuleNames : public AM_IParameterProvider {
+public:
+    explicit ShownModuleNames(AM_AudioMan& engine)
+        : engine(engine)
+    {
+        for (int32_t m = 0; m < engine.getNumModules(); ++m) {
+            if (const AM_ModuleDirectoryEntry* entry = engine.getModuleEntry(m)) {
+                AM_ModuleDirectoryEntry shown = *entry;
+                if (const char* name = engine.getModuleName(entry->id)) {
+                    std::snprintf(shown.longName, sizeof shown.longName, "%s", name);
+                }
+                modules.push_back(shown);
+            }
+        }
+    }
+    const ParamDef* getParameterRecord(std::int32_t index, bool mapped) override
+    {
+        return engine.getParameterRecord(index, mapped);
+    }
+    std::int32_t getNumParameters() override { return engine.getNumParameters(); }
+    std::int32_t getParameterCount(bool mapped) override { return engine.getParameterCount(mapped); }
+    std::int32_t getNumModules() override { return static_cast<std::int32_t>(modules.size()); }
+    const AM_ModuleDirectoryEntry* getModuleEntry(std::int32_t module) override
+    {
+        return module >= 0 && static_cast<size_t>(module) < modules.size() ? &modules[static_cast<size_t>(module)]
+                                                                           : nullptr;
+    }
+    const AM_ModuleDirectoryEntry* findModuleEntry(const char* name) override { return engine.findModuleEntry(name); }
+    bool hasBypassParameter() override { return engine.hasBypassParameter(); }
+    float getParameterValue(std::int32_t index, bool mapped) override { return engine.getParameterValue(index, mapped); }
+    void setParameterValue(std::int32_t index, bool mapped, float value) override
+    {
+        engine.setParameterValue(index, mapped, value);
+    }
+
+private:
+    AM_AudioMan& engine;
+    std::vector<AM_ModuleDirectoryEntry> modules;
+};
+
 } // namespace
 
 AM_Base_View_Interface::AM_Base_View_Interface(AM_PluginAdapterCore& adapterCore, AM_EditorHostLink* hostLink)
     : core(adapterCore)
     , host(hostLink)
 {
-    copyRecordsFrom(core.engine());
+    ShownModuleNames shown(core.engine());
+    copyRecordsFrom(shown);
     values.resize(static_cast<size_t>(getNumParameters()));
     presetSide = std::make_unique<AM_PluginPresetSide>(*this, core.engine());
 }
@@ -303,6 +349,12 @@ void AM_Base_View_Interface::formatParameterValue(int32_t index, const void* val
         }
     }
     AM_View_Interface::formatParameterValue(index, value, out, capacity);
+}
+
+std::string AM_Base_View_Interface::plainValueName(const char* text)
+{
+    const char* plain = text ? Drumkrake_AudioMan::plainValueName(text) : nullptr;
+    return plain ? plain : AM_View_Interface::plainValueName(text);
 }
 
 void AM_Base_View_Interface::resizeEditor(int32_t width, int32_t height)

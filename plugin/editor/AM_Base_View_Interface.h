@@ -73,6 +73,8 @@ public:
     void parameterGesture(int32_t index, bool begin) override;
     /// Engine value names where the parameter has them, else the base's text.
     void formatParameterValue(int32_t index, const void* value, char* out, size_t capacity) override;
+    /// The product's plain name of a stored source name ("Envelope 2" for "ADSR2").
+    std::string plainValueName(const char* text) override;
     void resizeEditor(int32_t width, int32_t height) override;
     void nativePresetChanged(const char* presetName) override;
     bool setStateInfo(const void* data, size_t size, const char* moduleName) override;

@@ -341,19 +341,19 @@ TEST(ViewControlLockMenu, EntriesByParameter)
          {{1, 0, 1, 0x8000}},
          false,
          nullptr,
-         {"MidiLearn", "MidiUnLearn", "MouseWheel is rastered"}},
+         {"MIDI Learn", "MIDI Unlearn", "Mouse Wheel in Steps"}},
         {"one assignable and lockable",
          {{1, 0, 1, 0}},
          false,
          "YES",
-         {"Lock", "-", "MidiLearn", "MidiUnLearn", "-", "MouseWheel is rastered"}},
+         {"Lock", "-", "MIDI Learn", "MIDI Unlearn", "-", "Mouse Wheel in Steps"}},
         {"a locked one", {{1, 0, 1, 0x800}, {3, 0, 1, 0}}, false, nullptr,
-         {"Locked", "-", "MidiLearn", "MidiUnLearn", "-", "MouseWheel is rastered"}},
+         {"Locked", "-", "MIDI Learn", "MIDI Unlearn", "-", "Mouse Wheel in Steps"}},
         {"three with a text second",
          {{1, 0, 1, 0}, {4, 0, 16, 0}, {2, 0, 1, 0}},
          false,
          "yes",
-         {"Lock", "-", "MidiLearn", "MidiUnLearn", "p0", "p0", "p2", "p2", "-", "MouseWheel is rastered"}},
+         {"Lock", "-", "MIDI Learn", "MIDI Unlearn", "p0", "p0", "p2", "p2", "-", "Mouse Wheel in Steps"}},
     };
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -389,7 +389,7 @@ TEST(ViewControlLockMenu, EntriesByParameter)
         }
         EXPECT_EQ(titles, c.titles);
         for (const AM_MenuEntry& entry : viewMan.menuTable()) {
-            if (entry.title && std::strcmp(entry.title, "MouseWheel is rastered") == 0) {
+            if (entry.title && std::strcmp(entry.title, "Mouse Wheel in Steps") == 0) {
                 EXPECT_EQ(entry.tag, 0x1001D);
                 EXPECT_EQ((entry.flags & AM_MenuTable::CHECKED) != 0, c.raster && std::strcmp(c.raster, "YES") == 0);
             }
@@ -411,13 +411,13 @@ TEST(ViewControlLockMenu, TheContextCommandsLockLearnAndToggleTheRaster)
     knob->buildParameterMenu(0);
     ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("Lock")));
     EXPECT_TRUE(rig.bridge.getParameterRecord(p->index, false)->flags & 0x800u);
-    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("MidiLearn")));
-    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("MidiUnLearn")));
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("MIDI Learn")));
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("MIDI Unlearn")));
     const std::vector<std::pair<int32_t, bool>> learned = {{p->index, true}, {p->index, false}};
     EXPECT_EQ(rig.viewMan.midiLearnCalls, learned);
-    rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("MouseWheel is rastered"));
+    rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("Mouse Wheel in Steps"));
     EXPECT_STREQ(rig.viewMan.findPreference("All", "MouseWheel Raster", 0), "YES");
-    rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("MouseWheel is rastered"));
+    rig.viewMan.chooseMenuEntry(rig.viewMan.findMenuEntry("Mouse Wheel in Steps"));
     EXPECT_STREQ(rig.viewMan.findPreference("All", "MouseWheel Raster", 0), "NO");
     // The rebuilt menu shows the lock as set; choosing it again unlocks.
     rig.viewMan.openMenu(knob, rig.point, 0);

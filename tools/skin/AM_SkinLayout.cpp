@@ -5,6 +5,7 @@
 
 #include "AudioModulesFrame/AM_AudioManager.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "product/Drumkrake_AudioMan.h"
 
 #include <algorithm>
 #include <array>
@@ -79,17 +80,15 @@ Cell Of(const char* module, const char* code)
     return {CellKind::Parameter, code, "", module};
 }
 
-// The module panels' titles.
-const std::map<std::string, std::string>& titles()
+// A module panel's title: the module's plain name, the one every list,
+// the information display and the hosts show.
+std::string titleOf(const std::string& module)
 {
-    static const std::map<std::string, std::string> table = {
-        {"VCC", "Voice"},         {"PCore", "Core"},          {"iCom", "Intercom"},    {"Osc1", "Oscillator 1"},
-        {"Osc2", "Oscillator 2"}, {"PhsIV", "Voice Routing"}, {"Filt1", "Filter"},     {"Lag1", "Lag"},
-        {"VCA1", "Amplifier 1"},  {"VCA2", "Amplifier 2"},    {"Multi1", "Mixer 1"},   {"Multi2", "Mixer 2"},
-        {"ENV1", "Envelope 1"},   {"ENV2", "Envelope 2"},     {"LFO1", "LFO"},         {"MMap1", "Mod Mapper"},
-        {"Seq1", "Sequencer"},    {"Delay1", "Delay"},        {"main", "Output"},      {"Scope1", "Scope"},
-    };
-    return table;
+    const char* plain = Drumkrake_AudioMan::plainModuleName(module);
+    if (!plain) {
+        throw std::runtime_error("module " + module + " has no plain name");
+    }
+    return plain;
 }
 
 } // namespace
@@ -595,7 +594,7 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
     }
     const float w = panel.width > 0.0f ? panel.width : contentWidth + 2.0f * M::PANEL_PADDING;
     const float h = M::PANEL_TITLE + contentHeight + M::PANEL_PADDING;
-    const std::string title = panel.title.empty() ? titles().at(panel.module) : panel.title;
+    const std::string title = panel.title.empty() ? titleOf(panel.module) : panel.title;
     // Control names hold 31 bytes: the panel is its module's name (a module
     // on several pages numbered), its group captions numbered.
     const std::string name = "Panel " + (!panel.tag.empty() ? panel.tag

@@ -3,6 +3,7 @@
 #include "tools/skin/AM_SkinKeyboard.h"
 
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "product/Drumkrake_AudioMan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,19 +109,11 @@ float sourcesHeight(Writer& out)
 }
 
 // The plain name a source's assigner shows; the assigner keeps the engine's
-// name ("Env2") to find the source by, and the lists name it so too.
+// name ("Env2") to find the source by.
 std::string sourceDisplayName(const std::string& engineName)
 {
-    static const std::map<std::string, std::string> plain = {
-        {"ModWhl", "Mod Wheel"},     {"PitchW", "Pitch Wheel"},   {"CtrlA", "Control A"},
-        {"CtrlB", "Control B"},      {"KeyFollow", "Key Follow"}, {"KeyFollow2", "Key Follow 2"},
-        {"StackVoice", "Stack Voice"}, {"Env1", "Envelope 1"},    {"Env2", "Envelope 2"},
-        {"LFO1 Tri", "LFO Triangle"}, {"LFO1 Sqr", "LFO Square"}, {"LFO1 Rnd", "LFO Random"},
-        {"LFO1 Sine", "LFO Sine"},   {"MMap1", "Mapper"},         {"CV1", "CV 1"},
-        {"CV2", "CV 2"},
-    };
-    const auto found = plain.find(engineName);
-    return found != plain.end() ? found->second : engineName;
+    const char* plain = Drumkrake_AudioMan::plainValueName(engineName);
+    return plain ? plain : engineName;
 }
 
 void writeSources(Writer& out, float x, float y, const std::string& parent)

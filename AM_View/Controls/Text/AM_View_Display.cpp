@@ -271,7 +271,7 @@ std::string AM_View_Display::textOf(float v) const
         if (!targetRecord || !module) {
             return {};
         }
-        return std::string(module->shortName, strnlen(module->shortName, sizeof module->shortName)) + ": " +
+        return std::string(module->longName, strnlen(module->longName, sizeof module->longName)) + ": " +
                std::string(targetRecord->longNameView());
     }
     return {};

@@ -172,7 +172,8 @@ std::vector<std::string> AM_View_InfoDisplay::valueTexts(const ParamDef* p, cons
             bridge->formatParameterValue(p->index, &v, value, sizeof value);
         }
         value[sizeof value - 1] = '\0';
-        texts.emplace_back(std::string(value) + (i + 1 == count ? lastSuffix : suffix));
+        const std::string shown = bridge ? bridge->plainValueName(value) : std::string(value);
+        texts.emplace_back(shown + (i + 1 == count ? lastSuffix : suffix));
     }
     return texts;
 }

@@ -128,9 +128,9 @@ TEST(ControlLink, MenuListsLockAndBothMidiLearnEntriesAndLocksThroughTheBridge)
     rig.link->handleRelease(press);
     const int32_t lock = rig.viewMan.findMenuEntry("Lock");
     ASSERT_NE(lock, -1);
-    EXPECT_NE(rig.viewMan.findMenuEntry("MidiLearn"), -1);
-    EXPECT_NE(rig.viewMan.findMenuEntry("MidiUnLearn"), -1);
-    EXPECT_NE(rig.viewMan.findMenuEntry("MouseWheel is rastered"), -1);
+    EXPECT_NE(rig.viewMan.findMenuEntry("MIDI Learn"), -1);
+    EXPECT_NE(rig.viewMan.findMenuEntry("MIDI Unlearn"), -1);
+    EXPECT_NE(rig.viewMan.findMenuEntry("Mouse Wheel in Steps"), -1);
     const int32_t amp = rig.viewMan.findMenuEntry("Amp Gain");
     const int32_t osc = rig.viewMan.findMenuEntry("Osc Level");
     ASSERT_NE(amp, -1);

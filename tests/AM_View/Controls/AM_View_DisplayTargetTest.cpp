@@ -65,7 +65,8 @@ TEST(TargetDisplay, ShowsNoneOrModuleAndParameter)
 {
     TargetRig rig;
     EXPECT_EQ(rig.display->textOf(-1), "none");
-    EXPECT_EQ(rig.display->textOf(static_cast<float>(rig.cutoff)), "Filt: Filter Cut");
+    // The module under the name the bridge shows for it, not its code.
+    EXPECT_EQ(rig.display->textOf(static_cast<float>(rig.cutoff)), "Filter: Filter Cut");
     EXPECT_EQ(rig.display->textOf(5000), "") << "an index the engine does not know shows nothing";
 }
 

@@ -844,3 +844,40 @@ TEST_F(ProductBrowserPrograms, TheListsRowsAreWholeAndAShorterListLeavesNothingB
 }
 
 } // namespace
+
+namespace {
+
+// The preset list's context menu over the product's database (its marks,
+// the folder's action and the format entries filled in) fits the editor at
+// 100 %: every level 22 items at most, as the other menus (the issue saw
+// it 900 pixels tall).
+TEST_F(ProductBrowserLibrary, ThePresetMenuOverAFilledDatabaseFitsTheEditor)
+{
+    openOnSnares();
+    ASSERT_EQ(listed().size(), 3u);
+    auto* selector = find<AM_View_PresetSelector>("_PresetSelectorView");
+    const float* b = selector->getBounds();
+    int32_t opened = 0;
+    for (float y = b[1] + 4; y < b[1] + b[3] && !opened; y += 8) {
+        const float point[2] = {b[0] + 30, y};
+        if (selector->entryIndexAt(point) < 0) {
+            continue;
+        }
+        viewMan->closeMenu();
+        selector->mouseDown(point, AM_InputModifier::CONTEXT);
+        std::map<uint32_t, int> levels;
+        for (const AM_MenuEntry& entry : viewMan->getMenuEntries()) {
+            if (!(entry.flags & AM_MenuTable::SEPARATOR)) {
+                ++levels[entry.flags & AM_MenuTable::PARENT_MASK];
+            }
+        }
+        for (const auto& [parent, items] : levels) {
+            EXPECT_LE(items, 22) << "menu level " << parent;
+        }
+        opened = static_cast<int32_t>(viewMan->getMenuEntries().size());
+    }
+    EXPECT_GT(opened, 10) << "the menu of a preset opened";
+    viewMan->closeMenu();
+}
+
+} // namespace

@@ -304,7 +304,8 @@ TEST_F(ProductSkin, PageSwitchDrawnByTheDirtyPassEqualsAWholeDraw)
     }
 }
 
-// Each choice shows its value's name, the engine's, as the value changes.
+// Each choice shows its value's name, the engine's under its plain name
+// ("Envelope 2" for "ADSR2"), as the value changes.
 TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
 {
     AM_AudioMan& engine = core->engine();
@@ -325,7 +326,7 @@ TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
         const int32_t entry = choice->getValue() - static_cast<int32_t>(record->minimum);
         if (names && entry >= 0 && entry < count) {
             ++named;
-            EXPECT_EQ(shownName(*choice), names[entry].c_str());
+            EXPECT_EQ(shownName(*choice), bridge->plainValueName(names[entry].c_str()));
         } else {
             EXPECT_EQ(shownName(*choice), std::to_string(choice->getValue()));
         }
@@ -341,7 +342,7 @@ TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
     ASSERT_GT(engine.getParameterValueNames(record->index, &names, false), 2);
     engine.setParameterValue(record->index, false, record->minimum + 2.0f);
     bridge->applyEngineChange(record->index, record->minimum + 2.0f);
-    EXPECT_EQ(shownName(*wave), names[2].c_str());
+    EXPECT_EQ(shownName(*wave), bridge->plainValueName(names[2].c_str()));
 
     // A drag on the name (the caption lets the press through) steps the value.
     bridge->setPage(2);
@@ -355,7 +356,7 @@ TEST_F(ProductSkin, EveryChoiceShowsTheNameOfItsCurrentValue)
     viewMan->mouseUp(start);
     const float now = engine.getParameterValue(record->index, false);
     EXPECT_NE(now, record->minimum + 2.0f) << "the drag reached the engine";
-    EXPECT_EQ(shownName(*wave), names[static_cast<int32_t>(now - record->minimum)].c_str());
+    EXPECT_EQ(shownName(*wave), bridge->plainValueName(names[static_cast<int32_t>(now - record->minimum)].c_str()));
 }
 
 // A right click on any choice box offers its whole value list (before,
@@ -448,7 +449,7 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
             return;
         }
         for (int32_t v = low; v <= high; ++v) {
-            const std::string name = v - low < named ? names[v - low].c_str() : std::to_string(v);
+            const std::string name = v - low < named ? bridge->plainValueName(names[v - low].c_str()) : std::to_string(v);
             if (name == "#hidden") {
                 continue;
             }
@@ -471,19 +472,20 @@ TEST_F(ProductSkin, EveryChoiceBoxOffersItsValueListOnARightClick)
         });
         return found;
     };
-    // A source selector: its sources by module, a single one in the root.
+    // A source selector: its sources under their plain names by module, a
+    // single one in the root.
     auto* source = boxOf("Osc1", "PMSrc");
     ASSERT_NE(source, nullptr);
     Offered offered = rightClick(*source);
     EXPECT_EQ(offered.values.size(), 55u) << "the 75 rows of the bus less the 20 this instrument leaves unfed";
-    for (const char* module : {"Osc", "LFO", "Seq", "Current to White", "Lowpass1 to Lag1B"}) {
+    for (const char* module : {"LFO", "Lane", "LP", "Current to Mixer 1", "Mixer 2 to Lag B"}) {
         EXPECT_NE(std::find(offered.subMenus.begin(), offered.subMenus.end(), module), offered.subMenus.end())
             << module;
     }
     const ParamDef* sourceRecord = source->getPortParameter(AM_View_KnobInt::PORT_VALUE);
     int32_t lfo = -1;
     for (const auto& [value, title] : offered.values) {
-        if (title == "LFO1 Rnd") {
+        if (title == "LFO Random") {
             lfo = value;
         }
     }
@@ -1019,6 +1021,11 @@ std::string internalWordIn(const std::string& text, const std::set<std::string>&
         if (moduleCodes.count(word)) {
             return word + " (a module code)";
         }
+        // Units are glued so ("dB", "kHz", "1kHz").
+        const size_t unit = word.find_first_not_of("0123456789.");
+        if (unit != std::string::npos && (word.substr(unit) == "dB" || word.substr(unit) == "kHz")) {
+            return {};
+        }
         for (size_t i = 1; i < word.size(); ++i) {
             const unsigned char before = static_cast<unsigned char>(word[i - 1]);
             const unsigned char at = static_cast<unsigned char>(word[i]);
@@ -1048,11 +1055,12 @@ std::string internalWordIn(const std::string& text, const std::set<std::string>&
 }
 
 // Every name the skin shows is plain words: the captions and titles, the
-// sources' names, and the names of every parameter a control is bound to,
-// which the information display, the modulation table and the hosts show
-// (issue: "Oscillator1 / FreqModDepth", "LFO1:DepthMod Src1", "Env2",
-// "Active #Delay1"). The page labels are those names, or their last words
-// under a group caption that gives the rest (the generator refuses others).
+// sources' names, every entry of a choice's list, the names of every
+// parameter a control is bound to and of its module, which the information
+// display, the modulation table and the hosts show (issue: "Oscillator1 /
+// FreqModDepth", "LFO1:DepthMod Src1", "Env2", "ADSR2", "Active #Delay1").
+// The page labels are those names, or their last words under a group
+// caption that gives the rest (the generator refuses others).
 TEST_F(ProductSkin, EveryShownNameIsPlainWords)
 {
     AM_AudioMan& engine = core->engine();
@@ -1071,30 +1079,80 @@ TEST_F(ProductSkin, EveryShownNameIsPlainWords)
         const std::string found = internalWordIn(text, moduleCodes);
         EXPECT_EQ(found, "") << where << ": \"" << text << "\"";
     };
+    // A module's name as the editor and the hosts show it: the information
+    // display's upper line, the modulation table's rows, the CLAP module
+    // path and the VST3 unit all read the same one.
+    auto moduleName = [&](const ParamDef& record) {
+        const AM_ModuleDirectoryEntry* shown = bridge->getModuleEntry(record.moduleId);
+        const std::string name = shown ? std::string(shown->longName, strnlen(shown->longName, sizeof shown->longName)) : "";
+        const char* host = engine.getModuleName(record.moduleId);
+        EXPECT_EQ(name, host ? host : "") << record.shortNameView();
+        return name;
+    };
+    std::set<std::string> labels;
     visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
-        // A choice's caption shows its current value's name, one of the
-        // value lists the engine names; those are not checked here.
-        const bool choiceCaption = dynamic_cast<AM_View_KnobInt*>(control.getParent()) != nullptr;
-        if (auto* label = dynamic_cast<AM_View_Label*>(&control); label && label->getText() && !choiceCaption) {
+        if (auto* label = dynamic_cast<AM_View_Label*>(&control); label && label->getText()) {
+            labels.insert(label->getText());
             expectPlain(label->getText(), std::string("label ") + control.getName());
         }
         if (auto* assigner = dynamic_cast<AM_View_ModAssigner*>(&control)) {
             expectPlain(assigner->getDisplayText(), std::string("source ") + control.getName());
+        }
+        if (auto* choice = dynamic_cast<AM_View_KnobInt*>(&control); choice && choice->getPortParameter(AM_View_KnobInt::PORT_VALUE)) {
+            const ParamDef* record = choice->getPortParameter(AM_View_KnobInt::PORT_VALUE);
+            for (int32_t v = 0; v <= static_cast<int32_t>(record->maximum - record->minimum) && v < 128; ++v) {
+                if (const std::string entry = choice->valueName(v); entry != "#hidden") {
+                    expectPlain(entry, std::string("list entry of ") + control.getName());
+                }
+            }
         }
         for (int32_t port = 0; port < control.getNumPorts(); ++port) {
             // Data parameters are no values a user reads; other code finds
             // some of them by their names ("WireSequence").
             if (const ParamDef* record = control.getPortParameter(port); record && record->kind() != AM_ParamTypeData) {
                 expectPlain(std::string(record->longNameView()), std::string("parameter of ") + control.getName());
+                expectPlain(moduleName(*record), std::string("module of ") + control.getName());
             }
         }
     });
+    auto* table = dynamic_cast<AM_View_ModulationTable*>(find("ModulationTable"));
+    ASSERT_NE(table, nullptr);
+    for (const ModulationTableRow& row : table->getCandidates()) {
+        expectPlain(moduleName(*row.selector) + ":" + std::string(row.selector->longNameView()), "modulation table row");
+    }
+    // Every module of the host's list.
+    for (uint32_t position = 0; position < core->parameterCount(); ++position) {
+        if (const ParamDef* record = core->parameterRecord(core->parameterAtListPosition(position))) {
+            expectPlain(moduleName(*record), std::string("host module of ") + std::string(record->shortNameView()));
+        }
+    }
     EXPECT_GT(names, 800);
+    // One envelope, one name: its panel, its source and its list entry.
+    const ParamDef* decay = bridge->findParameterIndex("ENV2", "Dec");
+    ASSERT_NE(decay, nullptr);
+    EXPECT_EQ(moduleName(*decay), "Envelope 2");
+    EXPECT_EQ(labels.count("Envelope 2"), 1u) << "its panel's title";
+    auto* source = dynamic_cast<AM_View_ModAssigner*>(find(("Source " + std::to_string(AM_ModSources::find(*bridge, "Env2"))).c_str()));
+    ASSERT_NE(source, nullptr);
+    EXPECT_STREQ(source->getDisplayText(), "Envelope 2");
+    const ParamDef* fmSource = bridge->findParameterIndex("Osc1", "FMSrc");
+    ASSERT_NE(fmSource, nullptr);
+    char shown[32] = {};
+    const float adsr2 = 33.0f;
+    bridge->formatParameterValue(fmSource->index, &adsr2, shown, sizeof shown);
+    EXPECT_STREQ(shown, "ADSR2") << "the stored name stays";
+    bool listed = false;
+    visit(viewMan->getFirstTopControl(), [&](AM_ViewControl& control) {
+        auto* choice = dynamic_cast<AM_View_KnobInt*>(&control);
+        listed = listed || (choice && choice->getPortParameter(AM_View_KnobInt::PORT_VALUE) == fmSource &&
+                            choice->valueName(33) == "Envelope 2");
+    });
+    EXPECT_TRUE(listed) << "the oscillator's FM source list names the envelope so";
     // The check itself: each kind of internal word is found.
-    for (const char* internal : {"Osc1", "FreqModDepth", "V1_13", "Active #Delay1", "DepthMod Src1", "Env2"}) {
+    for (const char* internal : {"Osc1", "FreqModDepth", "V1_13", "Active #Delay1", "DepthMod Src1", "Env2", "ADSR2"}) {
         EXPECT_NE(internalWordIn(internal, moduleCodes), "") << internal;
     }
-    for (const char* plain : {"Envelope 2", "Gain 1+2", "S&H Source", "1/16", "Fall-Rise", "LFO Triangle"}) {
+    for (const char* plain : {"Envelope 2", "Gain 1+2", "S&H Source", "1/16", "Fall-Rise", "LFO Triangle", "LP 1 6 dB", "lin 1kHz"}) {
         EXPECT_EQ(internalWordIn(plain, moduleCodes), "") << plain;
     }
 }
@@ -1124,8 +1182,9 @@ TEST_F(ProductSkin, EveryChoicesValueNamesFitItsCaption)
             context->setFont(caption->getFont());
             context->setFontSize(caption->getFontSize());
             for (int32_t i = 0; i < count; ++i) {
-                EXPECT_LE(context->measureTextPixels(names[i].c_str()), caption->getBounds()[2] * scale)
-                    << control.getName() << " \"" << names[i].c_str() << "\" at scale " << scale;
+                const std::string shown = bridge->plainValueName(names[i].c_str());
+                EXPECT_LE(context->measureTextPixels(shown.c_str()), caption->getBounds()[2] * scale)
+                    << control.getName() << " \"" << shown << "\" at scale " << scale;
             }
         });
     }
@@ -1338,7 +1397,8 @@ namespace {
 
 // The context menus of the page controls fit the editor at 100 %: every
 // level 22 items at most (the mapper's steps offered 40 at its root, 1095
-// pixels; the choice boxes' lists are checked with their values above).
+// pixels; the choice boxes' lists are checked with their values above),
+// and name their entries in plain words.
 TEST_F(ProductSkin, EveryControlsMenuFitsTheEditor)
 {
     for (const char* name : {"MMap1 Stps", "Seq1 Snapshot 1", "Seq1 SnMo", "Filt1 Cutoff", "Keyboard", "SizeSwitch",
@@ -1358,6 +1418,12 @@ TEST_F(ProductSkin, EveryControlsMenuFitsTheEditor)
         for (const AM_MenuEntry& entry : viewMan->getMenuEntries()) {
             if (!(entry.flags & AM_MenuTable::SEPARATOR)) {
                 ++levels[entry.flags & AM_MenuTable::PARENT_MASK];
+                // Its entries are plain words too ("MIDI Learn", not
+                // "MidiLearn"); the snapshot dial's menu is not checked yet.
+                const std::string title = entry.title ? entry.title : "";
+                if (std::string(name) != "Seq1 SnMo") {
+                    EXPECT_EQ(internalWordIn(title, {}), "") << "menu entry \"" << title << "\"";
+                }
             }
         }
         EXPECT_FALSE(levels.empty()) << "a menu opened";

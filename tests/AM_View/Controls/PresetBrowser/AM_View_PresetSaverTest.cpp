@@ -184,7 +184,7 @@ TEST(PresetSaverMenus, TheTuningSaverOffersTheLockAndLearnOfItsTuningTable)
     ASSERT_NE(show + 1, titles.end());
     EXPECT_EQ(*(show + 1), "-");
     EXPECT_EQ(*(show + 2), "Lock");
-    EXPECT_NE(std::find(show, titles.end(), "MidiLearn"), titles.end());
+    EXPECT_NE(std::find(show, titles.end(), "MIDI Learn"), titles.end());
     // The lock acts on the tuning table.
     ASSERT_TRUE(rig.fx.vm->chooseMenuEntry(rig.findEntry("Lock")));
     EXPECT_NE(rig.fx.editor.bridge.getParameterRecord(table->index, false)->flags & AM_ParamFlagLocked, 0);
