@@ -705,6 +705,22 @@ void AM_Vst3Plugin::tellHost() noexcept
         componentHandler->restartComponent(flags);
     if ((flags & kParamValuesChanged) != 0)
         refreshEditor();
+    // What learned controllers moved since the last turn, each parameter
+    // once, as an edit of its own (the host records it as automation).
+    if (adapterCore)
+        adapterCore->takeControllerMoves(&AM_Vst3Plugin::tellControllerMove, this);
+}
+
+bool AM_Vst3Plugin::tellControllerMove(std::uint32_t hostIndex, double plainValue, void* context)
+{
+    auto* self = static_cast<AM_Vst3Plugin*>(context);
+    const ParamDef* def = self->record(hostIndex);
+    if (def == nullptr || !self->componentHandler)
+        return true;
+    self->componentHandler->beginEdit(hostIndex);
+    self->componentHandler->performEdit(hostIndex, AM_Vst::plainToNormalized(*def, plainValue));
+    self->componentHandler->endEdit(hostIndex);
+    return true;
 }
 
 void AM_Vst3Plugin::refreshEditor() noexcept

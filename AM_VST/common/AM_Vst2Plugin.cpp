@@ -144,7 +144,18 @@ void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
 
 void AM_Vst2Plugin::tellHost() noexcept
 {
-    if (!onMainThread() || pendingNotices.load(std::memory_order_acquire) == 0)
+    if (!onMainThread())
+        return;
+    // What learned controllers moved since the last turn, each parameter
+    // once, as automation from the plug-in.
+    if (adapterCore && adapterCore->hasControllerMoves())
+        adapterCore->takeControllerMoves(
+            [](std::uint32_t hostIndex, double plainValue, void* context) {
+                static_cast<AM_Vst2Plugin*>(context)->performEdit(hostIndex, plainValue);
+                return true;
+            },
+            this);
+    if (pendingNotices.load(std::memory_order_acquire) == 0)
         return;
     const std::int32_t notices = pendingNotices.exchange(0, std::memory_order_acq_rel);
     if (notices & kNoticeLatency) {
