@@ -9,6 +9,8 @@
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
@@ -146,6 +148,78 @@ TEST_F(ProductMidiLearn, ALearnedKnobFollowsTheControllerOnScreenAndTowardsTheHo
     ASSERT_NE(shown, nullptr);
     EXPECT_FLOAT_EQ(*shown, moved) << "the knob holds the controller's value";
     EXPECT_NE(pictureOf(*knob), before) << "and its picture moved";
+}
+
+// The learn overlay as a user reaches it: the preferences' learn button, a
+// page picked through the overlay, a click on a knob of that page. The click
+// arms the knob's parameter, the next controller makes the mapping, and the
+// overlay stays up until "Done", which brings the preferences back.
+TEST_F(ProductMidiLearn, TheOverlayLearnsTheClickedKnobOfThePageShown)
+{
+    AM_AudioMan& engine = core->engine();
+    auto click = [this](const char* name) {
+        AM_ViewControl* control = findProductControl(*viewMan, name);
+        if (!control) {
+            ADD_FAILURE() << "no control " << name;
+            return;
+        }
+        const float* at = control->getBounds();
+        const float point[2] = {at[0] + at[2] * 0.5f, at[1] + at[3] * 0.5f};
+        viewMan->mouseDown(point, 0);
+        viewMan->mouseUp(point);
+        core->onTimer();
+        viewMan->idle();
+    };
+    auto shown = [this](const char* name) {
+        AM_ViewControl* control = findProductControl(*viewMan, name);
+        return control && control->isShown(true);
+    };
+    click("PreferencesButton");
+    // Without installed data the preferences open with a warning: it is confirmed first.
+    if (shown("ModalMessageBlockerPane")) {
+        click("ModalMessageConfirmButton");
+    }
+    ASSERT_FALSE(shown("ModalMessageBlockerPane"));
+    ASSERT_TRUE(shown("preferencesPane"));
+    click("MidiLearnButton");
+    ASSERT_TRUE(shown("MidiLearnPane"));
+    EXPECT_FALSE(shown("preferencesPane"));
+    click("PageTitle3");
+    EXPECT_EQ(dynamic_cast<AM_View_Pane*>(findProductControl(*viewMan, "MainPane"))->getCurrentLayer(), 3);
+    EXPECT_TRUE(shown("MidiLearnPane"));
+
+    // The first knob shown on page 3.
+    AM_ViewControl* knob = nullptr;
+    std::vector<AM_Tree*> pending{viewMan->getRootView()};
+    while (!pending.empty() && !knob) {
+        AM_Tree* node = pending.back();
+        pending.pop_back();
+        if (node->getNextSibling())
+            pending.push_back(node->getNextSibling());
+        auto* control = dynamic_cast<AM_ViewControl*>(node);
+        if (!control || !control->isShown(true))
+            continue;
+        if (node->getFirstChild())
+            pending.push_back(node->getFirstChild());
+        if (dynamic_cast<AM_View_Knob*>(control) && control->getPortParameter(0))
+            knob = control;
+    }
+    ASSERT_NE(knob, nullptr);
+    const ParamDef* record = knob->getPortParameter(0);
+    click(knob->getName());
+    EXPECT_TRUE(shown("MidiLearnPane")) << "the click stays in the overlay";
+    EXPECT_FALSE(shown("preferencesPane"));
+    ASSERT_EQ(engine.getLearnCount(), 1);
+    EXPECT_EQ(engine.getLearnParameter(0), record->index);
+
+    block({{0xB0, 22, 64}});
+    core->onTimer();
+    block({{0xB0, 22, 127}});
+    EXPECT_EQ(engine.getParameterValue(record->index, false), record->maximum) << "the mapping was made";
+
+    click("MidiLearnDone");
+    EXPECT_FALSE(shown("MidiLearnPane"));
+    EXPECT_TRUE(shown("preferencesPane"));
 }
 
 } // namespace
