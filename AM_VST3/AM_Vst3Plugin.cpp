@@ -701,6 +701,8 @@ void AM_Vst3Plugin::tellHost() noexcept
     if (!componentHandler || !onMainThread() || loadingForHost)
         return;
     const int32 flags = restartFlags.exchange(0, std::memory_order_acq_rel);
+    if ((flags & kParamValuesChanged) != 0)
+        followLoadedPreset();
     if (flags != 0)
         componentHandler->restartComponent(flags);
     if ((flags & kParamValuesChanged) != 0)
@@ -709,6 +711,18 @@ void AM_Vst3Plugin::tellHost() noexcept
     // once, as an edit of its own (the host records it as automation).
     if (adapterCore)
         adapterCore->takeControllerMoves(&AM_Vst3Plugin::tellControllerMove, this);
+}
+
+void AM_Vst3Plugin::followLoadedPreset() noexcept
+{
+    // A preset loaded by any road (the host's list, a MIDI program change,
+    // the editor's browser): the Program shows it when it is in the list,
+    // before the host rereads the values.
+    if (!adapterCore || !adapterCore->hasMidiPrograms())
+        return;
+    const int found = adapterCore->programOfPreset(program.load(std::memory_order_acquire));
+    if (found >= 0)
+        program.store(found, std::memory_order_release);
 }
 
 bool AM_Vst3Plugin::tellControllerMove(std::uint32_t hostIndex, double plainValue, void* context)

@@ -323,6 +323,11 @@ public:
     bool hasMidiPrograms() const noexcept { return hasPrograms() && !programsEmpty; }
     // [any, after programs()] The list index of a MIDI bank and program, or -1.
     int programIndex(std::int32_t bank, std::int32_t program) const noexcept;
+    // [main] The program the loaded preset is, whatever loaded it (the
+    // host's pick, the editor's browser, Init): `current` when its name is
+    // the preset's name (two programs may share a name), else the first
+    // program of that name, else -1 (a preset outside the list, Init).
+    int programOfPreset(int current) noexcept;
     // [main] Loads the program at a list index now and tells the host (code
     // 2); false outside the list, for the "Default" entry, or when it did not load.
     bool selectProgram(std::size_t listIndex) noexcept;

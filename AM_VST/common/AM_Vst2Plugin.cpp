@@ -162,8 +162,22 @@ void AM_Vst2Plugin::tellHost() noexcept
         record.initialDelay = std::int32_t(adapterCore->latency());
         callHost(audioMasterIOChanged);
     }
-    if (notices & kNoticeDisplay)
+    if (notices & kNoticeDisplay) {
+        followLoadedPreset();
         callHost(audioMasterUpdateDisplay);
+    }
+}
+
+void AM_Vst2Plugin::followLoadedPreset() noexcept
+{
+    // A preset loaded by any road (effSetProgram, a MIDI program change, the
+    // editor's browser): the current program follows it when it is in the
+    // list; effGetProgramName names a preset outside the list (Init too).
+    if (!adapterCore->hasMidiPrograms())
+        return;
+    const int found = adapterCore->programOfPreset(currentProgram.load(std::memory_order_acquire));
+    if (found >= 0)
+        currentProgram.store(found, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------- parameters
@@ -560,6 +574,15 @@ intptr_t AM_Vst2Plugin::dispatchProgram(std::int32_t opcode, std::int32_t index,
         const auto& list = adapterCore->programs();
         if (!text || number < 0 || std::size_t(number) >= list.size())
             return 0;
+        // The current program's name is the loaded preset's when that is no
+        // program of the list (a preset from the browser, Init).
+        if (opcode == effGetProgramName && adapterCore->hasMidiPrograms() &&
+            adapterCore->programOfPreset(number) < 0) {
+            char name[kVstMaxProgNameLen + 1] = {};
+            adapterCore->engine().getPresetName(name, sizeof name);
+            copyText(text, kVstMaxProgNameLen, name);
+            return 1;
+        }
         copyText(text, kVstMaxProgNameLen, list[std::size_t(number)].name.c_str());
         return 1;
     }
