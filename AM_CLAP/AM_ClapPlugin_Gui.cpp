@@ -247,28 +247,40 @@ void AM_ClapPlugin::presetLoaded()
         hostState->markDirty(host);
 }
 
+namespace {
+// One value event to the host's output list (an editor edit, a learned
+// controller's move); false when the list is full.
+bool pushValueEvent(std::uint32_t hostIndex, double plainValue, void* context)
+{
+    const auto* out = static_cast<const OutputEvents*>(context);
+    EventParamValue value{};
+    value.header = {sizeof value, 0, kCoreEventSpaceId, kEventParamValue, 0};
+    value.paramId = hostIndex;
+    value.noteId = -1;
+    value.portIndex = -1;
+    value.channel = -1;
+    value.key = -1;
+    value.value = plainValue;
+    return out->tryPush(out, &value.header);
+}
+} // namespace
+
 void AM_ClapPlugin::flushHostEvents(const OutputEvents* out) noexcept
 {
     if (out == nullptr || out->tryPush == nullptr)
         return;
+    // The editor's gestures first, then what learned controllers moved (a
+    // full list keeps the rest for the next block).
     for (;;) {
         HostEvent event;
         if (hasHeldEvent) {
             event = heldEvent;
         } else if (!hostEvents.tryPop(event)) {
-            return;
+            break;
         }
         bool pushed = false;
         if (event.type == kEventParamValue) {
-            EventParamValue value{};
-            value.header = {sizeof value, 0, kCoreEventSpaceId, kEventParamValue, 0};
-            value.paramId = event.paramId;
-            value.noteId = -1;
-            value.portIndex = -1;
-            value.channel = -1;
-            value.key = -1;
-            value.value = event.value;
-            pushed = out->tryPush(out, &value.header);
+            pushed = pushValueEvent(event.paramId, event.value, const_cast<OutputEvents*>(out));
         } else {
             EventParamGesture gesture{};
             gesture.header = {sizeof gesture, 0, kCoreEventSpaceId, event.type, 0};
@@ -283,4 +295,6 @@ void AM_ClapPlugin::flushHostEvents(const OutputEvents* out) noexcept
         }
         hasHeldEvent = false;
     }
+    if (adapterCore)
+        adapterCore->takeControllerMoves(&pushValueEvent, const_cast<OutputEvents*>(out));
 }

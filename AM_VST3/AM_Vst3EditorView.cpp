@@ -345,6 +345,7 @@ void AM_Vst3EditorView::presetLoaded()
     // The controller reads the engine's values: with nothing older waiting
     // for the next block, it holds the preset's, and the host rereads them.
     plugin.waiting.clear();
+    plugin.followLoadedPreset();
     if (plugin.componentHandler)
         plugin.componentHandler->restartComponent(kParamValuesChanged);
 }

@@ -701,10 +701,40 @@ void AM_Vst3Plugin::tellHost() noexcept
     if (!componentHandler || !onMainThread() || loadingForHost)
         return;
     const int32 flags = restartFlags.exchange(0, std::memory_order_acq_rel);
+    if ((flags & kParamValuesChanged) != 0)
+        followLoadedPreset();
     if (flags != 0)
         componentHandler->restartComponent(flags);
     if ((flags & kParamValuesChanged) != 0)
         refreshEditor();
+    // What learned controllers moved since the last turn, each parameter
+    // once, as an edit of its own (the host records it as automation).
+    if (adapterCore)
+        adapterCore->takeControllerMoves(&AM_Vst3Plugin::tellControllerMove, this);
+}
+
+void AM_Vst3Plugin::followLoadedPreset() noexcept
+{
+    // A preset loaded by any road (the host's list, a MIDI program change,
+    // the editor's browser): the Program shows it when it is in the list,
+    // before the host rereads the values.
+    if (!adapterCore || !adapterCore->hasMidiPrograms())
+        return;
+    const int found = adapterCore->programOfPreset(program.load(std::memory_order_acquire));
+    if (found >= 0)
+        program.store(found, std::memory_order_release);
+}
+
+bool AM_Vst3Plugin::tellControllerMove(std::uint32_t hostIndex, double plainValue, void* context)
+{
+    auto* self = static_cast<AM_Vst3Plugin*>(context);
+    const ParamDef* def = self->record(hostIndex);
+    if (def == nullptr || !self->componentHandler)
+        return true;
+    self->componentHandler->beginEdit(hostIndex);
+    self->componentHandler->performEdit(hostIndex, AM_Vst::plainToNormalized(*def, plainValue));
+    self->componentHandler->endEdit(hostIndex);
+    return true;
 }
 
 void AM_Vst3Plugin::refreshEditor() noexcept

@@ -229,6 +229,10 @@ private:
     // Host notifications: recorded on any thread, told on the main thread.
     static void onHostCallback(std::int32_t code, std::int32_t value, void* context);
     void tellHost() noexcept;
+    // [main] The Program follows the loaded preset.
+    void followLoadedPreset() noexcept;
+    // [main] One learned controller's move to the component handler.
+    static bool tellControllerMove(std::uint32_t hostIndex, double plainValue, void* context);
     // [main] The open editor follows a state or values the host set.
     void refreshEditor() noexcept;
     bool onMainThread() const noexcept { return std::this_thread::get_id() == mainThread; }

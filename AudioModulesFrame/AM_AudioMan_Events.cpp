@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -345,7 +346,7 @@ void AM_AudioMan::scanAssignments(std::int32_t channel, std::int32_t controller,
             next = menuValue(*record, next);
         if (next != old) {
             setParameterValue(target, false, next);
-            callHostDirect(1, target);
+            markControllerMove(target);
         }
     }
 }
@@ -359,9 +360,34 @@ void AM_AudioMan::setCurrentPage(std::int32_t page)
         return;
     if (pageParameter >= 0) {
         setParameterValue(pageParameter, false, static_cast<float>(page));
-        callHostDirect(1, pageParameter);
+        markControllerMove(pageParameter);
     }
     callHostDirect(0, page);
+}
+
+void AM_AudioMan::markControllerMove(std::int32_t catalogueIndex) noexcept
+{
+    if (catalogueIndex < 0 || catalogueIndex >= kControllerMoveCapacity)
+        return;
+    controllerMoves[catalogueIndex >> 6].fetch_or(std::uint64_t{1} << (catalogueIndex & 63),
+                                                  std::memory_order_release);
+    controllerMoved.store(true, std::memory_order_release);
+}
+
+bool AM_AudioMan::takeControllerMoves(ControllerMoveSink sink, void* context) noexcept
+{
+    if (!controllerMoved.exchange(false, std::memory_order_acq_rel))
+        return false;
+    for (std::int32_t word = 0; word < kControllerMoveCapacity / 64; ++word) {
+        std::uint64_t bits = controllerMoves[word].exchange(0, std::memory_order_acq_rel);
+        while (bits != 0) {
+            const int bit = std::countr_zero(bits);
+            bits &= bits - 1;
+            if (sink != nullptr)
+                sink(word * 64 + bit, context);
+        }
+    }
+    return true;
 }
 
 void AM_AudioMan::callHostDirect(std::int32_t code, std::int32_t value)

@@ -631,6 +631,16 @@ public:
     /// the host notifications are carried out at the next timer tick).
     virtual void handleController(std::int32_t channel, std::int32_t controller, std::int32_t value,
                                   std::int32_t offset);
+    /// Parameters the assignment map moved (a learned controller, "PAGE"),
+    /// one mark per catalogue index: the controller road sets a mark
+    /// [audio] and the plug-in adapter takes the marks once per block, so
+    /// a parameter that moves many times in a block is reported once, with
+    /// its value after the block. Fixed capacity, no lock, no allocation.
+    static constexpr std::int32_t kControllerMoveCapacity = 8192;
+    using ControllerMoveSink = void (*)(std::int32_t catalogueIndex, void* context);
+    /// [audio, or the one consumer] Hands each marked catalogue index to
+    /// sink once and clears its mark; false when nothing was marked.
+    bool takeControllerMoves(ControllerMoveSink sink, void* context) noexcept;
     /// [any] The controller page in force (-1 none).
     virtual std::int32_t getCurrentPage() const { return currentPage.load(std::memory_order_acquire); }
     /// [main, audio] Shows another controller page: "PAGE" follows, the host
@@ -987,6 +997,9 @@ private:
     // remainders (per instance, reset when a new table is published), the
     // catalogue indexes it reads, and the modulation-menu ids.
     std::int32_t assignRemainders[AM_MIDIAssign::kTableSize] = {};
+    void markControllerMove(std::int32_t catalogueIndex) noexcept;
+    std::atomic<std::uint64_t> controllerMoves[kControllerMoveCapacity / 64] = {};
+    std::atomic<bool> controllerMoved{false};
     std::uint64_t remainderVersion = 0;
     std::int32_t pageParameter = -1;
     std::int32_t learnModeParameter = -1;

@@ -16,6 +16,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cctype>
 #include <chrono>
@@ -504,6 +505,52 @@ void AM_PluginAdapterCore::processBlock(const AM_AdapterBlock& block) noexcept
     deliverEvents();
     audioMan->processBlock();
     heldPrograms.store(false, std::memory_order_release);
+    collectControllerMoves();
+}
+
+// ---------------------------------------------------------------------------
+// Learned controllers to the editor and the host
+
+void AM_PluginAdapterCore::collectControllerMoves() noexcept
+{
+    audioMan->takeControllerMoves(&AM_PluginAdapterCore::controllerMoved, this);
+}
+
+void AM_PluginAdapterCore::controllerMoved(std::int32_t catalogueIndex, void* context)
+{
+    auto* self = static_cast<AM_PluginAdapterCore*>(context);
+    const float value = self->audioMan->getParameterValue(catalogueIndex, false);
+    if (self->editorAttached.load(std::memory_order_acquire) &&
+        !self->editorChanges.tryPush(EditorChange{catalogueIndex, value}))
+        self->editorChangesLost.store(true, std::memory_order_release);
+    const std::int32_t hostIndex = self->audioMan->getMappedIndex(catalogueIndex);
+    if (hostIndex >= 0)
+        self->markHostMove(static_cast<std::uint32_t>(hostIndex));
+}
+
+void AM_PluginAdapterCore::markHostMove(std::uint32_t hostIndex) noexcept
+{
+    if (hostIndex >= kHostMoveWords * 64)
+        return;
+    hostMoves[hostIndex >> 6].fetch_or(std::uint64_t{1} << (hostIndex & 63), std::memory_order_release);
+    hostMoved.store(true, std::memory_order_release);
+}
+
+bool AM_PluginAdapterCore::takeControllerMoves(ControllerMoveSink sink, void* context) noexcept
+{
+    if (sink == nullptr || !hostMoved.exchange(false, std::memory_order_acq_rel))
+        return false;
+    for (std::uint32_t word = 0; word < kHostMoveWords; ++word) {
+        std::uint64_t bits = hostMoves[word].exchange(0, std::memory_order_acq_rel);
+        while (bits != 0) {
+            const auto hostIndex = word * 64 + static_cast<std::uint32_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            double value = 0.0;
+            if (parameterValue(hostIndex, value) && !sink(hostIndex, value, context))
+                markHostMove(hostIndex);
+        }
+    }
+    return true;
 }
 
 void AM_PluginAdapterCore::setBypassed(bool on) noexcept

@@ -198,6 +198,24 @@ public:
     // changes were lost since the last drain (the editor then refreshes all).
     bool drainEditorChanges(EditorChangeSink sink, void* context) noexcept;
 
+    // --- learned controllers to the host ---------------------------------------------------------
+    // A parameter that the MIDI assignment map moves (a learned controller)
+    // changes in the engine on the audio thread. After each rendered block
+    // the core takes the engine's marks: the editor's queue gets the value
+    // (while an editor is open) and the parameter is marked for the host.
+    // The adapter takes the host marks on its one consuming thread (CLAP:
+    // the audio thread, as output events of the same block; VST3 and VST2:
+    // the main thread, at the host's next call or the editor's tick), so
+    // the host hears of a parameter at most once per block, with the value
+    // it has then. Fixed capacity, lock-free, nothing allocated.
+    // Returns false to keep the mark for the next turn (a full host list).
+    using ControllerMoveSink = bool (*)(std::uint32_t hostIndex, double plainValue, void* context);
+    // [the adapter's consuming thread] Hands each marked host parameter to
+    // sink once; false when none was marked.
+    bool takeControllerMoves(ControllerMoveSink sink, void* context) noexcept;
+    // [any] Whether host marks wait.
+    bool hasControllerMoves() const noexcept { return hostMoved.load(std::memory_order_acquire); }
+
     // [audio] Renders one block (see the design note); nothing after tear-down began.
     void processBlock(const AM_AdapterBlock& block) noexcept;
     // [audio or main while inactive] Applies the added parameter changes now
@@ -315,6 +333,11 @@ public:
     bool hasMidiPrograms() const noexcept { return hasPrograms() && !programsEmpty; }
     // [any, after programs()] The list index of a MIDI bank and program, or -1.
     int programIndex(std::int32_t bank, std::int32_t program) const noexcept;
+    // [main] The program the loaded preset is, whatever loaded it (the
+    // host's pick, the editor's browser, Init): `current` when its name is
+    // the preset's name (two programs may share a name), else the first
+    // program of that name, else -1 (a preset outside the list, Init).
+    int programOfPreset(int current) noexcept;
     // [main] Loads the program at a list index now and tells the host (code
     // 2); false outside the list, for the "Default" entry, or when it did not load.
     bool selectProgram(std::size_t listIndex) noexcept;
@@ -347,6 +370,10 @@ private:
     void deliverEvents() noexcept;
     // The place of the block's last program change in the event list, or -1.
     int lastProgramChange() const noexcept;
+    // [audio] The engine's controller marks to the editor queue and the host marks.
+    void collectControllerMoves() noexcept;
+    static void controllerMoved(std::int32_t catalogueIndex, void* context);
+    void markHostMove(std::uint32_t hostIndex) noexcept;
     static void hostCallbackTrampoline(std::int32_t code, std::int32_t value, void* context);
     void workerLoop(std::uint32_t intervalMs);
 
@@ -373,6 +400,10 @@ private:
     AM_LockFreeQueue<EditorChange, kEditorQueueSize> editorChanges;
     std::atomic<bool> editorAttached{false};
     std::atomic<bool> editorChangesLost{false};
+
+    static constexpr std::uint32_t kHostMoveWords = 8192 / 64;
+    std::atomic<std::uint64_t> hostMoves[kHostMoveWords] = {};
+    std::atomic<bool> hostMoved{false};
 
     BlockEvent events[kMaxBlockEvents];
     int eventCount = 0;

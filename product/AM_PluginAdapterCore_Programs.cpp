@@ -91,3 +91,26 @@ bool AM_PluginAdapterCore::selectProgram(std::size_t listIndex) noexcept
         audioMan->notifyHost(AM_HostPatchChanged, 0);
     return loaded;
 }
+
+int AM_PluginAdapterCore::programOfPreset(int current) noexcept
+{
+    const std::vector<AM_AdapterProgram>& list = programs();
+    if (programsEmpty)
+        return -1;
+    char name[256] = {};
+    audioMan->getPresetName(name, sizeof name);
+    // Banks 1, 2, ... show their folder in front of the name.
+    auto named = [&list, &name](int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+            return false;
+        const std::string& shown = list[static_cast<std::size_t>(index)].name;
+        const std::size_t slash = list[static_cast<std::size_t>(index)].bank > 0 ? shown.find('/') : std::string::npos;
+        return shown.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, name) == 0;
+    };
+    if (named(current))
+        return current;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (named(static_cast<int>(i)))
+            return static_cast<int>(i);
+    return -1;
+}

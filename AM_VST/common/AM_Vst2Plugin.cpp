@@ -144,15 +144,40 @@ void AM_Vst2Plugin::onHostCallback(std::int32_t code, std::int32_t, void* contex
 
 void AM_Vst2Plugin::tellHost() noexcept
 {
-    if (!onMainThread() || pendingNotices.load(std::memory_order_acquire) == 0)
+    if (!onMainThread())
+        return;
+    // What learned controllers moved since the last turn, each parameter
+    // once, as automation from the plug-in.
+    if (adapterCore && adapterCore->hasControllerMoves())
+        adapterCore->takeControllerMoves(
+            [](std::uint32_t hostIndex, double plainValue, void* context) {
+                static_cast<AM_Vst2Plugin*>(context)->performEdit(hostIndex, plainValue);
+                return true;
+            },
+            this);
+    if (pendingNotices.load(std::memory_order_acquire) == 0)
         return;
     const std::int32_t notices = pendingNotices.exchange(0, std::memory_order_acq_rel);
     if (notices & kNoticeLatency) {
         record.initialDelay = std::int32_t(adapterCore->latency());
         callHost(audioMasterIOChanged);
     }
-    if (notices & kNoticeDisplay)
+    if (notices & kNoticeDisplay) {
+        followLoadedPreset();
         callHost(audioMasterUpdateDisplay);
+    }
+}
+
+void AM_Vst2Plugin::followLoadedPreset() noexcept
+{
+    // A preset loaded by any road (effSetProgram, a MIDI program change, the
+    // editor's browser): the current program follows it when it is in the
+    // list; effGetProgramName names a preset outside the list (Init too).
+    if (!adapterCore->hasMidiPrograms())
+        return;
+    const int found = adapterCore->programOfPreset(currentProgram.load(std::memory_order_acquire));
+    if (found >= 0)
+        currentProgram.store(found, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------- parameters
@@ -549,6 +574,15 @@ intptr_t AM_Vst2Plugin::dispatchProgram(std::int32_t opcode, std::int32_t index,
         const auto& list = adapterCore->programs();
         if (!text || number < 0 || std::size_t(number) >= list.size())
             return 0;
+        // The current program's name is the loaded preset's when that is no
+        // program of the list (a preset from the browser, Init).
+        if (opcode == effGetProgramName && adapterCore->hasMidiPrograms() &&
+            adapterCore->programOfPreset(number) < 0) {
+            char name[kVstMaxProgNameLen + 1] = {};
+            adapterCore->engine().getPresetName(name, sizeof name);
+            copyText(text, kVstMaxProgNameLen, name);
+            return 1;
+        }
         copyText(text, kVstMaxProgNameLen, list[std::size_t(number)].name.c_str());
         return 1;
     }

@@ -121,6 +121,8 @@ private:
     void buildParameterNames();
     intptr_t answerNksRequest() noexcept;
     void tellHost() noexcept;
+    // [main] The current program follows the loaded preset.
+    void followLoadedPreset() noexcept;
     // Editor (AM_Vst2Plugin_Editor.cpp) [main].
     intptr_t dispatchEditor(std::int32_t opcode, void* ptr);
     void editorIdle();

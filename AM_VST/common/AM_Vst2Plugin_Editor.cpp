@@ -99,9 +99,10 @@ void AM_Vst2Plugin::endGesture(std::uint32_t hostIndex)
 
 void AM_Vst2Plugin::presetLoaded()
 {
-    // What waited for the next block is older than the preset. The program
-    // names are the program list's, so only the values are new to the host.
+    // What waited for the next block is older than the preset; the current
+    // program follows it.
     waiting.clear();
+    followLoadedPreset();
     callHost(audioMasterUpdateDisplay);
 }
 

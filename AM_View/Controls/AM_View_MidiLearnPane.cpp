@@ -380,6 +380,22 @@ void AM_View_MidiLearnPane::onTimer()
 
 void AM_View_MidiLearnPane::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    // The overlay lies over every page: a page picked through it (its parent
+    // pane showing another layer) must not close it, nor the learn armed on
+    // the new page. Only the load's first pass hides it (it opens hidden),
+    // and a parent that hides takes it along.
+    if (!withSiblings) {
+        userOpen = layersPassed && visibleNow;
+    } else {
+        layersPassed = true;
+        auto* up = dynamic_cast<AM_ViewControl*>(getParent());
+        if (userOpen && isShown(false) && up && up->isShown(false)) {
+            if (auto* next = dynamic_cast<AM_ViewControl*>(getNextSibling())) {
+                next->setVisible(visibleNow, layers, true);
+            }
+            return;
+        }
+    }
     AM_View_Pane::setVisible(visibleNow, layers, withSiblings);
     invalidate();
     if (viewMan) {

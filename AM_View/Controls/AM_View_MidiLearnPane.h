@@ -124,6 +124,11 @@ private:
     int32_t refreshCountdown = 0;
     bool hitTransparent = false;
     bool recollect = false;
+    // The load's pass over the parent's layers hides the overlay; once it has
+    // run, the overlay is opened and closed only by direct calls (userOpen),
+    // and later passes (a page switch) leave an open overlay open.
+    bool layersPassed = false;
+    bool userOpen = false;
     AM_ViewControl* dragTarget = nullptr;
     AM_Colour plainColour;
     std::unique_ptr<AM_Context> mask;

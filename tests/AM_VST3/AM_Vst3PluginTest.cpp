@@ -399,6 +399,27 @@ TEST_F(Vst3Plugin, StateRestoresTheProgramAndTheValuesThatWait)
     EXPECT_EQ(engineValue(1), controller->normalizedParamToPlain(1, 0.0));
 }
 
+// A preset loaded by another road than the host's list (the editor's
+// browser) moves the Program to it, a linked factory preset too; one outside
+// the list leaves it where it was.
+TEST_F(Vst3Plugin, TheProgramFollowsAPresetLoadedByAnyRoad)
+{
+    writePrograms();
+    ASSERT_TRUE(start(kRealtime));
+    const std::string folder = AM_Test::tempHome() + "/.tarvo/Drumkrake/UserPresets/Drumkrake/MIDI Programs";
+    const double step = 1.0 / (kPrograms - 1);
+    ASSERT_TRUE(core().loadPresetFile((folder + "/05 Program 5.z2o").c_str()));
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(AM_Vst3Plugin::kProgramId), 5 * step);
+    ASSERT_TRUE(core().loadPresetFile((AM_Test::tempHome() + "/elsewhere/Linked Kick.z2o").c_str()));
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(AM_Vst3Plugin::kProgramId), 1 * step);
+    std::string patch;
+    ASSERT_TRUE(core().saveState(patch));
+    const std::string other = AM_Test::tempHome() + "/elsewhere/Not A Program.z2o";
+    ASSERT_TRUE(AM_Test::writeFile(other, patch));
+    ASSERT_TRUE(core().loadPresetFile(other.c_str()));
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(AM_Vst3Plugin::kProgramId), 1 * step);
+}
+
 TEST_F(Vst3Plugin, SilentBlocksAreFlaggedSilent)
 {
     struct Events final : IEventList {

@@ -239,14 +239,23 @@ TEST_F(EventInput, ControllerPagesAndPageJumps)
     rig->handleController(0, 9, 1, 0);
     EXPECT_EQ(rig->getCurrentPage(), 1) << "no record for page 3: page 1";
 
-    // From the controller road the host hears of pages at the next tick.
+    // From the controller road the host hears of pages at the next tick;
+    // "PAGE" and the moved parameters are marked once each for the adapter.
     EXPECT_TRUE(host.calls.empty());
     rig->onTimer();
     const int page = rig->getParameterIndex("PCore", "PAGE");
-    ASSERT_GE(host.calls.size(), 2u);
-    EXPECT_EQ(host.calls[0], (std::pair<int32_t, int32_t>{1, page}));
-    EXPECT_EQ(host.calls[1], (std::pair<int32_t, int32_t>{0, 2}));
+    ASSERT_GE(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0], (std::pair<int32_t, int32_t>{0, 2}));
     EXPECT_EQ(rig->getParameterValue(page, false), 1.0f);
+    std::vector<std::int32_t> moved;
+    auto collect = [](std::int32_t index, void* context) {
+        static_cast<std::vector<std::int32_t>*>(context)->push_back(index);
+    };
+    EXPECT_TRUE(rig->takeControllerMoves(collect, &moved));
+    std::vector<std::int32_t> expected{unit, r127, page};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(moved, expected);
+    EXPECT_FALSE(rig->takeControllerMoves(collect, &moved)) << "each mark is taken once";
 
     MidiAssignPage record;
     EXPECT_TRUE(rig->findControllerPage(1, &record));
@@ -418,7 +427,12 @@ TEST_F(EventInput, HostNotificationsAndProgramChangesWaitForTheTimer)
     EXPECT_TRUE(programs.selected.empty());
     programs.onTimer();
     EXPECT_EQ(programs.selected, (std::vector<std::pair<int, int>>{{2, 5}, {2, 6}}));
-    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{1, unit}, {2, 0}}));
+    EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+    std::vector<std::int32_t> moved;
+    EXPECT_TRUE(programs.takeControllerMoves(
+        [](std::int32_t index, void* context) { static_cast<std::vector<std::int32_t>*>(context)->push_back(index); },
+        &moved));
+    EXPECT_EQ(moved, std::vector<std::int32_t>{unit}) << "the controller's move is marked for the adapter";
     programs.beginShutdown();
 }
 

@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -440,6 +444,78 @@ TEST_P(InstrumentHost, BypassSilencesTheOutputAndZeroFrameBlocksApplyChanges)
     instance->queueParam(bypass->id, 0.0, 0);
     ASSERT_TRUE(renderNote(*instance, 9600, {256}, out));
     EXPECT_GT(peakOf(out.left, 0, out.left.size()), 1e-3f);
+}
+
+// A controller learned to "Output" (main:CcOp, 0 to 200): the host's MIDI
+// moves the parameter, and the host hears of it as its format's parameter
+// change (CLAP output value event of the block, VST3 beginEdit/performEdit/
+// endEdit, VST2 audioMasterAutomate at the host's next main-thread call),
+// once per block however often the controller moved in it.
+TEST_P(InstrumentHost, ALearnedControllerMovesTheParameterAndTheHostHearsItOncePerBlock)
+{
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::filesystem::path support = std::filesystem::path(home) / ".tarvo/Drumkrake/Support";
+    std::filesystem::create_directories(support);
+    {
+        std::ofstream file(support / "com.tarvo.Drumkrake.midiassign.txt");
+        file << "// Global MidiCC Map\n\n\n1:74=main:CcOp, normal, 0, Continuous7bit, No //main:Output\n";
+    }
+    auto instance = make();
+    ASSERT_TRUE(instance);
+    const auto params = instance->params();
+    const auto output = std::find_if(params.begin(), params.end(), [](const ParamInfo& p) { return p.name == "Output"; });
+    ASSERT_NE(output, params.end());
+    const double scale = vst2() ? 200.0 : 1.0; // a VST2 host hears 0..1
+
+    // What the host heard of "Output" since the last look, as plain values.
+    size_t seen = 0;
+    auto heard = [&] {
+        // The host's main-thread turn: a value read (VST3), a dispatcher call (VST2), idle (CLAP).
+        double value = 0.0;
+        instance->paramValue(output->id, value);
+        instance->programNames();
+        instance->idle();
+        std::vector<double> values;
+        const auto events = instance->editorEvents();
+        for (; seen < events.size(); ++seen) {
+            unsigned id = 0;
+            double plain = 0.0;
+            if (std::sscanf(events[seen].c_str(), "V %u %lf", &id, &plain) == 2 && id == output->id)
+                values.push_back(plain * scale);
+        }
+        return values;
+    };
+    // 126 and 127 both reach the top; 10 is 1280 of 16128 steps.
+    const double atTen = 200.0 * (10 << 7) / 16128.0;
+    const double atTop = 200.0;
+    float left[64], right[64];
+    const uint8_t moves[][3] = {{0xB0, 74, 10}, {0xB0, 74, 64}, {0xB0, 74, 127}};
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(instance->queueMidi(moves[i], 3, 10 * i));
+    ASSERT_TRUE(instance->process(64, left, right));
+    double value = 0.0;
+    ASSERT_TRUE(instance->paramValue(output->id, value));
+    EXPECT_NEAR(value * scale, atTop, 0.05);
+    auto values = heard();
+    ASSERT_EQ(values.size(), 1u) << "one change per block";
+    EXPECT_NEAR(values[0], atTop, 0.05);
+
+    ASSERT_TRUE(instance->process(64, left, right));
+    EXPECT_TRUE(heard().empty()) << "a block without a move tells nothing";
+
+    ASSERT_TRUE(instance->queueMidi(moves[0], 3, 0));
+    ASSERT_TRUE(instance->process(64, left, right));
+    values = heard();
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_NEAR(values[0], atTen, 0.05);
+    // A controller on another channel is not the learned one.
+    const uint8_t elsewhere[] = {0xB1, 74, 127};
+    ASSERT_TRUE(instance->queueMidi(elsewhere, 3, 0));
+    ASSERT_TRUE(instance->process(64, left, right));
+    EXPECT_TRUE(heard().empty());
+    ASSERT_TRUE(instance->paramValue(output->id, value));
+    EXPECT_NEAR(value * scale, atTen, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, InstrumentHost, ::testing::ValuesIn(kModules),

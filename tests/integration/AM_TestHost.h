@@ -122,8 +122,9 @@ public:
     // Selects a program the way the format's hosts do (VST3: the Program
     // parameter in the next block; VST2: effSetProgram); false where there is none.
     virtual bool selectProgram(int /*index*/) { return false; }
-    // A MIDI channel message of 2 or 3 bytes in the next process call (VST2
-    // events); false for a format that carries none.
+    // A MIDI channel message of 2 or 3 bytes in the next process call (CLAP
+    // and VST2 events; VST3: a control change as a point of the parameter
+    // the MIDI mapping names); false for a message the format does not carry.
     virtual bool queueMidi(const uint8_t* /*bytes*/, size_t /*size*/, uint32_t /*offset*/) { return false; }
     // VST2: sends an NKS host's vendor-specific request for the controller
     // pages from a host that supports it (or, with hostSupportsNks false,

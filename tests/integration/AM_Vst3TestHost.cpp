@@ -598,6 +598,27 @@ public:
         controller_->setParamNormalized(id, normalized);
     }
 
+    // A control change as hosts carry it: a point of the parameter that the
+    // controller's MIDI mapping names for the channel and controller. Other
+    // messages have no road into a VST3 processor here.
+    bool queueMidi(const uint8_t* bytes, size_t size, uint32_t offset) override
+    {
+        if (size < 3 || (bytes[0] & 0xF0) != 0xB0)
+            return false;
+        IMidiMapping* mapping = query<IMidiMapping>(controller_);
+        if (!mapping)
+            return false;
+        ParamID id = 0;
+        const bool mapped =
+            mapping->getMidiControllerAssignment(0, int16(bytes[0] & 0x0F), CtrlNumber(bytes[1] & 0x7F), id) == kResultTrue;
+        mapping->release();
+        if (!mapped)
+            return false;
+        int32 index = 0;
+        changes_.addParameterData(id, index)->addPoint(int32(offset), double(bytes[2] & 0x7F) / 127.0, index);
+        return true;
+    }
+
     // A point of the parameter the controller marks as the program change.
     void queueProgramChange(int program, uint32_t offset) override
     {

@@ -33,13 +33,16 @@ namespace {
 using namespace AM_Vst2;
 
 // The product whose MIDI program n sets host parameter 0 to n instead of
-// loading the program's preset; it notes the thread that loads it.
+// loading the program's preset, and names the preset as a load does (A, B,
+// C, ... for 0, 1, 2, ...); it notes the thread that loads it.
 class ProgramEngine : public Drumkrake_AudioMan {
 public:
     using Drumkrake_AudioMan::Drumkrake_AudioMan;
     bool selectProgram(std::int32_t, std::int32_t programNumber, char*) override
     {
         loaderThread = std::this_thread::get_id();
+        const char name[] = {char('A' + programNumber % 26), '\0'};
+        setPresetFileName(name);
         setParameterValue(0, true, float(programNumber));
         loaded.store(programNumber, std::memory_order_release);
         return true;
@@ -316,6 +319,19 @@ TEST_F(Vst2Plugin, ProgramsAreTheMidiProgramsAndTheBankChunkKeepsTheCurrentOne)
     EXPECT_EQ(dispatch(effGetProgram), 3);
     EXPECT_EQ(ProgramEngine::loaded.load(), -1) << "restoring the chunk loaded a program";
     EXPECT_EQ(effect->getParameter(effect, 1), 0.0f);
+
+    // A preset loaded by another road (the editor's browser) moves the
+    // current program to it; one outside the list (Init) is named as itself.
+    ASSERT_TRUE(plugin->core()->loadPresetFile((folder + "/B.z2o").c_str()));
+    EXPECT_EQ(dispatch(effGetProgram), 1);
+    ASSERT_EQ(dispatch(effGetProgramName, 0, 0, name), 1);
+    EXPECT_STREQ(name, "B");
+    plugin->core()->engine().setPresetFileName("");
+    EXPECT_EQ(dispatch(effGetProgram), 1);
+    ASSERT_EQ(dispatch(effGetProgramName, 0, 0, name), 1);
+    EXPECT_STREQ(name, "initialize");
+    ASSERT_EQ(dispatch(effGetProgramNameIndexed, 1, 0, name), 1);
+    EXPECT_STREQ(name, "B") << "the list keeps its names";
     for (const char* file : files)
         std::filesystem::remove(folder + "/" + file);
 }
