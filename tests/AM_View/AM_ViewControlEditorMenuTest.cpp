@@ -335,7 +335,7 @@ TEST(ViewControlLockMenu, EntriesByParameter)
          {{1, 0, 1, 0}},
          true,
          "YES",
-         {"Lock", "-", "MidiLearn", "MidiUnLearn", "-", "MouseWheel is rastered"},
+         {"Lock", "-", "MIDI Learn", "MIDI Unlearn", "-", "Mouse Wheel in Steps"},
          true},
         {"one assignable, none lockable",
          {{1, 0, 1, 0x8000}},
@@ -365,9 +365,7 @@ TEST(ViewControlLockMenu, EntriesByParameter)
             AM_ViewControl* pane = AM_TestPane::create(&viewMan, whole);
             pane->setName("MidiLearnPane");
             top->addChildControl(pane, AM_ViewControl::ALL_LAYERS, false);
-            if (c.learnPaneHidden) {
-                pane->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
-            }
+            pane->setVisible(!c.learnPaneHidden, AM_ViewControl::ALL_LAYERS, false);
         }
         if (c.raster) {
             viewMan.setPreference("All", "MouseWheel Raster", c.raster, 0, 1, false);

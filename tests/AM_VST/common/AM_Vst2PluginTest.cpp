@@ -347,15 +347,20 @@ TEST_F(Vst2Plugin, ABlockOfMoreMidiEventsThanTheQueueHoldsDropsTheRest)
                                          {AM_Vst2Plugin::kMaxBlockEvents, 1}};
     for (const auto& [fillers, program] : cases) {
         SCOPED_TRACE(fillers);
+        // Each change's load is deferred work: the current program follows
+        // the loaded preset once it has run.
         block(64, {midiEvent(0xC0, 1)});
+        settle();
         ASSERT_EQ(dispatch(effGetProgram), 1);
         // Note offs of a key that is not held, then the change to program 2.
         std::vector<VstMidiEvent> events(size_t(fillers), midiEvent(0x80, 0));
         events.push_back(midiEvent(0xC0, 2));
         block(64, events);
+        settle();
         EXPECT_EQ(dispatch(effGetProgram), program);
         // The queue is empty again for the next block.
         block(64, {midiEvent(0xC0, 3)});
+        settle();
         EXPECT_EQ(dispatch(effGetProgram), 3);
         settle();
     }

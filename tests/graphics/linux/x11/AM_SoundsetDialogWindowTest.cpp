@@ -206,7 +206,7 @@ void installThroughTheLinksMenu(AM_Test::Xvfb& server, const std::function<fs::p
     EXPECT_TRUE(clicked);
     ASSERT_TRUE(started) << "the chosen set was accepted";
     EXPECT_GT(framesDuringDialog, 5) << "the editor kept drawing while the dialog was open";
-    EXPECT_FALSE(vm->isRedrawPending());
+    EXPECT_TRUE(tickUntil([&] { return !vm->isRedrawPending(); }, 10000)) << "what the install made dirty is drawn";
     ASSERT_TRUE(tickUntil([&] { return vm->getArchiveReceiver() == nullptr; }, 30000));
     AM_PresetTest::Library::waitForScan(*database);
     implOf(*database).onTimerTick();
