@@ -4,8 +4,8 @@
 // strokes the trace; and one render of a multi graph of 400 x 200 with 8
 // records of 256 points (styles 0 to 4 in turn) under "glow".
 
-#include "AM_View/Controls/AM_View_DataGraph.h"
-#include "AM_View/Controls/AM_View_MultiDataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_MultiDataGraph.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_SharedTables.h"

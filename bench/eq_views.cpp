@@ -5,8 +5,8 @@
 // buffer and the meter curve); the spline view evaluates 202 filter
 // responses and a spline per band.
 
-#include "AM_View/Controls/AM_GenericEQ_View.h"
-#include "AM_View/Controls/AM_SplineEQ_View.h"
+#include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
+#include "AM_View/Controls/EQ/AM_SplineEQ_View.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/linux/AM_Cairo_Context.h"

@@ -5,7 +5,7 @@
 // product's own catalogue (press on a parameter cell: every module's submenu
 // and entries in the view manager's menu table).
 
-#include "AM_View/Controls/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/Midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_EngineBridge.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"

@@ -4,8 +4,8 @@
 // plus one drawing of the pane (its cached layer and the 200 markers) at
 // scale 1 and 2, as each of the 30 ticks after a forwarded press costs.
 
-#include "AM_View/Controls/AM_View_MidiLearnPane.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Midi/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

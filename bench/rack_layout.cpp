@@ -4,7 +4,7 @@
 // 1, so each pass moves all 32 children 30 px and changes the visibility of
 // those at the edges). The counter "redraws" is the redraw requests per pass.
 
-#include "AM_View/Controls/AM_View_Rack.h"
+#include "AM_View/Controls/Patch/AM_View_Rack.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_TestControls.h"
 

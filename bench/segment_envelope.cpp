@@ -4,7 +4,7 @@
 // surface of 256 x 64 units at scale 1 and 2. Nothing is cached between
 // draws, so each iteration builds, joins and clips every piece again.
 
-#include "AM_View/Controls/AM_View_SegmentEnvelope.h"
+#include "AM_View/Controls/Editors/AM_View_SegmentEnvelope.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"

@@ -4,7 +4,7 @@
 // the library's name order and linked into the tree. The counters give the
 // folders and files the scan kept.
 
-#include "AM_View/Controls/WaveTableTree.h"
+#include "AM_View/Controls/Wavetables/WaveTableTree.h"
 #include "bench_home.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // through a 40 x 40 dirty rectangle in the middle of the editor, as the
 // overlay pass paints them. "pages/s" counts passes over all 32 cables.
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 
 #include <benchmark/benchmark.h>

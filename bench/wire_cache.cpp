@@ -2,7 +2,7 @@
 // cable into its 1000 x 700 bounds, and encoding the opaque pixels as runs.
 // "pixels/s" counts buffer pixels per second.
 
-#include "AM_View/Controls/AM_WireCacheUpdater.h"
+#include "AM_View/Controls/Wires/AM_WireCacheUpdater.h"
 
 #include "graphics/AM_ScanlineFiller.h"
 

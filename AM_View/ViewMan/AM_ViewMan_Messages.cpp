@@ -10,12 +10,12 @@
 // names are ignored with a logged line, and a clipboard reply is cut and
 // escaped so that it can never frame a message of its own.
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 
 #include "AM_View/AM_View_Interface.h"
-#include "AM_View/Controls/AM_View_DataGraph.h"
-#include "AM_View/Controls/AM_View_MultiDataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_MultiDataGraph.h"
 #include "AM_View/ViewMan/MessageBoxes/AM_View_BaseModalMessageBox.h"
 #include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -9,7 +9,7 @@
 #include "AM_View/ViewMan/AM_BuiltinScripts.h"
 #include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
-#include "AM_View/Controls/AM_WireCacheUpdater.h"
+#include "AM_View/Controls/Wires/AM_WireCacheUpdater.h"
 #include "AM_View/ViewMan/AM_ViewManFrames.h"
 #include "AM_View/ViewMan/AM_ViewMan_Process.h"
 #include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"

@@ -1,6 +1,6 @@
 #include "AM_View/Controls/Editors/AM_ShapeEditor.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "graphics/AM_Colour.h"

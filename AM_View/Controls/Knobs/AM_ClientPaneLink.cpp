@@ -1,6 +1,6 @@
 #include "AM_View/Controls/Knobs/AM_ClientPaneLink.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
-#include "AM_View/Controls/AM_ModMatrixSlots.h"
+#include "AM_View/Controls/Modulation/AM_ModMatrixSlots.h"
 #include "AM_View/Controls/Filters/AM_ImageFilterTarget.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"

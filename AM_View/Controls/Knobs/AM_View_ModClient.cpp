@@ -3,7 +3,7 @@
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_Menu.h"
-#include "AM_View/Controls/AM_ModMatrix.h"
+#include "AM_View/Controls/Modulation/AM_ModMatrix.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"

@@ -4,7 +4,7 @@
 #include "AM_View/Controls/Text/AM_FormatterMenu.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "graphics/AM_Colour.h"

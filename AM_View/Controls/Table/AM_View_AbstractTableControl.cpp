@@ -5,7 +5,7 @@
 
 #include "AM_View/Controls/Table/AM_View_AbstractTableControl.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Trigger.h"
 #include "AM_View/Controls/Table/View_ButtonAction.h"
 #include "AM_View/GuiObject/AM_PropertyLines.h"

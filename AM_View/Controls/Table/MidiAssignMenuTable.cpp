@@ -2,7 +2,7 @@
 
 #include "AM_View/Controls/Table/MidiAssignMenuTable.h"
 
-#include "AM_View/Controls/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/Midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/Table/AM_View_AbstractTableControl.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -4,7 +4,7 @@
 #include "AM_View/Controls/Table/ModulationTable.h"
 
 #include "AM_View/AM_ControlUndo.h"
-#include "AM_View/Controls/AM_View_ModulationTable.h"
+#include "AM_View/Controls/Modulation/AM_View_ModulationTable.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -4,7 +4,7 @@
 
 #include "AM_View/Controls/Knobs/AM_ClientPaneLink.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/support/AM_FakeViewMan.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_RecordingContext.h"
 
-#include "AM_View/Controls/AM_View_DataGraph.h"
-#include "AM_View/Controls/AM_View_MultiDataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_MultiDataGraph.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "graphics/AM_Colour.h"

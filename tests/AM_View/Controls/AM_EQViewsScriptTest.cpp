@@ -4,8 +4,8 @@
 // "MeterLineWidth", which starts at 1.0 against its default 0.1, always),
 // and the saved text read back saves the same text.
 
-#include "AM_View/Controls/AM_GenericEQ_View.h"
-#include "AM_View/Controls/AM_SplineEQ_View.h"
+#include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
+#include "AM_View/Controls/EQ/AM_SplineEQ_View.h"
 
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "support/AM_TestSupport.h"

@@ -7,7 +7,7 @@
 #include "AM_View/Controls/AM_MultiStageRig.h"
 
 #include "AM_View/Controls/AM_ChoiceLists.h"
-#include "AM_View/Controls/AM_View_DataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
 #include "AM_View/Controls/Text/AM_FontControl.h"
 #include "AudioModulesFrame/AM_SharedTables.h"

@@ -4,10 +4,10 @@
 // compared with golden images under tests/data/controls/y5 (small
 // differences pass; AM_UPDATE_GOLDEN=1 rewrites them for review).
 
-#include "AM_View/Controls/AM_View_EncoderRGB.h"
-#include "AM_View/Controls/AM_View_GraphicsPlotter.h"
-#include "AM_View/Controls/AM_View_Palette.h"
-#include "AM_View/Controls/AM_View_SegmentSelector.h"
+#include "AM_View/Controls/Knobs/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/Graphs/AM_View_GraphicsPlotter.h"
+#include "AM_View/Controls/Splines/AM_View_Palette.h"
+#include "AM_View/Controls/Editors/AM_View_SegmentSelector.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 

@@ -4,7 +4,7 @@
 // borders, the narrowing by Q, and the mirrored high pass of each variant
 // never writing outside its buffer.
 
-#include "AM_View/Controls/AM_GenericEQ_View.h"
+#include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
 
 #include <gtest/gtest.h>
 

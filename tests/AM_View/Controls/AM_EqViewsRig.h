@@ -11,8 +11,8 @@
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_RecordingContext.h"
 
-#include "AM_View/Controls/AM_GenericEQ_View.h"
-#include "AM_View/Controls/AM_SplineEQ_View.h"
+#include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
+#include "AM_View/Controls/EQ/AM_SplineEQ_View.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
 

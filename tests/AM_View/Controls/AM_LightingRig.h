@@ -2,7 +2,7 @@
 // The lighting tests' fixture: a fake view manager with "white", a visible
 // top pane holding lights and primitives, and software contexts to cast into.
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Lighting/AM_ViewLight.h"
 #include "AM_View/Controls/Lighting/AM_ViewPrimitive.h"
 #include "AM_View/support/AM_FakeViewMan.h"

@@ -4,9 +4,9 @@
 // (small differences pass; AM_UPDATE_GOLDEN=1 rewrites them for review).
 // The skin graphics are painted by the test's own shapes.
 
-#include "AM_View/Controls/AM_View_MetaRange.h"
-#include "AM_View/Controls/AM_View_MetaXY.h"
-#include "AM_View/Controls/AM_View_XY.h"
+#include "AM_View/Controls/Pads/AM_View_MetaRange.h"
+#include "AM_View/Controls/Pads/AM_View_MetaXY.h"
+#include "AM_View/Controls/Pads/AM_View_XY.h"
 
 #include "AM_View/Controls/AM_ValueViewsRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

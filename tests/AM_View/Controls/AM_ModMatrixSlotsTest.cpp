@@ -2,7 +2,7 @@
 // over the fake bridge, built once and kept by the bridge, and empty for
 // the instrument's own engine (it has no module "MM" and digits).
 
-#include "AM_View/Controls/AM_ModMatrixSlots.h"
+#include "AM_View/Controls/Modulation/AM_ModMatrixSlots.h"
 
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_EngineBridge.h"

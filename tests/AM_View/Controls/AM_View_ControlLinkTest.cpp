@@ -7,7 +7,7 @@
 
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"
-#include "AM_View/Controls/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/Midi/AM_View_MidiLearnPane.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_LogCapture.h"
 

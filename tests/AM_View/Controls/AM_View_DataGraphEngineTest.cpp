@@ -2,7 +2,7 @@
 // note, fetched through the bridge's whole copy, and the scope's "Update"
 // cleared by the fetch.
 
-#include "AM_View/Controls/AM_View_DataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
 
 #include "AM_View/support/AM_EngineBridge.h"
 #include "AM_View/support/AM_FakeViewMan.h"

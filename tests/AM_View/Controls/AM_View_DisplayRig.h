@@ -5,7 +5,7 @@
 
 #include "AM_View/Controls/Text/AM_View_Display.h"
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 

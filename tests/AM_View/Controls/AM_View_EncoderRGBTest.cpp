@@ -2,7 +2,7 @@
 // step, the button's pulse and latch (and that a click is no edit), the
 // polled colour, the ring and pad geometry, and the "Pad Mode" line.
 
-#include "AM_View/Controls/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/Knobs/AM_View_EncoderRGB.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_RecordingContext.h"

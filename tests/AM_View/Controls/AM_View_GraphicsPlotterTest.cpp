@@ -3,7 +3,7 @@
 // skips, the count it holds to 16, the changed byte exchanged on the
 // engine's block, and the record size the scene port insists on.
 
-#include "AM_View/Controls/AM_View_GraphicsPlotter.h"
+#include "AM_View/Controls/Graphs/AM_View_GraphicsPlotter.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"

@@ -8,7 +8,7 @@
 // one undo step with one host gesture, a target without a range, and the
 // recorded drawing.
 
-#include "AM_View/Controls/AM_View_MetaRange.h"
+#include "AM_View/Controls/Pads/AM_View_MetaRange.h"
 
 #include "AM_View/Controls/AM_ValueViewsRig.h"
 #include "AM_View/support/AM_EngineBridge.h"

@@ -7,7 +7,7 @@
 // GUI-script keys (none in mode 0, each once otherwise, a round trip gives
 // the same lines).
 
-#include "AM_View/Controls/AM_View_MetaXY.h"
+#include "AM_View/Controls/Pads/AM_View_MetaXY.h"
 
 #include "AM_View/Controls/AM_ValueViewsRig.h"
 #include "AM_View/support/AM_RecordingContext.h"

@@ -5,7 +5,7 @@
 // layer's holes, the covered controls forgotten when the tree changes, and a
 // golden image with the three marker colours.
 
-#include "AM_View/Controls/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/Midi/AM_View_MidiLearnPane.h"
 #include "AM_View/Controls/Buttons/AM_View_Button.h"
 
 #include "AM_View/support/AM_ControlRig.h"

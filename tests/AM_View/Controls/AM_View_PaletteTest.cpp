@@ -3,7 +3,7 @@
 // their lifetimes (either side destroyed first), the "Palette Clients"
 // submenu and the 'client' script lines.
 
-#include "AM_View/Controls/AM_View_Palette.h"
+#include "AM_View/Controls/Splines/AM_View_Palette.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_RecordingContext.h"

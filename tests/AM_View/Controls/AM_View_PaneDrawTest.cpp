@@ -3,8 +3,8 @@
 // blend modes, the inset background and coversRect; the surface's own
 // context; the size rule for off-screen images.
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Surface.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Surface.h"
 
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FakeViewMan.h"

@@ -4,8 +4,8 @@
 // (The cairo context paints off-screen pictures without a blend mode, so on
 // this back end the section lies over the pane as painted.)
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Surface.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Surface.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "graphics/AM_Colour.h"

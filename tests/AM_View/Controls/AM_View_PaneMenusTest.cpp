@@ -2,7 +2,7 @@
 // skin-editor menu (toggles, blend modes, file commands, enumerate and
 // integerize children, the module name of a rack member).
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_LogCapture.h"

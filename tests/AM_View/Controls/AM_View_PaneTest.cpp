@@ -3,7 +3,7 @@
 // init, page links, and its script lines, including the bounds a skin's
 // layer and graphics lines are held to.
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"

@@ -4,7 +4,7 @@
 // records), the layout and scroll numbers, and golden images at scale 1 and
 // 2 (also in edit mode).
 
-#include "AM_View/Controls/AM_View_PreferencesMenu.h"
+#include "AM_View/Controls/Preferences/AM_View_PreferencesMenu.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 

@@ -4,7 +4,7 @@
 // and the tag menu with the edits it makes in the database rows, the meta
 // block, the ports and the list's "PCore" texts.
 
-#include "AM_View/Controls/AM_View_PresetInspector.h"
+#include "AM_View/Controls/Presets/AM_View_PresetInspector.h"
 
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/AM_Menu.h"
@@ -12,7 +12,7 @@
 #include "AM_View/Controls/Text/AM_View_Header.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/Controls/AM_PresetTagRig.h"
-#include "AM_View/Controls/AM_View_TagFilter.h"
+#include "AM_View/Controls/Presets/AM_View_TagFilter.h"
 #include "AM_View/GuiObject/AM_TreeWalk.h"
 #include "presets/AM_SearchLists.h"
 

@@ -4,7 +4,7 @@
 // the list's "PCore" texts; the guards that keep a click from writing; the
 // cell geometry and the message of the two-column layout.
 
-#include "AM_View/Controls/AM_View_PresetTagger.h"
+#include "AM_View/Controls/Presets/AM_View_PresetTagger.h"
 
 #include "AM_View/Controls/AM_PresetTagRig.h"
 #include "AM_View/support/AM_LogCapture.h"

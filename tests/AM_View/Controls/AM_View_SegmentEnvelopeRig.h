@@ -5,7 +5,7 @@
 // context that also records the strokes of curve pieces, and the skin
 // colours of every slot.
 
-#include "AM_View/Controls/AM_View_SegmentEnvelope.h"
+#include "AM_View/Controls/Editors/AM_View_SegmentEnvelope.h"
 #include "AM_View/Controls/Buttons/AM_View_Button.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_RecordingContext.h"

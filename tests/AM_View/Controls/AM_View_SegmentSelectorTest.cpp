@@ -3,7 +3,7 @@
 // polled playing steps and the soft fade, what a cell draws, and its script
 // lines.
 
-#include "AM_View/Controls/AM_View_SegmentSelector.h"
+#include "AM_View/Controls/Editors/AM_View_SegmentSelector.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_RecordingContext.h"

@@ -6,7 +6,7 @@
 
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_LogCapture.h"

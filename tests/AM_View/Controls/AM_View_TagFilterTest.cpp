@@ -4,7 +4,7 @@
 // click rules of its selection, the idle pass's deferred work, scrolling,
 // its GUI-script lines and buttons with foreign user data.
 
-#include "AM_View/Controls/AM_View_TagFilter.h"
+#include "AM_View/Controls/Presets/AM_View_TagFilter.h"
 
 #include "AM_View/Controls/AM_LayoutLineFlow.h"
 #include "AM_View/Controls/Buttons/AM_StateButton.h"

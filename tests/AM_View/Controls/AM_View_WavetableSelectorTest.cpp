@@ -4,8 +4,8 @@
 // the menus in both library sizes, rebuilds between showing and choosing,
 // and the file manager. The wavetable folder lives in the test's own home.
 
-#include "AM_View/Controls/AM_View_WavetableSelector.h"
-#include "AM_View/Controls/WaveTableTree.h"
+#include "AM_View/Controls/Wavetables/AM_View_WavetableSelector.h"
+#include "AM_View/Controls/Wavetables/WaveTableTree.h"
 #include "AM_View/AM_ControlUndo.h"
 
 #include "AM_View/support/AM_ControlRig.h"

@@ -7,7 +7,7 @@
 // range, the failures that write nothing, one undo step, and no wizard at
 // all with this instrument's product record.
 
-#include "AM_View/Controls/AM_View_XY.h"
+#include "AM_View/Controls/Pads/AM_View_XY.h"
 
 #include "AM_View/Controls/AM_ValueViewsRig.h"
 #include "AM_View/support/AM_RecordingContext.h"

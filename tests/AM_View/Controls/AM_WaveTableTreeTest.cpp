@@ -3,7 +3,7 @@
 // of folders that loop or cannot be read. Every folder is made in the test's
 // own home.
 
-#include "AM_View/Controls/WaveTableTree.h"
+#include "AM_View/Controls/Wavetables/WaveTableTree.h"
 
 #include "support/AM_TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/ViewMan/AM_View_ControlsRegistrar.h"
-#include "AM_View/Controls/AM_WireCacheUpdater.h"
+#include "AM_View/Controls/Wires/AM_WireCacheUpdater.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_TestControls.h"

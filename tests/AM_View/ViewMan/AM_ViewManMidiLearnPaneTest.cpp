@@ -3,7 +3,7 @@
 // shown, the new skin brings its own pane) and, in a rack rebuild, the loss
 // of the controls it covers, without touching a control that is gone (the
 // sanitizer build checks the uses).
-#include "AM_View/Controls/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/Midi/AM_View_MidiLearnPane.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -11,8 +11,8 @@
 // views' buffers (the sanitizers tell), every float cast is defined, and a
 // view's lines, read into a fresh view and written again, come out the same.
 
-#include "AM_View/Controls/AM_GenericEQ_View.h"
-#include "AM_View/Controls/AM_SplineEQ_View.h"
+#include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
+#include "AM_View/Controls/EQ/AM_SplineEQ_View.h"
 
 #include "AM_View/support/AM_EditorRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -10,7 +10,7 @@
 
 #include "AM_View/Controls/Filters/AM_View_BumpFilter.h"
 #include "AM_View/Controls/Filters/AM_View_PNoise.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Filters/AM_View_Shadow.h"
 #include "AM_View/Controls/Filters/AM_View_StandardFilter.h"
 

@@ -5,7 +5,7 @@
 // double click and the context menu's first entry, and the grid is drawn.
 // Nothing may read or write outside the 780 bytes, hang or crash.
 
-#include "AM_View/Controls/AM_View_Grid.h"
+#include "AM_View/Controls/Patch/AM_View_Grid.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_RecordingContext.h"
 

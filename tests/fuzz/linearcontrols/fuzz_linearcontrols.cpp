@@ -11,7 +11,7 @@
 #include "AM_View/Controls/Buttons/AM_View_ControlLink.h"
 #include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"

@@ -12,9 +12,9 @@
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FixedAdvanceContext.h"
 
-#include "AM_View/Controls/AM_View_MetaRange.h"
-#include "AM_View/Controls/AM_View_MetaXY.h"
-#include "AM_View/Controls/AM_View_XY.h"
+#include "AM_View/Controls/Pads/AM_View_MetaRange.h"
+#include "AM_View/Controls/Pads/AM_View_MetaXY.h"
+#include "AM_View/Controls/Pads/AM_View_XY.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
 

@@ -12,7 +12,7 @@
 // reads outside its names (the sanitizers watch), and a drag leaves the
 // channel and controller it moved inside 1..16 and 1..127.
 
-#include "AM_View/Controls/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/Midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/Table/MidiAssignMenuTable.h"
 #include "AM_View/support/AM_InterComRig.h"
 #include "fuzz/AM_FuzzScriptLines.h"

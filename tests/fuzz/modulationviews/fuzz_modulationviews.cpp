@@ -7,7 +7,7 @@
 // are drawn and written. Nothing may crash or pass a buffer; the texts stay
 // within their 31 characters and no written line has an odd number of quotes.
 
-#include "AM_View/Controls/AM_View_ModulationTable.h"
+#include "AM_View/Controls/Modulation/AM_View_ModulationTable.h"
 #include "AM_View/Controls/Modulation/AM_ModulationRig.h"
 #include "fuzz/AM_FuzzScriptLines.h"
 

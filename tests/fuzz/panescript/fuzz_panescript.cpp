@@ -8,8 +8,8 @@
 // layer name is longer than 31 bytes, and a pane's lines, read into a fresh
 // pane and written again, come out the same.
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Surface.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Surface.h"
 
 #include "AM_View/support/AM_FakeGraphics.h"
 #include "AM_View/support/AM_FakeViewMan.h"

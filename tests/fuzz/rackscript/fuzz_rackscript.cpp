@@ -9,7 +9,7 @@
 // than 31 bytes, the scroll offset inside its range, and the rack's lines,
 // read into a fresh rack and written again, come out the same.
 
-#include "AM_View/Controls/AM_View_Rack.h"
+#include "AM_View/Controls/Patch/AM_View_Rack.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"
 #include "AM_View/support/AM_TestControls.h"

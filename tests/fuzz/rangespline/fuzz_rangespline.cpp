@@ -9,9 +9,9 @@
 // value that is no finite number to the bridge, or leave a point of the
 // curve that is no finite number.
 
-#include "AM_View/Controls/AM_UnorderedSplineEditor.h"
-#include "AM_View/Controls/AM_View_Palette.h"
-#include "AM_View/Controls/AM_View_RangeSlider.h"
+#include "AM_View/Controls/Splines/AM_UnorderedSplineEditor.h"
+#include "AM_View/Controls/Splines/AM_View_Palette.h"
+#include "AM_View/Controls/Splines/AM_View_RangeSlider.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -8,7 +8,7 @@
 // x never decreasing, y in 0..1, every number finite, the list ended);
 // drawing at two scales must keep each polyline within its buffer.
 
-#include "AM_View/Controls/AM_SplineWaveEditor.h"
+#include "AM_View/Controls/Splines/AM_SplineWaveEditor.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_ControlScript.h"
 #include "AM_View/support/AM_RecordingContext.h"

@@ -9,7 +9,7 @@
 // at most one table of the chain has a current row, and a drawing leaves
 // every first row inside the rows.
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Table/AM_TestTable.h"
 
 #include "AM_View/support/AM_FakeViewMan.h"

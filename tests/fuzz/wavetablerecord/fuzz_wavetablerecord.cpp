@@ -8,8 +8,8 @@
 // crash, loop, read past a buffer or leave the wavetable folder: a path
 // the selector resolves must lie inside it.
 
-#include "AM_View/Controls/AM_View_WavetableSelector.h"
-#include "AM_View/Controls/WaveTableTree.h"
+#include "AM_View/Controls/Wavetables/AM_View_WavetableSelector.h"
+#include "AM_View/Controls/Wavetables/WaveTableTree.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"

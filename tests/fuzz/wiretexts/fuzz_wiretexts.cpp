@@ -6,7 +6,7 @@
 // may end up linked to itself and the stored chain text stays in its 2048
 // characters.
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"

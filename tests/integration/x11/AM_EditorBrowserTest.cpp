@@ -17,7 +17,7 @@
 
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
-#include "AM_View/Controls/AM_View_PresetTagger.h"
+#include "AM_View/Controls/Presets/AM_View_PresetTagger.h"
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_ProductPresetDatabase.h"

@@ -8,7 +8,7 @@
 
 #include "AM_PluginEditorSupport.h"
 
-#include "AM_View/Controls/AM_View_DataGraph.h"
+#include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
 #include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
 #include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
 #include "AM_View/Controls/Meters/AM_View_Meter.h"

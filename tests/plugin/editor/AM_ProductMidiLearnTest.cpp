@@ -8,9 +8,9 @@
 #include "AM_PluginEditorSupport.h"
 
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 #include "plugin/editor/AM_Base_View_Interface.h"

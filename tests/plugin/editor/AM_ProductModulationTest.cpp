@@ -8,8 +8,8 @@
 
 #include "AM_View/AM_ModSources.h"
 #include "AM_View/AM_ViewControl.h"
-#include "AM_View/Controls/AM_View_ModAssigner.h"
-#include "AM_View/Controls/AM_View_ModulationTable.h"
+#include "AM_View/Controls/Modulation/AM_View_ModAssigner.h"
+#include "AM_View/Controls/Modulation/AM_View_ModulationTable.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 

@@ -4,7 +4,7 @@
 // side (engineSide.preferences, "<message> <argument>"). The editor's map is
 // the rig's own; a test adds modules and parameters, then calls build().
 
-#include "AM_View/Controls/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/Midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/Table/MidiAssignMenuTable.h"
 #include "AM_View/support/AM_InterComRig.h"
 #include "AudioModulesFrame/AM_MIDIAssign.h"

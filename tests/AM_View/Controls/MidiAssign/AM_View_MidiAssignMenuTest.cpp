@@ -4,7 +4,7 @@
 
 #include "AM_MidiAssignTableRig.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Table/AM_TableRecorder.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Trigger.h"
 #include "AudioModulesFrame/AM_ParamDef.h"

@@ -2,7 +2,7 @@
 // makes it, its rows are the preferences store's map (made empty when there
 // is none), and a new generation reloads that map from the product's file.
 
-#include "AM_View/Controls/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/Midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/Table/MidiAssignMenuTable.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "support/AM_TestSupport.h"

@@ -8,7 +8,7 @@
 
 #include "AM_View/AM_ModSources.h"
 #include "AM_View/Controls/AM_Menu.h"
-#include "AM_View/Controls/AM_ModMatrix.h"
+#include "AM_View/Controls/Modulation/AM_ModMatrix.h"
 
 #include <gtest/gtest.h>
 

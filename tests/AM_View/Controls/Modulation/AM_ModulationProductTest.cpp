@@ -5,9 +5,9 @@
 // with its companion depth "ModDpt".
 
 #include "AM_View/AM_ModSources.h"
-#include "AM_View/Controls/AM_ModMatrixSlots.h"
-#include "AM_View/Controls/AM_View_ModAssigner.h"
-#include "AM_View/Controls/AM_View_ModulationTable.h"
+#include "AM_View/Controls/Modulation/AM_ModMatrixSlots.h"
+#include "AM_View/Controls/Modulation/AM_View_ModAssigner.h"
+#include "AM_View/Controls/Modulation/AM_View_ModulationTable.h"
 #include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 #include "AM_View/support/AM_EngineBridge.h"
 #include "AM_View/support/AM_FakeViewMan.h"

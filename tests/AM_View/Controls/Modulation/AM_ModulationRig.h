@@ -7,7 +7,7 @@
 // "Env1", 4 "Env2" (5 is not named). Knobs, sliders, rotary switches and
 // assigners are registered; the top pane is the view manager's root view.
 
-#include "AM_View/Controls/AM_View_ModAssigner.h"
+#include "AM_View/Controls/Modulation/AM_View_ModAssigner.h"
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
 #include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"

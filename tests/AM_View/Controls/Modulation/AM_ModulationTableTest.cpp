@@ -6,7 +6,7 @@
 
 #include "AM_View/Controls/Modulation/AM_ModulationRig.h"
 
-#include "AM_View/Controls/AM_View_ModulationTable.h"
+#include "AM_View/Controls/Modulation/AM_View_ModulationTable.h"
 #include "AM_View/Controls/Table/AM_TableRecorder.h"
 #include "AM_View/Controls/Table/ModulationTable.h"
 

@@ -11,7 +11,7 @@
 #include "AM_View/support/AM_RecordingContext.h"
 
 #include "AM_View/Controls/AM_Menu.h"
-#include "AM_View/Controls/AM_View_MultiXY.h"
+#include "AM_View/Controls/Pads/AM_View_MultiXY.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
 

@@ -4,9 +4,9 @@
 // with golden images under tests/data/controls/j3 (small differences pass;
 // AM_UPDATE_GOLDEN=1 rewrites them for review).
 
-#include "AM_View/Controls/AM_View_Grid.h"
-#include "AM_View/Controls/AM_View_LayerSelector.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Patch/AM_View_Grid.h"
+#include "AM_View/Controls/Patch/AM_View_LayerSelector.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
 
 #include "AM_View/support/AM_ControlRig.h"

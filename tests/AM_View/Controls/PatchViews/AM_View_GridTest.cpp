@@ -3,7 +3,7 @@
 // (toggle, swap, insert, "same", the cell and add menus), the selection
 // messages and the attach links.
 
-#include "AM_View/Controls/AM_View_Grid.h"
+#include "AM_View/Controls/Patch/AM_View_Grid.h"
 
 #include "AM_View/support/AM_BroadcastSpy.h"
 #include "AM_View/support/AM_ControlRig.h"

@@ -3,9 +3,9 @@
 // eight pane slots and the "clientpane" lines, and the ranges and sizes
 // that give no cells.
 
-#include "AM_View/Controls/AM_View_LayerSelector.h"
+#include "AM_View/Controls/Patch/AM_View_LayerSelector.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "AM_View/support/AM_RecordingContext.h"

@@ -3,7 +3,7 @@
 // layout pass (easing, the overflow inset, idle ticks, the invalidation
 // clip), scrolling by wheel and bar, the messages by name and the menus.
 
-#include "AM_View/Controls/AM_View_Rack.h"
+#include "AM_View/Controls/Patch/AM_View_Rack.h"
 
 #include "AM_View/support/AM_BroadcastSpy.h"
 #include "AM_View/support/AM_ControlRig.h"

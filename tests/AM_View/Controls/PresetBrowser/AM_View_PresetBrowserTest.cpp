@@ -3,12 +3,12 @@
 // the column layout, the database indicator, the view and display-root
 // menus, the restore snapshot, and the searches it keeps in the history.
 
-#include "AM_View/Controls/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/Presets/AM_View_PresetBrowser.h"
 
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/AM_PresetTagRig.h"
-#include "AM_View/Controls/AM_View_TagFilter.h"
+#include "AM_View/Controls/Presets/AM_View_TagFilter.h"
 #include "AM_View/Controls/Buttons/AM_StateButton.h"
 #include "AM_View/Controls/Buttons/AM_View_Button.h"
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"

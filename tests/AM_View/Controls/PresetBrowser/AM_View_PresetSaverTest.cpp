@@ -3,7 +3,7 @@
 // its kinds, menus, the save form's proposal, the quick save that keeps
 // factory files, the client pane, the module-preset clipboard and drops.
 
-#include "AM_View/Controls/AM_View_PresetSaver.h"
+#include "AM_View/Controls/Presets/AM_View_PresetSaver.h"
 
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/AM_PresetTagRig.h"

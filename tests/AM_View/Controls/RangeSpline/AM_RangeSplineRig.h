@@ -7,9 +7,9 @@
 
 #include "AM_View/support/AM_ControlRig.h"
 
-#include "AM_View/Controls/AM_UnorderedSplineEditor.h"
-#include "AM_View/Controls/AM_View_Palette.h"
-#include "AM_View/Controls/AM_View_RangeSlider.h"
+#include "AM_View/Controls/Splines/AM_UnorderedSplineEditor.h"
+#include "AM_View/Controls/Splines/AM_View_Palette.h"
+#include "AM_View/Controls/Splines/AM_View_RangeSlider.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
 

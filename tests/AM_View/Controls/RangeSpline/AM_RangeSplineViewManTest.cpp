@@ -5,8 +5,8 @@
 // with false, and a wheel step zooming at the view manager's pointer with
 // the slider following.
 
-#include "AM_View/Controls/AM_UnorderedSplineEditor.h"
-#include "AM_View/Controls/AM_View_RangeSlider.h"
+#include "AM_View/Controls/Splines/AM_UnorderedSplineEditor.h"
+#include "AM_View/Controls/Splines/AM_View_RangeSlider.h"
 
 #include "AM_View/support/AM_HeadlessViewMan.h"
 

@@ -4,9 +4,9 @@
 // tests/data/controls/y8 (small differences pass; AM_UPDATE_GOLDEN=1
 // rewrites them for review).
 
-#include "AM_View/Controls/AM_View_ColourView.h"
-#include "AM_View/Controls/AM_View_NodeView.h"
-#include "AM_View/Controls/AM_View_TreeGraph.h"
+#include "AM_View/Controls/SkinTools/AM_View_ColourView.h"
+#include "AM_View/Controls/SkinTools/AM_View_NodeView.h"
+#include "AM_View/Controls/SkinTools/AM_View_TreeGraph.h"
 
 #include "AM_View/Graphics/AM_View_StackGraphic.h"
 #include "AM_View/support/AM_ControlRig.h"

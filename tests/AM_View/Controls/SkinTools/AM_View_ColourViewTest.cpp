@@ -5,7 +5,7 @@
 // made, duplicated and renamed from the menu, and colours released while
 // edited or while their rename dialog is open.
 
-#include "AM_View/Controls/AM_View_ColourView.h"
+#include "AM_View/Controls/SkinTools/AM_View_ColourView.h"
 
 #include "AM_View/Controls/Editors/AM_EditMenus.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"

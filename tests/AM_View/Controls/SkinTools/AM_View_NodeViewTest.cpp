@@ -4,7 +4,7 @@
 // through the view's own buffer that survive neither a cancel, edit mode,
 // nor a stack replaced or released while the dialog is open.
 
-#include "AM_View/Controls/AM_View_NodeView.h"
+#include "AM_View/Controls/SkinTools/AM_View_NodeView.h"
 
 #include "AM_View/Graphics/AM_View_StackGraphic.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"

@@ -5,9 +5,9 @@
 // reordering by drops, going up, and controls deleted in the layout editor
 // while listed or dragged.
 
-#include "AM_View/Controls/AM_View_TreeGraph.h"
+#include "AM_View/Controls/SkinTools/AM_View_TreeGraph.h"
 
-#include "AM_View/Controls/AM_View_NodeView.h"
+#include "AM_View/Controls/SkinTools/AM_View_NodeView.h"
 #include "AM_View/Controls/Editors/AM_EditMenus.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_RecordingContext.h"

@@ -2,7 +2,7 @@
 // the chaining of waves, the insertion behind the first record with the
 // last-of-wave flag moving along, removal and the width of a wave.
 
-#include "AM_View/Controls/AM_SplineWaveEditor.h"
+#include "AM_View/Controls/Splines/AM_SplineWaveEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_View/support/AM_RecordingContext.h"
 
-#include "AM_View/Controls/AM_SplineWaveEditor.h"
+#include "AM_View/Controls/Splines/AM_SplineWaveEditor.h"
 #include "graphics/AM_Colour.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "AM_View/Controls/Table/AM_TestTable.h"
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Table/GenericTableColumn_FloatValueDisplay.h"
 #include "AM_View/support/AM_EditorRig.h"
 #include "AM_View/support/AM_LogCapture.h"

@@ -3,7 +3,7 @@
 // and the lives of cables and editors against the worker (run under the
 // thread and address sanitizers).
 
-#include "AM_View/Controls/AM_WireCacheUpdater.h"
+#include "AM_View/Controls/Wires/AM_WireCacheUpdater.h"
 
 #include "graphics/AM_Context.h"
 #include "graphics/AM_ScanlineFiller.h"

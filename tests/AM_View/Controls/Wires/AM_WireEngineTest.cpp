@@ -4,7 +4,7 @@
 // patch loaded again brings the chains and colours back on the keeper's
 // next tick, and a patch without chains clears them.
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/support/AM_EngineBridge.h"

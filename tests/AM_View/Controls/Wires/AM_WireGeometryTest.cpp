@@ -1,7 +1,7 @@
 // The cable curve, the visible-range test, the colour counter and the
 // painter's line styles, drawn into off-screen cairo surfaces.
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "graphics/AM_Colour.h"

@@ -2,7 +2,7 @@
 // at GUI scale 1 and 2, against golden images drawn by this painter
 // (AM_UPDATE_GOLDEN=1 rewrites them).
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 
 #include "AM_View/support/AM_ControlRig.h"
 #include "graphics/AM_Colour.h"

@@ -3,7 +3,7 @@
 // recolours, the context menus, the keeper's ids and texts, and plugs that
 // go away while others still point at them.
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 
 #include "AM_View/AM_ProductOptionLists.h"
 #include "AM_View/GuiObject/AM_UndoObject.h"

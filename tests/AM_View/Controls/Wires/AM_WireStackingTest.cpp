@@ -4,7 +4,7 @@
 // once, not for ever, and a redraw of a rectangle that meets a cable but
 // neither of its plugs paints the cable there.
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 
 #include "AM_View/GuiObject/AM_GuiObject.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"

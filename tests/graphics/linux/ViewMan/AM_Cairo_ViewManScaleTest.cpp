@@ -4,7 +4,7 @@
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
 
 #include "AM_View/support/AM_HeadlessViewMan.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "graphics/linux/AM_CairoTestSupport.h"
 #include "graphics/linux/AM_Cairo_Context.h"

@@ -7,7 +7,7 @@
 #include "graphics/linux/ViewMan/AM_Cairo_ViewMan.h"
 #include "graphics/linux/ViewMan/AM_X11Pump.h"
 
-#include "AM_View/Controls/AM_View_MultiXY.h"
+#include "AM_View/Controls/Pads/AM_View_MultiXY.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/linux/AM_DialogStandIn.h"

@@ -5,7 +5,7 @@
 // picked value.
 #include "AM_EditorWindowRig.h"
 
-#include "AM_View/Controls/AM_View_PreferencesMenu.h"
+#include "AM_View/Controls/Preferences/AM_View_PreferencesMenu.h"
 #include "AudioModulesFrame/AM_Preferences.h"
 #include "ObjectLibrary/AM_FixedString.h"
 

@@ -6,7 +6,7 @@
 // plugs shows in the window's pixels.
 #include "AM_EditorWindowRig.h"
 
-#include "AM_View/Controls/AM_View_Wires.h"
+#include "AM_View/Controls/Wires/AM_View_Wires.h"
 #include "AM_View/support/AM_EngineBridge.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"

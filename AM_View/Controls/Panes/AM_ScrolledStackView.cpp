@@ -1,0 +1,183 @@
+// A control with one scrolled layout stack beside a scroll bar.
+
+#include "AM_View/Controls/Panes/AM_ScrolledStackView.h"
+
+#include "graphics/AM_Colour.h"
+#include "graphics/AM_Context.h"
+#include "graphics/AM_Graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+AM_ScrolledStackView::AM_ScrolledStackView(AM_ViewManBase* owner, const float rect[4], const Slots& slotsUsed)
+    : AM_ViewControl(owner, rect), slots(slotsUsed)
+{
+    scrollBar.orientation = AM_ScrollBar::VERTICAL;
+}
+
+AM_Layout::Stack* AM_ScrolledStackView::contentStack() const
+{
+    return dynamic_cast<AM_Layout::Stack*>(firstChild);
+}
+
+void AM_ScrolledStackView::markContentNeedsLayout()
+{
+    if (AM_Layout::Stack* stack = contentStack()) {
+        stack->setNeedsLayout();
+    }
+}
+
+// --- geometry and scrolling ------------------------------------------------------------
+
+void AM_ScrolledStackView::updateGeometry()
+{
+    const float x = bounds[0];
+    const float y = bounds[1];
+    const float w = bounds[2];
+    const float h = bounds[3];
+    const float s = scrollBarWidth;
+    contentRect = Rect{x, y, w - s, h};
+    scrollBar.step = s;
+    scrollBar.viewport = Rect{x + w - s, y, s, h};
+    scrollBar.track = Rect{x + w - s + 2.5f, y + 2.5f, s - 5.0f, h - 5.0f};
+    scrollBar.thumbDirty = true;
+}
+
+void AM_ScrolledStackView::placeContent()
+{
+    AM_Layout::Stack* stack = contentStack();
+    if (!stack) {
+        return;
+    }
+    const float position = std::isfinite(scrollBar.position) ? scrollBar.position : 0.0f;
+    const float top = contentRect.y - position;
+    const float* at = stack->getBounds();
+    if (at[1] != top) {
+        stack->moveBy(0.0f, top - at[1], false, false);
+        stack->getBounds()[1] = top;
+    }
+    stack->updatePositions();
+    contentPlaced();
+}
+
+void AM_ScrolledStackView::scrolled()
+{
+    placeContent();
+    invalidate();
+}
+
+void AM_ScrolledStackView::contentAreaChanged(AM_Layout::Stack& stack)
+{
+    stack.setNeedsLayout();
+}
+
+void AM_ScrolledStackView::mouseWheel(float step, int32_t modifiers)
+{
+    (void)modifiers;
+    if (scrollBar.wheel(step)) {
+        scrolled();
+    }
+}
+
+bool AM_ScrolledStackView::mouseDown(const float point[2], int32_t modifiers)
+{
+    (void)modifiers;
+    bool onThumb = false;
+    if (scrollBar.hitTest(Point{point[0], point[1]}, onThumb)) {
+        scrolled();
+    }
+    return onThumb;
+}
+
+void AM_ScrolledStackView::doubleClick(const float point[2], int32_t modifiers)
+{
+    AM_ScrolledStackView::mouseDown(point, modifiers);
+}
+
+void AM_ScrolledStackView::mouseDrag(const float point[2])
+{
+    if (scrollBar.dragThumb(Point{point[0], point[1]})) {
+        scrolled();
+    }
+}
+
+void AM_ScrolledStackView::mouseUp(const float point[2])
+{
+    if (scrollBar.releaseThumb(Point{point[0], point[1]})) {
+        scrolled();
+    }
+}
+
+// --- drawing -----------------------------------------------------------------------------
+
+void AM_ScrolledStackView::draw(AM_Context& context)
+{
+    AM_Layout::Stack* stack = contentStack();
+    if (!stack) {
+        return;
+    }
+    const float s = scrollBarWidth;
+    if (bounds[0] != contentRect.x || bounds[1] != contentRect.y || bounds[2] != contentRect.width + s ||
+        bounds[3] != contentRect.height) {
+        updateGeometry();
+        contentAreaChanged(*stack);
+    }
+    const float contentHeight = stack->getBounds()[3];
+    if (contentHeight != scrollBar.contentSize) {
+        scrollBar.contentSize = contentHeight;
+        scrollBar.thumbDirty = true;
+        // A shorter content scrolls back so that its end stays in view.
+        if (scrollBar.track.height >= scrollBar.contentSize - scrollBar.position) {
+            scrollBar.position = std::max(scrollBar.contentSize - scrollBar.track.height, 0.0f);
+        }
+        // Content that fits is shown from its top: without a scroll bar
+        // nothing could take a left-over offset back.
+        if (!std::isfinite(scrollBar.position) || !scrollBar.isScrollable()) {
+            scrollBar.position = 0.0f;
+        }
+        if (slots.holdToLargestPosition) {
+            scrollBar.position = std::clamp(scrollBar.position, 0.0f, scrollBar.largestPosition());
+        }
+    }
+    if (stack->getBounds()[1] != contentRect.y - scrollBar.position) {
+        placeContent();
+    }
+    context.pushClip();
+    context.intersectClipRect(contentRect);
+    if (AM_Graphic* background = getGraphic(slots.backgroundGraphic)) {
+        background->draw(context, Rect{bounds[0], bounds[1], bounds[2], bounds[3]}, 1.0f);
+    }
+    if (AM_Colour* fill = getColour(slots.backgroundColour)) {
+        context.setColour(fill);
+        context.fillRect(contentRect);
+    }
+    context.popClip();
+    scrollBar.draw(context, getColour(slots.trackColour), getColour(slots.frameColour), getColour(slots.thumbColour));
+}
+
+void AM_ScrolledStackView::drawInRect(AM_Context& context, const float dirty[4], bool drawMain, bool drawOverlays,
+                                      bool withSiblings)
+{
+    if (isShown(true)) {
+        if (AM_Layout::Stack* stack = contentStack()) {
+            if (stack->getNeedsLayout() || behaviourFlags != 0) {
+                stack->doLayout(&context, dirty);
+            }
+        }
+    }
+    context.pushClip();
+    context.intersectClipRect(Rect{bounds[0], bounds[1], bounds[2], bounds[3]});
+    AM_ViewControl::drawInRect(context, dirty, drawMain, drawOverlays, false);
+    context.popClip();
+    if (withSiblings) {
+        if (auto* next = dynamic_cast<AM_ViewControl*>(nextSibling)) {
+            next->drawInRect(context, dirty, drawMain, drawOverlays, true);
+        }
+    }
+}
+
+void AM_ScrolledStackView::collectUncoveredControls(std::vector<AM_ViewControl*>& out, int32_t level)
+{
+    (void)out;
+    (void)level;
+}
