@@ -80,15 +80,21 @@ function(am_library target)
   set_property(TARGET ${target} PROPERTY AM_LIBRARY TRUE)
 endfunction()
 
-# am_tests(<target> LIBS ... [LABELS ...])
+# am_tests(<target> LIBS ... [LABELS ...] [SOURCES ...])
 # One GoogleTest executable from every *.cpp directly inside the calling test
-# folder. Its main (tests/support) gives each test a temporary HOME of its own;
+# folder, or from SOURCES (paths relative to the calling folder) when given:
+# a test folder that mirrors a library's family folders holds the files of
+# several executables. Its main (tests/support) gives each test a temporary HOME of its own;
 # the test data folder is compiled in (AM_TEST_DATA_DIR), so the executable
 # runs from any working folder.
 # LABELS become the CTest labels of every discovered test.
 function(am_tests target)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -4,7 +4,7 @@
 // rows bounded by their maxima, the MIDI controller list's first entry, and
 // the envelope clipboard as the program loads it.
 
-#include "AM_View/Controls/AM_MultiStageRig.h"
+#include "AM_View/Controls/Editors/AM_MultiStageRig.h"
 
 #include "AM_View/Controls/AM_ChoiceLists.h"
 #include "AM_View/Controls/Graphs/AM_View_DataGraph.h"

@@ -6,7 +6,7 @@
 // image and draws itself. Nothing may read or write outside a block or an
 // array, and no point list may hold a position that is not finite.
 
-#include "AM_View/Controls/AM_DataGraphRig.h"
+#include "AM_View/Controls/Graphs/AM_DataGraphRig.h"
 
 #include <cmath>
 #include <cstdint>

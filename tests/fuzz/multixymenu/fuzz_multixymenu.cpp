@@ -7,7 +7,7 @@
 // are chosen. The menu must stay within the table's limits with titles of
 // at most 27 bytes, and only a 4-byte "Command" block may receive words.
 
-#include "AM_View/Controls/MultiXY/AM_MultiXYRig.h"
+#include "AM_View/Controls/Pads/AM_MultiXYRig.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // differ from what arrived, or whose levels, curves or repeats the control
 // moved out of their ranges.
 
-#include "AM_View/Controls/AM_View_SegmentEnvelopeRig.h"
+#include "AM_View/Controls/Editors/AM_View_SegmentEnvelopeRig.h"
 
 #include <cmath>
 #include <cstdint>
