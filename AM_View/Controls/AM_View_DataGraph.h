@@ -204,6 +204,20 @@ private:
     void logShortBlock(const char* what, size_t size, size_t need);
     void gatherOscilloscope();
     void gatherSpectrum();
+    using SpectrumPower = std::array<float, SPECTRUM_BINS>;
+    /// Where a spectrum sweep stands: the bin (fractional) at the next column.
+    struct SpectrumSweep {
+        float bin = 0.0f;
+        int32_t column = 0;
+        int32_t nextLabel = 0;
+    };
+    void placeSpectrumLabels(float w);
+    float readSpectrumPower(SpectrumPower& power);
+    void interpolateSpectrumColumns(const SpectrumPower& power, SpectrumSweep& sweep, float g, int32_t columns,
+                                    float binWidth);
+    void peakSpectrumColumns(const SpectrumPower& power, SpectrumSweep& sweep, float g, int32_t columns,
+                             float binWidth);
+    void spectrumToPoints(int32_t columns);
     void gatherTraces();
     void gatherPoints();
     /// Appends a point when room is left (one kept for each later separator).

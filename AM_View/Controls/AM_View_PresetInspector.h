@@ -207,6 +207,13 @@ public:
     float contentFontSize = 10.0f;
 
 private:
+    struct ShownGroups;
+    void showMultipleSelection();
+    void showMetaData(const ModulePresetList& list);
+    AM_Presets::MetaData shownMetaData(const ModulePresetList& list, const AM_Tags::Description& tags,
+                                       const ShownGroups& groups) const;
+    void fillTagSections(const AM_Presets::MetaData& meta, const AM_Tags::Description& tags,
+                         const ShownGroups& groups);
     ModulePresetList* presetList() const;
     const AM_Tags::Description* description() const;
     void deleteChildren(AM_ViewControl* holder);

@@ -220,6 +220,8 @@ private:
     AM_Layout::LineFlow* createFlow(int32_t mode, const std::string& flowName);
     AM_Layout::Spacer* createSeparator();
     AM_Layout::Stack* createInnerStack();
+    void addCategorySection(AM_Layout::Stack& stack, const AM_Tags::Description& tags,
+                            const AM_Tags::TagGroup& categories);
     AM_StateButton::Control* newButton(ItemType type);
     AM_StateButton::Control* createTagButton(int64_t tagId, const std::string& text, ItemType type);
     void styleTagButton(AM_StateButton::Control* button, int32_t style);
