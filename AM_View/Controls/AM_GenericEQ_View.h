@@ -62,6 +62,19 @@ void addBand(Point* points, int32_t n, int32_t code, float xc, float g, float q,
 
 } // namespace AM_EqBandShapes
 
+/// What the generic and the fixed EQ views share.
+namespace AM_EqViews {
+
+/// [main] count ports set as one undo step: one "Change Parameter" record
+/// per connected port before the first value is set.
+void setPortsAsOneStep(AM_ViewControl& view, AM_ViewManBase* viewMan, const int32_t* portList, const float* values,
+                       int32_t count);
+/// [main] The clipboards are shared without a lock: the editor's main
+/// thread only (checked in debug builds).
+void assertClipboardThread();
+
+} // namespace AM_EqViews
+
 /// A recognised configuration of the generic view: the mode value it
 /// belongs to and its band codes.
 struct AM_EqFilterConfiguration {

@@ -1,5 +1,6 @@
 #include "AM_View/Controls/AM_SplineWaveEditor.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -811,17 +812,7 @@ void AM_SplineWaveEditor::drawSegmentPoints(const SplineWaveSegment& segment, co
 void AM_SplineWaveEditor::draw(AM_Context& context)
 {
     const Rect whole{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, whole, 1.0f);
-    }
-    if (AM_Colour* back = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(back);
-        context.fillRect(whole);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{whole.x + 0.5f, whole.y + 0.5f, whole.width - 1.0f, whole.height - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, whole, GRAPHIC_BACKGROUND, COLOUR_BACKGROUND, COLOUR_BORDER);
     if (AM_Colour* line = getColour(COLOUR_LINE)) {
         context.setColour(line);
     } else {

@@ -76,30 +76,11 @@ void assertMainThread()
 
 PreferenceDefinition& definitionRecord()
 {
-    static PreferenceDefinition record = [] {
-        PreferenceDefinition d;
-        d.group = makeFixedString32(kGroup);
-        d.name = makeFixedString32(kKey);
-        d.defaultValue = makeFixedString32("glow");
-        d.id = kPreferenceId;
-        d.kind = kPreferenceSavedView;
-        d.flag = 1;
-        d.choices = GraphStyleNames.data();
-        d.choiceCount = 0;
-        return d;
-    }();
+    static PreferenceDefinition record = AM_View_DataGraph::graphModeDefinition(kGroup);
     return record;
 }
 
-const AM_ControlPreferenceKey kGraphModeKey = [] {
-    AM_ControlPreferenceKey key;
-    std::strcpy(key.owner, kGroup);
-    std::strcpy(key.name, kKey);
-    std::strcpy(key.defaultValue, "glow");
-    key.group = kPreferenceId;
-    key.scope = AM_ControlPreferenceKey::GLOBAL;
-    return key;
-}();
+const AM_ControlPreferenceKey kGraphModeKey = AM_View_DataGraph::graphModeKey(kGroup);
 
 float floatAt(const uint8_t* bytes, size_t offset)
 {
@@ -262,6 +243,31 @@ void AM_View_DataGraph::resetGraphModeForTests()
 const PreferenceDefinition& AM_View_DataGraph::preferenceDefinition()
 {
     return definitionRecord();
+}
+
+PreferenceDefinition AM_View_DataGraph::graphModeDefinition(const char* group)
+{
+    PreferenceDefinition d;
+    d.group = makeFixedString32(group);
+    d.name = makeFixedString32(kKey);
+    d.defaultValue = makeFixedString32("glow");
+    d.id = kPreferenceId;
+    d.kind = kPreferenceSavedView;
+    d.flag = 1;
+    d.choices = GraphStyleNames.data();
+    d.choiceCount = 0;
+    return d;
+}
+
+AM_ControlPreferenceKey AM_View_DataGraph::graphModeKey(const char* group)
+{
+    AM_ControlPreferenceKey key;
+    std::strcpy(key.owner, group);
+    std::strcpy(key.name, kKey);
+    std::strcpy(key.defaultValue, "glow");
+    key.group = kPreferenceId;
+    key.scope = AM_ControlPreferenceKey::GLOBAL;
+    return key;
 }
 
 namespace {

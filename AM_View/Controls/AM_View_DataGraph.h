@@ -158,6 +158,12 @@ public:
     /// [main] The static record of the preference (choice count 0 until a
     /// graph was asked for its preferences).
     static const PreferenceDefinition& preferenceDefinition();
+    /// [any] The "Graph Mode" preference of a graph class in preference group
+    /// `group` (this graph's and the multi graph's): default "glow" among the
+    /// graph styles, their count left to the first graph bound; and the key
+    /// the class's controls read it under.
+    static PreferenceDefinition graphModeDefinition(const char* group);
+    static AM_ControlPreferenceKey graphModeKey(const char* group);
 
     // --- State for tests and the view manager ---------------------------------------
     int32_t getSourceKind() const { return sourceKind; }

@@ -18,6 +18,19 @@
 
 namespace {
 
+// A header or value box: filled inside its one-pixel border, each when its colour is set.
+void drawBox(AM_Context& ctx, const Rect& outer, const AM_Colour* fill, const AM_Colour* border)
+{
+    if (fill) {
+        ctx.setColour(fill);
+        ctx.fillRect(Rect{outer.x + 0.5f, outer.y + 0.5f, outer.width - 1.0f, outer.height - 1.0f});
+    }
+    if (border) {
+        ctx.setColour(border);
+        ctx.strokeRect(outer, 1.0f);
+    }
+}
+
 const char kColourSlots[][32] = {"Background",       "Border",          "Text",
                                  "BackgroundScrollPane", "BorderScrollPane", "ScrollbarBG",
                                  "ScrollbarHandle",  "HeaderTextColour", "HeaderColour",
@@ -586,33 +599,15 @@ void AM_View_PreferencesMenu::clampScroll()
     }
 }
 
-const AM_Colour* AM_View_PreferencesMenu::slotColour(int32_t slot) const
-{
-    return colours.size() > static_cast<size_t>(slot) ? colours[static_cast<size_t>(slot)] : nullptr;
-}
-
-const AM_Colour* AM_View_PreferencesMenu::slotColourOr(int32_t slot, const char* fallback) const
-{
-    if (const AM_Colour* c = slotColour(slot)) {
-        return c;
-    }
-    return viewMan && fallback ? viewMan->findColour(fallback) : nullptr;
-}
-
-AM_Graphic* AM_View_PreferencesMenu::slotGraphic(int32_t slot) const
-{
-    return graphics.size() > static_cast<size_t>(slot) ? graphics[static_cast<size_t>(slot)] : nullptr;
-}
-
 AM_View_PreferencesMenu::DrawColours AM_View_PreferencesMenu::drawColours() const
 {
     DrawColours c;
-    c.border = slotColourOr(C_BORDER, "black");
-    c.valueText = slotColourOr(C_TEXT, "red");
-    c.cellBackground = slotColour(C_BACKGROUND);
-    c.headerText = slotColourOr(C_HEADER_TEXT, "black");
-    c.headerFill = slotColourOr(C_HEADER, "white");
-    c.labelText = slotColourOr(C_PROPERTY_NAME, "white");
+    c.border = colourOr(C_BORDER, "black");
+    c.valueText = colourOr(C_TEXT, "red");
+    c.cellBackground = getColour(C_BACKGROUND);
+    c.headerText = colourOr(C_HEADER_TEXT, "black");
+    c.headerFill = colourOr(C_HEADER, "white");
+    c.labelText = colourOr(C_PROPERTY_NAME, "white");
     return c;
 }
 
@@ -639,11 +634,11 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
     float y = trunc(gapYRow + scrollOffset);
 
     const Rect pane{X, Y + 1.0f, 2.0f * pad + headerWidth, H - 2.0f};
-    if (const AM_Colour* c = slotColour(C_BACKGROUND_SCROLL_PANE)) {
+    if (const AM_Colour* c = getColour(C_BACKGROUND_SCROLL_PANE)) {
         ctx.setColour(c);
         ctx.fillRect(pane);
     }
-    if (const AM_Colour* c = slotColour(C_BORDER_SCROLL_PANE)) {
+    if (const AM_Colour* c = getColour(C_BORDER_SCROLL_PANE)) {
         ctx.setColour(c);
         ctx.strokeRect(pane, 1.0f);
     }
@@ -682,14 +677,7 @@ void AM_View_PreferencesMenu::drawGroupHeader(AM_Context& ctx, PreferencesMenuGr
     ctx.setColour(palette.headerText);
     ctx.setFontSize(headerFontSize);
     const Rect R{X + pad + 0.5f, Y + y + 0.5f, headerWidth - 1.0f, headerHeight - 1.0f};
-    if (palette.headerFill) {
-        ctx.setColour(palette.headerFill);
-        ctx.fillRect(Rect{R.x + 0.5f, R.y + 0.5f, R.width - 1.0f, R.height - 1.0f});
-    }
-    if (palette.border) {
-        ctx.setColour(palette.border);
-        ctx.strokeRect(R, 1.0f);
-    }
+    drawBox(ctx, R, palette.headerFill, palette.border);
     ctx.setColour(palette.headerText);
     Rect box{X + pad, Y + y + static_cast<float>(headerTextVOffset), headerWidth, headerHeight};
     if (headerTextAlignment == 0) {
@@ -716,7 +704,7 @@ void AM_View_PreferencesMenu::drawGroupHeader(AM_Context& ctx, PreferencesMenuGr
             ctx.setColour(palette.headerText);
             ctx.strokeRect(Rect{e[0] + 0.5f, e[1] + 0.5f, s - 1.0f, s - 1.0f}, 1.0f);
         }
-        if (AM_Graphic* g = slotGraphic(G_EXPAND)) {
+        if (AM_Graphic* g = getGraphic(G_EXPAND)) {
             g->draw(ctx, Rect{e[0], e[1], s, s}, group.expanded ? 1.0f : 0.0f);
         }
     }
@@ -780,14 +768,7 @@ void AM_View_PreferencesMenu::drawValueCell(AM_Context& ctx, PreferenceEntry& en
     }
     const float vx = pad + propertyNameOffsetX + propertyNameWidth + gapXColumn;
     const Rect outer{X + vx + 0.5f, Y + y + 0.5f, valueWidth - 1.0f, cellHeight - 1.0f};
-    if (palette.cellBackground) {
-        ctx.setColour(palette.cellBackground);
-        ctx.fillRect(Rect{outer.x + 0.5f, outer.y + 0.5f, outer.width - 1.0f, outer.height - 1.0f});
-    }
-    if (palette.border) {
-        ctx.setColour(palette.border);
-        ctx.strokeRect(outer, 1.0f);
-    }
+    drawBox(ctx, outer, palette.cellBackground, palette.border);
     Rect valueBox{X + vx, Y + y + fontVOffset, valueWidth, fontSize * 1.1f};
     if (valueTextAlignment == 0) {
         valueBox.x += fontSize * 0.5f;
@@ -817,13 +798,13 @@ void AM_View_PreferencesMenu::drawScrollBar(AM_Context& ctx, const AM_Colour* bo
         ctx.setColour(border);
         ctx.strokeRect(up, 1.0f);
     }
-    if (AM_Graphic* g = slotGraphic(G_SCROLL_UP)) {
+    if (AM_Graphic* g = getGraphic(G_SCROLL_UP)) {
         g->draw(ctx, up, 1.0f);
     }
     upHeight = scrollbarWidth * 1.2f;
     trackLength = viewHeight - 2.0f * scrollbarWidth * 1.2f;
     const Rect track{X + sx + 1.0f, Y + upHeight + 1.0f, scrollbarWidth - 2.0f, trackLength - 2.0f};
-    if (const AM_Colour* c = slotColour(C_SCROLLBAR_BG)) {
+    if (const AM_Colour* c = getColour(C_SCROLLBAR_BG)) {
         ctx.setColour(c);
         ctx.fillRect(track);
     }
@@ -838,7 +819,7 @@ void AM_View_PreferencesMenu::drawScrollBar(AM_Context& ctx, const AM_Colour* bo
         ctx.setColour(border);
         ctx.strokeRect(down, 1.0f);
     }
-    if (AM_Graphic* g = slotGraphic(G_SCROLL_DOWN)) {
+    if (AM_Graphic* g = getGraphic(G_SCROLL_DOWN)) {
         g->draw(ctx, down, 1.0f);
     }
 }
@@ -859,7 +840,7 @@ void AM_View_PreferencesMenu::drawScrollThumb(AM_Context& ctx, const Rect& track
     if (scrollOffset < 0.0f && T > list) {
         thumbTop = area.y + (areaHeight - thumbLength) * (-scrollOffset) / (T - list);
     }
-    const AM_Colour* handle = slotColour(C_SCROLLBAR_HANDLE);
+    const AM_Colour* handle = getColour(C_SCROLLBAR_HANDLE);
     if (handle) {
         ctx.setColour(handle);
     } else if (border) {

@@ -170,9 +170,6 @@ private:
     };
     void readNumberProperty(const std::string& key, const char* text);
     bool readListProperty(const std::string& key, const char* text);
-    const AM_Colour* slotColour(int32_t slot) const;
-    const AM_Colour* slotColourOr(int32_t slot, const char* fallback) const;
-    AM_Graphic* slotGraphic(int32_t slot) const;
     DrawColours drawColours() const;
     void drawGroupHeader(AM_Context& context, PreferencesMenuGroup& group, float y, const DrawColours& palette);
     /// One preference's row: its label, and its value cell when it has one.

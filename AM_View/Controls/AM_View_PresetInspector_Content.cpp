@@ -107,21 +107,9 @@ AM_Layout::Spacer* AM_View_PresetInspector::createSpacer()
 
 AM_View_Header* AM_View_PresetInspector::createSectionHeader(const std::string& title)
 {
-    const float rect[4] = {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight};
-    auto* header = new AM_View_Header(viewMan, rect);
-    header->setBehaviourFlags(0);
-    header->setText(capitals(title).c_str());
-    header->headerHeight = layoutLineHeight;
-    header->setColourSlot(getColour(COLOUR_HEADER_BACKGROUND), AM_View_Header::COLOUR_BACKGROUND);
-    header->setColourSlot(getColour(COLOUR_HEADER_TEXT), AM_View_Header::COLOUR_TEXT);
-    header->setColourSlot(getColour(COLOUR_HEADER_LINE), AM_View_Header::COLOUR_LINE);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_OPEN), AM_View_Header::GRAPHIC_TRIANGLE_OPEN);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_CLOSED), AM_View_Header::GRAPHIC_TRIANGLE_CLOSED);
-    header->setFontAlignment(headerAlignment);
-    header->setFontSize(headerFontSize);
-    header->setFontVOffset(headerFontVOffset);
-    header->trianglePosition = headerTrianglePosition;
-    header->collapsed = false;
+    AM_View_Header* header = newSectionHeader(capitals(title).c_str(), *this,
+                                              {COLOUR_HEADER_BACKGROUND, COLOUR_HEADER_TEXT, COLOUR_HEADER_LINE,
+                                               GRAPHIC_TRIANGLE_OPEN, GRAPHIC_TRIANGLE_CLOSED});
     header->setEnflateListener(this);
     header->setMenuDelegate(this);
     return header;

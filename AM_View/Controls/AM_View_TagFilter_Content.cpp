@@ -74,21 +74,9 @@ AM_ViewControl* AM_View_TagFilter::separatorBefore(AM_ViewControl* row)
 
 AM_View_Header* AM_View_TagFilter::createHeader(const std::string& text)
 {
-    const float rect[4] = {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight};
-    auto* header = new AM_View_Header(viewMan, rect);
-    header->setBehaviourFlags(0);
-    header->setText(headerTitle(text).c_str());
-    header->headerHeight = layoutLineHeight;
-    header->setColourSlot(getColour(COLOUR_HEADER_BACKGROUND), AM_View_Header::COLOUR_BACKGROUND);
-    header->setColourSlot(getColour(COLOUR_HEADER_TEXT), AM_View_Header::COLOUR_TEXT);
-    header->setColourSlot(getColour(COLOUR_HEADER_LINE), AM_View_Header::COLOUR_LINE);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_OPEN), AM_View_Header::GRAPHIC_TRIANGLE_OPEN);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_CLOSED), AM_View_Header::GRAPHIC_TRIANGLE_CLOSED);
-    header->setFontAlignment(headerAlignment);
-    header->collapsed = false;
-    header->trianglePosition = headerTrianglePosition;
-    header->setFontSize(headerFontSize);
-    header->setFontVOffset(headerFontVOffset);
+    AM_View_Header* header = newSectionHeader(headerTitle(text).c_str(), *this,
+                                              {COLOUR_HEADER_BACKGROUND, COLOUR_HEADER_TEXT, COLOUR_HEADER_LINE,
+                                               GRAPHIC_TRIANGLE_OPEN, GRAPHIC_TRIANGLE_CLOSED});
     header->setEnflateListener(this);
     return header;
 }
