@@ -318,28 +318,7 @@ void AM_View_GenericEQ_View::addBandPassShape(Point* points, int32_t n, float xc
 
 void AM_View_GenericEQ_View::addBandShape(Point* points, int32_t n, int32_t code, float xc, float g, float qValue)
 {
-    switch (code) {
-    case AM_EqBandShapes::PEAK:
-        addPeakShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::BAND_PASS:
-        addBandPassShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::LOW_SHELF:
-        addLowShelfShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::LOW_PASS:
-        addLowPassShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::HIGH_SHELF:
-        addHighShelfShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::HIGH_PASS:
-        addHighPassShape(points, n, xc, g, qValue);
-        break;
-    default:
-        break;
-    }
+    AM_EqViews::addBandShape(*this, points, n, code, xc, g, qValue);
 }
 
 // --- Drawing -----------------------------------------------------------------------

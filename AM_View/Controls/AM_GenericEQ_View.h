@@ -72,6 +72,21 @@ void setPortsAsOneStep(AM_ViewControl& view, AM_ViewManBase* viewMan, const int3
 /// [main] The clipboards are shared without a lock: the editor's main
 /// thread only (checked in debug builds).
 void assertClipboardThread();
+/// [main] The shape of band code through the view's own shape hook (its
+/// add...Shape); any other code adds nothing.
+template <typename View>
+void addBandShape(View& view, Point* points, int32_t n, int32_t code, float xc, float g, float q)
+{
+    switch (code) {
+    case AM_EqBandShapes::PEAK: view.addPeakShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::BAND_PASS: view.addBandPassShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::LOW_SHELF: view.addLowShelfShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::LOW_PASS: view.addLowPassShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::HIGH_SHELF: view.addHighShelfShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::HIGH_PASS: view.addHighPassShape(points, n, xc, g, q); break;
+    default: break;
+    }
+}
 
 } // namespace AM_EqViews
 

@@ -288,28 +288,7 @@ void AM_View_FixedEQ::addCurve(Point* points, const float* source, float gainOff
         const float xc = source[k];
         const float g = 2.0f * (source[b + k] + gainOffset);
         const float q = source[2 * b + k];
-        switch (codes[static_cast<size_t>(k)]) {
-        case AM_EqBandShapes::PEAK:
-            addPeakShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::BAND_PASS:
-            addBandPassShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::LOW_SHELF:
-            addLowShelfShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::LOW_PASS:
-            addLowPassShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::HIGH_SHELF:
-            addHighShelfShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::HIGH_PASS:
-            addHighPassShape(points, POINTS, xc, g, q);
-            break;
-        default:
-            break;
-        }
+        AM_EqViews::addBandShape(*this, points, POINTS, codes[static_cast<size_t>(k)], xc, g, q);
     }
 }
 
