@@ -22,38 +22,34 @@ bool takesSource(const ParamDef& p, uint32_t flag, int32_t source)
     return AM_View_Interface::acceptsValue(p, source);
 }
 
-} // namespace
-
-bool AM_ViewControl::acceptsModSource(const char* sourceName, int32_t* sourceNumber)
+// Whether a port of control has a parameter with flag that takes the
+// source named sourceName (its number stored in sourceNumber).
+bool anyPortTakes(AM_ViewControl& control, const char* sourceName, int32_t* sourceNumber, uint32_t flag)
 {
-    AM_View_Interface* bridge = getBridge();
+    AM_View_Interface* bridge = control.getBridge();
     if (!bridge) {
         return false;
     }
     const int32_t source = AM_ModSources::resolve(*bridge, sourceName, sourceNumber);
-    for (int32_t i = 0; i < getNumPorts(); ++i) {
-        const ParamDef* p = getPortParameter(i);
-        if (p && takesSource(*p, AM_ParamFlagSourceSelector, source)) {
+    for (int32_t i = 0; i < control.getNumPorts(); ++i) {
+        const ParamDef* p = control.getPortParameter(i);
+        if (p && takesSource(*p, flag, source)) {
             return true;
         }
     }
     return false;
 }
 
+} // namespace
+
+bool AM_ViewControl::acceptsModSource(const char* sourceName, int32_t* sourceNumber)
+{
+    return anyPortTakes(*this, sourceName, sourceNumber, AM_ParamFlagSourceSelector);
+}
+
 bool AM_ViewControl::acceptsModDestination(const char* sourceName, int32_t* sourceNumber)
 {
-    AM_View_Interface* bridge = getBridge();
-    if (!bridge) {
-        return false;
-    }
-    const int32_t source = AM_ModSources::resolve(*bridge, sourceName, sourceNumber);
-    for (int32_t i = 0; i < getNumPorts(); ++i) {
-        const ParamDef* p = getPortParameter(i);
-        if (p && takesSource(*p, AM_ParamFlagModTarget, source)) {
-            return true;
-        }
-    }
-    return false;
+    return anyPortTakes(*this, sourceName, sourceNumber, AM_ParamFlagModTarget);
 }
 
 bool AM_ViewControl::applyModSource(const char* sourceName, int32_t* sourceNumber)

@@ -1,9 +1,12 @@
 // The control base: colour and graphic slots, which the skin fills.
 
 #include "AM_View/AM_ViewControl.h"
+
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 
 #include "graphics/AM_Colour.h"
+#include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 
 #include <cstring>
@@ -129,4 +132,20 @@ const AM_Colour* AM_ViewControl::colourOr(int32_t i, const char* fallback) const
 int32_t AM_ViewControl::getNumColourSlots() const
 {
     return static_cast<int32_t>(colours.size());
+}
+
+void AM_ControlFrame::draw(const AM_ViewControl& control, AM_Context& context, const Rect& whole, int32_t graphic,
+                           int32_t fill, int32_t border)
+{
+    if (AM_Graphic* background = control.getGraphic(graphic)) {
+        background->draw(context, whole, 1.0f);
+    }
+    if (AM_Colour* back = control.getColour(fill)) {
+        context.setColour(back);
+        context.fillRect(whole);
+    }
+    if (AM_Colour* line = control.getColour(border)) {
+        context.setColour(line);
+        context.strokeRect(Rect{whole.x + 0.5f, whole.y + 0.5f, whole.width - 1.0f, whole.height - 1.0f}, 1.0f);
+    }
 }

@@ -41,6 +41,82 @@ void unite(const float a[4], const float b[4], float out[4])
     out[3] = bottom - top;
 }
 
+// rect cut to clip; false when nothing of it is left.
+bool cutToClip(float rect[4], const float clip[4])
+{
+    const float left = std::max(rect[0], clip[0]);
+    const float upper = std::max(rect[1], clip[1]);
+    const float right = std::min(rect[0] + rect[2], clip[0] + clip[2]);
+    const float lower = std::min(rect[1] + rect[3], clip[1] + clip[3]);
+    if (!(right > left && lower > upper)) {
+        return false;
+    }
+    rect[0] = left;
+    rect[1] = upper;
+    rect[2] = right - left;
+    rect[3] = lower - upper;
+    return true;
+}
+
+// Records clipped among the eight dirty rectangles: dropped when one holds
+// it, else merged with one where that wastes little (its slot emptied and
+// the union left in next: true, record next afresh), else put in a free
+// slot or, with none free, united with the slot it grows least.
+bool recordDirtyRect(float (&dirtyRects)[8][4], bool& hasDirtyRect, const float clipped[4], float next[4])
+{
+    if (!hasDirtyRect) {
+        std::copy(clipped, clipped + 4, dirtyRects[0]);
+        hasDirtyRect = true;
+        return false;
+    }
+    int32_t freeSlot = -1;
+    int32_t leastSlot = -1;
+    float leastGrowth = 0.0f;
+    for (int32_t i = 0; i < 8; ++i) {
+        float* slot = dirtyRects[i];
+        if (isEmpty(slot)) {
+            if (freeSlot < 0) {
+                freeSlot = i;
+            }
+            continue;
+        }
+        float united[4];
+        unite(clipped, slot, united);
+        const float unitedArea = area(united);
+        if (unitedArea == area(slot)) {
+            return false; // inside a recorded one
+        }
+        if (unitedArea == area(clipped)) {
+            std::memset(slot, 0, sizeof(float) * 4);
+            std::copy(clipped, clipped + 4, next);
+            return true;
+        }
+        if (area(clipped) + area(slot) + 500.0f > unitedArea) {
+            std::memset(slot, 0, sizeof(float) * 4);
+            std::copy(united, united + 4, next);
+            return true;
+        }
+        const float growth = unitedArea - area(slot);
+        if (leastSlot < 0 || growth < leastGrowth) {
+            leastSlot = i;
+            leastGrowth = growth;
+        }
+    }
+    if (leastSlot >= 0 && leastGrowth <= area(clipped)) {
+        unite(clipped, dirtyRects[leastSlot], next);
+        std::memset(dirtyRects[leastSlot], 0, sizeof(float) * 4);
+        return true;
+    }
+    if (freeSlot >= 0) {
+        std::copy(clipped, clipped + 4, dirtyRects[freeSlot]);
+    } else if (leastSlot >= 0) {
+        float united[4];
+        unite(clipped, dirtyRects[leastSlot], united);
+        std::copy(united, united + 4, dirtyRects[leastSlot]);
+    }
+    return false;
+}
+
 // Edges included: rectangles that only share a border touch.
 bool touches(const float a[4], const float b[4])
 {
@@ -123,21 +199,11 @@ void AM_ViewMan::invalidateRect(const float* rect)
     const float* top = firstTopControl->getBounds();
     float next[4];
     std::copy(rect ? rect : top, (rect ? rect : top) + 4, next);
-    if (hasInvalidationClip) {
-        const float left = std::max(next[0], invalidationClip[0]);
-        const float upper = std::max(next[1], invalidationClip[1]);
-        const float right = std::min(next[0] + next[2], invalidationClip[0] + invalidationClip[2]);
-        const float lower = std::min(next[1] + next[3], invalidationClip[1] + invalidationClip[3]);
-        if (!(right > left && lower > upper)) {
-            return;
-        }
-        next[0] = left;
-        next[1] = upper;
-        next[2] = right - left;
-        next[3] = lower - upper;
+    if (hasInvalidationClip && !cutToClip(next, invalidationClip)) {
+        return;
     }
-    // Clipped to the first top control; the loop below restarts with a
-    // merged rectangle instead of recursing.
+    // Clipped to the first top control; the loop restarts with a merged
+    // rectangle instead of recursing.
     for (;;) {
         float clipped[4];
         clipped[0] = std::max(next[0], top[0]);
@@ -147,61 +213,9 @@ void AM_ViewMan::invalidateRect(const float* rect)
         if (clipped[2] < 1.0f || clipped[3] < 1.0f) {
             return;
         }
-        if (!hasDirtyRect) {
-            std::copy(clipped, clipped + 4, dirtyRects[0]);
-            hasDirtyRect = true;
+        if (!recordDirtyRect(dirtyRects, hasDirtyRect, clipped, next)) {
             return;
         }
-        int32_t freeSlot = -1;
-        int32_t leastSlot = -1;
-        float leastGrowth = 0.0f;
-        bool restart = false;
-        for (int32_t i = 0; i < 8 && !restart; ++i) {
-            float* slot = dirtyRects[i];
-            if (isEmpty(slot)) {
-                if (freeSlot < 0) {
-                    freeSlot = i;
-                }
-                continue;
-            }
-            float united[4];
-            unite(clipped, slot, united);
-            const float unitedArea = area(united);
-            if (unitedArea == area(slot)) {
-                return; // inside a recorded one
-            }
-            if (unitedArea == area(clipped)) {
-                std::memset(slot, 0, sizeof(float) * 4);
-                std::copy(clipped, clipped + 4, next);
-                restart = true;
-            } else if (area(clipped) + area(slot) + 500.0f > unitedArea) {
-                std::memset(slot, 0, sizeof(float) * 4);
-                std::copy(united, united + 4, next);
-                restart = true;
-            } else {
-                const float growth = unitedArea - area(slot);
-                if (leastSlot < 0 || growth < leastGrowth) {
-                    leastSlot = i;
-                    leastGrowth = growth;
-                }
-            }
-        }
-        if (restart) {
-            continue;
-        }
-        if (leastSlot >= 0 && leastGrowth <= area(clipped)) {
-            unite(clipped, dirtyRects[leastSlot], next);
-            std::memset(dirtyRects[leastSlot], 0, sizeof(float) * 4);
-            continue;
-        }
-        if (freeSlot >= 0) {
-            std::copy(clipped, clipped + 4, dirtyRects[freeSlot]);
-        } else if (leastSlot >= 0) {
-            float united[4];
-            unite(clipped, dirtyRects[leastSlot], united);
-            std::copy(united, united + 4, dirtyRects[leastSlot]);
-        }
-        return;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Buttons/AM_View_GSwitch.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -180,15 +181,5 @@ int32_t AM_View_GSwitch::buildEditMenu(const float point[2], bool show)
 void AM_View_GSwitch::draw(AM_Context& context)
 {
     const Rect area{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, area, 1.0f);
-    }
-    if (AM_Colour* fill = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(fill);
-        context.fillRect(area);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{area.x + 0.5f, area.y + 0.5f, area.width - 1.0f, area.height - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, area, GRAPHIC_BACKGROUND, COLOUR_BACKGROUND, COLOUR_BORDER);
 }

@@ -3,6 +3,7 @@
 
 #include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextLayout.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -317,28 +318,7 @@ void AM_View_GenericEQ_View::addBandPassShape(Point* points, int32_t n, float xc
 
 void AM_View_GenericEQ_View::addBandShape(Point* points, int32_t n, int32_t code, float xc, float g, float qValue)
 {
-    switch (code) {
-    case AM_EqBandShapes::PEAK:
-        addPeakShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::BAND_PASS:
-        addBandPassShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::LOW_SHELF:
-        addLowShelfShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::LOW_PASS:
-        addLowPassShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::HIGH_SHELF:
-        addHighShelfShape(points, n, xc, g, qValue);
-        break;
-    case AM_EqBandShapes::HIGH_PASS:
-        addHighPassShape(points, n, xc, g, qValue);
-        break;
-    default:
-        break;
-    }
+    AM_EqViews::addBandShape(*this, points, n, code, xc, g, qValue);
 }
 
 // --- Drawing -----------------------------------------------------------------------
@@ -355,17 +335,7 @@ void AM_View_GenericEQ_View::draw(AM_Context& context)
     const Rect whole{x, y, w, h};
     context.pushClip();
     context.intersectClipRect(whole);
-    if (AM_Graphic* background = getGraphic(0)) {
-        background->draw(context, whole, 1.0f);
-    }
-    if (AM_Colour* background = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(background);
-        context.fillRect(whole);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, whole, 0, COLOUR_BACKGROUND, COLOUR_BORDER);
     const int32_t n = std::clamp(truncated(101.0f * sx), 0, kMaxPoints);
     const bool reallocate = sumPoints.empty() || pointCount != n;
     if (reallocate) {

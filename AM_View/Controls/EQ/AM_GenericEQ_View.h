@@ -62,6 +62,34 @@ void addBand(Point* points, int32_t n, int32_t code, float xc, float g, float q,
 
 } // namespace AM_EqBandShapes
 
+/// What the generic and the fixed EQ views share.
+namespace AM_EqViews {
+
+/// [main] count ports set as one undo step: one "Change Parameter" record
+/// per connected port before the first value is set.
+void setPortsAsOneStep(AM_ViewControl& view, AM_ViewManBase* viewMan, const int32_t* portList, const float* values,
+                       int32_t count);
+/// [main] The clipboards are shared without a lock: the editor's main
+/// thread only (checked in debug builds).
+void assertClipboardThread();
+/// [main] The shape of band code through the view's own shape hook (its
+/// add...Shape); any other code adds nothing.
+template <typename View>
+void addBandShape(View& view, Point* points, int32_t n, int32_t code, float xc, float g, float q)
+{
+    switch (code) {
+    case AM_EqBandShapes::PEAK: view.addPeakShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::BAND_PASS: view.addBandPassShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::LOW_SHELF: view.addLowShelfShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::LOW_PASS: view.addLowPassShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::HIGH_SHELF: view.addHighShelfShape(points, n, xc, g, q); break;
+    case AM_EqBandShapes::HIGH_PASS: view.addHighPassShape(points, n, xc, g, q); break;
+    default: break;
+    }
+}
+
+} // namespace AM_EqViews
+
 /// A recognised configuration of the generic view: the mode value it
 /// belongs to and its band codes.
 struct AM_EqFilterConfiguration {

@@ -4,6 +4,7 @@
 
 #include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_Menu.h"
@@ -13,10 +14,8 @@
 #include "graphics/AM_Graphic.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -78,14 +77,6 @@ const FixedPortTable<39>& sixPorts()
 // One process-wide clipboard per class (13 and 19 values).
 std::array<float, 13> fourClipboard{};
 std::array<float, 19> sixClipboard{};
-
-void assertClipboardThread()
-{
-#ifndef NDEBUG
-    static const std::thread::id owner = std::this_thread::get_id();
-    assert(owner == std::this_thread::get_id() && "the EQ clipboards are main-thread only");
-#endif
-}
 
 } // namespace
 
@@ -297,28 +288,7 @@ void AM_View_FixedEQ::addCurve(Point* points, const float* source, float gainOff
         const float xc = source[k];
         const float g = 2.0f * (source[b + k] + gainOffset);
         const float q = source[2 * b + k];
-        switch (codes[static_cast<size_t>(k)]) {
-        case AM_EqBandShapes::PEAK:
-            addPeakShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::BAND_PASS:
-            addBandPassShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::LOW_SHELF:
-            addLowShelfShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::LOW_PASS:
-            addLowPassShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::HIGH_SHELF:
-            addHighShelfShape(points, POINTS, xc, g, q);
-            break;
-        case AM_EqBandShapes::HIGH_PASS:
-            addHighPassShape(points, POINTS, xc, g, q);
-            break;
-        default:
-            break;
-        }
+        AM_EqViews::addBandShape(*this, points, POINTS, codes[static_cast<size_t>(k)], xc, g, q);
     }
 }
 
@@ -343,17 +313,7 @@ void AM_View_FixedEQ::draw(AM_Context& context)
     const Rect whole{x, y, w, h};
     context.pushClip();
     context.intersectClipRect(whole);
-    if (AM_Graphic* background = getGraphic(0)) {
-        background->draw(context, whole, 1.0f);
-    }
-    if (AM_Colour* background = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(background);
-        context.fillRect(whole);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, whole, 0, COLOUR_BACKGROUND, COLOUR_BORDER);
     const float middle = y + (h - 1.0f) * 0.5f;
     const float passBase = y + h - 10.0f;
     auto strokeCurve = [&](const Point* points) {
@@ -491,20 +451,7 @@ void AM_View_FixedEQ::mouseWheel(float, int32_t) {}
 
 void AM_View_FixedEQ::setPortsAsOneStep(const int32_t* portList, const float* newValues, int32_t count)
 {
-    bool recorded = false;
-    for (int32_t i = 0; i < count; ++i) {
-        const ParamDef* p = getPortParameter(portList[i]);
-        if (p && viewMan) {
-            viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
-            recorded = true;
-        }
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        setPortValue(portList[i], &newValues[i]);
-    }
-    if (recorded) {
-        viewMan->closeUndoStep();
-    }
+    AM_EqViews::setPortsAsOneStep(*this, viewMan, portList, newValues, count);
 }
 
 void AM_View_FixedEQ::showContextMenu(const float point[2])
@@ -515,14 +462,14 @@ void AM_View_FixedEQ::showContextMenu(const float point[2])
     const int32_t edited = outputPort() + 1;
     AM_Menu::Menu menu(viewMan);
     menu.addAction("Copy", [this, edited] {
-        assertClipboardThread();
+        AM_EqViews::assertClipboardThread();
         for (int32_t port = 0; port < edited; ++port) {
             const auto* v = static_cast<const float*>(getPortValuePointer(port));
             layout.clipboard[port] = v ? *v : 0.0f;
         }
     });
     menu.addAction("Paste", [this, edited] {
-        assertClipboardThread();
+        AM_EqViews::assertClipboardThread();
         std::array<int32_t, 19> portList{};
         std::array<float, 19> pasted{};
         for (int32_t port = 0; port < edited; ++port) {

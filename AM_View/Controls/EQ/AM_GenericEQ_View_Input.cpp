@@ -23,15 +23,6 @@ constexpr int32_t kSwitchCode = 5;
 // The clipboard of every generic EQ view of the process: ports 0 to 24.
 std::array<float, AM_View_GenericEQ_View::CLIPBOARD_SIZE> clipboard{};
 
-// The clipboards are shared without a lock: the editor's main thread only.
-void assertClipboardThread()
-{
-#ifndef NDEBUG
-    static const std::thread::id owner = std::this_thread::get_id();
-    assert(owner == std::this_thread::get_id() && "the EQ clipboards are main-thread only");
-#endif
-}
-
 } // namespace
 
 void AM_View_GenericEQ_View::resetClipboardForTests()
@@ -158,16 +149,30 @@ void AM_View_GenericEQ_View::doubleClick(const float point[2], int32_t)
 
 void AM_View_GenericEQ_View::setPortsAsOneStep(const int32_t* portList, const float* newValues, int32_t count)
 {
+    AM_EqViews::setPortsAsOneStep(*this, viewMan, portList, newValues, count);
+}
+
+void AM_EqViews::assertClipboardThread()
+{
+#ifndef NDEBUG
+    static const std::thread::id owner = std::this_thread::get_id();
+    assert(owner == std::this_thread::get_id() && "the EQ clipboards are main-thread only");
+#endif
+}
+
+void AM_EqViews::setPortsAsOneStep(AM_ViewControl& view, AM_ViewManBase* viewMan, const int32_t* portList,
+                                   const float* values, int32_t count)
+{
     bool recorded = false;
     for (int32_t i = 0; i < count; ++i) {
-        const ParamDef* p = getPortParameter(portList[i]);
+        const ParamDef* p = view.getPortParameter(portList[i]);
         if (p && viewMan) {
-            viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, this));
+            viewMan->addUndoRecord(new AM_ViewControl_ParameterUndo(viewMan, "Change Parameter", p, &view));
             recorded = true;
         }
     }
     for (int32_t i = 0; i < count; ++i) {
-        setPortValue(portList[i], &newValues[i]);
+        view.setPortValue(portList[i], &values[i]);
     }
     if (recorded) {
         viewMan->closeUndoStep();
@@ -181,14 +186,14 @@ void AM_View_GenericEQ_View::showContextMenu(const float point[2])
     }
     AM_Menu::Menu menu(viewMan);
     menu.addAction("Copy", [this] {
-        assertClipboardThread();
+        AM_EqViews::assertClipboardThread();
         for (int32_t port = 0; port < CLIPBOARD_SIZE; ++port) {
             const auto* v = static_cast<const float*>(getPortValuePointer(port));
             clipboard[static_cast<size_t>(port)] = v ? *v : 0.0f;
         }
     });
     menu.addAction("Paste", [this] {
-        assertClipboardThread();
+        AM_EqViews::assertClipboardThread();
         std::array<int32_t, CLIPBOARD_SIZE> portList{};
         for (int32_t port = 0; port < CLIPBOARD_SIZE; ++port) {
             portList[static_cast<size_t>(port)] = port;

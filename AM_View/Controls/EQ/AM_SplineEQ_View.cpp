@@ -126,6 +126,73 @@ void removeOutside(std::vector<Point>& points, float width)
     std::erase_if(points, [width](const Point& p) { return p.x < 0.0f || p.x > width; });
 }
 
+// The band's filter: a biquad b0 + b1 z + b2 z^2 over a0 + a1 z + a2 z^2.
+struct Biquad {
+    float a0, a1, a2, b0, b1, b2;
+
+    /// The gain at angular frequency w (radians a sample), in dB; a zero or
+    /// degenerate response gives +-1000, never an infinity or NaN.
+    float decibelsAt(float w) const
+    {
+        const float c = std::cos(w);
+        const float sn = std::sin(w);
+        const float c2 = c * c - sn * sn;
+        const float s2 = 2.0f * sn * c;
+        const float numRe = b1 * c + b0 * c2 + b2;
+        const float numIm = b1 * sn + b0 * s2;
+        const float denRe = a1 * c + a0 * c2 + a2;
+        const float denIm = a1 * sn + a0 * s2;
+        const float magnitude = std::sqrt((numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm));
+        const float db = 20.0f * std::log10(magnitude);
+        return std::isfinite(db) ? db : (db > 0.0f ? 1000.0f : -1000.0f);
+    }
+};
+
+// A peak (type 0), low shelf (2) or high shelf (4) at the band's frequency.
+Biquad bandBiquad(const AM_View_SplineEQ::Band& band)
+{
+    constexpr float rate = AM_View_SplineEQ::SAMPLE_RATE;
+    // The prewarped frequency stays below Nyquist, where the tangent has its
+    // pole: a Freq value above about 105 semitones would reach it.
+    const float f0 = std::min(band.frequencyHz, 0.499f * rate);
+    const float a = std::pow(10.0f, band.gainDb * 0.025f);
+    const float t = fastTan(3.1415927f * f0 / rate);
+    const float s = 0.1f + 1.9f * (band.q - kQMin) / (kQMax - kQMin);
+    float kk = t;
+    float pp = 1.0f;
+    float mm = 0.0f;
+    float nn = 0.0f;
+    float oo = 0.0f;
+    switch (band.type) {
+    case 2:
+        kk = t / std::sqrt(a);
+        mm = a * a - 1.0f;
+        nn = (a - 1.0f) / s;
+        oo = 1.0f / s;
+        break;
+    case 4:
+        kk = t * std::sqrt(a);
+        pp = a * a;
+        mm = 1.0f - a * a;
+        nn = a * (1.0f - a) / s;
+        oo = 1.0f / s;
+        break;
+    default:
+        nn = (a * a - 1.0f) / (a * band.q);
+        oo = 1.0f / (a * band.q);
+        break;
+    }
+    const float k2 = kk * kk;
+    Biquad f{};
+    f.a0 = k2 + oo * kk + 1.0f;
+    f.a1 = 2.0f * k2 - 2.0f;
+    f.a2 = k2 - oo * kk + 1.0f;
+    f.b0 = pp * f.a0 + nn * kk + mm * k2;
+    f.b1 = pp * f.a1 + 2.0f * mm * k2;
+    f.b2 = pp * f.a2 + mm * k2 - nn * kk;
+    return f;
+}
+
 } // namespace
 
 AM_View_SplineEQ::AM_View_SplineEQ(AM_ViewManBase* owner, const float rect[4])
@@ -422,45 +489,10 @@ void AM_View_SplineEQ::computeBandCurve(std::vector<Point>& curve, Point& handle
     if (!(plotWidth > 0.0f && plotWidth <= kMaxPlotWidth) || !std::isfinite(plotHeight)) {
         return;
     }
+    const Biquad filter = bandBiquad(band);
 
-    // The prewarped frequency stays below Nyquist, where the tangent has its
-    // pole: a Freq value above about 105 semitones would reach it.
-    const float f0 = std::min(band.frequencyHz, 0.499f * SAMPLE_RATE);
-    const float a = std::pow(10.0f, band.gainDb * 0.025f);
-    const float t = fastTan(3.1415927f * f0 / SAMPLE_RATE);
-    const float s = 0.1f + 1.9f * (band.q - kQMin) / (kQMax - kQMin);
-    float kk = t;
-    float pp = 1.0f;
-    float mm = 0.0f;
-    float nn = 0.0f;
-    float oo = 0.0f;
-    switch (band.type) {
-    case 2:
-        kk = t / std::sqrt(a);
-        mm = a * a - 1.0f;
-        nn = (a - 1.0f) / s;
-        oo = 1.0f / s;
-        break;
-    case 4:
-        kk = t * std::sqrt(a);
-        pp = a * a;
-        mm = 1.0f - a * a;
-        nn = a * (1.0f - a) / s;
-        oo = 1.0f / s;
-        break;
-    default:
-        nn = (a * a - 1.0f) / (a * band.q);
-        oo = 1.0f / (a * band.q);
-        break;
-    }
-    const float k2 = kk * kk;
-    const float a0 = k2 + oo * kk + 1.0f;
-    const float a1 = 2.0f * k2 - 2.0f;
-    const float a2 = k2 - oo * kk + 1.0f;
-    const float b0 = pp * a0 + nn * kk + mm * k2;
-    const float b1 = pp * a1 + 2.0f * mm * k2;
-    const float b2 = pp * a2 + mm * k2 - nn * kk;
-
+    // The response at the handle's column, the plot's right edge and
+    // kColumns even columns, through which a spline runs a point a column.
     std::vector<float> columns;
     columns.reserve(kColumns + 2);
     columns.push_back(hx);
@@ -473,19 +505,7 @@ void AM_View_SplineEQ::computeBandCurve(std::vector<Point>& curve, Point& handle
     std::vector<Point> response;
     response.reserve(columns.size());
     for (const float u : columns) {
-        const float w = frequencyOfX(u) / SAMPLE_RATE * 6.2831855f;
-        const float c = std::cos(w);
-        const float sn = std::sin(w);
-        const float c2 = c * c - sn * sn;
-        const float s2 = 2.0f * sn * c;
-        const float numRe = b1 * c + b0 * c2 + b2;
-        const float numIm = b1 * sn + b0 * s2;
-        const float denRe = a1 * c + a0 * c2 + a2;
-        const float denIm = a1 * sn + a0 * s2;
-        const float magnitude = std::sqrt((numRe * numRe + numIm * numIm) / (denRe * denRe + denIm * denIm));
-        float db = 20.0f * std::log10(magnitude);
-        // A curve carries no infinity or NaN (a zero or degenerate response).
-        db = std::isfinite(db) ? db : (db > 0.0f ? 1000.0f : -1000.0f);
+        const float db = filter.decibelsAt(frequencyOfX(u) / SAMPLE_RATE * 6.2831855f);
         response.push_back(Point{u, yOfGain(std::clamp(db, -1000.0f, 1000.0f))});
     }
     if (response.size() <= 2) {

@@ -443,59 +443,15 @@ bool AM_View_MultiStage::mouseDown(const float point[2], int32_t modifiers)
     const int32_t n = record.numSegments;
 
     updateModeButtons();
-    if (point[1] > bounds[1] + bounds[3] - 14.0f) {
-        for (int32_t k = 0; k < 3; ++k) {
-            const Rect& r = modeButtons[static_cast<size_t>(k)];
-            if (r.width > 0.0f && point[0] >= r.x && point[0] <= r.x + r.width && point[1] >= r.y &&
-                point[1] <= r.y + r.height) {
-                if (k != dragMode) {
-                    dragMode = k;
-                    storeSettings();
-                    sendEnvelope();
-                }
-                invalidate();
-                return false;
-            }
-        }
+    if (point[1] > bounds[1] + bounds[3] - 14.0f && pressModeButton(point)) {
+        return false;
     }
-    if (point[1] < bounds[1] + 10.0f) {
-        const float xs = xOfTime(record.points[record.loopStart].time);
-        const float xe = xOfTime(record.points[record.loopEnd].time);
-        if (std::fabs(xs - 3.0f - point[0]) < 8.0f) {
-            dragKind = record.loopStart == record.loopEnd && point[0] > xs ? DRAG_LOOP_END : DRAG_LOOP_START;
-            invalidate();
-            return true;
-        }
-        if (std::fabs(xe + 3.0f - point[0]) < 8.0f) {
-            dragKind = DRAG_LOOP_END;
-            invalidate();
-            return true;
-        }
+    if (point[1] < bounds[1] + 10.0f && pressLoopMarker(point)) {
+        return true;
     }
     const int32_t hit = hitTestPoint(point);
     if (hit >= 0) {
-        hitPoint = hit;
-        if (modifiers & AM_InputModifier::CONTEXT) {
-            openPointMenu(point);
-            return false;
-        }
-        if (modifiers & AM_InputModifier::CONTROL) {
-            hitPoint = -1;
-            if (n > 1) {
-                removePoint(hit);
-                sendEnvelope();
-                dragKind = DRAG_ERASE;
-                return true;
-            }
-            return false;
-        }
-        noSnap = (modifiers & AM_InputModifier::SHIFT) ? 1 : 0;
-        dragKind = dragMode == 2 ? DRAG_LEVELS : DRAG_MOVE;
-        if (modifiers & AM_InputModifier::SUPER) {
-            dragKind = dragMode < 2 ? DRAG_LEVELS : DRAG_MOVE;
-        }
-        invalidate();
-        return true;
+        return pressPoint(hit, point, modifiers);
     }
     hitPoint = -1;
     if (modifiers & AM_InputModifier::CONTROL) {
@@ -505,32 +461,8 @@ bool AM_View_MultiStage::mouseDown(const float point[2], int32_t modifiers)
         }
         return false;
     }
-    const float t = timeAtX(point[0]);
-    if (t >= record.points[0].time) {
-        int32_t segment = -1;
-        for (int32_t i = 0; i < n; ++i) {
-            if (record.points[i + 1].time > t) {
-                segment = i;
-                break;
-            }
-        }
-        if (segment >= 0 && curveHit(segment, point)) {
-            selectedSegment = segment;
-            dragKind = DRAG_BEND;
-            MultiStagePoint& p = record.points[segment];
-            if (std::fabs(p.curveS) > std::fabs(p.curveBend)) {
-                accumulatorS = p.curveS;
-                accumulatorBend = 0.0f;
-                p.curveBend = 0.0f;
-            } else {
-                accumulatorS = 0.0f;
-                accumulatorBend = p.curveBend;
-                p.curveS = 0.0f;
-            }
-            allSegments = (modifiers & AM_InputModifier::SUPER) ? 1 : 0;
-            invalidate();
-            return true;
-        }
+    if (pressCurve(point, modifiers)) {
+        return true;
     }
     selectedSegment = -1;
     if (modifiers & AM_InputModifier::CONTEXT) {
@@ -539,6 +471,108 @@ bool AM_View_MultiStage::mouseDown(const float point[2], int32_t modifiers)
     }
     dragKind = DRAG_ZOOM;
     accumulatorS = accumulatorBend = 0.0f;
+    return true;
+}
+
+// A press on one of the drag mode buttons below the plot selects its mode.
+bool AM_View_MultiStage::pressModeButton(const float point[2])
+{
+    for (int32_t k = 0; k < 3; ++k) {
+        const Rect& r = modeButtons[static_cast<size_t>(k)];
+        if (r.width > 0.0f && point[0] >= r.x && point[0] <= r.x + r.width && point[1] >= r.y &&
+            point[1] <= r.y + r.height) {
+            if (k != dragMode) {
+                dragMode = k;
+                storeSettings();
+                sendEnvelope();
+            }
+            invalidate();
+            return true;
+        }
+    }
+    return false;
+}
+
+// A press on the loop strip near a marker starts dragging that marker.
+bool AM_View_MultiStage::pressLoopMarker(const float point[2])
+{
+    const MultiStageEnvelope& record = current();
+    const float xs = xOfTime(record.points[record.loopStart].time);
+    const float xe = xOfTime(record.points[record.loopEnd].time);
+    if (std::fabs(xs - 3.0f - point[0]) < 8.0f) {
+        dragKind = record.loopStart == record.loopEnd && point[0] > xs ? DRAG_LOOP_END : DRAG_LOOP_START;
+        invalidate();
+        return true;
+    }
+    if (std::fabs(xe + 3.0f - point[0]) < 8.0f) {
+        dragKind = DRAG_LOOP_END;
+        invalidate();
+        return true;
+    }
+    return false;
+}
+
+// A press on point `hit`: its menu, its removal, or a move or level drag.
+bool AM_View_MultiStage::pressPoint(int32_t hit, const float point[2], int32_t modifiers)
+{
+    hitPoint = hit;
+    if (modifiers & AM_InputModifier::CONTEXT) {
+        openPointMenu(point);
+        return false;
+    }
+    if (modifiers & AM_InputModifier::CONTROL) {
+        hitPoint = -1;
+        if (current().numSegments > 1) {
+            removePoint(hit);
+            sendEnvelope();
+            dragKind = DRAG_ERASE;
+            return true;
+        }
+        return false;
+    }
+    noSnap = (modifiers & AM_InputModifier::SHIFT) ? 1 : 0;
+    dragKind = dragMode == 2 ? DRAG_LEVELS : DRAG_MOVE;
+    if (modifiers & AM_InputModifier::SUPER) {
+        dragKind = dragMode < 2 ? DRAG_LEVELS : DRAG_MOVE;
+    }
+    invalidate();
+    return true;
+}
+
+// A press on a segment's curve starts bending it (all of them with SUPER);
+// the bend starts from the larger of its two curve amounts.
+bool AM_View_MultiStage::pressCurve(const float point[2], int32_t modifiers)
+{
+    MultiStageEnvelope& record = current();
+    const int32_t n = record.numSegments;
+    const float t = timeAtX(point[0]);
+    if (t < record.points[0].time) {
+        return false;
+    }
+    int32_t segment = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        if (record.points[i + 1].time > t) {
+            segment = i;
+            break;
+        }
+    }
+    if (segment < 0 || !curveHit(segment, point)) {
+        return false;
+    }
+    selectedSegment = segment;
+    dragKind = DRAG_BEND;
+    MultiStagePoint& p = record.points[segment];
+    if (std::fabs(p.curveS) > std::fabs(p.curveBend)) {
+        accumulatorS = p.curveS;
+        accumulatorBend = 0.0f;
+        p.curveBend = 0.0f;
+    } else {
+        accumulatorS = 0.0f;
+        accumulatorBend = p.curveBend;
+        p.curveS = 0.0f;
+    }
+    allSegments = (modifiers & AM_InputModifier::SUPER) ? 1 : 0;
+    invalidate();
     return true;
 }
 
@@ -553,161 +587,182 @@ void AM_View_MultiStage::mouseDrag(const float point[2])
 
 void AM_View_MultiStage::dragTo(const float point[2], bool send)
 {
-    MultiStageEnvelope& record = current();
-    const int32_t n = record.numSegments;
     const float dx = previousPoint.x - point[0];
     const float dy = previousPoint.y - point[1];
-    const auto changed = [&] {
-        if (send) {
-            sendEnvelope();
-        }
-    };
+    bool changed = false;
     switch (dragKind) {
-    case DRAG_MOVE: {
-        const int32_t k = hitPoint;
-        if (k < 0 || k > n) {
-            return;
-        }
-        MultiStagePoint& p = record.points[k];
-        float v = held(levelAtY(point[1] + grabOffset.y), 0.0f, 1.0f);
-        float u = p.time;
-        if (k > 0) {
-            u = held(timeAtX(point[0] + grabOffset.x), record.points[k - 1].time, MultiStageEnvelope::MAX_TIME,
-                     p.time);
-            u = std::max(u, record.points[k - 1].time);
-            if (k == n) {
-                u = std::min(u, MultiStageEnvelope::MAX_TIME);
-            } else if (dragMode != 1) {
-                u = std::min(u, record.points[k + 1].time);
-            }
-        }
-        if (u == p.time && v == p.level) {
-            return;
-        }
-        if (u > p.time && u - viewSpan > viewStart) {
-            viewStart = u - viewSpan;
-        } else if (u < p.time && u < viewStart) {
-            viewStart = u;
-        }
-        if (!noSnap) {
-            if (unitSnap > 0.0f) {
-                u = std::min(MultiStageEnvelope::MAX_TIME, static_cast<float>(halfUp(u * unitSnap) / unitSnap));
-            }
-            if (valueSnap > 0.0f) {
-                v = std::min(1.0f, static_cast<float>(halfUp(v * valueSnap) / valueSnap));
-            }
-        }
-        if (dragMode == 1) {
-            const float delta = u - p.time;
-            for (int32_t i = k; i <= n; ++i) {
-                record.points[i].time = std::min(MultiStageEnvelope::MAX_TIME, record.points[i].time + delta);
-            }
-        } else {
-            p.time = u;
-        }
-        p.level = v;
-        changed();
-        break;
-    }
-    case DRAG_ZOOM: {
-        const Rect a = getPlotArea();
-        const float w = atLeastOne(a.width);
-        float step = std::trunc(held(dy, -1.0e6f, 1.0e6f) * 0.25f) * 0.25f;
-        step = std::clamp(step, 1.0f - zoomSpan, static_cast<float>(kMaxTime) - zoomSpan);
-        if (step != 0.0f) {
-            zoomSpan += step;
-            zoomStart += (a.x - point[0]) * step / w;
-            previousPoint.y = point[1];
-        }
-        zoomStart += held(dx, -1.0e6f, 1.0e6f) * zoomSpan / w;
-        zoomStart = held(zoomStart, 0.0f, static_cast<float>(kMaxTime) - zoomSpan);
-        previousPoint.x = point[0];
-        updateEffectiveView();
+    case DRAG_MOVE: changed = dragPoint(point); break;
+    case DRAG_ZOOM:
+        dragZoom(point, dx, dy);
         if (send) {
             invalidate();
         }
         break;
-    }
-    case DRAG_BEND: {
-        if (selectedSegment < 0 || selectedSegment >= n) {
-            return;
-        }
-        previousPoint = Point{point[0], point[1]};
-        if (dy == 0.0f) {
-            return;
-        }
-        accumulatorS = held(accumulatorS + dx * 0.01f, -1.0e6f, 1.0e6f);
-        accumulatorBend = held(accumulatorBend + dy * 0.01f, -1.0e6f, 1.0e6f);
-        const float s = held(accumulatorS, -1.0f, 1.0f);
-        const float b = held(accumulatorBend, -1.0f, 1.0f);
-        const int32_t first = allSegments ? 0 : selectedSegment;
-        const int32_t last = allSegments ? n - 1 : selectedSegment;
-        for (int32_t i = first; i <= last; ++i) {
-            record.points[i].curveS = s;
-            record.points[i].curveBend = b;
-        }
-        changed();
-        moved = true;
-        break;
-    }
-    case DRAG_LEVELS: {
-        int32_t target = -1;
-        for (int32_t i = 0; i <= n; ++i) {
-            if (std::fabs(xOfTime(record.points[i].time) - point[0]) < 6.0f) {
-                target = i;
-            }
-        }
-        if (target < 0) {
-            return;
-        }
-        const float v = held(levelAtY(point[1]), 0.0f, 1.0f);
-        if (v != record.points[target].level) {
-            record.points[target].level = v;
-            changed();
-        }
-        break;
-    }
+    case DRAG_BEND: changed = dragBend(point, dx, dy); break;
+    case DRAG_LEVELS: changed = dragLevel(point); break;
     case DRAG_ERASE: {
         const int32_t hit = hitTestPoint(point);
-        if (hit >= 0 && n >= 2) {
+        if (hit >= 0 && current().numSegments >= 2) {
             removePoint(hit);
-            changed();
+            changed = true;
         }
         break;
     }
     case DRAG_LOOP_START:
-    case DRAG_LOOP_END: {
-        const float t = timeAtX(point[0]);
-        int32_t& marker = dragKind == DRAG_LOOP_START ? record.loopStart : record.loopEnd;
-        const int32_t before = marker;
-        // Moving left: the lowest index of the range behind whose time lies
-        // past the pointer; else the highest one ahead whose time lies before it.
-        const int32_t leftFirst = dragKind == DRAG_LOOP_START ? 0 : record.loopStart;
-        const int32_t rightLast = dragKind == DRAG_LOOP_START ? record.loopEnd : n;
-        if (dx > 0.0f) {
-            for (int32_t i = leftFirst; i < marker; ++i) {
-                if (record.points[i].time > t) {
-                    marker = i;
-                    break;
-                }
-            }
-        } else {
-            for (int32_t i = rightLast; i > marker; --i) {
-                if (record.points[i].time < t) {
-                    marker = i;
-                    break;
-                }
-            }
-        }
-        previousPoint = Point{point[0], point[1]};
-        if (marker != before) {
-            invalidate();
-            changed();
-        }
-        break;
-    }
+    case DRAG_LOOP_END: changed = dragLoopMarker(point, dx); break;
     default: break;
     }
+    if (changed && send) {
+        sendEnvelope();
+    }
+}
+
+// Moves the held point (and, in mode 1, every point after it), snapped
+// unless SHIFT was held at the press, scrolling the view along.
+bool AM_View_MultiStage::dragPoint(const float point[2])
+{
+    MultiStageEnvelope& record = current();
+    const int32_t n = record.numSegments;
+    const int32_t k = hitPoint;
+    if (k < 0 || k > n) {
+        return false;
+    }
+    MultiStagePoint& p = record.points[k];
+    float v = held(levelAtY(point[1] + grabOffset.y), 0.0f, 1.0f);
+    float u = p.time;
+    if (k > 0) {
+        u = held(timeAtX(point[0] + grabOffset.x), record.points[k - 1].time, MultiStageEnvelope::MAX_TIME, p.time);
+        u = std::max(u, record.points[k - 1].time);
+        if (k == n) {
+            u = std::min(u, MultiStageEnvelope::MAX_TIME);
+        } else if (dragMode != 1) {
+            u = std::min(u, record.points[k + 1].time);
+        }
+    }
+    if (u == p.time && v == p.level) {
+        return false;
+    }
+    if (u > p.time && u - viewSpan > viewStart) {
+        viewStart = u - viewSpan;
+    } else if (u < p.time && u < viewStart) {
+        viewStart = u;
+    }
+    if (!noSnap) {
+        if (unitSnap > 0.0f) {
+            u = std::min(MultiStageEnvelope::MAX_TIME, static_cast<float>(halfUp(u * unitSnap) / unitSnap));
+        }
+        if (valueSnap > 0.0f) {
+            v = std::min(1.0f, static_cast<float>(halfUp(v * valueSnap) / valueSnap));
+        }
+    }
+    if (dragMode == 1) {
+        const float delta = u - p.time;
+        for (int32_t i = k; i <= n; ++i) {
+            record.points[i].time = std::min(MultiStageEnvelope::MAX_TIME, record.points[i].time + delta);
+        }
+    } else {
+        p.time = u;
+    }
+    p.level = v;
+    return true;
+}
+
+// Vertical motion zooms about the pointer, horizontal motion scrolls.
+void AM_View_MultiStage::dragZoom(const float point[2], float dx, float dy)
+{
+    const Rect a = getPlotArea();
+    const float w = atLeastOne(a.width);
+    float step = std::trunc(held(dy, -1.0e6f, 1.0e6f) * 0.25f) * 0.25f;
+    step = std::clamp(step, 1.0f - zoomSpan, static_cast<float>(kMaxTime) - zoomSpan);
+    if (step != 0.0f) {
+        zoomSpan += step;
+        zoomStart += (a.x - point[0]) * step / w;
+        previousPoint.y = point[1];
+    }
+    zoomStart += held(dx, -1.0e6f, 1.0e6f) * zoomSpan / w;
+    zoomStart = held(zoomStart, 0.0f, static_cast<float>(kMaxTime) - zoomSpan);
+    previousPoint.x = point[0];
+    updateEffectiveView();
+}
+
+bool AM_View_MultiStage::dragBend(const float point[2], float dx, float dy)
+{
+    MultiStageEnvelope& record = current();
+    const int32_t n = record.numSegments;
+    if (selectedSegment < 0 || selectedSegment >= n) {
+        return false;
+    }
+    previousPoint = Point{point[0], point[1]};
+    if (dy == 0.0f) {
+        return false;
+    }
+    accumulatorS = held(accumulatorS + dx * 0.01f, -1.0e6f, 1.0e6f);
+    accumulatorBend = held(accumulatorBend + dy * 0.01f, -1.0e6f, 1.0e6f);
+    const float s = held(accumulatorS, -1.0f, 1.0f);
+    const float b = held(accumulatorBend, -1.0f, 1.0f);
+    const int32_t first = allSegments ? 0 : selectedSegment;
+    const int32_t last = allSegments ? n - 1 : selectedSegment;
+    for (int32_t i = first; i <= last; ++i) {
+        record.points[i].curveS = s;
+        record.points[i].curveBend = b;
+    }
+    moved = true;
+    return true;
+}
+
+// Sets the level of the point nearest the pointer's x (the last one within reach).
+bool AM_View_MultiStage::dragLevel(const float point[2])
+{
+    MultiStageEnvelope& record = current();
+    int32_t target = -1;
+    for (int32_t i = 0; i <= record.numSegments; ++i) {
+        if (std::fabs(xOfTime(record.points[i].time) - point[0]) < 6.0f) {
+            target = i;
+        }
+    }
+    if (target < 0) {
+        return false;
+    }
+    const float v = held(levelAtY(point[1]), 0.0f, 1.0f);
+    if (v == record.points[target].level) {
+        return false;
+    }
+    record.points[target].level = v;
+    return true;
+}
+
+bool AM_View_MultiStage::dragLoopMarker(const float point[2], float dx)
+{
+    MultiStageEnvelope& record = current();
+    const int32_t n = record.numSegments;
+    const float t = timeAtX(point[0]);
+    int32_t& marker = dragKind == DRAG_LOOP_START ? record.loopStart : record.loopEnd;
+    const int32_t before = marker;
+    // Moving left: the lowest index of the range behind whose time lies
+    // past the pointer; else the highest one ahead whose time lies before it.
+    const int32_t leftFirst = dragKind == DRAG_LOOP_START ? 0 : record.loopStart;
+    const int32_t rightLast = dragKind == DRAG_LOOP_START ? record.loopEnd : n;
+    if (dx > 0.0f) {
+        for (int32_t i = leftFirst; i < marker; ++i) {
+            if (record.points[i].time > t) {
+                marker = i;
+                break;
+            }
+        }
+    } else {
+        for (int32_t i = rightLast; i > marker; --i) {
+            if (record.points[i].time < t) {
+                marker = i;
+                break;
+            }
+        }
+    }
+    previousPoint = Point{point[0], point[1]};
+    if (marker == before) {
+        return false;
+    }
+    invalidate();
+    return true;
 }
 
 void AM_View_MultiStage::mouseUp(const float*)
@@ -886,7 +941,6 @@ bool AM_View_MultiStage::handleMenuCommand(const float point[2], int32_t menuTag
 void AM_View_MultiStage::runCommand(int32_t number, const AM_MenuEntry& entry)
 {
     MultiStageEnvelope& record = current();
-    const int32_t n = record.numSegments;
     const bool carries = (entry.extra & kCarriesValue) != 0;
     const float value = std::bit_cast<float>(static_cast<uint32_t>(entry.extra & 0xFFFFFFFFu));
     switch (number) {
@@ -900,19 +954,6 @@ void AM_View_MultiStage::runCommand(int32_t number, const AM_MenuEntry& entry)
         // The pasted settings show at once: buttons and snap checks.
         reloadSettings();
         break;
-    case CMD_HALF_SIZE:
-    case CMD_DOUBLE_SIZE: {
-        const float factor = number == CMD_HALF_SIZE ? 0.5f : 2.0f;
-        for (int32_t i = 0; i <= n; ++i) {
-            record.points[i].time = std::min(record.points[i].time * factor, MultiStageEnvelope::MAX_TIME);
-        }
-        break;
-    }
-    case CMD_UPSIDE_DOWN:
-        for (int32_t i = 0; i <= n; ++i) {
-            record.points[i].level = 1.0f - record.points[i].level;
-        }
-        break;
     case CMD_UNIT_SNAP:
     case CMD_VALUE_SNAP:
         if (carries) {
@@ -920,6 +961,68 @@ void AM_View_MultiStage::runCommand(int32_t number, const AM_MenuEntry& entry)
         }
         storeSettings();
         break;
+    case CMD_POINTER:
+        if (carries) {
+            pointerMode = static_cast<int32_t>(held(value, 0.0f, 2.0f));
+        }
+        invalidate();
+        return;
+    case CMD_REMOVE_POINT:
+    case CMD_LOOP_START:
+    case CMD_LOOP_END:
+        if (!runPointCommand(number)) {
+            return;
+        }
+        break;
+    default:
+        if (!reshapeEnvelope(number)) {
+            return;
+        }
+        break;
+    }
+    sendCommandResult();
+    invalidate();
+}
+
+// The commands of the point menu, on the point it was opened over.
+bool AM_View_MultiStage::runPointCommand(int32_t number)
+{
+    MultiStageEnvelope& record = current();
+    const int32_t k = hitPoint;
+    hitPoint = -1;
+    if (k < 0 || k > record.numSegments) {
+        return false;
+    }
+    if (number == CMD_REMOVE_POINT) {
+        removePoint(k);
+    } else if (number == CMD_LOOP_START) {
+        record.loopStart = std::min(k, record.loopEnd);
+    } else {
+        record.loopEnd = std::max(k, record.loopStart);
+    }
+    return true;
+}
+
+// The commands that rescale, flip, quantise or respace the whole envelope;
+// false for any other command, and for what leaves it as it is.
+bool AM_View_MultiStage::reshapeEnvelope(int32_t number)
+{
+    MultiStageEnvelope& record = current();
+    const int32_t n = record.numSegments;
+    switch (number) {
+    case CMD_HALF_SIZE:
+    case CMD_DOUBLE_SIZE: {
+        const float factor = number == CMD_HALF_SIZE ? 0.5f : 2.0f;
+        for (int32_t i = 0; i <= n; ++i) {
+            record.points[i].time = std::min(record.points[i].time * factor, MultiStageEnvelope::MAX_TIME);
+        }
+        return true;
+    }
+    case CMD_UPSIDE_DOWN:
+        for (int32_t i = 0; i <= n; ++i) {
+            record.points[i].level = 1.0f - record.points[i].level;
+        }
+        return true;
     case CMD_QUANTISE:
         for (int32_t i = 0; i <= n; ++i) {
             MultiStagePoint& p = record.points[i];
@@ -931,15 +1034,15 @@ void AM_View_MultiStage::runCommand(int32_t number, const AM_MenuEntry& entry)
                 p.level = held(static_cast<float>(halfUp(p.level * valueSnap) / valueSnap), 0.0f, 1.0f);
             }
         }
-        break;
+        return true;
     case CMD_UNIT_SPACING:
         for (int32_t i = 0; i <= n; ++i) {
             record.points[i].time = static_cast<float>(i);
         }
-        break;
+        return true;
     case CMD_EVEN_SPACING: {
         if (n < 2) {
-            return;
+            return false;
         }
         const float step = record.points[n].time / static_cast<float>(n);
         float t = 0.0f;
@@ -947,33 +1050,8 @@ void AM_View_MultiStage::runCommand(int32_t number, const AM_MenuEntry& entry)
             record.points[i].time = std::min(t, MultiStageEnvelope::MAX_TIME);
             t += step;
         }
-        break;
+        return true;
     }
-    case CMD_POINTER:
-        if (carries) {
-            pointerMode = static_cast<int32_t>(held(value, 0.0f, 2.0f));
-        }
-        invalidate();
-        return;
-    case CMD_REMOVE_POINT:
-    case CMD_LOOP_START:
-    case CMD_LOOP_END: {
-        const int32_t k = hitPoint;
-        hitPoint = -1;
-        if (k < 0 || k > n) {
-            return;
-        }
-        if (number == CMD_REMOVE_POINT) {
-            removePoint(k);
-        } else if (number == CMD_LOOP_START) {
-            record.loopStart = std::min(k, record.loopEnd);
-        } else {
-            record.loopEnd = std::max(k, record.loopStart);
-        }
-        break;
+    default: return false;
     }
-    default: return;
-    }
-    sendCommandResult();
-    invalidate();
 }

@@ -250,6 +250,17 @@ private:
     void openPointMenu(const float point[2]);
     void openBackgroundMenu(const float point[2]);
     void runCommand(int32_t number, const AM_MenuEntry& entry);
+    bool runPointCommand(int32_t number);
+    bool reshapeEnvelope(int32_t number);
+    bool pressModeButton(const float point[2]);
+    bool pressLoopMarker(const float point[2]);
+    bool pressPoint(int32_t hit, const float point[2], int32_t modifiers);
+    bool pressCurve(const float point[2], int32_t modifiers);
+    bool dragPoint(const float point[2]);
+    void dragZoom(const float point[2], float dx, float dy);
+    bool dragBend(const float point[2], float dx, float dy);
+    bool dragLevel(const float point[2]);
+    bool dragLoopMarker(const float point[2], float dx);
     void updateModeButtons();
     void drawLoopStrip(AM_Context& context, const AM_Colour* background);
     void drawGrid(AM_Context& context);

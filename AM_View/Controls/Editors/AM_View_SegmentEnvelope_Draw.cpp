@@ -232,6 +232,83 @@ void clipAgainstEdge(std::vector<Piece>& pieces, Point from, Point to)
     }
 }
 
+// The rows of the repeat layout: up to which r a row holds, its items.
+enum RepeatItem { COPY, GAP, SCALED };
+struct RepeatRow {
+    float upTo;
+    int32_t count;
+    RepeatItem items[4];
+};
+constexpr RepeatRow kRepeatRows[] = {{1.5f, 2, {COPY, GAP}},
+                                     {2.0f, 2, {COPY, SCALED}},
+                                     {2.5f, 3, {COPY, GAP, COPY}},
+                                     {3.0f, 3, {COPY, SCALED, COPY}},
+                                     {3.5f, 4, {COPY, COPY, COPY, GAP}},
+                                     {4.0f, 4, {COPY, COPY, COPY, SCALED}}};
+
+// How r repeats lay out: the row (none past 4), the whole copies, the
+// gap's width and the scaled copy's height.
+struct RepeatLayout {
+    const RepeatRow* row = nullptr;
+    int32_t copies = 0;
+    float gap = 0.0f;
+    float factor = 1.0f;
+};
+
+RepeatLayout repeatLayout(float r, int32_t shapeCount)
+{
+    RepeatLayout layout;
+    if (r > 4.0f) {
+        // Only stored data repeats more than 4 times: whole copies, as many
+        // as the table holds.
+        const int32_t room = MAX_PIECES / shapeCount;
+        const double wanted = std::floor(static_cast<double>(r) + 0.5);
+        layout.copies = wanted >= room ? room : static_cast<int32_t>(wanted);
+        return layout;
+    }
+    const RepeatRow* row = &kRepeatRows[0];
+    while (r > row->upTo) {
+        ++row;
+    }
+    layout.row = row;
+    bool grows = false;
+    for (int32_t k = 0; k < row->count; ++k) {
+        layout.copies += row->items[k] != GAP;
+        grows = grows || row->items[k] == SCALED;
+    }
+    // Over each row's half step the gap opens to the width of a copy,
+    // then the scaled copy grows to full height in it.
+    const float along = 2.0f * (r - (row->upTo - 0.5f));
+    if (grows) {
+        layout.factor = along;
+    } else {
+        layout.gap = along / static_cast<float>(layout.copies + 1);
+    }
+    return layout;
+}
+
+// The shape, already narrowed to a copy's width, and the level it scales about.
+struct Copies {
+    const Piece* shape;
+    int32_t shapeCount;
+    float endLevel;
+};
+
+// One copy of the shape after the pieces so far, its height scaled by scale.
+void appendCopy(const Copies& copies, float scale, Piece table[MAX_PIECES], int32_t& n)
+{
+    const float e = copies.endLevel;
+    const float shift = n > 0 ? table[n - 1].end.x - copies.shape[0].start.x : 0.0f;
+    for (int32_t i = 0; i < copies.shapeCount && n < MAX_PIECES; ++i) {
+        Piece piece = copies.shape[i];
+        for (Point* p : {&piece.start, &piece.control1, &piece.control2, &piece.end}) {
+            p->x += shift;
+            p->y = e + (p->y - e) * scale;
+        }
+        table[n++] = piece;
+    }
+}
+
 } // namespace
 
 bool startsSegment(const SegmentEnvelopeData& data, int32_t step)
@@ -282,81 +359,29 @@ int32_t buildPieces(const Values& values, Piece table[MAX_PIECES])
         std::copy(shape, shape + shapeCount, table);
         return shapeCount;
     }
-    // The rows of the repeat layout: up to which r a row holds, its items.
-    enum Item { COPY, GAP, SCALED };
-    struct Row {
-        float upTo;
-        int32_t count;
-        Item items[4];
-    };
-    static constexpr Row kRows[] = {{1.5f, 2, {COPY, GAP}},
-                                    {2.0f, 2, {COPY, SCALED}},
-                                    {2.5f, 3, {COPY, GAP, COPY}},
-                                    {3.0f, 3, {COPY, SCALED, COPY}},
-                                    {3.5f, 4, {COPY, COPY, COPY, GAP}},
-                                    {4.0f, 4, {COPY, COPY, COPY, SCALED}}};
-    const Row* row = nullptr;
-    int32_t copies = 0;
-    float gap = 0.0f;
-    float factor = 1.0f;
-    if (r <= 4.0f) {
-        row = &kRows[0];
-        while (r > row->upTo) {
-            ++row;
-        }
-        bool grows = false;
-        for (int32_t k = 0; k < row->count; ++k) {
-            copies += row->items[k] != GAP;
-            grows = grows || row->items[k] == SCALED;
-        }
-        // Over each row's half step the gap opens to the width of a copy,
-        // then the scaled copy grows to full height in it.
-        const float along = 2.0f * (r - (row->upTo - 0.5f));
-        if (grows) {
-            factor = along;
-        } else {
-            gap = along / static_cast<float>(copies + 1);
-        }
-    } else {
-        // Only stored data repeats more than 4 times: whole copies, as many
-        // as the table holds.
-        const int32_t room = MAX_PIECES / shapeCount;
-        const double wanted = std::floor(static_cast<double>(r) + 0.5);
-        copies = wanted >= room ? room : static_cast<int32_t>(wanted);
-    }
-    const float widthScale = (1.0f - gap) / static_cast<float>(copies);
+    const RepeatLayout layout = repeatLayout(r, shapeCount);
+    const float widthScale = (1.0f - layout.gap) / static_cast<float>(layout.copies);
     for (int32_t i = 0; i < shapeCount; ++i) {
         for (Point* p : {&shape[i].start, &shape[i].control1, &shape[i].control2, &shape[i].end}) {
             p->x *= widthScale;
         }
     }
-    const float e = values.endLevel;
+    const Copies copies{shape, shapeCount, values.endLevel};
     int32_t n = 0;
-    auto appendCopy = [&](float scale) {
-        const float shift = n > 0 ? table[n - 1].end.x - shape[0].start.x : 0.0f;
-        for (int32_t i = 0; i < shapeCount && n < MAX_PIECES; ++i) {
-            Piece piece = shape[i];
-            for (Point* p : {&piece.start, &piece.control1, &piece.control2, &piece.end}) {
-                p->x += shift;
-                p->y = e + (p->y - e) * scale;
-            }
-            table[n++] = piece;
-        }
-    };
-    if (!row) {
-        for (int32_t c = 0; c < copies; ++c) {
-            appendCopy(1.0f);
+    if (!layout.row) {
+        for (int32_t c = 0; c < layout.copies; ++c) {
+            appendCopy(copies, 1.0f, table, n);
         }
         return n;
     }
-    for (int32_t k = 0; k < row->count; ++k) {
-        switch (row->items[k]) {
-        case COPY: appendCopy(1.0f); break;
-        case SCALED: appendCopy(factor); break;
+    for (int32_t k = 0; k < layout.row->count; ++k) {
+        switch (layout.row->items[k]) {
+        case COPY: appendCopy(copies, 1.0f, table, n); break;
+        case SCALED: appendCopy(copies, layout.factor, table, n); break;
         case GAP: {
             const float x = n > 0 ? table[n - 1].end.x : 0.0f;
             if (n < MAX_PIECES) {
-                table[n++] = flatPiece(x, x + gap, e);
+                table[n++] = flatPiece(x, x + layout.gap, copies.endLevel);
             }
             break;
         }

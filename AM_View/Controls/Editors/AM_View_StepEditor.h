@@ -177,6 +177,8 @@ private:
     void applyAltDraw(int32_t pointerStep, float pointerValue);
     void openContextMenu(const float point[2]);
     void runCommand(int32_t number);
+    bool runRangeCommand(int32_t number);
+    bool runSelectionCommand(int32_t number);
     /// Records "Steps" (when connected), sends the block and, with close, closes the step.
     void sendCommandResult(bool close);
     void sendRestored();

@@ -333,36 +333,10 @@ void AM_View_StepEditor::sendWorkSet()
 
 void AM_View_StepEditor::runCommand(int32_t number)
 {
+    if (runRangeCommand(number) || runSelectionCommand(number)) {
+        return;
+    }
     const int32_t n = numSteps;
-    if (number >= CMD_QUANTISE_FIRST && number < CMD_QUANTISE_FIRST + 6) {
-        const auto levels = static_cast<float>(kQuantiseLevels[number - CMD_QUANTISE_FIRST]);
-        for (float& step : steps) {
-            step = std::trunc((step + 1.0f) * levels + 0.5f) / levels - 1.0f;
-        }
-        sendCommandResult(true);
-        return;
-    }
-    if (number >= CMD_SHAPE_FIRST && number < CMD_SPECTRALIZE) {
-        applyShape(number - CMD_SHAPE_FIRST);
-        return;
-    }
-    if (number >= CMD_ALT_DRAW_FIRST && number <= CMD_ALT_DRAW_FIRST + ALT_FINE) {
-        altDrawMode = number - CMD_ALT_DRAW_FIRST;
-        return;
-    }
-    if (number >= CMD_SELECT_EVERY_FIRST && number < CMD_SELECT_EVERY_FIRST + 3) {
-        const int32_t every = number - CMD_SELECT_EVERY_FIRST + 2;
-        for (int32_t i = 0; i < n; ++i) {
-            selected[static_cast<size_t>(i)] = i % every == 0 ? 1 : 0;
-        }
-        selectionActive = true;
-        invalidate();
-        return;
-    }
-    if (number >= CMD_STEP_COUNT_FIRST && number < CMD_STEP_COUNT_FIRST + static_cast<int32_t>(StepCountTable.size())) {
-        chooseStepCount(number - CMD_STEP_COUNT_FIRST);
-        return;
-    }
     switch (number) {
     case CMD_COPY:
         for (int32_t i = 0; i < MAX_STEPS; ++i) {
@@ -407,27 +381,67 @@ void AM_View_StepEditor::runCommand(int32_t number)
         sendRestored();
         break;
     case CMD_SPECTRALIZE: spectralize(); break;
+    default: break;
+    }
+}
+
+// The numbered runs of commands: quantise levels, shapes, Alt-Draw modes and step counts.
+bool AM_View_StepEditor::runRangeCommand(int32_t number)
+{
+    if (number >= CMD_QUANTISE_FIRST && number < CMD_QUANTISE_FIRST + 6) {
+        const auto levels = static_cast<float>(kQuantiseLevels[number - CMD_QUANTISE_FIRST]);
+        for (float& step : steps) {
+            step = std::trunc((step + 1.0f) * levels + 0.5f) / levels - 1.0f;
+        }
+        sendCommandResult(true);
+        return true;
+    }
+    if (number >= CMD_SHAPE_FIRST && number < CMD_SPECTRALIZE) {
+        applyShape(number - CMD_SHAPE_FIRST);
+        return true;
+    }
+    if (number >= CMD_ALT_DRAW_FIRST && number <= CMD_ALT_DRAW_FIRST + ALT_FINE) {
+        altDrawMode = number - CMD_ALT_DRAW_FIRST;
+        return true;
+    }
+    if (number >= CMD_STEP_COUNT_FIRST && number < CMD_STEP_COUNT_FIRST + static_cast<int32_t>(StepCountTable.size())) {
+        chooseStepCount(number - CMD_STEP_COUNT_FIRST);
+        return true;
+    }
+    return false;
+}
+
+// The commands that change only which steps are selected.
+bool AM_View_StepEditor::runSelectionCommand(int32_t number)
+{
+    const int32_t n = numSteps;
+    if (number >= CMD_SELECT_EVERY_FIRST && number < CMD_SELECT_EVERY_FIRST + 3) {
+        const int32_t every = number - CMD_SELECT_EVERY_FIRST + 2;
+        for (int32_t i = 0; i < n; ++i) {
+            selected[static_cast<size_t>(i)] = i % every == 0 ? 1 : 0;
+        }
+        selectionActive = true;
+        invalidate();
+        return true;
+    }
+    switch (number) {
     case CMD_DESELECT:
         std::fill_n(selected.begin(), n, 0);
         selectionActive = false;
-        invalidate();
         break;
     case CMD_INVERT_SELECTION:
         for (int32_t i = 0; i < n; ++i) {
             selected[static_cast<size_t>(i)] = 1 - (selected[static_cast<size_t>(i)] != 0 ? 1 : 0);
         }
-        invalidate();
         break;
-    case CMD_SHIFT_SELECTION_LEFT:
-        std::rotate(selected.begin(), selected.begin() + 1, selected.begin() + n);
-        invalidate();
-        break;
+    case CMD_SHIFT_SELECTION_LEFT: std::rotate(selected.begin(), selected.begin() + 1, selected.begin() + n); break;
     case CMD_SHIFT_SELECTION_RIGHT:
         std::rotate(selected.begin(), selected.begin() + (n - 1), selected.begin() + n);
-        invalidate();
         break;
-    default: break;
+    default: return false;
     }
+    invalidate();
+    return true;
 }
 
 void AM_View_StepEditor::stretch(bool unipolar)

@@ -76,30 +76,11 @@ void assertMainThread()
 
 PreferenceDefinition& definitionRecord()
 {
-    static PreferenceDefinition record = [] {
-        PreferenceDefinition d;
-        d.group = makeFixedString32(kGroup);
-        d.name = makeFixedString32(kKey);
-        d.defaultValue = makeFixedString32("glow");
-        d.id = kPreferenceId;
-        d.kind = kPreferenceSavedView;
-        d.flag = 1;
-        d.choices = GraphStyleNames.data();
-        d.choiceCount = 0;
-        return d;
-    }();
+    static PreferenceDefinition record = AM_View_DataGraph::graphModeDefinition(kGroup);
     return record;
 }
 
-const AM_ControlPreferenceKey kGraphModeKey = [] {
-    AM_ControlPreferenceKey key;
-    std::strcpy(key.owner, kGroup);
-    std::strcpy(key.name, kKey);
-    std::strcpy(key.defaultValue, "glow");
-    key.group = kPreferenceId;
-    key.scope = AM_ControlPreferenceKey::GLOBAL;
-    return key;
-}();
+const AM_ControlPreferenceKey kGraphModeKey = AM_View_DataGraph::graphModeKey(kGroup);
 
 float floatAt(const uint8_t* bytes, size_t offset)
 {
@@ -262,6 +243,31 @@ void AM_View_DataGraph::resetGraphModeForTests()
 const PreferenceDefinition& AM_View_DataGraph::preferenceDefinition()
 {
     return definitionRecord();
+}
+
+PreferenceDefinition AM_View_DataGraph::graphModeDefinition(const char* group)
+{
+    PreferenceDefinition d;
+    d.group = makeFixedString32(group);
+    d.name = makeFixedString32(kKey);
+    d.defaultValue = makeFixedString32("glow");
+    d.id = kPreferenceId;
+    d.kind = kPreferenceSavedView;
+    d.flag = 1;
+    d.choices = GraphStyleNames.data();
+    d.choiceCount = 0;
+    return d;
+}
+
+AM_ControlPreferenceKey AM_View_DataGraph::graphModeKey(const char* group)
+{
+    AM_ControlPreferenceKey key;
+    std::strcpy(key.owner, group);
+    std::strcpy(key.name, kKey);
+    std::strcpy(key.defaultValue, "glow");
+    key.group = kPreferenceId;
+    key.scope = AM_ControlPreferenceKey::GLOBAL;
+    return key;
 }
 
 namespace {
@@ -704,55 +710,12 @@ void AM_View_DataGraph::gatherOscilloscope()
 void AM_View_DataGraph::gatherSpectrum()
 {
     const float w = bounds[2];
-    const float h = bounds[3];
     // The label and level arrays bound the columns and labels a wide control gets.
     const int32_t columns = std::clamp(wholeOf(w), 0, MAX_COLUMNS);
-    labelCount = std::clamp(wholeOf(w / 23.0f), 0, MAX_LABELS);
-    if (labelCount > 0) {
-        const float spacing = w / static_cast<float>(labelCount);
-        for (int32_t i = 0; i < labelCount; ++i) {
-            labelPosition[static_cast<size_t>(i)] =
-                wholeOf(std::floor((static_cast<float>(i) + 0.5f) * spacing + 0.5f));
-        }
-    }
-    labelPosition[static_cast<size_t>(labelCount)] = 100000;
+    placeSpectrumLabels(w);
 
-    size_t size = 0;
-    const ParamDef* p = getPortParameter(PORT_SPECTRUM);
-    AM_View_Interface* bridge = getBridge();
-    const void* live = p && bridge ? bridge->getParameterValuePointer(p->index) : nullptr;
-    size = live && p ? AM_View_Interface::blockBytesOf(*p) : 0;
-    const auto* b = size >= static_cast<size_t>(SPECTRUM_BYTES) ? static_cast<const uint8_t*>(live) : nullptr;
-
-    std::array<float, SPECTRUM_BINS> power{};
-    int32_t n = 2048;
-    float rate = 44100.0f;
-    bool flat = true;
-    if (b) {
-        const float r = floatAt(b, 4);
-        const int32_t length = intAt(b, 0);
-        if (r >= 10000.0f && r <= 300000.0f && maxFrequency > r / 2.0f) {
-            maxFrequency = r / 2.0f;
-        }
-        if (r > 10000.0f && r < 300000.0f && length > 0) {
-            flat = false;
-            rate = r;
-            n = length;
-            const float re0 = floatAt(b, 12) / 2048.0f;
-            power[0] = re0 * re0;
-            for (int32_t k = 1; k < SPECTRUM_BINS; ++k) {
-                const float re = floatAt(b, static_cast<size_t>(8 + 4 * k)) / 2048.0f;
-                const float im = floatAt(b, static_cast<size_t>(4104 + 4 * k)) / 2048.0f;
-                power[static_cast<size_t>(k)] = re * re + im * im;
-            }
-        }
-    }
-    if (flat) {
-        power.fill(0.5f);
-        n = 2048;
-        rate = 44100.0f;
-    }
-    const float binWidth = rate / static_cast<float>(n);
+    SpectrumPower power{};
+    const float binWidth = readSpectrumPower(power);
     const float s = minFrequency / binWidth;
     const float e = maxFrequency / binWidth;
     if (!finite(s, e) || s < 0.0f || s > 500.0f || e < s || !(s > 0.0f) || columns < 1) {
@@ -762,63 +725,137 @@ void AM_View_DataGraph::gatherSpectrum()
     if (!std::isfinite(g)) {
         return;
     }
-    const auto bin = [&](int32_t i) { return power[static_cast<size_t>(std::clamp(i, 0, SPECTRUM_BINS - 1))]; };
-    const auto level = [&](int32_t i) { return levelOfPower(bin(i)); };
+    // Bin b0 runs from s up by g a column: interpolated while a column is
+    // narrower than a bin, the loudest bin of each column after.
+    SpectrumSweep sweep{s, 0, 0};
+    interpolateSpectrumColumns(power, sweep, g, columns, binWidth);
+    peakSpectrumColumns(power, sweep, g, columns, binWidth);
+    spectrumToPoints(columns);
+}
 
-    int32_t nextLabel = 0;
-    float b0 = s;
-    int32_t c = 0;
-    {
-        int32_t i = wholeOf(std::floor(b0));
-        float y1 = level(i);
-        float y2 = level(i + 1);
-        float y0 = s >= 1.0f ? level(i - 1) : y1;
-        float m1 = 0.0f;
-        float a = 0.0f;
-        float q = 0.0f;
-        float c0 = 0.0f;
-        int32_t previous = std::numeric_limits<int32_t>::min();
-        for (; c < columns; ++c) {
-            i = wholeOf(std::floor(b0));
-            const float t = b0 - static_cast<float>(i);
-            if (i != previous) {
-                const float y3 = level(std::min(i, 1021) + 2);
-                m1 = (y2 - y0) / 2.0f;
-                a = 2.0f * (y1 - y2) + m1 + (y3 - y1) / 2.0f;
-                q = 3.0f * (y1 - y2) + 2.0f * m1 + (y3 - y1) / 2.0f;
-                c0 = y1;
-                y0 = y1;
-                y1 = y2;
-                y2 = y3;
-                previous = i;
-            }
-            spectrumLevels[static_cast<size_t>(c)] = ((t * a - q) * t + m1) * t + c0;
-            if (nextLabel < labelCount && c == labelPosition[static_cast<size_t>(nextLabel)]) {
-                labelFrequency[static_cast<size_t>(nextLabel)] = binWidth * b0;
-                ++nextLabel;
-            }
-            const float old = b0;
-            b0 *= g;
-            if (b0 - old >= 1.0f) {
-                ++c;
-                break;
-            }
+// labelCount labels a 23 units apart at most, each at the middle of its share.
+void AM_View_DataGraph::placeSpectrumLabels(float w)
+{
+    labelCount = std::clamp(wholeOf(w / 23.0f), 0, MAX_LABELS);
+    if (labelCount > 0) {
+        const float spacing = w / static_cast<float>(labelCount);
+        for (int32_t i = 0; i < labelCount; ++i) {
+            labelPosition[static_cast<size_t>(i)] =
+                wholeOf(std::floor((static_cast<float>(i) + 0.5f) * spacing + 0.5f));
         }
     }
+    labelPosition[static_cast<size_t>(labelCount)] = 100000;
+}
+
+// The bins' power from the spectrum port (a flat 0.5 when the block is
+// missing or its rate is out of range); returns the width of a bin in Hz.
+float AM_View_DataGraph::readSpectrumPower(SpectrumPower& power)
+{
+    const ParamDef* p = getPortParameter(PORT_SPECTRUM);
+    AM_View_Interface* bridge = getBridge();
+    const void* live = p && bridge ? bridge->getParameterValuePointer(p->index) : nullptr;
+    const size_t size = live && p ? AM_View_Interface::blockBytesOf(*p) : 0;
+    const auto* b = size >= static_cast<size_t>(SPECTRUM_BYTES) ? static_cast<const uint8_t*>(live) : nullptr;
+    if (b) {
+        const float r = floatAt(b, 4);
+        const int32_t length = intAt(b, 0);
+        if (r >= 10000.0f && r <= 300000.0f && maxFrequency > r / 2.0f) {
+            maxFrequency = r / 2.0f;
+        }
+        if (r > 10000.0f && r < 300000.0f && length > 0) {
+            const float re0 = floatAt(b, 12) / 2048.0f;
+            power[0] = re0 * re0;
+            for (int32_t k = 1; k < SPECTRUM_BINS; ++k) {
+                const float re = floatAt(b, static_cast<size_t>(8 + 4 * k)) / 2048.0f;
+                const float im = floatAt(b, static_cast<size_t>(4104 + 4 * k)) / 2048.0f;
+                power[static_cast<size_t>(k)] = re * re + im * im;
+            }
+            return r / static_cast<float>(length);
+        }
+    }
+    power.fill(0.5f);
+    return 44100.0f / 2048.0f;
+}
+
+namespace {
+
+float binPower(const std::array<float, AM_View_DataGraph::SPECTRUM_BINS>& power, int32_t i)
+{
+    return power[static_cast<size_t>(std::clamp(i, 0, AM_View_DataGraph::SPECTRUM_BINS - 1))];
+}
+
+} // namespace
+
+// The columns narrower than a bin: a cubic through the levels of the four
+// bins around b0, until a column spans a whole bin.
+void AM_View_DataGraph::interpolateSpectrumColumns(const SpectrumPower& power, SpectrumSweep& sweep, float g,
+                                                   int32_t columns, float binWidth)
+{
+    const auto level = [&](int32_t i) { return levelOfPower(binPower(power, i)); };
+    float& b0 = sweep.bin;
+    int32_t& c = sweep.column;
+    int32_t i = wholeOf(std::floor(b0));
+    float y1 = level(i);
+    float y2 = level(i + 1);
+    float y0 = b0 >= 1.0f ? level(i - 1) : y1;
+    float m1 = 0.0f;
+    float a = 0.0f;
+    float q = 0.0f;
+    float c0 = 0.0f;
+    int32_t previous = std::numeric_limits<int32_t>::min();
     for (; c < columns; ++c) {
+        i = wholeOf(std::floor(b0));
+        const float t = b0 - static_cast<float>(i);
+        if (i != previous) {
+            const float y3 = level(std::min(i, 1021) + 2);
+            m1 = (y2 - y0) / 2.0f;
+            a = 2.0f * (y1 - y2) + m1 + (y3 - y1) / 2.0f;
+            q = 3.0f * (y1 - y2) + 2.0f * m1 + (y3 - y1) / 2.0f;
+            c0 = y1;
+            y0 = y1;
+            y1 = y2;
+            y2 = y3;
+            previous = i;
+        }
+        spectrumLevels[static_cast<size_t>(c)] = ((t * a - q) * t + m1) * t + c0;
+        if (sweep.nextLabel < labelCount && c == labelPosition[static_cast<size_t>(sweep.nextLabel)]) {
+            labelFrequency[static_cast<size_t>(sweep.nextLabel)] = binWidth * b0;
+            ++sweep.nextLabel;
+        }
+        const float old = b0;
+        b0 *= g;
+        if (b0 - old >= 1.0f) {
+            ++c;
+            return;
+        }
+    }
+}
+
+// The remaining columns: the loudest bin each one spans.
+void AM_View_DataGraph::peakSpectrumColumns(const SpectrumPower& power, SpectrumSweep& sweep, float g,
+                                            int32_t columns, float binWidth)
+{
+    float& b0 = sweep.bin;
+    for (int32_t& c = sweep.column; c < columns; ++c) {
         const int32_t i0 = std::clamp(wholeOf(std::floor(b0)), 0, SPECTRUM_BINS - 1);
         b0 *= g;
         const int32_t i1 = std::clamp(wholeOf(std::floor(b0)), 0, SPECTRUM_BINS);
-        float best = bin(i0);
+        float best = binPower(power, i0);
         for (int32_t j = i0 + 1; j < i1; ++j) {
-            best = std::max(best, bin(j));
+            best = std::max(best, binPower(power, j));
         }
         spectrumLevels[static_cast<size_t>(c)] = levelOfPower(best);
-        if (nextLabel < labelCount && labelPosition[static_cast<size_t>(nextLabel)] <= c) {
-            labelFrequency[static_cast<size_t>(nextLabel)] = binWidth * b0;
-            ++nextLabel;
+        if (sweep.nextLabel < labelCount && labelPosition[static_cast<size_t>(sweep.nextLabel)] <= c) {
+            labelFrequency[static_cast<size_t>(sweep.nextLabel)] = binWidth * b0;
+            ++sweep.nextLabel;
         }
     }
+}
+
+// The column levels as one line trace, a point a column after a first at x 0.
+void AM_View_DataGraph::spectrumToPoints(int32_t columns)
+{
+    const float h = bounds[3];
     const float scale = (h - 9.0f) / rangeDb;
     const float top = (minDb + rangeDb) * scale - 9.0f;
     const auto y = [&](int32_t column) { return top - spectrumLevels[static_cast<size_t>(column)] * scale; };

@@ -158,6 +158,12 @@ public:
     /// [main] The static record of the preference (choice count 0 until a
     /// graph was asked for its preferences).
     static const PreferenceDefinition& preferenceDefinition();
+    /// [any] The "Graph Mode" preference of a graph class in preference group
+    /// `group` (this graph's and the multi graph's): default "glow" among the
+    /// graph styles, their count left to the first graph bound; and the key
+    /// the class's controls read it under.
+    static PreferenceDefinition graphModeDefinition(const char* group);
+    static AM_ControlPreferenceKey graphModeKey(const char* group);
 
     // --- State for tests and the view manager ---------------------------------------
     int32_t getSourceKind() const { return sourceKind; }
@@ -204,6 +210,20 @@ private:
     void logShortBlock(const char* what, size_t size, size_t need);
     void gatherOscilloscope();
     void gatherSpectrum();
+    using SpectrumPower = std::array<float, SPECTRUM_BINS>;
+    /// Where a spectrum sweep stands: the bin (fractional) at the next column.
+    struct SpectrumSweep {
+        float bin = 0.0f;
+        int32_t column = 0;
+        int32_t nextLabel = 0;
+    };
+    void placeSpectrumLabels(float w);
+    float readSpectrumPower(SpectrumPower& power);
+    void interpolateSpectrumColumns(const SpectrumPower& power, SpectrumSweep& sweep, float g, int32_t columns,
+                                    float binWidth);
+    void peakSpectrumColumns(const SpectrumPower& power, SpectrumSweep& sweep, float g, int32_t columns,
+                             float binWidth);
+    void spectrumToPoints(int32_t columns);
     void gatherTraces();
     void gatherPoints();
     /// Appends a point when room is left (one kept for each later separator).

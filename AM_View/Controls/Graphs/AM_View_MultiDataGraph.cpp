@@ -49,29 +49,11 @@ bool blockLogArmed = true;
 
 PreferenceDefinition& definitionRecord()
 {
-    static PreferenceDefinition record = [] {
-        PreferenceDefinition d;
-        d.group = makeFixedString32(kGroup);
-        d.name = makeFixedString32(kKey);
-        d.defaultValue = makeFixedString32("glow");
-        d.id = kPreferenceId;
-        d.kind = kPreferenceSavedView;
-        d.flag = 1;
-        d.choices = GraphStyleNames.data();
-        return d;
-    }();
+    static PreferenceDefinition record = AM_View_DataGraph::graphModeDefinition(kGroup);
     return record;
 }
 
-const AM_ControlPreferenceKey kGraphModeKey = [] {
-    AM_ControlPreferenceKey key;
-    std::strcpy(key.owner, kGroup);
-    std::strcpy(key.name, kKey);
-    std::strcpy(key.defaultValue, "glow");
-    key.group = kPreferenceId;
-    key.scope = AM_ControlPreferenceKey::GLOBAL;
-    return key;
-}();
+const AM_ControlPreferenceKey kGraphModeKey = AM_View_DataGraph::graphModeKey(kGroup);
 
 template <typename T>
 T readAt(const std::vector<uint8_t>& bytes, size_t offset)

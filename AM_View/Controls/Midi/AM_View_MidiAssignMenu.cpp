@@ -406,38 +406,50 @@ bool AM_View_MidiAssignMenu::handleMenuCommand(const float point[2], int32_t men
         invalidate();
         return true;
     }
-    const bool newRow = isNewRow(row);
     MidiAssignment* record = recordAt(row);
     if (!record) {
         return true;
     }
-    AM_View_Interface* bridge = viewMan ? viewMan->getViewInterface() : nullptr;
-    auto addTemplate = [&]() {
-        if (sendAddition(bridge, newAssignment)) {
-            newRowShown = false;
-        }
-    };
     if (kind == KIND_PARAMETER) {
-        // Only a record this table offered (the data of a menu built earlier).
-        const auto* chosen = static_cast<const ParamDef*>(entry.data);
-        if (std::find(assignableParameters.begin(), assignableParameters.end(), chosen) ==
-            assignableParameters.end()) {
-            return true;
-        }
-        if (newRow) {
-            newAssignment.parameter = chosen->index;
-            addTemplate();
-        } else {
-            if (record->mode == MODE_SELECTED || record->mode == MODE_FINE_SELECTED) {
-                record->mode = MODE_NORMAL;
-            }
-            record->parameter = chosen->index;
-            notifyRowChanged(row);
-        }
-        invalidate();
-        return true;
+        chooseParameter(row, *record, static_cast<const ParamDef*>(entry.data));
+    } else {
+        chooseValue(column, row, *record, static_cast<const char*>(entry.data));
     }
-    const auto* text = static_cast<const char*>(entry.data);
+    return true;
+}
+
+// Sends the new row's template as an addition; the new row goes once it is in the map.
+void AM_View_MidiAssignMenu::addNewAssignment()
+{
+    AM_View_Interface* bridge = viewMan ? viewMan->getViewInterface() : nullptr;
+    if (sendAddition(bridge, newAssignment)) {
+        newRowShown = false;
+    }
+}
+
+void AM_View_MidiAssignMenu::chooseParameter(int32_t row, MidiAssignment& record, const ParamDef* chosen)
+{
+    // Only a record this table offered (the data of a menu built earlier).
+    if (std::find(assignableParameters.begin(), assignableParameters.end(), chosen) == assignableParameters.end()) {
+        return;
+    }
+    if (isNewRow(row)) {
+        newAssignment.parameter = chosen->index;
+        addNewAssignment();
+    } else {
+        if (record.mode == MODE_SELECTED || record.mode == MODE_FINE_SELECTED) {
+            record.mode = MODE_NORMAL;
+        }
+        record.parameter = chosen->index;
+        notifyRowChanged(row);
+    }
+    invalidate();
+}
+
+// A mode or type named text, from the popup of its column.
+void AM_View_MidiAssignMenu::chooseValue(int32_t column, int32_t row, MidiAssignment& record, const char* text)
+{
+    const bool newRow = isNewRow(row);
     auto named = [text](const FixedString32& name) { return std::strncmp(text, name.text, sizeof name.text) == 0; };
     if (column == COLUMN_MODE || column == COLUMN_TYPE) {
         const bool mode = column == COLUMN_MODE;
@@ -448,7 +460,7 @@ bool AM_View_MidiAssignMenu::handleMenuCommand(const float point[2], int32_t men
                             : MidiControllerModeNames[static_cast<size_t>(k)])) {
                 continue;
             }
-            (mode ? record->mode : record->type) = static_cast<uint8_t>(k);
+            (mode ? record.mode : record.type) = static_cast<uint8_t>(k);
             if (!newRow) {
                 notifyRowChanged(row);
             }
@@ -462,17 +474,16 @@ bool AM_View_MidiAssignMenu::handleMenuCommand(const float point[2], int32_t men
             if (newRow) {
                 newAssignment.mode = static_cast<uint8_t>(k);
                 newAssignment.parameter = 0;
-                addTemplate();
+                addNewAssignment();
                 newAssignment.mode = MODE_NORMAL;
             } else {
-                record->mode = static_cast<uint8_t>(k);
+                record.mode = static_cast<uint8_t>(k);
                 notifyRowChanged(row);
             }
             invalidate();
             break;
         }
     }
-    return true;
 }
 
 // --- Generations, timer and visibility --------------------------------------------

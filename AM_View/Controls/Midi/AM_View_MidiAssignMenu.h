@@ -147,6 +147,9 @@ private:
                            std::vector<std::unique_ptr<AbstractTableColumn>> columns,
                            std::vector<std::unique_ptr<TableToolbarButton>> buttons);
     void collectParameters();
+    void addNewAssignment();
+    void chooseParameter(int32_t row, MidiAssignment& record, const ParamDef* chosen);
+    void chooseValue(int32_t column, int32_t row, MidiAssignment& record, const char* text);
     /// The view manager's loaded generation, -1 without a view manager.
     int64_t loadedCounter() const;
 

@@ -241,17 +241,9 @@ void AM_View_XY::addWizardMenuItems()
     }
 }
 
-void AM_View_XY::runWizard(int32_t command)
-{
-    const Wizard* wizard = wizardOf(command);
-    AM_View_Interface* bridge = getBridge();
-    if (!wizard || !isWizardProduct() || !bridge) {
-        std::printf("NO WIZARD SELECTED\n");
-        return;
-    }
-    // First the whole plan: the lines of skipped rows in their places and
-    // the assignments. Whatever stops the wizard stops it here, before a
-    // single parameter changed.
+// A wizard's whole plan: the lines of skipped rows in their places, the
+// assignments and, when both axes got one, the slots to clear and the names.
+struct AM_View_XY::WizardPlan {
     struct Step {
         std::string line; // a skipped row's report
         const ParamDef* target = nullptr;
@@ -261,77 +253,119 @@ void AM_View_XY::runWizard(int32_t command)
         float upperPercent = 0.0f;
         float lowerPercent = 0.0f;
     };
-    std::vector<Step> plan;
-    const auto stop = [&](const char* line) {
-        for (const Step& step : plan) {
+    std::vector<Step> steps;
+    int32_t countX = 0;
+    int32_t countY = 0;
+    bool complete = false;
+    std::vector<const ParamDef*> cleared;
+    const ParamDef* label = nullptr;
+    const ParamDef* title = nullptr;
+
+    /// The skipped rows' lines so far, then the reason the wizard stops.
+    void stop(const char* reason) const
+    {
+        for (const Step& step : steps) {
             if (!step.target) {
                 std::fputs(step.line.c_str(), stdout);
             }
         }
-        std::printf("%s\n", line);
-    };
-    int32_t countX = 0;
-    int32_t countY = 0;
-    for (const WizardRow* row = wizard->rows; std::strcmp(row->module, "-") != 0; ++row) {
+        std::printf("%s\n", reason);
+    }
+};
+
+void AM_View_XY::runWizard(int32_t command)
+{
+    const Wizard* wizard = wizardOf(command);
+    AM_View_Interface* bridge = getBridge();
+    if (!wizard || !isWizardProduct() || !bridge) {
+        std::printf("NO WIZARD SELECTED\n");
+        return;
+    }
+    // First the whole plan: whatever stops the wizard stops it here, before
+    // a single parameter changed.
+    WizardPlan plan;
+    if (!planWizardRows(*wizard, *bridge, plan)) {
+        return;
+    }
+    plan.complete = plan.countX != 0 && plan.countY != 0;
+    if (plan.complete && !planWizardClearing(*bridge, plan)) {
+        return;
+    }
+    // Then every write, as one undo step: the records take the values
+    // before the first write.
+    const bool recorded = recordWizardUndo(plan);
+    applyWizard(*wizard, *bridge, plan);
+    std::fflush(stdout);
+    if (recorded) {
+        viewMan->closeUndoStep();
+    }
+}
+
+bool AM_View_XY::planWizardRows(const Wizard& wizard, AM_View_Interface& bridge, WizardPlan& plan) const
+{
+    for (const WizardRow* row = wizard.rows; std::strcmp(row->module, "-") != 0; ++row) {
         char line[160];
-        if (!bridge->isModuleEnabled(row->module)) {
+        if (!bridge.isModuleEnabled(row->module)) {
             std::snprintf(line, sizeof line, "XY Wizard: Module inactive: %s\n", row->module);
-            plan.push_back(Step{line});
+            plan.steps.push_back(WizardPlan::Step{line});
             continue;
         }
-        const ParamDef* target = bridge->findParameterIndex(row->module, row->parameter);
+        const ParamDef* target = bridge.findParameterIndex(row->module, row->parameter);
         if (!target) {
             std::snprintf(line, sizeof line, "XY Wizard can't find parameter %s:%s\n", row->module, row->parameter);
-            plan.push_back(Step{line});
+            plan.steps.push_back(WizardPlan::Step{line});
             continue;
         }
         if (static_cast<uint32_t>(row->axis + 2 * padNumber - 2) >= 8u) {
-            stop("XY Wizard: Meta out of range...");
-            return;
+            plan.stop("XY Wizard: Meta out of range...");
+            return false;
         }
         const int32_t meta = row->axis + 2 * padNumber - 1;
-        const int32_t k = row->axis == 0 ? ++countX : ++countY;
-        Step step;
+        const int32_t k = row->axis == 0 ? ++plan.countX : ++plan.countY;
+        WizardPlan::Step step;
         step.target = target;
-        step.upper = bridge->findParameterIndex("PCore", metaName("ML%d%d", meta, k).c_str());
-        step.lower = bridge->findParameterIndex("PCore", metaName("MR%d%d", meta, k).c_str());
-        step.slot = bridge->findParameterIndex("PCore", metaName("MT%d%d", meta, k).c_str());
+        step.upper = bridge.findParameterIndex("PCore", metaName("ML%d%d", meta, k).c_str());
+        step.lower = bridge.findParameterIndex("PCore", metaName("MR%d%d", meta, k).c_str());
+        step.slot = bridge.findParameterIndex("PCore", metaName("MT%d%d", meta, k).c_str());
         step.upperPercent = row->upperPercent;
         step.lowerPercent = row->lowerPercent;
         if (!step.upper || !step.lower || !step.slot) {
-            stop("XY Wizard: Can't find meta parameters...");
-            return;
+            plan.stop("XY Wizard: Can't find meta parameters...");
+            return false;
         }
-        plan.push_back(step);
+        plan.steps.push_back(step);
     }
-    const bool complete = countX != 0 && countY != 0;
-    std::vector<const ParamDef*> cleared;
-    const ParamDef* label = nullptr;
-    const ParamDef* title = nullptr;
-    if (complete) {
-        const int32_t counts[2] = {countX, countY};
-        const char* missing[2] = {"XY Wizard: Can't find X meta parameters for clearing...",
-                                  "XY Wizard: Can't find Y meta parameters for clearing..."};
-        for (int32_t axis = 0; axis < 2; ++axis) {
-            for (int32_t k = counts[axis] + 1; k <= ASSIGNMENTS; ++k) {
-                const std::string slotName = metaName("MT%d%d", 2 * padNumber - 1 + axis, k);
-                const ParamDef* slot = bridge->findParameterIndex("PCore", slotName.c_str());
-                if (!slot) {
-                    stop(missing[axis]);
-                    return;
-                }
-                cleared.push_back(slot);
-            }
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "XY%dL", padNumber);
-        label = bridge->findParameterIndex("FMas", name);
-        std::snprintf(name, sizeof name, "XY%dT", padNumber);
-        title = bridge->findParameterIndex("FMas", name);
-    }
+    return true;
+}
 
-    // Then every write, as one undo step: the records take the values
-    // before the first write.
+// The assignment slots past each axis's last one, and the pad's label and title.
+bool AM_View_XY::planWizardClearing(AM_View_Interface& bridge, WizardPlan& plan) const
+{
+    const int32_t counts[2] = {plan.countX, plan.countY};
+    const char* missing[2] = {"XY Wizard: Can't find X meta parameters for clearing...",
+                              "XY Wizard: Can't find Y meta parameters for clearing..."};
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        for (int32_t k = counts[axis] + 1; k <= ASSIGNMENTS; ++k) {
+            const std::string slotName = metaName("MT%d%d", 2 * padNumber - 1 + axis, k);
+            const ParamDef* slot = bridge.findParameterIndex("PCore", slotName.c_str());
+            if (!slot) {
+                plan.stop(missing[axis]);
+                return false;
+            }
+            plan.cleared.push_back(slot);
+        }
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "XY%dL", padNumber);
+    plan.label = bridge.findParameterIndex("FMas", name);
+    std::snprintf(name, sizeof name, "XY%dT", padNumber);
+    plan.title = bridge.findParameterIndex("FMas", name);
+    return true;
+}
+
+// An undo record for every parameter the plan writes; true when there is one.
+bool AM_View_XY::recordWizardUndo(const WizardPlan& plan)
+{
     bool recorded = false;
     const auto record = [&](const ParamDef* p) {
         if (viewMan && p) {
@@ -339,20 +373,25 @@ void AM_View_XY::runWizard(int32_t command)
             recorded = true;
         }
     };
-    for (const Step& step : plan) {
+    for (const WizardPlan::Step& step : plan.steps) {
         if (step.target) {
             record(step.slot);
             record(step.upper);
             record(step.lower);
         }
     }
-    record(label);
-    record(title);
-    for (const ParamDef* slot : cleared) {
+    record(plan.label);
+    record(plan.title);
+    for (const ParamDef* slot : plan.cleared) {
         record(slot);
     }
-    const auto write = [&](const ParamDef* p, float v) { bridge->updateParameter(p->index, &v); };
-    for (const Step& step : plan) {
+    return recorded;
+}
+
+void AM_View_XY::applyWizard(const Wizard& wizard, AM_View_Interface& bridge, const WizardPlan& plan)
+{
+    const auto write = [&](const ParamDef* p, float v) { bridge.updateParameter(p->index, &v); };
+    for (const WizardPlan::Step& step : plan.steps) {
         if (!step.target) {
             std::fputs(step.line.c_str(), stdout);
             continue;
@@ -366,7 +405,7 @@ void AM_View_XY::runWizard(int32_t command)
                     static_cast<double>(v), std::string(t.longNameView()).c_str());
         write(step.slot, v);
         float current = 0.0f;
-        if (const void* value = bridge->getParameterValuePointer(t.index)) {
+        if (const void* value = bridge.getParameterValuePointer(t.index)) {
             std::memcpy(&current, value, sizeof current);
         }
         const float range = t.maximum - t.minimum;
@@ -377,19 +416,16 @@ void AM_View_XY::runWizard(int32_t command)
         write(step.upper, offset(step.upperPercent));
         write(step.lower, offset(step.lowerPercent));
     }
-    if (complete) {
-        if (label) {
-            bridge->updateParameter(label->index, wizard->label);
-        }
-        if (title) {
-            bridge->updateParameter(title->index, wizard->title);
-        }
-        for (const ParamDef* slot : cleared) {
-            write(slot, -1.0f);
-        }
+    if (!plan.complete) {
+        return;
     }
-    std::fflush(stdout);
-    if (recorded) {
-        viewMan->closeUndoStep();
+    if (plan.label) {
+        bridge.updateParameter(plan.label->index, wizard.label);
+    }
+    if (plan.title) {
+        bridge.updateParameter(plan.title->index, wizard.title);
+    }
+    for (const ParamDef* slot : plan.cleared) {
+        write(slot, -1.0f);
     }
 }

@@ -93,7 +93,12 @@ public:
     int32_t getPadNumber() const { return padNumber; }
 
 private:
+    struct WizardPlan;
     bool isWizardProduct() const;
+    bool planWizardRows(const Wizard& wizard, AM_View_Interface& bridge, WizardPlan& plan) const;
+    bool planWizardClearing(AM_View_Interface& bridge, WizardPlan& plan) const;
+    bool recordWizardUndo(const WizardPlan& plan);
+    void applyWizard(const Wizard& wizard, AM_View_Interface& bridge, const WizardPlan& plan);
 
     float xMinimum = -100.0f;
     float xMaximum = 100.0f;

@@ -2,6 +2,8 @@
 
 #include "AM_View/Controls/Panes/AM_ScrolledStackView.h"
 
+#include "AM_View/Controls/Text/AM_View_Header.h"
+
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -180,4 +182,50 @@ void AM_ScrolledStackView::collectUncoveredControls(std::vector<AM_ViewControl*>
 {
     (void)out;
     (void)level;
+}
+
+int32_t AM_TagViewProperties::appendTagViewRows(PropertyEntry* out, float tagFontSizeDefault)
+{
+    static const char kAlignmentNames[4][32] = {"left", "center", "right", ""};
+    static const char kTriangleNames[4][32] = {"none", "left", "right", ""};
+    int32_t n = 0;
+    out[n++] = makePropertyRow("layout line height", PropertyEntry::FLOAT, &layoutLineHeight, 0, 99, 16, 1);
+    out[n++] = makePropertyRow("tag item spacing", PropertyEntry::FLOAT, &tagItemSpacing, 0, 99, 4, 1);
+    out[n++] = makePropertyRow("tag item height", PropertyEntry::FLOAT, &tagItemHeight, 0, 99, 14, 1);
+    out[n++] = makePropertyRow("tag text marginH", PropertyEntry::FLOAT, &tagTextMarginH, 0, 99, 2, 1);
+    out[n++] = makePropertyRow("tag text marginV", PropertyEntry::FLOAT, &tagTextMarginV, 0, 99, 2, 1);
+    out[n++] = makePropertyRow("tag font size", PropertyEntry::FLOAT, &tagFontSize, 0, 99, tagFontSizeDefault, 1);
+    out[n++] = makePropertyRow("tag font v offset", PropertyEntry::FLOAT, &tagFontVOffset, -50, 50, -2, 1);
+    out[n++] = makePropertyRow("tag separator line size", PropertyEntry::FLOAT, &tagSeparatorLineSize, 0, 99, 1, 1);
+    out[n++] = makePropertyRow("tag separator line align", PropertyEntry::INTEGER, &tagSeparatorLineAlign, 0, 2, 0,
+                               1, kAlignmentNames);
+    out[n++] =
+        makePropertyRow("header alignment", PropertyEntry::INTEGER, &headerAlignment, 0, 2, 0, 1, kAlignmentNames);
+    out[n++] = makePropertyRow("header triangle position", PropertyEntry::INTEGER, &headerTrianglePosition, 0, 2, 0,
+                               1, kTriangleNames);
+    out[n++] = makePropertyRow("header font size", PropertyEntry::FLOAT, &headerFontSize, 0, 99, 10, 1);
+    out[n++] = makePropertyRow("header font v offset", PropertyEntry::FLOAT, &headerFontVOffset, -50, 50, -2, 1);
+    out[n++] = makePropertyRow("header line size", PropertyEntry::FLOAT, &headerLineSize, 0, 99, 1, 1);
+    return n;
+}
+
+AM_View_Header* AM_ScrolledStackView::newSectionHeader(const char* title, const AM_TagViewProperties& style,
+                                                       const HeaderSlots& slots)
+{
+    const float rect[4] = {contentRect.x, contentRect.y, contentRect.width, style.layoutLineHeight};
+    auto* header = new AM_View_Header(viewMan, rect);
+    header->setBehaviourFlags(0);
+    header->setText(title);
+    header->headerHeight = style.layoutLineHeight;
+    header->setColourSlot(getColour(slots.background), AM_View_Header::COLOUR_BACKGROUND);
+    header->setColourSlot(getColour(slots.text), AM_View_Header::COLOUR_TEXT);
+    header->setColourSlot(getColour(slots.line), AM_View_Header::COLOUR_LINE);
+    header->setGraphicSlot(getGraphic(slots.triangleOpen), AM_View_Header::GRAPHIC_TRIANGLE_OPEN);
+    header->setGraphicSlot(getGraphic(slots.triangleClosed), AM_View_Header::GRAPHIC_TRIANGLE_CLOSED);
+    header->setFontAlignment(style.headerAlignment);
+    header->setFontSize(style.headerFontSize);
+    header->setFontVOffset(style.headerFontVOffset);
+    header->trianglePosition = style.headerTrianglePosition;
+    header->collapsed = false;
+    return header;
 }

@@ -12,6 +12,31 @@
 #include <cstdint>
 #include <vector>
 
+class AM_View_Header;
+
+/// The layout and tag properties the tag filter and the preset inspector
+/// share: their PROPERTY values (initial values) and inspector rows.
+struct AM_TagViewProperties {
+    float layoutLineHeight = 16.0f;
+    float tagItemSpacing = 4.0f;
+    float tagItemHeight = 14.0f;
+    float tagTextMarginH = 2.0f;
+    float tagTextMarginV = 2.0f;
+    float tagFontSize = 9.0f;
+    float tagFontVOffset = -2.0f;
+    float tagSeparatorLineSize = 1.0f;
+    int32_t tagSeparatorLineAlign = 0;
+    int32_t headerAlignment = 0;
+    int32_t headerTrianglePosition = 0;
+    float headerFontSize = 10.0f;
+    float headerFontVOffset = -2.0f;
+    float headerLineSize = 1.0f;
+
+    /// [main] The 14 inspector rows of these values from out[0]; their count.
+    /// "tag font size" defaults to tagFontSizeDefault.
+    int32_t appendTagViewRows(PropertyEntry* out, float tagFontSizeDefault);
+};
+
 class AM_ScrolledStackView : public AM_ViewControl {
 public:
     /// The slots the view draws its background and scroll bar with.
@@ -55,6 +80,17 @@ public:
     float scrollBarWidth = 16.0f;
 
 protected:
+    /// The slots a tag view's section headers take their colours and triangles from.
+    struct HeaderSlots {
+        int32_t background;
+        int32_t text;
+        int32_t line;
+        int32_t triangleOpen;
+        int32_t triangleClosed;
+    };
+    /// [main] A new open section header titled title, a line high and as
+    /// wide as the content, in style's header look and this view's slots.
+    AM_View_Header* newSectionHeader(const char* title, const AM_TagViewProperties& style, const HeaderSlots& slots);
     /// [main] Content and scroll-bar rectangles from the bounds.
     void updateGeometry();
     /// [main] The stack at contentRect.y - position, arranged.

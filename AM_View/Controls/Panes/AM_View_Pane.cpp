@@ -369,16 +369,7 @@ void AM_View_Pane::addChildControl(AM_ViewControl* child, uint32_t mask, bool pl
     if (mask == ALL_LAYERS) {
         mask = layerBit(currentLayer);
     }
-    addChild(child);
-    if (placeRelative) {
-        const float origin[2] = {bounds[0], bounds[1]};
-        child->offsetBy(origin);
-    }
-    child->setLayerMask(mask);
-    if (viewMan) {
-        viewMan->addTopControl(child, this);
-    }
-    child->setVisible(visible, ALL_LAYERS, false);
+    AM_ViewControl::addChildControl(child, mask, placeRelative);
     if (!visible || !(mask & layerBit(currentLayer))) {
         child->setVisible(false, ALL_LAYERS, false);
     }

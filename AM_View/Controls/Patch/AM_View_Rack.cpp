@@ -315,16 +315,7 @@ void AM_View_Rack::addChildControl(AM_ViewControl* child, uint32_t mask, bool pl
         createLayer();
         mask = unitBit(currentLayer);
     }
-    addChild(child);
-    if (placeRelative) {
-        const float origin[2] = {bounds[0], bounds[1]};
-        child->offsetBy(origin);
-    }
-    child->setLayerMask(mask);
-    if (viewMan) {
-        viewMan->addTopControl(child, this);
-    }
-    child->setVisible(visible, ALL_LAYERS, false);
+    AM_ViewControl::addChildControl(child, mask, placeRelative);
     if (visible && (mask & shownUnits)) {
         layoutUnits();
     } else {

@@ -18,6 +18,19 @@
 
 namespace {
 
+// A header or value box: filled inside its one-pixel border, each when its colour is set.
+void drawBox(AM_Context& ctx, const Rect& outer, const AM_Colour* fill, const AM_Colour* border)
+{
+    if (fill) {
+        ctx.setColour(fill);
+        ctx.fillRect(Rect{outer.x + 0.5f, outer.y + 0.5f, outer.width - 1.0f, outer.height - 1.0f});
+    }
+    if (border) {
+        ctx.setColour(border);
+        ctx.strokeRect(outer, 1.0f);
+    }
+}
+
 const char kColourSlots[][32] = {"Background",       "Border",          "Text",
                                  "BackgroundScrollPane", "BorderScrollPane", "ScrollbarBG",
                                  "ScrollbarHandle",  "HeaderTextColour", "HeaderColour",
@@ -298,18 +311,9 @@ void AM_View_PreferencesMenu::setVisible(bool visibleNow, uint32_t layers, bool 
 
 // --- Script lines -------------------------------------------------------------
 
-void AM_View_PreferencesMenu::readLayoutProperty(const char* key, int32_t id, const char* value)
+// The control's own numbers and switches.
+void AM_View_PreferencesMenu::readNumberProperty(const std::string& k, const char* text)
 {
-    if (!key) {
-        return;
-    }
-    if (std::strcmp(key, "font") == 0 && (!value || !*value)) {
-        setFont(AM_Font::getFontList());
-    }
-    AM_FontControl::readLayoutProperty(key, id, value);
-    const char* text = value ? value : "";
-    const std::string k = key;
-
     // The control's own second readings, held to their inspector ranges
     // ("padding" may be 0) so that a script cannot make geometry negative.
     struct FloatField {
@@ -371,49 +375,71 @@ void AM_View_PreferencesMenu::readLayoutProperty(const char* key, int32_t id, co
             showExpandButtons = v != 0;
         }
     }
+}
 
+// The group, label and ignore lists; true when the key was one of them.
+bool AM_View_PreferencesMenu::readListProperty(const std::string& k, const char* text)
+{
     std::string left;
     std::string right;
     if (k == "AddToGroup") {
         if (!splitArrow(text, left, right)) {
-            return;
+            return true;
         }
         for (const auto& group : scriptGroups) {
             if (group->name == right) {
                 group->members.push_back(left);
-                return;
+                return true;
             }
         }
         auto group = std::make_unique<PreferencesMenuGroup>();
         group->name = right;
         group->members.push_back(left);
         scriptGroups.push_back(std::move(group));
-        return;
+        return true;
     }
     if (k == "PreferenceDisplayName") {
         if (splitArrow(text, left, right)) {
             setPreferenceDisplayName(left.c_str(), right.c_str());
         }
-        return;
+        return true;
     }
     if (k == "ValueDisplayName") {
         const std::string all = text;
         const size_t colon = all.find(':');
         if (all.empty() || colon == std::string::npos) {
-            return;
+            return true;
         }
         const std::string prefName = cut(all.substr(0, colon), 30);
         if (splitArrow(all.substr(colon + 1), left, right)) {
             setValueDisplayName(prefName.c_str(), left.c_str(), right.c_str());
         }
-        return;
+        return true;
     }
     if (k == "AddToGroupIgnoreList" || k == "AddToPreferenceIgnoreList") {
         std::vector<std::string>& list = k == "AddToGroupIgnoreList" ? groupIgnoreList : preferenceIgnoreList;
         if (std::find(list.begin(), list.end(), text) == list.end()) {
             list.emplace_back(text);
         }
+        return true;
+    }
+    return false;
+}
+
+void AM_View_PreferencesMenu::readLayoutProperty(const char* key, int32_t id, const char* value)
+{
+    if (!key) {
         return;
+    }
+    if (std::strcmp(key, "font") == 0 && (!value || !*value)) {
+        setFont(AM_Font::getFontList());
+    }
+    AM_FontControl::readLayoutProperty(key, id, value);
+    const char* text = value ? value : "";
+    const std::string k = key;
+    readNumberProperty(k, text);
+    if (readListProperty(k, text)) {
+        return; // the lists change no geometry
     }
     layout();
     invalidate();
@@ -573,6 +599,18 @@ void AM_View_PreferencesMenu::clampScroll()
     }
 }
 
+AM_View_PreferencesMenu::DrawColours AM_View_PreferencesMenu::drawColours() const
+{
+    DrawColours c;
+    c.border = colourOr(C_BORDER, "black");
+    c.valueText = colourOr(C_TEXT, "red");
+    c.cellBackground = getColour(C_BACKGROUND);
+    c.headerText = colourOr(C_HEADER_TEXT, "black");
+    c.headerFill = colourOr(C_HEADER, "white");
+    c.labelText = colourOr(C_PROPERTY_NAME, "white");
+    return c;
+}
+
 void AM_View_PreferencesMenu::draw(AM_Context& ctx)
 {
     AM_ViewControl* root = viewMan ? viewMan->getRootView() : nullptr;
@@ -580,24 +618,7 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
     if (info) {
         info->setText("");
     }
-    auto colourOr = [this](int32_t slot, const char* fallback) -> const AM_Colour* {
-        if (colours.size() > static_cast<size_t>(slot) && colours[static_cast<size_t>(slot)]) {
-            return colours[static_cast<size_t>(slot)];
-        }
-        return viewMan && fallback ? viewMan->findColour(fallback) : nullptr;
-    };
-    auto slotColour = [this](int32_t slot) -> const AM_Colour* {
-        return colours.size() > static_cast<size_t>(slot) ? colours[static_cast<size_t>(slot)] : nullptr;
-    };
-    auto slotGraphic = [this](int32_t slot) -> AM_Graphic* {
-        return graphics.size() > static_cast<size_t>(slot) ? graphics[static_cast<size_t>(slot)] : nullptr;
-    };
-    const AM_Colour* border = colourOr(C_BORDER, "black");
-    const AM_Colour* valueText = colourOr(C_TEXT, "red");
-    const AM_Colour* cellBackground = slotColour(C_BACKGROUND);
-    const AM_Colour* headerText = colourOr(C_HEADER_TEXT, "black");
-    const AM_Colour* headerFill = colourOr(C_HEADER, "white");
-    const AM_Colour* labelText = colourOr(C_PROPERTY_NAME, "white");
+    const DrawColours palette = drawColours();
 
     layout();
     clampScroll();
@@ -605,7 +626,6 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
     const float Y = bounds[1];
     const float H = bounds[3];
     const float pad = static_cast<float>(padding);
-    const float cellHeight = fontSize * rowHeightFactor;
 
     ctx.pushClip();
     ctx.setFont(font);
@@ -614,11 +634,11 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
     float y = trunc(gapYRow + scrollOffset);
 
     const Rect pane{X, Y + 1.0f, 2.0f * pad + headerWidth, H - 2.0f};
-    if (const AM_Colour* c = slotColour(C_BACKGROUND_SCROLL_PANE)) {
+    if (const AM_Colour* c = getColour(C_BACKGROUND_SCROLL_PANE)) {
         ctx.setColour(c);
         ctx.fillRect(pane);
     }
-    if (const AM_Colour* c = slotColour(C_BORDER_SCROLL_PANE)) {
+    if (const AM_Colour* c = getColour(C_BORDER_SCROLL_PANE)) {
         ctx.setColour(c);
         ctx.strokeRect(pane, 1.0f);
     }
@@ -628,49 +648,7 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
         if (group->entries.empty()) {
             continue;
         }
-        ctx.pushClip();
-        ctx.setColour(headerText);
-        ctx.setFontSize(headerFontSize);
-        const Rect R{X + pad + 0.5f, Y + y + 0.5f, headerWidth - 1.0f, headerHeight - 1.0f};
-        if (headerFill) {
-            ctx.setColour(headerFill);
-            ctx.fillRect(Rect{R.x + 0.5f, R.y + 0.5f, R.width - 1.0f, R.height - 1.0f});
-        }
-        if (border) {
-            ctx.setColour(border);
-            ctx.strokeRect(R, 1.0f);
-        }
-        ctx.setColour(headerText);
-        Rect box{X + pad, Y + y + static_cast<float>(headerTextVOffset), headerWidth, headerHeight};
-        if (headerTextAlignment == 0) {
-            box.x += headerFontSize * 0.5f;
-        }
-        if (headerText) {
-            ctx.drawTextInRect(group->name.c_str(), box, headerTextAlignment, true);
-        }
-        if (hlUnderscoreLength > 0.0f && headerText) {
-            const float ly = R.y + R.height + hlUnderscoreOffsetY;
-            ctx.drawLine(Point{box.x, ly}, Point{box.x + hlUnderscoreLength, ly}, hlUnderscoreWidth);
-        }
-        ctx.popClip();
-
-        if (showExpandButtons) {
-            const float s = expandButtonSizeFactor * headerHeight;
-            const float o = (headerHeight - s) * 0.5f;
-            float* e = group->expandButton;
-            e[0] = X + pad + headerWidth - headerHeight + o;
-            e[1] = Y + y + o;
-            e[2] = s;
-            e[3] = s;
-            if (headerText) {
-                ctx.setColour(headerText);
-                ctx.strokeRect(Rect{e[0] + 0.5f, e[1] + 0.5f, s - 1.0f, s - 1.0f}, 1.0f);
-            }
-            if (AM_Graphic* g = slotGraphic(G_EXPAND)) {
-                g->draw(ctx, Rect{e[0], e[1], s, s}, group->expanded ? 1.0f : 0.0f);
-            }
-        }
-        ctx.setFontSize(fontSize);
+        drawGroupHeader(ctx, *group, y, palette);
         y = trunc(headerHeight + gapYRow + y);
 
         if (!group->expanded) {
@@ -678,89 +656,155 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
             continue;
         }
         for (PreferenceEntry* entry : group->entries) {
-            std::string label = entryLabel(*entry);
-            if (std::strcmp(entry->name, "BaseLatencyBuffer16") == 0 && info) {
-                // Without its closing line break, which a one-line label
-                // would draw as a missing glyph.
-                std::string note(kLatencyNote);
-                while (!note.empty() && note.back() == '\n') {
-                    note.pop_back();
-                }
-                info->setText(note.c_str());
-                label = "* " + label;
-            }
-            if (state & STATE_EDIT) {
-                ctx.pushClip();
-                if (const AM_Colour* red = viewMan ? viewMan->findColour("red") : nullptr) {
-                    ctx.setColour(red);
-                    ctx.strokeRect(Rect{X + pad + propertyNameOffsetX + 0.5f, Y + y + 0.5f, propertyNameWidth - 1.0f,
-                                        cellHeight - 1.0f},
-                                   1.0f);
-                }
-                ctx.popClip();
-            }
-            Rect nameBox{X + pad + propertyNameOffsetX, Y + y + fontVOffset, propertyNameWidth, fontSize * 1.1f};
-            if (nameTextAlignment == 0) {
-                nameBox.x += fontSize * 0.5f;
-            }
-            if (labelText) {
-                ctx.setColour(labelText);
-                ctx.drawTextInRect(label.c_str(), nameBox, nameTextAlignment, true);
-            }
-            if (entry->valueKind != -1) {
-                std::string shown = "-select-";
-                for (size_t i = 0; i < entry->choices.size() && static_cast<int32_t>(i) < entry->choiceCount; ++i) {
-                    if (std::strcmp(entry->choices[i].c_str(), entry->value) == 0) {
-                        shown = valueLabelFor(*entry, entry->choices[i].c_str());
-                        break;
-                    }
-                }
-                const float vx = pad + propertyNameOffsetX + propertyNameWidth + gapXColumn;
-                const Rect outer{X + vx + 0.5f, Y + y + 0.5f, valueWidth - 1.0f, cellHeight - 1.0f};
-                if (cellBackground) {
-                    ctx.setColour(cellBackground);
-                    ctx.fillRect(Rect{outer.x + 0.5f, outer.y + 0.5f, outer.width - 1.0f, outer.height - 1.0f});
-                }
-                if (border) {
-                    ctx.setColour(border);
-                    ctx.strokeRect(outer, 1.0f);
-                }
-                Rect valueBox{X + vx, Y + y + fontVOffset, valueWidth, fontSize * 1.1f};
-                if (valueTextAlignment == 0) {
-                    valueBox.x += fontSize * 0.5f;
-                }
-                if (valueText) {
-                    ctx.setColour(valueText);
-                    ctx.drawTextInRect(shown.c_str(), valueBox, valueTextAlignment, true);
-                }
-                ValueCell cell;
-                cell.rect[0] = vx - 1.0f;
-                cell.rect[1] = y - 1.0f;
-                cell.rect[2] = valueWidth + 2.0f;
-                cell.rect[3] = cellHeight + 2.0f;
-                cell.entry = entry;
-                valueCells.push_back(cell);
-            }
+            drawEntry(ctx, *entry, y, palette, info);
             y = trunc(y + rowHeight);
         }
         y = trunc(y + gapYRow * 0.5f);
     }
     ctx.popClip();
 
-    // The scroll bar, outside the list's clip.
+    drawScrollBar(ctx, palette.border);
+    ctx.popClip();
+}
+
+void AM_View_PreferencesMenu::drawGroupHeader(AM_Context& ctx, PreferencesMenuGroup& group, float y,
+                                              const DrawColours& palette)
+{
+    const float X = bounds[0];
+    const float Y = bounds[1];
+    const float pad = static_cast<float>(padding);
+    ctx.pushClip();
+    ctx.setColour(palette.headerText);
+    ctx.setFontSize(headerFontSize);
+    const Rect R{X + pad + 0.5f, Y + y + 0.5f, headerWidth - 1.0f, headerHeight - 1.0f};
+    drawBox(ctx, R, palette.headerFill, palette.border);
+    ctx.setColour(palette.headerText);
+    Rect box{X + pad, Y + y + static_cast<float>(headerTextVOffset), headerWidth, headerHeight};
+    if (headerTextAlignment == 0) {
+        box.x += headerFontSize * 0.5f;
+    }
+    if (palette.headerText) {
+        ctx.drawTextInRect(group.name.c_str(), box, headerTextAlignment, true);
+    }
+    if (hlUnderscoreLength > 0.0f && palette.headerText) {
+        const float ly = R.y + R.height + hlUnderscoreOffsetY;
+        ctx.drawLine(Point{box.x, ly}, Point{box.x + hlUnderscoreLength, ly}, hlUnderscoreWidth);
+    }
+    ctx.popClip();
+
+    if (showExpandButtons) {
+        const float s = expandButtonSizeFactor * headerHeight;
+        const float o = (headerHeight - s) * 0.5f;
+        float* e = group.expandButton;
+        e[0] = X + pad + headerWidth - headerHeight + o;
+        e[1] = Y + y + o;
+        e[2] = s;
+        e[3] = s;
+        if (palette.headerText) {
+            ctx.setColour(palette.headerText);
+            ctx.strokeRect(Rect{e[0] + 0.5f, e[1] + 0.5f, s - 1.0f, s - 1.0f}, 1.0f);
+        }
+        if (AM_Graphic* g = getGraphic(G_EXPAND)) {
+            g->draw(ctx, Rect{e[0], e[1], s, s}, group.expanded ? 1.0f : 0.0f);
+        }
+    }
+    ctx.setFontSize(fontSize);
+}
+
+void AM_View_PreferencesMenu::drawEntry(AM_Context& ctx, PreferenceEntry& entry, float y, const DrawColours& palette,
+                                        AM_View_Label* info)
+{
+    const float X = bounds[0];
+    const float Y = bounds[1];
+    const float pad = static_cast<float>(padding);
+    const float cellHeight = fontSize * rowHeightFactor;
+    std::string label = entryLabel(entry);
+    if (std::strcmp(entry.name, "BaseLatencyBuffer16") == 0 && info) {
+        // Without its closing line break, which a one-line label
+        // would draw as a missing glyph.
+        std::string note(kLatencyNote);
+        while (!note.empty() && note.back() == '\n') {
+            note.pop_back();
+        }
+        info->setText(note.c_str());
+        label = "* " + label;
+    }
+    if (state & STATE_EDIT) {
+        ctx.pushClip();
+        if (const AM_Colour* red = viewMan ? viewMan->findColour("red") : nullptr) {
+            ctx.setColour(red);
+            ctx.strokeRect(
+                Rect{X + pad + propertyNameOffsetX + 0.5f, Y + y + 0.5f, propertyNameWidth - 1.0f, cellHeight - 1.0f},
+                1.0f);
+        }
+        ctx.popClip();
+    }
+    Rect nameBox{X + pad + propertyNameOffsetX, Y + y + fontVOffset, propertyNameWidth, fontSize * 1.1f};
+    if (nameTextAlignment == 0) {
+        nameBox.x += fontSize * 0.5f;
+    }
+    if (palette.labelText) {
+        ctx.setColour(palette.labelText);
+        ctx.drawTextInRect(label.c_str(), nameBox, nameTextAlignment, true);
+    }
+    if (entry.valueKind != -1) {
+        drawValueCell(ctx, entry, y, palette);
+    }
+}
+
+void AM_View_PreferencesMenu::drawValueCell(AM_Context& ctx, PreferenceEntry& entry, float y,
+                                            const DrawColours& palette)
+{
+    const float X = bounds[0];
+    const float Y = bounds[1];
+    const float pad = static_cast<float>(padding);
+    const float cellHeight = fontSize * rowHeightFactor;
+    std::string shown = "-select-";
+    for (size_t i = 0; i < entry.choices.size() && static_cast<int32_t>(i) < entry.choiceCount; ++i) {
+        if (std::strcmp(entry.choices[i].c_str(), entry.value) == 0) {
+            shown = valueLabelFor(entry, entry.choices[i].c_str());
+            break;
+        }
+    }
+    const float vx = pad + propertyNameOffsetX + propertyNameWidth + gapXColumn;
+    const Rect outer{X + vx + 0.5f, Y + y + 0.5f, valueWidth - 1.0f, cellHeight - 1.0f};
+    drawBox(ctx, outer, palette.cellBackground, palette.border);
+    Rect valueBox{X + vx, Y + y + fontVOffset, valueWidth, fontSize * 1.1f};
+    if (valueTextAlignment == 0) {
+        valueBox.x += fontSize * 0.5f;
+    }
+    if (palette.valueText) {
+        ctx.setColour(palette.valueText);
+        ctx.drawTextInRect(shown.c_str(), valueBox, valueTextAlignment, true);
+    }
+    ValueCell cell;
+    cell.rect[0] = vx - 1.0f;
+    cell.rect[1] = y - 1.0f;
+    cell.rect[2] = valueWidth + 2.0f;
+    cell.rect[3] = cellHeight + 2.0f;
+    cell.entry = &entry;
+    valueCells.push_back(cell);
+}
+
+// The scroll bar, outside the list's clip.
+void AM_View_PreferencesMenu::drawScrollBar(AM_Context& ctx, const AM_Colour* border)
+{
+    const float X = bounds[0];
+    const float Y = bounds[1];
+    const float pad = static_cast<float>(padding);
     const float sx = 2.0f * pad + headerWidth + scrollbarOffsetX;
     const Rect up{X + sx + 0.5f, Y + 0.5f, scrollbarWidth - 1.0f, scrollbarWidth - 1.0f};
     if (border) {
         ctx.setColour(border);
         ctx.strokeRect(up, 1.0f);
     }
-    if (AM_Graphic* g = slotGraphic(G_SCROLL_UP)) {
+    if (AM_Graphic* g = getGraphic(G_SCROLL_UP)) {
         g->draw(ctx, up, 1.0f);
     }
     upHeight = scrollbarWidth * 1.2f;
     trackLength = viewHeight - 2.0f * scrollbarWidth * 1.2f;
     const Rect track{X + sx + 1.0f, Y + upHeight + 1.0f, scrollbarWidth - 2.0f, trackLength - 2.0f};
-    if (const AM_Colour* c = slotColour(C_SCROLLBAR_BG)) {
+    if (const AM_Colour* c = getColour(C_SCROLLBAR_BG)) {
         ctx.setColour(c);
         ctx.fillRect(track);
     }
@@ -768,6 +812,20 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
         ctx.setColour(border);
         ctx.strokeRect(track, 1.0f);
     }
+    drawScrollThumb(ctx, track, border);
+    downTop = viewHeight - scrollbarWidth;
+    const Rect down{X + sx + 0.5f, Y + downTop + 0.5f, scrollbarWidth - 1.0f, scrollbarWidth - 1.0f};
+    if (border) {
+        ctx.setColour(border);
+        ctx.strokeRect(down, 1.0f);
+    }
+    if (AM_Graphic* g = getGraphic(G_SCROLL_DOWN)) {
+        g->draw(ctx, down, 1.0f);
+    }
+}
+
+void AM_View_PreferencesMenu::drawScrollThumb(AM_Context& ctx, const Rect& track, const AM_Colour* border)
+{
     const float inset = 0.15f * scrollbarWidth;
     const Rect area{track.x + inset, track.y + inset, track.width - 2.0f * inset, track.height - 2.0f * inset};
     const float T = totalHeight();
@@ -782,24 +840,15 @@ void AM_View_PreferencesMenu::draw(AM_Context& ctx)
     if (scrollOffset < 0.0f && T > list) {
         thumbTop = area.y + (areaHeight - thumbLength) * (-scrollOffset) / (T - list);
     }
-    if (const AM_Colour* c = slotColour(C_SCROLLBAR_HANDLE)) {
-        ctx.setColour(c);
+    const AM_Colour* handle = getColour(C_SCROLLBAR_HANDLE);
+    if (handle) {
+        ctx.setColour(handle);
     } else if (border) {
         ctx.setColour(border);
     }
-    if (border || slotColour(C_SCROLLBAR_HANDLE)) {
+    if (border || handle) {
         ctx.fillRect(Rect{area.x + 0.5f, thumbTop + 0.5f, area.width - 1.0f, thumbLength - 1.0f});
     }
-    downTop = viewHeight - scrollbarWidth;
-    const Rect down{X + sx + 0.5f, Y + downTop + 0.5f, scrollbarWidth - 1.0f, scrollbarWidth - 1.0f};
-    if (border) {
-        ctx.setColour(border);
-        ctx.strokeRect(down, 1.0f);
-    }
-    if (AM_Graphic* g = slotGraphic(G_SCROLL_DOWN)) {
-        g->draw(ctx, down, 1.0f);
-    }
-    ctx.popClip();
 }
 
 bool AM_View_PreferencesMenu::mouseDown(const float point[2], int32_t modifiers)

@@ -30,6 +30,8 @@
 #include <vector>
 
 struct PreferenceEntry;
+struct Rect;
+class AM_View_Label;
 
 class AM_View_PreferencesMenu : public AM_FontControl {
 public:
@@ -155,4 +157,25 @@ public:
     float grabOffset = 0.0f;
     bool dragging = false;
     std::vector<ValueCell> valueCells;
+
+private:
+    /// The colours of one draw, each from its slot or a named fallback.
+    struct DrawColours {
+        const AM_Colour* border = nullptr;
+        const AM_Colour* valueText = nullptr;
+        const AM_Colour* cellBackground = nullptr;
+        const AM_Colour* headerText = nullptr;
+        const AM_Colour* headerFill = nullptr;
+        const AM_Colour* labelText = nullptr;
+    };
+    void readNumberProperty(const std::string& key, const char* text);
+    bool readListProperty(const std::string& key, const char* text);
+    DrawColours drawColours() const;
+    void drawGroupHeader(AM_Context& context, PreferencesMenuGroup& group, float y, const DrawColours& palette);
+    /// One preference's row: its label, and its value cell when it has one.
+    void drawEntry(AM_Context& context, PreferenceEntry& entry, float y, const DrawColours& palette,
+                   AM_View_Label* info);
+    void drawValueCell(AM_Context& context, PreferenceEntry& entry, float y, const DrawColours& palette);
+    void drawScrollBar(AM_Context& context, const AM_Colour* border);
+    void drawScrollThumb(AM_Context& context, const Rect& track, const AM_Colour* border);
 };

@@ -59,6 +59,7 @@ class AM_View_Label;
 class ModulePresetList;
 
 class AM_View_PresetInspector : public AM_ScrolledStackView,
+                                public AM_TagViewProperties,
                                 public AM_Layout::ResizeSetable,
                                 public AM_View_MouseDelegate,
                                 public AM_View_MenuDelegate,
@@ -189,24 +190,18 @@ public:
     AM_View_Header* characterSection = nullptr;
 
 
-    // PROPERTY values (their defaults are these initial values).
-    float layoutLineHeight = 16.0f;
-    float tagSeparatorLineSize = 1.0f;
-    float tagItemSpacing = 4.0f;
-    float tagTextMarginH = 2.0f;
-    float tagTextMarginV = 2.0f;
-    float tagItemHeight = 14.0f;
-    float tagFontSize = 9.0f;
-    float tagFontVOffset = -2.0f;
-    int32_t tagSeparatorLineAlign = 0;
-    int32_t headerAlignment = 0;
-    int32_t headerTrianglePosition = 0;
-    float headerFontSize = 10.0f;
-    float headerFontVOffset = -2.0f;
-    float headerLineSize = 1.0f;
+    // PROPERTY values beside AM_TagViewProperties (their defaults are the
+    // initial values).
     float contentFontSize = 10.0f;
 
 private:
+    struct ShownGroups;
+    void showMultipleSelection();
+    void showMetaData(const ModulePresetList& list);
+    AM_Presets::MetaData shownMetaData(const ModulePresetList& list, const AM_Tags::Description& tags,
+                                       const ShownGroups& groups) const;
+    void fillTagSections(const AM_Presets::MetaData& meta, const AM_Tags::Description& tags,
+                         const ShownGroups& groups);
     ModulePresetList* presetList() const;
     const AM_Tags::Description* description() const;
     void deleteChildren(AM_ViewControl* holder);

@@ -107,21 +107,9 @@ AM_Layout::Spacer* AM_View_PresetInspector::createSpacer()
 
 AM_View_Header* AM_View_PresetInspector::createSectionHeader(const std::string& title)
 {
-    const float rect[4] = {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight};
-    auto* header = new AM_View_Header(viewMan, rect);
-    header->setBehaviourFlags(0);
-    header->setText(capitals(title).c_str());
-    header->headerHeight = layoutLineHeight;
-    header->setColourSlot(getColour(COLOUR_HEADER_BACKGROUND), AM_View_Header::COLOUR_BACKGROUND);
-    header->setColourSlot(getColour(COLOUR_HEADER_TEXT), AM_View_Header::COLOUR_TEXT);
-    header->setColourSlot(getColour(COLOUR_HEADER_LINE), AM_View_Header::COLOUR_LINE);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_OPEN), AM_View_Header::GRAPHIC_TRIANGLE_OPEN);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_CLOSED), AM_View_Header::GRAPHIC_TRIANGLE_CLOSED);
-    header->setFontAlignment(headerAlignment);
-    header->setFontSize(headerFontSize);
-    header->setFontVOffset(headerFontVOffset);
-    header->trianglePosition = headerTrianglePosition;
-    header->collapsed = false;
+    AM_View_Header* header = newSectionHeader(capitals(title).c_str(), *this,
+                                              {COLOUR_HEADER_BACKGROUND, COLOUR_HEADER_TEXT, COLOUR_HEADER_LINE,
+                                               GRAPHIC_TRIANGLE_OPEN, GRAPHIC_TRIANGLE_CLOSED});
     header->setEnflateListener(this);
     header->setMenuDelegate(this);
     return header;
@@ -257,17 +245,7 @@ void AM_View_PresetInspector::refreshContent()
         return;
     }
     if (list->selectedPaths.size() >= 2) {
-        if (nameRow) {
-            nameRow->setText(kMultipleSelection);
-        }
-        if (pathRow) {
-            pathRow->setText("");
-        }
-        if (authorRow && bankRow) {
-            bankRow->setVisible(false, ALL_LAYERS, true);
-        }
-        markContentNeedsLayout();
-        invalidate();
+        showMultipleSelection();
         return;
     }
     const bool usable = list->database && isUsableState(list->databaseState());
@@ -296,88 +274,133 @@ void AM_View_PresetInspector::refreshContent()
         if (!metaShown || !usable) {
             bankRow->setVisible(false, ALL_LAYERS, true);
         } else {
-            const AM_Tags::Description& tags = list->database->tagDescription();
-            const AM_Tags::TagGroup* categories = tags.findGroupByStoredName(kCategories);
-            const AM_Tags::TagGroup* features = tags.findGroupByStoredName(kFeatures);
-            const AM_Tags::TagGroup* character = tags.findGroupByStoredName(kCharacter);
-            const std::vector<const AM_Tags::TagGroup*> subGroups =
-                categories ? tags.subGroupsOfGroup(*categories) : std::vector<const AM_Tags::TagGroup*>{};
-            // The loaded patch's texts; where one is empty (a host state
-            // restored without them, a preset picked before it was loaded)
-            // the text the scan read from the preset's file, so the rows
-            // show what the file's meta block holds.
-            std::optional<AM_Presets::MetaData> stored;
-            if (list->currentPresetId) {
-                stored = list->presetMetaData(*list->currentPresetId);
-            }
-            AM_Presets::MetaData meta;
-            const auto text = [this, &stored](const char* code, std::string AM_Presets::MetaData::*field) {
-                std::string core = readCoreText(code);
-                return core.empty() && stored ? (*stored).*field : core;
-            };
-            meta.author = text("MetaA", &AM_Presets::MetaData::author);
-            meta.bank = text("MetaB", &AM_Presets::MetaData::bank);
-            meta.desc = text("MetaD", &AM_Presets::MetaData::desc);
-            meta.use = text("MetaH", &AM_Presets::MetaData::use);
-            const bool coreTags = !readCoreText("MetaCat").empty() || !readCoreText("MetaF").empty() ||
-                                  !readCoreText("MetaCha").empty();
-            if (!coreTags && stored) {
-                meta.tags = stored->tags;
-            }
-            if (const std::string text = readCoreText("MetaCat"); categories && !text.empty()) {
-                for (const int64_t id : tags.parseTagList(text, *categories)) {
-                    for (const AM_Tags::TagGroup* subGroup : subGroups) {
-                        if (subGroup->containsId(id)) {
-                            meta.tags[subGroup->id].push_back(id);
-                            break;
-                        }
-                    }
-                }
-            }
-            if (const std::string text = readCoreText("MetaF"); features && !text.empty()) {
-                meta.tags[features->id] = tags.parseTagList(text, *features);
-            }
-            if (const std::string text = readCoreText("MetaCha"); character && !text.empty()) {
-                meta.tags[character->id] = tags.parseTagList(text, *character);
-            }
-
-            bankRow->setVisible(true, ALL_LAYERS, true);
-            authorRow->setText(("by " + (meta.author.empty() ? std::string(kNoAuthor) : meta.author)).c_str());
-            bankRow->setText(("in " + (meta.bank.empty() ? std::string(kNoBank) : meta.bank)).c_str());
-            fillTextSection(descriptionSection, meta.desc);
-            fillTextSection(usageSection, meta.use);
-            applyTagVisibility();
-            // Each tag section is refilled on its own: a vocabulary without
-            // "Categories" still shows the preset's features and character.
-            if (categories && categoriesSection) {
-                std::vector<int64_t> categoryTags;
-                for (const AM_Tags::TagGroup* subGroup : subGroups) {
-                    const auto found = meta.tags.find(subGroup->id);
-                    if (found != meta.tags.end()) {
-                        categoryTags.insert(categoryTags.end(), found->second.begin(), found->second.end());
-                    }
-                }
-                createButtonsInGroup(categoriesSection, categoryTags, tags,
-                                     static_cast<int32_t>(tags.displaysGroups ? NameMode::withGroup
-                                                                              : NameMode::alternative),
-                                     categories->id);
-            }
-            const std::pair<const AM_Tags::TagGroup*, AM_View_Header*> plainSections[] = {
-                {features, featuresSection},
-                {character, characterSection},
-            };
-            for (const auto& [group, section] : plainSections) {
-                if (!group || !section) {
-                    continue;
-                }
-                const auto found = meta.tags.find(group->id);
-                createButtonsInGroup(section, found != meta.tags.end() ? found->second : std::vector<int64_t>{},
-                                     tags, static_cast<int32_t>(NameMode::plain), group->id);
-            }
+            showMetaData(*list);
         }
     }
     markContentNeedsLayout();
     invalidate();
+}
+
+void AM_View_PresetInspector::showMultipleSelection()
+{
+    if (nameRow) {
+        nameRow->setText(kMultipleSelection);
+    }
+    if (pathRow) {
+        pathRow->setText("");
+    }
+    if (authorRow && bankRow) {
+        bankRow->setVisible(false, ALL_LAYERS, true);
+    }
+    markContentNeedsLayout();
+    invalidate();
+}
+
+// The vocabulary's groups the inspector shows, and the sub-groups of its categories.
+struct AM_View_PresetInspector::ShownGroups {
+    const AM_Tags::TagGroup* categories = nullptr;
+    const AM_Tags::TagGroup* features = nullptr;
+    const AM_Tags::TagGroup* character = nullptr;
+    std::vector<const AM_Tags::TagGroup*> subGroups;
+};
+
+// The author and bank rows, the text sections and the tag sections of the current preset.
+void AM_View_PresetInspector::showMetaData(const ModulePresetList& list)
+{
+    const AM_Tags::Description& tags = list.database->tagDescription();
+    ShownGroups groups;
+    groups.categories = tags.findGroupByStoredName(kCategories);
+    groups.features = tags.findGroupByStoredName(kFeatures);
+    groups.character = tags.findGroupByStoredName(kCharacter);
+    if (groups.categories) {
+        groups.subGroups = tags.subGroupsOfGroup(*groups.categories);
+    }
+    const AM_Presets::MetaData meta = shownMetaData(list, tags, groups);
+
+    bankRow->setVisible(true, ALL_LAYERS, true);
+    authorRow->setText(("by " + (meta.author.empty() ? std::string(kNoAuthor) : meta.author)).c_str());
+    bankRow->setText(("in " + (meta.bank.empty() ? std::string(kNoBank) : meta.bank)).c_str());
+    fillTextSection(descriptionSection, meta.desc);
+    fillTextSection(usageSection, meta.use);
+    applyTagVisibility();
+    fillTagSections(meta, tags, groups);
+}
+
+// The loaded patch's texts; where one is empty (a host state restored
+// without them, a preset picked before it was loaded) the text the scan
+// read from the preset's file, so the rows show what the file's meta block
+// holds. The tags likewise: the patch's when it has any, else the file's.
+AM_Presets::MetaData AM_View_PresetInspector::shownMetaData(const ModulePresetList& list,
+                                                            const AM_Tags::Description& tags,
+                                                            const ShownGroups& groups) const
+{
+    std::optional<AM_Presets::MetaData> stored;
+    if (list.currentPresetId) {
+        stored = list.presetMetaData(*list.currentPresetId);
+    }
+    AM_Presets::MetaData meta;
+    const auto text = [this, &stored](const char* code, std::string AM_Presets::MetaData::*field) {
+        std::string core = readCoreText(code);
+        return core.empty() && stored ? (*stored).*field : core;
+    };
+    meta.author = text("MetaA", &AM_Presets::MetaData::author);
+    meta.bank = text("MetaB", &AM_Presets::MetaData::bank);
+    meta.desc = text("MetaD", &AM_Presets::MetaData::desc);
+    meta.use = text("MetaH", &AM_Presets::MetaData::use);
+    const bool coreTags =
+        !readCoreText("MetaCat").empty() || !readCoreText("MetaF").empty() || !readCoreText("MetaCha").empty();
+    if (!coreTags && stored) {
+        meta.tags = stored->tags;
+    }
+    if (const std::string text = readCoreText("MetaCat"); groups.categories && !text.empty()) {
+        for (const int64_t id : tags.parseTagList(text, *groups.categories)) {
+            for (const AM_Tags::TagGroup* subGroup : groups.subGroups) {
+                if (subGroup->containsId(id)) {
+                    meta.tags[subGroup->id].push_back(id);
+                    break;
+                }
+            }
+        }
+    }
+    if (const std::string text = readCoreText("MetaF"); groups.features && !text.empty()) {
+        meta.tags[groups.features->id] = tags.parseTagList(text, *groups.features);
+    }
+    if (const std::string text = readCoreText("MetaCha"); groups.character && !text.empty()) {
+        meta.tags[groups.character->id] = tags.parseTagList(text, *groups.character);
+    }
+    return meta;
+}
+
+// Each tag section is refilled on its own: a vocabulary without
+// "Categories" still shows the preset's features and character.
+void AM_View_PresetInspector::fillTagSections(const AM_Presets::MetaData& meta, const AM_Tags::Description& tags,
+                                              const ShownGroups& groups)
+{
+    if (groups.categories && categoriesSection) {
+        std::vector<int64_t> categoryTags;
+        for (const AM_Tags::TagGroup* subGroup : groups.subGroups) {
+            const auto found = meta.tags.find(subGroup->id);
+            if (found != meta.tags.end()) {
+                categoryTags.insert(categoryTags.end(), found->second.begin(), found->second.end());
+            }
+        }
+        createButtonsInGroup(
+            categoriesSection, categoryTags, tags,
+            static_cast<int32_t>(tags.displaysGroups ? NameMode::withGroup : NameMode::alternative),
+            groups.categories->id);
+    }
+    const std::pair<const AM_Tags::TagGroup*, AM_View_Header*> plainSections[] = {
+        {groups.features, featuresSection},
+        {groups.character, characterSection},
+    };
+    for (const auto& [group, section] : plainSections) {
+        if (!group || !section) {
+            continue;
+        }
+        const auto found = meta.tags.find(group->id);
+        createButtonsInGroup(section, found != meta.tags.end() ? found->second : std::vector<int64_t>{}, tags,
+                             static_cast<int32_t>(NameMode::plain), group->id);
+    }
 }
 
 void AM_View_PresetInspector::applyTagVisibility()

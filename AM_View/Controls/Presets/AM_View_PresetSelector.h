@@ -41,6 +41,9 @@
 #include <vector>
 
 class ModulePresetList;
+namespace AM_Menu {
+class Menu;
+}
 class PresetListItem;
 class PresetFileFolder;
 class AM_View_PresetSaver;
@@ -200,6 +203,12 @@ public:
     const std::string& getLastShownName() const { return lastShownName; }
 
 private:
+    struct OptionsTarget;
+    OptionsTarget optionsTarget(ModulePresetList& list, int32_t pressedIndex);
+    void addMarkActions(AM_Menu::Menu& menu, ModulePresetList* list, const OptionsTarget& target);
+    void addSelectionActions(AM_Menu::Menu& menu, ModulePresetList* list);
+    void addFileActions(AM_Menu::Menu& menu, ModulePresetList* list, const OptionsTarget& target);
+    void addConvertAction(AM_Menu::Menu& menu, ModulePresetList* list, const OptionsTarget& target);
     bool listUsable() const;
     void answerPrompt(int32_t value, void* data);
     /// The current folder when it is a file folder whose directory exists.

@@ -81,6 +81,59 @@ PresetFileFolder* AM_View_PresetSelector::realFolder()
     return folder && fs::is_directory(folder->getDirectory(), error) ? folder : nullptr;
 }
 
+// What the options menu acts on: the pressed entry and, when it is in the
+// selection, the whole selection.
+struct AM_View_PresetSelector::OptionsTarget {
+    const PresetListItem* pressed = nullptr;
+    std::string pressedPath;
+    std::string pressedName;
+    std::string pressedExtension;
+    int32_t pressedMark = -1;
+    std::vector<std::string> actionPaths;
+    bool marksEnabled = false;
+    bool itemActionsEnabled = false;
+};
+
+namespace {
+
+uint32_t disabledUnless(bool enabled)
+{
+    return enabled ? 0u : AM_MenuTable::UNAVAILABLE;
+}
+
+} // namespace
+
+AM_View_PresetSelector::OptionsTarget AM_View_PresetSelector::optionsTarget(ModulePresetList& list,
+                                                                            int32_t pressedIndex)
+{
+    OptionsTarget target;
+    const auto& items = list.displayedItems;
+    const PresetListItem* pressed = pressedIndex >= 0 && pressedIndex < static_cast<int32_t>(items.size())
+                                        ? &items[static_cast<size_t>(pressedIndex)]
+                                        : nullptr;
+    if (!pressed || !pressed->entry) {
+        return target;
+    }
+    target.pressed = pressed;
+    target.pressedPath = makePresetItemPath(*pressed);
+    target.pressedName = pressed->entry->name;
+    target.pressedExtension = pressed->entry->format;
+    target.pressedMark = pressed->entry->tagID;
+
+    // The action items: the selection when the pressed entry is in it.
+    const auto& selection = list.selectedPaths;
+    if (std::find(selection.begin(), selection.end(), target.pressedPath) != selection.end()) {
+        for (const PresetListItem* item : list.getSelectedItems()) {
+            target.actionPaths.push_back(makePresetItemPath(*item));
+        }
+    } else {
+        target.actionPaths.push_back(target.pressedPath);
+    }
+    target.marksEnabled = marksPossible(list);
+    target.itemActionsEnabled = !list.database || marksPossible(list);
+    return target;
+}
+
 int32_t AM_View_PresetSelector::showOptionsMenu(const float point[2], int32_t modifiers, int32_t pressedIndex)
 {
     (void)modifiers;
@@ -89,168 +142,21 @@ int32_t AM_View_PresetSelector::showOptionsMenu(const float point[2], int32_t mo
         return 0;
     }
     try {
-        const auto& items = list->displayedItems;
-        const PresetListItem* pressed = pressedIndex >= 0 && pressedIndex < static_cast<int32_t>(items.size())
-                                            ? &items[static_cast<size_t>(pressedIndex)]
-                                            : nullptr;
-        if (pressed && !pressed->entry) {
-            pressed = nullptr;
-        }
-        const std::string pressedPath = pressed ? makePresetItemPath(*pressed) : std::string();
-        const std::string pressedName = pressed ? pressed->entry->name : std::string();
-        const std::string pressedExtension = pressed ? pressed->entry->format : std::string();
-        const int32_t pressedMark = pressed ? pressed->entry->tagID : -1;
-
-        // The action items: the selection when the pressed entry is in it.
-        std::vector<std::string> actionPaths;
-        if (pressed) {
-            const auto& selection = list->selectedPaths;
-            if (std::find(selection.begin(), selection.end(), pressedPath) != selection.end()) {
-                for (const PresetListItem* item : list->getSelectedItems()) {
-                    actionPaths.push_back(makePresetItemPath(*item));
-                }
-            } else {
-                actionPaths.push_back(pressedPath);
-            }
-        }
-        const bool marksEnabled = pressed && marksPossible(*list);
-        const bool itemActionsEnabled = pressed && (!list->database || marksPossible(*list));
-        const auto disabledUnless = [](bool enabled) { return enabled ? 0u : AM_MenuTable::UNAVAILABLE; };
-
+        const OptionsTarget target = optionsTarget(*list, pressedIndex);
         invalidate();
         AM_Menu::Menu menu(viewMan);
         if (list->database) {
-            const AM_Tags::TagGroup* marks = implOf(*list->database).tags.findGroupByStoredName(kFavouritesGroup);
-            const int32_t count = marks ? static_cast<int32_t>(std::min<size_t>(marks->tags.size(), 10000)) : 0;
-            for (int32_t mark = 1; mark < count; ++mark) {
-                const bool unmark = pressedMark == mark;
-                const std::string title =
-                    (unmark ? "Unmark as Favourite " : "Mark as Favourite ") + std::to_string(mark);
-                const int32_t newMark = unmark ? -1 : mark;
-                AM_Menu::Action* action = menu.addAction(
-                    title,
-                    [this, list, actionPaths, newMark] {
-                        list->setMarkOnItems(itemsAt(*list, actionPaths), newMark);
-                        invalidate();
-                    },
-                    mark <= kIconMarks ? getGraphic(kMarkIconSlot + mark) : nullptr);
-                action->flags |= disabledUnless(marksEnabled);
-            }
-            menu.addSeparator();
-            const bool unjunk = pressed && pressedMark == 0;
-            const std::vector<std::string> pressedOnly =
-                pressed ? std::vector<std::string>{pressedPath} : std::vector<std::string>{};
-            AM_Menu::Action* junk = menu.addAction(
-                unjunk ? "Unmark as Junk" : "Mark as Junk",
-                [this, list, pressedOnly, unjunk] {
-                    list->setMarkOnItems(itemsAt(*list, pressedOnly), unjunk ? -1 : 0);
-                    invalidate();
-                },
-                getGraphic(kMarkIconSlot));
-            junk->flags |= disabledUnless(marksEnabled);
-            menu.addSeparator();
-            AM_Menu::Action* showJunk = menu.addAction("Show Junk", [this, list] {
-                list->setSetting(list->settings.showJunk, !list->settings.showJunk.value);
-                list->refreshCurrentFolder(true);
-                invalidate();
-            });
-            showJunk->flags |= AM_MenuTable::checkable(list->settings.showJunk.value);
-            menu.addSeparator();
-            if (PresetFolder* current = list->getSelectedFolder()) {
-                const std::string label = current->getPresetActionLabel();
-                if (!label.empty()) {
-                    const std::string folderPath = list->currentFolderPath;
-                    AM_Menu::Action* folderAction = menu.addAction(label, [this, list, folderPath, actionPaths] {
-                        PresetFolder* again = list->rootFolder->findByPath(folderPath, false);
-                        if (!again) {
-                            logMessage("PresetSelector %s: the folder '%s' is gone", name, folderPath.c_str());
-                            return;
-                        }
-                        again->performPresetAction(itemsAt(*list, actionPaths));
-                        invalidate();
-                    });
-                    folderAction->flags |= disabledUnless(marksEnabled);
-                    menu.addSeparator();
-                }
-            }
+            addMarkActions(menu, list, target);
         }
-        bool allSelected = true;
-        for (const PresetListItem& item : items) {
-            allSelected = allSelected && isEntrySelected(item);
-        }
-        AM_Menu::Action* selectAll = menu.addAction("Select All", [this, list] {
-            list->selectAllDisplayed();
-            broadcastSelection();
-            invalidate();
-        });
-        selectAll->flags |= disabledUnless(!allSelected);
-        AM_Menu::Action* deselect = menu.addAction("Deselect", [this, list] {
-            list->selectedPaths.clear();
-            broadcastSelection();
-            invalidate();
-        });
-        deselect->flags |= disabledUnless(!list->selectedPaths.empty());
+        addSelectionActions(menu, list);
         menu.addSeparator();
-        AM_Menu::Action* rename = menu.addAction(
-            "Rename...", [this, pressedPath, pressedName] { openRenamePrompt(pressedPath, pressedName); });
-        rename->flags |= disabledUnless(itemActionsEnabled);
-        const std::vector<const PresetListItem*> actionItems = itemsAt(*list, actionPaths);
-        AM_Menu::Action* duplicate = menu.addAction(
-            list->allItemsInUserFolder(actionItems) ? "Duplicate" : "Copy to User Folder", [this, list, actionPaths] {
-                list->copyPresetsToUserFolder(itemsAt(*list, actionPaths));
-                invalidate();
-            });
-        duplicate->flags |= disabledUnless(itemActionsEnabled);
-        AM_Menu::Action* reveal = menu.addAction("Show in File Manager", [this, pressedPath] {
-            if (pressedPath.empty()) {
-                return;
-            }
-            try {
-                if (!revealInFileManager(fs::absolute(pressedPath))) {
-                    logMessage("PresetSelector %s: the file manager did not show '%s'", name, pressedPath.c_str());
-                }
-            } catch (const fs::filesystem_error& error) {
-                logMessage("PresetSelector %s: '%s' cannot be shown: %s", name, pressedPath.c_str(), error.what());
-            }
-        });
-        AM_Menu::Action* inBrowser = reveal->setLinkedAction("Show in Browser", [this, list] {
-            if (list->currentPresetFolder.empty()) {
-                return;
-            }
-            PresetFolder* folder = list->rootFolder->findByDirectory(fs::path(list->currentPresetFolder));
-            if (!folder) {
-                return;
-            }
-            list->setSelectedFolder(folder, true);
-            layOut();
-            scrollToCurrentPreset();
-            if (AM_ViewControl* root = viewMan ? viewMan->getRootView() : nullptr) {
-                root->broadcast(0, kPresetMessagePresetSaved, 0, this);
-            }
-        });
-        inBrowser->flags |= disabledUnless(!realFolder() && list->selectedPaths.size() == 1);
-        if (moduleName == "Presets") {
-            AM_View_Interface* bridge = getBridge();
-            const ParamDef* format = bridge ? bridge->findParameterIndex("PCore", "PForm") : nullptr;
-            if (format) {
-                char text[64] = {};
-                bridge->formatParameterValue(format->index, bridge->getParameterValuePointer(format->index), text,
-                                             sizeof text);
-                const std::string formatText(text, strnlen(text, sizeof text));
-                const bool convertible = formatText != kNativeFormat || withoutDot(pressedExtension) == "z2o";
-                AM_Menu::Action* convert = menu.addAction("Convert to " + formatText, [this, list, actionPaths] {
-                    list->exportToNksFolder(itemsAt(*list, actionPaths));
-                    invalidate();
-                });
-                convert->flags |= disabledUnless(itemActionsEnabled && convertible);
-            }
-        }
+        addFileActions(menu, list, target);
         menu.addSeparator();
-        AM_Menu::Action* trash = menu.addAction("Move to Trash", [this, list, actionPaths] {
+        AM_Menu::Action* trash = menu.addAction("Move to Trash", [this, list, actionPaths = target.actionPaths] {
             list->trashPresets(itemsAt(*list, actionPaths));
             invalidate();
         });
-        trash->flags |= disabledUnless(itemActionsEnabled);
+        trash->flags |= disabledUnless(target.itemActionsEnabled);
 
         viewMan->openMenu(this, point, 0);
         return viewMan->popupMenu(menu, 0);
@@ -258,6 +164,155 @@ int32_t AM_View_PresetSelector::showOptionsMenu(const float point[2], int32_t mo
         logMessage("PresetSelector %s: no menu: %s", name, exception.what());
         return 0;
     }
+}
+
+// The favourite and junk marks, the junk switch and the folder's own action.
+void AM_View_PresetSelector::addMarkActions(AM_Menu::Menu& menu, ModulePresetList* list, const OptionsTarget& target)
+{
+    const std::vector<std::string>& actionPaths = target.actionPaths;
+    const AM_Tags::TagGroup* marks = implOf(*list->database).tags.findGroupByStoredName(kFavouritesGroup);
+    const int32_t count = marks ? static_cast<int32_t>(std::min<size_t>(marks->tags.size(), 10000)) : 0;
+    for (int32_t mark = 1; mark < count; ++mark) {
+        const bool unmark = target.pressedMark == mark;
+        const std::string title = (unmark ? "Unmark as Favourite " : "Mark as Favourite ") + std::to_string(mark);
+        const int32_t newMark = unmark ? -1 : mark;
+        AM_Menu::Action* action = menu.addAction(
+            title,
+            [this, list, actionPaths, newMark] {
+                list->setMarkOnItems(itemsAt(*list, actionPaths), newMark);
+                invalidate();
+            },
+            mark <= kIconMarks ? getGraphic(kMarkIconSlot + mark) : nullptr);
+        action->flags |= disabledUnless(target.marksEnabled);
+    }
+    menu.addSeparator();
+    const bool unjunk = target.pressed && target.pressedMark == 0;
+    const std::vector<std::string> pressedOnly =
+        target.pressed ? std::vector<std::string>{target.pressedPath} : std::vector<std::string>{};
+    AM_Menu::Action* junk = menu.addAction(
+        unjunk ? "Unmark as Junk" : "Mark as Junk",
+        [this, list, pressedOnly, unjunk] {
+            list->setMarkOnItems(itemsAt(*list, pressedOnly), unjunk ? -1 : 0);
+            invalidate();
+        },
+        getGraphic(kMarkIconSlot));
+    junk->flags |= disabledUnless(target.marksEnabled);
+    menu.addSeparator();
+    AM_Menu::Action* showJunk = menu.addAction("Show Junk", [this, list] {
+        list->setSetting(list->settings.showJunk, !list->settings.showJunk.value);
+        list->refreshCurrentFolder(true);
+        invalidate();
+    });
+    showJunk->flags |= AM_MenuTable::checkable(list->settings.showJunk.value);
+    menu.addSeparator();
+    if (PresetFolder* current = list->getSelectedFolder()) {
+        const std::string label = current->getPresetActionLabel();
+        if (!label.empty()) {
+            const std::string folderPath = list->currentFolderPath;
+            AM_Menu::Action* folderAction = menu.addAction(label, [this, list, folderPath, actionPaths] {
+                PresetFolder* again = list->rootFolder->findByPath(folderPath, false);
+                if (!again) {
+                    logMessage("PresetSelector %s: the folder '%s' is gone", name, folderPath.c_str());
+                    return;
+                }
+                again->performPresetAction(itemsAt(*list, actionPaths));
+                invalidate();
+            });
+            folderAction->flags |= disabledUnless(target.marksEnabled);
+            menu.addSeparator();
+        }
+    }
+}
+
+void AM_View_PresetSelector::addSelectionActions(AM_Menu::Menu& menu, ModulePresetList* list)
+{
+    bool allSelected = true;
+    for (const PresetListItem& item : list->displayedItems) {
+        allSelected = allSelected && isEntrySelected(item);
+    }
+    AM_Menu::Action* selectAll = menu.addAction("Select All", [this, list] {
+        list->selectAllDisplayed();
+        broadcastSelection();
+        invalidate();
+    });
+    selectAll->flags |= disabledUnless(!allSelected);
+    AM_Menu::Action* deselect = menu.addAction("Deselect", [this, list] {
+        list->selectedPaths.clear();
+        broadcastSelection();
+        invalidate();
+    });
+    deselect->flags |= disabledUnless(!list->selectedPaths.empty());
+}
+
+// Rename, duplicate, show and convert.
+void AM_View_PresetSelector::addFileActions(AM_Menu::Menu& menu, ModulePresetList* list, const OptionsTarget& target)
+{
+    const std::vector<std::string>& actionPaths = target.actionPaths;
+    const std::string& pressedPath = target.pressedPath;
+    AM_Menu::Action* rename = menu.addAction(
+        "Rename...", [this, pressedPath, pressedName = target.pressedName] {
+            openRenamePrompt(pressedPath, pressedName);
+        });
+    rename->flags |= disabledUnless(target.itemActionsEnabled);
+    const std::vector<const PresetListItem*> actionItems = itemsAt(*list, actionPaths);
+    AM_Menu::Action* duplicate = menu.addAction(
+        list->allItemsInUserFolder(actionItems) ? "Duplicate" : "Copy to User Folder", [this, list, actionPaths] {
+            list->copyPresetsToUserFolder(itemsAt(*list, actionPaths));
+            invalidate();
+        });
+    duplicate->flags |= disabledUnless(target.itemActionsEnabled);
+    AM_Menu::Action* reveal = menu.addAction("Show in File Manager", [this, pressedPath] {
+        if (pressedPath.empty()) {
+            return;
+        }
+        try {
+            if (!revealInFileManager(fs::absolute(pressedPath))) {
+                logMessage("PresetSelector %s: the file manager did not show '%s'", name, pressedPath.c_str());
+            }
+        } catch (const fs::filesystem_error& error) {
+            logMessage("PresetSelector %s: '%s' cannot be shown: %s", name, pressedPath.c_str(), error.what());
+        }
+    });
+    AM_Menu::Action* inBrowser = reveal->setLinkedAction("Show in Browser", [this, list] {
+        if (list->currentPresetFolder.empty()) {
+            return;
+        }
+        PresetFolder* folder = list->rootFolder->findByDirectory(fs::path(list->currentPresetFolder));
+        if (!folder) {
+            return;
+        }
+        list->setSelectedFolder(folder, true);
+        layOut();
+        scrollToCurrentPreset();
+        if (AM_ViewControl* root = viewMan ? viewMan->getRootView() : nullptr) {
+            root->broadcast(0, kPresetMessagePresetSaved, 0, this);
+        }
+    });
+    inBrowser->flags |= disabledUnless(!realFolder() && list->selectedPaths.size() == 1);
+    if (moduleName == "Presets") {
+        addConvertAction(menu, list, target);
+    }
+}
+
+// "Convert to <format>" of the preset module, when the host has a format parameter.
+void AM_View_PresetSelector::addConvertAction(AM_Menu::Menu& menu, ModulePresetList* list,
+                                              const OptionsTarget& target)
+{
+    AM_View_Interface* bridge = getBridge();
+    const ParamDef* format = bridge ? bridge->findParameterIndex("PCore", "PForm") : nullptr;
+    if (!format) {
+        return;
+    }
+    char text[64] = {};
+    bridge->formatParameterValue(format->index, bridge->getParameterValuePointer(format->index), text, sizeof text);
+    const std::string formatText(text, strnlen(text, sizeof text));
+    const bool convertible = formatText != kNativeFormat || withoutDot(target.pressedExtension) == "z2o";
+    const std::vector<std::string>& actionPaths = target.actionPaths;
+    AM_Menu::Action* convert = menu.addAction("Convert to " + formatText, [this, list, actionPaths] {
+        list->exportToNksFolder(itemsAt(*list, actionPaths));
+        invalidate();
+    });
+    convert->flags |= disabledUnless(target.itemActionsEnabled && convertible);
 }
 
 void AM_View_PresetSelector::openRenamePrompt(const std::string& path, const std::string& presetName)

@@ -414,21 +414,9 @@ bool AM_View_PresetTagger::mouseDown(const float point[2], int32_t modifiers)
     }
     const std::vector<const AM_Tags::TagGroup*> children = subGroups();
     const std::vector<Cell> cells = mainCells();
-    int32_t hit = -1;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (contains(cells[i].rect, point)) {
-            hit = static_cast<int32_t>(i);
-            break;
-        }
-    }
-    int32_t subHit = -1;
+    const int32_t hit = cellAt(cells, point);
     const std::vector<Cell> subCells = hit < 0 ? subGroupCells() : std::vector<Cell>{};
-    for (size_t j = 0; j < subCells.size(); ++j) {
-        if (contains(subCells[j].rect, point)) {
-            subHit = static_cast<int32_t>(j);
-            break;
-        }
-    }
+    const int32_t subHit = cellAt(subCells, point);
     if (hit < 0 && subHit < 0) {
         return false;
     }
@@ -451,78 +439,10 @@ bool AM_View_PresetTagger::mouseDown(const float point[2], int32_t modifiers)
                                             static_cast<size_t>(openSubGroup) < children.size()
                                         ? children[static_cast<size_t>(openSubGroup)]
                                         : nullptr;
-    const auto setSubTagsOf = [this](const AM_Tags::TagGroup& subGroup) {
-        std::vector<int64_t> set;
-        for (size_t k = 1; k < subGroup.tags.size(); ++k) {
-            if (carriesTag(subGroup.tags[k].id)) {
-                set.push_back(subGroup.tags[k].id);
-            }
-        }
-        return set;
-    };
-
     if (hit >= 0) {
-        const int64_t v = cellTag;
-        if (!carriesTag(v)) {
-            bool cleared = false;
-            if (open) {
-                for (const int64_t subTag : setSubTagsOf(*open)) {
-                    dropTag(subTag);
-                    if (writes) {
-                        removeFromPreset(subTag);
-                    }
-                    cleared = true;
-                }
-            }
-            if (!cleared) {
-                presetTags.push_back(v);
-                if (group->mode == 1 && v >= 0) {
-                    dropTag(v ^ 1);
-                }
-                if (writes && !addToPreset(v)) {
-                    dropTag(v);
-                }
-            }
-        } else {
-            dropTag(v);
-            if (open) {
-                for (const int64_t subTag : setSubTagsOf(*open)) {
-                    dropTag(subTag);
-                    if (writes) {
-                        removeFromPreset(subTag);
-                    }
-                }
-            }
-            if (writes) {
-                removeFromPreset(v);
-            }
-        }
+        toggleMainTag(*group, open, cellTag, writes);
     } else if (open && !open->tags.empty()) {
-        const int64_t head = open->tags.front().id;
-        const bool headSet = carriesTag(head);
-        const int64_t t = cellTag;
-        if (carriesTag(t)) {
-            dropTag(t);
-            if (writes) {
-                removeFromPreset(t);
-            }
-            if (setSubTagsOf(*open).empty()) {
-                presetTags.push_back(head);
-                if (writes && !addToPreset(head)) {
-                    dropTag(head);
-                }
-            }
-        } else {
-            presetTags.push_back(t);
-            if (writes && !addToPreset(t)) {
-                dropTag(t);
-            } else if (headSet) {
-                dropTag(head);
-                if (writes) {
-                    removeFromPreset(head);
-                }
-            }
-        }
+        toggleSubTag(*open, cellTag, writes);
     }
     std::sort(presetTags.begin(), presetTags.end());
     if (writes) {
@@ -530,6 +450,100 @@ bool AM_View_PresetTagger::mouseDown(const float point[2], int32_t modifiers)
     }
     invalidate();
     return false;
+}
+
+int32_t AM_View_PresetTagger::cellAt(const std::vector<Cell>& cells, const float point[2])
+{
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (contains(cells[i].rect, point)) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+// The tags of subGroup the preset carries, its head (its first tag) left out.
+std::vector<int64_t> AM_View_PresetTagger::carriedSubTags(const AM_Tags::TagGroup& subGroup) const
+{
+    std::vector<int64_t> set;
+    for (size_t k = 1; k < subGroup.tags.size(); ++k) {
+        if (carriesTag(subGroup.tags[k].id)) {
+            set.push_back(subGroup.tags[k].id);
+        }
+    }
+    return set;
+}
+
+// Drops the carried tags of subGroup; true when there was one.
+bool AM_View_PresetTagger::dropSubTags(const AM_Tags::TagGroup& subGroup, bool writes)
+{
+    bool dropped = false;
+    for (const int64_t subTag : carriedSubTags(subGroup)) {
+        dropTag(subTag);
+        if (writes) {
+            removeFromPreset(subTag);
+        }
+        dropped = true;
+    }
+    return dropped;
+}
+
+// A click on a main cell. Set: it goes with the open sub-group's tags.
+// Not set: the open sub-group's tags go, or, when it has none, the tag is
+// set (in place of its pair in a group of mode 1).
+void AM_View_PresetTagger::toggleMainTag(const AM_Tags::TagGroup& group, const AM_Tags::TagGroup* open, int64_t v,
+                                         bool writes)
+{
+    if (carriesTag(v)) {
+        dropTag(v);
+        if (open) {
+            dropSubTags(*open, writes);
+        }
+        if (writes) {
+            removeFromPreset(v);
+        }
+        return;
+    }
+    if (open && dropSubTags(*open, writes)) {
+        return;
+    }
+    presetTags.push_back(v);
+    if (group.mode == 1 && v >= 0) {
+        dropTag(v ^ 1);
+    }
+    if (writes && !addToPreset(v)) {
+        dropTag(v);
+    }
+}
+
+// A click on a cell of the open sub-group: the head tag stands for "none of
+// the others", set when the last of them goes and dropped when one is set.
+void AM_View_PresetTagger::toggleSubTag(const AM_Tags::TagGroup& open, int64_t t, bool writes)
+{
+    const int64_t head = open.tags.front().id;
+    const bool headSet = carriesTag(head);
+    if (carriesTag(t)) {
+        dropTag(t);
+        if (writes) {
+            removeFromPreset(t);
+        }
+        if (carriedSubTags(open).empty()) {
+            presetTags.push_back(head);
+            if (writes && !addToPreset(head)) {
+                dropTag(head);
+            }
+        }
+        return;
+    }
+    presetTags.push_back(t);
+    if (writes && !addToPreset(t)) {
+        dropTag(t);
+    } else if (headSet) {
+        dropTag(head);
+        if (writes) {
+            removeFromPreset(head);
+        }
+    }
 }
 
 void AM_View_PresetTagger::doubleClick(const float point[2], int32_t modifiers)

@@ -114,6 +114,11 @@ private:
     bool removeFromPreset(int64_t tagId);
     bool addToPreset(int64_t tagId);
     void readTagsFromDatabase();
+    static int32_t cellAt(const std::vector<Cell>& cells, const float point[2]);
+    std::vector<int64_t> carriedSubTags(const AM_Tags::TagGroup& subGroup) const;
+    bool dropSubTags(const AM_Tags::TagGroup& subGroup, bool writes);
+    void toggleMainTag(const AM_Tags::TagGroup& group, const AM_Tags::TagGroup* open, int64_t v, bool writes);
+    void toggleSubTag(const AM_Tags::TagGroup& open, int64_t t, bool writes);
     /// [main] The group asked for before the list's database had its tag
     /// model (the skin is read before the database opens and loads it) is
     /// shown once the model holds it.

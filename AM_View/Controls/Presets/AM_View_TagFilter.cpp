@@ -46,8 +46,6 @@ const char kGraphicNames[AM_View_TagFilter::GRAPHIC_SLOT_COUNT][32] = {
     "Background", "Tag Background Off", "Tag Background On", "Tag Delete", "Triangle Open", "Triangle Closed",
 };
 
-const char kAlignmentNames[4][32] = {"left", "center", "right", ""};
-const char kTriangleNames[4][32] = {"none", "left", "right", ""};
 
 constexpr int32_t kCommandClearTags = 1;
 constexpr int32_t kCommandOwnEntry = 5;
@@ -88,25 +86,7 @@ AM_View_TagFilter::~AM_View_TagFilter()
 
 int32_t AM_View_TagFilter::getPropertyNames(PropertyEntry* out)
 {
-    int32_t n = 0;
-    out[n++] = makePropertyRow("layout line height", PropertyEntry::FLOAT, &layoutLineHeight, 0, 99, 16, 1);
-    out[n++] = makePropertyRow("tag item spacing", PropertyEntry::FLOAT, &tagItemSpacing, 0, 99, 4, 1);
-    out[n++] = makePropertyRow("tag item height", PropertyEntry::FLOAT, &tagItemHeight, 0, 99, 14, 1);
-    out[n++] = makePropertyRow("tag text marginH", PropertyEntry::FLOAT, &tagTextMarginH, 0, 99, 2, 1);
-    out[n++] = makePropertyRow("tag text marginV", PropertyEntry::FLOAT, &tagTextMarginV, 0, 99, 2, 1);
-    // The default (2) is not the initial value (9): a new control writes the line.
-    out[n++] = makePropertyRow("tag font size", PropertyEntry::FLOAT, &tagFontSize, 0, 99, 2, 1);
-    out[n++] = makePropertyRow("tag font v offset", PropertyEntry::FLOAT, &tagFontVOffset, -50, 50, -2, 1);
-    out[n++] = makePropertyRow("tag separator line size", PropertyEntry::FLOAT, &tagSeparatorLineSize, 0, 99, 1, 1);
-    out[n++] = makePropertyRow("tag separator line align", PropertyEntry::INTEGER, &tagSeparatorLineAlign, 0, 2, 0,
-                               1, kAlignmentNames);
-    out[n++] =
-        makePropertyRow("header alignment", PropertyEntry::INTEGER, &headerAlignment, 0, 2, 0, 1, kAlignmentNames);
-    out[n++] = makePropertyRow("header triangle position", PropertyEntry::INTEGER, &headerTrianglePosition, 0, 2, 0,
-                               1, kTriangleNames);
-    out[n++] = makePropertyRow("header font size", PropertyEntry::FLOAT, &headerFontSize, 0, 99, 10, 1);
-    out[n++] = makePropertyRow("header font v offset", PropertyEntry::FLOAT, &headerFontVOffset, -50, 50, -2, 1);
-    out[n++] = makePropertyRow("header line size", PropertyEntry::FLOAT, &headerLineSize, 0, 99, 1, 1);
+    int32_t n = appendTagViewRows(out, 2);
     n += appendResizeRows(out + n);
     return n;
 }

@@ -62,6 +62,7 @@ protected:
 };
 
 class AM_View_TagFilter : public AM_ScrolledStackView,
+                          public AM_TagViewProperties,
                           public AM_Layout::ResizeSetable,
                           public AM_View_MouseDelegate,
                           public AM_View_MenuDelegate,
@@ -192,21 +193,8 @@ public:
 
     int32_t separatorAlign = 1;
 
-    // PROPERTY values (initial values; see getPropertyNames for the defaults).
-    float layoutLineHeight = 16.0f;
-    float tagItemSpacing = 4.0f;
-    float tagItemHeight = 14.0f;
-    float tagTextMarginH = 2.0f;
-    float tagTextMarginV = 2.0f;
-    float tagFontSize = 9.0f;
-    float tagFontVOffset = -2.0f;
-    float tagSeparatorLineSize = 1.0f;
-    int32_t tagSeparatorLineAlign = 0;
-    int32_t headerAlignment = 0;
-    int32_t headerTrianglePosition = 0;
-    float headerFontSize = 10.0f;
-    float headerFontVOffset = -2.0f;
-    float headerLineSize = 1.0f;
+    // PROPERTY values: AM_TagViewProperties ("tag font size" defaults to 2,
+    // not its initial 9, so a new control writes the line).
 
     /// [any] The header title of a group name: ASCII a to z in capitals,
     /// every other byte as it is.
@@ -220,6 +208,8 @@ private:
     AM_Layout::LineFlow* createFlow(int32_t mode, const std::string& flowName);
     AM_Layout::Spacer* createSeparator();
     AM_Layout::Stack* createInnerStack();
+    void addCategorySection(AM_Layout::Stack& stack, const AM_Tags::Description& tags,
+                            const AM_Tags::TagGroup& categories);
     AM_StateButton::Control* newButton(ItemType type);
     AM_StateButton::Control* createTagButton(int64_t tagId, const std::string& text, ItemType type);
     void styleTagButton(AM_StateButton::Control* button, int32_t style);

@@ -74,21 +74,9 @@ AM_ViewControl* AM_View_TagFilter::separatorBefore(AM_ViewControl* row)
 
 AM_View_Header* AM_View_TagFilter::createHeader(const std::string& text)
 {
-    const float rect[4] = {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight};
-    auto* header = new AM_View_Header(viewMan, rect);
-    header->setBehaviourFlags(0);
-    header->setText(headerTitle(text).c_str());
-    header->headerHeight = layoutLineHeight;
-    header->setColourSlot(getColour(COLOUR_HEADER_BACKGROUND), AM_View_Header::COLOUR_BACKGROUND);
-    header->setColourSlot(getColour(COLOUR_HEADER_TEXT), AM_View_Header::COLOUR_TEXT);
-    header->setColourSlot(getColour(COLOUR_HEADER_LINE), AM_View_Header::COLOUR_LINE);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_OPEN), AM_View_Header::GRAPHIC_TRIANGLE_OPEN);
-    header->setGraphicSlot(getGraphic(GRAPHIC_TRIANGLE_CLOSED), AM_View_Header::GRAPHIC_TRIANGLE_CLOSED);
-    header->setFontAlignment(headerAlignment);
-    header->collapsed = false;
-    header->trianglePosition = headerTrianglePosition;
-    header->setFontSize(headerFontSize);
-    header->setFontVOffset(headerFontVOffset);
+    AM_View_Header* header = newSectionHeader(headerTitle(text).c_str(), *this,
+                                              {COLOUR_HEADER_BACKGROUND, COLOUR_HEADER_TEXT, COLOUR_HEADER_LINE,
+                                               GRAPHIC_TRIANGLE_OPEN, GRAPHIC_TRIANGLE_CLOSED});
     header->setEnflateListener(this);
     return header;
 }
@@ -267,50 +255,7 @@ bool AM_View_TagFilter::rebuild()
     stack->setSizeToContent(true);
 
     if (const AM_Tags::TagGroup* categories = tags->findGroupByStoredName("Categories")) {
-        const std::vector<const AM_Tags::TagGroup*> subGroups = tags->subGroupsOfGroup(*categories);
-        AM_View_Header* header = createHeader(categories->displayName);
-        AM_Layout::Stack* inner = createInnerStack();
-        header->addChildControl(inner, ALL_LAYERS, false);
-        if (tags->displaysGroups) {
-            subGroupFlow = createFlow(categories->mode, "Categories");
-            inner->addChildControl(subGroupFlow, ALL_LAYERS, false);
-            AM_Layout::Spacer* first = createSeparator();
-            inner->addChildControl(first, ALL_LAYERS, false);
-            subGroupTagFlow = createFlow(0, "SubCategories");
-            inner->addChildControl(subGroupTagFlow, ALL_LAYERS, false);
-            AM_Layout::Spacer* second = createSeparator();
-            inner->addChildControl(second, ALL_LAYERS, false);
-            selectedTagFlow = createFlow(1, "SelectedCategoryTags");
-            inner->addChildControl(selectedTagFlow, ALL_LAYERS, false);
-            for (const AM_Tags::TagGroup* subGroup : subGroups) {
-                AM_StateButton::Control* button = newButton(SubGroup);
-                button->getBounds()[3] = tagItemHeight;
-                button->setUserData("SubGroup", subGroup->id);
-                button->text = subGroup->name;
-                styleTagButton(button, 1);
-                subGroupFlow->addChildControl(button, ALL_LAYERS, false);
-            }
-            stack->addChildControl(header, ALL_LAYERS, false);
-            // Adding the header showed its whole subtree: the rows start hidden.
-            first->setVisible(false, ALL_LAYERS, false);
-            subGroupTagFlow->setVisible(false, ALL_LAYERS, false);
-            second->setVisible(false, ALL_LAYERS, false);
-            selectedTagFlow->setVisible(false, ALL_LAYERS, false);
-        } else {
-            categoryFlow = createFlow(categories->mode, "Categories");
-            inner->addChildControl(categoryFlow, ALL_LAYERS, false);
-            for (const AM_Tags::TagGroup* subGroup : subGroups) {
-                for (const AM_Tags::Tag& tag : subGroup->tags) {
-                    AM_StateButton::Control* button = newButton(Tag);
-                    button->getBounds()[3] = tagItemHeight;
-                    button->setUserData("TagID", tag.id);
-                    button->text = tags->tagName(tag.id, NameMode::alternative);
-                    styleTagButton(button, 1);
-                    categoryFlow->addChildControl(button, ALL_LAYERS, false);
-                }
-            }
-            stack->addChildControl(header, ALL_LAYERS, false);
-        }
+        addCategorySection(*stack, *tags, *categories);
     }
 
     struct Section {
@@ -337,6 +282,58 @@ bool AM_View_TagFilter::rebuild()
         updatePending = true;
     }
     return true;
+}
+
+// The categories' section: with grouped display a row of sub-group buttons
+// above the (hidden) rows of a picked sub-group's tags and the selected
+// tags; else one row of every category tag.
+void AM_View_TagFilter::addCategorySection(AM_Layout::Stack& stack, const AM_Tags::Description& tags,
+                                           const AM_Tags::TagGroup& categories)
+{
+    const std::vector<const AM_Tags::TagGroup*> subGroups = tags.subGroupsOfGroup(categories);
+    AM_View_Header* header = createHeader(categories.displayName);
+    AM_Layout::Stack* inner = createInnerStack();
+    header->addChildControl(inner, ALL_LAYERS, false);
+    if (!tags.displaysGroups) {
+        categoryFlow = createFlow(categories.mode, "Categories");
+        inner->addChildControl(categoryFlow, ALL_LAYERS, false);
+        for (const AM_Tags::TagGroup* subGroup : subGroups) {
+            for (const AM_Tags::Tag& tag : subGroup->tags) {
+                AM_StateButton::Control* button = newButton(Tag);
+                button->getBounds()[3] = tagItemHeight;
+                button->setUserData("TagID", tag.id);
+                button->text = tags.tagName(tag.id, NameMode::alternative);
+                styleTagButton(button, 1);
+                categoryFlow->addChildControl(button, ALL_LAYERS, false);
+            }
+        }
+        stack.addChildControl(header, ALL_LAYERS, false);
+        return;
+    }
+    subGroupFlow = createFlow(categories.mode, "Categories");
+    inner->addChildControl(subGroupFlow, ALL_LAYERS, false);
+    AM_Layout::Spacer* first = createSeparator();
+    inner->addChildControl(first, ALL_LAYERS, false);
+    subGroupTagFlow = createFlow(0, "SubCategories");
+    inner->addChildControl(subGroupTagFlow, ALL_LAYERS, false);
+    AM_Layout::Spacer* second = createSeparator();
+    inner->addChildControl(second, ALL_LAYERS, false);
+    selectedTagFlow = createFlow(1, "SelectedCategoryTags");
+    inner->addChildControl(selectedTagFlow, ALL_LAYERS, false);
+    for (const AM_Tags::TagGroup* subGroup : subGroups) {
+        AM_StateButton::Control* button = newButton(SubGroup);
+        button->getBounds()[3] = tagItemHeight;
+        button->setUserData("SubGroup", subGroup->id);
+        button->text = subGroup->name;
+        styleTagButton(button, 1);
+        subGroupFlow->addChildControl(button, ALL_LAYERS, false);
+    }
+    stack.addChildControl(header, ALL_LAYERS, false);
+    // Adding the header showed its whole subtree: the rows start hidden.
+    first->setVisible(false, ALL_LAYERS, false);
+    subGroupTagFlow->setVisible(false, ALL_LAYERS, false);
+    second->setVisible(false, ALL_LAYERS, false);
+    selectedTagFlow->setVisible(false, ALL_LAYERS, false);
 }
 
 void AM_View_TagFilter::refillSubGroupTagRow()

@@ -472,30 +472,45 @@ bool AM_View_ColourView::handleMenuCommand(const float point[2], int32_t menuTag
     }
     if (menuTag != 0 || !viewMan || commandKind(entry.tag) != CMD_OWN) {
         if (menuTag == 0 && viewMan && entry.tag == CMD_COLOUR) {
-            // A colour of the list (taken only while it is still listed), or a new one.
-            auto* chosen = static_cast<AM_Colour*>(entry.data);
-            if (chosen) {
-                if (!isListed(chosen)) {
-                    return true;
-                }
-                edit(chosen);
-            } else {
-                auto* colour = new AM_Colour(viewMan, nullptr);
-                viewMan->addColour(colour);
-                edit(colour);
-            }
-            updateColourHSV();
-            updateLinkedControls();
-            invalidate();
-            if (!hasRedLink() && !mainEditor) {
-                announceSelection();
-            }
-            tellOwner(editedColour);
+            chooseColour(static_cast<AM_Colour*>(entry.data));
             return true;
         }
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    switch (entry.tag) {
+    if (!runOwnCommand(entry.tag)) {
+        return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+    }
+    // The base sees the command too; the view has taken it.
+    AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+    return true;
+}
+
+// A colour of the list (taken only while it is still listed), or, for null, a new one.
+void AM_View_ColourView::chooseColour(AM_Colour* chosen)
+{
+    if (chosen) {
+        if (!isListed(chosen)) {
+            return;
+        }
+        edit(chosen);
+    } else {
+        auto* colour = new AM_Colour(viewMan, nullptr);
+        viewMan->addColour(colour);
+        edit(colour);
+    }
+    updateColourHSV();
+    updateLinkedControls();
+    invalidate();
+    if (!hasRedLink() && !mainEditor) {
+        announceSelection();
+    }
+    tellOwner(editedColour);
+}
+
+// The view's own commands of its popup; false for any other.
+bool AM_View_ColourView::runOwnCommand(int32_t command)
+{
+    switch (command) {
     case CMD_NEW_GRADIENT: {
         auto* gradient = new AM_Colour(viewMan, "GRADIENT");
         viewMan->addColour(gradient);
@@ -508,7 +523,7 @@ bool AM_View_ColourView::handleMenuCommand(const float point[2], int32_t menuTag
         if (!hasRedLink() && !mainEditor) {
             announceSelection();
         }
-        break;
+        return true;
     }
     case CMD_ADD_ELEMENT:
         if (editedColour) {
@@ -517,7 +532,7 @@ bool AM_View_ColourView::handleMenuCommand(const float point[2], int32_t menuTag
             updateLinkedControls();
             invalidate();
         }
-        break;
+        return true;
     case CMD_DUPLICATE:
         if (editedColour) {
             auto* copy = new AM_Colour(editedColour, viewMan);
@@ -528,7 +543,7 @@ bool AM_View_ColourView::handleMenuCommand(const float point[2], int32_t menuTag
             invalidate();
             tellOwner(copy);
         }
-        break;
+        return true;
     case CMD_RENAME:
         if (editedColour) {
             const std::string start = AM_Menu::cutTitle(editedColour->getName(), RENAME_BYTES - 1);
@@ -537,12 +552,9 @@ bool AM_View_ColourView::handleMenuCommand(const float point[2], int32_t menuTag
             renaming = true;
             viewMan->requestTextInput(this, RENAME_BYTES, renameBuffer, nullptr);
         }
-        break;
-    default: return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
+        return true;
+    default: return false;
     }
-    // The base sees the command too; the view has taken it.
-    AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
-    return true;
 }
 
 int32_t AM_View_ColourView::buildEditMenu(const float point[2], bool show)

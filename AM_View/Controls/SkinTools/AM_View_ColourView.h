@@ -118,6 +118,8 @@ private:
     AM_Colour* firstColour() const;
     AM_Colour* step(AM_Colour* from, bool forward) const;
     AM_Colour* addElement(AM_Colour* gradient);
+    void chooseColour(AM_Colour* chosen);
+    bool runOwnCommand(int32_t command);
     void openColourMenu(const float point[2]);
     void layoutSliderRows();
     void forgetEditedColour();

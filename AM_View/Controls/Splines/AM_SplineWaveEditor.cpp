@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Splines/AM_SplineWaveEditor.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -50,6 +51,68 @@ SplineXY towards(SplineXY a, SplineXY b, float t)
 Point toPoint(SplineXY p)
 {
     return Point{p.x, p.y};
+}
+
+float solveAt(const Segment& s, float x)
+{
+    return AM_Spline::solveBezierT(s.bezier(), x, -1.0f);
+}
+
+// The point that left segment s (merged into s - 1) goes in again at
+// moved.x: the segments from s on shift down until the one that holds it,
+// which is split there, the new point taking handles in and out.
+void reinsertAhead(Segment* seg, int32_t s, int32_t n, SplineXY moved, SplineXY in, SplineXY out)
+{
+    const float x = moved.x;
+    for (int32_t j = s; j < n; ++j) {
+        if (x <= seg[j].p3.x || j + 1 >= n) {
+            const Segment whole = seg[j];
+            const float t = solveAt(whole, x);
+            Segment& first = seg[j - 1];
+            first.p0 = whole.p0;
+            first.p1 = towards(whole.p0, whole.p1, t);
+            first.p2 = in;
+            first.p3 = moved;
+            first.flags = whole.shape();
+            first.selection = whole.selection;
+            Segment& second = seg[j];
+            second.p0 = moved;
+            second.p1 = out;
+            second.p2 = towards(whole.p2, whole.p3, t);
+            first.constrain();
+            second.constrain();
+            return;
+        }
+        seg[j] = seg[j + 1];
+    }
+}
+
+// The mirror of reinsertAhead: the point that left segment s (merged into
+// s + 1) goes in again at moved.x, the segments before s shifting up.
+void reinsertBehind(Segment* seg, int32_t s, SplineXY moved, SplineXY in, SplineXY out)
+{
+    const float x = moved.x;
+    for (int32_t j = s - 1; j >= 0; --j) {
+        if (seg[j].p0.x <= x || j == 0) {
+            const Segment whole = seg[j];
+            const float t = solveAt(whole, x);
+            Segment& first = seg[j];
+            first.p1 = towards(whole.p0, whole.p1, t);
+            first.p2 = in;
+            first.p3 = moved;
+            Segment& second = seg[j + 1];
+            second.p0 = moved;
+            second.p1 = out;
+            second.p2 = towards(whole.p2, whole.p3, t);
+            second.p3 = whole.p3;
+            second.flags = whole.flags;
+            second.selection = whole.selection;
+            first.constrain();
+            second.constrain();
+            return;
+        }
+        seg[j + 1] = seg[j];
+    }
 }
 
 bool insideGrown(const Rect& r, SplineXY p, float by)
@@ -464,14 +527,10 @@ void AM_SplineWaveEditor::mouseDrag(const float point[2])
 void AM_SplineWaveEditor::moveSelectedPoints(float dx, float dy)
 {
     Segment* seg = segments.records;
-    int32_t n = segmentCount();
+    const int32_t n = segmentCount();
     if (n == 0 || !std::isfinite(dx) || !std::isfinite(dy)) {
         return;
     }
-    const float width = seg[n - 1].p3.x;
-    const SplineXY d{dx, dy};
-    const auto solve = [](const Segment& s, float x) { return AM_Spline::solveBezierT(s.bezier(), x, -1.0f); };
-
     if (seg[0].selection & Segment::START_SELECTED) {
         seg[0].p0 = {0.0f, clamp01(seg[0].p0.y + dy)};
         if (dx > 0.0f) {
@@ -480,60 +539,59 @@ void AM_SplineWaveEditor::moveSelectedPoints(float dx, float dy)
         }
     }
     if (dx > 0.0f) {
-        for (int32_t s = n - 1; s >= 1; --s) {
-            if (!(seg[s].selection & Segment::START_SELECTED)) {
-                continue;
-            }
-            const float x = seg[s].p0.x + dx;
-            if (x <= seg[s].p3.x) {
-                seg[s].p0 = {x, seg[s].p0.y + dy};
-                seg[s].p1 = plus(seg[s].p1, d);
-                seg[s].constrain();
-                seg[s - 1].p3 = seg[s].p0;
-                seg[s - 1].p2 = plus(seg[s - 1].p2, d);
-                seg[s - 1].constrain();
-            } else if (x <= width) {
-                // Past the next point: re-inserted between the points around x.
-                const SplineXY moved{x, seg[s].p0.y + dy};
-                const SplineXY in = plus(seg[s - 1].p2, d);
-                const SplineXY out = plus(seg[s].p1, d);
-                seg[s - 1].p2 = seg[s].p2;
-                seg[s - 1].p3 = seg[s].p3;
-                seg[s - 1].constrain();
-                for (int32_t j = s; j < n; ++j) {
-                    if (x <= seg[j].p3.x || j + 1 >= n) {
-                        const Segment whole = seg[j];
-                        const float t = solve(whole, x);
-                        Segment& first = seg[j - 1];
-                        first.p0 = whole.p0;
-                        first.p1 = towards(whole.p0, whole.p1, t);
-                        first.p2 = in;
-                        first.p3 = moved;
-                        first.flags = whole.shape();
-                        first.selection = whole.selection;
-                        Segment& second = seg[j];
-                        second.p0 = moved;
-                        second.p1 = out;
-                        second.p2 = towards(whole.p2, whole.p3, t);
-                        first.constrain();
-                        second.constrain();
-                        break;
-                    }
-                    seg[j] = seg[j + 1];
-                }
-            } else {
-                // Past the wave's end: removed.
-                seg[s - 1].p2 = seg[s].p2;
-                seg[s - 1].p3 = seg[s].p3;
-                if (seg[s].isLastOfWave()) {
-                    seg[s - 1].flags = static_cast<uint8_t>(seg[s - 1].flags | Segment::LAST_OF_WAVE);
-                }
-                segments.removeAt(s);
-                --n;
-            }
-        }
-        return;
+        moveStartPointsRight(dx, dy);
+    } else {
+        moveEndPointsLeft(dx, dy);
     }
+}
+
+// Rightwards the selected start points move, from the last one back.
+void AM_SplineWaveEditor::moveStartPointsRight(float dx, float dy)
+{
+    Segment* seg = segments.records;
+    int32_t n = segmentCount();
+    const float width = seg[n - 1].p3.x;
+    const SplineXY d{dx, dy};
+    for (int32_t s = n - 1; s >= 1; --s) {
+        if (!(seg[s].selection & Segment::START_SELECTED)) {
+            continue;
+        }
+        const float x = seg[s].p0.x + dx;
+        if (x <= seg[s].p3.x) {
+            seg[s].p0 = {x, seg[s].p0.y + dy};
+            seg[s].p1 = plus(seg[s].p1, d);
+            seg[s].constrain();
+            seg[s - 1].p3 = seg[s].p0;
+            seg[s - 1].p2 = plus(seg[s - 1].p2, d);
+            seg[s - 1].constrain();
+        } else if (x <= width) {
+            // Past the next point: re-inserted between the points around x.
+            const SplineXY moved{x, seg[s].p0.y + dy};
+            const SplineXY in = plus(seg[s - 1].p2, d);
+            const SplineXY out = plus(seg[s].p1, d);
+            seg[s - 1].p2 = seg[s].p2;
+            seg[s - 1].p3 = seg[s].p3;
+            seg[s - 1].constrain();
+            reinsertAhead(seg, s, n, moved, in, out);
+        } else {
+            // Past the wave's end: removed.
+            seg[s - 1].p2 = seg[s].p2;
+            seg[s - 1].p3 = seg[s].p3;
+            if (seg[s].isLastOfWave()) {
+                seg[s - 1].flags = static_cast<uint8_t>(seg[s - 1].flags | Segment::LAST_OF_WAVE);
+            }
+            segments.removeAt(s);
+            --n;
+        }
+    }
+}
+
+// Leftwards the selected end points move, from the first one on.
+void AM_SplineWaveEditor::moveEndPointsLeft(float dx, float dy)
+{
+    Segment* seg = segments.records;
+    int32_t n = segmentCount();
+    const SplineXY d{dx, dy};
     for (int32_t s = 0; s < n;) {
         if (!(seg[s].selection & Segment::END_SELECTED)) {
             ++s;
@@ -563,27 +621,7 @@ void AM_SplineWaveEditor::moveSelectedPoints(float dx, float dy)
             seg[s + 1].p0 = seg[s].p0;
             seg[s + 1].p1 = seg[s].p1;
             seg[s + 1].constrain();
-            for (int32_t j = s - 1; j >= 0; --j) {
-                if (seg[j].p0.x <= x || j == 0) {
-                    const Segment whole = seg[j];
-                    const float t = solve(whole, x);
-                    Segment& first = seg[j];
-                    first.p1 = towards(whole.p0, whole.p1, t);
-                    first.p2 = in;
-                    first.p3 = moved;
-                    Segment& second = seg[j + 1];
-                    second.p0 = moved;
-                    second.p1 = out;
-                    second.p2 = towards(whole.p2, whole.p3, t);
-                    second.p3 = whole.p3;
-                    second.flags = whole.flags;
-                    second.selection = whole.selection;
-                    first.constrain();
-                    second.constrain();
-                    break;
-                }
-                seg[j + 1] = seg[j];
-            }
+            reinsertBehind(seg, s, moved, in, out);
             ++s;
         } else {
             // Past the wave's start: removed; the segment now at s is next.
@@ -774,17 +812,7 @@ void AM_SplineWaveEditor::drawSegmentPoints(const SplineWaveSegment& segment, co
 void AM_SplineWaveEditor::draw(AM_Context& context)
 {
     const Rect whole{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, whole, 1.0f);
-    }
-    if (AM_Colour* back = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(back);
-        context.fillRect(whole);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{whole.x + 0.5f, whole.y + 0.5f, whole.width - 1.0f, whole.height - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, whole, GRAPHIC_BACKGROUND, COLOUR_BACKGROUND, COLOUR_BORDER);
     if (AM_Colour* line = getColour(COLOUR_LINE)) {
         context.setColour(line);
     } else {

@@ -204,6 +204,8 @@ public:
     const float bottomMargin = 20.0f;
 
 private:
+    void moveStartPointsRight(float dx, float dy);
+    void moveEndPointsLeft(float dx, float dy);
     float widthOr(float width) const;
     void openContextMenu(const float point[2], int32_t& answer);
     void selectHit(int32_t kind, bool select);

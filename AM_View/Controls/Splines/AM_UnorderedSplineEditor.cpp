@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Splines/AM_UnorderedSplineEditor.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -225,54 +226,82 @@ int32_t AM_UnorderedSplineEditor::hitTest(const float point[2])
 {
     const SplineXY at{point[0], point[1]};
     const Rect area = grown(getPlotRect(), kHitMargin);
-    const bool inArea = inside(area, at);
+    if (!inside(area, at)) {
+        return DRAG_NONE;
+    }
     const int32_t n = points.validCount();
-    if (showHandles && n >= 2 && inArea) {
-        float best = kGrabDistance;
-        int32_t found = -1;
-        bool foundOut = false;
-        for (int32_t side = 0; side < 2; ++side) {
-            const bool out = side == 1;
-            for (int32_t k = out ? 0 : 1; k < (out ? n - 1 : n); ++k) {
-                const int32_t neighbour = out ? points.successorOf(k) : points.predecessorOf(k);
-                if (!points.points[k].selected || neighbour < 0) {
-                    continue;
-                }
-                const float d = distance(at, getHandlePosition(k, out, true));
-                if (d < best) {
-                    best = d;
-                    found = k;
-                    foundOut = out;
-                }
-            }
-        }
-        if (found >= 0) {
-            hitIndex = found;
-            return foundOut ? DRAG_OUT_HANDLE : DRAG_IN_HANDLE;
+    if (showHandles && n >= 2) {
+        bool out = false;
+        if (const int32_t k = nearestHandle(at, out); k >= 0) {
+            hitIndex = k;
+            return out ? DRAG_OUT_HANDLE : DRAG_IN_HANDLE;
         }
     }
-    if (inArea && n > 0) {
-        const float span = spanOr(0.0f);
-        float best = kGrabDistance;
-        int32_t found = -1;
-        for (int32_t k = 0; k < n; ++k) {
-            const float d = distance(at, dataToScreen({points.points[k].x, points.points[k].y}, span));
+    if (const int32_t k = nearestPoint(at); k >= 0) {
+        hitIndex = k;
+        return DRAG_POINT;
+    }
+    return hitSegmentAt(at) ? DRAG_SEGMENT : DRAG_NONE;
+}
+
+// The selected point whose in or out handle (out) lies nearest at, within
+// the grab distance; -1 for none.
+int32_t AM_UnorderedSplineEditor::nearestHandle(SplineXY at, bool& foundOut)
+{
+    const int32_t n = points.validCount();
+    float best = kGrabDistance;
+    int32_t found = -1;
+    for (int32_t side = 0; side < 2; ++side) {
+        const bool out = side == 1;
+        for (int32_t k = out ? 0 : 1; k < (out ? n - 1 : n); ++k) {
+            const int32_t neighbour = out ? points.successorOf(k) : points.predecessorOf(k);
+            if (!points.points[k].selected || neighbour < 0) {
+                continue;
+            }
+            const float d = distance(at, getHandlePosition(k, out, true));
             if (d < best) {
                 best = d;
                 found = k;
+                foundOut = out;
             }
         }
-        if (found >= 0) {
-            hitIndex = found;
-            return DRAG_POINT;
+    }
+    return found;
+}
+
+// The point nearest at within the grab distance; -1 for none.
+int32_t AM_UnorderedSplineEditor::nearestPoint(SplineXY at) const
+{
+    const int32_t n = points.validCount();
+    const float span = spanOr(0.0f);
+    float best = kGrabDistance;
+    int32_t found = -1;
+    for (int32_t k = 0; k < n; ++k) {
+        const float d = distance(at, dataToScreen({points.points[k].x, points.points[k].y}, span));
+        if (d < best) {
+            best = d;
+            found = k;
         }
     }
-    if (!inArea) {
-        return DRAG_NONE;
-    }
+    return found;
+}
+
+// The segment (between neighbours in x) whose curve passes nearest at,
+// within the segment distance: solved for at.x inside its box, sampled in
+// a box a little wider. Sets hitSegment and hitT; false for none.
+bool AM_UnorderedSplineEditor::hitSegmentAt(SplineXY at)
+{
     SplinePointList sorted;
     points.sortedCopy(sorted);
     float best = kSegmentDistance;
+    const auto take = [&](int32_t a, int32_t b, float t, float d) {
+        if (d < best) {
+            best = d;
+            hitSegment[0] = a;
+            hitSegment[1] = b;
+            hitT = t;
+        }
+    };
     for (int32_t i = 0; i + 1 < sorted.count; ++i) {
         const int32_t a = sorted.points[i].index;
         const int32_t b = sorted.points[i + 1].index;
@@ -283,28 +312,16 @@ int32_t AM_UnorderedSplineEditor::hitTest(const float point[2])
         const float height = std::fabs(s.p3.y - s.p0.y) + 2.0f * kSegmentDistance;
         if (inside(Rect{left, top, width, height}, at)) {
             const float t = AM_Spline::solveBezierT(s, at.x, -1.0f);
-            const float d = distance(at, AM_Spline::evaluate(s, t));
-            if (d < best) {
-                best = d;
-                hitSegment[0] = a;
-                hitSegment[1] = b;
-                hitT = t;
-            }
+            take(a, b, t, distance(at, AM_Spline::evaluate(s, t)));
         }
         if (inside(Rect{left - 3.0f, top, width + 6.0f, height}, at)) {
             for (int32_t k = 0; k <= kSegmentSamples; ++k) {
                 const float t = static_cast<float>(k) / kSegmentSamples;
-                const float d = distance(at, AM_Spline::evaluate(s, t));
-                if (d < best) {
-                    best = d;
-                    hitSegment[0] = a;
-                    hitSegment[1] = b;
-                    hitT = t;
-                }
+                take(a, b, t, distance(at, AM_Spline::evaluate(s, t)));
             }
         }
     }
-    return best < kSegmentDistance ? DRAG_SEGMENT : DRAG_NONE;
+    return best < kSegmentDistance;
 }
 
 // --- Pointer -------------------------------------------------------------------------------
@@ -882,17 +899,7 @@ void AM_UnorderedSplineEditor::drawPoints(AM_Context& context)
 void AM_UnorderedSplineEditor::drawEditor(AM_Context& context)
 {
     const Rect whole{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, whole, 1.0f);
-    }
-    if (AM_Colour* back = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(back);
-        context.fillRect(whole);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{whole.x + 0.5f, whole.y + 0.5f, whole.width - 1.0f, whole.height - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, whole, GRAPHIC_BACKGROUND, COLOUR_BACKGROUND, COLOUR_BORDER);
     drawCurve(context);
     drawPoints(context);
     if (dragKind == DRAG_BAND) {

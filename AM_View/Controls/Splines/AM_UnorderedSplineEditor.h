@@ -192,6 +192,9 @@ public:
     float dotRadius = 4.0f;
 
 private:
+    int32_t nearestHandle(SplineXY at, bool& foundOut);
+    int32_t nearestPoint(SplineXY at) const;
+    bool hitSegmentAt(SplineXY at);
     float spanOr(float span) const;
     float windowWidth() const;
     void deselectAll();

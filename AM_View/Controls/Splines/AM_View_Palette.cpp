@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Splines/AM_View_Palette.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "graphics/AM_Colour.h"
@@ -181,17 +182,7 @@ void AM_View_Palette::draw(AM_Context& context)
 {
     updateEntries();
     const Rect whole{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, whole, 1.0f);
-    }
-    if (AM_Colour* back = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(back);
-        context.fillRect(whole);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{whole.x + 0.5f, whole.y + 0.5f, whole.width - 1.0f, whole.height - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, whole, GRAPHIC_BACKGROUND, COLOUR_BACKGROUND, COLOUR_BORDER);
     AM_Colour* highlight = getColour(COLOUR_HIGHLIGHT);
     AM_Colour* text = getColour(COLOUR_TEXT);
     for (int32_t i = 0; i < entryCount; ++i) {

@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Splines/AM_View_RangeSlider.h"
 
+#include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -565,17 +566,7 @@ void AM_View_RangeSlider::drawTriangle(AM_Context& context, const Rect& box, boo
 void AM_View_RangeSlider::draw(AM_Context& context)
 {
     const Rect whole{bounds[0], bounds[1], bounds[2], bounds[3]};
-    if (AM_Graphic* background = getGraphic(GRAPHIC_BACKGROUND)) {
-        background->draw(context, whole, 1.0f);
-    }
-    if (AM_Colour* back = getColour(COLOUR_BACKGROUND)) {
-        context.setColour(back);
-        context.fillRect(whole);
-    }
-    if (AM_Colour* border = getColour(COLOUR_BORDER)) {
-        context.setColour(border);
-        context.strokeRect(Rect{whole.x + 0.5f, whole.y + 0.5f, whole.width - 1.0f, whole.height - 1.0f}, 1.0f);
-    }
+    AM_ControlFrame::draw(*this, context, whole, GRAPHIC_BACKGROUND, COLOUR_BACKGROUND, COLOUR_BORDER);
     if (AM_Colour* bar = getColour(COLOUR_BAR)) {
         context.setColour(bar);
         context.fillRect(getBarBox());

@@ -304,75 +304,85 @@ void invalidateCableBox(AM_ViewManBase* viewMan, const Point* points, int32_t co
     viewMan->invalidateRect(widened);
 }
 
-void drawCable(const float dirty[4], AM_Context& context, const Point* points, int32_t count, const AM_Colour* colour)
+// A cable's width, body and edge colours and fibre width from the wire
+// state (its body colour taken from colour when one is given).
+struct CableLook {
+    float width = 1.0f;
+    float body[4] = {};
+    float edge[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float fibreWidth = 2.0f;
+};
+
+CableLook cableLook(const AM_Colour* colour)
 {
     WireState& s = wires();
-    int32_t first = 0;
-    int32_t last = 0;
-    if (!findVisibleCableRange(dirty, points, count, first, last)) {
-        return;
-    }
-    if (last - first <= 4) {
-        first = 0;
-        last = count - 1;
-    }
     static const float kWidths[4] = {9.0f, 7.0f, 3.0f, 1.0f};
-    const float w = kWidths[std::clamp(s.weight, 0, 3)];
+    CableLook look;
+    look.width = kWidths[std::clamp(s.weight, 0, 3)];
     if (colour) {
         s.body[0] = colour->getRed();
         s.body[1] = colour->getGreen();
         s.body[2] = colour->getBlue();
         s.body[3] = colour->getAlpha();
     }
-    float body[4] = {s.body[0], s.body[1], s.body[2], s.body[3]};
-    float edge[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    float fibreWidth = 2.0f;
+    std::copy(s.body, s.body + 4, look.body);
     static const float kAlphas[4] = {1.0f, 0.5f, 0.35f, 0.2f};
     if (s.transparency >= SEE_THRU && s.transparency <= GHOSTED) {
-        body[3] = kAlphas[s.transparency];
-        edge[3] = kAlphas[s.transparency];
-        fibreWidth = 1.0f;
+        look.body[3] = kAlphas[s.transparency];
+        look.edge[3] = kAlphas[s.transparency];
+        look.fibreWidth = 1.0f;
     }
-    if (s.weight == LINE || s.weight == HAIR) {
-        if (s.weight == HAIR) {
-            body[3] = std::sqrt(std::max(0.0f, body[3]));
-        }
-        context.setColourRGBA(body[0], body[1], body[2], body[3]);
-        context.strokePolyline(points, count, false, w);
-        return;
+    return look;
+}
+
+// Point i of the polyline, extended by a mirrored step before the first and after the last.
+Point cablePointAt(const Point* points, int32_t count, int32_t i)
+{
+    if (i < 0) {
+        return Point{2 * points[0].x - points[1].x, 2 * points[0].y - points[1].y};
     }
-    const int32_t fibres = static_cast<int32_t>(w);
-    const float h = w / 2.0f;
-    const auto pointAt = [&](int32_t i) {
-        if (i < 0) {
-            return Point{2 * points[0].x - points[1].x, 2 * points[0].y - points[1].y};
-        }
-        if (i >= count) {
-            return Point{2 * points[count - 1].x - points[count - 2].x, 2 * points[count - 1].y - points[count - 2].y};
-        }
-        return points[i];
-    };
-    const auto edges = [&](int32_t i, Point& e1, Point& e2) {
-        const Point a = pointAt(i - 1);
-        const Point b = pointAt(i + 1);
-        const float dx = b.x - a.x;
-        const float dy = b.y - a.y;
-        const float len = std::sqrt(dx * dx + dy * dy);
-        const Point u = len > 0.0f ? Point{dy / len, -dx / len} : Point{0.0f, 0.0f};
-        e1 = Point{points[i].x + h * u.x, points[i].y + h * u.y};
-        e2 = Point{points[i].x - h * u.x, points[i].y - h * u.y};
-    };
-    const auto fibreColour = [&](int32_t k) {
-        const float t = (static_cast<float>(k) + 0.5f) / w;
-        const float m = std::fabs(2.0f * t - 1.0f);
-        context.setColourRGBA(body[0] + (edge[0] - body[0]) * m, body[1] + (edge[1] - body[1]) * m,
-                              body[2] + (edge[2] - body[2]) * m, body[3] + (edge[3] - body[3]) * m);
-        return t;
-    };
+    if (i >= count) {
+        return Point{2 * points[count - 1].x - points[count - 2].x, 2 * points[count - 1].y - points[count - 2].y};
+    }
+    return points[i];
+}
+
+// The two edges of the cable at point i, half a width h either side across its direction.
+void cableEdges(const Point* points, int32_t count, int32_t i, float h, Point& e1, Point& e2)
+{
+    const Point a = cablePointAt(points, count, i - 1);
+    const Point b = cablePointAt(points, count, i + 1);
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    const Point u = len > 0.0f ? Point{dy / len, -dx / len} : Point{0.0f, 0.0f};
+    e1 = Point{points[i].x + h * u.x, points[i].y + h * u.y};
+    e2 = Point{points[i].x - h * u.x, points[i].y - h * u.y};
+}
+
+// Sets the colour of fibre k (body in the middle, edge at the sides); returns
+// its place across the cable, 0 to 1.
+float setFibreColour(AM_Context& context, const CableLook& look, int32_t k)
+{
+    const float t = (static_cast<float>(k) + 0.5f) / look.width;
+    const float m = std::fabs(2.0f * t - 1.0f);
+    const float* body = look.body;
+    const float* edge = look.edge;
+    context.setColourRGBA(body[0] + (edge[0] - body[0]) * m, body[1] + (edge[1] - body[1]) * m,
+                          body[2] + (edge[2] - body[2]) * m, body[3] + (edge[3] - body[3]) * m);
+    return t;
+}
+
+// A thick cable as fibres along it, with round caps at its visible ends.
+void drawCableFibres(AM_Context& context, const Point* points, int32_t count, int32_t first, int32_t last,
+                     const CableLook& look)
+{
+    const int32_t fibres = static_cast<int32_t>(look.width);
+    const float h = look.width / 2.0f;
     const auto caps = [&](Point centre) {
         for (int32_t k = 0; k < fibres; ++k) {
-            const float t = fibreColour(k);
-            context.strokeCircle(centre, h * t, fibreWidth);
+            const float t = setFibreColour(context, look, k);
+            context.strokeCircle(centre, h * t, look.fibreWidth);
         }
     };
     if (first == 0) {
@@ -382,17 +392,42 @@ void drawCable(const float dirty[4], AM_Context& context, const Point* points, i
         caps(points[count - 1]);
     }
     Point a1, a2;
-    edges(first, a1, a2);
+    cableEdges(points, count, first, h, a1, a2);
     for (int32_t i = first; i < last; ++i) {
         Point b1, b2;
-        edges(i + 1, b1, b2);
+        cableEdges(points, count, i + 1, h, b1, b2);
         for (int32_t k = 0; k < fibres; ++k) {
-            const float t = fibreColour(k);
-            context.drawLine(lerp(a2, a1, t), lerp(b2, b1, t), fibreWidth);
+            const float t = setFibreColour(context, look, k);
+            context.drawLine(lerp(a2, a1, t), lerp(b2, b1, t), look.fibreWidth);
         }
         a1 = b1;
         a2 = b2;
     }
+}
+
+void drawCable(const float dirty[4], AM_Context& context, const Point* points, int32_t count, const AM_Colour* colour)
+{
+    const WireState& s = wires();
+    int32_t first = 0;
+    int32_t last = 0;
+    if (!findVisibleCableRange(dirty, points, count, first, last)) {
+        return;
+    }
+    if (last - first <= 4) {
+        first = 0;
+        last = count - 1;
+    }
+    CableLook look = cableLook(colour);
+    if (s.weight == LINE || s.weight == HAIR) {
+        float* body = look.body;
+        if (s.weight == HAIR) {
+            body[3] = std::sqrt(std::max(0.0f, body[3]));
+        }
+        context.setColourRGBA(body[0], body[1], body[2], body[3]);
+        context.strokePolyline(points, count, false, look.width);
+        return;
+    }
+    drawCableFibres(context, points, count, first, last, look);
 }
 
 int32_t normaliseColourIndex(int64_t index)
@@ -1316,75 +1351,11 @@ void AM_View_WireIn::mouseUp(const float point[2])
     WireState& s = wires();
     draggingPlugEnd = false;
     if (output) {
-        AM_ViewControl* target = controlUnder(viewMan, point);
-        auto* targetIn = dynamic_cast<AM_View_WireIn*>(target);
-        if (!(targetIn && targetIn != this && targetIn->output == output)) {
-            AM_View_WireOut* out = output;
-            // A click on the own socket is not handed on: the output's
-            // colour would replace this cable's before the colour cycles.
-            if (target != this) {
-                out->mouseUp(point);
-                s.cableDragInProgress = true;
-            }
-            if (s.forwardedDrag) {
-                s.forwardedDrag = false;
-                s.cableDragInProgress = false;
-                pressed = false;
-                return;
-            }
-            if (inside(point)) {
-                if (AM_Wires::clockMilliseconds() - pressTime < kColourClickMilliseconds && !link) {
-                    const int32_t before = colourIndex;
-                    for (int32_t i = 0; i < 6 && colourIndex == before; ++i) {
-                        takeNextColour();
-                    }
-                }
-                invalidateCable();
-                updateCable(true);
-                invalidateCable();
-            } else {
-                if (targetIn) {
-                    broadcast(0, MSG_CHAIN_RELINKED, 0, targetIn);
-                    char text[16];
-                    std::snprintf(text, sizeof(text), "%d", colourIndex);
-                    targetIn->readLayoutProperty("WireColor", 0, text);
-                } else {
-                    broadcast(0, MSG_CHAIN_RELINKED, 0, nullptr);
-                }
-                invalidateCable();
-                output = nullptr;
-                link = nullptr;
-                setSourceToZero();
-                applyWireColour(nullptr);
-            }
+        if (!releasePluggedCable(point)) {
+            return;
         }
     } else if (s.unpluggedDrag) {
-        updateCable(true);
-        AM_ViewControl* target = controlUnder(viewMan, point);
-        char text[16];
-        if (auto* targetOut = dynamic_cast<AM_View_WireOut*>(target)) {
-            link = nullptr;
-            applyWireUp(targetOut->getName());
-            std::snprintf(text, sizeof(text), "%d", colourIndex);
-            applyWireColour(text);
-        } else if (auto* targetIn = dynamic_cast<AM_View_WireIn*>(target); targetIn && targetIn != this) {
-            if (targetIn->output) {
-                link = targetIn;
-                applyWireUp(targetIn->output->getName());
-                std::snprintf(text, sizeof(text), "%d", targetIn->colourIndex);
-                applyWireColour(text);
-            } else {
-                link = nullptr;
-            }
-        }
-        if (!output && viewMan) {
-            viewMan->removeOverlayPane(this);
-        }
-        s.unpluggedDrag = false;
-        AM_Wires::invalidateCableBox(viewMan, points.data(), pointCount);
-        if (!output) {
-            pointCount = 0;
-        }
+        releaseUnpluggedCable(point);
     } else if (!inside(point)) {
         output = nullptr;
         setSourceToZero();
@@ -1395,6 +1366,91 @@ void AM_View_WireIn::mouseUp(const float point[2])
     }
     pressed = false;
     s.cableDragInProgress = false;
+}
+
+// The release of a plugged cable: on its own socket a quick click cycles
+// the colour; elsewhere the cable is unplugged (its colour going to an input
+// of the same output dropped on). False when the output took the drag over.
+bool AM_View_WireIn::releasePluggedCable(const float point[2])
+{
+    WireState& s = wires();
+    AM_ViewControl* target = controlUnder(viewMan, point);
+    auto* targetIn = dynamic_cast<AM_View_WireIn*>(target);
+    if (targetIn && targetIn != this && targetIn->output == output) {
+        return true;
+    }
+    AM_View_WireOut* out = output;
+    // A click on the own socket is not handed on: the output's
+    // colour would replace this cable's before the colour cycles.
+    if (target != this) {
+        out->mouseUp(point);
+        s.cableDragInProgress = true;
+    }
+    if (s.forwardedDrag) {
+        s.forwardedDrag = false;
+        s.cableDragInProgress = false;
+        pressed = false;
+        return false;
+    }
+    if (inside(point)) {
+        if (AM_Wires::clockMilliseconds() - pressTime < kColourClickMilliseconds && !link) {
+            const int32_t before = colourIndex;
+            for (int32_t i = 0; i < 6 && colourIndex == before; ++i) {
+                takeNextColour();
+            }
+        }
+        invalidateCable();
+        updateCable(true);
+        invalidateCable();
+        return true;
+    }
+    if (targetIn) {
+        broadcast(0, MSG_CHAIN_RELINKED, 0, targetIn);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d", colourIndex);
+        targetIn->readLayoutProperty("WireColor", 0, text);
+    } else {
+        broadcast(0, MSG_CHAIN_RELINKED, 0, nullptr);
+    }
+    invalidateCable();
+    output = nullptr;
+    link = nullptr;
+    setSourceToZero();
+    applyWireColour(nullptr);
+    return true;
+}
+
+// The release of a cable drawn from an unplugged input: plugged into the
+// output (or the output of the input) it was dropped on, else dropped.
+void AM_View_WireIn::releaseUnpluggedCable(const float point[2])
+{
+    WireState& s = wires();
+    updateCable(true);
+    AM_ViewControl* target = controlUnder(viewMan, point);
+    char text[16];
+    if (auto* targetOut = dynamic_cast<AM_View_WireOut*>(target)) {
+        link = nullptr;
+        applyWireUp(targetOut->getName());
+        std::snprintf(text, sizeof(text), "%d", colourIndex);
+        applyWireColour(text);
+    } else if (auto* targetIn = dynamic_cast<AM_View_WireIn*>(target); targetIn && targetIn != this) {
+        if (targetIn->output) {
+            link = targetIn;
+            applyWireUp(targetIn->output->getName());
+            std::snprintf(text, sizeof(text), "%d", targetIn->colourIndex);
+            applyWireColour(text);
+        } else {
+            link = nullptr;
+        }
+    }
+    if (!output && viewMan) {
+        viewMan->removeOverlayPane(this);
+    }
+    s.unpluggedDrag = false;
+    AM_Wires::invalidateCableBox(viewMan, points.data(), pointCount);
+    if (!output) {
+        pointCount = 0;
+    }
 }
 
 void AM_View_WireIn::doubleClick(const float*, int32_t)

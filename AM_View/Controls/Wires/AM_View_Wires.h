@@ -263,6 +263,8 @@ public:
 
 private:
     friend class AM_View_WireOut;
+    bool releasePluggedCable(const float point[2]);
+    void releaseUnpluggedCable(const float point[2]);
     void applyWireUp(const char* value);
     void applyWireColour(const char* value);
     void pullOut(bool recordUndo);
