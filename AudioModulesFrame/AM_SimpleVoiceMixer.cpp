@@ -210,16 +210,17 @@ int vcaRow(const MixerData& data, const EngineData& engine)
     return data.vca;
 }
 
-// The span's VCA values (`raw`, read from the bus) as the voice hears them:
-// faded out while its fade counter runs, which also marks the voice's end.
+// The span's VCA values (read in place from the bus, 0 without a row) as
+// the voice hears them: faded out while its fade counter runs, which also
+// marks the voice's end.
 [[gnu::always_inline]] inline const float* fadedVcaValues(MixerVoiceData& voice, CircuitChainEntry& entry,
                                                           const EngineData& engine, int vcaBuffer, int firstValue,
-                                                          int frames, float* raw)
+                                                          int frames)
 {
+    static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
     const int values = 4 * frames;
     const float* row = controlRowOrNull(engine, vcaBuffer);
-    for (int k = 0; k < values; ++k)
-        raw[k] = row != nullptr ? row[firstValue + k] : 0.0f;
+    const float* raw = row != nullptr ? row + firstValue : kNoRow;
     if (voice.fadeCounter == 0)
         return raw;
     // Held at -1 after the end so that the counter never wraps.
@@ -333,8 +334,7 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     const float targetLeft = std::sqrt(1.0f - u) * volume;
     const float targetRight = std::sqrt(u) * volume;
 
-    float raw[MixerVoiceData::kFadedValues];
-    const float* vca = fadedVcaValues(*voice, *entry, *engine, vcaBuffer, firstValue, c, raw);
+    const float* vca = fadedVcaValues(*voice, *entry, *engine, vcaBuffer, firstValue, c);
     const bool vcaActive = engine->controlBusActive != nullptr && vcaBuffer >= 0 &&
                            vcaBuffer < engine->signalSlotCount && engine->controlBusActive[vcaBuffer] != 0;
     if (prior && !vcaActive)

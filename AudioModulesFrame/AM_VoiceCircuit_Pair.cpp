@@ -210,6 +210,7 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
     return true;
 }
 
+[[gnu::always_inline]] inline
 bool AM_VoiceCircuit::gatherVoiceGroup(VoiceGroup& group, const int* voices, int count, int position, int frames,
                                        int focus)
 {
@@ -242,12 +243,14 @@ bool AM_VoiceCircuit::gatherVoiceGroup(VoiceGroup& group, const int* voices, int
     return true;
 }
 
+[[gnu::always_inline]] inline
 void AM_VoiceCircuit::selectVoice(CircuitChainEntry& entry, const VoiceRecord& voice)
 {
     entry.voiceIndex = static_cast<uint8_t>(voice.index);
     renderingVoice = voice.index;
 }
 
+[[gnu::always_inline]] inline
 void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine)
 {
     const AM_CircuitHeader* header = getHeader();
@@ -256,6 +259,7 @@ void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, E
                   false, group.isFocus[i], false, group.carried[i]);
 }
 
+[[gnu::always_inline]] inline
 void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
 {
     // Each voice before the last on its copy, the last on the engine's rows;
@@ -293,6 +297,7 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
         calls[i].outputChannel = group.outputChannels[i];
 }
 
+[[gnu::always_inline]] inline
 void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineData& engine)
 {
     // The rows of voice i > 0 come back, except the later members' rows and
