@@ -6,6 +6,8 @@
 #include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_Random.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -29,6 +31,16 @@ float* rowOrNull(EngineData* engine, int row)
     if (engine->controlBus == nullptr || row < 0 || row >= engine->signalSlotCount)
         return nullptr;
     return engine->controlRow(row);
+}
+
+// A span's values of a row from `at` set to `value`: `values` is a whole
+// number of frames of kValuesPerFrame (4) values, one store a frame.
+[[gnu::always_inline]] inline void fillSpan(float* at, int values, float value)
+{
+    static_assert(kValuesPerFrame == 4);
+    const __m128 v = _mm_set1_ps(value);
+    for (int i = 0; i < values; i += kValuesPerFrame)
+        _mm_storeu_ps(at + i, v);
 }
 
 void setCurrentValue(EngineData* engine, int row, float value)
@@ -552,7 +564,7 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
                     if (b >= maskedEnd || (word == 0 && b > 23))
                         break;
                     float* row = engine->controlRow(b);
-                    std::fill(row + first, row + first + values, voice.lastValues[b]);
+                    fillSpan(row + first, values, voice.lastValues[b]);
                 }
             }
         }
@@ -610,7 +622,7 @@ void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, Eng
         if (!(std::fabs(difference) >= kSettled)) {
             value = target;
             if (row != nullptr)
-                std::fill(row + first, row + first + values, target);
+                fillSpan(row + first, values, target);
         } else {
             const float straight = difference / static_cast<float>(values);
             if (engine->midiControlSmoothing == 1) {
