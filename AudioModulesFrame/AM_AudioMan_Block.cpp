@@ -451,21 +451,8 @@ void AM_AudioMan::processBlock()
     // the same bit layout.
     for (int word = 0; word < 2; ++word)
         engine.controlBusActiveMask[word] = AM_usageWordFlags(engine.loadUsageWord(word));
-    if (firstBlock) {
-        if (getRenderMode() == AM_RenderOffline && !offlineTickRecorded) {
-            DeferredWork tick;
-            tick.kind = kDeferOfflineTick;
-            offlineTickRecorded = deferWork(tick);
-        }
-        // The first block after construction is never muted (unless a load runs now).
-        if (!isPatchLoadInProgress()) {
-            std::uint64_t word = fadeWord.load(std::memory_order_acquire);
-            fadeWord.compare_exchange_strong(word, packFade(kFadeDone, 1.0f), std::memory_order_acq_rel);
-        }
-        declickCaptured = false;
-        std::fill(std::begin(declickTail), std::end(declickTail), 0.0f);
-        std::fill(std::begin(lastOutputSample), std::end(lastOutputSample), 0.0f);
-    }
+    if (firstBlock)
+        beginFirstBlock();
     if (identity.outputPortCount >= 2) {
         processBlockMultiOut();
         if (!isBypassed())
@@ -501,6 +488,30 @@ void AM_AudioMan::processBlock()
         return;
     }
 
+    renderBlockByPath(engine);
+}
+
+void AM_AudioMan::beginFirstBlock()
+{
+    if (getRenderMode() == AM_RenderOffline && !offlineTickRecorded) {
+        DeferredWork tick;
+        tick.kind = kDeferOfflineTick;
+        offlineTickRecorded = deferWork(tick);
+    }
+    // The first block after construction is never muted (unless a load runs now).
+    if (!isPatchLoadInProgress()) {
+        std::uint64_t word = fadeWord.load(std::memory_order_acquire);
+        fadeWord.compare_exchange_strong(word, packFade(kFadeDone, 1.0f), std::memory_order_acq_rel);
+    }
+    declickCaptured = false;
+    std::fill(std::begin(declickTail), std::end(declickTail), 0.0f);
+    std::fill(std::begin(lastOutputSample), std::end(lastOutputSample), 0.0f);
+}
+
+void AM_AudioMan::renderBlockByPath(EngineData& engine)
+{
+    // Whole chunks without the latency buffer go the direct road; the rest
+    // the buffered one (by channels), a sleeping instance neither.
     const bool bufferOn = getOption(AM_OptionBaseLatencyBuffer) != 0;
     const bool direct = !bufferOn && engine.frameCount % kChunk == 0;
     if (!direct && !bufferOn)

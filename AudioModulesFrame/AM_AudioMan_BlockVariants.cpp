@@ -67,7 +67,6 @@ void AM_AudioMan::processBlockDirect()
     const std::uint32_t frames = engine.frameCount / kChunk * kChunk;
     engine.frameCount = frames;
     const int portChannels = std::clamp(identity.channelsPerPort, 0, kHostChannels);
-    const int bufferCount = channelBufferCount;
 
     startStopWatch();
     measureLevels(0, portChannels, frames);
@@ -87,23 +86,7 @@ void AM_AudioMan::processBlockDirect()
         }
         refreshPeriodically(context, size);
         engine.advance(size);
-        int copied = 0;
-        int auxCopied = 0;
-        for (int b = 0; b < portChannels && b < bufferCount; ++b) {
-            const int k = inputMap[b];
-            float* buffer = engine.channel(b);
-            if (k >= 0 && engine.inputChannels[k] != nullptr) {
-                std::memcpy(buffer, engine.inputChannels[k] + position, static_cast<std::size_t>(size) * sizeof(float));
-                ++copied;
-                if (engine.auxInputChannels[k] != nullptr && portChannels + b < bufferCount) {
-                    std::memcpy(engine.channel(portChannels + b), engine.auxInputChannels[k] + position,
-                                static_cast<std::size_t>(size) * sizeof(float));
-                    ++auxCopied;
-                }
-            } else {
-                std::fill_n(buffer, size, 0.0f);
-            }
-        }
+        const int copied = copyDirectInputs(position, size, portChannels);
         while (deliverChunkEvents(cursor, position)) {
             if (engineResetPending.exchange(false, std::memory_order_acq_rel))
                 resetEngine();
@@ -113,28 +96,14 @@ void AM_AudioMan::processBlockDirect()
             context = makeMainContext(2);
             refreshPeriodically(context, 0);
         }
-        context.channelCount = static_cast<std::uint8_t>((copied + auxCopied + 1) / 2 * 2);
+        context.channelCount = static_cast<std::uint8_t>((copied + 1) / 2 * 2);
         int first = 0;
         int chunks = 1;
         if (context.routine != nullptr)
             context.routine(&first, &chunks, &context, &engine);
 
         stepGain(mainCircuit->getOutputLevel() * 0.01f, gains, size);
-        float peak = 0.0f;
-        for (int h = 0; h < portChannels; ++h) {
-            const int b = outputMap[h];
-            if (b < 0 || b >= bufferCount)
-                continue;
-            float* buffer = engine.channel(b);
-            sanitizeSamples(buffer, size);
-            for (int i = 0; i < size; ++i)
-                peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
-            if (float* out = engine.outputChannels[h]) {
-                for (int i = 0; i < size; ++i)
-                    out[position + i] = buffer[i] * gains[i];
-            }
-        }
-        notePeak(peak);
+        notePeak(writeDirectOutputs(position, size, portChannels, gains));
 
         moveTransport(engine);
         position += size;
@@ -144,6 +113,50 @@ void AM_AudioMan::processBlockDirect()
     if (paraMan != nullptr)
         paraMan->pollWatchedParameters(frames);
     stopStopWatch(frames);
+}
+
+int AM_AudioMan::copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels)
+{
+    EngineData& engine = *engineData;
+    const int bufferCount = channelBufferCount;
+    int copied = 0;
+    for (int b = 0; b < portChannels && b < bufferCount; ++b) {
+        const int k = inputMap[b];
+        float* buffer = engine.channel(b);
+        if (k >= 0 && engine.inputChannels[k] != nullptr) {
+            std::memcpy(buffer, engine.inputChannels[k] + position, static_cast<std::size_t>(size) * sizeof(float));
+            ++copied;
+            if (engine.auxInputChannels[k] != nullptr && portChannels + b < bufferCount) {
+                std::memcpy(engine.channel(portChannels + b), engine.auxInputChannels[k] + position,
+                            static_cast<std::size_t>(size) * sizeof(float));
+                ++copied;
+            }
+        } else {
+            std::fill_n(buffer, size, 0.0f);
+        }
+    }
+    return copied;
+}
+
+float AM_AudioMan::writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains)
+{
+    EngineData& engine = *engineData;
+    const int bufferCount = channelBufferCount;
+    float peak = 0.0f;
+    for (int h = 0; h < portChannels; ++h) {
+        const int b = outputMap[h];
+        if (b < 0 || b >= bufferCount)
+            continue;
+        float* buffer = engine.channel(b);
+        sanitizeSamples(buffer, size);
+        for (int i = 0; i < size; ++i)
+            peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
+        if (float* out = engine.outputChannels[h]) {
+            for (int i = 0; i < size; ++i)
+                out[position + i] = buffer[i] * gains[i];
+        }
+    }
+    return peak;
 }
 
 // ---------------------------------------------------------------------------

@@ -901,6 +901,15 @@ private:
     float stepGain(float target, float* gains, int frames);
     static void moveTransport(EngineData& engine) noexcept;
     void processBaseLatencyPath();
+    // [audio] processBlock's steps: the first block's set-up, and the render
+    // of a block by its road (direct, multichannel, base latency) to its end.
+    void beginFirstBlock();
+    void renderBlockByPath(EngineData& engine);
+    // [audio] processBlockDirect's chunk steps: the host's inputs into the
+    // engine's channels (the count copied), the outputs with their gains
+    // (their peak).
+    int copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels);
+    float writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains);
     void runLatencyPath(LatencyPlan& plan);
     // The steps of runLatencyPath, one 16-sample chunk at a time.
     LatencyRun startLatencyRun(const LatencyPlan& plan);

@@ -468,6 +468,77 @@ void AM_ModMapper::updateFrontBank(int count)
 // ---------------------------------------------------------------------------
 // Processing
 
+namespace {
+
+// The steps a source's values `in` pick (nullptr: 0), quantised or glided
+// between neighbours, into `out`; the step of the last value.
+int mapValues(const float* in, bool bipolar, bool quantise, const float* steps, int n, int values, float* out)
+{
+    const float half = static_cast<float>(n) * 0.5f;
+    int i = 0;
+    for (int k = 0; k < values; ++k) {
+        const float x = in != nullptr ? in[k] : 0.0f;
+        const float position = boundedPosition(bipolar ? x * half + half : x * static_cast<float>(n), n);
+        const int j = static_cast<int>(position);
+        if (quantise) {
+            i = std::clamp(j, 0, n - 1);
+            out[k] = steps[i];
+            continue;
+        }
+        float fraction = 0.0f;
+        if (j < 0) {
+            i = 0;
+        } else if (j >= n) {
+            i = n - 1;
+        } else {
+            i = j;
+            fraction = position - static_cast<float>(j);
+        }
+        const int next = i + 1 < n ? i + 1 : i;
+        out[k] = steps[i] + (steps[next] - steps[i]) * fraction;
+    }
+    return i;
+}
+
+// Two-pole state-variable low-pass (Chamberlin form, damping 1) over the
+// span's values, in place; a restarted voice starts on its first value.
+void smoothSteps(ModMapperVoiceData& voice, float* out, int values, float g)
+{
+    float low = voice.low;
+    float band = voice.band;
+    if (voice.restart != 0) {
+        low = out[0];
+        band = 0.0f;
+    }
+    for (int k = 0; k < values; ++k) {
+        low += g * band;
+        const float high = out[k] - low - band;
+        band += g * high;
+        out[k] = low;
+    }
+    voice.low = low;
+    voice.band = band;
+    voice.restart = 0;
+}
+
+} // namespace
+
+bool AM_ModMapper::showsStep(int voice, int64_t stamp)
+{
+    // The display voice shows its step; another voice takes over when the
+    // display voice has not been rendered for more than 16 frames.
+    bool shows = false;
+    if (voice == displayVoice) {
+        shows = true;
+    } else if (static_cast<uint32_t>(displayStamp - stamp + 16) >= 33u) {
+        displayVoice = voice;
+        shows = true;
+    }
+    if (shows)
+        displayStamp = stamp;
+    return shows;
+}
+
 void AM_ModMapper::mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr)
@@ -497,18 +568,7 @@ void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry
     if (engine->controlBus == nullptr || data->ownBuffer < 0 || data->ownBuffer >= engine->signalSlotCount)
         return;
 
-    // The display voice shows its step; another voice takes over when the
-    // display voice has not been rendered for more than 16 frames.
-    const int64_t stamp = engine->totalChunks;
-    bool shows = false;
-    if (static_cast<int>(entry->voiceIndex) == displayVoice) {
-        shows = true;
-    } else if (static_cast<uint32_t>(displayStamp - stamp + 16) >= 33u) {
-        displayVoice = entry->voiceIndex;
-        shows = true;
-    }
-    if (shows)
-        displayStamp = stamp;
+    const bool shows = showsStep(entry->voiceIndex, engine->totalChunks);
 
     if (smoothingCoefficient == 0.0f)
         smoothingCoefficient = static_cast<float>(2.0 * std::sin(6283.1854820251465 * engine->secondsPerSample));
@@ -528,29 +588,7 @@ void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry
     case kMapQuantise: {
         const int source = data->modSource;
         const float* in = source >= 0 && source < engine->signalSlotCount ? engine->controlRow(source) + first : nullptr;
-        const float half = static_cast<float>(n) * 0.5f;
-        const bool bipolar = isBipolarSource(*engine, source);
-        for (int k = 0; k < values; ++k) {
-            const float x = in != nullptr ? in[k] : 0.0f;
-            const float position = boundedPosition(bipolar ? x * half + half : x * static_cast<float>(n), n);
-            const int j = static_cast<int>(position);
-            if (data->mode == kMapQuantise) {
-                i = std::clamp(j, 0, n - 1);
-                out[k] = steps[i];
-                continue;
-            }
-            float fraction = 0.0f;
-            if (j < 0) {
-                i = 0;
-            } else if (j >= n) {
-                i = n - 1;
-            } else {
-                i = j;
-                fraction = position - static_cast<float>(j);
-            }
-            const int next = i + 1 < n ? i + 1 : i;
-            out[k] = steps[i] + (steps[next] - steps[i]) * fraction;
-        }
+        i = mapValues(in, isBipolarSource(*engine, source), data->mode == kMapQuantise, steps, n, values, out);
         break;
     }
     case kIncrement:
@@ -562,20 +600,5 @@ void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry
     if (shows)
         runningStep = static_cast<float>(i);
 
-    // Two-pole state-variable low-pass (Chamberlin form, damping 1).
-    float low = voice->low;
-    float band = voice->band;
-    if (voice->restart != 0) {
-        low = out[0];
-        band = 0.0f;
-    }
-    for (int k = 0; k < values; ++k) {
-        low += g * band;
-        const float high = out[k] - low - band;
-        band += g * high;
-        out[k] = low;
-    }
-    voice->low = low;
-    voice->band = band;
-    voice->restart = 0;
+    smoothSteps(*voice, out, values, g);
 }

@@ -194,6 +194,8 @@ private:
     // [audio] Swaps the front bank for the one handed over, when it is fresh.
     bool takeFreshBank();
     void renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Whether `voice`, rendered at `stamp`, shows its step (the display voice, or the one that takes over).
+    bool showsStep(int voice, int64_t stamp);
 
     std::array<float*, 3> banks{};
     float* frontBank = nullptr;                  // banks[frontIndex] (audio thread)

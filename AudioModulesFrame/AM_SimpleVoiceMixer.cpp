@@ -200,6 +200,100 @@ int AM_SimpleVoiceMixer::getAttackSmoothing()
     return data != nullptr ? data->attackSmooth : 1;
 }
 
+namespace {
+
+// The row the mixer's VCA source names, through the sub-list map.
+int vcaRow(const MixerData& data, const EngineData& engine)
+{
+    if (engine.subListMap != nullptr && data.vca >= 0 && (engine.modSourceCount <= 0 || data.vca < engine.modSourceCount))
+        return engine.subListMap[data.vca];
+    return data.vca;
+}
+
+// The span's VCA values (read in place from the bus, 0 without a row) as
+// the voice hears them: faded out while its fade counter runs, which also
+// marks the voice's end.
+[[gnu::always_inline]] inline const float* fadedVcaValues(MixerVoiceData& voice, CircuitChainEntry& entry,
+                                                          const EngineData& engine, int vcaBuffer, int firstValue,
+                                                          int frames)
+{
+    static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
+    const int values = 4 * frames;
+    const float* row = controlRowOrNull(engine, vcaBuffer);
+    const float* raw = row != nullptr ? row + firstValue : kNoRow;
+    if (voice.fadeCounter == 0)
+        return raw;
+    // Held at -1 after the end so that the counter never wraps.
+    voice.fadeCounter = std::max(voice.fadeCounter - frames, -1);
+    if (voice.fadeCounter <= 0)
+        entry.flags |= CircuitChainEntry::kVoiceEnded;
+    // Quadratic fade-out: the square of a linear ramp from 1 to 0 over 28 frames.
+    constexpr int kFadeFrames = AM_SimpleVoiceMixer::kFadeFrames;
+    float f = voice.fadeLevel;
+    const float end = std::max(0.0f, f - static_cast<float>(frames) / static_cast<float>(kFadeFrames));
+    const float step = (end - f) / static_cast<float>(values);
+    for (int k = 0; k < values; ++k) {
+        f += step;
+        voice.fadeLevel = f;
+        voice.fadedVca[k] = raw[k] * f * f;
+    }
+    return voice.fadedVca;
+}
+
+// One span of the voice's input into the output pair: the level follows
+// (mod * depth + 1) * vca linearly over each control value's 4 samples, the
+// gains step towards their targets, the attack ramp rises by 1/64 a sample;
+// the input is cleared.
+[[gnu::always_inline]] inline void mixSamples(MixerVoiceData& voice, float* in, float* left, float* right,
+                                              const float* modRow, int firstValue, const float* vca, int values,
+                                              float depth,
+                                              float stepLeft, float stepRight)
+{
+    const bool ramping = voice.attackRamp < 1.0f;
+    // Four samples per control value, side by side: sample j of a value
+    // takes j + 1 steps of each ramp.
+    const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+    const __m128 stepLeft4 = _mm_mul_ps(_mm_set1_ps(stepLeft), steps);
+    const __m128 stepRight4 = _mm_mul_ps(_mm_set1_ps(stepRight), steps);
+    const float stepLeft4Last = 4.0f * stepLeft;
+    const float stepRight4Last = 4.0f * stepRight;
+    const __m128 rampSteps = _mm_mul_ps(_mm_set1_ps(1.0f / 64.0f), steps);
+    float level = voice.level;
+    float leftGain = voice.leftGain;
+    float rightGain = voice.rightGain;
+    float ramp = voice.attackRamp;
+    for (int k = 0; k < values; ++k) {
+        const float mod = modRow != nullptr ? modRow[firstValue + k] : 0.0f;
+        const float target = (mod * depth + 1.0f) * vca[k];
+        // The level moves linearly to each control value over its 4 samples.
+        const float delta = (target - level) * 0.25f;
+        const __m128 levels = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_set1_ps(delta), steps));
+        const __m128 leftGains = _mm_add_ps(_mm_set1_ps(leftGain), stepLeft4);
+        const __m128 rightGains = _mm_add_ps(_mm_set1_ps(rightGain), stepRight4);
+        __m128 x = _mm_mul_ps(_mm_loadu_ps(in + 4 * k), levels);
+        if (ramping) {
+            // Steps of 1/64 from 0 are exact, so the sum equals the ramp taken sample by sample.
+            const __m128 ramps = _mm_min_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(ramp), rampSteps));
+            x = _mm_mul_ps(x, ramps);
+            ramp = _mm_cvtss_f32(_mm_shuffle_ps(ramps, ramps, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+        _mm_storeu_ps(left + 4 * k, _mm_add_ps(_mm_loadu_ps(left + 4 * k), _mm_mul_ps(leftGains, x)));
+        _mm_storeu_ps(right + 4 * k, _mm_add_ps(_mm_loadu_ps(right + 4 * k), _mm_mul_ps(rightGains, x)));
+        _mm_storeu_ps(in + 4 * k, _mm_setzero_ps());
+        // Lane 3 of each ramp, formed without waiting for the vectors:
+        // 4 * delta is exactly target - level.
+        level += target - level;
+        leftGain += stepLeft4Last;
+        rightGain += stepRight4Last;
+    }
+    voice.level = level;
+    voice.leftGain = leftGain;
+    voice.rightGain = rightGain;
+    voice.attackRamp = ramp;
+}
+
+} // namespace
+
 void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr ||
@@ -214,7 +308,6 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->member);
     const auto* data = static_cast<const MixerData*>(entry->globalData);
     auto* voice = static_cast<MixerVoiceData*>(entry->voiceData);
-    const int values = 4 * c;
     const int firstValue = 4 * s;
 
     const float p = data->mixMode != 0 && data->panSource == 0
@@ -223,10 +316,7 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     const float u = std::clamp(p, -100.0f, 100.0f) * 0.005f + 0.5f;
     const float volume = data->volume * 0.01f;
     const float depth = data->modDepth * 0.01f;
-    int vcaBuffer = data->vca;
-    if (engine->subListMap != nullptr && data->vca >= 0 &&
-        (engine->modSourceCount <= 0 || data->vca < engine->modSourceCount))
-        vcaBuffer = engine->subListMap[data->vca];
+    const int vcaBuffer = vcaRow(*data, *engine);
 
     float jump = 0.0f;
     if (voice->resetRequest != 0) {
@@ -244,26 +334,7 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     const float targetLeft = std::sqrt(1.0f - u) * volume;
     const float targetRight = std::sqrt(u) * volume;
 
-    float raw[MixerVoiceData::kFadedValues];
-    for (int k = 0; k < values; ++k)
-        raw[k] = controlValue(*engine, vcaBuffer, firstValue + k);
-    const float* vca = raw;
-    if (voice->fadeCounter != 0) {
-        // Held at -1 after the end so that the counter never wraps.
-        voice->fadeCounter = std::max(voice->fadeCounter - c, -1);
-        if (voice->fadeCounter <= 0)
-            entry->flags |= CircuitChainEntry::kVoiceEnded;
-        // Quadratic fade-out: the square of a linear ramp from 1 to 0 over 28 frames.
-        float f = voice->fadeLevel;
-        const float end = std::max(0.0f, f - static_cast<float>(c) / static_cast<float>(kFadeFrames));
-        const float step = (end - f) / static_cast<float>(values);
-        for (int k = 0; k < values; ++k) {
-            f += step;
-            voice->fadeLevel = f;
-            voice->fadedVca[k] = raw[k] * f * f;
-        }
-        vca = voice->fadedVca;
-    }
+    const float* vca = fadedVcaValues(*voice, *entry, *engine, vcaBuffer, firstValue, c);
     const bool vcaActive = engine->controlBusActive != nullptr && vcaBuffer >= 0 &&
                            vcaBuffer < engine->signalSlotCount && engine->controlBusActive[vcaBuffer] != 0;
     if (prior && !vcaActive)
@@ -286,51 +357,9 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         stepRight = (targetRight - voice->rightGain) / static_cast<float>(16 * c);
     }
     if (channelsValid) {
-        float* in = engine->channel(input) + 16 * s;
-        float* left = engine->channel(output) + 16 * s;
-        float* right = engine->channel(output + 1) + 16 * s;
-        const bool ramping = voice->attackRamp < 1.0f;
-        const float* modRow = controlRowOrNull(*engine, data->modSource);
-        // Four samples per control value, side by side: sample j of a value
-        // takes j + 1 steps of each ramp.
-        const __m128 steps = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
-        const __m128 stepLeft4 = _mm_mul_ps(_mm_set1_ps(stepLeft), steps);
-        const __m128 stepRight4 = _mm_mul_ps(_mm_set1_ps(stepRight), steps);
-        const float stepLeft4Last = 4.0f * stepLeft;
-        const float stepRight4Last = 4.0f * stepRight;
-        const __m128 rampSteps = _mm_mul_ps(_mm_set1_ps(1.0f / 64.0f), steps);
-        float level = voice->level;
-        float leftGain = voice->leftGain;
-        float rightGain = voice->rightGain;
-        float ramp = voice->attackRamp;
-        for (int k = 0; k < values; ++k) {
-            const float mod = modRow != nullptr ? modRow[firstValue + k] : 0.0f;
-            const float target = (mod * depth + 1.0f) * vca[k];
-            // The level moves linearly to each control value over its 4 samples.
-            const float delta = (target - level) * 0.25f;
-            const __m128 levels = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_set1_ps(delta), steps));
-            const __m128 leftGains = _mm_add_ps(_mm_set1_ps(leftGain), stepLeft4);
-            const __m128 rightGains = _mm_add_ps(_mm_set1_ps(rightGain), stepRight4);
-            __m128 x = _mm_mul_ps(_mm_loadu_ps(in + 4 * k), levels);
-            if (ramping) {
-                // Steps of 1/64 from 0 are exact, so the sum equals the ramp taken sample by sample.
-                const __m128 ramps = _mm_min_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(ramp), rampSteps));
-                x = _mm_mul_ps(x, ramps);
-                ramp = _mm_cvtss_f32(_mm_shuffle_ps(ramps, ramps, _MM_SHUFFLE(3, 3, 3, 3)));
-            }
-            _mm_storeu_ps(left + 4 * k, _mm_add_ps(_mm_loadu_ps(left + 4 * k), _mm_mul_ps(leftGains, x)));
-            _mm_storeu_ps(right + 4 * k, _mm_add_ps(_mm_loadu_ps(right + 4 * k), _mm_mul_ps(rightGains, x)));
-            _mm_storeu_ps(in + 4 * k, _mm_setzero_ps());
-            // Lane 3 of each ramp, formed without waiting for the vectors:
-            // 4 * delta is exactly target - level.
-            level += target - level;
-            leftGain += stepLeft4Last;
-            rightGain += stepRight4Last;
-        }
-        voice->level = level;
-        voice->leftGain = leftGain;
-        voice->rightGain = rightGain;
-        voice->attackRamp = ramp;
+        mixSamples(*voice, engine->channel(input) + 16 * s, engine->channel(output) + 16 * s,
+                   engine->channel(output + 1) + 16 * s, controlRowOrNull(*engine, data->modSource), firstValue, vca,
+                   4 * c, depth, stepLeft, stepRight);
     }
     voice->resetRequest = 0;
 }

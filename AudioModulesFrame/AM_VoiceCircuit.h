@@ -497,6 +497,8 @@ private:
     // Allocation helpers.
     void releaseNote(float key, int channel, int frame, int time);
     void startNote(float key, float velocity, int channel, int frame);
+    // [audio] A monophonic start's first step: the channel's voices give way.
+    void yieldChannelVoices(int channel, int frame, int mode, int continuousEnv);
     VoiceRecord* slotVoice(int slot);
     bool slotMatchesKey(const VoiceRecord& voice, int channel, float key) const;
     void takeSerial(VoiceRecord& voice) { voice.serial = ++serialCounter; }
@@ -507,12 +509,31 @@ private:
 
     // Rendering helpers.
     void processVoices(int startChunk, int frameCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] processVoices' steps: the render order of the call's voices
+    // (their count), one voice's turn from order[0] (the voices it rendered:
+    // 1, or a group of the next `available`), and the bookkeeping after all.
+    int voiceRenderOrder(const VoiceCircuitData& circuit, int* order, int focus, int frameCount) const;
+    int renderVoiceTurn(VoiceCircuitData& data, const int* order, int available, int startChunk, int frameCount,
+                        CircuitChainEntry* entry, EngineData* engine, int focus, int& newFocus);
+    void endVoiceCall(VoiceCircuitData& circuit, int frameCount, int newFocus, EngineData* engine);
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
                          EngineData* engine, bool focus, int& newFocus);
     void startVoiceNote(VoiceRecord& voice, int eventFrame, int frameCount, int position, EngineData* engine,
                         int& newFocus);
+    // [audio] startVoiceNote's steps: a retrigger of a sounding voice waits
+    // for its fade (true: the note waits); the values a new note starts from
+    // (`fresh`: a start, not a continued note, also clears the kept rows);
+    // the glide towards the voice's pitches.
+    bool retriggerWaits(VoiceRecord& voice, int eventFrame, int position, EngineData* engine);
+    void resetVoiceValues(VoiceRecord& voice, const ChannelState& state, float velocity, bool fresh,
+                          EngineData* engine);
+    void beginGlide(VoiceRecord& voice, ChannelState& state);
     void renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine);
     void renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine, bool silent);
+    // [audio] The glide of both pitches over a span of `frames`: their glided
+    // positions before (`from`) and after (`to`) it.
+    void stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
+                   const EngineData* engine, bool silent, float* from, float* to);
     // [audio] The members of one voice span; a silent span runs only the
     // members with modulation outputs. `watched`: an attached view of the
     // circuit takes this span, so a silent focus voice renders in full.
@@ -545,6 +566,16 @@ private:
                          EngineData* engine, int focus);
     bool renderVoices(const int* voices, int count, int position, int frames, CircuitChainEntry* entry,
                       EngineData* engine, int focus);
+    // [audio] renderVoices' steps: the group's voices and whether they fit
+    // (false: nothing done), the voice a member call renders, one part of a
+    // voice's chain (order positions from..to), the paired member's call for
+    // the group, and the rows and channels of voice i > 0 before its rest.
+    struct VoiceGroup;
+    bool gatherVoiceGroup(VoiceGroup& group, const int* voices, int count, int position, int frames, int focus);
+    void selectVoice(CircuitChainEntry& entry, const VoiceRecord& voice);
+    void runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine);
+    void runPairedMember(VoiceGroup& group, EngineData& engine);
+    void restoreGroupRows(const VoiceGroup& group, int i, EngineData& engine);
     // [audio] The checks of renderVoicePair that hold for every pair of a
     // call: the paired member's position in the order (-1: none) and routine.
     int planVoicePairs(int position, int frames, EngineData* engine);

@@ -134,41 +134,8 @@ void AM_VoiceCircuit::startNote(float key, float velocity, int channel, int fram
         if (held != nullptr && (priority == kLowest ? held->key < key : held->key > key))
             return;
     }
-    if (monophonic) {
-        for (int i = 0; i < maxVoices; ++i) {
-            VoiceRecord& voice = data->records[i];
-            if (voice.state == VoiceState::Starting && voice.entry().channel == channel &&
-                voice.legatoContinue == 0 && continuousEnv == 0) {
-                voice.state = VoiceState::Free;
-                voice.gate = 0;
-                voice.pendingFrame = kNoPendingEvent;
-            }
-        }
-        for (int i = 0; i < maxVoices; ++i) {
-            VoiceRecord& voice = data->records[i];
-            const bool startingElsewhere =
-                voice.state == VoiceState::Starting && voice.entry().channel != channel;
-            if (voice.state == VoiceState::Free || startingElsewhere || voice.channel != channel)
-                continue;
-            if (voice.state == VoiceState::StealPending || voice.state == VoiceState::Stealing) {
-                voice.pendingFrame = kNoPendingEvent;
-                continue;
-            }
-            takeSerial(voice);
-            if (mode != kLegato && mode != kDuo)
-                voice.legatoContinue = 0;
-            if (voice.gate == 0) {
-                // Already silent: free at once. Giving it gate 1 would make a
-                // note that reuses it wait for a fade-out of nothing.
-                voice.state = VoiceState::Free;
-                voice.pendingFrame = kNoPendingEvent;
-                continue;
-            }
-            voice.state = VoiceState::StealPending;
-            voice.gate = 1;
-            voice.pendingFrame = frame;
-        }
-    }
+    if (monophonic)
+        yieldChannelVoices(channel, frame, mode, continuousEnv);
     float key1 = key;
     float key2 = key;
     if (monophonic && (priority == kLowest || priority == kHighest)) {
@@ -210,6 +177,45 @@ void AM_VoiceCircuit::startNote(float key, float velocity, int channel, int fram
                                   static_cast<int32_t>(velocity)};
     }
     enforceVoiceLimit(static_cast<int>(key));
+}
+
+void AM_VoiceCircuit::yieldChannelVoices(int channel, int frame, int mode, int continuousEnv)
+{
+    VoiceCircuitData* data = getVoiceCircuitData();
+    // A note of the channel that has not started yet gives way at once.
+    for (int i = 0; i < maxVoices; ++i) {
+        VoiceRecord& voice = data->records[i];
+        if (voice.state == VoiceState::Starting && voice.entry().channel == channel && voice.legatoContinue == 0 &&
+            continuousEnv == 0) {
+            voice.state = VoiceState::Free;
+            voice.gate = 0;
+            voice.pendingFrame = kNoPendingEvent;
+        }
+    }
+    // The channel's other voices are stolen at `frame` (silent ones freed).
+    for (int i = 0; i < maxVoices; ++i) {
+        VoiceRecord& voice = data->records[i];
+        const bool startingElsewhere = voice.state == VoiceState::Starting && voice.entry().channel != channel;
+        if (voice.state == VoiceState::Free || startingElsewhere || voice.channel != channel)
+            continue;
+        if (voice.state == VoiceState::StealPending || voice.state == VoiceState::Stealing) {
+            voice.pendingFrame = kNoPendingEvent;
+            continue;
+        }
+        takeSerial(voice);
+        if (mode != kLegato && mode != kDuo)
+            voice.legatoContinue = 0;
+        if (voice.gate == 0) {
+            // Already silent: free at once. Giving it gate 1 would make a
+            // note that reuses it wait for a fade-out of nothing.
+            voice.state = VoiceState::Free;
+            voice.pendingFrame = kNoPendingEvent;
+            continue;
+        }
+        voice.state = VoiceState::StealPending;
+        voice.gate = 1;
+        voice.pendingFrame = frame;
+    }
 }
 
 // ---------------------------------------------------------------------------

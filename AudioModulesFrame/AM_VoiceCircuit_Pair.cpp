@@ -120,6 +120,50 @@ bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int f
     return renderVoices(voices, 2, position, frames, entry, engine, focus);
 }
 
+// The voices of one group call and what each carries between its parts.
+struct AM_VoiceCircuit::VoiceGroup {
+    VoiceRecord* voices[4] = {};
+    bool isFocus[4] = {};
+    int32_t carried[4] = {};
+    int outputChannels[4] = {};
+    CircuitChainEntry calls[4];
+    CircuitChainEntry* member = nullptr;
+    int count = 0;
+    int position = 0;
+    int frames = 0;
+    int pairAt = 0;
+};
+
+namespace {
+
+// The control rows, their values and activity words of `engine` into `copy`
+// and back (`Rows` is the circuit's PairRows).
+template <class Rows>
+void saveRows(Rows& copy, const EngineData& engine)
+{
+    const auto slots = static_cast<std::size_t>(engine.signalSlotCount);
+    std::memcpy(copy.rows, engine.controlBus, sizeof(float) * slots * kRowValues);
+    std::memcpy(copy.values, engine.controlBusValues, sizeof(float) * slots);
+    std::memcpy(copy.active, engine.controlBusActive, sizeof(int32_t) * slots);
+}
+
+template <class Rows>
+void loadRows(const Rows& copy, EngineData& engine)
+{
+    const auto slots = static_cast<std::size_t>(engine.signalSlotCount);
+    std::memcpy(engine.controlBus, copy.rows, sizeof(float) * slots * kRowValues);
+    std::memcpy(engine.controlBusValues, copy.values, sizeof(float) * slots);
+    std::memcpy(engine.controlBusActive, copy.active, sizeof(int32_t) * slots);
+}
+
+bool soundsThroughCall(const VoiceRecord& voice)
+{
+    return voice.gate == 1 && voice.state != VoiceState::Free && voice.state != VoiceState::Stealing &&
+           voice.state != VoiceState::StealPending;
+}
+
+} // namespace
+
 bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, int frames, CircuitChainEntry* entry,
                                    EngineData* engine, int focus)
 {
@@ -128,86 +172,120 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
     if (pairPlanAt < 0 || entry == nullptr || (count != 2 && count != 4) ||
         (count == 4 && quadPlanRoutine == nullptr))
         return false;
+    VoiceGroup group;
+    if (!gatherVoiceGroup(group, voices, count, position, frames, focus))
+        return false;
+    const int last = count - 1;
+
+    // Each voice in turn up to the paired member; all but the last leave a copy.
+    for (int i = 0; i < count; ++i) {
+        selectVoice(*entry, *group.voices[i]);
+        beginVoiceSpan(*group.voices[i], position, frames, engine, false);
+        runGroupPart(group, i, 0, group.pairAt, engine);
+        if (i < last)
+            saveRows(groupRows[i], *engine);
+    }
+    runPairedMember(group, *engine);
+    saveRows(groupRows[last], *engine);
+
+    // Each voice's rest. The first runs on what its first part and the
+    // paired member left; each later one gets its rows back (restoreGroupRows).
+    for (int i = 0; i < count; ++i) {
+        if (i == 0)
+            loadRows(groupRows[0], *engine);
+        else
+            restoreGroupRows(group, i, *engine);
+        selectVoice(*entry, *group.voices[i]);
+        takeModOutputValues(group.member->member, position, frames, engine);
+        memberDone(*group.member, group.calls[i], group.isFocus[i], group.carried[i]);
+        runGroupPart(group, i, group.pairAt + 1, getHeader()->orderCount, engine);
+        // The paired member ran: the chain ran.
+        endMemberChain(*group.voices[i], true, group.carried[i]);
+        endVoiceSpan(*group.voices[i], position, frames, engine);
+    }
+
+    std::atomic_ref<uint64_t>(pairedVoiceCalls).store(pairedVoiceCalls + count / 2, std::memory_order_relaxed);
+    if (count == 4)
+        std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + 1, std::memory_order_relaxed);
+    return true;
+}
+
+[[gnu::always_inline]] inline
+bool AM_VoiceCircuit::gatherVoiceGroup(VoiceGroup& group, const int* voices, int count, int position, int frames,
+                                       int focus)
+{
     VoiceCircuitData* data = getVoiceCircuitData();
-    const VoiceCircuitParams* params = getParams();
     AM_CircuitHeader* header = getHeader();
-    VoiceRecord* group[4] = {};
-    for (int i = 0; i < count; ++i)
-        group[i] = &data->records[voices[i]];
-    auto sounding = [](const VoiceRecord& voice) {
-        return voice.gate == 1 && voice.state != VoiceState::Free && voice.state != VoiceState::Stealing &&
-               voice.state != VoiceState::StealPending;
-    };
+    group.count = count;
+    group.position = position;
+    group.frames = frames;
+    group.pairAt = pairPlanAt;
+    for (int i = 0; i < count; ++i) {
+        group.voices[i] = &data->records[voices[i]];
+        group.isFocus[i] = voices[i] == focus;
+    }
     // The first voice has taken its release check; the others' must change
     // nothing, as their events, steals and releases would come after the
     // whole renders of the voices before them.
     for (int i = 0; i < count; ++i) {
-        const VoiceRecord& voice = *group[i];
-        if (!sounding(voice) ||
+        const VoiceRecord& voice = *group.voices[i];
+        if (!soundsThroughCall(voice) ||
             (i > 0 && ((hasPendingEvent(voice.pendingFrame) && std::max(0, voice.pendingFrame) < frames) ||
                        releaseDue(voice))))
             return false;
     }
-    const int pairAt = pairPlanAt;
-    CircuitChainEntry& member = header->entries[header->order[pairAt]];
+    group.member = &header->entries[header->order[group.pairAt]];
     for (int i = 1; i < count; ++i) {
-        if (!member.member->voicesPair(memberCall(member, *group[i - 1], 0), memberCall(member, *group[i], 0)))
+        if (!group.member->member->voicesPair(memberCall(*group.member, *group.voices[i - 1], 0),
+                                              memberCall(*group.member, *group.voices[i], 0)))
             return false;
     }
-    const int slots = engine->signalSlotCount;
+    return true;
+}
+
+[[gnu::always_inline]] inline
+void AM_VoiceCircuit::selectVoice(CircuitChainEntry& entry, const VoiceRecord& voice)
+{
+    entry.voiceIndex = static_cast<uint8_t>(voice.index);
+    renderingVoice = voice.index;
+}
+
+[[gnu::always_inline]] inline
+void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine)
+{
+    const AM_CircuitHeader* header = getHeader();
+    for (int p = from; p < to; ++p)
+        runMember(header->entries[header->order[p]], p, *group.voices[i], group.position, group.frames, engine,
+                  false, group.isFocus[i], false, group.carried[i]);
+}
+
+[[gnu::always_inline]] inline
+void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
+{
+    // Each voice before the last on its copy, the last on the engine's rows;
+    // the voices after the first on the circuit's channels.
+    const int count = group.count;
     const int last = count - 1;
-
-    bool isFocus[4] = {};
-    int32_t carried[4] = {};
-    for (int i = 0; i < count; ++i)
-        isFocus[i] = voices[i] == focus;
-    const std::size_t rowBytes = sizeof(float) * static_cast<std::size_t>(slots * kRowValues);
-    auto save = [&](PairRows& copy) {
-        std::memcpy(copy.rows, engine->controlBus, rowBytes);
-        std::memcpy(copy.values, engine->controlBusValues, sizeof(float) * static_cast<std::size_t>(slots));
-        std::memcpy(copy.active, engine->controlBusActive, sizeof(int32_t) * static_cast<std::size_t>(slots));
-    };
-    auto runPart = [&](int i, int from, int to) {
-        for (int p = from; p < to; ++p)
-            runMember(header->entries[header->order[p]], p, *group[i], position, frames, engine, false, isFocus[i],
-                      false, carried[i]);
-    };
-    auto select = [&](const VoiceRecord& voice) {
-        entry->voiceIndex = static_cast<uint8_t>(voice.index);
-        renderingVoice = voice.index;
-    };
-
-    // Each voice in turn up to the paired member; all but the last leave a copy.
-    for (int i = 0; i < count; ++i) {
-        select(*group[i]);
-        beginVoiceSpan(*group[i], position, frames, engine, false);
-        runPart(i, 0, pairAt);
-        if (i < last)
-            save(groupRows[i]);
-    }
-
-    // The paired member: each voice before the last on its copy, the last on
-    // the engine's rows; the voices after the first on the circuit's channels.
-    CircuitChainEntry calls[4];
     EngineData engines[4];
-    int outputChannels[4] = {};
     for (int i = 0; i < count; ++i) {
-        calls[i] = memberCall(member, *group[i], carried[i]);
-        engines[i] = *engine;
+        CircuitChainEntry& call = group.calls[i];
+        call = memberCall(*group.member, *group.voices[i], group.carried[i]);
+        engines[i] = engine;
         if (i < last) {
             engines[i].controlBus = groupRows[i].rows;
             engines[i].controlBusValues = groupRows[i].values;
             engines[i].controlBusActive = groupRows[i].active;
         }
-        outputChannels[i] = calls[i].outputChannel;
+        group.outputChannels[i] = call.outputChannel;
         if (i > 0) {
             engines[i].channelBuffers = pairChannels[i - 1];
             engines[i].channelBufferCount = 2;
-            calls[i].outputChannel = 0;
+            call.outputChannel = 0;
         }
     }
-    int start = position;
-    int chunks = frames;
+    int start = group.position;
+    int chunks = group.frames;
+    CircuitChainEntry* calls = group.calls;
     if (count == 4) {
         CircuitChainEntry* const callList[4] = {&calls[0], &calls[1], &calls[2], &calls[3]};
         EngineData* const engineList[4] = {&engines[0], &engines[1], &engines[2], &engines[3]};
@@ -216,50 +294,31 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
         pairPlanRoutine(&start, &chunks, &calls[0], &engines[0], &calls[1], &engines[1]);
     }
     for (int i = 1; i < count; ++i)
-        calls[i].outputChannel = outputChannels[i];
-    save(groupRows[last]);
+        calls[i].outputChannel = group.outputChannels[i];
+}
 
-    // Each voice's rest. The first runs on what its first part and the
-    // paired member left; each later one gets its rows back, except the
-    // later members' rows and the gate's activity, as the voice before left
-    // them, and its output channels.
-    const int gateRow = params->firstOutput;
-    for (int i = 0; i < count; ++i) {
-        const PairRows& rows = groupRows[i];
-        if (i == 0) {
-            std::memcpy(engine->controlBus, rows.rows, rowBytes);
-            std::memcpy(engine->controlBusValues, rows.values, sizeof(float) * static_cast<std::size_t>(slots));
-            std::memcpy(engine->controlBusActive, rows.active, sizeof(int32_t) * static_cast<std::size_t>(slots));
-        } else {
-            for (int row = 0; row < slots; ++row) {
-                if (pairLaterRows[row] == 0) {
-                    std::memcpy(engine->controlRow(row), rows.rows + row * kRowValues, sizeof(float) * kRowValues);
-                    engine->controlBusValues[row] = rows.values[row];
-                    if (row != gateRow)
-                        engine->controlBusActive[row] = rows.active[row];
-                }
-            }
-            const int outputChannel = outputChannels[i];
-            if (engine->channelBuffers != nullptr && outputChannel >= 0 &&
-                outputChannel + 1 < engine->channelBufferCount) {
-                const int firstSample = 16 * position;
-                const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(16 * frames);
-                std::memcpy(engine->channel(outputChannel) + firstSample, pairChannels[i - 1] + firstSample, bytes);
-                std::memcpy(engine->channel(outputChannel + 1) + firstSample,
-                            pairChannels[i - 1] + EngineData::kSamplesPerBuffer + firstSample, bytes);
-            }
+[[gnu::always_inline]] inline
+void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineData& engine)
+{
+    // The rows of voice i > 0 come back, except the later members' rows and
+    // the gate's activity, which keep what the voice before left; then its
+    // output channels of the paired member.
+    const PairRows& rows = groupRows[i];
+    const int gateRow = getParams()->firstOutput;
+    for (int row = 0; row < engine.signalSlotCount; ++row) {
+        if (pairLaterRows[row] == 0) {
+            std::memcpy(engine.controlRow(row), rows.rows + row * kRowValues, sizeof(float) * kRowValues);
+            engine.controlBusValues[row] = rows.values[row];
+            if (row != gateRow)
+                engine.controlBusActive[row] = rows.active[row];
         }
-        select(*group[i]);
-        takeModOutputValues(member.member, position, frames, engine);
-        memberDone(member, calls[i], isFocus[i], carried[i]);
-        runPart(i, pairAt + 1, header->orderCount);
-        // The paired member ran: the chain ran.
-        endMemberChain(*group[i], true, carried[i]);
-        endVoiceSpan(*group[i], position, frames, engine);
     }
-
-    std::atomic_ref<uint64_t>(pairedVoiceCalls).store(pairedVoiceCalls + count / 2, std::memory_order_relaxed);
-    if (count == 4)
-        std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + 1, std::memory_order_relaxed);
-    return true;
+    const int outputChannel = group.outputChannels[i];
+    if (engine.channelBuffers != nullptr && outputChannel >= 0 && outputChannel + 1 < engine.channelBufferCount) {
+        const int firstSample = 16 * group.position;
+        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(16 * group.frames);
+        std::memcpy(engine.channel(outputChannel) + firstSample, pairChannels[i - 1] + firstSample, bytes);
+        std::memcpy(engine.channel(outputChannel + 1) + firstSample,
+                    pairChannels[i - 1] + EngineData::kSamplesPerBuffer + firstSample, bytes);
+    }
 }

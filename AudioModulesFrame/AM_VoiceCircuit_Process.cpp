@@ -6,6 +6,8 @@
 #include "AudioModulesFrame/AM_ModSourceBits.h"
 #include "AudioModulesFrame/AM_Random.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -29,6 +31,16 @@ float* rowOrNull(EngineData* engine, int row)
     if (engine->controlBus == nullptr || row < 0 || row >= engine->signalSlotCount)
         return nullptr;
     return engine->controlRow(row);
+}
+
+// A span's values of a row from `at` set to `value`: `values` is a whole
+// number of frames of kValuesPerFrame (4) values, one store a frame.
+[[gnu::always_inline]] inline void fillSpan(float* at, int values, float value)
+{
+    static_assert(kValuesPerFrame == 4);
+    const __m128 v = _mm_set1_ps(value);
+    for (int i = 0; i < values; i += kValuesPerFrame)
+        _mm_storeu_ps(at + i, v);
 }
 
 void setCurrentValue(EngineData* engine, int row, float value)
@@ -77,6 +89,42 @@ bool rowRead(const EngineData& engine, int container, int row)
     return false;
 }
 
+// The voice circuit's output rows of one span: `valueAt(i)` gives value i of
+// output `output`. A selected output nobody reads takes its last value only;
+// every output keeps its last value in the voice record and the current values.
+struct OutputWriter {
+    EngineData* engine;
+    float* lastValues;
+    int container;
+    int base;
+    int outputs;
+    int first;
+    int values;
+
+    template <class ValueAt>
+    [[gnu::always_inline]] void operator()(int output, ValueAt valueAt) const
+    {
+        if (output >= outputs)
+            return;
+        float value = 0.0f;
+        if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
+            // Nobody reads the row: its value (constant over the span) only.
+            value = valueAt(values - 1);
+        } else if (float* row = rowOrNull(engine, base + output)) {
+            for (int i = 0; i < values; ++i) {
+                value = valueAt(i);
+                row[first + i] = value;
+            }
+        } else {
+            for (int i = 0; i < values; ++i)
+                value = valueAt(i);
+        }
+        if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
+            lastValues[base + output] = value;
+        setCurrentValue(engine, base + output, value);
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -116,8 +164,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     }
     renderEngine = engine;
     pairPlanAt = kPairsUnplanned;
-    const int n = maxVoices;
-    const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, n - 1);
+    const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
 
     // In-use marks of the active list, by order position.
     std::fill(std::begin(inUseByPosition), std::end(inUseByPosition), uint8_t{0});
@@ -126,9 +173,31 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
             inUseByPosition[header->activeList[i]] = header->inUseList[i];
     }
 
+    int order[VoiceCircuitData::kVoiceCapacity + 1];
+    const int count = voiceRenderOrder(*data, order, focus, frameCount);
+    int newFocus = focus;
+    for (int k = 0; k < count; ++k) {
+        const int grouped =
+            renderVoiceTurn(*data, order + k, count - k, startChunk, frameCount, entry, engine, focus, newFocus);
+        // The turn renders 1 voice or a group (whose later voices had no event due in this call).
+        for (int g = 0; g < grouped; ++g) {
+            VoiceRecord& voice = data->records[order[k + g]];
+            // A negative frame counts as 0; holding it at -1 keeps it from wrapping.
+            if (hasPendingEvent(voice.pendingFrame))
+                voice.pendingFrame = std::max(-1, voice.pendingFrame - frameCount);
+        }
+        k += grouped - 1;
+    }
+    endVoiceCall(*data, frameCount, newFocus, engine);
+}
+
+[[gnu::always_inline]] inline
+int AM_VoiceCircuit::voiceRenderOrder(const VoiceCircuitData& circuit, int* order, int focus, int frameCount) const
+{
     // Sounding voices, the focus voice, then silent voices with a note due,
     // the one due latest last.
-    int order[VoiceCircuitData::kVoiceCapacity + 1];
+    const VoiceCircuitData* data = &circuit;
+    const int n = maxVoices;
     int count = 0;
     for (int v = 0; v < n; ++v) {
         if (v != focus && (data->records[v].gate == 1 || data->records[v].gate == 2))
@@ -150,50 +219,50 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         std::remove(order + dueStart, order + count, latest);
         order[count - 1] = latest;
     }
+    return count;
+}
 
-    int newFocus = focus;
-    for (int k = 0; k < count; ++k) {
-        const int v = order[k];
-        VoiceRecord& voice = data->records[v];
-        const bool isFocus = v == focus;
-        entry->voiceIndex = static_cast<uint8_t>(v);
-        renderingVoice = v;
-        if (voice.state == VoiceState::Stealing && voice.gate == 0) {
-            takeSerial(voice);
-            voice.state = VoiceState::Free;
-        } else if (voice.state == VoiceState::StealPending) {
-            beginStealFade(voice, engine);
-            voice.pendingFrame = kNoPendingEvent;
-            takeSerial(voice);
-            voice.state = VoiceState::Stealing;
-        }
-        int remaining = frameCount;
-        int position = startChunk;
-        if (hasPendingEvent(voice.pendingFrame) && std::max(0, voice.pendingFrame) < remaining) {
-            renderSpanEvent(voice, remaining, position, frameCount, entry, engine, isFocus, newFocus);
-        } else if (voice.gate == 0) {
-            if (isFocus)
-                renderVoice(position, remaining, entry, engine, true, true);
-        } else {
-            checkVoiceRelease(v);
-            if (const int grouped = renderVoiceGroup(order + k, count - k, position, remaining, entry, engine, focus);
-                grouped > 0) {
-                // The next voices have had their turns too; they had no event due in this call.
-                for (int g = 0; g < grouped; ++g) {
-                    VoiceRecord& pairVoice = data->records[order[k + g]];
-                    if (hasPendingEvent(pairVoice.pendingFrame))
-                        pairVoice.pendingFrame = std::max(-1, pairVoice.pendingFrame - frameCount);
-                }
-                k += grouped - 1;
-                continue;
-            }
-            renderVoice(position, remaining, entry, engine, voice.state == VoiceState::Free, isFocus);
-        }
-        // A negative frame counts as 0; holding it at -1 keeps it from wrapping.
-        if (hasPendingEvent(voice.pendingFrame))
-            voice.pendingFrame = std::max(-1, voice.pendingFrame - frameCount);
+[[gnu::always_inline]] inline
+int AM_VoiceCircuit::renderVoiceTurn(VoiceCircuitData& data, const int* order, int available, int startChunk,
+                                     int frameCount, CircuitChainEntry* entry, EngineData* engine, int focus,
+                                     int& newFocus)
+{
+    const int v = order[0];
+    VoiceRecord& voice = data.records[v];
+    const bool isFocus = v == focus;
+    entry->voiceIndex = static_cast<uint8_t>(v);
+    renderingVoice = v;
+    if (voice.state == VoiceState::Stealing && voice.gate == 0) {
+        takeSerial(voice);
+        voice.state = VoiceState::Free;
+    } else if (voice.state == VoiceState::StealPending) {
+        beginStealFade(voice, engine);
+        voice.pendingFrame = kNoPendingEvent;
+        takeSerial(voice);
+        voice.state = VoiceState::Stealing;
     }
+    int remaining = frameCount;
+    int position = startChunk;
+    if (hasPendingEvent(voice.pendingFrame) && std::max(0, voice.pendingFrame) < remaining) {
+        renderSpanEvent(voice, remaining, position, frameCount, entry, engine, isFocus, newFocus);
+    } else if (voice.gate == 0) {
+        if (isFocus)
+            renderVoice(position, remaining, entry, engine, true, true);
+    } else {
+        checkVoiceRelease(v);
+        if (const int grouped = renderVoiceGroup(order, available, position, remaining, entry, engine, focus);
+            grouped > 0)
+            return grouped;
+        renderVoice(position, remaining, entry, engine, voice.state == VoiceState::Free, isFocus);
+    }
+    return 1;
+}
 
+[[gnu::always_inline]] inline
+void AM_VoiceCircuit::endVoiceCall(VoiceCircuitData& circuit, int frameCount, int newFocus, EngineData* engine)
+{
+    VoiceCircuitData* data = &circuit;
+    const int n = maxVoices;
     for (int v = 0; v < n; ++v) {
         VoiceRecord& voice = data->records[v];
         if (voice.keyDown == 0)
@@ -306,18 +375,8 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
     const float pitch1 = pitchOfKey(note.key1, voice.index);
     const float pitch2 = pitchOfKey(note.key2, voice.index);
     const float velocity = static_cast<float>(note.velocity) / 127.0f;
-    const bool sounds = (voice.gate == 1 && params->continuousEnv == 0) || (voice.gate == 2 && voice.fadeFrames > 2);
-    if (sounds && voice.legatoContinue == 0) {
-        // Retrigger: the note waits until the voice has faded out.
-        voice.startStamp = static_cast<int32_t>(engine->totalChunks + position);
-        if (voice.gate == 2) {
-            voice.pendingFrame = eventFrame + std::max(0, voice.fadeFrames);
-        } else {
-            beginStealFade(voice, engine);
-            voice.pendingFrame = eventFrame + kStealFadeFrames;
-        }
+    if (retriggerWaits(voice, eventFrame, position, engine))
         return;
-    }
     voice.startStamp = 0;
     voice.channel = channel;
     const int startKind =
@@ -327,21 +386,8 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
     voice.key2 = note.key2;
     voice.pitch1 = pitch1;
     voice.pitch2 = pitch2;
-    const int firstOwnBuffer = params->firstOutput;
-    const int afterOutputs = firstOwnBuffer + getModOutputCount();
-    if (voice.legatoContinue == 0) {
-        voice.velocity = velocity;
-        // The slope entries numbered by the voice; the lanes use those of the channel.
-        std::fill(std::begin(channelState[voice.index].laneSlopes), std::end(channelState[voice.index].laneSlopes),
-                  0.0f);
-        std::copy(std::begin(state.controllers), std::end(state.controllers), std::begin(voice.lanes));
-        if (startKind == kNoteStart) {
-            const int end = std::min(engine->signalSlotCount, VoiceRecord::kTrackedBuffers);
-            for (int b = std::max(0, afterOutputs); b < end; ++b)
-                voice.lastValues[b] = 0.0f;
-            voice.freshStart = 1;
-        }
-    }
+    if (voice.legatoContinue == 0)
+        resetVoiceValues(voice, state, velocity, startKind == kNoteStart, engine);
     const int pressureKey = std::clamp(configValue(3) == kHighest ? voice.key2 : voice.key1, 0, kKeys - 1);
     voice.pressure = state.polyPressure[pressureKey];
     voice.fadeGain = 1.0f;
@@ -355,20 +401,7 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
     const int stack = configValue(1);
     voice.stackSpread =
         stack > 1 ? 1.0f - 2.0f * static_cast<float>(voice.stackIndex) / static_cast<float>(stack - 1) : 1.0f;
-    const float targets[2] = {pitch1, pitch2};
-    if (getPlayMode() == kLegato && voice.legatoContinue == 0) {
-        for (int g = 0; g < 2; ++g) {
-            voice.glideStart[g] = targets[g];
-            voice.glideProgress[g] = 1.0f;
-            state.lastPitch[g] = targets[g];
-        }
-    } else {
-        const float keep = 1.0f - params->glideRange / 100.0f;
-        for (int g = 0; g < 2; ++g) {
-            voice.glideStart[g] = (targets[g] - state.lastPitch[g]) * keep + state.lastPitch[g];
-            voice.glideProgress[g] = 0.0f;
-        }
-    }
+    beginGlide(voice, state);
     if (voice.legatoContinue == 0 && engine->gateChainHead != nullptr) {
         voice.duoKey1 = static_cast<int32_t>(voice.glideStart[0]);
         voice.duoKey2 = static_cast<int32_t>(voice.glideStart[1]);
@@ -387,6 +420,57 @@ void AM_VoiceCircuit::startVoiceNote(VoiceRecord& voice, int eventFrame, int fra
         voice.serial = 0;
         note.velocity = 0;
         voice.pendingFrame = frameCount + voice.deferredReleaseDelay;
+    }
+}
+
+bool AM_VoiceCircuit::retriggerWaits(VoiceRecord& voice, int eventFrame, int position, EngineData* engine)
+{
+    const bool sounds =
+        (voice.gate == 1 && getParams()->continuousEnv == 0) || (voice.gate == 2 && voice.fadeFrames > 2);
+    if (!sounds || voice.legatoContinue != 0)
+        return false;
+    // Retrigger: the note waits until the voice has faded out.
+    voice.startStamp = static_cast<int32_t>(engine->totalChunks + position);
+    if (voice.gate == 2) {
+        voice.pendingFrame = eventFrame + std::max(0, voice.fadeFrames);
+    } else {
+        beginStealFade(voice, engine);
+        voice.pendingFrame = eventFrame + kStealFadeFrames;
+    }
+    return true;
+}
+
+void AM_VoiceCircuit::resetVoiceValues(VoiceRecord& voice, const ChannelState& state, float velocity, bool fresh,
+                                       EngineData* engine)
+{
+    voice.velocity = velocity;
+    // The slope entries numbered by the voice; the lanes use those of the channel.
+    std::fill(std::begin(channelState[voice.index].laneSlopes), std::end(channelState[voice.index].laneSlopes), 0.0f);
+    std::copy(std::begin(state.controllers), std::end(state.controllers), std::begin(voice.lanes));
+    if (fresh) {
+        const int afterOutputs = getParams()->firstOutput + getModOutputCount();
+        const int end = std::min(engine->signalSlotCount, VoiceRecord::kTrackedBuffers);
+        for (int b = std::max(0, afterOutputs); b < end; ++b)
+            voice.lastValues[b] = 0.0f;
+        voice.freshStart = 1;
+    }
+}
+
+void AM_VoiceCircuit::beginGlide(VoiceRecord& voice, ChannelState& state)
+{
+    const float targets[2] = {voice.pitch1, voice.pitch2};
+    if (getPlayMode() == kLegato && voice.legatoContinue == 0) {
+        for (int g = 0; g < 2; ++g) {
+            voice.glideStart[g] = targets[g];
+            voice.glideProgress[g] = 1.0f;
+            state.lastPitch[g] = targets[g];
+        }
+    } else {
+        const float keep = 1.0f - getParams()->glideRange / 100.0f;
+        for (int g = 0; g < 2; ++g) {
+            voice.glideStart[g] = (targets[g] - state.lastPitch[g]) * keep + state.lastPitch[g];
+            voice.glideProgress[g] = 0.0f;
+        }
     }
 }
 
@@ -480,7 +564,7 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
                     if (b >= maskedEnd || (word == 0 && b > 23))
                         break;
                     float* row = engine->controlRow(b);
-                    std::fill(row + first, row + first + values, voice.lastValues[b]);
+                    fillSpan(row + first, values, voice.lastValues[b]);
                 }
             }
         }
@@ -538,7 +622,7 @@ void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, Eng
         if (!(std::fabs(difference) >= kSettled)) {
             value = target;
             if (row != nullptr)
-                std::fill(row + first, row + first + values, target);
+                fillSpan(row + first, values, target);
         } else {
             const float straight = difference / static_cast<float>(values);
             if (engine->midiControlSmoothing == 1) {
@@ -589,27 +673,8 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     const int outputs = getModOutputCount();
     const int base = params->firstOutput;
     const AM_CircuitHeader* header = getHeader();
-    const int container = header != nullptr ? header->containerIndex : -1;
-    auto write = [&](int output, auto valueAt) {
-        if (output >= outputs)
-            return;
-        float value = 0.0f;
-        if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
-            // Nobody reads the row: its value (constant over the span) only.
-            value = valueAt(values - 1);
-        } else if (float* row = rowOrNull(engine, base + output)) {
-            for (int i = 0; i < values; ++i) {
-                value = valueAt(i);
-                row[first + i] = value;
-            }
-        } else {
-            for (int i = 0; i < values; ++i)
-                value = valueAt(i);
-        }
-        if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
-            voice.lastValues[base + output] = value;
-        setCurrentValue(engine, base + output, value);
-    };
+    const OutputWriter write{engine, voice.lastValues, header != nullptr ? header->containerIndex : -1, base, outputs,
+                             first, values};
 
     // The running values are kept in locals: the rows could alias the voice
     // record, so its fields would be stored and reloaded every value.
@@ -635,9 +700,45 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
         voice.pressure = pressure;
     }
 
-    // Glide: progress per span and the glided positions of both pitches.
+    // Glide: the glided positions of both pitches at the span's ends.
     float from[2];
     float to[2];
+    stepGlide(voice, *params, state, frames, engine, silent, from, to);
+
+    const int stackIndex = std::clamp(static_cast<int>(voice.stackIndex), 0, 7);
+    const float detune = outputs > 5 ? params->voiceDetune[stackIndex] : 0.0f;
+    const float* bendRow = rowOrNull(engine, params->modWheelLane + 1);
+    const float range = static_cast<float>(
+        bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
+    const float fine = params->fineTuneCents / 100.0f / 64.0f;
+    // The span's fractions (i + 1) / values, divided when compiled.
+    const float* fractions = kSpanFractions[std::clamp(frames, 1, kFramesPerSubBlock) - 1].data();
+    // The bends of the span, read once for both pitches.
+    alignas(16) float bends[kFramesPerSubBlock * kValuesPerFrame];
+    const int bendCount = std::min(values, kFramesPerSubBlock * kValuesPerFrame);
+    for (int i = 0; i < bendCount; ++i)
+        bends[i] = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
+    auto keyFollow = [&](int g) {
+        return [&fractions, &bends, start = from[g], change = to[g] - from[g], detune, range, fine](int i) {
+            const float glided = start + change * fractions[i];
+            return (glided + detune - 64.0f) / 64.0f + bends[i] * range / 64.0f + fine;
+        };
+    };
+    write(3, keyFollow(0));
+    if (constantOutput)
+        write(4, [](int) { return 1.0f; });
+    else
+        write(4, keyFollow(1));
+    write(5, [value = voice.alternate](int) { return value; });
+    write(6, [value = voice.random](int) { return value; });
+    write(7, [value = voice.stackSpread](int) { return value; });
+}
+
+void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
+                                const EngineData* engine, bool silent, float* from, float* to)
+{
+    // Glide: progress per span and the glided positions of both pitches.
+    const VoiceCircuitParams* params = &circuit;
     const float targets[2] = {voice.pitch1, voice.pitch2};
     for (int g = 0; g < 2; ++g) {
         const float start = voice.glideStart[g];
@@ -675,34 +776,6 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
         from[g] = start + before * span;
         to[g] = start + after * span;
     }
-
-    const int stackIndex = std::clamp(static_cast<int>(voice.stackIndex), 0, 7);
-    const float detune = outputs > 5 ? params->voiceDetune[stackIndex] : 0.0f;
-    const float* bendRow = rowOrNull(engine, params->modWheelLane + 1);
-    const float range = static_cast<float>(
-        bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
-    const float fine = params->fineTuneCents / 100.0f / 64.0f;
-    // The span's fractions (i + 1) / values, divided when compiled.
-    const float* fractions = kSpanFractions[std::clamp(frames, 1, kFramesPerSubBlock) - 1].data();
-    // The bends of the span, read once for both pitches.
-    alignas(16) float bends[kFramesPerSubBlock * kValuesPerFrame];
-    const int bendCount = std::min(values, kFramesPerSubBlock * kValuesPerFrame);
-    for (int i = 0; i < bendCount; ++i)
-        bends[i] = bendRow != nullptr ? bendRow[first + i] : voice.lanes[1];
-    auto keyFollow = [&](int g) {
-        return [&fractions, &bends, start = from[g], change = to[g] - from[g], detune, range, fine](int i) {
-            const float glided = start + change * fractions[i];
-            return (glided + detune - 64.0f) / 64.0f + bends[i] * range / 64.0f + fine;
-        };
-    };
-    write(3, keyFollow(0));
-    if (constantOutput)
-        write(4, [](int) { return 1.0f; });
-    else
-        write(4, keyFollow(1));
-    write(5, [value = voice.alternate](int) { return value; });
-    write(6, [value = voice.random](int) { return value; });
-    write(7, [value = voice.stackSpread](int) { return value; });
 }
 
 [[gnu::flatten]] void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,

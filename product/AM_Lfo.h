@@ -201,6 +201,10 @@ private:
                    CallSetup& call);
     // [audio] Single mode: the rows of the call that another voice computed.
     static void copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call);
+    // [audio] beginCall's steps: the shared LFO's restart for the voice that
+    // asked, and the phase a pending sync takes from the song position.
+    void restartShared(AM_LfoVoiceRecord& voice);
+    void resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const;
     static void keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call);
     // [audio] Gate messages of processPerStep and processFourStep.
     void oneOutputGates(const CallSetup& call, double startPosition, double endPosition, double lastPosition,

@@ -210,6 +210,84 @@ private:
     float increment = 0.0f;
 };
 
+namespace {
+
+// The wait before the fade-in, in whole chunks.
+int delayInChunks(const AM_LfoGlobalRecord& g, const EngineData& engine)
+{
+    const float delayChunks = g.delayTimeScale * engine.sampleRate * g.delay * 0.01f * 0.0625f;
+    if (!(delayChunks > 0.0f))
+        return 0;
+    if (delayChunks >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(delayChunks);
+}
+
+// The four shapes at cycle position c of a cycle that rises for `symmetry`:
+// triangle, square, random (glided between random[0] and random[1] while it
+// rises), sine.
+[[gnu::always_inline]] inline void cycleShapes(double c, float symmetry, double symmetryInverse, double fallInverse,
+                                               float squareFirst, const float* random, float* shapes)
+{
+    const float y = static_cast<float>(c - 0.5);
+    float z = (8.0f - 16.0f * std::fabs(y)) * y;
+    z = (std::fabs(z) * z - z) * 0.225f + z;
+    shapes[3] = -z;
+    const double s = symmetry;
+    if (c < s) {
+        shapes[0] = static_cast<float>(2.0 * c * symmetryInverse - 1.0);
+        shapes[1] = squareFirst;
+        shapes[2] = random[0] + (random[1] - random[0]) * static_cast<float>(c * symmetryInverse);
+    } else {
+        shapes[0] = static_cast<float>(1.0 - 2.0 * (c - s) * fallInverse);
+        shapes[1] = -squareFirst;
+        shapes[2] = random[1];
+    }
+}
+
+// The split of a pair of cycles under swing: the first cycle runs over
+// 0..split of the pair's phase, the second over split..2. A split taken
+// in the second cycle is latched in the record until the pair ends.
+struct SwingSplit {
+    double pair;          // the split the swing gives
+    double split;
+    double latched;       // the record's latched split (<= 0: none)
+    // Reciprocals of the divisors, formed again only where they change: in
+    // double, a product by the reciprocal rounds to the same float as the
+    // quotient but for the rarest ties.
+    double splitInverse;
+    double restInverse;
+
+    SwingSplit(double pairSplit, double recordSplit)
+        : pair(pairSplit), split(recordSplit > 0.0 ? recordSplit : pairSplit), latched(recordSplit),
+          splitInverse(1.0 / split), restInverse(1.0 / (2.0 - split))
+    {
+    }
+
+    [[gnu::always_inline]] void restart(AM_LfoVoiceRecord& voice)
+    {
+        voice.swingSplit = -1.0;
+        latched = -1.0;
+        split = pair;
+        splitInverse = 1.0 / split;
+        restInverse = 1.0 / (2.0 - split);
+    }
+
+    // The position 0..1 in its cycle of pair phase p (0..2).
+    [[gnu::always_inline]] double cyclePosition(double p, AM_LfoVoiceRecord& voice)
+    {
+        if (split > p)
+            return p * splitInverse;
+        if (latched <= 0.0) {
+            voice.swingSplit = split;
+            latched = split;
+        }
+        return (p - split) * restInverse;
+    }
+};
+
+} // namespace
+
 bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineData* engine, bool blockRate,
                        CallSetup& call)
 {
@@ -245,20 +323,7 @@ bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineDat
             return false;
         }
         if (call.voiceIndex == pendingRestartVoice) {
-            voice->phase = 0.0;
-            voice->previousValue = 0.0f;
-            voice->smoothBand = 0.0f;
-            voice->smoothLow = 0.0f;
-            voice->random[0] = drawBipolar();
-            voice->random[1] = drawBipolar();
-            voice->randomHalf = 0;
-            voice->fadeLevel = 0.0f;
-            voice->age = 0;
-            if (fourOutputs) {
-                voice->random[2] = drawBipolar();
-                voice->gateState = 0;
-            }
-            pendingRestartVoice = -1;
+            restartShared(*voice);
             sharedRestarted = true;
         }
     }
@@ -282,31 +347,12 @@ bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineDat
     call.force = (call.restartMode == kSingleMode && voice->age == 0) || sharedRestarted;
 
     // 4. Sync resync: the phase that the song position implies.
-    if (voice->syncPending != 0) {
-        voice->syncPending = 0;
-        const double beatsPerStep = scale * 4.0 * engine->secondsPerSample * engine->tempo / 60.0;
-        double cycles = beatsPerStep > 0.0 ? engine->songPosition * call.increment / beatsPerStep : 0.0;
-        if (!std::isfinite(cycles))
-            cycles = 0.0;
-        double phase = cycles - std::floor(cycles);
-        if (fourOutputs)
-            phase = static_cast<double>(static_cast<float>(phase));
-        voice->phase = phase;
-        call.resynced = true;
-        call.first = true;
-        if (phase < 16.0 * call.increment)
-            call.force = true;
-    }
+    if (voice->syncPending != 0)
+        resyncToSong(*voice, call, *engine, scale);
 
     // 5. Age, 6. the wait before the fade-in, in chunks.
     voice->age += static_cast<uint32_t>(count);
-    const float delayChunks = g->delayTimeScale * engine->sampleRate * g->delay * 0.01f * 0.0625f;
-    if (!(delayChunks > 0.0f))
-        call.delayChunks = 0;
-    else if (delayChunks >= static_cast<float>(INT_MAX))
-        call.delayChunks = INT_MAX;
-    else
-        call.delayChunks = static_cast<int>(delayChunks);
+    call.delayChunks = delayInChunks(*g, *engine);
 
     call.offset = static_cast<double>(0.01f * g->phaseOffset);
     if (call.extended) {
@@ -322,6 +368,43 @@ void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& ca
     for (int k = 0; k < call.rowCount; ++k)
         std::memcpy(call.rows[k] + call.firstElement(), &shared.sharedRows[k][call.firstElement()],
                     sizeof(float) * static_cast<std::size_t>(call.steps()));
+}
+
+void AM_Lfo::restartShared(AM_LfoVoiceRecord& voice)
+{
+    // The shared LFO starts again for the voice that restarted it.
+    voice.phase = 0.0;
+    voice.previousValue = 0.0f;
+    voice.smoothBand = 0.0f;
+    voice.smoothLow = 0.0f;
+    voice.random[0] = drawBipolar();
+    voice.random[1] = drawBipolar();
+    voice.randomHalf = 0;
+    voice.fadeLevel = 0.0f;
+    voice.age = 0;
+    if (fourOutputs) {
+        voice.random[2] = drawBipolar();
+        voice.gateState = 0;
+    }
+    pendingRestartVoice = -1;
+}
+
+void AM_Lfo::resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const
+{
+    // The phase that the song position implies.
+    voice.syncPending = 0;
+    const double beatsPerStep = scale * 4.0 * engine.secondsPerSample * engine.tempo / 60.0;
+    double cycles = beatsPerStep > 0.0 ? engine.songPosition * call.increment / beatsPerStep : 0.0;
+    if (!std::isfinite(cycles))
+        cycles = 0.0;
+    double phase = cycles - std::floor(cycles);
+    if (fourOutputs)
+        phase = static_cast<double>(static_cast<float>(phase));
+    voice.phase = phase;
+    call.resynced = true;
+    call.first = true;
+    if (phase < 16.0 * call.increment)
+        call.force = true;
 }
 
 void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call)
@@ -439,14 +522,7 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
 
     // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
     float symmetry = v.symmetryLatch >= 0.0f ? v.symmetryLatch : g.symmetry * 0.01f;
-    const double pairSplit = 1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f));
-    double split = v.swingSplit > 0.0 ? v.swingSplit : pairSplit;
-    double latchedSplit = v.swingSplit;
-    // Reciprocals of the divisors, formed again only where they change: in
-    // double, a product by the reciprocal rounds to the same float as the
-    // quotient but for the rarest ties.
-    double splitInverse = 1.0 / split;
-    double restInverse = 1.0 / (2.0 - split);
+    SwingSplit swing(1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f)), v.swingSplit);
     double symmetryInverse = 1.0 / static_cast<double>(symmetry);
     double fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
     const float squareFirst = lfo->squareStartsHigh ? 1.0f : -1.0f;
@@ -459,30 +535,15 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
     for (int i = 0; i < call.steps(); ++i) {
         phase += d;
         double x = phase + call.offset;
-        if (x > 2.0) {
-            v.swingSplit = -1.0;
-            latchedSplit = -1.0;
-            split = pairSplit;
-            splitInverse = 1.0 / split;
-            restInverse = 1.0 / (2.0 - split);
-        }
+        if (x > 2.0)
+            swing.restart(v);
         if (phase > 2.0) {
             phase -= 2.0;
             v.random[2] = lfo->drawBipolar();
             v.random[3] = lfo->drawBipolar();
             x = call.offset + phase;
         }
-        const double p = x > 2.0 ? x - 2.0 : x;
-        double c;
-        if (split > p) {
-            c = p * splitInverse;
-        } else {
-            c = (p - split) * restInverse;
-            if (latchedSplit <= 0.0) {
-                v.swingSplit = split;
-                latchedSplit = split;
-            }
-        }
+        const double c = swing.cyclePosition(x > 2.0 ? x - 2.0 : x, v);
         if (v.previousPosition >= c) {
             // A new cycle: the random values move on and the symmetry is read again.
             v.random[0] = v.random[1];
@@ -495,32 +556,13 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
         }
         v.previousPosition = c;
 
-        const float y = static_cast<float>(c - 0.5);
-        float z = (8.0f - 16.0f * std::fabs(y)) * y;
-        z = (std::fabs(z) * z - z) * 0.225f + z;
-        const float sine = -z;
-
-        const double s = symmetry;
-        float triangle;
-        float square;
-        float randomValue;
-        if (c < s) {
-            triangle = static_cast<float>(2.0 * c * symmetryInverse - 1.0);
-            square = squareFirst;
-            randomValue = v.random[0] + (v.random[1] - v.random[0]) * static_cast<float>(c * symmetryInverse);
-            gate = 1;
-        } else {
-            triangle = static_cast<float>(1.0 - 2.0 * (c - s) * fallInverse);
-            square = -squareFirst;
-            randomValue = v.random[1];
-            gate = 0;
-            if (v.symmetryLatch < 0.0f)
-                v.symmetryLatch = symmetry; // held until the next cycle starts
-        }
-        v.outputs[0] = polar(triangle, positive);
-        v.outputs[1] = polar(square, positive);
-        v.outputs[2] = polar(randomValue, positive);
-        v.outputs[3] = polar(sine, positive);
+        float shapes[4];
+        cycleShapes(c, symmetry, symmetryInverse, fallInverse, squareFirst, v.random, shapes);
+        gate = c < static_cast<double>(symmetry) ? 1 : 0;
+        if (gate == 0 && v.symmetryLatch < 0.0f)
+            v.symmetryLatch = symmetry; // held until the next cycle starts
+        for (int k = 0; k < 4; ++k)
+            v.outputs[k] = polar(shapes[k], positive);
         const float gain = level.atStep(v, i);
         for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
             call.rows[k][first + i] = v.outputs[k] * gain;

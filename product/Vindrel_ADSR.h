@@ -170,6 +170,15 @@ private:
     // [audio] Single mode: keeps a computed call's values for the other voices
     // of the sub-block.
     void publishShared(const float* out, int start, int count, int64_t position);
+    // render's steps: the record a call renders and its velocity (nullptr:
+    // the values were copied from another voice, or none), a stage time's
+    // coefficient (kept by time and rate), and the chunks of a call (false:
+    // the envelope ended in the call and its record keeps the call's start).
+    struct EnvelopeCall;
+    Vindrel_ADSRVoiceRecord* callRecord(CircuitChainEntry* entry, int32_t mode, int start, int values,
+                                        int64_t position, float* out, const EngineData& engine, float& velocity);
+    float stageCoefficient(float time, double sampleRate);
+    bool renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& record, float* out);
     // [audio] Gate messages 80 (on) and 81 (off) of the trigger source.
     void triggerMessage(AM_Object* sender, bool on, int32_t voice, const void* data);
     // [audio] A gate-on's effect on the event voice's record.

@@ -112,6 +112,35 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
     static_cast<Vindrel_ADSR*>(entry->member)->render(*startChunk, *chunkCount, entry, engine);
 }
 
+// The values one call of the envelope keeps across its chunks.
+struct Vindrel_ADSR::EnvelopeCall {
+    const Vindrel_ADSRGlobalRecord* g;
+    const EngineData* engine;
+    int32_t ownRow;
+    int start;
+    int count;
+    int values;
+    int32_t mode;
+    int64_t position;
+    float rateDepth;
+    float levelDepth;
+    float peak;
+    float latest;  // the last value written (a source naming the own row reads it)
+    float scale;
+    float level;
+    double sampleRate;
+
+    // A modulation source's value at the start of `chunk`.
+    float sourceValue(int32_t source, int chunk) const
+    {
+        if (source == ownRow)
+            return latest;
+        if (source <= 0 || source >= engine->signalSlotCount)
+            return 0.0f;
+        return engine->controlRow(source)[kValuesPerChunk * (start + chunk)];
+    }
+};
+
 void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, EngineData* engine)
 {
     const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(entry->globalData);
@@ -128,12 +157,57 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
     const int values = kValuesPerChunk * count;
     const int64_t position = engine->totalChunks + start;
     const int32_t mode = loadInt(own->mode);
-    const bool triggered = mode == kModuleMode || mode == kPatternMode;
 
     // 1. The record and the velocity.
+    float velocity = 0.0f;
+    Vindrel_ADSRVoiceRecord* record = callRecord(entry, mode, start, values, position, out, *engine, velocity);
+    if (record == nullptr)
+        return;
+
+    // 2. Row activity: an idle envelope ends the voice, unless a held key
+    // waits for its trigger source.
+    const bool triggered = mode == kModuleMode || mode == kPatternMode;
+    int32_t* active = engine->controlBusActive != nullptr ? &engine->controlBusActive[row] : nullptr;
+    if (active != nullptr)
+        *active = 1;
+    if (record->stage < kAttack || record->stage >= kIdle) {
+        if (active != nullptr && !(triggered && record->gate == 1))
+            *active = 0;
+        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(values));
+        return;
+    }
+
+    // 3. Per-call values.
+    EnvelopeCall call{g, engine, own->outputRow, start, count, values, mode, position, 0.0f, 0.0f, 0.0f,
+                      record->output, record->scale, record->level, static_cast<double>(engine->sampleRate)};
+    call.rateDepth = g->rateModSource != 0 ? g->rateMod * 0.05f : 0.0f;
+    call.levelDepth = g->levelModSource != 0 ? g->levelMod * 0.01f : 0.0f;
+    const float velocityDepth = g->velocityDepth * 0.01f;
+    call.peak = velocity * velocityDepth + (1.0f - velocityDepth);
+    if (record->restartFlag != 0)
+        call.scale = (call.peak + call.levelDepth * (call.sourceValue(g->levelModSource, 0) - 1.0f)) * 0.01f;
+
+    // 4. Chunks.
+    if (!renderChunks(call, *record, out))
+        return;
+
+    // 5. The record after the call.
+    record->level = call.level;
+    record->output = call.latest;
+    record->scale = call.scale;
+    record->restartFlag = 0;
+    if (mode == kSingleMode)
+        publishShared(out, start, count, position);
+}
+
+[[gnu::always_inline]] inline
+Vindrel_ADSRVoiceRecord* Vindrel_ADSR::callRecord(CircuitChainEntry* entry, int32_t mode, int start, int values,
+                                                 int64_t position, float* out, const EngineData& engine,
+                                                 float& velocity)
+{
     auto* record = static_cast<Vindrel_ADSRVoiceRecord*>(entry->voiceData);
-    float velocity = record->velocity;
-    if (triggered) {
+    velocity = record->velocity;
+    if (mode == kModuleMode || mode == kPatternMode) {
         const bool effective = loadInt(record->trigger) != 0 && (record->gate != 0 || !requireGate);
         if (effective != (record->lastTrigger != 0)) {
             if (effective)
@@ -146,90 +220,67 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
             velocity = record->triggerVelocity;
     } else if (mode == kSingleMode) {
         // Another voice computed this part of the sub-block: copy its values.
-        if (position < lastSliceEnd && lastSliceEnd <= engine->totalChunks + kMaxChunks) {
+        if (position < lastSliceEnd && lastSliceEnd <= engine.totalChunks + kMaxChunks) {
             std::memcpy(out, &sharedOutput[kValuesPerChunk * start], sizeof(float) * static_cast<std::size_t>(values));
-            return;
+            return nullptr;
         }
         record = voiceRecord(0);
-        if (record == nullptr)
-            return;
     }
+    return record;
+}
 
-    // 2. Row activity: an idle envelope ends the voice, unless a held key
-    // waits for its trigger source.
-    int32_t* active = engine->controlBusActive != nullptr ? &engine->controlBusActive[row] : nullptr;
-    if (active != nullptr)
-        *active = 1;
-    if (record->stage < kAttack || record->stage >= kIdle) {
-        if (active != nullptr && !(triggered && record->gate == 1))
-            *active = 0;
-        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(values));
-        return;
+float Vindrel_ADSR::stageCoefficient(float time, double sampleRate)
+{
+    if (!(time > 0.0f))
+        return 0.0f;
+    const uint32_t bits = std::bit_cast<uint32_t>(time);
+    StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
+    if (kept.time != time || kept.sampleRate != sampleRate) {
+        kept.coefficient =
+            static_cast<float>(std::exp(-kLogResidual / (static_cast<double>(time) * 0.01 * sampleRate)));
+        kept.time = time;
+        kept.sampleRate = sampleRate;
     }
+    return kept.coefficient;
+}
 
-    // 3. Per-call values.
-    const float rateDepth = g->rateModSource != 0 ? g->rateMod * 0.05f : 0.0f;
-    const float levelDepth = g->levelModSource != 0 ? g->levelMod * 0.01f : 0.0f;
-    float latest = record->output;
-    auto sourceValue = [&](int32_t source, int chunk) -> float {
-        if (source == own->outputRow)
-            return latest;
-        if (source <= 0 || source >= engine->signalSlotCount)
-            return 0.0f;
-        return engine->controlRow(source)[kValuesPerChunk * (start + chunk)];
-    };
-    const float velocityDepth = g->velocityDepth * 0.01f;
-    const float peak = velocity * velocityDepth + (1.0f - velocityDepth);
-    float scale = record->restartFlag != 0 ? (peak + levelDepth * (sourceValue(g->levelModSource, 0) - 1.0f)) * 0.01f
-                                           : record->scale;
-    float level = record->level;
-    const double sampleRate = static_cast<double>(engine->sampleRate);
-
-    // 4. Chunks.
+[[gnu::always_inline]] inline
+bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& record, float* out)
+{
+    const Vindrel_ADSRGlobalRecord& g = *call.g;
     StageSettings settings;
     int32_t settingsStage = -1;
     float callTime = -1.0f;  // no stage time is negative
     float callCoefficient = 0.0f;
-    for (int chunk = 0; chunk < count; ++chunk) {
-        const int32_t stage = record->stage;
+    float level = call.level;
+    float scale = call.scale;
+    for (int chunk = 0; chunk < call.count; ++chunk) {
+        const int32_t stage = record.stage;
         if (stage != settingsStage) {
             if (stage < kAttack || stage >= kIdle) {
                 // The release ended in the previous chunk; the record keeps its
                 // values of the call's start. The other voices of a single-mode
                 // envelope still copy these values.
                 std::memset(out + kValuesPerChunk * chunk, 0,
-                            sizeof(float) * static_cast<std::size_t>(values - kValuesPerChunk * chunk));
-                if (mode == kSingleMode)
-                    publishShared(out, start, count, position);
-                return;
+                            sizeof(float) * static_cast<std::size_t>(call.values - kValuesPerChunk * chunk));
+                if (call.mode == kSingleMode)
+                    publishShared(out, call.start, call.count, call.position);
+                return false;
             }
-            settings = settingsFor(stage, *g);
+            settings = settingsFor(stage, g);
             settingsStage = stage;
         }
-        const float rateSource = sourceValue(g->rateModSource, chunk);
-        const float levelSource = sourceValue(g->levelModSource, chunk);
+        const float rateSource = call.sourceValue(g.rateModSource, chunk);
+        const float levelSource = call.sourceValue(g.levelModSource, chunk);
         // Without rate modulation the factor is 2^0, exactly 1.
-        float time = rateDepth != 0.0f ? settings.time * powerOfTwo(rateDepth * rateSource) : settings.time;
-        if (g->snappy != 0)
-            time *= 3.0f * powerOfTwo(-4.0f * latest);
-        float coefficient = 0.0f;
-        if (time == callTime) {
-            // The stage's time of the chunk before (the usual case without rate modulation).
-            coefficient = callCoefficient;
-        } else if (time > 0.0f) {
-            const uint32_t bits = std::bit_cast<uint32_t>(time);
-            StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
-            if (kept.time != time || kept.sampleRate != sampleRate) {
-                kept.coefficient =
-                    static_cast<float>(std::exp(-kLogResidual / (static_cast<double>(time) * 0.01 * sampleRate)));
-                kept.time = time;
-                kept.sampleRate = sampleRate;
-            }
-            coefficient = kept.coefficient;
-        }
+        float time = call.rateDepth != 0.0f ? settings.time * powerOfTwo(call.rateDepth * rateSource) : settings.time;
+        if (g.snappy != 0)
+            time *= 3.0f * powerOfTwo(-4.0f * call.latest);
+        // The stage's time of the chunk before is the usual case without rate modulation.
+        const float coefficient = time == callTime ? callCoefficient : stageCoefficient(time, call.sampleRate);
         callTime = time;
         callCoefficient = coefficient;
-        const float chunkTarget = (peak + levelDepth * (levelSource - 1.0f)) * 0.01f;
+        const float chunkTarget = (call.peak + call.levelDepth * (levelSource - 1.0f)) * 0.01f;
         const float step = (chunkTarget - scale) * 0.25f;
         float* values4 = out + kValuesPerChunk * chunk;
         for (int j = 1; j <= kValuesPerChunk; ++j) {
@@ -240,7 +291,7 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
                 level = 100.0f;
             values4[j - 1] = (scale + static_cast<float>(j) * step) * level;
         }
-        latest = values4[kValuesPerChunk - 1];
+        call.latest = values4[kValuesPerChunk - 1];
         scale += 4.0f * step;
 
         const bool ended = level <= settings.lower ||
@@ -248,17 +299,12 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
         if (ended) {
             settings.lower = 0.0f;
             settings.upper = 100.0f;
-            record->stage = nextStage(stage, mode, requireGate, *record, *g);
+            record.stage = nextStage(stage, call.mode, requireGate, record, g);
         }
     }
-
-    // 5. The record after the call.
-    record->level = level;
-    record->output = latest;
-    record->scale = scale;
-    record->restartFlag = 0;
-    if (mode == kSingleMode)
-        publishShared(out, start, count, position);
+    call.level = level;
+    call.scale = scale;
+    return true;
 }
 
 void Vindrel_ADSR::publishShared(const float* out, int start, int count, int64_t position)

@@ -789,6 +789,74 @@ const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
     return lags;
 }
 
+// The ramp targets of lane k from the parameter block (a ring-modulated
+// lane's gains count from 1 down).
+[[gnu::always_inline]] inline void laneTargets(Call& c, int k, float fmFactor, bool ring)
+{
+    const Vindrel_OscParams& p = c.p;
+    AM_Float4* t = c.targets;
+    t[Kernels::kVolume].lane[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
+    t[Kernels::kPdAmount].lane[k] = p.pdValue[k] * 0.01f;
+    t[Kernels::kFractalAmount].lane[k] = p.fractalType[k] != 0 ? p.fractalValue[k] : 0.0f;
+    t[kRampG12].lane[k] = ring ? 1.0f - p.gain12[k] * 0.01f : p.gain12[k] * 0.01f;
+    t[kRampG34].lane[k] = ring ? 1.0f - p.gain34[k] * 0.01f : p.gain34[k] * 0.01f;
+    t[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
+    t[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
+    t[Kernels::kPdDepth].lane[k] = p.pdDepth[k] * 0.01f;
+    t[Kernels::kFractalDepth].lane[k] = p.fractalDepth[k];
+    t[Kernels::kVolumeDepth].lane[k] = p.volumeModDepth[k] * 0.01f;
+}
+
+// The shapes and windows of the four lanes' waves and fractal types into the
+// setup and the voice; whether any lane's second wave differs from its first.
+[[gnu::always_inline]] inline bool laneShapes(Call& c, const int* waves1, const int* waves2, const int* fractalTypes)
+{
+    Kernels::OscillatorSetup& setup = c.setup;
+    OscVoiceState& st = c.st;
+    // One coefficient vector at a time.
+    bool secondWave = false;
+    for (int j = 0; j < 13; ++j) {
+        const __m128 first = _mm_setr_ps(kPdWaves[waves1[0]][j], kPdWaves[waves1[1]][j], kPdWaves[waves1[2]][j],
+                                         kPdWaves[waves1[3]][j]);
+        const __m128 second = _mm_setr_ps(kPdWaves[waves2[0]][j], kPdWaves[waves2[1]][j], kPdWaves[waves2[2]][j],
+                                          kPdWaves[waves2[3]][j]);
+        const __m128 delta = _mm_sub_ps(second, first);
+        store(setup.shape[j], first);
+        store(setup.shapeDelta[j], delta);
+        store(st.pdShape[j], first);
+        store(st.pdShapeDelta[j], delta);
+        secondWave = secondWave || _mm_movemask_ps(_mm_cmpneq_ps(delta, _mm_setzero_ps())) != 0;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const __m128 window = _mm_setr_ps(kFractalWindows[fractalTypes[0]][j], kFractalWindows[fractalTypes[1]][j],
+                                          kFractalWindows[fractalTypes[2]][j], kFractalWindows[fractalTypes[3]][j]);
+        store(setup.window[j], window);
+        store(st.fractalWindow[j], window);
+    }
+    return secondWave;
+}
+
+// The kernel features the call's selectors and amounts ask for.
+[[gnu::always_inline]] inline uint32_t callFeatures(const Call& c, bool secondWave)
+{
+    const OscVoiceState& st = c.st;
+    uint32_t features = 0;
+    if (anySelected(c.sel + kWordPm, 4))
+        features |= Kernels::kUsesPm;
+    if (anySelected(c.sel + kWordFm, 4))
+        features |= Kernels::kUsesFm;
+    if (anySelected(c.fractalSelector, 4) || anyNonZero(c.targets[Kernels::kFractalAmount]) ||
+        anyNonZero(st.fractalAmount))
+        features |= Kernels::kUsesFractal;
+    if (anySelected(c.sel + kWordPd, 4))
+        features |= Kernels::kUsesPdSource;
+    if (anySelected(c.sel + kWordVolume, 4))
+        features |= Kernels::kUsesVolumeSource;
+    if (secondWave)
+        features |= Kernels::kUsesSecondWave;
+    return features;
+}
+
 // Oscillator, multiple and lag settings of the four lanes for this call.
 void computeOscillators(Call& c)
 {
@@ -845,18 +913,7 @@ void computeOscillators(Call& c)
         waves1[k] = wave1;
         waves2[k] = wave2;
 
-        AM_Float4* t = c.targets;
-        const bool ring = ringSource != kBusNone;
-        t[Kernels::kVolume].lane[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
-        t[Kernels::kPdAmount].lane[k] = p.pdValue[k] * 0.01f;
-        t[Kernels::kFractalAmount].lane[k] = p.fractalType[k] != 0 ? p.fractalValue[k] : 0.0f;
-        t[kRampG12].lane[k] = ring ? 1.0f - p.gain12[k] * 0.01f : p.gain12[k] * 0.01f;
-        t[kRampG34].lane[k] = ring ? 1.0f - p.gain34[k] * 0.01f : p.gain34[k] * 0.01f;
-        t[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
-        t[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
-        t[Kernels::kPdDepth].lane[k] = p.pdDepth[k] * 0.01f;
-        t[Kernels::kFractalDepth].lane[k] = p.fractalDepth[k];
-        t[Kernels::kVolumeDepth].lane[k] = p.volumeModDepth[k] * 0.01f;
+        laneTargets(c, k, fmFactor, ringSource != kBusNone);
 
         // Lanes 1, 2 follow lag module 1, lanes 3, 4 lag module 2.
         c.lagSelector[k] = c.sel[kWordLag + k];
@@ -866,43 +923,10 @@ void computeOscillators(Call& c)
         st.lagFall.lane[k] = c.lagFall[k];
     }
 
-    // The shapes and windows of the four lanes, one coefficient vector at a time.
-    bool secondWave = false;
-    for (int j = 0; j < 13; ++j) {
-        const __m128 first = _mm_setr_ps(kPdWaves[waves1[0]][j], kPdWaves[waves1[1]][j], kPdWaves[waves1[2]][j],
-                                         kPdWaves[waves1[3]][j]);
-        const __m128 second = _mm_setr_ps(kPdWaves[waves2[0]][j], kPdWaves[waves2[1]][j], kPdWaves[waves2[2]][j],
-                                          kPdWaves[waves2[3]][j]);
-        const __m128 delta = _mm_sub_ps(second, first);
-        store(setup.shape[j], first);
-        store(setup.shapeDelta[j], delta);
-        store(st.pdShape[j], first);
-        store(st.pdShapeDelta[j], delta);
-        secondWave = secondWave || _mm_movemask_ps(_mm_cmpneq_ps(delta, _mm_setzero_ps())) != 0;
-    }
-    for (int j = 0; j < 3; ++j) {
-        const __m128 window = _mm_setr_ps(kFractalWindows[fractalTypes[0]][j], kFractalWindows[fractalTypes[1]][j],
-                                          kFractalWindows[fractalTypes[2]][j], kFractalWindows[fractalTypes[3]][j]);
-        store(setup.window[j], window);
-        store(st.fractalWindow[j], window);
-    }
+    const bool secondWave = laneShapes(c, waves1, waves2, fractalTypes);
     store(st.halfCycles, _mm_set1_ps(2.0f));
 
-    uint32_t features = 0;
-    if (anySelected(c.sel + kWordPm, 4))
-        features |= Kernels::kUsesPm;
-    if (anySelected(c.sel + kWordFm, 4))
-        features |= Kernels::kUsesFm;
-    if (anySelected(c.fractalSelector, 4) || anyNonZero(c.targets[Kernels::kFractalAmount]) ||
-        anyNonZero(st.fractalAmount))
-        features |= Kernels::kUsesFractal;
-    if (anySelected(c.sel + kWordPd, 4))
-        features |= Kernels::kUsesPdSource;
-    if (anySelected(c.sel + kWordVolume, 4))
-        features |= Kernels::kUsesVolumeSource;
-    if (secondWave)
-        features |= Kernels::kUsesSecondWave;
-    setup.features = features;
+    setup.features = callFeatures(c, secondWave);
     setup.plainWindows = plainWindows;
 }
 
@@ -1341,10 +1365,8 @@ public:
         d.beginLoop(ld);
         __m256 first[10];
         __m256 second[10];
-        for (int j = 0; j < 10; ++j) {
-            first[j] = Pair::join(la.ladder[j], lb.ladder[j]);
-            second[j] = Pair::join(lc.ladder[j], ld.ladder[j]);
-        }
+        joinLadders(la, lb, first);
+        joinLadders(lc, ld, second);
         const bool steady = a.filterSteady;
         const bool firstBandTap = a.bandTapHeard || b.bandTapHeard;
         const bool secondBandTap = c.bandTapHeard || d.bandTapHeard;
@@ -1383,21 +1405,10 @@ public:
                         firstConstants = Pair::joinConstants(termsA, termsB);
                         secondConstants = Pair::joinConstants(termsC, termsD);
                     }
-                    __m256 firstTaps[6];
-                    __m256 secondTaps[6];
-                    if constexpr (kFused) {
-                        Pair::ladderSteadyFused8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants,
-                                                 firstTaps, firstBandTap);
-                        Pair::ladderSteadyFused8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                                 secondTaps, secondBandTap);
-                    } else {
-                        Pair::ladderSteady8(first, Pair::join(inputA, inputB), whiteFirst, firstConstants, firstTaps,
-                                            firstBandTap);
-                        Pair::ladderSteady8(second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                            secondTaps, secondBandTap);
-                    }
-                    storePairTaps(a, b, firstTaps);
-                    storePairTaps(c, d, secondTaps);
+                    pairLadderStep<kFused>(a, b, first, Pair::join(inputA, inputB), whiteFirst, firstConstants,
+                                           firstBandTap);
+                    pairLadderStep<kFused>(c, d, second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
+                                           secondBandTap);
                     a.loopOutput(la);
                     b.loopOutput(lb);
                     c.loopOutput(lc);
@@ -1409,16 +1420,44 @@ public:
             c.phase = Kernels::frac4(c.phase);
             d.phase = Kernels::frac4(d.phase);
         }
-        for (int j = 0; j < 10; ++j) {
-            la.ladder[j] = Pair::low(first[j]);
-            lb.ladder[j] = Pair::high(first[j]);
-            lc.ladder[j] = Pair::low(second[j]);
-            ld.ladder[j] = Pair::high(second[j]);
-        }
+        splitLadders(first, la, lb);
+        splitLadders(second, lc, ld);
         a.endLoop(la);
         b.endLoop(lb);
         c.endLoop(lc);
         d.endLoop(ld);
+    }
+
+    // Two voices' ladder states side by side (x in the low half, y in the
+    // high) and back (`L` is Loop, declared below).
+    template <class L>
+    [[gnu::target("avx"), gnu::always_inline]] static void joinLadders(const L& x, const L& y, __m256* joined)
+    {
+        for (int j = 0; j < 10; ++j)
+            joined[j] = Vindrel_OscPairKernels::join(x.ladder[j], y.ladder[j]);
+    }
+    template <class L>
+    [[gnu::target("avx"), gnu::always_inline]] static void splitLadders(const __m256* joined, L& x, L& y)
+    {
+        for (int j = 0; j < 10; ++j) {
+            x.ladder[j] = Vindrel_OscPairKernels::low(joined[j]);
+            y.ladder[j] = Vindrel_OscPairKernels::high(joined[j]);
+        }
+    }
+
+    // One oversampled step of the joined ladder of voices x and y, its taps
+    // stored in each voice.
+    template <bool kFused>
+    [[gnu::target("avx"), gnu::always_inline]] static void pairLadderStep(
+        SampleRender& x, SampleRender& y, __m256* ladder, __m256 input, __m256 white,
+        const Vindrel_OscPairKernels::LadderConstants8& constants, bool bandTap)
+    {
+        __m256 taps[6];
+        if constexpr (kFused)
+            Vindrel_OscPairKernels::ladderSteadyFused8(ladder, input, white, constants, taps, bandTap);
+        else
+            Vindrel_OscPairKernels::ladderSteady8(ladder, input, white, constants, taps, bandTap);
+        storePairTaps(x, y, taps);
     }
 
     // [audio] What the silent form of run() keeps: the phases move sample by
