@@ -576,14 +576,9 @@ intptr_t AM_Vst2Plugin::dispatchProgram(std::int32_t opcode, std::int32_t index,
             return 0;
         // The current program's name is the loaded preset's when that is no
         // program of the list (a preset from the browser, Init).
-        if (opcode == effGetProgramName && adapterCore->hasMidiPrograms() &&
-            adapterCore->programOfPreset(number) < 0) {
-            char name[kVstMaxProgNameLen + 1] = {};
-            adapterCore->engine().getPresetName(name, sizeof name);
-            copyText(text, kVstMaxProgNameLen, name);
-            return 1;
-        }
-        copyText(text, kVstMaxProgNameLen, list[std::size_t(number)].name.c_str());
+        const std::string name = opcode == effGetProgramName ? adapterCore->currentProgramName(number)
+                                                             : list[std::size_t(number)].name;
+        copyText(text, kVstMaxProgNameLen, name.c_str());
         return 1;
     }
     default:
