@@ -196,17 +196,15 @@ void AM_Vst2Plugin::buildParameterNames()
         if (def)
             plain[i] = cut(std::string(def->longNameView().empty() ? def->shortNameView() : def->longNameView()));
     }
-    // A name that two parameters share gets each one's module in front.
+    // A name that two parameters share gets each one's module in front, by
+    // the plain name the CLAP and VST3 lists show ("Envelope 1 Attack").
     parameterNames = plain;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (std::count(plain.begin(), plain.end(), plain[i]) < 2)
             continue;
         const ParamDef* def = adapterCore->parameterRecord(i);
-        const AM_ModuleDirectoryEntry* module = def ? adapterCore->engine().getModuleEntry(def->moduleId) : nullptr;
-        if (module)
-            parameterNames[i] =
-                cut(std::string(module->shortName, strnlen(module->shortName, sizeof module->shortName)) + " "
-                    + plain[i]);
+        if (const char* module = def ? adapterCore->engine().getModuleName(def->moduleId) : nullptr)
+            parameterNames[i] = cut(std::string(module) + " " + plain[i]);
     }
 }
 

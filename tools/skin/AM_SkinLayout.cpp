@@ -146,7 +146,7 @@ const std::vector<Page>& pages()
              // envelopes and the LFO are what a source is dragged onto or is.
              {"PCore", "Modulation Sources", 792, 130, 400,
               {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4, 5, 6}},
-             {"PCore", "Modulation", 792, 272, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
+             {"PCore", "Modulation", 792, 316, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
               "Modulation", {4, 5, 6}},
              {"VCC", "Keyboard, and under its first octave the key scale: a click lets a pitch play, a right-click offers scales", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
          }},

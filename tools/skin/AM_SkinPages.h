@@ -30,16 +30,16 @@ std::vector<std::pair<int, std::string>> modulationSources(Writer& out);
 inline constexpr int SOURCE_PAGES[] = {1, 4};
 /// A cable plug's side.
 inline constexpr float PLUG_SIZE = 14.0f;
-inline constexpr float SOURCE_WIDTH = 64.0f;
+inline constexpr float SOURCE_WIDTH = 96.0f;
 inline constexpr float SOURCE_HEIGHT = 22.0f;
-inline constexpr int SOURCE_COLUMNS = 6;
+inline constexpr int SOURCE_COLUMNS = 4;
 void writeSources(Writer& out, float x, float y, const std::string& parent);
 /// A source's cable output plug "Wire@<source>" at (x, y) of parent.
 void writeSourcePlug(Writer& out, const std::string& source, float x, float y, const std::string& parent);
 float sourcesHeight(Writer& out);
 
 inline constexpr float TABLE_WIDTH = 323.0f;
-inline constexpr float TABLE_HEIGHT = 201.0f;
+inline constexpr float TABLE_HEIGHT = 149.0f;
 void writeModulationTable(Writer& out, float x, float y, const std::string& parent);
 
 /// The keyboard over the voice circuit's note ports and key scale: the keys,
