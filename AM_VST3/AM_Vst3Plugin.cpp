@@ -912,7 +912,14 @@ tresult AM_Vst3Plugin::Controller::getParamStringByValue(ParamID id, ParamValue 
     if (id == kBypassId) {
         text = valueNormalized > 0.5 ? "On" : "Off";
     } else if (id == kProgramId) {
-        text = plugin.adapterCore->programs()[std::size_t(plugin.programAt(valueNormalized))].name;
+        // The list has no entry for a preset outside it (the value stays on
+        // the program it was): the current value reads the loaded preset's
+        // name, as a VST2 host's current program name does; the program
+        // list keeps its names.
+        const std::int32_t number = plugin.programAt(valueNormalized);
+        text = number == plugin.program.load(std::memory_order_acquire)
+                   ? plugin.adapterCore->currentProgramName(number)
+                   : plugin.adapterCore->programs()[std::size_t(number)].name;
     } else if (isControllerInput(id)) {
         const bool bend = (id - kMidiControllerBase) % kMidiControllers == kPitchBend;
         text = std::to_string(std::lround(std::clamp(valueNormalized, 0.0, 1.0) * (bend ? 16383.0 : 127.0)));

@@ -375,11 +375,15 @@ void AM_PluginAdapterCore::writeTransport(const AM_AdapterTransport* transport) 
             engine.barStart = static_cast<float>(position < barStart ? barStart - engine.barLength : barStart);
         }
     }
+    // A start of the transport resets nothing, in any format: what sounds
+    // then goes on sounding. Ardour's export plays a pre-roll with the
+    // transport stopped and starts it 768 frames before the export's first
+    // frame; a reset there cut the tails of the pre-roll's notes that its own
+    // synths and our VST2 carry into the export's first frames, as it cut a
+    // note held while the user pressed play.
     if (playing != wasPlaying) {
         wasPlaying = playing;
         audioMan->setTransportChanged();
-        if (playing && coreFormat == Format::Vst3)
-            audioMan->resetProcessing();
     }
 }
 

@@ -338,6 +338,10 @@ public:
     // the preset's name (two programs may share a name), else the first
     // program of that name, else -1 (a preset outside the list, Init).
     int programOfPreset(int current) noexcept;
+    // [main] The name a host shows for its current program `current`: the
+    // program's own, or the loaded preset's when that is no program of the
+    // list (a preset from the browser, Init); empty outside the list.
+    std::string currentProgramName(int current) noexcept;
     // [main] Loads the program at a list index now and tells the host (code
     // 2); false outside the list, for the "Default" entry, or when it did not load.
     bool selectProgram(std::size_t listIndex) noexcept;

@@ -114,3 +114,16 @@ int AM_PluginAdapterCore::programOfPreset(int current) noexcept
             return static_cast<int>(i);
     return -1;
 }
+
+std::string AM_PluginAdapterCore::currentProgramName(int current) noexcept
+{
+    const std::vector<AM_AdapterProgram>& list = programs();
+    if (current < 0 || static_cast<std::size_t>(current) >= list.size())
+        return {};
+    if (hasMidiPrograms() && programOfPreset(current) < 0) {
+        char name[256] = {};
+        audioMan->getPresetName(name, sizeof name);
+        return name;
+    }
+    return list[static_cast<std::size_t>(current)].name;
+}

@@ -196,17 +196,15 @@ void AM_Vst2Plugin::buildParameterNames()
         if (def)
             plain[i] = cut(std::string(def->longNameView().empty() ? def->shortNameView() : def->longNameView()));
     }
-    // A name that two parameters share gets each one's module in front.
+    // A name that two parameters share gets each one's module in front, by
+    // the plain name the CLAP and VST3 lists show ("Envelope 1 Attack").
     parameterNames = plain;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (std::count(plain.begin(), plain.end(), plain[i]) < 2)
             continue;
         const ParamDef* def = adapterCore->parameterRecord(i);
-        const AM_ModuleDirectoryEntry* module = def ? adapterCore->engine().getModuleEntry(def->moduleId) : nullptr;
-        if (module)
-            parameterNames[i] =
-                cut(std::string(module->shortName, strnlen(module->shortName, sizeof module->shortName)) + " "
-                    + plain[i]);
+        if (const char* module = def ? adapterCore->engine().getModuleName(def->moduleId) : nullptr)
+            parameterNames[i] = cut(std::string(module) + " " + plain[i]);
     }
 }
 
@@ -576,14 +574,9 @@ intptr_t AM_Vst2Plugin::dispatchProgram(std::int32_t opcode, std::int32_t index,
             return 0;
         // The current program's name is the loaded preset's when that is no
         // program of the list (a preset from the browser, Init).
-        if (opcode == effGetProgramName && adapterCore->hasMidiPrograms() &&
-            adapterCore->programOfPreset(number) < 0) {
-            char name[kVstMaxProgNameLen + 1] = {};
-            adapterCore->engine().getPresetName(name, sizeof name);
-            copyText(text, kVstMaxProgNameLen, name);
-            return 1;
-        }
-        copyText(text, kVstMaxProgNameLen, list[std::size_t(number)].name.c_str());
+        const std::string name = opcode == effGetProgramName ? adapterCore->currentProgramName(number)
+                                                             : list[std::size_t(number)].name;
+        copyText(text, kVstMaxProgNameLen, name.c_str());
         return 1;
     }
     default:

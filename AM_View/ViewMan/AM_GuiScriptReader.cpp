@@ -408,6 +408,45 @@ bool AM_GuiScriptReader::parseGuiScriptText(const char* text, const char* placeh
     return true;
 }
 
+std::optional<AM_GuiScriptReader::Refusal> AM_GuiScriptReader::cutShort(const std::string& file,
+                                                                         const std::string& text)
+{
+    const auto lines = static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    if (text.back() != '\n') {
+        return Refusal{file, lines + 1, "the file ends inside a line"};
+    }
+    // A file cut at a line break reads as a whole one: a script may name its
+    // last line in a head line "// ends with: <line>", and one that does not
+    // end with that line was cut.
+    constexpr std::string_view kEndsWith = "// ends with: ";
+    size_t at = 0;
+    for (int head = 0; head < 10 && at < text.size(); ++head) {
+        const size_t end = text.find('\n', at);
+        std::string_view line(text.data() + at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.substr(0, kEndsWith.size()) == kEndsWith) {
+            const std::string_view last = line.substr(kEndsWith.size());
+            const size_t before = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+            const size_t from = before == std::string::npos ? 0 : before + 1;
+            std::string_view tail(text.data() + from, text.size() - 1 - from);
+            if (!tail.empty() && tail.back() == '\r') {
+                tail.remove_suffix(1);
+            }
+            if (tail != last) {
+                return Refusal{file, lines, "the file lacks the last line it names"};
+            }
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 bool AM_GuiScriptReader::loadGuiScriptFile(const std::string& path, const AM_GuiScriptFileOptions& options)
 {
     AM_View_ControlsRegistrar::assertMainThread();
@@ -455,9 +494,8 @@ bool AM_GuiScriptReader::loadGuiScriptFile(const std::string& path, const AM_Gui
             formatText("GUI script '%s' holds no '%s'; it is not read", file.c_str(), kPlaceholder));
         return false;
     }
-    if (!firstCut && content.bytes.back() != '\n') {
-        const auto lines = std::count(content.bytes.begin(), content.bytes.end(), '\n') + 1;
-        firstCut = Refusal{file, static_cast<int32_t>(lines), "the file ends inside a line"};
+    if (!firstCut) {
+        firstCut = cutShort(file, content.bytes);
     }
     openFiles.push_back(identity);
     parseGuiScript(content.bytes.data(), static_cast<int32_t>(content.bytes.size()), options.editable,

@@ -152,10 +152,15 @@ public:
         firstRefused.reset();
         firstCut.reset();
     }
-    /// [main] The first file read since forgetRefusals whose last line has
-    /// no line break (a file cut short: a copy or download that stopped),
-    /// with the number of that line; empty when none was.
+    /// [main] The first file read since forgetRefusals that was cut short (a
+    /// copy or download that stopped; see cutShort), with the line it ends
+    /// at; empty when none was.
     const std::optional<Refusal>& firstCutFile() const { return firstCut; }
+    /// [any] Whether text (the file's whole text) was cut short: it ends
+    /// inside a line (that line), or it names its last line in one of its
+    /// first ten lines ("// ends with: <line>") and ends otherwise (its last
+    /// line). Empty for a whole text.
+    static std::optional<Refusal> cutShort(const std::string& file, const std::string& text);
 
     /// [main] Reads a script file (AM_ViewMan::loadGuiScriptFile). A
     /// relative path is taken inside the resource folder (refused when it

@@ -419,7 +419,7 @@ std::string AM_ViewMan::cutSkinText(const std::optional<AM_GuiScriptReader::Refu
     }
     const size_t slash = cut->file.find_last_of('/');
     const std::string name = slash == std::string::npos ? cut->file : cut->file.substr(slash + 1);
-    return "Installation Issue: the skin " + name + " is cut short (it ends inside line " +
+    return "Installation Issue: the skin " + name + " is cut short (it ends at line " +
            std::to_string(cut->line) + ")";
 }
 

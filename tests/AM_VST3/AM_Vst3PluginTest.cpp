@@ -401,7 +401,8 @@ TEST_F(Vst3Plugin, StateRestoresTheProgramAndTheValuesThatWait)
 
 // A preset loaded by another road than the host's list (the editor's
 // browser) moves the Program to it, a linked factory preset too; one outside
-// the list leaves it where it was.
+// the list leaves it where it was, and its value then reads that preset's
+// name (the list keeps its own names), Init's too.
 TEST_F(Vst3Plugin, TheProgramFollowsAPresetLoadedByAnyRoad)
 {
     writePrograms();
@@ -418,6 +419,24 @@ TEST_F(Vst3Plugin, TheProgramFollowsAPresetLoadedByAnyRoad)
     ASSERT_TRUE(AM_Test::writeFile(other, patch));
     ASSERT_TRUE(core().loadPresetFile(other.c_str()));
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(AM_Vst3Plugin::kProgramId), 1 * step);
+    auto shown = [&](double value) {
+        String128 text{};
+        EXPECT_EQ(controller->getParamStringByValue(AM_Vst3Plugin::kProgramId, value, text), kResultOk);
+        return utf16ToUtf8(text);
+    };
+    EXPECT_EQ(shown(1 * step), "Not A Program");
+    EXPECT_EQ(shown(5 * step), "05 Program 5");
+    void* object = nullptr;
+    ASSERT_EQ(component->queryInterface(IUnitInfo::iid.bytes, &object), kResultOk);
+    auto* units = static_cast<IUnitInfo*>(object);
+    String128 listed{};
+    ASSERT_EQ(units->getProgramName(AM_Vst3Plugin::kProgramListId, 1, listed), kResultOk);
+    EXPECT_EQ(utf16ToUtf8(listed), "Linked Kick");
+    core().engine().setPresetFileName("");
+    EXPECT_EQ(shown(1 * step), "initialize");
+    // Back in the list: the value reads the program's name again.
+    ASSERT_TRUE(core().loadPresetFile((folder + "/05 Program 5.z2o").c_str()));
+    EXPECT_EQ(shown(5 * step), "05 Program 5");
 }
 
 TEST_F(Vst3Plugin, SilentBlocksAreFlaggedSilent)

@@ -6,7 +6,19 @@
 # presets of different kinds, as VST3 and as VST2. Each render must sound as
 # its own preset (spectral centroid in the order of the presets' brightness,
 # the hi-hat's energy mostly above 5 kHz), both formats alike, and the first
-# attack at the same frame in both. Skips like AM_PeerRender.cmake.
+# attack where Ardour's own synth has it. Skips like AM_PeerRender.cmake.
+#
+# Where the first attack is: the tool's MIDI Generator runs free from the
+# engine's first cycle, its Amen loop 2 s long (120 BPM, 48 kHz), and
+# Ardour 7.3's export plays a pre-roll of 102144 frames (99 cycles of 1024,
+# then 752 and 16) before its first frame, with the transport stopped until
+# 768 frames before it. The loop's hit at 96000 sounds in the pre-roll; the
+# next, at 108000, is the export's first note-on, at frame 5856. Ardour's own
+# synth (ACE Reasonable Synth, through the same session) has its first attack
+# there (window 5888 of the measure below) and opens the export on the
+# pre-roll hit's tail (peak 0.12 in its first 256 frames); both formats must
+# do as it does.
+set(expected_attack 5856)
 
 foreach(var TOOL_DIR BUILD_DIR VST3 VST2 SCRATCH SOURCE_DIR)
   if(NOT DEFINED ${var})
@@ -95,10 +107,11 @@ if(NOT rc EQUAL 0)
 endif()
 string(REPLACE "\n" ";" lines "${measured}")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^([a-z0-9]+)-([0-9]) centroid=([0-9]+) high=([0-9.]+) attack=(-?[0-9]+)")
+  if(line MATCHES "^([a-z0-9]+)-([0-9]) centroid=([0-9]+) high=([0-9.]+) attack=(-?[0-9]+) lead=([0-9.]+)")
     set(centroid_${CMAKE_MATCH_1}_${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
     set(high_${CMAKE_MATCH_1}_${CMAKE_MATCH_2} ${CMAKE_MATCH_4})
     set(attack_${CMAKE_MATCH_1}_${CMAKE_MATCH_2} ${CMAKE_MATCH_5})
+    set(lead_${CMAKE_MATCH_1}_${CMAKE_MATCH_2} ${CMAKE_MATCH_6})
   endif()
 endforeach()
 
@@ -122,12 +135,20 @@ foreach(format vst3 vst2)
   if(high_${format}_3 LESS 0.5)
     list(APPEND failures "${format}: the hi-hat has ${high_${format}_3} of its energy above 5 kHz")
   endif()
+  # Within the measure's window of 256 frames.
+  foreach(n 0 1 2 3)
+    math(EXPR off "${attack_${format}_${n}} - ${expected_attack}")
+    if(off GREATER 256 OR off LESS -256 OR attack_${format}_${n} LESS 0)
+      list(APPEND failures "${format} case ${n}: the first attack is at ${attack_${format}_${n}}, not ${expected_attack}")
+    endif()
+  endforeach()
+  # The default sound's tail from the pre-roll (a start of the transport
+  # that reset the instance silenced it).
+  if(lead_${format}_0 LESS 0.02)
+    list(APPEND failures "${format}: the first 256 frames are silent (peak ${lead_${format}_0})")
+  endif()
 endforeach()
 foreach(n 0 1 2 3)
-  math(EXPR apart "${attack_vst3_${n}} - ${attack_vst2_${n}}")
-  if(apart GREATER 512 OR apart LESS -512 OR attack_vst3_${n} LESS 0)
-    list(APPEND failures "case ${n}: the first attack is at ${attack_vst3_${n}} in VST3, ${attack_vst2_${n}} in VST2")
-  endif()
   math(EXPR ratio "${centroid_vst3_${n}} * 100 / ${centroid_vst2_${n}}")
   if(ratio LESS 95 OR ratio GREATER 105)
     list(APPEND failures "case ${n}: VST3 and VST2 differ (${centroid_vst3_${n}} and ${centroid_vst2_${n}} Hz)")

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 # AM_PeerSpectra.py CASE=FILE.wav ...: one line per render with its spectral
-# centroid (Hz) and share of energy above 5 kHz over the first 4 s, and the
+# centroid (Hz) and share of energy above 5 kHz over the first 4 s, the
 # frame of its first attack (a 256-frame window after the first whose peak
 # is at least 0.02 and four times the loudest of the four windows before
 # it; a render may open on the tail of notes the host played while it
-# prepared the export). Standard
-# library only: the peer test runs it beside Ardour.
+# prepared the export) and the peak of its first 256 frames (that tail).
+# Standard library only: the peer test runs it beside Ardour.
 import array
 import cmath
 import math
@@ -52,10 +52,10 @@ def measure(samples, rate):
     peaks = [max(abs(v) for v in samples[n:n + 256]) for n in range(0, min(len(samples), 10 * rate), 256)]
     attack = next((w * 256 for w in range(1, len(peaks))
                    if peaks[w] >= 0.02 and peaks[w] >= 4 * max(peaks[max(0, w - 4):w] or [0.0])), -1)
-    return centroid, high, attack
+    return centroid, high, attack, peaks[0] if peaks else 0.0
 
 
 for argument in sys.argv[1:]:
     name, path = argument.split('=', 1)
-    centroid, high, attack = measure(*read_wav(path))
-    print(f"{name} centroid={centroid:.0f} high={high:.3f} attack={attack}")
+    centroid, high, attack, lead = measure(*read_wav(path))
+    print(f"{name} centroid={centroid:.0f} high={high:.3f} attack={attack} lead={lead:.4f}")

@@ -422,6 +422,33 @@ TEST_F(AdapterCore, TransportAndBypassReachTheEngine)
     EXPECT_TRUE(core->isBypassed());
 }
 
+// A note struck while the transport stands goes on sounding when it starts,
+// in every format (Ardour's export starts the transport just before its
+// first frame, after a pre-roll whose notes sound into it): the start
+// block sounds as it does for an instance whose transport never starts.
+TEST_F(AdapterCore, ANoteSoundingWhenTheTransportStartsGoesOnSounding)
+{
+    for (const Core::Format format : {Core::Format::Clap, Core::Format::Vst3, Core::Format::Vst2}) {
+        SCOPED_TRACE(int(format));
+        double heard[2] = {};
+        for (const bool starts : {false, true}) {
+            auto core = make(format);
+            ASSERT_TRUE(core);
+            AM_AdapterTransport transport;
+            transport.hasTempo = transport.hasPosition = true;
+            std::vector<float> left(4096), right(4096);
+            core->addNoteOn(0, 36, 1.0, 0);
+            render(*core, left, right, 0, 1024, &transport);
+            render(*core, left, right, 1024, 1024, &transport);
+            transport.playing = starts;
+            render(*core, left, right, 2048, 1024, &transport);
+            heard[starts] = energy(left, 2048, 3072) + energy(right, 2048, 3072);
+        }
+        ASSERT_GT(heard[0], 1e-3);
+        EXPECT_GT(heard[1], 0.5 * heard[0]) << "the start cut the note";
+    }
+}
+
 } // namespace
 
 namespace {

@@ -146,7 +146,7 @@ const std::vector<Page>& pages()
              // envelopes and the LFO are what a source is dragged onto or is.
              {"PCore", "Modulation Sources", 792, 130, 400,
               {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4, 5, 6}},
-             {"PCore", "Modulation", 792, 272, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
+             {"PCore", "Modulation", 792, 316, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
               "Modulation", {4, 5, 6}},
              {"VCC", "Keyboard, and under its first octave the key scale: a click lets a pitch play, a right-click offers scales", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
          }},
@@ -380,6 +380,7 @@ void writeHeader(Writer& out)
     out.line("// panels whose controls are grouped by what they do; a source selector stands");
     out.line("// beside the depth it drives. A knob shows its value and unit under it.");
     out.line("// Vector shapes and colours only.");
+    out.line("// ends with: // end of the skin");
     out.blank();
     const char* colours[][2] = {
         {"skinBack", "1d2126ff"},   {"barBack", "2a3038ff"},   {"pageBack", "242931ff"},  {"groupBack", "2e353fff"},
@@ -742,6 +743,9 @@ std::string generateSkin(AM_AudioMan& engine)
     out.page = 0;
     detail::writeCablePlugs(out);
     detail::writeOverlays(out);
+    // The closing line the header announces: a copy cut at a line break
+    // lacks it, and the editor says so.
+    out.line("// end of the skin");
     return out.text;
 }
 

@@ -168,10 +168,10 @@ void writeModulationTable(Writer& out, float x, float y, const std::string& pare
     out.colours("ModulationTable", {"displayBack", "border", "textLight", "groupBack", "border", "textInactive",
                                     "accent", "meterBack", "knobRing", "textDim", "accentDim", "textLight",
                                     "groupBack"});
-    // The table sizes itself from its rows and columns: 11 rows of 12 and
+    // The table sizes itself from its rows and columns: 8 rows of 12 and
     // the add row fill TABLE_HEIGHT, the columns TABLE_WIDTH.
     const char* const layout[][2] = {
-        {"FontSize", "10"},        {"headerFontSize", "10"}, {"maxDisplayedRows", "11"}, {"gapYRow", "3"},
+        {"FontSize", "10"},        {"headerFontSize", "10"}, {"maxDisplayedRows", "8"}, {"gapYRow", "3"},
         {"gapXColumn", "6"},       {"rowHeightFactor", "1.2"}, {"headerOffsetY", "16"},  {"offsetYToolbar", "6"},
         {"offsetXRowIndex", "4"},  {"widthScrollbar", "8"},  {"offsetXScrollbar", "0"},  {"widthParameter", "150"},
         {"widthMod Depth", "80"},  {"widthMod Depth 2", "40"},

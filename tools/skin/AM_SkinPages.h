@@ -25,21 +25,24 @@ void writePageSelectorPane(Writer& out);
 /// widest source selector), each with its number; "none" (0) left out.
 std::vector<std::pair<int, std::string>> modulationSources(Writer& out);
 
+/// The pages whose source selectors get a cable's input plug: they show the
+/// sources panel with its output plugs. (The LFO page shows it too; its
+/// depth source is Mod Wheel in the init patch, and a cable drawn at every
+/// opening is left out until a restored cable keeps its colour.)
+inline constexpr int SOURCE_PAGES[] = {1, 4, 5};
 /// The grid of assigners: columns of SOURCE_WIDTH, rows of SOURCE_HEIGHT.
-/// The pages that show the sources (and their cables' output plugs).
-inline constexpr int SOURCE_PAGES[] = {1, 4};
 /// A cable plug's side.
 inline constexpr float PLUG_SIZE = 14.0f;
-inline constexpr float SOURCE_WIDTH = 64.0f;
+inline constexpr float SOURCE_WIDTH = 96.0f;
 inline constexpr float SOURCE_HEIGHT = 22.0f;
-inline constexpr int SOURCE_COLUMNS = 6;
+inline constexpr int SOURCE_COLUMNS = 4;
 void writeSources(Writer& out, float x, float y, const std::string& parent);
 /// A source's cable output plug "Wire@<source>" at (x, y) of parent.
 void writeSourcePlug(Writer& out, const std::string& source, float x, float y, const std::string& parent);
 float sourcesHeight(Writer& out);
 
 inline constexpr float TABLE_WIDTH = 323.0f;
-inline constexpr float TABLE_HEIGHT = 201.0f;
+inline constexpr float TABLE_HEIGHT = 149.0f;
 void writeModulationTable(Writer& out, float x, float y, const std::string& parent);
 
 /// The keyboard over the voice circuit's note ports and key scale: the keys,

@@ -216,7 +216,7 @@ bool AM_View_SnapshotDial::mouseDown(const float point[2], int32_t modifiers)
         }
         viewMan->openMenu(this, point, 0);
         const uint32_t flags = AM_MenuTable::CHECKABLE | (autoSelect ? AM_MenuTable::CHECKED : 0u);
-        viewMan->addMenuItem(0, tagOf(CMD_AUTOSELECT), "AutoSelect", 0, flags, nullptr);
+        viewMan->addMenuItem(0, tagOf(CMD_AUTOSELECT), "Auto Select", 0, flags, nullptr);
         buildPortLockMenu(0, {PORT_VALUE, PORT_METER});
         buildAssignMenu(0);
         viewMan->runMenu(0, 0);

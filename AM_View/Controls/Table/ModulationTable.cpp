@@ -31,7 +31,7 @@ std::string ModulationTableTableColumn_Parameter::cellText(int32_t absRow)
     const std::string module =
         row->module ? std::string(row->module->longName, strnlen(row->module->longName, sizeof row->module->longName))
                     : std::string();
-    return module + ":" + std::string(row->selector->longNameView());
+    return module + ": " + std::string(row->selector->longNameView());
 }
 
 void ModulationTableTableColumn_Parameter::drawCell(AM_Context& context, int32_t absRow, const AM_Colour* border,

@@ -263,15 +263,17 @@ TEST_F(Vst2Plugin, NamesAreLongNamesWithTheModuleWhereTwoReadTheSame)
         EXPECT_TRUE(seen.insert(name).second) << name << " twice";
         const ParamDef* def = plugin->core()->parameterRecord(uint32_t(index));
         const std::string longName(def->longNameView());
-        const AM_ModuleDirectoryEntry* module = plugin->core()->engine().getModuleEntry(def->moduleId);
+        const char* module = plugin->core()->engine().getModuleName(def->moduleId);
         ASSERT_TRUE(module);
-        const std::string withModule = std::string(module->shortName) + " " + longName;
+        // Cut to the field, as a host shows it ("Oscillator 1 Fractal Am").
+        const std::string withModule = (std::string(module) + " " + longName).substr(0, kVstParamTextLen - 1);
         EXPECT_TRUE(name == longName || name == withModule) << name;
         qualified += name == withModule;
     }
     // The envelopes' and the lag's "Attack", the oscillators' and mixers' "Volume", ...
     EXPECT_GT(qualified, 20);
-    EXPECT_TRUE(seen.count("ENV1 Attack") && seen.count("ENV2 Attack") && seen.count("Output"));
+    // By the modules' plain names, as CLAP and VST3 show them.
+    EXPECT_TRUE(seen.count("Envelope 1 Attack") && seen.count("Envelope 2 Attack") && seen.count("Output"));
 }
 
 TEST_F(Vst2Plugin, ProgramsAreTheMidiProgramsAndTheBankChunkKeepsTheCurrentOne)

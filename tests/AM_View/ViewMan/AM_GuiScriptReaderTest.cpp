@@ -653,3 +653,33 @@ TEST(GuiScriptReader, CablePlugCommandsInAFileAreSkippedAndLogged)
     EXPECT_TRUE(editor.logged("line 1: PROPERTY 'WireUp!' of 'Somewhere' is a command between plugs; skipped"));
     EXPECT_TRUE(editor.logged("line 2: PROPERTY 'WireColor' of 'Somewhere' is a command between plugs; skipped"));
 }
+
+// A file cut short: inside a line, or (when its head names its last line)
+// at any line break before that line; the line it ends at comes with it.
+TEST(GuiScriptReader, AFileThatEndsBeforeTheLastLineItNamesIsCutShort)
+{
+    const std::string whole = "// skin\n// ends with: // end\nCONTROL a\n// end\n";
+    const struct {
+        std::string text;
+        int line;  // 0: whole
+    } cases[] = {
+        {whole, 0},
+        {"// ends with: // end\r\nCONTROL a\r\n// end\r\n", 0},
+        {"CONTROL a\nCONTROL b\n", 0},  // names no last line
+        {"\n", 0},
+        {"", 0},
+        {whole.substr(0, whole.size() - 1), 4},  // inside the last line
+        {"// skin\n// ends with: // end\nCONTROL a\n", 3},
+        {"// skin\n// ends with: // end\n", 2},
+        {"CONTROL a\nCONTROL b", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto cut = AM_GuiScriptReader::cutShort("skin.txt", c.text);
+        EXPECT_EQ(cut.has_value(), c.line != 0);
+        if (cut) {
+            EXPECT_EQ(cut->line, c.line);
+            EXPECT_EQ(cut->file, "skin.txt");
+        }
+    }
+}

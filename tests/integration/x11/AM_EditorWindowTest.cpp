@@ -132,6 +132,45 @@ TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
     instance->closeEditor();
 }
 
+// The host asks for the state while the editor is hidden (CLAP's hide keeps
+// the window; VST3 and VST2 close it): the state holds what the user set in
+// the editor, and a fresh instance restored from it has that value.
+TEST_P(EditorWindow, AStateSavedWhileTheEditorIsHiddenHoldsWhatTheUserSet)
+{
+    AM_START_XVFB(server);
+    auto instance = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(instance);
+    const uint32_t cutoff = cutoffId(*instance);
+    double before = 0.0;
+    ASSERT_TRUE(instance->paramValue(cutoff, before));
+    const xcb_window_t parent = server.makeParent(kWidth, kHeight);
+    ASSERT_TRUE(instance->openEditor(parent));
+    settle(server, *instance);
+    ASSERT_TRUE(dragCutoffDown(server, *instance));
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+    const std::string ended = "E " + std::to_string(cutoff);
+    ASSERT_TRUE(pump(server, *instance, [&] {
+        const std::vector<std::string> events = instance->editorEvents();
+        return !events.empty() && events.back() == ended;
+    }, 15000));
+    double set = 0.0;
+    ASSERT_TRUE(instance->paramValue(cutoff, set));
+    ASSERT_LT(set, before);
+    if (!instance->showEditor(false)) {
+        instance->closeEditor();
+    }
+    pump(server, *instance, [] { return false; }, 300);
+    std::string state;
+    ASSERT_TRUE(instance->saveState(state));
+    auto fresh = make(GetParam().kind, GetParam().file);
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->loadState(state));
+    double restored = 0.0;
+    ASSERT_TRUE(fresh->paramValue(cutoff, restored));
+    EXPECT_NEAR(restored, set, 1e-4 * (1.0 + std::abs(set)));
+    instance->closeEditor();
+}
+
 // Automation that the host delivers with a block, on its audio thread,
 // moves the knob at the editor's next tick.
 TEST_P(EditorWindow, HostAutomationOnTheAudioThreadMovesTheKnob)

@@ -390,10 +390,21 @@ TEST_F(ProductDisplays, AStepBoxsMenuCopiesAndPastesItsSteps)
     EXPECT_FLOAT_EQ(engine.getParameterValue(index(8, 16), false), 0.0f) << "one undo takes the paste back";
 }
 
-// A skin cut short (as a stopped copy leaves it, here at 90 kB) is no
-// finished editor: the installation pane says which file ends where, and
-// each of its texts wraps inside the pane instead of running past its sides.
+void showsTheInstallationPaneForASkinCut(bool atLineBreak);
+
+// A skin cut short (as a stopped copy leaves it, here at 90 kB, inside a
+// line or exactly at a line break) is no finished editor: the installation
+// pane says which file ends where, and each of its texts wraps inside the
+// pane instead of running past its sides.
 TEST(ProductSkinCut, ShowsTheInstallationPaneWithItsTextInsideIt)
+{
+    for (const bool atLineBreak : {false, true}) {
+        SCOPED_TRACE(atLineBreak ? "at a line break" : "inside a line");
+        showsTheInstallationPaneForASkinCut(atLineBreak);
+    }
+}
+
+void showsTheInstallationPaneForASkinCut(bool atLineBreak)
 {
     namespace fs = boost::filesystem;
     const fs::path folder = AM_Test::makeTempDir("gui");
@@ -403,13 +414,17 @@ TEST(ProductSkinCut, ShowsTheInstallationPaneWithItsTextInsideIt)
     std::ifstream whole((fs::path(AM_PRODUCT_GUI_DIR) / "DrumkrakeSkin.txt").string(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     ASSERT_GT(text.size(), 90010u);
-    // At 90 kB, or the first byte after it that is inside a line.
+    // At 90 kB: the first byte after it that is inside a line, or the end
+    // of the line it falls in.
     size_t cut = 90000;
     while (text[cut - 1] == '\n') {
         ++cut;
     }
+    if (atLineBreak) {
+        cut = text.find('\n', cut) + 1;
+    }
     text.resize(cut);
-    ASSERT_NE(text.back(), '\n') << "the cut falls inside a line";
+    ASSERT_EQ(text.back() == '\n', atLineBreak);
     ASSERT_TRUE(AM_Test::writeFile((folder / "DrumkrakeSkin.txt").string(), text));
 
     auto core = makeInstrumentCore();
@@ -424,7 +439,7 @@ TEST(ProductSkinCut, ShowsTheInstallationPaneWithItsTextInsideIt)
     float rect[4] = {0, 0, 1200, 600};
     viewMan.openGUI(rect);
     ASSERT_EQ(viewMan.getInstallationIssues().size(), 1u);
-    const std::string lineNumber = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+    const std::string lineNumber = std::to_string(std::count(text.begin(), text.end(), '\n') + (atLineBreak ? 0 : 1));
     EXPECT_NE(viewMan.getInstallationIssues()[0].find("DrumkrakeSkin.txt is cut short"), std::string::npos)
         << viewMan.getInstallationIssues()[0];
     EXPECT_NE(viewMan.getInstallationIssues()[0].find("line " + lineNumber), std::string::npos)

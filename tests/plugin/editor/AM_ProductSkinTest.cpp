@@ -679,6 +679,13 @@ TEST_F(ProductSkin, EveryPageFitsWithoutOverlapOrCutLabelsAtEachScale)
                 if (up) {
                     EXPECT_TRUE(inside(at, up->getBounds())) << control->getName() << " leaves " << up->getName();
                 }
+                // A source's caption is one line cut at its box ("Mod Whee").
+                if (auto* source = dynamic_cast<AM_View_ModAssigner*>(control); source && *source->getDisplayText()) {
+                    context->setFont(source->getFont());
+                    context->setFontSize(source->getFontSize());
+                    EXPECT_LE(context->measureTextPixels(source->getDisplayText()), at[2] * scale)
+                        << control->getName() << " \"" << source->getDisplayText() << "\" is cut";
+                }
                 auto* label = dynamic_cast<AM_View_Label*>(control);
                 if (!label || !*label->getText()) {
                     continue;
@@ -1118,7 +1125,7 @@ TEST_F(ProductSkin, EveryShownNameIsPlainWords)
     auto* table = dynamic_cast<AM_View_ModulationTable*>(find("ModulationTable"));
     ASSERT_NE(table, nullptr);
     for (const ModulationTableRow& row : table->getCandidates()) {
-        expectPlain(moduleName(*row.selector) + ":" + std::string(row.selector->longNameView()), "modulation table row");
+        expectPlain(moduleName(*row.selector) + ": " + std::string(row.selector->longNameView()), "modulation table row");
     }
     // Every module of the host's list.
     for (uint32_t position = 0; position < core->parameterCount(); ++position) {

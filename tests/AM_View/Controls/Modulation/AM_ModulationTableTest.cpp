@@ -182,7 +182,7 @@ TEST(ModulationTable, CellTextsOfRowsAndTheAddRow)
     AM_TableRecorder recorder;
     rig.table->draw(recorder);
     const std::vector<std::string> texts = recorder.texts();
-    for (const char* text : {"Oscillator:Modulation", "Oscillator:PanModulation", "-click to assign-", "25.00",
+    for (const char* text : {"Oscillator: Modulation", "Oscillator: PanModulation", "-click to assign-", "25.00",
                              "-"}) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     }
