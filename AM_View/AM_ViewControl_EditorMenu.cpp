@@ -255,7 +255,7 @@ void AM_ViewControl::addListenersMenu()
         const PortDefinition* definition = getListenerDefinition(slot);
         int32_t slotMenu = viewMan->addSubMenu(listenerMenu, definition ? definition->name : "", 0, false);
         if (slotMenu > 0) {
-            broadcast(FLAG_CONTROL, 52, slot, &slotMenu);
+            broadcast(FLAG_CONTROL, AM_ControlMessage::LISTENER_MENU, slot, &slotMenu);
         }
     }
 }
@@ -292,7 +292,7 @@ void AM_ViewControl::addColourSlotsMenu()
         viewMan->addSubMenu(slotMenu, "default", 0, false);
         viewMan->addMenuItem(slotMenu, command(slot, COLOUR), "none", 0, 0, nullptr);
         int32_t words[4] = {slotMenu, 0, slot, 0};
-        broadcast(FLAG_COLOUR, 33, 51, words);
+        broadcast(FLAG_COLOUR, AM_ControlMessage::ANSWER_REQUEST, AM_ControlMessage::COLOUR_ENTRIES, words);
     }
 }
 

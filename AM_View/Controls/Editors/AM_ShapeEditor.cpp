@@ -122,7 +122,7 @@ void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             redraw();
         }
         break;
-    case AM_Colour::MSG_RELEASED:
+    case AM_ControlMessage::GRAPHIC_RELEASED:
         if (currentShape && data == currentShape) {
             currentShape = nullptr;
             numRows = 0;

@@ -133,7 +133,7 @@ void AM_ViewGraphicControl::handleMessage(AM_Object* sender, int32_t type, int32
     }
     if (type == AM_ControlMessage::GRAPHIC_CHANGED) {
         invalidate();
-    } else if (stack && ((type == AM_Colour::MSG_RELEASED && data == stack) ||
+    } else if (stack && ((type == AM_ControlMessage::GRAPHIC_RELEASED && data == stack) ||
                          (type == AM_ControlMessage::FORGET_CONTROL && sender == static_cast<AM_Object*>(stack)))) {
         // The stack is going: its layers with it, so nothing to release.
         stack = nullptr;

@@ -129,7 +129,7 @@ void AM_View_MultiOrder::attachEditor(AM_ViewControl* control)
 void AM_View_MultiOrder::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     if (sender && sender == static_cast<AM_Object*>(clientControl)) {
-        if (type == AM_ControlMessage::CURRENT_WAVE && validCell(value)) {
+        if (type == AM_ControlMessage::PANE_SHOWN && validCell(value)) {
             selectedSlot = anchorSlot = value;
             invalidate();
         } else if (type == AM_ControlMessage::FORGET_CONTROL) {

@@ -178,14 +178,14 @@ void AM_View_Grid::selectModule(const char* moduleName)
     if (selectedModule[0]) {
         char old[sizeof selectedModule + 1] = {};
         std::memcpy(old, selectedModule, sizeof selectedModule);
-        broadcast(FLAG_CONTROL, MSG_MODULE_SELECTED, 0, old);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::SHOW_PANE_GROUP, 0, old);
     }
     std::memset(selectedModule, 0, sizeof selectedModule);
     if (moduleName && moduleName[0]) {
         std::memcpy(selectedModule, moduleName, strnlen(moduleName, sizeof selectedModule - 1));
         char now[sizeof selectedModule + 1] = {};
         std::memcpy(now, selectedModule, sizeof selectedModule);
-        broadcast(FLAG_CONTROL, MSG_MODULE_SELECTED, 1, now);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::SHOW_PANE_GROUP, 1, now);
     }
 }
 

@@ -527,7 +527,7 @@ bool AM_View_PreferencesMenu::handleMenuCommand(const float point[2], int32_t me
         }
         viewMan->setPreference(picked->group, picked->name, chosen.c_str(), picked->id, picked->storageClass, true);
         if (name == "WireTransparency" || name == "WireWeight") {
-            viewMan->broadcast(WIRE_LOOK_MASK, MSG_WIRE_LOOK, 0, nullptr);
+            viewMan->broadcast(WIRE_LOOK_MASK, AM_ControlMessage::WIRE_LOOK, 0, nullptr);
         }
         viewMan->redrawAll();
         return false;

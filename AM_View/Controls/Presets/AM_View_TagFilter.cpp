@@ -118,7 +118,7 @@ void AM_View_TagFilter::handleMessage(AM_Object* sender, int32_t type, int32_t v
         updateRowVisibility();
         markContentNeedsLayout();
         invalidate();
-    } else if (type == MSG_OPEN_SUBGROUP) {
+    } else if (type == AM_ControlMessage::OPEN_SUBGROUP) {
         if (!subGroupOpen || openSubGroup != value) {
             openSubGroup = value;
             subGroupOpen = true;

@@ -157,7 +157,7 @@ void recordKeeperTexts(AM_ViewManBase* viewMan, AM_ViewControl* pressed)
         return;
     }
     AM_View_WireIn* keeper = nullptr;
-    pressed->broadcast(0, AM_View_WireIn::MSG_FIND_KEEPER, 0, &keeper);
+    pressed->broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
     if (auto* self = dynamic_cast<AM_View_WireIn*>(pressed); !keeper && self) {
         keeper = self->getKeeper();
     }
@@ -647,9 +647,9 @@ void AM_View_WireOut::mouseUp(const float point[2])
     if (replugMode) {
         invalidateStraightLine();
         if (isType(target, "Wire Out")) {
-            broadcast(0, AM_View_WireIn::MSG_OUTPUT_REPLUGGED, 0, const_cast<char*>(target->getName()));
+            broadcast(0, AM_ControlMessage::OUTPUT_REPLUGGED, 0, const_cast<char*>(target->getName()));
         } else {
-            broadcast(0, AM_View_WireIn::MSG_OUTPUT_REPLUGGED, 0, nullptr);
+            broadcast(0, AM_ControlMessage::OUTPUT_REPLUGGED, 0, nullptr);
         }
     } else {
         updateCable(true);
@@ -777,12 +777,12 @@ void AM_View_WireIn::handleMessage(AM_Object* sender, int32_t type, int32_t valu
 bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_COUNT_PLUGS:
+    case AM_ControlMessage::COUNT_PLUGS:
         if (data && (value == 99 || (output && sender == output))) {
             ++*static_cast<int32_t*>(data);
         }
         return true;
-    case MSG_FIND_KEEPER:
+    case AM_ControlMessage::FIND_KEEPER:
         if (data) {
             auto** slot = static_cast<AM_View_WireIn**>(data);
             if (!*slot && (getPortParameter(PORT_SEQUENCE) || getPortParameter(PORT_COLOURS))) {
@@ -790,13 +790,13 @@ bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case MSG_REGISTER:
+    case AM_ControlMessage::REGISTER_PLUGS:
         if (auto* from = dynamic_cast<AM_View_WireIn*>(sender); from && data) {
             keeper = from;
             registerIn(*static_cast<std::vector<RegistryEntry>*>(data));
         }
         return true;
-    case MSG_OUTPUT_REPLUGGED:
+    case AM_ControlMessage::OUTPUT_REPLUGGED:
         if (output && sender == output) {
             if (data) {
                 applyWireUp(static_cast<const char*>(data));
@@ -808,7 +808,7 @@ bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case MSG_CHAIN_RELINKED: {
+    case AM_ControlMessage::CHAIN_RELINKED: {
         auto* from = dynamic_cast<AM_View_WireIn*>(sender);
         if (!from || from != link) {
             return true;
@@ -829,7 +829,7 @@ bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32
         }
         return true;
     }
-    case MSG_LINE_STYLE:
+    case AM_ControlMessage::WIRE_LOOK:
         AM_Wires::readLineStylePreferences(viewMan);
         invalidateCable();
         return true;
@@ -1015,7 +1015,7 @@ void AM_View_WireIn::becomeOrFindKeeper()
 {
     // A keeper that answers writes itself into this plug's field; a plug made
     // after the table was built then registers with it as it stores the colour.
-    broadcast(0, MSG_FIND_KEEPER, 0, &keeper);
+    broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
     if (keeper) {
         if (keeper->restored) {
             keeper->storeCableColours(this);
@@ -1047,7 +1047,7 @@ void AM_View_WireIn::becomeOrFindKeeper()
         // builds the table (it would hand out a new one).
         const int32_t given = colourIndex;
         viewInitialised();
-        broadcast(0, MSG_FIND_KEEPER, 0, &keeper);
+        broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
         const std::string text = std::to_string(given);
         applyWireColour(text.c_str());
     }
@@ -1344,12 +1344,12 @@ void AM_View_WireIn::mouseUp(const float point[2])
                 invalidateCable();
             } else {
                 if (targetIn) {
-                    broadcast(0, MSG_CHAIN_RELINKED, 0, targetIn);
+                    broadcast(0, AM_ControlMessage::CHAIN_RELINKED, 0, targetIn);
                     char text[16];
                     std::snprintf(text, sizeof(text), "%d", colourIndex);
                     targetIn->readLayoutProperty("WireColor", 0, text);
                 } else {
-                    broadcast(0, MSG_CHAIN_RELINKED, 0, nullptr);
+                    broadcast(0, AM_ControlMessage::CHAIN_RELINKED, 0, nullptr);
                 }
                 invalidateCable();
                 output = nullptr;
@@ -1510,7 +1510,7 @@ bool AM_View_WireIn::handleMenuCommand(const float point[2], int32_t menuTag, in
         if (viewMan) {
             viewMan->setPreference(kStyleSection, weight ? kWeightKey : kTransparencyKey, name, 1, 1, true);
         }
-        broadcast(0, MSG_LINE_STYLE, n, nullptr);
+        broadcast(0, AM_ControlMessage::WIRE_LOOK, n, nullptr);
         invalidateCable();
         AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
         return true;
@@ -1604,10 +1604,10 @@ void AM_View_WireIn::viewInitialised()
 {
     if (getPortParameter(PORT_SEQUENCE)) {
         int32_t count = 1;
-        broadcast(0, MSG_COUNT_PLUGS, 99, &count);
+        broadcast(0, AM_ControlMessage::COUNT_PLUGS, 99, &count);
         registryTable.assign(static_cast<size_t>(count), RegistryEntry{});
-        handleControlMessage(this, MSG_REGISTER, count, &registryTable);
-        broadcast(0, MSG_REGISTER, count, &registryTable);
+        handleControlMessage(this, AM_ControlMessage::REGISTER_PLUGS, count, &registryTable);
+        broadcast(0, AM_ControlMessage::REGISTER_PLUGS, count, &registryTable);
     }
     const std::string stored = colourMap && id[0] ? colourMap->get(id) : std::string();
     if (!stored.empty()) {
@@ -1687,7 +1687,7 @@ void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
     for (size_t i = 0; i < registryTable.size(); ++i) {
         AM_View_WireIn* q = registryTable[i].plug;
         if (q && p && q != p && q->link == p) {
-            q->handleControlMessage(p, MSG_CHAIN_RELINKED, 0, p);
+            q->handleControlMessage(p, AM_ControlMessage::CHAIN_RELINKED, 0, p);
         }
     }
     if (sequenceText.empty()) {
