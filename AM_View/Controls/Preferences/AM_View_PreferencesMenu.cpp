@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Preferences/AM_View_PreferencesMenu.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
@@ -486,7 +487,7 @@ int32_t AM_View_PreferencesMenu::openValuePopup(PreferenceEntry* entry, const fl
 bool AM_View_PreferencesMenu::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                                 const AM_MenuEntry& entry)
 {
-    if (menuTag == 0 && (entry.tag & 0xFFFF) == (POPUP_COMMAND & 0xFFFF)) {
+    if (menuTag == 0 && AM_MenuTag(entry.tag).code() == AM_MenuTag(POPUP_COMMAND).code()) {
         PreferenceEntry* picked = selectedEntry;
         if (entry.tag != POPUP_COMMAND || !picked || picked->valueKind == -1 || !entry.data || !viewMan) {
             return true;

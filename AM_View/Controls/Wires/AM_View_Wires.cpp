@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Wires/AM_View_Wires.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_OptionListRegistry.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int32_t kKindInteger = 0;
 constexpr int32_t kKindText = 1540;
-constexpr uint32_t kSourceSelectorFlag = 0x10;
 constexpr const char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr const char kStyleSection[] = "Wire In";
 constexpr const char kWeightKey[] = "WireWeight";
@@ -849,7 +849,7 @@ void AM_View_WireIn::connectParameter(int32_t port, const ParamDef* p)
             minimum = static_cast<int32_t>(p->minimum);
             maximum = static_cast<int32_t>(p->maximum);
             defaultValue = static_cast<int32_t>(p->defaultValue);
-            if (maximum > 10 && (p->flags & kSourceSelectorFlag)) {
+            if (maximum > 10 && (p->flags & AM_ParamFlagSourceSelector)) {
                 const PluginIdentity* product = viewMan ? viewMan->getProductRecord() : nullptr;
                 sourceMenuList = OptionListRegistry::findOptionList("ModulationMenu", product ? product->pluginName : "");
             }
@@ -1422,7 +1422,7 @@ void AM_View_WireIn::openContextMenu(const float point[2])
     viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     const auto styleItems = [&](const std::array<FixedString32, 5>& names, int32_t base, int32_t current) {
         for (int32_t i = 0; i < 10 && !names[static_cast<size_t>(i)].empty(); ++i) {
-            viewMan->addMenuItem(0, ((base + i) << 16) | COMMAND_STYLE, names[static_cast<size_t>(i)].c_str(), 0,
+            viewMan->addMenuItem(0, AM_MenuTag::make(COMMAND_STYLE, base + i), names[static_cast<size_t>(i)].c_str(), 0,
                                  AM_MenuTable::checkable(i == current), nullptr);
         }
     };
@@ -1445,7 +1445,7 @@ void AM_View_WireIn::addSourceMenuItems()
     if (!sourceMenuList) {
         for (size_t k = 0; k < valueNames.size(); ++k) {
             const int32_t v = minimum + static_cast<int32_t>(k);
-            viewMan->addMenuItem(0, (static_cast<int32_t>(k) << 16) | COMMAND_SOURCE, valueNames[k].c_str(), 0,
+            viewMan->addMenuItem(0, AM_MenuTag::make(COMMAND_SOURCE, static_cast<int32_t>(k)), valueNames[k].c_str(), 0,
                                  AM_MenuTable::checkable(v == sourceValue) | AM_MenuTable::OWNED_TITLE, nullptr);
         }
         return;
@@ -1456,7 +1456,7 @@ void AM_View_WireIn::addSourceMenuItems()
             continue;
         }
         const int32_t d = item.text == "default" ? defaultValue : item.value;
-        viewMan->addMenuItem(0, ((d - minimum) << 16) | COMMAND_SOURCE, item.text.c_str(), 0,
+        viewMan->addMenuItem(0, AM_MenuTag::make(COMMAND_SOURCE, d - minimum), item.text.c_str(), 0,
                              AM_MenuTable::checkable(d == sourceValue) | AM_MenuTable::OWNED_TITLE, nullptr);
     }
 }
@@ -1484,8 +1484,8 @@ bool AM_View_WireIn::handleMenuCommand(const float point[2], int32_t menuTag, in
     if (index == 0) {
         return true;
     }
-    const int32_t kind = entry.tag & 0xFFFF;
-    const int32_t n = (entry.tag >> 16) & 0xFFFF;
+    const int32_t kind = AM_MenuTag(entry.tag).code();
+    const int32_t n = AM_MenuTag(entry.tag).highBits();
     if (menuTag == 0 && kind == COMMAND_SOURCE) {
         const ParamDef* p = getPortParameter(PORT_SOURCE);
         const int32_t x = n + (p && p->kind() == kKindInteger ? minimum : 0);
