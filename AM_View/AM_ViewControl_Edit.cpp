@@ -16,8 +16,6 @@ namespace {
 
 constexpr float kMinimumSide = 6.0f;
 constexpr int32_t kBoundsRecord = 1;
-constexpr int32_t kResizeCode = 42;
-constexpr int32_t kParentShowCode = 100;
 
 AM_ViewControl* asControl(AM_Tree* node)
 {
@@ -63,7 +61,7 @@ void AM_ViewControl::resizeEdges(float left, float top, float right, float botto
     }
     if (viewMan && viewMan->isRecordingHistory()) {
         ResizeRecord record{0, left, top, right, bottom};
-        broadcast(FLAG_CONTROL, kResizeCode, 0, &record);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::PROTOTYPE_RESIZED, 0, &record);
     }
     boundsChanged();
 }
@@ -212,7 +210,7 @@ void AM_ViewControl::redisplay()
         return;
     }
     if (AM_ViewControl* up = asControl(parent)) {
-        up->handleMessage(this, kParentShowCode, 0, nullptr);
+        up->handleMessage(this, AM_ControlMessage::REVEAL, 0, nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 // shift. The editor menu has the tag EDITOR_MENU_TAG, the context menu 0.
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -72,7 +73,7 @@ const char (&layerTitle(int32_t bit))[16]
 
 int32_t command(int32_t value, int32_t code)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | code;
+    return AM_MenuTag::make(code, value);
 }
 
 void addSeparator(AM_ViewManBase* viewMan, int32_t parent)
@@ -255,7 +256,7 @@ void AM_ViewControl::addListenersMenu()
         const PortDefinition* definition = getListenerDefinition(slot);
         int32_t slotMenu = viewMan->addSubMenu(listenerMenu, definition ? definition->name : "", 0, false);
         if (slotMenu > 0) {
-            broadcast(FLAG_CONTROL, 52, slot, &slotMenu);
+            broadcast(FLAG_CONTROL, AM_ControlMessage::LISTENER_MENU, slot, &slotMenu);
         }
     }
 }
@@ -292,7 +293,7 @@ void AM_ViewControl::addColourSlotsMenu()
         viewMan->addSubMenu(slotMenu, "default", 0, false);
         viewMan->addMenuItem(slotMenu, command(slot, COLOUR), "none", 0, 0, nullptr);
         int32_t words[4] = {slotMenu, 0, slot, 0};
-        broadcast(FLAG_COLOUR, 33, 51, words);
+        broadcast(FLAG_COLOUR, AM_ControlMessage::ANSWER_REQUEST, AM_ControlMessage::COLOUR_ENTRIES, words);
     }
 }
 
@@ -378,8 +379,8 @@ bool AM_ViewControl::handleMenuCommand(const float point[2], int32_t menuTag, in
 
 bool AM_ViewControl::runEditorCommand(const float point[2], const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t arg = entry.tag >> 16;
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t arg = AM_MenuTag(entry.tag).value();
     switch (code) {
     case CREATE_CONTROL: createChildAt(static_cast<const ControlTypeRecord*>(entry.data), point); return true;
     case RENAME:
@@ -487,14 +488,14 @@ void AM_ViewControl::sizeToFit(AM_Graphic* graphic)
 
 bool AM_ViewControl::runContextCommand(const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t arg = entry.tag >> 16;
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t arg = AM_MenuTag(entry.tag).value();
     AM_View_Interface* bridge = getBridge();
     const auto* parameter = static_cast<const ParamDef*>(entry.data);
     switch (code) {
     case ASSIGN_META: {
         const int32_t port = entry.tag >> 24;
-        const int32_t meta = (entry.tag >> 16) & 0xFF;
+        const int32_t meta = AM_MenuTag(entry.tag).value() & 0xFF;
         const ParamDef* p = getPortParameter(port);
         if (!p || !bridge) {
             return false;

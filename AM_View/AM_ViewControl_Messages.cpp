@@ -3,6 +3,7 @@
 // controls, colour entries, rename, layer offsets, redisplay).
 
 #include "AM_View/AM_ViewControl.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -288,7 +289,7 @@ void AM_ViewControl::offerColourEntry(AM_Colour* colour, const int32_t* words)
     if (slot >= 0 && slot < getNumColourSlots() && getColour(slot) == colour) {
         checks |= AM_MenuTable::CHECKED;
     }
-    viewMan->addMenuItem(parentMenu, (slot << 16) | kColourCommand, colour->getName(), 0, checks, colour);
+    viewMan->addMenuItem(parentMenu, AM_MenuTag::make(kColourCommand, slot), colour->getName(), 0, checks, colour);
 }
 
 void AM_ViewControl::offerListenerPorts(AM_ViewControl* from, int32_t value, int32_t parentMenu)
@@ -309,7 +310,7 @@ void AM_ViewControl::offerListenerPorts(AM_ViewControl* from, int32_t value, int
                 return;
             }
         }
-        viewMan->addMenuItem(subMenu, (value << 16) | kListenerCommand, port.definition->name, 0, 0, &port);
+        viewMan->addMenuItem(subMenu, AM_MenuTag::make(kListenerCommand, value), port.definition->name, 0, 0, &port);
     }
 }
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Messages that carry a slot change to the clones (Construction History).
-constexpr int32_t kGraphicSlotChanged = 43;
-constexpr int32_t kColourSlotChanged = 44;
-
 bool sameSlotName(const char (*names)[32], size_t i, const char* wanted)
 {
     return names && wanted && std::strncmp(names[i], wanted, 32) == 0;
@@ -43,7 +39,7 @@ void AM_ViewControl::setGraphicSlot(AM_Graphic* g, int32_t i)
     }
     invalidate();
     if (viewMan && viewMan->isRecordingHistory()) {
-        broadcast(FLAG_CONTROL, kGraphicSlotChanged, i, g);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::PROTOTYPE_GRAPHIC, i, g);
     }
 }
 
@@ -59,7 +55,7 @@ void AM_ViewControl::setColourSlot(AM_Colour* c, int32_t i)
     colours[static_cast<size_t>(i)] = c;
     invalidate();
     if (viewMan && viewMan->isRecordingHistory()) {
-        broadcast(FLAG_CONTROL, kColourSlotChanged, i, c);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::PROTOTYPE_COLOUR, i, c);
     }
 }
 
@@ -75,7 +71,7 @@ void AM_ViewControl::setGraphicSlotByName(AM_Graphic* g, const char* slotName)
         }
         invalidate();
         if (viewMan && viewMan->isRecordingHistory()) {
-            broadcast(FLAG_CONTROL, kGraphicSlotChanged, static_cast<int32_t>(i), g);
+            broadcast(FLAG_CONTROL, AM_ControlMessage::PROTOTYPE_GRAPHIC, static_cast<int32_t>(i), g);
         }
     }
     if (nextSelected) {

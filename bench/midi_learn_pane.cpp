@@ -102,7 +102,7 @@ void refreshTickAndDraw(benchmark::State& state)
     Editor editor(static_cast<float>(state.range(0)));
     editor.pane->draw(editor.context); // the first layer
     for (auto _ : state) {
-        editor.pane->handleMessage(nullptr, AM_View_MidiLearnPane::MSG_REFRESH, 0, nullptr);
+        editor.pane->handleMessage(nullptr, AM_ControlMessage::CONTROLLERS_CHANGED, 0, nullptr);
         editor.pane->onTimer();
         editor.pane->draw(editor.context);
     }
@@ -117,7 +117,7 @@ void refreshTickOnly(benchmark::State& state)
     Editor editor(static_cast<float>(state.range(0)));
     editor.pane->draw(editor.context);
     for (auto _ : state) {
-        editor.pane->handleMessage(nullptr, AM_View_MidiLearnPane::MSG_REFRESH, 0, nullptr);
+        editor.pane->handleMessage(nullptr, AM_ControlMessage::CONTROLLERS_CHANGED, 0, nullptr);
         editor.pane->onTimer();
     }
 }

@@ -93,12 +93,12 @@ AM_Colour::AM_Colour(const AM_Colour* source, AM_ViewManBase* owner)
 AM_Colour::~AM_Colour()
 {
     // Still registered and still a colour: slots holding it let go first.
-    broadcast(FLAG_GRAPHIC | FLAG_CONTROL, MSG_RELEASED, 0, this);
+    broadcast(FLAG_GRAPHIC | FLAG_CONTROL, AM_ControlMessage::GRAPHIC_RELEASED, 0, this);
 }
 
 void AM_Colour::handleMessage(AM_Object* sender, int32_t type, int32_t messageValue, void* data)
 {
-    if (type == MSG_WRITE_SCRIPT) {
+    if (type == AM_ControlMessage::WRITE_SCRIPT) {
         if (isWritable()) {
             writeScript(static_cast<std::FILE*>(data));
         }

@@ -12,9 +12,10 @@
 // COL_ELEMENT line) when asked with message 39, each channel clamped to 0..1
 // before it is packed, so no channel reaches its neighbour's byte. Names
 // holding a single quote or a line break are refused: the script has no
-// escapes. A registered colour announces its destruction (MSG_RELEASED, data
+// escapes. A registered colour announces its destruction (AM_ControlMessage::GRAPHIC_RELEASED, data
 // = the colour) to graphics and controls, so their colour slots let go.
 
+#include "AM_View/GuiObject/AM_ControlMessage.h"
 #include "AM_View/GuiObject/AM_GuiObject.h"
 #include "graphics/AM_GraphicsTypes.h"
 
@@ -44,14 +45,9 @@ public:
     /// below the copy in the same order. Shapes draw with such copies.
     AM_Colour(const AM_Colour* source, AM_ViewManBase* viewMan);
 
-    /// [main] Announces the release (MSG_RELEASED) while still registered.
+    /// [main] Announces the release (AM_ControlMessage::GRAPHIC_RELEASED) while still registered.
     ~AM_Colour() override;
 
-    /// To graphics and controls, data = the object going away (a colour, or a
-    /// shape to the controls): links to it are to be dropped now.
-    static constexpr int32_t MSG_RELEASED = 128;
-    /// The GUI-script writer's request, data = FILE*.
-    static constexpr int32_t MSG_WRITE_SCRIPT = 39;
 
     /// [main] 39 writes the colour's line while the colour is written
     /// (isWritable); the rest as every object.

@@ -73,12 +73,12 @@ int32_t AM_Graphic::getGraphicCounter()
 void AM_Graphic::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_WRITE_SCRIPT:
+    case AM_ControlMessage::WRITE_SCRIPT:
         if (isWritable()) {
             writeScript(static_cast<std::FILE*>(data));
         }
         break;
-    case MSG_WRITE_FURTHER_SCRIPT:
+    case AM_ControlMessage::WRITE_FURTHER_SCRIPT:
         if (isWritable()) {
             writeFurtherScript(static_cast<std::FILE*>(data));
         }

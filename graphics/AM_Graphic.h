@@ -24,6 +24,7 @@
 //   image loader thread calls only the image graphic's load and isLoaded
 //   (AM_ImageLoader.h).
 
+#include "AM_View/GuiObject/AM_ControlMessage.h"
 #include "AM_View/GuiObject/AM_GuiObject.h"
 #include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "graphics/AM_GraphicsTypes.h"
@@ -38,11 +39,6 @@ class AM_Graphic : public AM_GuiObject {
 public:
     /// The six colour adjustments, in the order getInheritedAdjustment numbers them.
     enum Adjustment : int32_t { EXPOSURE = 0, OFFSET, GAMMA, HUE, SATURATION, VALUE, ADJUSTMENT_COUNT };
-
-    /// Messages graphics answer (besides 0 and 33): write the GRAPHIC and base
-    /// GR_PROPERTY lines (data: FILE*), write further lines (data: FILE*).
-    static constexpr int32_t MSG_WRITE_SCRIPT = 39;
-    static constexpr int32_t MSG_WRITE_FURTHER_SCRIPT = 40;
 
     /// [main] A graphic of viewMan's editor (may be null) in the given skin:
     /// named "Shape <n>" from the process-wide graphic counter, 256 x 256,

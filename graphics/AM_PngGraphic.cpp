@@ -36,13 +36,13 @@ AM_PngGraphic::~AM_PngGraphic() = default;
 void AM_PngGraphic::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_WRITE_SCRIPT:
-    case MSG_WRITE_FURTHER_SCRIPT:
+    case AM_ControlMessage::WRITE_SCRIPT:
+    case AM_ControlMessage::WRITE_FURTHER_SCRIPT:
         if (referenceCount != 0) {
             AM_Graphic::handleMessage(sender, type, value, data);
         }
         break;
-    case MSG_PRELOAD: {
+    case AM_ControlMessage::IMAGE_LOADED: {
         auto* counter = static_cast<int32_t*>(data);
         if (counter && wantsPreload() && *counter < PRELOAD_BATCH) {
             ++*counter;

@@ -24,8 +24,6 @@
 
 class AM_PngGraphic : public AM_Graphic {
 public:
-    /// The preloading message; data points to the pass's int counter.
-    static constexpr int32_t MSG_PRELOAD = 127;
     /// Images one preloading pass loads at most.
     static constexpr int32_t PRELOAD_BATCH = 10;
     /// Size of the file name buffer, terminator included.

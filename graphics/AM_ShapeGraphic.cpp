@@ -47,12 +47,12 @@ AM_Shape::AM_Shape(AM_ViewManBase* owner, int32_t skin)
 AM_Shape::~AM_Shape()
 {
     // Still registered here: the controls hear of it before it goes.
-    broadcast(FLAG_CONTROL, AM_Colour::MSG_RELEASED, 0, this);
+    broadcast(FLAG_CONTROL, AM_ControlMessage::GRAPHIC_RELEASED, 0, this);
 }
 
 void AM_Shape::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_COLOUR_EDITED) {
+    if (type == AM_ControlMessage::COLOUR_EDITED) {
         const int32_t used = std::min(getNumColourSlots(), MAX_COLOUR_SLOTS);
         for (int32_t i = 0; i < used; ++i) {
             if (colourSlots[i] && colourSlots[i] == data) {
@@ -62,7 +62,7 @@ void AM_Shape::handleMessage(AM_Object* sender, int32_t type, int32_t value, voi
         }
         return;
     }
-    if (type == AM_Colour::MSG_RELEASED) {
+    if (type == AM_ControlMessage::GRAPHIC_RELEASED) {
         for (AM_Colour*& slot : colourSlots) {
             if (slot && slot == data) {
                 slot = nullptr;
@@ -105,7 +105,7 @@ int32_t AM_Shape::getOutline(Point*, const Rect*, int32_t, float)
 
 void AM_Shape::announceChange()
 {
-    broadcast(FLAG_CONTROL, MSG_GRAPHIC_CHANGED, 0, this);
+    broadcast(FLAG_CONTROL, AM_ControlMessage::GRAPHIC_CHANGED, 0, this);
 }
 
 void AM_Shape::writeScript(std::FILE* file)

@@ -6,7 +6,7 @@
 // Design notes:
 // - Colour slots: 16 non-owning links to the view manager's colours; a kind
 //   uses the first getNumColourSlots. A colour that goes away announces it
-//   (AM_Colour::MSG_RELEASED) and every shape clears the slots holding it,
+//   (AM_ControlMessage::GRAPHIC_RELEASED) and every shape clears the slots holding it,
 //   so no slot outlives its colour. A shape that goes away announces itself
 //   to the controls the same way.
 // - Property rows: table kinds (rotating triangle, tick ring, hexagonal
@@ -43,23 +43,18 @@ public:
     static constexpr uint32_t FLAG_SHAPE = 0x400000;
     /// The graphic kind of every shape (getKind).
     static constexpr int32_t SHAPE_KIND = 2;
-    /// To the controls (mask 0x800), data = the shape: it changed; controls
-    /// showing it redraw.
-    static constexpr int32_t MSG_GRAPHIC_CHANGED = 54;
-    /// From the colour editor to all, data = the colour: its channels changed.
-    static constexpr int32_t MSG_COLOUR_EDITED = 56;
     /// The info record shapes post their property readouts to.
     static constexpr int32_t INFO_RECORD = 1;
 
     /// [main] Graphic construction, flag 0x400000, kind 2, no colours. The
     /// kinds set their fields; names are theirs (AM_createShape).
     AM_Shape(AM_ViewManBase* viewMan, int32_t skinIndex);
-    /// [main] Announces the release to the controls (MSG_RELEASED), so a
+    /// [main] Announces the release to the controls (AM_ControlMessage::GRAPHIC_RELEASED), so a
     /// shape editor drops it as its current shape.
     ~AM_Shape() override;
 
     /// [main] 56: announces the change when one of the used slots holds the
-    /// colour; AM_Colour::MSG_RELEASED: clears the slots holding it; the rest
+    /// colour; AM_ControlMessage::GRAPHIC_RELEASED: clears the slots holding it; the rest
     /// as every graphic (39 and 40 write while isWritable).
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
 
@@ -103,7 +98,7 @@ public:
     /// its point count, 0 for kinds without one or when it does not fit.
     virtual int32_t getOutline(Point* out, const Rect* rect, int32_t maxPoints, float value);
 
-    /// [main] Broadcasts MSG_GRAPHIC_CHANGED with this shape to the controls.
+    /// [main] Broadcasts AM_ControlMessage::GRAPHIC_CHANGED with this shape to the controls.
     void announceChange();
 
 protected:

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
@@ -137,7 +138,7 @@ void Base::recordUndo(const char* text, int32_t kind, bool withChildren, bool wi
 
 bool Base::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)
 {
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == 1) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == 1) {
         setNeedsLayout();
     }
     return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Editors/AM_EditMenus.h"
 #include "AM_View/Controls/Lighting/AM_LightingScope.h"
@@ -59,7 +60,7 @@ constexpr float kSnapDistance = 8.0f;
 
 int32_t rootCommand(int32_t number)
 {
-    return (number << 16) | AM_RootView::ROOT_COMMAND;
+    return AM_MenuTag::make(AM_RootView::ROOT_COMMAND, number);
 }
 
 struct KeyEntry {
@@ -231,10 +232,10 @@ bool AM_RootView::handleMenuCommand(const float point[2], int32_t menuTag, int32
     if (index == 0) {
         return true;
     }
-    if (menuTag != AM_MenuTable::EDITOR_MENU_TAG || (entry.tag & 0xFFFF) != ROOT_COMMAND || !viewMan) {
+    if (menuTag != AM_MenuTable::EDITOR_MENU_TAG || AM_MenuTag(entry.tag).code() != ROOT_COMMAND || !viewMan) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    switch (entry.tag >> 16) {
+    switch (AM_MenuTag(entry.tag).value()) {
     case SHOW_GRID:
         showGrid = showGrid ? 0 : 1;
         invalidate();

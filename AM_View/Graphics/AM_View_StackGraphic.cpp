@@ -63,7 +63,7 @@ AM_View_StackGraphic::AM_View_StackGraphic(AM_ViewManBase* owner, int32_t skin)
 AM_View_StackGraphic::~AM_View_StackGraphic()
 {
     // Still registered here: a control showing the stack drops its link first.
-    broadcast(FLAG_CONTROL, AM_Colour::MSG_RELEASED, 0, this);
+    broadcast(FLAG_CONTROL, AM_ControlMessage::GRAPHIC_RELEASED, 0, this);
 }
 
 const char* AM_View_StackGraphic::getTypeName() const

@@ -27,7 +27,7 @@
 // - Writing: message 39 writes the GRAPHIC and base lines (AM_Graphic),
 //   message 40 the layers, numbered 1, 2, ... depth first.
 // - Going: the destructor announces it to the controls
-//   (AM_Colour::MSG_RELEASED, data: the stack) while still registered.
+//   (AM_ControlMessage::GRAPHIC_RELEASED, data: the stack) while still registered.
 // - Threads: the editor (host main) thread only.
 
 #include "AM_View/Graphics/AM_View_StackElement.h"
@@ -50,7 +50,7 @@ public:
     /// [main] An empty stack of viewMan's editor named "Stack <n>" (the
     /// smallest n no graphic of the editor has), category 8, kind 3.
     AM_View_StackGraphic(AM_ViewManBase* viewMan, int32_t skinIndex);
-    /// [main] Tells the controls (MSG_RELEASED) before the layers go.
+    /// [main] Tells the controls (AM_ControlMessage::GRAPHIC_RELEASED) before the layers go.
     ~AM_View_StackGraphic() override;
 
     /// [main] "stack".

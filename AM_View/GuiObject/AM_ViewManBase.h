@@ -21,6 +21,8 @@
 //   framework.
 // - Threads: every operation runs on the editor (host main) thread.
 
+#include "AM_View/GuiObject/AM_ControlMessage.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -120,113 +122,7 @@ inline constexpr int32_t SUPER = 0x4;
 inline constexpr int32_t CONTROL = 0x8;
 } // namespace AM_InputModifier
 
-/// Message codes of the editor's objects (AM_Object::handleMessage and
-/// broadcast): the controls, the view manager and the editor bridge send and
-/// answer these. Where two messages share a code, the sender tells them apart.
-/// The preset lists' own broadcasts (a preset loaded, a selection changed...)
-/// are named beside the lists (presets/ModulePresetList.h).
-namespace AM_ControlMessage {
-/// The bridge holds a message of the engine for the controls (mask chosen by it).
-inline constexpr int32_t BRIDGE_MESSAGE = 8;
-/// A modulation assignment changed (to the modulation clients).
-inline constexpr int32_t MOD_ASSIGNMENT = 29;
-/// Asks the receivers to answer the sender with the message named by the value.
-inline constexpr int32_t ANSWER_REQUEST = 33;
-/// Selected controls answer the sender with the message named by the value.
-inline constexpr int32_t SELECTED_ANSWER = 34;
-/// A module was switched on (value 1) or off; data: its 32-character name.
-inline constexpr int32_t MODULE_ENABLED = 35;
-/// Writing the GUI script: prepare (a control marked for disposal announces
-/// itself with FORGET_CONTROL), the CONTROL block, the property lines.
-inline constexpr int32_t PREPARE_WRITE = 37;
-inline constexpr int32_t FORGET_CONTROL = 38;
-inline constexpr int32_t WRITE_SCRIPT = 39;
-inline constexpr int32_t WRITE_FURTHER_SCRIPT = 40;
-/// From a control's prototype: its new edges, a graphic slot, a colour slot.
-inline constexpr int32_t PROTOTYPE_RESIZED = 42;
-inline constexpr int32_t PROTOTYPE_GRAPHIC = 43;
-inline constexpr int32_t PROTOTYPE_COLOUR = 44;
-/// A pane switched its layer or was shown or hidden (value: visible).
-inline constexpr int32_t PANE_SHOWN = 45;
-/// From the wave editor attached to a multi-order strip: the current wave.
-inline constexpr int32_t CURRENT_WAVE = 45;
-/// From a button's master: its value.
-inline constexpr int32_t MASTER_VALUE = 46;
-/// Panes with two pages or more add themselves to the submenu of the value.
-inline constexpr int32_t ATTACHABLE_PANES = 47;
-/// Controls of the type named in data add themselves to the submenu of the value.
-inline constexpr int32_t LIST_BY_TYPE = 49;
-/// Controls that offer themselves as a pane add themselves to the submenu of the value.
-inline constexpr int32_t OFFER_PANE = 50;
-/// The colours' answer to ANSWER_REQUEST: each adds itself to a colour menu.
-inline constexpr int32_t COLOUR_ENTRIES = 51;
-/// Controls add themselves to a listener slot's submenu (value: the slot).
-inline constexpr int32_t LISTENER_MENU = 52;
-inline constexpr int32_t LISTENED_VALUE = 53;
-inline constexpr int32_t GRAPHIC_CHANGED = 54;
-/// A colour (data) was edited: its users redraw.
-inline constexpr int32_t COLOUR_EDITED = 56;
-/// A colour answers the shape editor's colour-menu request (data: the submenu numbers).
-inline constexpr int32_t COLOUR_MENU_ANSWER = 57;
-/// A graphic answers the shape editor's shape-menu request (data: the submenu number).
-inline constexpr int32_t SHAPE_MENU_ANSWER = 58;
-/// A pane adopts the sender into a layer.
-inline constexpr int32_t EMBED = 59;
-/// To the information displays: a view slot changed (value: the slot), drag
-/// feedback (data: const AM_DragDrop::Feedback*, null clears), archive
-/// progress (data: std::shared_ptr<AM_FileArchive::Progress>*).
-inline constexpr int32_t VIEW_SLOT = 60;
-inline constexpr int32_t DRAG_FEEDBACK = 61;
-inline constexpr int32_t PROGRESS = 62;
-/// The name of the instrument's current preset, broadcast at the end of every
-/// load of the list "Presets" (data: the name).
-inline constexpr int32_t PRESET_NAME = 63;
-/// The editor key "g": the root view shows or hides its grid.
-inline constexpr int32_t TOGGLE_GRID = 64;
-/// A text input finished (value 1: cancelled).
-inline constexpr int32_t TEXT_INPUT_FINISHED = 67;
-/// Bound ports move to another parameter offset.
-inline constexpr int32_t PARAMETER_OFFSET = 68;
-/// The folder views of a preset list read its folders again (data: the list's long name).
-inline constexpr int32_t READ_PRESET_FOLDERS = 73;
-/// The editor opened or loaded a GUI script: controls read their preferences again.
-inline constexpr int32_t PREFERENCES = 74;
-inline constexpr int32_t SCALE_CHANGED = 75;
-/// A key text (data) for the controls that listen to keys.
-inline constexpr int32_t KEY_TEXT = 76;
-/// A click on the editor's background (the root view).
-inline constexpr int32_t BACKGROUND_CLICK = 77;
-/// Show a named pane group or layer.
-inline constexpr int32_t SHOW_PANE_GROUP = 78;
-/// To the parent of a renamed rack member.
-inline constexpr int32_t MODULE_NAMED = 99;
-/// To the parent pane: reveal the sender's layer.
-inline constexpr int32_t REVEAL = 100;
-inline constexpr int32_t AFTER_OPEN = 103;
-inline constexpr int32_t HOTSPOT_PRESSED = 104;
-/// To a colour row or swatch: its colour (value: the slot, data: the colour or null).
-inline constexpr int32_t COLOUR_ROW = 107;
-/// A colour is assigned to a slot (value: the slot).
-inline constexpr int32_t SET_COLOUR_SLOT = 108;
-/// To an edit menu's owner after every change of its value.
-inline constexpr int32_t VALUE_CHANGED = 109;
-/// The preset browser's folder commands.
-inline constexpr int32_t FOLDER_UP = 111;
-inline constexpr int32_t CLEAR_FOLDER = 112;
-inline constexpr int32_t RESTORE_PRESET = 113;
-inline constexpr int32_t SHOW_DIRECTORY = 123;
-inline constexpr int32_t SHOW_SEARCH = 124;
-/// The image loader finished a graphic.
-inline constexpr int32_t IMAGE_LOADED = 127;
-/// Asks whether a view manager hears the sender: it writes 1 into the int32_t that data points to.
-inline constexpr int32_t VIEW_MAN_PRESENT = 128;
-/// Relayed to every object of the editor's object host (value and data as given).
-inline constexpr int32_t RELAY = 189;
-/// Linked controls follow the sender's value.
-inline constexpr int32_t LINKED_CONTROLS = 190;
-/// A display's client pane turned a page.
-inline constexpr int32_t CLIENT_PANE_TURNED = 191;
-} // namespace AM_ControlMessage
+/// Message codes of the editor's objects: AM_View/GuiObject/AM_ControlMessage.h.
 
 /// Entries of the view manager's folder table (getResourcePath).
 namespace AM_ResourceFolder {

@@ -269,7 +269,7 @@ AM_ArchiveReceiver::beginJob(std::shared_ptr<AM_FileArchive::ThreadContext> cont
     // The display copies the pointer while the broadcast runs; this copy
     // lives until the broadcast has returned.
     std::shared_ptr<AM_FileArchive::Progress> published = progress;
-    viewMan.broadcast(0, MSG_PROGRESS, 0, &published);
+    viewMan.broadcast(0, AM_ControlMessage::PROGRESS, 0, &published);
     return progress;
 }
 
@@ -382,7 +382,7 @@ void AM_ArchiveReceiver::reportInstall(AM_FileArchive::InstallThreadContext& con
     std::vector<std::string> changed(context.installedModules.begin(), context.installedModules.end());
     std::sort(changed.begin(), changed.end());
     for (std::string& name : changed)
-        viewMan.broadcast(2048, MSG_MODULE_CHANGED, 0, name.data());
+        viewMan.broadcast(2048, AM_ControlMessage::READ_PRESET_FOLDERS, 0, name.data());
 
     if (presets && !context.titles.empty() && !context.titles.back().empty()) {
         if (PresetFolder* user = presets->rootFolder->findByName("User", false)) {

@@ -62,10 +62,6 @@ public:
     static constexpr char kLabelBlocked[] = "blocked during preset scan";
     static constexpr char kLabelBusy[] = "operation in progress";
     static constexpr char kLabelNotAllowed[] = "Not Allowed";
-    /// The message that publishes a job's progress (data: the address of a
-    /// std::shared_ptr<AM_FileArchive::Progress>), and the one per changed module.
-    static constexpr int32_t MSG_PROGRESS = 62;
-    static constexpr int32_t MSG_MODULE_CHANGED = 73;
 
     /// [main] Registers itself as a timer client of `viewMan`.
     explicit AM_ArchiveReceiver(AM_ViewMan& viewMan);

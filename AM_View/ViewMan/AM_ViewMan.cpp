@@ -611,10 +611,10 @@ void AM_ViewMan::showPane(const char* name)
     char wanted[32] = {};
     copyUtf8Cut(wanted, name);
     if (currentPaneName[0] && std::strcmp(wanted, currentPaneName) != 0) {
-        broadcast(2048, MSG_SHOW_PANE_GROUP, 0, currentPaneName);
+        broadcast(2048, AM_ControlMessage::SHOW_PANE_GROUP, 0, currentPaneName);
     }
     std::memcpy(currentPaneName, wanted, sizeof currentPaneName);
-    broadcast(2048, MSG_SHOW_PANE_GROUP, 1, currentPaneName);
+    broadcast(2048, AM_ControlMessage::SHOW_PANE_GROUP, 1, currentPaneName);
 }
 
 void AM_ViewMan::addRecentParameter(int32_t parameterIndex)

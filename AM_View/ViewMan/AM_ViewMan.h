@@ -118,11 +118,6 @@ public:
     static constexpr int32_t MAX_PRODUCTS = 32;
     /// The text every placeholder occurrence of a script stands for.
     static constexpr char PLACEHOLDER[] = "*placeholder*";
-    /// Messages broadcast by openGUI and setScale.
-    static constexpr int32_t MSG_EDITOR_INITIALIZED = AM_ControlMessage::PREFERENCES;
-    static constexpr int32_t MSG_SCALE_CHANGED = AM_ControlMessage::SCALE_CHANGED;
-    static constexpr int32_t MSG_SHOW_PANE_GROUP = AM_ControlMessage::SHOW_PANE_GROUP;
-    static constexpr int32_t MSG_AFTER_OPEN = AM_ControlMessage::AFTER_OPEN;
     /// The process-wide counts, for tests and diagnostics: view managers
     /// constructed and not closed, product entries, preference stores, and
     /// whether the control-type registry exists.
@@ -862,8 +857,6 @@ private:
     // --- Hover, pointer query, text requests and the skin editor's panes
     // (AM_ViewMan_Input.cpp) ------------------------------------------------
 public:
-    /// Message the key "g" sends to the root view.
-    static constexpr int32_t MSG_EDITOR_KEY_G = AM_ControlMessage::TOGGLE_GRID;
     /// The overlay layer a pane the skin editor shows is raised to.
     static constexpr int32_t EDITOR_PANE_LAYER = 100;
     /// [main] Whether the control under the window position takes the pointer
@@ -938,12 +931,6 @@ public:
     static constexpr int32_t EDITOR_COMMAND_COUNT = 24;
     /// The skin editor's 24 commands in menu order, closed by {0, "EOL"}.
     static const EditorCommand editorCommandTable[EDITOR_COMMAND_COUNT + 1];
-    /// Preset-browser messages of folU, cleF, resP, pbSD and pbSS.
-    static constexpr int32_t MSG_FOLDER_UP = AM_ControlMessage::FOLDER_UP;
-    static constexpr int32_t MSG_CLEAR_FOLDER = AM_ControlMessage::CLEAR_FOLDER;
-    static constexpr int32_t MSG_RESTORE_PRESET = AM_ControlMessage::RESTORE_PRESET;
-    static constexpr int32_t MSG_SHOW_DIRECTORY = AM_ControlMessage::SHOW_DIRECTORY;
-    static constexpr int32_t MSG_SHOW_SEARCH = AM_ControlMessage::SHOW_SEARCH;
     /// Preset steps a Control-held "next preset" or "prev preset" queues.
     static constexpr int32_t FAST_PRESET_STEPS = 100;
 

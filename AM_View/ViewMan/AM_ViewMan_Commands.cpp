@@ -355,11 +355,11 @@ void AM_ViewMan::togglePresetView(int32_t code)
 
 void AM_ViewMan::broadcastPresetListCommand(int32_t code)
 {
-    const int32_t message = code == kFolderUp        ? MSG_FOLDER_UP
-                            : code == kClearFolder   ? MSG_CLEAR_FOLDER
-                            : code == kRestorePreset ? MSG_RESTORE_PRESET
-                            : code == kShowDirectory ? MSG_SHOW_DIRECTORY
-                                                     : MSG_SHOW_SEARCH;
+    const int32_t message = code == kFolderUp        ? AM_ControlMessage::FOLDER_UP
+                            : code == kClearFolder   ? AM_ControlMessage::CLEAR_FOLDER
+                            : code == kRestorePreset ? AM_ControlMessage::RESTORE_PRESET
+                            : code == kShowDirectory ? AM_ControlMessage::SHOW_DIRECTORY
+                                                     : AM_ControlMessage::SHOW_SEARCH;
     auto* listName = const_cast<char*>(kPresetListName);
     if (firstTopControl) {
         firstTopControl->broadcast(0, message, 0, listName);

@@ -770,7 +770,7 @@ int32_t AM_ViewMan::editorPaneKey(int32_t key)
         }
         AM_ViewControl* pane = findControlNamed(name);
         if (pane && pane->isShown(false) && rootView) {
-            rootView->handleMessage(this, MSG_EDITOR_INITIALIZED, uiOpCount, nullptr);
+            rootView->handleMessage(this, AM_ControlMessage::PREFERENCES, uiOpCount, nullptr);
         }
         return 1;
     };
@@ -787,7 +787,7 @@ int32_t AM_ViewMan::editorPaneKey(int32_t key)
         return toggleEditorPane("*i*TreeViewPane") ? 1 : 0;
     case 'g':
         if (rootView) {
-            rootView->handleMessage(this, MSG_EDITOR_KEY_G, 0, nullptr);
+            rootView->handleMessage(this, AM_ControlMessage::TOGGLE_GRID, 0, nullptr);
         }
         return 1;
     case 'i':

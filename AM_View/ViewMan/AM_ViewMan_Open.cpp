@@ -268,12 +268,12 @@ void AM_ViewMan::announceOpened()
     }
     registerViewPreferences();
     initTreePreferences(firstTopControl);
-    editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, MSG_EDITOR_INITIALIZED, 0, &uiOpCount);
+    editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, AM_ControlMessage::PREFERENCES, 0, &uiOpCount);
     if (viewInterface) {
         viewInterface->sendMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
     }
     undoHistory.updateUndoButtons();
-    editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, MSG_AFTER_OPEN, 0, nullptr);
+    editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, AM_ControlMessage::AFTER_OPEN, 0, nullptr);
     requestInterfaceNotify(true);
     if (getOpenViewManagerCount() == 1) {
         imageLoadRequested = imageLoadOnOpen;
@@ -707,6 +707,6 @@ void AM_ViewMan::setScale(float scale)
             viewInterface->resizeEditor(width, height);
         }
     }
-    broadcast(0, MSG_SCALE_CHANGED, 0, nullptr);
+    broadcast(0, AM_ControlMessage::SCALE_CHANGED, 0, nullptr);
     invalidateRect(nullptr);
 }

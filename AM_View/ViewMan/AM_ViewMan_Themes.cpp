@@ -348,7 +348,7 @@ void AM_ViewMan::applyTheme(int32_t index)
         // The new skin's controls, and the ones outside the root view that
         // the switch keeps (requestTheme took their bindings back).
         initTreePreferences(firstTopControl);
-        editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, MSG_EDITOR_INITIALIZED, 0, &uiOpCount);
+        editRootControl->broadcast(AM_GuiObject::FLAG_CONTROL, AM_ControlMessage::PREFERENCES, 0, &uiOpCount);
     }
     std::printf("done loading '%s'\n", resourcePaths[AM_ViewResource::GUI_SCRIPT].c_str());
     std::fflush(stdout);

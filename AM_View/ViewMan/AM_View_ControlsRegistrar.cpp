@@ -19,7 +19,7 @@ int32_t processUsers = 0;
 
 // Parameters with any of these flags get no automatic control (hidden from
 // menus 0x100, not re-sent by meters 0x10000000).
-constexpr uint32_t kNoAutomaticControl = 0x10000100;
+constexpr uint32_t kNoAutomaticControl = AM_ParamFlagHidden | AM_ParamFlagNotSaved;
 constexpr float kMargin = 12.0f;
 constexpr float kRowGap = 24.0f;
 

@@ -28,7 +28,7 @@ AM_MultiFrameGraphic::~AM_MultiFrameGraphic() = default;
 
 void AM_MultiFrameGraphic::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if ((type == MSG_WRITE_SCRIPT || type == MSG_WRITE_FURTHER_SCRIPT) && referenceCount == 0) {
+    if ((type == AM_ControlMessage::WRITE_SCRIPT || type == AM_ControlMessage::WRITE_FURTHER_SCRIPT) && referenceCount == 0) {
         return;
     }
     AM_Graphic::handleMessage(sender, type, value, data);
@@ -143,7 +143,7 @@ float AM_MultiFrameGraphic::getHeight()
 void AM_MultiFrameGraphic::keepLevel(float newLevel)
 {
     if (isLed) {
-        broadcast(FLAG_CONTROL, MSG_LED_LEVEL, 0, this);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::GRAPHIC_CHANGED, 0, this);
         level = newLevel;
     }
 }

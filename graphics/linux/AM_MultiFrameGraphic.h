@@ -24,9 +24,6 @@
 
 class AM_MultiFrameGraphic : public AM_Graphic {
 public:
-    /// The message an LED strip broadcasts to the controls (mask 0x800) when
-    /// the LED level reaches it; data is the graphic.
-    static constexpr int32_t MSG_LED_LEVEL = 54;
 
     /// [main] No frames, no rotation, not an LED strip, level 0.
     AM_MultiFrameGraphic(AM_ViewManBase* viewMan, int32_t skinIndex);

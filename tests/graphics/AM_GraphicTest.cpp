@@ -82,8 +82,8 @@ TEST(GraphicScript, NewGraphicWritesItsLinesThroughMessage39)
     // lines of "0.00", none for Saturation (its default is 0). A graphic
     // that is not written and an image graphic write nothing.
     const std::string written = capture([&viewMan](std::FILE* file) {
-        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_Graphic::MSG_WRITE_SCRIPT, 0, file);
-        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_Graphic::MSG_WRITE_FURTHER_SCRIPT, 0, file);
+        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_SCRIPT, 0, file);
+        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_FURTHER_SCRIPT, 0, file);
     });
     EXPECT_EQ(written, kDefaultScript);
     knob->writeScript(nullptr); // no file: nothing, no crash

@@ -130,7 +130,7 @@ TEST(PngPreload, Message127LoadsTenPerBroadcastInChainOrder)
     for (int32_t pass = 0; pass < 3; ++pass) {
         SCOPED_TRACE(pass);
         int32_t counter = 0;
-        chain.viewMan.broadcast(0, AM_PngGraphic::MSG_PRELOAD, 0, &counter);
+        chain.viewMan.broadcast(0, AM_ControlMessage::IMAGE_LOADED, 0, &counter);
         EXPECT_EQ(counter, counted[pass]);
         EXPECT_EQ(chain.loads(), after[pass]);
     }

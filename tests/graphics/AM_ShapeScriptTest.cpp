@@ -40,9 +40,9 @@ std::string capture(Write write)
 std::string writeSections(AM_FakeViewMan& viewMan)
 {
     return capture([&](std::FILE* file) {
-        viewMan.broadcast(AM_GuiObject::FLAG_COLOUR, AM_Colour::MSG_WRITE_SCRIPT, 0, file);
-        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_Graphic::MSG_WRITE_SCRIPT, 0, file);
-        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_Graphic::MSG_WRITE_FURTHER_SCRIPT, 0, file);
+        viewMan.broadcast(AM_GuiObject::FLAG_COLOUR, AM_ControlMessage::WRITE_SCRIPT, 0, file);
+        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_SCRIPT, 0, file);
+        viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_FURTHER_SCRIPT, 0, file);
     });
 }
 
@@ -56,7 +56,7 @@ public:
     }
     void handleMessage(AM_Object*, int32_t type, int32_t, void* data) override
     {
-        if (type == AM_Shape::MSG_GRAPHIC_CHANGED || type == AM_Colour::MSG_RELEASED) {
+        if (type == AM_ControlMessage::GRAPHIC_CHANGED || type == AM_ControlMessage::GRAPHIC_RELEASED) {
             received.push_back({type, data});
         }
     }
@@ -253,11 +253,11 @@ TEST(ShapeScript, EditedColourInAUsedSlotAnnouncesTheShapeToControlsOnly)
     AM_Shape* shape = addShape(viewMan, 3);
     shape->setColourSlot(0, used);
     ControlProbe probe(viewMan);
-    viewMan.broadcast(0, AM_Shape::MSG_COLOUR_EDITED, 0, other);
+    viewMan.broadcast(0, AM_ControlMessage::COLOUR_EDITED, 0, other);
     EXPECT_TRUE(probe.received.empty());
-    viewMan.broadcast(0, AM_Shape::MSG_COLOUR_EDITED, 0, used);
+    viewMan.broadcast(0, AM_ControlMessage::COLOUR_EDITED, 0, used);
     ASSERT_EQ(probe.received.size(), 1u);
-    EXPECT_EQ(probe.received[0].first, AM_Shape::MSG_GRAPHIC_CHANGED);
+    EXPECT_EQ(probe.received[0].first, AM_ControlMessage::GRAPHIC_CHANGED);
     EXPECT_EQ(probe.received[0].second, shape);
 }
 
@@ -279,7 +279,7 @@ TEST(ShapeScript, ReleasedColoursLeaveTheSlotsAndReleasedShapesAreAnnounced)
     ControlProbe probe(viewMan);
     viewMan.removeGraphic(shape);
     ASSERT_FALSE(probe.received.empty());
-    EXPECT_EQ(probe.received.back().first, AM_Colour::MSG_RELEASED);
+    EXPECT_EQ(probe.received.back().first, AM_ControlMessage::GRAPHIC_RELEASED);
     EXPECT_EQ(probe.received.back().second, shape);
 }
 

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Buttons/AM_View_Button.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_ControlDelegates.h"
@@ -549,7 +550,7 @@ int32_t AM_View_Button::buildEditMenu(const float point[2], bool show)
         AM_ViewControl::buildEditMenu(point, false);
         auto separator = [this] { viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr); };
         separator();
-        viewMan->addMenuItem(0, (kPushOnlyHigh << 16) | kOwnCommand, "Push Only", 0,
+        viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, kPushOnlyHigh), "Push Only", 0,
                              AM_MenuTable::CHECKABLE | (pushOnly ? AM_MenuTable::CHECKED : 0u), nullptr);
         separator();
         const int32_t panes = viewMan->addSubMenu(0, "Attach Pane", 0, false);
@@ -559,7 +560,7 @@ int32_t AM_View_Button::buildEditMenu(const float point[2], bool show)
         separator();
         // The editor's command rows; each item's data is its row, whose first
         // field is the command code.
-        viewMan->appendCommandMenuItems(0, (kCommandHigh << 16) | kOwnCommand, actionCode);
+        viewMan->appendCommandMenuItems(0, AM_MenuTag::make(kOwnCommand, kCommandHigh), actionCode);
         separator();
         const int32_t actionsMenu = viewMan->addSubMenu(0, "Button Actions", 0, false);
         if (actionsMenu != AM_MenuTable::REFUSED) {
@@ -582,20 +583,20 @@ int32_t AM_View_Button::buildEditMenu(const float point[2], bool show)
                 }
                 offered.push_back(action);
                 const uint32_t mark = isBound(action) ? AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED : 0u;
-                viewMan->addMenuItem(actionsMenu, (kActionHigh << 16) | kOwnCommand, action->getKey().c_str(), 0,
+                viewMan->addMenuItem(actionsMenu, AM_MenuTag::make(kOwnCommand, kActionHigh), action->getKey().c_str(), 0,
                                      mark | AM_MenuTable::OWNED_TITLE, action);
             }
         }
         separator();
-        AM_addFormatterMenu(*this, PORT_VALUE, 0, (kFormatterHigh << 16) | kPaneCommand);
+        AM_addFormatterMenu(*this, PORT_VALUE, 0, AM_MenuTag::make(kPaneCommand, kFormatterHigh));
     });
 }
 
 bool AM_View_Button::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                        const AM_MenuEntry& entry)
 {
-    const int32_t low = entry.tag & 0xFFFF;
-    const int32_t high = (entry.tag >> 16) & 0xFFFF;
+    const int32_t low = AM_MenuTag(entry.tag).code();
+    const int32_t high = AM_MenuTag(entry.tag).highBits();
     if (menuTag == 0 && low == kOwnCommand && handleLinkCommand(high, entry)) {
         return true;
     }
@@ -690,7 +691,7 @@ int32_t AM_View_Button::openLinksMenu(const float point[2])
     }
     viewMan->openMenu(this, point, 0);
     auto item = [this](int32_t high, const char* title, uint32_t flags, void* data) {
-        viewMan->addMenuItem(0, (high << 16) | kOwnCommand, title, 0, flags, data);
+        viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, high), title, 0, flags, data);
     };
     item(LINK_HOME, "Visit the maker's web site", 0, nullptr);
     if (findUserGuide()) {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Buttons/AM_View_ControlLink.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -318,8 +319,8 @@ bool AM_View_ControlLink::handleMenuCommand(const float point[2], int32_t menuTa
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t high = AM_MenuTag(entry.tag).highBits();
     if ((menuTag == AM_MenuTable::EDITOR_MENU_TAG || menuTag == 0) && code == kLinkedControlCode &&
         (high == linkMenu1 || high == linkMenu2) && high != 0) {
         setLinkedControl(high == linkMenu1 ? 1 : 2, static_cast<AM_ViewControl*>(entry.data));

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Buttons/AM_View_GSwitch.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlFrame.h"
 #include "AM_View/AM_View_Interface.h"
@@ -121,8 +122,8 @@ bool AM_View_GSwitch::handleMenuCommand(const float point[2], int32_t menuTag, i
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t high = AM_MenuTag(entry.tag).highBits();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         if (code == kAttachCommand || entry.tag == tagOf(SIZE_COMMAND, 1)) {
             return true;

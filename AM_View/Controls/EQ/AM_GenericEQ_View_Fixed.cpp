@@ -3,6 +3,7 @@
 // 101 points, skin graphics as handles, the EQ modes of a mode port.
 
 #include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlFrame.h"
 #include "AM_View/AM_ControlUndo.h"
@@ -522,7 +523,7 @@ bool AM_View_FixedEQ::handleMenuCommand(const float point[2], int32_t menuTag, i
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kSwitchCode) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == kSwitchCode) {
         return true;
     }
     return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);

@@ -4,6 +4,7 @@
 // re-send.
 
 #include "AM_View/Controls/EQ/AM_GenericEQ_View.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -241,7 +242,7 @@ bool AM_View_GenericEQ_View::handleMenuCommand(const float point[2], int32_t men
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kSwitchCode) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == kSwitchCode) {
         return true;
     }
     return AM_FontControl::handleMenuCommand(point, menuTag, index, entry);

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/EQ/AM_SplineEQ_View.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -471,7 +472,7 @@ bool AM_View_SplineEQ::handleMenuCommand(const float point[2], int32_t menuTag, 
     if (menuTag == 0 || index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kSwitchCode) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == kSwitchCode) {
         return true;
     }
     return AM_FontControl::handleMenuCommand(point, menuTag, index, entry);

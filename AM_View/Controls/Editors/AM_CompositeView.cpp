@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_CompositeView.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -23,7 +24,7 @@ const char kGraphicSlots[][32] = {"Alpha", "Shape"};
 
 int32_t command(int32_t code, int32_t value)
 {
-    return (value << 16) | code;
+    return AM_MenuTag::make(code, value);
 }
 
 AM_CompositeView::AdjustmentClipboard& clipboard()
@@ -251,8 +252,8 @@ bool AM_CompositeView::handleMenuCommand(const float point[2], int32_t menuTag, 
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t commandValue = (entry.tag >> 16) & 0xFFFF;
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t commandValue = AM_MenuTag(entry.tag).highBits();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         return code == CMD_ADJUSTMENTS || AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }

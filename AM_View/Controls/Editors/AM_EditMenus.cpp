@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_EditMenus.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -35,7 +36,7 @@ struct ColourClipboard {
 
 int32_t command(int32_t value, int32_t code)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | code;
+    return AM_MenuTag::make(code, value);
 }
 
 int32_t truncated(float value)
@@ -678,8 +679,8 @@ bool AM_View_EditMenus::handleMenuCommand(const float point[2], int32_t menuTag,
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t arg = entry.tag >> 16;
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t arg = AM_MenuTag(entry.tag).value();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && entry.tag == kIterateTag) {
         iterate = !iterate;
         return true;

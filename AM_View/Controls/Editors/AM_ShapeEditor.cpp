@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_ShapeEditor.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Panes/AM_View_Pane.h"
 
@@ -122,7 +123,7 @@ void AM_ShapeEditor::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             redraw();
         }
         break;
-    case AM_Colour::MSG_RELEASED:
+    case AM_ControlMessage::GRAPHIC_RELEASED:
         if (currentShape && data == currentShape) {
             currentShape = nullptr;
             numRows = 0;
@@ -342,8 +343,8 @@ void AM_ShapeEditor::openContextMenu(const float point[2])
 bool AM_ShapeEditor::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                        const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xffff;
-    const int32_t value = (entry.tag >> 16) & 0xffff;
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t value = AM_MenuTag(entry.tag).highBits();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG || index == 0) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }

@@ -11,7 +11,7 @@
 // Design notes:
 // - The control owns no shape: shapes it creates go to the view manager's
 //   graphics at once. currentShape is a link; a shape that goes away
-//   announces it (AM_Colour::MSG_RELEASED) and the link is dropped, so a
+//   announces it (AM_ControlMessage::GRAPHIC_RELEASED) and the link is dropped, so a
 //   skin switch leaves no pointer to a freed shape.
 // - Ports: 0 "Value" (the middle preview's value), 1 "Preview Width",
 //   2 "Preview Height" (0..1: 20 % to 100 % of the square, and the shape's
@@ -50,7 +50,7 @@ public:
     const char* getTypeName() const override { return "ShapeEditView"; }
 
     /// [main] 54 (the current shape changed: redraw), 57, 58 (menu
-    /// answers), 108 (set a slot), MSG_RELEASED of the current shape (drop
+    /// answers), 108 (set a slot), AM_ControlMessage::GRAPHIC_RELEASED of the current shape (drop
     /// it); then the base.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
 

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_ViewGraphicControl.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/Graphics/AM_View_StackFilters.h"
@@ -133,7 +134,7 @@ void AM_ViewGraphicControl::handleMessage(AM_Object* sender, int32_t type, int32
     }
     if (type == AM_ControlMessage::GRAPHIC_CHANGED) {
         invalidate();
-    } else if (stack && ((type == AM_Colour::MSG_RELEASED && data == stack) ||
+    } else if (stack && ((type == AM_ControlMessage::GRAPHIC_RELEASED && data == stack) ||
                          (type == AM_ControlMessage::FORGET_CONTROL && sender == static_cast<AM_Object*>(stack)))) {
         // The stack is going: its layers with it, so nothing to release.
         stack = nullptr;
@@ -701,8 +702,8 @@ void AM_ViewGraphicControl::newFolder()
 bool AM_ViewGraphicControl::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                               const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t item = entry.tag >> 16;
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t item = AM_MenuTag(entry.tag).value();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         if (code == CMD_STACK) {
             return true;

@@ -12,7 +12,7 @@
 // Design notes:
 // - Links, none owned: the stack belongs to the view manager's graphics, the
 //   node view to the control tree. A stack announces its destruction
-//   (AM_Colour::MSG_RELEASED, or 38 from the stack as a graphic that goes)
+//   (AM_ControlMessage::GRAPHIC_RELEASED, or 38 from the stack as a graphic that goes)
 //   and the link is dropped; a node view that is
 //   deleted in the editor broadcasts 38, and one that goes with a rebuilt
 //   tree is caught because the link is checked against the tree (by the

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/AM_ControlUndo.h"
@@ -178,9 +179,9 @@ bool AM_View_FaderBox::openStepsMenu(const float point[2])
         return false;
     }
     viewMan->openMenu(this, point, 0);
-    viewMan->addMenuItem(0, (kCopySteps << 16) | kOwnCode, "Copy Steps", 0, 0, nullptr);
+    viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCode, kCopySteps), "Copy Steps", 0, 0, nullptr);
     if (stepClipboard().full) {
-        viewMan->addMenuItem(0, (kPasteSteps << 16) | kOwnCode, "Paste Steps", 0, 0, nullptr);
+        viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCode, kPasteSteps), "Paste Steps", 0, 0, nullptr);
     }
     viewMan->runMenu(0, 0);
     return false;
@@ -260,16 +261,16 @@ void AM_View_FaderBox::onTimer()
 bool AM_View_FaderBox::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                          const AM_MenuEntry& entry)
 {
-    if (menuTag == 0 && (entry.tag & 0xFFFF) == kOwnCode) {
-        if ((entry.tag >> 16) == kCopySteps) {
+    if (menuTag == 0 && AM_MenuTag(entry.tag).code() == kOwnCode) {
+        if (AM_MenuTag(entry.tag).value() == kCopySteps) {
             copySteps();
-        } else if ((entry.tag >> 16) == kPasteSteps) {
+        } else if (AM_MenuTag(entry.tag).value() == kPasteSteps) {
             pasteSteps();
         }
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kOwnCode) {
-        if ((entry.tag >> 16) == 1) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == kOwnCode) {
+        if (AM_MenuTag(entry.tag).value() == 1) {
             vertical = !vertical;
             invalidate();
         }

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -129,7 +130,7 @@ void AM_View_MultiOrder::attachEditor(AM_ViewControl* control)
 void AM_View_MultiOrder::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     if (sender && sender == static_cast<AM_Object*>(clientControl)) {
-        if (type == AM_ControlMessage::CURRENT_WAVE && validCell(value)) {
+        if (type == AM_ControlMessage::PANE_SHOWN && validCell(value)) {
             selectedSlot = anchorSlot = value;
             invalidate();
         } else if (type == AM_ControlMessage::FORGET_CONTROL) {
@@ -414,9 +415,9 @@ bool AM_View_MultiOrder::handleMenuCommand(const float point[2], int32_t menuTag
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t code = AM_MenuTag(entry.tag).code();
     if (menuTag == 0 && code == kCode) {
-        const auto command = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+        const auto command = AM_MenuTag(entry.tag).highBits();
         const int32_t c = contextSlot;
         const int32_t s = selectedSlot;
         if (!validCell(c)) {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_View_MultiStage.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -930,9 +931,9 @@ bool AM_View_MultiStage::handleMenuCommand(const float point[2], int32_t menuTag
     if (index == 0) {
         return true;
     }
-    const bool own = menuTag == 0 && (entry.tag & 0xFFFF) == COMMAND_CODE;
+    const bool own = menuTag == 0 && AM_MenuTag(entry.tag).code() == COMMAND_CODE;
     if (own) {
-        runCommand(static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16), entry);
+        runCommand(AM_MenuTag(entry.tag).highBits(), entry);
     }
     // The base sees every command; the own ones count as handled.
     return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry) || own;

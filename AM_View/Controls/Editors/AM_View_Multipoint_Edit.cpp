@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_View_Multipoint.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AudioModulesFrame/AM_ParamDef.h"
 
@@ -518,7 +519,7 @@ bool AM_View_Multipoint::handleMenuCommand(const float point[2], int32_t menuTag
     if (menuTag != CONTEXT_MENU_TAG || (entry.tag & kCommandCodeMask) != COMMAND_CODE) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    const auto number = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const auto number = AM_MenuTag(entry.tag).highBits();
     if (number <= FOLLOW_SELECT) {
         if (number < FOLLOW_SELECT) {
             waveSelectMode = currentWave = number;

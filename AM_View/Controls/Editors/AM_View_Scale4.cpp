@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_View_Scale4.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_ChoiceLists.h"
@@ -369,7 +370,7 @@ bool AM_View_Scale4::handleMenuCommand(const float point[2], int32_t menuTag, in
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kCode) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == kCode) {
         if (entry.tag == kSecondaryTag) {
             secondaryMode = secondaryMode ? 0 : 1;
             invalidate();

@@ -3,6 +3,7 @@
 // "Magnified View" menu of the skin editor.
 
 #include "AM_View/Controls/Editors/AM_View_SegmentEnvelope.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 
@@ -374,7 +375,7 @@ bool AM_View_SegmentEnvelope::handleMenuCommand(const float point[2], int32_t me
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t code = AM_MenuTag(entry.tag).code();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && code == CMD_MAGNIFIER) {
         // Both sides of the link at once: a magnifier that goes away then
         // clears its source's link.
@@ -386,7 +387,7 @@ bool AM_View_SegmentEnvelope::handleMenuCommand(const float point[2], int32_t me
         return true;
     }
     if (menuTag == 0 && code == CMD_SHAPE) {
-        const int32_t shape = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16) - 1;
+        const int32_t shape = AM_MenuTag(entry.tag).highBits() - 1;
         if (shape >= 0 && shape <= 2 && pressedSegment >= 0 && pressedSegment < STEPS) {
             // The menu's choice comes after the press's step has closed: a step of its own.
             inParameterStep("Change Parameter", getPortParameter(0), [&] {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Editors/AM_View_StepEditor.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -282,12 +283,12 @@ bool AM_View_StepEditor::handleMenuCommand(const float point[2], int32_t menuTag
         return true;
     }
     snapshot = steps;
-    const bool own = (entry.tag & 0xFFFF) == COMMAND_CODE;
+    const bool own = AM_MenuTag(entry.tag).code() == COMMAND_CODE;
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         if (!own) {
             return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
         }
-        if ((static_cast<uint32_t>(entry.tag) >> 16) == 1) {
+        if (AM_MenuTag(entry.tag).highBits() == 1) {
             invalidate();
         }
         return true;
@@ -295,7 +296,7 @@ bool AM_View_StepEditor::handleMenuCommand(const float point[2], int32_t menuTag
     if (menuTag != 0 || !own) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    runCommand(static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16));
+    runCommand(AM_MenuTag(entry.tag).highBits());
     return true;
 }
 

@@ -3,6 +3,7 @@
 // and the rendering into the off-screen buffer.
 
 #include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Geometry/AM_PolygonClip.h"
@@ -438,8 +439,8 @@ bool AM_View_DataGraph::handleMenuCommand(const float point[2], int32_t menuTag,
     if (index == 0) {
         return true;
     }
-    if (menuTag == 0 && (entry.tag & 0xFFFF) == 5) {
-        const int32_t high = (entry.tag >> 16) & 0xFFFF;
+    if (menuTag == 0 && AM_MenuTag(entry.tag).code() == 5) {
+        const int32_t high = AM_MenuTag(entry.tag).highBits();
         if (high >= 50 && high <= 59) {
             const int32_t mode = high - 50;
             if (mode < COUNT) {

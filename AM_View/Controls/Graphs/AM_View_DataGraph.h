@@ -27,6 +27,7 @@
 //   in debug builds.
 
 #include "AM_View/Controls/Text/AM_FontControl.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 #include "graphics/AM_GraphicsTypes.h"
 
 #include <array>
@@ -43,7 +44,7 @@ class AM_Graphic;
 namespace AM_DataGraphModes {
 enum Mode : int32_t { ECO = 0, FAST = 1, GLOW = 2, FIRE = 3, WIND = 4, COUNT = 5 };
 /// Menu command of mode i: ((50 + i) << 16) | 5.
-constexpr int32_t commandOf(int32_t mode) { return ((50 + mode) << 16) | 5; }
+constexpr int32_t commandOf(int32_t mode) { return AM_MenuTag::make(5, 50 + mode); }
 /// [any] The mode of an exact name, -1 for none (null included).
 int32_t modeOfName(const char* text);
 /// [main] The graph-mode menu of owner at point: the first shown modes

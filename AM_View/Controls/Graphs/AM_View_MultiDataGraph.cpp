@@ -3,6 +3,7 @@
 // background and the drawing.
 
 #include "AM_View/Controls/Graphs/AM_View_MultiDataGraph.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
@@ -168,8 +169,8 @@ bool AM_View_MultiDataGraph::handleMenuCommand(const float point[2], int32_t men
     if (index == 0) {
         return true;
     }
-    if (menuTag == 0 && (entry.tag & 0xFFFF) == 5) {
-        const int32_t high = (entry.tag >> 16) & 0xFFFF;
+    if (menuTag == 0 && AM_MenuTag(entry.tag).code() == 5) {
+        const int32_t high = AM_MenuTag(entry.tag).highBits();
         if (high >= 50 && high <= 59 && high - 50 < COUNT) {
             setGraphMode(high - 50);
             if (viewMan) {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Keyboards/AM_KeyboardTables.h"
@@ -31,8 +32,8 @@ const char kGraphicSlots[][32] = {"KeyboardBackground", "KeyboardValue", "Keyboa
                                   "key_gsp",            "key_ap",        "key_asp",        "key_hp"};
 const char* const kCentreNames[5] = {"cs_pos_norm", "ds_pos_norm", "fs_pos_norm", "gs_pos_norm", "as_pos_norm"};
 constexpr int32_t kOwnCommand = 5;
-constexpr int32_t kVerticalEntry = kOwnCommand | (1 << 16);
-constexpr int32_t kNoteOffEntry = kOwnCommand | (2 << 16);
+constexpr int32_t kVerticalEntry = AM_MenuTag::make(kOwnCommand, 1);
+constexpr int32_t kNoteOffEntry = AM_MenuTag::make(kOwnCommand, 2);
 
 bool contains(const Rect& r, float x, float y)
 {
@@ -280,10 +281,10 @@ bool AM_View_KeyboardV2::mouseDown(const float point[2], int32_t modifiers)
     }
     viewMan->openMenu(this, point, 0);
     for (int32_t i = 0; i < SCALE_COUNT; ++i) {
-        viewMan->addMenuItem(0, kOwnCommand | (i << 16), SCALES[i].name, 0, AM_MenuTable::checkable(false), nullptr);
+        viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, i), SCALES[i].name, 0, AM_MenuTable::checkable(false), nullptr);
     }
     viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    viewMan->addMenuItem(0, kOwnCommand | (CLEAR_ARGUMENT << 16), "Clear", 0, 0, nullptr);
+    viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, CLEAR_ARGUMENT), "Clear", 0, 0, nullptr);
     viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     const ParamDef* parameters[6] = {};
     for (int32_t p = 0; p < 6; ++p) {
@@ -517,8 +518,8 @@ int32_t AM_View_KeyboardV2::buildEditMenu(const float point[2], bool show)
 bool AM_View_KeyboardV2::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                            const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t argument = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t argument = AM_MenuTag(entry.tag).highBits();
     if (menuTag == 0 && code == kOwnCommand && (argument == CLEAR_ARGUMENT || argument < SCALE_COUNT)) {
         quantizeMask = argument == CLEAR_ARGUMENT ? 0 : scaleMask(argument, std::max(clickedButton, 0));
         send(PORT_QUANTIZE, static_cast<float>(quantizeMask));

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kCheckable = AM_MenuTable::CHECKABLE;
 constexpr uint32_t kChecked = AM_MenuTable::CHECKABLE | AM_MenuTable::CHECKED;
-constexpr uint32_t kModulationMenuSelector = 0x10;
 // Selectors of at most this maximum keep their own names.
 constexpr float kModulationMenuMinimumMaximum = 10.0f;
 constexpr int32_t kPitchClasses = 12;
@@ -262,7 +261,7 @@ int32_t addValueItems(AM_ViewManBase& viewMan, const Choice& choice)
     if (!p || choice.maximum < choice.minimum) {
         return 0;
     }
-    if ((p->flags & kModulationMenuSelector) && p->maximum > kModulationMenuMinimumMaximum) {
+    if ((p->flags & AM_ParamFlagSourceSelector) && p->maximum > kModulationMenuMinimumMaximum) {
         if (const AM_OptionList* list = OptionListRegistry::findOptionList("ModulationMenu", choice.productName)) {
             return addOptionList(viewMan, choice, *list);
         }

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Knobs/AM_View_Knob.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_FormatterMenu.h"
@@ -30,8 +31,7 @@ const PortDefinition kPorts[] = {{0, "Knob Value", 2, kValueTypes}, {1, "Menu", 
 constexpr int32_t kListEntryCode = 5;
 /// The skin editor's "Value To String" items (tag 16, high word 0).
 constexpr int32_t kFormatterCode = 16;
-constexpr uint32_t kHiddenFromMenus = 0x100;
-constexpr uint32_t kNotLearnable = 0x1000400;
+constexpr uint32_t kNotLearnable = AM_ParamFlagNotLearnable | AM_ParamFlagNotSavedNotLearnable;
 constexpr int32_t kKeyControlOff = 202;
 constexpr int32_t kKeyControlOn = 203;
 
@@ -419,7 +419,7 @@ bool AM_View_Knob::mouseEntered(const float*, const float point[2])
     hoverPosition[0] = point[0];
     hoverPosition[1] = point[1];
     const ParamDef* p = getPortParameter(PORT_VALUE);
-    if (p && !(p->flags & kHiddenFromMenus)) {
+    if (p && !(p->flags & AM_ParamFlagNotSaved)) {
         const float engine = applyCurve(PORT_VALUE, value, 0);
         postValueInfo(PORT_VALUE, &engine);
     }
@@ -538,7 +538,7 @@ void AM_View_Knob::collectLearnableParameters(std::vector<const ParamDef*>& out)
     if (kind == AM_ParamTypeMeter || kind == AM_ParamTypeData || kind == AM_ParamTypeParamIndex) {
         return;
     }
-    if ((p->flags & kNotLearnable) || (p->flags & kHiddenFromMenus) || p->minimum == p->maximum) {
+    if ((p->flags & kNotLearnable) || (p->flags & AM_ParamFlagNotSaved) || p->minimum == p->maximum) {
         return;
     }
     out.push_back(p);
@@ -686,8 +686,8 @@ bool AM_View_Knob::handleMenuCommand(const float point[2], int32_t menuTag, int3
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t high = AM_MenuTag(entry.tag).highBits();
     if (menuTag == 0 && code == kListEntryCode) {
         // High words 202 and 203 are the key-control switch, so list
         // entries 202 and 203 of a longer list cannot be chosen.

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Knobs/AM_ChoiceMenu.h"
@@ -28,8 +29,6 @@ constexpr int32_t kValueEntryCode = 23;
 constexpr int32_t kOwnCode = 5;
 constexpr int32_t kMidiLearn = 200;
 constexpr int32_t kMidiUnlearn = 201;
-constexpr uint32_t kTrigger = 0x80000000u;
-constexpr uint32_t kHiddenFromMenus = 0x100;
 
 // A float as a whole number within the 32-bit range (0 for NaN).
 int32_t wholeOf(float v)
@@ -205,7 +204,7 @@ bool AM_View_KnobInt::mouseEntered(const float*, const float*)
     if (!p) {
         return true;
     }
-    if (p->flags & kHiddenFromMenus) {
+    if (p->flags & AM_ParamFlagNotSaved) {
         return false;
     }
     const float engine = applyCurve(PORT_VALUE, static_cast<float>(value), 0);
@@ -235,7 +234,7 @@ int32_t AM_View_KnobInt::addValueMenuItems()
     const PluginIdentity* product = viewMan->getProductRecord();
     choice.productName = product ? product->pluginName : "";
     choice.code = kValueEntryCode;
-    choice.trigger = (p->flags & kTrigger) != 0;
+    choice.trigger = (p->flags & AM_ParamFlagResendChoice) != 0;
     return AM_ChoiceMenu::addValueItems(*viewMan, choice);
 }
 
@@ -244,8 +243,8 @@ bool AM_View_KnobInt::handleMenuCommand(const float point[2], int32_t menuTag, i
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t high = AM_MenuTag(entry.tag).highBits();
     const ParamDef* p = getPortParameter(PORT_VALUE);
     if (menuTag == 0 && code == kValueEntryCode) {
         float v = static_cast<float>(high);
@@ -253,7 +252,7 @@ bool AM_View_KnobInt::handleMenuCommand(const float point[2], int32_t menuTag, i
             v += p->minimum;
         }
         v = std::floor(v + 0.5f);
-        if (v != static_cast<float>(value) || (p && (p->flags & kTrigger))) {
+        if (v != static_cast<float>(value) || (p && (p->flags & AM_ParamFlagResendChoice))) {
             setPortValue(PORT_VALUE, &v);
         }
         return true;

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Knobs/AM_View_Rec_Knob.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -26,8 +27,6 @@ const char kGraphicSlots[][32] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
 
 constexpr int32_t kOwnCode = 5;
 constexpr int32_t kOffsetTag = 65541; // high word 1, low word 5
-constexpr uint32_t kCheckedFlags = 0x60000;
-constexpr uint32_t kFineRangeFlag = 0x1;
 
 } // namespace
 
@@ -71,7 +70,7 @@ void AM_View_Rec_Knob::connectParameter(int32_t port, const ParamDef* p)
         const float r = maximum - minimum;
         dragSensitivity = r > 190                        ? 4.0f
                           : r > 130                      ? 2.0f
-                          : !(p->flags & kFineRangeFlag) ? 1.0f
+                          : !(p->flags & AM_ParamFlagEditorOnly) ? 1.0f
                           : r < 8                        ? 0.04f
                           : r < 16                       ? 0.2f
                           : r < 75                       ? 0.4f
@@ -284,8 +283,8 @@ bool AM_View_Rec_Knob::handleMenuCommand(const float point[2], int32_t menuTag, 
         return true;
     }
     if (menuTag == 0) {
-        const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
-        if ((entry.tag & 0xFFFF) == kOwnCode && high != 200) {
+        const int32_t high = AM_MenuTag(entry.tag).highBits();
+        if (AM_MenuTag(entry.tag).code() == kOwnCode && high != 200) {
             const float v = menuMinimum + static_cast<float>(high);
             setPortValue(PORT_MENU, &v);
         }
@@ -310,7 +309,7 @@ int32_t AM_View_Rec_Knob::buildEditMenu(const float point[2], bool show)
                 "Param +9", "Param +10", "Param +11", "Param +12", "Param +13", "Param +14", "Param +15", "Param +16"};
             for (int32_t v = 1; v <= MAX_REC_PARAM_OFFSET; ++v) {
                 menu.addMenuItem(sub, kOffsetTag, kTitles[v - 1], static_cast<uint64_t>(v),
-                                 v == recParamOffset ? kCheckedFlags : 0, nullptr);
+                                 v == recParamOffset ? AM_MenuTable::checkable(true) : 0, nullptr);
             }
         }
     });

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Knobs/AM_View_Slider.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_FormatterMenu.h"
@@ -31,7 +32,6 @@ constexpr int32_t kOwnCode = 5;
 constexpr int32_t kPaneCode = 16;
 constexpr int32_t kMidiLearnCommand = 200;
 constexpr int32_t kMidiUnlearnCommand = 201;
-constexpr uint32_t kNoHoverInfo = 0x100;
 constexpr uint32_t kEditOutline = 0xFF880044;
 constexpr float kMaxInset = 16.0f;
 constexpr char kIterativeMode[] = "Iterative Mode";
@@ -571,7 +571,7 @@ bool AM_View_Slider::mouseEntered(const float*, const float point[2])
     hoverPosition[0] = point[0];
     hoverPosition[1] = point[1];
     const ParamDef* p = getPortParameter(PORT_VALUE);
-    if (p && (p->flags & kNoHoverInfo)) {
+    if (p && (p->flags & AM_ParamFlagNotSaved)) {
         return false;
     }
     if (hasNames) {
@@ -639,8 +639,8 @@ bool AM_View_Slider::handleMenuCommand(const float point[2], int32_t menuTag, in
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t high = AM_MenuTag(entry.tag).highBits();
     if (menuTag == 0 && code == kOwnCode) {
         const ParamDef* p = getPortParameter(PORT_VALUE);
         if (high == kMidiLearnCommand || high == kMidiUnlearnCommand) {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Knobs/AM_View_SnapshotDial.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 #include "AM_View/Controls/Editors/AM_View_FaderBox16.h"
 
 #include "AM_View/AM_ControlUndo.h"
@@ -28,7 +29,6 @@ const char kGraphicSlots[][32] = {"SnapshotDialBackground", "SnapshotDialValue",
 enum Graphic { BACKGROUND, VALUE, SELECT_CIRC, DIAL_CIRC, HIGHLITE, DOWNLITE, METER };
 
 constexpr int32_t kCode = 5;
-constexpr uint32_t kHiddenFromMenus = 0x100;
 // Parts of a script entry "MOD:PAR".
 constexpr size_t kModulePart = 15;
 constexpr size_t kParameterPart = 23;
@@ -400,10 +400,10 @@ bool AM_View_SnapshotDial::handleMenuCommand(const float point[2], int32_t menuT
     if (index == 0) {
         return true;
     }
-    if ((entry.tag & 0xFFFF) != kCode) {
+    if (AM_MenuTag(entry.tag).code() != kCode) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    const auto command = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const auto command = AM_MenuTag(entry.tag).highBits();
     AM_View_Interface* bridge = getBridge();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         if (editEntries(command, entry)) {
@@ -527,7 +527,7 @@ int32_t AM_View_SnapshotDial::buildEditMenu(const float point[2], bool show)
                                                     true);
             for (int32_t i = 0; sub > 0 && i < parameters; ++i) {
                 const ParamDef* p = bridge->getParameterRecord(i, false);
-                if (p && p->moduleId == module->id && !(p->flags & kHiddenFromMenus)) {
+                if (p && p->moduleId == module->id && !(p->flags & AM_ParamFlagNotSaved)) {
                     viewMan->addMenuItem(sub, tagOf(CMD_ADD), displayName(p).c_str(), 0, AM_MenuTable::OWNED_TITLE,
                                          const_cast<ParamDef*>(p));
                 }

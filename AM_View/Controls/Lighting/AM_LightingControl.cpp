@@ -1,6 +1,7 @@
 // The lit scene's controls: drawing over the parent and the swallowed command.
 
 #include "AM_View/Controls/Lighting/AM_LightingControl.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 
@@ -15,7 +16,7 @@ constexpr int32_t kPopupSwallowFrom = 50 * 65536;
 
 bool AM_LightingControl::swallowsCommand(int32_t menuTag, const AM_MenuEntry& entry)
 {
-    if ((entry.tag & 0xFFFF) != kSwallowedCommand) {
+    if (AM_MenuTag(entry.tag).code() != kSwallowedCommand) {
         return false;
     }
     return menuTag == AM_MenuTable::EDITOR_MENU_TAG || (menuTag == 0 && entry.tag >= kPopupSwallowFrom);

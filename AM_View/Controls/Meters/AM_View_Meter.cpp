@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Meters/AM_View_Meter.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -349,8 +350,8 @@ bool AM_View_Meter::handleMenuCommand(const float point[2], int32_t menuTag, int
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kSwitchCode) {
-        switch (static_cast<uint32_t>(entry.tag) >> 16) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == kSwitchCode) {
+        switch (AM_MenuTag(entry.tag).highBits()) {
         case 1:
             vertical = !vertical;
             break;

@@ -3,6 +3,7 @@
 // announcements to the audio side and the reloads on a new file generation.
 
 #include "AM_View/Controls/Midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Trigger.h"
@@ -388,8 +389,8 @@ bool AM_View_MidiAssignMenu::handleMenuCommand(const float point[2], int32_t men
     if (index == 0) {
         return true;
     }
-    const int32_t kind = entry.tag & 0xFFFF;
-    const auto column = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t kind = AM_MenuTag(entry.tag).code();
+    const auto column = AM_MenuTag(entry.tag).highBits();
     const bool popup = menuTag == 0;
     const bool ours = (kind == KIND_PARAMETER && (popup || menuTag == AM_MenuTable::EDITOR_MENU_TAG)) ||
                       (kind == KIND_VALUE && popup);

@@ -194,11 +194,11 @@ void AM_View_MidiLearnPane::collectCoveredControls()
 
 void AM_View_MidiLearnPane::handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
-    if (type == MSG_REFRESH) {
+    if (type == AM_ControlMessage::CONTROLLERS_CHANGED) {
         refreshCountdown = SAVED_REFRESH_TICKS;
         return;
     }
-    if (type == MSG_TREE_CHANGED) {
+    if (type == AM_ControlMessage::PREFERENCES) {
         forgetControls();
     }
     AM_View_Pane::handleMessage(sender, type, value, data);

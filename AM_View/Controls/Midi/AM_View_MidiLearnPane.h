@@ -53,8 +53,6 @@ class AM_View_MidiLearnPane : public AM_View_Pane,
                               private AM_ViewManBase::ControlWatcher {
 public:
     static constexpr int32_t LAYER = 30;
-    static constexpr int32_t MSG_REFRESH = 191;
-    static constexpr int32_t MSG_TREE_CHANGED = AM_ControlMessage::PREFERENCES;
     static constexpr int32_t POLL_TICKS = 25;
     static constexpr int32_t REFRESH_TICKS = 30;
     static constexpr int32_t SAVED_REFRESH_TICKS = 5;

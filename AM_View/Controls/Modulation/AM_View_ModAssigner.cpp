@@ -3,6 +3,7 @@
 // the drawing and its GUI-script lines.
 
 #include "AM_View/Controls/Modulation/AM_View_ModAssigner.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_ModSources.h"
@@ -562,8 +563,8 @@ int32_t AM_View_ModAssigner::buildEditMenu(const float point[2], bool show)
 bool AM_View_ModAssigner::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                             const AM_MenuEntry& entry)
 {
-    if (index != 0 && menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == OWN_KIND) {
-        const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    if (index != 0 && menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == OWN_KIND) {
+        const int32_t id = AM_MenuTag(entry.tag).highBits();
         if (id == ID_SOURCE) {
             setModSource(entry.title);
             invalidate();

@@ -3,6 +3,7 @@
 // menus, deletion and its GUI-script property.
 
 #include "AM_View/Controls/Modulation/AM_View_ModulationTable.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_ModSources.h"
@@ -410,8 +411,8 @@ int32_t AM_View_ModulationTable::buildEditMenu(const float point[2], bool show)
 bool AM_View_ModulationTable::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                                 const AM_MenuEntry& entry)
 {
-    const int32_t kind = entry.tag & 0xFFFF;
-    const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t kind = AM_MenuTag(entry.tag).code();
+    const int32_t id = AM_MenuTag(entry.tag).highBits();
     if (index != 0 && kind == OWN_KIND) {
         const int32_t parent = static_cast<int32_t>(entry.flags & AM_MenuTable::PARENT_MASK);
         if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && id == ID_SOURCE && parent == sourceSubmenu) {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Pads/AM_View_MetaXY.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_FormatterMenu.h"
@@ -391,8 +392,8 @@ bool AM_View_MetaXY::handleMenuCommand(const float point[2], int32_t menuTag, in
     if (index == 0) {
         return true;
     }
-    const auto high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
-    const int32_t low = entry.tag & 0xFFFF;
+    const auto high = AM_MenuTag(entry.tag).highBits();
+    const int32_t low = AM_MenuTag(entry.tag).code();
     if (menuTag == 0) {
         const ParamDef* p = getPortParameter(0);
         if (low == COMMAND_CODE && p && viewMan && high == CMD_MIDI_LEARN) {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Pads/AM_View_XY.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -176,8 +177,8 @@ bool AM_View_XY::handleMenuCommand(const float point[2], int32_t menuTag, int32_
     if (index == 0) {
         return true;
     }
-    const auto high = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
-    if (menuTag == 0 && (entry.tag & 0xFFFF) == COMMAND_CODE && high >= WIZARD_FIRST) {
+    const auto high = AM_MenuTag(entry.tag).highBits();
+    if (menuTag == 0 && AM_MenuTag(entry.tag).code() == COMMAND_CODE && high >= WIZARD_FIRST) {
         runWizard(high);
         return true;
     }

@@ -3,6 +3,8 @@
 // their commands.
 
 #include "AM_View/Controls/Panes/AM_View_Pane.h"
+#include "graphics/AM_BlendModes.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
@@ -33,7 +35,7 @@ int32_t enumerateCounter = 0;
 
 int32_t tagOf(int32_t code, int32_t value)
 {
-    return code | (value << 16);
+    return AM_MenuTag::make(code, value);
 }
 
 // Truncated toward zero; sizes outside the int range (or NaN) read 0.
@@ -63,10 +65,6 @@ std::string lastPathElement(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const char kBlendModeNames[][32] = {"selected", "normal",   "multiply",   "screen", "overlay",
-                                    "darken",   "lighten",  "colourdodge", "colourburn", "difference",
-                                    "colour",   "alpha",    "erase"};
-constexpr int32_t kBlendModeCount = 13;
 
 void enumerateNode(AM_Tree* node, const char* prefix)
 {
@@ -237,8 +235,8 @@ int32_t AM_View_Pane::buildEditMenu(const float point[2], bool show)
     }
     const int32_t blendMenu = vm.addSubMenu(0, "Blendmode", 0, false);
     if (blendMenu != Menu::REFUSED) {
-        for (int32_t i = 0; i < kBlendModeCount; ++i) {
-            vm.addMenuItem(blendMenu, tagOf(kPaneCommand, kBlendModeBase + i), kBlendModeNames[i], 0,
+        for (int32_t i = 0; i < AM_NUM_BLEND_MODES; ++i) {
+            vm.addMenuItem(blendMenu, tagOf(kPaneCommand, kBlendModeBase + i), blendModeName(i), 0,
                            checkFlags(i == blendMode), nullptr);
         }
     }
@@ -264,8 +262,8 @@ bool AM_View_Pane::handleMenuCommand(const float point[2], int32_t menuTag, int3
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t value = AM_MenuTag(entry.tag).highBits();
 
     if (menuTag == 0) {
         return runViewMenuCommand(point, menuTag, index, entry);
@@ -282,8 +280,8 @@ bool AM_View_Pane::handleMenuCommand(const float point[2], int32_t menuTag, int3
 
 bool AM_View_Pane::runViewMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t value = AM_MenuTag(entry.tag).highBits();
     switch (code) {
     case kPaneCommand:
         if (value >= 1 && value <= kUiSizeCount) {
@@ -384,7 +382,7 @@ void AM_View_Pane::runPaneEditCommand(int32_t value)
         }
         break;
     default:
-        if (value >= kBlendModeBase + 1 && value < kBlendModeBase + kBlendModeCount) {
+        if (value >= kBlendModeBase + 1 && value < kBlendModeBase + AM_NUM_BLEND_MODES) {
             blendMode = value - kBlendModeBase;
             invalidate();
         }

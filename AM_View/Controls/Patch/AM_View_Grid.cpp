@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Patch/AM_View_Grid.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -39,7 +40,7 @@ constexpr int32_t kPlaceFirst = 100;
 
 int32_t argumentOf(int32_t tag)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(tag) >> 16);
+    return AM_MenuTag(tag).highBits();
 }
 
 std::string nameOf(const AM_GridCell& c)
@@ -178,14 +179,14 @@ void AM_View_Grid::selectModule(const char* moduleName)
     if (selectedModule[0]) {
         char old[sizeof selectedModule + 1] = {};
         std::memcpy(old, selectedModule, sizeof selectedModule);
-        broadcast(FLAG_CONTROL, MSG_MODULE_SELECTED, 0, old);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::SHOW_PANE_GROUP, 0, old);
     }
     std::memset(selectedModule, 0, sizeof selectedModule);
     if (moduleName && moduleName[0]) {
         std::memcpy(selectedModule, moduleName, strnlen(moduleName, sizeof selectedModule - 1));
         char now[sizeof selectedModule + 1] = {};
         std::memcpy(now, selectedModule, sizeof selectedModule);
-        broadcast(FLAG_CONTROL, MSG_MODULE_SELECTED, 1, now);
+        broadcast(FLAG_CONTROL, AM_ControlMessage::SHOW_PANE_GROUP, 1, now);
     }
 }
 
@@ -275,7 +276,7 @@ void AM_View_Grid::openAddMenu(const float point[2], CellPos pressed)
     viewMan->openMenu(this, point, 0);
     const int32_t argument = kPlaceFirst + pressed.row * columnCount + pressed.column;
     for (const Offer& offer : offers) {
-        viewMan->addMenuItem(0, kOwnCommand | (argument << 16), offer.cell->name, 0, AM_MenuTable::OWNED_TITLE,
+        viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, argument), offer.cell->name, 0, AM_MenuTable::OWNED_TITLE,
                              offer.cell);
     }
     viewMan->runMenu(0, 0);
@@ -292,9 +293,9 @@ void AM_View_Grid::openCellMenu(const float point[2], CellPos pressed)
     viewMan->openMenu(this, point, 0);
     for (int32_t i = 0; i < n; ++i) {
         const bool marked = !same && (c.flags & (AM_GridCell::INPUT_0 << i));
-        viewMan->addMenuItem(0, kOwnCommand | (i << 16), kInputTitles[i], 0, AM_MenuTable::checkable(marked), &c);
+        viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, i), kInputTitles[i], 0, AM_MenuTable::checkable(marked), &c);
     }
-    viewMan->addMenuItem(0, kOwnCommand | (n << 16), "same", 0, AM_MenuTable::checkable(same), &c);
+    viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, n), "same", 0, AM_MenuTable::checkable(same), &c);
     if (c.flags & AM_GridCell::HAS_SIDECHAIN) {
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         for (int32_t i = 0; i < n; ++i) {
@@ -303,11 +304,11 @@ void AM_View_Grid::openCellMenu(const float point[2], CellPos pressed)
         }
     }
     viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-    viewMan->addMenuItem(0, kOwnCommand | (kActive << 16), "active", 0,
+    viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, kActive), "active", 0,
                          AM_MenuTable::checkable(c.flags & AM_GridCell::ACTIVE), &c);
     if (!(c.flags & AM_GridCell::FIXED)) {
         viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-        viewMan->addMenuItem(0, kOwnCommand | (kRemove << 16), "remove", 0, 0, &c);
+        viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, kRemove), "remove", 0, 0, &c);
     }
     viewMan->runMenu(0, 0);
 }
@@ -412,7 +413,7 @@ void AM_View_Grid::mouseUp(const float point[2])
 
 bool AM_View_Grid::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index, const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t code = AM_MenuTag(entry.tag).code();
     const int32_t argument = argumentOf(entry.tag);
     CellPos at{};
     if (menuTag == 0 && code == kOwnCommand && cellPosOf(static_cast<const AM_GridCell*>(entry.data), at)) {

@@ -72,7 +72,6 @@ class AM_View_Grid : public AM_FontControl {
 public:
     static constexpr int32_t STRUCTURE_BYTES = 780;
     static constexpr int32_t PARAMETER_TYPE = 1284;
-    static constexpr int32_t MSG_MODULE_SELECTED = 78;
 
     enum Colour : int32_t {
         BACKGROUND, BORDER, DOT, LINE, TEXT, MODULE_BACK, MODULE_BORDER, MODULE_SHADE,

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Patch/AM_View_LayerSelector.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Panes/AM_View_Pane.h"
@@ -257,7 +258,7 @@ bool AM_View_LayerSelector::mouseDown(const float point[2], int32_t modifiers)
     if (AM_View_Pane* pane = clientPanes[0]) {
         if ((modifiers & AM_InputModifier::CONTEXT) && !drivenByParameter() && !alwaysSyncToPrefs && viewMan) {
             viewMan->openMenu(this, point, 0);
-            viewMan->addMenuItem(0, kOwnCommand | (1 << 16), "Set as Default View", 0, 0, nullptr);
+            viewMan->addMenuItem(0, AM_MenuTag::make(kOwnCommand, 1), "Set as Default View", 0, 0, nullptr);
             return viewMan->runMenu(0, 0) != 0;
         }
         if (!(length > 0.0f)) {
@@ -420,9 +421,9 @@ int32_t AM_View_LayerSelector::buildEditMenu(const float point[2], bool show)
             broadcast(FLAG_CONTROL, AM_ControlMessage::ATTACHABLE_PANES, panes, clientPanes[0]);
         }
         menu.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
-        menu.addMenuItem(0, kOwnCommand | (3 << 16), "scrolling", 0, AM_MenuTable::checkable(scrolling), nullptr);
-        menu.addMenuItem(0, kOwnCommand | (2 << 16), "vertical", 0, AM_MenuTable::checkable(vertical), nullptr);
-        menu.addMenuItem(0, kOwnCommand | (1 << 16), "skip selected", 0, AM_MenuTable::checkable(skipSelected),
+        menu.addMenuItem(0, AM_MenuTag::make(kOwnCommand, 3), "scrolling", 0, AM_MenuTable::checkable(scrolling), nullptr);
+        menu.addMenuItem(0, AM_MenuTag::make(kOwnCommand, 2), "vertical", 0, AM_MenuTable::checkable(vertical), nullptr);
+        menu.addMenuItem(0, AM_MenuTag::make(kOwnCommand, 1), "skip selected", 0, AM_MenuTable::checkable(skipSelected),
                          nullptr);
     });
 }
@@ -430,8 +431,8 @@ int32_t AM_View_LayerSelector::buildEditMenu(const float point[2], bool show)
 bool AM_View_LayerSelector::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                               const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t argument = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t argument = AM_MenuTag(entry.tag).highBits();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && code == kOwnCommand && argument >= 1 && argument <= 3) {
         bool* flags[] = {&skipSelected, &vertical, &scrolling};
         *flags[argument - 1] = !*flags[argument - 1];

@@ -2,6 +2,7 @@
 // view, messages, scrolling, menus, drawing and the rack's script lines.
 
 #include "AM_View/Controls/Patch/AM_View_Rack.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "ObjectLibrary/AM_FormattedText.h"
@@ -34,7 +35,7 @@ constexpr int32_t kRenameCommand = 4;
 
 int32_t tagOf(int32_t command)
 {
-    return AM_View_Rack::MENU_GROUP | (command << 16);
+    return AM_MenuTag::make(AM_View_Rack::MENU_GROUP, command);
 }
 
 uint32_t checkFlags(bool checked)
@@ -494,8 +495,8 @@ bool AM_View_Rack::handleMenuCommand(const float point[2], int32_t menuTag, int3
     if (index == 0) {
         return true;
     }
-    const int32_t group = entry.tag & 0xFFFF;
-    const int32_t command = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t group = AM_MenuTag(entry.tag).code();
+    const int32_t command = AM_MenuTag(entry.tag).highBits();
     if (menuTag == kContextMenuTag) {
         if (group == MENU_GROUP && command == kAutoScrollCommand) {
             selectMode = selectMode == SELECT_AUTO_SCROLL ? SELECT_NONE : SELECT_AUTO_SCROLL;

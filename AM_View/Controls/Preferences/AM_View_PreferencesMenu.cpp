@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Preferences/AM_View_PreferencesMenu.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
@@ -512,7 +513,7 @@ int32_t AM_View_PreferencesMenu::openValuePopup(PreferenceEntry* entry, const fl
 bool AM_View_PreferencesMenu::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                                 const AM_MenuEntry& entry)
 {
-    if (menuTag == 0 && (entry.tag & 0xFFFF) == (POPUP_COMMAND & 0xFFFF)) {
+    if (menuTag == 0 && AM_MenuTag(entry.tag).code() == AM_MenuTag(POPUP_COMMAND).code()) {
         PreferenceEntry* picked = selectedEntry;
         if (entry.tag != POPUP_COMMAND || !picked || picked->valueKind == -1 || !entry.data || !viewMan) {
             return true;
@@ -553,7 +554,7 @@ bool AM_View_PreferencesMenu::handleMenuCommand(const float point[2], int32_t me
         }
         viewMan->setPreference(picked->group, picked->name, chosen.c_str(), picked->id, picked->storageClass, true);
         if (name == "WireTransparency" || name == "WireWeight") {
-            viewMan->broadcast(WIRE_LOOK_MASK, MSG_WIRE_LOOK, 0, nullptr);
+            viewMan->broadcast(WIRE_LOOK_MASK, AM_ControlMessage::WIRE_LOOK, 0, nullptr);
         }
         viewMan->redrawAll();
         return false;

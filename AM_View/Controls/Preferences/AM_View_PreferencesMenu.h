@@ -60,7 +60,6 @@ public:
     };
 
     static constexpr int32_t POPUP_COMMAND = 0x10005;
-    static constexpr int32_t MSG_WIRE_LOOK = 101;
     static constexpr uint32_t WIRE_LOOK_MASK = 2048;
     static constexpr int32_t BUILTIN_HIDDEN_COUNT = 15;
     static const char* const BUILTIN_HIDDEN[BUILTIN_HIDDEN_COUNT];

@@ -435,7 +435,7 @@ void AM_View_PresetBrowser::handleMessage(AM_Object* sender, int32_t type, int32
     case AM_ControlMessage::SHOW_SEARCH:
         enterSearchMode();
         break;
-    case AM_View_PresetTagger::MSG_TAGGER_SHOWN:
+    case AM_ControlMessage::TAGGER_SHOWN:
         if (list) {
             list->taggerShown[0] = value != 0;
             list->taggerShown[1] = value != 0;

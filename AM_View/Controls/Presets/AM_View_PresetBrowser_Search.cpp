@@ -317,7 +317,7 @@ void AM_View_PresetBrowser::handleFolderSelected(const char* shortName)
             }
         }
         if (open && viewMan) {
-            viewMan->broadcast(0, AM_View_TagFilter::MSG_OPEN_SUBGROUP, static_cast<int32_t>(open->id),
+            viewMan->broadcast(0, AM_ControlMessage::OPEN_SUBGROUP, static_cast<int32_t>(open->id),
                                const_cast<char*>(list->shortName.c_str()));
         }
     }

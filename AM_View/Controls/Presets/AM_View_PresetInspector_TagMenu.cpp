@@ -199,10 +199,10 @@ void AM_View_PresetInspector::handleCreateSearchFromTags()
                 if (group && group->parent && viewMan) {
                     char* moduleName = const_cast<char*>(list->shortName.c_str());
                     if (AM_ViewControl* root = viewMan->getRootView()) {
-                        root->broadcast(0, AM_View_TagFilter::MSG_OPEN_SUBGROUP, static_cast<int32_t>(first),
+                        root->broadcast(0, AM_ControlMessage::OPEN_SUBGROUP, static_cast<int32_t>(first),
                                         moduleName);
                     } else {
-                        viewMan->broadcast(0, AM_View_TagFilter::MSG_OPEN_SUBGROUP, static_cast<int32_t>(first),
+                        viewMan->broadcast(0, AM_ControlMessage::OPEN_SUBGROUP, static_cast<int32_t>(first),
                                            moduleName);
                     }
                 }

@@ -5,6 +5,7 @@
 // open, and every command looks the folder up again when it runs.
 
 #include "AM_View/Controls/Presets/AM_View_PresetManager.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
@@ -35,7 +36,7 @@ constexpr int32_t kAllLevelsIndex = 5;
 
 int32_t tagOf(int32_t command)
 {
-    return command << 16 | AM_View_PresetManager::MENU_FAMILY;
+    return AM_MenuTag::make(AM_View_PresetManager::MENU_FAMILY, command);
 }
 
 // Whether the list may run the commands that need its library: no database,
@@ -146,10 +147,10 @@ bool AM_View_PresetManager::handleMenuCommand(const float point[2], int32_t menu
         menuFolderPath.clear();
         return true;
     }
-    if (menuTag != 0 || (entry.tag & 0xFFFF) != MENU_FAMILY) {
+    if (menuTag != 0 || AM_MenuTag(entry.tag).code() != MENU_FAMILY) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    const int32_t command = entry.tag >> 16;
+    const int32_t command = AM_MenuTag(entry.tag).value();
     if (command >= CMD_EXPANSION_LEVEL &&
         command < CMD_EXPANSION_LEVEL + static_cast<int32_t>(expansionLevelNames().size())) {
         if (!presetList) {

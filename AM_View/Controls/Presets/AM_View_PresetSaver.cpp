@@ -3,6 +3,7 @@
 // drops of preset and tune files.
 
 #include "AM_View/Controls/Presets/AM_View_PresetSaver.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -262,7 +263,7 @@ int32_t AM_View_PresetSaver::buildEditMenu(const float point[2], bool show)
 bool AM_View_PresetSaver::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                             const AM_MenuEntry& entry)
 {
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == EDIT_PANE_COMMAND && entry.data) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == EDIT_PANE_COMMAND && entry.data) {
         auto* pane = static_cast<AM_ViewControl*>(entry.data);
         if (pane && pane != this) {
             std::printf("adding clientPane to %s\n", name);

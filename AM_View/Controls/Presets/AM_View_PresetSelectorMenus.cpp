@@ -4,6 +4,7 @@
 // a listing rebuilt in between leaves nothing dangling.
 
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/AM_Menu.h"
@@ -359,7 +360,7 @@ int32_t AM_View_PresetSelector::buildEditMenu(const float point[2], bool show)
         static const char* const titles[] = {"1 Column", "2 Cols", "3 Cols", "4 Cols"};
         menu.addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
         for (int32_t count = 1; count <= 4; ++count) {
-            menu.addMenuItem(0, count << 16 | COLUMNS_COMMAND, titles[count - 1], 0,
+            menu.addMenuItem(0, AM_MenuTag::make(COLUMNS_COMMAND, count), titles[count - 1], 0,
                              AM_MenuTable::checkable(columns == count), nullptr);
         }
         AM_ViewControl::buildEditMenu(point, false);
@@ -372,8 +373,8 @@ bool AM_View_PresetSelector::handleMenuCommand(const float point[2], int32_t men
     if (index == 0) {
         return true;
     }
-    const int32_t count = entry.tag >> 16;
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == COLUMNS_COMMAND && count >= 1 &&
+    const int32_t count = AM_MenuTag(entry.tag).value();
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == COLUMNS_COMMAND && count >= 1 &&
         count <= 4) {
         setColumns(count);
         invalidate();

@@ -360,7 +360,7 @@ void AM_View_PresetTagger::setVisible(bool visibleNow, uint32_t layers, bool wit
 {
     AM_FontControl::setVisible(visibleNow, layers, withSiblings);
     if (hierarchical) {
-        broadcast(0, MSG_TAGGER_SHOWN, visible ? 1 : 0, nullptr);
+        broadcast(0, AM_ControlMessage::TAGGER_SHOWN, visible ? 1 : 0, nullptr);
     }
 }
 

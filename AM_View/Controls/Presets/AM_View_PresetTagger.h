@@ -41,8 +41,6 @@ class ModulePresetList;
 
 class AM_View_PresetTagger : public AM_FontControl {
 public:
-    /// The tagger of the two-column layout was shown (value 1) or hidden (0).
-    static constexpr int32_t MSG_TAGGER_SHOWN = 195;
 
     enum ColourSlot : int32_t {
         COLOUR_BACKGROUND = 0,
@@ -79,7 +77,7 @@ public:
     bool mouseDown(const float point[2], int32_t modifiers) override;
     void doubleClick(const float point[2], int32_t modifiers) override;
     void draw(AM_Context& context) override;
-    /// [main] The base; a hierarchical tagger broadcasts MSG_TAGGER_SHOWN.
+    /// [main] The base; a hierarchical tagger broadcasts AM_ControlMessage::TAGGER_SHOWN.
     void setVisible(bool visibleNow, uint32_t layers, bool withSiblings) override;
 
     /// [main] Shows the group of that exact name (none for an empty or

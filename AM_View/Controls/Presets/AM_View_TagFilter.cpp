@@ -3,6 +3,7 @@
 // AM_View_TagFilter_Content.cpp, the click rules in _Selection.cpp.
 
 #include "AM_View/Controls/Presets/AM_View_TagFilter.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Text/AM_View_Header.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
@@ -98,7 +99,7 @@ void AM_View_TagFilter::handleMessage(AM_Object* sender, int32_t type, int32_t v
         updateRowVisibility();
         markContentNeedsLayout();
         invalidate();
-    } else if (type == MSG_OPEN_SUBGROUP) {
+    } else if (type == AM_ControlMessage::OPEN_SUBGROUP) {
         if (!subGroupOpen || openSubGroup != value) {
             openSubGroup = value;
             subGroupOpen = true;
@@ -184,7 +185,7 @@ bool AM_View_TagFilter::handleMenuCommand(const float point[2], int32_t menuTag,
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
+    const int32_t code = AM_MenuTag(entry.tag).code();
     if (menuTag == 0 && (code == kCommandClearTags || code == kCommandOwnEntry)) {
         includedTags.clear();
         markContentNeedsLayout();

@@ -72,8 +72,6 @@ public:
     /// What a button of the filter is (user data "Type").
     enum ItemType : int32_t { Tag = 0, SubGroup = 1, SubGroupTag = 2, SelectedTag = 3, DeleteTag = 4 };
 
-    /// Open a sub-category; value: its tag-group id (sent by the browser).
-    static constexpr int32_t MSG_OPEN_SUBGROUP = 196;
 
     enum ColourSlot : int32_t {
         COLOUR_BACKGROUND = 0,
@@ -171,7 +169,7 @@ public:
     /// [main] The stack and the layout containers below it arrange again.
 
     // The selection; the browser may replace both lists (ascending ids),
-    // clear subGroupOpen or send MSG_OPEN_SUBGROUP, then call updateButtons.
+    // clear subGroupOpen or send AM_ControlMessage::OPEN_SUBGROUP, then call updateButtons.
     std::vector<int64_t> includedTags;
     std::vector<int64_t> wholeSubGroups;
     int64_t openSubGroup = 0;

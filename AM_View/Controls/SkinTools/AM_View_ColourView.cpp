@@ -216,7 +216,7 @@ void AM_View_ColourView::handleMessage(AM_Object* sender, int32_t type, int32_t 
         }
         break;
     }
-    case AM_Colour::MSG_RELEASED:
+    case AM_ControlMessage::GRAPHIC_RELEASED:
         // The colour, or a gradient above it, goes: its elements go with it.
         for (AM_Tree* up = editedColour; up; up = up->getParent()) {
             if (static_cast<AM_Object*>(up) == sender || static_cast<void*>(up) == data) {

@@ -14,7 +14,7 @@
 //
 // Design notes:
 // - Lifetimes: the edited colour belongs to the skin's colour list (or its
-//   gradient); its release (AM_Colour::MSG_RELEASED), or that of a gradient
+//   gradient); its release (AM_ControlMessage::GRAPHIC_RELEASED), or that of a gradient
 //   above it, leaves the view at "no colour". The linked owner is dropped
 //   when it goes (message 38) and found again by name under the root before
 //   every message 108, so 108 only reaches a live control. A colour chosen
@@ -73,7 +73,7 @@ public:
     static AM_ViewControl* create(AM_ViewManBase* viewMan, const float rect[4]);
 
     const char* getTypeName() const override;
-    /// [main] 56, 57, 67, 107, MSG_RELEASED and 38 as the header says; the
+    /// [main] 56, 57, 67, 107, AM_ControlMessage::GRAPHIC_RELEASED and 38 as the header says; the
     /// rest (and most of those after their own handling) as every control.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
     /// [main] A linked slider set a channel of the edited colour.

@@ -560,7 +560,7 @@ void AM_View_NodeView::handleMessage(AM_Object* sender, int32_t type, int32_t va
             return;
         }
         dragNode = nullptr;
-    } else if (type == AM_Colour::MSG_RELEASED && treeTop) {
+    } else if (type == AM_ControlMessage::GRAPHIC_RELEASED && treeTop) {
         // The stack announces its release before its layers go.
         auto* stack = dynamic_cast<AM_View_StackGraphic*>(sender);
         if (stack && stack->getRootLayer() == treeTop) {

@@ -20,7 +20,7 @@
 //   tree it was given and checks its root and its drag layer against that
 //   tree (by address, never read) before every use, so a layer deleted
 //   meanwhile is never reached; a new setRoot and the stack's release
-//   (AM_Colour::MSG_RELEASED from the stack) drop all three.
+//   (AM_ControlMessage::GRAPHIC_RELEASED from the stack) drop all three.
 // - Rename: the text input edits a buffer of the view's own (31 bytes and
 //   the end; a longer name starts cut on a character boundary). Message 67
 //   applies it only when text was entered, outside edit mode, and the layer
@@ -101,7 +101,7 @@ public:
     void doubleClick(const float point[2], int32_t modifiers) override;
     /// [main] Scrolls by steps rows (positive: up), held to the list.
     void mouseWheel(float step, int32_t modifiers) override;
-    /// [main] 67 ends a rename; MSG_RELEASED from the listed stack drops
+    /// [main] 67 ends a rename; AM_ControlMessage::GRAPHIC_RELEASED from the listed stack drops
     /// the tree; the rest as every control.
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override;
 

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Splines/AM_SplineWaveEditor.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -691,7 +692,7 @@ bool AM_SplineWaveEditor::handleMenuCommand(const float point[2], int32_t menuTa
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == PALETTE_CLIENT_COMMAND) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == PALETTE_CLIENT_COMMAND) {
         return true;
     }
     if (menuTag == 0 && entry.tag == COMMAND_DELETE_SELECTED) {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Splines/AM_UnorderedSplineEditor.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -770,15 +771,15 @@ bool AM_UnorderedSplineEditor::handleMenuCommand(const float point[2], int32_t m
         return true;
     }
     if (menuTag != 0) {
-        if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == PALETTE_CLIENT_COMMAND) {
+        if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == PALETTE_CLIENT_COMMAND) {
             return true;
         }
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    if ((entry.tag & 0xFFFF) != MENU_CODE) {
+    if (AM_MenuTag(entry.tag).code() != MENU_CODE) {
         return AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
     }
-    const int32_t item = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t item = AM_MenuTag(entry.tag).highBits();
     if (item >= MODE_CUT && item <= MODE_HANDLES) {
         editMode = item;
         showHandles = item == MODE_HANDLES;

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Splines/AM_View_Palette.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -229,7 +230,7 @@ bool AM_View_Palette::handleMenuCommand(const float point[2], int32_t menuTag, i
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == CLIENT_COMMAND) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == CLIENT_COMMAND) {
         auto* client = static_cast<iPaletteClient*>(entry.data);
         if (client && viewMan && findClientControl(viewMan->getRootView(), client)) {
             setClient(client, !isClient(client));

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Splines/AM_View_RangeSlider.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlFrame.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -619,7 +620,7 @@ bool AM_View_RangeSlider::handleMenuCommand(const float point[2], int32_t menuTa
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == CLIENT_COMMAND) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == CLIENT_COMMAND) {
         auto* control = static_cast<AM_ViewControl*>(entry.data);
         if (control && viewMan && inTree(viewMan->getRootView(), control)) {
             if (auto* client = dynamic_cast<iRangeSliderClient*>(control)) {

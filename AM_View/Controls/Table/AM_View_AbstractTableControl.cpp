@@ -4,6 +4,7 @@
 // AM_View_AbstractTableControl_Draw.cpp and _Input.cpp.
 
 #include "AM_View/Controls/Table/AM_View_AbstractTableControl.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Trigger.h"
@@ -515,8 +516,8 @@ bool AM_View_AbstractTableControl::handleMenuCommand(const float point[2], int32
         return true;
     }
     bool handled = false;
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t argument = static_cast<int32_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t argument = AM_MenuTag(entry.tag).highBits();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && code == MENU_MASTER_TABLE) {
         if (auto* master = dynamic_cast<AM_View_AbstractTableControl*>(static_cast<AM_ViewControl*>(entry.data))) {
             setMasterTable(master, master->getName());

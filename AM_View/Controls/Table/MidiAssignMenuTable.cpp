@@ -1,6 +1,7 @@
 // The MIDI assignment table's columns, toolbar buttons and interactions.
 
 #include "AM_View/Controls/Table/MidiAssignMenuTable.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/Table/AM_View_AbstractTableControl.h"
@@ -207,7 +208,7 @@ bool MidiAssignMenu_TypeInteraction::onMouseDown(const float point[2], int32_t, 
     const int32_t last = std::min<int32_t>(table->typeRange[1], static_cast<int32_t>(MidiControllerModeNames.size()) - 1);
     for (int32_t k = std::max(table->typeRange[0], 0); k <= last; ++k) {
         const FixedString32& name = MidiControllerModeNames[static_cast<size_t>(k)];
-        viewMan->addMenuItem(0, (AM_View_MidiAssignMenu::COLUMN_TYPE << 16) | AM_View_MidiAssignMenu::KIND_VALUE,
+        viewMan->addMenuItem(0, AM_MenuTag::make(AM_View_MidiAssignMenu::KIND_VALUE, AM_View_MidiAssignMenu::COLUMN_TYPE),
                              name.c_str(), 0, AM_MenuTable::checkable(k == record->type), nameData(name));
     }
     viewMan->runMenu(0, 0);
@@ -238,7 +239,7 @@ bool MidiAssignMenu_ModeInteraction::onMouseDown(const float point[2], int32_t, 
     if (!viewMan) {
         return false;
     }
-    constexpr int32_t code = (AM_View_MidiAssignMenu::COLUMN_MODE << 16) | AM_View_MidiAssignMenu::KIND_VALUE;
+    constexpr int32_t code = AM_MenuTag::make(AM_View_MidiAssignMenu::KIND_VALUE, AM_View_MidiAssignMenu::COLUMN_MODE);
     if (record->mode == AM_View_MidiAssignMenu::MODE_SELECTED ||
         record->mode == AM_View_MidiAssignMenu::MODE_FINE_SELECTED) {
         // The one ticked entry; the table takes only names of its range, so
@@ -309,8 +310,7 @@ bool MidiAssignMenuTable_ParameterInteraction::onMouseDown(const float point[2],
         for (size_t i : collected) {
             const ParamDef* d = table->assignableParameters[i];
             const bool tick = !selected && !newRow && d->index == parameter;
-            viewMan->addMenuItem(level, static_cast<int32_t>((static_cast<uint32_t>(d->index) << 16) |
-                                                             AM_View_MidiAssignMenu::KIND_PARAMETER),
+            viewMan->addMenuItem(level, AM_MenuTag::make(AM_View_MidiAssignMenu::KIND_PARAMETER, d->index),
                                  table->parameterTitles[i].c_str(), 0,
                                  AM_MenuTable::checkable(tick) | AM_MenuTable::OWNED_TITLE,
                                  const_cast<ParamDef*>(d));

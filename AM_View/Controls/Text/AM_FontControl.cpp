@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Text/AM_FontControl.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "graphics/AM_Font.h"
@@ -96,8 +97,8 @@ bool AM_FontControl::handleMenuCommand(const float point[2], int32_t menuTag, in
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == FONT_COMMAND) {
-        if ((entry.tag >> 16) == 1) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == FONT_COMMAND) {
+        if (AM_MenuTag(entry.tag).value() == 1) {
             if (entry.data) {
                 setFontSize(*static_cast<const float*>(entry.data));
             }
@@ -128,7 +129,7 @@ int32_t AM_FontControl::buildEditMenu(const float point[2], bool show)
         const int32_t sizes = viewMan->addSubMenu(0, "Font Size", 0, false);
         if (sizes > 0) {
             for (size_t i = 0; i < std::size(FONT_SIZES); ++i) {
-                viewMan->addMenuItem(sizes, (1 << 16) | FONT_COMMAND, kSizeTitles[i], 0,
+                viewMan->addMenuItem(sizes, AM_MenuTag::make(FONT_COMMAND, 1), kSizeTitles[i], 0,
                                      entryFlags | (fontSize == FONT_SIZES[i] ? AM_MenuTable::CHECKED : 0u),
                                      const_cast<float*>(&FONT_SIZES[i]));
             }

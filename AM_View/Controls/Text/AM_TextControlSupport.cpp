@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/GuiObject/AM_PropertyLines.h"
@@ -15,17 +16,17 @@ void addAlignmentEntries(AM_ViewManBase& viewMan, int32_t alignment)
 {
     const char* titles[3] = {"align left", "align center", "align right"};
     for (int32_t i = 0; i < 3; ++i) {
-        viewMan.addMenuItem(0, ((i + 3) << 16) | OWN_COMMAND, titles[i], 0,
+        viewMan.addMenuItem(0, AM_MenuTag::make(OWN_COMMAND, i + 3), titles[i], 0,
                             AM_MenuTable::CHECKABLE | (alignment == i ? AM_MenuTable::CHECKED : 0u), nullptr);
     }
 }
 
 bool applyAlignmentCommand(int32_t menuTag, const AM_MenuEntry& entry, int32_t& alignment)
 {
-    if (menuTag != AM_MenuTable::EDITOR_MENU_TAG || (entry.tag & 0xFFFF) != OWN_COMMAND) {
+    if (menuTag != AM_MenuTable::EDITOR_MENU_TAG || AM_MenuTag(entry.tag).code() != OWN_COMMAND) {
         return false;
     }
-    const int32_t high = entry.tag >> 16;
+    const int32_t high = AM_MenuTag(entry.tag).value();
     if (high >= 3 && high <= 5) {
         alignment = high - 3;
     }

@@ -233,7 +233,7 @@ void AM_View_Display::turnClientPane(int32_t page, bool announce)
     }
     clientPane->setCurrentLayer(page);
     if (announce) {
-        broadcast(0, AM_ControlMessage::CLIENT_PANE_TURNED, page, clientPane);
+        broadcast(0, AM_ControlMessage::CONTROLLERS_CHANGED, page, clientPane);
     }
 }
 

@@ -3,6 +3,7 @@
 // the commands that come back from them.
 
 #include "AM_View/Controls/Text/AM_View_Display.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_OptionListRegistry.h"
 #include "AM_View/AM_View_Interface.h"
@@ -345,8 +346,8 @@ bool AM_View_Display::handleMenuCommand(const float point[2], int32_t menuTag, i
     if (index == 0) {
         return true;
     }
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t argument = static_cast<int16_t>(static_cast<uint32_t>(entry.tag) >> 16);
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t argument = static_cast<int16_t>(AM_MenuTag(entry.tag).highBits());
     const ParamDef* own = getPortParameter(PORT_VALUE);
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         if (code == OWN_COMMAND && (argument == kToggleIterate || argument == kToggleInvisibleDefault)) {

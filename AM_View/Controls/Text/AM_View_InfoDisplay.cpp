@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Text/AM_View_InfoDisplay.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
@@ -651,8 +652,8 @@ void AM_View_InfoDisplay::addChannelEntries(AM_View_Interface* bridge)
 bool AM_View_InfoDisplay::handleMenuCommand(const float point[2], int32_t menuTag, int32_t index,
                                             const AM_MenuEntry& entry)
 {
-    const int32_t code = entry.tag & 0xFFFF;
-    const int32_t argument = entry.tag >> 16;
+    const int32_t code = AM_MenuTag(entry.tag).code();
+    const int32_t argument = AM_MenuTag(entry.tag).value();
     if (menuTag == AM_MenuTable::EDITOR_MENU_TAG) {
         if (index != 0 && code == OWN_COMMAND && argument < ARG_CHANNEL_INFO && argument > 0) {
             infoSlotMask ^= static_cast<uint32_t>(argument);

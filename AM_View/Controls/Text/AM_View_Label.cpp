@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Text/AM_View_Label.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -496,7 +497,7 @@ int32_t AM_View_Label::buildEditMenu(const float point[2], bool show)
     return AM_TextControlSupport::buildEditMenu(viewMan, this, name, point, show, [&](AM_ViewManBase& menu) {
         AM_FontControl::buildEditMenu(point, false);
         auto check = [&menu](int32_t high, const char* title, bool ticked) {
-            menu.addMenuItem(0, (high << 16) | kOwnCommand, title, 0,
+            menu.addMenuItem(0, AM_MenuTag::make(kOwnCommand, high), title, 0,
                              AM_MenuTable::CHECKABLE | (ticked ? AM_MenuTable::CHECKED : 0u), nullptr);
         };
         check(1, "parentClickThrough", parentClickThrough);
@@ -512,8 +513,8 @@ bool AM_View_Label::handleMenuCommand(const float point[2], int32_t menuTag, int
     if (index == 0) {
         return true;
     }
-    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && (entry.tag & 0xFFFF) == kOwnCommand) {
-        switch (entry.tag >> 16) {
+    if (menuTag == AM_MenuTable::EDITOR_MENU_TAG && AM_MenuTag(entry.tag).code() == kOwnCommand) {
+        switch (AM_MenuTag(entry.tag).value()) {
         case 1:
             parentClickThrough = !parentClickThrough;
             break;
@@ -523,7 +524,7 @@ bool AM_View_Label::handleMenuCommand(const float point[2], int32_t menuTag, int
         case 3:
         case 4:
         case 5:
-            fontAlignment = (entry.tag >> 16) - 3;
+            fontAlignment = AM_MenuTag(entry.tag).value() - 3;
             clearCaches();
             invalidate();
             break;

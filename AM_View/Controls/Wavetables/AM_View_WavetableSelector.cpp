@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Wavetables/AM_View_WavetableSelector.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
@@ -528,8 +529,8 @@ bool AM_View_WavetableSelector::handleMenuCommand(const float point[2], int32_t 
     if (index <= 0) {
         return true;
     }
-    const int32_t kind = entry.tag & 0xFFFF;
-    const int32_t sub = (entry.tag >> 16) & 0xFFFF;
+    const int32_t kind = AM_MenuTag(entry.tag).code();
+    const int32_t sub = AM_MenuTag(entry.tag).highBits();
     if (menuTag == 0 && kind == COMMAND_KIND && sub <= 4) {
         switch (entry.tag) {
         case COMMAND_TREE_ITEM: {

@@ -1,4 +1,5 @@
 #include "AM_View/Controls/Wires/AM_View_Wires.h"
+#include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_OptionListRegistry.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int32_t kKindInteger = 0;
 constexpr int32_t kKindText = 1540;
-constexpr uint32_t kSourceSelectorFlag = 0x10;
 constexpr const char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr const char kStyleSection[] = "Wire In";
 constexpr const char kWeightKey[] = "WireWeight";
@@ -157,7 +157,7 @@ void recordKeeperTexts(AM_ViewManBase* viewMan, AM_ViewControl* pressed)
         return;
     }
     AM_View_WireIn* keeper = nullptr;
-    pressed->broadcast(0, AM_View_WireIn::MSG_FIND_KEEPER, 0, &keeper);
+    pressed->broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
     if (auto* self = dynamic_cast<AM_View_WireIn*>(pressed); !keeper && self) {
         keeper = self->getKeeper();
     }
@@ -682,9 +682,9 @@ void AM_View_WireOut::mouseUp(const float point[2])
     if (replugMode) {
         invalidateStraightLine();
         if (isType(target, "Wire Out")) {
-            broadcast(0, AM_View_WireIn::MSG_OUTPUT_REPLUGGED, 0, const_cast<char*>(target->getName()));
+            broadcast(0, AM_ControlMessage::OUTPUT_REPLUGGED, 0, const_cast<char*>(target->getName()));
         } else {
-            broadcast(0, AM_View_WireIn::MSG_OUTPUT_REPLUGGED, 0, nullptr);
+            broadcast(0, AM_ControlMessage::OUTPUT_REPLUGGED, 0, nullptr);
         }
     } else {
         updateCable(true);
@@ -812,12 +812,12 @@ void AM_View_WireIn::handleMessage(AM_Object* sender, int32_t type, int32_t valu
 bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     switch (type) {
-    case MSG_COUNT_PLUGS:
+    case AM_ControlMessage::COUNT_PLUGS:
         if (data && (value == 99 || (output && sender == output))) {
             ++*static_cast<int32_t*>(data);
         }
         return true;
-    case MSG_FIND_KEEPER:
+    case AM_ControlMessage::FIND_KEEPER:
         if (data) {
             auto** slot = static_cast<AM_View_WireIn**>(data);
             if (!*slot && (getPortParameter(PORT_SEQUENCE) || getPortParameter(PORT_COLOURS))) {
@@ -825,13 +825,13 @@ bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case MSG_REGISTER:
+    case AM_ControlMessage::REGISTER_PLUGS:
         if (auto* from = dynamic_cast<AM_View_WireIn*>(sender); from && data) {
             keeper = from;
             registerIn(*static_cast<std::vector<RegistryEntry>*>(data));
         }
         return true;
-    case MSG_OUTPUT_REPLUGGED:
+    case AM_ControlMessage::OUTPUT_REPLUGGED:
         if (output && sender == output) {
             if (data) {
                 applyWireUp(static_cast<const char*>(data));
@@ -843,7 +843,7 @@ bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32
             }
         }
         return true;
-    case MSG_CHAIN_RELINKED: {
+    case AM_ControlMessage::CHAIN_RELINKED: {
         auto* from = dynamic_cast<AM_View_WireIn*>(sender);
         if (!from || from != link) {
             return true;
@@ -864,7 +864,7 @@ bool AM_View_WireIn::handleControlMessage(AM_Object* sender, int32_t type, int32
         }
         return true;
     }
-    case MSG_LINE_STYLE:
+    case AM_ControlMessage::WIRE_LOOK:
         AM_Wires::readLineStylePreferences(viewMan);
         invalidateCable();
         return true;
@@ -884,7 +884,7 @@ void AM_View_WireIn::connectParameter(int32_t port, const ParamDef* p)
             minimum = static_cast<int32_t>(p->minimum);
             maximum = static_cast<int32_t>(p->maximum);
             defaultValue = static_cast<int32_t>(p->defaultValue);
-            if (maximum > 10 && (p->flags & kSourceSelectorFlag)) {
+            if (maximum > 10 && (p->flags & AM_ParamFlagSourceSelector)) {
                 const PluginIdentity* product = viewMan ? viewMan->getProductRecord() : nullptr;
                 sourceMenuList = OptionListRegistry::findOptionList("ModulationMenu", product ? product->pluginName : "");
             }
@@ -1050,7 +1050,7 @@ void AM_View_WireIn::becomeOrFindKeeper()
 {
     // A keeper that answers writes itself into this plug's field; a plug made
     // after the table was built then registers with it as it stores the colour.
-    broadcast(0, MSG_FIND_KEEPER, 0, &keeper);
+    broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
     if (keeper) {
         if (keeper->restored) {
             keeper->storeCableColours(this);
@@ -1082,7 +1082,7 @@ void AM_View_WireIn::becomeOrFindKeeper()
         // builds the table (it would hand out a new one).
         const int32_t given = colourIndex;
         viewInitialised();
-        broadcast(0, MSG_FIND_KEEPER, 0, &keeper);
+        broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
         const std::string text = std::to_string(given);
         applyWireColour(text.c_str());
     }
@@ -1405,12 +1405,12 @@ bool AM_View_WireIn::releasePluggedCable(const float point[2])
         return true;
     }
     if (targetIn) {
-        broadcast(0, MSG_CHAIN_RELINKED, 0, targetIn);
+        broadcast(0, AM_ControlMessage::CHAIN_RELINKED, 0, targetIn);
         char text[16];
         std::snprintf(text, sizeof(text), "%d", colourIndex);
         targetIn->readLayoutProperty("WireColor", 0, text);
     } else {
-        broadcast(0, MSG_CHAIN_RELINKED, 0, nullptr);
+        broadcast(0, AM_ControlMessage::CHAIN_RELINKED, 0, nullptr);
     }
     invalidateCable();
     output = nullptr;
@@ -1478,7 +1478,7 @@ void AM_View_WireIn::openContextMenu(const float point[2])
     viewMan->addMenuItem(0, 0, "-", 0, AM_MenuTable::SEPARATOR, nullptr);
     const auto styleItems = [&](const std::array<FixedString32, 5>& names, int32_t base, int32_t current) {
         for (int32_t i = 0; i < 10 && !names[static_cast<size_t>(i)].empty(); ++i) {
-            viewMan->addMenuItem(0, ((base + i) << 16) | COMMAND_STYLE, names[static_cast<size_t>(i)].c_str(), 0,
+            viewMan->addMenuItem(0, AM_MenuTag::make(COMMAND_STYLE, base + i), names[static_cast<size_t>(i)].c_str(), 0,
                                  AM_MenuTable::checkable(i == current), nullptr);
         }
     };
@@ -1501,7 +1501,7 @@ void AM_View_WireIn::addSourceMenuItems()
     if (!sourceMenuList) {
         for (size_t k = 0; k < valueNames.size(); ++k) {
             const int32_t v = minimum + static_cast<int32_t>(k);
-            viewMan->addMenuItem(0, (static_cast<int32_t>(k) << 16) | COMMAND_SOURCE, valueNames[k].c_str(), 0,
+            viewMan->addMenuItem(0, AM_MenuTag::make(COMMAND_SOURCE, static_cast<int32_t>(k)), valueNames[k].c_str(), 0,
                                  AM_MenuTable::checkable(v == sourceValue) | AM_MenuTable::OWNED_TITLE, nullptr);
         }
         return;
@@ -1512,7 +1512,7 @@ void AM_View_WireIn::addSourceMenuItems()
             continue;
         }
         const int32_t d = item.text == "default" ? defaultValue : item.value;
-        viewMan->addMenuItem(0, ((d - minimum) << 16) | COMMAND_SOURCE, item.text.c_str(), 0,
+        viewMan->addMenuItem(0, AM_MenuTag::make(COMMAND_SOURCE, d - minimum), item.text.c_str(), 0,
                              AM_MenuTable::checkable(d == sourceValue) | AM_MenuTable::OWNED_TITLE, nullptr);
     }
 }
@@ -1540,8 +1540,8 @@ bool AM_View_WireIn::handleMenuCommand(const float point[2], int32_t menuTag, in
     if (index == 0) {
         return true;
     }
-    const int32_t kind = entry.tag & 0xFFFF;
-    const int32_t n = (entry.tag >> 16) & 0xFFFF;
+    const int32_t kind = AM_MenuTag(entry.tag).code();
+    const int32_t n = AM_MenuTag(entry.tag).highBits();
     if (menuTag == 0 && kind == COMMAND_SOURCE) {
         const ParamDef* p = getPortParameter(PORT_SOURCE);
         const int32_t x = n + (p && p->kind() == kKindInteger ? minimum : 0);
@@ -1566,7 +1566,7 @@ bool AM_View_WireIn::handleMenuCommand(const float point[2], int32_t menuTag, in
         if (viewMan) {
             viewMan->setPreference(kStyleSection, weight ? kWeightKey : kTransparencyKey, name, 1, 1, true);
         }
-        broadcast(0, MSG_LINE_STYLE, n, nullptr);
+        broadcast(0, AM_ControlMessage::WIRE_LOOK, n, nullptr);
         invalidateCable();
         AM_ViewControl::handleMenuCommand(point, menuTag, index, entry);
         return true;
@@ -1660,10 +1660,10 @@ void AM_View_WireIn::viewInitialised()
 {
     if (getPortParameter(PORT_SEQUENCE)) {
         int32_t count = 1;
-        broadcast(0, MSG_COUNT_PLUGS, 99, &count);
+        broadcast(0, AM_ControlMessage::COUNT_PLUGS, 99, &count);
         registryTable.assign(static_cast<size_t>(count), RegistryEntry{});
-        handleControlMessage(this, MSG_REGISTER, count, &registryTable);
-        broadcast(0, MSG_REGISTER, count, &registryTable);
+        handleControlMessage(this, AM_ControlMessage::REGISTER_PLUGS, count, &registryTable);
+        broadcast(0, AM_ControlMessage::REGISTER_PLUGS, count, &registryTable);
     }
     const std::string stored = colourMap && id[0] ? colourMap->get(id) : std::string();
     if (!stored.empty()) {
@@ -1743,7 +1743,7 @@ void AM_View_WireIn::storeCableLinks(AM_View_WireIn* p)
     for (size_t i = 0; i < registryTable.size(); ++i) {
         AM_View_WireIn* q = registryTable[i].plug;
         if (q && p && q != p && q->link == p) {
-            q->handleControlMessage(p, MSG_CHAIN_RELINKED, 0, p);
+            q->handleControlMessage(p, AM_ControlMessage::CHAIN_RELINKED, 0, p);
         }
     }
     if (sequenceText.empty()) {

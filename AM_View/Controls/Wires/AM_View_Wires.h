@@ -177,13 +177,6 @@ public:
     static constexpr int32_t PORT_SOURCE = 0;
     static constexpr int32_t PORT_SEQUENCE = 1;
     static constexpr int32_t PORT_COLOURS = 2;
-    // Messages between the plugs.
-    static constexpr int32_t MSG_COUNT_PLUGS = 92;
-    static constexpr int32_t MSG_FIND_KEEPER = 93;
-    static constexpr int32_t MSG_REGISTER = 94;
-    static constexpr int32_t MSG_OUTPUT_REPLUGGED = 95;
-    static constexpr int32_t MSG_CHAIN_RELINKED = 96;
-    static constexpr int32_t MSG_LINE_STYLE = 101;
     // Menu commands: the kind in the low 16 bits.
     static constexpr int32_t COMMAND_SOURCE = 23;
     static constexpr int32_t COMMAND_STYLE = 5;

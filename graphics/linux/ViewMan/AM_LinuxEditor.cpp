@@ -68,7 +68,7 @@ void AM_LinuxEditor::resize(int width, int height)
     viewMan->resizeWindow(width, height);
     shownWidth = std::clamp(width, 1, AM_X11Window::kMaxSide);
     shownHeight = std::clamp(height, 1, AM_X11Window::kMaxSide);
-    viewMan->broadcast(0, AM_ViewMan::MSG_SCALE_CHANGED, 0, nullptr);
+    viewMan->broadcast(0, AM_ControlMessage::SCALE_CHANGED, 0, nullptr);
     viewMan->redrawAll();
 }
 

@@ -418,7 +418,7 @@ public:
     const char* getTypeName() const override { return "ModuleListener"; }
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
     {
-        if (type == AM_ArchiveReceiver::MSG_MODULE_CHANGED && data)
+        if (type == AM_ControlMessage::READ_PRESET_FOLDERS && data)
             log.push_back(static_cast<const char*>(data));
         AM_ViewControl::handleMessage(sender, type, value, data);
     }

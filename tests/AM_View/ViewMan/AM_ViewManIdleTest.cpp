@@ -62,7 +62,7 @@ public:
     const char* getTypeName() const override { return "ScaleWatcher"; }
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
     {
-        if (type == AM_ViewMan::MSG_SCALE_CHANGED) {
+        if (type == AM_ControlMessage::SCALE_CHANGED) {
             ++scaleMessages;
         }
         AM_ViewControl::handleMessage(sender, type, value, data);
@@ -135,7 +135,7 @@ public:
     void drawInRect(AM_Context&, const float*, bool, bool, bool) override { log.push_back("draw"); }
     void handleMessage(AM_Object* sender, int32_t type, int32_t value, void* data) override
     {
-        if (type == AM_ViewMan::MSG_SCALE_CHANGED) {
+        if (type == AM_ControlMessage::SCALE_CHANGED) {
             log.push_back("scale");
         }
         AM_ViewControl::handleMessage(sender, type, value, data);

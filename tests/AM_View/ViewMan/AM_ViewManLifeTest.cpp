@@ -413,7 +413,7 @@ TEST(ViewManLife, ScaleResizesTheContextAndTheHostWindow)
     EXPECT_EQ(resizes.back().value, 151.0f);
     ASSERT_NE(viewMan.getDrawContext(), nullptr);
     EXPECT_EQ(viewMan.getDrawContext()->getWidth(), 301);
-    EXPECT_EQ(std::count(main->messages.begin(), main->messages.end(), AM_ViewMan::MSG_SCALE_CHANGED), 1);
+    EXPECT_EQ(std::count(main->messages.begin(), main->messages.end(), AM_ControlMessage::SCALE_CHANGED), 1);
     // Scales that are no size are refused.
     viewMan.setScale(0.0f);
     viewMan.setScale(std::nanf(""));

@@ -61,7 +61,7 @@ std::string scriptOf(AM_FakeViewMan& viewMan)
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* file = open_memstream(&buffer, &size);
-    viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_Graphic::MSG_WRITE_SCRIPT, 0, file);
+    viewMan.broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_SCRIPT, 0, file);
     std::fclose(file);
     std::string text(buffer, size);
     std::free(buffer);

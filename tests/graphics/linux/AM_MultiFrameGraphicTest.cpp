@@ -185,7 +185,7 @@ public:
     ControlListener() { flags = AM_GuiObject::FLAG_CONTROL; }
     void handleMessage(AM_Object*, int32_t type, int32_t, void* data) override
     {
-        if (type == AM_MultiFrameGraphic::MSG_LED_LEVEL) {
+        if (type == AM_ControlMessage::GRAPHIC_CHANGED) {
             senders.push_back(data);
         }
     }
@@ -238,11 +238,11 @@ TEST(MultiFrameGraphicScript, WritesItsLinesOnlyWhileReferenced)
     char* text = nullptr;
     size_t size = 0;
     std::FILE* file = open_memstream(&text, &size);
-    strip->handleMessage(nullptr, AM_Graphic::MSG_WRITE_SCRIPT, 0, file);
+    strip->handleMessage(nullptr, AM_ControlMessage::WRITE_SCRIPT, 0, file);
     std::fflush(file);
     EXPECT_EQ(size, 0u);
     strip->addReference();
-    strip->handleMessage(nullptr, AM_Graphic::MSG_WRITE_SCRIPT, 0, file);
+    strip->handleMessage(nullptr, AM_ControlMessage::WRITE_SCRIPT, 0, file);
     std::fclose(file);
     EXPECT_NE(std::string(text).find("GRAPHIC name='Animations' path='0' type='multi'"), std::string::npos) << text;
     std::free(text);

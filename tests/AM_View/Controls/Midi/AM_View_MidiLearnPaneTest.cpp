@@ -308,7 +308,7 @@ TEST(MidiLearnPane, MapChangedMessageReloadsOnANewGenerationOnly)
     rig.pane->textMessage(Pane::MAP_CHANGED, "6");
     EXPECT_EQ(rig.viewMan.midiAssignLoads, 2);
     EXPECT_EQ(rig.pane->getLastGeneration(), 6);
-    rig.pane->handleMessage(nullptr, Pane::MSG_REFRESH, 0, nullptr);
+    rig.pane->handleMessage(nullptr, AM_ControlMessage::CONTROLLERS_CHANGED, 0, nullptr);
     EXPECT_EQ(rig.pane->getRefreshCountdown(), Pane::SAVED_REFRESH_TICKS);
 }
 
@@ -394,7 +394,7 @@ TEST(MidiLearnPane, ControlsDestroyedUnderThePaneAreForgotten)
     EXPECT_EQ(std::find(covered.begin(), covered.end(), selector) != covered.end(), true);
 
     // Message 74 (a script reload or rack change) drops and collects again.
-    rig.pane->handleMessage(nullptr, Pane::MSG_TREE_CHANGED, 0, nullptr);
+    rig.pane->handleMessage(nullptr, AM_ControlMessage::PREFERENCES, 0, nullptr);
     EXPECT_TRUE(rig.pane->getCoveredControls().empty());
     delete selector;
     rig.pane->draw(surface.context);

@@ -40,7 +40,7 @@ public:
     using AM_BroadcastSpy::AM_BroadcastSpy;
     void handleMessage(AM_Object* sender, int32_t code, int32_t value, void* pointer) override
     {
-        if (code == AM_View_Grid::MSG_MODULE_SELECTED && pointer) {
+        if (code == AM_ControlMessage::SHOW_PANE_GROUP && pointer) {
             selected.emplace_back(value, static_cast<const char*>(pointer));
         }
         AM_BroadcastSpy::handleMessage(sender, code, value, pointer);

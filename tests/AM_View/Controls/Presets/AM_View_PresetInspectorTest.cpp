@@ -542,7 +542,7 @@ TEST(PresetInspectorTagMenu, CreateSearchFromTags)
         const AM_Presets::SearchItemRef item = rig.db().searchHistory->items.front();
         EXPECT_EQ(item->tagsIncluded, (std::vector<int64_t>{kKick, kMono}));
         EXPECT_EQ(item->searchPath, scope.expected);
-        const auto opened = rig.fx.spy->of(AM_View_TagFilter::MSG_OPEN_SUBGROUP);
+        const auto opened = rig.fx.spy->of(AM_ControlMessage::OPEN_SUBGROUP);
         ASSERT_EQ(opened.size(), 1u) << "the tag filter opens the first sub-group";
         EXPECT_EQ(opened.front().value, kDrums);
     }
@@ -556,7 +556,7 @@ TEST(PresetInspectorTagMenu, CreateSearchFromTags)
         rig.inspector->handleCreateSearchFromTags();
         ASSERT_EQ(rig.db().searchHistory->items.size(), rowsBefore + 1);
         EXPECT_TRUE(rig.db().searchHistory->items.front()->tagsIncluded.empty());
-        EXPECT_TRUE(rig.fx.spy->of(AM_View_TagFilter::MSG_OPEN_SUBGROUP).empty());
+        EXPECT_TRUE(rig.fx.spy->of(AM_ControlMessage::OPEN_SUBGROUP).empty());
     }
 }
 

@@ -226,7 +226,7 @@ TEST(PresetTagger, LayoutGeometryAndTheShownMessage)
     rig.categories->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
     rig.categories->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
     rig.features->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
-    const auto shown = rig.fx.spy->of(AM_View_PresetTagger::MSG_TAGGER_SHOWN);
+    const auto shown = rig.fx.spy->of(AM_ControlMessage::TAGGER_SHOWN);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].value, 0);
     EXPECT_EQ(shown[1].value, 1);

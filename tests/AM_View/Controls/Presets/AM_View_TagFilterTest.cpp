@@ -488,7 +488,7 @@ TEST(TagFilterSelection, PutBackOpenWholeSubGroupWithTagIsDrawnAsStateFour)
     ASSERT_NE(rig.filter, nullptr);
     rig.filter->includedTags = {kKick};
     rig.filter->wholeSubGroups = {kDrums};
-    rig.filter->handleMessage(nullptr, AM_View_TagFilter::MSG_OPEN_SUBGROUP, static_cast<int32_t>(kDrums), nullptr);
+    rig.filter->handleMessage(nullptr, AM_ControlMessage::OPEN_SUBGROUP, static_cast<int32_t>(kDrums), nullptr);
     rig.filter->updateButtons();
     rig.idle();
     AM_StateButton::Control* drums = rig.button(ItemType::SubGroup, kDrums);
@@ -623,13 +623,13 @@ TEST(TagFilterIdle, OpenSubGroupMessage)
     rig.idle();
     AM_Tree* first = rig.filter->subGroupTagFlow->getFirstChild();
     ASSERT_NE(first, nullptr);
-    rig.filter->handleMessage(nullptr, AM_View_TagFilter::MSG_OPEN_SUBGROUP, static_cast<int32_t>(kDrums), nullptr);
+    rig.filter->handleMessage(nullptr, AM_ControlMessage::OPEN_SUBGROUP, static_cast<int32_t>(kDrums), nullptr);
     EXPECT_FALSE(rig.filter->updatePending);
     EXPECT_FALSE(rig.filter->subGroupTagsPending);
     rig.idle();
     EXPECT_EQ(rig.filter->subGroupTagFlow->getFirstChild(), first) << "the open one stays as it is";
 
-    rig.filter->handleMessage(nullptr, AM_View_TagFilter::MSG_OPEN_SUBGROUP, static_cast<int32_t>(kBass), nullptr);
+    rig.filter->handleMessage(nullptr, AM_ControlMessage::OPEN_SUBGROUP, static_cast<int32_t>(kBass), nullptr);
     EXPECT_EQ(rig.filter->openSubGroup, kBass);
     EXPECT_TRUE(rig.filter->subGroupTagsPending);
     rig.idle();

@@ -320,7 +320,7 @@ TEST(Display, ClientPaneFollowsTheValueAndAnnouncesTheTurn)
     struct Recorder : AM_Object {
         void handleMessage(AM_Object*, int32_t type, int32_t value, void*) override
         {
-            if (type == AM_ControlMessage::CLIENT_PANE_TURNED) {
+            if (type == AM_ControlMessage::CONTROLLERS_CHANGED) {
                 pages.push_back(value);
             }
         }
