@@ -21,6 +21,9 @@ new_tree() {
     for dir in lib lib/tool other tools tests; do
         echo "# $dir" >"$tree/$dir/CMakeLists.txt"
     done
+    # A checkout of its own: inside the project's (ignored) build folder,
+    # duplicates would read nothing.
+    git -C "$tree" init -q
 }
 
 # A function of `lines` lines in total, named `name`, written to `file`.

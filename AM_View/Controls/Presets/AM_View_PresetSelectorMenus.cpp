@@ -13,7 +13,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_DesktopOpener.h"
 #include "presets/AM_PresetDatabase.h"
-#include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/AM_TagModel.h"
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFileFolder.h"
 #include "presets/PresetFolder.h"
@@ -41,7 +41,7 @@ bool marksPossible(const ModulePresetList& list)
     if (!list.database || list.databaseState() != 6) {
         return false;
     }
-    const int64_t scan = implOf(*list.database).getScanState();
+    const int64_t scan = list.database->storedScanState();
     return scan == 0 || scan == 3;
 }
 
@@ -120,7 +120,7 @@ int32_t AM_View_PresetSelector::showOptionsMenu(const float point[2], int32_t mo
         invalidate();
         AM_Menu::Menu menu(viewMan);
         if (list->database) {
-            const AM_Tags::TagGroup* marks = implOf(*list->database).tags.findGroupByStoredName(kFavouritesGroup);
+            const AM_Tags::TagGroup* marks = list->database->tagDescription().findGroupByStoredName(kFavouritesGroup);
             const int32_t count = marks ? static_cast<int32_t>(std::min<size_t>(marks->tags.size(), 10000)) : 0;
             for (int32_t mark = 1; mark < count; ++mark) {
                 const bool unmark = pressedMark == mark;
