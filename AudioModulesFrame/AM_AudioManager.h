@@ -88,7 +88,7 @@
 #include "AudioModulesFrame/AM_MIDIAssign.h"
 #include "AudioModulesFrame/AM_MidiAssignTable.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 #include "AudioModulesFrame/AM_ParameterProvider.h"
 #include "AudioModulesFrame/AM_PatchText.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"

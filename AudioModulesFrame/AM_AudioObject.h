@@ -22,7 +22,7 @@
 //   event chains on the host's audio thread [audio]. Parameter changes reach
 //   objects through the owner. These classes take no locks.
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
 #include <atomic>

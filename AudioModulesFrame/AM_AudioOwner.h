@@ -6,7 +6,7 @@
 // (the plug-in identity).
 
 #include "AudioModulesFrame/AM_FramePeers.h"
-#include "AudioModulesFrame/AM_Messages.h"
+#include "AudioModulesFrame/ObjectTree/AM_Messages.h"
 #include "AudioModulesFrame/AM_Random.h"
 
 #include <cstdint>

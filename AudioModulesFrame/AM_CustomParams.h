@@ -2,7 +2,7 @@
 // The plug-in's identity record, the lookup of its special folders, and the
 // table that holds the plug-in's custom list of public parameters.
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 
 #include <boost/filesystem/path.hpp>
 

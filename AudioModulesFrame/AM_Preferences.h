@@ -34,7 +34,7 @@
 //   The flag is per thread, so a set on another thread is not skipped: it
 //   waits for the load and then saves.
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 #include "ObjectLibrary/AM_FixedString.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 //   guards its tables with its own mutex.
 
 #include "AudioModulesFrame/AM_AudioPreferences.h"
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 
 #include <memory>
 #include <mutex>

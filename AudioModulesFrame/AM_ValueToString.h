@@ -12,7 +12,7 @@
 //   60 characters), so callers give valueTextCapacity (128) bytes; the array
 //   overload refuses smaller arrays at compile time.
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_FixedString.h"
 #include "ObjectLibrary/AM_FormattedText.h"

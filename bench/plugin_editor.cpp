@@ -19,7 +19,6 @@
 #include "graphics/linux/AM_Cairo_Context.h"
 #include "plugin/editor/AM_Base_View_Interface.h"
 #include "presets/AM_PresetDatabase.h"
-#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetManagerImpl.h"
 #include "presets/AM_ProductPresetDatabase.h"
 #include "product/AM_PluginAdapterCore.h"
@@ -152,11 +151,11 @@ void tenSecondsOfTicks(benchmark::State& state)
     }
     // The first scan of the library ends before the idle is measured.
     const auto scanDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (implOf(*database).state.load() != AM_Presets::ScanState::ready && std::chrono::steady_clock::now() < scanDeadline) {
+    while (database->state() != AM_Presets::ScanState::ready && std::chrono::steady_clock::now() < scanDeadline) {
         fixture.tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    if (implOf(*database).state.load() != AM_Presets::ScanState::ready) {
+    if (database->state() != AM_Presets::ScanState::ready) {
         state.SkipWithError("the product's preset database did not finish its scan");
         return;
     }

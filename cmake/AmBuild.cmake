@@ -38,7 +38,7 @@ endmacro()
 # Link PUBLIC only what the folder's headers need, PRIVATE the rest; the
 # library needs a layer in the root CMakeLists.txt (AmLayering.cmake).
 # Headers live beside the sources and are included by their path from the
-# repository root ("AudioModulesFrame/AM_Object.h").
+# repository root ("AudioModulesFrame/ObjectTree/AM_Object.h").
 # MODULE_SOURCES (file names in the folder) stay out of the library: they
 # define the plug-in module's exported entry points, which must be compiled
 # into the module itself (the module hides every symbol of a linked archive).

@@ -1,10 +1,14 @@
 # cmake -DMAP=<build>/am_include_map.cmake [-DALLOW=<file>] -P AmCheckIncludes.cmake
 # The include check: every project file belongs to the targets that compile it
-# (a library also owns the headers of its folders), and a file may include a
-# header of a library only when one of its targets is that library or links it,
-# directly or through other libraries. Includes that resolve to no file of the
-# project (system and third-party headers) are not checked. A test, tool or
-# benchmark may include what its target links.
+# (a library also owns the headers of its folders). A file of one of the
+# project's libraries (am_library) may
+# include a header of another library only when it links that library
+# directly (target_link_libraries of the library itself: a header reached
+# through a PUBLIC link of a dependency does not count). A test, tool or
+# benchmark may include what its target reaches through its links. A header
+# named *Impl.h is private to its library: no file outside it includes it but
+# tests (files under tests/). Includes that resolve to no file of the project
+# (system and third-party headers) are not checked.
 #
 # ALLOW lists exceptions, one a line: "<file> <included file> # reason", both
 # relative to the project root. Fails with every offending include listed.
@@ -78,9 +82,17 @@ foreach(file IN LISTS all_files)
   set(reach ${CHECK_${file}})
   set(reach_dirs "")
   foreach(target IN LISTS CHECK_${file})
-    list(APPEND reach ${AM_${target}_CLOSURE})
+    if(AM_${target}_AM_LIBRARY)
+      list(APPEND reach ${AM_${target}_LINKS})
+    else()
+      list(APPEND reach ${AM_${target}_CLOSURE})
+    endif()
     list(APPEND reach_dirs ${AM_${target}_DIRS})
   endforeach()
+  set(is_test FALSE)
+  if(file MATCHES "^${AM_ROOT}/tests/")
+    set(is_test TRUE)
+  endif()
   cmake_path(GET file PARENT_PATH here)
   file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
   foreach(line IN LISTS includes)
@@ -105,16 +117,24 @@ foreach(file IN LISTS all_files)
     # A target that compiles sources of a folder may include its headers.
     cmake_path(GET target_file PARENT_PATH target_dir)
     set(ok FALSE)
+    set(own FALSE)
     if(target_dir IN_LIST reach_dirs)
       set(ok TRUE)
+      set(own TRUE)
     endif()
     foreach(owner IN LISTS OWNERS_${target_file})
+      if(owner IN_LIST CHECK_${file})
+        set(own TRUE)
+      endif()
       if(owner IN_LIST reach)
         set(ok TRUE)
-        break()
       endif()
     endforeach()
-    if(ok)
+    set(private FALSE)
+    if(target_file MATCHES "Impl\\.h$" AND NOT own AND NOT is_test)
+      set(private TRUE)
+    endif()
+    if(ok AND NOT private)
       continue()
     endif()
     file(RELATIVE_PATH from ${AM_ROOT} ${file})
@@ -124,13 +144,17 @@ foreach(file IN LISTS all_files)
     endif()
     string(REPLACE ";" ", " owners "${OWNERS_${target_file}}")
     string(REPLACE ";" ", " checkers "${CHECK_${file}}")
-    list(APPEND problems "${from} (${checkers}) includes ${to} (${owners}), which it does not link")
+    if(private)
+      list(APPEND problems "${from} (${checkers}) includes ${to}, a private header of ${owners}")
+    else()
+      list(APPEND problems "${from} (${checkers}) includes ${to} (${owners}), which it does not link directly")
+    endif()
   endforeach()
 endforeach()
 
 if(problems)
   list(LENGTH problems n)
   string(REPLACE ";" "\n  " text "${problems}")
-  message(FATAL_ERROR "Include check: ${n} include(s) of a library that is not below the including file:\n  ${text}")
+  message(FATAL_ERROR "Include check: ${n} include(s) of a library the including file does not link, or of a private header:\n  ${text}")
 endif()
 message(STATUS "Include check: ${count} includes of project libraries, none upward")

@@ -3,8 +3,9 @@
 #
 #   am_write_include_map(<file>)
 #     writes, for every target of this project, its source files, the folders
-#     they lie in, whether it is a library, and the transitive closure of its
-#     links (PUBLIC, PRIVATE and INTERFACE). cmake/AmCheckIncludes.cmake reads it.
+#     they lie in, whether it is a library (and one of am_library()), its direct links and their
+#     transitive closure (PUBLIC, PRIVATE and INTERFACE).
+#     cmake/AmCheckIncludes.cmake reads it.
 
 # Every project target reached from `target` through links, itself excluded.
 function(_am_link_closure target out)
@@ -65,10 +66,16 @@ function(am_write_include_map file)
       set(is_library TRUE)
     endif()
     _am_link_closure(${target} closure)
+    _am_direct_links(${target} links)
     list(APPEND names ${target})
+    if(NOT is_am_library)
+      set(is_am_library FALSE)
+    endif()
     string(APPEND text "set(AM_${target}_LIBRARY ${is_library})\n"
+                       "set(AM_${target}_AM_LIBRARY ${is_am_library})\n"
                        "set(AM_${target}_FILES \"${files}\")\n"
                        "set(AM_${target}_DIRS \"${dirs}\")\n"
+                       "set(AM_${target}_LINKS \"${links}\")\n"
                        "set(AM_${target}_CLOSURE \"${closure}\")\n")
   endforeach()
   string(APPEND text "set(AM_TARGETS \"${names}\")\n")

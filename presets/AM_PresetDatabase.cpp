@@ -85,6 +85,26 @@ const AM_Tags::Description& Database::tagDescription() const noexcept
     return impl_->tags;
 }
 
+std::int32_t Database::state() const noexcept
+{
+    return impl_->state.load(std::memory_order_acquire);
+}
+
+float Database::scanProgress() const noexcept
+{
+    return impl_->scanProgress.load(std::memory_order_relaxed);
+}
+
+std::int64_t Database::storedScanState() const
+{
+    return impl_->getScanState();
+}
+
+std::shared_ptr<SearchHistory> Database::searchHistory() const noexcept
+{
+    return impl_->searchHistory;
+}
+
 bool Database::takeUpdateFailed() noexcept
 {
     return impl_->updateFailed.exchange(false);

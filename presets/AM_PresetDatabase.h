@@ -25,6 +25,8 @@ class Description;
 
 namespace AM_Presets {
 
+class SearchHistory;
+
 /// The facade of one preset database file.
 class Database {
 public:
@@ -65,6 +67,19 @@ public:
     /// [main] The tag vocabulary the last start loaded (empty before one):
     /// the groups and tags the tag views show. Read-only for the editor.
     const AM_Tags::Description& tagDescription() const noexcept;
+
+    // --- The scan as the editor shows it ------------------------------------
+    /// [any] The in-memory state (ScanState), as the scan thread last set it.
+    std::int32_t state() const noexcept;
+    /// [any] How far the running or last scan came: 0 to 1 (files read of
+    /// the files found).
+    float scanProgress() const noexcept;
+    /// [main] The stored scan column (ScanColumn): 1, 2 or 3, 0 for anything
+    /// else; a broken globals table is logged and reads as 3.
+    std::int64_t storedScanState() const;
+    /// [main] The search history the last start made; null before one (or
+    /// when it could not be made).
+    std::shared_ptr<SearchHistory> searchHistory() const noexcept;
 
     /// A three-way comparison of two preset names (negative: first before second).
     using NameCompare = std::function<int(const std::string&, const std::string&)>;

@@ -52,7 +52,7 @@
 //   the instance's life, so that the audio thread may read it afterwards.
 
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
-#include "AudioModulesFrame/AM_Messages.h"
+#include "AudioModulesFrame/ObjectTree/AM_Messages.h"
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
 #include "archive/AM_FileArchiveThreadContext.h"
 

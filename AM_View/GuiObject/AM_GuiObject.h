@@ -17,7 +17,7 @@
 // - Used on the editor (host main) thread only; nothing here locks.
 
 #include "AM_View/GuiObject/AM_ViewManBase.h"
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 
 #include <cstdint>
 #include <cstring>

@@ -5,7 +5,7 @@
 // and can be long, so walks over them keep no stack of their own: they climb
 // back up through the parent links.
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 
 #include <cstdint>
 

@@ -59,7 +59,7 @@
 #include "graphics/AM_ImageLoader.h"
 #include "ObjectLibrary/AM_TimerClient.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 #include "AudioModulesFrame/AM_Preferences.h"
 #include "ObjectLibrary/AM_FixedString.h"

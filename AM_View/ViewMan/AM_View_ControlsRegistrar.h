@@ -20,7 +20,7 @@
 //   assert the thread).
 
 #include "AM_View/AM_ViewControl.h"
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 
 #include <cstdint>
 #include <memory>

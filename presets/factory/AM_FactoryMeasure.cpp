@@ -6,7 +6,7 @@
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
-#include "AudioModulesFrame/AM_Messages.h"
+#include "AudioModulesFrame/ObjectTree/AM_Messages.h"
 #include "product/AM_PluginAdapterCore.h"
 #include "product/Drumkrake_AudioMan.h"
 #include "tools/AM_RenderOptions.h"

@@ -8,7 +8,7 @@
 #include "AM_CLAP/AM_ClapExtensions.h"
 #include "AM_CLAP/AM_ClapPlugin.h"
 #include "AudioModulesFrame/AM_AudioManager.h"
-#include "AudioModulesFrame/AM_Messages.h"
+#include "AudioModulesFrame/ObjectTree/AM_Messages.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "product/AM_PluginAdapterCore.h"
 

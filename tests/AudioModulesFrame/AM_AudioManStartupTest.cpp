@@ -110,9 +110,15 @@ TEST(StartupState, PublicParameterTableFromTheFile)
     // Mute found no number: every number went to another entry.
     EXPECT_EQ(table->entries[4].publicIndex, -1);
 
+    // The logger writes a long line in pieces of 251 characters (the path of
+    // a test's home under a long TMPDIR makes these lines long): count in
+    // the whole text, where no piece's end cuts a word.
+    std::string text;
+    for (const std::string& piece : logged)
+        text += piece;
     int skipped = 0;
-    for (const std::string& line : logged)
-        skipped += line.find("skipped") != std::string::npos;
+    for (std::size_t at = text.find(" skipped: "); at != std::string::npos; at = text.find(" skipped: ", at + 1))
+        ++skipped;
     EXPECT_EQ(skipped, 7);
 
     // A second instance of the id takes the same table.

@@ -16,7 +16,8 @@ file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 set(ENV{HOME} "${SCRATCH}")
 function(install_build)
-  execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out
+  execute_process(COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${BUILD_DIR} -DSCRATCH=${SCRATCH}-install
+                          -P ${CMAKE_CURRENT_LIST_DIR}/../support/AmInstallBuild.cmake RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed:\n${out}${err}")

@@ -1,5 +1,7 @@
 #include "integration/AM_InstallRun.h"
 
+#include "support/AM_TestSupport.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,8 +27,12 @@ int runInstall(const std::string& home, const std::string& log)
             environment.push_back(*entry);
     environment.push_back(const_cast<char*>(homeVariable.c_str()));
     environment.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(AM_CMAKE_COMMAND), const_cast<char*>("--install"),
-                    const_cast<char*>(AM_BUILD_DIR), nullptr};
+    // As `cmake --install` of the build, with the install manifest written
+    // into a folder of its own instead of into the build folder.
+    std::string buildDir = std::string("-DBUILD_DIR=") + AM_BUILD_DIR;
+    std::string scratch = "-DSCRATCH=" + AM_Test::makeTempDir("install");
+    char* argv[] = {const_cast<char*>(AM_CMAKE_COMMAND), buildDir.data(), scratch.data(),
+                    const_cast<char*>("-P"), const_cast<char*>(AM_INSTALL_SCRIPT), nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, AM_CMAKE_COMMAND, &actions, nullptr, argv, environment.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -43,7 +43,8 @@ endif()
 
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}/home")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home ${CMAKE_COMMAND} --install "${BUILD_DIR}"
+execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home ${CMAKE_COMMAND} -DBUILD_DIR=${BUILD_DIR}
+                        -DSCRATCH=${SCRATCH}/install -P ${CMAKE_CURRENT_LIST_DIR}/../support/AmInstallBuild.cmake
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "peer: cmake --install into ${SCRATCH}/home failed: ${err}")

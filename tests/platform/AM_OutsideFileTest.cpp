@@ -1,37 +1,16 @@
 #include "platform/AM_OutsideFile.h"
 
+#include "support/AM_SpecialFiles.h"
 #include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-// A listening Unix socket at `path`, closed with the object.
-struct SocketFile
-{
-    explicit SocketFile(const std::string& path) : descriptor(::socket(AF_UNIX, SOCK_STREAM, 0))
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        bound = descriptor >= 0 && ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~SocketFile()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    int descriptor;
-    bool bound = false;
-};
 
 // Every kind of file that is not a plain file is refused at once, before a
 // byte is read: the FIFO case would block the open for good without
@@ -39,11 +18,13 @@ struct SocketFile
 TEST(OutsideFile, RefusesEverythingButARegularFileAtOnce)
 {
     const std::string dir = AM_Test::makeTempDir("outside");
-    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
-    ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0700), 0);
-    const SocketFile socket(dir + "/socket");
-    ASSERT_TRUE(socket.bound);
-    ASSERT_EQ(::symlink((dir + "/gone").c_str(), (dir + "/dangling").c_str()), 0);
+    using AM_Test::SpecialKind;
+    const AM_Test::SpecialFile fifo(dir + "/fifo", SpecialKind::Fifo);
+    const AM_Test::SpecialFile folder(dir + "/folder", SpecialKind::Folder);
+    const AM_Test::SpecialFile socket(dir + "/socket", SpecialKind::Socket);
+    const AM_Test::SpecialFile dangling(dir + "/dangling", SpecialKind::DanglingLink);
+    for (const AM_Test::SpecialFile* made : {&fifo, &folder, &socket, &dangling})
+        ASSERT_TRUE(made->made()) << made->path();
     ASSERT_TRUE(AM_Test::writeFile(dir + "/large", std::string(1001, 'x')));
     ASSERT_EQ(::symlink((dir + "/large").c_str(), (dir + "/link").c_str()), 0);
 

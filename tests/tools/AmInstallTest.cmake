@@ -25,9 +25,6 @@ set(home "${SCRATCH}/root/home/player")
 
 # What the build folder holds before: the install must leave it as it is.
 file(GLOB before LIST_DIRECTORIES true "${BUILD}/*" "${BUILD}/plugin/*" "${BUILD}/gui/Images/*")
-# The install tests of the host label run `cmake --install` of this build at
-# the same time, which writes the folder's install manifests: not ours.
-list(FILTER before EXCLUDE REGEX "/install_manifest[^/]*\\.txt$")
 file(TIMESTAMP "${BUILD}/plugin/Drumkrake.so" built_time)
 
 # The module's own install rules (the top folder's script would write its
@@ -97,7 +94,6 @@ if(failed OR NOT output MATCHES "Up-to-date: [^\n]*Drumkrake.so\n")
 endif()
 
 file(GLOB after LIST_DIRECTORIES true "${BUILD}/*" "${BUILD}/plugin/*" "${BUILD}/gui/Images/*")
-list(FILTER after EXCLUDE REGEX "/install_manifest[^/]*\\.txt$")
 file(TIMESTAMP "${BUILD}/plugin/Drumkrake.so" built_time_after)
 if(NOT before STREQUAL after OR NOT built_time STREQUAL built_time_after)
   message(FATAL_ERROR "the install changed the build folder")

@@ -22,7 +22,6 @@
 #include "graphics/AM_Context.h"
 #include "graphics/AM_Graphic.h"
 #include "presets/AM_PresetDatabase.h"
-#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_TagModel.h"
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFileFolder.h"
@@ -499,7 +498,7 @@ float AM_View_PresetBrowser::getScanProgress()
     if (!databaseUsable(*list)) {
         return 1.0f;
     }
-    return implOf(*list->database).scanProgress.load(std::memory_order_relaxed);
+    return list->database->scanProgress();
 }
 
 void AM_View_PresetBrowser::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)

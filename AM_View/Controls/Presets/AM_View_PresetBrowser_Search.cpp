@@ -9,7 +9,6 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "presets/AM_PresetDatabase.h"
-#include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_SearchLanguage.h"
 #include "presets/AM_SearchLists.h"
 #include "presets/AM_TagModel.h"
@@ -42,7 +41,7 @@ private:
 
 std::shared_ptr<AM_Presets::SearchHistory> historyOf(ModulePresetList& list)
 {
-    return list.database ? implOf(*list.database).searchHistory : nullptr;
+    return list.database ? list.database->searchHistory() : nullptr;
 }
 
 PresetFolder* folderAt(ModulePresetList& list, const std::string& path)

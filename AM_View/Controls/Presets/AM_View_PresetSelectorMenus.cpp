@@ -14,7 +14,7 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_DesktopOpener.h"
 #include "presets/AM_PresetDatabase.h"
-#include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/AM_TagModel.h"
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFileFolder.h"
 #include "presets/PresetFolder.h"
@@ -42,7 +42,7 @@ bool marksPossible(const ModulePresetList& list)
     if (!list.database || list.databaseState() != 6) {
         return false;
     }
-    const int64_t scan = implOf(*list.database).getScanState();
+    const int64_t scan = list.database->storedScanState();
     return scan == 0 || scan == 3;
 }
 

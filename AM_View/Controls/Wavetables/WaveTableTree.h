@@ -28,7 +28,7 @@
 //   every editor of the process shares.
 // - Threads: the host's main (editor) thread only; nothing here locks.
 
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 
 #include <boost/filesystem/path.hpp>
 

@@ -14,7 +14,7 @@
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AM_View/support/AM_MenuTableProbe.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 #include "AudioModulesFrame/AM_ValueToString.h"
 
 #include <algorithm>

@@ -331,7 +331,10 @@ namespace {
 TEST(DialogInstall, PutsTheHelperInTheUserRootFolder)
 {
     std::string output;
-    ASSERT_TRUE(captureCommandOutput({AM_CMAKE_COMMAND, "--install", AM_BUILD_DIR, "--component", "dialog"}, output, 65536))
+    const std::string scratch = AM_Test::makeTempDir("dialog-install");
+    ASSERT_TRUE(captureCommandOutput({AM_CMAKE_COMMAND, "-DBUILD_DIR=" AM_BUILD_DIR, "-DSCRATCH=" + scratch,
+                                      "-DCOMPONENT=dialog", "-P", AM_INSTALL_SCRIPT},
+                                     output, 65536))
         << output;
     const std::string installed = AM_Test::tempHome() + "/.tarvo/Drumkrake.data/dialog";
     EXPECT_EQ(AM_DialogHelper::getDialogHelperPath(), installed);

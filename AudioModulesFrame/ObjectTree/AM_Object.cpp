@@ -1,4 +1,4 @@
-#include "AudioModulesFrame/AM_Object.h"
+#include "AudioModulesFrame/ObjectTree/AM_Object.h"
 
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 

@@ -24,7 +24,7 @@
 //   thread that builds them (instance construction and the host's main
 //   thread). Messages are delivered synchronously on the caller's thread.
 
-#include "AudioModulesFrame/AM_Messages.h"
+#include "AudioModulesFrame/ObjectTree/AM_Messages.h"
 #include "ObjectLibrary/AM_String.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
