@@ -171,7 +171,7 @@ int32_t AM_View_PresetSelector::showOptionsMenu(const float point[2], int32_t mo
 void AM_View_PresetSelector::addMarkActions(AM_Menu::Menu& menu, ModulePresetList* list, const OptionsTarget& target)
 {
     const std::vector<std::string>& actionPaths = target.actionPaths;
-    const AM_Tags::TagGroup* marks = implOf(*list->database).tags.findGroupByStoredName(kFavouritesGroup);
+    const AM_Tags::TagGroup* marks = list->database->tagDescription().findGroupByStoredName(kFavouritesGroup);
     const int32_t count = marks ? static_cast<int32_t>(std::min<size_t>(marks->tags.size(), 10000)) : 0;
     for (int32_t mark = 1; mark < count; ++mark) {
         const bool unmark = target.pressedMark == mark;
