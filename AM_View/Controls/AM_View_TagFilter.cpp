@@ -4,6 +4,7 @@
 
 #include "AM_View/Controls/AM_View_TagFilter.h"
 
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Text/AM_View_Header.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "graphics/AM_Colour.h"
@@ -171,6 +172,7 @@ void AM_View_TagFilter::onIdle()
 
 void AM_View_TagFilter::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     const bool wasVisible = visible;
     AM_ViewControl::setVisible(visibleNow, layers, withSiblings);
     if (!wasVisible && visible) {

@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
 
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
@@ -203,6 +204,7 @@ void AM_View_MultiOrder::restart()
 
 void AM_View_MultiOrder::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     restart();
     AM_ViewControl::setVisible(visibleNow, layers, withSiblings);
     invalidate();
