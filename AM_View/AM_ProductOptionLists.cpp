@@ -50,12 +50,14 @@ AM_OptionIds findIds(const char* listName, const char* productName)
 
 const std::vector<AM_OptionItem>& AM_modulationMenuItems()
 {
+    // The names the product shows for these sources everywhere else (the
+    // sources panel, the selectors' captions, the information display).
     static const std::vector<AM_OptionItem> items = {
-        {0, "none"},       {-1, "-"},         {13, "Envelope1"}, {14, "Envelope2"}, {15, "LFO Triangle"},
-        {16, "LFO Square"}, {17, "LFO Random"}, {18, "Mapping Gen"}, {-1, "-"},     {3, "Control A"},
-        {4, "Control B"},  {5, "Gate"},       {8, "KeyFollow"},  {9, "KeyFollow2"}, {1, "ModWheel"},
-        {2, "PitchWheel"}, {7, "Pressure"},   {6, "Velocity"},   {-1, "-"},         {10, "Alternate"},
-        {11, "Random"},    {12, "Constant"},  {-1, "-"},         {19, "CV1"},       {20, "CV2"},
+        {0, "none"},        {-1, "-"},          {13, "Envelope 1"},  {14, "Envelope 2"},  {15, "LFO Triangle"},
+        {16, "LFO Square"}, {17, "LFO Random"}, {18, "Mod Mapper"},  {-1, "-"},           {3, "Control A"},
+        {4, "Control B"},   {5, "Gate"},        {8, "Key Follow"},   {9, "Key Follow 2"}, {1, "Mod Wheel"},
+        {2, "Pitch Wheel"}, {7, "Pressure"},    {6, "Velocity"},     {-1, "-"},           {10, "Alternate"},
+        {11, "Random"},     {12, "Constant"},   {-1, "-"},           {19, "CV 1"},        {20, "CV 2"},
         {-1, ""},
     };
     return items;

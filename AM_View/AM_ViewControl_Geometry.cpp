@@ -3,6 +3,8 @@
 
 #include "AM_View/AM_ViewControl.h"
 
+#include "AM_View/AM_VisibleWalk.h"
+
 #include <algorithm>
 
 namespace {
@@ -102,11 +104,69 @@ void AM_ViewControl::alignTo(const float rect[4], int32_t mode, bool alsoSelecti
 
 void AM_ViewControl::boundsChanged() {}
 
+namespace {
+
+// One loop over a sibling list: the control it has just called, whether that
+// control keeps the rest of the walk inside its own call, and where it asked
+// the walk to go on.
+struct VisibleWalk
+{
+    const AM_ViewControl* callee = nullptr;
+    bool calleeNested = false;
+    AM_ViewControl* next = nullptr;
+    bool visibleNow = false;
+    uint32_t layers = 0;
+};
+
+thread_local VisibleWalk* tVisibleWalk = nullptr;
+
+} // namespace
+
+void keepVisibleWalkNested(const AM_ViewControl* control)
+{
+    if (tVisibleWalk && tVisibleWalk->callee == control) {
+        tVisibleWalk->calleeNested = true;
+    }
+}
+
+void continueVisibleWalk(const AM_ViewControl* from, AM_ViewControl* next, bool visibleNow, uint32_t layers)
+{
+    if (!next) {
+        return;
+    }
+    VisibleWalk* outer = tVisibleWalk;
+    if (outer && outer->callee == from && !outer->calleeNested) {
+        outer->next = next;
+        outer->visibleNow = visibleNow;
+        outer->layers = layers;
+        return;
+    }
+    // `from` heads a list (a parent's first child, or the first call), or
+    // keeps the walk nested: a loop of its own, which the calls it makes
+    // (into each sibling's children) leave as they found it.
+    VisibleWalk walk;
+    struct Restore
+    {
+        VisibleWalk* outer;
+        ~Restore() { tVisibleWalk = outer; }
+    } restore{outer};
+    tVisibleWalk = &walk;
+    while (next) {
+        walk.callee = next;
+        walk.calleeNested = false;
+        walk.next = nullptr;
+        next->setVisible(visibleNow, layers, true);
+        next = walk.next;
+        visibleNow = walk.visibleNow;
+        layers = walk.layers;
+    }
+}
+
 void AM_ViewControl::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
-    // Recursed through the siblings, not walked: an override (a pane that
-    // hides on init) acts only when it is reached as part of its parent's
-    // walk, so every sibling must get the call with withSiblings set.
+    // Every sibling gets the call with withSiblings set: an override (a pane
+    // that hides on init) acts only when it is reached as part of its
+    // parent's walk. The walk goes on in a loop (AM_VisibleWalk.h).
     if (layerMask & layers) {
         if (visible && !visibleNow) {
             invalidate();
@@ -118,9 +178,7 @@ void AM_ViewControl::setVisible(bool visibleNow, uint32_t layers, bool withSibli
         }
     }
     if (withSiblings) {
-        if (AM_ViewControl* next = asControl(nextSibling)) {
-            next->setVisible(visibleNow, layers, true);
-        }
+        continueVisibleWalk(this, asControl(nextSibling), visibleNow, layers);
     }
     invalidate();
 }
@@ -213,17 +271,25 @@ float AM_ViewControl::getRelativeY() const
 
 void AM_ViewControl::unionBounds(float rect[4], bool accumulate)
 {
+    // With accumulate the following siblings count too: a loop over them,
+    // not a stack frame each (a parent may hold 100k children).
+    AM_ViewControl* last = this;
     if (!accumulate) {
         copyBounds(rect);
     } else {
-        unite(rect, bounds);
-        if (AM_ViewControl* next = asControl(nextSibling)) {
-            next->unionBounds(rect, true);
+        for (AM_ViewControl* c = this; c; c = asControl(c->nextSibling)) {
+            unite(rect, c->bounds);
+            last = c;
         }
     }
-    if (state & STATE_EDIT) {
-        if (AM_ViewControl* child = asControl(firstChild)) {
-            child->unionBounds(rect, true);
+    for (AM_ViewControl* c = this;; c = asControl(c->nextSibling)) {
+        if (c->state & STATE_EDIT) {
+            if (AM_ViewControl* child = asControl(c->firstChild)) {
+                child->unionBounds(rect, true);
+            }
+        }
+        if (c == last) {
+            break;
         }
     }
 }

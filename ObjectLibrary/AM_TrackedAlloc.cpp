@@ -15,14 +15,21 @@ struct BlockHeader
     void* raw;
     std::uint64_t size;
     std::uint32_t zero;
-    std::uint32_t unused;
+    std::uint32_t slotPlusOne; // table slot that recorded the block, plus one; 0: not recorded
 };
 static_assert(sizeof(BlockHeader) == 24);
 
-// The table record that is cleared as a whole.
+constexpr int kOccupiedWords = (kTrackedAllocTableSlots + 63) / 64;
+
+// The table record that is cleared as a whole. Beside the slots a bit per
+// slot says which are occupied, so the next empty slot is found a word of 64
+// at a time, and each block's header names its slot, so a release finds it
+// without a search: with the table full (a large skin holds far more than
+// 10000 blocks) both operations would otherwise probe every slot each time.
 struct LiveBlockTable
 {
     void* slots[kTrackedAllocTableSlots];
+    std::uint64_t occupiedBits[kOccupiedWords];
     std::int32_t cursor;
     std::int32_t occupied;
     std::int32_t recordedAllocations;
@@ -45,6 +52,32 @@ std::atomic<TrackedAllocFailureHook> gFailureHook{nullptr};
 void clearTable()
 {
     std::memset(&gTable, 0, sizeof gTable);
+}
+
+void markSlot(std::int32_t slot, bool occupied)
+{
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    if (occupied) {
+        gTable.occupiedBits[slot / 64] |= bit;
+    } else {
+        gTable.occupiedBits[slot / 64] &= ~bit;
+    }
+}
+
+// The first empty slot in from..kTrackedAllocTableSlots-1, or -1.
+std::int32_t firstEmptySlotFrom(std::int32_t from)
+{
+    for (std::int32_t word = from / 64; word < kOccupiedWords; ++word) {
+        std::uint64_t empty = ~gTable.occupiedBits[word];
+        if (word == from / 64) {
+            empty &= ~std::uint64_t{0} << (from % 64);
+        }
+        if (empty) {
+            const std::int32_t slot = word * 64 + __builtin_ctzll(empty);
+            return slot < kTrackedAllocTableSlots ? slot : -1;
+        }
+    }
+    return -1;
 }
 
 // The table is reset when the program ends or the plug-in module is
@@ -119,7 +152,7 @@ void* trackedAlloc(std::uint64_t size, const char* file, std::int32_t line)
     header->raw = raw;
     header->size = size;
     header->zero = 0;
-    header->unused = 0;
+    header->slotPlusOne = 0;
     void* user = reinterpret_cast<char*>(header) + sizeof(BlockHeader);
 
     std::lock_guard<std::mutex> lock(gMutex);
@@ -133,16 +166,20 @@ void* trackedAlloc(std::uint64_t size, const char* file, std::int32_t line)
     gBytesInUse += size;
     ++gTable.recordedAllocations;
 
-    // A full table has no empty slot to find: the probes are skipped, with
-    // the same outcome (the block unrecorded, the cursor where it was).
-    std::int32_t slot = gTable.cursor;
-    for (int probe = 0; probe < kTrackedAllocTableSlots && gTable.occupied < kTrackedAllocTableSlots; ++probe) {
-        slot = slot == kTrackedAllocTableSlots - 1 ? 0 : slot + 1;
-        if (!gTable.slots[slot]) {
+    // Probing cursor+1, cursor+2, ... (wrapping) for the first empty slot; a
+    // full table leaves the block unrecorded and the cursor where it was.
+    if (gTable.occupied < kTrackedAllocTableSlots) {
+        const std::int32_t after = gTable.cursor == kTrackedAllocTableSlots - 1 ? 0 : gTable.cursor + 1;
+        std::int32_t slot = firstEmptySlotFrom(after);
+        if (slot < 0) {
+            slot = firstEmptySlotFrom(0);
+        }
+        if (slot >= 0) {
             gTable.slots[slot] = user;
+            markSlot(slot, true);
             gTable.cursor = slot;
             ++gTable.occupied;
-            break;
+            header->slotPlusOne = static_cast<std::uint32_t>(slot) + 1;
         }
     }
     return user;
@@ -160,23 +197,20 @@ void trackedFree(void* pointer)
         gBytesReleased += header->size;
         gBytesInUse -= header->size;
         if (gTableReady) {
+            // The outcome of probing cursor, cursor-1, ... (wrapping) for the
+            // pointer, without the probes: a pointer is in the slot its header
+            // names or in none (not recorded, or recorded before a clearing).
             ++gTable.releaseSearches;
-            const std::int32_t start = gTable.cursor;
-            std::int32_t slot = start;
-            bool found = false;
-            int probes = 0;
-            while (probes < kTrackedAllocTableSlots) {
-                ++probes;
-                if (gTable.slots[slot] == pointer) {
-                    gTable.slots[slot] = nullptr;
-                    --gTable.occupied;
-                    found = true;
-                    break;
-                }
-                slot = slot == 0 ? kTrackedAllocTableSlots - 1 : slot - 1;
+            const std::int32_t slot = static_cast<std::int32_t>(header->slotPlusOne) - 1;
+            if (slot >= 0 && slot < kTrackedAllocTableSlots && gTable.slots[slot] == pointer) {
+                gTable.slots[slot] = nullptr;
+                markSlot(slot, false);
+                --gTable.occupied;
+                gLastSearchProbes = (gTable.cursor - slot + kTrackedAllocTableSlots) % kTrackedAllocTableSlots + 1;
+                gTable.cursor = slot;
+            } else {
+                gLastSearchProbes = kTrackedAllocTableSlots;
             }
-            gTable.cursor = found ? slot : start;
-            gLastSearchProbes = probes;
         }
     }
     std::free(raw);

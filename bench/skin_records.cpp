@@ -5,6 +5,9 @@
 // tenth colour set again by name. The argument is the number of extra
 // records. One iteration constructs the view manager, opens it and closes
 // it; only the opening is timed. HOME points at a temporary folder for the run.
+// openWithExtraControls appends Labels instead, each with a PROPERTY line,
+// all under the page pane (a long sibling list); its counter closeSeconds
+// is the closing's wall time.
 
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
@@ -12,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,8 +60,23 @@ std::string extraRecords(int64_t count)
     return records;
 }
 
+// `count` Labels with a PROPERTY line each, all under one parent.
+std::string extraControls(int64_t count)
+{
+    std::string records;
+    char line[240];
+    for (int64_t i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line,
+                      "CONTROL type='Label' name='Extra Label %lld' bounds='0 0 40 12' parent='MainPane'\n"
+                      "PROPERTY control='Extra Label %lld' name='colours' id='0' value='none'\n",
+                      static_cast<long long>(i), static_cast<long long>(i));
+        records += line;
+    }
+    return records;
+}
+
 struct Fixture {
-    explicit Fixture(int64_t records)
+    explicit Fixture(const std::string& records)
     {
         home = fs::temp_directory_path() / ("am-bench-home-" + std::to_string(::getpid()));
         fs::create_directories(home);
@@ -69,7 +88,7 @@ struct Fixture {
         }
         // The extra records go after the skin the choice file names.
         const fs::path skin = resources / "DrumkrakeSkin.txt";
-        std::ofstream(skin, std::ios::app) << "\n" << extraRecords(records);
+        std::ofstream(skin, std::ios::app) << "\n" << records;
         folder = resources.string();
     }
     ~Fixture()
@@ -84,7 +103,7 @@ struct Fixture {
 
 void openWithExtraRecords(benchmark::State& state)
 {
-    Fixture fixture(state.range(0));
+    Fixture fixture(extraRecords(state.range(0)));
     BenchBridge bridge;
     int64_t colours = 0;
     for (auto _ : state) {
@@ -103,7 +122,29 @@ void openWithExtraRecords(benchmark::State& state)
     state.counters["lastColourFound"] = static_cast<double>(colours);
 }
 
+void openWithExtraControls(benchmark::State& state)
+{
+    Fixture fixture(extraControls(state.range(0)));
+    BenchBridge bridge;
+    double closeSeconds = 0.0;
+    for (auto _ : state) {
+        auto* viewMan = new AM_ViewMan(&bridge, nullptr);
+        viewMan->setProductInfo(fixture.identity);
+        viewMan->setResourcePath(AM_ViewResource::FOLDER, fixture.folder);
+        float rect[4] = {0.0f, 0.0f, 1200.0f, 600.0f};
+        viewMan->openGUI(rect);
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        viewMan->closeGUI();
+        delete viewMan;
+        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["closeSeconds"] = closeSeconds;
+}
+
 } // namespace
 
 BENCHMARK(openWithExtraRecords)->Arg(0)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(openWithExtraControls)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

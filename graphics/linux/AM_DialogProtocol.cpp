@@ -224,14 +224,15 @@ std::optional<int> parseMenuAnswer(std::string_view answer)
 
 std::optional<std::string> parseTextAnswer(std::string_view answer, int bufferSize)
 {
+    // Nothing at all is Cancel; a line end alone is an empty text.
+    if (answer.empty())
+        return std::nullopt;
     answer = answer.substr(0, 1023);
-    if (!answer.empty() && answer.back() == '\n') {
+    if (answer.back() == '\n') {
         answer.remove_suffix(1);
         if (!answer.empty() && answer.back() == '\r')
             answer.remove_suffix(1);
     }
-    if (answer.empty())
-        return std::nullopt;
     const std::size_t room = bufferSize > 1 ? static_cast<std::size_t>(bufferSize - 1) : 0;
     return cutUtf8(answer, room);
 }

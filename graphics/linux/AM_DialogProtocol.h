@@ -102,7 +102,8 @@ std::optional<int> parseMenuAnswer(std::string_view answer);
 
 /// [any] A text answer for a buffer of `bufferSize` bytes: at most 1023
 /// bytes read, one trailing line end dropped, cut to bufferSize - 1 bytes
-/// without splitting a UTF-8 sequence. nullopt (cancelled) when empty.
+/// without splitting a UTF-8 sequence. nullopt (cancelled) when nothing
+/// was written; a line end alone (OK on an empty entry) is an empty text.
 std::optional<std::string> parseTextAnswer(std::string_view answer, int bufferSize);
 
 /// The save-preset form's fields.

@@ -129,6 +129,39 @@ TEST(TrackedAlloc, FullTableStillAllocates)
     EXPECT_EQ(trackedAllocStats().occupiedSlots, full.occupiedSlots - static_cast<int>(blocks.size()));
 }
 
+// With the table full, a freed slot is the one the next allocation finds,
+// before or after the cursor (the search wraps), and a block that was never
+// recorded is released without touching the table.
+TEST(TrackedAlloc, AFullTableRefillsTheSlotJustFreedWhereverItIs)
+{
+    std::vector<void*> blocks;
+    std::vector<std::int32_t> slots;
+    while (trackedAllocStats().occupiedSlots < kTrackedAllocTableSlots) {
+        blocks.push_back(AM_TRACKED_ALLOC(8));
+        slots.push_back(trackedAllocStats().cursor);
+    }
+    void* unrecorded = AM_TRACKED_ALLOC(8);
+    for (size_t pick : {blocks.size() / 2, size_t{0}, blocks.size() - 1}) {
+        SCOPED_TRACE(pick);
+        const std::int32_t cursorBefore = trackedAllocStats().cursor;
+        trackedFree(blocks[pick]);
+        const TrackedAllocStats freed = trackedAllocStats();
+        EXPECT_EQ(freed.cursor, slots[pick]);
+        EXPECT_EQ(freed.lastSearchProbes,
+                  (cursorBefore - slots[pick] + kTrackedAllocTableSlots) % kTrackedAllocTableSlots + 1);
+        EXPECT_EQ(freed.occupiedSlots, kTrackedAllocTableSlots - 1);
+        trackedFree(unrecorded);
+        EXPECT_EQ(trackedAllocStats().occupiedSlots, kTrackedAllocTableSlots - 1) << "an unrecorded block";
+        blocks[pick] = AM_TRACKED_ALLOC(8);
+        EXPECT_EQ(trackedAllocStats().cursor, slots[pick]);
+        EXPECT_EQ(trackedAllocStats().occupiedSlots, kTrackedAllocTableSlots);
+        unrecorded = AM_TRACKED_ALLOC(8);
+    }
+    trackedFree(unrecorded);
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        trackedFree(*it);
+}
+
 TEST(TrackedAlloc, ResetSkipsTheTableUntilTheNextAllocation)
 {
     void* earlier = AM_TRACKED_ALLOC(16);

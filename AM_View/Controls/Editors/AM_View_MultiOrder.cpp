@@ -1,6 +1,7 @@
 #include "AM_View/Controls/Editors/AM_View_MultiOrder.h"
 #include "AM_View/GuiObject/AM_MenuTag.h"
 
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
@@ -204,6 +205,7 @@ void AM_View_MultiOrder::restart()
 
 void AM_View_MultiOrder::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     restart();
     AM_ViewControl::setVisible(visibleNow, layers, withSiblings);
     invalidate();

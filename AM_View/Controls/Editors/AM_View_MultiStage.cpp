@@ -3,6 +3,7 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/AM_ChoiceLists.h"
 #include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -249,6 +250,7 @@ void AM_View_MultiStage::sendCommandResult()
 
 void AM_View_MultiStage::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     AM_ViewControl::setVisible(visibleNow, layers, withSiblings);
     int32_t layer = layers == 0 ? 32 : std::countr_zero(layers);
     if (!visibleNow || (layers & 1u)) {

@@ -6,6 +6,7 @@
 #include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Table/GenericTableColumn_Trigger.h"
 #include "AM_View/Controls/Table/MidiAssignMenuTable.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
@@ -544,6 +545,7 @@ void AM_View_MidiAssignMenu::onTimer()
 
 void AM_View_MidiAssignMenu::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     const bool before = isShown(false);
     AM_View_AbstractTableControl::setVisible(visibleNow, layers, withSiblings);
     invalidate();

@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Midi/AM_View_MidiLearnPane.h"
 
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Buttons/AM_View_Button.h"
 #include "AM_View/Controls/Buttons/AM_View_ControlLink.h"
 #include "AudioModulesFrame/AM_MIDIAssign.h"
@@ -380,6 +381,7 @@ void AM_View_MidiLearnPane::onTimer()
 
 void AM_View_MidiLearnPane::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     // The overlay lies over every page: a page picked through it (its parent
     // pane showing another layer) must not close it, nor the learn armed on
     // the new page. Only the load's first pass hides it (it opens hidden),
@@ -390,9 +392,7 @@ void AM_View_MidiLearnPane::setVisible(bool visibleNow, uint32_t layers, bool wi
         layersPassed = true;
         auto* up = dynamic_cast<AM_ViewControl*>(getParent());
         if (userOpen && isShown(false) && up && up->isShown(false)) {
-            if (auto* next = dynamic_cast<AM_ViewControl*>(getNextSibling())) {
-                next->setVisible(visibleNow, layers, true);
-            }
+            continueVisibleWalk(this, dynamic_cast<AM_ViewControl*>(getNextSibling()), visibleNow, layers);
             return;
         }
     }

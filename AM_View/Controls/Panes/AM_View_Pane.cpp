@@ -4,6 +4,7 @@
 #include "AM_View/Controls/Panes/AM_View_Pane.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/GuiObject/AM_PropertyLines.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "ObjectLibrary/AM_FormattedText.h"
@@ -332,9 +333,7 @@ void AM_View_Pane::setVisible(bool visibleNow, uint32_t layers, bool withSibling
 {
     if (hideOnInit && withSiblings) {
         setVisible(false, layers, false);
-        if (auto* next = asControl(nextSibling)) {
-            next->setVisible(visibleNow, layers, true);
-        }
+        continueVisibleWalk(this, asControl(nextSibling), visibleNow, layers);
         return;
     }
     if (layerMask & layers) {
@@ -354,9 +353,7 @@ void AM_View_Pane::setVisible(bool visibleNow, uint32_t layers, bool withSibling
         child->setVisible(visible, current, true);
     }
     if (withSiblings) {
-        if (auto* next = asControl(nextSibling)) {
-            next->setVisible(visibleNow, layers, true);
-        }
+        continueVisibleWalk(this, asControl(nextSibling), visibleNow, layers);
     }
     invalidate();
 }

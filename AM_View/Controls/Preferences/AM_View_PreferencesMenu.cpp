@@ -2,6 +2,7 @@
 #include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_Preferences.h"
@@ -300,6 +301,7 @@ void AM_View_PreferencesMenu::rebuild()
 
 void AM_View_PreferencesMenu::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     AM_FontControl::setVisible(visibleNow, layers, withSiblings);
     if (visibleNow) {
         rebuild();

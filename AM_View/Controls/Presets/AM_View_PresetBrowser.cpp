@@ -5,6 +5,7 @@
 #include "AM_View/Controls/Presets/AM_View_PresetBrowser.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "AM_View/Controls/Presets/AM_View_PresetTagger.h"
@@ -503,6 +504,7 @@ float AM_View_PresetBrowser::getScanProgress()
 
 void AM_View_PresetBrowser::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     const bool before = visible;
     AM_ViewControl::setVisible(visibleNow, layers, withSiblings);
     ModulePresetList* list = presetList();

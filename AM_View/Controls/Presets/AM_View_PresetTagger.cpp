@@ -4,6 +4,7 @@
 #include "AM_View/Controls/Presets/AM_View_PresetTagger.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Colour.h"
@@ -358,6 +359,7 @@ void AM_View_PresetTagger::draw(AM_Context& context)
 
 void AM_View_PresetTagger::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     AM_FontControl::setVisible(visibleNow, layers, withSiblings);
     if (hierarchical) {
         broadcast(0, AM_ControlMessage::TAGGER_SHOWN, visible ? 1 : 0, nullptr);

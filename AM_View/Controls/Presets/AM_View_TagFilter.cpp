@@ -5,6 +5,7 @@
 #include "AM_View/Controls/Presets/AM_View_TagFilter.h"
 #include "AM_View/GuiObject/AM_MenuTag.h"
 
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Text/AM_View_Header.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "graphics/AM_Colour.h"
@@ -152,6 +153,7 @@ void AM_View_TagFilter::onIdle()
 
 void AM_View_TagFilter::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     const bool wasVisible = visible;
     AM_ViewControl::setVisible(visibleNow, layers, withSiblings);
     if (!wasVisible && visible) {

@@ -2,6 +2,7 @@
 #include "AM_View/GuiObject/AM_MenuTag.h"
 
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/Controls/Text/AM_TextLayout.h"
 #include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
@@ -522,6 +523,7 @@ void AM_View_InfoDisplay::bindAutomatically()
 
 void AM_View_InfoDisplay::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     AM_FontControl::setVisible(visibleNow, layers, withSiblings);
     if (visibleNow) {
         bindAutomatically();

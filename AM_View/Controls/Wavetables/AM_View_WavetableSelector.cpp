@@ -3,6 +3,7 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/AM_View_Interface.h"
+#include "AM_View/AM_VisibleWalk.h"
 #include "AM_View/Controls/Text/AM_TextControlSupport.h"
 #include "AM_View/Controls/Text/AM_TextLayout.h"
 #include "AM_View/Controls/Wavetables/WaveTableTree.h"
@@ -410,6 +411,7 @@ void AM_View_WavetableSelector::handleMessage(AM_Object* sender, int32_t type, i
 
 void AM_View_WavetableSelector::setVisible(bool visibleNow, uint32_t layers, bool withSiblings)
 {
+    keepVisibleWalkNested(this);
     const bool before = isShown(false);
     AM_FontControl::setVisible(visibleNow, layers, withSiblings);
     if (browsing && isShown(false) != before) {

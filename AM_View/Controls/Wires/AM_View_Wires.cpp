@@ -1119,12 +1119,19 @@ void AM_View_WireIn::boundsChanged()
 
 float* AM_View_WireIn::getDrawBounds()
 {
-    if (pointCount > 0) {
+    // An unplugged socket keeps the points of no cable (at first around the
+    // origin): only a cable that is drawn widens the box, and the box always
+    // holds the socket, or a real window's redraws would pass it by.
+    if (pointCount > 0 && (output || draggingPlugEnd || wires().unpluggedDrag)) {
         AM_Wires::cableBox(points.data(), pointCount, drawBounds);
-        drawBounds[0] -= AM_Wires::REDRAW_MARGIN;
-        drawBounds[1] -= AM_Wires::REDRAW_MARGIN;
-        drawBounds[2] += 2 * AM_Wires::REDRAW_MARGIN;
-        drawBounds[3] += 2 * AM_Wires::REDRAW_MARGIN;
+        const float left = std::min(drawBounds[0] - AM_Wires::REDRAW_MARGIN, bounds[0]);
+        const float top = std::min(drawBounds[1] - AM_Wires::REDRAW_MARGIN, bounds[1]);
+        const float right = std::max(drawBounds[0] + drawBounds[2] + AM_Wires::REDRAW_MARGIN, bounds[0] + bounds[2]);
+        const float bottom = std::max(drawBounds[1] + drawBounds[3] + AM_Wires::REDRAW_MARGIN, bounds[1] + bounds[3]);
+        drawBounds[0] = left;
+        drawBounds[1] = top;
+        drawBounds[2] = right - left;
+        drawBounds[3] = bottom - top;
         return drawBounds;
     }
     return bounds;

@@ -226,8 +226,10 @@ int runTextInput()
     gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), entry, TRUE, TRUE, 0);
     gtk_widget_show_all(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
+    // OK ends the answer with a line end, so an empty text ("\n") differs
+    // from Cancel (no answer): an empty search, for one, clears the search.
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK)
-        printAnswer(gtk_entry_get_text(GTK_ENTRY(entry)));
+        printAnswer(std::string(gtk_entry_get_text(GTK_ENTRY(entry))) + "\n");
     gtk_widget_destroy(dialog);
     return 0;
 }

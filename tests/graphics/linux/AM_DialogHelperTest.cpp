@@ -115,7 +115,8 @@ TEST_F(DialogHelper, TextInput)
         int bufferSize;
         std::optional<std::string> text;
     } cases[] = {
-        {"Hello\n", 64, "Hello"}, {"abcdefgh", 5, "abcd"}, {"", 64, std::nullopt}, {"one\ntwo", 64, "one\ntwo"},
+        {"Hello\n", 64, "Hello"}, {"abcdefgh", 5, "abcd"}, {"", 64, std::nullopt}, {"\n", 64, ""},
+        {"one\ntwo", 64, "one\ntwo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

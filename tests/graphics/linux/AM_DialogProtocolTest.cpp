@@ -136,7 +136,9 @@ TEST(DialogAnswers, TextCutAndLineEnd)
     // to nothing; they are cut as plain bytes.
     EXPECT_EQ(parseTextAnswer("\t\x9d\x9d\x9d\x9d\x9d\x9d\x9d\x9d", 9), "\t\x9d\x9d\x9d\x9d\x9d\x9d\x9d");
     EXPECT_EQ(parseTextAnswer("", 64), std::nullopt);
-    EXPECT_EQ(parseTextAnswer("\n", 64), std::nullopt);
+    // OK on an empty entry (an empty search clears the search) is no Cancel.
+    EXPECT_EQ(parseTextAnswer("\n", 64), "");
+    EXPECT_EQ(parseTextAnswer("\r\n", 64), "");
     EXPECT_EQ(parseTextAnswer(std::string(2000, 'a'), 4096)->size(), 1023u);
 }
 

@@ -16,6 +16,7 @@
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/Controls/Panes/AM_View_Pane.h"
 #include "AM_View/AM_ModSources.h"
+#include "AM_View/AM_ProductOptionLists.h"
 #include "AM_View/Controls/Graphs/AM_View_DataGraph.h"
 #include "AM_View/Controls/Patch/AM_View_LayerSelector.h"
 #include "AM_View/Controls/Modulation/AM_View_ModAssigner.h"
@@ -1122,6 +1123,13 @@ TEST_F(ProductSkin, EveryShownNameIsPlainWords)
             }
         }
     });
+    // The menu of the selectors that take the product's modulation list
+    // (the amplifiers' sources; it read "KeyFollow2", "Envelope1").
+    for (const AM_OptionItem& item : AM_modulationMenuItems()) {
+        if (item.value >= 0) {
+            expectPlain(item.text, "modulation menu entry");
+        }
+    }
     auto* table = dynamic_cast<AM_View_ModulationTable*>(find("ModulationTable"));
     ASSERT_NE(table, nullptr);
     for (const ModulationTableRow& row : table->getCandidates()) {

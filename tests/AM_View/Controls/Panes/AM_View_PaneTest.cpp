@@ -14,11 +14,13 @@
 #include "graphics/AM_RectShapes.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -291,6 +293,44 @@ TEST(PaneLayers, HideOnInitStaysHiddenInSweeps)
     // A direct call shows it.
     hidden->setVisible(true, ALL, false);
     EXPECT_TRUE(hidden->isShown(false));
+}
+
+// Showing and hiding walk a parent's children one sibling after another: a
+// skin of 100k controls under one parent used to take a stack frame per
+// sibling (it overflowed under the address sanitizer). Run on a 256 KiB
+// stack, the walk still reaches every sibling with its "with siblings" call,
+// so a pane that hides on init in the middle of the list stays hidden.
+TEST(PaneLayers, AWalkOverAHundredThousandSiblingsNeedsNoDeepStack)
+{
+    PaneRig rig;
+    AM_View_Pane* outer = rig.pane();
+    std::vector<AM_ViewControl*> children;
+    AM_View_Pane* hidden = nullptr;
+    for (int i = 0; i < 100000; ++i) {
+        if (i == 50000) {
+            hidden = rig.pane(0, 0, 10, 10, outer);
+            hidden->setHideOnInit(true);
+        }
+        children.push_back(rig.child(*outer, ALL));
+    }
+    auto run = [](void* data) -> void* {
+        auto* pane = static_cast<AM_View_Pane*>(data);
+        pane->setVisible(false, ALL, false);
+        pane->setVisible(true, ALL, false);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, +run, outer), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    for (size_t i = 0; i < children.size(); i += 9999) {
+        EXPECT_TRUE(children[i]->isShown(false)) << "sibling " << i;
+    }
+    EXPECT_TRUE(children.back()->isShown(false));
+    EXPECT_FALSE(hidden->isShown(false)) << "the pane that hides on init";
 }
 
 TEST(PaneLayers, EmbedAdoptsIntoTheGivenLayer)
