@@ -65,6 +65,41 @@ std::int32_t clampOffset(std::int32_t offset, std::int32_t frames)
     return std::clamp(offset, 0, std::max(frames - 1, 0));
 }
 
+// The host's transport as the adapter takes it.
+AM_AdapterTransport transportOf(const ProcessContext& context)
+{
+    AM_AdapterTransport transport;
+    transport.hasTempo = (context.state & kContextTempoValid) != 0;
+    transport.tempoBpm = context.tempo;
+    transport.hasTimeSignature = (context.state & kContextTimeSigValid) != 0;
+    transport.numerator = context.timeSigNumerator;
+    transport.denominator = context.timeSigDenominator;
+    transport.hasPosition = (context.state & kContextProjectTimeMusicValid) != 0;
+    transport.songPositionBeats = context.projectTimeMusic;
+    transport.barStartBeats =
+        (context.state & kContextBarPositionValid) != 0 ? context.barPositionMusic : context.projectTimeMusic;
+    transport.playing = (context.state & kContextPlaying) != 0;
+    return transport;
+}
+
+// The output bus's silence flags: bit c set when channel c of the block is
+// all zero (channels beyond the two the engine writes are cleared, so silent).
+uint64 clearExtraChannelsAndFindSilence(AudioBusBuffers& output, std::int32_t frames)
+{
+    uint64 silent = 0;
+    for (int32 c = 0; c < output.numChannels && c < 64; ++c) {
+        float* samples = output.channelBuffers32 ? output.channelBuffers32[c] : nullptr;
+        if (samples && c >= 2)
+            std::memset(samples, 0, sizeof(float) * size_t(frames));
+        bool zero = true;
+        for (std::int32_t n = 0; samples && zero && n < frames; ++n)
+            zero = samples[n] == 0.0f;
+        if (zero)
+            silent |= uint64(1) << c;
+    }
+    return silent;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -553,6 +588,19 @@ void AM_Vst3Plugin::applyItem(const BlockItem& item) noexcept
     }
 }
 
+// Block order of the items: by offset, parameters ahead of notes at one
+// offset, else the host's order.
+bool AM_Vst3Plugin::comesBefore(const BlockItem& a, const BlockItem& b) noexcept
+{
+    if (a.offset != b.offset)
+        return a.offset < b.offset;
+    const bool aNote = a.kind >= BlockItem::kNoteOn;
+    const bool bNote = b.kind >= BlockItem::kNoteOn;
+    if (aNote != bNote)
+        return bNote;
+    return a.sequence < b.sequence;
+}
+
 tresult AM_Vst3Plugin::process(ProcessData& data) noexcept
 {
     if (!adapterCore || !active.load(std::memory_order_acquire))
@@ -589,15 +637,7 @@ tresult AM_Vst3Plugin::process(ProcessData& data) noexcept
     });
     collectEvents(data.inputEvents, frames, count);
     // Sample order; parameters ahead of notes at the same offset, else the host's order.
-    std::sort(items, items + count, [](const BlockItem& a, const BlockItem& b) {
-        if (a.offset != b.offset)
-            return a.offset < b.offset;
-        const bool aNote = a.kind >= BlockItem::kNoteOn;
-        const bool bNote = b.kind >= BlockItem::kNoteOn;
-        if (aNote != bNote)
-            return bNote;
-        return a.sequence < b.sequence;
-    });
+    std::sort(items, items + count, comesBefore);
     for (std::int32_t i = 0; i < count; ++i)
         applyItem(items[i]);
     processThreadProgram.store(-1, std::memory_order_release);
@@ -608,20 +648,8 @@ tresult AM_Vst3Plugin::process(ProcessData& data) noexcept
         sendProgram(picked, 0);
     }
 
-    AM_AdapterTransport transport;
     const ProcessContext* context = data.processContext;
-    if (context) {
-        transport.hasTempo = (context->state & kContextTempoValid) != 0;
-        transport.tempoBpm = context->tempo;
-        transport.hasTimeSignature = (context->state & kContextTimeSigValid) != 0;
-        transport.numerator = context->timeSigNumerator;
-        transport.denominator = context->timeSigDenominator;
-        transport.hasPosition = (context->state & kContextProjectTimeMusicValid) != 0;
-        transport.songPositionBeats = context->projectTimeMusic;
-        transport.barStartBeats =
-            (context->state & kContextBarPositionValid) != 0 ? context->barPositionMusic : context->projectTimeMusic;
-        transport.playing = (context->state & kContextPlaying) != 0;
-    }
+    const AM_AdapterTransport transport = context ? transportOf(*context) : AM_AdapterTransport{};
 
     const float* inputs[2] = {};
     std::uint32_t inputCount = 0;
@@ -640,22 +668,8 @@ tresult AM_Vst3Plugin::process(ProcessData& data) noexcept
     // Hosts switch to offline for an export without a new processing set-up.
     block.offline = data.processMode == kOffline || setup.processMode == kOffline;
     adapterCore->processBlock(block);
-    if (output && frames > 0) {
-        // Bit c: channel c of the block is all zero (channels beyond the two
-        // the engine writes are cleared, so silent).
-        uint64 silent = 0;
-        for (int32 c = 0; c < output->numChannels && c < 64; ++c) {
-            float* samples = output->channelBuffers32 ? output->channelBuffers32[c] : nullptr;
-            if (samples && c >= 2)
-                std::memset(samples, 0, sizeof(float) * size_t(frames));
-            bool zero = true;
-            for (std::int32_t n = 0; samples && zero && n < frames; ++n)
-                zero = samples[n] == 0.0f;
-            if (zero)
-                silent |= uint64(1) << c;
-        }
-        output->silenceFlags = silent;
-    }
+    if (output && frames > 0)
+        output->silenceFlags = clearExtraChannelsAndFindSilence(*output, frames);
     return kResultOk;
 }
 

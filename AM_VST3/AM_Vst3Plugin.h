@@ -196,6 +196,8 @@ private:
         std::uint32_t index;
         double value;
     };
+    // The order of a block's items: by offset, parameters ahead of notes at one offset.
+    static bool comesBefore(const BlockItem& a, const BlockItem& b) noexcept;
 
     ~AM_Vst3Plugin();
 

@@ -511,6 +511,127 @@ double scanReal(const char*& s, const char* end)
     return negative ? -value : value;
 }
 
+// The digits of an integer conversion; any is false when none stood there
+// (a lone '-' of a signed one counts as a number).
+struct ScannedInt {
+    std::uint64_t value = 0;
+    bool any = false;
+};
+
+ScannedInt scanDecimal(const char*& s, const char* end, bool signedValue)
+{
+    ScannedInt scanned;
+    bool negative = false;
+    if (signedValue && s < end && *s == '-') {
+        negative = true;
+        scanned.any = true;
+        ++s;
+    }
+    while (s < end && isDigit(*s)) {
+        scanned.value = scanned.value * 10u + static_cast<std::uint64_t>(*s++ - '0');
+        scanned.any = true;
+    }
+    if (negative)
+        scanned.value = 0u - scanned.value;
+    return scanned;
+}
+
+ScannedInt scanHex(const char*& s, const char* end)
+{
+    ScannedInt scanned;
+    while (s < end && hexValue(*s) >= 0) {
+        scanned.value = (scanned.value << 4) | static_cast<std::uint64_t>(hexValue(*s++));
+        scanned.any = true;
+    }
+    return scanned;
+}
+
+// %d, %u, %x and %X at the length modifier's width: true when the slot
+// takes the integer (it counts even when no digit stood there).
+bool scanIntInto(const FormatSlot& slot, const char*& s, const char* end, char conversion, int bits)
+{
+    if (!acceptsInt(slot, bits))
+        return false;
+    const ScannedInt scanned =
+        conversion == 'x' || conversion == 'X' ? scanHex(s, end) : scanDecimal(s, end, conversion == 'd');
+    if (scanned.any)
+        storeInt(slot, scanned.value, bits);
+    return true;
+}
+
+// %f and %.Nf: a real stored at the slot's own precision (float when the
+// slot does not say). False, reading nothing, for a slot that takes no real.
+bool scanRealInto(const FormatSlot& slot, const char*& s, const char* end)
+{
+    if (!slot.p || !slot.writable)
+        return false;
+    if (slot.target == FormatSlot::Target::Double) {
+        const double value = scanReal(s, end);
+        std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
+    } else if (slot.target == FormatSlot::Target::LongDouble) {
+        const long double value = scanReal(s, end);
+        std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
+    } else if (slot.target == FormatSlot::Target::Float || slot.target == FormatSlot::Target::Unknown) {
+        const float value = toFloatSaturating(scanReal(s, end));
+        std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// %s: the text up to stop, cut to the slot's room. True when it counts
+// (the slot has a known size).
+bool scanTextInto(const FormatSlot& slot, const char*& s, const char* end, char stop)
+{
+    if (!slot.p || !slot.writable || slot.target != FormatSlot::Target::Char)
+        return false;
+    char* out = static_cast<char*>(const_cast<void*>(slot.p));
+    // Without a known size only the terminating zero may be written.
+    const std::size_t room = slot.capacity > 0 ? slot.capacity - 1 : 0;
+    std::size_t written = 0;
+    while (s < end && *s != stop) {
+        if (written < room)
+            out[written++] = *s;
+        ++s;
+    }
+    out[written] = '\0';
+    return slot.capacity > 0;
+}
+
+// %c: the character at the source position.
+bool scanCharInto(const FormatSlot& slot, char c)
+{
+    if (!slot.p || !slot.writable ||
+        (slot.target != FormatSlot::Target::Char && slot.target != FormatSlot::Target::Unknown))
+        return false;
+    *static_cast<char*>(const_cast<void*>(slot.p)) = c;
+    return true;
+}
+
+void skipBlanks(const char*& s, const char* end)
+{
+    while (s < end && isBlank(*s))
+        ++s;
+}
+
+void skipTo(const char*& s, const char* end, char stop)
+{
+    while (s < end && *s != stop)
+        ++s;
+}
+
+// The precision of a %.N conversion at f: sets after past it; false (and
+// the mismatch reported) when it is malformed, after then past what was read.
+bool readPrecision(const char* f, const char*& after)
+{
+    const PrecisionSyntax syntax = parsePrecision(f + 2);
+    after = syntax.end;
+    if (!syntax.wellFormed)
+        reportFormatMismatch();
+    return syntax.wellFormed;
+}
+
 } // namespace
 
 int scanWithArguments(std::string_view source, const char* format, FormatArguments table)
@@ -522,8 +643,7 @@ int scanWithArguments(std::string_view source, const char* format, FormatArgumen
     const char* f = format;
     while (isBlank(*f))
         ++f;
-    while (s < end && isBlank(*s))
-        ++s;
+    skipBlanks(s, end);
 
     int counted = 0;
     while (*f && s < end) {
@@ -532,8 +652,7 @@ int scanWithArguments(std::string_view source, const char* format, FormatArgumen
             ++s;
             continue;
         }
-        while (s < end && isBlank(*s))
-            ++s;
+        skipBlanks(s, end);
         const ConversionSpec spec = readConversion(f);
         if (spec.length.chars > 0 && spec.letter == 0) {
             // A modifier the letter does not take: no conversion.
@@ -546,117 +665,35 @@ int scanWithArguments(std::string_view source, const char* format, FormatArgumen
         switch (conversion) {
         case '\0':
             return counted;
-        case 'd': {
-            const FormatSlot& slot = table.nextPointer();
-            if (!acceptsInt(slot, bits))
-                break;
-            bool negative = false;
-            bool any = false;
-            std::uint64_t value = 0;
-            if (s < end && *s == '-') {
-                negative = true;
-                any = true;
-                ++s;
-            }
-            while (s < end && isDigit(*s)) {
-                value = value * 10u + static_cast<std::uint64_t>(*s++ - '0');
-                any = true;
-            }
-            if (any)
-                storeInt(slot, negative ? 0u - value : value, bits);
-            ++counted;
-            break;
-        }
+        case 'd':
         case 'u':
         case 'x':
-        case 'X': {
-            const FormatSlot& slot = table.nextPointer();
-            if (!acceptsInt(slot, bits))
-                break;
-            bool any = false;
-            std::uint64_t value = 0;
-            if (conversion == 'u') {
-                while (s < end && isDigit(*s)) {
-                    value = value * 10u + static_cast<std::uint64_t>(*s++ - '0');
-                    any = true;
-                }
-            } else {
-                while (s < end && hexValue(*s) >= 0) {
-                    value = (value << 4) | static_cast<std::uint64_t>(hexValue(*s++));
-                    any = true;
-                }
-            }
-            if (any)
-                storeInt(slot, value, bits);
-            ++counted;
-            break;
-        }
-        case '.':
-        case 'f': {
-            if (conversion == '.') {
-                PrecisionSyntax syntax = parsePrecision(f + 2);
-                if (!syntax.wellFormed) {
-                    reportFormatMismatch();
-                    f = syntax.end;
-                    continue;
-                }
-                after = syntax.end;
-            }
-            const FormatSlot& slot = table.nextPointer();
-            if (!slot.p || !slot.writable)
-                break;
-            if (slot.target == FormatSlot::Target::Double) {
-                const double value = scanReal(s, end);
-                std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
-            } else if (slot.target == FormatSlot::Target::LongDouble) {
-                const long double value = scanReal(s, end);
-                std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
-            } else if (slot.target == FormatSlot::Target::Float || slot.target == FormatSlot::Target::Unknown) {
-                const float value = toFloatSaturating(scanReal(s, end));
-                std::memcpy(const_cast<void*>(slot.p), &value, sizeof value);
-            } else {
-                break;
-            }
-            ++counted;
-            break;
-        }
-        case 's': {
-            const FormatSlot& slot = table.nextPointer();
-            if (!slot.p || !slot.writable || slot.target != FormatSlot::Target::Char)
-                break;
-            const char stop = f[2];
-            char* out = static_cast<char*>(const_cast<void*>(slot.p));
-            // Without a known size only the terminating zero may be written.
-            const std::size_t room = slot.capacity > 0 ? slot.capacity - 1 : 0;
-            std::size_t written = 0;
-            while (s < end && *s != stop) {
-                if (written < room)
-                    out[written++] = *s;
-                ++s;
-            }
-            out[written] = '\0';
-            if (slot.capacity > 0)
+        case 'X':
+            if (scanIntInto(table.nextPointer(), s, end, conversion, bits))
                 ++counted;
             break;
-        }
-        case 'c': {
-            const FormatSlot& slot = table.nextPointer();
-            if (!slot.p || !slot.writable ||
-                (slot.target != FormatSlot::Target::Char && slot.target != FormatSlot::Target::Unknown))
-                break;
-            *static_cast<char*>(const_cast<void*>(slot.p)) = *s;
-            ++counted;
+        case '.':
+        case 'f':
+            if (conversion == '.' && !readPrecision(f, after)) {
+                f = after;
+                continue;
+            }
+            if (scanRealInto(table.nextPointer(), s, end))
+                ++counted;
             break;
-        }
-        case 'S': {
-            const FormatSlot& slot = table.nextPointer();
-            if (!slot.p)
-                break;
-            const char stop = f[2];
-            while (s < end && *s != stop)
-                ++s;
+        case 's':
+            if (scanTextInto(table.nextPointer(), s, end, f[2]))
+                ++counted;
             break;
-        }
+        case 'c':
+            if (scanCharInto(table.nextPointer(), *s))
+                ++counted;
+            break;
+        case 'S':
+            // A string object is not written: its text is passed over.
+            if (table.nextPointer().p)
+                skipTo(s, end, f[2]);
+            break;
         case 'm':
         case 'M':
         case 'v':

@@ -160,6 +160,84 @@ inline bool pointsTo(const FormatSlot& slot, FormatSlot::Target target)
     return slot.p && (slot.target == target || slot.target == FormatSlot::Target::Unknown);
 }
 
+/// A conversion with a length modifier: integers at its width, %c as
+/// without it, any other letter as %f.
+template <class Sink>
+void renderSized(Sink& sink, char conversion, int bits, FormatArguments& table, RenderRules rules)
+{
+    char buffer[kFixedPointMaxChars + 16];
+    if (conversion == 'd')
+        sink.text(buffer, writeDecimal(buffer, atWidth(table.nextWideInt(), bits, true)));
+    else if (conversion == 'u')
+        sink.text(buffer, writeUnsigned(buffer, static_cast<std::uint64_t>(atWidth(table.nextWideInt(), bits, false))));
+    else if (conversion == 'x' || conversion == 'X')
+        sink.text(buffer, writeHex(buffer, static_cast<std::uint64_t>(atWidth(table.nextWideInt(), bits, false)),
+                                   conversion == 'X'));
+    else if (conversion == 'c') {
+        buffer[0] = static_cast<char>(table.nextInt() & 0xff);
+        sink.text(buffer, 1);
+    } else
+        sink.text(buffer, realText(buffer, 2, table.nextDouble(), rules));
+}
+
+/// %s: the characters of a C string (up to its capacity when bounded), or NULL.
+template <class Sink>
+void renderText(Sink& sink, const FormatSlot& slot)
+{
+    if (!pointsTo(slot, FormatSlot::Target::Char)) {
+        sink.text("NULL", 4);
+        return;
+    }
+    const char* text = static_cast<const char*>(slot.p);
+    const std::size_t length = slot.bounded ? strnlen(text, slot.capacity) : std::strlen(text);
+    for (std::size_t i = 0; i < length; ++i)
+        sink.stringChar(text[i]);
+}
+
+/// %S: the text of a string object; nothing for none or an overlong text.
+template <class Sink>
+void renderStringObject(Sink& sink, const FormatSlot& slot)
+{
+    const auto* string =
+        pointsTo(slot, FormatSlot::Target::StringObject) ? static_cast<const AM_String*>(slot.p) : nullptr;
+    const char* text = string ? string->getText() : nullptr;
+    if (!text)
+        return;
+    const std::size_t length = strnlen(text, kMaxStringObjectText + 1);
+    if (length <= kMaxStringObjectText) {
+        for (std::size_t i = 0; i < length; ++i)
+            sink.stringChar(text[i]);
+    }
+}
+
+/// %v: four floats separated by spaces, or NULL.
+template <class Sink>
+void renderVector(Sink& sink, const FormatSlot& slot)
+{
+    if (!pointsTo(slot, FormatSlot::Target::Float) || (slot.bounded && slot.capacity < 4)) {
+        sink.text("NULL", 4);
+        return;
+    }
+    char buffer[kFixedPointMaxChars + 16];
+    float values[4];
+    std::memcpy(values, slot.p, sizeof values);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            sink.text(" ", 1);
+        sink.text(buffer, singleText(buffer, values[i]));
+    }
+}
+
+/// Past a '%' before a character that is no conversion: the logger skips
+/// the '%', the letter and the character after it (null when the format
+/// ends there); otherwise the '%' is dropped and the letter is ordinary text.
+inline const char* pastNonConversion(const char* f, RenderRules rules)
+{
+    if (rules != RenderRules::Logger)
+        return f + 1;
+    return f[2] == '\0' ? nullptr : f + 3;
+}
+
 /// Walks the format and hands output to the sink: literal(c) for ordinary
 /// format characters, stringChar(c) for characters of %s and %S texts and
 /// text(s, n) for every other conversion. Throws AM_FormatError when the
@@ -177,20 +255,7 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
         const ConversionSpec spec = readConversion(f);
         const char conversion = spec.letter;
         if (spec.length.chars > 0 && conversion != 0) {
-            // A conversion with a length modifier: integers at its width.
-            const int bits = spec.length.bits;
-            if (conversion == 'd')
-                sink.text(buffer, writeDecimal(buffer, atWidth(table.nextWideInt(), bits, true)));
-            else if (conversion == 'u')
-                sink.text(buffer, writeUnsigned(buffer, static_cast<std::uint64_t>(atWidth(table.nextWideInt(), bits, false))));
-            else if (conversion == 'x' || conversion == 'X')
-                sink.text(buffer, writeHex(buffer, static_cast<std::uint64_t>(atWidth(table.nextWideInt(), bits, false)),
-                                           conversion == 'X'));
-            else if (conversion == 'c') {
-                buffer[0] = static_cast<char>(table.nextInt() & 0xff);
-                sink.text(buffer, 1);
-            } else
-                sink.text(buffer, realText(buffer, 2, table.nextDouble(), rules));
+            renderSized(sink, conversion, spec.length.bits, table, rules);
             f = spec.after;
             continue;
         }
@@ -200,13 +265,11 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
                 return;
             // A length modifier the letter does not take: handled as any
             // character that is no conversion.
-            if (rules == RenderRules::Logger) {
-                if (f[2] == '\0')
-                    return;
-                f += 3;
-            } else {
-                ++f;
-            }
+            [[fallthrough]];
+        default:
+            f = pastNonConversion(f, rules);
+            if (!f)
+                return;
             continue;
         case 'd':
             sink.text(buffer, writeDecimal(buffer, table.nextInt()));
@@ -240,61 +303,18 @@ void renderWithRules(Sink& sink, const char* format, FormatArguments& table, Ren
             f = syntax.end;
             continue;
         }
-        case 's': {
-            const FormatSlot& slot = table.nextPointer();
-            if (!pointsTo(slot, FormatSlot::Target::Char)) {
-                sink.text("NULL", 4);
-                break;
-            }
-            const char* text = static_cast<const char*>(slot.p);
-            const std::size_t length = slot.bounded ? strnlen(text, slot.capacity) : std::strlen(text);
-            for (std::size_t i = 0; i < length; ++i)
-                sink.stringChar(text[i]);
+        case 's':
+            renderText(sink, table.nextPointer());
             break;
-        }
-        case 'S': {
-            const FormatSlot& slot = table.nextPointer();
-            const auto* string =
-                pointsTo(slot, FormatSlot::Target::StringObject) ? static_cast<const AM_String*>(slot.p) : nullptr;
-            const char* text = string ? string->getText() : nullptr;
-            if (text) {
-                const std::size_t length = strnlen(text, kMaxStringObjectText + 1);
-                if (length <= kMaxStringObjectText) {
-                    for (std::size_t i = 0; i < length; ++i)
-                        sink.stringChar(text[i]);
-                }
-            }
+        case 'S':
+            renderStringObject(sink, table.nextPointer());
             break;
-        }
-        case 'v': {
-            const FormatSlot& slot = table.nextPointer();
-            if (!pointsTo(slot, FormatSlot::Target::Float) || (slot.bounded && slot.capacity < 4)) {
-                sink.text("NULL", 4);
-                break;
-            }
-            float values[4];
-            std::memcpy(values, slot.p, sizeof values);
-            for (int i = 0; i < 4; ++i) {
-                if (i > 0)
-                    sink.text(" ", 1);
-                sink.text(buffer, singleText(buffer, values[i]));
-            }
+        case 'v':
+            renderVector(sink, table.nextPointer());
             break;
-        }
         case '%':
             sink.literal('%');
             break;
-        default:
-            if (rules == RenderRules::Logger) {
-                // The logger skips '%', the letter and the character after it.
-                if (f[2] == '\0')
-                    return;
-                f += 3;
-            } else {
-                // The '%' is dropped; the letter is ordinary text.
-                ++f;
-            }
-            continue;
         }
         f += 2;
     }

@@ -347,6 +347,50 @@ void planFile(const Entry& entry, InstallItem& item, AM_ConfinedFolder* folder, 
         ++plan.conflicts;
 }
 
+// NKS content: the manifest's key, or an existing NKS destination (none on this platform).
+bool wantsNksContent(const Reader& reader, const FolderMap& map)
+{
+    bool installNks = reader.findUserData(keys::kInstallNksContent) != nullptr;
+    for (const FolderMapping& mapping : map) {
+        boost::system::error_code error;
+        if (mapping.subFolder == "NKS Presets" && fs::exists(fs::status(mapping.destination, error)))
+            installNks = true;
+    }
+    return installNks;
+}
+
+// The entry's path below its destination: past the top folder for the
+// shared kinds (0, 1), past the first element naming a sub-product for the
+// others (none: empty), and previews (kind 3) in their hidden folder.
+std::vector<std::string> relativeElements(const std::vector<std::string>& elements, const FolderMapping& mapping,
+                                          const std::vector<std::string>& subProducts)
+{
+    std::vector<std::string> relative;
+    if (mapping.kind == 0 || mapping.kind == 1) {
+        relative.assign(elements.begin() + 1, elements.end());
+    } else {
+        std::size_t match = elements.size();
+        for (std::size_t index = 0; index < elements.size() && match == elements.size(); ++index) {
+            for (const std::string& subProduct : subProducts) {
+                if (::strcasecmp(elements[index].c_str(), subProduct.c_str()) == 0) {
+                    match = index;
+                    break;
+                }
+            }
+        }
+        if (match == elements.size())
+            return {};
+        relative.assign(elements.begin() + static_cast<std::ptrdiff_t>(match) + 1, elements.end());
+    }
+    if (mapping.kind == 3 && !relative.empty()) {
+        if (extensionOf(relative.back()) == ".ogg")
+            relative.insert(relative.end() - 1, ".previews");
+        else
+            relative.push_back(".previews");
+    }
+    return relative;
+}
+
 PlannedArchive planArchive(const Reader& reader, InstallThreadContext& context, Destinations& destinations)
 {
     PlannedArchive planned;
@@ -355,13 +399,7 @@ PlannedArchive planArchive(const Reader& reader, InstallThreadContext& context, 
     const std::vector<std::string> subProducts = checkedSubProducts(reader, planned.title);
     const FolderMap map = folderMapFor(subProducts, context);
 
-    // NKS content: the manifest's key, or an existing NKS destination (none on this platform).
-    bool installNks = reader.findUserData(keys::kInstallNksContent) != nullptr;
-    for (const FolderMapping& mapping : map) {
-        boost::system::error_code error;
-        if (mapping.subFolder == "NKS Presets" && fs::exists(fs::status(mapping.destination, error)))
-            installNks = true;
-    }
+    const bool installNks = wantsNksContent(reader, map);
 
     planned.receipt = receiptPath(context.manufacturer, context.mainProduct, planned.title, false);
     if (!planned.receipt)
@@ -392,31 +430,9 @@ PlannedArchive planArchive(const Reader& reader, InstallThreadContext& context, 
         if (mapping == map.end())
             continue;
 
-        std::vector<std::string> relative;
-        if (mapping->kind == 0 || mapping->kind == 1) {
-            relative.assign(elements.begin() + 1, elements.end());
-        } else {
-            std::size_t match = elements.size();
-            for (std::size_t index = 0; index < elements.size() && match == elements.size(); ++index) {
-                for (const std::string& subProduct : subProducts) {
-                    if (::strcasecmp(elements[index].c_str(), subProduct.c_str()) == 0) {
-                        match = index;
-                        break;
-                    }
-                }
-            }
-            if (match == elements.size())
-                continue;
-            relative.assign(elements.begin() + static_cast<std::ptrdiff_t>(match) + 1, elements.end());
-        }
+        const std::vector<std::string> relative = relativeElements(elements, *mapping, subProducts);
         if (relative.empty())
             continue;
-        if (mapping->kind == 3) {
-            if (extensionOf(relative.back()) == ".ogg")
-                relative.insert(relative.end() - 1, ".previews");
-            else
-                relative.push_back(".previews");
-        }
         if (top == "Documentation" && isManagedProductPath(relative)) {
             logLine("ERROR: entry '" + nameText + "' of soundset '" + planned.title +
                     "' would replace a file the product manages; not installed.");
@@ -574,6 +590,66 @@ std::string backupFolderName(std::int64_t secondsSinceEpoch, const std::string& 
     return name + std::string(cutAtCodePoint(safe, room));
 }
 
+namespace {
+
+// Asks the user what to do with the files that exist already.
+void askOverwriteMode(InstallThreadContext& context)
+{
+    const Question question{"Items already exist in the location. Do you want to replace them?",
+                            "Replaced files will loose all user defined edits and tags.",
+                            {"Replace", "Skip", "Stop"},
+                            2};
+    // A closed dialog, or an editor gone meanwhile, stops.
+    const std::string answer = askOnMainThread(context, question).value_or(std::string());
+    context.overwriteMode = modeValue(answer == "Replace" ? OverwriteMode::Replace
+                                      : answer == "Skip"  ? OverwriteMode::Skip
+                                                          : OverwriteMode::Stop);
+}
+
+// A new backup folder for the set's installation started at started, opened
+// in backup; false (logged where the title is at fault) when there is none.
+bool openBackupFolder(const InstallThreadContext& context, const std::string& title, std::int64_t started,
+                      AM_ConfinedFolder& backup)
+{
+    const std::string name = backupFolderName(started, title);
+    std::optional<fs::path> backups;
+    std::optional<fs::path> backupPath;
+    if (name.empty())
+        logLine("ERROR: the title '" + title + "' cannot name a backup folder.");
+    else if (getSpecialFolderPath(backups, kFolderBackups, 1, context.manufacturer, context.mainProduct,
+                                  context.subProduct, kFolderCreate) &&
+             backups)
+        backupPath = createBackupFolder(*backups, name);
+    return backupPath && backup.open(*backupPath) == 0;
+}
+
+void writeReceipt(const InstallThreadContext& context, const Reader& reader, const std::string& title,
+                  std::int64_t started, std::int64_t finished)
+{
+    const std::optional<fs::path> path = receiptPath(context.manufacturer, context.mainProduct, title, true);
+    if (!path)
+        return;
+    if (const int error =
+            AM_ConfinedFolder::replaceFile(*path, receiptText(context, reader, title, started, finished));
+        error != 0)
+        logLine("ERROR: receipt " + path->string() + " not written - " + std::strerror(error));
+}
+
+std::string finalStatus(const InstallThreadContext& context, std::size_t itemCount, std::int64_t toInstall)
+{
+    if (context.errorCount > 0)
+        // Never "installed" when an entry failed; each one's reason is logged.
+        return "soundset installation incomplete: " + std::to_string(context.errorCount) +
+               (context.errorCount == 1 ? " entry" : " entries") + " failed, the first: " + context.firstError;
+    if (itemCount == 0)
+        return "could not install soundset";
+    if (toInstall != 0)
+        return "soundsets installed";
+    return "soundset already installed";
+}
+
+} // namespace
+
 bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, Progress& progress,
                    InstallThreadContext& context, const InstalledFunction& onInstalled, FinishGuard& guard)
 {
@@ -598,17 +674,8 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
 
     if (conflicts != 0) {
         context.conflictsFound = true;
-        if (context.overwriteMode == modeValue(OverwriteMode::Ask)) {
-            const Question question{"Items already exist in the location. Do you want to replace them?",
-                                    "Replaced files will loose all user defined edits and tags.",
-                                    {"Replace", "Skip", "Stop"},
-                                    2};
-            // A closed dialog, or an editor gone meanwhile, stops.
-            const std::string answer = askOnMainThread(context, question).value_or(std::string());
-            context.overwriteMode = modeValue(answer == "Replace" ? OverwriteMode::Replace
-                                              : answer == "Skip"  ? OverwriteMode::Skip
-                                                                  : OverwriteMode::Stop);
-        }
+        if (context.overwriteMode == modeValue(OverwriteMode::Ask))
+            askOverwriteMode(context);
         if (context.overwriteMode == modeValue(OverwriteMode::Stop)) {
             guard.setFinalStatus("soundset installation aborted");
             return false;
@@ -624,20 +691,9 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
         progress.setText("installing '" + planned.title + "'");
 
         // Backups only for an archive that has conflicting files to move.
-        std::optional<fs::path> backupPath;
         AM_ConfinedFolder backup;
-        if (context.overwriteMode == modeValue(OverwriteMode::Replace) && planned.plan.conflicts > 0) {
-            const std::string name = backupFolderName(started, planned.title);
-            std::optional<fs::path> backups;
-            if (name.empty())
-                logLine("ERROR: the title '" + planned.title + "' cannot name a backup folder.");
-            else if (getSpecialFolderPath(backups, kFolderBackups, 1, context.manufacturer, context.mainProduct,
-                                          context.subProduct, kFolderCreate) &&
-                     backups)
-                backupPath = createBackupFolder(*backups, name);
-            if (backupPath && backup.open(*backupPath) != 0)
-                backupPath.reset();
-        }
+        const bool backupOpen = context.overwriteMode == modeValue(OverwriteMode::Replace) &&
+                                planned.plan.conflicts > 0 && openBackupFolder(context, planned.title, started, backup);
 
         const std::size_t count = planned.plan.items.size();
         for (std::size_t index = 0; index < count; ++index) {
@@ -645,7 +701,7 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
             int error = 0;
             AM_ConfinedFolder* destination = destinations.folder(item.destinationRoot, !item.identical, error);
             if (destination)
-                applyItem(item, reader, *destination, backupPath ? &backup : nullptr, context, planned.title);
+                applyItem(item, reader, *destination, backupOpen ? &backup : nullptr, context, planned.title);
             else if (!item.identical)
                 failEntry(context, planned.title, item.entry, "Destination parent directory '" + item.destinationRoot.string() +
                                         "' could not be created. Could not copy '" + item.entry.string() +
@@ -655,15 +711,8 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
         destinations.syncAll();
 
         const std::int64_t finished = windowEndSeconds();
-        if (planned.receipt) {
-            if (const std::optional<fs::path> path =
-                    receiptPath(context.manufacturer, context.mainProduct, planned.title, true)) {
-                if (const int error =
-                        AM_ConfinedFolder::replaceFile(*path, receiptText(context, reader, planned.title, started, finished));
-                    error != 0)
-                    logLine("ERROR: receipt " + path->string() + " not written - " + std::strerror(error));
-            }
-        }
+        if (planned.receipt)
+            writeReceipt(context, reader, planned.title, started, finished);
         progress.setText("'" + planned.title + "' installed");
     }
 
@@ -671,17 +720,7 @@ bool installLoaded(const std::vector<std::unique_ptr<Reader>>& readers, Verbose 
     progress.setCurrentItem(0);
     if (onInstalled)
         onInstalled(&context, &progress);
-    if (context.errorCount > 0)
-        // Never "installed" when an entry failed; each one's reason is logged.
-        guard.setFinalStatus("soundset installation incomplete: " + std::to_string(context.errorCount) +
-                             (context.errorCount == 1 ? " entry" : " entries") + " failed, the first: " +
-                             context.firstError);
-    else if (itemCount == 0)
-        guard.setFinalStatus("could not install soundset");
-    else if (toInstall != 0)
-        guard.setFinalStatus("soundsets installed");
-    else
-        guard.setFinalStatus("soundset already installed");
+    guard.setFinalStatus(finalStatus(context, itemCount, toInstall));
     return true;
 }
 

@@ -313,6 +313,28 @@ std::optional<std::unique_ptr<AM_FileView::Buffer::Impl>> Reader::loadForExtract
 
 namespace ZIP {
 
+namespace {
+
+// Entry names with the separators some archivers store as backslashes.
+std::string withForwardSlashes(std::string name)
+{
+    for (char& character : name) {
+        if (character == '\\')
+            character = '/';
+    }
+    return name;
+}
+
+bool isStoredLink(zip* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    return zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
+           system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+} // namespace
+
 Reader::~Reader()
 {
     if (archive_ && !close()) {
@@ -325,16 +347,8 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
 {
     // A second load starts afresh: the open archive is closed and nothing of
     // its listing, indices or manifest stays.
-    if (archive_) {
-        zip_discard(archive_);
-        archive_ = nullptr;
-    }
-    entries_.clear();
+    forgetArchive();
     refusedEntries_ = 0;
-    indices_.clear();
-    firstByName_.clear();
-    userData.clear();
-    archivePath_.clear();
     std::string diagnostic;
     zip* archive = openZipArchive(path, 0, &diagnostic);
     if (!archive) {
@@ -356,11 +370,7 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
         const std::string stored = stat.name;
         if (skip && skip(fs::path(stored)))
             continue;
-        std::string name = stored;
-        for (char& character : name) {
-            if (character == '\\')
-                character = '/';
-        }
+        std::string name = withForwardSlashes(stored);
         const bool isDirectory = stat.size == 0 && !name.empty() && name.back() == '/';
         if (isDirectory)
             name.pop_back();
@@ -378,13 +388,8 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
         total += stat.size;
         // A link stored with its Unix mode: extraction writes its target text
         // as a plain file; the previews check refuses such entries.
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        const bool isLink = zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system,
-                                                             &attributes) == 0 &&
-                            system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
         listed.push_back(Entry{name, stat.size, stat.comp_size, static_cast<std::uint32_t>(stat.crc), isDirectory,
-                               isLink});
+                               isStoredLink(archive, static_cast<zip_uint64_t>(index))});
         indices.push_back(static_cast<std::uint64_t>(index));
     }
     if (!refusal.empty()) {
@@ -399,16 +404,25 @@ bool Reader::load(const fs::path& path, RootPathType, const SkipPredicate& skip)
     for (std::size_t position = 0; position < entries_.size(); ++position)
         firstByName_.emplace(entryKey(entries_[position].name), position);
     if (!readManifest()) {
-        zip_discard(archive_);
-        archive_ = nullptr;
-        archivePath_.clear();
-        entries_.clear();
-        indices_.clear();
-        firstByName_.clear();
-        userData.clear();
+        forgetArchive();
         return false;
     }
     return true;
+}
+
+// Discards the open archive (unwritten, as the reader never writes) with
+// its listing, indices and manifest.
+void Reader::forgetArchive()
+{
+    if (archive_) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+    }
+    archivePath_.clear();
+    entries_.clear();
+    indices_.clear();
+    firstByName_.clear();
+    userData.clear();
 }
 
 bool Reader::close()

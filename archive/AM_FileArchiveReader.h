@@ -210,6 +210,8 @@ protected:
                    const boost::filesystem::path& relative, bool replace, std::string& readError) override;
 
 private:
+    void forgetArchive();
+
     zip* archive_ = nullptr;
     std::vector<std::uint64_t> indices_; // libzip index of each listed entry
     std::unordered_map<std::string, std::size_t> firstByName_; // entryKey -> first position in entries_

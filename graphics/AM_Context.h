@@ -224,6 +224,10 @@ protected:
     std::vector<Point> bezierPoints;
 
 private:
+    struct FillTarget;
+    /// Checks the buffer and the points, selects black when there is no
+    /// source, and measures the polygon; false when nothing can be filled.
+    bool beginPolygonFill(const Point* points, int32_t count, FillTarget& target);
     int32_t buildCirclePolygon(Point centre, float radius);
     void strokeSimplified(Point* work, int32_t count, bool forceOpen, float width);
 

@@ -61,6 +61,91 @@ inline uint8_t weighted(uint8_t c00, uint8_t c10, uint8_t c01, uint8_t c11, int3
     return static_cast<uint8_t>(sum);
 }
 
+// The target's pixels a composite writes.
+struct TargetView {
+    PixelBGRA* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t stride;
+
+    PixelBGRA* row(int32_t y) const { return pixels + static_cast<int64_t>(y) * stride; }
+};
+
+// Where a composite draws: the target pixels x0..x1 by y0..y1 (all on the
+// target), and the target pixel of the destination's offset 0.
+struct CompositeArea {
+    int32_t x0;
+    int32_t x1;
+    int32_t y0;
+    int32_t y1;
+    int32_t originPixelX;
+    int32_t originPixelY;
+};
+
+// Straight copy with source-over. Both o + j (target) and j (source) are
+// bounds-checked: the region is where both buffers have pixels.
+void copyOver(const TargetView& target, const SourceView& src, const CompositeArea& a)
+{
+    const int32_t cx0 = std::max(a.x0, a.originPixelX);
+    const int32_t cx1 = std::min(
+        a.x1, static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(a.originPixelX) + src.width, target.width)));
+    const int32_t cy0 = std::max(a.y0, a.originPixelY);
+    const int32_t cy1 = std::min(a.y1, static_cast<int32_t>(std::min<int64_t>(
+                                           static_cast<int64_t>(a.originPixelY) + src.height, target.height)));
+    for (int32_t y = cy0; y < cy1; ++y) {
+        PixelBGRA* out = target.row(y);
+        const PixelBGRA* in = src.pixels + static_cast<int64_t>(y - a.originPixelY) * src.stride;
+        for (int32_t x = cx0; x < cx1; ++x) {
+            blendNormal(out[x], in[x - a.originPixelX]);
+        }
+    }
+}
+
+// Nearest neighbour at the source's own size, in any blend mode.
+void compositeNearest(const TargetView& target, const SourceView& src, const CompositeArea& a, float stepX,
+                      float stepY, int32_t mode)
+{
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        PixelBGRA* out = target.row(y);
+        const float offsetY = static_cast<float>(y - a.originPixelY);
+        const int32_t sy = sampleIndex(offsetY * stepY + 0.5f, src.height);
+        for (int32_t x = a.x0; x < a.x1; ++x) {
+            const float offsetX = static_cast<float>(x - a.originPixelX);
+            const int32_t sx = sampleIndex(offsetX * stepX + 0.5f, src.width);
+            blendPixel(out[x], src.at(sx, sy), mode);
+        }
+    }
+}
+
+// Bilinear sampling into a destination of another size.
+void compositeBilinear(const TargetView& target, const SourceView& src, const CompositeArea& a, float stepX,
+                       float stepY, int32_t mode)
+{
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        PixelBGRA* out = target.row(y);
+        const Tap ty = bilinearTap(static_cast<float>(y - a.originPixelY) * stepY, src.height);
+        const int32_t fy = ty.fraction;
+        for (int32_t x = a.x0; x < a.x1; ++x) {
+            const Tap tx = bilinearTap(static_cast<float>(x - a.originPixelX) * stepX, src.width);
+            const int32_t fx = tx.fraction;
+            const int32_t w00 = ((255 - fx) * (255 - fy)) >> 8;
+            const int32_t w10 = (fx * (255 - fy)) >> 8;
+            const int32_t w01 = ((255 - fx) * fy) >> 8;
+            const int32_t w11 = (fx * fy) >> 8;
+            const PixelBGRA p00 = src.at(tx.index, ty.index);
+            const PixelBGRA p10 = src.at(tx.index + 1, ty.index);
+            const PixelBGRA p01 = src.at(tx.index, ty.index + 1);
+            const PixelBGRA p11 = src.at(tx.index + 1, ty.index + 1);
+            PixelBGRA sample;
+            sample.blue = weighted(p00.blue, p10.blue, p01.blue, p11.blue, w00, w10, w01, w11);
+            sample.green = weighted(p00.green, p10.green, p01.green, p11.green, w00, w10, w01, w11);
+            sample.red = weighted(p00.red, p10.red, p01.red, p11.red, w00, w10, w01, w11);
+            sample.alpha = weighted(p00.alpha, p10.alpha, p01.alpha, p11.alpha, w00, w10, w01, w11);
+            blendPixel(out[x], sample, mode);
+        }
+    }
+}
+
 } // namespace
 
 void AM_Context::compositeInto(AM_Context& target, const Rect& destination, int32_t mode)
@@ -69,12 +154,10 @@ void AM_Context::compositeInto(AM_Context& target, const Rect& destination, int3
     if (mode == 0) {
         mode = target.getBlendMode();
     }
-    PixelBGRA* targetPixels = target.getPixels();
+    const TargetView view{target.getPixels(), target.getBufferWidth(), target.getBufferHeight(),
+                          target.getBufferStride()};
     const SourceView src{getPixels(), getBufferWidth(), getBufferHeight(), getBufferStride()};
-    const int32_t targetWidth = target.getBufferWidth();
-    const int32_t targetHeight = target.getBufferHeight();
-    const int32_t targetStride = target.getBufferStride();
-    if (!src.pixels || !targetPixels || src.width <= 0 || src.height <= 0 || targetWidth <= 0 || targetHeight <= 0) {
+    if (!src.pixels || !view.pixels || src.width <= 0 || src.height <= 0 || view.width <= 0 || view.height <= 0) {
         return;
     }
     // The target's pixels are written directly: its back end must know.
@@ -113,82 +196,27 @@ void AM_Context::compositeInto(AM_Context& target, const Rect& destination, int3
     if (endX - startX <= 0 || endY - startY <= 0) {
         return;
     }
-    // Offset 0 of the destination is the target pixel at the integer part of p.
-    const int32_t originPixelX = AM_deviceToInt(px);
-    const int32_t originPixelY = AM_deviceToInt(py);
-
     // Target positions outside the target are skipped, so the loops only
-    // visit the part of the extent that lies on the target buffer.
-    const int32_t x0 = std::max(startX, 0);
-    const int32_t x1 = std::min(endX, targetWidth);
-    const int32_t y0 = std::max(startY, 0);
-    const int32_t y1 = std::min(endY, targetHeight);
-    if (x0 >= x1 || y0 >= y1) {
+    // visit the part of the extent that lies on the target buffer. Offset 0
+    // of the destination is the target pixel at the integer part of p.
+    const CompositeArea area{.x0 = std::max(startX, 0),
+                             .x1 = std::min(endX, view.width),
+                             .y0 = std::max(startY, 0),
+                             .y1 = std::min(endY, view.height),
+                             .originPixelX = AM_deviceToInt(px),
+                             .originPixelY = AM_deviceToInt(py)};
+    if (area.x0 >= area.x1 || area.y0 >= area.y1) {
         return;
     }
-    auto targetRow = [&](int32_t y) { return targetPixels + static_cast<int64_t>(y) * targetStride; };
-
     const float stepX = static_cast<float>(src.width) / zw;
     const float stepY = static_cast<float>(src.height) / zh;
     const bool sameSize = std::fabs(zw - static_cast<float>(src.width)) <= 0.2f &&
                           std::fabs(zh - static_cast<float>(src.height)) <= 0.2f;
-
     if (sameSize && std::fabs(stepX - 1.0f) < 0.01f && std::fabs(stepY - 1.0f) < 0.01f && mode == AM_BLEND_NORMAL) {
-        // Straight copy with source-over. Both o + j (target) and j (source)
-        // are bounds-checked: the region is where both buffers have pixels.
-        const int32_t cx0 = std::max(x0, originPixelX);
-        const int32_t cx1 = std::min(x1, static_cast<int32_t>(std::min<int64_t>(
-                                             static_cast<int64_t>(originPixelX) + src.width, targetWidth)));
-        const int32_t cy0 = std::max(y0, originPixelY);
-        const int32_t cy1 = std::min(y1, static_cast<int32_t>(std::min<int64_t>(
-                                             static_cast<int64_t>(originPixelY) + src.height, targetHeight)));
-        for (int32_t y = cy0; y < cy1; ++y) {
-            PixelBGRA* out = targetRow(y);
-            const PixelBGRA* in = src.pixels + static_cast<int64_t>(y - originPixelY) * src.stride;
-            for (int32_t x = cx0; x < cx1; ++x) {
-                blendNormal(out[x], in[x - originPixelX]);
-            }
-        }
-        return;
-    }
-
-    if (sameSize) {
-        // Nearest neighbour at the source's own size, in any blend mode.
-        for (int32_t y = y0; y < y1; ++y) {
-            PixelBGRA* out = targetRow(y);
-            const float offsetY = static_cast<float>(y - originPixelY);
-            const int32_t sy = sampleIndex(offsetY * stepY + 0.5f, src.height);
-            for (int32_t x = x0; x < x1; ++x) {
-                const float offsetX = static_cast<float>(x - originPixelX);
-                const int32_t sx = sampleIndex(offsetX * stepX + 0.5f, src.width);
-                blendPixel(out[x], src.at(sx, sy), mode);
-            }
-        }
-        return;
-    }
-
-    // Bilinear sampling into a destination of another size.
-    for (int32_t y = y0; y < y1; ++y) {
-        PixelBGRA* out = targetRow(y);
-        const Tap ty = bilinearTap(static_cast<float>(y - originPixelY) * stepY, src.height);
-        const int32_t fy = ty.fraction;
-        for (int32_t x = x0; x < x1; ++x) {
-            const Tap tx = bilinearTap(static_cast<float>(x - originPixelX) * stepX, src.width);
-            const int32_t fx = tx.fraction;
-            const int32_t w00 = ((255 - fx) * (255 - fy)) >> 8;
-            const int32_t w10 = (fx * (255 - fy)) >> 8;
-            const int32_t w01 = ((255 - fx) * fy) >> 8;
-            const int32_t w11 = (fx * fy) >> 8;
-            const PixelBGRA p00 = src.at(tx.index, ty.index);
-            const PixelBGRA p10 = src.at(tx.index + 1, ty.index);
-            const PixelBGRA p01 = src.at(tx.index, ty.index + 1);
-            const PixelBGRA p11 = src.at(tx.index + 1, ty.index + 1);
-            PixelBGRA sample;
-            sample.blue = weighted(p00.blue, p10.blue, p01.blue, p11.blue, w00, w10, w01, w11);
-            sample.green = weighted(p00.green, p10.green, p01.green, p11.green, w00, w10, w01, w11);
-            sample.red = weighted(p00.red, p10.red, p01.red, p11.red, w00, w10, w01, w11);
-            sample.alpha = weighted(p00.alpha, p10.alpha, p01.alpha, p11.alpha, w00, w10, w01, w11);
-            blendPixel(out[x], sample, mode);
-        }
+        copyOver(view, src, area);
+    } else if (sameSize) {
+        compositeNearest(view, src, area, stepX, stepY, mode);
+    } else {
+        compositeBilinear(view, src, area, stepX, stepY, mode);
     }
 }

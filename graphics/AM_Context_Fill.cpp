@@ -211,28 +211,123 @@ void AM_Context::fillPolygonWith(const Point* points, int32_t count, const AM_Co
     source = saved;
 }
 
-void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* shader)
+// The buffer a polygon fill writes and the polygon's extent on it.
+struct AM_Context::FillTarget {
+    PixelBGRA* buffer = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    Extent extent;
+
+    PixelBGRA* row(int32_t r) const { return buffer + static_cast<int64_t>(r) * stride; }
+};
+
+namespace {
+
+// Alpha mode: keeps the destination under the polygon, scaled by coverage,
+// and clears the rest of the row.
+void maskRow(AM_ScanlineFiller& filler, PixelBGRA* row, int32_t width, int32_t clipLeft, float alpha255)
+{
+    int32_t begin = 0;
+    int32_t end = 0;
+    filler.compose(
+        [&](int32_t from, int32_t to, float f) {
+            const float coverage = f * alpha255;
+            if (coverage < 1.0f) {
+                clearPixels(row + from, to - from);
+                return;
+            }
+            const int32_t first = std::min(std::max(from, clipLeft), to);
+            clearPixels(row + from, first - from);
+            const uint32_t v = static_cast<uint32_t>(coverage);
+            for (int32_t j = first; j < to; ++j) {
+                PixelBGRA& px = row[j];
+                px.blue = static_cast<uint8_t>((px.blue * v + 127u) >> 8);
+                px.green = static_cast<uint8_t>((px.green * v + 127u) >> 8);
+                px.red = static_cast<uint8_t>((px.red * v + 127u) >> 8);
+                px.alpha = static_cast<uint8_t>((px.alpha * v + 127u) >> 8);
+            }
+        },
+        begin, end);
+    clearPixels(row, begin);
+    clearPixels(row + end, width - end);
+}
+
+// Alpha mode: the rows above firstRow and from endRow on hold no polygon.
+void clearRowsOutside(PixelBGRA* buffer, int32_t stride, int32_t width, int32_t height, int32_t firstRow,
+                      int32_t endRow)
+{
+    for (int32_t r = 0; r < firstRow; ++r) {
+        clearPixels(buffer + static_cast<int64_t>(r) * stride, width);
+    }
+    for (int32_t r = endRow; r < height; ++r) {
+        clearPixels(buffer + static_cast<int64_t>(r) * stride, width);
+    }
+}
+
+// One span in the shader's colour, asked pixel by pixel (y is the row's
+// centre relative to the origin).
+void shadeSpan(PixelBGRA* row, int32_t from, int32_t to, float y, float originX, float coverage, const FillColour& c,
+               int32_t mode, PathShader& shader, AM_Colour& colour)
+{
+    for (int32_t j = from; j < to; ++j) {
+        colour.setRGBAf(c.red, c.green, c.blue, c.alpha255 / 255.0f);
+        shader.shade({static_cast<float>(j) - originX + 0.5f, y}, colour);
+        const FillColour shaded = FillColour::from(colour.getRGBAf());
+        blendPixel(row[j], sourcePixel(shaded, coverage), mode);
+    }
+}
+
+// One span in a plain colour; full is the colour's pixel at full coverage.
+void paintSpan(PixelBGRA* row, int32_t from, int32_t to, float coverage, const FillColour& c, PixelBGRA full,
+               int32_t mode)
+{
+    if (mode == AM_BLEND_NORMAL) {
+        const PixelBGRA pixel = coverage == c.alpha255 ? full : sourcePixel(c, coverage);
+        if (to - from == 1) {
+            blendNormal(row[from], pixel);
+        } else {
+            AM_ScanlineFiller::blendNormalSpan(row + from, to - from, pixel);
+        }
+        return;
+    }
+    const PixelBGRA pixel = sourcePixel(c, coverage);
+    for (int32_t j = from; j < to; ++j) {
+        blendPixel(row[j], pixel, mode);
+    }
+}
+
+} // namespace
+
+bool AM_Context::beginPolygonFill(const Point* points, int32_t count, FillTarget& target)
 {
     AM_ASSERT_DRAWING_THREAD();
-    PixelBGRA* buffer = getPixels();
-    if (!buffer || !points || count < 2) {
-        return;
+    target.buffer = getPixels();
+    if (!target.buffer || !points || count < 2) {
+        return false;
     }
     if (!source) {
         setColour(&plainColour);
     }
-    const int32_t bufferWidth = getBufferWidth();
-    const int32_t bufferHeight = getBufferHeight();
-    const int32_t bufferStride = getBufferStride();
-    const Extent extent = measure(points, count, scale, originX, originY);
-    if (!extent.any || bufferWidth <= 0 || bufferHeight <= 0) {
+    target.width = getBufferWidth();
+    target.height = getBufferHeight();
+    target.stride = getBufferStride();
+    target.extent = measure(points, count, scale, originX, originY);
+    return target.extent.any && target.width > 0 && target.height > 0;
+}
+
+void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* shader)
+{
+    FillTarget target;
+    if (!beginPolygonFill(points, count, target)) {
         return;
     }
-    const int32_t rowLength = std::clamp(AM_deviceCeil((clip.x + clip.width) * scale), 0, bufferWidth);
+    const Extent& extent = target.extent;
+    const int32_t rowLength = std::clamp(AM_deviceCeil((clip.x + clip.width) * scale), 0, target.width);
     const int32_t clipLeft = std::max(0, AM_deviceToInt(clip.x * scale));
     const int32_t firstRow = std::max({AM_deviceFloor(extent.minY), AM_deviceToInt(clip.y * scale), 0});
     const int32_t endRow =
-        std::min({AM_deviceCeil((clip.y + clip.height) * scale), AM_deviceCeil(extent.maxY), bufferHeight});
+        std::min({AM_deviceCeil((clip.y + clip.height) * scale), AM_deviceCeil(extent.maxY), target.height});
     if (firstRow >= endRow) {
         return;
     }
@@ -251,15 +346,8 @@ void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* sha
         fillPolygonByColumns(points, count);
         return;
     }
-
-    auto rowAt = [&](int32_t r) { return buffer + static_cast<int64_t>(r) * bufferStride; };
     if (mode == AM_BLEND_ALPHA) {
-        for (int32_t r = 0; r < firstRow; ++r) {
-            clearPixels(rowAt(r), bufferWidth);
-        }
-        for (int32_t r = endRow; r < bufferHeight; ++r) {
-            clearPixels(rowAt(r), bufferWidth);
-        }
+        clearRowsOutside(target.buffer, target.stride, target.width, target.height, firstRow, endRow);
     }
 
     // A gradient runs over the polygon's vertical extent; a plain colour is one row colour for all rows.
@@ -268,10 +356,10 @@ void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* sha
     const FillColour plain = FillColour::from(source->getRGBAf());
 
     filler.fillLines(points, count, mapping, firstRow, endRow, true, fits, [&](int32_t r, bool contributed) {
-        PixelBGRA* row = rowAt(r);
+        PixelBGRA* row = target.row(r);
         if (!contributed) {
             if (mode == AM_BLEND_ALPHA) {
-                clearPixels(row, bufferWidth);
+                clearPixels(row, target.width);
             }
             return;
         }
@@ -280,66 +368,26 @@ void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* sha
             const float t = gradientHeight != 0.0f ? (static_cast<float>(r) - gradientTop) / gradientHeight : 0.0f;
             c = FillColour::from(AM_Colour::sampleGradient(source, t));
         }
-        const float alpha255 = c.alpha255;
-        // The pixel of full coverage, the same for every interior span.
-        const PixelBGRA full = sourcePixel(c, alpha255);
-        int32_t begin = 0;
-        int32_t end = 0;
         if (mode == AM_BLEND_ALPHA) {
-            // Keeps the destination under the polygon, scaled by coverage, and nothing else.
-            filler.compose(
-                [&](int32_t from, int32_t to, float f) {
-                    const float coverage = f * alpha255;
-                    if (coverage < 1.0f) {
-                        clearPixels(row + from, to - from);
-                        return;
-                    }
-                    const int32_t first = std::min(std::max(from, clipLeft), to);
-                    clearPixels(row + from, first - from);
-                    const uint32_t v = static_cast<uint32_t>(coverage);
-                    for (int32_t j = first; j < to; ++j) {
-                        PixelBGRA& px = row[j];
-                        px.blue = static_cast<uint8_t>((px.blue * v + 127u) >> 8);
-                        px.green = static_cast<uint8_t>((px.green * v + 127u) >> 8);
-                        px.red = static_cast<uint8_t>((px.red * v + 127u) >> 8);
-                        px.alpha = static_cast<uint8_t>((px.alpha * v + 127u) >> 8);
-                    }
-                },
-                begin, end);
-            clearPixels(row, begin);
-            clearPixels(row + end, bufferWidth - end);
+            maskRow(filler, row, target.width, clipLeft, c.alpha255);
             return;
         }
+        // The pixel of full coverage, the same for every interior span.
+        const PixelBGRA full = sourcePixel(c, c.alpha255);
+        const float y = static_cast<float>(r) - originY + 0.5f;
+        int32_t begin = 0;
+        int32_t end = 0;
         filler.compose(
             [&](int32_t from, int32_t to, float f) {
-                const float coverage = f * alpha255;
-                if (coverage < 1.0f) {
-                    return;
-                }
+                const float coverage = f * c.alpha255;
                 from = std::max(from, clipLeft);
-                if (from >= to) {
+                if (coverage < 1.0f || from >= to) {
                     return;
                 }
                 if (shader) {
-                    for (int32_t j = from; j < to; ++j) {
-                        shaderColour.setRGBAf(c.red, c.green, c.blue, c.alpha255 / 255.0f);
-                        shader->shade({static_cast<float>(j) - originX + 0.5f, static_cast<float>(r) - originY + 0.5f},
-                                      shaderColour);
-                        const FillColour shaded = FillColour::from(shaderColour.getRGBAf());
-                        blendPixel(row[j], sourcePixel(shaded, coverage), mode);
-                    }
-                } else if (mode == AM_BLEND_NORMAL) {
-                    const PixelBGRA pixel = coverage == alpha255 ? full : sourcePixel(c, coverage);
-                    if (to - from == 1) {
-                        blendNormal(row[from], pixel);
-                    } else {
-                        AM_ScanlineFiller::blendNormalSpan(row + from, to - from, pixel);
-                    }
+                    shadeSpan(row, from, to, y, originX, coverage, c, mode, *shader, shaderColour);
                 } else {
-                    const PixelBGRA pixel = sourcePixel(c, coverage);
-                    for (int32_t j = from; j < to; ++j) {
-                        blendPixel(row[j], pixel, mode);
-                    }
+                    paintSpan(row, from, to, coverage, c, full, mode);
                 }
             },
             begin, end);
@@ -348,32 +396,23 @@ void AM_Context::fillPolygon(const Point* points, int32_t count, PathShader* sha
 
 void AM_Context::fillPolygonByColumns(const Point* points, int32_t count)
 {
-    AM_ASSERT_DRAWING_THREAD();
-    PixelBGRA* buffer = getPixels();
-    if (!buffer || !points || count < 2) {
+    FillTarget target;
+    if (!beginPolygonFill(points, count, target)) {
         return;
     }
-    if (!source) {
-        setColour(&plainColour);
-    }
-    const int32_t bufferWidth = getBufferWidth();
-    const int32_t bufferHeight = getBufferHeight();
-    const int32_t bufferStride = getBufferStride();
-    const Extent extent = measure(points, count, scale, originX, originY);
-    if (!extent.any || bufferWidth <= 0 || bufferHeight <= 0) {
-        return;
-    }
-    const int32_t columnLength = std::clamp(AM_deviceCeil((clip.y + clip.height) * scale), 0, bufferHeight);
+    const Extent& extent = target.extent;
+    const int32_t columnLength = std::clamp(AM_deviceCeil((clip.y + clip.height) * scale), 0, target.height);
     const int32_t clipTop = std::max(0, AM_deviceToInt(clip.y * scale));
     const int32_t firstColumn = std::max({AM_deviceFloor(extent.minX), AM_deviceToInt(clip.x * scale), 0});
     const int32_t endColumn =
-        std::min({AM_deviceCeil((clip.x + clip.width) * scale), AM_deviceCeil(extent.maxX), bufferWidth});
+        std::min({AM_deviceCeil((clip.x + clip.width) * scale), AM_deviceCeil(extent.maxX), target.width});
     if (firstColumn >= endColumn) {
         return;
     }
     const FillColour c = FillColour::from(AM_Colour::sampleGradient(source, 0.0f));
     const float alpha255 = c.alpha255;
     const int32_t mode = blendMode;
+    const int32_t stride = target.stride;
     const AM_ScanlineFiller::Mapping mapping{scale, originX, originY, true, columnLength};
     AM_ScanlineFiller& filler = AM_ScanlineFiller::shared();
     filler.fillLines(points, count, mapping, firstColumn, endColumn, false, false, [&](int32_t column, bool contributed) {
@@ -393,8 +432,8 @@ void AM_Context::fillPolygonByColumns(const Point* points, int32_t count)
                     return;
                 }
                 const PixelBGRA pixel = sourcePixel(c, coverage);
-                PixelBGRA* px = buffer + static_cast<int64_t>(from) * bufferStride + column;
-                for (int32_t j = from; j < to; ++j, px += bufferStride) {
+                PixelBGRA* px = target.row(from) + column;
+                for (int32_t j = from; j < to; ++j, px += stride) {
                     if (mode != AM_BLEND_NORMAL) {
                         blendPixel(*px, pixel, mode);
                     } else if (pixel.alpha == 255) {
@@ -407,6 +446,73 @@ void AM_Context::fillPolygonByColumns(const Point* points, int32_t count)
             begin, end);
     });
 }
+
+namespace {
+
+// Device extent of the tiled filler's points (origin added, clamped).
+struct DeviceBounds {
+    float minX = 0.0f;
+    float maxX = 0.0f;
+    float minY = 0.0f;
+    float maxY = 0.0f;
+};
+
+DeviceBounds deviceBounds(const Point* points, int32_t count, float originX, float originY)
+{
+    DeviceBounds b;
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = AM_clampDevice(points[i].x + originX);
+        const float y = AM_clampDevice(points[i].y + originY);
+        b.minX = i == 0 ? x : std::min(b.minX, x);
+        b.maxX = i == 0 ? x : std::max(b.maxX, x);
+        b.minY = i == 0 ? y : std::min(b.minY, y);
+        b.maxY = i == 0 ? y : std::max(b.maxY, y);
+    }
+    return b;
+}
+
+// Clears the tile accumulator's rows and adds every edge of the contour,
+// moved to the tile's corner (device points, clamped once so every contour
+// stays closed).
+void accumulateTile(const Point* points, int32_t count, float originX, float originY, int32_t tileLeft,
+                    int32_t tileTop, int32_t rows)
+{
+    std::memset(tileAccumulator, 0, sizeof(float) * static_cast<size_t>(rows) * TILE_ROW);
+    auto local = [&](const Point& p) {
+        return Point{AM_clampDevice(p.x + originX) - static_cast<float>(tileLeft),
+                     AM_clampDevice(p.y + originY) - static_cast<float>(tileTop)};
+    };
+    Point previous = local(points[count - 1]);
+    for (int32_t i = 0; i < count; ++i) {
+        const Point current = local(points[i]);
+        accumulateTileEdge(previous, current, rows);
+        previous = current;
+    }
+}
+
+// Paints the accumulated tile: the running sum along each row is the
+// pixel's coverage.
+void composeTile(PixelBGRA* topLeft, int32_t stride, int32_t rows, int32_t columns, const FillColour& c)
+{
+    const float alpha255 = c.alpha255;
+    for (int32_t k = 0; k < rows; ++k) {
+        const float* acc = tileAccumulator + static_cast<int64_t>(k) * TILE_ROW;
+        PixelBGRA* out = topLeft + static_cast<int64_t>(k) * stride;
+        float sum = acc[0];
+        for (int32_t l = 0; l < columns; ++l) {
+            sum += acc[l + 1];
+            float coverage = std::fabs(alpha255 * sum);
+            if (!(coverage <= 255.0f)) {
+                coverage = coverage > 255.0f ? 255.0f : 0.0f;
+            }
+            if (coverage >= 1.0f) {
+                blendNormal(out[l], sourcePixel(c, coverage));
+            }
+        }
+    }
+}
+
+} // namespace
 
 void AM_Context::fillPolygonTiled(const Point* points, int32_t count)
 {
@@ -432,28 +538,15 @@ void AM_Context::fillPolygonTiled(const Point* points, int32_t count)
     }
     const FillColour c =
         FillColour::from({source->getRed(), source->getGreen(), source->getBlue(), source->getAlpha()});
-    const float alpha255 = c.alpha255;
 
-    // Device points (origin added, no scale), clamped once so every contour
-    // stays closed; their extent decides which tiles can be covered at all.
-    float minX = 0.0f;
-    float maxX = 0.0f;
-    float minY = 0.0f;
-    float maxY = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        const float x = AM_clampDevice(points[i].x + originX);
-        const float y = AM_clampDevice(points[i].y + originY);
-        minX = i == 0 ? x : std::min(minX, x);
-        maxX = i == 0 ? x : std::max(maxX, x);
-        minY = i == 0 ? y : std::min(minY, y);
-        maxY = i == 0 ? y : std::max(maxY, y);
-    }
+    // The points' extent decides which tiles can be covered at all.
+    const DeviceBounds bounds = deviceBounds(points, count, originX, originY);
     const int32_t tilesX = std::max(1, (bufferWidth + TILE - 1) / TILE);
     const int32_t tilesY = std::max(1, (bufferHeight + TILE - 1) / TILE);
     for (int32_t ty = 0; ty < tilesY; ++ty) {
         const int32_t tileTop = ty * TILE;
         const int32_t rows = std::min(TILE, bufferHeight - tileTop);
-        if (maxY < static_cast<float>(tileTop) || minY > static_cast<float>(tileTop + rows)) {
+        if (bounds.maxY < static_cast<float>(tileTop) || bounds.minY > static_cast<float>(tileTop + rows)) {
             continue;
         }
         for (int32_t tx = 0; tx < tilesX; ++tx) {
@@ -461,35 +554,12 @@ void AM_Context::fillPolygonTiled(const Point* points, int32_t count)
             const int32_t columns = std::min(TILE, bufferWidth - tileLeft);
             // Left of the polygon nothing is covered, and right of it every
             // contribution has cancelled.
-            if (maxX < static_cast<float>(tileLeft) || minX > static_cast<float>(tileLeft + columns)) {
+            if (bounds.maxX < static_cast<float>(tileLeft) || bounds.minX > static_cast<float>(tileLeft + columns)) {
                 continue;
             }
-            std::memset(tileAccumulator, 0, sizeof(float) * static_cast<size_t>(rows) * TILE_ROW);
-            auto local = [&](const Point& p) {
-                return Point{AM_clampDevice(p.x + originX) - static_cast<float>(tileLeft),
-                             AM_clampDevice(p.y + originY) - static_cast<float>(tileTop)};
-            };
-            Point previous = local(points[count - 1]);
-            for (int32_t i = 0; i < count; ++i) {
-                const Point current = local(points[i]);
-                accumulateTileEdge(previous, current, rows);
-                previous = current;
-            }
-            for (int32_t k = 0; k < rows; ++k) {
-                const float* acc = tileAccumulator + static_cast<int64_t>(k) * TILE_ROW;
-                PixelBGRA* out = buffer + static_cast<int64_t>(tileTop + k) * bufferStride + tileLeft;
-                float sum = acc[0];
-                for (int32_t l = 0; l < columns; ++l) {
-                    sum += acc[l + 1];
-                    float coverage = std::fabs(alpha255 * sum);
-                    if (!(coverage <= 255.0f)) {
-                        coverage = coverage > 255.0f ? 255.0f : 0.0f;
-                    }
-                    if (coverage >= 1.0f) {
-                        blendNormal(out[l], sourcePixel(c, coverage));
-                    }
-                }
-            }
+            accumulateTile(points, count, originX, originY, tileLeft, tileTop, rows);
+            composeTile(buffer + static_cast<int64_t>(tileTop) * bufferStride + tileLeft, bufferStride, rows, columns,
+                        c);
         }
     }
 }

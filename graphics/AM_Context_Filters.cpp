@@ -36,6 +36,21 @@ struct Surface {
     PixelBGRA* row(int32_t y) const { return pixels + static_cast<int64_t>(y) * stride; }
 };
 
+// Calls change(pixel) for every pixel of the surface that is not fully
+// transparent (those have no colour to change and stay as they are).
+template <class Change>
+void forEachVisiblePixel(const Surface& s, Change change)
+{
+    for (int32_t y = 0; y < s.height; ++y) {
+        PixelBGRA* row = s.row(y);
+        for (int32_t x = 0; x < s.width; ++x) {
+            if (row[x].alpha != 0) {
+                change(row[x]);
+            }
+        }
+    }
+}
+
 // The pixel as four float lanes b, g, r, a.
 inline __m128 toLanes(PixelBGRA pixel)
 {
@@ -285,24 +300,17 @@ void AM_Context::convertToGrey()
     if (!usable(s)) {
         return;
     }
-    for (int32_t y = 0; y < s.height; ++y) {
-        PixelBGRA* row = s.row(y);
-        for (int32_t x = 0; x < s.width; ++x) {
-            PixelBGRA& p = row[x];
-            if (p.alpha == 0) {
-                continue;
-            }
-            const float b = p.blue;
-            const float g = p.green;
-            const float r = p.red;
-            // The length of (b, g, r) reaches 441 for white; it is held at
-            // 255 rather than keeping its low 8 bits, which made white dark.
-            const uint8_t v = saturateByte(std::sqrt(b * b + g * g + r * r));
-            p.blue = v;
-            p.green = v;
-            p.red = v;
-        }
-    }
+    forEachVisiblePixel(s, [&](PixelBGRA& p) {
+        const float b = p.blue;
+        const float g = p.green;
+        const float r = p.red;
+        // The length of (b, g, r) reaches 441 for white; it is held at
+        // 255 rather than keeping its low 8 bits, which made white dark.
+        const uint8_t v = saturateByte(std::sqrt(b * b + g * g + r * r));
+        p.blue = v;
+        p.green = v;
+        p.red = v;
+    });
 }
 
 void AM_Context::greyToAlpha()
@@ -401,22 +409,15 @@ void AM_Context::adjustBrightnessContrast(float brightness, float contrast)
     }
     const float c = 1.0f + contrast;
     const float o = 0.5f + brightness;
-    for (int32_t y = 0; y < s.height; ++y) {
-        PixelBGRA* row = s.row(y);
-        for (int32_t x = 0; x < s.width; ++x) {
-            PixelBGRA& p = row[x];
-            // Fully transparent pixels stay as they are (no division by 0).
-            if (p.alpha == 0) {
-                continue;
-            }
-            const float a = p.alpha;
-            const float u = a / 255.0f;
-            for (uint8_t* channel : {&p.blue, &p.green, &p.red}) {
-                const float v = clampUnit((static_cast<float>(*channel) / 255.0f / u - 0.5f) * c + o);
-                *channel = saturateByte(v * a);
-            }
+    // Fully transparent pixels stay as they are (no division by 0).
+    forEachVisiblePixel(s, [&](PixelBGRA& p) {
+        const float a = p.alpha;
+        const float u = a / 255.0f;
+        for (uint8_t* channel : {&p.blue, &p.green, &p.red}) {
+            const float v = clampUnit((static_cast<float>(*channel) / 255.0f / u - 0.5f) * c + o);
+            *channel = saturateByte(v * a);
         }
-    }
+    });
 }
 
 void AM_Context::applyGamma(float gamma)
@@ -590,21 +591,14 @@ void AM_Context::colourise(float hueDegrees, float saturation)
     const float sat = std::max(0.0f, saturation);
     const int32_t sector = AM_deviceToInt(h);
     const float fraction = h - static_cast<float>(sector);
-    for (int32_t y = 0; y < s.height; ++y) {
-        PixelBGRA* row = s.row(y);
-        for (int32_t x = 0; x < s.width; ++x) {
-            PixelBGRA& p = row[x];
-            // Transparent pixels have no colour to keep: left as they are.
-            if (p.alpha == 0) {
-                continue;
-            }
-            const float u = static_cast<float>(p.alpha) / 255.0f;
-            const float value = std::max({static_cast<float>(p.red) / 255.0f / u,
-                                          static_cast<float>(p.green) / 255.0f / u,
-                                          static_cast<float>(p.blue) / 255.0f / u});
-            storePremultiplied(p, hsvSector(sector, value, sat, fraction));
-        }
-    }
+    // Transparent pixels have no colour to keep: left as they are.
+    forEachVisiblePixel(s, [&](PixelBGRA& p) {
+        const float u = static_cast<float>(p.alpha) / 255.0f;
+        const float value = std::max({static_cast<float>(p.red) / 255.0f / u,
+                                      static_cast<float>(p.green) / 255.0f / u,
+                                      static_cast<float>(p.blue) / 255.0f / u});
+        storePremultiplied(p, hsvSector(sector, value, sat, fraction));
+    });
 }
 
 void AM_Context::adjustHSV(float hueShift, float saturationShift, float valueShift)
@@ -614,32 +608,25 @@ void AM_Context::adjustHSV(float hueShift, float saturationShift, float valueShi
     if (!usable(s)) {
         return;
     }
-    for (int32_t y = 0; y < s.height; ++y) {
-        PixelBGRA* row = s.row(y);
-        for (int32_t x = 0; x < s.width; ++x) {
-            PixelBGRA& p = row[x];
-            if (p.alpha == 0) {
-                continue;
-            }
-            const float u = static_cast<float>(p.alpha) / 255.0f;
-            float hue;
-            float sat;
-            float value;
-            AM_rgbToHsv(static_cast<float>(p.red) / 255.0f / u, static_cast<float>(p.green) / 255.0f / u,
-                     static_cast<float>(p.blue) / 255.0f / u, hue, sat, value);
-            // A grey keeps hue 0 plus the shift; it stays grey while its
-            // saturation stays 0.
-            hue += hueShift;
-            if (hue < 0.0f) {
-                hue += 360.0f;
-            } else if (hue >= 360.0f) {
-                hue -= 360.0f;
-            }
-            sat = clampUnit(sat + saturationShift);
-            value = clampUnit(value + valueShift);
-            const float h = (hue >= 360.0f || std::isnan(hue)) ? 0.0f : hue / 60.0f;
-            const int32_t sector = AM_deviceToInt(h);
-            storePremultiplied(p, hsvSector(sector, value, sat, h - static_cast<float>(sector)));
+    forEachVisiblePixel(s, [&](PixelBGRA& p) {
+        const float u = static_cast<float>(p.alpha) / 255.0f;
+        float hue;
+        float sat;
+        float value;
+        AM_rgbToHsv(static_cast<float>(p.red) / 255.0f / u, static_cast<float>(p.green) / 255.0f / u,
+                 static_cast<float>(p.blue) / 255.0f / u, hue, sat, value);
+        // A grey keeps hue 0 plus the shift; it stays grey while its
+        // saturation stays 0.
+        hue += hueShift;
+        if (hue < 0.0f) {
+            hue += 360.0f;
+        } else if (hue >= 360.0f) {
+            hue -= 360.0f;
         }
-    }
+        sat = clampUnit(sat + saturationShift);
+        value = clampUnit(value + valueShift);
+        const float h = (hue >= 360.0f || std::isnan(hue)) ? 0.0f : hue / 60.0f;
+        const int32_t sector = AM_deviceToInt(h);
+        storePremultiplied(p, hsvSector(sector, value, sat, h - static_cast<float>(sector)));
+    });
 }

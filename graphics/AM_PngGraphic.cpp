@@ -24,6 +24,86 @@ double clampUnit(double value)
     return std::clamp(value, 0.0, 1.0);
 }
 
+// Straight colour for the adjustments, which work on unpremultiplied bytes.
+void unpremultiplyAll(PixelBGRA* pixels, PixelBGRA* end)
+{
+    for (PixelBGRA* p = pixels; p != end; ++p) {
+        p->blue = AM_PixelKernels::unpremultiply(p->alpha, p->blue);
+        p->green = AM_PixelKernels::unpremultiply(p->alpha, p->green);
+        p->red = AM_PixelKernels::unpremultiply(p->alpha, p->red);
+    }
+}
+
+void premultiplyAll(PixelBGRA* pixels, PixelBGRA* end)
+{
+    for (PixelBGRA* p = pixels; p != end; ++p) {
+        p->blue = static_cast<uint8_t>((p->blue * p->alpha + 127) >> 8);
+        p->green = static_cast<uint8_t>((p->green * p->alpha + 127) >> 8);
+        p->red = static_cast<uint8_t>((p->red * p->alpha + 127) >> 8);
+    }
+}
+
+// Exposure (in thirds of a stop), offset and gamma through one table.
+void applyToneTable(PixelBGRA* pixels, PixelBGRA* end, double exposure, double offset, double gammaExponent)
+{
+    const double gain = std::pow(2.0, exposure / 3.0);
+    const double exponent = 1.0 / std::max(0.001, gammaExponent);
+    uint8_t table[256];
+    for (int32_t i = 0; i < 256; ++i) {
+        const double entry = std::trunc(std::pow((i * gain + offset) / 255.0, exponent) * 255.0 + 0.5);
+        table[i] = std::isnan(entry) ? 0 : static_cast<uint8_t>(std::clamp(entry, 0.0, 255.0));
+    }
+    for (PixelBGRA* p = pixels; p != end; ++p) {
+        p->blue = table[p->blue];
+        p->green = table[p->green];
+        p->red = table[p->red];
+    }
+}
+
+// One pixel's hue turned by hueShift degrees, its saturation and value
+// moved by the shifts in percent.
+void shiftHsv(PixelBGRA* p, double hueShift, double saturationShift, double valueShift)
+{
+    float hue = 0.0f;
+    float saturation = 0.0f;
+    float brightness = 0.0f;
+    // A grey pixel gets hue 0: a saturation shift turns it red-ish.
+    AM_rgbToHsv(p->red / 255.0f, p->green / 255.0f, p->blue / 255.0f, hue, saturation, brightness);
+    const double s = clampUnit(saturation + saturationShift * 0.01);
+    const double v = clampUnit(brightness + valueShift * 0.01);
+    if (!(s > 0.0)) {
+        p->red = p->green = p->blue = toByte(v);
+        return;
+    }
+    double shifted = hue + hueShift;
+    if (shifted > 360.0) {
+        shifted -= 360.0;
+    }
+    const double sector = shifted < 360.0 ? shifted / 60.0 : 0.0;
+    // Compared as a double: a huge or negative shift must not make
+    // the integer conversion undefined.
+    const double whole = std::trunc(sector);
+    const double fraction = sector - whole;
+    const double pp = clampUnit((1.0 - s) * v);
+    const double qq = clampUnit((1.0 - s * fraction) * v);
+    const double tt = clampUnit((1.0 - s * (1.0 - fraction)) * v);
+    double r = v, g = pp, b = qq; // any other sector
+    if (whole == 0.0) {
+        r = v, g = tt, b = pp;
+    } else if (whole == 1.0) {
+        r = qq, g = v, b = pp;
+    } else if (whole == 2.0) {
+        r = pp, g = v, b = tt;
+    } else if (whole == 3.0) {
+        r = pp, g = qq, b = v;
+    } else if (whole == 4.0) {
+        r = tt, g = pp, b = v;
+    }
+    p->red = toByte(r);
+    p->green = toByte(g);
+    p->blue = toByte(b);
+}
+
 } // namespace
 
 AM_PngGraphic::AM_PngGraphic(AM_ViewManBase* owner, int32_t skin)
@@ -118,75 +198,15 @@ void AM_PngGraphic::applyAdjustments(PixelBGRA* pixels, int32_t pixelCount, floa
     const double valueShift = getInheritedAdjustment(VALUE);
 
     if (imageHasTransparency) {
-        for (PixelBGRA* p = pixels; p != end; ++p) {
-            p->blue = AM_PixelKernels::unpremultiply(p->alpha, p->blue);
-            p->green = AM_PixelKernels::unpremultiply(p->alpha, p->green);
-            p->red = AM_PixelKernels::unpremultiply(p->alpha, p->red);
-        }
+        unpremultiplyAll(pixels, end);
     }
-
-    // Exposure (in thirds of a stop), offset and gamma through one table.
-    const double gain = std::pow(2.0, exposure / 3.0);
-    const double exponent = 1.0 / std::max(0.001, gammaShift + static_cast<double>(gamma));
-    uint8_t table[256];
-    for (int32_t i = 0; i < 256; ++i) {
-        const double entry = std::trunc(std::pow((i * gain + offset) / 255.0, exponent) * 255.0 + 0.5);
-        table[i] = std::isnan(entry) ? 0 : static_cast<uint8_t>(std::clamp(entry, 0.0, 255.0));
-    }
-    for (PixelBGRA* p = pixels; p != end; ++p) {
-        p->blue = table[p->blue];
-        p->green = table[p->green];
-        p->red = table[p->red];
-    }
-
+    applyToneTable(pixels, end, exposure, offset, gammaShift + static_cast<double>(gamma));
     if (hueShift != 0.0 || saturationShift != 0.0 || valueShift != 0.0) {
         for (PixelBGRA* p = pixels; p != end; ++p) {
-            float hue = 0.0f;
-            float saturation = 0.0f;
-            float brightness = 0.0f;
-            // A grey pixel gets hue 0: a saturation shift turns it red-ish.
-            AM_rgbToHsv(p->red / 255.0f, p->green / 255.0f, p->blue / 255.0f, hue, saturation, brightness);
-            const double s = clampUnit(saturation + saturationShift * 0.01);
-            const double v = clampUnit(brightness + valueShift * 0.01);
-            if (!(s > 0.0)) {
-                p->red = p->green = p->blue = toByte(v);
-                continue;
-            }
-            double shifted = hue + hueShift;
-            if (shifted > 360.0) {
-                shifted -= 360.0;
-            }
-            const double sector = shifted < 360.0 ? shifted / 60.0 : 0.0;
-            // Compared as a double: a huge or negative shift must not make
-            // the integer conversion undefined.
-            const double whole = std::trunc(sector);
-            const double fraction = sector - whole;
-            const double pp = clampUnit((1.0 - s) * v);
-            const double qq = clampUnit((1.0 - s * fraction) * v);
-            const double tt = clampUnit((1.0 - s * (1.0 - fraction)) * v);
-            double r = v, g = pp, b = qq; // any other sector
-            if (whole == 0.0) {
-                r = v, g = tt, b = pp;
-            } else if (whole == 1.0) {
-                r = qq, g = v, b = pp;
-            } else if (whole == 2.0) {
-                r = pp, g = v, b = tt;
-            } else if (whole == 3.0) {
-                r = pp, g = qq, b = v;
-            } else if (whole == 4.0) {
-                r = tt, g = pp, b = v;
-            }
-            p->red = toByte(r);
-            p->green = toByte(g);
-            p->blue = toByte(b);
+            shiftHsv(p, hueShift, saturationShift, valueShift);
         }
     }
-
     if (imageHasTransparency) {
-        for (PixelBGRA* p = pixels; p != end; ++p) {
-            p->blue = static_cast<uint8_t>((p->blue * p->alpha + 127) >> 8);
-            p->green = static_cast<uint8_t>((p->green * p->alpha + 127) >> 8);
-            p->red = static_cast<uint8_t>((p->red * p->alpha + 127) >> 8);
-        }
+        premultiplyAll(pixels, end);
     }
 }

@@ -255,6 +255,96 @@ bool AM_LolliRect::readOwnProperty(const char* key, int32_t id, const float* num
 
 // --- captioned rectangle ----------------------------------------------------------
 
+namespace {
+
+// The caption rectangle's colours: the body, the caption band over it, and
+// the bevel's upper left and lower right halves (upper left alone outlines
+// the whole rectangle).
+struct CaptionColours {
+    const AM_Colour* body;
+    const AM_Colour* band;
+    const AM_Colour* upperLeft;
+    const AM_Colour* lowerRight;
+};
+
+// Rounded corners: the outline's upper half closed at the caption's height
+// is the band, the lower half closed there the body; the bevel splits the
+// outline an eighth of the way before its start and before its middle.
+void drawRoundedCaption(AM_Context& context, Point* points, int32_t count, float cap, float border,
+                        const CaptionColours& colours)
+{
+    const int32_t half = count / 2;
+    if (colours.body || colours.band) {
+        const Point right{points[half - 1].x, points[half - 1].y + cap};
+        const Point left{points[0].x, points[0].y + cap};
+        Point run[POINT_ROOM + 2];
+        std::copy(points, points + half, run);
+        run[half] = right;
+        run[half + 1] = left;
+        if (colours.band) {
+            context.setColour(colours.band);
+            context.fillPolygon(run, half + 2, nullptr);
+        }
+        run[0] = left;
+        run[1] = right;
+        std::copy(points + half, points + count, run + 2);
+        if (colours.body) {
+            context.setColour(colours.body);
+            context.fillPolygon(run, count - half + 2, nullptr);
+        }
+    }
+    if (colours.upperLeft) {
+        context.setColour(colours.upperLeft);
+        if (colours.lowerRight) {
+            const int32_t m = count / 8;
+            Point run[POINT_ROOM + 2];
+            std::copy(points + count - m, points + count, run);
+            std::copy(points, points + half - m + 1, run + m);
+            context.strokePolyline(run, half + 1, false, border);
+            context.setColour(colours.lowerRight);
+            context.strokePolyline(points + half - m, half + 1, false, border);
+        } else {
+            context.strokePolyline(points, count, true, border);
+        }
+    }
+}
+
+// Square corners: a band and a body in fillArea, and a bevel on rect split at
+// the lower left and upper right corners.
+void drawSquareCaption(AM_Context& context, const Rect& rect, const Rect& fillArea, float caption, float border,
+                       const CaptionColours& colours)
+{
+    if (colours.body || colours.band) {
+        const float bandHeight = std::min(fillArea.height, caption);
+        if (colours.band) {
+            context.setColour(colours.band);
+            context.fillRect({fillArea.x, fillArea.y, fillArea.width, bandHeight});
+        }
+        if (colours.body && fillArea.height - bandHeight > 0.0f) {
+            context.setColour(colours.body);
+            context.fillRect({fillArea.x, fillArea.y + bandHeight, fillArea.width, fillArea.height - bandHeight});
+        }
+    }
+    if (colours.upperLeft) {
+        const float x1 = rect.x + border / 2.0f;
+        const float y1 = rect.y + border / 2.0f;
+        const float x2 = x1 + rect.width - border;
+        const float y2 = y1 + rect.height - border;
+        context.setColour(colours.upperLeft);
+        if (colours.lowerRight) {
+            const Point first[3] = {{x1, y2}, {x1, y1}, {x2, y1}};
+            context.strokePolyline(first, 3, false, border);
+            const Point second[3] = {{x1, y2}, {x2, y2}, {x2, y1}};
+            context.setColour(colours.lowerRight);
+            context.strokePolyline(second, 3, false, border);
+        } else {
+            context.strokeRect({x1, y1, rect.width - border, rect.height - border}, border);
+        }
+    }
+}
+
+} // namespace
+
 AM_CaptionRect::AM_CaptionRect(AM_ViewManBase* owner, int32_t skin)
     : AM_RectShape(owner, skin, "Captioned Rect")
 {
@@ -279,86 +369,23 @@ void AM_CaptionRect::adjustPropertyRow(int32_t row, float delta)
 void AM_CaptionRect::draw(AM_Context& context, const Rect& rect, const AM_Colour* colour1, const AM_Colour* colour2,
                           float, float, float)
 {
-    const AM_Colour* body = colour1 ? colour1 : colourSlots[0];
-    const AM_Colour* band = colour2 ? colour2 : colourSlots[1];
-    const AM_Colour* upperLeft = colourSlots[2];
-    const AM_Colour* lowerRight = colourSlots[3];
+    const CaptionColours colours{colour1 ? colour1 : colourSlots[0], colour2 ? colour2 : colourSlots[1],
+                                 colourSlots[2], colourSlots[3]};
     float b = 0.0f;
     float r = 0.0f;
     limitBorderAndRadius(rect.width, rect.height, b, r);
     const float innerRadius = r - b / 2.0f;
     const Rect inner = inset(rect, b / 2.0f);
     Point points[POINT_ROOM + 2];
-    int32_t count = r >= 1.0f ? computeCirclePoints(points, &inner, innerRadius) : 0;
+    const int32_t count = r >= 1.0f ? computeCirclePoints(points, &inner, innerRadius) : 0;
     if (count > 4) {
-        const int32_t half = count / 2;
-        if (body || band) {
-            const float cap = std::max(1.0f, std::min(rect.height - innerRadius, caption - innerRadius));
-            const Point right{points[half - 1].x, points[half - 1].y + cap};
-            const Point left{points[0].x, points[0].y + cap};
-            Point run[POINT_ROOM + 2];
-            std::copy(points, points + half, run);
-            run[half] = right;
-            run[half + 1] = left;
-            if (band) {
-                context.setColour(band);
-                context.fillPolygon(run, half + 2, nullptr);
-            }
-            run[0] = left;
-            run[1] = right;
-            std::copy(points + half, points + count, run + 2);
-            if (body) {
-                context.setColour(body);
-                context.fillPolygon(run, count - half + 2, nullptr);
-            }
-        }
-        if (upperLeft) {
-            context.setColour(upperLeft);
-            if (lowerRight) {
-                const int32_t m = count / 8;
-                Point run[POINT_ROOM + 2];
-                std::copy(points + count - m, points + count, run);
-                std::copy(points, points + half - m + 1, run + m);
-                context.strokePolyline(run, half + 1, false, b);
-                context.setColour(lowerRight);
-                context.strokePolyline(points + half - m, half + 1, false, b);
-            } else {
-                context.strokePolyline(points, count, true, b);
-            }
-        }
+        const float cap = std::max(1.0f, std::min(rect.height - innerRadius, caption - innerRadius));
+        drawRoundedCaption(context, points, count, cap, b, colours);
         return;
     }
     // Square corners, and rounded ones too small for arcs (an inner radius
-    // below 2 gives the four corners only): a band, a body and a bevel split
-    // at the lower left and upper right corners.
-    const Rect fillArea = count == 4 ? inner : inset(rect, b);
-    if (body || band) {
-        const float bandHeight = std::min(fillArea.height, caption);
-        if (band) {
-            context.setColour(band);
-            context.fillRect({fillArea.x, fillArea.y, fillArea.width, bandHeight});
-        }
-        if (body && fillArea.height - bandHeight > 0.0f) {
-            context.setColour(body);
-            context.fillRect({fillArea.x, fillArea.y + bandHeight, fillArea.width, fillArea.height - bandHeight});
-        }
-    }
-    if (upperLeft) {
-        const float x1 = rect.x + b / 2.0f;
-        const float y1 = rect.y + b / 2.0f;
-        const float x2 = x1 + rect.width - b;
-        const float y2 = y1 + rect.height - b;
-        context.setColour(upperLeft);
-        if (lowerRight) {
-            const Point first[3] = {{x1, y2}, {x1, y1}, {x2, y1}};
-            context.strokePolyline(first, 3, false, b);
-            const Point second[3] = {{x1, y2}, {x2, y2}, {x2, y1}};
-            context.setColour(lowerRight);
-            context.strokePolyline(second, 3, false, b);
-        } else {
-            context.strokeRect({x1, y1, rect.width - b, rect.height - b}, b);
-        }
-    }
+    // below 2 gives the four corners only).
+    drawSquareCaption(context, rect, count == 4 ? inner : inset(rect, b), caption, b, colours);
 }
 
 void AM_CaptionRect::writeOwnScript(std::FILE* file)

@@ -108,6 +108,29 @@ void AM_ScanlineFiller::blendNormalSpan(PixelBGRA* pixels, int32_t count, PixelB
     blendNormalSpanScalar(pixels + i, count - i, source);
 }
 
+// A short edge inside one line starts on the line's near side, so the
+// previous line's crossing test enters it; its area is unchanged.
+void AM_ScanlineFiller::snapToNearSide(RawEdge& e)
+{
+    const float lineOfTop = std::floor(e.y0);
+    if (e.y1 - e.y0 < 1.0f && lineOfTop == std::floor(e.y1)) {
+        e.y1 -= e.y0 - lineOfTop;
+        e.y0 = lineOfTop;
+    }
+}
+
+// Edges wholly beyond either end of the line only matter through their band
+// heights: fold them to one x there, which keeps every later computation
+// small and exact.
+void AM_ScanlineFiller::foldBeyondLine(RawEdge& e, float lineLength)
+{
+    if (std::min(e.x0, e.x1) >= lineLength) {
+        e.x0 = e.x1 = lineLength;
+    } else if (std::max(e.x0, e.x1) < 0.0f) {
+        e.x0 = e.x1 = -1.0f;
+    }
+}
+
 bool AM_ScanlineFiller::build(const Point* points, int32_t pointCount, const Mapping& mapping, int32_t firstLine,
                               int32_t endLine, int64_t skip, Stats* stats)
 {
@@ -151,13 +174,7 @@ bool AM_ScanlineFiller::build(const Point* points, int32_t pointCount, const Map
         if (!fits && !stats) {
             return;
         }
-        // A short edge inside one line starts on the line's near side, so
-        // the previous line's crossing test enters it; its area is unchanged.
-        const float lineOfTop = std::floor(e.y0);
-        if (e.y1 - e.y0 < 1.0f && lineOfTop == std::floor(e.y1)) {
-            e.y1 -= e.y0 - lineOfTop;
-            e.y0 = lineOfTop;
-        }
+        snapToNearSide(e);
         if (!(e.y1 - e.y0 >= MIN_BAND_HEIGHT) || e.y1 < firstF || e.y0 > endF) {
             return;
         }
@@ -168,14 +185,7 @@ bool AM_ScanlineFiller::build(const Point* points, int32_t pointCount, const Map
             fits = false;
             return;
         }
-        // Edges wholly beyond either end of the line only matter through
-        // their band heights: fold them to one x there, which keeps every
-        // later computation small and exact.
-        if (std::min(e.x0, e.x1) >= lengthF) {
-            e.x0 = e.x1 = lengthF;
-        } else if (std::max(e.x0, e.x1) < 0.0f) {
-            e.x0 = e.x1 = -1.0f;
-        }
+        foldBeyondLine(e, lengthF);
         raw[count++] = e;
     };
 

@@ -123,6 +123,8 @@ private:
     };
 
     void addPiece(float xa, float xb, float bandHeight, float direction);
+    static void snapToNearSide(RawEdge& e);
+    static void foldBeyondLine(RawEdge& e, float lineLength);
 
     RawEdge raw[EDGE_CAPACITY];
     alignas(16) float y0[EDGE_CAPACITY];

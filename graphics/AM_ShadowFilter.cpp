@@ -52,6 +52,26 @@ inline uint32_t edgeCoverage(uint32_t m, uint32_t a, uint32_t strength)
     return v > 65535 ? 255 : v >> 8;
 }
 
+// Calls change(pixel, index) for every pixel of target whose entry in skip
+// is below 255; index is the pixel's place in the masks (rows of maskWidth).
+template <class Change>
+void forEachUnskippedPixel(AM_Context& target, const uint8_t* skip, int32_t maskWidth, Change change)
+{
+    PixelBGRA* pixels = target.getPixels();
+    const int32_t w = target.getWidth();
+    const int32_t h = target.getHeight();
+    const int64_t stride = target.getStride();
+    for (int32_t y = 0; y < h; ++y) {
+        const int64_t maskOffset = static_cast<int64_t>(y) * maskWidth;
+        PixelBGRA* row = pixels + y * stride;
+        for (int32_t x = 0; x < w; ++x) {
+            if (skip[maskOffset + x] != 255) {
+                change(row[x], maskOffset + x);
+            }
+        }
+    }
+}
+
 } // namespace
 
 AM_ShadowFilter::~AM_ShadowFilter()
@@ -192,84 +212,76 @@ void AM_ShadowFilter::applyShadow(AM_Context& target, const AM_ShadowSettings& s
         return;
     }
     const AM_PixelAccess access(target);
-    const AM_ShadowSettings& s = settings;
-
-    if (s.highLight > 0.0f) {
-        buildEdgeMap(target, s.angle / 360.0f, s.depth, s.softness);
-        // The highlight colour at every coverage, sampled once per call.
-        PixelBGRA colourAt[256];
-        for (int32_t k = 0; k < 256; ++k) {
-            colourAt[k] = highlight ? highlight->getPixelAt(static_cast<float>(k) / 255.0f)
-                                    : PixelBGRA{255, 255, 255, 255};
-        }
-        const uint32_t strength = strengthOf(s.highLight);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* maskRow = workMask + static_cast<int64_t>(y) * maskWidth;
-            PixelBGRA* row = pixels + y * stride;
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t m = maskRow[x];
-                if (m == 255) {
-                    continue;
-                }
-                PixelBGRA& p = row[x];
-                const int32_t a = p.alpha;
-                const uint32_t k = edgeCoverage(m, static_cast<uint32_t>(a), strength);
-                const PixelBGRA q = colourAt[k];
-                // Colour bytes move towards the coverage-scaled highlight in
-                // proportion to the pixel's uncovered alpha (a - c).
-                auto lift = [&](uint8_t c, uint8_t qc) {
-                    const int32_t ck = static_cast<int32_t>((qc * k + 127) >> 8);
-                    const int32_t result = (255 * c + ck * (a - c) + 127) >> 8;
-                    return static_cast<uint8_t>(std::clamp(result, 0, 255));
-                };
-                p.blue = lift(p.blue, q.blue);
-                p.green = lift(p.green, q.green);
-                p.red = lift(p.red, q.red);
-                p.alpha = static_cast<uint8_t>((255 * a + 127) >> 8);
-            }
-        }
+    if (settings.highLight > 0.0f) {
+        lightEdges(target, settings, highlight);
     }
-
-    if (s.shade > 0.0f) {
-        buildEdgeMap(target, s.angle / 360.0f + 0.5f, s.depth, s.softness);
-        const uint32_t strength = strengthOf(s.shade);
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* maskRow = workMask + static_cast<int64_t>(y) * maskWidth;
-            PixelBGRA* row = pixels + y * stride;
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t m = maskRow[x];
-                if (m == 255) {
-                    continue;
-                }
-                PixelBGRA& p = row[x];
-                const uint32_t a = p.alpha;
-                const uint32_t inverse = 255 - edgeCoverage(m, a, strength);
-                p.blue = static_cast<uint8_t>((p.blue * inverse + 127) >> 8);
-                p.green = static_cast<uint8_t>((p.green * inverse + 127) >> 8);
-                p.red = static_cast<uint8_t>((p.red * inverse + 127) >> 8);
-                p.alpha = static_cast<uint8_t>((255 * a + 127) >> 8);
-            }
-        }
+    if (settings.shade > 0.0f) {
+        shadeEdges(target, settings);
     }
-
-    if (s.alpha > 0.0f) {
-        const float theta = (s.angle / 360.0f) * PI_F * 2.0f;
-        const int32_t offsetX = saturateInt32(std::sin(theta) * -s.distance);
-        const int32_t offsetY = saturateInt32(std::cos(theta) * -s.distance);
-        copyAlpha(target, offsetX, offsetY);
-        blurMask(1.0f - s.blur, s.alpha);
-        // Coverage without colour: darkens towards black and makes the
-        // transparent surroundings opaque.
-        for (int32_t y = 0; y < h; ++y) {
-            const int64_t maskOffset = static_cast<int64_t>(y) * maskWidth;
-            PixelBGRA* row = pixels + y * stride;
-            for (int32_t x = 0; x < w; ++x) {
-                if (skipMask[maskOffset + x] == 255) {
-                    continue;
-                }
-                const uint32_t a = row[x].alpha;
-                row[x].alpha = static_cast<uint8_t>(a + (((255 - a) * workMask[maskOffset + x] + 127) >> 8));
-            }
-        }
+    if (settings.alpha > 0.0f) {
+        dropShadow(target, settings);
     }
+}
+
+// The edges facing the light move towards the highlight colour.
+void AM_ShadowFilter::lightEdges(AM_Context& target, const AM_ShadowSettings& s, const AM_Colour* highlight)
+{
+    buildEdgeMap(target, s.angle / 360.0f, s.depth, s.softness);
+    // The highlight colour at every coverage, sampled once per call.
+    PixelBGRA colourAt[256];
+    for (int32_t k = 0; k < 256; ++k) {
+        colourAt[k] = highlight ? highlight->getPixelAt(static_cast<float>(k) / 255.0f)
+                                : PixelBGRA{255, 255, 255, 255};
+    }
+    const uint32_t strength = strengthOf(s.highLight);
+    forEachUnskippedPixel(target, workMask, maskWidth, [&](PixelBGRA& p, int64_t index) {
+        const uint32_t m = workMask[index];
+        const int32_t a = p.alpha;
+        const uint32_t k = edgeCoverage(m, static_cast<uint32_t>(a), strength);
+        const PixelBGRA q = colourAt[k];
+        // Colour bytes move towards the coverage-scaled highlight in
+        // proportion to the pixel's uncovered alpha (a - c).
+        auto lift = [&](uint8_t c, uint8_t qc) {
+            const int32_t ck = static_cast<int32_t>((qc * k + 127) >> 8);
+            const int32_t result = (255 * c + ck * (a - c) + 127) >> 8;
+            return static_cast<uint8_t>(std::clamp(result, 0, 255));
+        };
+        p.blue = lift(p.blue, q.blue);
+        p.green = lift(p.green, q.green);
+        p.red = lift(p.red, q.red);
+        p.alpha = static_cast<uint8_t>((255 * a + 127) >> 8);
+    });
+}
+
+// The edges turned away from the light darken.
+void AM_ShadowFilter::shadeEdges(AM_Context& target, const AM_ShadowSettings& s)
+{
+    buildEdgeMap(target, s.angle / 360.0f + 0.5f, s.depth, s.softness);
+    const uint32_t strength = strengthOf(s.shade);
+    forEachUnskippedPixel(target, workMask, maskWidth, [&](PixelBGRA& p, int64_t index) {
+        const uint32_t m = workMask[index];
+        const uint32_t a = p.alpha;
+        const uint32_t inverse = 255 - edgeCoverage(m, a, strength);
+        p.blue = static_cast<uint8_t>((p.blue * inverse + 127) >> 8);
+        p.green = static_cast<uint8_t>((p.green * inverse + 127) >> 8);
+        p.red = static_cast<uint8_t>((p.red * inverse + 127) >> 8);
+        p.alpha = static_cast<uint8_t>((255 * a + 127) >> 8);
+    });
+}
+
+// The alpha, moved by the distance against the light and blurred, darkens
+// the surface behind the shapes.
+void AM_ShadowFilter::dropShadow(AM_Context& target, const AM_ShadowSettings& s)
+{
+    const float theta = (s.angle / 360.0f) * PI_F * 2.0f;
+    const int32_t offsetX = saturateInt32(std::sin(theta) * -s.distance);
+    const int32_t offsetY = saturateInt32(std::cos(theta) * -s.distance);
+    copyAlpha(target, offsetX, offsetY);
+    blurMask(1.0f - s.blur, s.alpha);
+    // Coverage without colour: darkens towards black and makes the
+    // transparent surroundings opaque.
+    forEachUnskippedPixel(target, skipMask, maskWidth, [&](PixelBGRA& p, int64_t index) {
+        const uint32_t a = p.alpha;
+        p.alpha = static_cast<uint8_t>(a + (((255 - a) * workMask[index] + 127) >> 8));
+    });
 }

@@ -65,6 +65,9 @@ private:
     bool ensureMasks(int32_t newWidth, int32_t newHeight);
     void freeMasks();
     void copyAlpha(const AM_Context& target, int32_t offsetX, int32_t offsetY);
+    void lightEdges(AM_Context& target, const AM_ShadowSettings& s, const AM_Colour* highlight);
+    void shadeEdges(AM_Context& target, const AM_ShadowSettings& s);
+    void dropShadow(AM_Context& target, const AM_ShadowSettings& s);
 
     int32_t maskWidth = 0;
     int32_t maskHeight = 0;

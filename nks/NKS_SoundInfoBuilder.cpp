@@ -102,6 +102,50 @@ template <typename List> void append(List& to, const List& from)
     to.insert(to.end(), from.begin(), from.end());
 }
 
+template <typename List> void sortUnique(List& list)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+// The description and the usage text, a blank line between them.
+std::string commentOf(const char* text)
+{
+    std::string comment = meta(text, "Description:");
+    unescapeMetaText(comment);
+    std::string usage = meta(text, "Usage:");
+    unescapeMetaText(usage);
+    if (!comment.empty())
+        comment += "\n\n";
+    comment += usage;
+    normalizeCarriageReturns(comment);
+    return comment;
+}
+
+// "Categories:" as comma-separated "category:subcategory" keys.
+std::vector<NksCategoryKey> categoriesOf(const char* text)
+{
+    std::vector<NksCategoryKey> categories;
+    const std::string categoryText = meta(text, "Categories:");
+    if (categoryText.empty())
+        return categories;
+    for (const std::string& piece : copyStringList(splitString(categoryText, ','), false)) {
+        const std::vector<std::string> parts = copyStringList(splitString(piece, ':'), false);
+        if (!parts.empty())
+            categories.emplace_back(parts[0], parts.size() > 1 ? parts[1] : std::string());
+    }
+    return categories;
+}
+
+// A comma-separated list of words under label.
+std::vector<std::string> wordsOf(const char* text, const char* label)
+{
+    const std::string listText = meta(text, label);
+    if (listText.empty())
+        return {};
+    return copyStringList(splitString(listText, ','), true);
+}
+
 } // namespace
 
 void buildNksSoundInfo(NKS_Data* data, NksSoundInfoSource& source, const NKS_Mapping* mapping, const char* patchText,
@@ -123,38 +167,15 @@ void buildNksSoundInfo(NKS_Data* data, NksSoundInfoSource& source, const NKS_Map
     if (!bank.empty())
         source.bankChain.push_back(bank);
     const std::string author = meta(text, "Author:");
-    std::string comment = meta(text, "Description:");
-    unescapeMetaText(comment);
-    std::string usage = meta(text, "Usage:");
-    unescapeMetaText(usage);
-    if (!comment.empty())
-        comment += "\n\n";
-    comment += usage;
-    normalizeCarriageReturns(comment);
-
-    std::vector<NksCategoryKey> categories;
-    const std::string categoryText = meta(text, "Categories:");
-    if (!categoryText.empty()) {
-        for (const std::string& piece : copyStringList(splitString(categoryText, ','), false)) {
-            const std::vector<std::string> parts = copyStringList(splitString(piece, ':'), false);
-            if (!parts.empty())
-                categories.emplace_back(parts[0], parts.size() > 1 ? parts[1] : std::string());
-        }
-    }
-    std::vector<std::string> features;
-    const std::string featureText = meta(text, "Features:");
-    if (!featureText.empty())
-        features = copyStringList(splitString(featureText, ','), true);
-    std::vector<std::string> characters;
-    const std::string characterText = meta(text, "Character:");
-    if (!characterText.empty())
-        characters = copyStringList(splitString(characterText, ','), true);
+    const std::string comment = commentOf(text);
+    const std::vector<NksCategoryKey> categories = categoriesOf(text);
+    const std::vector<std::string> features = wordsOf(text, "Features:");
+    const std::vector<std::string> characters = wordsOf(text, "Character:");
 
     if (mapping != nullptr)
         for (const NksCategoryKey& key : categories)
             append(types, mapping->typesForCategory(key, features, characters, tags));
-    std::sort(types.begin(), types.end());
-    types.erase(std::unique(types.begin(), types.end()), types.end());
+    sortUnique(types);
     std::erase_if(types, [&](const NksTypePath& path) {
         return !matchNksTypeName(path.first, path.second, tags.nksKind, tags.nksVersion);
     });
@@ -167,8 +188,7 @@ void buildNksSoundInfo(NKS_Data* data, NksSoundInfoSource& source, const NKS_Map
         for (const std::string& character : characters)
             append(modes, mapping->modesForCharacter(character, categories, characters, tags));
     }
-    std::sort(modes.begin(), modes.end());
-    modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+    sortUnique(modes);
     std::erase_if(modes, [&](const std::string& mode) { return !isNksMode(mode, tags.nksKind, tags.nksVersion); });
 
     if (types.empty())

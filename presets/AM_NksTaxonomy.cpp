@@ -78,7 +78,8 @@ constexpr std::array<NksTypeName, 182> kInstrumentTypes10{{
     {"Vocal", "Solo Voice"}, {"Vocal", "Synth Choir"}, {"Vocal", "Vocoded"},
 }};
 
-constexpr std::array<std::string_view, 13> kEffectModes10{
+// The effect modes, the same in both versions.
+constexpr std::array<std::string_view, 13> kEffectModes{
     "Bass", "Drums", "Guitar", "Keys", "Mastering", "Mixbus", "Piano", "Pads", "Plucks", "Special FX",
     "Strings", "Synth", "Vocal",
 };
@@ -209,11 +210,6 @@ constexpr std::array<NksTypeName, 222> kInstrumentTypes15{{
     {"Vocal", "Phoneme"}, {"Vocal", "Solo Voice"}, {"Vocal", "Synth Choir"},
 }};
 
-constexpr std::array<std::string_view, 13> kEffectModes15{
-    "Bass", "Drums", "Guitar", "Keys", "Mastering", "Mixbus", "Piano", "Pads", "Plucks", "Special FX",
-    "Strings", "Synth", "Vocal",
-};
-
 constexpr std::array<NksTypeName, 129> kEffectTypes15{{
     {"Amps & Cabinets", ""}, {"Amps & Cabinets", "Bass"}, {"Amps & Cabinets", "Clean"},
     {"Amps & Cabinets", "Crunch"}, {"Amps & Cabinets", "High Gain"}, {"Amps & Cabinets", "Multi FX"},
@@ -263,8 +259,8 @@ std::span<const std::string_view> nksModeList(std::int32_t versionIndex, std::in
 {
     const bool instrument = kind == 0;
     switch (versionIndex) {
-    case 0: return instrument ? std::span<const std::string_view>(kInstrumentModes10) : kEffectModes10;
-    case 1: return instrument ? std::span<const std::string_view>(kInstrumentModes15) : kEffectModes15;
+    case 0: return instrument ? std::span<const std::string_view>(kInstrumentModes10) : kEffectModes;
+    case 1: return instrument ? std::span<const std::string_view>(kInstrumentModes15) : kEffectModes;
     default: return {};
     }
 }

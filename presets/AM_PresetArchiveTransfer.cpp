@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -105,42 +106,50 @@ PackResult packDirectory(const fs::path& directory, const fs::path& destination)
     return result;
 }
 
-ImportResult importArchive(const fs::path& archive, const fs::path& directory, const std::string& expectedProduct,
-                           const std::string& expectedModule)
+namespace {
+
+std::unique_ptr<AM_FileArchive::Reader> readForImport(const fs::path& archive)
 {
-    ImportResult result;
     std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(archive);
     if (!reader) {
         logMessage("preset import: '%s' is no archive", archive.c_str());
-        return result;
+        return nullptr;
     }
     try {
         if (!reader->load(archive)) {
             logMessage("preset import: '%s' cannot be read", archive.c_str());
-            return result;
+            return nullptr;
         }
     } catch (const std::exception& exception) {
         logMessage("preset import: '%s' cannot be read: %s", archive.c_str(), exception.what());
-        return result;
+        return nullptr;
     }
-    const std::vector<AM_FileArchive::Entry>& entries = reader->entries();
-    if (entries.empty()) {
-        result.outcome = ImportResult::Outcome::nothingToInstall;
-        return result;
-    }
+    return reader;
+}
 
-    // The scan: every content entry classified before anything is written.
+// What the scan found: the entries left out, the folders that hold presets,
+// how many presets, and the outcome when an entry refuses the archive.
+struct ImportScan {
     std::set<std::string> unknown;
     std::set<std::string> foldersToCreate;
     std::size_t presets = 0;
+    std::optional<ImportResult::Outcome> refusal;
+};
+
+// The scan: every content entry classified before anything is written.
+ImportScan scanEntries(AM_FileArchive::Reader& reader, const fs::path& archive, const std::string& expectedProduct,
+                       const std::string& expectedModule, ImportResult& result)
+{
+    ImportScan scan;
+    const std::vector<AM_FileArchive::Entry>& entries = reader.entries();
     for (const AM_FileArchive::Entry& entry : entries) {
         if (entry.isDirectory || isSkipped(entry.name))
             continue;
-        const auto content = reader->loadEntry(entry.name);
+        const auto content = reader.loadEntry(entry.name);
         if (!content) {
             ++result.failures;
             logMessage("preset import: entry '%s' of '%s' cannot be read", entry.name.c_str(), archive.c_str());
-            unknown.insert(entry.name.string());
+            scan.unknown.insert(entry.name.string());
             continue;
         }
         const std::uint8_t* bytes = *content ? (*content)->data() : nullptr;
@@ -149,42 +158,43 @@ ImportResult importArchive(const fs::path& archive, const fs::path& directory, c
             AM_Parser::detectFileType(entry.name, bytes, size, expectedProduct, expectedModule, false);
         switch (verdict.type) {
         case AM_Parser::kVerdictOtherProduct:
-            result.outcome = ImportResult::Outcome::otherProduct;
-            return result;
+            scan.refusal = ImportResult::Outcome::otherProduct;
+            return scan;
         case AM_Parser::kVerdictOtherModule:
-            result.outcome = ImportResult::Outcome::otherModule;
-            return result;
+            scan.refusal = ImportResult::Outcome::otherModule;
+            return scan;
         case AM_Parser::kVerdictUnknown:
-            unknown.insert(entry.name.string());
+            scan.unknown.insert(entry.name.string());
             break;
         case AM_Parser::kVerdictAccepted:
         case AM_Parser::kVerdictSupportFile:
-            ++presets;
+            ++scan.presets;
             for (fs::path folder = entry.name.parent_path(); !folder.empty(); folder = folder.parent_path())
-                foldersToCreate.insert(folder.string());
+                scan.foldersToCreate.insert(folder.string());
             break;
         default:
             break;
         }
     }
-    if (presets == 0) {
-        result.outcome = ImportResult::Outcome::nothingToInstall;
-        return result;
-    }
-    result.outcome = ImportResult::Outcome::imported;
+    return scan;
+}
 
-    AM_ConfinedFolder target;
-    if (const int error = target.open(directory); error != 0) {
-        ++result.failures;
-        logMessage("preset import: '%s' cannot be opened: %s", directory.c_str(), std::strerror(error));
-        return result;
+// Top-level names of the archive -> the free names they get in the
+// directory; an empty name marks one that found none (its entries are left
+// out).
+class TopNames {
+public:
+    TopNames(const fs::path& directory, AM_ConfinedFolder& target, ImportResult& result)
+        : directory(directory)
+        , target(target)
+        , result(result)
+    {
     }
-    // Top-level names of the archive -> the free names they get here; an
-    // empty mapping marks a name that found none (its entries are left out).
-    std::map<std::string, std::string> topNames;
-    const auto topNameOf = [&](const std::string& top, bool folder) -> const std::string& {
-        auto found = topNames.find(top);
-        if (found != topNames.end())
+
+    const std::string& nameFor(const std::string& top, bool folder)
+    {
+        auto found = names.find(top);
+        if (found != names.end())
             return found->second;
         std::optional<fs::path> free;
         if (folder) {
@@ -209,18 +219,57 @@ ImportResult importArchive(const fs::path& archive, const fs::path& directory, c
                 result.created.push_back(directory / chosen);
             }
         }
-        return topNames.emplace(top, chosen).first->second;
-    };
+        return names.emplace(top, chosen).first->second;
+    }
 
+private:
+    const fs::path& directory;
+    AM_ConfinedFolder& target;
+    ImportResult& result;
+    std::map<std::string, std::string> names;
+};
+
+} // namespace
+
+ImportResult importArchive(const fs::path& archive, const fs::path& directory, const std::string& expectedProduct,
+                           const std::string& expectedModule)
+{
+    ImportResult result;
+    const std::unique_ptr<AM_FileArchive::Reader> reader = readForImport(archive);
+    if (!reader)
+        return result;
+    const std::vector<AM_FileArchive::Entry>& entries = reader->entries();
+    if (entries.empty()) {
+        result.outcome = ImportResult::Outcome::nothingToInstall;
+        return result;
+    }
+    const ImportScan scan = scanEntries(*reader, archive, expectedProduct, expectedModule, result);
+    if (scan.refusal) {
+        result.outcome = *scan.refusal;
+        return result;
+    }
+    if (scan.presets == 0) {
+        result.outcome = ImportResult::Outcome::nothingToInstall;
+        return result;
+    }
+    result.outcome = ImportResult::Outcome::imported;
+
+    AM_ConfinedFolder target;
+    if (const int error = target.open(directory); error != 0) {
+        ++result.failures;
+        logMessage("preset import: '%s' cannot be opened: %s", directory.c_str(), std::strerror(error));
+        return result;
+    }
+    TopNames topNames(directory, target, result);
     for (const AM_FileArchive::Entry& entry : entries) {
         const std::string name = entry.name.string();
-        if (isSkipped(entry.name) || unknown.count(name))
+        if (isSkipped(entry.name) || scan.unknown.count(name))
             continue;
-        if (entry.isDirectory && !foldersToCreate.count(name))
+        if (entry.isDirectory && !scan.foldersToCreate.count(name))
             continue;
         const std::string top = entry.name.begin()->string();
         const bool topLevelFile = !entry.isDirectory && std::next(entry.name.begin()) == entry.name.end();
-        const std::string& mapped = topNameOf(top, !topLevelFile);
+        const std::string& mapped = topNames.nameFor(top, !topLevelFile);
         if (mapped.empty()) {
             ++result.failures;
             logMessage("preset import: no free name for '%s' in '%s'", top.c_str(), directory.c_str());

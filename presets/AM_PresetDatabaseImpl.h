@@ -716,6 +716,16 @@ private:
     std::int32_t resumeScan(bool dumpMarks);
     bool startScanThread(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type);
     void runScanWith(const ScanArguments& arguments) noexcept;
+    // A scan run's steps: parsing the walked files, and
+    // writing the library, the marks of a first build and the folder tree
+    // (while no later rebuild began) in one transaction.
+    void readScanRecords(std::vector<ScanRecord>& records);
+    // The end of a scan that wrote nothing (database: its connection, if
+    // open): scan column 3, a defined state.
+    void endUnwrittenScan(const AM_Sqlite::Database* database, bool libraryComplete, ScanResult result) noexcept;
+    void writeScanResult(const AM_Sqlite::Database& database, const ScanArguments& arguments,
+                         const std::vector<ScanRecord>& records, bool treeIsCurrent, std::uint64_t generation,
+                         const FolderCacheNode& tree);
     // Publishes a scan's tree unless a folder-cache rebuild published one
     // after the scan's walk began (its generation then differs).
     bool publishScanFolderTreeIfCurrent(std::uint64_t generation, std::shared_ptr<const FolderCacheNode> tree);

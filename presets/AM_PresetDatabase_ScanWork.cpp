@@ -327,6 +327,24 @@ double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::s
     return std::chrono::duration<double>(to - from).count();
 }
 
+// An added-presets scan passes over the files the library has rows for.
+void passOverKnownRecords(const AM_Sqlite::Database& database, std::vector<ScanRecord>& records)
+{
+    const ExistingRows existing = readExistingRows(database, true);
+    for (ScanRecord& record : records) {
+        if (existing.idByKey.count(presetKey(record.dbPath, foldAsciiCase(presetName(record)), record.format)) != 0)
+            record.format = 0;
+    }
+}
+
+// A held-off scan writes no sooner than kHoldOffSeconds after its start.
+void waitOutHoldOff(const ScanClock& clock, double secondsSoFar, const StopSignal& stop)
+{
+    const auto elapsed = static_cast<std::int64_t>(std::floor(secondsSoFar));
+    if (elapsed < kHoldOffSeconds && clock.sleepUnlessStopped(std::chrono::seconds(kHoldOffSeconds - elapsed), stop))
+        throw ScanStopped{};
+}
+
 } // namespace
 
 void Database::Impl::runScan(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type)
@@ -335,6 +353,64 @@ void Database::Impl::runScan(std::int32_t databaseOrigin, bool verbose, bool hol
     scanProgress = 0.0f;
     scanning = true;
     runScanWith(arguments);
+}
+
+void Database::Impl::readScanRecords(std::vector<ScanRecord>& records)
+{
+    const std::size_t total = records.size();
+    std::size_t read = 0;
+    for (ScanRecord& record : records) {
+        if (record.format == 0)
+            continue;
+        try {
+            parsePresetFile(record.path, tagIndex, record);
+            ++read;
+            scanProgress = static_cast<float>(read) / static_cast<float>(total);
+        } catch (const std::exception&) {
+            // The record keeps what it received and is still written.
+        }
+        if (stopScan.isRequested())
+            throw ScanStopped{};
+    }
+}
+
+void Database::Impl::writeScanResult(const AM_Sqlite::Database& database, const ScanArguments& arguments,
+                                     const std::vector<ScanRecord>& records, bool treeIsCurrent,
+                                     std::uint64_t generation, const FolderCacheNode& tree)
+{
+    AM_Sqlite::Transaction transaction(database, AM_Sqlite::Transaction::Mode::immediate);
+    if (arguments.type == ScanType::full)
+        writeFullLibrary(database, records);
+    else
+        writeNewPresets(database, records);
+    // The first build of a new file takes the marks of the old mark files.
+    if (arguments.databaseOrigin == 0 && !arguments.searchPaths.empty()) {
+        const fs::path& folder = arguments.searchPaths.front().folder;
+        importLegacyMarks(database, tags, folder / "Junk.db.txt", 0);
+        importLegacyMarks(database, tags, folder / "Favourites.db.txt", 1);
+    }
+    // A rebuild of the folder cache that began after this walk wins.
+    if (treeIsCurrent && generation == folderCacheGeneration_.load())
+        writeFolderCache(tree, database, arguments.verbose);
+    database.exec(tagsDatabaseFile.empty() ? "UPDATE main.globals SET scan=0, dbcc = dbcc + 1;"
+                                           : "UPDATE main.globals SET scan=0, dbcc = dbcc + 1, "
+                                             "tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
+    transaction.commit();
+}
+
+void Database::Impl::endUnwrittenScan(const AM_Sqlite::Database* database, bool libraryComplete,
+                                      ScanResult result) noexcept
+{
+    try {
+        if (database)
+            database->exec("UPDATE main.globals SET scan=3;");
+    } catch (const std::exception& exception) {
+        logMessage("sqlite exception: %s", exception.what());
+    }
+    state = libraryComplete ? ScanState::ready : ScanState::rebuilding;
+    lastScanResult = result;
+    if (result == ScanResult::failed)
+        updateFailed = true;
 }
 
 void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
@@ -347,18 +423,8 @@ void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
         if (stopScan.isRequested())
             throw ScanStopped{};
     };
-    // The end of a scan that wrote nothing: scan column 3, a defined state.
     const auto endUnwritten = [&](ScanResult result) noexcept {
-        try {
-            if (scan)
-                scan->database().exec("UPDATE main.globals SET scan=3;");
-        } catch (const std::exception& exception) {
-            logMessage("sqlite exception: %s", exception.what());
-        }
-        state = libraryComplete ? ScanState::ready : ScanState::rebuilding;
-        lastScanResult = result;
-        if (result == ScanResult::failed)
-            updateFailed = true;
+        endUnwrittenScan(scan ? &scan->database() : nullptr, libraryComplete, result);
     };
 
     try {
@@ -379,62 +445,19 @@ void Database::Impl::runScanWith(const ScanArguments& arguments) noexcept
             state = ScanState::reading;
 
         std::vector<ScanRecord> records = std::move(walk.records());
-        if (arguments.type == ScanType::addNew) {
-            const ExistingRows existing = readExistingRows(database, true);
-            for (ScanRecord& record : records) {
-                if (existing.idByKey.count(presetKey(record.dbPath, foldAsciiCase(presetName(record)),
-                                                     record.format)) != 0)
-                    record.format = 0;
-            }
-        }
-
+        if (arguments.type == ScanType::addNew)
+            passOverKnownRecords(database, records);
         const std::size_t total = records.size();
-        std::size_t read = 0;
-        for (ScanRecord& record : records) {
-            if (record.format == 0)
-                continue;
-            try {
-                parsePresetFile(record.path, tagIndex, record);
-                ++read;
-                scanProgress = static_cast<float>(read) / static_cast<float>(total);
-            } catch (const std::exception&) {
-                // The record keeps what it received and is still written.
-            }
-            stopCheck();
-        }
+        readScanRecords(records);
         stopCheck();
         const auto readDone = scanClock.now();
 
-        if (arguments.holdOff) {
-            const auto elapsed = static_cast<std::int64_t>(std::floor(secondsBetween(started, readDone)));
-            if (elapsed < kHoldOffSeconds &&
-                scanClock.sleepUnlessStopped(std::chrono::seconds(kHoldOffSeconds - elapsed), stopScan))
-                throw ScanStopped{};
-        }
+        if (arguments.holdOff)
+            waitOutHoldOff(scanClock, secondsBetween(started, readDone), stopScan);
         stopCheck();
 
         state = ScanState::rebuilding;
-        {
-            AM_Sqlite::Transaction transaction(database, AM_Sqlite::Transaction::Mode::immediate);
-            if (arguments.type == ScanType::full)
-                writeFullLibrary(database, records);
-            else
-                writeNewPresets(database, records);
-            // The first build of a new file takes the marks of the old mark files.
-            if (arguments.databaseOrigin == 0 && !arguments.searchPaths.empty()) {
-                const fs::path& folder = arguments.searchPaths.front().folder;
-                importLegacyMarks(database, tags, folder / "Junk.db.txt", 0);
-                importLegacyMarks(database, tags, folder / "Favourites.db.txt", 1);
-            }
-            // A rebuild of the folder cache that began after this walk wins.
-            if (treeIsCurrent && generation == folderCacheGeneration_.load())
-                writeFolderCache(*tree, database, arguments.verbose);
-            database.exec(tagsDatabaseFile.empty()
-                              ? "UPDATE main.globals SET scan=0, dbcc = dbcc + 1;"
-                              : "UPDATE main.globals SET scan=0, dbcc = dbcc + 1, "
-                                "tagCreate = (SELECT creation FROM tagsDB.tagGlobals);");
-            transaction.commit();
-        }
+        writeScanResult(database, arguments, records, treeIsCurrent, generation, *tree);
         if (arguments.verbose) {
             const auto written = scanClock.now();
             logMessage("preset scan: %d files, walk %.3f s, read %.3f s, write %.3f s", static_cast<int>(total),

@@ -45,6 +45,43 @@ void forEachRow(const AM_Sqlite::Database& connection, const char* sql, RowFunct
     }
 }
 
+// The NKS tables of the tags database; a database without some of them
+// keeps what was read.
+void readNksMappingRows(const AM_Sqlite::Database& connection, NksMappingRows& rows)
+{
+    try {
+        forEachRow(connection, "SELECT type,subtype FROM tagsDB.NKSPreDefinedTypes;",
+                   [&](const AM_Sqlite::Statement& row) {
+                       rows.predefinedTypes.push_back({row.columnText(0), row.columnText(1)});
+                   });
+        forEachRow(connection, "SELECT mode FROM tagsDB.NKSPreDefinedModes;",
+                   [&](const AM_Sqlite::Statement& row) { rows.predefinedModes.push_back(row.columnText(0)); });
+        forEachRow(connection, "SELECT maptype,category,subcategory,type,subtype FROM tagsDB.NKSTypes;",
+                   [&](const AM_Sqlite::Statement& row) {
+                       rows.typeMappings.push_back({row.columnInt64(0), row.columnText(1), row.columnText(2),
+                                                    row.columnText(3), row.columnText(4)});
+                   });
+        // Unqualified: the preset database has no table of this name, so
+        // SQLite finds the attached one.
+        forEachRow(connection, "SELECT feature,mode FROM NKSFeatureApplicationModes;",
+                   [&](const AM_Sqlite::Statement& row) {
+                       rows.featureModes.push_back({row.columnText(0), row.columnText(1)});
+                   });
+        forEachRow(connection, "SELECT character,mode FROM tagsDB.NKSCharacterModes;",
+                   [&](const AM_Sqlite::Statement& row) {
+                       rows.characterModes.push_back({row.columnText(0), row.columnText(1)});
+                   });
+        if (AM_Sqlite::tableExists(connection, "tagsDB.NKSCategoryModes", "table")) {
+            forEachRow(connection, "SELECT category,subcategory,mode FROM tagsDB.NKSCategoryModes;",
+                       [&](const AM_Sqlite::Statement& row) {
+                           rows.categoryModes.push_back({row.columnText(0), row.columnText(1), row.columnText(2)});
+                       });
+        }
+    } catch (const std::exception&) {
+        // A tags database without some NKS table: what was read stays.
+    }
+}
+
 } // namespace
 
 const Tag* findMappingEntry(std::span<const Tag> tags, std::string_view name) noexcept
@@ -129,38 +166,7 @@ void Description::load(const AM_Sqlite::Database& connection)
     if (groups.size() < 2)
         return;
     nksMapping.emplace();
-    NksMappingRows& rows = *nksMapping;
-    try {
-        forEachRow(connection, "SELECT type,subtype FROM tagsDB.NKSPreDefinedTypes;",
-                   [&](const AM_Sqlite::Statement& row) {
-                       rows.predefinedTypes.push_back({row.columnText(0), row.columnText(1)});
-                   });
-        forEachRow(connection, "SELECT mode FROM tagsDB.NKSPreDefinedModes;",
-                   [&](const AM_Sqlite::Statement& row) { rows.predefinedModes.push_back(row.columnText(0)); });
-        forEachRow(connection, "SELECT maptype,category,subcategory,type,subtype FROM tagsDB.NKSTypes;",
-                   [&](const AM_Sqlite::Statement& row) {
-                       rows.typeMappings.push_back({row.columnInt64(0), row.columnText(1), row.columnText(2),
-                                                    row.columnText(3), row.columnText(4)});
-                   });
-        // Unqualified: the preset database has no table of this name, so
-        // SQLite finds the attached one.
-        forEachRow(connection, "SELECT feature,mode FROM NKSFeatureApplicationModes;",
-                   [&](const AM_Sqlite::Statement& row) {
-                       rows.featureModes.push_back({row.columnText(0), row.columnText(1)});
-                   });
-        forEachRow(connection, "SELECT character,mode FROM tagsDB.NKSCharacterModes;",
-                   [&](const AM_Sqlite::Statement& row) {
-                       rows.characterModes.push_back({row.columnText(0), row.columnText(1)});
-                   });
-        if (AM_Sqlite::tableExists(connection, "tagsDB.NKSCategoryModes", "table")) {
-            forEachRow(connection, "SELECT category,subcategory,mode FROM tagsDB.NKSCategoryModes;",
-                       [&](const AM_Sqlite::Statement& row) {
-                           rows.categoryModes.push_back({row.columnText(0), row.columnText(1), row.columnText(2)});
-                       });
-        }
-    } catch (const std::exception&) {
-        // A tags database without some NKS table: what was read stays.
-    }
+    readNksMappingRows(connection, *nksMapping);
 }
 
 const TagGroup* Description::groupOfTag(std::int64_t id) const noexcept

@@ -681,6 +681,8 @@ public:
 
 private:
     void readSettings();
+    // The current preset, or a folder holding it, moved from `from` to `to`.
+    void followMove(const boost::filesystem::path& from, const boost::filesystem::path& to);
     std::optional<std::int64_t> findDatabaseId(const std::string& path) const;
     void registerSavedPreset(const boost::filesystem::path& path, bool replaced);
     void takeUpPendingPreset(const std::string& text, const std::string& extension);

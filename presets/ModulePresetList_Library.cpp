@@ -81,6 +81,35 @@ void finishMetaChange(ModulePresetList& list, const std::vector<MetaEdit>& edits
     AM_LibraryChange::tellMetaDataChanged(list, type);
 }
 
+// Sets the meta-data field of every visible preset file among files that
+// has a row, in one write scope named scopeName, then finishes the change;
+// the number of presets changed, or nothing when the change was refused
+// (reported as what).
+std::optional<std::size_t> setFieldOnFiles(ModulePresetList& list, AM_Presets::Database::Impl& impl,
+                                           const std::vector<fs::path>& files, AM_PresetMetaDataType type,
+                                           const std::string& value, const char* scopeName, const char* what)
+{
+    std::vector<MetaEdit> edits;
+    try {
+        AM_Sqlite::WriteScope scope(impl.connection, scopeName);
+        for (const fs::path& file : files) {
+            if (!isVisibleZ2oFile(file))
+                continue;
+            const std::optional<std::int64_t> id = impl.getPresetIDForPath(file);
+            if (!id)
+                continue;
+            require(impl.setPresetMetaData(*id, type, value), "setting the value");
+            edits.push_back(AM_LibraryChange::editOfField(file, *id, type, value));
+        }
+        scope.commit();
+    } catch (const std::exception& exception) {
+        reportRefusedChange(list, what, exception);
+        return std::nullopt;
+    }
+    finishMetaChange(list, edits, type);
+    return edits.size();
+}
+
 } // namespace
 
 bool ModulePresetList::setAuthorOrBank(AM_PresetMetaDataType type, const std::vector<std::string>& paths,
@@ -110,25 +139,9 @@ bool ModulePresetList::setAuthorOrBank(AM_PresetMetaDataType type, const std::ve
                 return false;
         }
     }
-    std::vector<MetaEdit> edits;
-    try {
-        AM_Sqlite::WriteScope scope(impl.connection, "setAuthorOrBank");
-        for (const fs::path& file : AM_LibraryDrop::collectFiles(paths, !noRecurse)) {
-            if (!isVisibleZ2oFile(file))
-                continue;
-            const std::optional<std::int64_t> id = impl.getPresetIDForPath(file);
-            if (!id)
-                continue;
-            require(impl.setPresetMetaData(*id, type, value), "setting the value");
-            edits.push_back(AM_LibraryChange::editOfField(file, *id, type, value));
-        }
-        scope.commit();
-    } catch (const std::exception& exception) {
-        reportRefusedChange(*this, "setting the author or bank", exception);
-        return false;
-    }
-    finishMetaChange(*this, edits, type);
-    return true;
+    return setFieldOnFiles(*this, impl, AM_LibraryDrop::collectFiles(paths, !noRecurse), type, value,
+                           "setAuthorOrBank", "setting the author or bank")
+        .has_value();
 }
 
 std::int32_t ModulePresetList::setMetaFieldOnItems(const std::vector<std::string>& paths, AM_PresetMetaDataType type,
@@ -137,25 +150,9 @@ std::int32_t ModulePresetList::setMetaFieldOnItems(const std::vector<std::string
     if (!database || databaseState() != 6)
         return 0;
     AM_Presets::Database::Impl& impl = implOf(*database);
-    std::vector<MetaEdit> edits;
-    try {
-        AM_Sqlite::WriteScope scope(impl.connection, "setMetaFieldOnItems");
-        for (const fs::path& file : regularFiles(paths)) {
-            if (!isVisibleZ2oFile(file))
-                continue;
-            const std::optional<std::int64_t> id = impl.getPresetIDForPath(file);
-            if (!id)
-                continue;
-            require(impl.setPresetMetaData(*id, type, value), "setting the value");
-            edits.push_back(AM_LibraryChange::editOfField(file, *id, type, value));
-        }
-        scope.commit();
-    } catch (const std::exception& exception) {
-        reportRefusedChange(*this, "setting a meta-data field", exception);
-        return 0;
-    }
-    finishMetaChange(*this, edits, type);
-    return static_cast<std::int32_t>(edits.size());
+    const std::optional<std::size_t> changed = setFieldOnFiles(*this, impl, regularFiles(paths), type, value,
+                                                               "setMetaFieldOnItems", "setting a meta-data field");
+    return static_cast<std::int32_t>(changed.value_or(0));
 }
 
 bool ModulePresetList::renameAuthorOrBank(AM_PresetMetaDataType type, const std::string& oldValue,

@@ -152,32 +152,108 @@ bool ModulePresetList::copyPaths(const std::vector<std::string>& paths, PresetFi
     return failures == 0 && !refused && !stopped;
 }
 
+// What the rows say of a source before its move: a file's preset id, a
+// folder's database path (none without rows or when they do not know it).
+struct RowsBefore {
+    std::optional<std::int64_t> presetID;
+    std::string folderPath;
+};
+
+static RowsBefore rowsBefore(AM_Presets::Database::Impl* rows, const fs::path& source, bool folder)
+{
+    RowsBefore before;
+    try {
+        if (rows && !folder)
+            before.presetID = rows->getPresetIDForPath(source);
+        if (rows && folder)
+            before.folderPath = AM_Presets::splitPresetPath(rows->searchPaths, source);
+    } catch (const std::exception& exception) {
+        logMessage("preset list: the database does not know '%s': %s", source.c_str(), exception.what());
+    }
+    return before;
+}
+
+// Moves source to destination (a complete copy, then the source removed,
+// across file systems); false, the failures counted, when nothing moved.
+static bool moveOnDisk(const fs::path& source, const fs::path& destination, std::size_t& failures)
+{
+    int error = AM_PresetTransfer::renameNoReplace(source, destination);
+    if (error == EXDEV) {
+        // Another file system: a complete copy first, then the source goes.
+        const AM_PresetTransfer::CopyResult copied = AM_PresetTransfer::copyTree(source, destination);
+        if (copied.failures > 0) {
+            failures += copied.failures;
+            if (copied.created)
+                AM_PresetTransfer::removeTree(destination);
+            return false;
+        }
+        error = AM_PresetTransfer::removeTree(source) ? 0 : EIO;
+        if (error != 0)
+            logMessage("preset list: '%s' was copied to '%s' but stays too", source.c_str(), destination.c_str());
+    } else if (error != 0) {
+        logMessage("preset list: '%s' not moved to '%s': %s", source.c_str(), destination.c_str(),
+                   std::strerror(error));
+        ++failures;
+        return false;
+    }
+    return true;
+}
+
+// The moved presets' and folders' rows take their new places in one transaction.
+static void updateMovedRows(AM_Presets::Database::Impl& rows, const RowChanges& changes)
+{
+    try {
+        AM_Sqlite::Transaction transaction(rows.connection, AM_Sqlite::Transaction::Mode::immediate);
+        for (const RowChanges::Moved& moved : changes.presets) {
+            AM_Sqlite::Statement update(rows.connection, "UPDATE main.presets SET path=?, name=? WHERE presetID=?;");
+            update.bindText(1, moved.databasePath);
+            update.bindText(2, moved.name);
+            update.bindInt64(3, moved.presetID);
+            update.stepDone();
+        }
+        for (const auto& [from, to] : changes.folders) {
+            AM_Sqlite::Statement update(rows.connection,
+                                        "UPDATE main.presets SET path = ?2 || substr(path, length(?1) + 1) "
+                                        "WHERE path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '/';");
+            update.bindText(1, from);
+            update.bindText(2, to);
+            update.stepDone();
+        }
+        transaction.commit();
+        rows.incrementChangeCounter();
+    } catch (const std::exception& exception) {
+        logMessage("preset list: the moved presets' rows were not updated: %s", exception.what());
+    }
+}
+
+// The current preset, or a folder holding it, moved: the list's current
+// path and the instrument's name texts follow it, as after its load.
+void ModulePresetList::followMove(const fs::path& from, const fs::path& to)
+{
+    const auto moved = [&](const std::string& path) {
+        const std::optional<std::string> rest = path.empty() ? std::nullopt : AM_Presets::pathBelow(from, path);
+        return rest ? to.string() + *rest : path;
+    };
+    for (std::string& selected : selectedPaths)
+        selected = moved(selected);
+    const std::string now = moved(currentPresetPath);
+    if (now == currentPresetPath)
+        return;
+    const fs::path file(now);
+    currentPresetPath = now;
+    currentPresetName = file.stem().string();
+    currentPresetFolder = file.parent_path().string();
+    if (listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt) {
+        writeCoreText(AM_PresetCoreText::PFile, file.filename().string());
+        writeCoreText(AM_PresetCoreText::PFold, currentPresetFolder);
+    }
+}
+
 bool ModulePresetList::movePaths(const std::vector<std::string>& paths, PresetFileFolder& target)
 {
     const fs::path directory = target.getDirectory();
     if (!target.ensureDirectory())
         return false;
-    // The current preset, or a folder holding it, moved: the list's current
-    // path and the instrument's name texts follow it, as after its load.
-    const auto followMove = [this](const fs::path& from, const fs::path& to) {
-        const auto moved = [&](const std::string& path) {
-            const std::optional<std::string> rest = path.empty() ? std::nullopt : AM_Presets::pathBelow(from, path);
-            return rest ? to.string() + *rest : path;
-        };
-        for (std::string& selected : selectedPaths)
-            selected = moved(selected);
-        const std::string now = moved(currentPresetPath);
-        if (now == currentPresetPath)
-            return;
-        const fs::path file(now);
-        currentPresetPath = now;
-        currentPresetName = file.stem().string();
-        currentPresetFolder = file.parent_path().string();
-        if (listKind == kPresetListAllFormats || listKind == kPresetListAllFormatsAlt) {
-            writeCoreText(AM_PresetCoreText::PFile, file.filename().string());
-            writeCoreText(AM_PresetCoreText::PFold, currentPresetFolder);
-        }
-    };
     AM_Presets::Database::Impl* rows = database && isReady() ? &implOf(*database) : nullptr;
     std::size_t failures = 0;
     bool refused = false;
@@ -208,79 +284,29 @@ bool ModulePresetList::movePaths(const std::vector<std::string>& paths, PresetFi
         if (placement == Placement::Skip)
             continue;
 
-        // What the rows say before the move.
-        std::optional<std::int64_t> presetID;
-        std::string oldFolderPath;
-        try {
-            if (rows && !folder)
-                presetID = rows->getPresetIDForPath(source);
-            if (rows && folder)
-                oldFolderPath = AM_Presets::splitPresetPath(rows->searchPaths, source);
-        } catch (const std::exception& exception) {
-            logMessage("preset list: the database does not know '%s': %s", source.c_str(), exception.what());
-        }
+        const RowsBefore before = rowsBefore(rows, source, folder);
 
-        int error = AM_PresetTransfer::renameNoReplace(source, destination);
-        if (error == EXDEV) {
-            // Another file system: a complete copy first, then the source goes.
-            const AM_PresetTransfer::CopyResult copied = AM_PresetTransfer::copyTree(source, destination);
-            if (copied.failures > 0) {
-                failures += copied.failures;
-                if (copied.created)
-                    AM_PresetTransfer::removeTree(destination);
-                continue;
-            }
-            error = AM_PresetTransfer::removeTree(source) ? 0 : EIO;
-            if (error != 0)
-                logMessage("preset list: '%s' was copied to '%s' but stays too", source.c_str(), destination.c_str());
-        } else if (error != 0) {
-            logMessage("preset list: '%s' not moved to '%s': %s", source.c_str(), destination.c_str(),
-                       std::strerror(error));
-            ++failures;
+        if (!moveOnDisk(source, destination, failures))
             continue;
-        }
         followMove(source, destination);
 
         if (!rows)
             continue;
         if (folder) {
             const std::string newFolderPath = AM_Presets::splitPresetPath(rows->searchPaths, destination);
-            if (!oldFolderPath.empty() && !newFolderPath.empty())
-                changes.folders.emplace_back(oldFolderPath, newFolderPath);
-        } else if (presetID) {
+            if (!before.folderPath.empty() && !newFolderPath.empty())
+                changes.folders.emplace_back(before.folderPath, newFolderPath);
+        } else if (before.presetID) {
             const std::string newPath = AM_Presets::splitPresetPath(rows->searchPaths, directory);
             if (!newPath.empty())
-                changes.presets.push_back({*presetID, newPath, destination.stem().string()});
+                changes.presets.push_back({*before.presetID, newPath, destination.stem().string()});
         } else {
             unknownFiles.push_back(destination);
         }
     }
 
-    if (rows && (!changes.presets.empty() || !changes.folders.empty())) {
-        try {
-            AM_Sqlite::Transaction transaction(rows->connection, AM_Sqlite::Transaction::Mode::immediate);
-            for (const RowChanges::Moved& moved : changes.presets) {
-                AM_Sqlite::Statement update(rows->connection,
-                                            "UPDATE main.presets SET path=?, name=? WHERE presetID=?;");
-                update.bindText(1, moved.databasePath);
-                update.bindText(2, moved.name);
-                update.bindInt64(3, moved.presetID);
-                update.stepDone();
-            }
-            for (const auto& [from, to] : changes.folders) {
-                AM_Sqlite::Statement update(rows->connection,
-                                            "UPDATE main.presets SET path = ?2 || substr(path, length(?1) + 1) "
-                                            "WHERE path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '/';");
-                update.bindText(1, from);
-                update.bindText(2, to);
-                update.stepDone();
-            }
-            transaction.commit();
-            rows->incrementChangeCounter();
-        } catch (const std::exception& exception) {
-            logMessage("preset list: the moved presets' rows were not updated: %s", exception.what());
-        }
-    }
+    if (rows && (!changes.presets.empty() || !changes.folders.empty()))
+        updateMovedRows(*rows, changes);
     if (!unknownFiles.empty())
         syncDatabaseForPaths(unknownFiles, std::vector<std::string>(unknownFiles.size()));
     if (rows) {

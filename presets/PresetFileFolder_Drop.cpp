@@ -123,6 +123,86 @@ void syncPromised(ModulePresetList& list, AM_Clipboard::Item item, const fs::pat
     list.syncDatabaseForPaths(files, origins);
 }
 
+// What a drop would do: the operation, the number of items it names, and
+// whether its copy is a duplicate in place.
+struct DropOffer {
+    std::int32_t operation = 0;
+    std::int32_t count = 0;
+    bool duplicate = false;
+};
+
+// Dragged folders: one folder into the folder it stands in is duplicated;
+// nothing is offered onto one of the folders, and none moves below itself.
+DropOffer offerForFolders(const AM_Clipboard::DropContext& context, const AM_Clipboard::Item* folders,
+                          const fs::path& directory)
+{
+    DropOffer offer;
+    const std::vector<std::string>& paths = pathsOf(folders);
+    std::int32_t choices = kDropCopy | kDropMove;
+    offer.count = static_cast<std::int32_t>(paths.size());
+    if (paths.size() == 1 &&
+        AM_PresetTransfer::sameObject(withoutTrailingSeparator(paths[0]).parent_path(), directory)) {
+        choices = kDropCopy;
+        offer.count = 0;
+        offer.duplicate = true;
+    } else {
+        for (const std::string& text : paths) {
+            const fs::path folder = withoutTrailingSeparator(text);
+            if (AM_PresetTransfer::sameObject(folder, directory)) {
+                choices = 0;
+                offer.count = 0;
+                break;
+            }
+            if (AM_PresetTransfer::isSameOrBelow(directory, folder))
+                choices &= ~kDropMove; // a folder cannot move below itself
+        }
+    }
+    offer.operation = chooseOperation(choices, context, folders, directory);
+    return offer;
+}
+
+// Dragged preset files (presets and the further list): a move counts the
+// files not in this folder already, the toggle key makes it a copy, and a
+// copy of files that all stand here is a duplicate. count is what the
+// folders counted before (kept when neither is allowed).
+DropOffer offerForPresets(const AM_Clipboard::DropContext& context, const AM_Clipboard::Item* presets,
+                          const AM_Clipboard::Item* further, const fs::path& directory, std::int32_t count)
+{
+    const bool copyAllowed = (context.allowedOperations & kDropCopy) != 0;
+    const bool moveAllowed = (context.allowedOperations & kDropMove) != 0;
+    std::vector<std::string> paths = pathsOf(presets);
+    const std::vector<std::string>& more = pathsOf(further);
+    paths.insert(paths.end(), more.begin(), more.end());
+    const auto total = static_cast<std::int32_t>(paths.size());
+    std::int32_t inPlace = 0;
+    for (const std::string& text : paths)
+        inPlace += AM_PresetTransfer::sameObject(fs::path(text).parent_path(), directory);
+    const bool toggle = (context.heldKeys & AM_Clipboard::kDropToggleKey) != 0;
+    std::int32_t choices = 0;
+    DropOffer offer;
+    offer.count = count;
+    if (moveAllowed && (!copyAllowed || !toggle)) {
+        choices = total - inPlace > 0 ? (kDropMove | kDropCopy) : 0;
+        offer.count = total - inPlace > 0 ? total - inPlace : total;
+    } else if (copyAllowed) {
+        choices = kDropCopy;
+        offer.count = total;
+        offer.duplicate = total > 0 && inPlace == total;
+    }
+    offer.operation = chooseOperation(choices, context, further ? further : presets, directory);
+    return offer;
+}
+
+std::string dropLabel(std::int32_t operation, bool duplicate)
+{
+    switch (operation) {
+    case kDropUnpack: return "Unpack In %1";
+    case kDropMove: return "Move To %1";
+    case kDropCopy: return duplicate ? "Duplicate" : "Copy To %1";
+    default: return "Not Allowed";
+    }
+}
+
 } // namespace
 
 DropAction PresetFileFolder::getDropActions(const AM_Clipboard::DropContext& context)
@@ -135,7 +215,6 @@ DropAction PresetFileFolder::getDropActions(const AM_Clipboard::DropContext& con
         if (!ownType)
             return answer;
         const bool copyAllowed = (context.allowedOperations & kDropCopy) != 0;
-        const bool moveAllowed = (context.allowedOperations & kDropMove) != 0;
         std::int32_t operation = 0;
         std::int32_t count = 0;
         bool duplicate = false;
@@ -151,27 +230,10 @@ DropAction PresetFileFolder::getDropActions(const AM_Clipboard::DropContext& con
             count = 1;
             operation = copyAllowed ? kDropCopy : 0;
         } else if (folders) {
-            const std::vector<std::string>& paths = pathsOf(folders);
-            std::int32_t choices = kDropCopy | kDropMove;
-            count = static_cast<std::int32_t>(paths.size());
-            if (paths.size() == 1 &&
-                AM_PresetTransfer::sameObject(withoutTrailingSeparator(paths[0]).parent_path(), directory)) {
-                choices = kDropCopy;
-                count = 0;
-                duplicate = true;
-            } else {
-                for (const std::string& text : paths) {
-                    const fs::path folder = withoutTrailingSeparator(text);
-                    if (AM_PresetTransfer::sameObject(folder, directory)) {
-                        choices = 0;
-                        count = 0;
-                        break;
-                    }
-                    if (AM_PresetTransfer::isSameOrBelow(directory, folder))
-                        choices &= ~kDropMove; // a folder cannot move below itself
-                }
-            }
-            operation = chooseOperation(choices, context, folders, directory);
+            const DropOffer offer = offerForFolders(context, folders, directory);
+            operation = offer.operation;
+            count = offer.count;
+            duplicate = offer.duplicate;
         }
 
         const AM_Clipboard::Item* presets = findItem(context, *ownType);
@@ -181,36 +243,16 @@ DropAction PresetFileFolder::getDropActions(const AM_Clipboard::DropContext& con
             operation = copyAllowed ? kDropCopy : 0;
             duplicate = false;
         } else if (presets || further) {
-            std::vector<std::string> paths = pathsOf(presets);
-            const std::vector<std::string>& more = pathsOf(further);
-            paths.insert(paths.end(), more.begin(), more.end());
-            const auto total = static_cast<std::int32_t>(paths.size());
-            std::int32_t inPlace = 0;
-            for (const std::string& text : paths)
-                inPlace += AM_PresetTransfer::sameObject(fs::path(text).parent_path(), directory);
-            const bool toggle = (context.heldKeys & AM_Clipboard::kDropToggleKey) != 0;
-            std::int32_t choices = 0;
-            duplicate = false;
-            if (moveAllowed && (!copyAllowed || !toggle)) {
-                choices = total - inPlace > 0 ? (kDropMove | kDropCopy) : 0;
-                count = total - inPlace > 0 ? total - inPlace : total;
-            } else if (copyAllowed) {
-                choices = kDropCopy;
-                count = total;
-                duplicate = total > 0 && inPlace == total;
-            }
-            operation = chooseOperation(choices, context, further ? further : presets, directory);
+            const DropOffer offer = offerForPresets(context, presets, further, directory, count);
+            operation = offer.operation;
+            count = offer.count;
+            duplicate = offer.duplicate;
         }
 
         context.operation = operation;
         answer.action = operation;
         answer.extra = count;
-        switch (operation) {
-        case kDropUnpack: answer.label = "Unpack In %1"; break;
-        case kDropMove: answer.label = "Move To %1"; break;
-        case kDropCopy: answer.label = duplicate ? "Duplicate" : "Copy To %1"; break;
-        default: answer.label = "Not Allowed"; break;
-        }
+        answer.label = dropLabel(operation, duplicate);
         if (answer.label.find("%1") != std::string::npos)
             answer.labelArgument = getClipboardName();
         return answer;
@@ -272,6 +314,68 @@ static bool checkDraggedFolders(ModulePresetList& list, const std::vector<std::s
     return true;
 }
 
+// Imports each dropped archive into target, the top-level items it made
+// collected; false when one holds presets of another product or module
+// (the rest are not imported then).
+static bool importArchives(ModulePresetList& list, const std::vector<std::string>& archives, const fs::path& target,
+                           std::vector<std::string>& collected)
+{
+    std::size_t failures = 0;
+    for (const std::string& archive : archives) {
+        const AM_PresetTransfer::ImportResult imported =
+            AM_PresetTransfer::importArchive(archive, target, list.productName, list.moduleName);
+        using Outcome = AM_PresetTransfer::ImportResult::Outcome;
+        failures += imported.failures;
+        switch (imported.outcome) {
+        case Outcome::otherProduct:
+            list.editor.showMessageBox(
+                kImportErrorTitle, "Presets inside of the ZIP archive are designed for a different product.",
+                {"OK"}, kPresetMessageError);
+            return false;
+        case Outcome::otherModule:
+            list.editor.showMessageBox(
+                kImportErrorTitle, "Presets inside of the ZIP archive are designed for a different module.",
+                {"OK"}, kPresetMessageError);
+            return false;
+        case Outcome::nothingToInstall:
+            list.editor.showMessageBox(kImportErrorTitle, "Nothing to install.", {"OK"}, kPresetMessageError);
+            break;
+        case Outcome::unreadable:
+            ++failures;
+            break;
+        case Outcome::imported:
+            break;
+        }
+        for (const fs::path& created : imported.created)
+            collected.push_back(created.string());
+    }
+    if (failures > 0)
+        list.editor.showMessageBox(kImportErrorTitle,
+                                    "Some files could not be imported (" + std::to_string(failures) + ").",
+                                    {"OK"}, kPresetMessageError);
+    return true;
+}
+
+// The drop's operation on the collected paths.
+static bool transferDropped(ModulePresetList& list, PresetFileFolder& folder, std::int32_t operation,
+                            const std::vector<std::string>& collected)
+{
+    switch (operation) {
+    case kDropMove:
+        return list.movePaths(collected, folder);
+    case kDropCopy: {
+        std::vector<std::string> resulting;
+        const bool done = list.copyPaths(collected, folder, resulting);
+        list.userData[AM_Clipboard::kResultingPathsKey] = resulting;
+        return done;
+    }
+    case kDropUnpack:
+        return registerPresetFilesUnder(list.database.get(), collected);
+    default:
+        return false;
+    }
+}
+
 bool PresetFileFolder::drop(const AM_Clipboard::DropContext& context)
 {
     try {
@@ -294,39 +398,8 @@ bool PresetFileFolder::drop(const AM_Clipboard::DropContext& context)
         if (archives) {
             if (!ensureDirectory())
                 return false;
-            std::size_t failures = 0;
-            for (const std::string& archive : pathsOf(archives)) {
-                const AM_PresetTransfer::ImportResult imported =
-                    AM_PresetTransfer::importArchive(archive, target, list->productName, list->moduleName);
-                using Outcome = AM_PresetTransfer::ImportResult::Outcome;
-                failures += imported.failures;
-                switch (imported.outcome) {
-                case Outcome::otherProduct:
-                    list->editor.showMessageBox(
-                        kImportErrorTitle, "Presets inside of the ZIP archive are designed for a different product.",
-                        {"OK"}, kPresetMessageError);
-                    return false;
-                case Outcome::otherModule:
-                    list->editor.showMessageBox(
-                        kImportErrorTitle, "Presets inside of the ZIP archive are designed for a different module.",
-                        {"OK"}, kPresetMessageError);
-                    return false;
-                case Outcome::nothingToInstall:
-                    list->editor.showMessageBox(kImportErrorTitle, "Nothing to install.", {"OK"}, kPresetMessageError);
-                    break;
-                case Outcome::unreadable:
-                    ++failures;
-                    break;
-                case Outcome::imported:
-                    break;
-                }
-                for (const fs::path& created : imported.created)
-                    collected.push_back(created.string());
-            }
-            if (failures > 0)
-                list->editor.showMessageBox(kImportErrorTitle,
-                                            "Some files could not be imported (" + std::to_string(failures) + ").",
-                                            {"OK"}, kPresetMessageError);
+            if (!importArchives(*list, pathsOf(archives), target, collected))
+                return false;
         } else if (folders && folders->promised) {
             syncPromised(*list, *folders, target, true);
             // Nothing collected: the folders are refreshed below.
@@ -352,25 +425,7 @@ bool PresetFileFolder::drop(const AM_Clipboard::DropContext& context)
             collected.insert(collected.end(), more.begin(), more.end());
         }
 
-        bool done = false;
-        if (!collected.empty()) {
-            switch (context.operation) {
-            case kDropMove:
-                done = list->movePaths(collected, *this);
-                break;
-            case kDropCopy: {
-                std::vector<std::string> resulting;
-                done = list->copyPaths(collected, *this, resulting);
-                list->userData[AM_Clipboard::kResultingPathsKey] = resulting;
-                break;
-            }
-            case kDropUnpack:
-                done = registerPresetFilesUnder(list->database.get(), collected);
-                break;
-            default:
-                break;
-            }
-        }
+        const bool done = !collected.empty() && transferDropped(*list, *this, context.operation, collected);
         if (presetDrop)
             return done;
         list->refreshAfterFolderDrop(); // this folder may be gone from here on

@@ -44,11 +44,18 @@ std::optional<std::pair<std::int64_t, std::int64_t>> changeRange(const AM_Tags::
     return std::make_pair(first, last);
 }
 
-std::vector<PresetListItem> listRows(PresetFolder& folder, AM_Presets::Database& database, const std::string& sql)
+// The folder's presets and their count by the query sqlFor builds for the
+// folder's list; none without a usable database.
+template <class SqlFor>
+std::vector<PresetListItem> listRows(PresetFolder& folder, SqlFor sqlFor)
 {
+    AM_Presets::Database* database = usableDatabase(folder);
+    if (database == nullptr)
+        return {};
+    const std::string sql = sqlFor(folder.getModulePresetList());
     AM_Presets::PresetList rows;
     try {
-        rows = database.queryPresetList(sql, &compareNamesForDisplay);
+        rows = database->queryPresetList(sql, &compareNamesForDisplay);
     } catch (const std::exception& exception) {
         logMessage("preset folder '%s': listing failed: %s", folder.name.c_str(), exception.what());
         return {};
@@ -56,10 +63,15 @@ std::vector<PresetListItem> listRows(PresetFolder& folder, AM_Presets::Database&
     return buildPresetList(rows, &folder, {});
 }
 
-std::int32_t countQueryRows(PresetFolder& folder, AM_Presets::Database& database, const std::string& sql)
+template <class SqlFor>
+std::int32_t countQueryRows(PresetFolder& folder, SqlFor sqlFor)
 {
+    AM_Presets::Database* database = usableDatabase(folder);
+    if (database == nullptr)
+        return 0;
+    const std::string sql = sqlFor(folder.getModulePresetList());
     try {
-        return database.queryInt(sql);
+        return database->queryInt(sql);
     } catch (const std::exception& exception) {
         logMessage("preset folder '%s': counting failed: %s", folder.name.c_str(), exception.what());
         return 0;
@@ -169,24 +181,18 @@ std::vector<PresetFolder*> PresetTagFolder::getChildren()
 
 std::int32_t PresetTagFolder::getPresetCount()
 {
-    AM_Presets::Database* database = usableDatabase(*this);
-    if (database == nullptr)
-        return 0;
-    const ModulePresetList* list = getModulePresetList();
-    return countQueryRows(*this, *database,
-                          AM_Presets::buildTaggedPresetCountQuery(tagId, showsJunk(list), displayRoot(list),
-                                                                    AM_Presets::ProgramSlots::leftOut));
+    return countQueryRows(*this, [this](const ModulePresetList* list) {
+        return AM_Presets::buildTaggedPresetCountQuery(tagId, showsJunk(list), displayRoot(list),
+                                                       AM_Presets::ProgramSlots::leftOut);
+    });
 }
 
 std::vector<PresetListItem> PresetTagFolder::getPresetList()
 {
-    AM_Presets::Database* database = usableDatabase(*this);
-    if (database == nullptr)
-        return {};
-    const ModulePresetList* list = getModulePresetList();
-    return listRows(*this, *database,
-                    AM_Presets::buildTaggedPresetListQuery(tagId, showsJunk(list), displayRoot(list),
-                                                                AM_Presets::ProgramSlots::leftOut));
+    return listRows(*this, [this](const ModulePresetList* list) {
+        return AM_Presets::buildTaggedPresetListQuery(tagId, showsJunk(list), displayRoot(list),
+                                                      AM_Presets::ProgramSlots::leftOut);
+    });
 }
 
 void PresetTagFolder::update()
@@ -287,23 +293,18 @@ const char* PresetUntaggedFolder::getIconName()
 
 std::int32_t PresetUntaggedFolder::getPresetCount()
 {
-    AM_Presets::Database* database = usableDatabase(*this);
-    if (database == nullptr)
-        return 0;
-    const ModulePresetList* list = getModulePresetList();
-    return countQueryRows(*this, *database,
-                          AM_Presets::buildPresetCountQuery(kCondition, showsJunk(list), displayRoot(list),
-                                                              AM_Presets::ProgramSlots::leftOut));
+    return countQueryRows(*this, [](const ModulePresetList* list) {
+        return AM_Presets::buildPresetCountQuery(kCondition, showsJunk(list), displayRoot(list),
+                                                 AM_Presets::ProgramSlots::leftOut);
+    });
 }
 
 std::vector<PresetListItem> PresetUntaggedFolder::getPresetList()
 {
-    AM_Presets::Database* database = usableDatabase(*this);
-    if (database == nullptr)
-        return {};
-    const ModulePresetList* list = getModulePresetList();
-    return listRows(*this, *database, AM_Presets::buildPresetListQuery(kCondition, showsJunk(list), displayRoot(list),
-                                                                           AM_Presets::ProgramSlots::leftOut));
+    return listRows(*this, [](const ModulePresetList* list) {
+        return AM_Presets::buildPresetListQuery(kCondition, showsJunk(list), displayRoot(list),
+                                                AM_Presets::ProgramSlots::leftOut);
+    });
 }
 
 void PresetUntaggedFolder::refresh()
@@ -362,20 +363,12 @@ const char* PresetDoubleNameFolder::getIconName()
 
 std::int32_t PresetDoubleNameFolder::getPresetCount()
 {
-    AM_Presets::Database* database = usableDatabase(*this);
-    ModulePresetList* list = getModulePresetList();
-    if (database == nullptr)
-        return 0;
-    return countQueryRows(*this, *database, buildQuery(list->getDisplayRootPath(), false));
+    return countQueryRows(*this, [this](ModulePresetList* list) { return buildQuery(list->getDisplayRootPath(), false); });
 }
 
 std::vector<PresetListItem> PresetDoubleNameFolder::getPresetList()
 {
-    AM_Presets::Database* database = usableDatabase(*this);
-    ModulePresetList* list = getModulePresetList();
-    if (database == nullptr)
-        return {};
-    return listRows(*this, *database, buildQuery(list->getDisplayRootPath(), true));
+    return listRows(*this, [this](ModulePresetList* list) { return buildQuery(list->getDisplayRootPath(), true); });
 }
 
 void PresetDoubleNameFolder::refresh()

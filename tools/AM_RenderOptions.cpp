@@ -348,6 +348,67 @@ bool parseNotes(std::string_view text, std::vector<NoteSpec>& notes, std::string
     return true;
 }
 
+namespace {
+
+// The option's value: behind '=' in arg, or the next argument (i moves
+// past it) unless that is an option. False, with the error, for a flag
+// given a value or a value missing.
+bool readValue(const OptionSpec& spec, std::string_view arg, std::size_t equals, int argc, const char* const* argv,
+               int& i, std::string_view& value, std::string& error)
+{
+    if (spec.kind == Kind::Flag) {
+        if (equals == std::string_view::npos)
+            return true;
+        error = std::string(spec.name) + " takes no value";
+        return false;
+    }
+    bool given = true;
+    if (equals != std::string_view::npos)
+        value = arg.substr(equals + 1);
+    else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+        value = argv[++i];
+    else
+        given = false;
+    if (!given || (spec.kind == Kind::Text && value.empty())) {
+        error = std::string(spec.name) + " needs a value: " + allowedValues(spec);
+        return false;
+    }
+    return true;
+}
+
+// One --part KEY:FILE more, on a key of its own.
+bool addPart(std::vector<Part>& parts, std::string_view value, std::string& error)
+{
+    Part part{};
+    if (!parsePart(value, part, error))
+        return false;
+    if (parts.size() == kMaxParts) {
+        error = "--part '" + std::string(value) + "': a kit holds at most " + std::to_string(kMaxParts) + " parts";
+        return false;
+    }
+    for (const Part& other : parts) {
+        if (other.key == part.key) {
+            error = "--part '" + std::string(value) + "': key " + std::to_string(part.key) + " has a part already (" +
+                    other.preset + "): give each part a key of its own";
+            return false;
+        }
+    }
+    parts.push_back(std::move(part));
+    return true;
+}
+
+// The first part no note plays, or null.
+const Part* partWithoutNote(const std::vector<Part>& parts, const std::vector<NoteSpec>& notes)
+{
+    for (const Part& part : parts) {
+        if (std::none_of(notes.begin(), notes.end(), [&](const NoteSpec& note) { return note.key == part.key; }))
+            return &part;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(int argc, const char* const* argv, const std::string& defaultPlugin)
 {
     CommandLine result;
@@ -371,18 +432,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
         if (spec == nullptr)
             return fail("unknown option '" + std::string(name) + "'");
         std::string_view value;
-        if (spec->kind == Kind::Flag) {
-            if (equals != std::string_view::npos)
-                return fail(std::string(spec->name) + " takes no value");
-        } else if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
-            value = argv[++i];
-        } else {
-            return fail(std::string(spec->name) + " needs a value: " + allowedValues(*spec));
-        }
-        if (spec->kind == Kind::Text && value.empty())
-            return fail(std::string(spec->name) + " needs a value: " + allowedValues(*spec));
+        if (!readValue(*spec, arg, equals, argc, argv, i, value, result.error))
+            return fail(result.error);
 
         double number = 0.0;
         if ((spec->kind == Kind::Real || spec->kind == Kind::Whole) &&
@@ -392,20 +443,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
         case Id::Help: result.outcome = CommandLine::Outcome::Help; return result;
         case Id::Plugin: options.plugin = value; break;
         case Id::Preset: options.preset = value; break;
-        case Id::Part: {
-            Part part{};
-            if (!parsePart(value, part, result.error))
+        case Id::Part:
+            if (!addPart(options.parts, value, result.error))
                 return fail(result.error);
-            if (options.parts.size() == kMaxParts)
-                return fail("--part '" + std::string(value) + "': a kit holds at most " + std::to_string(kMaxParts) +
-                            " parts");
-            for (const Part& other : options.parts)
-                if (other.key == part.key)
-                    return fail("--part '" + std::string(value) + "': key " + std::to_string(part.key) +
-                                " has a part already (" + other.preset + "): give each part a key of its own");
-            options.parts.push_back(std::move(part));
             break;
-        }
         case Id::Pattern:
             if (std::vector<NoteSpec> probe; !patternNotes(value, probe))
                 return fail("--pattern '" + std::string(value) + "' is not a pattern: give one of " + patternNames());
@@ -434,13 +475,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const std::strin
     } else {
         patternNotes(options.pattern, result.notes);
     }
-    for (const Part& part : options.parts) {
-        if (std::none_of(result.notes.begin(), result.notes.end(),
-                         [&](const NoteSpec& note) { return note.key == part.key; }))
-            return fail("--part " + std::to_string(part.key) + ":" + part.preset + ": no note " +
-                        (notesGiven ? "of --notes" : "of the pattern '" + options.pattern + "'") + " is on key " +
-                        std::to_string(part.key));
-    }
+    if (const Part* silent = partWithoutNote(options.parts, result.notes))
+        return fail("--part " + std::to_string(silent->key) + ":" + silent->preset + ": no note " +
+                    (notesGiven ? "of --notes" : "of the pattern '" + options.pattern + "'") + " is on key " +
+                    std::to_string(silent->key));
     return result;
 }
 

@@ -37,6 +37,41 @@ constexpr std::size_t kHostTextBuffer = 256;
 constexpr char kProgramFooter[] = "vst2-program=";
 constexpr char kWaitingKey[] = "vst2-value-";
 
+// The names of a pin pair's left and right pin, long and short.
+struct PinNames {
+    const char* left;
+    const char* right;
+    const char* shortLeft;
+    const char* shortRight;
+};
+
+// Pin index of count, the pins in left and right pairs.
+intptr_t describePin(VstPinProperties* pin, std::int32_t index, std::int32_t count, const PinNames& names)
+{
+    if (!pin || index < 0 || index >= count)
+        return 0;
+    const bool left = index % 2 == 0;
+    std::memset(pin, 0, sizeof(*pin));
+    copyText(pin->label, sizeof(pin->label), left ? names.left : names.right);
+    copyText(pin->shortLabel, sizeof(pin->shortLabel), left ? names.shortLeft : names.shortRight);
+    pin->flags = kVstPinIsActive | (count >= 2 ? kVstPinIsStereo : 0);
+    return 1;
+}
+
+// The answer to a host's "can do" question.
+intptr_t canDo(const char* text)
+{
+    if (!text)
+        return kCanDoUnknown;
+    for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", kNksHostCanDo})
+        if (std::strcmp(text, yes) == 0)
+            return kCanDoYes;
+    for (const char* no : {"sendVstEvents", "sendVstMidiEvent", "offline", "bypass", "midiProgramNames"})
+        if (std::strcmp(text, no) == 0)
+            return kCanDoNo;
+    return kCanDoUnknown;
+}
+
 } // namespace
 
 AM_Vst2Plugin::AM_Vst2Plugin(HostCallback hostCallback, std::int32_t pluginId) noexcept
@@ -590,26 +625,12 @@ intptr_t AM_Vst2Plugin::dispatchInfo(std::int32_t opcode, std::int32_t index, in
     switch (opcode) {
     case effVendorSpecific:
         return index == kNksVendorIndex && value == kNksControllerRequest ? answerNksRequest() : 0;
-    case effGetOutputProperties: {
-        auto* pin = static_cast<VstPinProperties*>(ptr);
-        if (!pin || index < 0 || index >= record.numOutputs)
-            return 0;
-        std::memset(pin, 0, sizeof(*pin));
-        copyText(pin->label, sizeof(pin->label), index % 2 == 0 ? "Output L" : "Output R");
-        copyText(pin->shortLabel, sizeof(pin->shortLabel), index % 2 == 0 ? "Out L" : "Out R");
-        pin->flags = kVstPinIsActive | (record.numOutputs >= 2 ? kVstPinIsStereo : 0);
-        return 1;
-    }
-    case effGetInputProperties: {
-        auto* pin = static_cast<VstPinProperties*>(ptr);
-        if (!pin || index < 0 || index >= record.numInputs)
-            return 0;
-        std::memset(pin, 0, sizeof(*pin));
-        copyText(pin->label, sizeof(pin->label), index % 2 == 0 ? "Input L" : "Input R");
-        copyText(pin->shortLabel, sizeof(pin->shortLabel), index % 2 == 0 ? "In L" : "In R");
-        pin->flags = kVstPinIsActive | (record.numInputs >= 2 ? kVstPinIsStereo : 0);
-        return 1;
-    }
+    case effGetOutputProperties:
+        return describePin(static_cast<VstPinProperties*>(ptr), index, record.numOutputs,
+                           {"Output L", "Output R", "Out L", "Out R"});
+    case effGetInputProperties:
+        return describePin(static_cast<VstPinProperties*>(ptr), index, record.numInputs,
+                           {"Input L", "Input R", "In L", "In R"});
     case effGetPlugCategory:
         return (record.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategEffect;
     case effGetEffectName:
@@ -631,17 +652,8 @@ intptr_t AM_Vst2Plugin::dispatchInfo(std::int32_t opcode, std::int32_t index, in
         return Drumkrake_AudioMan::kVersionNumber;
     case effGetVstVersion:
         return kVstVersion;
-    case effCanDo: {
-        if (!text)
-            return kCanDoUnknown;
-        for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", kNksHostCanDo})
-            if (std::strcmp(text, yes) == 0)
-                return kCanDoYes;
-        for (const char* no : {"sendVstEvents", "sendVstMidiEvent", "offline", "bypass", "midiProgramNames"})
-            if (std::strcmp(text, no) == 0)
-                return kCanDoNo;
-        return kCanDoUnknown;
-    }
+    case effCanDo:
+        return canDo(text);
     case effGetTailSize:
         return 0;
     case effShellGetNextPlugin: {

@@ -141,7 +141,20 @@ bool AM_X11Window::create(std::uint32_t parentWindow, int newWidth, int newHeigh
     height = std::clamp(newHeight, 1, kMaxSide);
     if (width != newWidth || height != newHeight)
         logMessage("AM_X11Window: size %d x %d clamped to %d x %d", newWidth, newHeight, width, height);
+    if (!openConnection())
+        return false;
+    createWindow();
+    if (!window || !setupImage()) {
+        // Nothing half made stays behind for an owner that only gives up.
+        destroy();
+        return false;
+    }
+    internAtoms();
+    return true;
+}
 
+bool AM_X11Window::openConnection()
+{
     int screenNumber = 0;
     connection = xcb_connect(nullptr, &screenNumber);
     if (const int code = xcb_connection_has_error(connection)) {
@@ -161,53 +174,56 @@ bool AM_X11Window::create(std::uint32_t parentWindow, int newWidth, int newHeigh
         return false;
     }
     keySymbols = xcb_key_symbols_alloc(connection);
+    return true;
+}
 
+// The child window in the parent, embedded and mapped, with its graphics
+// context; window stays 0 when the server refuses it.
+void AM_X11Window::createWindow()
+{
     window = xcb_generate_id(connection);
     if (!checkRequest(xcb_create_window_checked(connection, XCB_COPY_FROM_PARENT, window, parentId(), 0, 0,
                                                 static_cast<std::uint16_t>(width),
                                                 static_cast<std::uint16_t>(height), 0,
                                                 XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr)
                           .sequence,
-                      "xcb_create_window: %s"))
+                      "xcb_create_window: %s")) {
         window = 0;
-
-    if (window) {
-        const std::uint32_t eventMask = kWindowEventMask;
-        xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &eventMask);
-        xcb_flush(connection);
-
-        atoms[kAtomXembedInfo] = internAtom("_XEMBED_INFO");
-        if (atoms[kAtomXembedInfo]) {
-            const std::uint32_t xembedInfo[2] = {0, 1}; // version 0, XEMBED_MAPPED
-            checkRequest(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
-                                                     atoms[kAtomXembedInfo], atoms[kAtomXembedInfo], 32, 2,
-                                                     xembedInfo)
-                             .sequence,
-                         "Failed to set the xembed property property: %s");
-        }
-        const std::uint32_t overrideRedirect = 1;
-        xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-        checkRequest(xcb_reparent_window_checked(connection, window, parentId(), 0, 0).sequence,
-                     "xcb_reparent_window: %s");
-
-        gc = xcb_generate_id(connection);
-        const std::uint32_t gcValues[2] = {screen->black_pixel, 0};
-        if (!checkRequest(xcb_create_gc_checked(connection, gc, window,
-                                                XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues)
-                              .sequence,
-                          "xcb_create_gc(): %s"))
-            gc = 0;
-        checkRequest(xcb_map_window_checked(connection, window).sequence, "xcb_map_window_checked: %s");
-        if (xcb_flush(connection) <= 0)
-            logMessage("xcb_flush() failed.");
+        return;
     }
 
-    if (!window || !setupImage()) {
-        // Nothing half made stays behind for an owner that only gives up.
-        destroy();
-        return false;
-    }
+    const std::uint32_t eventMask = kWindowEventMask;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &eventMask);
+    xcb_flush(connection);
 
+    atoms[kAtomXembedInfo] = internAtom("_XEMBED_INFO");
+    if (atoms[kAtomXembedInfo]) {
+        const std::uint32_t xembedInfo[2] = {0, 1}; // version 0, XEMBED_MAPPED
+        checkRequest(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
+                                                 atoms[kAtomXembedInfo], atoms[kAtomXembedInfo], 32, 2,
+                                                 xembedInfo)
+                         .sequence,
+                     "Failed to set the xembed property property: %s");
+    }
+    const std::uint32_t overrideRedirect = 1;
+    xcb_change_window_attributes(connection, window, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    checkRequest(xcb_reparent_window_checked(connection, window, parentId(), 0, 0).sequence,
+                 "xcb_reparent_window: %s");
+
+    gc = xcb_generate_id(connection);
+    const std::uint32_t gcValues[2] = {screen->black_pixel, 0};
+    if (!checkRequest(xcb_create_gc_checked(connection, gc, window,
+                                            XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues)
+                          .sequence,
+                      "xcb_create_gc(): %s"))
+        gc = 0;
+    checkRequest(xcb_map_window_checked(connection, window).sequence, "xcb_map_window_checked: %s");
+    if (xcb_flush(connection) <= 0)
+        logMessage("xcb_flush() failed.");
+}
+
+void AM_X11Window::internAtoms()
+{
     // All InternAtom requests first, then their replies: one round trip.
     xcb_intern_atom_cookie_t cookies[kAtomCount];
     for (int i = 0; i < kAtomCount; ++i)
@@ -230,7 +246,6 @@ bool AM_X11Window::create(std::uint32_t parentWindow, int newWidth, int newHeigh
         }
         std::free(reply);
     }
-    return true;
 }
 
 std::uint32_t AM_X11Window::internAtom(const char* name)

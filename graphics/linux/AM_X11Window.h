@@ -195,6 +195,12 @@ private:
     void handleEvent(const void* event, AM_X11EventReceiver& receiver, PendingMotion& motionPending, float& motionX,
                      float& motionY);
     static void deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& motionPending, float x, float y);
+    bool openConnection();
+    void createWindow();
+    void internAtoms();
+    void keyPressed(const void* event, AM_X11EventReceiver& receiver);
+    void buttonPressed(const void* event, AM_X11EventReceiver& receiver);
+    void visibilityNotified(const void* event, AM_X11EventReceiver& receiver);
     void answerPing(const void* event);
     void answerSelectionRequest(const void* event);
 

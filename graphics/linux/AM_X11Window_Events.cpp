@@ -86,6 +86,54 @@ void AM_X11Window::deliverMotion(AM_X11EventReceiver& receiver, PendingMotion& m
         receiver.mouseHover(x, y);
 }
 
+void AM_X11Window::keyPressed(const void* rawEvent, AM_X11EventReceiver& receiver)
+{
+    const auto* key = static_cast<const xcb_key_press_event_t*>(rawEvent);
+    if (!keySymbols)
+        return;
+    const xcb_keysym_t unshifted = xcb_key_symbols_get_keysym(keySymbols, key->detail, 0);
+    const xcb_keysym_t shifted = xcb_key_symbols_get_keysym(keySymbols, key->detail, 1);
+    if (const int code = AM_X11Input::translateKey(unshifted, shifted, key->state))
+        receiver.keyPress(code, AM_X11Input::modifierFlags(key->state));
+}
+
+void AM_X11Window::buttonPressed(const void* rawEvent, AM_X11EventReceiver& receiver)
+{
+    const auto* press = static_cast<const xcb_button_press_event_t*>(rawEvent);
+    const float x = press->event_x;
+    const float y = press->event_y;
+    const int flags = AM_X11Input::modifierFlags(press->state);
+    switch (press->detail) {
+    case 1:
+        if (AM_X11Input::isDoubleClick(input.hasLeftPress, input.lastLeftPressTime, press->time))
+            receiver.mouseDoubleClick(x, y, flags);
+        else
+            input.buttonHeld = receiver.mousePress(x, y, flags);
+        input.hasLeftPress = true;
+        input.lastLeftPressTime = press->time;
+        break;
+    case 3:
+        receiver.mousePress(x, y, flags | AM_InputModifier::CONTEXT);
+        break;
+    case 4:
+    case 5:
+        receiver.mouseWheel(x, y, flags, AM_X11Input::wheelStep(press->detail));
+        break;
+    default:
+        break;
+    }
+}
+
+void AM_X11Window::visibilityNotified(const void* rawEvent, AM_X11EventReceiver& receiver)
+{
+    const auto* visibility = static_cast<const xcb_visibility_notify_event_t*>(rawEvent);
+    const bool nowVisible = visibility->state != XCB_VISIBILITY_FULLY_OBSCURED;
+    if (nowVisible != input.visible) {
+        input.visible = nowVisible;
+        receiver.visibilityChanged(nowVisible);
+    }
+}
+
 void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiver, PendingMotion& motionPending,
                                float& motionX, float& motionY)
 {
@@ -113,48 +161,18 @@ void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiv
     deliverMotion(receiver, motionPending, motionX, motionY);
 
     switch (type) {
-    case XCB_KEY_PRESS: {
-        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        if (!keySymbols)
-            break;
-        const xcb_keysym_t unshifted = xcb_key_symbols_get_keysym(keySymbols, key->detail, 0);
-        const xcb_keysym_t shifted = xcb_key_symbols_get_keysym(keySymbols, key->detail, 1);
-        if (const int code = AM_X11Input::translateKey(unshifted, shifted, key->state))
-            receiver.keyPress(code, AM_X11Input::modifierFlags(key->state));
+    case XCB_KEY_PRESS:
+        keyPressed(event, receiver);
         break;
-    }
     case XCB_KEY_RELEASE:
         if (!input.visible) {
             input.visible = true;
             receiver.visibilityChanged(true);
         }
         break;
-    case XCB_BUTTON_PRESS: {
-        const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
-        const float x = press->event_x;
-        const float y = press->event_y;
-        const int flags = AM_X11Input::modifierFlags(press->state);
-        switch (press->detail) {
-        case 1:
-            if (AM_X11Input::isDoubleClick(input.hasLeftPress, input.lastLeftPressTime, press->time))
-                receiver.mouseDoubleClick(x, y, flags);
-            else
-                input.buttonHeld = receiver.mousePress(x, y, flags);
-            input.hasLeftPress = true;
-            input.lastLeftPressTime = press->time;
-            break;
-        case 3:
-            receiver.mousePress(x, y, flags | AM_InputModifier::CONTEXT);
-            break;
-        case 4:
-        case 5:
-            receiver.mouseWheel(x, y, flags, AM_X11Input::wheelStep(press->detail));
-            break;
-        default:
-            break;
-        }
+    case XCB_BUTTON_PRESS:
+        buttonPressed(event, receiver);
         break;
-    }
     case XCB_BUTTON_RELEASE: {
         const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
         receiver.mouseRelease(release->event_x, release->event_y, release->detail);
@@ -165,15 +183,9 @@ void AM_X11Window::handleEvent(const void* rawEvent, AM_X11EventReceiver& receiv
         receiver.expose(expose->x, expose->y, expose->width, expose->height);
         break;
     }
-    case XCB_VISIBILITY_NOTIFY: {
-        const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
-        const bool nowVisible = visibility->state != XCB_VISIBILITY_FULLY_OBSCURED;
-        if (nowVisible != input.visible) {
-            input.visible = nowVisible;
-            receiver.visibilityChanged(nowVisible);
-        }
+    case XCB_VISIBILITY_NOTIFY:
+        visibilityNotified(event, receiver);
         break;
-    }
     case XCB_CLIENT_MESSAGE: {
         const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (message->format == 32 && atoms[kAtomWmProtocols] && atoms[kAtomNetWmPing]

@@ -123,136 +123,171 @@ const std::map<std::string, std::string>& detail::shortForms()
 namespace {
 
 
+// --- The pages, one function each ------------------------------------------
+
+Page voicePage()
+{
+    return {"Voice",
+            {
+                {"VCC", "", 8, 8, 0,
+                 {{{{"Voices", {P("Voices"), P("Mode"), P("Prior"), P("Drft"), P("ContEn")}},
+                    {"Glide", {P("PortaM"), P("Porta"), P("Porta2"), P("PRange")}}}},
+                  {{{"Pitch", {P("Trsp"), P("FTun"), P("PB"), P("PBD")}},
+                    {"Tuning", {P("MTunS")}},
+                    {"Wheels", {P("mMW"), P("mPW")}}}}}},
+                {"PCore", "", 8, 214, 0,
+                 {{{{"Swing", {P("SBase"), P("Swing"), P("STrig"), P("SLite")}},
+                    {"Activity", {P("MidiLed"), P("ChanMet")}}}},
+                  {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
+                // The sources and where they go stand at the right of every page
+                // that has room for them: the amplifiers' selectors, the
+                // envelopes and the LFO are what a source is dragged onto or is.
+                {"PCore", "Modulation Sources", 792, 130, 400,
+                 {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4, 5, 6}},
+                {"PCore", "Modulation", 792, 316, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
+                 "Modulation", {4, 5, 6}},
+                {"VCC", "Keyboard, and under its first octave the key scale: a click lets a pitch play, a right-click offers scales", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
+            }};
+}
+
+Page oscillatorsPage()
+{
+    return {"Oscillators",
+            {
+                {"Osc1", "", 8, 8, 586,
+                 {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
+                    {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
+                  {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
+                  {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
+                    {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
+                  {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
+                {"Osc2", "", 606, 8, 586,
+                 {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
+                    {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
+                  {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
+                  {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
+                    {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
+                  {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
+                {"PhsIV", "Voice Modulation", 8, 408, 1184,
+                 {{{{"Vibrato", {P("VtoD")}},
+                    {"Quantiser", {Pair("Qtz1S", "Qtz1")}},
+                    {"Control", {P("CVSrc1"), P("CVSrc2")}},
+                    {"Inverter", {P("InvSrc1"), P("InvSrc2")}},
+                    {"Rectifier", {P("RecSrc1"), P("RecSrc2")}},
+                    {"Sample & Hold", {P("SHSrc1"), P("SHTrg1")}}}}}},
+            }};
+}
+
+Page filterAndLagPage()
+{
+    return {"Filter & Lag",
+            {
+                {"Filt1", "", 8, 8, 0,
+                 {{{{"Input", {Pair("FMSrc", "FMDpt"), P("FBSrc")}},
+                    {"Frequency", {P("Cutoff"), P("KeyFol"), Pair("FMSrc1", "FMDpt1"), Pair("FMSrc2", "FMDpt2")}}}},
+                  {{{"Resonance", {P("Res"), Pair("ResSrc", "ResDpt")}}}}}},
+                {"PhsIV", "Voice Filter", 8, 214, 0,
+                 {{{{"Character", {P("FiltSat"), P("FiltHP"), P("FiltPr"), P("Qly"), P("FTTmp")}}}}}},
+                {"Lag1", "", 740, 8, 0,
+                 {{{{"Inputs", {P("Input"), P("Input2")}}}}, {{{"Times", {P("Attack"), P("Release")}}}}}},
+            }};
+}
+
+Page ampsAndMixersPage()
+{
+    return {"Amps & Mixers",
+            {
+                {"VCA1", "", 8, 8, 0,
+                 {{{{"Level", {P("Vol"), P("VCA"), P("ModSrc"), P("AttS")}}, {"Pan", {Pair("PanSrc", "PanDpt")}}}}}},
+                {"VCA2", "", 606, 8, 0,
+                 {{{{"Level", {P("Vol"), P("VCA"), P("ModSrc")}}, {"Pan", {Pair("PanSrc", "PanDpt")}}}}}},
+                {"Multi1", "", 8, 130, 0,
+                 {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
+                    {"Ring", {P("InRM")}},
+                    {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
+                {"Multi2", "", 8, 252, 0,
+                 {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
+                    {"Ring", {P("InRM")}},
+                    {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
+                {"PhsIV", "Voice Output", 8, 374, 0,
+                 {{{{"Outputs", {P("OutSrc1"), P("Out1B"), P("OutSrc2"), P("Out2B")}},
+                    {"Maps", {P("Map1"), P("Map2"), P("Map3"), P("Map4")}}}}}},
+            }};
+}
+
+Page envelopesPage()
+{
+    return {"Envelopes",
+            {
+                {"ENV1", "", 8, 8, 586,
+                 {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
+                    {"Trigger", {P("Trig"), P("Snappy")}}}},
+                  {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
+                    {"Feel", {P("Attr"), P("Lag")}}}}}},
+                {"ENV2", "", 8, 218, 586,
+                 {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
+                    {"Trigger", {P("Trig"), P("Snappy")}}}},
+                  {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
+                    {"Feel", {P("Attr"), P("Lag")}}}}}},
+            }};
+}
+
+Page lfoAndMapperPage()
+{
+    return {"LFO & Mapper",
+            {
+                {"LFO1", "", 8, 8, 0,
+                 {{{{"Timing", {P("Rate"), P("Sync"), P("Trig"), P("Dly"), P("Swing")}},
+                    {"Shape", {P("Sym"), P("Phse"), P("Polar"), P("VMet")}}}},
+                  {{{"Rate Modulation", {Pair("FMS1", "FMD1")}}, {"Depth Modulation", {Pair("DMS1", "DMD1")}}}}}},
+                {"MMap1", "", 8, 218, 0,
+                 {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}},
+                  {{{"Steps", {Special(CellKind::MapperSteps)}}}}}},
+            }};
+}
+
+Page sequencerPage()
+{
+    return {"Sequencer",
+            {
+                {"Seq1", "", 8, 8, 1184,
+                 {{{{"Clock", {P("Time"), P("Div"), P("gate")}},
+                    {"Lanes", {P("Mul1"), P("Mul2"), P("Mul3"), P("Mul4")}},
+                    {"Morph", {Special(CellKind::MorphDial), Pair("SnMS", "SnMD")}},
+                    {"Playing Steps", {{CellKind::StepMeters, "", ""}}}}},
+                  {{{"Snapshots", {{CellKind::Steps, "", ""}}}}}}},
+            }};
+}
+
+Page delayAndOutputPage()
+{
+    return {"Delay & Output",
+            {
+                {"Delay1", "", 8, 8, 0,
+                 {{{{"Time", {P("LDel"), P("CDel"), P("RDel")}},
+                    {"Level", {P("SVol"), P("CVol"), P("Dry")}},
+                    {"Tone", {P("FeedB"), P("HP"), P("LP"), P("Wow")}}}}}},
+                {"main", "", 732, 8, 0, {{{{"Output", {P("CcOp"), P("#Delay1")}}}}}},
+                // What the engine reports of itself, for a look when something
+                // seems wrong: its load, its message queue and its state.
+                {"PCore", "Diagnostics", 606, 130, 0,
+                 {{{{"Engine", {P("CPU"), Of("iCom", "MSGqd"), P("outDtd")}}, {"Modulation", {P("ModU1"), P("ModU2")}}}}},
+                 "Diagnostics"},
+                {"Scope1", "", 8, 130, 0,
+                 {{{{"Source", {P("Mode"), P("Inp"), P("Mod")}},
+                    {"View", {P("frq"), P("scl"), P("cs1"), P("cs2"), P("pc")}}}},
+                  {{{"Levels", {Special(CellKind::ScopeGraph)}}}}}},
+            }};
+}
+
 // The pages, as the sound flows: the voice, its oscillators, the filter,
 // amplifiers and mixers, envelopes, LFO and mapper, the sequencer, the delay
 // and output. Panel positions are MainPane's.
 const std::vector<Page>& pages()
 {
-    static const std::vector<Page> table = {
-        {"Voice",
-         {
-             {"VCC", "", 8, 8, 0,
-              {{{{"Voices", {P("Voices"), P("Mode"), P("Prior"), P("Drft"), P("ContEn")}},
-                 {"Glide", {P("PortaM"), P("Porta"), P("Porta2"), P("PRange")}}}},
-               {{{"Pitch", {P("Trsp"), P("FTun"), P("PB"), P("PBD")}},
-                 {"Tuning", {P("MTunS")}},
-                 {"Wheels", {P("mMW"), P("mPW")}}}}}},
-             {"PCore", "", 8, 214, 0,
-              {{{{"Swing", {P("SBase"), P("Swing"), P("STrig"), P("SLite")}},
-                 {"Activity", {P("MidiLed"), P("ChanMet")}}}},
-               {{{"Levels", {P("inVU"), P("inPeak"), P("outVU"), P("outPeak")}}}}}},
-             // The sources and where they go stand at the right of every page
-             // that has room for them: the amplifiers' selectors, the
-             // envelopes and the LFO are what a source is dragged onto or is.
-             {"PCore", "Modulation Sources", 792, 130, 400,
-              {{{{"Drag a source onto a selector", {Special(CellKind::Sources)}}}}}, "Sources", {4, 5, 6}},
-             {"PCore", "Modulation", 792, 316, 400, {{{{"Where the source goes", {Special(CellKind::Table)}}}}},
-              "Modulation", {4, 5, 6}},
-             {"VCC", "Keyboard, and under its first octave the key scale: a click lets a pitch play, a right-click offers scales", 8, 424, 0, {{{{"", {Special(CellKind::Keys)}}}}}, "Keyboard"},
-         }},
-        {"Oscillators",
-         {
-             {"Osc1", "", 8, 8, 586,
-              {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
-                 {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
-               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
-               {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
-                 {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
-               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
-             {"Osc2", "", 606, 8, 586,
-              {{{{"Pitch", {P("TMode"), P("Tune"), P("FineTy"), P("Fine")}},
-                 {"Level", {P("Vol"), Pair("VMSc", "VMDpt")}}}},
-               {{{"Phase", {P("Phase"), P("Reset"), Pair("PMSrc", "PMDpt"), P("PMRes")}}}},
-               {{{"Frequency", {Pair("FMSrc", "FMDpt"), P("FMRes")}},
-                 {"Fractal", {P("FType"), P("FVal"), Pair("FSrc", "FDpt")}}}},
-               {{{"Phase Distortion", {P("PDWv1"), P("PDWv2"), P("PDVal"), Pair("PDSrc", "PDDpt")}}}}}},
-             {"PhsIV", "Voice Modulation", 8, 408, 1184,
-              {{{{"Vibrato", {P("VtoD")}},
-                 {"Quantiser", {Pair("Qtz1S", "Qtz1")}},
-                 {"Control", {P("CVSrc1"), P("CVSrc2")}},
-                 {"Inverter", {P("InvSrc1"), P("InvSrc2")}},
-                 {"Rectifier", {P("RecSrc1"), P("RecSrc2")}},
-                 {"Sample & Hold", {P("SHSrc1"), P("SHTrg1")}}}}}},
-         }},
-        {"Filter & Lag",
-         {
-             {"Filt1", "", 8, 8, 0,
-              {{{{"Input", {Pair("FMSrc", "FMDpt"), P("FBSrc")}},
-                 {"Frequency", {P("Cutoff"), P("KeyFol"), Pair("FMSrc1", "FMDpt1"), Pair("FMSrc2", "FMDpt2")}}}},
-               {{{"Resonance", {P("Res"), Pair("ResSrc", "ResDpt")}}}}}},
-             {"PhsIV", "Voice Filter", 8, 214, 0,
-              {{{{"Character", {P("FiltSat"), P("FiltHP"), P("FiltPr"), P("Qly"), P("FTTmp")}}}}}},
-             {"Lag1", "", 740, 8, 0,
-              {{{{"Inputs", {P("Input"), P("Input2")}}}}, {{{"Times", {P("Attack"), P("Release")}}}}}},
-         }},
-        {"Amps & Mixers",
-         {
-             {"VCA1", "", 8, 8, 0,
-              {{{{"Level", {P("Vol"), P("VCA"), P("ModSrc"), P("AttS")}}, {"Pan", {Pair("PanSrc", "PanDpt")}}}}}},
-             {"VCA2", "", 606, 8, 0,
-              {{{{"Level", {P("Vol"), P("VCA"), P("ModSrc")}}, {"Pan", {Pair("PanSrc", "PanDpt")}}}}}},
-             {"Multi1", "", 8, 130, 0,
-              {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
-                 {"Ring", {P("InRM")}},
-                 {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
-             {"Multi2", "", 8, 252, 0,
-              {{{{"Inputs 1+2", {P("In1A"), P("In1B"), P("Gain12")}},
-                 {"Ring", {P("InRM")}},
-                 {"Inputs 3+4", {P("In2A"), P("In2B"), P("Gain34")}}}}}},
-             {"PhsIV", "Voice Output", 8, 374, 0,
-              {{{{"Outputs", {P("OutSrc1"), P("Out1B"), P("OutSrc2"), P("Out2B")}},
-                 {"Maps", {P("Map1"), P("Map2"), P("Map3"), P("Map4")}}}}}},
-         }},
-        {"Envelopes",
-         {
-             {"ENV1", "", 8, 8, 586,
-              {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
-                 {"Trigger", {P("Trig"), P("Snappy")}}}},
-               {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
-                 {"Feel", {P("Attr"), P("Lag")}}}}}},
-             {"ENV2", "", 8, 218, 586,
-              {{{{"Shape", {P("Atk"), P("Dec"), P("Sus"), P("FR"), P("Rel")}},
-                 {"Trigger", {P("Trig"), P("Snappy")}}}},
-               {{{"Modulation", {P("Vel"), Pair("RMSrc", "RMod"), Pair("LMSrc", "LMod")}},
-                 {"Feel", {P("Attr"), P("Lag")}}}}}},
-         }},
-        {"LFO & Mapper",
-         {
-             {"LFO1", "", 8, 8, 0,
-              {{{{"Timing", {P("Rate"), P("Sync"), P("Trig"), P("Dly"), P("Swing")}},
-                 {"Shape", {P("Sym"), P("Phse"), P("Polar"), P("VMet")}}}},
-               {{{"Rate Modulation", {Pair("FMS1", "FMD1")}}, {"Depth Modulation", {Pair("DMS1", "DMD1")}}}}}},
-             {"MMap1", "", 8, 218, 0,
-              {{{{"Mapping", {P("Mode"), P("MSrc"), P("Num"), P("Run")}}}},
-               {{{"Steps", {Special(CellKind::MapperSteps)}}}}}},
-         }},
-        {"Sequencer",
-         {
-             {"Seq1", "", 8, 8, 1184,
-              {{{{"Clock", {P("Time"), P("Div"), P("gate")}},
-                 {"Lanes", {P("Mul1"), P("Mul2"), P("Mul3"), P("Mul4")}},
-                 {"Morph", {Special(CellKind::MorphDial), Pair("SnMS", "SnMD")}},
-                 {"Playing Steps", {{CellKind::StepMeters, "", ""}}}}},
-               {{{"Snapshots", {{CellKind::Steps, "", ""}}}}}}},
-         }},
-        {"Delay & Output",
-         {
-             {"Delay1", "", 8, 8, 0,
-              {{{{"Time", {P("LDel"), P("CDel"), P("RDel")}},
-                 {"Level", {P("SVol"), P("CVol"), P("Dry")}},
-                 {"Tone", {P("FeedB"), P("HP"), P("LP"), P("Wow")}}}}}},
-             {"main", "", 732, 8, 0, {{{{"Output", {P("CcOp"), P("#Delay1")}}}}}},
-             // What the engine reports of itself, for a look when something
-             // seems wrong: its load, its message queue and its state.
-             {"PCore", "Diagnostics", 606, 130, 0,
-              {{{{"Engine", {P("CPU"), Of("iCom", "MSGqd"), P("outDtd")}}, {"Modulation", {P("ModU1"), P("ModU2")}}}}},
-              "Diagnostics"},
-             {"Scope1", "", 8, 130, 0,
-              {{{{"Source", {P("Mode"), P("Inp"), P("Mod")}},
-                 {"View", {P("frq"), P("scl"), P("cs1"), P("cs2"), P("pc")}}}},
-               {{{"Levels", {Special(CellKind::ScopeGraph)}}}}}},
-         }},
-    };
+    static const std::vector<Page> table = {voicePage(),        oscillatorsPage(), filterAndLagPage(),
+                                            ampsAndMixersPage(), envelopesPage(),   lfoAndMapperPage(),
+                                            sequencerPage(),     delayAndOutputPage()};
     return table;
 }
 
@@ -585,6 +620,70 @@ void writeStepMeters(Writer& out, const std::string& module, float x, float y, c
               M::LABEL_HEIGHT, parent, "Step lights and morphed values", "textDim", M::LABEL_FONT, 1, false);
 }
 
+// Keeps the panel (w by h at its place) on its page and off the panels
+// placed before it, and adds it to them.
+void place(const Panel& panel, float w, float h, const std::string& title, std::vector<std::array<float, 4>>& placed)
+{
+    if (panel.x + w > M::WIDTH - 8.0f + 0.01f || panel.y + h > M::PAGE_HEIGHT - 8.0f + 0.01f) {
+        throw std::runtime_error("panel '" + title + "' does not fit its page or its width");
+    }
+    for (const auto& other : placed) {
+        if (panel.x < other[0] + other[2] && other[0] < panel.x + w && panel.y < other[1] + other[3] &&
+            other[1] < panel.y + h) {
+            throw std::runtime_error("panel '" + title + "' overlaps another");
+        }
+    }
+    placed.push_back({panel.x, panel.y, w, h});
+}
+
+// One cell of a module's panel at (cx, cy) in the pane parent.
+void writeCell(Writer& out, const std::string& module, const Cell& cell, float cx, float cy, const std::string& name)
+{
+    switch (cell.kind) {
+    case CellKind::Parameter:
+        writeParameter(out, cell.module.empty() ? module : cell.module, cell.first, cx, cy, name);
+        break;
+    case CellKind::Pair: {
+        const std::string pair = module + " " + cell.first + " Pair";
+        const float sourceWidth = parameterWidth(out, module, cell.first);
+        out.control("Pane", pair, cx, cy, cellWidth(out, module, cell), M::CELL_HEIGHT, name,
+                    0xffffffffu);
+        out.colours(pair, {"pairBack", "none"});
+        out.property(pair, "Radius", 0, "4");
+        writeParameter(out, module, cell.first, 0, 0, pair);
+        writeParameter(out, module, cell.second, sourceWidth, 0, pair);
+        break;
+    }
+    case CellKind::Steps:
+        writeSteps(out, module, cx, cy, name);
+        break;
+    case CellKind::StepMeters:
+        writeStepMeters(out, module, cx, cy, name);
+        break;
+    case CellKind::MapperSteps:
+        detail::writeMapperSteps(out, cx, cy, name);
+        break;
+    case CellKind::ScopeGraph:
+        detail::writeScopeGraph(out, cx, cy, name);
+        break;
+    case CellKind::MorphDial:
+        detail::writeMorphDial(out, cx, cy, name);
+        out.label(name + " Morph Label", cx, cy + detail::DIAL_SIZE - M::LABEL_HEIGHT,
+                  detail::DIAL_SIZE, M::LABEL_HEIGHT, name, out.labelOf(module, "SnMo"), "textDim",
+                  M::LABEL_FONT, 1, false);
+        break;
+    case CellKind::Sources:
+        detail::writeSources(out, cx, cy, name);
+        break;
+    case CellKind::Table:
+        detail::writeModulationTable(out, cx, cy, name);
+        break;
+    case CellKind::Keys:
+        detail::writeKeyboard(out, cx, cy, name);
+        break;
+    }
+}
+
 void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std::array<float, 4>>& placed)
 {
     float contentWidth = 0.0f;
@@ -600,17 +699,10 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
     // on several pages numbered), its group captions numbered.
     const std::string name = "Panel " + (!panel.tag.empty() ? panel.tag
                                           : panel.module + (panel.title.empty() ? "" : " " + std::to_string(pageNumber)));
-    if (panel.x + w > M::WIDTH - 8.0f + 0.01f || panel.y + h > M::PAGE_HEIGHT - 8.0f + 0.01f ||
-        contentWidth + 2.0f * M::PANEL_PADDING > w) {
+    if (contentWidth + 2.0f * M::PANEL_PADDING > w) {
         throw std::runtime_error("panel '" + title + "' does not fit its page or its width");
     }
-    for (const auto& other : placed) {
-        if (panel.x < other[0] + other[2] && other[0] < panel.x + w && panel.y < other[1] + other[3] &&
-            other[1] < panel.y + h) {
-            throw std::runtime_error("panel '" + title + "' overlaps another");
-        }
-    }
-    placed.push_back({panel.x, panel.y, w, h});
+    place(panel, w, h, title, placed);
     unsigned mask = (1u << pageNumber) | (pageNumber == 1 ? 1u : 0u);
     for (const int other : panel.alsoOn) {
         mask |= (1u << other) | (other == 1 ? 1u : 0u);
@@ -635,49 +727,7 @@ void writePanel(Writer& out, const Panel& panel, int pageNumber, std::vector<std
             }
             float cx = x;
             for (const Cell& cell : group.cells) {
-                switch (cell.kind) {
-                case CellKind::Parameter:
-                    writeParameter(out, cell.module.empty() ? panel.module : cell.module, cell.first, cx, cy, name);
-                    break;
-                case CellKind::Pair: {
-                    const std::string pair = panel.module + " " + cell.first + " Pair";
-                    const float sourceWidth = parameterWidth(out, panel.module, cell.first);
-                    out.control("Pane", pair, cx, cy, cellWidth(out, panel.module, cell), M::CELL_HEIGHT, name,
-                                0xffffffffu);
-                    out.colours(pair, {"pairBack", "none"});
-                    out.property(pair, "Radius", 0, "4");
-                    writeParameter(out, panel.module, cell.first, 0, 0, pair);
-                    writeParameter(out, panel.module, cell.second, sourceWidth, 0, pair);
-                    break;
-                }
-                case CellKind::Steps:
-                    writeSteps(out, panel.module, cx, cy, name);
-                    break;
-                case CellKind::StepMeters:
-                    writeStepMeters(out, panel.module, cx, cy, name);
-                    break;
-                case CellKind::MapperSteps:
-                    detail::writeMapperSteps(out, cx, cy, name);
-                    break;
-                case CellKind::ScopeGraph:
-                    detail::writeScopeGraph(out, cx, cy, name);
-                    break;
-                case CellKind::MorphDial:
-                    detail::writeMorphDial(out, cx, cy, name);
-                    out.label(name + " Morph Label", cx, cy + detail::DIAL_SIZE - M::LABEL_HEIGHT,
-                              detail::DIAL_SIZE, M::LABEL_HEIGHT, name, out.labelOf(panel.module, "SnMo"), "textDim",
-                              M::LABEL_FONT, 1, false);
-                    break;
-                case CellKind::Sources:
-                    detail::writeSources(out, cx, cy, name);
-                    break;
-                case CellKind::Table:
-                    detail::writeModulationTable(out, cx, cy, name);
-                    break;
-                case CellKind::Keys:
-                    detail::writeKeyboard(out, cx, cy, name);
-                    break;
-                }
+                writeCell(out, panel.module, cell, cx, cy, name);
                 cx += cellWidth(out, panel.module, cell);
             }
             x += gw + M::GROUP_GAP;
