@@ -74,7 +74,43 @@ void AM_AudioMan::createCoreObjects()
         if (identity.isInstrument)
             identity.hasInstrumentPreferences = true;
     }
+    createParameterTree();
+    buildModules();
+    numberObjects();
+    layoutEngineData();
+    buildModuleDirectory();
 
+    EngineData& engine = *engineData;
+    engine.barLength = 4.0f;
+    engine.tempo = 120.0;
+    engine.songPosition = 0.0;
+    engine.barStart = 0.0f;
+    engine.hostPlaying = 0;
+    broadcast(2, AM_MsgCircuitArea, 0, engine.circuitIds);
+
+    readSharedPreferences();
+
+    paraMan->buildCatalogue(engineData);
+    mainCircuit->prepareSubtree();
+    mainCircuit->resetSubtree();
+    moduleGraphReady();
+    loadStartupState();
+    connectMidiAssignments();
+    paraMan->resetPatchFileName();
+
+    for (int channel = 0; channel < EngineData::kHostChannels; ++channel) {
+        engine.outputChannels[channel] = nullptr;
+        engine.inputChannels[channel] = nullptr;
+        engine.auxInputChannels[channel] = nullptr;
+    }
+
+    stopWatch = new AM_StopWatch(this, "watch: watch");
+    timerReference = AM_StopWatch::monotonicNanoseconds();
+    initState.store(kReady, std::memory_order_release);
+}
+
+void AM_AudioMan::createParameterTree()
+{
     // The parameter manager derives its catalogue from the meta and matrix
     // counts and makes its keyword manager; it takes platform, format and
     // controller names itself.
@@ -89,17 +125,21 @@ void AM_AudioMan::createCoreObjects()
         standAlone->setAudioManData(standAloneData);
         paraMan->add(standAlone);
     }
+}
 
-    buildModules();
-
-    // Numbering: signal slots and modulation sources count from 1 (0 is "none").
+void AM_AudioMan::numberObjects()
+{
+    // Signal slots and modulation sources count from 1 (0 is "none").
     signalSlotCount = 1;
     modSourceCount = 1;
     voiceCircuitCount = 0;
     broadcast(0, AM_MsgNumberOutputRows, 0, &signalSlotCount);
     broadcast(0, AM_MsgNumberSources, 0, &modSourceCount);
     broadcast(0, AM_MsgCircuitCounter, 0, &voiceCircuitCount);
+}
 
+void AM_AudioMan::layoutEngineData()
+{
     // EngineData: the fixed head, then the areas, then the module data.
     const std::int64_t slots = signalSlotCount;
     const std::int64_t portChannels = identity.channelsPerPort > 0 ? identity.channelsPerPort : 0;
@@ -116,9 +156,26 @@ void AM_AudioMan::createCoreObjects()
     std::memset(engineDataAllocation, 0, static_cast<std::size_t>(total));
     auto* block = reinterpret_cast<std::uint8_t*>(alignUp(reinterpret_cast<std::uintptr_t>(engineDataAllocation), 16));
     engineData = new (block) EngineData();
-    EngineData& engine = *engineData;
 
-    std::uint8_t* cursor = block + kEngineHeadBytes;
+    std::uint8_t* cursor = carveEngineAreas(block + kEngineHeadBytes);
+    auto* globalStart = reinterpret_cast<std::uint8_t*>(alignUp(reinterpret_cast<std::uintptr_t>(cursor), 16));
+    std::uint8_t* voiceStart = globalStart + (globalBytes & ~3);
+
+    fillEngineHead();
+
+    std::uint8_t* voiceCursor = voiceStart;
+    std::uint8_t* globalCursor = globalStart;
+    mainCircuit->assignData(voiceCursor, globalCursor, engineData);
+}
+
+std::uint8_t* AM_AudioMan::carveEngineAreas(std::uint8_t* cursor)
+{
+    EngineData& engine = *engineData;
+    const std::int64_t slots = signalSlotCount;
+    const std::int64_t portChannels = identity.channelsPerPort > 0 ? identity.channelsPerPort : 0;
+    const std::int64_t buffers = channelBufferCount;
+    const std::int64_t matrix = matrixSlotCount;
+    const std::int64_t circuits = voiceCircuitCount;
     auto take = [&cursor](std::int64_t bytes) {
         std::uint8_t* start = cursor;
         cursor += bytes;
@@ -143,15 +200,12 @@ void AM_AudioMan::createCoreObjects()
     engine.matrixRestoreLists = reinterpret_cast<std::int32_t*>(take(matrix * circuits * 4));
     engine.controlBusActive = reinterpret_cast<std::int32_t*>(take(slots * 4));
     engine.controlBusValues = reinterpret_cast<float*>(take(slots * 4));
-    auto* globalStart = reinterpret_cast<std::uint8_t*>(alignUp(reinterpret_cast<std::uintptr_t>(cursor), 16));
-    std::uint8_t* voiceStart = globalStart + (globalBytes & ~3);
+    return cursor;
+}
 
-    fillEngineHead();
-
-    std::uint8_t* voiceCursor = voiceStart;
-    std::uint8_t* globalCursor = globalStart;
-    mainCircuit->assignData(voiceCursor, globalCursor, engineData);
-
+void AM_AudioMan::buildModuleDirectory()
+{
+    EngineData& engine = *engineData;
     std::int32_t objectCount = 0;
     broadcast(0, AM_MsgNumberObjects, 0, &objectCount);
     engine.moduleListCount = objectCount;
@@ -179,33 +233,6 @@ void AM_AudioMan::createCoreObjects()
         std::memset(static_cast<void*>(moduleTable), 0, bytes);
         broadcast(2, AM_MsgModuleTable, 0, moduleTable);
     }
-
-    engine.barLength = 4.0f;
-    engine.tempo = 120.0;
-    engine.songPosition = 0.0;
-    engine.barStart = 0.0f;
-    engine.hostPlaying = 0;
-    broadcast(2, AM_MsgCircuitArea, 0, engine.circuitIds);
-
-    readSharedPreferences();
-
-    paraMan->buildCatalogue(engineData);
-    mainCircuit->prepareSubtree();
-    mainCircuit->resetSubtree();
-    moduleGraphReady();
-    loadStartupState();
-    connectMidiAssignments();
-    paraMan->resetPatchFileName();
-
-    for (int channel = 0; channel < EngineData::kHostChannels; ++channel) {
-        engine.outputChannels[channel] = nullptr;
-        engine.inputChannels[channel] = nullptr;
-        engine.auxInputChannels[channel] = nullptr;
-    }
-
-    stopWatch = new AM_StopWatch(this, "watch: watch");
-    timerReference = AM_StopWatch::monotonicNanoseconds();
-    initState.store(kReady, std::memory_order_release);
 }
 
 void AM_AudioMan::fillEngineHead()

@@ -257,42 +257,16 @@ void AM_AudioMan::scanAssignments(std::int32_t channel, std::int32_t controller,
     const std::int32_t catalogueCount = getParameterCount(false);
     for (std::int32_t i = 0; i < table->count; ++i) {
         const MidiAssignment& assignment = table->assignments[i];
-        const bool lowHalf = assignment.controller == controller - 32 && assignment.type == 3;
-        if (assignment.controller != controller && !lowHalf)
+        if (!assignmentTakes(assignment, channel, controller))
             continue;
-        if (assignment.channel != 0 && assignment.channel != channel + 1)
-            continue;
-        if (assignment.page != 0) {
-            if (assignment.pageOnly == 1) {
-                if (currentPage.load(std::memory_order_relaxed) != assignment.page)
-                    continue;
-            } else {
-                setCurrentPage(assignment.page);
-            }
-        }
         std::int32_t mode = assignment.type == 3 && controller >= 32 && controller <= 63 ? 3 : assignment.mode;
-        std::int32_t target = -1;
-        if (mode == 6 || mode == 7) {
-            // "selected" modes act on the parameter changed last, catalogue index 0 included.
-            target = lastParameter.load(std::memory_order_relaxed);
-            if (target < 0 || target >= catalogueCount)
-                continue;
-            const ParamDef* selected = getParameterRecord(target, false);
-            mode = mode == 6 || (selected != nullptr && selected->kind() == AM_ParamTypeInteger) ? 2 : 3;
-        } else {
-            target = assignment.parameter;
-            if (target < 0 || target >= catalogueCount)
-                continue;
-            lastParameter.store(target, std::memory_order_relaxed);
-        }
+        const std::int32_t target = assignmentTarget(assignment, catalogueCount, mode);
+        if (target < 0)
+            continue;
         const ParamDef* record = getParameterRecord(target, false);
         if (record == nullptr)
             continue;
         const float old = getParameterValue(target, false);
-        const float minimum = record->minimum;
-        const float maximum = record->maximum;
-        const float range = maximum - minimum;
-
         if (mode >= 12 && mode <= 15) {
             if (value == 0)
                 continue;
@@ -301,44 +275,7 @@ void AM_AudioMan::scanAssignments(std::int32_t channel, std::int32_t controller,
             setCurrentPage(jump != 0 ? jump : 1);
             continue;
         }
-
-        float next = old;
-        const std::int32_t type = assignment.type;
-        if (mode >= 1 && mode <= 5) {
-            const float step = mode == 3 ? 0.01f : mode == 4 ? 12.0f : mode == 5 ? 0.1f : 1.0f;
-            if (type == 0 || type == 1) {
-                const std::int32_t ticks = encoderTicks(type, value);
-                if (step != 1.0f) {
-                    next = old + step * static_cast<float>(ticks);
-                } else {
-                    // Small ranges take up to ten ticks per unit; the rest waits.
-                    const std::int32_t accumulated = assignRemainders[i] + ticks;
-                    const auto perUnit = std::clamp(
-                        static_cast<std::int32_t>(std::trunc(128.0f / std::max(1.0f, range))), 1, 10);
-                    next = old + static_cast<float>(accumulated / perUnit);
-                    assignRemainders[i] = accumulated % perUnit;
-                }
-            } else if (type == 2 || type == 3) {
-                const float share = range == 0.0f ? 0.0f : std::clamp((old - minimum) / range, 0.0f, 1.0f);
-                const auto position = static_cast<std::int32_t>(std::floor(kFourteenBitSteps * share + 0.5f));
-                std::int32_t steps = type == 2 ? value << 7 : (value << 7) | (position & 0x7F);
-                if (mode == 3)
-                    steps = (position & 0x3F80) | value;
-                next = std::min(maximum, minimum + range * static_cast<float>(steps) / kFourteenBitSteps);
-            }
-        }
-        if (mode == 2) {
-            next = old + std::floor(next - old + 0.5f);
-        } else if (mode == 4) {
-            next = old + 12.0f * (std::floor((next + 120.0f) / 12.0f) - std::floor((old + 120.0f) / 12.0f));
-            if (next > maximum || next < minimum)
-                next = old;
-        } else if (mode == 5 && type != 0) {
-            next = 12.0f * std::floor((old + 126.0f) / 12.0f) - 126.0f +
-                   (std::trunc(118.0f * static_cast<float>(value) / 127.0f) + 1.0f) * 0.1f;
-            next = std::clamp(next, minimum, maximum);
-        }
-        next = std::isnan(next) ? minimum : std::clamp(next, minimum, maximum);
+        float next = controlledValue(i, assignment.type, mode, value, *record, old);
         // The flag word is loaded whole: the patch reader marks records while we read.
         const std::uint32_t flags =
             std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(record->flags)).load(std::memory_order_relaxed);
@@ -349,6 +286,84 @@ void AM_AudioMan::scanAssignments(std::int32_t channel, std::int32_t controller,
             markControllerMove(target);
         }
     }
+}
+
+bool AM_AudioMan::assignmentTakes(const MidiAssignment& assignment, std::int32_t channel, std::int32_t controller)
+{
+    const bool lowHalf = assignment.controller == controller - 32 && assignment.type == 3;
+    if (assignment.controller != controller && !lowHalf)
+        return false;
+    if (assignment.channel != 0 && assignment.channel != channel + 1)
+        return false;
+    if (assignment.page != 0) {
+        if (assignment.pageOnly == 1)
+            return currentPage.load(std::memory_order_relaxed) == assignment.page;
+        setCurrentPage(assignment.page);
+    }
+    return true;
+}
+
+std::int32_t AM_AudioMan::assignmentTarget(const MidiAssignment& assignment, std::int32_t catalogueCount,
+                                           std::int32_t& mode)
+{
+    if (mode == 6 || mode == 7) {
+        // "selected" modes act on the parameter changed last, catalogue index 0 included.
+        const std::int32_t target = lastParameter.load(std::memory_order_relaxed);
+        if (target < 0 || target >= catalogueCount)
+            return -1;
+        const ParamDef* selected = getParameterRecord(target, false);
+        mode = mode == 6 || (selected != nullptr && selected->kind() == AM_ParamTypeInteger) ? 2 : 3;
+        return target;
+    }
+    const std::int32_t target = assignment.parameter;
+    if (target < 0 || target >= catalogueCount)
+        return -1;
+    lastParameter.store(target, std::memory_order_relaxed);
+    return target;
+}
+
+float AM_AudioMan::controlledValue(std::int32_t slot, std::int32_t type, std::int32_t mode, std::int32_t value,
+                                   const ParamDef& record, float old)
+{
+    const float minimum = record.minimum;
+    const float maximum = record.maximum;
+    const float range = maximum - minimum;
+    float next = old;
+    if (mode >= 1 && mode <= 5) {
+        const float step = mode == 3 ? 0.01f : mode == 4 ? 12.0f : mode == 5 ? 0.1f : 1.0f;
+        if (type == 0 || type == 1) {
+            const std::int32_t ticks = encoderTicks(type, value);
+            if (step != 1.0f) {
+                next = old + step * static_cast<float>(ticks);
+            } else {
+                // Small ranges take up to ten ticks per unit; the rest waits.
+                const std::int32_t accumulated = assignRemainders[slot] + ticks;
+                const auto perUnit =
+                    std::clamp(static_cast<std::int32_t>(std::trunc(128.0f / std::max(1.0f, range))), 1, 10);
+                next = old + static_cast<float>(accumulated / perUnit);
+                assignRemainders[slot] = accumulated % perUnit;
+            }
+        } else if (type == 2 || type == 3) {
+            const float share = range == 0.0f ? 0.0f : std::clamp((old - minimum) / range, 0.0f, 1.0f);
+            const auto position = static_cast<std::int32_t>(std::floor(kFourteenBitSteps * share + 0.5f));
+            std::int32_t steps = type == 2 ? value << 7 : (value << 7) | (position & 0x7F);
+            if (mode == 3)
+                steps = (position & 0x3F80) | value;
+            next = std::min(maximum, minimum + range * static_cast<float>(steps) / kFourteenBitSteps);
+        }
+    }
+    if (mode == 2) {
+        next = old + std::floor(next - old + 0.5f);
+    } else if (mode == 4) {
+        next = old + 12.0f * (std::floor((next + 120.0f) / 12.0f) - std::floor((old + 120.0f) / 12.0f));
+        if (next > maximum || next < minimum)
+            next = old;
+    } else if (mode == 5 && type != 0) {
+        next = 12.0f * std::floor((old + 126.0f) / 12.0f) - 126.0f +
+               (std::trunc(118.0f * static_cast<float>(value) / 127.0f) + 1.0f) * 0.1f;
+        next = std::clamp(next, minimum, maximum);
+    }
+    return std::isnan(next) ? minimum : std::clamp(next, minimum, maximum);
 }
 
 // ---------------------------------------------------------------------------

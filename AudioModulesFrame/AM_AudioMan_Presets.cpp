@@ -46,6 +46,15 @@ void copyCut(char* buffer, std::int32_t capacity, std::string_view text)
 
 } // namespace
 
+// The bytes of a preset file's patch text: the file's own (mapped) or the
+// state an NKS file holds.
+struct AM_AudioMan::PresetBytes {
+    std::unique_ptr<AM_FileView::Buffer::Impl> view;
+    std::vector<std::uint8_t> nksState;
+    const char* text = nullptr;
+    std::uint64_t length = 0;
+};
+
 AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesystem::path& path)
 {
     PresetLoadResult result;
@@ -63,49 +72,12 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
         result.reason = "presets are not loaded on an audio thread";
         return result;
     }
-    const std::string extension = path.extension().string();
-    const bool patchFile = extension == ".z2o";
-    const bool fxpFile = extension == ".fxp";
-    const bool nksFile = extension == ".nksf" || extension == ".nksfx";
-    if (!patchFile && !fxpFile && !nksFile)
-        return fail("'" + extension + "' is no preset type this instance loads");
-
-    // The bytes of the patch text: the file's own (mapped) or the NKS state.
-    std::unique_ptr<AM_FileView::Buffer::Impl> view;
-    std::vector<std::uint8_t> nksState;
-    const char* text = nullptr;
-    std::uint64_t length = 0;
-    if (nksFile) {
-        AM_NksPresetReader* reader = AM_NksPresetReader::installed();
-        if (reader == nullptr)
-            return fail("NKS preset files are not supported");
-        std::string reason;
-        if (!reader->readPluginState(path, pluginId, nksState, reason))
-            return fail(reason.empty() ? std::string("the NKS file could not be read") : reason);
-        text = reinterpret_cast<const char*>(nksState.data());
-        length = nksState.size();
-    } else {
-        // Only a regular file is opened (a FIFO at the path must not block
-        // the load), and only one that is not larger than a preset can be.
-        AM_FileView::FileMap::Refusal why;
-        view = AM_FileView::FileMap::Impl::load(path, kMaxPresetFileBytes, 0, 0, &why);
-        if (view == nullptr)
-            return fail(AM_OutsideFile::withoutPath(why.text, path));
-        text = reinterpret_cast<const char*>(view->data());
-        length = view->size();
-        if (fxpFile) {
-            if (length <= static_cast<std::uint64_t>(kFxpHeaderBytes))
-                return fail("the file is not longer than its 60-byte header");
-            text += kFxpHeaderBytes;
-            length -= kFxpHeaderBytes;
-        }
-    }
-    if (length == 0)
-        return fail("the preset holds no patch");
-    if (length > kMaxPresetFileBytes)
-        return fail("the file is larger than a preset can be");
-    if (!namesAProduct(text, static_cast<std::size_t>(length)))
-        return fail("not a patch (no \"#AM=\" line)");
+    PresetBytes bytes;
+    std::string refusal;
+    if (!mapPresetBytes(path, bytes, refusal))
+        return fail(refusal);
+    const char* text = bytes.text;
+    const std::uint64_t length = bytes.length;
 
     // The reader applies what it can of a damaged text: keep the current
     // patch to put back when the file turns out to be malformed. The text
@@ -141,6 +113,52 @@ AM_AudioMan::PresetLoadResult AM_AudioMan::loadPresetFile(const boost::filesyste
     if ((read.problems & kPatchProblemsReported) != 0)
         result.report = read.report;
     return result;
+}
+
+bool AM_AudioMan::mapPresetBytes(const boost::filesystem::path& path, PresetBytes& bytes, std::string& refusal)
+{
+    const auto refuse = [&refusal](std::string reason) {
+        refusal = std::move(reason);
+        return false;
+    };
+    const std::string extension = path.extension().string();
+    const bool patchFile = extension == ".z2o";
+    const bool fxpFile = extension == ".fxp";
+    const bool nksFile = extension == ".nksf" || extension == ".nksfx";
+    if (!patchFile && !fxpFile && !nksFile)
+        return refuse("'" + extension + "' is no preset type this instance loads");
+    if (nksFile) {
+        AM_NksPresetReader* reader = AM_NksPresetReader::installed();
+        if (reader == nullptr)
+            return refuse("NKS preset files are not supported");
+        std::string reason;
+        if (!reader->readPluginState(path, pluginId, bytes.nksState, reason))
+            return refuse(reason.empty() ? std::string("the NKS file could not be read") : reason);
+        bytes.text = reinterpret_cast<const char*>(bytes.nksState.data());
+        bytes.length = bytes.nksState.size();
+    } else {
+        // Only a regular file is opened (a FIFO at the path must not block
+        // the load), and only one that is not larger than a preset can be.
+        AM_FileView::FileMap::Refusal why;
+        bytes.view = AM_FileView::FileMap::Impl::load(path, kMaxPresetFileBytes, 0, 0, &why);
+        if (bytes.view == nullptr)
+            return refuse(AM_OutsideFile::withoutPath(why.text, path));
+        bytes.text = reinterpret_cast<const char*>(bytes.view->data());
+        bytes.length = bytes.view->size();
+        if (fxpFile) {
+            if (bytes.length <= static_cast<std::uint64_t>(kFxpHeaderBytes))
+                return refuse("the file is not longer than its 60-byte header");
+            bytes.text += kFxpHeaderBytes;
+            bytes.length -= kFxpHeaderBytes;
+        }
+    }
+    if (bytes.length == 0)
+        return refuse("the preset holds no patch");
+    if (bytes.length > kMaxPresetFileBytes)
+        return refuse("the file is larger than a preset can be");
+    if (!namesAProduct(bytes.text, static_cast<std::size_t>(bytes.length)))
+        return refuse("not a patch (no \"#AM=\" line)");
+    return true;
 }
 
 bool AM_AudioMan::loadPreset(const char* path)

@@ -951,6 +951,13 @@ private:
     void scanAssignments(std::int32_t channel, std::int32_t controller, std::int32_t value,
                          const AM_MidiAssignTable* table);
     float menuValue(const ParamDef& record, float value) const;
+    // Pieces of scanAssignments [audio]: whether an assignment hears the
+    // controller (switching to its page when it asks to), the parameter it
+    // moves (-1: none), and the value the controller gives it.
+    bool assignmentTakes(const MidiAssignment& assignment, std::int32_t channel, std::int32_t controller);
+    std::int32_t assignmentTarget(const MidiAssignment& assignment, std::int32_t catalogueCount, std::int32_t& mode);
+    float controlledValue(std::int32_t slot, std::int32_t type, std::int32_t mode, std::int32_t value,
+                          const ParamDef& record, float old);
     void callHostDirect(std::int32_t code, std::int32_t value);
     double engineSeconds() const;
     void connectMidiAssignments();
@@ -1021,6 +1028,12 @@ private:
 
 private:
     ParamDef* editRecord(const char* module, const char* name);
+    // The steps of createCoreObjects [main], in their order.
+    void createParameterTree();
+    void numberObjects();
+    void layoutEngineData();
+    std::uint8_t* carveEngineAreas(std::uint8_t* cursor);
+    void buildModuleDirectory();
     void fillEngineHead();
     void readSharedPreferences();
     static bool namesMatch(const char* field, std::size_t size, bool alternatives, const char* name);
@@ -1069,6 +1082,10 @@ private:
     void buildMidiProgramsLocked();
     AM_PatchReadResult readPatchText(const char* text, std::int32_t length, std::int32_t mode);
     static bool namesAProduct(const char* text, std::size_t length) noexcept;
+    // [main] Maps a preset file's patch text into bytes (or reads an NKS
+    // file's state); false with the reason when the file is refused.
+    struct PresetBytes;
+    bool mapPresetBytes(const boost::filesystem::path& path, PresetBytes& bytes, std::string& refusal);
     void setFolderParameter(const char* name, const boost::filesystem::path& folder);
     CustomParamTable* publicTable = nullptr;
     bool startupLoaded = false;

@@ -192,18 +192,8 @@ void AM_AudioObject::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             writeDirectoryEntry(static_cast<AM_ModuleDirectoryEntry*>(data));
         return;
     case AM_MsgNumberSources:
-        if (data != nullptr && modOutputCount > 0) {
-            auto* counter = static_cast<int32_t*>(data);
-            firstModOutputId = *counter;
-            *counter += modOutputCount;
-            modOutputMask = 0;
-            for (int outputId = firstModOutputId; outputId < firstModOutputId + modOutputCount; ++outputId) {
-                if (outputId >= 1 && outputId <= 23)
-                    modOutputMask |= uint64_t{1} << (outputId - 1);
-                else if (outputId >= 24 && outputId <= kMaxModOutputId)
-                    modOutputMask |= uint64_t{1} << (outputId + 8);
-            }
-        }
+        if (data != nullptr && modOutputCount > 0)
+            numberModOutputs(*static_cast<int32_t*>(data));
         return;
     case AM_MsgNumberOutputRows:
         if (data != nullptr && modBufferCount > 0) {
@@ -231,11 +221,8 @@ void AM_AudioObject::handleMessage(AM_Object* sender, int32_t type, int32_t valu
             static_cast<AM_AudioObject**>(data)[id] = this;
         return;
     case AM_MsgCommandText:
-        if (data != nullptr) {
-            if (commandText == nullptr)
-                commandText = allocateText();
-            AM_copyBounded(commandText, kTextBufferSize, static_cast<const char*>(data));
-        }
+        if (data != nullptr)
+            keepText(commandText, static_cast<const char*>(data));
         return;
     case AM_MsgMessageTable:
         if (data != nullptr)
@@ -256,16 +243,33 @@ void AM_AudioObject::handleMessage(AM_Object* sender, int32_t type, int32_t valu
         printDiagnostics();
         return;
     case AM_MsgLabelText:
-        if (data != nullptr) {
-            if (labelText == nullptr)
-                labelText = allocateText();
-            AM_copyBounded(labelText, kTextBufferSize, static_cast<const char*>(data));
-        }
+        if (data != nullptr)
+            keepText(labelText, static_cast<const char*>(data));
         return;
     default:
         AM_Tree::handleMessage(sender, type, value, data);
         return;
     }
+}
+
+void AM_AudioObject::numberModOutputs(int32_t& counter)
+{
+    firstModOutputId = counter;
+    counter += modOutputCount;
+    modOutputMask = 0;
+    for (int outputId = firstModOutputId; outputId < firstModOutputId + modOutputCount; ++outputId) {
+        if (outputId >= 1 && outputId <= 23)
+            modOutputMask |= uint64_t{1} << (outputId - 1);
+        else if (outputId >= 24 && outputId <= kMaxModOutputId)
+            modOutputMask |= uint64_t{1} << (outputId + 8);
+    }
+}
+
+void AM_AudioObject::keepText(char*& buffer, const char* text)
+{
+    if (buffer == nullptr)
+        buffer = allocateText();
+    AM_copyBounded(buffer, kTextBufferSize, text);
 }
 
 // ---------------------------------------------------------------------------

@@ -468,6 +468,11 @@ protected:
 private:
     AM_AudioObject* locateParameter(int treeIndex, int& ownIndex);
     void writeDirectoryEntry(AM_ModuleDirectoryEntry* table) const;
+    // Takes this object's modulation source numbers from `counter` (the
+    // numbering broadcast) and marks them in its output mask.
+    void numberModOutputs(int32_t& counter);
+    // Copies `text` into `buffer`, allocated at the first text.
+    static void keepText(char*& buffer, const char* text);
     void releaseSharedData();
 };
 

@@ -241,22 +241,13 @@ void AM_CircuitObject::initData(EngineData* engineData)
     if (voiceData != nullptr)
         reinterpret_cast<AM_CircuitVoiceBlock*>(voiceData)->room = voiceData + kVoiceBlockBytes;
 
+    buildChain(*header, engineData);
+}
+
+void AM_CircuitObject::buildChain(AM_CircuitHeader& header, EngineData* engineData)
+{
     int built = 0;
     int pairsBuilt = 0;
-    auto fillEntry = [&](AM_AudioObject* member, int copy, int inputIndex, int outputIndex) {
-        CircuitChainEntry& entry = entries[built];
-        new (&entry) CircuitChainEntry{};
-        order[built] = built;
-        entry.member = member;
-        entry.routine = member->getProcessRoutine(engineData);
-        entry.voiceData = member->getChannelData(copy);
-        entry.globalData = member->getGlobalData();
-        entry.inputChannel = static_cast<uint8_t>(inputIndex);
-        entry.outputChannel = static_cast<uint8_t>(outputIndex);
-        entry.flags = CircuitChainEntry::kEnabled | 0x2;
-        entry.fadeTimeSeconds = kFadeTimeSeconds;
-        ++built;
-    };
     for (AM_AudioObject* member = getFirstAudioChild(); member != nullptr && built < entryCount;
          member = member->getNextAudioSibling()) {
         const int firstEntry = built;
@@ -266,24 +257,14 @@ void AM_CircuitObject::initData(EngineData* engineData)
             for (int copy = 0; copy < member->getChannelCopies() && channelSum + width <= channels &&
                                built < entryCount;
                  ++copy, channelSum += width)
-                fillEntry(member, copy, channelSum, channelSum);
+                fillChainEntry(header, built++, member, copy, channelSum, channelSum, engineData);
         } else {
-            fillEntry(member, 0, member->getInputChannel() + channelOffset,
-                      member->getOutputChannel() + channelOffset);
+            fillChainEntry(header, built++, member, 0, member->getInputChannel() + channelOffset,
+                           member->getOutputChannel() + channelOffset, engineData);
         }
         if ((member->getFlags() & AM_AudioFlagActiveSwitch) != 0 && pairsBuilt < activeCount) {
-            pairs[pairsBuilt] = AM_CircuitActivePair{0, built > firstEntry ? firstEntry : -1};
-            ParamDef& def = parameterTable[routingCount + pairsBuilt];
-            char code[8] = "#";
-            const char* name = member->getName();
-            std::size_t length = 0;
-            while (length < 6 && name[length] != '\0' && name[length] != ':')
-                ++length;
-            std::memcpy(code + 1, name, length);
-            code[length + 1] = '\0';
-            std::memset(def.shortName, 0, sizeof(def.shortName));
-            std::memcpy(def.shortName, code, length + 2);
-            printFormatted(def.longName, "Active %s", code);
+            header.activePairs[pairsBuilt] = AM_CircuitActivePair{0, built > firstEntry ? firstEntry : -1};
+            nameActiveParameter(parameterTable[routingCount + pairsBuilt], member);
             ++pairsBuilt;
         }
     }
@@ -291,10 +272,41 @@ void AM_CircuitObject::initData(EngineData* engineData)
         // The members ran out (a member's channels or the multi-channel setting
         // changed after it was added): run only the entries that were built.
         std::printf("ERROR: %d CircuitModules set up, %d expected\n", built, entryCount);
-        header->entryCount = built;
-        header->orderCount = built;
+        header.entryCount = built;
+        header.orderCount = built;
     }
-    header->activeCount = activeCount;
+    header.activeCount = activeCount;
+}
+
+void AM_CircuitObject::fillChainEntry(AM_CircuitHeader& header, int index, AM_AudioObject* member, int copy,
+                                      int inputIndex, int outputIndex, EngineData* engineData)
+{
+    CircuitChainEntry& entry = header.entries[index];
+    new (&entry) CircuitChainEntry{};
+    header.order[index] = index;
+    entry.member = member;
+    entry.routine = member->getProcessRoutine(engineData);
+    entry.voiceData = member->getChannelData(copy);
+    entry.globalData = member->getGlobalData();
+    entry.inputChannel = static_cast<uint8_t>(inputIndex);
+    entry.outputChannel = static_cast<uint8_t>(outputIndex);
+    entry.flags = CircuitChainEntry::kEnabled | 0x2;
+    entry.fadeTimeSeconds = kFadeTimeSeconds;
+}
+
+void AM_CircuitObject::nameActiveParameter(ParamDef& def, const AM_AudioObject* member)
+{
+    // "#" and the member's name up to its colon (at most six letters): "#Osc1".
+    char code[8] = "#";
+    const char* name = member->getName();
+    std::size_t length = 0;
+    while (length < 6 && name[length] != '\0' && name[length] != ':')
+        ++length;
+    std::memcpy(code + 1, name, length);
+    code[length + 1] = '\0';
+    std::memset(def.shortName, 0, sizeof(def.shortName));
+    std::memcpy(def.shortName, code, length + 2);
+    printFormatted(def.longName, "Active %s", code);
 }
 
 void AM_CircuitObject::prepareProcessing()

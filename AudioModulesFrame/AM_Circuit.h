@@ -180,6 +180,13 @@ public:
     static void renderIsolatedModule(AM_CircuitObject* circuit, int* startChunk, int* chunkCount,
                                      CircuitChainEntry* entry, EngineData* engine);
 
+    // [main] initData's chain: an entry per member (per channel copy of a
+    // multi-entry member), the active switches' pairs and parameter names.
+    void buildChain(AM_CircuitHeader& header, EngineData* engine);
+    void fillChainEntry(AM_CircuitHeader& header, int index, AM_AudioObject* member, int copy, int inputIndex,
+                        int outputIndex, EngineData* engine);
+    static void nameActiveParameter(ParamDef& def, const AM_AudioObject* member);
+
     // [audio] Applies the queued switches and routine refreshes; every routine
     // of a circuit calls it first.
     void applyPendingChanges(EngineData* engine);

@@ -221,8 +221,14 @@ private:
     // Statements.
     bool pathFollows(int32_t from) const;
     bool handleName(Mode mode, const char* name, Clause clause, bool& statementDone);
+    bool compileVariable(Mode mode, const PScriptVariable* variable);
+    bool compileStatementKeyword(Mode mode, const char* name, Clause clause, bool& statementDone);
+    bool compileBreak(Mode mode, Clause clause);
     const PScriptFunction* lookupFunction(const char* name);
     bool compileDeclaration(int32_t type, bool& statementDone);
+    bool readTypeAfterConst(int32_t& type);
+    bool readArraySize(int32_t& size);
+    bool endDeclaration(PScriptVariable* variable, int32_t size, bool& statementDone);
     bool compileFunctionDefinition(int32_t type, const char* name);
     bool compileIf();
     bool compileElse();
@@ -232,7 +238,10 @@ private:
     void placeCallRegisters(int32_t savedFloat, int32_t savedInt, const char* letters, int32_t count,
                             const Result* results);
     bool compileCall(const char* name);
+    struct ObjectPath;
     bool compilePath(const char* firstSegment);
+    bool readPath(const char* firstSegment, ObjectPath& path);
+    bool compileMethodCall(const ObjectPath& path);
     bool compileArrayInitialiser(PScriptVariable* array);
     bool compileIndex(uint8_t& reg);
     bool compileNested(Mode mode, Result* results, int32_t resultCount, Clause clause);
@@ -250,6 +259,12 @@ private:
     bool setOperator(uint8_t op);
     bool setOperand(const Token& operand);
     bool emitExpression(int32_t first, Result* results, int32_t resultCount);
+    bool prepareTokens(int32_t first, int32_t last);
+    bool loadOperands(int32_t first, int32_t last);
+    bool emitOperators(int32_t first, int32_t last);
+    bool emitPostfixSteps(int32_t first, int32_t last);
+    bool moveResults(int32_t first, int32_t last, Result* results, int32_t resultCount);
+    bool moveResult(const Token& token, Result& wanted);
     bool allocateRegister(bool integer, uint8_t& reg);
     bool emitLoad(int32_t tokenIndex, int32_t first);
     bool emitStore(const Token& token);

@@ -180,9 +180,26 @@ bool AM_MachineCompiler::emitExpression(int32_t first, Result* results, int32_t 
         if (tokens[t].kind == kTokenEmpty || tokens[t].op == 0)
             return fail(AM_ScriptErrorMissingOperand);
     }
+    if (!prepareTokens(first, last) || !loadOperands(first, last) || !emitOperators(first, last) ||
+        !emitPostfixSteps(first, last))
+        return false;
 
-    // 1. Prefix tokens take over the operand after them (for its type); every
-    //    end marker reserves one register of each file for the results.
+    // The registers of the expression are free again for the results.
+    floatCounter = entryFloat;
+    intCounter = entryInt;
+    if (!moveResults(first, last, results, resultCount))
+        return false;
+
+    tokenCount = first;
+    tokens[first] = Token{};
+    tokens[first].kind = kTokenEmpty;
+    return true;
+}
+
+bool AM_MachineCompiler::prepareTokens(int32_t first, int32_t last)
+{
+    // Prefix tokens take over the operand after them (for its type); every
+    // end marker reserves one register of each file for the results.
     int32_t markers = 0;
     for (int32_t t = last - 1; t >= first; --t) {
         if (!tokens[t].prefix)
@@ -203,8 +220,12 @@ bool AM_MachineCompiler::emitExpression(int32_t first, Result* results, int32_t 
         return fail(AM_ScriptErrorFloatRegisters);
     if (intCounter >= kRegisters - 1)
         return fail(AM_ScriptErrorIntRegisters);
+    return true;
+}
 
-    // 2. Load the operands that are read; assignment targets only get a register.
+bool AM_MachineCompiler::loadOperands(int32_t first, int32_t last)
+{
+    // The operands that are read are loaded; assignment targets only get a register.
     for (int32_t t = first; t <= last; ++t) {
         Token& token = tokens[t];
         if (token.prefix)
@@ -222,8 +243,12 @@ bool AM_MachineCompiler::emitExpression(int32_t first, Result* results, int32_t 
         if (!emitLoad(t, first) || !applyPrefixes(t, first))
             return false;
     }
+    return true;
+}
 
-    // 3. Two-operand operators and assignments, group by group, from the left.
+bool AM_MachineCompiler::emitOperators(int32_t first, int32_t last)
+{
+    // Two-operand operators and assignments, group by group, from the left.
     for (uint32_t group = 5; group <= 12; ++group) {
         for (int32_t j = first; j <= last; ++j) {
             while (!tokens[j].prefix && groupOf(tokens[j].op) == group) {
@@ -244,8 +269,12 @@ bool AM_MachineCompiler::emitExpression(int32_t first, Result* results, int32_t 
             }
         }
     }
+    return true;
+}
 
-    // 4. Postfix increments, after the expression used the other copy's value.
+bool AM_MachineCompiler::emitPostfixSteps(int32_t first, int32_t last)
+{
+    // Postfix increments, after the expression used the other copy's value.
     for (int32_t t = first; t <= last; ++t) {
         Token& token = tokens[t];
         if (token.prefix || groupOf(token.op) != 1)
@@ -255,10 +284,12 @@ bool AM_MachineCompiler::emitExpression(int32_t first, Result* results, int32_t 
             return false;
         token.op = PScriptOpDone;
     }
+    return true;
+}
 
-    // 5. The values, one per end marker, into the wanted result registers.
-    floatCounter = entryFloat;
-    intCounter = entryInt;
+bool AM_MachineCompiler::moveResults(int32_t first, int32_t last, Result* results, int32_t resultCount)
+{
+    // The values, one per end marker, into the wanted result registers.
     int32_t values = 0;
     int32_t entry = 0;
     if (results && resultCount > 0 && results[0].type == -1) {
@@ -274,39 +305,41 @@ bool AM_MachineCompiler::emitExpression(int32_t first, Result* results, int32_t 
         ++values;
         if (!results || entry >= resultCount)
             continue;
-        Result& wanted = results[entry];
-        const bool wantArray = wanted.type == 2 || wanted.type == 3;
-        uint8_t reg = 0;
-        if (!allocateRegister(wanted.type != 0, reg))
+        if (!moveResult(token, results[entry]))
             return false;
-        const bool valueInt = usesIntRegister(token.kind);
-        if (wantArray) {
-            if (token.kind != wanted.type + 2)
-                return fail(AM_ScriptErrorArgumentCount);
-            if (reg != token.reg && !emit(PScriptOpMoveII, reg, token.reg, 0))
-                return false;
-        } else {
-            if (isWholeArray(token.kind))
-                return fail(AM_ScriptErrorWholeArray);
-            if (wanted.type == 0 && valueInt) {
-                if (!emit(PScriptOpMoveFI, reg, token.reg, 0))
-                    return false;
-            } else if (wanted.type == 1 && !valueInt) {
-                if (!emit(PScriptOpMoveIF, reg, token.reg, 0))
-                    return false;
-            } else if (reg != token.reg) {
-                if (!emit(wanted.type == 0 ? PScriptOpMoveFF : PScriptOpMoveII, reg, token.reg, 0))
-                    return false;
-            }
-        }
-        wanted.reg = reg;
         if (token.op == PScriptOpArgumentEnd && entry + 1 < resultCount)
             ++entry;
     }
     argumentCount = values;
+    return true;
+}
 
-    tokenCount = first;
-    tokens[first] = Token{};
-    tokens[first].kind = kTokenEmpty;
+bool AM_MachineCompiler::moveResult(const Token& token, Result& wanted)
+{
+    const bool wantArray = wanted.type == 2 || wanted.type == 3;
+    uint8_t reg = 0;
+    if (!allocateRegister(wanted.type != 0, reg))
+        return false;
+    const bool valueInt = usesIntRegister(token.kind);
+    if (wantArray) {
+        if (token.kind != wanted.type + 2)
+            return fail(AM_ScriptErrorArgumentCount);
+        if (reg != token.reg && !emit(PScriptOpMoveII, reg, token.reg, 0))
+            return false;
+    } else {
+        if (isWholeArray(token.kind))
+            return fail(AM_ScriptErrorWholeArray);
+        if (wanted.type == 0 && valueInt) {
+            if (!emit(PScriptOpMoveFI, reg, token.reg, 0))
+                return false;
+        } else if (wanted.type == 1 && !valueInt) {
+            if (!emit(PScriptOpMoveIF, reg, token.reg, 0))
+                return false;
+        } else if (reg != token.reg) {
+            if (!emit(wanted.type == 0 ? PScriptOpMoveFF : PScriptOpMoveII, reg, token.reg, 0))
+                return false;
+        }
+    }
+    wanted.reg = reg;
     return true;
 }

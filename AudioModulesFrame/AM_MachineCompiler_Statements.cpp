@@ -301,72 +301,13 @@ bool AM_MachineCompiler::handleName(Mode mode, const char* name, Clause clause, 
         return compileDeclaration(type, statementDone);
     }
 
-    if (const PScriptVariable* variable = findVariable(name)) {
-        Token token{};
-        token.value.variable = const_cast<PScriptVariable*>(variable);
-        if (variable->kind <= 1) {
-            token.kind = static_cast<uint8_t>(variable->kind);
-        } else {
-            skipSpacesOnly();
-            if (at(position) == '[') {
-                ++position;
-                uint8_t reg = 0;
-                if (!compileIndex(reg))
-                    return false;
-                token.kind = static_cast<uint8_t>(variable->kind);
-                token.indexRegister = reg;
-            } else {
-                if (mode == ModeInitialiser)
-                    return fail(AM_ScriptErrorInitialiserElement);
-                if (mode != ModeArguments)
-                    return fail(AM_ScriptErrorWholeArray);
-                token.kind = static_cast<uint8_t>(variable->kind + 2);
-            }
-        }
-        return setOperand(token);
-    }
+    if (const PScriptVariable* variable = findVariable(name))
+        return compileVariable(mode, variable);
 
     if (isStatementKeyword(name)) {
         if (afterPrefix)
             return fail(AM_ScriptErrorKeywordAfterPrefix);
-        if (std::strcmp(name, "break") == 0) {
-            if (mode != ModeBody || clause != Clause::Body || !atStart)
-                return fail(AM_ScriptErrorBreakLevel);
-            if (!inLoop)
-                return fail(AM_ScriptErrorBreakOutsideLoop);
-            skipSpacesOnly();
-            if (at(position) != ';')
-                return fail(AM_ScriptErrorBreakSemicolon);
-            ++position;
-            elseMark = false;
-            if (!emit(PScriptOpBranch, 0, 0, 0, PScriptTagPendingBreak))
-                return false;
-            resetStatement();
-            statementDone = true;
-            return true;
-        }
-        if (!atStart || expressionMode)
-            return fail(AM_ScriptErrorKeywordInStatement);
-        if (std::strcmp(name, "return") == 0) {
-            if (!compileReturn(clause))
-                return false;
-            statementDone = true;
-            return true;
-        }
-        if (clause != Clause::Body) {
-            return fail(AM_ScriptErrorKeywordInStatement);
-        } else if (std::strcmp(name, "if") == 0) {
-            if (!compileIf())
-                return false;
-        } else if (std::strcmp(name, "else") == 0) {
-            if (!compileElse())
-                return false;
-        } else {
-            if (!compileFor())
-                return false;
-        }
-        // An if, else or for inside a body does not end it.
-        return true;
+        return compileStatementKeyword(mode, name, clause, statementDone);
     }
 
     {
@@ -381,6 +322,83 @@ bool AM_MachineCompiler::handleName(Mode mode, const char* name, Clause clause, 
     return fail(AM_ScriptErrorUndeclaredName);
 }
 
+bool AM_MachineCompiler::compileVariable(Mode mode, const PScriptVariable* variable)
+{
+    Token token{};
+    token.value.variable = const_cast<PScriptVariable*>(variable);
+    if (variable->kind <= 1) {
+        token.kind = static_cast<uint8_t>(variable->kind);
+    } else {
+        skipSpacesOnly();
+        if (at(position) == '[') {
+            ++position;
+            uint8_t reg = 0;
+            if (!compileIndex(reg))
+                return false;
+            token.kind = static_cast<uint8_t>(variable->kind);
+            token.indexRegister = reg;
+        } else {
+            if (mode == ModeInitialiser)
+                return fail(AM_ScriptErrorInitialiserElement);
+            if (mode != ModeArguments)
+                return fail(AM_ScriptErrorWholeArray);
+            token.kind = static_cast<uint8_t>(variable->kind + 2);
+        }
+    }
+    return setOperand(token);
+}
+
+bool AM_MachineCompiler::compileStatementKeyword(Mode mode, const char* name, Clause clause, bool& statementDone)
+{
+    const bool expressionMode = mode != ModeTop && mode != ModeBody;
+    const bool atStart = statementEmpty();
+    if (std::strcmp(name, "break") == 0) {
+        if (!compileBreak(mode, clause))
+            return false;
+        statementDone = true;
+        return true;
+    }
+    if (!atStart || expressionMode)
+        return fail(AM_ScriptErrorKeywordInStatement);
+    if (std::strcmp(name, "return") == 0) {
+        if (!compileReturn(clause))
+            return false;
+        statementDone = true;
+        return true;
+    }
+    if (clause != Clause::Body) {
+        return fail(AM_ScriptErrorKeywordInStatement);
+    } else if (std::strcmp(name, "if") == 0) {
+        if (!compileIf())
+            return false;
+    } else if (std::strcmp(name, "else") == 0) {
+        if (!compileElse())
+            return false;
+    } else {
+        if (!compileFor())
+            return false;
+    }
+    // An if, else or for inside a body does not end it.
+    return true;
+}
+
+bool AM_MachineCompiler::compileBreak(Mode mode, Clause clause)
+{
+    if (mode != ModeBody || clause != Clause::Body || !statementEmpty())
+        return fail(AM_ScriptErrorBreakLevel);
+    if (!inLoop)
+        return fail(AM_ScriptErrorBreakOutsideLoop);
+    skipSpacesOnly();
+    if (at(position) != ';')
+        return fail(AM_ScriptErrorBreakSemicolon);
+    ++position;
+    elseMark = false;
+    if (!emit(PScriptOpBranch, 0, 0, 0, PScriptTagPendingBreak))
+        return false;
+    resetStatement();
+    return true;
+}
+
 const PScriptFunction* AM_MachineCompiler::lookupFunction(const char* name)
 {
     if (keywords)
@@ -393,17 +411,8 @@ const PScriptFunction* AM_MachineCompiler::lookupFunction(const char* name)
 
 bool AM_MachineCompiler::compileDeclaration(int32_t type, bool& statementDone)
 {
-    if (type == -2) {
-        // "const" keeps the type the next type keyword gives.
-        Lexeme keyword;
-        if (!nextLexeme(keyword))
-            return false;
-        if (keyword.kind != Lexeme::Kind::Name || typeKeyword(keyword.text) < 0)
-            return fail(AM_ScriptErrorConstWithoutType);
-        type = typeKeyword(keyword.text);
-        if (at(position) != ' ' && at(position) != '\t')
-            return fail(AM_ScriptErrorTypeWithoutBlank);
-    }
+    if (type == -2 && !readTypeAfterConst(type))
+        return false;
 
     for (bool firstName = true;; firstName = false) {
         Lexeme lexeme;
@@ -441,81 +450,105 @@ bool AM_MachineCompiler::compileDeclaration(int32_t type, bool& statementDone)
             return fail(AM_ScriptErrorNameTooLong);
         if (findVariable(name))
             return fail(AM_ScriptErrorNameExists);
-
         int32_t size = 0;
-        if (at(position) == '[') {
-            ++position;
-            skipSpacesOnly();
-            int digits = 0;
-            while (isDigit(at(position))) {
-                if (++digits > kMaxArrayDigits)
-                    return fail(AM_ScriptErrorArraySize);
-                size = size * 10 + (at(position) - '0');
-                ++position;
-            }
-            skipSpacesOnly();
-            if (at(position) != ']')
-                return fail(AM_ScriptErrorArraySizeNotClosed);
-            ++position;
-            if (digits == 0)
-                return fail(AM_ScriptErrorCannotCreate);
-            if (size < 1)
-                return fail(AM_ScriptErrorArraySize);
-            if (size > kMaxArrayElements - arrayElements)
-                return fail(AM_ScriptErrorArrayTooLarge);
-        } else {
-            const int32_t saved = position;
-            skipSpacesOnly();
-            if (at(position) == '[')
-                return fail(AM_ScriptErrorArrayBracket);
-            position = saved;
-        }
-
+        if (!readArraySize(size))
+            return false;
         PScriptVariable* variable = findOrCreateVariable(name, type, size, 0);
         if (!variable)
             return fail(AM_ScriptErrorCannotCreate);
         variable->blockDepth = blockDepth;
 
         skipBlanks();
-        const char c = at(position);
-        if (c == ',') {
+        if (at(position) == ',') {
             ++position;
             continue;
         }
-        if (c == ';') {
-            ++position;
-            resetStatement();
-            statementDone = true;
-            return true;
-        }
-        if (c == '=' && at(position + 1) != '=') {
-            ++position;
-            if (size > 0) {
-                skipBlanks();
-                if (at(position) != '{')
-                    return fail(AM_ScriptErrorInitialiserType);
-                ++position;
-                if (!compileArrayInitialiser(variable))
-                    return false;
-                skipBlanks();
-                if (at(position) != ';')
-                    return fail(AM_ScriptErrorDeclarationEnd);
-                ++position;
-                if (!emit(PScriptOpEndOfLine, 0, 0, line))
-                    return false;
-                resetStatement();
-                statementDone = true;
-                return true;
-            }
-            // The statement goes on as an assignment to the new variable.
-            Token token{};
-            token.kind = static_cast<uint8_t>(variable->kind);
-            token.value.variable = variable;
-            setOperand(token);
-            return setOperator(PScriptOpAssign);
-        }
-        return fail(AM_ScriptErrorDeclarationEnd);
+        return endDeclaration(variable, size, statementDone);
     }
+}
+
+bool AM_MachineCompiler::readTypeAfterConst(int32_t& type)
+{
+    // "const" keeps the type the next type keyword gives.
+    Lexeme keyword;
+    if (!nextLexeme(keyword))
+        return false;
+    if (keyword.kind != Lexeme::Kind::Name || typeKeyword(keyword.text) < 0)
+        return fail(AM_ScriptErrorConstWithoutType);
+    type = typeKeyword(keyword.text);
+    if (at(position) != ' ' && at(position) != '\t')
+        return fail(AM_ScriptErrorTypeWithoutBlank);
+    return true;
+}
+
+bool AM_MachineCompiler::readArraySize(int32_t& size)
+{
+    size = 0;
+    if (at(position) != '[') {
+        const int32_t saved = position;
+        skipSpacesOnly();
+        if (at(position) == '[')
+            return fail(AM_ScriptErrorArrayBracket);
+        position = saved;
+        return true;
+    }
+    ++position;
+    skipSpacesOnly();
+    int digits = 0;
+    while (isDigit(at(position))) {
+        if (++digits > kMaxArrayDigits)
+            return fail(AM_ScriptErrorArraySize);
+        size = size * 10 + (at(position) - '0');
+        ++position;
+    }
+    skipSpacesOnly();
+    if (at(position) != ']')
+        return fail(AM_ScriptErrorArraySizeNotClosed);
+    ++position;
+    if (digits == 0)
+        return fail(AM_ScriptErrorCannotCreate);
+    if (size < 1)
+        return fail(AM_ScriptErrorArraySize);
+    if (size > kMaxArrayElements - arrayElements)
+        return fail(AM_ScriptErrorArrayTooLarge);
+    return true;
+}
+
+bool AM_MachineCompiler::endDeclaration(PScriptVariable* variable, int32_t size, bool& statementDone)
+{
+    const char c = at(position);
+    if (c == ';') {
+        ++position;
+        resetStatement();
+        statementDone = true;
+        return true;
+    }
+    if (c != '=' || at(position + 1) == '=')
+        return fail(AM_ScriptErrorDeclarationEnd);
+    ++position;
+    if (size > 0) {
+        skipBlanks();
+        if (at(position) != '{')
+            return fail(AM_ScriptErrorInitialiserType);
+        ++position;
+        if (!compileArrayInitialiser(variable))
+            return false;
+        skipBlanks();
+        if (at(position) != ';')
+            return fail(AM_ScriptErrorDeclarationEnd);
+        ++position;
+        if (!emit(PScriptOpEndOfLine, 0, 0, line))
+            return false;
+        resetStatement();
+        statementDone = true;
+        return true;
+    }
+    // The statement goes on as an assignment to the new variable.
+    Token token{};
+    token.kind = static_cast<uint8_t>(variable->kind);
+    token.value.variable = variable;
+    setOperand(token);
+    return setOperator(PScriptOpAssign);
 }
 
 bool AM_MachineCompiler::compileArrayInitialiser(PScriptVariable* array)
@@ -844,48 +877,85 @@ bool AM_MachineCompiler::compileCall(const char* name)
     return setOperand(token);
 }
 
+// The text of an object path as the keyword manager resolves it ("a.b@.c"),
+// with the register of each segment's index (-1: none).
+struct AM_MachineCompiler::ObjectPath {
+    char text[kMaxTextLength + 1] = {};
+    int32_t length = 0;
+    int8_t indexRegisters[AMM_ObjectAccessor::kIndexSlots];
+    int32_t segments = 0;
+
+    ObjectPath()
+    {
+        for (int8_t& reg : indexRegisters)
+            reg = -1;
+    }
+
+    bool append(const char* piece)
+    {
+        const std::size_t pieceLength = std::strlen(piece);
+        if (length + static_cast<int32_t>(pieceLength) > kMaxTextLength)
+            return false;
+        std::memcpy(text + length, piece, pieceLength);
+        length += static_cast<int32_t>(pieceLength);
+        text[length] = '\0';
+        return true;
+    }
+};
+
 bool AM_MachineCompiler::compilePath(const char* firstSegment)
 {
-    char path[kMaxTextLength + 1] = {};
-    int32_t pathLength = 0;
-    int8_t indexRegisters[AMM_ObjectAccessor::kIndexSlots];
-    for (int8_t& reg : indexRegisters)
-        reg = -1;
-    int32_t segments = 0;
+    ObjectPath path;
+    if (!readPath(firstSegment, path))
+        return false;
+    if (++pathCount > kMaxPaths)
+        return fail(AM_ScriptErrorCodeStoreFull);
+    const int32_t saved = position;
+    skipSpacesOnly();
+    if (at(position) == '(') {
+        ++position;
+        return compileMethodCall(path);
+    }
+    position = saved;
+
+    AMM_ObjectProperty* property = keywords ? keywords->makeProperty(path.text) : nullptr;
+    if (!property)
+        return fail(AM_ScriptErrorPathUnresolved);
+    for (int k = 0; k < AMM_ObjectAccessor::kIndexSlots; ++k)
+        property->indexRegisters[k] = path.indexRegisters[k];
+    Token token{};
+    token.kind = property->valueType == 1 ? 9 : 8;
+    token.value.property = property;
+    return setOperand(token);
+}
+
+bool AM_MachineCompiler::readPath(const char* firstSegment, ObjectPath& path)
+{
     char name[AM_Symbol::kMaxNameLength + 1] = {};
     std::strncpy(name, firstSegment, AM_Symbol::kMaxNameLength);
-
-    auto appendText = [&](const char* piece) {
-        const std::size_t length = std::strlen(piece);
-        if (pathLength + static_cast<int32_t>(length) > kMaxTextLength)
-            return fail(AM_ScriptErrorNameTooLong);
-        std::memcpy(path + pathLength, piece, length);
-        pathLength += static_cast<int32_t>(length);
-        path[pathLength] = '\0';
-        return true;
-    };
-
     for (;;) {
         if (std::strlen(name) > static_cast<std::size_t>(KeyWordMan::kSegmentLength))
             return fail(AM_ScriptErrorNameTooLong);
-        if (segments >= AMM_ObjectAccessor::kIndexSlots)
+        if (path.segments >= AMM_ObjectAccessor::kIndexSlots)
             return fail(AM_ScriptErrorPathTooManySegments);
-        if (!appendText(name))
-            return false;
+        if (!path.append(name))
+            return fail(AM_ScriptErrorNameTooLong);
         if (at(position) == '[') {
             ++position;
             uint8_t reg = 0;
-            if (!compileIndex(reg) || !appendText("@"))
+            if (!compileIndex(reg))
                 return false;
+            if (!path.append("@"))
+                return fail(AM_ScriptErrorNameTooLong);
             // Register numbers stay below 255, so none reads as -1.
-            indexRegisters[segments] = static_cast<int8_t>(reg);
+            path.indexRegisters[path.segments] = static_cast<int8_t>(reg);
         }
-        ++segments;
+        ++path.segments;
         if (at(position) != '.')
             break;
         ++position;
-        if (!appendText("."))
-            return false;
+        if (!path.append("."))
+            return fail(AM_ScriptErrorNameTooLong);
         if (isDigit(at(position)))
             return fail(AM_ScriptErrorNumberInPath);
         if (!isNameStart(at(position)))
@@ -903,59 +973,45 @@ bool AM_MachineCompiler::compilePath(const char* firstSegment)
     }
     if (isDigit(at(position)))
         return fail(AM_ScriptErrorNumberInPath);
+    return true;
+}
 
-    if (++pathCount > kMaxPaths)
-        return fail(AM_ScriptErrorCodeStoreFull);
-    const int32_t saved = position;
-    skipSpacesOnly();
-    if (at(position) == '(') {
-        ++position;
-        AMM_MethodObject* method = keywords ? keywords->makeMethod(path) : nullptr;
-        if (!method)
-            return fail(AM_ScriptErrorPathUnresolved);
-        for (int k = 0; k < AMM_ObjectAccessor::kIndexSlots; ++k)
-            method->indexRegisters[k] = indexRegisters[k];
-        const int32_t letters = method->signatureLength;
-        const char result = letters > 0 ? method->signature[0] : '\0';
-        if ((result != 'F' && result != 'I') || letters > 1 + AMM_MethodObject::kArgumentSlots)
-            return fail(AM_ScriptErrorSignature);
-        for (int32_t a = 1; a < letters; ++a)
-            if (!std::strchr("FIfi", method->signature[a]) || method->signature[a] == '\0')
-                return fail(AM_ScriptErrorSignature);
-        const int32_t savedFloat = floatCounter;
-        const int32_t savedInt = intCounter;
-        Result results[AMM_MethodObject::kArgumentSlots];
-        if (letters == 1) {
-            skipSpacesOnly();
-            if (at(position) != ')')
-                return fail(AM_ScriptErrorMethodParenthesis);
-            ++position;
-        } else if (!compileArguments(method->signature + 1, letters - 1, results)) {
-            return false;
-        }
-        placeCallRegisters(savedFloat, savedInt, method->signature + 1, letters - 1, results);
-        const uint8_t firstFloat = static_cast<uint8_t>(floatCounter);
-        const uint8_t firstInt = static_cast<uint8_t>(intCounter);
-        uint8_t reg = 0;
-        if (!allocateRegister(result == 'I', reg))
-            return false;
-        if (!emitPointer(result == 'F' ? PScriptOpCallObjF : PScriptOpCallObjI, result == 'F' ? 10 : 11, firstFloat,
-                         firstInt, method, nullptr))
-            return false;
-        Token token{};
-        token.kind = result == 'F' ? 14 : 15;
-        token.reg = reg;
-        return setOperand(token);
-    }
-    position = saved;
-
-    AMM_ObjectProperty* property = keywords ? keywords->makeProperty(path) : nullptr;
-    if (!property)
+bool AM_MachineCompiler::compileMethodCall(const ObjectPath& path)
+{
+    AMM_MethodObject* method = keywords ? keywords->makeMethod(path.text) : nullptr;
+    if (!method)
         return fail(AM_ScriptErrorPathUnresolved);
     for (int k = 0; k < AMM_ObjectAccessor::kIndexSlots; ++k)
-        property->indexRegisters[k] = indexRegisters[k];
+        method->indexRegisters[k] = path.indexRegisters[k];
+    const int32_t letters = method->signatureLength;
+    const char result = letters > 0 ? method->signature[0] : '\0';
+    if ((result != 'F' && result != 'I') || letters > 1 + AMM_MethodObject::kArgumentSlots)
+        return fail(AM_ScriptErrorSignature);
+    for (int32_t a = 1; a < letters; ++a)
+        if (!std::strchr("FIfi", method->signature[a]) || method->signature[a] == '\0')
+            return fail(AM_ScriptErrorSignature);
+    const int32_t savedFloat = floatCounter;
+    const int32_t savedInt = intCounter;
+    Result results[AMM_MethodObject::kArgumentSlots];
+    if (letters == 1) {
+        skipSpacesOnly();
+        if (at(position) != ')')
+            return fail(AM_ScriptErrorMethodParenthesis);
+        ++position;
+    } else if (!compileArguments(method->signature + 1, letters - 1, results)) {
+        return false;
+    }
+    placeCallRegisters(savedFloat, savedInt, method->signature + 1, letters - 1, results);
+    const uint8_t firstFloat = static_cast<uint8_t>(floatCounter);
+    const uint8_t firstInt = static_cast<uint8_t>(intCounter);
+    uint8_t reg = 0;
+    if (!allocateRegister(result == 'I', reg))
+        return false;
+    if (!emitPointer(result == 'F' ? PScriptOpCallObjF : PScriptOpCallObjI, result == 'F' ? 10 : 11, firstFloat,
+                     firstInt, method, nullptr))
+        return false;
     Token token{};
-    token.kind = property->valueType == 1 ? 9 : 8;
-    token.value.property = property;
+    token.kind = result == 'F' ? 14 : 15;
+    token.reg = reg;
     return setOperand(token);
 }

@@ -215,6 +215,91 @@ void AM_Oscilloscope::captureVoice(int* startChunk, int* chunkCount, CircuitChai
     scope->capture(start, std::clamp(*chunkCount, 0, 4 - start), entry, engine);
 }
 
+namespace {
+
+// The running state of a sweep, kept in the voice block between spans.
+struct ScopeSweep {
+    float maximum;
+    float minimum;
+    float sum;
+    int samples;
+    int column;
+    int writing;
+    float previous;
+    int armed;
+
+    void startColumn() noexcept
+    {
+        sum = 0.0f;
+        maximum = -1.0f;
+        minimum = 1.0f;
+    }
+
+    // Waiting after a whole sweep: a fall through the arming level, then a
+    // rise through the firing level from 0 or below starts the next sweep.
+    bool triggers(float x, float arming, float firing) noexcept
+    {
+        if (armed == 0) {
+            if (previous > arming && x <= arming)
+                armed = 1;
+            else
+                previous = x;
+            return false;
+        }
+        if (previous >= firing || x < firing) {
+            previous = x;
+            return false;
+        }
+        armed = 0;
+        if (previous > 0.0f) {
+            // No new sweep from above 0: the value is dropped, never stored past column 511.
+            previous = x;
+            return false;
+        }
+        return true;
+    }
+};
+
+// The values of the span: a modulation row (4 per chunk) or a channel pair (16 per chunk).
+struct ScopeInput {
+    const float* row = nullptr;
+    const float* left = nullptr;
+    const float* right = nullptr;
+    int count = 0;
+    int32_t input = 0;
+
+    ScopeInput(const OscilloscopeData& data, const CircuitChainEntry& entry, const EngineData& engine, int startChunk,
+               int chunkCount) noexcept
+        : input(data.input)
+    {
+        if (input == AM_Oscilloscope::kInputModSource) {
+            if (engine.controlBus != nullptr && data.modSource >= 0 && data.modSource < engine.signalSlotCount)
+                row = engine.controlRow(data.modSource) + startChunk * 4;
+            count = row != nullptr ? chunkCount * 4 : 0;
+            return;
+        }
+        const int channel = entry.inputChannel;
+        if (engine.channelBuffers != nullptr && channel + 1 < engine.channelBufferCount) {
+            left = engine.channel(channel) + startChunk * 16;
+            right = engine.channel(channel + 1) + startChunk * 16;
+        }
+        count = left != nullptr ? chunkCount * 16 : 0;
+    }
+
+    float at(int k) const noexcept
+    {
+        if (row != nullptr)
+            return row[k];
+        if (input == AM_Oscilloscope::kInputLeft)
+            return left[k];
+        if (input == AM_Oscilloscope::kInputRight)
+            return right[k];
+        return (left[k] + right[k]) * 0.5f;
+    }
+};
+
+} // namespace
+
 void AM_Oscilloscope::capture(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     auto* data = static_cast<OscilloscopeData*>(entry->globalData);
@@ -230,110 +315,62 @@ void AM_Oscilloscope::capture(int startChunk, int chunkCount, CircuitChainEntry*
 
     std::atomic_ref<int32_t> resetRequest(block->resetRequest);
     std::atomic_ref<int32_t> writingSetRef(block->writingSet);
-    float maximum = block->runningMaximum;
-    float minimum = block->runningMinimum;
-    float sum = block->runningSum;
-    int samples = block->samples;
-    int column = std::clamp(static_cast<int>(block->column), 0, kColumns);
-    int writing = writingSetRef.load(std::memory_order_relaxed) & 1;
-    float previous = block->previous;
-    int armed = block->armed;
+    ScopeSweep sweep{block->runningMaximum,
+                     block->runningMinimum,
+                     block->runningSum,
+                     block->samples,
+                     std::clamp(static_cast<int>(block->column), 0, kColumns),
+                     writingSetRef.load(std::memory_order_relaxed) & 1,
+                     block->previous,
+                     block->armed};
     if (resetRequest.load(std::memory_order_relaxed) != 0) {
         clearSets(*block);
         resetRequest.store(0, std::memory_order_relaxed);
-        sum = 0.0f;
-        maximum = -1.0f;
-        minimum = 1.0f;
-        samples = 0;
-        column = 0;
-        previous = 0.0f;
-        armed = 0;
+        sweep.startColumn();
+        sweep.samples = 0;
+        sweep.column = 0;
+        sweep.previous = 0.0f;
+        sweep.armed = 0;
     }
-    OscilloscopeSet* set = &block->sets[buffered && writing == 1 ? 1 : 0];
+    OscilloscopeSet* set = &block->sets[buffered && sweep.writing == 1 ? 1 : 0];
 
-    // The values of the span: a modulation row (4 per chunk) or a channel pair (16 per chunk).
-    const float* row = nullptr;
-    const float* left = nullptr;
-    const float* right = nullptr;
-    int count = 0;
-    if (data->input == kInputModSource) {
-        if (engine->controlBus != nullptr && data->modSource >= 0 && data->modSource < engine->signalSlotCount)
-            row = engine->controlRow(data->modSource) + startChunk * 4;
-        count = row != nullptr ? chunkCount * 4 : 0;
-    } else {
-        const int channel = entry->inputChannel;
-        if (engine->channelBuffers != nullptr && channel + 1 < engine->channelBufferCount) {
-            left = engine->channel(channel) + startChunk * 16;
-            right = engine->channel(channel + 1) + startChunk * 16;
-        }
-        count = left != nullptr ? chunkCount * 16 : 0;
-    }
-
-    for (int k = 0; k < count; ++k) {
-        float x;
-        if (row != nullptr)
-            x = row[k];
-        else if (data->input == kInputLeft)
-            x = left[k];
-        else if (data->input == kInputRight)
-            x = right[k];
-        else
-            x = (left[k] + right[k]) * 0.5f;
-
-        if (column >= kColumns) {
-            // Waiting: a fall through the arming level, then a rise through the firing level.
-            if (armed == 0) {
-                if (previous > arming && x <= arming)
-                    armed = 1;
-                else
-                    previous = x;
+    const ScopeInput input(*data, *entry, *engine, startChunk, chunkCount);
+    for (int k = 0; k < input.count; ++k) {
+        const float x = input.at(k);
+        if (sweep.column >= kColumns) {
+            if (!sweep.triggers(x, arming, firing))
                 continue;
-            }
-            if (previous >= firing || x < firing) {
-                previous = x;
-                continue;
-            }
-            armed = 0;
-            if (previous > 0.0f) {
-                // No new sweep from above 0: the value is dropped, never stored past column 511.
-                previous = x;
-                continue;
-            }
-            writing = 1 - writing;
-            writingSetRef.store(writing, std::memory_order_relaxed);
-            set = &block->sets[buffered && writing == 1 ? 1 : 0];
-            column = 0;
-            sum = 0.0f;
-            maximum = -1.0f;
-            minimum = 1.0f;
+            sweep.writing = 1 - sweep.writing;
+            writingSetRef.store(sweep.writing, std::memory_order_relaxed);
+            set = &block->sets[buffered && sweep.writing == 1 ? 1 : 0];
+            sweep.column = 0;
+            sweep.startColumn();
         }
 
         const float y = x * gain;
-        sum += y;
-        maximum = std::max(maximum, y);
-        minimum = std::min(minimum, y);
-        ++samples;
-        previous = y;
-        if (samples < perColumn)
+        sweep.sum += y;
+        sweep.maximum = std::max(sweep.maximum, y);
+        sweep.minimum = std::min(sweep.minimum, y);
+        ++sweep.samples;
+        sweep.previous = y;
+        if (sweep.samples < perColumn)
             continue;
-        const float mean = sum / static_cast<float>(samples);
-        set->mean[column] = columnByte(std::isnan(mean) ? mean : std::clamp(mean, -1.0f, 1.0f));
-        set->maximum[column] = columnByte(maximum);
-        set->minimum[column] = columnByte(minimum);
-        samples = 0;
-        ++column;
-        sum = 0.0f;
-        maximum = -1.0f;
-        minimum = 1.0f;
-        if (!buffered || column == kColumns)
+        const float mean = sweep.sum / static_cast<float>(sweep.samples);
+        set->mean[sweep.column] = columnByte(std::isnan(mean) ? mean : std::clamp(mean, -1.0f, 1.0f));
+        set->maximum[sweep.column] = columnByte(sweep.maximum);
+        set->minimum[sweep.column] = columnByte(sweep.minimum);
+        sweep.samples = 0;
+        ++sweep.column;
+        sweep.startColumn();
+        if (!buffered || sweep.column == kColumns)
             std::atomic_ref<float>(update).store(1.0f, std::memory_order_relaxed);
     }
 
-    block->runningMaximum = maximum;
-    block->runningMinimum = minimum;
-    block->runningSum = sum;
-    block->samples = samples;
-    block->column = column;
-    block->previous = previous;
-    block->armed = armed;
+    block->runningMaximum = sweep.maximum;
+    block->runningMinimum = sweep.minimum;
+    block->runningSum = sweep.sum;
+    block->samples = sweep.samples;
+    block->column = sweep.column;
+    block->previous = sweep.previous;
+    block->armed = sweep.armed;
 }

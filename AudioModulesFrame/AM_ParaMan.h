@@ -581,6 +581,8 @@ private:
     void layoutStore(uint8_t* block, const StoreLayout& layout);
     void buildSourceLists(SourceFacts& facts);
     void fillCatalogueEntry(int index, AM_AudioObject* root, const SourceFacts& facts, BuildCursor& cursor);
+    void fitSourceSelector(ParamDef& entry, AM_AudioObject* module, const SourceFacts& facts);
+    void assignSmoother(int index, ParamDef& entry, BuildCursor& cursor);
     void buildPublicList();
     AM_AudioObject* moduleById(int moduleId) noexcept;
     AM_AudioObject* treeRoot();
@@ -588,6 +590,11 @@ private:
     const ParamDef* metaRecord(int ownIndex);
     const ParamDef* matrixRecord(int ownIndex);
     const ParamDef* coreRecord(int core);
+    // Where getParameterValuePointer finds each range's values.
+    void* metaValuePointer(int ownIndex);
+    void* matrixValuePointer(int ownIndex, EngineData* data);
+    void* coreValuePointer(int core, EngineData* data);
+    void* ownCoreValuePointer(int core);
     int coreOfOwn(int ownIndex) const noexcept;
     void ownParameterChanged(int ownIndex, float& value);
     void metaParameterChanged(int ownIndex, float& value);
@@ -607,6 +614,9 @@ private:
     uint32_t entryFlags(int index) const noexcept;
     bool looseNameMatch(const char* directoryName, const char* text) const noexcept;
     void createSettingLocked(ParamReportProc report, void* user);
+    void writeMetaBlock(const std::function<void(std::string_view)>& put);
+    void writeHeaderLines(const std::function<void(std::string_view)>& put, bool commented);
+    void writeParameterLines(const std::function<void(std::string_view)>& put, bool moduleSelected, bool commented);
     void writeValueLine(int index, const ParamDef& def, uint32_t flags,
                         const std::function<void(std::string_view)>& put, bool commented);
     bool isInsideSelectedModule(int moduleId);
@@ -719,6 +729,9 @@ private:
 
     // Patch reader (one PatchRead per call of readPatch).
     struct PatchRead;
+    void startRead(PatchRead& read, const char* text, int length, int mode);
+    bool refusesForeignText(PatchRead& read, AM_PatchReadResult& refused);
+    void readAll(PatchRead& read);
     void readMetaBlock(PatchRead& read);
     void checkProduct(PatchRead& read);
     void decodeBinarySection(PatchRead& read);
@@ -727,9 +740,25 @@ private:
     std::unique_ptr<AM_MachineCompiler> takeScriptMachine();
     void giveBackScriptMachine(std::unique_ptr<AM_MachineCompiler> machine);
     void readLine(PatchRead& read, std::string_view key, std::string_view value);
+    void noteHeaderKey(PatchRead& read, std::string_view key);
+    void readProductLine(PatchRead& read, std::string_view value);
+    void readSourceCount(PatchRead& read, std::string_view key, std::string_view value);
+    void readDefaultsLine(PatchRead& read, std::string_view value);
+    void readVersionLine(PatchRead& read, std::string_view value);
+    void readLockLine(PatchRead& read, std::string_view value);
     void readSourceName(PatchRead& read, bool subList, std::string_view name);
     void readModuleLine(PatchRead& read, std::string_view name);
     bool readParameterLine(PatchRead& read, std::string_view key, std::string_view value);
+    int findModuleParameter(PatchRead& read, AM_AudioObject* module, std::string_view key);
+    void noteParameterRead(PatchRead& read, int index, std::string_view key);
+    bool skipsParameter(const PatchRead& read, int index);
+    // A line's value as the parameter's number; false when it sets none (not
+    // understood, a data block applied by itself, or a type without values).
+    bool readParameterValue(PatchRead& read, int index, std::string_view value, float& number);
+    bool rejectValue(PatchRead& read, int index, const char* what, std::string_view value);
+    float readChoiceValue(PatchRead& read, int index, std::string_view value);
+    bool readWholeValue(PatchRead& read, int index, std::string_view value, float& number);
+    void applyReadValue(PatchRead& read, int index, bool ownParameter, float number);
     bool readOptionLine(std::string_view key, std::string_view value);
     void applyBinaryBlock(PatchRead& read, int index, std::string_view value);
     void finishRead(PatchRead& read);

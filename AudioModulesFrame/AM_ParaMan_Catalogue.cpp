@@ -249,46 +249,9 @@ void AM_ParaMan::fillCatalogueEntry(int k, AM_AudioObject* root, const SourceFac
     }
     entry.order = std::max(entry.order, cursor.inherited);
 
-    if ((entry.flags & AM_ParamFlagSourceSelector) != 0) {
-        if (entry.maximum == 0.0f)
-            entry.maximum = static_cast<float>(sourceCount - 1);
-        // A per-voice source module selects only the sources before its own
-        // outputs, unless its rule allows its own.
-        if (module != nullptr && module->hasModOutputs() && module->getReplicationCount() >= 2) {
-            const int first = module->getFirstModOutputId();
-            entry.maximum = static_cast<float>((entry.sourceRule & 0x8) != 0
-                                                   ? first + module->getModOutputCount() - 1
-                                                   : first - 1);
-        }
-        entry.minimum = 0.0f;
-        const int kind = static_cast<int>((entry.flags & AM_ParamFlagDefaultSourceKindMask) >> 16);
-        if (kind != 0 && facts.firstOfKind[kind] >= 0)
-            entry.defaultValue = static_cast<float>(facts.firstOfKind[kind]);
-        if ((entry.flags & AM_ParamFlagChoicesAreSubList) != 0)
-            entry.maximum = static_cast<float>(subListCount - 1);
-        if ((entry.flags & AM_ParamFlagDefaultSubListSource) != 0)
-            entry.defaultValue = static_cast<float>(facts.subListDefault);
-        if ((entry.flags & AM_ParamFlagDefaultMarkedSource) != 0 && facts.firstMarked >= 0)
-            entry.defaultValue = static_cast<float>(facts.firstMarked);
-        if (kind == 0xe) {
-            std::fill(std::begin(entry.allowedSourceMask), std::end(entry.allowedSourceMask), 0u);
-            for (int i = 0; i < facts.allowedCount; ++i)
-                entry.allowedSourceMask[facts.allowed[i] / 32] |= uint32_t{1} << (facts.allowed[i] % 32);
-            entry.maskSet = 1;
-        }
-    }
-
-    store->smootherIndex[k] = -1;
-    if ((entry.flags & AM_ParamFlagSmoothed) != 0 && cursor.nextSmoother < smoothedCount) {
-        const int number = cursor.nextSmoother++;
-        ParameterSmoother& smoother = store->smoothers[number];
-        smoother.catalogueIndex = k;
-        smoother.ticksLeft = -1;
-        smoother.cyclic = (entry.flags & AM_ParamFlagCyclic) != 0 ? 1u : 0u;
-        store->smootherIndex[k] = number;
-    } else {
-        entry.flags &= ~AM_ParamFlagSmoothed;
-    }
+    if ((entry.flags & AM_ParamFlagSourceSelector) != 0)
+        fitSourceSelector(entry, module, facts);
+    assignSmoother(k, entry, cursor);
 
     if (entry.kind() == AM_ParamTypeParamIndex)
         entry.maximum = static_cast<float>(countedEntries - 1);
@@ -302,6 +265,51 @@ void AM_ParaMan::fillCatalogueEntry(int k, AM_AudioObject* root, const SourceFac
     if (entry.kind() == AM_ParamTypeReal && (entry.flags & AM_ParamFlagModTarget) != 0 &&
         cursor.nextTarget < targetParameterCount)
         store->targets[cursor.nextTarget++] = k;
+}
+
+void AM_ParaMan::fitSourceSelector(ParamDef& entry, AM_AudioObject* module, const SourceFacts& facts)
+{
+    if (entry.maximum == 0.0f)
+        entry.maximum = static_cast<float>(sourceCount - 1);
+    // A per-voice source module selects only the sources before its own
+    // outputs, unless its rule allows its own.
+    if (module != nullptr && module->hasModOutputs() && module->getReplicationCount() >= 2) {
+        const int first = module->getFirstModOutputId();
+        entry.maximum = static_cast<float>((entry.sourceRule & 0x8) != 0
+                                               ? first + module->getModOutputCount() - 1
+                                               : first - 1);
+    }
+    entry.minimum = 0.0f;
+    const int kind = static_cast<int>((entry.flags & AM_ParamFlagDefaultSourceKindMask) >> 16);
+    if (kind != 0 && facts.firstOfKind[kind] >= 0)
+        entry.defaultValue = static_cast<float>(facts.firstOfKind[kind]);
+    if ((entry.flags & AM_ParamFlagChoicesAreSubList) != 0)
+        entry.maximum = static_cast<float>(subListCount - 1);
+    if ((entry.flags & AM_ParamFlagDefaultSubListSource) != 0)
+        entry.defaultValue = static_cast<float>(facts.subListDefault);
+    if ((entry.flags & AM_ParamFlagDefaultMarkedSource) != 0 && facts.firstMarked >= 0)
+        entry.defaultValue = static_cast<float>(facts.firstMarked);
+    if (kind == 0xe) {
+        std::fill(std::begin(entry.allowedSourceMask), std::end(entry.allowedSourceMask), 0u);
+        for (int i = 0; i < facts.allowedCount; ++i)
+            entry.allowedSourceMask[facts.allowed[i] / 32] |= uint32_t{1} << (facts.allowed[i] % 32);
+        entry.maskSet = 1;
+    }
+}
+
+void AM_ParaMan::assignSmoother(int k, ParamDef& entry, BuildCursor& cursor)
+{
+    store->smootherIndex[k] = -1;
+    if ((entry.flags & AM_ParamFlagSmoothed) != 0 && cursor.nextSmoother < smoothedCount) {
+        const int number = cursor.nextSmoother++;
+        ParameterSmoother& smoother = store->smoothers[number];
+        smoother.catalogueIndex = k;
+        smoother.ticksLeft = -1;
+        smoother.cyclic = (entry.flags & AM_ParamFlagCyclic) != 0 ? 1u : 0u;
+        store->smootherIndex[k] = number;
+    } else {
+        entry.flags &= ~AM_ParamFlagSmoothed;
+    }
 }
 
 void AM_ParaMan::buildPublicList()

@@ -266,46 +266,61 @@ void* AM_ParaMan::getParameterValuePointer(int index)
         return nullptr;
     if (index < metaBase())
         return &axisValues[index];
-    if (index < usageBase()) {
-        const int v = index - metaBase();
-        const int axis = v / (3 * slotsPerAxis);
-        const int slot = (v - 3 * slotsPerAxis * axis) / 3;
-        MetaSlot* metaSlot = getMetaSlot(axis, slot);
-        if (metaSlot == nullptr)
-            return nullptr;
-        switch (v % 3) {
-        case kMetaUp:
-            return &metaSlot->upAmount;
-        case kMetaDown:
-            return &metaSlot->downAmount;
-        default:
-            return nullptr;
-        }
-    }
+    if (index < usageBase())
+        return metaValuePointer(index);
     EngineData* data = engine != nullptr ? engine : (owner != nullptr ? owner->getEngineData() : nullptr);
     if (index < matrixBase())
         return data != nullptr ? &data->sourceUsage[index - usageBase()] : nullptr;
-    if (index < coreBase()) {
-        const int m = index - matrixBase();
-        const int slot = m / 5;
-        if (data == nullptr || data->matrixSlots == nullptr || slot >= data->matrixSlotCount)
-            return nullptr;
-        AM_MatrixSlotRecord& record = data->matrixSlots[slot];
-        switch (m % 5) {
-        case kMatrixSource:
-            return &record.source;
-        case kMatrixDepth:
-            return &record.depth;
-        case kMatrixViaSource:
-            return &record.viaSource;
-        case kMatrixViaDepth:
-            return &record.viaDepth;
-        default:
-            return nullptr;
-        }
+    if (index < coreBase())
+        return matrixValuePointer(index, data);
+    return coreValuePointer(index - coreBase(), data);
+}
+
+void* AM_ParaMan::metaValuePointer(int index)
+{
+    const int v = index - metaBase();
+    const int axis = v / (3 * slotsPerAxis);
+    const int slot = (v - 3 * slotsPerAxis * axis) / 3;
+    MetaSlot* metaSlot = getMetaSlot(axis, slot);
+    if (metaSlot == nullptr)
+        return nullptr;
+    switch (v % 3) {
+    case kMetaUp:
+        return &metaSlot->upAmount;
+    case kMetaDown:
+        return &metaSlot->downAmount;
+    default:
+        return nullptr;
     }
+}
+
+void* AM_ParaMan::matrixValuePointer(int index, EngineData* data)
+{
+    const int m = index - matrixBase();
+    const int slot = m / 5;
+    if (data == nullptr || data->matrixSlots == nullptr || slot >= data->matrixSlotCount)
+        return nullptr;
+    AM_MatrixSlotRecord& record = data->matrixSlots[slot];
+    switch (m % 5) {
+    case kMatrixSource:
+        return &record.source;
+    case kMatrixDepth:
+        return &record.depth;
+    case kMatrixViaSource:
+        return &record.viaSource;
+    case kMatrixViaDepth:
+        return &record.viaDepth;
+    default:
+        return nullptr;
+    }
+}
+
+void* AM_ParaMan::coreValuePointer(int core, EngineData* data)
+{
+    // Values the engine's data and the audio manager's meters hold; the rest
+    // are this object's own fields.
     AM_AudioManMeters* meters = owner != nullptr ? owner->getMeterFields() : nullptr;
-    switch (index - coreBase()) {
+    switch (core) {
     case kSBase:
         return data != nullptr ? &data->swingDivision : nullptr;
     case kSwing:
@@ -314,6 +329,30 @@ void* AM_ParaMan::getParameterValuePointer(int index)
         return data != nullptr ? &data->swingGate : nullptr;
     case kSTrig:
         return data != nullptr ? &data->syncFlag : nullptr;
+    case kChLay:
+        return data != nullptr ? &data->channelLayout : nullptr;
+    case kSurrO:
+        return data != nullptr ? &data->surroundOptions : nullptr;
+    case kMidiLed:
+        return meters != nullptr ? &meters->midiActivity : nullptr;
+    case kChanMet:
+        return meters != nullptr ? &meters->channelMeter : nullptr;
+    case kInVU:
+        return meters != nullptr ? &meters->inputLevel : nullptr;
+    case kInPeak:
+        return meters != nullptr ? &meters->inputPeak : nullptr;
+    case kOutVU:
+        return meters != nullptr ? &meters->outputLevel : nullptr;
+    case kOutPeak:
+        return meters != nullptr ? &meters->outputPeak : nullptr;
+    default:
+        return ownCoreValuePointer(core);
+    }
+}
+
+void* AM_ParaMan::ownCoreValuePointer(int core)
+{
+    switch (core) {
     case kSelMod:
         return &selectedModule;
     case kPForm:
@@ -338,14 +377,6 @@ void* AM_ParaMan::getParameterValuePointer(int index)
         return metaTexts[kDescription];
     case kMetaH:
         return metaTexts[kUsage];
-    case kChLay:
-        return data != nullptr ? &data->channelLayout : nullptr;
-    case kSurrO:
-        return data != nullptr ? &data->surroundOptions : nullptr;
-    case kMidiLed:
-        return meters != nullptr ? &meters->midiActivity : nullptr;
-    case kChanMet:
-        return meters != nullptr ? &meters->channelMeter : nullptr;
     case kLED:
         return &ledColour;
     case kPAGE:
@@ -360,14 +391,6 @@ void* AM_ParaMan::getParameterValuePointer(int index)
         return &pagesOn;
     case kUIop:
         return &guiOpens;
-    case kInVU:
-        return meters != nullptr ? &meters->inputLevel : nullptr;
-    case kInPeak:
-        return meters != nullptr ? &meters->inputPeak : nullptr;
-    case kOutVU:
-        return meters != nullptr ? &meters->outputLevel : nullptr;
-    case kOutPeak:
-        return meters != nullptr ? &meters->outputPeak : nullptr;
     case kMidiA:
         return firstAuthor;
     case kMidiP:

@@ -98,42 +98,14 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
     }
 
     PatchRead read;
-    read.text = text;
-    read.length = length;
-    const void* zero = std::memchr(text, 0, static_cast<std::size_t>(length));
-    read.textEnd = zero != nullptr ? static_cast<int>(static_cast<const char*>(zero) - text) : length;
-    read.mode = mode;
-    read.moduleSelected = selectedModule > 0;
-    read.skipMask = mode == AM_PatchReadModulePreset ? AM_ParamFlagNotSavedNotLearnable
-                                                     : AM_ParamFlagNotSaved | AM_ParamFlagNotSavedNotLearnable;
-    read.defaults = read.moduleSelected || mode == AM_PatchReadModulePreset ? PatchRead::kKeep : PatchRead::kUndecided;
-
+    startRead(read, text, length, mode);
     // A preset or a host state that names a product but holds no parameter
     // line of this one is refused before it changes anything: read, it would
     // reset the whole instance to defaults. (The instance's own texts and
     // module presets are not checked.)
     const bool checked = !read.moduleSelected && (mode == AM_PatchReadPreset || mode == AM_PatchReadHostState);
-    if (checked) {
-        const std::string_view whole(text, static_cast<std::size_t>(read.textEnd));
-        read.metaBlock = AM_PatchMeta::findBlock(whole);
-        read.metaBlockFound = true;
-        read.linesStart = read.metaBlock.anyValue ? static_cast<int>(read.metaBlock.linesStart) : 0;
-        const std::size_t mark = whole.find("#AM=", static_cast<std::size_t>(read.linesStart));
-        read.namesProduct = mark != std::string_view::npos;
-        read.namesThisProduct = read.namesProduct && whole.substr(mark + 4).starts_with(productName()) &&
-                                (mark + 4 + productName().size() == whole.size() ||
-                                 static_cast<unsigned char>(whole[mark + 4 + productName().size()]) < 0x20);
-        read.namesOtherProduct = read.namesProduct && !read.namesThisProduct;
-        if (read.namesProduct && !holdsOwnParameterLine(read)) {
-            refused.problems = AM_PatchProblemForeign;
-            refused.report = "not a patch of this product";
-            const std::string product(productName());
-            logMessage("AM_ParaMan::readPatch: %s (it holds no parameter line of %s)\n", refused.report.c_str(),
-                       product.c_str());
-            return refused;
-        }
-        read.writerLastLine = read.namesThisProduct ? writerLastLine() : -1;
-    }
+    if (checked && refusesForeignText(read, refused))
+        return refused;
 
     // Given back at the end, also when an exception ends the read early; a
     // nested read keeps the outer read's marks.
@@ -158,23 +130,7 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
     patchLoadDepth.store(depthBefore + 1, std::memory_order_relaxed);
 
     try {
-        if (mode != AM_PatchReadModulePreset) {
-            outdated = 0.0f;
-            std::memset(firstAuthor, 0, sizeof firstAuthor);
-            std::memset(firstPatchName, 0, sizeof firstPatchName);
-            cancelSmoothing();
-        }
-        broadcast(0, kMessagePatchApplied, 0, nullptr);
-        if (mode != AM_PatchReadModulePreset)
-            readMetaBlock(read);
-        if (!read.moduleSelected)
-            checkProduct(read);
-        decodeBinarySection(read);
-        readLines(read);
-        finishRead(read);
-        if (read.namesProduct)
-            checkCompleteness(read);
-        reportDamage(read);
+        readAll(read);
     } catch (const std::exception& error) {
         logMessage("AM_ParaMan::readPatch: reading ended early: %s\n", error.what());
         read.result.problems |= AM_PatchProblemException;
@@ -183,6 +139,64 @@ AM_PatchReadResult AM_ParaMan::readPatch(const char* text, int length, int mode)
     }
     giveBackScriptMachine(std::move(read.machine));
     return read.result;
+}
+
+void AM_ParaMan::startRead(PatchRead& read, const char* text, int length, int mode)
+{
+    read.text = text;
+    read.length = length;
+    const void* zero = std::memchr(text, 0, static_cast<std::size_t>(length));
+    read.textEnd = zero != nullptr ? static_cast<int>(static_cast<const char*>(zero) - text) : length;
+    read.mode = mode;
+    read.moduleSelected = selectedModule > 0;
+    read.skipMask = mode == AM_PatchReadModulePreset ? AM_ParamFlagNotSavedNotLearnable
+                                                     : AM_ParamFlagNotSaved | AM_ParamFlagNotSavedNotLearnable;
+    read.defaults = read.moduleSelected || mode == AM_PatchReadModulePreset ? PatchRead::kKeep : PatchRead::kUndecided;
+}
+
+bool AM_ParaMan::refusesForeignText(PatchRead& read, AM_PatchReadResult& refused)
+{
+    const std::string_view whole(read.text, static_cast<std::size_t>(read.textEnd));
+    read.metaBlock = AM_PatchMeta::findBlock(whole);
+    read.metaBlockFound = true;
+    read.linesStart = read.metaBlock.anyValue ? static_cast<int>(read.metaBlock.linesStart) : 0;
+    const std::size_t mark = whole.find("#AM=", static_cast<std::size_t>(read.linesStart));
+    read.namesProduct = mark != std::string_view::npos;
+    read.namesThisProduct = read.namesProduct && whole.substr(mark + 4).starts_with(productName()) &&
+                            (mark + 4 + productName().size() == whole.size() ||
+                             static_cast<unsigned char>(whole[mark + 4 + productName().size()]) < 0x20);
+    read.namesOtherProduct = read.namesProduct && !read.namesThisProduct;
+    if (read.namesProduct && !holdsOwnParameterLine(read)) {
+        refused.problems = AM_PatchProblemForeign;
+        refused.report = "not a patch of this product";
+        const std::string product(productName());
+        logMessage("AM_ParaMan::readPatch: %s (it holds no parameter line of %s)\n", refused.report.c_str(),
+                   product.c_str());
+        return true;
+    }
+    read.writerLastLine = read.namesThisProduct ? writerLastLine() : -1;
+    return false;
+}
+
+void AM_ParaMan::readAll(PatchRead& read)
+{
+    if (read.mode != AM_PatchReadModulePreset) {
+        outdated = 0.0f;
+        std::memset(firstAuthor, 0, sizeof firstAuthor);
+        std::memset(firstPatchName, 0, sizeof firstPatchName);
+        cancelSmoothing();
+    }
+    broadcast(0, kMessagePatchApplied, 0, nullptr);
+    if (read.mode != AM_PatchReadModulePreset)
+        readMetaBlock(read);
+    if (!read.moduleSelected)
+        checkProduct(read);
+    decodeBinarySection(read);
+    readLines(read);
+    finishRead(read);
+    if (read.namesProduct)
+        checkCompleteness(read);
+    reportDamage(read);
 }
 
 void AM_ParaMan::readMetaBlock(PatchRead& read)

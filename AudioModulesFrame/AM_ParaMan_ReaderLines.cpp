@@ -367,74 +367,17 @@ void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_vie
 {
     if (holdsSecondRecord(value))
         noteDamage(read, "two records in one line: " + quotedText(std::string(key) + "=" + std::string(value)));
-    constexpr std::string_view kHeaderKeys[] = {"#AM", "#nm", "#nv", "#Vers", "#defaults", "#patchname"};
-    for (std::size_t k = 0; k < std::size(kHeaderKeys); ++k) {
-        if (key != kHeaderKeys[k])
-            continue;
-        if (read.headerKeysRead & (1u << k))
-            logOddLine(read.line, std::string(key) + " is given twice: the last one counts");
-        read.headerKeysRead |= 1u << k;
-    }
+    noteHeaderKey(read, key);
     if (key == "#AM") {
-        read.headerDone = true;
-        if (read.moduleSelected || value == productName())
-            return;
-        PatchConverter* converter = converterFor(value);
-        // The product check before the lines has begun it already when the
-        // text names it once.
-        if (converter != nullptr && converter != read.converter) {
-            read.converter = converter;
-            converter->begin();
-        }
+        readProductLine(read, value);
     } else if (key == "#nm" || key == "#nv") {
-        int64_t count = 0;
-        if (!isWholeInteger(value))
-            noteDamage(read, std::string(key) + " is no number: " + quotedText(value));
-        if (!parseInteger(value, count) || count == 0)
-            return;
-        if (count < 0 || count > kMaxSavedSources) {
-            logMessage("AM_ParaMan::readPatch: %s=%s ignored (0 .. %d names)\n", std::string(key).c_str(),
-                       std::string(value).c_str(), kMaxSavedSources);
-            read.result.problems |= AM_PatchProblemSourceCount;
-            return;
-        }
-        PatchRead::SourceMap& map = key == "#nm" ? read.sources : read.subList;
-        map.present = true;
-        map.entries.assign(static_cast<std::size_t>(count), 0);  // a second count replaces the first map
-        map.fill = 0;
-        if (key == "#nm" && read.converter == nullptr && count == 13 && productName() == "DampfgartenVA") {
-            if (PatchConverter* converter = converterFor("Tabulonk")) {
-                read.converter = converter;
-                converter->begin();
-                if (!converter->accepts())
-                    read.defaults = PatchRead::kKeep;
-            }
-        }
+        readSourceCount(read, key, value);
     } else if (key == "#ms" || key == "#mv") {
         readSourceName(read, key == "#mv", value);
     } else if (key == "#defaults") {
-        if (read.mode == AM_PatchReadModulePreset)
-            return;  // module presets never reset what they do not mention
-        if (value == "no") {
-            if (read.defaults == PatchRead::kReset)
-                markAllPending(false);
-            read.defaults = PatchRead::kKeep;
-        } else if (value == "yes") {
-            if (read.defaults != PatchRead::kReset)
-                markAllPending(true);
-            read.defaults = PatchRead::kReset;
-        } else {
-            noteDamage(read, "#defaults is neither yes nor no: " + quotedText(value));
-        }
+        readDefaultsLine(read, value);
     } else if (key == "#Vers") {
-        uint32_t version = 0;
-        if (!isWholeHex(value))
-            noteDamage(read, "#Vers is no version: " + quotedText(value));
-        if (!parseHex(value, version) || version == 0)
-            return;
-        read.version = static_cast<int>(version);
-        if (read.converter != nullptr)
-            read.converter->setVersion(read.version);
+        readVersionLine(read, value);
     } else if (key == "#patchname") {
         if (value == "no")
             patchNamed = 0;
@@ -445,22 +388,7 @@ void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_vie
     } else if (key == "#Endian") {
         // Written, not read: every binary block tells its byte order by its magic.
     } else if (key == "#lock") {
-        if (read.mode != AM_PatchReadReapply)
-            return;
-        std::string_view module;
-        std::string_view parameter;
-        if (!splitReference(value, module, parameter))
-            return;
-        const int index = findParameterByName(module, parameter);
-        if (index < 0) {
-            // One stale lock must not end the reading: the end steps would
-            // reset every parameter not read yet.
-            std::printf("#lock, no Param found : '%.*s:%.*s'\n", static_cast<int>(module.size()), module.data(),
-                        static_cast<int>(parameter.size()), parameter.data());
-            read.result.problems |= AM_PatchProblemLock;
-            return;
-        }
-        setCatalogueFlags(index, AM_ParamFlagLocked);
+        readLockLine(read, value);
     } else if (key == "#cm") {
         read.headerDone = true;
         readModuleLine(read, value);
@@ -473,6 +401,108 @@ void AM_ParaMan::readLine(PatchRead& read, std::string_view key, std::string_vie
         else
             noteDamage(read, "unknown line " + quotedText(key));
     }
+}
+
+void AM_ParaMan::noteHeaderKey(PatchRead& read, std::string_view key)
+{
+    constexpr std::string_view kHeaderKeys[] = {"#AM", "#nm", "#nv", "#Vers", "#defaults", "#patchname"};
+    for (std::size_t k = 0; k < std::size(kHeaderKeys); ++k) {
+        if (key != kHeaderKeys[k])
+            continue;
+        if (read.headerKeysRead & (1u << k))
+            logOddLine(read.line, std::string(key) + " is given twice: the last one counts");
+        read.headerKeysRead |= 1u << k;
+    }
+}
+
+void AM_ParaMan::readProductLine(PatchRead& read, std::string_view value)
+{
+    read.headerDone = true;
+    if (read.moduleSelected || value == productName())
+        return;
+    PatchConverter* converter = converterFor(value);
+    // The product check before the lines has begun it already when the
+    // text names it once.
+    if (converter != nullptr && converter != read.converter) {
+        read.converter = converter;
+        converter->begin();
+    }
+}
+
+void AM_ParaMan::readSourceCount(PatchRead& read, std::string_view key, std::string_view value)
+{
+    int64_t count = 0;
+    if (!isWholeInteger(value))
+        noteDamage(read, std::string(key) + " is no number: " + quotedText(value));
+    if (!parseInteger(value, count) || count == 0)
+        return;
+    if (count < 0 || count > kMaxSavedSources) {
+        logMessage("AM_ParaMan::readPatch: %s=%s ignored (0 .. %d names)\n", std::string(key).c_str(),
+                   std::string(value).c_str(), kMaxSavedSources);
+        read.result.problems |= AM_PatchProblemSourceCount;
+        return;
+    }
+    PatchRead::SourceMap& map = key == "#nm" ? read.sources : read.subList;
+    map.present = true;
+    map.entries.assign(static_cast<std::size_t>(count), 0);  // a second count replaces the first map
+    map.fill = 0;
+    if (key == "#nm" && read.converter == nullptr && count == 13 && productName() == "DampfgartenVA") {
+        if (PatchConverter* converter = converterFor("Tabulonk")) {
+            read.converter = converter;
+            converter->begin();
+            if (!converter->accepts())
+                read.defaults = PatchRead::kKeep;
+        }
+    }
+}
+
+void AM_ParaMan::readDefaultsLine(PatchRead& read, std::string_view value)
+{
+    if (read.mode == AM_PatchReadModulePreset)
+        return;  // module presets never reset what they do not mention
+    if (value == "no") {
+        if (read.defaults == PatchRead::kReset)
+            markAllPending(false);
+        read.defaults = PatchRead::kKeep;
+    } else if (value == "yes") {
+        if (read.defaults != PatchRead::kReset)
+            markAllPending(true);
+        read.defaults = PatchRead::kReset;
+    } else {
+        noteDamage(read, "#defaults is neither yes nor no: " + quotedText(value));
+    }
+}
+
+void AM_ParaMan::readVersionLine(PatchRead& read, std::string_view value)
+{
+    uint32_t version = 0;
+    if (!isWholeHex(value))
+        noteDamage(read, "#Vers is no version: " + quotedText(value));
+    if (!parseHex(value, version) || version == 0)
+        return;
+    read.version = static_cast<int>(version);
+    if (read.converter != nullptr)
+        read.converter->setVersion(read.version);
+}
+
+void AM_ParaMan::readLockLine(PatchRead& read, std::string_view value)
+{
+    if (read.mode != AM_PatchReadReapply)
+        return;
+    std::string_view module;
+    std::string_view parameter;
+    if (!splitReference(value, module, parameter))
+        return;
+    const int index = findParameterByName(module, parameter);
+    if (index < 0) {
+        // One stale lock must not end the reading: the end steps would
+        // reset every parameter not read yet.
+        std::printf("#lock, no Param found : '%.*s:%.*s'\n", static_cast<int>(module.size()), module.data(),
+                    static_cast<int>(parameter.size()), parameter.data());
+        read.result.problems |= AM_PatchProblemLock;
+        return;
+    }
+    setCatalogueFlags(index, AM_ParamFlagLocked);
 }
 
 void AM_ParaMan::readSourceName(PatchRead& read, bool subList, std::string_view name)
@@ -566,134 +596,171 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
             key = translated;
         }
     }
+    const int found = findModuleParameter(read, module, key);
+    if (found < 0)
+        return false;
+    noteParameterRead(read, found, key);
+    if (skipsParameter(read, found))
+        return true;
+    float number = 0.0f;
+    if (readParameterValue(read, found, value, number))
+        applyReadValue(read, found, module == this, number);
+    return true;
+}
+
+int AM_ParaMan::findModuleParameter(PatchRead& read, AM_AudioObject* module, std::string_view key)
+{
     const int base = module->getParameterBase();
     const int count = module->getNumParameters(false);
     if (count <= 0 || base < 0 || base > catalogueCount - count)
-        return false;
+        return -1;
     // From the parameter after the last one matched, wrapping round: a text in
     // catalogue order finds each parameter at the first try.
     int start = read.lastMatched + 1;
     if (start < base || start >= base + count)
         start = base;
-    int found = -1;
-    for (int step = 0; step < count && found < 0; ++step) {
+    for (int step = 0; step < count; ++step) {
         const int k = base + (start - base + step) % count;
         const ParamDef& def = catalogue[k];
         if (fieldHolds(def.shortName, sizeof def.shortName, def.alternativeNames != 0, key))
-            found = k;
+            return k;
     }
-    if (found < 0)
-        return false;
-    read.lastMatched = found;
+    return -1;
+}
+
+void AM_ParaMan::noteParameterRead(PatchRead& read, int index, std::string_view key)
+{
+    read.lastMatched = index;
     if (!read.moduleSelected) {
         if (read.parametersRead.empty())
             read.parametersRead.assign(static_cast<std::size_t>(catalogueCount), 0);
-        if (read.parametersRead[static_cast<std::size_t>(found)])
+        if (read.parametersRead[static_cast<std::size_t>(index)])
             logOddLine(read.line, "parameter " + quotedText(key) + " of module " + read.endModule +
                                  " is given twice: the last one counts");
-        read.parametersRead[static_cast<std::size_t>(found)] = 1;
+        read.parametersRead[static_cast<std::size_t>(index)] = 1;
     }
-    read.reachedWriterEnd = read.reachedWriterEnd || found == read.writerLastLine;
-    clearCatalogueFlags(found, AM_ParamFlagPending);
+    read.reachedWriterEnd = read.reachedWriterEnd || index == read.writerLastLine;
+    clearCatalogueFlags(index, AM_ParamFlagPending);
+}
 
-    const ParamDef& def = catalogue[found];
-    const uint32_t flags = entryFlags(found);
+bool AM_ParaMan::skipsParameter(const PatchRead& read, int index)
+{
+    const uint32_t flags = entryFlags(index);
     const bool reapply = read.mode == AM_PatchReadReapply;
     if ((flags & AM_ParamFlagLocked) != 0 && !reapply)
         return true;
     if ((flags & AM_ParamFlagInstanceSetting) != 0 && !reapply && read.mode != AM_PatchReadHostState)
         return true;
-    if ((def.sourceRule & 0x2) != 0 && read.moduleSelected)
+    if ((catalogue[index].sourceRule & 0x2) != 0 && read.moduleSelected)
         return true;
-    if ((flags & read.skipMask) != 0)
-        return true;
+    return (flags & read.skipMask) != 0;
+}
 
-    // A value that is not understood sets nothing: the parameter counts as
-    // unmentioned (reset with them when the text resets those).
-    auto notUnderstood = [&](const std::string& what) {
-        noteDamage(read, what + " for " + std::string(def.shortNameView()) + ": " + quotedText(value));
-        if (read.defaults == PatchRead::kReset)
-            setCatalogueFlags(found, AM_ParamFlagPending);
-        return true;
-    };
-    float number = 0.0f;
+bool AM_ParaMan::readParameterValue(PatchRead& read, int index, std::string_view value, float& number)
+{
+    const ParamDef& def = catalogue[index];
     // Every data kind (raw, text, step table) takes its block, as the writer
     // writes one for each.
     switch (def.kind() == AM_ParamTypeData ? AM_ParamTypeData : def.type) {
-    case AM_ParamTypeInteger: {
+    case AM_ParamTypeInteger:
         if (!value.empty() && value.front() == '\'') {
-            const std::size_t close = value.find('\'', 1);
-            if (close == std::string_view::npos || close + 1 != value.size())
-                noteDamage(read, "an unclosed choice for " + std::string(def.shortNameView()) + ": " + quotedText(value));
-            const std::string_view choice = value.substr(1, close == std::string_view::npos ? value.npos : close - 1);
-            const FixedString32* names = nullptr;
-            const int choices = getCatalogueParameterOptions(found, &names);
-            int position = -1;
-            for (int i = 0; i < choices && names != nullptr && position < 0; ++i) {
-                if (names[i].view() == choice)
-                    position = i;
-            }
-            if (position < 0)
-                noteDamage(read, "no choice " + quotedText(choice) + " of " + std::string(def.shortNameView()));
-            number = position >= 0 ? def.minimum + static_cast<float>(position) : 0.0f;
-            break;
+            number = readChoiceValue(read, index, value);
+            return true;
         }
-        int64_t whole = 0;
-        if (!isWholeInteger(value) || !parseInteger(value, whole))
-            return notUnderstood("no whole number");
-        if ((flags & AM_ParamFlagChoicesAreSubList) != 0) {
-            // A sub-list selector: a saved position maps through "#mv"; no
-            // other position (a negative one included) selects anything.
-            const PatchRead::SourceMap& map = read.subList;
-            whole = map.present && whole >= 0 && whole < map.saved() ? map.entries[static_cast<std::size_t>(whole)] : 0;
-        } else if ((flags & AM_ParamFlagSourceSelector) != 0) {
-            const PatchRead::SourceMap& map = read.sources;
-            if (map.present && whole >= 0 && whole < map.saved()) {
-                whole = map.entries[static_cast<std::size_t>(whole)];
-            } else if (whole < 0) {
-                whole = 0;
-            } else {
-                // Beyond the saved list: the same distance from the end of
-                // this instance's list.
-                const int saved = map.present ? map.saved() : 0;
-                if (whole > saved)
-                    whole = whole - saved + sourceCount;
-                if (static_cast<double>(whole) > static_cast<double>(def.maximum))
-                    whole = 0;
-            }
-        }
-        number = static_cast<float>(whole);
-        break;
-    }
+        return readWholeValue(read, index, value, number);
     case AM_ParamTypeReal:
     case AM_ParamTypeRealFixed:
         if (!isWholeReal(value) || !parseReal(value, number))
-            return notUnderstood("no number");
-        break;
+            return rejectValue(read, index, "no number", value);
+        return true;
     case AM_ParamTypeData:
         if (!isWholeInteger(value))
-            return notUnderstood("no block number");
-        applyBinaryBlock(read, found, value);
-        return true;
+            return rejectValue(read, index, "no block number", value);
+        applyBinaryBlock(read, index, value);
+        return false;
     case AM_ParamTypeParamIndex: {
         std::string_view targetModule = value;
         std::string_view targetParameter;
         const bool split = splitReference(value, targetModule, targetParameter);
         if (targetModule == "none") {
             number = -1.0f;
-            break;
+            return true;
         }
         const int target = split ? findParameterByName(targetModule, targetParameter) : -1;
         if (target < 0)
-            return notUnderstood("no such parameter");
+            return rejectValue(read, index, "no such parameter", value);
         number = static_cast<float>(target);
-        break;
+        return true;
     }
     default:
-        return true;  // meters and types above 5 have no value line
+        return false;  // meters and types above 5 have no value line
     }
+}
 
-    if (module == this && def.longNameView() == "Revision" && number >= 101.0f) {
+bool AM_ParaMan::rejectValue(PatchRead& read, int index, const char* what, std::string_view value)
+{
+    // A value that is not understood sets nothing: the parameter counts as
+    // unmentioned (reset with them when the text resets those).
+    noteDamage(read, std::string(what) + " for " + std::string(catalogue[index].shortNameView()) + ": " +
+                         quotedText(value));
+    if (read.defaults == PatchRead::kReset)
+        setCatalogueFlags(index, AM_ParamFlagPending);
+    return false;
+}
+
+float AM_ParaMan::readChoiceValue(PatchRead& read, int index, std::string_view value)
+{
+    const ParamDef& def = catalogue[index];
+    const std::size_t close = value.find('\'', 1);
+    if (close == std::string_view::npos || close + 1 != value.size())
+        noteDamage(read, "an unclosed choice for " + std::string(def.shortNameView()) + ": " + quotedText(value));
+    const std::string_view choice = value.substr(1, close == std::string_view::npos ? value.npos : close - 1);
+    const FixedString32* names = nullptr;
+    const int choices = getCatalogueParameterOptions(index, &names);
+    int position = -1;
+    for (int i = 0; i < choices && names != nullptr && position < 0; ++i) {
+        if (names[i].view() == choice)
+            position = i;
+    }
+    if (position < 0)
+        noteDamage(read, "no choice " + quotedText(choice) + " of " + std::string(def.shortNameView()));
+    return position >= 0 ? def.minimum + static_cast<float>(position) : 0.0f;
+}
+
+bool AM_ParaMan::readWholeValue(PatchRead& read, int index, std::string_view value, float& number)
+{
+    int64_t whole = 0;
+    if (!isWholeInteger(value) || !parseInteger(value, whole))
+        return rejectValue(read, index, "no whole number", value);
+    const uint32_t flags = entryFlags(index);
+    if ((flags & AM_ParamFlagChoicesAreSubList) != 0) {
+        // A sub-list selector: a saved position maps through "#mv"; no
+        // other position (a negative one included) selects anything.
+        const PatchRead::SourceMap& map = read.subList;
+        whole = map.present && whole >= 0 && whole < map.saved() ? map.entries[static_cast<std::size_t>(whole)] : 0;
+    } else if ((flags & AM_ParamFlagSourceSelector) != 0) {
+        const PatchRead::SourceMap& map = read.sources;
+        if (map.present && whole >= 0 && whole < map.saved()) {
+            whole = map.entries[static_cast<std::size_t>(whole)];
+        } else if (whole < 0) {
+            whole = 0;
+        } else {
+            // Beyond the saved list: the same distance from the end of
+            // this instance's list.
+            const int saved = map.present ? map.saved() : 0;
+            if (whole > saved)
+                whole = whole - saved + sourceCount;
+            if (static_cast<double>(whole) > static_cast<double>(catalogue[index].maximum))
+                whole = 0;
+        }
+    }
+    number = static_cast<float>(whole);
+    return true;
+}
+
+void AM_ParaMan::applyReadValue(PatchRead& read, int index, bool ownParameter, float number)
+{
+    if (ownParameter && catalogue[index].longNameView() == "Revision" && number >= 101.0f) {
         // A value past the integers (a damaged text) counts as the largest one.
         constexpr float kLargestInt = 2147483520.0f;  // the largest float below 2^31
         const int readRevision = number > kLargestInt ? std::numeric_limits<int>::max() : static_cast<int>(number);
@@ -701,17 +768,16 @@ bool AM_ParaMan::readParameterLine(PatchRead& read, std::string_view key, std::s
         outdated = readRevision >= 12102 ? 1.0f : 0.0f;
         read.revision = readRevision;
     }
-    if (number != getParameter(found, false)) {
+    if (number != getParameter(index, false)) {
         const float argument = engine != nullptr ? engine->sampleRate : kOwnArgument;
         if (read.mode == AM_PatchReadModulePreset)
-            setParameter(found, true, number, argument);
+            setParameter(index, true, number, argument);
         else
-            setParameterValue(found, true, number, argument);
+            setParameterValue(index, true, number, argument);
         if (owner != nullptr)
-            owner->notifyHost(AM_HostParameterChanged, found);
+            owner->notifyHost(AM_HostParameterChanged, index);
         ++read.result.valuesSet;
     }
-    return true;
 }
 
 bool AM_ParaMan::readOptionLine(std::string_view key, std::string_view value)

@@ -75,30 +75,43 @@ void AM_ParaMan::createSettingLocked(ParamReportProc report, void* user)
     };
     const bool moduleSelected = selectedModule > 0;
     const bool commented = patchFormat == 2;
+    if (!moduleSelected)
+        writeMetaBlock(put);
+    writeHeaderLines(put, commented);
 
-    // Meta block.
-    bool allBuffers = true;
+    currentModule = -1;
+    if (moduleSelected)
+        std::printf("ParaMan selectedModule: %d\n", selectedModule);
+    if (catalogueCount <= 0 || store == nullptr)
+        return;
+    writeParameterLines(put, moduleSelected, commented);
+}
+
+void AM_ParaMan::writeMetaBlock(const std::function<void(std::string_view)>& put)
+{
     for (const char* buffer : metaTexts)
-        allBuffers = allBuffers && buffer != nullptr;
-    if (!moduleSelected && allBuffers) {
-        auto meta = [&](MetaText which) {
-            return boundedText(metaTexts[which], static_cast<std::size_t>(metaCapacities[which]));
-        };
-        AM_PatchText::MetaTexts texts;
-        texts.bank = meta(kBank);
-        texts.author = meta(kAuthor);
-        texts.description = meta(kDescription);
-        texts.usage = meta(kUsage);
-        texts.categories = meta(kCategories);
-        texts.features = meta(kFeatures);
-        texts.character = meta(kCharacter);
-        if (AM_PatchText::hasMetaText(texts)) {
-            AM_PatchText::writeMetaBlock(texts, put);
-            if (!texts.author.empty())
-                keepFirstAuthor(texts.author);
-        }
+        if (buffer == nullptr)
+            return;
+    auto meta = [&](MetaText which) {
+        return boundedText(metaTexts[which], static_cast<std::size_t>(metaCapacities[which]));
+    };
+    AM_PatchText::MetaTexts texts;
+    texts.bank = meta(kBank);
+    texts.author = meta(kAuthor);
+    texts.description = meta(kDescription);
+    texts.usage = meta(kUsage);
+    texts.categories = meta(kCategories);
+    texts.features = meta(kFeatures);
+    texts.character = meta(kCharacter);
+    if (AM_PatchText::hasMetaText(texts)) {
+        AM_PatchText::writeMetaBlock(texts, put);
+        if (!texts.author.empty())
+            keepFirstAuthor(texts.author);
     }
+}
 
+void AM_ParaMan::writeHeaderLines(const std::function<void(std::string_view)>& put, bool commented)
+{
     // Header lines and the modulator reference table.
     static const PluginIdentity fallbackIdentity;
     const PluginIdentity* identity = getOwner() != nullptr ? getOwner()->getProductInfo() : nullptr;
@@ -117,13 +130,11 @@ void AM_ParaMan::createSettingLocked(ParamReportProc report, void* user)
     put(AM_PatchText::sourceCountLine(true, subLines));
     for (int s = 0; s < subLines; ++s)
         put(AM_PatchText::sourceNameLine(true, boundedText(subList[s].name, sizeof subList[s].name)));
+}
 
-    currentModule = -1;
-    if (moduleSelected)
-        std::printf("ParaMan selectedModule: %d\n", selectedModule);
-    if (catalogueCount <= 0 || store == nullptr)
-        return;
-
+void AM_ParaMan::writeParameterLines(const std::function<void(std::string_view)>& put, bool moduleSelected,
+                                     bool commented)
+{
     const uint32_t skipMask = AM_ParamFlagNotSaved | AM_ParamFlagNotSavedNotLearnable |
                               (doNotSaveInstance != 0 ? AM_ParamFlagInstanceSetting : 0u);
     bool write = true;

@@ -38,28 +38,48 @@ void AM_PatchLineReader::skipLineBreak() noexcept
     ++lineCount;
 }
 
+AM_PatchLineReader::Event AM_PatchLineReader::finishLine() noexcept
+{
+    line[collected] = '\0';
+    keyLength = separator >= 0 ? separator : collected;
+    return Event::Line;
+}
+
+void AM_PatchLineReader::skipBlockComment() noexcept
+{
+    // Skipped whole up to its "*/", 8-bit characters included; the line
+    // breaks inside still count.
+    int at = cursor + 2;
+    while (at < limit && !(text[at] == '*' && startsWith(at, "*/"))) {
+        if (text[at] == '\n' || (text[at] == '\r' && !(at + 1 < limit && text[at + 1] == '\n')))
+            ++lineCount;
+        ++at;
+    }
+    if (at >= limit) {
+        cursor = limit;
+        ended = true;
+    } else {
+        cursor = at + 2;
+    }
+}
+
 AM_PatchLineReader::Event AM_PatchLineReader::next() noexcept
 {
     collected = 0;
     separator = -1;
     keyLength = 0;
     bool quoted = false;
-    auto finish = [&]() {
-        line[collected] = '\0';
-        keyLength = separator >= 0 ? separator : collected;
-        return Event::Line;
-    };
     for (;;) {
         if (ended || cursor >= limit) {
             ended = true;
-            return collected > 0 ? finish() : Event::End;
+            return collected > 0 ? finishLine() : Event::End;
         }
         const char c = text[cursor];
         const char following = cursor + 1 < limit ? text[cursor + 1] : '\0';
         if (c == '\n' || c == '\r') {
             skipLineBreak();
             if (collected > 0)
-                return finish();
+                return finishLine();
             quoted = false;
             continue;
         }
@@ -69,25 +89,12 @@ AM_PatchLineReader::Event AM_PatchLineReader::next() noexcept
             continue;
         }
         if (c == '/' && following == '*') {
-            // Skipped whole up to its "*/", 8-bit characters included; the
-            // line breaks inside still count.
-            int at = cursor + 2;
-            while (at < limit && !(text[at] == '*' && startsWith(at, "*/"))) {
-                if (text[at] == '\n' || (text[at] == '\r' && !(at + 1 < limit && text[at + 1] == '\n')))
-                    ++lineCount;
-                ++at;
-            }
-            if (at >= limit) {
-                cursor = limit;
-                ended = true;
-            } else {
-                cursor = at + 2;
-            }
+            skipBlockComment();
             continue;
         }
         if (c == '<' && following == '?') {
             if (collected > 0)
-                return finish();
+                return finishLine();
             cursor += 2;
             return Event::Script;
         }
@@ -117,7 +124,7 @@ AM_PatchLineReader::Event AM_PatchLineReader::next() noexcept
             if (cursor < limit)
                 ++cursor;
             ++lineCount;
-            return finish();
+            return finishLine();
         }
     }
 }

@@ -54,6 +54,8 @@ public:
 private:
     bool startsWith(int at, const char* token) const noexcept;
     void skipLineBreak() noexcept;
+    Event finishLine() noexcept;
+    void skipBlockComment() noexcept;
 
     const char* text;
     int limit = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -43,6 +44,69 @@ bool isIntegerKind(int32_t kind)
     return kind == AM_PropertyType || kind == AM_PropertyId || kind == AM_PropertyModuleId ||
            kind == AM_PropertyModSource;
 }
+
+// A property reads whole numbers where the parameter's own values are whole.
+int32_t valueTypeOf(const ParamDef* record)
+{
+    return record && (record->kind() == AM_ParamTypeInteger || record->kind() == AM_ParamTypeParamIndex) ? 1 : 0;
+}
+
+// The one or two words of a parameter path ("Gain", "Band@ Gain@"): a word
+// that ends in '@' names a family whose members are counted from 1.
+struct ParameterFamily {
+    char base1[32];
+    char base2[32];
+    bool twoWords;
+    bool family1;
+    bool family2;
+
+    ParameterFamily(const char* word1, const char* word2)
+        : twoWords(*word2 != '\0'), family1(endsWithAt(word1)), family2(*word2 && endsWithAt(word2))
+    {
+        withoutAt(word1, base1);
+        withoutAt(word2, base2);
+    }
+
+    // The name of member (i, j) of the family, both counted from 1.
+    void memberName(char (&name)[80], int i, int j) const
+    {
+        if (!twoWords) {
+            if (family1)
+                printFormatted(name, "%s%d", base1, i);
+            else
+                printFormatted(name, "%s", base1);
+        } else if (family1 && family2) {
+            printFormatted(name, "%s%d %s%d", base1, i, base2, j);
+        } else if (family1) {
+            printFormatted(name, "%s%d %s", base1, i, base2);
+        } else if (family2) {
+            printFormatted(name, "%s %s%d", base1, base2, j);
+        } else {
+            printFormatted(name, "%s %s", base1, base2);
+        }
+    }
+
+    // Count and stride of the members in `module` along one axis, starting
+    // at member 1.
+    void measure(AM_ScriptParamHost& host, int32_t module, bool alongFirst, int32_t& count, int32_t& stride) const
+    {
+        count = 0;
+        stride = 0;
+        int32_t firstIndex = -1;
+        for (int n = 1; n <= kMaxFamilyMembers; ++n) {
+            char name[80];
+            memberName(name, alongFirst ? n : 1, alongFirst ? 1 : n);
+            const int32_t index = host.findParameterIndex(module, name);
+            if (index < 0)
+                break;
+            if (n == 1)
+                firstIndex = index;
+            else if (n == 2)
+                stride = index - firstIndex;
+            ++count;
+        }
+    }
+};
 
 } // namespace
 
@@ -106,16 +170,22 @@ bool ParamKeyWords::resolveModulePart(ModulePart& part, bool allowAnyModule)
     return true;
 }
 
+bool ParamKeyWords::readPropertyKind(int32_t segmentCount, int32_t& kind)
+{
+    // "...Parameter@" reads the value, "...Parameter@.prop" a listed property.
+    kind = AM_PropertyValue;
+    if (segmentCount == 3) {
+        kind = AM_parameterPropertyKind(segment(2));
+        return kind >= 0;
+    }
+    return segmentCount == 2;
+}
+
 AMM_ObjectProperty* ParamKeyWords::makeCatalogueProperty(int32_t segmentCount)
 {
     int32_t kind = AM_PropertyValue;
-    if (segmentCount == 3) {
-        kind = AM_parameterPropertyKind(segment(2));
-        if (kind < 0)
-            return nullptr;
-    } else if (segmentCount != 2) {
+    if (!readPropertyKind(segmentCount, kind))
         return nullptr;
-    }
     auto* property = new AM_ParamProperty;
     property->host = host;
     property->kind = kind;
@@ -125,9 +195,7 @@ AMM_ObjectProperty* ParamKeyWords::makeCatalogueProperty(int32_t segmentCount)
     if (isIntegerKind(kind)) {
         property->valueType = 1;
     } else if (kind == AM_PropertyMin || kind == AM_PropertyMax) {
-        const ParamDef* first = host->getCatalogueEntry(0);
-        property->valueType =
-            first && (first->kind() == AM_ParamTypeInteger || first->kind() == AM_ParamTypeParamIndex) ? 1 : 0;
+        property->valueType = valueTypeOf(host->getCatalogueEntry(0));
     }
     return registered(property);
 }
@@ -136,7 +204,6 @@ AMM_ObjectProperty* ParamKeyWords::makeParameterProperty(const ModulePart& part,
 {
     if (part.any || part.count < 1)
         return nullptr;
-    const char* word1 = segment(1);
     const char* word2 = "";
     int32_t kind = AM_PropertyValue;
     if (segmentCount == 3) {
@@ -154,52 +221,10 @@ AMM_ObjectProperty* ParamKeyWords::makeParameterProperty(const ModulePart& part,
         return nullptr;
     }
 
-    const bool family1 = endsWithAt(word1);
-    const bool family2 = *word2 && endsWithAt(word2);
-    char base1[32];
-    char base2[32];
-    withoutAt(word1, base1);
-    withoutAt(word2, base2);
+    const ParameterFamily family(segment(1), word2);
     const int32_t firstModule = part.modules[0];
-
-    // The name of member (i, j) of the family, both counted from 1.
-    auto memberName = [&](char (&name)[80], int i, int j) {
-        if (!*word2) {
-            if (family1)
-                printFormatted(name, "%s%d", base1, i);
-            else
-                printFormatted(name, "%s", base1);
-        } else if (family1 && family2) {
-            printFormatted(name, "%s%d %s%d", base1, i, base2, j);
-        } else if (family1) {
-            printFormatted(name, "%s%d %s", base1, i, base2);
-        } else if (family2) {
-            printFormatted(name, "%s %s%d", base1, base2, j);
-        } else {
-            printFormatted(name, "%s %s", base1, base2);
-        }
-    };
-    // Count and stride of the members along one axis, starting at member 1.
-    auto measure = [&](bool alongFirst, int32_t& count, int32_t& stride) {
-        count = 0;
-        stride = 0;
-        int32_t firstIndex = -1;
-        for (int n = 1; n <= kMaxFamilyMembers; ++n) {
-            char name[80];
-            memberName(name, alongFirst ? n : 1, alongFirst ? 1 : n);
-            const int32_t index = host->findParameterIndex(firstModule, name);
-            if (index < 0)
-                break;
-            if (n == 1)
-                firstIndex = index;
-            else if (n == 2)
-                stride = index - firstIndex;
-            ++count;
-        }
-    };
-
     char firstName[80];
-    memberName(firstName, 1, 1);
+    family.memberName(firstName, 1, 1);
     if (host->findParameterIndex(firstModule, firstName) < 0)
         return nullptr;
 
@@ -207,10 +232,10 @@ AMM_ObjectProperty* ParamKeyWords::makeParameterProperty(const ModulePart& part,
     property->host = host;
     property->kind = kind;
     property->moduleCount = part.count;
-    if (family1)
-        measure(true, property->firstCount, property->firstStride);
-    if (family2)
-        measure(false, property->secondCount, property->secondStride);
+    if (family.family1)
+        family.measure(*host, firstModule, true, property->firstCount, property->firstStride);
+    if (family.family2)
+        family.measure(*host, firstModule, false, property->secondCount, property->secondStride);
     if (property->firstCount < 1)
         property->firstCount = 1;
     if (property->secondCount < 1)
@@ -218,13 +243,10 @@ AMM_ObjectProperty* ParamKeyWords::makeParameterProperty(const ModulePart& part,
     for (int32_t m = 0; m < part.count && m < AM_ParamProperty::kMaxModules; ++m)
         property->recordBases[m] = host->findParameterIndex(part.modules[m], firstName);
 
-    if (isIntegerKind(kind)) {
+    if (isIntegerKind(kind))
         property->valueType = 1;
-    } else {
-        const ParamDef* record = host->getCatalogueEntry(property->recordBases[0]);
-        property->valueType =
-            record && (record->kind() == AM_ParamTypeInteger || record->kind() == AM_ParamTypeParamIndex) ? 1 : 0;
-    }
+    else
+        property->valueType = valueTypeOf(host->getCatalogueEntry(property->recordBases[0]));
     return registered(property);
 }
 
@@ -276,13 +298,8 @@ AMM_ObjectProperty* ParamKeyWords::makeProperty(const char* path)
 
     if (equals(second, "Parameter@")) {
         int32_t kind = AM_PropertyValue;
-        if (count == 3) {
-            kind = AM_parameterPropertyKind(segment(2));
-            if (kind < 0)
-                return nullptr;
-        } else if (count != 2) {
+        if (!readPropertyKind(count, kind))
             return nullptr;
-        }
         auto* property = new AM_AnyParamProperty;
         property->host = host;
         property->kind = kind;
@@ -357,67 +374,84 @@ bool ParamKeyWords::getValue(const char* path, float* value)
     if (count < 1)
         return false;
     const char* first = segment(0);
-    const char* second = segment(1);
     const int32_t module = host->findModuleIndex(first);
     if (module >= 0) {
-        if (equals(second, "id")) {
-            *value = static_cast<float>(module);
-            return true;
-        }
-        AM_AudioObject* object = host->getModule(module);
-        if (equals(second, "NumParameters")) {
-            *value = object ? static_cast<float>(object->getNumParameters(false)) : 0.0f;
-            return true;
-        }
-        bool zeroIndex = false;
-        const int32_t index = findParameterForValue(module, second, zeroIndex);
-        if (zeroIndex)
-            return false;
-        const ParamDef* record = index >= 0 ? host->getCatalogueEntry(index) : nullptr;
-        if (!record) {
-            std::printf("Couldn't find ParameterID\n");
-        } else {
-            const int32_t type = record->kind();
-            const int32_t own = object ? index - object->getParameterBase() : 0;
-            if (count <= 2) {
-                if (type == AM_ParamTypeData) {
-                    if (object && object->readByPath(own, segmentList(), count, value))
-                        return true;
-                } else {
-                    *value = (type == AM_ParamTypeMeter || type > AM_ParamTypeParamIndex) ? 0.0f
-                                                                                          : host->getParameter(index);
-                    return true;
-                }
-            } else {
-                const char* property = segment(2);
-                if (equals(property, "id")) {
-                    *value = static_cast<float>(index);
-                    return true;
-                }
-                if (equals(property, "type")) {
-                    *value = static_cast<float>(record->type);
-                    return true;
-                }
-                if (type == AM_ParamTypeData) {
-                    if (object && object->readByPath(own, segmentList(), count, value))
-                        return true;
-                } else if (equals(property, "min")) {
-                    *value = record->minimum;
-                    return true;
-                } else if (equals(property, "max")) {
-                    *value = record->maximum;
-                    return true;
-                } else if (equals(property, "isModSource")) {
-                    *value = (record->flags & 0x100010u) == 0x10u ? 1.0f : 0.0f;
-                    return true;
-                }
-            }
-        }
+        if (const std::optional<bool> answer = readModuleValue(module, count, value))
+            return *answer;
     }
     if (!equals(first, "Modulator")) {
         *value = 1.0f;
         return true;
     }
+    return readModulatorValue(count, value);
+}
+
+std::optional<bool> ParamKeyWords::readModuleValue(int32_t module, int32_t count, float* value)
+{
+    const char* second = segment(1);
+    if (equals(second, "id")) {
+        *value = static_cast<float>(module);
+        return true;
+    }
+    AM_AudioObject* object = host->getModule(module);
+    if (equals(second, "NumParameters")) {
+        *value = object ? static_cast<float>(object->getNumParameters(false)) : 0.0f;
+        return true;
+    }
+    bool zeroIndex = false;
+    const int32_t index = findParameterForValue(module, second, zeroIndex);
+    if (zeroIndex)
+        return false;
+    const ParamDef* record = index >= 0 ? host->getCatalogueEntry(index) : nullptr;
+    if (!record) {
+        std::printf("Couldn't find ParameterID\n");
+        return std::nullopt;
+    }
+    if (readParameterValue(object, index, *record, count, value))
+        return true;
+    return std::nullopt;
+}
+
+bool ParamKeyWords::readParameterValue(AM_AudioObject* object, int32_t index, const ParamDef& record, int32_t count,
+                                       float* value)
+{
+    const int32_t type = record.kind();
+    const int32_t own = object ? index - object->getParameterBase() : 0;
+    if (count <= 2) {
+        if (type == AM_ParamTypeData)
+            return object && object->readByPath(own, segmentList(), count, value);
+        *value = (type == AM_ParamTypeMeter || type > AM_ParamTypeParamIndex) ? 0.0f : host->getParameter(index);
+        return true;
+    }
+    const char* property = segment(2);
+    if (equals(property, "id")) {
+        *value = static_cast<float>(index);
+        return true;
+    }
+    if (equals(property, "type")) {
+        *value = static_cast<float>(record.type);
+        return true;
+    }
+    if (type == AM_ParamTypeData)
+        return object && object->readByPath(own, segmentList(), count, value);
+    if (equals(property, "min")) {
+        *value = record.minimum;
+        return true;
+    }
+    if (equals(property, "max")) {
+        *value = record.maximum;
+        return true;
+    }
+    if (equals(property, "isModSource")) {
+        *value = (record.flags & 0x100010u) == 0x10u ? 1.0f : 0.0f;
+        return true;
+    }
+    return false;
+}
+
+bool ParamKeyWords::readModulatorValue(int32_t count, float* value)
+{
+    const char* second = segment(1);
     const int32_t modulators = host->getModulatorCount();
     if (equals(second, "count")) {
         *value = static_cast<float>(modulators);

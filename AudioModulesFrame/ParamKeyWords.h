@@ -23,8 +23,11 @@
 #include "AudioModulesFrame/KeyWordMan.h"
 
 #include <cstdint>
+#include <optional>
 
+class AM_AudioObject;
 class AM_ScriptParamHost;
+struct ParamDef;
 
 class ParamKeyWords : public KeyWordMan {
 public:
@@ -65,6 +68,13 @@ private:
     bool resolveModulePart(ModulePart& part, bool allowAnyModule);
     AMM_ObjectProperty* makeParameterProperty(const ModulePart& part, int32_t segmentCount);
     AMM_ObjectProperty* makeCatalogueProperty(int32_t segmentCount);
+    bool readPropertyKind(int32_t segmentCount, int32_t& kind);
+    // Pieces of getValue: a module path's answer (none: read on as a
+    // modulator path), a parameter's value or property, a modulator's.
+    std::optional<bool> readModuleValue(int32_t module, int32_t count, float* value);
+    bool readParameterValue(AM_AudioObject* object, int32_t index, const ParamDef& record, int32_t count,
+                            float* value);
+    bool readModulatorValue(int32_t count, float* value);
     int32_t findParameterForValue(int32_t module, const char* name, bool& zeroIndex);
     AMM_ObjectProperty* registered(AMM_ObjectProperty* property);
 
