@@ -686,7 +686,8 @@ int scanWithArguments(std::string_view source, const char* format, FormatArgumen
                 ++counted;
             break;
         case 'c':
-            if (scanCharInto(table.nextPointer(), *s))
+            // Past the view's end a view reads as the C string would: its NUL.
+            if (scanCharInto(table.nextPointer(), s < end ? *s : '\0'))
                 ++counted;
             break;
         case 'S':

@@ -321,6 +321,14 @@ TEST(ScanFormatted, BoundsAndTypeChecks)
     std::string_view line("42;rest-not-terminated", 2);
     EXPECT_EQ(scanFormatted(line, "%d", &n), 1);
     EXPECT_EQ(n, 42);
+
+    // A %c reached past a view's trailing blanks reads no byte beyond the
+    // view: it gets the NUL a C string would have there.
+    const char buffer[] = "7  X";
+    char c = '?';
+    EXPECT_EQ(scanFormatted(std::string_view(buffer, 3), "%d %c", &n, &c), 2);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(c, '\0');
 }
 
 } // namespace
