@@ -107,7 +107,7 @@ std::optional<std::int64_t> markTagId(const ModulePresetList* list, std::int32_t
 // Mark folders
 
 PresetFavouriteFolder::PresetFavouriteFolder(std::int32_t folderMark)
-    : PresetFolderWithCountInName(AM_Presets::favouriteName(folderMark)), mark(folderMark), icon(iconNameOf(folderMark))
+    : PresetFolderCountedByQuery(AM_Presets::favouriteName(folderMark)), mark(folderMark), icon(iconNameOf(folderMark))
 {
 }
 
@@ -239,13 +239,9 @@ std::int32_t PresetFavouriteFolder::getPresetCount()
     const std::optional<std::int64_t> tagId = AM_Presets::markTagId(list, mark);
     if (database == nullptr || !tagId)
         return 0;
-    try {
-        // Junk shown: the junk folder counts junk whatever the browser hides.
-        return database->queryInt(AM_Presets::buildTaggedPresetCountQuery(*tagId, true, displayRoot(list)));
-    } catch (const std::exception& exception) {
-        logMessage("preset folder '%s': counting failed: %s", name.c_str(), exception.what());
-        return 0;
-    }
+    // Junk shown: the junk folder counts junk whatever the browser hides.
+    return countOrLog(
+        [&] { return database->queryInt(AM_Presets::buildTaggedPresetCountQuery(*tagId, true, displayRoot(list))); });
 }
 
 std::vector<PresetListItem> PresetFavouriteFolder::getPresetList()
@@ -255,41 +251,10 @@ std::vector<PresetListItem> PresetFavouriteFolder::getPresetList()
     const std::optional<std::int64_t> tagId = AM_Presets::markTagId(list, mark);
     if (database == nullptr || !tagId)
         return {};
-    AM_Presets::PresetList rows;
-    try {
-        rows = database->queryPresetList(AM_Presets::buildTaggedPresetListQuery(*tagId, true, displayRoot(list)),
+    return listOrLog([&] {
+        return database->queryPresetList(AM_Presets::buildTaggedPresetListQuery(*tagId, true, displayRoot(list)),
                                          &compareNamesForDisplay);
-    } catch (const std::exception& exception) {
-        logMessage("preset folder '%s': listing failed: %s", name.c_str(), exception.what());
-        return {};
-    }
-    return buildPresetList(rows, this, {});
-}
-
-void PresetFavouriteFolder::refresh()
-{
-    PresetFolderWithCountInName::refresh();
-    markCountStale(*this);
-}
-
-void PresetFavouriteFolder::onDatabaseReady()
-{
-    markCountStale(*this);
-}
-
-void PresetFavouriteFolder::onTagsChanged(std::int32_t)
-{
-    markCountStale(*this);
-}
-
-void PresetFavouriteFolder::onDisplayRootChanged()
-{
-    markCountStale(*this);
-}
-
-void PresetFavouriteFolder::onPresetListChanged()
-{
-    markCountStale(*this);
+    });
 }
 
 void PresetFavouriteFolder::performMenuAction(const std::string& entry, const std::vector<std::string>&)

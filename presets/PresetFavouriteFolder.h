@@ -39,7 +39,7 @@ std::optional<std::int64_t> markTagId(const ModulePresetList* list, std::int32_t
 } // namespace AM_Presets
 
 /// One junk or favourite mark.
-class PresetFavouriteFolder : public PresetFolderWithCountInName {
+class PresetFavouriteFolder : public PresetFolderCountedByQuery {
 public:
     /// [main] The folder of `folderMark` (0 junk, 1 and up favourites), named
     /// by AM_Presets::favouriteName.
@@ -71,11 +71,6 @@ public:
     std::string getRemoveActionName() override;
     std::int32_t getPresetCount() override;
     std::vector<PresetListItem> getPresetList() override;
-    void refresh() override;
-    void onDatabaseReady() override;
-    void onTagsChanged(std::int32_t value) override;
-    void onDisplayRootChanged() override;
-    void onPresetListChanged() override;
     /// [main] The remove entry (as last shown) takes the mark from every
     /// preset of the folder.
     void performMenuAction(const std::string& entry, const std::vector<std::string>& arguments) override;

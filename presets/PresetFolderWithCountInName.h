@@ -13,10 +13,13 @@
 //   every update (and by rebuildDisplayName after a kind renames itself).
 // - Main thread only.
 
+#include "presets/AM_PresetListEntry.h"
 #include "presets/PresetFolder.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class PresetFolderWithCountInName : public PresetFolder {
 public:
@@ -34,4 +37,27 @@ public:
 
     std::string displayName;        // empty until first built
     std::int32_t presetCount = 0;   // the last getPresetCount
+};
+
+/// A count-showing folder that counts and lists its presets with one database
+/// query each (favourite marks, authors and banks): a refresh and every change
+/// of the database, its tags, the display root or the preset list mark the
+/// count stale.
+class PresetFolderCountedByQuery : public PresetFolderWithCountInName {
+public:
+    using PresetFolderWithCountInName::PresetFolderWithCountInName;
+
+    /// [main] The base refresh, then the count goes stale.
+    void refresh() override;
+    void onDatabaseReady() override;
+    void onTagsChanged(std::int32_t value) override;
+    void onDisplayRootChanged() override;
+    void onPresetListChanged() override;
+
+protected:
+    /// [main] What `query` counts; 0, with a logged line, when it throws.
+    std::int32_t countOrLog(const std::function<std::int32_t()>& query);
+    /// [main] The rows `query` lists as the browser's items; none, with a
+    /// logged line, when it throws.
+    std::vector<PresetListItem> listOrLog(const std::function<AM_Presets::PresetList()>& query);
 };

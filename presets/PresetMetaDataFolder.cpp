@@ -69,7 +69,7 @@ bool checkNameCharacters(ModulePresetList* list, const std::string& text)
 PresetMetaDataFolder::PresetMetaDataFolder(const std::string& value, std::string condition,
                                            std::vector<std::string> boundValues, std::string dropLabel,
                                            AM_PresetMetaDataType type)
-    : PresetFolderWithCountInName(value.empty() ? std::string(placeholderName(type)) : value),
+    : PresetFolderCountedByQuery(value.empty() ? std::string(placeholderName(type)) : value),
       whereClause(std::move(condition)),
       bindValues(std::move(boundValues)),
       dropActionLabel(std::move(dropLabel)),
@@ -211,14 +211,11 @@ std::int32_t PresetMetaDataFolder::getPresetCount()
     if (database == nullptr)
         return 0;
     const ModulePresetList* list = getModulePresetList();
-    try {
+    return countOrLog([&] {
         return database->queryMetaDataCount(
             AM_Presets::buildPresetCountQuery(whereClause, showsJunk(list), displayRoot(list),
                                               AM_Presets::ProgramSlots::leftOut), bindValues);
-    } catch (const std::exception& exception) {
-        logMessage("preset folder '%s': counting failed: %s", name.c_str(), exception.what());
-        return 0;
-    }
+    });
 }
 
 std::vector<PresetListItem> PresetMetaDataFolder::getPresetList()
@@ -227,43 +224,12 @@ std::vector<PresetListItem> PresetMetaDataFolder::getPresetList()
     if (database == nullptr)
         return {};
     const ModulePresetList* list = getModulePresetList();
-    AM_Presets::PresetList rows;
-    try {
-        rows = database->queryMetaDataList(
+    return listOrLog([&] {
+        return database->queryMetaDataList(
             AM_Presets::buildPresetListQuery(whereClause, showsJunk(list), displayRoot(list),
                                              AM_Presets::ProgramSlots::leftOut), bindValues,
             &compareNamesForDisplay);
-    } catch (const std::exception& exception) {
-        logMessage("preset folder '%s': listing failed: %s", name.c_str(), exception.what());
-        return {};
-    }
-    return buildPresetList(rows, this, {});
-}
-
-void PresetMetaDataFolder::refresh()
-{
-    PresetFolderWithCountInName::refresh();
-    markCountStale(*this);
-}
-
-void PresetMetaDataFolder::onDatabaseReady()
-{
-    markCountStale(*this);
-}
-
-void PresetMetaDataFolder::onTagsChanged(std::int32_t)
-{
-    markCountStale(*this);
-}
-
-void PresetMetaDataFolder::onDisplayRootChanged()
-{
-    markCountStale(*this);
-}
-
-void PresetMetaDataFolder::onPresetListChanged()
-{
-    markCountStale(*this);
+    });
 }
 
 void PresetMetaDataFolder::rename(const std::string& newName)

@@ -39,7 +39,7 @@ class ModulePresetList;
 bool checkNameCharacters(ModulePresetList* list, const std::string& text);
 
 /// One author or bank value of the library.
-class PresetMetaDataFolder : public PresetFolderWithCountInName {
+class PresetMetaDataFolder : public PresetFolderCountedByQuery {
 public:
     /// [main] The folder of `value` (the placeholder "[no Author]" or "[no
     /// Bank]" for an empty one): `condition` selects its presets with the
@@ -69,12 +69,6 @@ public:
     /// the database cannot be asked.
     std::int32_t getPresetCount() override;
     std::vector<PresetListItem> getPresetList() override;
-    /// [main] The base refresh, then the count goes stale.
-    void refresh() override;
-    void onDatabaseReady() override;
-    void onTagsChanged(std::int32_t value) override;
-    void onDisplayRootChanged() override;
-    void onPresetListChanged() override;
     /// [main] Renames the value in every preset (preset list's renameAuthorOrBank)
     /// when the name has no "/" or "\". This folder may be gone afterwards.
     void rename(const std::string& newName) override;

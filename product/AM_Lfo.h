@@ -206,6 +206,17 @@ private:
     void restartShared(AM_LfoVoiceRecord& voice);
     void resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const;
     static void keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call);
+    // [audio] The opening of a routine: the entry's module with its call
+    // begun; none for an incomplete entry or when beginCall is done.
+    static AM_Lfo* openCall(const int* startChunk, const int* chunkCount, CircuitChainEntry* entry,
+                            EngineData* engine, bool blockRate, CallSetup& call);
+    // [audio] The close of every routine: single mode keeps the call's rows
+    // for the other voices.
+    void closeCall(AM_LfoVoiceRecord& voice, const CallSetup& call);
+    // [audio] The close of processPerStep and processFourStep: the gates, the
+    // meter's value (the last one written), then closeCall.
+    void closeOneOutput(const CallSetup& call, double startPosition, double endPosition, double lastPosition,
+                        float written, EngineData* engine);
     // [audio] Gate messages of processPerStep and processFourStep.
     void oneOutputGates(const CallSetup& call, double startPosition, double endPosition, double lastPosition,
                         EngineData* engine);

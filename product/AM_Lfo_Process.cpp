@@ -427,6 +427,33 @@ void AM_Lfo::oneOutputGates(const CallSetup& call, double startPosition, double 
         broadcast(0, kMessageGateOff, target, nullptr);
 }
 
+__attribute__((always_inline)) inline AM_Lfo* AM_Lfo::openCall(const int* startChunk, const int* chunkCount,
+                                                               CircuitChainEntry* entry, EngineData* engine,
+                                                               bool blockRate, CallSetup& call)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
+        return nullptr;
+    auto* lfo = static_cast<AM_Lfo*>(entry->member);
+    return lfo->beginCall(*startChunk, *chunkCount, entry, engine, blockRate, call) ? lfo : nullptr;
+}
+
+__attribute__((always_inline)) inline void AM_Lfo::closeCall(AM_LfoVoiceRecord& voice, const CallSetup& call)
+{
+    if (call.extended && call.restartMode == kSingleMode) {
+        keepSharedRows(voice, call);
+        sharedComputedUntil = call.now + call.count;
+    }
+}
+
+__attribute__((always_inline)) inline void AM_Lfo::closeOneOutput(const CallSetup& call, double startPosition,
+                                                                  double endPosition, double lastPosition,
+                                                                  float written, EngineData* engine)
+{
+    oneOutputGates(call, startPosition, endPosition, lastPosition, engine);
+    meterValue = written;
+    closeCall(*call.voice, call);
+}
+
 void AM_Lfo::stepRandomHalf(AM_LfoVoiceRecord& voice, bool secondHalf)
 {
     const int32_t half = secondHalf ? 1 : 0;
@@ -510,11 +537,9 @@ void AM_Lfo::fourStepValues(float start, float increment, int groups, int wavefo
 
 void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
-    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
-        return;
-    auto* lfo = static_cast<AM_Lfo*>(entry->member);
     CallSetup call;
-    if (!lfo->beginCall(*startChunk, *chunkCount, entry, engine, false, call))
+    AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
+    if (lfo == nullptr)
         return;
     AM_LfoVoiceRecord& v = *call.voice;
     const AM_LfoGlobalRecord& g = *call.global;
@@ -571,19 +596,14 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
     if (gate != -1)
         lfo->setGateOutput(gate == 1, call.voiceIndex, false);
     lfo->meterValue = v.outputs[0];
-    if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, call);
-        lfo->sharedComputedUntil = call.now + call.count;
-    }
+    lfo->closeCall(v, call);
 }
 
 void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
-    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
-        return;
-    auto* lfo = static_cast<AM_Lfo*>(entry->member);
     CallSetup call;
-    if (!lfo->beginCall(*startChunk, *chunkCount, entry, engine, false, call))
+    AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
+    if (lfo == nullptr)
         return;
     AM_LfoVoiceRecord& v = *call.voice;
     const AM_LfoGlobalRecord& g = *call.global;
@@ -602,27 +622,20 @@ void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry*
         written = value * level.atStep(v, i);
         row[i] = written;
     }
-    lfo->oneOutputGates(call, startPosition, u, lastPosition, engine);
-    lfo->meterValue = written;
-    if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, call);
-        lfo->sharedComputedUntil = call.now + call.count;
-    }
+    lfo->closeOneOutput(call, startPosition, u, lastPosition, written, engine);
 }
 
 void AM_Lfo::processFourStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
-    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
-        return;
-    auto* lfo = static_cast<AM_Lfo*>(entry->member);
-    const auto* global = static_cast<const AM_LfoGlobalRecord*>(entry->globalData);
+    const auto* global = entry != nullptr ? static_cast<const AM_LfoGlobalRecord*>(entry->globalData) : nullptr;
     if (global != nullptr && (global->waveform < 0 || global->waveform > 5)) {
         // The random shapes draw per step: the per-step routine renders them.
         processPerStep(startChunk, chunkCount, entry, engine);
         return;
     }
     CallSetup call;
-    if (!lfo->beginCall(*startChunk, *chunkCount, entry, engine, false, call))
+    AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
+    if (lfo == nullptr)
         return;
     AM_LfoVoiceRecord& v = *call.voice;
     const AM_LfoGlobalRecord& g = *call.global;
@@ -645,12 +658,7 @@ void AM_Lfo::processFourStep(int* startChunk, int* chunkCount, CircuitChainEntry
         written = values[i] * level.atStep(v, i);
         row[i] = written;
     }
-    lfo->oneOutputGates(call, startPosition, wrapOnce(phase + call.offset), lastPosition, engine);
-    lfo->meterValue = written;
-    if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, call);
-        lfo->sharedComputedUntil = call.now + call.count;
-    }
+    lfo->closeOneOutput(call, startPosition, wrapOnce(phase + call.offset), lastPosition, written, engine);
 }
 
 void AM_Lfo::processBlockRate(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
@@ -700,8 +708,5 @@ void AM_Lfo::processBlockRate(int* startChunk, int* chunkCount, CircuitChainEntr
         lfo->broadcast(0, kMessageGateOn, target, nullptr);
         lfo->lastGateRise = engine->totalChunks;
     }
-    if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(v, call);
-        lfo->sharedComputedUntil = call.now + call.count;
-    }
+    lfo->closeCall(v, call);
 }

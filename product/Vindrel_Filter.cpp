@@ -1,6 +1,5 @@
 #include "product/Vindrel_Filter.h"
 
-#include "ObjectLibrary/AM_FormattedText.h"
 #include "product/Vindrel_Osc.h"
 
 #include <cstring>
@@ -42,10 +41,9 @@ const std::array<ParamDef, Vindrel_Filter::kParameters>& parameterTable()
 
 Vindrel_Filter::Vindrel_Filter(AM_AudioOwner* moduleOwner, const char* name, Vindrel_Osc* oscillatorModule,
                                int instanceIndex)
-    : AM_AudioObject(moduleOwner, name), oscillator(oscillatorModule), instance(instanceIndex)
+    : Vindrel_OscLane(moduleOwner, name, oscillatorModule, instanceIndex, kParameters, "Filter %d", kLabel,
+                      kInstances)
 {
-    setParameterCount(kParameters);
-    printFormatted(label, "Filter %d", instance + 1);
 }
 
 bool Vindrel_Filter::isSourceRow(int index) const
@@ -59,57 +57,37 @@ const ParamDef* Vindrel_Filter::getParameterInfo(int index)
 {
     if (index < 0 || index >= kParameters)
         return nullptr;
-    definition = parameterTable()[static_cast<std::size_t>(index)];
-    if (isSourceRow(index)) {
-        if (oscillator != nullptr)
-            oscillator->describeSourceSelector(definition, index);
-    } else if (index == kFmSource1 || index == kFmSource2) {
-        definition.index = index;
-        definition.maximum = 0.0f;
-        definition.flags = AM_ParamFlagPublic | AM_ParamFlagSourceSelector;
-    } else if (index == kCutoff && instance == 1) {
-        definition.minimum = -definition.maximum;
-        definition.defaultValue = 0.0f;
+    ParamDef& def = copyRow(parameterTable()[static_cast<std::size_t>(index)], index);
+    if (isSourceRow(index))
+        return &def;
+    if (index == kFmSource1 || index == kFmSource2) {
+        def.index = index;
+        def.maximum = 0.0f;
+        def.flags = AM_ParamFlagPublic | AM_ParamFlagSourceSelector;
+    } else if (index == kCutoff && getInstance() == 1) {
+        def.minimum = -def.maximum;
+        def.defaultValue = 0.0f;
     }
-    return &definition;
+    return &def;
 }
 
-int Vindrel_Filter::getParameterOptions(int index, const FixedString32** names)
+void* Vindrel_Filter::valueSlot(Vindrel_OscParams& p, int index) const
 {
-    if (isSourceRow(index) && oscillator != nullptr)
-        return oscillator->getSourceOptions(names);
-    return 0;
-}
-
-void* Vindrel_Filter::getParameterValuePointer(int index)
-{
-    if (index == kLabel)
-        return label;
-    Vindrel_OscParams* p = oscillator != nullptr ? oscillator->getParams() : nullptr;
-    if (p == nullptr || instance < 0 || instance >= kInstances)
-        return nullptr;
+    const int n = getInstance();
     switch (index) {
-    case kInput: return &p->filterInput[instance];
-    case kInputB: return &p->filterInputB[instance];
-    case kInputGain: return &p->filterInputGain[instance];
-    case kCutoff: return &p->cutoff[instance];
-    case kFmSource1: return &p->filterFmSource1[instance];
-    case kFmDepth1: return &p->filterFmDepth1[instance];
-    case kFmSource2: return &p->filterFmSource2[instance];
-    case kFmDepth2: return &p->filterFmDepth2[instance];
-    case kKeyFollow: return &p->keyFollow[instance];
-    case kResonance: return &p->resonance[instance];
-    case kResonanceSource: return &p->resonanceSource[instance];
-    case kDcBlock: return &p->dcBlock[instance];
-    case kResonanceDepth: return &p->resonanceDepth[instance];
+    case kInput: return &p.filterInput[n];
+    case kInputB: return &p.filterInputB[n];
+    case kInputGain: return &p.filterInputGain[n];
+    case kCutoff: return &p.cutoff[n];
+    case kFmSource1: return &p.filterFmSource1[n];
+    case kFmDepth1: return &p.filterFmDepth1[n];
+    case kFmSource2: return &p.filterFmSource2[n];
+    case kFmDepth2: return &p.filterFmDepth2[n];
+    case kKeyFollow: return &p.keyFollow[n];
+    case kResonance: return &p.resonance[n];
+    case kResonanceSource: return &p.resonanceSource[n];
+    case kDcBlock: return &p.dcBlock[n];
+    case kResonanceDepth: return &p.resonanceDepth[n];
     default: return nullptr;
     }
-}
-
-bool Vindrel_Filter::triggerParameter(int index, float)
-{
-    if (index != kLabel)
-        return false;
-    printFormatted(label, "Filter %d", instance + 1);
-    return true;
 }

@@ -1,6 +1,5 @@
 #include "product/Vindrel_Lag.h"
 
-#include "ObjectLibrary/AM_FormattedText.h"
 #include "product/Vindrel_Osc.h"
 
 #include <array>
@@ -23,49 +22,30 @@ const std::array<ParamDef, Vindrel_Lag::kTableRows>& parameterTable()
 
 Vindrel_Lag::Vindrel_Lag(AM_AudioOwner* moduleOwner, const char* name, Vindrel_Osc* oscillatorModule,
                          int instanceIndex)
-    : AM_AudioObject(moduleOwner, name), oscillator(oscillatorModule), instance(instanceIndex)
+    : Vindrel_OscLane(moduleOwner, name, oscillatorModule, instanceIndex, kParameters, "Lag %d", kLabel, kInstances)
 {
-    setParameterCount(kParameters);
-    printFormatted(label, "Lag %d", instance + 1);
+}
+
+bool Vindrel_Lag::isSourceRow(int index) const
+{
+    return index == kInput || index == kInput2;
 }
 
 const ParamDef* Vindrel_Lag::getParameterInfo(int index)
 {
     if (index < 0 || index >= kTableRows)
         return nullptr;
-    definition = parameterTable()[static_cast<std::size_t>(index)];
-    if ((index == kInput || index == kInput2) && oscillator != nullptr)
-        oscillator->describeSourceSelector(definition, index);
-    return &definition;
+    return &copyRow(parameterTable()[static_cast<std::size_t>(index)], index);
 }
 
-int Vindrel_Lag::getParameterOptions(int index, const FixedString32** names)
+void* Vindrel_Lag::valueSlot(Vindrel_OscParams& p, int index) const
 {
-    if ((index == kInput || index == kInput2) && oscillator != nullptr)
-        return oscillator->getSourceOptions(names);
-    return 0;
-}
-
-void* Vindrel_Lag::getParameterValuePointer(int index)
-{
-    if (index == kLabel)
-        return label;
-    Vindrel_OscParams* p = oscillator != nullptr ? oscillator->getParams() : nullptr;
-    if (p == nullptr || instance < 0 || instance >= kInstances)
-        return nullptr;
+    const int n = getInstance();
     switch (index) {
-    case kInput: return &p->lagInputs[instance][0];
-    case kInput2: return &p->lagInputs[instance][1];
-    case kAttack: return &p->lagTimes[instance][0];
-    case kRelease: return &p->lagTimes[instance][1];
+    case kInput: return &p.lagInputs[n][0];
+    case kInput2: return &p.lagInputs[n][1];
+    case kAttack: return &p.lagTimes[n][0];
+    case kRelease: return &p.lagTimes[n][1];
     default: return nullptr;
     }
-}
-
-bool Vindrel_Lag::triggerParameter(int index, float)
-{
-    if (index != kLabel)
-        return false;
-    printFormatted(label, "Lag %d", instance + 1);
-    return true;
 }

@@ -1,6 +1,5 @@
 #include "product/Vindrel_Multiple.h"
 
-#include "ObjectLibrary/AM_FormattedText.h"
 #include "product/Vindrel_Osc.h"
 
 #include <array>
@@ -28,54 +27,35 @@ const std::array<ParamDef, Vindrel_Multiple::kParameters>& parameterTable()
 
 Vindrel_Multiple::Vindrel_Multiple(AM_AudioOwner* moduleOwner, const char* name, Vindrel_Osc* oscillatorModule,
                                    int instanceIndex)
-    : AM_AudioObject(moduleOwner, name), oscillator(oscillatorModule), instance(instanceIndex)
+    : Vindrel_OscLane(moduleOwner, name, oscillatorModule, instanceIndex, kParameters, "Multiple %d", kLabel,
+                      kInstances)
 {
-    setParameterCount(kParameters);
-    printFormatted(label, "Multiple %d", instance + 1);
+}
+
+bool Vindrel_Multiple::isSourceRow(int index) const
+{
+    return index >= kIn1A && index <= kIn2B;
 }
 
 const ParamDef* Vindrel_Multiple::getParameterInfo(int index)
 {
     if (index < 0 || index >= kParameters)
         return nullptr;
-    if (index >= kGain12)
-        return &parameterTable()[static_cast<std::size_t>(index)];
-    definition = parameterTable()[static_cast<std::size_t>(index)];
-    if (oscillator != nullptr)
-        oscillator->describeSourceSelector(definition, index);
-    return &definition;
+    const ParamDef& row = parameterTable()[static_cast<std::size_t>(index)];
+    return isSourceRow(index) ? &copyRow(row, index) : &row;
 }
 
-int Vindrel_Multiple::getParameterOptions(int index, const FixedString32** names)
+void* Vindrel_Multiple::valueSlot(Vindrel_OscParams& p, int index) const
 {
-    if (index >= kIn1A && index <= kIn2B && oscillator != nullptr)
-        return oscillator->getSourceOptions(names);
-    return 0;
-}
-
-void* Vindrel_Multiple::getParameterValuePointer(int index)
-{
-    if (index == kLabel)
-        return label;
-    Vindrel_OscParams* p = oscillator != nullptr ? oscillator->getParams() : nullptr;
-    if (p == nullptr || instance < 0 || instance >= kInstances)
-        return nullptr;
+    const int n = getInstance();
     switch (index) {
-    case kIn1A: return &p->in1A[instance];
-    case kIn1B: return &p->in1B[instance];
-    case kInRM: return &p->inRM[instance];
-    case kIn2A: return &p->in2A[instance];
-    case kIn2B: return &p->in2B[instance];
-    case kGain12: return &p->gain12[instance];
-    case kGain34: return &p->gain34[instance];
+    case kIn1A: return &p.in1A[n];
+    case kIn1B: return &p.in1B[n];
+    case kInRM: return &p.inRM[n];
+    case kIn2A: return &p.in2A[n];
+    case kIn2B: return &p.in2B[n];
+    case kGain12: return &p.gain12[n];
+    case kGain34: return &p.gain34[n];
     default: return nullptr;
     }
-}
-
-bool Vindrel_Multiple::triggerParameter(int index, float)
-{
-    if (index != kLabel)
-        return false;
-    printFormatted(label, "Multiple %d", instance + 1);
-    return true;
 }
