@@ -531,6 +531,9 @@ TEST_F(ProductBrowserLibrary, WordsTypedIntoTheSearchFieldStartASearch)
     ASSERT_NO_FATAL_FAILURE(openOnSnares());
     auto* browser = find<AM_View_PresetBrowser>("PresetBrowser");
     ASSERT_TRUE(browser->searchField->isEnabled()) << "a usable database enables the field";
+    // The words typed read at the size of the rows they find.
+    EXPECT_EQ(browser->searchField->getFontSize(),
+              find<AM_View_PresetSelector>("_PresetSelectorView")->getRowFontSize());
     viewMan->scriptedTexts.push_back("Electronic");
     click("_SearchTextInput");
     ASSERT_TRUE(until([&] { return browser->currentSearch != nullptr; }));
