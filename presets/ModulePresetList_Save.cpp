@@ -93,7 +93,10 @@ std::string withoutForeignBank(std::string patch, const std::string& sourcePath,
                                bool& cleared)
 {
     cleared = false;
-    if (!sourcePath.empty() && liesInside(sourcePath, userFolder))
+    // Only a block at the text's start is the preset's (a block put in front
+    // of another would leave the old one behind it).
+    const bool leadingBlock = patch.rfind("/*@Meta", 0) == 0 || patch.rfind("/*@meta", 0) == 0;
+    if (!leadingBlock || (!sourcePath.empty() && liesInside(sourcePath, userFolder)))
         return patch;
     AM_PresetMeta meta = AM_MetaBlockWriter::readPresetMeta(patch);
     if (meta.bank.empty())

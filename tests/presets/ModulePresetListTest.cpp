@@ -260,6 +260,8 @@ TEST_F(PresetListTest, SaveKeepsOnlyAUserPresetsBank)
         ASSERT_TRUE(list->savePatch(c.savedAs, false));
         const std::string saved = AM_Test::readFile((presetFolder() / (std::string(c.savedAs) + ".z2o")).string());
         EXPECT_EQ(AM_MetaBlockWriter::readPresetMeta(saved).bank, c.bank);
+        EXPECT_EQ(saved.find("/*@Meta", 1), std::string::npos) << "one meta block, at the start";
+        EXPECT_EQ(saved.find("Bank:") != std::string::npos, *c.bank != '\0');
         EXPECT_EQ(instrument->coreText("MetaB"), c.bank);
     }
 }
