@@ -8,10 +8,13 @@
 #include "ObjectLibrary/AM_Logger.h"
 #include "platform/AM_SpecialFolders.h"
 #include "presets/AM_PresetDatabaseImpl.h"
+#include "presets/AM_MetaBlockWriter.h"
 #include "presets/AM_PresetFileHelpers.h"
 #include "presets/AM_PresetFileWriter.h"
 
 #include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
 
 namespace fs = boost::filesystem;
 
@@ -61,6 +64,49 @@ bool backUpPreset(const fs::path& preset, const PluginIdentity* identity, std::s
         return false;
     }
     return true;
+}
+
+// The state data ends with the zero bytes hosts store; a preset file holds the text only.
+std::string patchText(const std::vector<std::uint8_t>& state)
+{
+    std::size_t length = state.size();
+    while (length > 0 && state[length - 1] == 0)
+        --length;
+    return std::string(state.begin(), state.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+bool liesInside(const fs::path& file, const fs::path& folder)
+{
+    boost::system::error_code error;
+    const fs::path base = fs::weakly_canonical(folder, error);
+    const fs::path target = fs::weakly_canonical(file, error);
+    if (base.empty() || target.empty())
+        return false;
+    return std::mismatch(base.begin(), base.end(), target.begin(), target.end()).first == base.end();
+}
+
+// The bank names where a preset came from (the factory's "Factory", a sound
+// set's name): a preset saved from one that lies outside the user's folder is
+// the user's own and claims no bank. A user preset's bank stays with its
+// variations.
+std::string withoutForeignBank(std::string patch, const std::string& sourcePath, const fs::path& userFolder,
+                               bool& cleared)
+{
+    cleared = false;
+    // Only a block at the text's start is the preset's (a block put in front
+    // of another would leave the old one behind it).
+    const bool leadingBlock = patch.rfind("/*@Meta", 0) == 0 || patch.rfind("/*@meta", 0) == 0;
+    if (!leadingBlock || (!sourcePath.empty() && liesInside(sourcePath, userFolder)))
+        return patch;
+    AM_PresetMeta meta = AM_MetaBlockWriter::readPresetMeta(patch);
+    if (meta.bank.empty())
+        return patch;
+    meta.bank.clear();
+    std::optional<std::string> rewritten = AM_MetaBlockWriter::rewriteMetaBlock(patch, meta);
+    if (!rewritten)
+        return patch;
+    cleared = true;
+    return std::move(*rewritten);
 }
 
 } // namespace
@@ -125,21 +171,23 @@ bool ModulePresetList::savePatch(const std::string& name, bool overCurrentPreset
         }
     }
 
-    std::vector<std::uint8_t> state = editor.getStateInfo(longName.c_str());
-    // The state data ends with the zero bytes hosts store; a preset file holds the text only.
-    while (!state.empty() && state.back() == 0)
-        state.pop_back();
+    const std::string state = patchText(editor.getStateInfo(longName.c_str()));
     if (state.empty()) {
         reportSaveFailure("The preset '" + name + "' could not be saved: the instrument gave no patch.");
         return false;
     }
-    const AM_PresetFileWriter::Result written = AM_PresetFileWriter::writeFileSafely(
-        path, std::string_view(reinterpret_cast<const char*>(state.data()), state.size()));
+    const std::optional<fs::path> userFolder = listFolder();
+    bool bankCleared = false;
+    const std::string patch =
+        withoutForeignBank(state, currentPresetPath, userFolder.value_or(*folder), bankCleared);
+    const AM_PresetFileWriter::Result written = AM_PresetFileWriter::writeFileSafely(path, patch);
     if (!written) {
         reportSaveFailure("The preset '" + name + "' could not be saved: " + written.error + ".");
         return false;
     }
 
+    if (bankCleared)
+        writeCoreText(AM_PresetCoreText::MetaB, std::string());
     registerSavedPreset(path, replaced);
     setCurrentPreset(path.string(), name, nullptr, true);
     if (listKind != kPresetListModulePresets) {
@@ -195,5 +243,9 @@ void ModulePresetList::registerSavedPreset(const fs::path& path, bool replaced)
             impl.addPresetFileIfValid(path, 0, false);
     } catch (const std::exception& failure) {
         logMessage("preset list %s: registering %s: %s", longName.c_str(), path.string().c_str(), failure.what());
+        return;
     }
+    // The counted rows (a search in the history, a bank, a tag) may hold it
+    // now: each counts again the next time it is drawn.
+    notifyFolders([](PresetFolder& folder) { folder.onPresetListChanged(); });
 }

@@ -1,5 +1,6 @@
 #include "presets/ModulePresetList.h"
 
+#include "presets/AM_MetaBlockWriter.h"
 #include "presets/AM_PresetDatabaseImpl.h"
 #include "presets/AM_PresetFileWriter.h"
 
@@ -234,6 +235,35 @@ TEST_F(PresetListTest, SaveIntoATargetFolderAndNameParameter)
     EXPECT_FALSE(list->savePatch("Nowhere", false, target / "missing"));
     EXPECT_EQ(editor->messageBoxes.back(),
               "Saving preset failed|The preset 'Nowhere' could not be saved: its folder does not exist.");
+}
+
+// A save from a preset that lies outside the user's folder (a factory one)
+// is the user's own: it claims no bank. A user preset's bank goes with its
+// variations.
+TEST_F(PresetListTest, SaveKeepsOnlyAUserPresetsBank)
+{
+    makeList();
+    const fs::path factory = AM_Test::makeTempDir("factory");
+    const std::string meta = "/*@Meta\n\nBank:\n'Factory'\n\nAuthor:\n'tarvo'\n\n*/\n\n";
+    const std::string patch(instrument->getPatch(false, nullptr).view());
+    ASSERT_TRUE(AM_Test::writeFile((factory / "Kick.z2o").string(), meta + patch));
+    ASSERT_TRUE(AM_Test::writeFile((presetFolder() / "Own.z2o").string(),
+                                   "/*@Meta\n\nBank:\n'Mine'\n\n*/\n\n" + patch));
+    const struct {
+        fs::path source;
+        const char* savedAs;
+        const char* bank;
+    } cases[] = {{factory / "Kick.z2o", "Kick Variation", ""}, {presetFolder() / "Own.z2o", "Own 2", "Mine"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.savedAs);
+        ASSERT_TRUE(list->loadPresetFile(c.source.string()));
+        ASSERT_TRUE(list->savePatch(c.savedAs, false));
+        const std::string saved = AM_Test::readFile((presetFolder() / (std::string(c.savedAs) + ".z2o")).string());
+        EXPECT_EQ(AM_MetaBlockWriter::readPresetMeta(saved).bank, c.bank);
+        EXPECT_EQ(saved.find("/*@Meta", 1), std::string::npos) << "one meta block, at the start";
+        EXPECT_EQ(saved.find("Bank:") != std::string::npos, *c.bank != '\0');
+        EXPECT_EQ(instrument->coreText("MetaB"), c.bank);
+    }
 }
 
 TEST_F(PresetListTest, BuildSavePathProposesAFreeSafeName)

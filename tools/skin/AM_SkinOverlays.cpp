@@ -141,6 +141,8 @@ void writeBrowser(Writer& out)
     out.control("TextInput", "_SearchTextInput", 212, 8, 380, kBarHeight, ovl, 0xffffffffu);
     out.colours("_SearchTextInput",
                 {"listBack", "displayBack", "textLight", "textInactive", "textDim", "textInactive", "accent"});
+    // The words searched read at the size of the rows they find.
+    out.property("_SearchTextInput", "FontSize", 0, "11");
     out.control("StateButton", "_DatabaseUpdateIndicator", 600, 8, 80, kBarHeight, ovl, 0xffffffffu);
     browserButton(out, "_ShowJunkButton", 688, 8, 96, ovl, "Hide Junk");
     browserButton(out, "_ShowTagInspectorButton", 788, 8, 96, ovl, "Tag Info");

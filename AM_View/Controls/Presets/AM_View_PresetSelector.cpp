@@ -1,5 +1,6 @@
 #include "AM_View/Controls/Presets/AM_View_PresetSelector.h"
 
+#include "AM_View/Controls/Text/AM_TextLayout.h"
 #include "AM_View/AM_View_Interface.h"
 #include "AM_View/GuiObject/AM_ViewManBase.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
@@ -411,7 +412,13 @@ void AM_View_PresetSelector::drawEntry(AM_Context& context, const Rect& cell, fl
         context.pushClip();
         context.intersectClipRect(Rect{textBox.x, cell.y, textBox.width, ROW_HEIGHT + kDescenderRoom});
     }
-    context.drawText(entry.displayKey().c_str(), textBox, label.alignment, label.vAlignment != 0);
+    // A name wider than its box ends in "..." rather than mid-letter at the clip.
+    std::string name = entry.displayKey();
+    const float room = textBox.width * context.getScale();
+    if (context.measureTextPixels(name.c_str()) > room) {
+        name = AM_TextLayout::fitWithEllipsis(context, name, room);
+    }
+    context.drawText(name.c_str(), textBox, label.alignment, label.vAlignment != 0);
     if (clipWidth <= 0.0f) {
         context.popClip();
     }

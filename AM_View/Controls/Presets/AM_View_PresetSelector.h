@@ -196,6 +196,8 @@ public:
 
     // [main] The state the tests read back.
     const std::string& getLabelText() const { return label.text; }
+    /// The rows' font size.
+    float getRowFontSize() const { return label.size; }
     int32_t getScrollType() const { return scrollType; }
     int32_t getHorizontalLayout() const { return horizontalLayout; }
     int32_t getColumns() const { return columns; }

@@ -37,6 +37,7 @@
 #include "presets/ModulePresetList.h"
 #include "presets/PresetFolder.h"
 #include "presets/PresetFolderWithCountInName.h"
+#include "presets/PresetSearchFolder.h"
 #include "AM_View/Controls/AM_Menu.h"
 #include "presets/PresetListItem.h"
 #include "support/AM_TestSupport.h"
@@ -530,6 +531,9 @@ TEST_F(ProductBrowserLibrary, WordsTypedIntoTheSearchFieldStartASearch)
     ASSERT_NO_FATAL_FAILURE(openOnSnares());
     auto* browser = find<AM_View_PresetBrowser>("PresetBrowser");
     ASSERT_TRUE(browser->searchField->isEnabled()) << "a usable database enables the field";
+    // The words typed read at the size of the rows they find.
+    EXPECT_EQ(browser->searchField->getFontSize(),
+              find<AM_View_PresetSelector>("_PresetSelectorView")->getRowFontSize());
     viewMan->scriptedTexts.push_back("Electronic");
     click("_SearchTextInput");
     ASSERT_TRUE(until([&] { return browser->currentSearch != nullptr; }));
@@ -693,9 +697,17 @@ TEST_F(ProductBrowserPrograms, APresetSavedWhileAResultIsOpenAppearsInIt)
 
     typeSearch("Conga");
     ASSERT_TRUE(until([&] { return listed().size() == 2; }));
+    PresetFolder* search = list->getSelectedFolder();
+    ASSERT_NE(dynamic_cast<PresetSearchItemFolder*>(search), nullptr);
+    const auto counted = [&](const char* count) {
+        const std::string row = search->getDisplayName();
+        return row.size() > 4 && row.substr(row.size() - 4) == count;
+    };
+    ASSERT_TRUE(until([&] { return counted(" (2)"); })) << search->getDisplayName();
     ASSERT_TRUE(list->savePatch("Conga Mine", false));
     ASSERT_TRUE(until([&] { return listed().size() == 3; })) << "the saved preset is listed";
     EXPECT_EQ(listed(), (std::vector<std::string>{"Conga Mine", "Conga Slap", "Loop Conga Groove"}));
+    EXPECT_TRUE(until([&] { return counted(" (3)"); })) << "the search's row counts it: " << search->getDisplayName();
 }
 
 // The inspector shows what the preset's file holds: the factory presets'

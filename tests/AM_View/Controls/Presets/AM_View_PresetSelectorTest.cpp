@@ -183,6 +183,32 @@ TEST(PresetSelector, HorizontalRowsAndTheAutoRule)
     EXPECT_EQ(rig.sel->getScrollType(), 2) << "an unknown name keeps the type";
 }
 
+// A name wider than its cell ends visibly in "..." inside the cell, in both
+// layouts (the top bar's four columns, the browser's one); a name that fits
+// is drawn whole.
+TEST(PresetSelector, ANameWiderThanItsCellEndsInDots)
+{
+    for (const char* columns : {"4", "1"}) {
+        SCOPED_TRACE(columns);
+        SelectorRig rig;
+        rig.list->displayedItems.clear();
+        for (const char* name : {"Loop Electro Break", "Kick"}) {
+            rig.list->displayedItems.emplace_back(newPresetListEntry(1, name, ".z2o", "/nowhere", "/Local", -1),
+                                                  nullptr);
+        }
+        const bool topBar = std::string(columns) == "4";
+        rig.sel->readLayoutProperty("ScrollType", 1, topBar ? "horizontal" : "vertical");
+        rig.sel->readLayoutProperty("Columns", 1, columns);
+        rig.resize(topBar ? 436.0f : 120.0f, 40.0f);
+        const std::vector<std::string> texts = rig.drawnTexts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].substr(0, 9), "Loop Elec");
+        EXPECT_EQ(texts[0].substr(texts[0].size() - 3), "...");
+        EXPECT_LE(rig.context.measureText(texts[0]), rig.context.texts[0].box.width);
+        EXPECT_EQ(texts[1], "Kick");
+    }
+}
+
 TEST(PresetSelector, ColumnsOutsideOneToTenAreClampedAndEveryPathRunsClean)
 {
     // "Columns" 0 divided the column width and a negative count indexed
