@@ -60,7 +60,9 @@ const char kPlugGraphicSlots[1][32] = {"WirePlug"};
 struct WireState {
     int32_t weight = AM_Wires::SLIM;
     int32_t transparency = AM_Wires::SEE_THRU;
-    int32_t colourCounter = 0;
+    // Each editor counts its own cables' colours, so that what one editor
+    // drew never moves the colours another draws.
+    std::map<const AM_ViewManBase*, int32_t> colourCounters;
     uint32_t creationSeed = 0x7A3F19C5u;
     float body[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     bool cableDragInProgress = false;
@@ -436,11 +438,11 @@ int32_t normaliseColourIndex(int64_t index)
     return static_cast<int32_t>(m < 0 ? m + 6 : m);
 }
 
-int32_t takeNextCableColour()
+int32_t takeNextCableColour(const AM_ViewManBase* editor)
 {
-    WireState& s = wires();
-    s.colourCounter = static_cast<int32_t>(static_cast<uint32_t>(s.colourCounter) + 1u);
-    return normaliseColourIndex(s.colourCounter);
+    int32_t& counter = wires().colourCounters[editor];
+    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+    return normaliseColourIndex(counter);
 }
 
 std::string cableColourName(int32_t index)
@@ -494,7 +496,7 @@ void resetForTests(uint32_t seed)
     WireState& s = wires();
     s.weight = SLIM;
     s.transparency = SEE_THRU;
-    s.colourCounter = 0;
+    s.colourCounters.clear();
     s.creationSeed = seed;
     s.body[0] = s.body[1] = s.body[2] = 0.5f;
     s.body[3] = 1.0f;
@@ -649,7 +651,7 @@ bool AM_View_WireOut::mouseDown(const float point[2], int32_t modifiers)
         replugMode = true;
     } else {
         replugMode = false;
-        colourIndex = AM_Wires::takeNextCableColour();
+        colourIndex = AM_Wires::takeNextCableColour(viewMan);
         if (AM_Colour* c = AM_Wires::findCableColour(viewMan, colourIndex)) {
             setWireColour(c);
         }
@@ -768,8 +770,14 @@ AM_View_WireIn::~AM_View_WireIn()
     for (auto it = s.lastSourceMenu.begin(); it != s.lastSourceMenu.end();) {
         it = it->second == this ? s.lastSourceMenu.erase(it) : std::next(it);
     }
+    bool editorHasInputs = false;
     for (AM_View_WireIn* other : s.inputs) {
         other->forgetPlug(this);
+        editorHasInputs = editorHasInputs || other->viewMan == viewMan;
+    }
+    if (!editorHasInputs) {
+        // The editor is going: one opened later at its address counts afresh.
+        s.colourCounters.erase(viewMan);
     }
 }
 
@@ -1048,18 +1056,28 @@ void AM_View_WireIn::applyWireColour(const char* value)
 
 void AM_View_WireIn::becomeOrFindKeeper()
 {
-    // A keeper that answers writes itself into this plug's field; a plug made
-    // after the table was built then registers with it as it stores the colour.
+    const int32_t given = colourIndex;
+    if (findOrBecomeKeeper()) {
+        // The colour just given outlives the view initialisation that
+        // builds the table (it would hand out a new one).
+        const std::string text = std::to_string(given);
+        applyWireColour(text.c_str());
+    } else if (keeper && keeper->restored) {
+        // A plug made after the table was built registers as it stores the colour.
+        keeper->storeCableColours(this);
+    }
+}
+
+bool AM_View_WireIn::findOrBecomeKeeper()
+{
+    // A keeper that answers writes itself into this plug's field.
     broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
     if (keeper) {
-        if (keeper->restored) {
-            keeper->storeCableColours(this);
-        }
-        return;
+        return false;
     }
     AM_View_Interface* bridge = getBridge();
     if (!bridge) {
-        return;
+        return false;
     }
     bool haveSequence = false;
     bool haveColours = false;
@@ -1077,15 +1095,12 @@ void AM_View_WireIn::becomeOrFindKeeper()
             haveColours = true;
         }
     }
-    if (haveSequence && haveColours) {
-        // The colour just given outlives the view initialisation that
-        // builds the table (it would hand out a new one).
-        const int32_t given = colourIndex;
-        viewInitialised();
-        broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
-        const std::string text = std::to_string(given);
-        applyWireColour(text.c_str());
+    if (!haveSequence || !haveColours) {
+        return false;
     }
+    viewInitialised();
+    broadcast(0, AM_ControlMessage::FIND_KEEPER, 0, &keeper);
+    return true;
 }
 
 void AM_View_WireIn::setSourceToZero()
@@ -1246,7 +1261,7 @@ void AM_View_WireIn::setWireColour(AM_Colour* colour)
 
 void AM_View_WireIn::takeNextColour()
 {
-    colourIndex = AM_Wires::takeNextCableColour();
+    colourIndex = AM_Wires::takeNextCableColour(viewMan);
     if (!restored && colourMap) {
         const std::string stored = colourMap->get(id);
         if (!stored.empty()) {
@@ -1671,12 +1686,18 @@ void AM_View_WireIn::viewInitialised()
         registryTable.assign(static_cast<size_t>(count), RegistryEntry{});
         handleControlMessage(this, AM_ControlMessage::REGISTER_PLUGS, count, &registryTable);
         broadcast(0, AM_ControlMessage::REGISTER_PLUGS, count, &registryTable);
+    } else if (!keeper && findOrBecomeKeeper()) {
+        // An editor opened over a patch has no keeper until a plug becomes
+        // it here; its own initialisation just restored every cable.
+        return;
     }
-    const std::string stored = colourMap && id[0] ? colourMap->get(id) : std::string();
+    // A plug's colour is the keeper's, which holds the patch's colours.
+    const StringMap* colours = keeper && !colourMap ? keeper->colourMap.get() : colourMap.get();
+    const std::string stored = colours && id[0] ? colours->get(id) : std::string();
     if (!stored.empty()) {
         applyWireColour(stored.c_str());
     } else {
-        colourIndex = AM_Wires::takeNextCableColour();
+        colourIndex = AM_Wires::takeNextCableColour(viewMan);
         if (AM_Colour* c = AM_Wires::findCableColour(viewMan, colourIndex)) {
             setWireColour(c);
         }
@@ -1875,9 +1896,11 @@ void AM_View_WireIn::restoreCables()
         }
     }
     if (colourMap) {
+        // A cable without a stored colour keeps the one it shows; an editor
+        // opened over a patch without cables leaves the colour text as it is.
         for (size_t i = 0; i < registryTable.size(); ++i) {
             AM_View_WireIn* q = registryTable[i].plug;
-            if (q && colourMap->get(q->id).empty()) {
+            if (q && q->sourceValue != 0 && colourMap->get(q->id).empty()) {
                 const std::string own = std::to_string(q->colourIndex);
                 q->applyWireColour(own.c_str());
             }

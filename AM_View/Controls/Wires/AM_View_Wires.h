@@ -82,8 +82,9 @@ void invalidateCableBox(AM_ViewManBase* viewMan, const Point* points, int32_t co
 /// the body colour of the call before.
 void drawCable(const float dirty[4], AM_Context& context, const Point* points, int32_t count, const AM_Colour* colour);
 
-/// [main] The next colour index (the counter plus 1, mod 6 normalised to 0..5).
-int32_t takeNextCableColour();
+/// [main] The next colour index of an editor (its counter plus 1, mod 6
+/// normalised to 0..5); each editor counts from 0.
+int32_t takeNextCableColour(const AM_ViewManBase* editor = nullptr);
 /// [any] "WireC1" to "WireC6" for 0..5 (any index is normalised first).
 std::string cableColourName(int32_t index);
 /// [any] An index normalised to 0..5.
@@ -264,6 +265,9 @@ private:
     void selectSource(int32_t value);
     void registerIn(std::vector<RegistryEntry>& table);
     void becomeOrFindKeeper();
+    /// The editor's keeper into keeper; without one this plug becomes it when
+    /// the instrument has the chain and colour texts. True when it just did.
+    bool findOrBecomeKeeper();
     void viewInitialised();
     void writeColourText();
     void orphanCheck();

@@ -106,10 +106,19 @@ std::string patchValue(Instance& instance, const std::string& module, const std:
 
 class EditorPages : public EditorWindow {
 protected:
-    // A cable from an LFO's output plug to the plug of module's selector on
-    // page: the selector, the sound (with depth up), save and restore.
-    void drawsACableBetweenTwoPlugs(int page, const std::string& module, const std::string& selector,
-                                    const std::string& depth, bool comparePictures);
+    // A cable from an output plug to the plug of a module's selector.
+    struct Cable {
+        const char* output;
+        const char* module;
+        const char* selector;
+        const char* depth;
+    };
+    // Cables drawn one after the other on page: the selectors, the sound
+    // (with the depths up), save and restore.
+    void drawsCablesBetweenPlugs(int page, const std::vector<Cable>& cables);
+    // Drags a cable from the plug at from to the plug at to.
+    void dragCable(AM_Test::Xvfb& server, Instance& instance, const std::array<float, 4>& from,
+                   const std::array<float, 4>& to);
     // Shows page (1..8) through the page selector's cell.
     bool showPage(AM_Test::Xvfb& server, Instance& instance, int page, float scale = 1.0f)
     {
@@ -534,81 +543,81 @@ std::string withPatchValue(std::string state, const std::string& module, const s
     return state;
 }
 
-// A cable dragged from an LFO's output plug (in the sources panel) to an
-// input plug, on page 4 to the first amplifier's pan source, on page 5 to
-// the first envelope's level source, sets that source selector, changes the
-// sound, and comes back with the saved state: the restored instance holds
-// the same selector value and cable texts, and its editor draws the cable
-// where the first one did. The picture is compared for the first cable of
-// the process only: a later cable's colour (the process's next one) does
-// not come back with the state yet, its restored editor draws it in the
-// first colour.
+// Cables dragged from LFO output plugs (in the sources panel) to input
+// plugs, on page 4 to the first amplifier's pan source, on page 5 to the
+// envelopes' level sources, set those source selectors, change the sound,
+// and come back with the saved state: the restored instance holds the same
+// selector values, and its editor draws each cable where and in the colour
+// the first one did. Each editor counts its own cables' colours, so the two
+// cables of page 5 differ, and a cable's colour comes back from the patch
+// whatever the process drew before (it came back in another colour).
 TEST_F(EditorPages, ACableDrawnBetweenTwoPlugsChangesTheSoundAndSurvivesSaveAndRestore)
 {
     const struct {
         int page;
-        const char* module;
-        const char* selector;
-        const char* depth;
-    } cases[] = {{4, "VCA1", "PanSrc", "PanDpt"}, {5, "ENV1", "LMSrc", "LMod"}};
-    bool first = true;
+        std::vector<Cable> cables;
+    } cases[] = {
+        {4, {{"Wire@LFO1 Tri", "VCA1", "PanSrc", "PanDpt"}}},
+        {5, {{"Wire@LFO1 Tri", "ENV1", "LMSrc", "LMod"}}},
+        {5, {{"Wire@LFO1 Tri", "ENV1", "LMSrc", "LMod"}, {"Wire@LFO1 Sqr", "ENV2", "LMSrc", "LMod"}}},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.page);
-        drawsACableBetweenTwoPlugs(c.page, c.module, c.selector, c.depth, first);
-        first = false;
+        SCOPED_TRACE(testing::Message() << "page " << c.page << ", " << c.cables.size() << " cables");
+        drawsCablesBetweenPlugs(c.page, c.cables);
     }
 }
 
-void EditorPages::drawsACableBetweenTwoPlugs(int page, const std::string& module, const std::string& selector,
-                                             const std::string& depth, bool comparePictures)
+void EditorPages::dragCable(AM_Test::Xvfb& server, Instance& instance, const std::array<float, 4>& from,
+                            const std::array<float, 4>& to)
 {
-    std::string outputName;
-    {
-        HeadlessEditor editor;
-        std::function<void(AM_GuiObject*)> walk = [&](AM_GuiObject* node) {
-            for (; node && outputName.empty(); node = dynamic_cast<AM_GuiObject*>(node->getNextSibling())) {
-                const std::string name = node->getName() ? node->getName() : "";
-                if (name.rfind("Wire@LFO1", 0) == 0) {
-                    outputName = name;
-                }
-                walk(dynamic_cast<AM_GuiObject*>(node->getFirstChild()));
-            }
-        };
-        walk(editor.viewMan->getFirstTopControl());
+    const float fromX = from[0] + from[2] / 2, fromY = from[1] + from[3] / 2;
+    const float toX = to[0] + to[2] / 2, toY = to[1] + to[3] / 2;
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY - 4)}));
+    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY)}));
+    settle(server, instance, 100);
+    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
+    settle(server, instance, 100);
+    for (int step = 1; step <= 8; ++step) {
+        const float t = static_cast<float>(step) / 8.0f;
+        ASSERT_TRUE(AM_Test::xdotool(
+            {"mousemove", "--sync", at(fromX + (toX - fromX) * t), at(fromY + (toY - fromY) * t)}));
+        settle(server, instance, 60);
     }
-    ASSERT_FALSE(outputName.empty()) << "an LFO's output plug";
-    const std::array<float, 4> from = boundsOf(outputName.c_str());
-    const std::array<float, 4> to = boundsOf((module + " " + selector + " Plug").c_str());
-    ASSERT_GT(from[2], 0.0f);
-    ASSERT_GT(to[2], 0.0f);
+    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
+}
+
+void EditorPages::drawsCablesBetweenPlugs(int page, const std::vector<Cable>& cables)
+{
+    std::vector<std::array<float, 4>> froms, tos;
+    for (const Cable& cable : cables) {
+        froms.push_back(boundsOf(cable.output));
+        tos.push_back(boundsOf((std::string(cable.module) + " " + cable.selector + " Plug").c_str()));
+        ASSERT_GT(froms.back()[2], 0.0f) << cable.output;
+        ASSERT_GT(tos.back()[2], 0.0f) << cable.module << " " << cable.selector;
+    }
     AM_START_XVFB(server);
     auto instance = make(Kind::Clap, "Drumkrake.clap");
     ASSERT_TRUE(instance);
     std::string plain;
     ASSERT_TRUE(instance->saveState(plain));
-    ASSERT_EQ(patchValue(*instance, module, selector), "0");
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
     settle(server, *instance);
     ASSERT_TRUE(showPage(server, *instance, page));
 
-    const float fromX = from[0] + from[2] / 2, fromY = from[1] + from[3] / 2;
-    const float toX = to[0] + to[2] / 2, toY = to[1] + to[3] / 2;
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY - 4)}));
-    ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY)}));
-    settle(server, *instance, 100);
-    ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(server, *instance, 100);
-    for (int step = 1; step <= 8; ++step) {
-        const float t = static_cast<float>(step) / 8.0f;
-        ASSERT_TRUE(AM_Test::xdotool(
-            {"mousemove", "--sync", at(fromX + (toX - fromX) * t), at(fromY + (toY - fromY) * t)}));
-        settle(server, *instance, 60);
+    std::vector<std::string> sources;
+    for (size_t i = 0; i < cables.size(); ++i) {
+        const Cable& cable = cables[i];
+        ASSERT_EQ(patchValue(*instance, cable.module, cable.selector), "0");
+        dragCable(server, *instance, froms[i], tos[i]);
+        if (HasFatalFailure()) {
+            return;
+        }
+        const bool plugged =
+            pump(server, *instance, [&] { return patchValue(*instance, cable.module, cable.selector) != "0"; });
+        ASSERT_TRUE(plugged) << "the cable sets the source selector of " << cable.module;
+        sources.push_back(patchValue(*instance, cable.module, cable.selector));
     }
-    ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    const bool plugged = pump(server, *instance, [&] { return patchValue(*instance, module, selector) != "0"; });
-    ASSERT_TRUE(plugged) << "the cable sets the source selector";
-    const std::string source = patchValue(*instance, module, selector);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
     settle(server, *instance, 300);
     cairo_surface_t* drawn = capture(server.client, parent, 0, 0, kWidth, kHeight);
@@ -620,7 +629,10 @@ void EditorPages::drawsACableBetweenTwoPlugs(int page, const std::string& module
     auto restored = make(Kind::Clap, "Drumkrake.clap");
     ASSERT_TRUE(restored);
     ASSERT_TRUE(restored->loadState(cabled));
-    EXPECT_EQ(patchValue(*restored, module, selector), source) << "the cable comes back with the state";
+    for (size_t i = 0; i < cables.size(); ++i) {
+        EXPECT_EQ(patchValue(*restored, cables[i].module, cables[i].selector), sources[i])
+            << "the cable comes back with the state";
+    }
     ASSERT_TRUE(restored->openEditor(parent));
     settle(server, *restored);
     // The pointer rests where it rested for the first picture (a move to
@@ -629,19 +641,22 @@ void EditorPages::drawsACableBetweenTwoPlugs(int page, const std::string& module
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
     settle(server, *restored, 300);
     cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
-    if (comparePictures) {
-        EXPECT_LT(pixelsOff(drawn, shown), kWidth * kHeight / 200) << "the restored editor draws the same cable";
-    }
+    EXPECT_LT(pixelsOff(drawn, shown), kWidth * kHeight / 200) << "the restored editor draws the same cables";
     cairo_surface_destroy(shown);
     cairo_surface_destroy(drawn);
     restored->closeEditor();
 
-    // With the depth up, the cable changes the sound (the pan moves it
+    // With the depths up, the cables change the sound (the pan moves it
     // between the sides, the envelope's level follows the LFO).
+    std::string plainUp = plain, cabledUp = cabled;
+    for (const Cable& cable : cables) {
+        plainUp = withPatchValue(plainUp, cable.module, cable.depth, "100.00");
+        cabledUp = withPatchValue(cabledUp, cable.module, cable.depth, "100.00");
+    }
     restored->setOffline(true);
     ASSERT_TRUE(restored->activate(48000.0, 512));
-    const std::vector<float> before = renderNote(*restored, withPatchValue(plain, module, depth, "100.00"));
-    const std::vector<float> after = renderNote(*restored, withPatchValue(cabled, module, depth, "100.00"));
+    const std::vector<float> before = renderNote(*restored, plainUp);
+    const std::vector<float> after = renderNote(*restored, cabledUp);
     restored->deactivate();
     ASSERT_EQ(before.size(), after.size());
     ASSERT_FALSE(before.empty());
@@ -649,7 +664,7 @@ void EditorPages::drawsACableBetweenTwoPlugs(int page, const std::string& module
     for (size_t i = 0; i < before.size(); ++i) {
         difference = std::max(difference, static_cast<double>(std::fabs(before[i] - after[i])));
     }
-    EXPECT_GT(difference, 1e-3) << "the cable changes the sound";
+    EXPECT_GT(difference, 1e-3) << "the cables change the sound";
 }
 
 // Init after a preset, as a user does it: the information display's menu
