@@ -45,13 +45,18 @@ protected:
         }
         return ids;
     }
-    static void pollUntilIdle(AM_DialogHelper& helper)
+    // Polls the helper while it runs, for at most `seconds`.
+    static void pollWhileRunning(AM_DialogHelper& helper, int seconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (helper.runningCount() > 0 && std::chrono::steady_clock::now() < deadline) {
             helper.poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+    static void pollUntilIdle(AM_DialogHelper& helper)
+    {
+        pollWhileRunning(helper, 15);
         helper.killAll();
     }
 };
@@ -95,11 +100,7 @@ TEST_F(DialogProgram, AnswersATextInput)
         ASSERT_TRUE(AM_Test::xdotool({"key", "ctrl+a"}));
         ASSERT_TRUE(AM_Test::xdotool({"type", "--delay", "20", "Snare 12.5 dB"}));
         ASSERT_TRUE(AM_Test::xdotool({"key", "Return"}));
-        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (helper.runningCount() > 0 && std::chrono::steady_clock::now() < patience) {
-            helper.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        pollWhileRunning(helper, 5);
     }
     pollUntilIdle(helper);
     EXPECT_TRUE(answered);
@@ -162,11 +163,7 @@ TEST_F(DialogProgram, AnswersAMessageBoxWithItsDefaultButton)
     for (int attempt = 0; attempt < 8 && !answered; ++attempt) {
         ASSERT_TRUE(AM_Test::xdotool({"windowfocus", "--sync", windows.front()}));
         ASSERT_TRUE(AM_Test::xdotool({"key", "Return"}));
-        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (helper.runningCount() > 0 && std::chrono::steady_clock::now() < patience) {
-            helper.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        pollWhileRunning(helper, 5);
     }
     pollUntilIdle(helper);
     EXPECT_EQ(answer, "Replace");
