@@ -1633,6 +1633,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"split_calls", 0, patchMovingFilter, {1, 3, 0, 0}, -1, -1, true},
                       PairCase{"second_note_mid_run", 0, patchSteadyFilter, {2, 2, 0, 0}, 40, -1, true},
                       PairCase{"silent_focus_call", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true},
+                      PairCase{"silent_focus_call_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true, true},
                       PairCase{"sequencer_gates", 0, patchSteppedVoice, {4, 0, 0, 0}, -1, -1, true}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 

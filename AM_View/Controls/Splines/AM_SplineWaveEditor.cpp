@@ -769,36 +769,6 @@ void AM_SplineWaveEditor::drawPoints(int32_t waveIndex, AM_Context& context)
     }
 }
 
-void AM_SplineWaveEditor::drawSegmentCurve(const SplineWaveSegment& segment, const Rect& frame, AM_Context& context)
-{
-    const auto map = [&frame](SplineXY p) {
-        return SplineXY{frame.x + p.x * frame.width, frame.y + frame.height - p.y * frame.height};
-    };
-    const SegmentBezier s{map(segment.p0), map(segment.p1), map(segment.p2), map(segment.p3)};
-    Point polyline[CURVE_POINTS];
-    int32_t count = 0;
-    if (!(s.p3.x - s.p0.x >= 1.0f)) {
-        polyline[count++] = toPoint(s.p0);
-        polyline[count++] = toPoint(s.p3);
-    } else {
-        // Columns X = frame.x + i, i = 0 .. the frame's width (at least 1),
-        // those between S0.x and S3.x; a stride keeps them within the buffer.
-        const double columns = std::max(1.0, std::floor(std::min(static_cast<double>(frame.width), 1.0e9)));
-        const double room = CURVE_POINTS - 2;
-        const double stride = columns + 1.0 > room ? std::ceil((columns + 1.0) / room) : 1.0;
-        polyline[count++] = toPoint(s.p0);
-        for (double i = 0.0; i <= columns && count < CURVE_POINTS - 1; i += stride) {
-            const float x = frame.x + static_cast<float>(i);
-            if (x < s.p0.x || x > s.p3.x) {
-                continue;
-            }
-            polyline[count++] = toPoint(AM_Spline::evaluate(s, AM_Spline::solveBezierT(s, x, -1.0f)));
-        }
-        polyline[count++] = toPoint(s.p3);
-    }
-    context.strokePolyline(polyline, count, false, lineWidth);
-}
-
 void AM_SplineWaveEditor::drawSegmentPoints(const SplineWaveSegment& segment, const Rect& frame, AM_Context& context)
 {
     const auto map = [&frame](SplineXY p) {

@@ -182,7 +182,6 @@ public:
     void drawCurve(int32_t waveIndex, AM_Context& context);
     void drawPoints(int32_t waveIndex, AM_Context& context);
     /// [main] One segment (x and y 0..1) drawn into frame.
-    void drawSegmentCurve(const SplineWaveSegment& segment, const Rect& frame, AM_Context& context);
     void drawSegmentPoints(const SplineWaveSegment& segment, const Rect& frame, AM_Context& context);
 
     SplineWaveList& getSegments() { return segments; }

@@ -447,9 +447,7 @@ int32_t takeNextCableColour(const AM_ViewManBase* editor)
 
 std::string cableColourName(int32_t index)
 {
-    char name[16];
-    std::snprintf(name, sizeof(name), "WireC%d", normaliseColourIndex(index) + 1);
-    return name;
+    return "WireC" + std::to_string(normaliseColourIndex(index) + 1);
 }
 
 AM_Colour* findCableColour(AM_ViewManBase* viewMan, int32_t index)

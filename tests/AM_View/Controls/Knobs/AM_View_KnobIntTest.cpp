@@ -5,6 +5,7 @@
 
 #include "AM_View/Controls/Knobs/AM_View_KnobInt.h"
 
+#include "AM_View/AM_OptionListRegistry.h"
 #include "AM_View/support/AM_ControlRig.h"
 #include "AM_EntryMenuChecks.h"
 #include "AM_View/support/AM_LogCapture.h"
@@ -160,6 +161,32 @@ TEST(RotarySwitch, EntryMenuLimitsHiddenEntriesAndTriggers)
     const size_t before = trig.bridge.callsOf("update").size();
     trigger->handleMenuCommand(press, 0, 1, entry);
     EXPECT_EQ(trig.bridge.callsOf("update").size(), before + 1) << "a trigger entry is sent again";
+}
+
+// On a source selector of more than ten values the menu is the product's
+// modulation list, in its order and groups, without the values outside the
+// parameter's range.
+TEST(RotarySwitch, ASourceSelectorOffersTheProductsModulationList)
+{
+    OptionListRegistry::addOptionList(
+        {{0, "none"}, {-1, "-"}, {4, "LFO 1"}, {2, "Env 1"}, {20, "Far"}, {11, "Key"}}, "ModulationMenu",
+        "RotaryTestProduct");
+    RotaryRig rig;
+    std::snprintf(rig.viewMan.productRecord.pluginName, sizeof rig.viewMan.productRecord.pluginName, "%s",
+                  "RotaryTestProduct");
+    AM_View_KnobInt* knob = rig.bound(12, AM_ParamFlagSourceSelector);
+    const float press[2] = {14, 14};
+    knob->handlePress(press, 2);
+    knob->handleRelease(press);
+    const int32_t lfo = rig.viewMan.findMenuEntry("LFO 1");
+    const int32_t env = rig.viewMan.findMenuEntry("Env 1");
+    EXPECT_NE(rig.viewMan.findMenuEntry("none"), -1);
+    EXPECT_NE(lfo, -1);
+    EXPECT_LT(lfo, env) << "the list's order, not the values'";
+    EXPECT_EQ(rig.viewMan.findMenuEntry("Far"), -1) << "20 lies outside 0..12";
+    EXPECT_EQ(rig.viewMan.findMenuEntry("W4"), -1) << "the list's names, not the formatted values";
+    ASSERT_TRUE(rig.viewMan.chooseMenuEntry(env));
+    EXPECT_EQ(knob->getValue(), 2);
 }
 
 TEST(RotarySwitch, EntryMenuMarksTheCurrentEntryWithoutAskingForAlternates)

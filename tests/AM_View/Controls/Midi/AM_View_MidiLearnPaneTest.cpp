@@ -205,6 +205,55 @@ INSTANTIATE_TEST_SUITE_P(
                       LearnCase{"a two-port other control opens its menu", false, 2, {}, true}),
     [](const ::testing::TestParamInfo<LearnCase>& info) { return "case" + std::to_string(info.index); });
 
+// A control of several ports that is not a button builds the control's own
+// learn menu: a "MIDI Learn" and a "MIDI Unlearn" sub-menu naming each port,
+// whose entries learn or unlearn that port's parameter alone.
+TEST(MidiLearnPane, TheMenuOfAControlWithSeveralPortsLearnsAndUnlearnsThePortChosen)
+{
+    struct Knob : AM_ViewControl {
+        Knob(AM_ViewManBase* viewMan, const float rect[4], std::vector<const ParamDef*> ports)
+            : AM_ViewControl(viewMan, rect)
+            , learnable(std::move(ports))
+        {
+            visible = true;
+        }
+        const char* getTypeName() const override { return "Knob"; }
+        void collectLearnableParameters(std::vector<const ParamDef*>& out) override
+        {
+            out.insert(out.end(), learnable.begin(), learnable.end());
+        }
+        std::vector<const ParamDef*> learnable;
+    };
+    PaneRig rig;
+    std::vector<const ParamDef*> ports = rig.params.take(2);
+    std::snprintf(const_cast<ParamDef*>(ports[0])->longName, ParamDef::longNameSize, "Pitch");
+    std::snprintf(const_cast<ParamDef*>(ports[1])->longName, ParamDef::longNameSize, "Decay");
+    auto* knob = rig.add<Knob>(20, 20, 40, 40, nullptr, ports);
+    rig.showPane();
+
+    const auto entriesTitled = [&](const char* title) {
+        std::vector<int32_t> found;
+        const std::vector<AM_MenuEntry> table = rig.viewMan.menuTable();
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (table[i].title && std::string(table[i].title) == title) {
+                found.push_back(static_cast<int32_t>(i) + 1);
+            }
+        }
+        return found;
+    };
+    PaneRig::press(knob, rig.pane);
+    ASSERT_EQ(entriesTitled("MIDI Learn").size(), 1u);
+    ASSERT_EQ(entriesTitled("MIDI Unlearn").size(), 1u);
+    ASSERT_EQ(entriesTitled("Pitch").size(), 2u); // one under each sub-menu
+    ASSERT_EQ(entriesTitled("Decay").size(), 2u);
+    EXPECT_TRUE(rig.viewMan.chooseMenuEntry(entriesTitled("Decay")[0]));
+    EXPECT_EQ(rig.viewMan.learnList, std::vector<int32_t>{101});
+
+    PaneRig::press(knob, rig.pane);
+    EXPECT_TRUE(rig.viewMan.chooseMenuEntry(entriesTitled("Pitch")[1]));
+    EXPECT_EQ(rig.viewMan.midiLearnCalls, (std::vector<std::pair<int32_t, bool>>{{101, true}, {100, false}}));
+}
+
 TEST(MidiLearnPane, EmptySpaceAndPlainControlsCancel)
 {
     PaneRig rig;

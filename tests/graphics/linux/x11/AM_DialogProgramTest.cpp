@@ -1,6 +1,6 @@
 // The real helper program under an X server of the test's own, started by
-// the launcher and answered through xdotool: a menu, a text input and a
-// file selection.
+// the launcher and answered through xdotool: a menu, a text input, a file
+// selection and a message box.
 #include "AM_XvfbSupport.h"
 
 #include "graphics/linux/AM_DialogHelper.h"
@@ -45,13 +45,18 @@ protected:
         }
         return ids;
     }
-    static void pollUntilIdle(AM_DialogHelper& helper)
+    // Polls the helper while it runs, for at most `seconds`.
+    static void pollWhileRunning(AM_DialogHelper& helper, int seconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (helper.runningCount() > 0 && std::chrono::steady_clock::now() < deadline) {
             helper.poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+    static void pollUntilIdle(AM_DialogHelper& helper)
+    {
+        pollWhileRunning(helper, 15);
         helper.killAll();
     }
 };
@@ -95,11 +100,7 @@ TEST_F(DialogProgram, AnswersATextInput)
         ASSERT_TRUE(AM_Test::xdotool({"key", "ctrl+a"}));
         ASSERT_TRUE(AM_Test::xdotool({"type", "--delay", "20", "Snare 12.5 dB"}));
         ASSERT_TRUE(AM_Test::xdotool({"key", "Return"}));
-        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (helper.runningCount() > 0 && std::chrono::steady_clock::now() < patience) {
-            helper.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        pollWhileRunning(helper, 5);
     }
     pollUntilIdle(helper);
     EXPECT_TRUE(answered);
@@ -138,6 +139,34 @@ TEST_F(DialogProgram, AnswersAFileSelection)
     answered = true;
     user.join();
     EXPECT_EQ(chosen, folder + "/kit.tarvo-soundset");
+}
+
+// A message box shows its title and answers the button Return chooses: the
+// last one, the box's default.
+TEST_F(DialogProgram, AnswersAMessageBoxWithItsDefaultButton)
+{
+    AM_START_XVFB(server);
+    AM_DialogHelper helper(AM_DIALOG_PROGRAM);
+    std::string answer;
+    bool answered = false;
+    ASSERT_TRUE(helper.startMessageBox("Replace Preset", "\"Kick 909\" exists.", {"Cancel", "Replace"}, 1,
+                                       [&](const std::string& button) {
+                                           answer = button;
+                                           answered = true;
+                                       }));
+    const std::vector<std::string> windows = waitForWindows(1);
+    ASSERT_FALSE(windows.empty());
+    std::string title;
+    ASSERT_TRUE(captureCommandOutput({"xdotool", "getwindowname", windows.front()}, title));
+    EXPECT_EQ(title, "Replace Preset\n");
+    // Return again until the box, which may not yet take keys, answers.
+    for (int attempt = 0; attempt < 8 && !answered; ++attempt) {
+        ASSERT_TRUE(AM_Test::xdotool({"windowfocus", "--sync", windows.front()}));
+        ASSERT_TRUE(AM_Test::xdotool({"key", "Return"}));
+        pollWhileRunning(helper, 5);
+    }
+    pollUntilIdle(helper);
+    EXPECT_EQ(answer, "Replace");
 }
 
 } // namespace
