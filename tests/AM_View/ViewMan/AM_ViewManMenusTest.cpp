@@ -2,7 +2,8 @@
 // rules, the limits (a full table drops, it does not overwrite its last
 // entry), the routing of a chosen index (checked against the table as it is
 // now), the selection flag, and the closing when the owner or the tree goes.
-// The menu model's dispatch runs again here on the real table.
+// The menu model's dispatch runs again here on the real table, and the skin
+// editor's listener menu from a context press to the saved skin.
 
 #include "AM_View/AM_ViewControl.h"
 #include "AM_View/Controls/AM_Menu.h"
@@ -10,6 +11,7 @@
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
 #include "graphics/AM_Graphic.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -252,4 +254,71 @@ TEST(ViewManMenus, TheGraphicsMenuListsTheSkinsGraphicsUnderTheirCategories)
     EXPECT_EQ(find("loose")->flags & AM_MenuTable::PARENT_MASK, 0u) << "a graphic of no category stays at the top";
     EXPECT_EQ(find("dot")->tag, 77);
     EXPECT_EQ(find("dot")->data, static_cast<void*>(vm.findGraphic("dot")));
+}
+
+// The "Listeners" menu of the skin editor's control menu: under each
+// listener slot, every control whose name begins with "_" offers, in a
+// submenu of its name, its ports of a type the slot takes (a Knob's menu
+// port, not its value port; the selectors' masks, not their meters; a
+// label's text port is of no type the slot takes). The
+// port chosen is watched, the saved skin keeps the link as a LISTENER line,
+// and the skin read again links it anew.
+TEST(ViewManMenus, AListenerChosenInTheEditMenuIsLinkedAndSavedWithTheSkin)
+{
+    const std::string skin = "CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"
+                             "CONTROL type='SegmentSelector' name='Dst' bounds='0 0 256 64' parent='Main'\n"
+                             "CONTROL type='SegmentSelector' name='_Src' bounds='0 100 256 64' parent='Main'\n"
+                             "CONTROL type='SegmentSelector' name='Plain' bounds='0 200 256 64' parent='Main'\n"
+                             "CONTROL type='Knob' name='_Knob' bounds='300 10 48 48' parent='Main'\n"
+                             "CONTROL type='Label' name='_Caption' bounds='300 100 64 12' parent='Main'\n";
+    AM_HeadlessEditor editor;
+    editor.skinEditor = true;
+    editor.writeScript(skin);
+    AM_HeadlessViewMan& vm = editor.open(400, 300);
+    ASSERT_TRUE(vm.isEditMode());
+    const auto control = [&vm](const char* name) {
+        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(vm.getFirstTopControl(), name));
+    };
+    ASSERT_TRUE(control("Dst") && control("_Src") && control("Plain") && control("_Knob") && control("_Caption"));
+
+    const float onDst[2] = {20, 20};
+    vm.mouseDown(onDst, AM_InputModifier::CONTEXT);
+    vm.mouseUp(onDst);
+    ASSERT_EQ(vm.getMenuOwner(), control("Dst"));
+    const std::vector<AM_MenuEntry> entries = vm.getMenuEntries();
+    const auto submenu = [&entries](int32_t parent, const char* title) {
+        const int32_t index = AM_MenuTableProbe::findUnder(entries, parent, title);
+        return index > 0 && (entries[static_cast<size_t>(index - 1)].flags & AM_MenuTable::SUBMENU)
+                   ? entries[static_cast<size_t>(index - 1)].tag
+                   : -1;
+    };
+    const int32_t listeners = submenu(0, "Listeners");
+    ASSERT_GT(listeners, 0);
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, listeners),
+              (std::vector<std::string>{"Row 1", "Row 2", "Row 3", "Row 4"}));
+    const int32_t row2 = submenu(listeners, "Row 2");
+    ASSERT_GT(row2, 0);
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, row2), (std::vector<std::string>{"_Src", "_Knob"}))
+        << "once per offering control; not the plain one, not one without a port of the slot's type";
+    const int32_t source = submenu(row2, "_Src");
+    ASSERT_GT(source, 0);
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, source),
+              (std::vector<std::string>{"Select A", "Select B", "Select C", "Select D"}));
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, submenu(row2, "_Knob")), std::vector<std::string>{"Menu"});
+
+    ASSERT_TRUE(vm.chooseMenuEntry(AM_MenuTableProbe::findUnder(entries, source, "Select C")));
+    EXPECT_EQ(control("_Src")->findPortByName("Select C")->listenerCount, 1);
+    EXPECT_EQ(control("_Src")->findPortByName("Select A")->listenerCount, 0);
+    vm.writeGuiScript();
+    const std::string saved = AM_Test::readFile(editor.resourceFolder + "/Drumkrake.txt");
+    EXPECT_NE(saved.find("LISTENER control='Dst' port='Row 2' listento='_Src' extport='Select C'"), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("LISTENER control='Dst' port='Row 1'"), std::string::npos);
+
+    AM_HeadlessEditor again;
+    again.writeScript(saved);
+    AM_HeadlessViewMan& reread = again.open(400, 300);
+    auto* src = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(reread.getFirstTopControl(), "_Src"));
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->findPortByName("Select C")->listenerCount, 1);
 }

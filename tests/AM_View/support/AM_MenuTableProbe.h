@@ -34,4 +34,29 @@ inline std::vector<std::string> shownTitles(const std::vector<AM_MenuEntry>& ent
     return titles;
 }
 
+/// The titles of the entries directly under a submenu (0: the top level).
+inline std::vector<std::string> titlesUnder(const std::vector<AM_MenuEntry>& entries, int32_t submenu)
+{
+    std::vector<std::string> titles;
+    for (const AM_MenuEntry& entry : entries) {
+        if ((entry.flags & AM_MenuTable::PARENT_MASK) == static_cast<uint32_t>(submenu)) {
+            titles.emplace_back(entry.title ? entry.title : "");
+        }
+    }
+    return titles;
+}
+
+/// The index (from 1) of the entry of that title directly under a submenu
+/// (0: the top level), or -1; a submenu's own number is its entry's tag.
+inline int32_t findUnder(const std::vector<AM_MenuEntry>& entries, int32_t submenu, const char* title)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if ((entries[i].flags & AM_MenuTable::PARENT_MASK) == static_cast<uint32_t>(submenu) && entries[i].title &&
+            title && std::strcmp(entries[i].title, title) == 0) {
+            return static_cast<int32_t>(i) + 1;
+        }
+    }
+    return -1;
+}
+
 } // namespace AM_MenuTableProbe

@@ -1,16 +1,20 @@
 // The text controls inside the real view manager (headless, over an
 // off-screen surface): made from a GUI script through the registry, a bound
 // label edited through the view manager's text request with a scripted
-// answer, a cancelled request, and the registry's name labels.
+// answer, a cancelled request, the registry's name labels, and the target
+// display's beam and crosshair drawn by the view manager where the pointer is.
 
+#include "AM_View/Controls/Text/AM_View_Display.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/Controls/Text/AM_View_TextInput.h"
 #include "AM_View/Controls/Text/AM_View_ValueDisplay.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "graphics/AM_Context.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -91,6 +95,129 @@ TEST(TextControlsEditor, TheRegistrysNameLabelsSitAgainstTheirControl)
         ASSERT_NE(made, nullptr);
         EXPECT_STREQ(made->getTypeName(), type);
         delete made;
+    }
+}
+
+/// One pixel of the view manager's surface as RGB.
+struct Rgb {
+    int32_t r = 0;
+    int32_t g = 0;
+    int32_t b = 0;
+};
+
+Rgb pixelAt(AM_Context& context, int32_t x, int32_t y)
+{
+    context.beginPixelAccess();
+    const PixelBGRA p = context.getPixels()[y * context.getStride() + x];
+    context.endPixelAccess();
+    return Rgb{p.red, p.green, p.blue};
+}
+
+/// colour (0xRRGGBBAA) laid over an opaque pixel, covering that share of it.
+Rgb over(uint32_t colour, Rgb under, double coverage = 1.0)
+{
+    const double a = static_cast<double>(colour & 0xFF) / 255.0 * coverage;
+    const auto mix = [a](uint32_t top, int32_t bottom) {
+        return static_cast<int32_t>(static_cast<double>(top) * a + static_cast<double>(bottom) * (1.0 - a) + 0.5);
+    };
+    return Rgb{mix(colour >> 24, under.r), mix((colour >> 16) & 0xFF, under.g), mix((colour >> 8) & 0xFF, under.b)};
+}
+
+bool near(Rgb a, Rgb b, int32_t tolerance = 3)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string text(Rgb c)
+{
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+// A press on a target display and a drag over the editor: the view manager
+// draws the beam from the display's centre and, at the pointer, the
+// crosshair: four strokes 5 to 15 pixels from it and a ring of radius 10,
+// 3 pixels wide in "ModMatrixBeamOut" (a light blue without that colour)
+// under a 1-pixel white core; the pointer's own place and the inside of the
+// ring stay clear, and the crosshair follows the pointer.
+TEST(TextControlsEditor, TheTargetBeamsCrosshairIsDrawnWhereThePointerIs)
+{
+    struct Case {
+        const char* label;
+        const char* colourLine;
+        uint32_t outer;
+    };
+    const Case cases[] = {
+        {"the skin's beam colour", "COLOUR name='ModMatrixBeamOut' rgba='ff0000ff'\n", 0xFF0000FF},
+        {"no beam colour", "", 0x00CCFFDD},
+    };
+    constexpr uint32_t kCore = 0xFFFFFFBB;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AM_HeadlessEditor editor;
+        editor.engine.addParameter("Mix", "Tgt", "Slot Target", AM_ParamTypeParamIndex, -1, 100, -1);
+        // The display's centre is (60, 150): the beam comes in from the left.
+        editor.writeScript(std::string(c.colourLine) +
+                           "COLOUR name='grey' rgba='404040ff'\n"
+                           "CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"
+                           "PROPERTY control='Main' name='colours' id='0' value='grey'\n"
+                           "CONTROL type='Display' name='Target' bounds='10 140 100 20' parent='Main'\n"
+                           "PARAMETER control='Target' port='integer' module='Mix' parameter='Tgt'\n");
+        AM_HeadlessViewMan& vm = editor.open(400, 300);
+        auto* display = dynamic_cast<AM_View_Display*>(AM_GuiObject::findChildByName(vm.getFirstTopControl(), "Target"));
+        ASSERT_NE(display, nullptr);
+        AM_Context* context = vm.getDrawContext();
+        ASSERT_NE(context, nullptr);
+        vm.redrawAll();
+        const Rgb background = pixelAt(*context, 200, 100);
+
+        const float press[2] = {30, 150};
+        ASSERT_TRUE(vm.mouseDown(press, 0));
+        ASSERT_TRUE(display->isTargetDragging());
+        struct Expected {
+            int32_t x;
+            int32_t y;
+            Rgb colour;
+        };
+        // The pointer lands on whole pixels: a stroke's centre line runs
+        // between two pixel columns (or rows), each half covered by the core
+        // and wholly by the rim, and the rim covers half of the next ones.
+        const Rgb core = over(kCore, over(c.outer, background), 0.5);
+        const Rgb rim = over(c.outer, background, 0.5);
+        const auto crosshairAt = [&](int32_t x, int32_t y) {
+            return std::vector<Expected>{
+                // Each stroke 13 pixels out, past the ring: above, right, below.
+                {x - 1, y - 13, core},  {x, y - 13, core},     {x + 13, y - 1, core},
+                {x + 13, y, core},      {x - 1, y + 13, core}, {x, y + 13, core},
+                {x - 2, y - 13, rim},   {x + 1, y - 13, rim},  {x + 13, y - 2, rim},  {x + 13, y + 1, rim},
+                {x, y - 3, background}, {x + 3, y + 3, background}, // the clear middle
+                {x + 4, y - 4, background}, {x, y + 17, background}, // inside the ring and beyond the strokes
+            };
+        };
+        const auto expectCrosshairAt = [&](int32_t x, int32_t y) {
+            for (const Expected& e : crosshairAt(x, y)) {
+                const Rgb got = pixelAt(*context, e.x, e.y);
+                EXPECT_TRUE(near(got, e.colour))
+                    << "at " << e.x << "," << e.y << ": " << text(got) << " for " << text(e.colour);
+            }
+            const Rgb ring = pixelAt(*context, x + 7, y + 7); // on the ring, between two strokes
+            EXPECT_FALSE(near(ring, background, 40)) << "the ring at " << x << "," << y << ": " << text(ring);
+        };
+
+        const float first[2] = {200, 150};
+        vm.mouseMoved(first);
+        vm.redraw(nullptr);
+        expectCrosshairAt(200, 150);
+
+        const float second[2] = {300, 60};
+        vm.mouseMoved(second);
+        vm.redraw(nullptr);
+        expectCrosshairAt(300, 60);
+        for (const Expected& e : crosshairAt(200, 150)) {
+            const Rgb got = pixelAt(*context, e.x, e.y);
+            EXPECT_TRUE(near(got, background)) << "the old crosshair is gone at " << e.x << "," << e.y << ": " << text(got);
+        }
+        vm.mouseUp(second);
+        EXPECT_FALSE(display->isTargetDragging());
     }
 }
 

@@ -2,14 +2,18 @@
 // that joins the overlay list raises the cables that pass over its plugs
 // above itself, cables that pass over each other's plugs raise each other
 // once, not for ever, and a redraw of a rectangle that meets a cable but
-// neither of its plugs paints the cable there.
+// neither of its plugs paints the cable there. In the skin editor, an output
+// plug's menu names it after a source of the last source menu that has no
+// plug yet, and the input plugs of that source hang their cables from it.
 
 #include "AM_View/Controls/Wires/AM_View_Wires.h"
 
 #include "AM_View/GuiObject/AM_GuiObject.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
+#include "AM_View/support/AM_MenuTableProbe.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "graphics/AM_Context.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +23,10 @@
 namespace {
 
 struct StackRig {
-    explicit StackRig(const std::string& plugs)
+    explicit StackRig(const std::string& plugs, bool skinEditor = false)
     {
         AM_Wires::resetForTests();
+        editor.skinEditor = skinEditor;
         for (const char* name : {"S1", "S2", "S3"}) {
             sources.push_back(editor.engine.addParameter("Mod1", name, name, AM_ParamTypeInteger, 0, 4, 0));
         }
@@ -144,6 +149,59 @@ TEST(WireOverlayPass, ARedrawOfTheCablesMiddleAlonePaintsTheCableThere)
         EXPECT_NEAR(middleAfter[c], middleBefore[c], 16) << "the cable is painted where only its middle was dirty";
     }
     EXPECT_EQ(pixel(nearPlug), blue) << "and nothing else is";
+}
+
+// The sources "0" to "4" of S1; "1" has its plug. The skin editor's menu of
+// the spare plug offers the others after the base entries, only once an
+// input plug's source menu was shown; the one chosen names the plug, which
+// the skin then keeps, and the input plug of that source plugs into it.
+TEST(WireEditMenu, ASparePlugTakesTheNameOfASourceWithoutAPlug)
+{
+    StackRig rig(wireOut("Wire@1", 10, 10) + wireOut("Spare", 10, 100) + wireIn("B", 370, 10, "S1"), true);
+    AM_HeadlessViewMan& vm = *rig.viewMan;
+    auto* spare = dynamic_cast<AM_View_WireOut*>(AM_GuiObject::findChildByName(vm.getFirstTopControl(), "Spare"));
+    AM_View_WireIn* b = rig.plug("B");
+    ASSERT_TRUE(spare && b);
+    ASSERT_TRUE(vm.isEditMode());
+    const float onSpare[2] = {22, 112};
+    const auto sourceEntries = [&vm, &onSpare] {
+        vm.mouseDown(onSpare, AM_InputModifier::CONTEXT);
+        vm.mouseUp(onSpare);
+        std::vector<std::string> titles;
+        const std::vector<AM_MenuEntry> entries = vm.getMenuEntries();
+        for (const AM_MenuEntry& entry : entries) {
+            if (entry.tag == AM_View_WireOut::MENU_CREATE_PLUG && !(entry.flags & AM_MenuTable::PARENT_MASK)) {
+                titles.emplace_back(entry.title);
+            }
+        }
+        return titles;
+    };
+    EXPECT_TRUE(sourceEntries().empty()) << "no source menu was shown yet";
+    EXPECT_EQ(vm.getMenuOwner(), spare);
+    EXPECT_GT(AM_MenuTableProbe::findUnder(vm.getMenuEntries(), 0, "Rename Control"), 0) << "the base entries";
+
+    vm.setEditMode(false);
+    const float onB[2] = {382, 22};
+    vm.mouseDown(onB, AM_InputModifier::CONTEXT);
+    vm.mouseUp(onB);
+    ASSERT_EQ(vm.getMenuOwner(), b) << "B's source menu";
+    vm.closeMenu();
+    vm.setEditMode(true);
+
+    EXPECT_EQ(sourceEntries(), (std::vector<std::string>{"0", "2", "3", "4"}));
+    const std::vector<std::string> top = AM_MenuTableProbe::titlesUnder(vm.getMenuEntries(), 0);
+    ASSERT_GE(top.size(), 5u);
+    EXPECT_EQ(top[top.size() - 5], "-") << "a separator between the base entries and the sources";
+    ASSERT_TRUE(vm.chooseMenuEntry(AM_MenuTableProbe::findUnder(vm.getMenuEntries(), 0, "3")));
+    EXPECT_STREQ(spare->getName(), "Wire@3");
+    EXPECT_EQ(sourceEntries(), (std::vector<std::string>{"0", "2", "4"}));
+
+    rig.select(0, 3);
+    EXPECT_EQ(b->getOutput(), spare) << "B's cable hangs from the renamed plug";
+    vm.writeGuiScript();
+    const std::string saved = AM_Test::readFile(rig.editor.resourceFolder + "/Drumkrake.txt");
+    EXPECT_NE(saved.find("CONTROL type='Wire Out' name='Wire@3'"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("name='Spare'"), std::string::npos);
 }
 
 } // namespace
